@@ -1,0 +1,104 @@
+// Ping descriptors, their pool of 24 circulating through Q_PING, and the
+// ping state shared by the sonar tasks.
+#pragma once
+
+#include "common/db_types.h"
+#include "common/types.h"
+#include "common/view_types.h"
+#include "lsvc/lsvc.h"
+#include "source/sonar/sonar_types.h"
+
+constexpr U32 PING_DESCRIPTORS = 24;
+constexpr U32 PING_MAX_SAMPLES = 55000;
+constexpr U32 PING_NOISE_BYTES = 50;
+
+// Fish targets the simulator places in a ping (filled by fish identification).
+constexpr U32 PING_MAX_FISH = 6;
+struct FISH_TARGET {
+  F32 fDepthMetres;
+  U32 u32Sample;
+  U8 u8Size;
+};
+struct FISH_TARGET_LIST {
+  U8 u8Count;
+  BOOLEAN bSimulatedFishList;
+  FISH_TARGET aTargets[PING_MAX_FISH];
+};
+
+struct SONAR_PING_LOCATION {
+  BOOLEAN bPositionValid;
+  S32 s32LongitudeMM;
+  S32 s32LatitudeMM;
+};
+
+struct PING_DESCRIPTOR {
+  BEAM Beam;
+  U8 u8AdcChannel;
+  U8 u8TransmitCycles;
+  U8 u8TransmitPower;
+  U32 u32NumberOfSamples;
+  U8* pu8RawSonarData;  // PING_MAX_SAMPLES bytes
+  U8* pu8TvgdData;      // PING_MAX_SAMPLES bytes
+  BOOLEAN bSimulated;
+  U32 u32SamplePeriodMicroSeconds;
+  U16 u16MilliSecondsBetweenPings;
+  U16 u16MilliSecondsBeforeNextPing;
+  FISH_TARGET_LIST SimulatedFishList;
+  SONAR_PING_LOCATION Location;
+  F32 fDepthMetres;
+  F32 fDepthOffsetFeet;
+  U8 u8NoiseLevel;
+  U8 u8PeakNoiseLevel;
+  U8 u8Transducer;
+  U32 u32TransmitFrequencyHertz;
+  U32 u32TimeStampMilliSeconds;
+  U8 u8BandwidthControl;
+  U32 u32PingIndex;
+  BOOLEAN bReversePing;
+  U32 u32PPIPositionInfo;
+  BOOLEAN bIsLocal;
+};
+
+// CMD_ID_SONAR_PROCESS_PING: the descriptor passes to the receiver.
+struct PING_MESSAGE {
+  GENERIC_MESSAGE Header;
+  PING_DESCRIPTOR* pReturnDescriptor;
+};
+
+enum NETWORK_CLIENT_STATE : U32 {
+  NETWORK_CLIENT_STATE_INIT = 1,
+  NETWORK_CLIENT_STATE_LOCAL = 2,
+  NETWORK_CLIENT_STATE_REGISTER = 3,
+  NETWORK_CLIENT_STATE_CONNECTED = 4,
+  NETWORK_CLIENT_STATE_DISCONNECTED = 5,
+};
+
+// Builds the pool (once per process; a second call only refills the queue
+// with every descriptor) and defines Q_PING with SEMA_PING_QNE. Fatal on a
+// queue failure.
+void vInitialisePingDescriptorQueue(void);
+PING_DESCRIPTOR* U_PING_pGetDescriptor(U32 u32Index);  // the pool's entries
+// Takes a descriptor, waiting while the pool is empty; puts one back (fatal
+// when the queue refuses it).
+PING_DESCRIPTOR* U_PING_pTakeDescriptor(void);
+void U_PING_vReturnDescriptor(PING_DESCRIPTOR* pDescriptor);
+
+NETWORK_CLIENT_STATE U_PING_eGetNetworkClientState(U32 u32Index);
+void U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE eState, U32 u32Index);
+SYSTEM_STATE U_PING_eGetSystemState(void);
+void U_PING_vSetSystemState(SYSTEM_STATE eState);
+BOOLEAN U_PING_bGetPlayback(void);
+void U_PING_vSetPlayback(BOOLEAN bPlayback);
+BOOLEAN U_PING_bGetDeepWaterMode(void);
+void U_PING_vSetDeepWaterMode(BOOLEAN bDeep);
+U32 U_PING_u32GetDepthKnownCnt(void);
+void U_PING_vSetDepthKnownCnt(U32 u32Count);
+void U_PING_vIncrementDepthKnownCnt(U32 u32Add);
+F32 U_PING_fGetCurrentDepth(void);
+void U_PING_vSetCurrentDepth(F32 fDepth);
+BEAM U_PING_beamGetBeamSelected(void);
+void U_PING_vSetBeamSelected(BEAM beam);
+LAYER_ID U_PING_layeridGetCurrentView(void);
+void U_PING_vSetCurrentView(LAYER_ID view);
+// Back to the start values (tests).
+void U_PING_vResetState(void);
