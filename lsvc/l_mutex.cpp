@@ -17,6 +17,26 @@
 #include "lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
+// Under the thread checker the resource mutexes are announced as locks, so
+// that it sees their order (and reports two tasks taking two of them in
+// opposite orders) as well as their hand-over.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define L_MUTEX_ANNOTATE 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define L_MUTEX_ANNOTATE 1
+#endif
+#ifdef L_MUTEX_ANNOTATE
+#include <sanitizer/tsan_interface.h>
+#define ANNOTATE(call) call
+constexpr unsigned kTryFlag = __tsan_mutex_try_lock;
+#else
+#define ANNOTATE(call) ((void)0)
+constexpr unsigned kTryFlag = 0;
+#endif
+
 namespace {
 
 struct MUTEX_INFO {
@@ -67,10 +87,14 @@ S32 s_nLock(MUTEX m, LOCK_MODE mode, const struct timespec* deadline) {
     r->NestLevel.fetch_add(1, std::memory_order_relaxed);
     return -lsMUTEX_NESTED;
   }
+  const unsigned flags = mode == LOCK_WAIT ? 0u : kTryFlag;
+  (void)flags;
+  ANNOTATE(__tsan_mutex_pre_lock(r, flags));
   pthread_mutex_lock(&r->MutexStruct);
   while (r->OwningThread.load(std::memory_order_relaxed) != 0) {
     if (mode == LOCK_TRY) {
       pthread_mutex_unlock(&r->MutexStruct);
+      ANNOTATE(__tsan_mutex_post_lock(r, flags | __tsan_mutex_try_lock_failed, 0));
       return -lsMUTEX_BUSY;
     }
     r->Waiters.fetch_add(1, std::memory_order_relaxed);
@@ -81,6 +105,7 @@ S32 s_nLock(MUTEX m, LOCK_MODE mode, const struct timespec* deadline) {
     r->Waiters.fetch_sub(1, std::memory_order_relaxed);
     if (rc == ETIMEDOUT && r->OwningThread.load(std::memory_order_relaxed) != 0) {
       pthread_mutex_unlock(&r->MutexStruct);
+      ANNOTATE(__tsan_mutex_post_lock(r, flags | __tsan_mutex_try_lock_failed, 0));
       return -lsMUTEX_BUSY;
     }
   }
@@ -88,6 +113,7 @@ S32 s_nLock(MUTEX m, LOCK_MODE mode, const struct timespec* deadline) {
   r->OwningTaskID.store(L_TASK_GetMyID(), std::memory_order_relaxed);
   r->NestLevel.store(1, std::memory_order_relaxed);
   pthread_mutex_unlock(&r->MutexStruct);
+  ANNOTATE(__tsan_mutex_post_lock(r, flags, 0));
   return lsSUCCESS;
 }
 
@@ -113,11 +139,13 @@ S32 L_MUTEX_Unlock(MUTEX m) {
   MUTEX_INFO* r = &s_table().res[m];
   if (r->OwningThread.load(std::memory_order_relaxed) != s_u64MyThread()) return -lsMUTEX_BUSY;
   if (r->NestLevel.fetch_sub(1, std::memory_order_relaxed) > 1) return -lsMUTEX_NESTED;
+  ANNOTATE(__tsan_mutex_pre_unlock(r, 0));
   pthread_mutex_lock(&r->MutexStruct);
   r->OwningThread.store(0, std::memory_order_relaxed);
   r->OwningTaskID.store(0, std::memory_order_relaxed);
   if (r->Waiters.load(std::memory_order_relaxed)) pthread_cond_signal(&r->MutexCond);
   pthread_mutex_unlock(&r->MutexStruct);
+  ANNOTATE(__tsan_mutex_post_unlock(r, 0));
   return lsSUCCESS;
 }
 

@@ -288,7 +288,15 @@ void S_COLUMNS_vAddColumns(U32 u32NumColumns, U8 Beam, U8) {
     T_N_PROCESS_vClearAllAccumulators();
     return;
   }
+  // The builder reads the window layout (beam, height, samples) all through
+  // a column, and the history task may lay the windows out anew at any time:
+  // hold the stores and the window settings, in their order, for the whole
+  // build.
+  (void)L_MUTEX_LockWait(RES_TSU);
+  (void)L_MUTEX_LockWait(RES_S_INFO);
   for (U32 i = 0; i < u32NumColumns; ++i) vProcessAccumulators(Beam);
+  (void)L_MUTEX_Unlock(RES_S_INFO);
+  (void)L_MUTEX_Unlock(RES_TSU);
   F32 temperature = 0.0f;
   BOOLEAN valid = FALSE;
   if (H_DATABASE_bFetchFloat(FCID("ITMP"), &temperature, &valid) && valid) {

@@ -125,7 +125,9 @@ U32 u32Readouts(SPLIT_WINDOW_TYPE side) {
 
 // ------------------------------------------------------------ generic copy
 
-void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, POINT deep, POINT shallow) {
+namespace {
+
+void vCopyHistoryHeld(BITMAP* pBmp, SONAR_WINDOW* pWindow, POINT deep, POINT shallow) {
   SONAR_HISTORY* h = &pWindow->ScreenHistory;
   const BITMAP* ring = h->pBmp;
   if (pBmp == nullptr || ring == nullptr) return;
@@ -139,8 +141,6 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, POINT deep
             clipT = pBmp->s32ClipTop;
   const S32 sx = deep.x >= shallow.x ? 1 : -1, sy = deep.y >= shallow.y ? 1 : -1;
   const S32 nx = (deep.x - shallow.x) * sx + 1, ny = (deep.y - shallow.y) * sy + 1;
-  // The ring is read without its mutex: a column being written shows at
-  // worst half old, half new for one frame.
   S32 c = h->u16NextFreeColumn == 0 ? ringW - 1 : (S32)h->u16NextFreeColumn - 1;
   if (c >= ringW) c = ringW - 1;
   S32 lastRow = ringH - 1;
@@ -175,6 +175,17 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, POINT deep
     }
     c = c == 0 ? ringW - 1 : c - 1;
   }
+}
+
+}  // namespace
+
+// The copy holds the ring's mutex: the column builder writes the newest
+// column meanwhile (the copy of a side view takes under a millisecond).
+void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, POINT deep, POINT shallow) {
+  if (pWindow->ScreenHistory.pBmp == nullptr) return;
+  (void)L_MUTEX_LockWait(pWindow->ScreenHistory.Resource);
+  vCopyHistoryHeld(pBmp, pWindow, deep, shallow);
+  (void)L_MUTEX_Unlock(pWindow->ScreenHistory.Resource);
 }
 
 // ------------------------------------------------------------ Nadscan

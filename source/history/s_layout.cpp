@@ -241,6 +241,9 @@ void S_LAYOUT_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID eView, SPLIT_
   const U32 A = u32YOffset < 600 ? 600 - u32YOffset : 0;
   SONAR_WINDOW* W = SonarViewInfo.Window;
   BOOLEAN changed = FALSE;
+  // Called from the view task's draw and from the layout itself: the
+  // window settings lock nests.
+  (void)L_MUTEX_LockWait(RES_S_INFO);
   switch (eView) {
     case NADSCAN_PLUS_2D_VIEW_PRIORITY:
     case SONAR_ZOOM_VIEW_PRIORITY:
@@ -287,6 +290,7 @@ void S_LAYOUT_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID eView, SPLIT_
     vTriggerAllTotalScreenUpdate();
     bForceResample.store(TRUE);
   }
+  (void)L_MUTEX_Unlock(RES_S_INFO);
 }
 
 void vCalculateDisplayedDepthRanges(BOOLEAN bForce) {

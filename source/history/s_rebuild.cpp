@@ -85,8 +85,9 @@ BOOLEAN bColourSlot(const TSU_STORE_COLUMN& slot, const SONAR_WINDOW* w, U32 h, 
 
 }  // namespace
 
-void vTotalScreenUpdate(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE BottomView,
-                        BOOLEAN bBottomLockZoom) {
+namespace {
+
+void vRebuild(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE BottomView, BOOLEAN bBottomLockZoom) {
   const BEAM beam = pWindow->Beam;
   if (beam > 5 || pWindow->ScreenHistory.pBmp == nullptr) return;
   SONAR_HISTORY* ring = &pWindow->ScreenHistory;
@@ -174,4 +175,18 @@ void vTotalScreenUpdate(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS
     x = x + 1 >= ringW ? 0 : x + 1;
     if ((c + 1) % 16 == 0 && T_VIEW_bViewChangedWhileRendering()) break;
   }
+}
+
+}  // namespace
+
+// The rebuild reads the stores and writes the ring while the column builder
+// adds to both and the history task may lay the rings out anew: it holds the
+// stores, then the ring, for the whole pass (the locks nest).
+void vTotalScreenUpdate(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE BottomView,
+                        BOOLEAN bBottomLockZoom) {
+  (void)L_MUTEX_LockWait(RES_TSU);
+  (void)L_MUTEX_LockWait(RES_HISTORY);
+  vRebuild(pWindow, h, u32Width, BottomView, bBottomLockZoom);
+  (void)L_MUTEX_Unlock(RES_HISTORY);
+  (void)L_MUTEX_Unlock(RES_TSU);
 }

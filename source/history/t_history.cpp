@@ -96,15 +96,21 @@ BOOLEAN bSimulated(void) {
   return s == STATE_SIMULATION || s == STATE_POINT_OF_SALE;
 }
 
+// The grey-scale tables and the beams' gains are read by the column builder
+// and the rebuild, both under the stores' lock: they change under it too.
 void vRebuildStandardTable(void) {
+  (void)L_MUTEX_LockWait(RES_TSU);
   S_GRAYSCALE_vRecalulateGrayScaleTable(&StandardBeamGrayScaleTable, s_u8FullScreenSensitivity200kHz, 10, 10,
                                         SonarViewInfo.BottomView, s_u8WhiteLineLevel, 0);
+  (void)L_MUTEX_Unlock(RES_TSU);
 }
 
 void vRebuildAllTables(void) {
   vRebuildStandardTable();
+  (void)L_MUTEX_LockWait(RES_TSU);
   S_GRAYSCALE_vRecalulateGrayScaleTable(&SidescanGrayScaleTable, 10, 10, 10, POST_PROCESS_SIDESCAN, 0, 0);
   S_GRAYSCALE_vRecalulateGrayScaleTable(&NadscanGrayScaleTable, 10, 10, 10, POST_PROCESS_SIDESCAN, 0, 0);
+  (void)L_MUTEX_Unlock(RES_TSU);
 }
 
 void vRefresh(void) {
@@ -122,14 +128,18 @@ void vSetLFBeamRelativeGain(U32 hertz) {
   } else {
     return;
   }
+  (void)L_MUTEX_LockWait(RES_TSU);
   s_sBeamInfo[0].s8Gain = s8Clamp(5 * g + 30);
+  (void)L_MUTEX_Unlock(RES_TSU);
 }
 
 void vSetImagingGains(void) {
   const U32 t = s_db_TransducerSelectArray[1].load();
   const S8 g = s8Clamp(5 * db_s32SidebeamSensitivity);
+  (void)L_MUTEX_LockWait(RES_TSU);
   s_sBeamInfo[2].s8Gain = (t == 2 || t == 15 || t == 17 || t == 18) ? g : 0;
   s_sBeamInfo[3].s8Gain = t == 2 ? g : 0;
+  (void)L_MUTEX_Unlock(RES_TSU);
 }
 
 void vConvertRanges(BOOLEAN bForce) {
@@ -163,7 +173,9 @@ void vEnableViews(void);
 }  // namespace
 
 // ------------------------------------------------------------ ping mode
-void S_HISTORY_vSelectPingMode(void) {
+namespace {
+
+void vSelectPingModeHeld(void) {
   if (s_u32SystemState.load() == STATE_PLAYBACK) {
     for (BEAM b = 0; b < 4; ++b) s_sBeamInfo[b].bPinging = (s_u32ReadBeamPingMask >> b) & 1;
     return;
@@ -187,6 +199,17 @@ void S_HISTORY_vSelectPingMode(void) {
     s_sBeamInfo[2].bPinging = pos || shown(2) || side || (nadscan && (sel == 2 || s_fCurrentDepth.load() <= 5.0f));
   }
   if (S & 6) s_sBeamInfo[3].bPinging = pos || shown(3) || side || nadscan;
+}
+
+}  // namespace
+
+// Which beams ping follows the windows' beams; the column builder reads it
+// under the window settings' lock.
+void S_HISTORY_vSelectPingMode(void) {
+  (void)L_MUTEX_LockWait(RES_S_INFO);
+  vSelectPingModeHeld();
+  (void)L_MUTEX_Unlock(RES_S_INFO);
+
 }
 
 void T_N_HISTORY_vTriggerAllTotalScreenUpdate(void) { vTriggerAllTotalScreenUpdate(); }

@@ -1,4 +1,4 @@
-// Whole-program test (not yet under the thread checker: the history task lays out the sonar windows while the column builder reads them)
+// Threading test
 // Fish identification in the running unit: started with the sonar stand-in
 // (a flat 15 m bottom in fresh water) and a settings store with fish
 // identification on and the fish alarm for every size, the person steps
@@ -124,6 +124,8 @@ TEST(ProgramFish, ThreeArchesShowThreeLabelledSymbolsAndSoundTheAlarmThrice) {
   });
   unsetenv("TESSIX_SCREEN_DIR");
   ASSERT_TRUE(taken) << sDescribe(r);
+  // A race the thread checker finds late in the run would otherwise pass.
+  EXPECT_EQ(r.err.find("ThreadSanitizer"), std::string::npos) << r.err;
   std::vector<U16> px;
   int w = 0, h = 0;
   std::string error;
