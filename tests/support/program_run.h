@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/own_address.h"
+
 namespace {
 
 std::string sReadFile(const std::string& path) {
@@ -55,16 +57,11 @@ class CProgram {
     m_dir = mkdtemp(templ) ? templ : "";
     std::filesystem::create_directories(m_dir + "/cwd");
     std::filesystem::create_directories(m_dir + "/root");
-    // Tests run side by side: each unit gets its own loopback address and
-    // service-discovery port, or two units of two tests take each other's
-    // message ports and find each other as peers. A test that wants units
-    // to meet sets both itself (set later, so it wins).
-    static unsigned s_instance = 0;
-    const unsigned key = ((unsigned)getpid() << 4) + (s_instance++ & 15u);
-    m_env.emplace_back("TESSIX_UNIT_ADDRESS", "127." + std::to_string(1 + key % 254) + "." +
-                                                  std::to_string(key / 254 % 256) + "." +
-                                                  std::to_string(1 + key / 254 / 256 % 254));
-    m_env.emplace_back("TESSIX_SLP_PORT", std::to_string(20000 + key % 30000));
+    // A unit of its own on the loopback network; a test that wants units to
+    // meet sets both variables itself (set later, so it wins).
+    const OWN_ADDRESS own = TEST_OwnAddress();
+    m_env.emplace_back("TESSIX_UNIT_ADDRESS", own.address);
+    m_env.emplace_back("TESSIX_SLP_PORT", own.slp_port);
   }
   ~CProgram() {
     std::error_code ec;

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "source/platform/platform.h"
 #include "tests/support/key_records.h"
+#include "tests/support/own_address.h"
 
 U64 CUnitSession::Now() {
   struct timespec ts;
@@ -31,6 +33,7 @@ bool CUnitSession::Start(const std::string& binary, const std::vector<std::strin
   if (mkfifo((m_dir + "/root/dev/input/event0").c_str(), 0600) != 0) return false;
   int fds[2];
   if (pipe(fds) != 0) return false;
+  const OWN_ADDRESS own = TEST_OwnAddress();
   m_pid = fork();
   if (m_pid == 0) {
     close(fds[0]);
@@ -42,6 +45,8 @@ bool CUnitSession::Start(const std::string& binary, const std::vector<std::strin
     setenv("TESSIX_HOST_ROOT", (m_dir + "/root").c_str(), 1);
     setenv("TESSIX_SCREEN_DIR", (m_dir + "/screen").c_str(), 1);
     setenv("TESSIX_TRACE_FRAMES", "1", 1);
+    setenv("TESSIX_UNIT_ADDRESS", own.address.c_str(), 1);
+    setenv("TESSIX_SLP_PORT", own.slp_port.c_str(), 1);
     std::vector<char*> argv;
     std::string program = binary;
     argv.push_back(program.data());
