@@ -30,19 +30,21 @@ TEST(ProgramCountdownTimer, TenSecondsAcrossTheClockWrap) {
   ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
   usleep(1000000);
   // Each key is pressed once the screen has shown the last one.
-  auto press = [&unit](int slot) {
+  auto press = [&unit](int slot, long long wait_ms = 2000) {
     const U64 pressed = CUnitSession::Now();
     EXPECT_TRUE(unit.Key(slot, 1));
     usleep(100000);
     EXPECT_TRUE(unit.Key(slot, 0));
     CUnitSession::FRAME frame{};
-    (void)unit.WaitForChangedFrame(pressed, 2000, &frame);
+    (void)unit.WaitForChangedFrame(pressed, wait_ms, &frame);
     usleep(600000);  // past the menu's sideways hold-off
   };
   // The view's quick-access menu, then the main menu's Alarms tab in the
   // simulator: Alarm Volume, Depth Alarm, Fish ID Alarm, the three NMEA 2000
-  // groups, Timer Setup, Start Timer.
-  press(SLOT_MENU);
+  // groups, Timer Setup, Start Timer. On a loaded machine the unit, just
+  // entered in its run state, may answer the first key seconds late: the
+  // next key waits for it.
+  press(SLOT_MENU, 10000);
   press(SLOT_MENU);
   for (int i = 0; i < 7; ++i) press(SLOT_SOUTH);
   press(SLOT_EAST);  // the setup dialog, on its time row
