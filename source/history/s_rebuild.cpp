@@ -133,6 +133,10 @@ void vRebuild(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE Bott
   }
   const COLOR bg = BackGroundColor.load();
   for (U32 c = 0; c < N; ++c) {
+    // Each column is rebuilt under the stores' lock, then the ring's: the
+    // column builder and the layout get their turn between columns.
+    (void)L_MUTEX_LockWait(RES_TSU);
+    (void)L_MUTEX_LockWait(RES_HISTORY);
     if (beam < 4) {
       const TSU_STORE_COLUMN& slot = TSUStore[beam].aTsuStore[sources[0].slot];
       if (bColourSlot(slot, pWindow, h, BottomView, beam, table, &sources[0], bBottomLockZoom)) {
@@ -173,6 +177,8 @@ void vRebuild(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE Bott
     }
     for (U32 i = 0; i < nSources; ++i) sources[i].slot = sources[i].slot + 1 >= HISTORY_RING_SLOTS ? 0 : sources[i].slot + 1;
     x = x + 1 >= ringW ? 0 : x + 1;
+    (void)L_MUTEX_Unlock(RES_HISTORY);
+    (void)L_MUTEX_Unlock(RES_TSU);
     if ((c + 1) % 16 == 0 && T_VIEW_bViewChangedWhileRendering()) break;
   }
 }
@@ -180,13 +186,8 @@ void vRebuild(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE Bott
 }  // namespace
 
 // The rebuild reads the stores and writes the ring while the column builder
-// adds to both and the history task may lay the rings out anew: it holds the
-// stores, then the ring, for the whole pass (the locks nest).
+// adds to both and the history task may lay the rings out anew.
 void vTotalScreenUpdate(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE BottomView,
                         BOOLEAN bBottomLockZoom) {
-  (void)L_MUTEX_LockWait(RES_TSU);
-  (void)L_MUTEX_LockWait(RES_HISTORY);
   vRebuild(pWindow, h, u32Width, BottomView, bBottomLockZoom);
-  (void)L_MUTEX_Unlock(RES_HISTORY);
-  (void)L_MUTEX_Unlock(RES_TSU);
 }
