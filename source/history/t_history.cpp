@@ -287,8 +287,10 @@ void vApplyUnits(U32 value) {
     log_me("history: depth unit %u is not feet, metres or fathoms; kept %d", value, (int)SonarViewInfo.unitsDepth);
     return;
   }
+  (void)L_MUTEX_LockWait(RES_S_INFO);
   SonarViewInfo.unitsDepth = (UNIT_TYPE)value;
   SonarViewInfo.fMinDepthRangeDifference = minimum;
+  (void)L_MUTEX_Unlock(RES_S_INFO);
 }
 
 // The zoom view's zoom range, under mutex 28.
@@ -440,7 +442,9 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     S_HISTORY_vSelectPingMode();
     vRefresh();
   } else if (k == FCID("SSQL")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.eQuadLayout = (QUAD_LAYOUT)u;
+    (void)L_MUTEX_Unlock(RES_S_INFO);
     if (CurrentView.load() == SONAR_SIDEVIEW_AND_DOWN) {
       vLayOut();
       vRefresh();
@@ -450,16 +454,24 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     vLayOut();
     vTriggerAllTotalScreenUpdate();
   } else if (k == FCID("SSRW")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.u32RTSWidth = u;
+    (void)L_MUTEX_Unlock(RES_S_INFO);
     vTriggerAllTotalScreenUpdate();
   } else if (k == FCID("SSZL")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.u32ZoomLevel = u;
+    (void)L_MUTEX_Unlock(RES_S_INFO);
     vZoomRange(FALSE);
   } else if (k == FCID("SSBR")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.fBottomRange = f;
+    (void)L_MUTEX_Unlock(RES_S_INFO);
     vZoomRange(FALSE);
   } else if (k == FCID("SSBL")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.bBottomLockZoom = u != 0;
+    (void)L_MUTEX_Unlock(RES_S_INFO);
     vZoomRange(TRUE);
   } else if (k == FCID("SITM")) {
     s_bTerrainMode.store(m->bValid && u != 0);
@@ -472,20 +484,30 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     vTriggerAllTotalScreenUpdate();
     vRefresh();
   } else if (k == FCID("SSDL")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.u32DepthLines = u;
+    (void)L_MUTEX_Unlock(RES_S_INFO);
     S_ZOOM_vForceDiZoomUpdate();
   } else if (k == FCID("SSCI")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.bColorIntensityBar = u != 0;
+    (void)L_MUTEX_Unlock(RES_S_INFO);
   } else if (k == FCID("YSFI")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.bFishID = u != 0;
+    (void)L_MUTEX_Unlock(RES_S_INFO);
   } else if (k == FCID("YSFA")) {
     s_FishAlarmSize.store(u <= FISH_SIZE_ALARM_L ? (FISH_SIZE_ALARM)u : FISH_SIZE_ALARM_OFF);
   } else if (k == FCID("SSTO")) {
     bTemperatureOverlay.store(u != 0);
   } else if (k == FCID("SSSP")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.u32ChartSpeed = u;
+    (void)L_MUTEX_Unlock(RES_S_INFO);
   } else if (k == FCID("SSBV")) {
+    (void)L_MUTEX_LockWait(RES_S_INFO);
     SonarViewInfo.BottomView = u == 1 ? POST_PROCESS_WHITE_LINE : (u == 2 ? POST_PROCESS_BOTTOM_BLACK : POST_PROCESS_NONE);
+    (void)L_MUTEX_Unlock(RES_S_INFO);
     vRebuildStandardTable();
     vRefresh();
   } else if (k == FCID("SSS2")) {
