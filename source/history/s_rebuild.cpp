@@ -85,9 +85,10 @@ BOOLEAN bColourSlot(const TSU_STORE_COLUMN& slot, const SONAR_WINDOW* w, U32 h, 
 
 }  // namespace
 
-namespace {
-
-void vRebuild(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE BottomView, BOOLEAN bBottomLockZoom) {
+// The rebuild reads the stores and writes the ring while the column builder
+// adds to both and the history task may lay the rings out anew.
+void vTotalScreenUpdate(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE BottomView,
+                        BOOLEAN bBottomLockZoom) {
   const BEAM beam = pWindow->Beam;
   if (beam > 5 || pWindow->ScreenHistory.pBmp == nullptr) return;
   SONAR_HISTORY* ring = &pWindow->ScreenHistory;
@@ -181,13 +182,4 @@ void vRebuild(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE Bott
     (void)L_MUTEX_Unlock(RES_TSU);
     if ((c + 1) % 16 == 0 && T_VIEW_bViewChangedWhileRendering()) break;
   }
-}
-
-}  // namespace
-
-// The rebuild reads the stores and writes the ring while the column builder
-// adds to both and the history task may lay the rings out anew.
-void vTotalScreenUpdate(SONAR_WINDOW* pWindow, U32 h, U32 u32Width, POST_PROCESS_MODE BottomView,
-                        BOOLEAN bBottomLockZoom) {
-  vRebuild(pWindow, h, u32Width, BottomView, bBottomLockZoom);
 }

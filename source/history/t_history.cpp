@@ -96,6 +96,15 @@ BOOLEAN bSimulated(void) {
   return s == STATE_SIMULATION || s == STATE_POINT_OF_SALE;
 }
 
+// A view setting the column builder and the draws read under the window
+// settings' lock changes under it.
+template <typename T, typename V>
+void vSetViewInfo(T* pField, V value) {
+  (void)L_MUTEX_LockWait(RES_S_INFO);
+  *pField = (T)value;
+  (void)L_MUTEX_Unlock(RES_S_INFO);
+}
+
 // The grey-scale tables and the beams' gains are read by the column builder
 // and the rebuild, both under the stores' lock: they change under it too.
 void vRebuildStandardTable(void) {
@@ -209,7 +218,6 @@ void S_HISTORY_vSelectPingMode(void) {
   (void)L_MUTEX_LockWait(RES_S_INFO);
   vSelectPingModeHeld();
   (void)L_MUTEX_Unlock(RES_S_INFO);
-
 }
 
 void T_N_HISTORY_vTriggerAllTotalScreenUpdate(void) { vTriggerAllTotalScreenUpdate(); }
@@ -442,9 +450,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     S_HISTORY_vSelectPingMode();
     vRefresh();
   } else if (k == FCID("SSQL")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.eQuadLayout = (QUAD_LAYOUT)u;
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.eQuadLayout, (QUAD_LAYOUT)u);
     if (CurrentView.load() == SONAR_SIDEVIEW_AND_DOWN) {
       vLayOut();
       vRefresh();
@@ -454,24 +460,16 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     vLayOut();
     vTriggerAllTotalScreenUpdate();
   } else if (k == FCID("SSRW")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.u32RTSWidth = u;
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.u32RTSWidth, u);
     vTriggerAllTotalScreenUpdate();
   } else if (k == FCID("SSZL")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.u32ZoomLevel = u;
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.u32ZoomLevel, u);
     vZoomRange(FALSE);
   } else if (k == FCID("SSBR")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.fBottomRange = f;
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.fBottomRange, f);
     vZoomRange(FALSE);
   } else if (k == FCID("SSBL")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.bBottomLockZoom = u != 0;
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.bBottomLockZoom, u != 0);
     vZoomRange(TRUE);
   } else if (k == FCID("SITM")) {
     s_bTerrainMode.store(m->bValid && u != 0);
@@ -484,30 +482,20 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     vTriggerAllTotalScreenUpdate();
     vRefresh();
   } else if (k == FCID("SSDL")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.u32DepthLines = u;
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.u32DepthLines, u);
     S_ZOOM_vForceDiZoomUpdate();
   } else if (k == FCID("SSCI")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.bColorIntensityBar = u != 0;
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.bColorIntensityBar, u != 0);
   } else if (k == FCID("YSFI")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.bFishID = u != 0;
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.bFishID, u != 0);
   } else if (k == FCID("YSFA")) {
     s_FishAlarmSize.store(u <= FISH_SIZE_ALARM_L ? (FISH_SIZE_ALARM)u : FISH_SIZE_ALARM_OFF);
   } else if (k == FCID("SSTO")) {
     bTemperatureOverlay.store(u != 0);
   } else if (k == FCID("SSSP")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.u32ChartSpeed = u;
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.u32ChartSpeed, u);
   } else if (k == FCID("SSBV")) {
-    (void)L_MUTEX_LockWait(RES_S_INFO);
-    SonarViewInfo.BottomView = u == 1 ? POST_PROCESS_WHITE_LINE : (u == 2 ? POST_PROCESS_BOTTOM_BLACK : POST_PROCESS_NONE);
-    (void)L_MUTEX_Unlock(RES_S_INFO);
+    vSetViewInfo(&SonarViewInfo.BottomView, u == 1 ? POST_PROCESS_WHITE_LINE : (u == 2 ? POST_PROCESS_BOTTOM_BLACK : POST_PROCESS_NONE));
     vRebuildStandardTable();
     vRefresh();
   } else if (k == FCID("SSS2")) {
