@@ -291,14 +291,18 @@ int main(int argc, char** argv) {
   struct sockaddr_un addr;
   memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof addr.sun_path) {
+  // The socket is made under a passing name and renamed once it listens: a
+  // unit that finds the device node can connect at once.
+  const std::string passing = socketPath + ".new";
+  if (passing.size() >= sizeof addr.sun_path) {
     fprintf(stderr, "sonar_standin: socket path too long\n");
     return 1;
   }
-  memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  memcpy(addr.sun_path, passing.c_str(), passing.size() + 1);
   const int server = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  unlink(socketPath.c_str());
-  if (server < 0 || bind(server, (struct sockaddr*)&addr, sizeof addr) != 0 || listen(server, 4) != 0) {
+  unlink(passing.c_str());
+  if (server < 0 || bind(server, (struct sockaddr*)&addr, sizeof addr) != 0 || listen(server, 4) != 0 ||
+      rename(passing.c_str(), socketPath.c_str()) != 0) {
     fprintf(stderr, "sonar_standin: cannot listen on %s: %s\n", socketPath.c_str(), strerror(errno));
     return 1;
   }
