@@ -308,14 +308,21 @@ BOOLEAN T_ALARM_bTimerDialogOpen(void) {
 }
 
 void T_ALARM_vTimerKey(const MSG_KEY_CHANGE* pMsg) {
-  std::lock_guard<std::recursive_mutex> lock(s_lock);
-  if (s_bTimerToConfirm) {
-    vWarningKey(pMsg);
-  } else if (s_bTimerDisplayed && s_bExitWarning) {
-    vQuestionKey(pMsg);
-  } else if (s_bTimerDisplayed) {
-    vSetupKey(pMsg);
+  {
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    if (s_bTimerToConfirm) {
+      vWarningKey(pMsg);
+    } else if (s_bTimerDisplayed && s_bExitWarning) {
+      vQuestionKey(pMsg);
+    } else if (s_bTimerDisplayed) {
+      vSetupKey(pMsg);
+    } else {
+      return;
+    }
   }
+  // The dialogs show the key's effect on the next page, not on the next
+  // one-second refresh.
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 // ------------------------------------------------------------ menu actions

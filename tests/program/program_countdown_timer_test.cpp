@@ -8,6 +8,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/unit_session.h"
 
@@ -20,41 +21,47 @@ constexpr int SLOT_WEST = 11;
 constexpr int SLOT_EAST = 12;
 
 TEST(ProgramCountdownTimer, TenSecondsAcrossTheClockWrap) {
-  // The clock wraps 45 s after the start; the countdown is started 38 s
+  // The clock wraps 60 s after the start; the countdown is started 53 s
   // after it, whatever time the keys before took.
-  setenv("TESSIX_MS_CLOCK_START", std::to_string(4294967296ull - 45000).c_str(), 1);
+  setenv("TESSIX_MS_CLOCK_START", std::to_string(4294967296ull - 60000).c_str(), 1);
   const U64 started = CUnitSession::Now();
   CUnitSession unit;
   ASSERT_TRUE(unit.Start(TESSIX_BINARY));
   unsetenv("TESSIX_MS_CLOCK_START");
   ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
   usleep(1000000);
-  // Each key is pressed once the screen has shown the last one.
-  auto press = [&unit](int slot, long long wait_ms = 2000) {
+  // Every key of the walk below changes the otherwise still screen. The
+  // next key goes out only once the screen has shown the last one, and a
+  // sideways key only past the menu's sideways hold-off counted from then,
+  // however late a loaded machine answers.
+  int step = 0;
+  auto press = [&unit, &step](int slot) {
+    ++step;
     const U64 pressed = CUnitSession::Now();
     EXPECT_TRUE(unit.Key(slot, 1));
     usleep(100000);
     EXPECT_TRUE(unit.Key(slot, 0));
     CUnitSession::FRAME frame{};
-    (void)unit.WaitForChangedFrame(pressed, wait_ms, &frame);
-    usleep(600000);  // past the menu's sideways hold-off
+    const bool shown = unit.WaitForChangedFrame(pressed, 15000, &frame);
+    usleep(600000);
+    return shown;
   };
   // The view's quick-access menu, then the main menu's Alarms tab in the
   // simulator: Alarm Volume, Depth Alarm, Fish ID Alarm, the three NMEA 2000
-  // groups, Timer Setup, Start Timer. On a loaded machine the unit, just
-  // entered in its run state, may answer the first key seconds late: the
-  // next key waits for it.
-  press(SLOT_MENU, 10000);
-  press(SLOT_MENU);
-  for (int i = 0; i < 7; ++i) press(SLOT_SOUTH);
-  press(SLOT_EAST);  // the setup dialog, on its time row
-  for (int i = 0; i < 3; ++i) press(SLOT_EAST);  // seconds
-  for (int i = 0; i < 10; ++i) press(SLOT_NORTH);
-  for (int i = 0; i < 3; ++i) press(SLOT_WEST);  // back to the time row
-  press(SLOT_SOUTH);  // "Save and Start"
-  ASSERT_LT(CUnitSession::Now() - started, 38000000000ull) << "the keys took too long";
-  while (CUnitSession::Now() - started < 38000000000ull) usleep(10000);
-  press(SLOT_EAST);
+  // groups, Timer Setup, Start Timer.
+  std::vector<int> keys = {SLOT_MENU, SLOT_MENU};
+  keys.insert(keys.end(), 7, SLOT_SOUTH);
+  keys.push_back(SLOT_EAST);              // the setup dialog, on its time row
+  keys.insert(keys.end(), 3, SLOT_EAST);  // seconds
+  keys.insert(keys.end(), 10, SLOT_NORTH);
+  keys.insert(keys.end(), 3, SLOT_WEST);  // back to the time row
+  keys.push_back(SLOT_SOUTH);             // "Save and Start"
+  for (int slot : keys) {
+    ASSERT_TRUE(press(slot)) << "key " << step << " (slot " << slot << ") never shown\n" << unit.Output();
+  }
+  ASSERT_LT(CUnitSession::Now() - started, 53000000000ull) << "the keys took too long";
+  while (CUnitSession::Now() - started < 53000000000ull) usleep(10000);
+  ASSERT_TRUE(press(SLOT_EAST)) << unit.Output();
   ASSERT_TRUE(unit.WaitForLine("timer: started", 3000)) << unit.Output();
   const std::string out = unit.Output();
   std::smatch m;

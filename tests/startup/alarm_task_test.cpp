@@ -630,11 +630,13 @@ TEST_F(Timer, SetupDialogKeyTable) {
     }
     ASSERT_EQ(T_ALARM_stTimerState().u32Item, c.item);
     Click();
+    Signalled(SEMA_VIEW_UPDATE);
     Key(c.key, c.cursor);
     const std::string name = std::to_string(c.item) + "/" + std::to_string(c.value) + "/" + std::to_string(c.key) +
                              "/" + std::to_string(c.cursor);
     const TIMER_STATE t = T_ALARM_stTimerState();
     EXPECT_EQ(Click(), c.click) << name;
+    EXPECT_TRUE(Signalled(SEMA_VIEW_UPDATE)) << name << ": the key's effect waits for the next refresh";
     EXPECT_EQ(t.bSetupOpen, c.open) << name;
     EXPECT_EQ(t.u32Value, c.valueAfter) << name;
     if (c.open) {
