@@ -268,7 +268,9 @@ PAIR_RUN RunPair(VICTIM victim, int signal, const std::string& done, const std::
 }
 
 // Keys pressed one after another on a unit, each once the one before has
-// had its time (the menus' sideways hold-off is half a second).
+// had its time. The menus' sideways hold-off (half a second) counts from
+// when the unit took the up or down key, so a sideways key after one waits
+// longer: a loaded unit may take a key a second or more late.
 class KeyScript {
  public:
   explicit KeyScript(const std::string& fifo) : fifo_(fifo) {}
@@ -279,12 +281,14 @@ class KeyScript {
     if (next_ < keys_.size() && now >= due_ && TEST_bPressKey(fifo_, keys_[next_], 1) &&
         TEST_bPressKey(fifo_, keys_[next_], 0)) {
       ++next_;
-      due_ = now + 900;
+      due_ = now + (next_ < keys_.size() && bUpDown(next_ - 1) && bSideways(next_) ? 3000 : 900);
     }
     return next_ == keys_.size() && now >= due_;
   }
 
  private:
+  bool bUpDown(size_t i) const { return keys_[i] == DD_SLOT_CURSOR_NORTH || keys_[i] == DD_SLOT_CURSOR_SOUTH; }
+  bool bSideways(size_t i) const { return keys_[i] == DD_SLOT_CURSOR_EAST || keys_[i] == DD_SLOT_CURSOR_WEST; }
   std::string fifo_;
   std::vector<int> keys_;
   size_t next_ = 0;
