@@ -180,8 +180,11 @@ void S_DRAW_vRealTimeStrip(BITMAP* pBitmap, const SONAR_VIEW_INFO& info, const S
     vDrawAScopeRTS(pBitmap, s_au8RtsColumn, u32Left, info.u32RTSWidth);
     return;
   }
+  // The table and the gain change under the stores' lock.
+  (void)L_MUTEX_LockWait(RES_TSU);
   S_GRAYSCALE_vCategorize(s_au8RtsColumn, ColorRTSColumn, 600, &StandardBeamGrayScaleTable, 600,
                           s_sBeamInfo[info.RTSBeam].s8Gain);
+  (void)L_MUTEX_Unlock(RES_TSU);
   for (U32 row = 0; row < 600; ++row) {
     G_LINE_vDraw(pBitmap, ColorRTSColumn[row], POINT{(S32)u32Left, 599 - (S32)row},
                  POINT{(S32)(u32Left + info.u32RTSWidth) - 1, 599 - (S32)row});

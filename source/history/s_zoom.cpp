@@ -389,11 +389,13 @@ BOOLEAN T_N_HISTORY_bUpdateDiZoomWindow(const WINDOW_SPECIFICATION* p) {
   (void)L_MUTEX_LockWait(RES_S_INFO);
   const SONAR_WINDOW* main5 = s_sBeamInfo[5].pMain;
   const U32 upperS = main5 != nullptr ? main5->u32UpperSample : 0, lowerS = main5 != nullptr ? main5->u32LowerSample : 0;
+  const U32 depthLines = SonarViewInfo.u32DepthLines;
   (void)L_MUTEX_Unlock(RES_S_INFO);
   if (main5 == nullptr || (left == nullptr && right == nullptr) || lowerS <= upperS || span <= 0) return TRUE;
+  // The stores, the table and the gain stay still while the inset is built
+  // (the column builder and a setting change write them under this lock).
   (void)L_MUTEX_LockWait(RES_TSU);
   const U32 next = (left != nullptr ? left : right)->u32NextFreeColumn;
-  (void)L_MUTEX_Unlock(RES_TSU);
   const F64 w = (F64)(lowerS - upperS) / span;
   const S32 c = cy - z.ptWindow.y;
   const F64 fromPx = z.s32TopEdge - cy - (F64)(z.s32ZoomHeight - c) / factor;
@@ -402,7 +404,6 @@ BOOLEAN T_N_HISTORY_bUpdateDiZoomWindow(const WINDOW_SPECIFICATION* p) {
   const S32 maxD = (S32)upperS + (S32)std::max(0.0, toPx * w);
   U32 sdbw = 2;
   (void)H_DATABASE_bFetchU32(FCID("SDBW"), &sdbw);
-  U32 depthLines = SonarViewInfo.u32DepthLines;
   const COLOR lineColour = entry(sdsc == 2 ? 32 : 35);
   S32 lineRows[3];
   for (S32 q = 1; q <= 3; ++q) {
@@ -456,6 +457,7 @@ BOOLEAN T_N_HISTORY_bUpdateDiZoomWindow(const WINDOW_SPECIFICATION* p) {
     }
     for (U32 r = 0; r < rows; ++r) px[(size_t)r * pitch + (size_t)i] = s_acZoomColours[r];
   }
+  (void)L_MUTEX_Unlock(RES_TSU);
   return TRUE;
 }
 
