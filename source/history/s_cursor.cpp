@@ -52,23 +52,36 @@ U32 u32SideView(void) {
 }
 
 // The store of window 0's beam; null when it has none.
-FULL_SCREEN_TSU* pWindow0Store(void) {
+BEAM eWindow0Beam(void) {
+  (void)L_MUTEX_LockWait(RES_S_INFO);
   const BEAM b = SonarViewInfo.Window[0].Beam;
-  if (b <= 3) return s_sBeamInfo[b].pTSUStore;
-  if (b == 5) return s_sBeamInfo[s_db_TransducerSelectArray[1].load() == 15 ? 3 : 2].pTSUStore;
-  if (b == 4) {
-    for (BEAM k = 0; k < 4; ++k)
-      if (s_sBeamInfo[k].beamBlend == 4 && s_sBeamInfo[k].pTSUStore != nullptr) return s_sBeamInfo[k].pTSUStore;
+  (void)L_MUTEX_Unlock(RES_S_INFO);
+  return b;
+}
+
+FULL_SCREEN_TSU* pWindow0Store(void) {
+  // The window layout (beam, blends) changes under the window settings' lock.
+  (void)L_MUTEX_LockWait(RES_S_INFO);
+  const BEAM b = SonarViewInfo.Window[0].Beam;
+  FULL_SCREEN_TSU* store = nullptr;
+  if (b <= 3) {
+    store = s_sBeamInfo[b].pTSUStore;
+  } else if (b == 5) {
+    store = s_sBeamInfo[s_db_TransducerSelectArray[1].load() == 15 ? 3 : 2].pTSUStore;
+  } else if (b == 4) {
+    for (BEAM k = 0; k < 4 && store == nullptr; ++k)
+      if (s_sBeamInfo[k].beamBlend == 4) store = s_sBeamInfo[k].pTSUStore;
   }
-  return nullptr;
+  (void)L_MUTEX_Unlock(RES_S_INFO);
+  return store;
 }
 
 // A copy of the column d back from the newest (its samples left out).
 BOOLEAN bColumn(FULL_SCREEN_TSU* store, S32 d, TSU_STORE_COLUMN* pOut) {
   (void)L_MUTEX_LockWait(RES_TSU);
   const U32 index = S_CURSOR_u32ColumnIndex(store->u32NextFreeColumn, d);
-  (void)L_MUTEX_Unlock(RES_TSU);
   *pOut = store->aTsuStore[index];
+  (void)L_MUTEX_Unlock(RES_TSU);
   pOut->au8Data = nullptr;
   return TRUE;
 }
@@ -256,7 +269,7 @@ void vUpdateCursorDepthHorizScroll(void) {
 }
 
 void vUpdateSonarCursorPositionVerticalScroll(POINT cursor, WINDOW_LOCATION region) {
-  const BEAM b = SonarViewInfo.Window[0].Beam == 0 ? 0 : 1;
+  const BEAM b = eWindow0Beam() == 0 ? 0 : 1;
   FULL_SCREEN_TSU* store = s_sBeamInfo[b].pTSUStore;
   if (store == nullptr) {
     log_me("history: no TSUStore for window 0 in the side view; cursor publishes nothing");
