@@ -51,7 +51,7 @@ U32 u32SideView(void) {
   return v >= SIDE_BEAM_LEFT && v <= SIDE_BEAM_BOTH ? v : (U32)SIDE_BEAM_BOTH;
 }
 
-// The store of window 0's beam; null when it has none.
+// Window 0's beam; the layout changes it under the window settings' lock.
 BEAM eWindow0Beam(void) {
   (void)L_MUTEX_LockWait(RES_S_INFO);
   const BEAM b = SonarViewInfo.Window[0].Beam;
@@ -59,21 +59,16 @@ BEAM eWindow0Beam(void) {
   return b;
 }
 
+// The store of window 0's beam; null when it has none.
 FULL_SCREEN_TSU* pWindow0Store(void) {
-  // The window layout (beam, blends) changes under the window settings' lock.
-  (void)L_MUTEX_LockWait(RES_S_INFO);
-  const BEAM b = SonarViewInfo.Window[0].Beam;
-  FULL_SCREEN_TSU* store = nullptr;
-  if (b <= 3) {
-    store = s_sBeamInfo[b].pTSUStore;
-  } else if (b == 5) {
-    store = s_sBeamInfo[s_db_TransducerSelectArray[1].load() == 15 ? 3 : 2].pTSUStore;
-  } else if (b == 4) {
-    for (BEAM k = 0; k < 4 && store == nullptr; ++k)
-      if (s_sBeamInfo[k].beamBlend == 4) store = s_sBeamInfo[k].pTSUStore;
+  const BEAM b = eWindow0Beam();
+  if (b <= 3) return s_sBeamInfo[b].pTSUStore;
+  if (b == 5) return s_sBeamInfo[s_db_TransducerSelectArray[1].load() == 15 ? 3 : 2].pTSUStore;
+  if (b == 4) {
+    for (BEAM k = 0; k < 4; ++k)
+      if (s_sBeamInfo[k].beamBlend == 4 && s_sBeamInfo[k].pTSUStore != nullptr) return s_sBeamInfo[k].pTSUStore;
   }
-  (void)L_MUTEX_Unlock(RES_S_INFO);
-  return store;
+  return nullptr;
 }
 
 // A copy of the column d back from the newest (its samples left out).
