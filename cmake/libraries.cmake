@@ -13,6 +13,10 @@
 #   tessix_common    common: shared types and helpers
 #   tessix_data      data: fonts, icons and pictures compiled in
 #   tessix_core      source/core: platform core (subsystem 1)
+#   tessix_navcalc   source/navcalc: the pure navigation maths (Mercator
+#                    metres, rhumb lines, conversions, integer trigonometry,
+#                    position text, screen projection, datums, magnetic
+#                    variation) that every subsystem above calls directly
 #   tessix_graphics  source/graphics: graphics and view composition (2)
 #   tessix_ui        source/ui: menus, keys and readouts (3)
 #   tessix_startup   source/startup: start-up, storage and alarms (4)
@@ -62,7 +66,8 @@ tessix_library(tessix_common DIRS common LINK tessix_lsvc tessix_slp ZLIB::ZLIB 
 tessix_library(tessix_data DIRS data LINK tessix_base)
 tessix_library(tessix_core DIRS source/core LINK tessix_common tessix_data)
 target_link_libraries(tessix_core PRIVATE PkgConfig::ALSA)
-tessix_library(tessix_graphics DIRS source/graphics LINK tessix_core PkgConfig::FREETYPE PkgConfig::GLESV2)
+tessix_library(tessix_navcalc DIRS source/navcalc LINK tessix_core)
+tessix_library(tessix_graphics DIRS source/graphics LINK tessix_navcalc PkgConfig::FREETYPE PkgConfig::GLESV2)
 tessix_library(tessix_ui DIRS source/ui LINK tessix_graphics)
 tessix_library(tessix_startup DIRS source/startup LINK tessix_ui)
 tessix_library(tessix_sonar DIRS source/sonar LINK tessix_startup)

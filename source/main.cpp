@@ -13,6 +13,8 @@
 
 int main(int argc, char** argv) {
   CORE_vInstall();
+  // tessix_navcalc: pure functions that the libraries above call directly;
+  // it has no upward calls and installs none.
   GRAPHICS_vInstall();
   UI_vInstall();
   STARTUP_vInstall();

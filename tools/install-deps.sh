@@ -9,6 +9,7 @@ pkgs=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-dejavu-core fonts-liberation fonts-liberation2 coreutils xxd python3 binutils
   tcpdump tshark
+  proj-bin libproj-dev geographiclib-tools libgeographiclib-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

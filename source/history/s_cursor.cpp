@@ -11,6 +11,9 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_view.h"
 #include "source/history/history_int.h"
+#include "source/navcalc/nv_calc.h"
+#include "source/navcalc/u_datum.h"
+#include "source/navcalc/u_nav.h"
 #include "source/history/history_upcalls.h"
 #include "source/history/s_draw.h"
 #include "source/ui/t_keyboard.h"
@@ -325,12 +328,14 @@ void vUpdateCursorNavData(SONAR_PING_LOCATION location) {
   (void)H_DATABASE_bFetchS32(FCID("ILON"), &boat.x);
   (void)H_DATABASE_bFetchS32(FCID("ILAT"), &boat.y);
   T_NAV_vUpdateCursorDistAndBearing(boat, cursor);
-  double degrees[2] = {0.0, 0.0};
-  nv_MeterToDegr(cursor, degrees);
-  U32 datum = 0;
-  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum)) WGS84_2_Datum(degrees[0], degrees[1], &degrees[0], &degrees[1], datum);
-  H_DATABASE_bUpdateEverythingFloat(FCID("ICTD"), (F32)degrees[0], P_NORMAL, D_POSITION_LAT, nullptr, DB_NO_TIMEOUT);
-  H_DATABASE_bUpdateEverythingFloat(FCID("ICND"), (F32)degrees[1], P_NORMAL, D_POSITION_LON, nullptr, DB_NO_TIMEOUT);
+  POSITION degrees{0.0, 0.0};
+  (void)nv_MeterToDegr(&cursor, &degrees);
+  U32 datum = DATUM_WGS_84;
+  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum)) {
+    WGS84_2_Datum(degrees.lat, degrees.lon, &degrees.lat, &degrees.lon, (DATUM_PLANE)datum);
+  }
+  H_DATABASE_bUpdateEverythingFloat(FCID("ICTD"), (F32)degrees.lat, P_NORMAL, D_POSITION_LAT, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_bUpdateEverythingFloat(FCID("ICND"), (F32)degrees.lon, P_NORMAL, D_POSITION_LON, nullptr, DB_NO_TIMEOUT);
   H_DATABASE_bUpdateEverythingBoolean(FCID("ICLV"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
 

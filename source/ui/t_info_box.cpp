@@ -16,6 +16,7 @@
 #include "source/graphics/g_box.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_fonts.h"
+#include "source/navcalc/u_nav.h"
 #include "source/ui/t_info.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -174,9 +175,8 @@ void vFormatByType(char* pcValue, U32 u32Size, UNIT_TYPE* peUnit, BOOLEAN* pbDeg
         vCopy(pcValue, "---", u32Size);
         break;
       }
-      char acText[INFO_STRING_SIZE] = "";
-      U_NAV_vFormatPosition(data.fVal, eType == D_POSITION_LAT ? TRUE : FALSE, u32Format, acText);
-      acText[INFO_STRING_SIZE - 1] = '\0';
+      char acText[NAV_POSITION_TEXT_SIZE] = "";
+      U_NAV_vFormatPosition(eType, data.fVal, acText, (NAV_FORMAT_ENUM)u32Format, (U32)nCurrentLanguage(), IPS_SPACE);
       vCopy(pcValue, acText, u32Size);
       break;
     }

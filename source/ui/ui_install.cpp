@@ -9,6 +9,9 @@
 #include "source/core/h_database.h"
 #include "source/core/t_sound.h"
 #include "source/graphics/graphics_upcalls.h"
+#include "source/navcalc/nv_calc.h"
+#include "source/navcalc/u_datum.h"
+#include "source/navcalc/u_nav.h"
 #include "source/ui/t_display_menu.h"
 #include "source/ui/t_keyboard.h"
 #include "source/ui/t_button.h"
@@ -112,20 +115,23 @@ void vReviewTimeAndDate(U32 u32Time, char* pcTime, char* pcDate) {
 }
 
 void vReviewPosition(S32 s32LatitudeMM, S32 s32LongitudeMM, char* pcLatitude, char* pcLongitude) {
-  double lat = 0.0, lon = 0.0;
-  U_NAV_vPositionToDegrees(s32LatitudeMM, s32LongitudeMM, &lat, &lon);
-  U32 format = 6;
+  const POINT mm{s32LongitudeMM, s32LatitudeMM};
+  POSITION degrees{0.0, 0.0};
+  (void)nv_MeterToDegr(&mm, &degrees);
+  U32 datum = DATUM_WGS_84;
+  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum)) {
+    WGS84_2_Datum(degrees.lat, degrees.lon, &degrees.lat, &degrees.lon, (DATUM_PLANE)datum);
+  }
+  U32 format = F_DD_MM_MMM;
   (void)H_DATABASE_bFetchU32(FCID("SIPF"), &format);
-  char acText[INFO_STRING_SIZE] = "";
+  const U32 lang = (U32)nCurrentLanguage();
+  char acText[NAV_POSITION_TEXT_SIZE] = "";
   if (pcLatitude != nullptr) {
-    U_NAV_vFormatPosition(lat, TRUE, format, acText);
-    acText[INFO_STRING_SIZE - 1] = '\0';
+    U_NAV_vFormatPosition(D_POSITION_LAT, degrees.lat, acText, (NAV_FORMAT_ENUM)format, lang, IPS_SPACE);
     snprintf(pcLatitude, INFO_STRING_SIZE, "%s", acText);
   }
   if (pcLongitude != nullptr) {
-    acText[0] = '\0';
-    U_NAV_vFormatPosition(lon, FALSE, format, acText);
-    acText[INFO_STRING_SIZE - 1] = '\0';
+    U_NAV_vFormatPosition(D_POSITION_LON, degrees.lon, acText, (NAV_FORMAT_ENUM)format, lang, IPS_SPACE);
     snprintf(pcLongitude, INFO_STRING_SIZE, "%s", acText);
   }
 }

@@ -104,25 +104,6 @@ L_UPCALL_DEFINE(void, GUI_vRegisterSelectViewMenu, (void), ()) {
 
 // ------------------------------------------------------------ readouts
 L_UPCALL_DEFINE(void, T_ALARM_vCheckTimer, (void), ()) {}
-L_UPCALL_DEFINE(void, U_NAV_vFormatPosition, (double dDegrees, BOOLEAN bLatitude, U32 u32Format, char* pcText),
-                (dDegrees, bLatitude, u32Format, pcText)) {
-  (void)u32Format;
-  if (pcText == nullptr) return;
-  const char cHemisphere = bLatitude ? (dDegrees < 0 ? 'S' : 'N') : (dDegrees < 0 ? 'W' : 'E');
-  double dAbs = dDegrees < 0 ? -dDegrees : dDegrees;
-  if (dAbs > 180.0) dAbs = 180.0;
-  const int nDegrees = (int)dAbs;
-  const double dMinutes = (dAbs - nDegrees) * 60.0;
-  snprintf(pcText, 20, bLatitude ? "%c %02d %06.3f" : "%c%03d %06.3f", cHemisphere, nDegrees, dMinutes);
-}
-L_UPCALL_DEFINE(void, U_NAV_vPositionToDegrees,
-                (S32 s32LatitudeMM, S32 s32LongitudeMM, double* pdLatitude, double* pdLongitude),
-                (s32LatitudeMM, s32LongitudeMM, pdLatitude, pdLongitude)) {
-  constexpr double kEarthRadius = 6378137.0;
-  constexpr double kPi = 3.14159265358979323846;
-  if (pdLatitude != nullptr) *pdLatitude = (2.0 * std::atan(std::exp(s32LatitudeMM / kEarthRadius)) - kPi / 2) * 180.0 / kPi;
-  if (pdLongitude != nullptr) *pdLongitude = s32LongitudeMM / kEarthRadius * 180.0 / kPi;
-}
 L_UPCALL_DEFINE(void, T_NAV_vCopyWaypointName, (U16 u16Index, char* pcName), (u16Index, pcName)) {
   (void)u16Index;
   if (pcName != nullptr) pcName[0] = '\0';

@@ -117,9 +117,10 @@ TEST_F(Cursor, AppearsAtTheCentreAndPublishesTheColumnUnderIt) {
   EXPECT_EQ(S32Key("ICLN"), 1500);
   EXPECT_EQ(S32Key("ICLT"), 3000);
   // From the boat at (1000, 1000): 2000 Mercator metres at bearing
-  // atan(500 / 2000), near the equator about as many true metres.
+  // atan(500 / 2000), near the equator about as many true metres (the
+  // rhumb-line distance counts 60 nautical miles a degree: within 0.6%).
   EXPECT_NEAR(FloatKey("ICBH"), 14.04f, 0.01f);
-  EXPECT_NEAR(FloatKey("ICBD"), std::hypot(500.0, 2000.0), 1.0);
+  EXPECT_NEAR(FloatKey("ICBD"), std::hypot(500.0, 2000.0), std::hypot(500.0, 2000.0) * 0.006);
   EXPECT_TRUE(Has("ICTD") && Has("ICND"));
   BOOLEAN level = FALSE;
   EXPECT_TRUE(H_DATABASE_bFetchBoolean(FCID("ICLV"), &level) && level);

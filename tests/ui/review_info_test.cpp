@@ -48,24 +48,35 @@ class ReviewInfo : public ::testing::Test {
   }
 };
 
-// Mercator metres to the texts of the position format the unit shows.
-TEST_F(ReviewInfo, PositionTextsFollowTheHemispheres) {
+// Mercator metres to the texts of the position format the unit shows, in
+// the chart datum when one is set.
+TEST_F(ReviewInfo, PositionTextsFollowTheHemispheresAndTheDatum) {
   struct CASE {
     S32 lat, lon;
+    S32 datum;  // -1: none set
     const char* latText;
     const char* lonText;
   };
   const CASE cases[] = {
-      {0, 0, "N 00 00.000", "E000 00.000"},
-      {6800000, 1113195, "N 51 59.958", "E010 00.000"},
-      {-4000000, -8000000, "S 33 47.114", "W071 51.913"},
+      {0, 0, -1, "N 00\xBA" "00.000'", "E 000\xBA" "00.000'"},
+      {6800000, 1113195, -1, "N 52\xBA" "11.104'", "E 009\xBA" "59.976'"},
+      {-4000000, -8000000, -1, "S 33\xBA" "57.768'", "W 071\xBA" "51.744'"},
+      {-4000000, -8000000, 0, "S 33\xBA" "57.768'", "W 071\xBA" "51.744'"},
+      // North American 1927: about 280 m south and 40 m east of WGS 84 here.
+      {-4000000, -8000000, 22, "S 33\xBA" "57.919'", "W 071\xBA" "51.771'"},
   };
   for (const auto& c : cases) {
+    if (c.datum < 0) {
+      H_DATABASE_vDeleteEntry(FCID("SDTM"));
+    } else {
+      vSet(FCID("SDTM"), (U32)c.datum);
+    }
     char lat[20] = "x", lon[20] = "x";
     VIEW_SEAM_vFormatPosition(c.lat, c.lon, lat, lon);
-    EXPECT_STREQ(lat, c.latText);
-    EXPECT_STREQ(lon, c.lonText);
+    EXPECT_STREQ(lat, c.latText) << c.datum;
+    EXPECT_STREQ(lon, c.lonText) << c.datum;
   }
+  H_DATABASE_vDeleteEntry(FCID("SDTM"));
 }
 
 TEST_F(ReviewInfo, RecordingShowsDateAndPosition) {
