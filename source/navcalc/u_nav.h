@@ -18,7 +18,7 @@ struct GP_ROTCONTEXT {
 };
 
 // Date, time and position formats (the key SIPF holds the last three).
-typedef enum {
+typedef enum : U32 {
   F_MMDDYY = 0,
   F_DDMMYY = 1,
   F_YYMMDD = 2,
@@ -30,7 +30,7 @@ typedef enum {
 } NAV_FORMAT_ENUM;
 
 // Whether a blank follows the hemisphere letter.
-typedef enum { IPS_NO_SPACE = 0, IPS_SPACE = 1 } INFO_POSITION_SPACING;
+typedef enum : U32 { IPS_NO_SPACE = 0, IPS_SPACE = 1 } INFO_POSITION_SPACING;
 
 // The degree sign in the unit's font code page.
 constexpr char NAV_DEGREE_SIGN = (char)0xBA;

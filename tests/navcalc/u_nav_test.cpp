@@ -274,6 +274,7 @@ TEST(PositionText, Formats) {
       {D_POSITION_LON, -3.5, F_DD_MM_MMM, LANGUAGE_FRENCH, IPS_SPACE, "O 003\xBA" "30.000'"},
       {D_POSITION_LAT, -3.5, F_DD_MM_MMM, LANGUAGE_DUTCH, IPS_SPACE, "Z 03\xBA" "30.000'"},
       {D_POSITION_LON, 3.5, F_DD_MM_MMM, 99, IPS_SPACE, "E 003\xBA" "30.000'"},  // unknown language: English
+      {D_POSITION_LON, 3.5, (NAV_FORMAT_ENUM)99, 0, IPS_SPACE, "E 003\xBA" "30.000'"},  // unknown format: minutes
       // A huge value is cut to the text's room.
       {D_POSITION_LON, 1e300, F_DD_DDDDD, LANGUAGE_ENGLISH, IPS_SPACE, nullptr},
   };
