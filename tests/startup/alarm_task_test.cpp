@@ -8,6 +8,7 @@
 // dialogs.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -838,6 +839,7 @@ TEST(AlarmTaskDeathTest, NoTimerAndInvalidEventStopTheUnit) {
   std::filesystem::create_directories(s_install.install);
   EXPECT_EXIT(
       {
+        alarm(20);  // a task that runs on instead would never end
         H_DATABASE_vInit();
         while (L_TIMER_Allocate() != nullptr) {
         }
