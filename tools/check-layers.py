@@ -2,17 +2,63 @@
 """Checks that every library of the unit calls only into itself and the
 libraries below it: each undefined symbol of a library must be defined by
 that library or a lower one, or come from outside the unit (C/C++ runtime,
-Debian libraries). Prints the library graph, one edge a line, and every
-upward reference; exits 1 when there is one.
+Debian libraries), and each quoted #include of a library's sources must
+name a header of that library, a lower one or the plain-type headers of
+tessix_base. Prints the library graph, one edge a line, and every upward
+reference; exits 1 when there is one.
 
 usage: check-layers.py BUILD_DIR
 """
-import os, subprocess, sys
+import os, re, subprocess, sys
 
 ORDER = ["tessix_platform", "tessix_slp", "tessix_lsvc", "tessix_common", "tessix_data", "tessix_core",
          "tessix_navcalc", "tessix_graphics", "tessix_ui", "tessix_startup", "tessix_sonar", "tessix_history", "tessix_serial",
          "tessix_unitnet", "tessix_chartengine",
          "tessix_lakechart", "tessix_imagery", "tessix_html"]
+
+
+# The folders of each library (cmake/libraries.cmake).
+FOLDERS = {"tessix_platform": ["source/platform"], "tessix_slp": ["slp"], "tessix_lsvc": ["lsvc"],
+           "tessix_common": ["common"], "tessix_data": ["data"], "tessix_core": ["source/core"],
+           "tessix_graphics": ["source/graphics"], "tessix_ui": ["source/ui"], "tessix_startup": ["source/startup"],
+           "tessix_sonar": ["source/sonar"], "tessix_history": ["source/history"], "tessix_serial": ["source/serial"],
+           "tessix_unitnet": ["source/unitnet"], "tessix_chartengine": ["chartengine"],
+           "tessix_lakechart": ["lakechart"], "tessix_imagery": ["imagery"], "tessix_html": ["html"]}
+# tessix_base: header-only plain types, below every library.
+BASE_HEADERS = {"common/types.h", "common/cmd_id.h"}
+INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
+
+
+def owner_of_path(path):
+    best = None
+    for name, folders in FOLDERS.items():
+        for folder in folders:
+            if path.startswith(folder + "/") and (best is None or len(folder) > len(best[1])):
+                best = (name, folder)
+    return best[0] if best else None
+
+
+def upward_includes(top, rank):
+    bad = []
+    for name, folders in FOLDERS.items():
+        for folder in folders:
+            for root, _, files in os.walk(os.path.join(top, folder)):
+                for f in sorted(files):
+                    if not f.endswith((".c", ".cpp", ".h")):
+                        continue
+                    path = os.path.join(root, f)
+                    rel = os.path.relpath(path, top)
+                    if owner_of_path(rel) != name:
+                        continue
+                    with open(path, errors="replace") as text:
+                        for number, line in enumerate(text, 1):
+                            m = INCLUDE.match(line)
+                            if not m or m.group(1) in BASE_HEADERS:
+                                continue
+                            o = owner_of_path(m.group(1))
+                            if o is not None and rank[o] > rank[name]:
+                                bad.append("%s -> %s: %s:%d includes %s" % (name, o, rel, number, m.group(1)))
+    return bad
 
 
 def symbols(path):
@@ -50,6 +96,7 @@ def main():
                 bad.append("%s -> %s: %s" % (name, o, s))
     for a, b in sorted(edges, key=lambda e: (rank[e[0]], rank[e[1]])):
         print("%s -> %s" % (a, b))
+    bad += upward_includes(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), rank)
     for line in bad:
         print("UPWARD " + line)
     return 1 if bad else 0

@@ -14,6 +14,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "common/u_hex.h"
@@ -23,6 +24,8 @@
 namespace {
 
 SD_STATUS s_aSlot[DD_SD_SLOTS];
+// Removals seen by the "sd" thread, per slot (read by the card task).
+std::atomic<U32> s_au32Removals[DD_SD_SLOTS];
 std::once_flag s_threadOnce;
 // The watch on /dev the "sd" thread reads (set up once, before the thread).
 int s_nWatchFd = -1;
@@ -128,6 +131,8 @@ void DD_SD_vInit(void) {
 }
 
 BOOLEAN DD_SD_bIsCardPresent(S32 slot) { return DD_SD_vFindDevice(slot); }
+
+U32 DD_SD_u32RemovalCount(S32 slot) { return bValid(slot) ? s_au32Removals[slot].load() : 0; }
 
 BOOLEAN DD_SD_vFindDevice(S32 slot) {
   if (!bValid(slot)) return FALSE;
@@ -281,6 +286,9 @@ void* DD_SD_vThread(void* argument) {
       if (mask == 0 || mask == au32LastMask[number - 1]) continue;
       log_me((mask & IN_CREATE) ? "DD_SD inserting MMC %d" : "DD_SD removing MMC %d", number);
       au32LastMask[number - 1] = mask;
+      // Counted at once: an insertion within the settling pause below must
+      // not hide that the card was out.
+      if (mask & IN_DELETE) s_au32Removals[number - 1].fetch_add(1);
       L_CLOCK_Sleep(DD_SD_SETTLE_MS);
       L_SEMA_Signal(SEMA_TIMER_MMC);
     }

@@ -37,6 +37,11 @@ typedef void (*ZAVIDODAS_QUERY_CALLBACK)(void);
 // unmounts both mount points. Called once during platform set-up.
 void DD_SD_vInit(void);
 BOOLEAN DD_SD_bIsCardPresent(S32 slot);
+// How many removals the "sd" thread has seen in the slot since start. A
+// card task that finds a card still present compares it with the count it
+// noted when it mounted the card: a removal in between means the card now
+// in the slot is another one, however quickly it followed.
+U32 DD_SD_u32RemovalCount(S32 slot);
 // TRUE when the slot holds a card with a block device; fills cFullName,
 // dir_name and nLogicalID.
 BOOLEAN DD_SD_vFindDevice(S32 slot);

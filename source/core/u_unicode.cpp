@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "source/graphics/u_fonts.h"
+#include "common/language.h"
 
 namespace {
 

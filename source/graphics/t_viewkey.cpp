@@ -8,7 +8,6 @@
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_review.h"
-#include "source/ui/t_keyboard.h"
 #include "source/graphics/t_view.h"
 
 namespace {

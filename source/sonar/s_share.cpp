@@ -287,17 +287,35 @@ U32 S_SHARE_u32EncodeStream(const PING_DESCRIPTOR* d, U32 samples, U8* out, U32 
   w.u32(d->u32SamplePeriodMicroSeconds);
   w.u16(d->u16MilliSecondsBetweenPings);
   w.u16(d->u16MilliSecondsBeforeNextPing);
-  // Simulated fish list: count, flag, padding, six targets of 32 bytes.
+  // Simulated fish list: count, flag, padding, six targets of 32 bytes,
+  // each whole in the sender's layout but for its link to an earlier
+  // column, an address that means nothing elsewhere.
   const FISH_TARGET_LIST& f = d->SimulatedFishList;
   const U8 count = (U8)std::min<U32>(f.u8NumberOfTargets, FISH_MAX_TARGETS);
   w.u8(count);
   w.u8(f.bSimulatedFishList ? 1 : 0);
   w.zero(2);
   for (U32 i = 0; i < FISH_MAX_TARGETS; ++i) {
-    const bool used = i < count;
-    w.u32(used ? f.target[i].u32DepthInSamples : 0);
-    w.u8(used ? f.target[i].u8Size : 0);
-    w.zero(27);
+    if (i >= count) {
+      w.zero(32);
+      continue;
+    }
+    const FISH_TARGET& t = f.target[i];
+    w.u32(t.u32DepthInSamples);
+    w.u8(t.u8Size);
+    w.u8(t.u8Peak);
+    w.u8(t.beam);
+    w.u8(t.bIgnoreThisFish);
+    w.u8(t.bIdPlusThisFish);
+    w.zero(3);
+    w.u8(t.criteria.u8MinPeakAmplitude);
+    w.u8(t.criteria.u8MaxPeakAmplitude);
+    w.u8(t.criteria.bRemovedFish);
+    w.zero(1);
+    w.u32(t.criteria.u32MinElongationUs);
+    w.u32(t.criteria.u32MaxElongationUs);
+    w.u32(t.criteria.u32ElongationUs);
+    w.zero(4);  // pPreviousInstance
   }
   w.u8(d->Location.bPositionValid ? 1 : 0);
   w.zero(3);
@@ -347,8 +365,31 @@ BOOLEAN S_SHARE_bDecodeStream(const U8* in, U32 length, PING_DESCRIPTOR* d) {
   t.u32SamplePeriodMicroSeconds = r.u32();
   t.u16MilliSecondsBetweenPings = r.u16();
   t.u16MilliSecondsBeforeNextPing = r.u16();
-  r.skip(196);  // the sender's fish list is not taken over
+  // The simulated fish list, whole; a count above six is cut to six.
   memset(&t.SimulatedFishList, 0, sizeof t.SimulatedFishList);
+  FISH_TARGET_LIST& f = t.SimulatedFishList;
+  f.u8NumberOfTargets = (U8)std::min<U32>(r.u8(), FISH_MAX_TARGETS);
+  f.bSimulatedFishList = r.u8();
+  r.skip(2);
+  for (U32 i = 0; i < FISH_MAX_TARGETS; ++i) {
+    FISH_TARGET& fish = f.target[i];
+    fish.u32DepthInSamples = r.u32();
+    fish.u8Size = r.u8();
+    fish.u8Peak = r.u8();
+    fish.beam = r.u8();
+    fish.bIgnoreThisFish = r.u8();
+    fish.bIdPlusThisFish = r.u8();
+    r.skip(3);
+    fish.criteria.u8MinPeakAmplitude = r.u8();
+    fish.criteria.u8MaxPeakAmplitude = r.u8();
+    fish.criteria.bRemovedFish = r.u8();
+    r.skip(1);
+    fish.criteria.u32MinElongationUs = r.u32();
+    fish.criteria.u32MaxElongationUs = r.u32();
+    fish.criteria.u32ElongationUs = r.u32();
+    r.skip(4);  // the sender's link to an earlier column
+    fish.pPreviousInstance = nullptr;
+  }
   t.Location.bPositionValid = r.u8();
   r.skip(3);
   t.Location.s32LongitudeMM = (S32)r.u32();

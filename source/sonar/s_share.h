@@ -82,8 +82,9 @@ constexpr U32 SONAR_STREAM_RECORD_BYTES = 276;
 // length (276 + samples) or 0 when the room is short.
 U32 S_SHARE_u32EncodeStream(const PING_DESCRIPTOR* pPing, U32 u32Samples, U8* pu8Out, U32 u32Room);
 // Reads a stream buffer over a descriptor: every transmitted field except
-// the buffer addresses, the fish list (emptied) and bIsLocal (FALSE), and
-// the record's samples into the descriptor's raw buffer. The sample count
+// the buffer addresses and bIsLocal (FALSE), the simulated fish list whole
+// (at most six targets, none linked to an earlier column), and the
+// record's samples into the descriptor's raw buffer. The sample count
 // must fit both the buffer received and PING_MAX_SAMPLES; otherwise FALSE
 // with a trace line and the descriptor untouched.
 BOOLEAN S_SHARE_bDecodeStream(const U8* pu8In, U32 u32Length, PING_DESCRIPTOR* pPing);

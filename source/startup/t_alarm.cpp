@@ -469,12 +469,12 @@ void T_ALARM_vDrawCurrentAlarm(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWin
 // ------------------------------------------------------------ task
 void T_ALARM_vTask(void) {
   if (H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT)) {
-    ERROR_error(__FILE__, __LINE__, "Somebody else registered the Alarm Task Maibox");
+    FATAL_ERROR("Somebody else registered the Alarm Task Maibox");
   }
   s_pReminderToneTimer = L_TIMER_Allocate();
   s_pSecondToneTimer = L_TIMER_Allocate();
   if (s_pReminderToneTimer == nullptr || s_pSecondToneTimer == nullptr) {
-    ERROR_error(__FILE__, __LINE__, "Unable to allocate an Alarm Timer");
+    FATAL_ERROR("Unable to allocate an Alarm Timer");
   }
   H_DATABASE_bRegisterForDataWithConditions(FCID("SNID"), M_ALARM, TRUE, FALSE, FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID("CCST"), M_ALARM, TRUE, FALSE, FALSE);
@@ -484,18 +484,21 @@ void T_ALARM_vTask(void) {
   const SEMA list[] = {SEMA_MBOX_ALARM, SEMA_TIMER_ALARM, SEMA_CLEAR_ALARMS, 0};
   for (;;) {
     vTryRegisterWithNetwork();
-    const S32 event = L_SEMA_WaitMultipleTicks(list, 1000);
-    if (event == SEMA_MBOX_ALARM) {
-      while (void* message = L_MBOX_Receive(M_ALARM)) vHandle(message);
-    } else if (event == SEMA_TIMER_ALARM) {
-      vReminder();
-    } else if (event == SEMA_CLEAR_ALARMS) {
-      vClearAll();
-    } else if (event > 0) {
-      ERROR_error(__FILE__, __LINE__, "Invalid event");
-    }
-    // A time-out only looks at the network registration again.
+    T_ALARM_vHandleEvent(L_SEMA_WaitMultipleTicks(list, 1000));
   }
+}
+
+void T_ALARM_vHandleEvent(S32 event) {
+  if (event == SEMA_MBOX_ALARM) {
+    while (void* message = L_MBOX_Receive(M_ALARM)) vHandle(message);
+  } else if (event == SEMA_TIMER_ALARM) {
+    vReminder();
+  } else if (event == SEMA_CLEAR_ALARMS) {
+    vClearAll();
+  } else if (event > 0) {
+    FATAL_ERROR("Invalid event");
+  }
+  // A time-out only looks at the network registration again.
 }
 
 S32 T_ALARM_nDisplayedSlot(void) {

@@ -162,6 +162,10 @@ constexpr U32 ALARM_KEY_MASK = 0x3FE;
 
 // The task's entry.
 void T_ALARM_vTask(void);
+// One result of the task's wait: a semaphore of its list is handled, a
+// time-out (0 or below) does nothing, and any other semaphore stops the
+// unit with the fatal error "Invalid event".
+void T_ALARM_vHandleEvent(S32 event);
 // Draw callback of ALARM_LAYER (view task).
 void T_ALARM_vDrawCurrentAlarm(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 

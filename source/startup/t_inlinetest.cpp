@@ -238,6 +238,10 @@ BOOLEAN T_INLINETEST_bWriteDatabaseItem(char* pcFrame) {
   U32 back = 0;
   if (H_DATABASE_bFetchU32(key, &back) && back == value) {
     (void)L_SEMA_Signal(SEMA_NVRAM_UPDATE);
+    // The key itself is on the files before the answer: the tool may end
+    // the unit ("x") at once, and after an erase ("e") the save pass no
+    // longer runs, so that only what is written from then on is kept.
+    (void)T_NVRAM_bSaveKeyNow(key, SEMA_INLINE_TEST);
     vReply(pcFrame, "#ACK\n\r");
   } else {
     vReply(pcFrame, "#NAK\n\r");
@@ -298,11 +302,15 @@ BOOLEAN T_INLINETEST_bHandleScratchNVR(char* pcFrame) {
   L_CLOCK_Sleep(10);
   static const FOURCHARID s_aKeep[] = {FCID("TTST"), FCID("TVUE"), FCID("TDSP"), 0};
   (void)U_SHUTDOWN_vShutdown(s_aKeep);  // the NVRAM task saves once more and then no longer
+  // The NVRAM task still answers messages (a header key that changes is
+  // written at once): it waits while the files are erased and opened anew.
+  T_NVRAM_vLockStore();
   (void)H_NVRAM_bScratchNVR(H_NVRAM_SCRATCH_CODE_1, H_NVRAM_SCRATCH_CODE_2);
   T_NAV_NVRAM_vErase();
   T_NAV_NVRAM_vInit();
   T_NVRAM_vInitHardware();
   H_NVRAM_vFlashWriteBack();
+  T_NVRAM_vUnlockStore();
   T_INLINETEST_vSetStatus("NVR Erased");
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
   return TRUE;
@@ -317,9 +325,9 @@ BOOLEAN T_INLINETEST_bStopPing(char* pcFrame) {
 BOOLEAN T_INLINETEST_bExitTest(char* pcFrame) {
   T_INLINETEST_vSendString("#ACK\n\r");
   pcFrame[0] = '\0';
-  // Pending saves ("w", the pass bits) are written before the program ends.
-  static const FOURCHARID s_aKeep[] = {FCID("TTST"), FCID("TVUE"), FCID("TDSP"), FCID("TURT"), 0};
-  (void)U_SHUTDOWN_vShutdown(s_aKeep);
+  // No shutdown sequence: it would have the NVRAM task save every setting
+  // held in memory once more, undoing an erase ("e"). What the tool wrote
+  // ("w", the pass bits) is on the files already.
   for (int i = 0; i < 100 && L_QUEUE_Inquire(Q_TRANSMIT_UART0) > 0; ++i) L_CLOCK_Sleep(10);
   L_CLOCK_Sleep(50);
   H_SHUTDOWN_vShutdown();

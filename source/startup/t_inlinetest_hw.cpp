@@ -272,6 +272,8 @@ void T_INLINETEST_vRecordPass(S32 s32Test, bool bKeepTest) {
     (void)H_DATABASE_bFetchU32(FCID("STTP"), &bits);
     bits |= 1u << (s32Test - 1);
     (void)H_DATABASE_bUpdateEverythingU32(FCID("STTP"), bits, P_TESTMODE, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    // On the files at once: "x" ends the unit without a save pass.
+    (void)T_NVRAM_bSaveKeyNow(FCID("STTP"), SEMA_INLINE_TEST);
   }
   if (!bKeepTest) s_eCurrentTest = WAITING_FOR_TEST;
 }
@@ -552,6 +554,7 @@ void INLINETEST_HW_vRunTest(char* pcFrame) {
         (void)H_DATABASE_bUpdateEverythingU32(FCID("STTP"), bits | 0x40000000u, P_TESTMODE, D_UNKNOWN, nullptr,
                                               DB_NO_TIMEOUT);
         (void)L_SEMA_Signal(SEMA_NVRAM_UPDATE);
+        (void)T_NVRAM_bSaveKeyNow(FCID("STTP"), SEMA_INLINE_TEST);
       }
       U32 mbox = 0;
       if (H_DATABASE_bFetchU32(FCID("TNVR"), &mbox)) {

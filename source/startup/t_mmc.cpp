@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "common/db_types.h"
 #include "common/key_types.h"
@@ -20,6 +21,7 @@
 #include "source/core/h_database.h"
 #include "source/core/ls_sync.h"
 #include "source/core/u_file.h"
+#include "source/core/u_sound.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/u_fonts.h"
@@ -53,6 +55,8 @@ std::atomic<U32> s_u32ImportStamp{0};
 bool s_bSDcardInitCheck = true;
 S32 s_eSystemState = STATE_NORMAL_RUN;
 TIMER_INFO* s_pTimer = nullptr;
+// The slot's removal count when its card was taken (card task only).
+U32 s_au32RemovalsSeen[MMC_SLOTS] = {0, 0};
 std::atomic<bool> s_bThumbNailListValid{false};
 
 const FOURCHARID s_fcidPresent[MMC_SLOTS] = {FCID("CSD0"), FCID("CSD1")};
@@ -125,12 +129,30 @@ bool bHasNavigationFiles(const char* unit_dir) {
   return found;
 }
 
+// Showing a message (any task) and taking it down (the view task when its
+// time is up, the card task on EXIT) each decide, change the registration
+// flag and send their request to the view task under this lock, so the
+// requests reach the view task in the order the flag took: an unregister
+// for a message whose time was up can never follow the register of a newer
+// message.
+std::mutex s_messageLock;
+
 void vRegisterMessageLayer(void) {
-  s_u32MessageStamp.store(0);
-  s_bRegistered.store(true);
-  (void)U_VIEW_bRegisterLayer(T_MMC_vDrawMessage, MMC_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
-                              nullptr);
+  {
+    std::lock_guard<std::mutex> lock(s_messageLock);
+    s_u32MessageStamp.store(0);
+    s_bRegistered.store(true);
+    (void)U_VIEW_bRegisterLayer(T_MMC_vDrawMessage, MMC_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
+                                nullptr);
+  }
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// With s_messageLock held.
+void vUnregisterMessageLayerLocked(void) {
+  (void)U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
+  s_u32MessageStamp.store(0);
+  s_bRegistered.store(false);
 }
 
 // The card in slot was found gone.
@@ -201,10 +223,17 @@ void vCardInserted(S32 slot) {
 void vHandleTimer(void) {
   for (S32 slot = 0; slot < MMC_SLOTS; ++slot) {
     if (bHas(slot, CARD_PRESENT_BIT)) {
-      if (!DD_SD_bIsCardPresent(slot)) vCardRemoved(slot);
-      continue;
+      if (DD_SD_bIsCardPresent(slot)) {
+        // Still a card, but was it out in between? Then it is a new card
+        // (perhaps another one): the old one is let go and this one taken.
+        if (DD_SD_u32RemovalCount(slot) == s_au32RemovalsSeen[slot]) continue;
+        log_me("MMC: card of slot %d was replaced", (int)slot);
+      }
+      vCardRemoved(slot);
+      if (!DD_SD_bIsCardPresent(slot)) continue;
     }
     vResetFlags(slot);
+    s_au32RemovalsSeen[slot] = DD_SD_u32RemovalCount(slot);
     if (DD_SD_bInitCard(slot)) vCardInserted(slot);
   }
   s_bSDcardInitCheck = false;
@@ -237,8 +266,8 @@ void vHandleMessage(GENERIC_MESSAGE* pMsg) {
       if (key->key == KEY_MASK_EXIT_KEY) {
         (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
         (void)U_KEYBOARD_bUnregisterKeys(M_MMC, KEY_MASK_EXIT_KEY);
-        (void)U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
-        s_bRegistered.store(false);
+        std::lock_guard<std::mutex> lock(s_messageLock);
+        vUnregisterMessageLayerLocked();
       }
       break;
     }
@@ -289,6 +318,11 @@ char* pcCopy(const char* path) {
 }  // namespace
 
 // ------------------------------------------------------------ state for the other modules
+SOUND action_complete_sound = {"action_complete_sound", 0, 0, nullptr};
+SOUND action_failed_sound = {"action_failed_sound", 0, 0, nullptr};
+
+void T_MMC_vPlayFailureSound(void) { U_SOUND_vPlaySound(TONE_USE_CUSTOM, &action_failed_sound, 0, 1); }
+
 U8 T_MMC_u8CardFlags(S32 slot) { return bValid(slot) ? s_sCardFlags[slot].load() : 0; }
 SAVE_STATUS T_MMC_eSaveStatus(void) { return (SAVE_STATUS)s_eSuccess.load(); }
 void T_MMC_vSetStatus(SAVE_STATUS status) { s_eSuccess.store(status); }
@@ -476,20 +510,23 @@ void T_MMC_vMessageText(char* pcText, size_t size) {
 
 void T_MMC_vDrawMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
   (void)pWindowSpec;
-  if (pBitmap == nullptr || !s_bRegistered.load()) return;
-  const SAVE_STATUS status = (SAVE_STATUS)s_eSuccess.load();
-  if (status == BUSY || status == DELETING || status == BUSY_ENDFILL) {
-    s_u32MessageStamp.store(0);
-  } else if (status != MMC_FILE_TOO_BIG) {
-    const U32 now = lm_gettime(nullptr);
-    const U32 stamp = s_u32MessageStamp.load();
-    if (stamp == 0) {
-      s_u32MessageStamp.store(now == 0 ? 1 : now);
-    } else if (now - stamp >= MESSAGE_SHOW_MS) {
-      (void)U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
+  if (pBitmap == nullptr) return;
+  SAVE_STATUS status = SUCCESS;
+  {
+    std::lock_guard<std::mutex> lock(s_messageLock);
+    if (!s_bRegistered.load()) return;
+    status = (SAVE_STATUS)s_eSuccess.load();
+    if (status == BUSY || status == DELETING || status == BUSY_ENDFILL) {
       s_u32MessageStamp.store(0);
-      s_bRegistered.store(false);
-      return;
+    } else if (status != MMC_FILE_TOO_BIG) {
+      const U32 now = lm_gettime(nullptr);
+      const U32 stamp = s_u32MessageStamp.load();
+      if (stamp == 0) {
+        s_u32MessageStamp.store(now == 0 ? 1 : now);
+      } else if (now - stamp >= MESSAGE_SHOW_MS) {
+        vUnregisterMessageLayerLocked();
+        return;
+      }
     }
   }
   char text[256];
@@ -543,6 +580,8 @@ void T_MMC_vTask(void) {
   if (s_pTimer == nullptr) FATAL_ERROR("No Timers");
   (void)L_TIMER_Start(s_pTimer, FIRST_POLL_MS, 0, SEMA_TIMER_MMC);
   for (S32 slot = 0; slot < MMC_SLOTS; ++slot) vResetFlags(slot);
+  U_SOUND_vRegisterSound(&action_complete_sound, FALSE);
+  U_SOUND_vRegisterSound(&action_failed_sound, FALSE);
   T_MMC_vInitFiles();
   (void)H_DATABASE_bUpdateEverythingU32(FCID("CTCU"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_NO_TIMEOUT);
 

@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "lsvc/lsvc.h"
+#include "source/core/h_sound.h"
 #include "source/startup/t_mmc.h"
 
 // The name the message refers to (a picture, a recording folder, "all
@@ -22,6 +23,11 @@ BUFFERED_IO_CONTROL* T_MMC_psIOControl(int n);
 void T_MMC_vSetStatus(SAVE_STATUS status);
 // Sets the status and shows the message layer.
 void T_MMC_vShowStatus(SAVE_STATUS status);
+// The card task's two result sounds, registered when the task starts.
+extern SOUND action_complete_sound;
+extern SOUND action_failed_sound;
+// Plays action_failed_sound once.
+void T_MMC_vPlayFailureSound(void);
 
 bool T_MMC_bThumbNailListValid(void);
 void T_MMC_vThumbNailListBuilt(void);

@@ -76,6 +76,7 @@ struct RECORD_STATE {
 };
 RECORD_STATE s_rec;
 S64 s_s64OffsetBias = 0;
+U32 s_u32FreeKBLimit = 0;
 U8 s_au8Record[MMC_RECORD_HEAD_BYTES + PING_MAX_SAMPLES];
 
 BUFFERED_IO_CONTROL& IndexWriter(U32 beam) { return *T_MMC_psIOControl(FIRST_INDEX_WRITER + (int)beam); }
@@ -332,7 +333,7 @@ void vStopRecordingKey(void) { (void)H_DATABASE_bUpdateValueBoolean(FCID("CSRE")
 
 void vWriteError(const char* what, U32 beam) {
   log_me("MMC: recording %s: %s of beam %u failed (%s)", s_rec.acName, what, (unsigned)beam, strerror(errno));
-  (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+  T_MMC_vPlayFailureSound();
   T_MMC_vSetFileName(s_rec.acName);
   T_MMC_vShowStatus(MMC_WRITE_ERROR);
   T_MMC_vCloseSonarMMCFiles(FALSE);
@@ -343,7 +344,7 @@ void vTooBig(U32 beam, U32 size, S64 position) {
   log_me("MMC: recording %s reached the size limit: error %d (%s), beam %u, record %u bytes, position %lld",
          s_rec.acName, EFBIG, strerror(EFBIG), (unsigned)beam, (unsigned)size, (long long)position);
   (void)U_KEYBOARD_bRegisterKeys(M_MMC, 8, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_VIEW);
-  (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+  T_MMC_vPlayFailureSound();
   T_MMC_vSetFileName(s_rec.acName);
   T_MMC_vShowStatus(MMC_FILE_TOO_BIG);
   T_MMC_vCloseSonarMMCFiles(FALSE);
@@ -420,6 +421,11 @@ void MMC_RECORD_vSetOffsetBias(S64 s64Bias) {
   s_s64OffsetBias = s64Bias;
 }
 
+void MMC_RECORD_vLimitFreeKB(U32 u32Limit) {
+  Lock lock(s_mutex);
+  s_u32FreeKBLimit = u32Limit;
+}
+
 BOOLEAN T_MMC_bOpenSonarMMCFiles(void) {
   Lock lock(s_mutex);
   if (s_bPlaybackOpen) {
@@ -476,6 +482,7 @@ BOOLEAN T_MMC_bOpenSonarMMCFilesIn(const char* folder) {
   snprintf(thumb, sizeof thumb, "%s.DAT", path);
   s_rec.pThumb = PLATFORM_pFileOpen(thumb, "wb");
   s_rec.bBlockSizeKnown = T_MMC_bGetVolumeInfoFromDeviceName(folder, &s_rec.startVolume);
+  if (s_u32FreeKBLimit != 0) s_rec.startVolume.u32FreeKB = std::min(s_rec.startVolume.u32FreeKB, s_u32FreeKBLimit);
   // "/mnt/mmcN/RECORD": the card's slot.
   const S32 slot = strncmp(folder, "/mnt/mmc", 8) == 0 && folder[8] == '1' ? 1 : 0;
   if (s_rec.pThumb == nullptr || (s_rec.bBlockSizeKnown && s_rec.startVolume.u32FreeKB <= MIN_FREE_KB_AT_START)) {
@@ -512,6 +519,14 @@ void T_MMC_vSaveRawDataToMMC(PING_DESCRIPTOR* p) {
         !U_MMC_bBufferedIO(INITIALIZE_WRITE, &IndexWriter(beam), nullptr, U_MMC_BUFFER_SIZE,
                            s_rec.apIndexFile[beam])) {
       vWriteError("create", beam);
+      return;
+    }
+    // The header lists the beam as soon as its files exist, so that a card
+    // pulled before the next update leaves no beam files it does not list.
+    // The first ping of the recording writes the header just below.
+    s_rec.header.u32BeamMask |= 1u << beam;
+    if (s_rec.u32PingIndex > 0 && !bBringUpToDate()) {
+      vWriteError("update", beam);
       return;
     }
   }
@@ -677,7 +692,7 @@ void T_MMC_vUpdateViewParameters(const PING_DESCRIPTOR* p, PLAYBACK_MODE_TYPE eM
     const S64 left = (S64)s_rec.startVolume.u32FreeKB - (S64)(s_rec.u64TotalBytes / 1024);
     if (left < (S64)MIN_FREE_KB) {
       log_me("MMC: card full, recording %s stopped", s_rec.acName);
-      (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      T_MMC_vPlayFailureSound();
       T_MMC_vSetFileName(s_rec.acName);
       T_MMC_vShowStatus(MMC_FULL);
       // The view's thumbnail state: recording off, so the processing task

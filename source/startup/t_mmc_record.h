@@ -78,6 +78,9 @@ BOOLEAN MMC_RECORD_bRecording(void);
 // Tests: added to every data-file position the recorder tells, so that the
 // limit of 4-byte offsets can be reached without writing 2 GiB.
 void MMC_RECORD_vSetOffsetBias(S64 s64Bias);
+// Tests: the free KiB a recording finds at its start are at most this (0:
+// the card's own), so that a full card can be reached without filling one.
+void MMC_RECORD_vLimitFreeKB(U32 u32Limit);
 
 // ------------------------------------------------------------ playback (playback reader)
 // bOpen FALSE closes every playback file (TRUE); a null name resets the

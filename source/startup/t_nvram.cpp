@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <mutex>
 #include <string>
 
 #include "source/core/h_database.h"
@@ -12,6 +13,8 @@
 namespace {
 
 bool s_bShutDown = false;  // CMD_ID_SHUTDOWN was handled
+std::recursive_mutex s_storeLock;
+using StoreLock = std::lock_guard<std::recursive_mutex>;
 
 // The unit header control table: the keys written as soon as they change.
 struct UNIT_HEADER_CONTROL {
@@ -163,7 +166,24 @@ void vBeginAgain(void) {
 
 }  // namespace
 
+void T_NVRAM_vLockStore(void) { s_storeLock.lock(); }
+void T_NVRAM_vUnlockStore(void) { s_storeLock.unlock(); }
+
+BOOLEAN T_NVRAM_bSaveKeyNow(FOURCHARID key, SEMA sema) {
+  U32 mbox = 0;
+  if (!H_DATABASE_bFetchU32(FCID("TNVR"), &mbox)) return FALSE;
+  auto* msg = static_cast<MSG_NVRAM_WRITE_TO_NVR*>(H_MEMORY_pvMalloc(sizeof(MSG_NVRAM_WRITE_TO_NVR)));
+  if (msg == nullptr) return FALSE;
+  memset(msg, 0, sizeof *msg);
+  msg->Header.Cmd = CMD_ID_WRITE_TO_NVR;
+  msg->FourCharId = key;
+  const S32 rc = L_MBOX_SendWait((MBOX)mbox, msg, 3, sema);
+  if (rc == lsSUCCESS || rc == -lsMBOX_INVALID || rc == -lsSEMA_INVALID) H_MEMORY_vFree(msg);
+  return rc == lsSUCCESS ? TRUE : FALSE;
+}
+
 void T_NVRAM_vInitHardware(void) {
+  StoreLock lock(s_storeLock);
   // A bitmap file of the wrong length is damaged: nothing in it can be
   // trusted, so the store is treated as changed.
   const long long bitmapBytes = llBitmapFileSize();
@@ -376,9 +396,12 @@ void T_NVRAM_vTask(void) {
   if (H_DATABASE_bUpdateEverythingBoolean(FCID("CNVR"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT)) {
     vFatal("Somebody else registered the NVR status");
   }
-  T_NVRAM_vInitHardware();
-  vRestoreHeader();
-  vRestoreEntries();
+  {
+    StoreLock lock(s_storeLock);
+    T_NVRAM_vInitHardware();
+    vRestoreHeader();
+    vRestoreEntries();
+  }
   if (H_DATABASE_bUpdateEverythingU32(FCID("TNVR"), (U32)M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT)) {
     vFatal("Somebody else registered the NVR Task Maibox");
   }
@@ -398,7 +421,13 @@ void T_NVRAM_vTask(void) {
     const S32 fired = L_SEMA_WaitMultiple(events);
     // After the shutdown save nothing more is written: the files may be
     // erased by then (factory test) and must stay so.
-    if (fired == SEMA_NVRAM_UPDATE && !s_bShutDown) T_NVRAM_vHandleDataSave();
-    while (void* message = L_MBOX_Receive(M_NVRAM)) vHandleMessage(message);
+    if (fired == SEMA_NVRAM_UPDATE && !s_bShutDown) {
+      StoreLock lock(s_storeLock);
+      T_NVRAM_vHandleDataSave();
+    }
+    while (void* message = L_MBOX_Receive(M_NVRAM)) {
+      StoreLock lock(s_storeLock);
+      vHandleMessage(message);
+    }
   }
 }

@@ -43,8 +43,19 @@ TESSIX_PACK_END
 // The task entry of task 14.
 void T_NVRAM_vTask(void);
 // Opens the NVRAM files, making them anew when they are missing or damaged
-// (also after the factory test erased them).
+// (also after the factory test erased them). Holds the store lock below.
 void T_NVRAM_vInitHardware(void);
+// The NVRAM files have one user at a time. The task holds this lock over
+// each save pass and each message it handles; a task that works on the
+// files itself (the factory test's erase) holds it over all of that work,
+// so the task never writes into a store half erased or half opened. The
+// lock may be taken again by its holder.
+void T_NVRAM_vLockStore(void);
+void T_NVRAM_vUnlockStore(void);
+// Writes one F or S key's current value to the files at once and waits
+// until it is there (CMD_ID_WRITE_TO_NVR, acknowledged on sema). FALSE when
+// the task's mailbox is not registered or the request was not taken.
+BOOLEAN T_NVRAM_bSaveKeyNow(FOURCHARID key, SEMA sema);
 // Row of a unit header key (0 to 19), 0xFFFFFFFF for any other key.
 U32 T_NVRAM_u32FetchItemNumber(FOURCHARID key);
 // The save pass: every F and S key that differs from its saved value (every

@@ -1,7 +1,8 @@
 // Sonar stream buffers from another unit: any bytes either are refused or
 // fill a descriptor with at most 55,000 samples that fit the buffer, keep
-// the descriptor's own buffers and leave bIsLocal FALSE; the group text
-// that names the stream reads within its 16 bytes.
+// the descriptor's own buffers, leave bIsLocal FALSE and give a simulated
+// fish list of at most six targets linked to nothing; the group text that
+// names the stream reads within its 16 bytes.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -19,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (S_SHARE_bDecodeStream(data, (U32)size, &d)) {
     if (d.u32NumberOfSamples > PING_MAX_SAMPLES || size < SONAR_STREAM_RECORD_BYTES + d.u32NumberOfSamples)
       __builtin_trap();
-    if (d.pu8RawSonarData != raw || d.pu8TvgdData != tvgd || d.bIsLocal || d.SimulatedFishList.u8NumberOfTargets != 0)
+    if (d.pu8RawSonarData != raw || d.pu8TvgdData != tvgd || d.bIsLocal ||
+        d.SimulatedFishList.u8NumberOfTargets > FISH_MAX_TARGETS)
       __builtin_trap();
+    for (const FISH_TARGET& t : d.SimulatedFishList.target)
+      if (t.pPreviousInstance != nullptr) __builtin_trap();
     if (memcmp(raw, data + SONAR_STREAM_RECORD_BYTES, d.u32NumberOfSamples) != 0) __builtin_trap();
   }
   char group[16];

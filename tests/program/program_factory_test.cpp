@@ -304,6 +304,36 @@ TEST_F(FactoryLink, FramesAnswerAsTheToolExpectsAndExitSavesThePendingSettings) 
   EXPECT_NE(value & 0x40000000u, 0u);
 }
 
+// The factory erases the store ("e"), writes what the unit leaves with
+// ("w") and ends the test ("x"): an independent reader then finds only the
+// keys written after the erase. Before the erase, a key written by "w" is
+// on the files while the unit runs.
+TEST_F(FactoryLink, EraseWriteExitKeepsOnlyTheKeysWrittenAfterTheErase) {
+  std::vector<std::string> answers;
+  U32 value = 0;
+  bool bSavedBeforeErase = false;
+  RESULT r = RunWith([&](std::vector<CLink>& links) {
+    links[0].Send("#wSSSV=3\r");
+    answers.push_back(links[0].ReadAnswer(std::regex(sLiteral("#ACK\n\r")), 30000));
+    bSavedBeforeErase = bSavedValue(program_.HostRoot() + "/../cwd", "SSSV", &value) && value == 3;
+    links[0].Send("#e\r");  // no answer; the next frame is taken once the erase is done
+    links[0].Send("#wSTAW=600\r");
+    answers.push_back(links[0].ReadAnswer(std::regex(sLiteral("#ACK\n\r")), 30000));
+    links[0].Send("#x\r");
+    answers.push_back(links[0].Read("#ACK\n\r", 30000));
+  });
+  ASSERT_TRUE(taken_over_) << sDescribe(r);
+  EXPECT_EQ(answers, (std::vector<std::string>{"#ACK\n\r", "#ACK\n\r", "#ACK\n\r"})) << sDescribe(r);
+  EXPECT_TRUE(bSavedBeforeErase) << sDescribe(r);
+  ASSERT_TRUE(r.exited) << sDescribe(r);
+  EXPECT_EQ(r.status, 10) << sDescribe(r);
+  ASSERT_TRUE(bSavedValue(r.install_dir, "STAW", &value)) << sDescribe(r);
+  EXPECT_EQ(value, 600u);
+  for (const char* key : {"SSSV", "SLNG", "SDEN", "SMDL"}) {
+    EXPECT_FALSE(bSavedValue(r.install_dir, key, &value)) << key << " = " << value << " came back";
+  }
+}
+
 // The sonar tests ping through the sonar stand-in (flat bottom at 6 m,
 // about 19 ft; the depth is the strongest sample's index × 26 µs / 416).
 TEST_F(FactoryLink, SonarTestsPingTheBeamThroughTheCoprocessor) {

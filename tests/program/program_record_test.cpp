@@ -232,6 +232,26 @@ TEST_F(ProgramRecord, CardPulledDuringARecordingKeepsWhatWasRecorded) {
   EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
 }
 
+// A card pulled a moment after the recording started, before its first
+// two-second update: the thumb header lists every beam whose files are on
+// the card (the simulator pings more than one beam), with the pings that
+// were on the card when the last beam's files were opened.
+TEST_F(ProgramRecord, CardPulledBeforeTheFirstUpdateLeavesNoUnlistedBeam) {
+  std::vector<STEP> steps = StartRecording();
+  steps.insert(steps.end(), {
+      Pause(1200), Do([this] { vRemoveCard(program.HostRoot()); }), Line("MMC: recording R00001: "),
+  });
+  RESULT r;
+  const size_t done = RunSteps(program, steps, &r);
+  ASSERT_EQ(done, steps.size()) << sDescribe(r);
+  const std::string verdict = Reader(m_card, "R00001 --pulled");
+  EXPECT_EQ(verdict.rfind("ok ", 0), 0u) << verdict;
+  int beams = 0;
+  for (int b = 0; b < 5; ++b) beams += fs::exists(m_card + "/RECORD/R00001/B00" + std::to_string(b) + ".SON");
+  EXPECT_GE(beams, 2) << verdict;
+  EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
+}
+
 // The fixed recording the build makes (tools/recordgen: 200 pings of the
 // 200 kHz beam over a bottom between 6 and 10 m, 60 ms apart) on the card,
 // played from the review view: the 2D sonar view at the end-of-data pause.

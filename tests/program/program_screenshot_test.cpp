@@ -157,4 +157,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramScreenshot,
                          ::testing::Values(RUN_CASE{"On", true}, RUN_CASE{"Off", false}),
                          [](const ::testing::TestParamInfo<RUN_CASE>& i) { return std::string(i.param.name); });
 
+// A quick card swap as the tool a developer uses does it (tools/sdcard.sh):
+// card A is in slot 0 at start, screenshots are turned on, then A is
+// pulled and card B pushed in one second later, well within the slot's
+// two-second settling pause. The removal makes B a new card: the unit
+// mounts it, and MARK saves the screenshot onto B, not into A's folder.
+TEST(ProgramCardSwap, QuickSwapThenMarkWritesToTheNewCard) {
+  CProgram program;
+  const std::string root = program.HostRoot();
+  fs::create_directories(root + "/../cardA");
+  fs::create_directories(root + "/../cardB");
+  const std::string cardA = fs::canonical(root + "/../cardA").string();
+  const std::string cardB = fs::canonical(root + "/../cardB").string();
+  vInsertCard(root, cardA);
+  auto sdcard = [&](const std::string& args) {
+    const std::string cmd = "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh " + args;
+    return system(cmd.c_str()) == 0;
+  };
+  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
+  const std::vector<int> keys = {DD_SLOT_EXIT,         DD_SLOT_MENU,        DD_SLOT_MENU, DD_SLOT_CURSOR_WEST,
+                                 DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
+  const std::string fifo = root + "/dev/input/event0";
+  fs::create_directories(root + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  enum { START, KEYS, PULL, PUSH, MOUNTED, MARKED } phase = START;
+  size_t next = 0;
+  long long due = 0, pulled = 0, marked = 0;
+  size_t mark = 0;
+  bool swapped = true;
+  const std::string picture = cardB + "/SNAPSHOT/S00001.PNG";
+  RESULT r = program.Run({}, 90000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (out.find("STARTUP: transducer") == std::string::npos || now < due) return true;
+    switch (phase) {
+      case START:
+        if (next < startKeys.size()) {
+          if (TEST_bPressKey(fifo, startKeys[next], 1) && TEST_bPressKey(fifo, startKeys[next], 0)) next++;
+          due = now + 700;
+        } else if (out.find("STARTUP: quick setup shown") != std::string::npos) {
+          phase = KEYS;
+          next = 0;
+          due = now + 1000;
+        }
+        return true;
+      case KEYS:
+        if (next < keys.size()) {
+          if (TEST_bPressKey(fifo, keys[next], 1) && TEST_bPressKey(fifo, keys[next], 0)) next++;
+          due = now + 700;
+        } else {
+          phase = PULL;
+        }
+        return true;
+      case PULL:
+        mark = out.size();
+        swapped = sdcard("remove 0");
+        pulled = now;
+        phase = PUSH;
+        return true;
+      case PUSH:
+        if (now - pulled < 1000) return true;
+        swapped = sdcard("insert 0 '" + cardB + "'") && swapped;
+        phase = MOUNTED;
+        return true;
+      case MOUNTED:
+        // B is taken once the card task has looked at the slot again.
+        if (out.find("MMC: card in slot 0", mark) == std::string::npos) {
+          if (now - pulled > 20000) {
+            kill(pid, SIGKILL);
+            return false;
+          }
+          return true;
+        }
+        if (TEST_bPressKey(fifo, DD_SLOT_MARK, 1) && TEST_bPressKey(fifo, DD_SLOT_MARK, 0)) {
+          phase = MARKED;
+          marked = now;
+        }
+        return true;
+      case MARKED: {
+        const std::string pic = sReadFile(picture);
+        const bool done = pic.size() > 12 && pic.compare(pic.size() - 8, 4, "IEND") == 0;
+        if (done || now - marked > 15000) {
+          kill(pid, SIGKILL);
+          return false;
+        }
+        return true;
+      }
+    }
+    return true;
+  });
+  ASSERT_TRUE(swapped) << "tools/sdcard.sh failed";
+  ASSERT_GE(phase, MOUNTED) << sDescribe(r);
+  EXPECT_NE(r.out.find("MMC: card of slot 0 was replaced", mark), std::string::npos) << sDescribe(r);
+  ASSERT_EQ(phase, MARKED) << "card B was never mounted\n" << sDescribe(r);
+  EXPECT_TRUE(fs::exists(picture)) << sDescribe(r);
+  EXPECT_FALSE(fs::exists(cardA + "/SNAPSHOT/S00001.PNG"));
+}
+
 }  // namespace

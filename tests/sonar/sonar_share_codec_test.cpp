@@ -102,8 +102,14 @@ struct PING_FIXTURE {
     d.u16MilliSecondsBeforeNextPing = 7;
     d.SimulatedFishList.u8NumberOfTargets = 1;
     d.SimulatedFishList.bSimulatedFishList = TRUE;
-    d.SimulatedFishList.target[0].u32DepthInSamples = 1234;
-    d.SimulatedFishList.target[0].u8Size = 7;
+    FISH_TARGET& fish = d.SimulatedFishList.target[0];
+    fish.u32DepthInSamples = 1234;
+    fish.u8Size = 7;
+    fish.u8Peak = 0x55;
+    fish.beam = 1;
+    fish.bIdPlusThisFish = TRUE;
+    fish.criteria = {0x10, 0xF0, TRUE, 100, 2000, 750};
+    fish.pPreviousInstance = &fish;  // an address of the sender's, never sent
     d.Location = {TRUE, -2, 0x01020304};
     d.fDepthMetres = 10.0f;
     d.fDepthOffsetFeet = 1.0f;
@@ -229,7 +235,9 @@ std::vector<U8> StreamGolden(U32 samples) {
   put(26, "0700");
   put(28, "0101");      // fish count, simulated list
   put(32, "D2040000");  // first target: depth in samples
-  put(36, "07");        // size
+  put(36, "0755010001");  // size, peak, beam, ignored, depth shown
+  put(44, "10F00100");    // criteria: peak range, removed
+  put(48, "64000000D0070000EE020000");  // elongation range and value in µs
   put(224, "01");
   put(228, "FEFFFFFF");
   put(232, "04030201");
@@ -261,8 +269,33 @@ TEST(SonarShareCodec, StreamRecordGoldenWithZeroAndThreeSamples) {
     ExpectSameFields(f.d, g.d);
     EXPECT_EQ(g.d.pu8RawSonarData, g.raw);
     EXPECT_EQ(g.d.bIsLocal, FALSE);
-    EXPECT_EQ(g.d.SimulatedFishList.u8NumberOfTargets, 0) << "the sender's fish list is not taken over";
+    // The simulated fish whole, with no link into the sender's columns.
+    const FISH_TARGET_LIST& got = g.d.SimulatedFishList;
+    ASSERT_EQ(got.u8NumberOfTargets, 1);
+    EXPECT_EQ(got.bSimulatedFishList, TRUE);
+    const FISH_TARGET& a = f.d.SimulatedFishList.target[0];
+    const FISH_TARGET& b = got.target[0];
+    EXPECT_EQ(b.u32DepthInSamples, a.u32DepthInSamples);
+    EXPECT_EQ(b.u8Size, a.u8Size);
+    EXPECT_EQ(b.u8Peak, a.u8Peak);
+    EXPECT_EQ(b.beam, a.beam);
+    EXPECT_EQ(b.bIgnoreThisFish, a.bIgnoreThisFish);
+    EXPECT_EQ(b.bIdPlusThisFish, a.bIdPlusThisFish);
+    EXPECT_EQ(b.criteria.u8MinPeakAmplitude, a.criteria.u8MinPeakAmplitude);
+    EXPECT_EQ(b.criteria.u8MaxPeakAmplitude, a.criteria.u8MaxPeakAmplitude);
+    EXPECT_EQ(b.criteria.bRemovedFish, a.criteria.bRemovedFish);
+    EXPECT_EQ(b.criteria.u32MinElongationUs, a.criteria.u32MinElongationUs);
+    EXPECT_EQ(b.criteria.u32MaxElongationUs, a.criteria.u32MaxElongationUs);
+    EXPECT_EQ(b.criteria.u32ElongationUs, a.criteria.u32ElongationUs);
+    EXPECT_EQ(b.pPreviousInstance, nullptr);
+    EXPECT_EQ(got.target[1].u32DepthInSamples, 0u);
   }
+  // A count above six is cut to the six targets a list holds.
+  std::vector<U8> many = StreamGolden(0);
+  many[28] = 200;
+  PING_FIXTURE g(0);
+  ASSERT_TRUE(S_SHARE_bDecodeStream(many.data(), (U32)many.size(), &g.d));
+  EXPECT_EQ(g.d.SimulatedFishList.u8NumberOfTargets, FISH_MAX_TARGETS);
 }
 
 TEST(SonarShareCodec, StreamRecordRefusesCountsTheBufferCannotHold) {

@@ -331,6 +331,12 @@ TEST_F(SonarShareState, ReceiveTaskTakesOnlyConnectedStreamsItCanShow) {
     d.Beam = c.beam;
     d.u32TransmitFrequencyHertz = c.hertz;
     d.pu8RawSonarData = raw;
+    // A simulating server's ping: its fish come along to the processing.
+    d.bSimulated = TRUE;
+    d.SimulatedFishList.u8NumberOfTargets = 2;
+    d.SimulatedFishList.bSimulatedFishList = TRUE;
+    d.SimulatedFishList.target[0] = FISH_TARGET{400, 2, 200, 1, FALSE, TRUE, {}, nullptr};
+    d.SimulatedFishList.target[1] = FISH_TARGET{900, 0, 120, 1, FALSE, TRUE, {}, nullptr};
     U8* body = (U8*)H_MEMORY_pvMalloc(c.length + 8);
     ASSERT_EQ(S_SHARE_u32EncodeStream(&d, 3, body, c.length + 8), 279u);
     body[4] = (U8)c.count;
@@ -341,6 +347,11 @@ TEST_F(SonarShareState, ReceiveTaskTakesOnlyConnectedStreamsItCanShow) {
       EXPECT_EQ(m->pReturnDescriptor->Beam, c.beam) << c.name;
       EXPECT_EQ(memcmp(m->pReturnDescriptor->pu8RawSonarData, raw, 3), 0) << c.name;
       EXPECT_EQ(m->pReturnDescriptor->bIsLocal, FALSE) << c.name;
+      const FISH_TARGET_LIST& fish = m->pReturnDescriptor->SimulatedFishList;
+      EXPECT_EQ(fish.u8NumberOfTargets, 2) << c.name;
+      EXPECT_EQ(fish.target[0].u32DepthInSamples, 400u) << c.name;
+      EXPECT_EQ(fish.target[0].u8Size, 2) << c.name;
+      EXPECT_EQ(fish.target[1].u32DepthInSamples, 900u) << c.name;
       U_PING_vReturnDescriptor(m->pReturnDescriptor);
       H_MEMORY_vDumpMail(m);
     } else {

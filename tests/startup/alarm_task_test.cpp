@@ -8,10 +8,12 @@
 // dialogs.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <string>
 #include <vector>
@@ -827,6 +829,27 @@ TEST(NetworkAlarm, BodyNamesASlotOnlyForAnEndedKnownKind) {
     const NETWORK_ALARM_MESSAGE m{c.activate, c.priority};
     EXPECT_EQ(T_ALARM_nSlotToEnd(&m), c.slot) << c.activate << " " << c.priority;
   }
+}
+
+// The task's fatal errors stop the unit (exit status 10, the error in
+// FATAL.LOG) instead of running on without its tone timers or looping on
+// a semaphore it does not wait for.
+TEST(AlarmTaskDeathTest, NoTimerAndInvalidEventStopTheUnit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::filesystem::create_directories(s_install.install);
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a task that runs on instead would never end
+        H_DATABASE_vInit();
+        while (L_TIMER_Allocate() != nullptr) {
+        }
+        T_ALARM_vTask();
+      },
+      ::testing::ExitedWithCode(10), "");
+  EXPECT_NE(dbtest::FatalLog().find("error: Unable to allocate an Alarm Timer"), std::string::npos)
+      << dbtest::FatalLog();
+  EXPECT_EXIT(T_ALARM_vHandleEvent(SEMA_MBOX_CHART), ::testing::ExitedWithCode(10), "");
+  EXPECT_NE(dbtest::FatalLog().find("error: Invalid event"), std::string::npos) << dbtest::FatalLog();
 }
 
 }  // namespace

@@ -225,6 +225,25 @@ INSTANTIATE_TEST_SUITE_P(
                       CARD_CASE{"chart", 0, false, true, CARD_PRESENT_BIT | CARD_ZAVIDODAS_WP | CARD_ZAVIDODAS}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A card pulled and another pushed in at once, within the slot's settling
+// pause: the card task sees a card present both times it looks, but the
+// removal between makes the second a new card, which it mounts.
+TEST_F(MmcCard, CardSwappedWithinTheSettlingPauseIsMountedAsANewCard) {
+  const std::string first = MakeCard("swap-first"), second = MakeCard("swap-second");
+  Insert(0, first);
+  ASSERT_EQ(PLATFORM_sMountedFolder(DD_SD_pcMountPoint(0), nullptr), first);
+  ASSERT_TRUE(PLATFORM_bRemoveCard(0));
+  PLATFORM_SD_CARD card = {second.c_str(), kCid, "SD", TRUE};
+  ASSERT_TRUE(PLATFORM_bInsertCard(0, &card));
+  EXPECT_TRUE(WaitFor([&] { return PLATFORM_sMountedFolder(DD_SD_pcMountPoint(0), nullptr) == second; }))
+      << "still " << PLATFORM_sMountedFolder(DD_SD_pcMountPoint(0), nullptr);
+  ASSERT_TRUE(WaitFor([] { return Present(0); }));
+  Sync();
+  EXPECT_EQ(MakeDirectory({"SNAPSHOT", "IMAGES"}), std::string(DD_SD_pcMountPoint(0)) + "/SNAPSHOT");
+  EXPECT_TRUE(fs::is_directory(second + "/SNAPSHOT"));
+  EXPECT_FALSE(fs::exists(first + "/SNAPSHOT"));
+}
+
 // ------------------------------------------------------------ chart-vendor card
 
 TEST_F(MmcCard, ChartCardIsRefusedOncePerInsertionWithTheMessage) {

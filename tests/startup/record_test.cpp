@@ -6,10 +6,12 @@
 // card task runs for real (cards come and go through the fake mounter).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,11 +22,13 @@
 #include "source/core/dd_sd.h"
 #include "source/core/h_database.h"
 #include "source/core/start.h"
+#include "source/core/u_sound.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/platform/platform.h"
 #include "source/startup/startup_install.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/startup/t_mmc.h"
+#include "source/startup/t_mmc_int.h"
 #include "source/startup/t_mmc_record.h"
 #include "source/startup/t_mmc_thumbs.h"
 #include "source/ui/ui_install.h"
@@ -593,6 +597,97 @@ TEST_F(Recording, RecordingAndPlaybackRefuseEachOther) {
   // No card at all: nothing starts.
   Remove();
   EXPECT_FALSE(T_MMC_bOpenSonarMMCFiles());
+}
+
+// What the sound task was asked for since the last call (nobody serves its
+// mailbox here): "register NAME" and "play NAME" for registered sounds,
+// "play tone N" for standard ones. Requests already read stay in s_sounds.
+std::vector<std::string> s_sounds;
+const std::vector<std::string>& Sounds() {
+  while (void* m = L_MBOX_Receive(M_SOUND)) {
+    const auto* g = static_cast<const GENERIC_MESSAGE*>(m);
+    if (g->Cmd == CMD_ID_REGISTER_SOUND) {
+      const auto* r = static_cast<const MSG_REGISTER_SOUND*>(m);
+      s_sounds.push_back(std::string("register ") + (r->pSound != nullptr ? r->pSound->name : "?"));
+    } else if (g->Cmd == CMD_ID_PLAY_SOUND) {
+      const auto* p = static_cast<const MSG_PLAY_SOUND*>(m);
+      s_sounds.push_back(p->StandardSoundID == TONE_USE_CUSTOM && p->pSound != nullptr
+                             ? std::string("play ") + p->pSound->name
+                             : "play tone " + std::to_string((int)p->StandardSoundID));
+    }
+    H_MEMORY_vFree(m);
+  }
+  return s_sounds;
+}
+size_t Count(const std::string& what) { return (size_t)std::count(Sounds().begin(), Sounds().end(), what); }
+
+// The card task registers its two result sounds when it starts; a write
+// error, the size limit and a full card each play the failure sound once
+// (not the key click), with the status the message layer shows.
+TEST_F(Recording, WriteErrorSizeLimitAndFullCardPlayTheFailureSound) {
+  EXPECT_EQ(Count("register action_complete_sound"), 1u);
+  EXPECT_EQ(Count("register action_failed_sound"), 1u);
+  struct Case {
+    const char* name;
+    std::function<void()> provoke;
+    SAVE_STATUS status;
+    bool click;  // the size limit also gives the bad key click, after the sound
+  };
+  const std::vector<Case> cases = {
+      {"write error", [] { ASSERT_TRUE(PLATFORM_bRemoveCard(0)); }, MMC_WRITE_ERROR, false},
+      {"size limit", [] { MMC_RECORD_vSetOffsetBias(0x7FFFFFFFLL); }, MMC_FILE_TOO_BIG, true},
+      {"card full", [] {}, MMC_FULL, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!Present(0)) Insert(m_card);
+    MMC_RECORD_vLimitFreeKB(std::string(c.name) == "card full" ? 300 : 0);
+    ASSERT_TRUE(T_MMC_bOpenSonarMMCFiles());
+    Ping first(0, 0, 100, 1);
+    T_MMC_vSaveRawDataToMMC(&first.d);
+    ASSERT_TRUE(MMC_RECORD_bRecording());
+    T_MMC_vSetStatus(SUCCESS);
+    const size_t before = Count("play action_failed_sound");
+    while (L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 0) == lsSUCCESS) {
+    }
+    c.provoke();
+    // 20,000 samples a ping: a card with 300 KiB free is full after five.
+    for (int i = 1; i <= 8 && T_MMC_eSaveStatus() == SUCCESS; ++i) {
+      Ping p(0, 100 * i, 20000, (U8)i);
+      T_MMC_vSaveRawDataToMMC(&p.d);
+    }
+    EXPECT_EQ(T_MMC_eSaveStatus(), c.status);
+    EXPECT_EQ(Count("play action_failed_sound"), before + 1);
+    EXPECT_EQ(L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 0) == lsSUCCESS, c.click);
+    EXPECT_EQ(Count("play tone 4"), 0u);
+    T_MMC_vCloseSonarMMCFiles(FALSE);
+    MMC_RECORD_vSetOffsetBias(0);
+    MMC_RECORD_vLimitFreeKB(0);
+    if (c.status == MMC_WRITE_ERROR) {
+      ASSERT_TRUE(WaitFor([] { return !Present(0); }));
+      Sync();
+    }
+  }
+}
+
+// A recording whose second beam begins after the first update: a card
+// pulled before the next update finds every beam with files listed in the
+// thumb header.
+TEST_F(Recording, ThumbHeaderListsABeamAsSoonAsItsFilesExist) {
+  ASSERT_TRUE(T_MMC_bOpenSonarMMCFiles());
+  for (int i = 0; i < 4; ++i) {
+    Ping p(1, 100 * i, 50, (U8)i);
+    T_MMC_vSaveRawDataToMMC(&p.d);
+  }
+  Ping other(3, 450, 50, 9);
+  T_MMC_vSaveRawDataToMMC(&other.d);
+  const std::vector<U8> h = Bytes(m_card + "/RECORD/R00001.DAT");
+  ASSERT_EQ(h.size(), 64u);
+  EXPECT_TRUE(fs::exists(Folder() + "/B003.SON"));
+  EXPECT_EQ(Be32(&h[60]), (1u << 1) | (1u << 3));
+  EXPECT_EQ(Be32(&h[44]), 4u);  // the pings up to the new beam's files, all on the card
+  T_MMC_vCloseSonarMMCFiles(FALSE);
+  EXPECT_EQ(Be32(&Bytes(m_card + "/RECORD/R00001.DAT")[44]), 5u);
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
       {"general_alarm_sound", {{800, 0.25, 0.7}, {1000, 0.25, 0.7}, {800, 0.25, 0.7}, {1000, 0.25, 0.7}}},
       // A shutter: two short high clicks.
       {"snapshot_camera_sound", {{3200, 0.012, 0.6}, {0, 0.06, 0}, {2600, 0.015, 0.6}}},
+      // The result of a card task's work (a map update, a recording that
+      // had to stop): rising when it succeeded, falling when it failed.
+      {"action_complete_sound", {{880, 0.12, 0.5}, {1320, 0.2, 0.5}}},
+      {"action_failed_sound", {{600, 0.15, 0.6}, {0, 0.04, 0}, {400, 0.3, 0.6}}},
   };
   for (const Sound& s : sounds) {
     const std::string path = dir + "/" + s.name + ".wav";
