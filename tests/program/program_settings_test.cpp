@@ -1,7 +1,8 @@
 // The unit keeps its settings: a person starts the unit, picks the simulator
 // on the start-up options, changes the alarm volume in the main menu and
 // holds the power key; the NVRAM files left behind are read here by a reader
-// of their own, and a second start keeps the changed setting.
+// of their own, and a second start keeps the changed setting. SIGINT and
+// SIGTERM (Ctrl-C, the window closed) switch the unit off the same way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
