@@ -5,6 +5,8 @@
 // processing.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <memory>
 #include <regex>
 #include <string>
@@ -46,6 +48,16 @@ TEST(ProgramSonar, WithoutStandinNotConnected) {
   EXPECT_EQ(r.out.find("process: ping"), std::string::npos);
 }
 
+// A published depth ("process: depth M m") past the position, within the range.
+bool bDepthAfter(const std::string& out, size_t from, double low, double high) {
+  const std::string prefix = "process: depth ";
+  for (size_t at = out.find(prefix, from); at != std::string::npos; at = out.find(prefix, at + 1)) {
+    const double m = atof(out.c_str() + at + prefix.size());
+    if (m >= low && m <= high) return true;
+  }
+  return false;
+}
+
 // How often the text occurs in the trace.
 size_t Count(const std::string& out, const std::string& text) {
   size_t n = 0;
@@ -76,13 +88,13 @@ TEST(ProgramSonar, StandinRestartedIsPingedAgain) {
       }
       return true;
     }
-    if (stage == 0 && out.find("process: depth 9.") != std::string::npos) {
+    if (stage == 0 && bDepthAfter(out, 0, 8.5, 9.5)) {
       standin.reset();
       stage = 1;
     } else if (stage == 1 && (gone = out.find("stand-in at " + socket + " gone")) != std::string::npos) {
       standin = std::make_unique<sonartest::Standin>(socket, folder, "depth 14\npace 0.25\npresent yes\n");
       stage = 2;
-    } else if (stage == 2 && out.find("process: depth 14.", gone) != std::string::npos) {
+    } else if (stage == 2 && bDepthAfter(out, gone, 13.5, 14.5)) {
       kill(pid, SIGKILL);
       stage = 3;
     }
