@@ -18,16 +18,22 @@ TESSIX_CXX ?= clang++
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(TESSIX_CC) -DCMAKE_CXX_COMPILER=$(TESSIX_CXX)
 SANITIZER_FLAGS := $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTESSIX_BENCH=OFF
 
-.PHONY: deps build run test test-plain asan-config test-asan test-tsan test-fuzz bench clean
+.PHONY: deps configure build run test test-plain asan-config test-asan test-tsan test-fuzz bench clean
 
 deps:
 	@bash tools/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
+
+# Everything: the program, its tools, the tests and the benchmarks.
+build: configure
 	@cmake --build build -j $(JOBS)
 
-run: build
+# Only the program and what tools/run.sh starts or copies beside it.
+RUN_TARGETS := tessix sonar_standin sounds sonarsim
+run: configure
+	@cmake --build build -j $(JOBS) --target $(RUN_TARGETS)
 	@bash tools/run.sh
 
 test-plain: build
@@ -51,9 +57,10 @@ test-tsan: deps
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0 \
 	    ctest --test-dir build-tsan --output-on-failure -L threads -j $(TEST_JOBS)
 
-# A short run of every libFuzzer target, built in the ASan+UBSan folder.
+# A short run of every libFuzzer target, built in the ASan+UBSan folder: one
+# line per target (runs, coverage, seconds), its whole output if it fails.
 test-fuzz: asan-config
-	cmake --build build-asan -j $(JOBS) --target fuzz_short
+	cmake --build build-asan -j $(JOBS) --target fuzz_short -- --quiet
 
 test: test-plain test-asan test-tsan test-fuzz
 

@@ -11,12 +11,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "common/u_convert.h"
 #include "data/icons.h"
 #include "lsvc/lsvc.h"
+#include "lsvc/lsvc_upcalls.h"
 #include "source/graphics/g_box.h"
 #include "source/core/h_database.h"
 #include "source/ui/t_keyboard.h"
@@ -118,9 +120,19 @@ struct MenuTask {
     }
     H_DATABASE_bUpdateEverythingS32(FCID("SBK5"), -3, P_NORMAL, D_SIGNED32, nullptr, DB_NO_TIMEOUT);
     L_MBOX_DefineSema(M_MENU, SEMA_MBOX_MENU);
+    // The menu task proper, not the kernel's placeholder that only empties
+    // its mailbox.
+    T_MENU_vMain_Install(&T_MENU_vTask);
     L_TASK_Start(TASK_MENUTASK);
     U32 mailbox = 0;
-    while (!H_DATABASE_bFetchU32(FCID("TMNU"), &mailbox)) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!H_DATABASE_bFetchU32(FCID("TMNU"), &mailbox)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        log_me("menu bench: the menu task did not register its mailbox\n");
+        abort();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     U_MENU_bRegisterTab(s_txtSonar, SONAR_TAB_PRIORITY, &SonarTab_icon, M_BASIC);
     U_MENU_bRegisterTab(s_txtChart, CHART_TAB_PRIORITY, &Zoom_in_icon, M_BASIC);

@@ -53,8 +53,11 @@ BENCHMARK(BM_StreamDecode);
 // Baseline: the same bytes with one memcpy.
 void BM_StreamMemcpyBaseline(benchmark::State& state) {
   std::vector<U8> from(BYTES, 0x5A), to(BYTES);
+  // Both buffers escape: the copy is then work the compiler must do.
   for (auto _ : state) {
+    benchmark::DoNotOptimize(from.data());
     memcpy(to.data(), from.data(), BYTES);
+    benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed((int64_t)state.iterations() * BYTES);

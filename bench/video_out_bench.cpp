@@ -59,8 +59,11 @@ BENCHMARK(BM_TelevisionCopy);
 
 void BM_Memcpy960000(benchmark::State& state) {
   std::vector<U16> from = Page(), to(N);
+  // Both buffers escape: the copy is then work the compiler must do.
   for (auto _ : state) {
+    benchmark::DoNotOptimize(from.data());
     memcpy(to.data(), from.data(), sizeof(SCREEN_BUFFER));
+    benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)sizeof(SCREEN_BUFFER));
@@ -70,7 +73,10 @@ BENCHMARK(BM_Memcpy960000);
 void BM_ThreeStreams(benchmark::State& state) {
   std::vector<U16> a = Page(), b(N, 0x1111), c(N);
   for (auto _ : state) {
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
     for (size_t i = 0; i < N; ++i) c[i] = (U16)(a[i] + b[i]);
+    benchmark::DoNotOptimize(c.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)sizeof(SCREEN_BUFFER));

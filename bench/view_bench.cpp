@@ -9,13 +9,16 @@
 //  - BM_Memcpy960000: the baseline, one memcpy of a 960,000-byte frame (the
 //    physical floor of touching every pixel once).
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "lsvc/lsvc.h"
+#include "lsvc/lsvc_upcalls.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_line.h"
 #include "source/core/h_database.h"
@@ -58,9 +61,19 @@ struct ViewTask {
     H_DATABASE_vInit();
     L_MBOX_DefineSema(M_VIEW, SEMA_MBOX_VIEW);
     H_DISPLAY_vInitScreen(M_DISPLAY);
+    // The view task proper, not the kernel's placeholder that only empties
+    // its mailbox.
+    T_VIEW_vMain_Install(&T_VIEW_vTask);
     L_TASK_Start(TASK_VIEWTASK);
     U32 mailbox = 0;
-    while (!H_DATABASE_bFetchU32(FCID("TVUE"), &mailbox)) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!H_DATABASE_bFetchU32(FCID("TVUE"), &mailbox)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        fprintf(stderr, "view bench: the view task did not register its mailbox\n");
+        abort();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     U_VIEW_bRegisterLayer(vBackground, CHART_VIEW_PRIORITY, USED_BY_NONE, 0, 0, TRUE, nullptr, nullptr, nullptr);
     U_VIEW_bRegisterLayer(vBoxesAndLines, INFO_CHART_LAYER, CHART_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr,
                           nullptr);

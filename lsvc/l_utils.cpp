@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -110,8 +111,13 @@ void bail_out(const char* format, ...) {
 
 // ------------------------------------------------------------ signals
 // SIGTERM and SIGINT only put a byte into a pipe; the watcher thread reads
-// it and ends the process outside signal context.
+// it outside signal context. On this machine either signal is a person
+// switching the unit off: the orderly power-down of a held power key runs
+// and ends the process. A second signal, or a program without the tasks
+// that switch the unit off, ends it at once with status 2; a power-down
+// that has not ended in time is a fault and dumps the state first.
 static int s_signalPipe[2] = {-1, -1};
+static constexpr int SWITCH_OFF_LIMIT_MS = 30000;
 
 static void vSignalHandler(int sig) {
   const int saved = errno;
@@ -124,12 +130,37 @@ static void vSignalHandler(int sig) {
 }
 
 static void* pvSignalWatcher(void*) {
+  bool switchingOff = false;
+  U64 deadline = 0;
   for (;;) {
+    int timeout = -1;
+    if (switchingOff) {
+      const U64 now = L_CLOCK_qwGetTimeInMillis();
+      if (now >= deadline) {
+        vDumpAndExit(__FILE__, __LINE__, 2, "signal: the orderly power-down did not end in time");
+      }
+      timeout = (int)(deadline - now);
+    }
+    struct pollfd pfd = {s_signalPipe[0], POLLIN, 0};
+    const int ready = poll(&pfd, 1, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) continue;
     char c = 0;
-    ssize_t n = read(s_signalPipe[0], &c, 1);
+    const ssize_t n = ready > 0 ? read(s_signalPipe[0], &c, 1) : -1;
     if (n == 1) {
-      if (c == 'I') vDumpAndExit(__FILE__, __LINE__, 2, nullptr);
-      lm_exit(__FILE__, __LINE__, 2);
+      const char* name = c == 'I' ? "SIGINT" : "SIGTERM";
+      if (switchingOff) {
+        log_me("signal: %s again, ending at once", name);
+        lm_exit(__FILE__, __LINE__, 2);
+      }
+      if (!LS_bSwitchOff()) {
+        log_me("signal: %s", name);
+        lm_exit(__FILE__, __LINE__, 2);
+      }
+      log_me("signal: %s, switching the unit off", name);
+      switchingOff = true;
+      deadline = L_CLOCK_qwGetTimeInMillis() + SWITCH_OFF_LIMIT_MS;
+      continue;
     }
     if (n < 0 && errno == EINTR) continue;
     // The pipe is gone: nothing more to watch.

@@ -69,6 +69,8 @@ void L_TASK_vEndPlaceholder(void) {
 
 L_UPCALL_DEFINE(void, Main, (void), ()) { log_me("Main: no start sequence in this program"); }
 
+L_UPCALL_DEFINE(BOOLEAN, LS_bSwitchOff, (void), ()) { return FALSE; }
+
 // ------------------------------------------------------------ task entries
 L_UPCALL_DEFINE(void, T_3D_HISTORY_RENDER_vMain, (void), ()) {
   L_TASK_vServePlaceholder({M_3D_RENDER});

@@ -14,6 +14,13 @@
 // so the program entry parks the main thread.
 L_UPCALL_DECLARE(void, Main, (void))
 
+// A person switching the unit off from this machine (SIGTERM, SIGINT, the
+// window's close button): starts the same orderly power-down as a held
+// power key, which saves the settings and ends the process as a power-down
+// does. TRUE once it is under way. Default: FALSE (no task to switch the
+// unit off in order), and the process ends at once.
+L_UPCALL_DECLARE(BOOLEAN, LS_bSwitchOff, (void))
+
 L_UPCALL_DECLARE(void, T_3D_HISTORY_RENDER_vMain, (void))
 L_UPCALL_DECLARE(void, T_3D_HISTORY_vMain, (void))
 L_UPCALL_DECLARE(void, T_3D_PROCESS_vMain, (void))

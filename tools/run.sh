@@ -59,20 +59,38 @@ with open(sys.argv[1], "wb", buffering=0) as f:
         time.sleep(0.6)
 KEYS
 fi
-if [ "$sonar" = 0 ]; then
-  exec "$top/build/tessix" "$@"
+# The unit and the stand-in run in process groups of their own: Ctrl-C in
+# the terminal reaches this script alone, which hands the unit one signal,
+# and the unit switches itself off in order (the stand-in keeps answering
+# until then). The unit's power-off status (10) is success here; every
+# other status is passed on.
+standin=
+if [ "$sonar" = 1 ]; then
+  mkdir -p "$TESSIX_HOST_ROOT/dev" "$run"
+  standin_args=(--log "$run/sonar_standin.log")
+  [ -n "${TESSIX_SONAR_SCENARIO:-}" ] && standin_args+=(--scenario "$TESSIX_SONAR_SCENARIO")
+  setsid "$top/build/tools/sonar_standin" "${standin_args[@]}" &
+  standin=$!
+  for _ in $(seq 200); do [ -S "$TESSIX_HOST_ROOT/dev/sonar0" ] && break; sleep 0.01; done
 fi
-mkdir -p "$TESSIX_HOST_ROOT/dev" "$run"
-standin_args=(--log "$run/sonar_standin.log")
-[ -n "${TESSIX_SONAR_SCENARIO:-}" ] && standin_args+=(--scenario "$TESSIX_SONAR_SCENARIO")
-"$top/build/tools/sonar_standin" "${standin_args[@]}" &
-standin=$!
-for _ in $(seq 200); do [ -S "$TESSIX_HOST_ROOT/dev/sonar0" ] && break; sleep 0.01; done
-"$top/build/tessix" "$@" &
+setsid "$top/build/tessix" "$@" &
 unit=$!
-trap 'kill -TERM "$unit" 2>/dev/null || true' INT TERM
-status=0
-while kill -0 "$unit" 2>/dev/null; do wait "$unit" && status=0 || status=$?; done
-kill "$standin" 2>/dev/null || true
-wait "$standin" 2>/dev/null || true
+trap 'interrupted=1; kill -INT "$unit" 2>/dev/null || true' INT
+trap 'interrupted=1; kill -TERM "$unit" 2>/dev/null || true' TERM
+status=
+while [ -z "$status" ]; do
+  interrupted=0
+  wait "$unit" && st=0 || st=$?
+  # A signal handed on cuts the wait short: wait again for the unit's end.
+  if [ "$interrupted" = 1 ] && [ "$st" -gt 128 ]; then continue; fi
+  status=$st
+done
+if [ -n "$standin" ]; then
+  kill "$standin" 2>/dev/null || true
+  wait "$standin" 2>/dev/null || true
+fi
+if [ "$status" = 10 ]; then
+  echo "the unit switched off"
+  exit 0
+fi
 exit "$status"

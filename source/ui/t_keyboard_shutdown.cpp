@@ -139,6 +139,22 @@ void T_KEYBOARD_vShutdown(SHUTDOWN_TYPE shutdownType) {
   H_SHUTDOWN_vShutdown();
 }
 
+BOOLEAN T_KEYBOARD_bSwitchOff(void) {
+  U32 mbox = 0;
+  if (!H_DATABASE_bFetchU32(FCID("TKBD"), &mbox)) return FALSE;
+  MSG_INITIATE_SHUTDOWN* msg = (MSG_INITIATE_SHUTDOWN*)H_MEMORY_pvMalloc(sizeof(MSG_INITIATE_SHUTDOWN));
+  if (msg == nullptr) return FALSE;
+  memset(msg, 0, sizeof *msg);
+  msg->Header.Cmd = CMD_ID_INITIATE_SHUTDOWN;
+  msg->bReset = FALSE;
+  msg->bPowerOff = TRUE;
+  if (L_MBOX_Send((MBOX)mbox, msg, SHUTDOWN_MSG_PRIORITY, 0) != lsSUCCESS) {
+    H_MEMORY_vFree(msg);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 void T_KEYBOARD_vDrawShutdownMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec) {
   (void)psWindowSpec;
   if (pBitmap == nullptr) return;

@@ -11,6 +11,11 @@
 // Power-down or reset of the whole unit; runs in the keyboard task and does
 // not return.
 void T_KEYBOARD_vShutdown(SHUTDOWN_TYPE shutdownType);
+// Asks the keyboard task for the power-down of a held power key (a person
+// switching the unit off from the host: a signal or the window's close
+// button); callable from any thread. FALSE when there is no keyboard task
+// to ask.
+BOOLEAN T_KEYBOARD_bSwitchOff(void);
 
 // The power-hold count-down box (layer SHUTDOWN_LAYER, 330): shown after
 // the power key has been held a second, hidden when it is let go.

@@ -14,6 +14,7 @@
 #include "source/navcalc/u_nav.h"
 #include "source/ui/t_display_menu.h"
 #include "source/ui/t_keyboard.h"
+#include "source/ui/t_keyboard_shutdown.h"
 #include "source/ui/t_button.h"
 #include "source/ui/t_info.h"
 #include "source/ui/t_menu.h"
@@ -150,6 +151,7 @@ void UI_vInstall(void) {
   VIEW_SEAM_vRegisterBannerMenu_Install(&vRegisterBannerMenu);
   VIEW_SEAM_vDrawBanner_Install(&vDrawBanner);
   T_KEYBOARD_vMain_Install(&T_KEYBOARD_vTask);
+  LS_bSwitchOff_Install(&T_KEYBOARD_bSwitchOff);
   T_MENU_vMain_Install(&T_MENU_vTask);
   T_INFO_vMain_Install(&T_INFO_vTask);
   T_INFO_u8ConvertAlphaVector_Install(&T_INFO_u8PaletteAlpha);

@@ -4,7 +4,8 @@
 // 24 m and the surface clutter never make a depth; after a step to 20 m
 // the bottom is held until the tracking window has grown to it (10 ft/s). Over the stand-in's built-in
 // profile the depth follows the bottom the stand-in reports. In the
-// simulator the depth follows the recording's bottom.
+// simulator the depth follows the recording's bottom, and the recording,
+// played over and over, joins up with itself: no cliff where it starts again.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -170,6 +171,56 @@ TEST(ProgramDepth, SimulatorFollowsTheRecording) {
   // The recording's bottom deepens from 4.8 m at its start.
   EXPECT_NEAR(depths.front().metres, 4.9, 0.3) << sSeries(depths);
   EXPECT_GT(high - low, 0.3) << sSeries(depths);
+}
+
+// The simulator plays its recording over and over: from ping to ping, and
+// from the last ping back to the first, the bottom of the 200 kHz beam moves
+// by a few centimetres at most (a seam would show a cliff in every view).
+TEST(ProgramDepth, SimulatorRecordingLoopsWithoutACliff) {
+  const std::filesystem::path made = std::filesystem::path(TESSIX_BINARY).parent_path() / "SONARSIM";
+  const std::string data = sReadFile((made / "DIREV2.SON").string());
+  const std::string index = sReadFile((made / "DIREV2.IDX").string());
+  ASSERT_FALSE(index.empty());
+  auto be = [](const std::string& s, size_t at) {
+    const unsigned char* p = (const unsigned char*)s.data() + at;
+    return (size_t)p[0] << 24 | (size_t)p[1] << 16 | (size_t)p[2] << 8 | p[3];
+  };
+  // A record: beam (1 byte), frequency, longitude, latitude (4 each),
+  // cycles, power (1 each), samples, sample period (4 each), the samples.
+  // The bottom is where 40 samples together hold the most echo (its long
+  // tail outweighs a fish's short one), past the surface clutter.
+  constexpr size_t HEADER = 23, WINDOW = 40, FROM = 100;
+  std::vector<long> bottoms;
+  for (size_t i = 0; i + 4 <= index.size(); i += 4) {
+    const size_t at = be(index, i);
+    ASSERT_LE(at + HEADER, data.size());
+    if ((unsigned char)data[at] != 1) continue;
+    const size_t samples = be(data, at + 15);
+    ASSERT_LE(at + HEADER + samples, data.size());
+    const unsigned char* v = (const unsigned char*)data.data() + at + HEADER;
+    long best = -1, bestSum = -1, sum = 0;
+    for (size_t k = FROM; k < samples; ++k) {
+      sum += v[k];
+      if (k >= FROM + WINDOW) sum -= v[k - WINDOW];
+      if (k + 1 >= FROM + WINDOW && sum > bestSum) {
+        bestSum = sum;
+        best = (long)(k + 1 - WINDOW);
+      }
+    }
+    bottoms.push_back(best);
+  }
+  ASSERT_GE(bottoms.size(), 100u);
+  const double metresPerSample = 1463 * 13e-6;
+  long low = bottoms[0], high = bottoms[0];
+  for (size_t n = 0; n < bottoms.size(); ++n) {
+    const long next = bottoms[(n + 1) % bottoms.size()];
+    EXPECT_LE(labs(next - bottoms[n]) * metresPerSample, 0.15)
+        << "ping " << n << " to " << (n + 1) % bottoms.size() << ": " << bottoms[n] << " to " << next << " samples";
+    low = std::min(low, bottoms[n]);
+    high = std::max(high, bottoms[n]);
+  }
+  // The bottom does rise and fall over the recording.
+  EXPECT_GT((high - low) * metresPerSample, 2.0);
 }
 
 }  // namespace

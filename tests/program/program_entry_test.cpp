@@ -99,28 +99,24 @@ TEST(ProgramEntry, WatchdogEndsASilentProgramWithStatus3) {
   EXPECT_NE(r.err.find(" status 3\r\n"), std::string::npos);
 }
 
-TEST(ProgramEntry, SigtermEndsWithStatus2) {
-  CProgram program;
-  RESULT r = program.Run({"task_flush"}, LIMIT_MS, SIGTERM);
-  ASSERT_TRUE(r.exited) << sDescribe(r);
-  EXPECT_EQ(r.status, 2) << sDescribe(r);
-  const std::vector<std::string> lines = TEST_vecLines(r.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find(" status 2\r"), std::string::npos) << sDescribe(r);
-  EXPECT_EQ(r.err.find("task information"), std::string::npos) << "no dump on SIGTERM";
-  // Started with standard input closed, the program holds /dev/null there.
-  EXPECT_EQ(r.stdin_target, "/dev/null");
-}
-
-TEST(ProgramEntry, SigintDumpsAndEndsWithStatus2) {
-  CProgram program;
-  RESULT r = program.Run({"task_flush"}, LIMIT_MS, SIGINT);
-  ASSERT_TRUE(r.exited) << sDescribe(r);
-  EXPECT_EQ(r.status, 2) << sDescribe(r);
-  EXPECT_NE(r.err.find("task information ("), std::string::npos) << sDescribe(r);
-  EXPECT_NE(r.err.find("mbox information ("), std::string::npos);
-  EXPECT_NE(r.err.find(" status 2\r\n"), std::string::npos);
-  vExpectTraceLines(r.err);
+// Without the tasks that switch the unit off in order (task_flush), either
+// signal ends the program at once with status 2 and no state dump.
+TEST(ProgramEntry, SignalWithoutTasksEndsWithStatus2) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    CProgram program;
+    RESULT r = program.Run({"task_flush"}, LIMIT_MS, sig);
+    ASSERT_TRUE(r.exited) << sDescribe(r);
+    EXPECT_EQ(r.status, 2) << sDescribe(r);
+    const std::vector<std::string> lines = TEST_vecLines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" status 2\r"), std::string::npos) << sDescribe(r);
+    EXPECT_NE(r.out.find(sig == SIGINT ? " signal: SIGINT\r" : " signal: SIGTERM\r"), std::string::npos)
+        << sDescribe(r);
+    EXPECT_EQ(r.err.find("task information"), std::string::npos) << "no dump on a signal\n" << sDescribe(r);
+    vExpectTraceLines(r.out);
+    // Started with standard input closed, the program holds /dev/null there.
+    EXPECT_EQ(r.stdin_target, "/dev/null");
+  }
 }
 
 TEST(ProgramEntry, FullStartRunsEveryStartedTaskAndTracesInFormat) {

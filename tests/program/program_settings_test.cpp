@@ -1,11 +1,14 @@
 // The unit keeps its settings: a person starts the unit, picks the simulator
 // on the start-up options, changes the alarm volume in the main menu and
 // holds the power key; the NVRAM files left behind are read here by a reader
-// of their own, and a second start keeps the changed setting.
+// of their own, and a second start keeps the changed setting. SIGINT and
+// SIGTERM (Ctrl-C, the window closed) switch the unit off the same way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -43,8 +46,9 @@ STORE ReadStore(const std::string& dir) {
 }
 
 // Runs the unit: the start-up keys, then the given keys once the system
-// runs, then the power key held until the orderly shutdown.
-RESULT RunWithKeys(CProgram& program, const std::vector<int>& keys) {
+// runs, then the power key held until the orderly shutdown, or the signal
+// sent (a person switching the unit off from the host).
+RESULT RunWithKeys(CProgram& program, const std::vector<int>& keys, int signal_to_stop = 0) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   if (access(fifo.c_str(), F_OK) != 0) mkfifo(fifo.c_str(), 0600);
@@ -52,7 +56,7 @@ RESULT RunWithKeys(CProgram& program, const std::vector<int>& keys) {
   size_t next = 0, nextRun = 0;
   int stage = 0;
   long long due = 0;
-  return program.Run({}, 60000, 0, [&](pid_t, const std::string& out) {
+  return program.Run({}, 60000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (now < due) return true;
     if (stage == 0 && out.find("STARTUP: transducer") != std::string::npos) stage = 1;
@@ -70,6 +74,9 @@ RESULT RunWithKeys(CProgram& program, const std::vector<int>& keys) {
       if (nextRun < keys.size()) {
         if (TEST_bPressKey(fifo, keys[nextRun], 1) && TEST_bPressKey(fifo, keys[nextRun], 0)) nextRun++;
         due = now + 700;
+      } else if (signal_to_stop != 0) {
+        kill(pid, signal_to_stop);
+        stage = 4;
       } else if (TEST_bPressKey(fifo, DD_SLOT_POWER, 1)) {
         stage = 3;
       }
@@ -134,6 +141,37 @@ TEST(ProgramSettings, ChangedSettingIsSavedAtShutdownAndKeptByTheNextStart) {
   const STORE again = ReadStore(second.install_dir);
   EXPECT_EQ(again.u32Value(u32Slot("SVOA")), 6u);
   EXPECT_EQ(again.u32Value(u32Slot("SMDL")), 345u);
+}
+
+// SIGINT and SIGTERM are a person switching the unit off: the same orderly
+// power-down as a held power key, the settings saved, the power-down's
+// status, and no state dump in the trace.
+TEST(ProgramSettings, SignalSwitchesOffInOrderAndKeepsTheChangedSetting) {
+  CProgram program;
+  auto expectPowerDown = [](const RESULT& r, const char* signal) {
+    ASSERT_TRUE(r.exited) << sDescribe(r);
+    EXPECT_EQ(r.status, 10) << sDescribe(r);
+    EXPECT_NE(r.out.find(std::string("signal: ") + signal + ", switching the unit off"), std::string::npos)
+        << sDescribe(r);
+    EXPECT_NE(r.out.find("keyboard: power down: shutting down the tasks"), std::string::npos) << sDescribe(r);
+    EXPECT_NE(r.out.find("NVRAM: settings saved for shutdown"), std::string::npos) << sDescribe(r);
+    for (const std::string* text : {&r.out, &r.err}) {
+      EXPECT_EQ(text->find("INVALID: available"), std::string::npos) << sDescribe(r);
+      EXPECT_EQ(text->find("task information ("), std::string::npos) << sDescribe(r);
+    }
+  };
+  // The alarm volume one step up (as above), then SIGINT.
+  RESULT first = RunWithKeys(program, {DD_SLOT_EXIT, DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH,
+                                       DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT},
+                             SIGINT);
+  expectPowerDown(first, "SIGINT");
+  EXPECT_EQ(ReadStore(first.install_dir).u32Value(u32Slot("SVOA")), 6u);
+  // The next start keeps it, and SIGTERM ends that run the same way.
+  RESULT second = RunWithKeys(program, {}, SIGTERM);
+  expectPowerDown(second, "SIGTERM");
+  EXPECT_NE(second.out.find("STARTUP: run system: state 4"), std::string::npos) << sDescribe(second);
+  EXPECT_EQ(second.out.find("STARTUP: quick setup shown"), std::string::npos) << sDescribe(second);
+  EXPECT_EQ(ReadStore(second.install_dir).u32Value(u32Slot("SVOA")), 6u);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // processing.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -43,6 +46,67 @@ TEST(ProgramSonar, WithoutStandinNotConnected) {
   EXPECT_NE(r.out.find("run system: state 4"), std::string::npos) << sDescribe(r);
   // The simulator still needs the device: every read fails, no ping is routed.
   EXPECT_EQ(r.out.find("process: ping"), std::string::npos);
+}
+
+// A published depth ("process: depth M m") past the position, within the range.
+bool bDepthAfter(const std::string& out, size_t from, double low, double high) {
+  const std::string prefix = "process: depth ";
+  for (size_t at = out.find(prefix, from); at != std::string::npos; at = out.find(prefix, at + 1)) {
+    const double m = atof(out.c_str() + at + prefix.size());
+    if (m >= low && m <= high) return true;
+  }
+  return false;
+}
+
+// How often the text occurs in the trace.
+size_t Count(const std::string& out, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+// The stand-in is stopped while the unit pings and started again over
+// another bottom: the unit traces each change once, opens the device again
+// and pings on without a restart.
+TEST(ProgramSonar, StandinRestartedIsPingedAgain) {
+  CProgram program;
+  const std::string socket = program.HostRoot() + "/dev/sonar0", folder = program.HostRoot() + "/../standin";
+  auto standin = std::make_unique<sonartest::Standin>(socket, folder, "depth 9\npace 0.25\npresent yes\n");
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  size_t next = 0, gone = std::string::npos;
+  long long due = 0;
+  int stage = 0;
+  RESULT r = program.Run({}, 60000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (next < kStartKeys.size()) {
+      if (now >= due && out.find("STARTUP: transducer") != std::string::npos &&
+          TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) {
+        next++;
+        due = now + 700;
+      }
+      return true;
+    }
+    if (stage == 0 && bDepthAfter(out, 0, 8.5, 9.5)) {
+      standin.reset();
+      stage = 1;
+    } else if (stage == 1 && (gone = out.find("stand-in at " + socket + " gone")) != std::string::npos) {
+      standin = std::make_unique<sonartest::Standin>(socket, folder, "depth 14\npace 0.25\npresent yes\n");
+      stage = 2;
+    } else if (stage == 2 && bDepthAfter(out, gone, 13.5, 14.5)) {
+      kill(pid, SIGKILL);
+      stage = 3;
+    }
+    return stage < 3;
+  });
+  ASSERT_EQ(stage, 3) << sDescribe(r);
+  EXPECT_EQ(Count(r.out, " gone; the device opens again when it is back"), 1u) << sDescribe(r);
+  EXPECT_EQ(Count(r.out, " back, device open again"), 1u) << sDescribe(r);
+  const std::string log = standin->Log();
+  // The new stand-in was handed the unit's command block before its first
+  // receive request.
+  EXPECT_NE(log.find("unit connected\nblock 187 bytes"), std::string::npos) << log;
 }
 
 // fake_transducer: no test ping, no transducer, the simulator state; the

@@ -32,6 +32,11 @@
 //   pace F             listening time factor (default 1; 0 answers at once);
 //                      a block takes at least 20 ms before the factor
 //   step S M           after S seconds of pinging the bottom lies at M metres
+//   ramp S M1 M2       a cliff every S seconds of pinging: the bottom deepens
+//                      evenly from M1 to M2 metres, then lies at M1 again
+//                      Without depth, profile or ramp the bottom is the
+//                      built-in natural one (gentle rises and falls, a
+//                      rough and grainy seabed, a few specks in the water).
 //   burst S D          interference spikes from S seconds of pinging for D
 //                      seconds
 //   battery N          raw supply reading, 0-1023 (default 275: 11.98 V);
@@ -112,6 +117,8 @@ bool bLoadScenario(const char* path, SYNTH_SCENARIO* s) {
       words >> s->pace;
     } else if (name == "step") {
       words >> s->stepAfter >> s->stepDepth;
+    } else if (name == "ramp") {
+      words >> s->rampSeconds >> s->rampFrom >> s->rampTo;
     } else if (name == "burst") {
       words >> s->burstAfter >> s->burstSeconds;
     } else if (name == "battery") {
@@ -236,7 +243,7 @@ void vServe(int fd, SYNTH_SCENARIO& scenario, SYNTH_STATE* state, SCENARIO_FILE*
       if (now - lastBottomLog >= 1.0 || stepped != loggedStep) {
         lastBottomLog = now;
         loggedStep = stepped;
-        vLog("bottom %.3f %.2f m", now, stepped ? scenario.stepDepth : SYNTH_dDepthAt(scenario, state->pings));
+        vLog("bottom %.3f %.2f m", now, SYNTH_dBottom(scenario, *state));
       }
       // The interference burst's edges, on the same clock.
       const bool burst = scenario.burstAfter >= 0 && state->seconds >= scenario.burstAfter &&

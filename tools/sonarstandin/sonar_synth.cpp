@@ -9,14 +9,6 @@
 
 namespace {
 
-struct Knot {
-  double count, depth;
-};
-// The built-in bottom: 20 knots of (ping count, metres), looping.
-constexpr Knot s_knots[] = {{0, 4.8},    {1100, 8.5}, {1400, 8.5}, {2300, 5.5}, {2800, 3.0}, {2950, 3.2}, {3150, 3.5},
-                            {3400, 3.5}, {4000, 4.0}, {4350, 4.8}, {4600, 6.8}, {4850, 7.7}, {5000, 8.5}, {5200, 8.3},
-                            {5600, 8.7}, {5700, 8.6}, {6000, 8.9}, {6350, 8.5}, {6500, 7.0}, {7200, 4.8}};
-
 struct Drive {
   bool on = false;
   double khz = 0;
@@ -99,16 +91,22 @@ double SYNTH_dDepthAt(const SYNTH_SCENARIO& s, uint64_t count) {
   return SYNTH_dBuiltInDepthAt(count);
 }
 
+// A seabed that rises and falls gently between about 4.8 and 8.3 m, with
+// swells and ripples on it, in whole waves of the period so that it joins
+// up with itself.
 double SYNTH_dBuiltInDepthAt(uint64_t count) {
-  const double c = (double)(count % 7200);
-  for (size_t i = 1; i < sizeof s_knots / sizeof s_knots[0]; ++i) {
-    if (c <= s_knots[i].count) {
-      const Knot& a = s_knots[i - 1];
-      const Knot& b = s_knots[i];
-      return a.depth + (b.depth - a.depth) * (c - a.count) / (b.count - a.count);
-    }
+  const double p = 2.0 * M_PI * (double)(count % SYNTH_BUILT_IN_PERIOD) / (double)SYNTH_BUILT_IN_PERIOD;
+  return 6.55 - 1.55 * cos(p) + 0.45 * sin(3 * p + 0.3) - 0.2 * cos(7 * p) + 0.05 * sin(29 * p + 1.1) +
+         0.02 * sin(61 * p);
+}
+
+double SYNTH_dBottom(const SYNTH_SCENARIO& s, const SYNTH_STATE& state) {
+  if (s.stepAfter >= 0 && state.seconds >= s.stepAfter) return s.stepDepth;
+  if (s.rampSeconds > 0) {
+    const double into = fmod(std::max(0.0, state.seconds), s.rampSeconds) / s.rampSeconds;
+    return s.rampFrom + (s.rampTo - s.rampFrom) * into;
   }
-  return s_knots[0].depth;
+  return SYNTH_dDepthAt(s, state.pings);
 }
 
 void SYNTH_vFillReceive(const SYNTH_SCENARIO& s, SYNTH_STATE* state, const uint8_t* seq, unsigned noise,
@@ -128,9 +126,19 @@ void SYNTH_vFillReceive(const SYNTH_SCENARIO& s, SYNTH_STATE* state, const uint8
     }
     return;
   }
+  const double depth = SYNTH_dBottom(s, *state);
   const uint64_t ping = state->pings++;
-  const bool stepped = s.stepAfter >= 0 && state->seconds >= s.stepAfter;
-  const double depth = stepped ? s.stepDepth : SYNTH_dDepthAt(s, ping);
+  // The built-in bottom is a natural one: its hardness changes slowly along
+  // the way and from ping to ping, the seabed under its first return is
+  // grainy, and a little life drifts in the water above it.
+  const bool natural = s.profile.empty() && s.rampSeconds <= 0;
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double along = 2.0 * M_PI * (double)(ping % SYNTH_BUILT_IN_PERIOD) / (double)SYNTH_BUILT_IN_PERIOD;
+  const double hardness = natural ? (0.85 + 0.1 * sin(5 * along + 0.4) + 0.05 * sin(17 * along)) *
+                                        (0.93 + 0.07 * unit(state->rng))
+                                  : 1.0;
+  // The seabed is rough: the first return comes a sample early or late.
+  const long rough = natural ? (long)(unit(state->rng) * 3.0) - 1 : 0;
   const bool burst = s.burstAfter >= 0 && state->seconds >= s.burstAfter &&
                      state->seconds < s.burstAfter + s.burstSeconds;
   const double metresPerSample = s.soundSpeed * 26e-6 / 2.0;
@@ -151,9 +159,24 @@ void SYNTH_vFillReceive(const SYNTH_SCENARIO& s, SYNTH_STATE* state, const uint8
         v[i] += 140.0 * texture(state->rng) * shadow * exp(-(double)(i - bottom) / (8.0 * bottom + 200.0));
       }
     } else {
-      const double strength = d.khz < 100 ? 170 : 150;
-      vEcho(v, bottom, strength, pulse + (long)(1.0 / metresPerSample));
-      vEcho(v, 2 * bottom, strength * 0.3, pulse + (long)(1.0 / metresPerSample));
+      const double strength = (d.khz < 100 ? 170 : 150) * hardness;
+      // A softer bottom rings on longer below its first return.
+      const long tail = pulse + (long)((natural ? 1.6 - 0.8 * hardness : 1.0) / metresPerSample);
+      vEcho(v, bottom + rough, strength, tail);
+      vEcho(v, 2 * bottom + 2 * rough, strength * 0.3, tail);
+      if (natural) {
+        // Grain in the seabed below the first return, fading with depth.
+        for (long i = bottom + rough + ECHO_RISE; i < (long)samples && i < bottom + 3 * tail; ++i) {
+          v[i] += 40.0 * (unit(state->rng) - 0.5) * exp(-(double)(i - bottom) / (double)tail);
+          if (v[i] < 0) v[i] = 0;
+        }
+        // A few faint specks in the water column.
+        const long specks = (long)(unit(state->rng) * 4.0);
+        for (long k = 0; k < specks && bottom > 40; ++k) {
+          const long at = 20 + (long)(unit(state->rng) * (double)(bottom - 40));
+          vAdd(v, at, 25.0 + 20.0 * unit(state->rng), 3);
+        }
+      }
       // Fish arches: nearest at the middle of their crossing.
       const double t = ping / 50.0;
       for (const SYNTH_FISH& f : s.fish) {

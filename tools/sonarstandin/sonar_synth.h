@@ -19,7 +19,8 @@ struct SYNTH_FISH {
 };
 
 struct SYNTH_SCENARIO {
-  // Depths in metres, 50 a second; empty: the built-in profile.
+  // Depths in metres, 50 a second; empty: the built-in bottom, a natural
+  // one (gentle rises and falls, ripples, a rough and textured seabed).
   std::vector<double> profile;
   double soundSpeed = 1463.0;
   std::vector<SYNTH_FISH> fish;
@@ -31,6 +32,10 @@ struct SYNTH_SCENARIO {
   // From stepAfter seconds of pinging on the bottom lies at stepDepth
   // metres (no step when negative).
   double stepAfter = -1, stepDepth = 0;
+  // A cliff every rampSeconds of pinging (none when not positive): the
+  // bottom deepens evenly from rampFrom to rampTo metres, then lies at
+  // rampFrom again at once.
+  double rampSeconds = 0, rampFrom = 0, rampTo = 0;
   // Interference: from burstAfter seconds, for burstSeconds, strong spikes
   // on a few samples of every channel.
   double burstAfter = -1, burstSeconds = 0;
@@ -46,8 +51,13 @@ struct SYNTH_STATE {
 
 // Bottom depth in metres at a count (50 a second).
 double SYNTH_dDepthAt(const SYNTH_SCENARIO& s, uint64_t count);
-// The built-in profile (the simulator's recording is made over it).
+// The built-in bottom (the simulator's recording is made over one period
+// of it): it repeats every SYNTH_BUILT_IN_PERIOD counts without a seam.
 double SYNTH_dBuiltInDepthAt(uint64_t count);
+constexpr uint64_t SYNTH_BUILT_IN_PERIOD = 7200;
+// The bottom under the boat for the next ping: the step once it is due,
+// else the ramp, else the profile.
+double SYNTH_dBottom(const SYNTH_SCENARIO& s, const SYNTH_STATE& state);
 // Echo amplitudes are levels as the unit shows them after its time-varied
 // gain: the stand-in adds the unit's own gain curve of the channel's
 // frequency to them, so a bottom keeps its strength at any depth.

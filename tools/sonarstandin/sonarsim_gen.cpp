@@ -1,7 +1,9 @@
 // Writes the simulator's recording, DIREV2.IDX and DIREV2.SON (big-endian),
 // with the coprocessor stand-in's synthesiser: pings of the down-looking
 // imaging transducer in its beams' order 1 (200 kHz), 2 (455 kHz down
-// beam), 3 (800 kHz imaging), over the built-in bottom profile.
+// beam), 3 (800 kHz imaging), over the built-in bottom. By default the
+// recording holds one whole period of that bottom, so that the simulator,
+// which plays it over and over, shows a bottom without a seam.
 //
 //   sonarsim_gen FOLDER [PINGS]
 #include <stdio.h>
@@ -44,7 +46,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string folder = argv[1];
-  const unsigned pings = argc > 2 ? (unsigned)atoi(argv[2]) : 600;
+  // Three blocks a ping, each a count of the bottom's clock.
+  const unsigned pings = argc > 2 ? (unsigned)atoi(argv[2]) : (unsigned)(SYNTH_BUILT_IN_PERIOD / 3);
   SYNTH_SCENARIO scenario;
   scenario.fish.push_back({3.0, 4.0, 2});
   SYNTH_STATE state(scenario.seed);

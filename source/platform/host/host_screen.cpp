@@ -174,8 +174,14 @@ void* pvWindowThread(void*) {
     return nullptr;
   }
   SDL_Window* window = SDL_CreateWindow("tessix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width * s.scale,
-                                        s.height * s.scale, 0);
+                                        s.height * s.scale, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  // A resized window keeps the unit's picture in its own proportions, as
+  // large as fits, with black bars on the sides left over (letterbox).
+  if (renderer != nullptr) {
+    (void)SDL_RenderSetLogicalSize(renderer, s.width, s.height);
+    (void)SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  }
   SDL_Texture* texture =
       renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, s.width, s.height)
                : nullptr;
