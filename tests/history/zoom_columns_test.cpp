@@ -334,6 +334,93 @@ TEST_F(ZoomColumns, TerrainModeSpreadsTheGroundRangeOverTheSideWindow) {
   }
 }
 
+// The side window rebuilt from its stored columns in terrain mode starts
+// each column at its ping's bottom and ends at the ground range: a mark
+// at slant sample S lands at row (S - bottom) x h / (ground - bottom).
+TEST_F(ZoomColumns, TerrainModeRebuildStartsAtTheBottom) {
+  S_TRANSDUCER_vSetCurrentTransducer(1, 5);
+  s_db_TransducerSelectArray[1].store(5);
+  db_u32SideBeamView.store(SIDE_BEAM_BOTH);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&SidescanGrayScaleTable, 10, 10, 10, POST_PROCESS_SIDESCAN, 0, 0);
+  (void)L_MUTEX_LockWait(RES_S_INFO);
+  CurrentView.store(NO_VIEW_PRIORITY);
+  vVerifyAndUpdateWindowSettings(SONAR_SIDEVIEW);
+  SonarViewInfo.Window[1].fLowerDisplayedMetres = 30.0f;
+  SonarViewInfo.Window[1].bManualDepthRange = TRUE;
+  vSetSideBeamRange(TRUE);
+  (void)L_MUTEX_Unlock(RES_S_INFO);
+  SONAR_WINDOW& w = SonarViewInfo.Window[1];
+  ASSERT_EQ(w.Beam, 2);
+  const U32 h = w.u32HistoryHeight, mark = 1200;
+  for (U32 slot = 0; slot < 10; ++slot) {
+    TSU_STORE_COLUMN& c = TSUStore[2].aTsuStore[slot];
+    S_TSU_vResetColumn(&c);
+    c.u8SampleFactor = 1;
+    c.u32SamplesInStore = 1700;
+    c.fDepthMetres = 6.0f;
+    for (U32 i = 0; i < 1700; ++i) c.au8Data[i] = i == mark ? 250 : 20;
+  }
+  TSUStore[2].u32NextFreeColumn = 10;
+  const U32 bottom = S_HISTORY_u32MetresToSample(6.0f), ground = S_COLUMNS_u32TerrainCount(30.0f, 6.0f);
+  ASSERT_EQ(bottom, 315u);
+  for (const BOOLEAN terrain : {FALSE, TRUE}) {
+    s_bTerrainMode.store(terrain);
+    S_HISTORY_vFillBackground(&w);
+    w.ScreenHistory.u16NextFreeColumn = 10;
+    vTotalScreenUpdate(&w, h, 10, POST_PROCESS_NONE, FALSE);
+    const std::vector<COLOR> col = Column(w, 5, h);
+    const U32 row = terrain ? (mark - bottom) * h / (ground - bottom) : mark * h / (w.u32LowerSample - w.u32UpperSample);
+    bool found = false;
+    for (U32 r = row - 2; r <= row + 2; ++r) found = found || col[r] == SidescanGrayScaleTable.acColor[255];
+    EXPECT_TRUE(found) << "terrain " << terrain << " row " << row;
+  }
+}
+
+// The Nadscan window of a side-looking transducer: each pair of side pings
+// makes one column of the two beams combined by the beam width (SDBW 2:
+// the brighter), drawn live exactly as the window's rebuild draws it.
+TEST_F(ZoomColumns, NadscanColumnsAreBuiltLiveAsTheirRebuild) {
+  S_TRANSDUCER_vSetCurrentTransducer(1, 5);
+  s_db_TransducerSelectArray[1].store(5);
+  H_DATABASE_bUpdateValueU32(FCID("SDBW"), 2, P_NORMAL);
+  s_u32NadscanFilter.store(0);
+  (void)T_N_HISTORY_vSetSonarColorTable(6);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&NadscanGrayScaleTable, 10, 10, 10, POST_PROCESS_SIDESCAN, 0, 0);
+  (void)L_MUTEX_LockWait(RES_S_INFO);
+  CurrentView.store(NO_VIEW_PRIORITY);
+  vVerifyAndUpdateWindowSettings(NADSCAN_VIEW_PRIORITY);
+  SonarViewInfo.Window[0].bManualDepthRange = TRUE;
+  SonarViewInfo.Window[0].fLowerDisplayedMetres = 30.0f;
+  vCalculateDisplayedDepthRanges(TRUE);
+  (void)L_MUTEX_Unlock(RES_S_INFO);
+  SONAR_WINDOW& w = SonarViewInfo.Window[0];
+  ASSERT_EQ(w.Beam, 5);
+  s_sBeamInfo[2].bPinging = s_sBeamInfo[3].bPinging = TRUE;
+  const std::vector<COLOR> before = RingOf(w);
+  for (U32 n = 0; n < 80; ++n) {
+    vPingSide(2, n, 1700, 200, 600 + n);
+    S_COLUMNS_vAddColumns(1, 2, 0);
+    vPingSide(3, n, 1700, 240, 1200 - n);
+    S_COLUMNS_vAddColumns(1, 3, 0);
+  }
+  EXPECT_EQ(w.ScreenHistory.u16NextFreeColumn, 80);
+  const std::vector<COLOR> live = RingOf(w);
+  EXPECT_GT(Differ(before, live), 80u * 10);
+  // Both beams' marks are in the newest column.
+  const std::vector<COLOR> newest = Column(w, 79, w.u32HistoryHeight);
+  const U32 span = w.u32LowerSample - w.u32UpperSample;
+  for (U32 mark : {600u + 79, 1200u - 79}) {
+    const U32 row = (mark - w.u32UpperSample) * w.u32HistoryHeight / span;
+    bool found = false;
+    for (U32 r = row - 2; r <= row + 2; ++r) found = found || newest[r] == NadscanGrayScaleTable.acColor[255];
+    EXPECT_TRUE(found) << mark;
+  }
+  S_HISTORY_vFillBackground(&w);
+  w.ScreenHistory.u16NextFreeColumn = 80;
+  vTotalScreenUpdate(&w, w.u32HistoryHeight, 80, POST_PROCESS_NONE, FALSE);
+  EXPECT_EQ(Differ(live, RingOf(w)), 0u);
+}
+
 // Automatic side-looking sensitivity: the damped peak of the side columns
 // sets the upper clip of the side table ((P x 308) >> 8 within the
 // sensitivity band), so as the echoes grow an amplitude that showed in the

@@ -1,11 +1,14 @@
 // The zoom view of the running unit: with the sonar stand-in pinging a
-// 12 m bottom, VIEW is pressed until the 2D zoom view is current; two
-// pictures taken seconds apart show the magnified pane on the left scrolled
-// by about as many columns as the full-range pane on the right, both in the
-// plain zoom (the band follows the bottom) and in bottom-lock zoom (the
-// band locked to the bottom).
+// 12 m bottom with fish passing above it, VIEW is pressed until the 2D zoom
+// view is current; in two pictures taken 4 s apart the magnified pane on
+// the left shows the same fish in the same columns (counted from the
+// newest) as the full-range pane on the right, and they have moved on
+// between the pictures: the panes scroll together, both in the plain zoom
+// (the band follows the bottom) and in bottom-lock zoom (the band locked to
+// the bottom).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,31 +37,31 @@ bool bRead(const std::string& path, SHOT* s) {
   return HOST_bReadPng565(path.c_str(), &s->px, &s->w, &s->h, &error) != FALSE && s->w == 800 && s->h == 600;
 }
 
-// How far the second picture moved left against the first within a pane:
-// the shift that makes the most pixels agree (the noise of the water and
-// under the bottom differs from ping to ping, so only the true shift
-// matches many of them).
-int Shift(const SHOT& a, const SHOT& b, int left, int right, int top, int bottom) {
-  int best = -1;
-  size_t bestSame = 0;
-  for (int d = 0; d < 150; ++d) {
-    size_t same = 0;
-    for (int x = left + d; x <= right; ++x)
-      for (int r = top; r <= bottom; ++r) same += a.at(x, r) == b.at(x - d, r);
-    if (same > bestSame) {
-      bestSame = same;
-      best = d;
-    }
+// Which columns of a pane show a fish: for the columns right - k, k = 0 to
+// n - 1, whether a pixel in the water between row 40 and the top of the
+// bottom echo differs from the water's colour. Rows that cross the whole
+// pane (the frame of the zoomed band) are not water.
+std::vector<bool> FishColumns(const SHOT& s, int right, int n) {
+  const U16 water = s.at(right - n / 2, 45);
+  // Rows marked across the pane: the frame's lines, and from the top of
+  // the bottom echo (the first such band more than 8 rows thick) down.
+  std::vector<bool> line(s.h, false);
+  for (int r = 40; r < s.h; ++r) {
+    int marked = 0;
+    for (int k = 0; k < n; ++k) marked += s.at(right - k, r) != water;
+    line[r] = marked > n * 8 / 10;
   }
-  return best;
-}
-
-// Pixels of a pane that differ between the two pictures.
-size_t Changed(const SHOT& a, const SHOT& b, int left, int right, int top, int bottom) {
-  size_t n = 0;
-  for (int x = left; x <= right; ++x)
-    for (int r = top; r <= bottom; ++r) n += a.at(x, r) != b.at(x, r);
-  return n;
+  int bottom = s.h - 10;
+  for (int r = 40; r + 8 < s.h; ++r)
+    if (line[r] && line[r + 8]) {
+      bottom = r;
+      break;
+    }
+  std::vector<bool> fish(n, false);
+  for (int k = 0; k < n; ++k)
+    for (int r = 40; r < bottom - 15; ++r)
+      if (!line[r] && !(r > 0 && line[r - 1]) && !line[r + 1] && s.at(right - k, r) != water) fish[k] = true;
+  return fish;
 }
 
 // Runs the unit into the zoom view (bottom lock as given) and takes two
@@ -71,7 +74,7 @@ void vRunZoomView(bool bBottomLock, SHOT* first, SHOT* second) {
   // The quick setup was done before (no factory restore at this start).
   SeedStore(program.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SSBL", bBottomLock ? 1u : 0u}});
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
+                             "depth 12\nfish 10 1 3\nfish 9.5 0.6 3\npace 0.25\npresent yes\nseed 5\n");
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
@@ -113,23 +116,35 @@ void vRunZoomView(bool bBottomLock, SHOT* first, SHOT* second) {
   EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
 }
 
-// The panes: the zoom window from x 0 to 396 and the full-range window
-// from 400 to 799 (the default zoom width of 400); rows clear of the
-// labels at the top and of the readout row at the bottom.
-constexpr int ZOOM_LEFT = 0, ZOOM_RIGHT = 370, FULL_LEFT = 410, FULL_RIGHT = 770, TOP = 60, BOTTOM = 480;
+// The panes: the zoom window's newest column is x 396, the full-range
+// window's x 799 (the default zoom width of 400). The columns compared lie
+// clear of the markers at the right edge of the full-range pane.
+constexpr int ZOOM_NEWEST = 396, FULL_NEWEST = 799, SKIP = 20, COLUMNS = 330;
 
+size_t Count(const std::vector<bool>& v) { return (size_t)std::count(v.begin(), v.end(), true); }
+
+// In both pictures the same fish stand in the same columns (counted from
+// the newest) of both panes, and they have moved on between the pictures.
 void vExpectScrollsTogether(bool bBottomLock) {
   SHOT a, b;
   vRunZoomView(bBottomLock, &a, &b);
-  if (HasFatalFailure()) return;
-  const int full = Shift(a, b, FULL_LEFT, FULL_RIGHT, TOP, BOTTOM);
-  const int zoom = Shift(a, b, ZOOM_LEFT, ZOOM_RIGHT, TOP, BOTTOM);
-  std::cout << (bBottomLock ? "bottom lock" : "plain") << " zoom: full-range pane moved " << full
-            << " columns, zoom pane " << zoom << " in 4 s\n";
-  EXPECT_GT(full, 0);
-  EXPECT_GT(zoom, 0);
-  EXPECT_LE(std::abs(zoom - full), 2);
-  EXPECT_GT(Changed(a, b, ZOOM_LEFT, ZOOM_RIGHT, TOP, BOTTOM), 1000u);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::vector<bool> fish[2][2];  // picture, pane (0 zoom, 1 full)
+  for (int i = 0; i < 2; ++i) {
+    const SHOT& s = i == 0 ? a : b;
+    fish[i][0] = FishColumns(s, ZOOM_NEWEST, SKIP + COLUMNS);
+    fish[i][1] = FishColumns(s, FULL_NEWEST, SKIP + COLUMNS);
+    for (auto& f : fish[i]) f.erase(f.begin(), f.begin() + SKIP);
+    size_t agree = 0;
+    for (int k = 0; k < COLUMNS; ++k) agree += fish[i][0][k] == fish[i][1][k];
+    std::cout << (bBottomLock ? "bottom lock" : "plain") << " zoom, picture " << i << ": fish in "
+              << Count(fish[i][0]) << " zoom and " << Count(fish[i][1]) << " full-range columns, " << agree
+              << " of " << COLUMNS << " columns agree\n";
+    EXPECT_GT(Count(fish[i][1]), 10u) << i;
+    EXPECT_GE(agree, (size_t)COLUMNS * 97 / 100) << i;
+  }
+  EXPECT_NE(fish[0][0], fish[1][0]);
+  EXPECT_NE(fish[0][1], fish[1][1]);
 }
 
 TEST(ProgramZoom, MagnifiedPaneScrollsWithTheFullRangePane) { vExpectScrollsTogether(false); }
