@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <cmath>
+
 #include "source/history/s_imaging.h"
 
 #include "lsvc/lsvc.h"
@@ -55,7 +56,6 @@ void vAddColumnFish(BEAM_INFO& bi) {
   }
   S_FISHID_vClearPreviousInstances(&blend.FishList);
 }
-
 
 // ------------------------------------------------------------ zoom column
 // The zoom window of a beam: its own, else its blend target's.
@@ -339,14 +339,15 @@ void vProcessAccumulators(U8 b) {
                               ? S_COLUMNS_u32TerrainCount(M->fLowerDisplayedMetres, s_fCurrentDepth.load())
                               : (M->u32LowerSample > M->u32UpperSample ? M->u32LowerSample - M->u32UpperSample : 0);
     const SONAR_WINDOW* Z = pZoomWindow(bi, blend);
-    const ZOOM_INPUT zin = S_COLUMNS_sZoomInput(
-        Z, SonarViewInfo.bBottomLockZoom, Z != nullptr && SonarViewInfo.bBottomLockZoom ? T_N_PROCESS_u32GetSmoothedDepthInSamples(b) : 0);
+    const BOOLEAN bLock = SonarViewInfo.bBottomLockZoom;
+    const ZOOM_INPUT zin =
+        S_COLUMNS_sZoomInput(Z, bLock, Z != nullptr && bLock ? T_N_PROCESS_u32GetSmoothedDepthInSamples(b) : 0);
     if (zin.u32Pad > 0) memset(s_au8Zoom, 0, zin.u32Pad);
     const U32 hN = N != nullptr ? (N->u32HistoryHeight > 800 ? 800 : N->u32HistoryHeight) : 0;
     BOOLEAN noise = FALSE;
     const ACCUMULATOR_STATUS st = T_N_PROCESS_eGetDataForDisplay(
-        b, &store->aTsuStore[s], s_au8Main, M->u32UpperSample, mainCount, Z != nullptr ? s_au8Zoom + zin.u32Pad : nullptr,
-        zin.u32Offset, zin.u32Count,
+        b, &store->aTsuStore[s], s_au8Main, M->u32UpperSample, mainCount,
+        Z != nullptr ? s_au8Zoom + zin.u32Pad : nullptr, zin.u32Offset, zin.u32Count,
         N != nullptr ? s_au8Nadscan : nullptr, N != nullptr ? N->u32UpperSample : 0,
         N != nullptr && N->u32LowerSample > N->u32UpperSample ? N->u32LowerSample - N->u32UpperSample : 0, &bi.FishList,
         hM, zin.u32Size, hN, bForceResample.load(), &noise);

@@ -584,7 +584,9 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     vRebuildImagingTables();
     vRefresh();
   } else if (k == FCID("YSSF")) {
-    if ((u == FCID("SSF3") && !(s_u32SupportedBeams & 0x1000)) || (u == FCID("SSF5") && !(s_u32SupportedBeams & 0x800))) {
+    const BOOLEAN bRefused = (u == FCID("SSF3") && !(s_u32SupportedBeams & 0x1000)) ||
+                             (u == FCID("SSF5") && !(s_u32SupportedBeams & 0x800));
+    if (bRefused) {
       log_me("history: side-view frequency %08X not supported by the model; kept", u);
       return;
     }

@@ -165,7 +165,8 @@ TEST(ZoomInput, BandAroundTheBottomAndPadAboveTheSurface) {
   // the source's bottom, clipped at the surface.
   z.u32UpperSample = 150;
   z.u32LowerSample = 50;
-  const SONAR_WINDOW deep = S_COLUMNS_sZoomBlendRange(&z, TRUE, 400), shallow = S_COLUMNS_sZoomBlendRange(&z, TRUE, 100);
+  const SONAR_WINDOW deep = S_COLUMNS_sZoomBlendRange(&z, TRUE, 400);
+  const SONAR_WINDOW shallow = S_COLUMNS_sZoomBlendRange(&z, TRUE, 100);
   EXPECT_EQ(deep.u32UpperSample, 250u);
   EXPECT_EQ(deep.u32LowerSample, 450u);
   EXPECT_EQ(shallow.u32UpperSample, 0u);
@@ -369,7 +370,8 @@ TEST_F(ZoomColumns, TerrainModeRebuildStartsAtTheBottom) {
     w.ScreenHistory.u16NextFreeColumn = 10;
     vTotalScreenUpdate(&w, h, 10, POST_PROCESS_NONE, FALSE);
     const std::vector<COLOR> col = Column(w, 5, h);
-    const U32 row = terrain ? (mark - bottom) * h / (ground - bottom) : mark * h / (w.u32LowerSample - w.u32UpperSample);
+    const U32 row =
+        terrain ? (mark - bottom) * h / (ground - bottom) : mark * h / (w.u32LowerSample - w.u32UpperSample);
     bool found = false;
     for (U32 r = row - 2; r <= row + 2; ++r) found = found || col[r] == SidescanGrayScaleTable.acColor[255];
     EXPECT_TRUE(found) << "terrain " << terrain << " row " << row;

@@ -233,12 +233,16 @@ TEST(Sharpen, An801SampleRowIsCopiedWithARealBuffer) {
   std::vector<U8> rows(3 * 801, 0), in(801), out(801, 7);
   for (U32 i = 0; i < 801; ++i) in[i] = (U8)(i % 5 == 0 ? 200 : 20);
   U32 r = 1;
-  for (int k = 0; k < 3; ++k) S_FILTER_v2D_Latscan_Filter(801, in.data(), out.data(), SHARP_FILTER_1M, &r, rows.data(), 801);
+  for (int k = 0; k < 3; ++k) {
+    S_FILTER_v2D_Latscan_Filter(801, in.data(), out.data(), SHARP_FILTER_1M, &r, rows.data(), 801);
+  }
   EXPECT_TRUE(std::equal(out.begin(), out.begin() + 800, in.begin()));
   EXPECT_EQ(out[800], 7);
   EXPECT_EQ(r, 1u);
   EXPECT_EQ(std::count(rows.begin(), rows.end(), 0), (long)rows.size());
-  for (int k = 0; k < 3; ++k) S_FILTER_v2D_Latscan_Filter(800, in.data(), out.data(), SHARP_FILTER_1M, &r, rows.data(), 801);
+  for (int k = 0; k < 3; ++k) {
+    S_FILTER_v2D_Latscan_Filter(800, in.data(), out.data(), SHARP_FILTER_1M, &r, rows.data(), 801);
+  }
   EXPECT_FALSE(std::equal(out.begin() + 1, out.begin() + 799, in.begin() + 1));
   EXPECT_EQ(r, 1u);  // three rows later the counter is round again
 }
