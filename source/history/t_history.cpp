@@ -9,6 +9,7 @@
 #include "common/u_convert.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
+#include "source/core/model.h"
 #include "source/graphics/u_view.h"
 #include "source/history/history_int.h"
 #include "source/history/s_imaging.h"
@@ -662,7 +663,7 @@ void vRegisterDatabaseItems(BOOLEAN bForce) {
     F32 value;
     BOOLEAN bRegister;
   } depths[] = {{"SSLD", 0.0f, FALSE}, {"YSLD", 0.0f, TRUE}, {"SSUD", 0.0f, TRUE}, {"CSPD", 30.0f, TRUE},
-                 {"SSBR", 5.0f, TRUE}};
+                 {"SSBR", MODEL_bDomesticModel() ? 15.0f * 0.3048f : 5.0f, TRUE}};
   for (const auto& d : depths) {
     H_DATABASE_bUpdateEverythingFloat(u32Key(d.key), d.value, pri, D_DEPTH, nullptr, DB_NO_TIMEOUT);
     if (d.bRegister) H_DATABASE_bRegisterForDataWithConditions(u32Key(d.key), M_HISTORY, TRUE, FALSE, FALSE);
