@@ -73,11 +73,10 @@ BOOLEAN bResampleSlot(const TSU_STORE_COLUMN& slot, const SONAR_WINDOW* w, U32 h
     }
   }
   if (bTerrainWindow(w)) {
-    // Terrain mode: from the bottom out to the ground range.
-    const U32 depth = S_HISTORY_u32MetresToSample(slot.fDepthMetres > 0.0f ? slot.fDepthMetres : 0.0f);
-    first = depth / f;
-    const U32 ground = S_COLUMNS_u32TerrainCount(w->fLowerDisplayedMetres, slot.fDepthMetres) / f;
-    count = ground > first ? ground - first : 0;
+    // Terrain mode: the ground range over the ping's bottom spread over the
+    // window, as the column builder draws it (from the window's upper
+    // sample), so that a rebuilt window continues the live columns.
+    count = S_COLUMNS_u32TerrainCount(w->fLowerDisplayedMetres, slot.fDepthMetres) / f;
   }
   const U32 extent = slot.u32SamplesInStore > first ? slot.u32SamplesInStore - first : 0;
   const U8* in = slot.au8Data + (first < slot.u32TSUDataLength ? first : 0);

@@ -335,10 +335,10 @@ TEST_F(ZoomColumns, TerrainModeSpreadsTheGroundRangeOverTheSideWindow) {
   }
 }
 
-// The side window rebuilt from its stored columns in terrain mode starts
-// each column at its ping's bottom and ends at the ground range: a mark
-// at slant sample S lands at row (S - bottom) x h / (ground - bottom).
-TEST_F(ZoomColumns, TerrainModeRebuildStartsAtTheBottom) {
+// The side window rebuilt from its stored columns in terrain mode shows
+// what the column builder drew: each column's ground range over its ping's
+// bottom spread over the window.
+TEST_F(ZoomColumns, TerrainModeRebuildContinuesTheLiveColumns) {
   S_TRANSDUCER_vSetCurrentTransducer(1, 5);
   s_db_TransducerSelectArray[1].store(5);
   db_u32SideBeamView.store(SIDE_BEAM_BOTH);
@@ -352,29 +352,21 @@ TEST_F(ZoomColumns, TerrainModeRebuildStartsAtTheBottom) {
   (void)L_MUTEX_Unlock(RES_S_INFO);
   SONAR_WINDOW& w = SonarViewInfo.Window[1];
   ASSERT_EQ(w.Beam, 2);
-  const U32 h = w.u32HistoryHeight, mark = 1200;
-  for (U32 slot = 0; slot < 10; ++slot) {
-    TSU_STORE_COLUMN& c = TSUStore[2].aTsuStore[slot];
-    S_TSU_vResetColumn(&c);
-    c.u8SampleFactor = 1;
-    c.u32SamplesInStore = 1700;
-    c.fDepthMetres = 6.0f;
-    for (U32 i = 0; i < 1700; ++i) c.au8Data[i] = i == mark ? 250 : 20;
-  }
-  TSUStore[2].u32NextFreeColumn = 10;
-  const U32 bottom = S_HISTORY_u32MetresToSample(6.0f), ground = S_COLUMNS_u32TerrainCount(30.0f, 6.0f);
-  ASSERT_EQ(bottom, 315u);
+  s_sBeamInfo[2].bPinging = TRUE;
+  s_fCurrentDepth.store(6.0f);  // the pings' depth
   for (const BOOLEAN terrain : {FALSE, TRUE}) {
     s_bTerrainMode.store(terrain);
+    S_ACCUM_vInit();
+    S_HISTORY_vEmpty();
+    for (U32 n = 0; n < 40; ++n) {
+      vPingSide(2, n, 1700, 240, 900 + 5 * n);
+      S_COLUMNS_vAddColumns(1, 2, 0);
+    }
+    const std::vector<COLOR> live = RingOf(w);
     S_HISTORY_vFillBackground(&w);
-    w.ScreenHistory.u16NextFreeColumn = 10;
-    vTotalScreenUpdate(&w, h, 10, POST_PROCESS_NONE, FALSE);
-    const std::vector<COLOR> col = Column(w, 5, h);
-    const U32 row =
-        terrain ? (mark - bottom) * h / (ground - bottom) : mark * h / (w.u32LowerSample - w.u32UpperSample);
-    bool found = false;
-    for (U32 r = row - 2; r <= row + 2; ++r) found = found || col[r] == SidescanGrayScaleTable.acColor[255];
-    EXPECT_TRUE(found) << "terrain " << terrain << " row " << row;
+    w.ScreenHistory.u16NextFreeColumn = 40;
+    vTotalScreenUpdate(&w, w.u32HistoryHeight, 40, POST_PROCESS_NONE, FALSE);
+    EXPECT_EQ(Differ(live, RingOf(w)), 0u) << "terrain " << terrain;
   }
 }
 
