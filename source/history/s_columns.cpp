@@ -1,6 +1,9 @@
 #include "source/history/s_columns.h"
 
 #include <string.h>
+
+#include <cmath>
+
 #include "source/history/s_imaging.h"
 
 #include "lsvc/lsvc.h"
@@ -13,6 +16,7 @@
 namespace {
 
 U8 s_au8Main[800];
+U8 s_au8Zoom[800];
 U8 s_au8Nadscan[800];
 U8 s_au8SavedNadscan[800];
 TEMPERATURE_RECORD s_Temperature = {{}, 0.0f, 0.0f, TRUE, 20};
@@ -53,9 +57,153 @@ void vAddColumnFish(BEAM_INFO& bi) {
   S_FISHID_vClearPreviousInstances(&blend.FishList);
 }
 
+// ------------------------------------------------------------ zoom column
+// The zoom window of a beam: its own, else its blend target's.
+SONAR_WINDOW* pZoomWindow(const BEAM_INFO& bi, const BEAM_INFO& blend) {
+  return bi.pZoom != nullptr ? bi.pZoom : blend.pZoom;
+}
+
+U32 u32Height(const SONAR_WINDOW* w) { return w->u32HistoryHeight > 800 ? 800 : w->u32HistoryHeight; }
+
+}  // namespace
+
+ZOOM_INPUT S_COLUMNS_sZoomInput(const SONAR_WINDOW* Z, BOOLEAN bBottomLock, U32 d) {
+  ZOOM_INPUT in{};
+  if (Z == nullptr) return in;
+  const U32 h = u32Height(Z), u = Z->u32UpperSample, l = Z->u32LowerSample;
+  if (!bBottomLock) {
+    in.u32Offset = u;
+    in.u32Count = l > u ? l - u : 0;
+    in.u32Size = h;
+    return in;
+  }
+  // Bottom lock: the window's two sample values are distances above and
+  // below the bottom. A bottom shallower than the upper distance would put
+  // the top of the window above the surface: those rows stay blank.
+  if (d >= u) {
+    in.u32Offset = d - u;
+    in.u32Count = u + l;
+    in.u32Size = h;
+    return in;
+  }
+  in.u32Count = d + l;
+  in.u32Pad = u + l == 0 ? 0 : (U32)((U64)h * (u - d) / (u + l));
+  if (in.u32Pad > h) in.u32Pad = h;
+  in.u32Size = h - in.u32Pad;
+  return in;
+}
+
+SONAR_WINDOW S_COLUMNS_sZoomBlendRange(const SONAR_WINDOW* W, BOOLEAN bBottomLock, U32 d) {
+  SONAR_WINDOW r = *W;
+  if (!bBottomLock) return r;
+  const U32 u = W->u32UpperSample, l = W->u32LowerSample;
+  r.u32LowerSample = d + l;
+  r.u32UpperSample = d < u ? 0 : d - u;
+  return r;
+}
+
+U32 S_COLUMNS_u32TerrainCount(F32 fLower, F32 fDepth) {
+  const F32 g2 = fLower * fLower - fDepth * fDepth;
+  if (!(g2 > 0.0f)) return 0;
+  return S_HISTORY_u32MetresToSample(std::sqrt(g2));
+}
+
+namespace {
+
+// The zoom work column of a new ping coloured into the beam's zoom colour
+// column, its bottom-black start from the previous stored depths as for
+// the full-range column.
+void vColourZoomColumn(U8 b, const SONAR_WINDOW* Z, const FULL_SCREEN_TSU* store, U32 s, const GRAYSCALE_TABLE* table,
+                       BOOLEAN bNoBottomBlack, S8 s8Gain) {
+  if (Z == nullptr) return;
+  const U32 hZ = u32Height(Z);
+  const U32 k = bNoBottomBlack ? hZ : u32LiveBottomIndex(store, s, Z, hZ);
+  S_GRAYSCALE_vCategorize(s_au8Zoom, s_aColorColumnZoom[b], hZ, table, k, s8Gain);
+}
+
+// The zoom pixels of the call: a beam with a zoom window of its own draws,
+// clears or repeats like its full-range window; the sources of a combined
+// picture blend their last zoom columns into the combined zoom window
+// (around each source's bottom in bottom lock).
+void vZoomPixels(U8 b, BEAM first, BEAM last, BOOLEAN newColumn, BOOLEAN noise) {
+  const BEAM_INFO& bi = s_sBeamInfo[b];
+  if (bi.pZoom != nullptr) {
+    SONAR_HISTORY* ring = &bi.pZoom->ScreenHistory;
+    const U32 H = (U32)ring->pBmp->pixels_high_full_screen;
+    if (newColumn) {
+      vDrawColumnInHistory(s_aColorColumnZoom[b], ring, H - 1, H - u32Height(bi.pZoom));
+    } else if (s_u32SystemState.load() == STATE_PLAYBACK && !bi.bPinging) {
+      vClearColumnInHistory(ring, H - 1, 0);
+      vAdvanceHistory(ring);
+    } else {
+      vDuplicateColumnInHistory(ring, H - 1, 0);
+    }
+    return;
+  }
+  const BOOLEAN bLock = SonarViewInfo.bBottomLockZoom;
+  for (BEAM j = first; j <= last; ++j) {
+    const BEAM_INFO& src = s_sBeamInfo[j];
+    if (src.beamBlend == BEAM_NONE || src.beamBlend >= HISTORY_BEAMS) continue;
+    SONAR_WINDOW* W = s_sBeamInfo[src.beamBlend].pZoom;
+    if (W == nullptr || (!src.bPinging && s_u32SystemState.load() == STATE_PLAYBACK)) continue;
+    const SONAR_WINDOW range =
+        S_COLUMNS_sZoomBlendRange(W, bLock, bLock ? T_N_PROCESS_u32GetSmoothedDepthInSamples(j) : 0);
+    SONAR_HISTORY* ring = &W->ScreenHistory;
+    (void)L_MUTEX_LockWait(ring->Resource);
+    COLOR* top = G_BITMAP_pPixels(ring->pBmp) + ring->u16NextFreeColumn;
+    S_COLUMNS_vBlendInto(j, s_aColorColumnZoom[j], &range, u32Height(W), top, ring->pBmp->__u32PixelWidthOfBuffer,
+                         noise);
+    (void)L_MUTEX_Unlock(ring->Resource);
+  }
+}
+
+// ------------------------------------------------------------ automatic imaging sensitivity
+U32 s_u32SidePeak = 140;
+U32 s_u32NadscanPeak = 140;
+
+// Damps the column's peak into P and rebuilds the table from it.
+void vAutoSensitivityTable(U32* P, GRAYSCALE_TABLE* table, const U8* column) {
+  const U32 freq = s_fcidSideViewFreq.load();
+  const U32 ue1 = S_GRAYSCALE_pu8GetSSSensitivityUE(freq, 1), ue20 = S_GRAYSCALE_pu8GetSSSensitivityUE(freq, 20);
+  U32 peak = 0;
+  for (U32 i = 0; i < 800; ++i) peak = column[i] > peak ? column[i] : peak;
+  *P = (peak * 24 + *P * 1000) >> 10;
+  if (*P > ue1) *P = ue1;
+  if (*P < ue20) *P = ue20;
+  U32 upper = (*P * 308) >> 8;
+  if (upper > ue1) upper = ue1;
+  if (upper < ue20) upper = ue20;
+  S_GRAYSCALE_vRecalulateGrayScaleTableDirect(table, POST_PROCESS_SIDESCAN, S_GRAYSCALE_pu8GetSSSensitivityLE(freq, 20),
+                                              (U8)upper, 0);
+}
+
+// The side-looking and Nadscan tables follow the echoes of the imaging
+// beams (the 2D beams' echoes say nothing about them); the windows are
+// rebuilt with the new table.
+void vAutoSensitivity(U8 b, U8 timg) {
+  if (b != 2 && b != 3) return;
+  BOOLEAN changed = FALSE;
+  if (s_bSideScanAutoSensitivity.load() && bSideLooking(timg)) {
+    vAutoSensitivityTable(&s_u32SidePeak, &SidescanGrayScaleTable, s_au8Main);
+    changed = TRUE;
+  }
+  if (s_bNadscanAutoSensitivity.load() && (bSideLooking(timg) || bNadscanType(timg))) {
+    vAutoSensitivityTable(&s_u32NadscanPeak, &NadscanGrayScaleTable, s_au8Main);
+    changed = TRUE;
+  }
+  if (!changed) return;
+  vTriggerAllTotalScreenUpdate();
+  bForceResample.store(TRUE);
+}
+
 }  // namespace
 
 std::atomic<U32> s_u32NadscanFilter{0};
+std::atomic<BOOLEAN> s_bSideScanAutoSensitivity{FALSE};
+std::atomic<BOOLEAN> s_bNadscanAutoSensitivity{FALSE};
+std::atomic<U32> s_fcidSideViewFreq{FCID("SSF4")};
+
+void S_COLUMNS_vResetAutoSensitivity(void) { s_u32SidePeak = s_u32NadscanPeak = 140; }
 
 NADSCAN_FILTER* S_COLUMNS_pNadscanFilter(NADSCAN_FILTER_USER eUser) {
   return eUser <= NADSCAN_FILTER_INSET ? &s_aNadscanFilters[eUser] : nullptr;
@@ -186,14 +334,23 @@ void vProcessAccumulators(U8 b) {
     (void)L_MUTEX_LockWait(RES_TSU);
     const U32 s = store->u32NextFreeColumn;
     const U32 hM = M->u32HistoryHeight > 800 ? 800 : M->u32HistoryHeight;
-    const U32 mainCount = M->u32LowerSample > M->u32UpperSample ? M->u32LowerSample - M->u32UpperSample : 0;
+    const BOOLEAN sideTable = (b == 2 || b == 3) && bSideLooking(timg);
+    const U32 mainCount = sideTable && s_bTerrainMode.load()
+                              ? S_COLUMNS_u32TerrainCount(M->fLowerDisplayedMetres, s_fCurrentDepth.load())
+                              : (M->u32LowerSample > M->u32UpperSample ? M->u32LowerSample - M->u32UpperSample : 0);
+    const SONAR_WINDOW* Z = pZoomWindow(bi, blend);
+    const BOOLEAN bLock = SonarViewInfo.bBottomLockZoom;
+    const ZOOM_INPUT zin =
+        S_COLUMNS_sZoomInput(Z, bLock, Z != nullptr && bLock ? T_N_PROCESS_u32GetSmoothedDepthInSamples(b) : 0);
+    if (zin.u32Pad > 0) memset(s_au8Zoom, 0, zin.u32Pad);
     const U32 hN = N != nullptr ? (N->u32HistoryHeight > 800 ? 800 : N->u32HistoryHeight) : 0;
     BOOLEAN noise = FALSE;
     const ACCUMULATOR_STATUS st = T_N_PROCESS_eGetDataForDisplay(
-        b, &store->aTsuStore[s], s_au8Main, M->u32UpperSample, mainCount, nullptr, 0, 0,
+        b, &store->aTsuStore[s], s_au8Main, M->u32UpperSample, mainCount,
+        Z != nullptr ? s_au8Zoom + zin.u32Pad : nullptr, zin.u32Offset, zin.u32Count,
         N != nullptr ? s_au8Nadscan : nullptr, N != nullptr ? N->u32UpperSample : 0,
         N != nullptr && N->u32LowerSample > N->u32UpperSample ? N->u32LowerSample - N->u32UpperSample : 0, &bi.FishList,
-        hM, 0, hN, bForceResample.load(), &noise);
+        hM, zin.u32Size, hN, bForceResample.load(), &noise);
     BOOLEAN newColumn = FALSE;
     if (st == ACCUMULATOR_HAD_NO_DATA) {
       S_TSU_vResetColumn(&store->aTsuStore[s]);
@@ -213,6 +370,7 @@ void vProcessAccumulators(U8 b) {
       const U32 k = (imagingWindow || SonarViewInfo.BottomView != POST_PROCESS_BOTTOM_BLACK)
                         ? hM
                         : u32LiveBottomIndex(store, s, M, hM);
+      vAutoSensitivity(b, timg);
       if ((b == 2 || b == 3) && timg == 2) S_COLUMNS_vQuadBoost(s_au8Main, hM);
       S_GRAYSCALE_vCategorize(s_au8Main, s_aColorColumnMain[b], hM, table, k, bi.s8Gain);
       if (N != nullptr && hN <= 600) {
@@ -228,6 +386,8 @@ void vProcessAccumulators(U8 b) {
           S_GRAYSCALE_vCategorize(s_au8Nadscan, s_aColorColumnNadscan, hN, &NadscanGrayScaleTable, k, bi.s8Gain);
         }
       }
+      vColourZoomColumn(b, Z, store, s, table, imagingWindow || SonarViewInfo.BottomView != POST_PROCESS_BOTTOM_BLACK,
+                        bi.s8Gain);
       vAddColumnFish(bi);
     }
     // Store bookkeeping.
@@ -270,6 +430,7 @@ void vProcessAccumulators(U8 b) {
                            noise);
       (void)L_MUTEX_Unlock(ring->Resource);
     }
+    vZoomPixels(b, first, last, newColumn, noise);
   }
   if (opens && !s_bEndFill.load()) {
     if (blend.pMain != nullptr) vAdvanceHistory(&blend.pMain->ScreenHistory);

@@ -48,6 +48,36 @@ void S_COLUMNS_vBlendInto(BEAM Source, const COLOR* pColours, const SONAR_WINDOW
 // The depth in samples of row i of a blended window.
 U32 S_COLUMNS_u32BlendDepth(const SONAR_WINDOW* pWindow, U32 h, U32 i);
 
+// The input of a zoom column: input samples [offset, offset + count)
+// resampled into size rows after pad blank rows. Without bottom lock the
+// zoom window's range; with bottom lock (its sample values the distances
+// above and below the bottom d) the band around d, blank at the top where
+// it would reach above the surface.
+struct ZOOM_INPUT {
+  U32 u32Offset;
+  U32 u32Count;
+  U32 u32Size;
+  U32 u32Pad;
+};
+ZOOM_INPUT S_COLUMNS_sZoomInput(const SONAR_WINDOW* pZoom, BOOLEAN bBottomLock, U32 u32BottomSample);
+// The zoom window with the sample range a source beam's zoom column is
+// blended at: its own, or in bottom lock the band around the bottom d.
+SONAR_WINDOW S_COLUMNS_sZoomBlendRange(const SONAR_WINDOW* pZoom, BOOLEAN bBottomLock, U32 u32BottomSample);
+
+// Terrain mode (slant-range correction) of the side-looking windows: the
+// samples of the ground range sqrt(L^2 - D^2) for a window reaching L
+// metres over a bottom D metres down; 0 when L is not beyond D.
+U32 S_COLUMNS_u32TerrainCount(F32 fLowerMetres, F32 fDepthMetres);
+
+// Automatic imaging sensitivity (SSSS, SDSS at 0): the side-looking and
+// Nadscan tables follow the damped peak of the imaging columns, in the
+// frequency's sensitivity band (YSSF).
+extern std::atomic<BOOLEAN> s_bSideScanAutoSensitivity;
+extern std::atomic<BOOLEAN> s_bNadscanAutoSensitivity;
+extern std::atomic<U32> s_fcidSideViewFreq;
+// The damped peaks back to their start (140).
+void S_COLUMNS_vResetAutoSensitivity(void);
+
 // Temperature readings of the chart (newest first, -300 none).
 struct TEMPERATURE_RECORD {
   F32 fReading[800];

@@ -18,7 +18,9 @@ std::atomic<BOOLEAN> bRtsWindowUpdateable{FALSE};
 
 namespace {
 
-F32 s_fCurrentDisplayedLowerRange = 10.0f;
+// Chosen by the history task and the column builder, read by the ping task
+// without a lock.
+std::atomic<F32> s_fCurrentDisplayedLowerRange{10.0f};
 F32 s_fDeepestDepth = 0.0f;
 U32 s_u32DeepestStampMs = 0;
 F32 s_fLastSideDepth = -1000.0f;
@@ -329,8 +331,11 @@ F32 S_LAYOUT_fGetLowerRangeForDisplay(void) {
   F32 ysld = 0.0f;
   (void)H_DATABASE_bFetchFloat(FCID("YSLD"), &ysld);
   if (T_N_PING_bAutoDepthRange(ysld, (U32)SonarViewInfo.unitsDepth)) {
-    return s_fCurrentDisplayedLowerRange;
+    const F32 lower = s_fCurrentDisplayedLowerRange.load();
+    log_me("[%d]%s: in auto, lower range = %f\n", __LINE__, __FILE__, (double)lower);
+    return lower;
   }
+  log_me("[%d]%s: in manual, lower range = %f\n", __LINE__, __FILE__, (double)ysld);
   return ysld;
 }
 
@@ -355,8 +360,9 @@ void S_LAYOUT_vAutoSelectLowerDepthRangeAt(U32 now) {
   const UNIT_TYPE u = SonarViewInfo.unitsDepth;
   const U32 inUnit = u32Digits(deepest, u);
   const U16 range = S_DEPTH_u16SelectDepthRange((F32)inUnit, u);
-  s_fCurrentDisplayedLowerRange = fMetres(range, u);
-  w.fLowerDisplayedMetres = s_fCurrentDisplayedLowerRange;
+  const F32 lower = fMetres(range, u);
+  s_fCurrentDisplayedLowerRange.store(lower);
+  w.fLowerDisplayedMetres = lower;
 }
 
 void vAutoSelectLowerDepthRange(void) { S_LAYOUT_vAutoSelectLowerDepthRangeAt(H_TICK_u32ReadFreeRunningTimerInMilliSeconds()); }

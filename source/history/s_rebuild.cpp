@@ -6,6 +6,7 @@
 #include "source/graphics/t_view.h"
 #include "source/history/history_int.h"
 #include "source/history/s_columns.h"
+#include "source/history/s_imaging.h"
 #include "source/sonar/s_fresample.h"
 #include "source/sonar/s_transducer.h"
 
@@ -38,6 +39,13 @@ U32 u32BottomIndex(const TSU_STORE_COLUMN& slot, const SONAR_WINDOW* w, U32 h, P
   return src->k;
 }
 
+// A side-looking window in terrain mode.
+BOOLEAN bTerrainWindow(const SONAR_WINDOW* w) {
+  if (!s_bTerrainMode.load() || (w->Beam != 2 && w->Beam != 3)) return FALSE;
+  const U8 t = S_TRANSDUCER_u8CurrentTransducer(1);
+  return t == 5 || t == 9 || t == 10 || t == 16;
+}
+
 // Resamples one stored slot into h amplitudes and gives its bottom-black
 // index; FALSE when the slot is skipped.
 BOOLEAN bResampleSlot(const TSU_STORE_COLUMN& slot, const SONAR_WINDOW* w, U32 h, POST_PROCESS_MODE mode, BEAM beam,
@@ -63,6 +71,12 @@ BOOLEAN bResampleSlot(const TSU_STORE_COLUMN& slot, const SONAR_WINDOW* w, U32 h
       pad = span == 0 ? 0 : (U32)((U64)((u - d) / f) * h / span);
       if (pad > h) pad = h;
     }
+  }
+  if (bTerrainWindow(w)) {
+    // Terrain mode: the ground range over the ping's bottom spread over the
+    // window, as the column builder draws it (from the window's upper
+    // sample), so that a rebuilt window continues the live columns.
+    count = S_COLUMNS_u32TerrainCount(w->fLowerDisplayedMetres, slot.fDepthMetres) / f;
   }
   const U32 extent = slot.u32SamplesInStore > first ? slot.u32SamplesInStore - first : 0;
   const U8* in = slot.au8Data + (first < slot.u32TSUDataLength ? first : 0);

@@ -9,6 +9,7 @@
 #include "common/u_convert.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
+#include "source/core/model.h"
 #include "source/graphics/u_view.h"
 #include "source/history/history_int.h"
 #include "source/history/s_imaging.h"
@@ -72,6 +73,10 @@ U8 s_u8FullScreenSensitivity200kHz = 10;
 U8 s_u8WhiteLineLevel = 140;
 S8 s_s8RelativeGainSetting83kHz = 0, s_s8RelativeGainSetting50kHz = 0;
 S32 db_s32SidebeamSensitivity = 0;
+// Imaging table parameters (SSSS; SDSS, SDSG, SDSN); a sensitivity of 0
+// means automatic sensitivity.
+U32 s_u32SideScanSensitivity = 10, s_u32SideScanGamma = 10, s_u32SideScanContrast = 10;
+U32 s_u32NadscanSensitivity = 10, s_u32NadscanGamma = 10, s_u32NadscanContrast = 10;
 U32 s_u32SupportedBeams = 0;
 BOOLEAN s_bTransducerChanged = FALSE;
 BOOLEAN s_bApplyingTransducerChange = FALSE;
@@ -114,12 +119,26 @@ void vRebuildStandardTable(void) {
   (void)L_MUTEX_Unlock(RES_TSU);
 }
 
+// The side-looking and Nadscan tables from their settings; a table under
+// automatic sensitivity is left to the column builder.
+void vRebuildImagingTables(void) {
+  (void)L_MUTEX_LockWait(RES_TSU);
+  if (!s_bSideScanAutoSensitivity.load()) {
+    S_GRAYSCALE_vRecalulateGrayScaleTable(&SidescanGrayScaleTable, (U8)s_u32SideScanSensitivity, (U8)s_u32SideScanGamma,
+                                          (U8)s_u32SideScanContrast, POST_PROCESS_SIDESCAN, 0, 0);
+  }
+  if (!s_bNadscanAutoSensitivity.load()) {
+    S_GRAYSCALE_vRecalulateGrayScaleTable(&NadscanGrayScaleTable, (U8)s_u32NadscanSensitivity, (U8)s_u32NadscanGamma,
+                                          (U8)s_u32NadscanContrast, POST_PROCESS_SIDESCAN, 0, 0);
+  }
+  (void)L_MUTEX_Unlock(RES_TSU);
+}
+
 void vRebuildAllTables(void) {
   vRebuildStandardTable();
   (void)L_MUTEX_LockWait(RES_TSU);
-  S_GRAYSCALE_vRecalulateGrayScaleTable(&SidescanGrayScaleTable, 10, 10, 10, POST_PROCESS_SIDESCAN, 0, 0);
-  S_GRAYSCALE_vRecalulateGrayScaleTable(&NadscanGrayScaleTable, 10, 10, 10, POST_PROCESS_SIDESCAN, 0, 0);
   (void)L_MUTEX_Unlock(RES_TSU);
+  vRebuildImagingTables();
 }
 
 void vRefresh(void) {
@@ -256,13 +275,13 @@ void T_N_HISTORY_vUpdateAllViews(void) {
     if ((mask & 1) && t1 != 0) S_TRANSDUCER_v2DEnable((U8)t1);
     U32 imaging = 0;
     if ((mask & 2) && t2 != 0) {
-      log_me("history: call S_TRANSDUCER_vImagingEnable(%u)", t2);
+      log_me("[%d]%s: call S_TRANSDUCER_vImagingEnable(%d)\n", __LINE__, __FILE__, (int)t2);
       S_TRANSDUCER_vImagingEnable((U8)t2);
       imaging = t2;
     }
     if (mask & 4) {
       if (t3 != 0) {
-        log_me("history: call S_TRANSDUCER_vImagingEnable(%u)", t3);
+        log_me("[%d]%s - call S_TRANSDUCER_vImagingEnable(%d)\n", __LINE__, __FILE__, (int)t3);
         S_TRANSDUCER_vImagingEnable((U8)t3);
         imaging = t3;
       }
@@ -404,11 +423,13 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       s_u32LocalPingMask = S_TRANSDUCER_u32GetSonarSources((U8)ssts);
       if (ssts == 5 || ssts == 9 || ssts == 10 || ssts == 16) s_u32LocalPingMask |= 8;
       s_db_SonarElementSelect = s_u32LocalPingMask;
+      log_me("[%d]%s: s_db_SonarElementSelect = %d\n", __LINE__, __FILE__, (int)s_db_SonarElementSelect);
     } else {
       s_u32LocalPingMask = u;
       s_db_SonarElementSelect = u | s_u32NetworkPingMask;
+      log_me("[%d]%s: vHandleNewData(): ELPM = %d call T_N_HISTORY_vUpdateAllViews, s_db_SonarElementSelect = %d\n",
+             __LINE__, __FILE__, (int)u, (int)s_db_SonarElementSelect);
     }
-    log_me("history: ELPM = %u, element selection %u", u, s_db_SonarElementSelect);
     vEnableViews();
   } else if (k == FCID("ENPM")) {
     const U32 u = u32Fetch("ENPM", m->dbValue.u32Val);
@@ -417,6 +438,8 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     } else {
       s_u32NetworkPingMask = u;
       s_db_SonarElementSelect = u | s_u32LocalPingMask;
+      log_me("[%d]%s: vHandleNewData(): ENPM = %d call T_N_HISTORY_vUpdateAllViews, s_db_SonarElementSelect = %d\n",
+             __LINE__, __FILE__, (int)u, (int)s_db_SonarElementSelect);
     }
     vEnableViews();
   } else if (k == FCID("CVEW")) {
@@ -540,6 +563,37 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       vSetLFBeamRelativeGain(50000);
       vRefresh();
     }
+  } else if (k == FCID("SSSS")) {
+    s_u32SideScanSensitivity = u > 20 ? 20 : u;
+    s_bSideScanAutoSensitivity.store(u == 0);
+    vRebuildImagingTables();
+    vRefresh();
+  } else if (k == FCID("SDSS")) {
+    s_u32NadscanSensitivity = u > 20 ? 20 : u;
+    s_bNadscanAutoSensitivity.store(u == 0);
+    S_ZOOM_vForceDiZoomUpdate();
+    vRebuildImagingTables();
+    vRefresh();
+  } else if (k == FCID("SDSN")) {
+    if (u == s_u32NadscanContrast) return;
+    s_u32NadscanContrast = u;
+    if (s_u32NadscanGamma != 10) {
+      s_u32NadscanGamma = 10;
+      H_DATABASE_bUpdateValueU32(FCID("SDSG"), 10, P_NORMAL);
+    }
+    S_ZOOM_vForceDiZoomUpdate();
+    vRebuildImagingTables();
+    vRefresh();
+  } else if (k == FCID("YSSF")) {
+    const BOOLEAN bRefused = (u == FCID("SSF3") && !(s_u32SupportedBeams & 0x1000)) ||
+                             (u == FCID("SSF5") && !(s_u32SupportedBeams & 0x800));
+    if (bRefused) {
+      log_me("history: side-view frequency %08X not supported by the model; kept", u);
+      return;
+    }
+    s_fcidSideViewFreq.store(u);
+    vRebuildImagingTables();
+    vRefresh();
   } else if (k == FCID("SSS4")) {
     db_s32SidebeamSensitivity = m->dbValue.s32Val;
     vSetImagingGains();
@@ -571,6 +625,10 @@ void vRegisterDatabaseItems(BOOLEAN bForce) {
       {"SSS8", 0, D_SIGNED32, nullptr, TRUE, FALSE},
       {"SSS5", 0, D_SIGNED32, nullptr, TRUE, FALSE},
       {"SSS4", 0, D_SIGNED32, nullptr, TRUE, FALSE},
+      {"SSSS", 10, D_UNKNOWN, nullptr, TRUE, FALSE},
+      {"SDSS", 10, D_UNKNOWN, nullptr, TRUE, FALSE},
+      {"SDSN", 10, D_UNKNOWN, nullptr, TRUE, FALSE},
+      {"SDSG", 10, D_UNKNOWN, nullptr, FALSE, FALSE},
       {"SDSC", 6, D_UNKNOWN, nullptr, TRUE, FALSE},
       {"SSSC", 6, D_UNKNOWN, nullptr, TRUE, FALSE},
       {"SSWV", 3, D_UNKNOWN, nullptr, TRUE, FALSE},
@@ -604,7 +662,8 @@ void vRegisterDatabaseItems(BOOLEAN bForce) {
     const char* key;
     F32 value;
     BOOLEAN bRegister;
-  } depths[] = {{"SSLD", 0.0f, FALSE}, {"YSLD", 0.0f, TRUE}, {"SSUD", 0.0f, TRUE}, {"CSPD", 30.0f, TRUE}};
+  } depths[] = {{"SSLD", 0.0f, FALSE}, {"YSLD", 0.0f, TRUE}, {"SSUD", 0.0f, TRUE}, {"CSPD", 30.0f, TRUE},
+                 {"SSBR", MODEL_bDomesticModel() ? 15.0f * 0.3048f : 5.0f, TRUE}};
   for (const auto& d : depths) {
     H_DATABASE_bUpdateEverythingFloat(u32Key(d.key), d.value, pri, D_DEPTH, nullptr, DB_NO_TIMEOUT);
     if (d.bRegister) H_DATABASE_bRegisterForDataWithConditions(u32Key(d.key), M_HISTORY, TRUE, FALSE, FALSE);
@@ -613,7 +672,7 @@ void vRegisterDatabaseItems(BOOLEAN bForce) {
   H_DATABASE_bRegisterForDataWithConditions(FCID("ISEN"), M_HISTORY, TRUE, FALSE, FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID("IDEP"), M_HISTORY, TRUE, TRUE, FALSE);
   for (const char* key : {"YST1", "YST2", "YST3", "SPAL", "YTVG", "ENPM", "ELPM", "CVEW", "CVAS", "SLNG", "CSBP",
-                          "CCST", "CPTS", "CPFL", "CPF2", "CPFS", "SITM", "SDSL"}) {
+                          "CCST", "CPTS", "CPFL", "CPF2", "CPFS", "SITM", "SDSL", "YSSF"}) {
     H_DATABASE_bRegisterForDataWithConditions(u32Key(key), M_HISTORY, TRUE, FALSE, FALSE);
   }
   SonarViewInfo.u32RTSWidth = 66;

@@ -56,6 +56,9 @@ struct STATE {
   FOURCHARID SideViewFrequency = SSF4;
   U32 u32ExpFactor = 3;
   BOOLEAN bExpAveraging = TRUE;
+  // The SEAS setting itself: the ping path forces bExpAveraging on and off
+  // with the noise filter, so it does not tell whether the setting changed.
+  BOOLEAN bExpAveragingSetting = TRUE;
   U32 u32View = (U32)-2;
   U32 u32Water = WATER_FRESH;
   U32 u32FishSensitivity = 5;
@@ -533,7 +536,8 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
   else if (k == FCID("SEAF")) s.u32ExpFactor = v.u32Val;
   else if (k == FCID("SEAS")) {
     const BOOLEAN on = v.u32Val != 0;
-    if (on && !s.bExpAveraging) S_FILTER_vInitExponentialAverageData();
+    if (on && !s.bExpAveragingSetting) S_FILTER_vInitExponentialAverageData();
+    s.bExpAveragingSetting = on;
     s.bExpAveraging = on;
   } else if (k == FCID("YSSF")) {
     const FOURCHARID code = v.u32Val;

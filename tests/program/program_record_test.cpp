@@ -298,4 +298,47 @@ TEST_F(ProgramRecord, TheTwoDViewAtTheEndOfAFixedRecording) {
   EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
 }
 
+// The same fixed recording played in the 2D zoom view: at the end-of-data
+// pause the magnified pane on the left holds the recording's columns at
+// the zoom range of its last depth (the pane is built column by column
+// while the recording plays, and rebuilt from the stored columns whenever
+// the band moves).
+TEST_F(ProgramRecord, TheZoomPaneAtTheEndOfAFixedRecording) {
+  fs::copy(fs::path(TESSIX_BINARY).parent_path() / "RECORDING", m_card, fs::copy_options::recursive);
+  const std::string screens = program.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  std::vector<U16> px;
+  auto shoot = [&] {
+    for (int tries = 0; tries < 20; ++tries) {
+      int w = 0, h = 0;
+      std::string error;
+      const std::string shot = screens + "/shot.png";
+      std::error_code ec;
+      fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
+      if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return;
+      usleep(50000);
+    }
+    px.clear();
+  };
+  const std::vector<STEP> steps = {
+      Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
+      KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
+      KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 50"),
+      Line("VIEW: playback mode 16"), Pause(2500), Do(shoot),
+  };
+  RESULT r;
+  const size_t done = RunSteps(program, steps, &r);
+  ASSERT_EQ(done, steps.size()) << sDescribe(r);
+  ASSERT_EQ(px.size(), 800u * 600u) << sDescribe(r);
+  // The zoom pane: x 0 to 396 at the default zoom width of 400, between
+  // the state banner and the readout row.
+  constexpr int BELOW_BANNER = 66, ABOVE_READOUTS = 496, ZOOM_WIDTH = 397;
+  std::vector<U16> pane((size_t)ZOOM_WIDTH * (ABOVE_READOUTS - BELOW_BANNER));
+  for (int r0 = BELOW_BANNER; r0 < ABOVE_READOUTS; ++r0)
+    for (int x = 0; x < ZOOM_WIDTH; ++x) pane[(size_t)(r0 - BELOW_BANNER) * ZOOM_WIDTH + x] = px[(size_t)r0 * 800 + x];
+  ExpectMatchesGolden(pane.data(), ZOOM_WIDTH, ABOVE_READOUTS - BELOW_BANNER, ZOOM_WIDTH, "review/playback_end_zoom");
+  EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
+}
+
 }  // namespace

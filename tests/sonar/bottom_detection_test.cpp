@@ -147,6 +147,47 @@ TEST(Threshold, CurveFloorAndSaturatedDeviation) {
   EXPECT_EQ(curve[300], 255);
 }
 
+// Curve mode: a 200 kHz ping of more than 300 samples is searched over its
+// threshold curve. Over a noisy floor the bottom echo is found, its depth
+// the peak − 7 once the track holds it.
+TEST(CurveMode, ALongPingFindsTheBottomOverTheCurve) {
+  S_DEPTH_vReset();
+  U32 depth = 0;
+  for (U32 ts = 100; ts <= 400; ts += 100) {
+    PING p(2000, 200000, 1, 0);
+    for (U32 i = 0; i < 2000; ++i) p.gained[i] = (U8)(25 + (i * 7) % 11);
+    p.Box(600, 30, 200, 200);
+    p.d.u32TimeStampMilliSeconds = ts;
+    depth = S_DEPTH_u32FindDepthWith(&p.d, 0, C, 100.0f) / T;
+  }
+  EXPECT_EQ(depth, 593u);
+}
+
+// Below the lower range: in curve mode a run where the curve stands above
+// 255 / (1 + 0.0001 × peak) is dropped when its peak lies deeper than the
+// lower range (sample 1500 is 28.5 m down), and kept within it; a constant
+// threshold never drops it.
+TEST(CurveMode, AHighCurveDropsRunsBelowTheLowerRange) {
+  struct Case {
+    F32 lower;
+    bool curve;
+    U32 kept;
+  } cases[] = {{10.0f, true, 0}, {28.0f, true, 0}, {29.0f, true, 1}, {40.0f, true, 1}, {10.0f, false, 1}};
+  for (const Case& c : cases) {
+    PING p(2000, 200000, 1, 0);
+    for (U32 i = 0; i < 2000; ++i) p.gained[i] = (U8)(i % 4 == 0 ? 200 : 230);
+    p.Box(1500, 40, 252, 200);
+    std::vector<U8> curve(PING_MAX_SAMPLES, 0);
+    S_DEPTH_vMedianThreshold(&p.d, curve.data(), p.gained.data());
+    ASSERT_GT(curve[1500], 255.0 / (1.0 + 0.0001 * 1500));
+    ASSERT_LT(curve[1500], 252);
+    TARGETCANDIDATE list[DEPTH_CANDIDATES];
+    const U32 n = S_DEPTH_u32ScanCandidates(&p.d, 0, c.curve ? curve.data() : nullptr, curve[1500], C, c.lower, list);
+    EXPECT_EQ(n, c.kept) << c.lower << " " << c.curve;
+    if (n == 1) EXPECT_NEAR(list[0].u32PeakIndex, 1500u, 4u);
+  }
+}
+
 class Tracking : public ::testing::Test {
  protected:
   void SetUp() override { S_DEPTH_vReset(); }

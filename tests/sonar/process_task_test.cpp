@@ -16,6 +16,7 @@
 #include "source/core/start.h"
 #include "source/platform/platform.h"
 #include "source/sonar/s_accum.h"
+#include "source/sonar/s_filter.h"
 #include "source/sonar/sonar_install.h"
 #include "source/sonar/t_process.h"
 #include "source/sonar/u_ping.h"
@@ -236,6 +237,28 @@ TEST_F(ProcessTask, DepthIsPublishedAtMostEvery250Milliseconds) {
   PLATFORM_vTestClockAdvanceMs(300);
   T_N_PROCESS_vUpdateDepthInDatabase(7.0f);
   EXPECT_FLOAT_EQ(Idep(), 7.0f);
+}
+
+// Switching exponential averaging on starts its memory afresh, also when
+// the noise filter had already switched it on for the pings in between.
+TEST_F(ProcessTask, SwitchingAveragingOnClearsItsMemory) {
+  H_DATABASE_bUpdateValueU32(FCID("YSNF"), 50, P_NORMAL);
+  H_DATABASE_bUpdateValueBoolean(FCID("SEAS"), FALSE, P_NORMAL);
+  Sync();
+  for (int i = 0; i < 4; ++i) {
+    PING_DESCRIPTOR* d = Take(100);
+    memset(d->pu8RawSonarData, 240, 100);
+    SendPing(d);
+  }
+  H_DATABASE_bUpdateValueBoolean(FCID("SEAS"), TRUE, P_NORMAL);
+  Sync();
+  // Averaging silence into the memory with the factor 2 gives half of
+  // what it holds: nothing.
+  U8 silence[100] = {}, out[100];
+  S_FILTER_vGetExponentialAverageData(100, 1, silence, out, 2);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(out[i], 0) << i;
+  H_DATABASE_bUpdateValueU32(FCID("YSNF"), 0, P_NORMAL);
+  Sync();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "source/sonar/s_filter.h"
@@ -222,6 +223,28 @@ TEST(Sharpen, FlatRowsStayAndLongRowsAreCopied) {
   S_FILTER_v2D_Latscan_Filter(801, longRow.data(), longOut.data(), SHARP_FILTER_1M, &r, nullptr, 801);
   EXPECT_EQ(longOut[799], 9);
   EXPECT_EQ(longOut[800], 0);
+}
+
+// A row longer than the filter's 800 samples goes through unsharpened even
+// with a three-row buffer wide enough for it: its first 800 samples are
+// copied, nothing enters the buffer and the row counter stays; a row of
+// 800 is sharpened.
+TEST(Sharpen, An801SampleRowIsCopiedWithARealBuffer) {
+  std::vector<U8> rows(3 * 801, 0), in(801), out(801, 7);
+  for (U32 i = 0; i < 801; ++i) in[i] = (U8)(i % 5 == 0 ? 200 : 20);
+  U32 r = 1;
+  for (int k = 0; k < 3; ++k) {
+    S_FILTER_v2D_Latscan_Filter(801, in.data(), out.data(), SHARP_FILTER_1M, &r, rows.data(), 801);
+  }
+  EXPECT_TRUE(std::equal(out.begin(), out.begin() + 800, in.begin()));
+  EXPECT_EQ(out[800], 7);
+  EXPECT_EQ(r, 1u);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), 0), (long)rows.size());
+  for (int k = 0; k < 3; ++k) {
+    S_FILTER_v2D_Latscan_Filter(800, in.data(), out.data(), SHARP_FILTER_1M, &r, rows.data(), 801);
+  }
+  EXPECT_FALSE(std::equal(out.begin() + 1, out.begin() + 799, in.begin() + 1));
+  EXPECT_EQ(r, 1u);  // three rows later the counter is round again
 }
 
 TEST(NoiseMeasure, SkipsTheTransmitBurst) {
