@@ -220,20 +220,27 @@ void vCardInserted(S32 slot) {
   T_MMC_vInvalidateThumbNailList();
 }
 
+// The later of two removal counts (they only grow, and may wrap).
+U32 u32Later(U32 a, U32 b) { return (S32)(b - a) > 0 ? b : a; }
+
 void vHandleTimer(void) {
   for (S32 slot = 0; slot < MMC_SLOTS; ++slot) {
     if (bHas(slot, CARD_PRESENT_BIT)) {
       if (DD_SD_bIsCardPresent(slot)) {
         // Still a card, but was it out in between? Then it is a new card
         // (perhaps another one): the old one is let go and this one taken.
-        if (DD_SD_u32RemovalCount(slot) == s_au32RemovalsSeen[slot]) continue;
+        if ((S32)(DD_SD_u32RemovalCount(slot) - s_au32RemovalsSeen[slot]) <= 0) continue;
         log_me("MMC: card of slot %d was replaced", (int)slot);
+      } else {
+        // The slot was seen empty here: that removal is seen, even when the
+        // watcher, still in its settling pause, counts it only later.
+        s_au32RemovalsSeen[slot] = u32Later(s_au32RemovalsSeen[slot] + 1, DD_SD_u32RemovalCount(slot));
       }
       vCardRemoved(slot);
       if (!DD_SD_bIsCardPresent(slot)) continue;
     }
     vResetFlags(slot);
-    s_au32RemovalsSeen[slot] = DD_SD_u32RemovalCount(slot);
+    s_au32RemovalsSeen[slot] = u32Later(s_au32RemovalsSeen[slot], DD_SD_u32RemovalCount(slot));
     if (DD_SD_bInitCard(slot)) vCardInserted(slot);
   }
   s_bSDcardInitCheck = false;
