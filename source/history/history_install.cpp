@@ -35,10 +35,12 @@ void vSetReverseScroll(BOOLEAN bReverseScroll, BOOLEAN bEndFill) {
     if (bEndFill) {
       vPrepareForPlayback();
       H_DATABASE_bUpdateValueU32(FCID("CTCU"), 0, P_NORMAL);
+      s_bWaitEndFillDone.store(FALSE);
       s_bEndFill.store(TRUE);
     } else {
       vTriggerAllTotalScreenUpdate();
       s_bEndFill.store(FALSE);
+      s_bWaitEndFillDone.store(FALSE);
     }
   }
 }

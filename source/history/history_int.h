@@ -16,6 +16,10 @@ extern std::atomic<U32> s_db_TransducerSelectArray[3];
 extern std::atomic<F32> s_fCurrentDepth;           // IDEP, metres
 extern std::atomic<U32> s_u32UnZoomedWidth;        // SSZW
 extern std::atomic<BOOLEAN> s_bEndFill;
+// Set by the column builder when the end fill has filled the history: the
+// columns still due from the reader are dropped until the end fill is
+// switched off.
+extern std::atomic<BOOLEAN> s_bWaitEndFillDone;
 extern std::atomic<BOOLEAN> s_bCursorActive;
 extern std::atomic<BOOLEAN> bTemperatureOverlay;
 extern std::atomic<BOOLEAN> s_bSelectTvgView;

@@ -11,6 +11,10 @@
 #include "source/history/history_int.h"
 #include "source/sonar/s_accum.h"
 #include "source/sonar/s_filter.h"
+#include "source/sonar/s_fresample.h"
+#include "source/sonar/t_process.h"
+#include "source/startup/startup_upcalls.h"
+#include "source/startup/t_mmc_record.h"
 #include "source/sonar/s_transducer.h"
 
 namespace {
@@ -125,10 +129,12 @@ void vColourZoomColumn(U8 b, const SONAR_WINDOW* Z, const FULL_SCREEN_TSU* store
 // clears or repeats like its full-range window; the sources of a combined
 // picture blend their last zoom columns into the combined zoom window
 // (around each source's bottom in bottom lock).
-void vZoomPixels(U8 b, BEAM first, BEAM last, BOOLEAN newColumn, BOOLEAN noise) {
+void vZoomPixels(U8 b, BEAM first, BEAM last, BOOLEAN newColumn, BOOLEAN noise, BOOLEAN endFill) {
   const BEAM_INFO& bi = s_sBeamInfo[b];
   if (bi.pZoom != nullptr) {
     SONAR_HISTORY* ring = &bi.pZoom->ScreenHistory;
+    // The end fill stops a ring once it is full, as for the full range.
+    if (endFill && ring->u16NextFreeColumn == 1) return;
     const U32 H = (U32)ring->pBmp->pixels_high_full_screen;
     if (newColumn) {
       vDrawColumnInHistory(s_aColorColumnZoom[b], ring, H - 1, H - u32Height(bi.pZoom));
@@ -146,6 +152,7 @@ void vZoomPixels(U8 b, BEAM first, BEAM last, BOOLEAN newColumn, BOOLEAN noise) 
     if (src.beamBlend == BEAM_NONE || src.beamBlend >= HISTORY_BEAMS) continue;
     SONAR_WINDOW* W = s_sBeamInfo[src.beamBlend].pZoom;
     if (W == nullptr || (!src.bPinging && s_u32SystemState.load() == STATE_PLAYBACK)) continue;
+    if (endFill && W->ScreenHistory.u16NextFreeColumn == 1) continue;
     const SONAR_WINDOW range =
         S_COLUMNS_sZoomBlendRange(W, bLock, bLock ? T_N_PROCESS_u32GetSmoothedDepthInSamples(j) : 0);
     SONAR_HISTORY* ring = &W->ScreenHistory;
@@ -194,6 +201,97 @@ void vAutoSensitivity(U8 b, U8 timg) {
   if (!changed) return;
   vTriggerAllTotalScreenUpdate();
   bForceResample.store(TRUE);
+}
+
+// ------------------------------------------------------------ playback
+U8 s_au8Redraw[800];
+
+// Reverse play: the column at the history's right edge (the slot before
+// the store's next) is where the played boat is. Its position, heading and
+// depth are published as the forward pings publish theirs, so that the
+// readouts, the depth alarm and a chart follow the walk back. A slot that
+// holds no column (not played yet) publishes nothing; a depth of 0 is no
+// bottom.
+void vPublishReverseColumn(BEAM b, const FULL_SCREEN_TSU* store, U8 timg) {
+  const U32 q = u32PrevSlot(store->u32NextFreeColumn);
+  const TSU_STORE_COLUMN& slot = store->aTsuStore[q];
+  if (slot.u32SamplesInStore == 0) return;
+  if (slot.Location.bPositionValid) {
+    (void)H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), slot.Location.s32LatitudeMM, P_NORMAL, D_POSITION_LAT_MM,
+                                          nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingS32(FCID("ILON"), slot.Location.s32LongitudeMM, P_NORMAL, D_POSITION_LON_MM,
+                                          nullptr, DB_NO_TIMEOUT);
+    if (slot.HeadingSource != HEADING_SOURCE_NO_DATA) {
+      (void)H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), slot.fHeadingTrueDegrees, P_NORMAL, D_HEADING, nullptr,
+                                              DB_NO_TIMEOUT);
+    }
+    if (T_NAV_bIsMyChartView(NAV_CURRENT_VIEW) || T_NAV_bIsMyBirdsEyeView(NAV_CURRENT_VIEW)) {
+      (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    }
+  }
+  if (b >= 2 && !bNadscanType(timg)) return;
+  if (!(slot.fDepthMetres > 0.0f)) return;
+  T_N_PROCESS_vUpdateDepthInDatabase(slot.fDepthMetres);
+  const FOURCHARID key = b == 0 ? FCID("IDE8") : b == 1 ? FCID("IDE2") : FCID("IDE4");
+  (void)H_DATABASE_bUpdateEverythingFloat(key, slot.fDepthMetres, P_NORMAL, D_DEPTH, nullptr, DB_NO_TIMEOUT);
+}
+
+// Reverse play reads pings a little further back than the history shows:
+// the store keeps 820 columns, a ring 800. The column a ring takes at its
+// next column is therefore not the ping just read but the stored slot that
+// lies a ring width behind the slot the ping went to, the one that column
+// of the ring stands for (as a total screen update would draw it). It is
+// resampled for the window's range and height and coloured into pColours;
+// FALSE when the slot holds no column (the caller blanks it).
+BOOLEAN bRedrawFromSlot(BEAM b, const FULL_SCREEN_TSU* store, U32 u32Slot, const SONAR_WINDOW* w, U32 h,
+                        const GRAYSCALE_TABLE* table, COLOR* pColours) {
+  if (w->ScreenHistory.pBmp == nullptr) return FALSE;
+  const U32 ringW = (U32)w->ScreenHistory.pBmp->pixels_wide;
+  const U32 from = (u32Slot + HISTORY_RING_SLOTS - (ringW % HISTORY_RING_SLOTS)) % HISTORY_RING_SLOTS;
+  const TSU_STORE_COLUMN& slot = store->aTsuStore[from];
+  if (slot.u8SampleFactor == 0 || slot.u32SamplesInStore == 0 || h == 0) return FALSE;
+  const U32 f = slot.u8SampleFactor;
+  const U32 first = w->u32UpperSample / f;
+  const U32 count = w->u32LowerSample > w->u32UpperSample ? (w->u32LowerSample - w->u32UpperSample) / f : 0;
+  const U32 extent = slot.u32SamplesInStore > first ? slot.u32SamplesInStore - first : 0;
+  const U8* in = slot.au8Data + (first < slot.u32TSUDataLength ? first : 0);
+  S_FRESAMPLE_vFastResample(in, count, extent, s_au8Redraw, h);
+  if ((b == 2 || b == 3) && S_TRANSDUCER_u8CurrentTransducer(1) == 2) S_COLUMNS_vQuadBoost(s_au8Redraw, h);
+  const U32 k = (SonarViewInfo.BottomView == POST_PROCESS_BOTTOM_BLACK && slot.fDepthMetres > 0.0f && b != 2 && b != 3)
+                    ? S_COLUMNS_u32BottomIndex(slot.fDepthMetres, w->fUpperDisplayedMetres, w->fLowerDisplayedMetres, h)
+                    : h;
+  S_GRAYSCALE_vCategorize(s_au8Redraw, pColours, h, table, k, s_sBeamInfo[b].s8Gain);
+  return TRUE;
+}
+
+// The end of a walk back in playback. Playing backwards, the history runs
+// out when window 0's store holds no column any more: the playback goes
+// back to its beginning. The end fill (going to the end of a recording)
+// fills an emptied history from the recording's last ping backwards; once
+// the store is full it pauses at the end and tells the reader.
+void vPlaybackEndFill(void) {
+  if (s_u32SystemState.load() != STATE_PLAYBACK || !s_bReverseScroll.load()) return;
+  const BEAM shown = SonarViewInfo.Window[0].Beam;
+  const FULL_SCREEN_TSU* store = s_sBeamInfo[shown != 0 ? 1 : 0].pTSUStore;
+  if (store == nullptr) FATAL_ERROR("No TSUStore for Window 0");
+  if (!s_bEndFill.load()) {
+    if (store->u32ColumnsInUse == 0) {
+      U32 mode = 0;
+      (void)H_DATABASE_bFetchU32(FCID("CPSP"), &mode);
+      if (mode != PLAYBACK_MODE_BEGIN && mode != PLAYBACK_MODE_PAUSED_BEGIN) {
+        (void)H_DATABASE_bUpdateValueU32(FCID("CPSP"), PLAYBACK_MODE_BEGIN, P_NORMAL);
+      }
+    }
+    return;
+  }
+  const U32 next = store->u32NextFreeColumn;
+  (void)H_DATABASE_bUpdateValueU32(FCID("CTCU"), next <= 819 ? 819 - next : 0, P_NORMAL);
+  if (next < 2 && !s_bWaitEndFillDone.load()) {
+    (void)H_DATABASE_bUpdateValueU32(FCID("CPSP"), PLAYBACK_MODE_PAUSED_END, P_NORMAL);
+    T_MMC_vSetEndFillDone();
+    s_bWaitEndFillDone.store(TRUE);
+    log_me("history: end fill done");
+  }
 }
 
 }  // namespace
@@ -304,7 +402,8 @@ void S_COLUMNS_vResetTemperature(void) { s_Temperature.bInitialCycle = TRUE; }
 
 void vProcessAccumulators(U8 b) {
   if (b > 3) return;
-  if (s_u32SystemState.load() == STATE_PLAYBACK && s_bEndFill.load()) return;
+  // The end fill is complete: nothing more until it is switched off.
+  if (s_u32SystemState.load() == STATE_PLAYBACK && s_bWaitEndFillDone.load()) return;
   const U8 t2d = S_TRANSDUCER_u8CurrentTransducer(0), timg = S_TRANSDUCER_u8CurrentTransducer(1);
   const BEAM B = b < 2 ? 4 : 5;
   BEAM first = b < 2 ? 0 : 2, last = b < 2 ? 1 : 3;
@@ -324,7 +423,14 @@ void vProcessAccumulators(U8 b) {
     }
     blend.bFishListDirty = FALSE;
   }
-  if (!s_bEndFill.load()) {
+  // The end fill builds its columns like reverse play: the stores fill
+  // from the recording's last ping backwards, each beam's own ring takes
+  // the columns until it is full (its next column 1), the blended rings
+  // stand still; switching the end fill off rebuilds every window from the
+  // stores, so the history then shows the recording's end.
+  const BOOLEAN endFill = s_bEndFill.load();
+  const BOOLEAN playback = s_u32SystemState.load() == STATE_PLAYBACK;
+  {
     const GRAYSCALE_TABLE* table =
         (((b == 2 || b == 3) && bSideLooking(timg)) || (b == 3 && bNadscanType(timg))) ? &SidescanGrayScaleTable
                                                                                       : &StandardBeamGrayScaleTable;
@@ -393,18 +499,32 @@ void vProcessAccumulators(U8 b) {
     // Store bookkeeping.
     if (s_bReverseScroll.load()) {
       store->u32NextFreeColumn = u32PrevSlot(s);
-      if (newColumn && s_bEndFill.load() && store->u32ColumnsInUse < HISTORY_RING_SLOTS) ++store->u32ColumnsInUse;
+      vPublishReverseColumn(b, store, timg);
+      if (newColumn && endFill && store->u32ColumnsInUse < HISTORY_RING_SLOTS) ++store->u32ColumnsInUse;
     } else {
       store->u32NextFreeColumn = s + 1 >= HISTORY_RING_SLOTS ? 0 : s + 1;
       if (store->u32ColumnsInUse < HISTORY_RING_SLOTS) ++store->u32ColumnsInUse;
     }
-    if (!newColumn && s_u32SystemState.load() == STATE_PLAYBACK && !bi.bPinging && store->u32ColumnsInUse > 0 &&
+    if (!newColumn && playback && !endFill && !bi.bPinging && store->u32ColumnsInUse > 0 &&
         s_bReverseScroll.load()) {
       --store->u32ColumnsInUse;
     }
+    // Reverse play draws the column the ring reveals from its slot.
+    if (newColumn && playback && s_bReverseScroll.load() && !endFill &&
+        !bRedrawFromSlot(b, store, s, M, hM, table, s_aColorColumnMain[b])) {
+      const COLOR bg = BackGroundColor.load();
+      for (U32 i = 0; i < hM; ++i) s_aColorColumnMain[b][i] = bg;
+    }
+    // Likewise the zoom column, where the zoom range is fixed; in bottom
+    // lock the band follows each ping's bottom, and the live column stays.
+    if (newColumn && playback && s_bReverseScroll.load() && !endFill && Z != nullptr && !bLock &&
+        !bRedrawFromSlot(b, store, s, Z, u32Height(Z), table, s_aColorColumnZoom[b])) {
+      const COLOR bg = BackGroundColor.load();
+      for (U32 i = 0; i < u32Height(Z); ++i) s_aColorColumnZoom[b][i] = bg;
+    }
     (void)L_MUTEX_Unlock(RES_TSU);
     // Pixels.
-    if (bi.pMain != nullptr) {
+    if (bi.pMain != nullptr && !(endFill && bi.pMain->ScreenHistory.u16NextFreeColumn == 1)) {
       SONAR_HISTORY* ring = &bi.pMain->ScreenHistory;
       const U32 H = (U32)ring->pBmp->pixels_high_full_screen;
       if (newColumn) {
@@ -420,7 +540,8 @@ void vProcessAccumulators(U8 b) {
       const BEAM_INFO& src = s_sBeamInfo[j];
       if (src.beamBlend == BEAM_NONE) continue;
       SONAR_WINDOW* W = s_sBeamInfo[src.beamBlend].pMain;
-      if (W == nullptr || (!src.bPinging && s_u32SystemState.load() == STATE_PLAYBACK)) continue;
+      if (W == nullptr || (!src.bPinging && playback)) continue;
+      if (endFill && W->ScreenHistory.u16NextFreeColumn == 1) continue;
       SONAR_HISTORY* ring = &W->ScreenHistory;
       const U32 hW = W->u32HistoryHeight > 800 ? 800 : W->u32HistoryHeight;
       const COLOR* colours = src.beamBlend == 5 ? s_aColorColumnNadscan : s_aColorColumnMain[j];
@@ -430,9 +551,9 @@ void vProcessAccumulators(U8 b) {
                            noise);
       (void)L_MUTEX_Unlock(ring->Resource);
     }
-    vZoomPixels(b, first, last, newColumn, noise);
+    vZoomPixels(b, first, last, newColumn, noise, endFill);
   }
-  if (opens && !s_bEndFill.load()) {
+  if (opens && !endFill) {
     if (blend.pMain != nullptr) vAdvanceHistory(&blend.pMain->ScreenHistory);
     if (blend.pZoom != nullptr) vAdvanceHistory(&blend.pZoom->ScreenHistory);
     if (blend.bFishListDirty) {
@@ -441,6 +562,7 @@ void vProcessAccumulators(U8 b) {
       S_FISHID_vDuplicateFishTargetListInHistory(&blend.FishHistory);
     }
   }
+  vPlaybackEndFill();
   bForceResample.store(FALSE);
 }
 

@@ -29,6 +29,7 @@ std::atomic<U32> s_db_TransducerSelectArray[3];
 std::atomic<F32> s_fCurrentDepth{0.0f};
 std::atomic<U32> s_u32UnZoomedWidth{400};
 std::atomic<BOOLEAN> s_bEndFill{FALSE};
+std::atomic<BOOLEAN> s_bWaitEndFillDone{FALSE};
 std::atomic<BOOLEAN> s_bCursorActive{FALSE};
 std::atomic<BOOLEAN> bTemperatureOverlay{TRUE};
 std::atomic<BOOLEAN> s_bSelectTvgView{FALSE};
@@ -404,6 +405,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     if (s_u32SystemState.load() == STATE_PLAYBACK && u != STATE_PLAYBACK) {
       s_u32ReadBeamPingMask = 0;
       s_bEndFill.store(FALSE);
+      s_bWaitEndFillDone.store(FALSE);
       s_bReverseScroll.store(FALSE);
       vRebuildAllTables();
       vRefresh();

@@ -572,15 +572,18 @@ void vNewPlaybackState(U32 mode) {
     s.bReverseScroll = T_N_HISTORY_bReverseScrollForMode(mode, s.bReverseScroll);
     if (s.u32PlaybackMode == 12) {
       T_N_HISTORY_vSetReverseScroll(s.bReverseScroll, FALSE);
+    } else if (mode == 12) {
+      // The end fill starts from any mode, also from one that already
+      // scrolled in reverse. It fills an emptied history from the
+      // recording's last ping back: every ping read makes its column (no
+      // refill, which would leave the recording's last pings out).
+      T_N_HISTORY_vSetReverseScroll(s.bReverseScroll, TRUE);
+      s.u32RefillPings = 0;
     } else if (s.bReverseScroll != was) {
-      if (mode == 12) {
-        T_N_HISTORY_vSetReverseScroll(s.bReverseScroll, TRUE);
-      } else {
-        U32 stamps[4] = {};
-        T_N_HISTORY_vLookupColumnPingTimeStamps(s.bReverseScroll, stamps);
-        T_MMC_vSeekPingsInPlaybackFile(stamps);
-        T_N_HISTORY_vSetReverseScroll(s.bReverseScroll, FALSE);
-      }
+      U32 stamps[4] = {};
+      T_N_HISTORY_vLookupColumnPingTimeStamps(s.bReverseScroll, stamps);
+      T_MMC_vSeekPingsInPlaybackFile(stamps);
+      T_N_HISTORY_vSetReverseScroll(s.bReverseScroll, FALSE);
       s.u32RefillPings = REFILL_PINGS;
     }
   } else if (s.bReverseScroll) {

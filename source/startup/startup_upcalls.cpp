@@ -1,6 +1,7 @@
 #include "source/startup/startup_upcalls.h"
 
 #include "lsvc/lsvc.h"
+#include "common/view_types.h"
 #include "source/core/h_database.h"
 
 L_UPCALL_DEFINE(BOOLEAN, S_DETECT_bTransducerConnected, (void), ()) {
@@ -34,6 +35,35 @@ L_UPCALL_DEFINE(void, T_NAV_ALARM_vSetNavUIRawNote, (const char* pcText), (pcTex
 }
 L_UPCALL_DEFINE(void, T_N_HISTORY_vPrepareForPlayback, (void), ()) {
   log_me("T_N_HISTORY_vPrepareForPlayback: no sonar history");
+}
+
+namespace {
+S32 s32ViewOf(S32 s32View) {
+  if (s32View != NAV_CURRENT_VIEW) return s32View;
+  S32 current = -1;
+  return H_DATABASE_bFetchS32(FCID("CVEW"), &current) ? current : -1;
+}
+}  // namespace
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyChartView, (S32 s32View), (s32View)) {
+  switch (s32ViewOf(s32View)) {
+    case CHART_PLUS_2D_VIEW_PRIORITY:
+    case CHART_VIEW_PRIORITY:
+    case CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY:
+    case CHART_PLUS_NADSCAN_VIEW_PRIORITY:
+    case CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY:
+    case CHART_PLUS_CHART_VIEW_PRIORITY:
+    case SATWX_VIEW_PRIORITY:
+    case CHART_PLUS_SATWX_VIEW_PRIORITY:
+    case RADAR_PLUS_CHART_VIEW_PRIORITY:
+    case CHART_PLUS_DOWNRIGGER_VIEW_PRIORITY:
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyBirdsEyeView, (S32 s32View), (s32View)) {
+  const S32 v = s32ViewOf(s32View);
+  return v == BIRDS_EYE_VIEW_PRIORITY || v == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY ? TRUE : FALSE;
 }
 
 L_UPCALL_DEFINE(void*, T_CHART_vpAlloc, (void), ()) {

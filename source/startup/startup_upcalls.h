@@ -65,6 +65,14 @@ L_UPCALL_DECLARE(void, T_NAV_ALARM_vSetNavUIRawNote, (const char* pcText))
 // before a recording is played from its start. Default: traces.
 L_UPCALL_DECLARE(void, T_N_HISTORY_vPrepareForPlayback, (void))
 
+// ------------------------------------------------------------ navigation overlays
+// TRUE when the view (-3: the current view, CVEW) shows a chart pane, or
+// the bird's-eye view or its split with the chart. Default: from the
+// views' numbers.
+constexpr S32 NAV_CURRENT_VIEW = -3;
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyChartView, (S32 s32View))
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyBirdsEyeView, (S32 s32View))
+
 // ------------------------------------------------------------ chart view
 // The base of the chart task's image buffer (at least 2 MiB), to be
 // borrowed only while the chart task is stopped. Default (no chart task,

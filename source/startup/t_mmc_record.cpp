@@ -14,10 +14,13 @@
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_review.h"
+#include "source/navcalc/nv_calc.h"
+#include "source/navcalc/u_datum.h"
 #include "source/platform/platform.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/startup/t_mmc_int.h"
 #include "source/startup/u_mmc_bufio.h"
+#include "source/ui/ui_upcalls.h"
 
 namespace {
 
@@ -114,10 +117,14 @@ struct VIEW_STATE {
   U32 u32PreviousReferenceTimeStamp;
   U64 u64Total;
   U32 u32Count;
-  U64 u64BytesAtReference;
+  U64 u64BytesAtReference;  // recording: the size at the reference ping; playback: the played ping's offset
   U32 u32ShownTimeStamp;
+  U32 u32PlayedRecordBytes;      // playback: the size of the played ping's record
+  U64 u64PlayedBytes;            // playback: the records played, all beams
+  U64 u64PlayedAtReference;      // playback: u64PlayedBytes at the last reference ping
+  U32 u32Crts;                   // the time stamp CRTS shows
 };
-VIEW_STATE s_view{true, 0, 0, 0, 0, 0};
+VIEW_STATE s_view{true, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 void vKey(FOURCHARID key, U32 value) {
   (void)H_DATABASE_bUpdateEverythingU32(key, value, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
@@ -642,6 +649,23 @@ void T_MMC_vCloseSonarMMCFiles(BOOLEAN bRemove) {
 }
 
 // ------------------------------------------------------------ view keys
+namespace {
+
+void vShowTime(U32 ts) {
+  s_view.u32Crts = ts;
+  vKey(FCID("CRTS"), ts);
+}
+
+// Without a ping the time shown only moves the way the mode plays: on in
+// the forward modes, back in the reverse modes and the end fill.
+bool bTimeMovesWithMode(U32 ts, U32 shown, U32 mode) {
+  if (bForward(mode)) return ts >= shown;
+  if (bReverse(mode)) return ts <= shown;
+  return true;
+}
+
+}  // namespace
+
 U32 T_MMC_u32LowBeamPinging(void) {
   U32 mask = 0;
   BOOLEAN valid = FALSE;
@@ -658,16 +682,20 @@ void T_MMC_vUpdateViewParameters(const PING_DESCRIPTOR* p, PLAYBACK_MODE_TYPE eM
   const U32 reference = recording ? s_rec.u8ReferenceBeam : T_MMC_u32LowBeamPinging();
   const U32 ts = recording ? s_rec.u32TimeStamp : s_view.u32ShownTimeStamp;
   const U64 size = recording ? s_rec.u64TotalBytes : s_view.u64BytesAtReference;
+  if (!recording && p != nullptr) s_view.u64PlayedBytes += s_view.u32PlayedRecordBytes;
   if (s_view.bFirst) {
     s_view.bFirst = false;
     s_view.u32PreviousReferenceTimeStamp = ts;
     s_view.u64Total = 0;
     s_view.u32Count = 0;
     s_view.u64BytesAtReference = recording ? s_rec.u64TotalBytes : s_view.u64BytesAtReference;
+    s_view.u64PlayedAtReference = s_view.u64PlayedBytes;
     vKey(FCID("CRCP"), 0);
     vKey(FCID("CRAV"), 0);
-    vKey(FCID("CRTS"), ts);
-    vKey(FCID("CRPB"), s_rec.u32LastRecordBytes);
+    vShowTime(ts);
+    // The size of the record just written, or of the ping just played (a
+    // recording made earlier has nothing to say about the one played).
+    vKey(FCID("CRPB"), recording ? s_rec.u32LastRecordBytes : s_view.u32PlayedRecordBytes);
     vKey(FCID("CRBS"), (U32)size);
   } else if (p != nullptr && p->Beam == reference) {
     const U32 period = ts > s_view.u32PreviousReferenceTimeStamp ? ts - s_view.u32PreviousReferenceTimeStamp
@@ -677,16 +705,21 @@ void T_MMC_vUpdateViewParameters(const PING_DESCRIPTOR* p, PLAYBACK_MODE_TYPE eM
     s_view.u32PreviousReferenceTimeStamp = ts;
     vKey(FCID("CRCP"), period);
     vKey(FCID("CRAV"), (U32)(s_view.u64Total / s_view.u32Count));
-    vKey(FCID("CRTS"), ts);
+    vShowTime(ts);
     if (recording) {
       vKey(FCID("CRPB"), (U32)(s_rec.u64TotalBytes - s_view.u64BytesAtReference));
       s_view.u64BytesAtReference = s_rec.u64TotalBytes;
+    } else {
+      // The records of every beam played since the last reference ping,
+      // whichever way the playback goes.
+      vKey(FCID("CRPB"), (U32)(s_view.u64PlayedBytes - s_view.u64PlayedAtReference));
+      s_view.u64PlayedAtReference = s_view.u64PlayedBytes;
     }
     vKey(FCID("CRBS"), (U32)size);
   } else if (p != nullptr) {
     vKey(FCID("CRBS"), (U32)size);
-  } else {
-    vKey(FCID("CRTS"), ts);
+  } else if (bTimeMovesWithMode(ts, s_view.u32Crts, eMode)) {
+    vShowTime(ts);
   }
   if (recording && s_rec.bBlockSizeKnown && s_rec.acFolder[0] != '\0') {
     const S64 left = (S64)s_rec.startVolume.u32FreeKB - (S64)(s_rec.u64TotalBytes / 1024);
@@ -756,6 +789,20 @@ U32 u32NextDue(U32 fallback) {
   return best < 0 ? fallback : (U32)best;
 }
 
+// A played position (Mercator metres, WGS 84) in degrees of the chart datum
+// chosen in SDTM: pdDegrees[0] latitude, [1] longitude.
+void vPositionInChartDatum(const SONAR_PING_LOCATION& location, double* pdDegrees) {
+  const POINT mm{location.s32LongitudeMM, location.s32LatitudeMM};
+  POSITION degrees{0.0, 0.0};
+  (void)nv_MeterToDegr(&mm, &degrees);
+  U32 datum = DATUM_WGS_84;
+  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum)) {
+    WGS84_2_Datum(degrees.lat, degrees.lon, &degrees.lat, &degrees.lon, (DATUM_PLANE)datum);
+  }
+  pdDegrees[0] = degrees.lat;
+  pdDegrees[1] = degrees.lon;
+}
+
 void vPublish(const PING_DESCRIPTOR* p, const MMC_RECORD_FIELDS& f) {
   T_MMC_vSetPlaybackTransducer(p, FALSE);
   if (p->Location.bPositionValid) {
@@ -763,6 +810,12 @@ void vPublish(const PING_DESCRIPTOR* p, const MMC_RECORD_FIELDS& f) {
                                           nullptr, DB_NO_TIMEOUT);
     (void)H_DATABASE_bUpdateEverythingS32(FCID("ILON"), p->Location.s32LongitudeMM, P_NORMAL, D_POSITION_LON_MM,
                                           nullptr, DB_NO_TIMEOUT);
+    double degrees[2] = {0.0, 0.0};
+    vPositionInChartDatum(p->Location, degrees);
+    (void)H_DATABASE_bUpdateEverythingFloat(FCID("ILTD"), (F32)degrees[0], P_NORMAL, D_POSITION_LAT, nullptr,
+                                            DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingFloat(FCID("ILND"), (F32)degrees[1], P_NORMAL, D_POSITION_LON, nullptr,
+                                            DB_NO_TIMEOUT);
   }
   if (f.u32Heading > 0xFFFF) {
     (void)H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), (F32)(f.u32Heading & 0xFFFF) * 0.1f, P_NORMAL, D_HEADING,
@@ -777,6 +830,10 @@ void vPublish(const PING_DESCRIPTOR* p, const MMC_RECORD_FIELDS& f) {
   if (H_DATABASE_bFetchU32(FCID("CRST"), &start)) {
     (void)H_DATABASE_bUpdateEverythingU32(FCID("IDTM"), start + f.u32TimeStamp / 1000, P_NORMAL, D_DATETIME,
                                           nullptr, DB_NO_TIMEOUT);
+  }
+  // A chart or the bird's-eye view follows the played boat: a new page.
+  if (T_NAV_bIsMyChartView(NAV_CURRENT_VIEW) || T_NAV_bIsMyBirdsEyeView(NAV_CURRENT_VIEW)) {
+    (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
   }
 }
 
@@ -1057,6 +1114,7 @@ U32 T_MMC_u32ReadPingFromMMC(PING_DESCRIPTOR* p, U32* pu32Delay, PLAYBACK_MODE_T
   p->u32TimeStampMilliSeconds = f.u32TimeStamp;
   s_view.u32ShownTimeStamp = f.u32TimeStamp;
   s_view.u64BytesAtReference = offset;
+  s_view.u32PlayedRecordBytes = (U32)MMC_RECORD_HEAD_BYTES + p->u32NumberOfSamples;
   // 9. The 2x and 4x modes play every second or fourth ping of a beam.
   U32 every = 1;
   if (eMode == PLAYBACK_MODE_2XFORWARD || eMode == PLAYBACK_MODE_2XREVERSE) every = 2;

@@ -10,7 +10,12 @@
 // pulls the card while a recording runs: the unit reports the write error
 // and runs on, and what was recorded up to then is on the card, complete.
 // A third plays a fixed recording the build makes to its end and compares
-// the 2D sonar view at the pause with a golden picture.
+// the 2D sonar view at the pause with a golden picture. A fourth goes to
+// the end of the fixed recording from the playback speed menu: the unit
+// fills the history from the recording's last ping backwards and pauses at
+// the end with the history showing what playing to the end showed. A fifth
+// plays the fixed recording backwards from its end: the depth readout
+// follows the column at the history's right edge.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -160,6 +165,54 @@ std::string Reader(const std::string& card, const char* name) {
   return (status == 0 ? "" : "FAILED ") + out;
 }
 
+// The shown screen (TESSIX_SCREEN_DIR/screen.png) as 800 x 600 pixels;
+// empty when no whole picture could be read. The picture is written while
+// it may be read: read until it is whole.
+std::vector<U16> Shoot(const std::string& screens) {
+  std::vector<U16> px;
+  for (int tries = 0; tries < 20; ++tries) {
+    int w = 0, h = 0;
+    std::string error;
+    const std::string shot = screens + "/shot.png";
+    std::error_code ec;
+    fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
+    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return px;
+    usleep(50000);
+  }
+  return {};
+}
+
+// How far the echoes of a pane lie where a golden pane has its echoes,
+// with the pane's columns taken `shift` columns to the right: the pixels
+// that are echo (not the background) in both over those that are echo in
+// either. Both are w x h with rows 800 pixels apart; rows where the golden
+// is not background at its left edge (depth lines) are left out.
+double EchoOverlap(const U16* pane, const U16* golden, int w, int h, int shift) {
+  const U16 background = golden[0];
+  size_t both = 0, either = 0;
+  for (int y = 0; y < h; ++y) {
+    if (golden[(size_t)y * 800 + 10] != background) continue;
+    for (int x = shift; x < w; ++x) {
+      const bool eg = golden[(size_t)y * 800 + x] != background, ep = pane[(size_t)y * 800 + x - shift] != background;
+      both += eg && ep;
+      either += eg || ep;
+    }
+  }
+  return either == 0 ? 0.0 : (double)both / (double)either;
+}
+
+// Pixels of a rectangle of an 800-wide picture that differ from another's.
+size_t Differ(const std::vector<U16>& a, int ax, int ay, const std::vector<U16>& b, int bx, int by, int w, int h) {
+  size_t n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) n += a[(size_t)(ay + y) * 800 + ax + x] != b[(size_t)(by + y) * 800 + bx + x];
+  return n;
+}
+
+// The sonar window of the 2D view between the state banner and the
+// readouts, and its history pane left of the depth labels.
+constexpr int BELOW_BANNER = 66, ABOVE_READOUTS = 496, ECHO_PANE = 650;
+
 class ProgramRecord : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -292,7 +345,6 @@ TEST_F(ProgramRecord, TheTwoDViewAtTheEndOfAFixedRecording) {
   const size_t done = RunSteps(program, steps, &r);
   ASSERT_EQ(done, steps.size()) << sDescribe(r);
   ASSERT_EQ(px.size(), 800u * 600u) << sDescribe(r);
-  constexpr int BELOW_BANNER = 66, ABOVE_READOUTS = 496;
   ExpectMatchesGolden(px.data() + (size_t)BELOW_BANNER * 800, 800, ABOVE_READOUTS - BELOW_BANNER, 800,
                       "review/playback_end_2d");
   EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
@@ -338,6 +390,156 @@ TEST_F(ProgramRecord, TheZoomPaneAtTheEndOfAFixedRecording) {
   for (int r0 = BELOW_BANNER; r0 < ABOVE_READOUTS; ++r0)
     for (int x = 0; x < ZOOM_WIDTH; ++x) pane[(size_t)(r0 - BELOW_BANNER) * ZOOM_WIDTH + x] = px[(size_t)r0 * 800 + x];
   ExpectMatchesGolden(pane.data(), ZOOM_WIDTH, ABOVE_READOUTS - BELOW_BANNER, ZOOM_WIDTH, "review/playback_end_zoom");
+  EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The fixed recording played from the review view; right at its start, in
+// the view it plays in, the quick-access menu's "Playback Speed" (its
+// second item) is opened and stepped on to the end (2x, 4x forward, then
+// the end: the recording lasts 12 s, time enough). The end fill shows its
+// busy message and fills the history from the last ping backwards, then
+// pauses at the end. The 2D view's history pane then shows the echoes of
+// the playback to the end (the golden of the test above, left of the depth
+// labels) one column further left: playing forwards stops before the
+// recording's last ping, the end fill starts with it. The colours differ
+// a little from run to run (the processing's memory of earlier pings), so
+// the echoes' places are compared, not their colours.
+TEST_F(ProgramRecord, GoingToTheEndOfAFixedRecordingShowsItsLastScreen) {
+  fs::copy(fs::path(TESSIX_BINARY).parent_path() / "RECORDING", m_card, fs::copy_options::recursive);
+  const std::string screens = program.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  std::vector<U16> golden;
+  int gw = 0, gh = 0;
+  std::string error;
+  ASSERT_TRUE(HOST_bReadPng565(TESSIX_SOURCE_DIR "/tests/golden/review/playback_end_2d.png", &golden, &gw, &gh,
+                               &error))
+      << error;
+  ASSERT_EQ(gw, 800);
+  ASSERT_EQ(gh, ABOVE_READOUTS - BELOW_BANNER);
+  std::vector<U16> px;
+  double overlap = 0.0;
+  // The pane is drawn once the view has rebuilt its windows: look until
+  // its echoes are where the golden's are (or 20 s have gone).
+  auto shootPane = [&] {
+    const long long until = llRealMs() + 20000;
+    do {
+      px = Shoot(screens);
+      overlap = px.empty() ? 0.0
+                           : EchoOverlap(px.data() + (size_t)BELOW_BANNER * 800, golden.data(), ECHO_PANE,
+                                         ABOVE_READOUTS - BELOW_BANNER, 1);
+      if (overlap >= 0.8) return;
+      usleep(200000);
+    } while (llRealMs() < until);
+  };
+  // The automatic range follows the depths published, which the end fill
+  // leaves out: the range is set to 15 m first (the 2D view's quick-access
+  // menu, its third item, 1 m a step), the range the playback to the end
+  // chose.
+  std::vector<STEP> steps = {Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 49"), Pause(1000),
+                             Key(DD_SLOT_MENU), Key(DD_SLOT_CURSOR_SOUTH), Key(DD_SLOT_CURSOR_SOUTH)};
+  for (int m = 0; m < 15; ++m) steps.push_back(Key(DD_SLOT_CURSOR_EAST));
+  steps.insert(steps.end(), {
+      Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
+      KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
+      Key(DD_SLOT_MENU), Key(DD_SLOT_CURSOR_SOUTH), Key(DD_SLOT_CURSOR_EAST),
+      KeyUntil(DD_SLOT_CURSOR_EAST, "VIEW: playback mode 11", 500), Key(DD_SLOT_EXIT),
+      Line("VIEW: playback mode 16"),
+      KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 49"), Do(shootPane),
+  });
+  RESULT r;
+  const size_t done = RunSteps(program, steps, &r);
+  ASSERT_EQ(done, steps.size()) << sDescribe(r);
+  ASSERT_EQ(px.size(), 800u * 600u) << sDescribe(r);
+  EXPECT_GE(overlap, 0.8) << "echoes of the history pane elsewhere than in the playback to the end";
+  // Not just any picture: one column off the other way, the echoes part.
+  EXPECT_LT(EchoOverlap(golden.data(), px.data() + (size_t)BELOW_BANNER * 800, ECHO_PANE,
+                        ABOVE_READOUTS - BELOW_BANNER, 3),
+            overlap);
+  // The end fill (mode 12) paused at the end, and the reader never ran
+  // past it into the beginning.
+  const size_t end = r.out.find("VIEW: playback mode 11");
+  EXPECT_NE(r.out.find("VIEW: playback mode 12", end), std::string::npos);
+  EXPECT_NE(r.out.find("history: end fill done", end), std::string::npos);
+  EXPECT_EQ(r.out.find("VIEW: playback mode 15", end), std::string::npos);
+  EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
+}
+
+constexpr int READOUT_X = 0, READOUT_Y = 500, READOUT_W = 158, READOUT_H = 100;
+
+// The screen once the depth readout in its lower left corner shows the
+// same in two pictures 300 ms apart (at most 10 s).
+std::vector<U16> StableReadout(const std::string& screens) {
+  std::vector<U16> a = Shoot(screens);
+  for (int tries = 0; tries < 30; ++tries) {
+    usleep(300000);
+    std::vector<U16> b = Shoot(screens);
+    if (!a.empty() && !b.empty() && Differ(a, READOUT_X, READOUT_Y, b, READOUT_X, READOUT_Y, READOUT_W, READOUT_H) == 0)
+      return b;
+    a = b;
+  }
+  return a;
+}
+
+// The depths that "process: depth D m" lines from pos on give.
+std::vector<double> Depths(const std::string& out, size_t pos) {
+  std::vector<double> v;
+  const std::string tag = "process: depth ";
+  for (size_t at = out.find(tag, pos); at != std::string::npos; at = out.find(tag, at + 1))
+    v.push_back(strtod(out.c_str() + at + tag.size(), nullptr));
+  return v;
+}
+
+// The fixed recording played to its end, then backwards at half speed
+// (the speed menu's step left of the pause): the depth readout in the
+// lower left corner changes, and the depths published follow the bottom
+// of the recording back (between 6 and 10 m) instead of staying at the
+// last ping's.
+TEST_F(ProgramRecord, PlayingAFixedRecordingBackwardsUpdatesTheDepthReadout) {
+  fs::copy(fs::path(TESSIX_BINARY).parent_path() / "RECORDING", m_card, fs::copy_options::recursive);
+  const std::string screens = program.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  std::vector<U16> atEnd, later;
+  bool changed = false;
+  auto readoutChanges = [&] {
+    const long long until = llRealMs() + 20000;
+    do {
+      later = Shoot(screens);
+      changed = !later.empty() &&
+                Differ(atEnd, READOUT_X, READOUT_Y, later, READOUT_X, READOUT_Y, READOUT_W, READOUT_H) != 0;
+      if (changed) return;
+      usleep(200000);
+    } while (llRealMs() < until);
+  };
+  RESULT r;
+  const std::vector<STEP> steps = {
+      Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
+      KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
+      KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 49"), Line("VIEW: playback mode 16"),
+      // The readout as it stays at the end.
+      Do([&] { atEnd = StableReadout(screens); }),
+      Key(DD_SLOT_MENU), Key(DD_SLOT_CURSOR_SOUTH), Key(DD_SLOT_CURSOR_EAST), Key(DD_SLOT_CURSOR_WEST),
+      Line("VIEW: playback mode 5"), Key(DD_SLOT_EXIT),
+      Line("process: depth"), Line("process: depth"), Do(readoutChanges),
+  };
+  const size_t done = RunSteps(program, steps, &r);
+  ASSERT_EQ(done, steps.size()) << sDescribe(r);
+  ASSERT_EQ(atEnd.size(), 800u * 600u);
+  EXPECT_TRUE(changed) << "the depth readout stayed as it was at the end";
+  const std::vector<double> depths = Depths(r.out, r.out.find("VIEW: playback mode 5"));
+  ASSERT_GE(depths.size(), 2u) << sDescribe(r);
+  bool moved = false;
+  for (double d : depths) {
+    EXPECT_GE(d, 5.5);
+    EXPECT_LE(d, 10.5);
+    moved = moved || d != depths.front();
+  }
+  EXPECT_TRUE(moved);
   EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
 }
 

@@ -395,6 +395,50 @@ TEST_F(Recording, PlayedPingsCarryTheRecordedFieldsAndPublishKeys) {
   EXPECT_FALSE(H_DATABASE_bFetchFloat(FCID("IHDG"), &heading));
 }
 
+// The played position also goes out in degrees; the bytes per ping are
+// those of the played file (the size of the first played record, then the
+// distance between two pings of the reference beam, whatever was recorded
+// last); without a ping the time shown only moves the way the mode plays.
+TEST_F(Recording, PlaybackPublishesDegreesBytesPerPingAndTimeByDirection) {
+  std::vector<Ping> pings = TwoBeams(6);  // beam 0: 367-byte records, beam 1: 267
+  ASSERT_TRUE(T_MMC_bOpenSonarMMCFiles());
+  for (Ping& p : pings) T_MMC_vSaveRawDataToMMC(&p.d);
+  T_MMC_vCloseSonarMMCFiles(FALSE);
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("CSBP"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_vDeleteEntry(FCID("ILTD"));
+  ASSERT_TRUE(MMC_RECORD_bOpenPlaybackFile(TRUE, "/mnt/mmc0/RECORD/R00001.DAT"));
+  Ping out(0, 0, 0, 0);
+  U32 delay = 0;
+  BOOLEAN seek = FALSE;
+  ASSERT_EQ(T_MMC_u32ReadPingFromMMC(&out.d, &delay, PLAYBACK_MODE_FORWARD, &seek), MMC_READ_PING);
+  EXPECT_EQ(Key("CRPB"), 367u);
+  F32 lat = 0, lon = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("ILTD"), &lat));
+  ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("ILND"), &lon));
+  // The spherical Mercator of the position (7654321, -1234567) metres.
+  EXPECT_NEAR(lat, 56.4788, 1e-3);
+  EXPECT_NEAR(lon, -11.0903, 1e-3);
+  // Beam 1 at 100 ms: only the offset moves.
+  ASSERT_EQ(T_MMC_u32ReadPingFromMMC(&out.d, &delay, PLAYBACK_MODE_FORWARD, &seek), MMC_READ_PING);
+  EXPECT_EQ(Key("CRPB"), 367u);
+  EXPECT_EQ(Key("CRTS"), 0u);
+  struct {
+    PLAYBACK_MODE_TYPE mode;
+    U32 crts;
+  } const cases[] = {{PLAYBACK_MODE_REVERSE, 0}, {PLAYBACK_MODE_END_FILL, 0}, {PLAYBACK_MODE_FORWARD, 100}};
+  for (const auto& c : cases) {
+    T_MMC_vUpdateViewParameters(nullptr, c.mode);
+    EXPECT_EQ(Key("CRTS"), c.crts) << "mode " << (U32)c.mode;
+  }
+  // Beam 0 again at 200 ms: the two records since its last ping.
+  ASSERT_EQ(T_MMC_u32ReadPingFromMMC(&out.d, &delay, PLAYBACK_MODE_FORWARD, &seek), MMC_READ_PING);
+  EXPECT_EQ(out.d.Beam, 0);
+  EXPECT_EQ(Key("CRPB"), 367u + 267u);
+  EXPECT_EQ(Key("CRTS"), 200u);
+  T_MMC_vCleanupDatabaseAfterPlayback();
+  EXPECT_FALSE(H_DATABASE_bFetchFloat(FCID("ILTD"), &lat));
+}
+
 // ------------------------------------------------------------ damaged records
 
 // A well-formed record of n samples.
