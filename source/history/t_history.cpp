@@ -69,6 +69,12 @@ BOOLEAN db_SonarEnabled = FALSE;
 U32 s_u32ReadBeamPingMask = 0;
 U32 s_u32DIColor = 6;
 U8 s_u8FullScreenSensitivity200kHz = 10;
+// The imaging tables' settings (SSSS, SDSS, SDSG, SDSN); a sensitivity of 0
+// (automatic) builds the table at the middle level.
+U8 s_u8SideSensitivity = 10;
+U8 s_u8NadscanSensitivity = 10;
+U8 s_u8NadscanGamma = 10;
+U8 s_u8NadscanContrast = 10;
 U8 s_u8WhiteLineLevel = 140;
 S8 s_s8RelativeGainSetting83kHz = 0, s_s8RelativeGainSetting50kHz = 0;
 S32 db_s32SidebeamSensitivity = 0;
@@ -117,8 +123,10 @@ void vRebuildStandardTable(void) {
 void vRebuildAllTables(void) {
   vRebuildStandardTable();
   (void)L_MUTEX_LockWait(RES_TSU);
-  S_GRAYSCALE_vRecalulateGrayScaleTable(&SidescanGrayScaleTable, 10, 10, 10, POST_PROCESS_SIDESCAN, 0, 0);
-  S_GRAYSCALE_vRecalulateGrayScaleTable(&NadscanGrayScaleTable, 10, 10, 10, POST_PROCESS_SIDESCAN, 0, 0);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&SidescanGrayScaleTable, s_u8SideSensitivity, 10, 10, POST_PROCESS_SIDESCAN, 0,
+                                        0);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&NadscanGrayScaleTable, s_u8NadscanSensitivity, s_u8NadscanGamma,
+                                        s_u8NadscanContrast, POST_PROCESS_SIDESCAN, 0, 0);
   (void)L_MUTEX_Unlock(RES_TSU);
 }
 
@@ -502,6 +510,20 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     s_u8FullScreenSensitivity200kHz = (U8)u;
     vRebuildStandardTable();
     vRefresh();
+  } else if (k == FCID("SSSS") || k == FCID("SDSS") || k == FCID("SDSN")) {
+    const U8 level = (U8)(u == 0 || u > 20 ? 10 : u);
+    if (k == FCID("SSSS")) {
+      s_u8SideSensitivity = level;
+    } else if (k == FCID("SDSS")) {
+      s_u8NadscanSensitivity = level;
+    } else if (level != s_u8NadscanContrast || s_u8NadscanGamma != 10) {
+      // A new contrast brings the gamma back to its middle.
+      s_u8NadscanContrast = level;
+      s_u8NadscanGamma = 10;
+      (void)H_DATABASE_bUpdateValueU32(FCID("SDSG"), 10, P_NORMAL);
+    }
+    vRebuildAllTables();
+    vRefresh();
   } else if (k == FCID("SSWF")) {
     s_u8WhiteLineLevel = (U8)u;
     vRebuildStandardTable();
@@ -568,6 +590,10 @@ void vRegisterDatabaseItems(BOOLEAN bForce) {
       {"SSBV", 0, D_UNKNOWN, s_txtBottomView, TRUE, FALSE},
       {"SSPL", 1, D_UNKNOWN, s_txtSonar, TRUE, FALSE},
       {"SSS2", 10, D_UNKNOWN, s_txtSensitivity, TRUE, FALSE},
+      {"SSSS", 10, D_UNKNOWN, nullptr, TRUE, FALSE},
+      {"SDSS", 10, D_UNKNOWN, nullptr, TRUE, FALSE},
+      {"SDSN", 10, D_UNKNOWN, nullptr, TRUE, FALSE},
+      {"SDSG", 10, D_UNKNOWN, nullptr, FALSE, FALSE},
       {"SSS8", 0, D_SIGNED32, nullptr, TRUE, FALSE},
       {"SSS5", 0, D_SIGNED32, nullptr, TRUE, FALSE},
       {"SSS4", 0, D_SIGNED32, nullptr, TRUE, FALSE},
