@@ -244,10 +244,7 @@ namespace {
 // characters; the card's total time, beyond 2^32 ms, is shown whole.
 TEST_F(ReviewStates, FullNameFieldsAndLargeCardsStayInBounds) {
   SONAR_RECORD_THUMB_HEADER h;
-  memset(&h, 'A', sizeof h);
-  h.u32NumberOfPings = 100;
-  h.u32PingSizeBytes = 2048;
-  h.u32TotalTimeMs = 60000;
+  memset(&h, 'A', sizeof h);  // every field after the name holds no zero either
   T_VIEW_vSetSRViewState(SR_VIEW_THUMBNAILS);
   review_play::vEnterPlayback(&h, "/mnt/mmc0/RECORD/R00001.DAT");
   Canvas c(800, 600);
