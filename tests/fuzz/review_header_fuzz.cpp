@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/graphics_upcalls.h"
@@ -41,7 +42,9 @@ U32 u32At(const uint8_t* p, size_t n, size_t at) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Page* s_page = [] {
-    // No task reads change notices here: nothing registers for them.
+    // No task reads change notices here: nothing registers for them. The
+    // playback's trace lines (two a run) stay out of the fuzzer's output.
+    opt_nolog = 1;
     GRAPHICS_vInstall();
     return new Page;
   }();
