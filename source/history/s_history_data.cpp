@@ -230,8 +230,8 @@ BOOLEAN vCopyHistoryToBitmap(BITMAP* pBmp, SONAR_HISTORY* h, U32 width, U32 xOff
   if (width > ringW) width = ringW;
   // The column at the next free index is the one the current pings are
   // being blended into: only the finished columns before it are shown, at
-  // most all but that one; a window as wide as the ring shows background in
-  // its leftmost column.
+  // most all but that one; a window as wide as the ring repeats the oldest
+  // finished column in its leftmost column.
   const U32 shown = width < ringW ? width : ringW - 1;
   const U32 n = h->u16NextFreeColumn;
   const U32 w1 = n == 0 ? shown : (shown < n ? shown : n);
@@ -240,15 +240,14 @@ BOOLEAN vCopyHistoryToBitmap(BITMAP* pBmp, SONAR_HISTORY* h, U32 width, U32 xOff
   const U32 pitch = pBmp->__u32PixelWidthOfBuffer;
   COLOR* dst = G_BITMAP_pPixels(pBmp);
   const U32 dstLeft = xOffset + 1 - width;
-  const U32 blank = width - shown;
-  const COLOR bg = colourBackground();
+  const U32 blank = shown != 0 ? width - shown : 0;
   for (U32 r = 0; r < rows; ++r) {
     COLOR* out = dst + (size_t)r * pitch;
     const COLOR* in = pPixel(h, 0, r);
-    for (U32 i = 0; i < blank; ++i) out[dstLeft + i] = bg;
     // Oldest part: the ring's tail, left of the newest part.
     if (w1 < shown) memcpy(out + dstLeft + blank, in + ringW - (shown - w1), (shown - w1) * sizeof(COLOR));
     memcpy(out + xOffset + 1 - w1, in + start1, w1 * sizeof(COLOR));
+    for (U32 i = 0; i < blank; ++i) out[dstLeft + i] = out[dstLeft + blank];
   }
   (void)L_MUTEX_Unlock(h->Resource);
   return TRUE;
