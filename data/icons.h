@@ -79,8 +79,12 @@ extern const ICON LRMfish_icon;  // 38 x 11
 extern const ICON LRfish_icon;  // 20 x 11
 extern const ICON Broadvane_Boat_icon;  // 20 x 21
 extern const ICON sideview_icon;  // 32 x 14
+extern const ICON ViewTab_icon;  // 32 x 32
+extern const ICON Alarm_icon;  // 32 x 32
+extern const ICON Setup_icon;  // 32 x 32
+extern const ICON acc_icon;  // 32 x 32
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 75;
+constexpr int G_ALL_ICONS = 79;

@@ -132,7 +132,8 @@ struct FIGURES {
   U32 u32FromStartMs, u32FromStartKB;
   S64 s64RemainingMs;
   U32 u32RemainingKB;
-  U32 u32TotalMs, u32TotalKB;  // of the recording (playback) or the card (recording)
+  U64 u64TotalMs;  // of the recording (playback) or the card (recording)
+  U32 u32TotalKB;
   U32 u32CurPingMs, u32AvgPingMs;
   U32 u32CardUsedKB;
 };
@@ -151,16 +152,20 @@ FIGURES Figures(SR_VIEW_STATE state) {
                      H_DATABASE_bFetchS32(FCID("ILON"), &f.s32LongitudeMM, &lonValid) && lonValid;
   std::lock_guard<std::mutex> lock(s_lock);
   if (state == SR_VIEW_PLAYBACK) {
-    snprintf(f.acName, sizeof f.acName, "%.*s", (int)strcspn(s_played.RecordingStartWaypoint.acName, "."),
-             s_played.RecordingStartWaypoint.acName);
-    f.u32TotalMs = s_played.u32TotalTimeMs;
+    // The name as read from the card: its field may be full, without a
+    // terminating zero.
+    const char* pcName = s_played.RecordingStartWaypoint.acName;
+    const size_t field = strnlen(pcName, sizeof s_played.RecordingStartWaypoint.acName);
+    const char* pcDot = static_cast<const char*>(memchr(pcName, '.', field));
+    snprintf(f.acName, sizeof f.acName, "%.*s", (int)(pcDot != nullptr ? (size_t)(pcDot - pcName) : field), pcName);
+    f.u64TotalMs = s_played.u32TotalTimeMs;
     f.u32TotalKB = (U32)((U64)s_played.u32NumberOfPings * s_played.u32PingSizeBytes / 1024);
     const U32 mode = s_u32Mode.load();
     if (mode == PLAYBACK_MODE_END_FILL || bReverse(mode)) {
       f.s64RemainingMs = f.u32FromStartMs;
       f.u32RemainingKB = f.u32FromStartKB;
     } else {
-      f.s64RemainingMs = (S64)f.u32TotalMs - f.u32FromStartMs;
+      f.s64RemainingMs = (S64)f.u64TotalMs - f.u32FromStartMs;
       f.u32RemainingKB = f.u32TotalKB > f.u32FromStartKB ? f.u32TotalKB - f.u32FromStartKB : 0;
     }
     const U32 t = s_played.RecordingStartWaypoint.u32Time + f.u32FromStartMs / 1000;
@@ -173,10 +178,11 @@ FIGURES Figures(SR_VIEW_STATE state) {
     f.u32RemainingKB = s_u32CardAvailableKB > used ? s_u32CardAvailableKB - used : 0;
     f.u32TotalKB = s_u32CardSizeKB;
     if (bytesPerPing != 0) {
-      // Milliseconds of recording per KB at the average ping period.
+      // Milliseconds of recording per KB at the average ping period, in
+      // 64 bits: a large card holds more than 2^32 ms.
       const double msPerKB = (double)f.u32AvgPingMs * 1024.0 / bytesPerPing;
-      f.s64RemainingMs = (S64)(f.u32RemainingKB * msPerKB);
-      f.u32TotalMs = (U32)(s_u32CardSizeKB * msPerKB);
+      f.s64RemainingMs = (S64)((double)f.u32RemainingKB * msPerKB);
+      f.u64TotalMs = (U64)((double)s_u32CardSizeKB * msPerKB);
     }
     const U32 t = s_u32RecordStartDateTime + f.u32FromStartMs / 1000;
     f.u32Time = t;
@@ -221,7 +227,7 @@ void vDrawInfo(BITMAP* b, const FIGURES& f) {
   const S64 s = (f.s64RemainingMs > 0 ? f.s64RemainingMs : 0) / 1000;
   char size[16];
   vFormatSize(f.u32RemainingKB, size, sizeof size, "-");
-  snprintf(lower, sizeof lower, "%d:%02d %s", (int)(s / 60), (int)(s % 60), size);
+  snprintf(lower, sizeof lower, "%lld:%02d %s", (long long)(s / 60), (int)(s % 60), size);
   vPut(b, font, c, cellX(5), cellY(5) + 10, lower);
 }
 
@@ -287,17 +293,18 @@ void vDrawProgress(BITMAP* b, const FIGURES& f, SR_VIEW_STATE state) {
     if (f.u32TotalKB != 0) done = (U32)((U64)(used > f.u32TotalKB ? f.u32TotalKB : used) * bw / f.u32TotalKB);
     const U32 s = f.u32FromStartMs / 1000;
     snprintf(left, sizeof left, "%u:%02u %.1fMB", (unsigned)(s / 60), (unsigned)(s % 60), f.u32FromStartKB / 1024.0);
-    const U32 t = f.u32TotalMs / 1000;
+    const U64 t = f.u64TotalMs / 1000;
     char size[16];
     vFormatSize(f.u32TotalKB, size, sizeof size, "");
-    snprintf(right, sizeof right, "%u:%02u %s", (unsigned)(t / 60), (unsigned)(t % 60), size);
+    snprintf(right, sizeof right, "%llu:%02u %s", (unsigned long long)(t / 60), (unsigned)(t % 60), size);
   } else {
-    if (f.u32TotalMs != 0) {
-      done = (U32)((U64)(f.u32FromStartMs > f.u32TotalMs ? f.u32TotalMs : f.u32FromStartMs) * bw / f.u32TotalMs);
+    if (f.u64TotalMs != 0) {
+      done = (U32)((f.u32FromStartMs > f.u64TotalMs ? f.u64TotalMs : (U64)f.u32FromStartMs) * bw / f.u64TotalMs);
     }
-    const U32 s = f.u32FromStartMs / 1000, t = f.u32TotalMs / 1000;
+    const U32 s = f.u32FromStartMs / 1000;
+    const U64 t = f.u64TotalMs / 1000;
     snprintf(left, sizeof left, "%u:%02u", (unsigned)(s / 60), (unsigned)(s % 60));
-    snprintf(right, sizeof right, "%u:%02u", (unsigned)(t / 60), (unsigned)(t % 60));
+    snprintf(right, sizeof right, "%llu:%02u", (unsigned long long)(t / 60), (unsigned)(t % 60));
   }
   if (done > 0) G_BOX_vDrawFilled(b, gCOLOR_pcolColorTable[64], POINT{bx, by}, done, bh);
   G_ICON_vPut(b, &slider_icon, POINT{bx + (S32)done - slider_icon.nWidth / 2, by + (bh - slider_icon.nHeight) / 2});

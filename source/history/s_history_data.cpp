@@ -228,19 +228,26 @@ BOOLEAN vCopyHistoryToBitmap(BITMAP* pBmp, SONAR_HISTORY* h, U32 width, U32 xOff
   (void)L_MUTEX_LockWait(h->Resource);
   const U32 ringW = u32Width(h);
   if (width > ringW) width = ringW;
+  // The column at the next free index is the one the current pings are
+  // being blended into: only the finished columns before it are shown, at
+  // most all but that one; a window as wide as the ring repeats the oldest
+  // finished column in its leftmost column.
+  const U32 shown = width < ringW ? width : ringW - 1;
   const U32 n = h->u16NextFreeColumn;
-  const U32 w1 = n == 0 ? width : (width < n ? width : n);
+  const U32 w1 = n == 0 ? shown : (shown < n ? shown : n);
   const U32 start1 = n == 0 ? ringW - w1 : n - w1;
   const U32 rows = u32Height(h) < G_BUFFERS_u32BufferRows(pBmp) ? u32Height(h) : G_BUFFERS_u32BufferRows(pBmp);
   const U32 pitch = pBmp->__u32PixelWidthOfBuffer;
   COLOR* dst = G_BITMAP_pPixels(pBmp);
   const U32 dstLeft = xOffset + 1 - width;
+  const U32 blank = shown != 0 ? width - shown : 0;
   for (U32 r = 0; r < rows; ++r) {
     COLOR* out = dst + (size_t)r * pitch;
     const COLOR* in = pPixel(h, 0, r);
     // Oldest part: the ring's tail, left of the newest part.
-    if (w1 < width) memcpy(out + dstLeft, in + ringW - (width - w1), (width - w1) * sizeof(COLOR));
+    if (w1 < shown) memcpy(out + dstLeft + blank, in + ringW - (shown - w1), (shown - w1) * sizeof(COLOR));
     memcpy(out + xOffset + 1 - w1, in + start1, w1 * sizeof(COLOR));
+    for (U32 i = 0; i < blank; ++i) out[dstLeft + i] = out[dstLeft + blank];
   }
   (void)L_MUTEX_Unlock(h->Resource);
   return TRUE;

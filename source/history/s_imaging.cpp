@@ -152,14 +152,19 @@ void vCopyHistoryHeld(BITMAP* pBmp, SONAR_WINDOW* pWindow, POINT deep, POINT sha
     if (x < clipL || x > clipR || y < clipB || y > clipT) return;
     dst[(size_t)(frameH - 1 - y) * pitch + (size_t)x] = colour;
   };
+  // The column at the next free index is the one the current pings are
+  // being blended into: only the finished columns before it are shown, and
+  // a pane as long as the ring repeats its oldest finished column at its
+  // end.
   if (!pWindow->bVerticalScroll) {
     const S32 rows = std::min(ny, ringH);
     for (S32 i = 0; i < nx && i < ringW; ++i) {
       const S32 x = shallow.x + i * sx;
+      const S32 cs = i < ringW - 1 || ringW < 2 ? c : (c + 1) % ringW;
       for (S32 r = 0; r < rows; ++r) {
         if (T_VIEW_bViewUpdateCancelled()) return;
         const S32 sr = r < lastRow ? r : lastRow;
-        put(x, shallow.y + r * sy, src[(size_t)sr * ringPitch + (size_t)c]);
+        put(x, shallow.y + r * sy, src[(size_t)sr * ringPitch + (size_t)cs]);
       }
       c = c == 0 ? ringW - 1 : c - 1;
     }
@@ -169,9 +174,10 @@ void vCopyHistoryHeld(BITMAP* pBmp, SONAR_WINDOW* pWindow, POINT deep, POINT sha
   for (S32 i = 0; i < ny && i < ringW; ++i) {
     if (T_VIEW_bViewUpdateCancelled()) return;
     const S32 y = shallow.y + i * sy;
+    const S32 cs = i < ringW - 1 || ringW < 2 ? c : (c + 1) % ringW;
     for (S32 r = 0; r < cols; ++r) {
       const S32 sr = r < lastRow ? r : lastRow;
-      put(shallow.x + r * sx, y, src[(size_t)sr * ringPitch + (size_t)c]);
+      put(shallow.x + r * sx, y, src[(size_t)sr * ringPitch + (size_t)cs]);
     }
     c = c == 0 ? ringW - 1 : c - 1;
   }

@@ -137,8 +137,6 @@ void vRebuildImagingTables(void) {
 
 void vRebuildAllTables(void) {
   vRebuildStandardTable();
-  (void)L_MUTEX_LockWait(RES_TSU);
-  (void)L_MUTEX_Unlock(RES_TSU);
   vRebuildImagingTables();
 }
 

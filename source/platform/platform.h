@@ -13,6 +13,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/statvfs.h>
 #include <stdio.h>
 #include <stddef.h>
 #include <time.h>
@@ -151,6 +152,11 @@ U32 PLATFORM_u32SyncCount(void);
 // tests write, so each read starts at the beginning of the file. Returns the
 // bytes read, or -1 with errno.
 long PLATFORM_nReadDevice(int fd, void* buffer, size_t size);
+// statvfs of a unit path (resolved). On the host, a path inside a mounted
+// card folder reports the card size and free space of TESSIX_CARD_SPACE_KB
+// ("TOTAL:FREE" in KiB) when it is set, so that tests can stand for cards of
+// any size; the blocks keep the folder's block size. 0, or -1 with errno.
+int PLATFORM_nStatVfs(const char* unit_path, struct statvfs* st);
 
 // Host only (tests and tools): one card for slot 0 or 1 (MMC host mmc1 or
 // mmc2, block device mmcblk1 or mmcblk2). cid: 32 hexadecimal characters,

@@ -292,8 +292,13 @@ void vHandleMessage(GENERIC_MESSAGE* pMsg) {
 }
 
 // statvfs of a unit path.
-bool bStatVfs(const char* unit_path, struct statvfs* st) {
-  return statvfs(PLATFORM_sResolvePath(unit_path).c_str(), st) == 0;
+bool bStatVfs(const char* unit_path, struct statvfs* st) { return PLATFORM_nStatVfs(unit_path, st) == 0; }
+
+// A count of blocks of the size in KiB, in 64 bits: a card of any size
+// gives its true figure (cards beyond 4 TiB read as the largest U32).
+U32 u32BlocksKB(unsigned long long blocks, unsigned long long size) {
+  const unsigned long long kb = size % 1024 == 0 ? blocks * (size / 1024) : (blocks * size) >> 10;
+  return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : (U32)kb;
 }
 
 BOOLEAN bVolumeInfo(const char* unit_path, VOL_INFO* v, bool bConvert) {
@@ -305,12 +310,9 @@ BOOLEAN bVolumeInfo(const char* unit_path, VOL_INFO* v, bool bConvert) {
   if (!bConvert) {
     v->u32TotalKB = (U32)st.f_blocks;
     v->u32FreeKB = (U32)st.f_bfree;
-  } else if (st.f_bsize % 1024 == 0) {
-    v->u32TotalKB = (U32)(st.f_blocks * (st.f_bsize / 1024));
-    v->u32FreeKB = (U32)(st.f_bfree * (st.f_bsize / 1024));
   } else {
-    v->u32TotalKB = (U32)((U32)(st.f_blocks * st.f_bsize) >> 10);
-    v->u32FreeKB = (U32)((U32)(st.f_bfree * st.f_bsize) >> 10);
+    v->u32TotalKB = u32BlocksKB(st.f_blocks, st.f_bsize);
+    v->u32FreeKB = u32BlocksKB(st.f_bfree, st.f_bsize);
   }
   return v->u32BytesPerBlock != 0 ? TRUE : FALSE;
 }

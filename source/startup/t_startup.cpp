@@ -10,6 +10,7 @@
 #include "common/key_types.h"
 #include "common/language.h"
 #include "common/menu_types.h"
+#include "data/icons.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/core/start.h"
@@ -331,10 +332,10 @@ void T_STARTUP_vInit(void) {
 
   vStartTask(TASK_MENUTASK, TRUE);
   vWaitForKey(FCID("TMNU"));
-  (void)U_MENU_bRegisterTab(s_txtViewsTab, SELECT_VIEWS_TAB_PRIORITY, nullptr, M_BASIC);
-  (void)U_MENU_bRegisterTab(g_MENU_txtAlarmsTab, ALARM_TAB_PRIORITY, nullptr, M_BASIC);
-  (void)U_MENU_bRegisterTab(g_MENU_txtSetupTab, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
-  (void)U_MENU_bRegisterTab(s_txtAccessoriesTab, ACCESSORY_TAB_PRIORITY, nullptr, M_BASIC);
+  (void)U_MENU_bRegisterTab(s_txtViewsTab, SELECT_VIEWS_TAB_PRIORITY, &ViewTab_icon, M_BASIC);
+  (void)U_MENU_bRegisterTab(g_MENU_txtAlarmsTab, ALARM_TAB_PRIORITY, &Alarm_icon, M_BASIC);
+  (void)U_MENU_bRegisterTab(g_MENU_txtSetupTab, SETUP_TAB_PRIORITY, &Setup_icon, M_BASIC);
+  (void)U_MENU_bRegisterTab(s_txtAccessoriesTab, ACCESSORY_TAB_PRIORITY, &acc_icon, M_BASIC);
   (void)U_MENU_bRegisterMainSelectorMenu(s_txtSonar, g_MENU_txtSetupTab, MENU_SONAR_ENABLED, FCID("SSEN"), 2,
                                          s_apOnOff, s_au32OffOn, M_BASIC);
   DB_DATA_TYPE selfTest = DB_dataU32(FALSE);

@@ -153,7 +153,12 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, const WINDOW_SPECIFICAT
         vCursorColumn(pBitmap, x, yBox, column - 2, hBox, FCID("ICBH"), s_txtBrg, language);
       }
     }
+    // The plain cursor: its icon at the bar's right end, and the mark on
+    // the picture where the cursor stands (ICPX, ICPY). The Nadscan zoom
+    // inset marks the cursor itself, and then neither is drawn.
+    if (bZoom) return;
     T_INFO_vDrawCursorIcon(pBitmap, POINT{x0 + width - 10 - INFO_ICON_SIZE / 2, yBox + hBox / 2}, INFO_CURSOR_PLAIN);
+    T_INFO_vDrawCursor(pBitmap, language, FALSE);
     return;
   }
   const bool bRadar = T_RADAR_bIsMyRadarView(view, side) != FALSE;

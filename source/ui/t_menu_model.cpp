@@ -176,8 +176,11 @@ void vRegisterMenuTab(const MSG_ADD_MENU_TAB* pMsg) {
     return;
   }
   MENU_TAB& tab = s_mainMenuTabs[slot];
+  // A tab registered again without an icon (by a task that only needs the
+  // tab for its items) keeps the icon its owner gave it.
+  const bool bKeepIcon = tab.bTabActive && tab.pTabTitle == pMsg->pTabName && pMsg->pTabIcon == nullptr;
   tab.pTabTitle = pMsg->pTabName;
-  tab.pTabIcon = pMsg->pTabIcon;
+  if (!bKeepIcon) tab.pTabIcon = pMsg->pTabIcon;
   tab.activeLevel = pMsg->menuUserLevel;
   tab.bTabActive = TRUE;
   if (slot > s_lastTabIndex) s_lastTabIndex = slot;

@@ -234,3 +234,34 @@ TEST_F(ReviewStates, RecordingAndEndPausePictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording whose thumb header fills every name byte (no terminating
+// zero, as in a header whose bytes 32 to 63 are all "A"), and a card of
+// 300 GB while recording: the name is read within its field (the
+// sanitizer build sees any read beyond it) and shown up to its 12
+// characters; the card's total time, beyond 2^32 ms, is shown whole.
+TEST_F(ReviewStates, FullNameFieldsAndLargeCardsStayInBounds) {
+  SONAR_RECORD_THUMB_HEADER h;
+  memset(&h, 'A', sizeof h);  // every field after the name holds no zero either
+  T_VIEW_vSetSRViewState(SR_VIEW_THUMBNAILS);
+  review_play::vEnterPlayback(&h, "/mnt/mmc0/RECORD/R00001.DAT");
+  Canvas c(800, 600);
+  review_play::vDraw(c.bmp(), SR_VIEW_PLAYBACK);
+  review_play::vLeavePlayback();
+
+  T_VIEW_vSetSRViewState(SR_VIEW_RECORDING);
+  MSG_PING_VIEW_START m{};
+  m.Header.Cmd = CMD_ID_PING_START;
+  m.u32CardAvailableKB = 229u * 1024 * 1024;
+  m.u32CardSizeKB = 300u * 1024 * 1024;
+  memset(m.sFileName, 'R', sizeof m.sFileName);
+  T_VIEW_vReviewMessage(&m.Header);
+  vSet("CRPB", 2048);
+  vSet("CRAV", 125);
+  review_play::vDraw(c.bmp(), SR_VIEW_RECORDING);
+  T_VIEW_vSetSRViewState(SR_VIEW_THUMBNAILS);
+}
+
+}  // namespace

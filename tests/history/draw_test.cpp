@@ -73,11 +73,14 @@ TEST_F(Ring, CopyShowsTheNewestColumnAtTheRightEdge) {
     COLOR colour;
   } cases[] = {
       {0, 800, 799, 799, 800},  // next 0: the last ring column is the newest
-      {0, 800, 799, 0, 1},
-      {10, 800, 799, 799, 10},  // ring columns 0..9 at the right edge
+      {0, 800, 799, 1, 2},
+      {0, 800, 799, 0, 2},  // the column being built (next free) is left out: the oldest repeats
+      {10, 800, 799, 799, 10},   // ring columns 0..9 at the right edge
       {10, 800, 799, 790, 1},
-      {10, 800, 799, 789, 800},  // and 10..799 to their left
-      {10, 800, 799, 0, 11},
+      {10, 800, 799, 789, 800},  // and 11..799 to their left
+      {10, 800, 799, 1, 12},
+      {10, 800, 799, 0, 12},
+      {10, 799, 799, 1, 12},  // a window one narrower shows every finished column
       {10, 5, 799, 795, 6},  // a narrow window shows only the newest columns
   };
   for (const Case& c : cases) {

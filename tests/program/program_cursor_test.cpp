@@ -3,6 +3,7 @@
 // up the cursor bar along the top edge (its 3-pixel rule and the depth at
 // the cursor) and the exit key takes it away again.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "../support/start_keys.h"
 #include "common/view_types.h"
 #include "source/platform/host/host_png.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -108,6 +110,164 @@ TEST(ProgramCursor, CursorKeyShowsTheBarAndExitHidesIt) {
   EXPECT_LT(rules[0], 100) << "no bar before the cursor key\n" << sDescribe(r);
   EXPECT_GT(rules[1], 700) << "the cursor bar's rule\n" << sDescribe(r);
   EXPECT_LT(rules[2], 100) << "the bar gone after the exit key\n" << sDescribe(r);
+}
+
+// The shown screen as 565 pixels (the picture is written while it may be
+// read: read until it is whole); empty when it never was.
+std::vector<U16> Shot(const std::string& screens) {
+  std::vector<U16> px;
+  for (int tries = 0; tries < 20; ++tries) {
+    int w = 0, h = 0;
+    std::string error;
+    const std::string shot = screens + "/shot.png";
+    std::error_code ec;
+    std::filesystem::copy_file(screens + "/screen.png", shot, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return px;
+    usleep(50000);
+  }
+  return {};
+}
+
+// The full-screen 2D view with the colour bar and the narrow strip: the
+// sonar window ends at x 696, and the cursor starts at the centre of the
+// region it may move in, (696 / 2, 599 / 2) with y upward: row 300 from the
+// top.
+constexpr int kCursorX = 348, kCursorRow = 600 - 1 - 299;
+constexpr int kSonarRight = 696;
+
+// The sonar window between the cursor bar and the readouts, without the
+// cursor's mark.
+std::vector<U16> SonarPicture(const std::vector<U16>& px) {
+  std::vector<U16> out;
+  for (int row = 50; row < 490; ++row) {
+    for (int x = 0; x <= kSonarRight; ++x) {
+      if (std::abs(x - kCursorX) <= 20 && std::abs(row - kCursorRow) <= 20) continue;
+      out.push_back(px[(size_t)row * 800 + x]);
+    }
+  }
+  return out;
+}
+
+// The cursor's mark as black on white: the pixels around the cursor that
+// are black, every other one white (the picture's echoes under the mark's
+// white outline differ from run to run).
+std::vector<U16> Mark(const std::vector<U16>& px) {
+  std::vector<U16> out;
+  for (int row = kCursorRow - 20; row <= kCursorRow + 20; ++row) {
+    for (int x = kCursorX - 20; x <= kCursorX + 20; ++x) out.push_back(px[(size_t)row * 800 + x] == 0 ? 0 : 0xFFFF);
+  }
+  return out;
+}
+
+// The arrow key on the 2D sonar view as a person presses it on the real
+// clock: the cursor's mark shows where the cursor stands (the centre of its
+// region, golden), and while the cursor stands the history does too: no
+// column comes in for seconds although the unit goes on pinging (the depth
+// is still published), and the exit key hides the cursor and the picture
+// runs again.
+TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
+  CProgram program;
+  program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  // The simulator's pings come from the recording the build makes, at its
+  // fixed path.
+  const std::filesystem::path sim = program.HostRoot() + "/usr/tessix/SONARSIM";
+  std::filesystem::create_directories(sim);
+  const std::filesystem::path made = std::filesystem::path(TESSIX_BINARY).parent_path() / "SONARSIM";
+  std::filesystem::copy_file(made / "DIREV2.IDX", sim / "DIREV2.IDX");
+  std::filesystem::copy_file(made / "DIREV2.SON", sim / "DIREV2.SON");
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 8\npresent yes\nseed 5\n");
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  size_t next = 0, depthsAtCursor = 0;
+  long long due = 0, running = 0, stageAt = 0;
+  int stage = 0, presses = 0;
+  std::vector<U16> before, shown, still, after;
+  auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
+  auto depths = [](const std::string& out) {
+    size_t n = 0;
+    for (size_t at = out.find("process: depth"); at != std::string::npos; at = out.find("process: depth", at + 1)) ++n;
+    return n;
+  };
+  RESULT r = program.Run({"quit_sec", "80"}, 110000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (next < kStartKeys.size()) {
+      const char* awaited = next + 1 < kStartKeys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
+      if (now >= due && out.find(awaited) != std::string::npos) {
+        if (press(kStartKeys[next])) next++;
+        due = now + 700;
+      }
+      return true;
+    }
+    if (running == 0) {
+      if (out.find("run system: state") == std::string::npos) return true;
+      const size_t at = out.rfind("VIEWKEY: view ");
+      if (at != std::string::npos && atoi(out.c_str() + at + 14) == SONAR_VIEW_PRIORITY) {
+        running = now;
+      } else if (now >= due && presses < 8 && press(DD_SLOT_VIEW)) {
+        ++presses;
+        due = now + 1500;
+      }
+      return true;
+    }
+    if (now < due) return true;
+    due = now + 500;
+    switch (stage) {
+      case 0:  // the picture runs; then the arrow key
+        if (now - running < 8000) return true;
+        before = Shot(screens);
+        press(DD_SLOT_CURSOR_WEST);
+        stage = 1;
+        stageAt = now;
+        return true;
+      case 1: {  // the mark shows at the cursor
+        shown = Shot(screens);
+        const bool bMark = shown.size() == 800u * 600u && shown[(size_t)kCursorRow * 800 + kCursorX + 8] == 0;
+        if (!bMark && now - stageAt < 15000) return true;
+        depthsAtCursor = depths(out);
+        stage = 2;
+        stageAt = now;
+        return true;
+      }
+      case 2:  // four seconds later: the same picture, and pings went on
+        if (now - stageAt < 4000) return true;
+        still = Shot(screens);
+        if (depths(out) < depthsAtCursor + 2 && now - stageAt < 15000) return true;
+        press(DD_SLOT_EXIT);
+        stage = 3;
+        stageAt = now;
+        return true;
+      case 3:  // the cursor gone, the picture runs again
+        if (now - stageAt < 4000) return true;
+        after = Shot(screens);
+        if (after.size() == 800u * 600u && SonarPicture(after) == SonarPicture(still) && now - stageAt < 15000) {
+          return true;
+        }
+        stage = 4;
+        kill(pid, SIGKILL);
+        return false;
+      default:
+        return false;
+    }
+  });
+  ASSERT_EQ(stage, 4) << sDescribe(r);
+  ASSERT_EQ(before.size(), 800u * 600u);
+  ASSERT_EQ(shown.size(), 800u * 600u);
+  ASSERT_EQ(still.size(), 800u * 600u);
+  ASSERT_EQ(after.size(), 800u * 600u);
+  const std::vector<U16> mark = Mark(shown);
+  ExpectMatchesGolden(mark.data(), 41, 41, 41, "sonar/cursor_mark_2d");
+  EXPECT_EQ(Mark(still), mark) << "the mark stays where the cursor stands";
+  EXPECT_NE(Mark(before), mark) << "no mark before the arrow key";
+  EXPECT_NE(Mark(after), mark) << "no mark once the cursor is hidden";
+  EXPECT_EQ(SonarPicture(still), SonarPicture(shown)) << "no column came in while the cursor stood";
+  EXPECT_GE(depths(r.out), depthsAtCursor + 2) << "the unit pinged on under the cursor";
+  EXPECT_NE(SonarPicture(after), SonarPicture(still)) << "the picture runs again after the exit key";
+  EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
 }
 
 }  // namespace

@@ -180,26 +180,38 @@ TEST_F(InfoLayer, ChartRowWhileNavigatingInBothPalettes) {
   }
 }
 
-// A sonar cursor view with the zoom window open: the cursor bar along the
-// top edge, over an empty row.
+// A sonar cursor view: the cursor bar along the top edge, over an empty
+// row. The plain cursor has its icon at the bar's right end and its mark
+// on the picture at (ICPX, ICPY); with the Nadscan zoom inset open the bar
+// shows the zoom and bearing, and the inset marks the cursor instead.
 TEST_F(InfoLayer, CursorBarOfASonarCursorView) {
-  Palette(0);
-  for (const char* slot : {"SC55", "SC56", "SC57", "SC58", "SC59"}) Put(slot, 0, D_FCID);
-  s_bCursorView = true;
-  s_s32Zoom = 2;
-  Put("ICAC", 1, D_UNKNOWN);
-  PutFloat("ICBD", 120.0f, D_DISTANCE);
-  PutFloat("ICDP", 7.3f, D_DEPTH);
-  PutFloat("ICCD", 9.1f, D_DEPTH);
-  PutFloat("ICBH", 45.0f, D_HEADING);
-  const WINDOW_SPECIFICATION spec = Window(SONAR_VIEW_PRIORITY, 0xC0);
-  T_INFO_vDrawInfoLayer_Instrumentation_SonarView(bmp, &spec);
-  ExpectGolden("cursor_bar_sonar");
+  const struct {
+    S32 zoom;
+    const char* golden;
+  } cases[] = {{0, "cursor_bar_sonar_plain"}, {2, "cursor_bar_sonar"}};
+  for (const auto& c : cases) {
+    SetUp();
+    Palette(0);
+    for (const char* slot : {"SC55", "SC56", "SC57", "SC58", "SC59"}) Put(slot, 0, D_FCID);
+    s_bCursorView = true;
+    s_s32Zoom = c.zoom;
+    Put("ICAC", 1, D_UNKNOWN);
+    PutS32("ICPX", 348, D_SIGNED32);
+    PutS32("ICPY", 299, D_SIGNED32);
+    PutFloat("ICBD", 120.0f, D_DISTANCE);
+    PutFloat("ICDP", 7.3f, D_DEPTH);
+    PutFloat("ICCD", 9.1f, D_DEPTH);
+    PutFloat("ICBH", 45.0f, D_HEADING);
+    const WINDOW_SPECIFICATION spec = Window(SONAR_VIEW_PRIORITY, 0xC0);
+    T_INFO_vDrawInfoLayer_Instrumentation_SonarView(bmp, &spec);
+    ExpectGolden(c.golden);
+  }
   // Without an active cursor the bar is gone.
   SetUp();
   Palette(0);
   s_bCursorView = true;
   Put("ICAC", 0, D_UNKNOWN);
+  const WINDOW_SPECIFICATION spec = Window(SONAR_VIEW_PRIORITY, 0xC0);
   const U16 before = Pixel(400, 590);
   T_INFO_vDrawInfoLayer_ActiveCursor(bmp, &spec, POINT{0, H - INFO_CURSOR_BAR_HEIGHT});
   EXPECT_EQ(before, Pixel(400, 590));

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -219,6 +220,29 @@ long PLATFORM_nReadDevice(int fd, void* buffer, size_t size) {
   ssize_t n = pread(fd, buffer, size, 0);
   if (n < 0 && errno == ESPIPE) n = read(fd, buffer, size);
   return (long)n;
+}
+
+int PLATFORM_nStatVfs(const char* unit_path, struct statvfs* st) {
+  if (unit_path == nullptr || st == nullptr) return nFail(EINVAL);
+  const std::string resolved = PLATFORM_sResolvePath(unit_path);
+  if (statvfs(resolved.c_str(), st) != 0) return -1;
+  // A card of another size: only for paths inside a mounted card folder.
+  std::string inCard;
+  const char* space = getenv("TESSIX_CARD_SPACE_KB");
+  if (space == nullptr || *space == '\0' || !HOST_bResolveMounted(unit_path, &inCard)) return 0;
+  unsigned long long total = 0, free = 0;
+  char tail = 0;
+  if (sscanf(space, "%llu:%llu%c", &total, &free, &tail) != 2 || free > total || st->f_bsize == 0) {
+    static std::atomic<bool> s_bTold{false};
+    if (!s_bTold.exchange(true)) {
+      PLATFORM_vTrace("HOST_SDCARD: TESSIX_CARD_SPACE_KB \"%s\" is not TOTAL:FREE in KiB, ignored\n", space);
+    }
+    return 0;
+  }
+  const unsigned long long block = st->f_bsize;
+  st->f_blocks = (fsblkcnt_t)(total * 1024 / block);
+  st->f_bfree = st->f_bavail = (fsblkcnt_t)(free * 1024 / block);
+  return 0;
 }
 
 // ------------------------------------------------------------ inserting cards

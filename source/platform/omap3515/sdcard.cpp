@@ -32,3 +32,5 @@ void PLATFORM_vSync(void) {
 U32 PLATFORM_u32SyncCount(void) { return s_u32Syncs.load(std::memory_order_relaxed); }
 
 long PLATFORM_nReadDevice(int fd, void* buffer, size_t size) { return (long)read(fd, buffer, size); }
+
+int PLATFORM_nStatVfs(const char* unit_path, struct statvfs* st) { return statvfs(unit_path, st); }
