@@ -37,7 +37,7 @@ struct CHANNEL_CONTROL {
   // a line begun before the port was watched is never taken for one's start.
   bool bFindInitialCR = true;
   bool bLastCharCR = false;  // the previous byte ended a line
-  L_REPEAT full;             // the receive queue refused bytes
+  L_REPEAT full{};           // the receive queue refused bytes
 };
 
 CHANNEL_CONTROL s_sControl[UART_PORTS];
