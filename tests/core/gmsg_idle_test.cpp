@@ -183,6 +183,13 @@ class IdleConnections : public ::testing::Test {
     L_TASK_Start(TASK_GMSGSOCKETTASK);
     ASSERT_TRUE(U_GMSG_bRegisterMailbox(M_GMSG_TEST, RES_GMSG_TEST, SEMA_GMSG_TEST, s_map, PORT));
     s_pump.Start(M_GMSG_TEST, nullptr);
+    // One message through the pump before any test lowers the limit: its
+    // thread is running then (the sanitizers' checks at a thread's start
+    // need a descriptor of their own).
+    const int fd = nConnect();
+    vSend(fd, 0);
+    ASSERT_TRUE(TEST_bWaitFor([] { return bReceived(0); }, 5000));
+    close(fd);
   }
   static void TearDownTestSuite() { s_pump.Stop(); }
   static GmsgPump s_pump;
