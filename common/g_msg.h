@@ -24,8 +24,17 @@ constexpr U32 GMSG_UDP_BLOCK = 4096;
 constexpr U32 GMSG_MAX_UDP_PAYLOAD = GMSG_UDP_BLOCK - GMSG_HEADER_SIZE;
 constexpr U32 GMSG_CHUNK = 32768;
 constexpr U32 GMSG_DEFAULT_TIMEOUT_MS = 5000;
-// Every received message must be complete this long after its first byte.
+// Every received message must be complete this long after its first byte,
+// and an accepted connection must have begun its first message this long
+// after it was accepted.
 constexpr U32 GMSG_RECEIVE_DEADLINE_MS = 5000;
+// The connections that peers opened to this unit, over all registrations;
+// one more is accepted and closed at once.
+constexpr U32 GMSG_MAX_ACCEPTED_CONNECTIONS = 128;
+// A listening socket whose accept fails (no descriptor left, say) is left
+// unwatched for a while: 100 ms after the first failure, doubling up to 2 s.
+constexpr U32 GMSG_ACCEPT_BACKOFF_FIRST_MS = 100;
+constexpr U32 GMSG_ACCEPT_BACKOFF_LAST_MS = 2000;
 constexpr S32 GMSG_REQUEST_PERIODS = 12;  // of 250 ms
 
 constexpr U32 GMSG_STATUS_NOT_HANDLED = 2;

@@ -14,9 +14,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
+
+#include "lsvc/l_repeat.h"
 #include "lsvc/lsvc.h"
 
 namespace {
+// Failed accepts are traced once, then counted (a listening socket whose
+// accept fails stays readable, and its owner tries again).
+std::mutex s_acceptLock;
+L_REPEAT s_acceptFailures;
+
 void s_vFill(sockaddr_in* sa, U32 address, U16 port) {
   memset(sa, 0, sizeof *sa);
   sa->sin_family = AF_INET;
@@ -134,7 +142,12 @@ BOOLEAN GSOCKET_bAccept(GSOCKET* pListen, GSOCKET* s, BOOLEAN bNonBlocking) {
   socklen_t len = sizeof sa;
   const int fd = accept4(pListen->nSocket, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC);
   if (fd < 0) {
-    log_me("GSOCKET_bAccept: socket accept failure\n");
+    const int error = errno;
+    {
+      std::lock_guard<std::mutex> hold(s_acceptLock);
+      (void)L_REPEAT_bNote(&s_acceptFailures, "GSOCKET_bAccept: socket accept failure");
+    }
+    errno = error;
     return FALSE;
   }
   memset(s, 0, sizeof *s);
@@ -144,6 +157,11 @@ BOOLEAN GSOCKET_bAccept(GSOCKET* pListen, GSOCKET* s, BOOLEAN bNonBlocking) {
   setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   s->Address = GSOCKET_ADDRESS{sa.sin_addr.s_addr, ntohs(sa.sin_port), 0, 0};
   return TRUE;
+}
+
+void GSOCKET_vTraceRepeats(void) {
+  std::lock_guard<std::mutex> hold(s_acceptLock);
+  (void)L_REPEAT_bFlush(&s_acceptFailures, "GSOCKET_bAccept: socket accept failure");
 }
 
 BOOLEAN GSOCKET_bSetNonBlocking(GSOCKET* s, BOOLEAN bNonBlocking) {

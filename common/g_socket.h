@@ -38,7 +38,12 @@ BOOLEAN GSOCKET_bOpenSocket(S32* pnSocket, void* pSockAddrIn, const char* pcHost
 // With u32LocalAddress non-zero the socket is first bound to that address, so
 // that the peer sees the unit's own address as the source.
 BOOLEAN GSOCKET_bConnect(GSOCKET* pSocket, U32 u32LocalAddress = 0);
+// FALSE with errno kept from accept when no connection could be accepted;
+// failures are traced once, then counted (GSOCKET_vTraceRepeats).
 BOOLEAN GSOCKET_bAccept(GSOCKET* pListen, GSOCKET* pSocket, BOOLEAN bNonBlocking);
+// Traces the count of repeated accept failures now and then; called from a
+// periodic wake-up of the accepting task.
+void GSOCKET_vTraceRepeats(void);
 BOOLEAN GSOCKET_bSetNonBlocking(GSOCKET* pSocket, BOOLEAN bNonBlocking);
 BOOLEAN GSOCKET_bSetBroadcastOptions(GSOCKET* pSocket);
 BOOLEAN GSOCKET_bClose(GSOCKET* pSocket);

@@ -5,19 +5,27 @@
 // its poll set, and the client functions look registrations up under it.
 // Reading never waits: each connection keeps its partial message between
 // notices, and a message not complete within 5 s of its first byte drops
-// the connection, so a slow or silent peer holds up no one else.
+// the connection, so a slow or silent peer holds up no one else. A
+// connection a peer opened must begin its first message within the same
+// 5 s; at most GMSG_MAX_ACCEPTED_CONNECTIONS of them are held at once, and
+// a listening socket whose accept fails rests before it is watched again,
+// so that a flood of idle connections neither uses up the unit's
+// descriptors nor keeps the tasks busy.
 #include "source/core/t_gmsg.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
+#include "lsvc/l_repeat.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"
 
@@ -30,6 +38,8 @@ struct GMSG_SOCKET_NODE {
   BOOLEAN bWriteOnly;
   BOOLEAN bNotified;       // reported by the socket task, not yet read
   BOOLEAN bMarkForDelete;  // closed by a disconnect request, not yet collected
+  BOOLEAN bAccepted;       // a peer opened it
+  U64 u64FirstMessageDueNs;  // accepted: its first message must have begun by then
   GMSG_SOCKET_NODE* pNext;
 };
 
@@ -46,6 +56,8 @@ struct GMSG_REG_MAILBOX_NODE {
   BOOLEAN bMarkForDelete;
   BOOLEAN bListenNotified;
   BOOLEAN bUdp;
+  U64 u64ListenRestsUntilNs;  // after a failed accept: not watched before then
+  U32 u32AcceptBackoffMs;     // the current rest; 0 after a good accept
   GMSG_REG_MAILBOX_NODE* pNext;
 };
 
@@ -55,6 +67,13 @@ using GMSG_CONN = GMSG_SOCKET_NODE;
 using GMSG_MAILBOX = GMSG_REG_MAILBOX_NODE;
 
 GMSG_MAILBOX* s_pRegistry = nullptr;
+// Connections peers opened, over all registrations (message-layer task only).
+U32 s_u32Accepted = 0;
+// Repeated conditions of the message-layer task, traced once, then counted.
+L_REPEAT s_silentClosed;
+L_REPEAT s_acceptRefused;
+const char* const SILENT_TEXT = "GMSG: connection sent nothing within %u ms, closed";
+const char* const REFUSED_TEXT = "GMSG: %u connections held, a further one refused";
 
 // Wakes the socket task: from its semaphore when it watches nothing, and out
 // of its poll through this descriptor, so that a registration that has
@@ -109,6 +128,7 @@ void s_vDeleteConn(GMSG_MAILBOX* reg, GMSG_CONN* c) {
   notice->Mailbox = reg->RtxcMailbox;
   notice->Address = c->Peer;
   L_MBOX_Send(reg->RtxcMailbox, notice, 3, 0);
+  if (c->bAccepted && s_u32Accepted > 0) --s_u32Accepted;
   GSOCKET_bClose(&c->Socket);
   GMSG_vReceiverReset(&c->Rx);
   H_MEMORY_vFree(c);
@@ -199,6 +219,36 @@ bool s_bSourceIsPeer(GMSG_CONN* c, const GMSG_INFO* info) {
   return peer == info->Header.SrcAddress.uAddr.Socket.u32Address;
 }
 
+// Accepts what waits on a registration's listening socket: up to the bound,
+// each as a connection whose first message is due within the deadline;
+// beyond it, accepted and closed at once. A failed accept lets the socket
+// rest before it is watched again.
+void s_vAcceptPending(GMSG_MAILBOX* reg) {
+  GSOCKET s;
+  while (GSOCKET_nWait(reg->Listen.nSocket, FALSE, 0) > 0) {
+    if (!GSOCKET_bAccept(&reg->Listen, &s, TRUE)) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) continue;
+      const U32 rest = reg->u32AcceptBackoffMs == 0 ? GMSG_ACCEPT_BACKOFF_FIRST_MS
+                                                    : std::min(2 * reg->u32AcceptBackoffMs, GMSG_ACCEPT_BACKOFF_LAST_MS);
+      RegistryLock lock;
+      reg->u32AcceptBackoffMs = rest;
+      reg->u64ListenRestsUntilNs = PLATFORM_u64MonotonicNs() + (U64)rest * 1000000ull;
+      return;
+    }
+    reg->u32AcceptBackoffMs = 0;
+    if (s_u32Accepted >= GMSG_MAX_ACCEPTED_CONNECTIONS) {
+      (void)L_REPEAT_bNote(&s_acceptRefused, REFUSED_TEXT, (unsigned)s_u32Accepted);
+      GSOCKET_bClose(&s);
+      continue;
+    }
+    GMSG_CONN* c = s_pAddConn(reg, s);
+    ++s_u32Accepted;
+    RegistryLock lock;
+    c->bAccepted = TRUE;
+    c->u64FirstMessageDueNs = PLATFORM_u64MonotonicNs() + (U64)GMSG_RECEIVE_DEADLINE_MS * 1000000ull;
+  }
+}
+
 void s_vNewMessage(MSG_GMSG_NEW_MESSAGE* m) {
   GMSG_MAILBOX* reg;
   {
@@ -221,10 +271,7 @@ void s_vNewMessage(MSG_GMSG_NEW_MESSAGE* m) {
     return;
   }
   if (m->nSocket == reg->Listen.nSocket) {
-    GSOCKET s;
-    while (GSOCKET_nWait(reg->Listen.nSocket, FALSE, 0) > 0 && GSOCKET_bAccept(&reg->Listen, &s, TRUE)) {
-      s_pAddConn(reg, s);
-    }
+    s_vAcceptPending(reg);
     RegistryLock lock;
     reg->bListenNotified = FALSE;
     return;
@@ -327,6 +374,9 @@ void s_vSend(MSG_GMSG_SEND* m) {
 
 void s_vOnTimer() {
   const U64 now = PLATFORM_u64MonotonicNs();
+  GSOCKET_vTraceRepeats();
+  (void)L_REPEAT_bFlush(&s_silentClosed, SILENT_TEXT, (unsigned)GMSG_RECEIVE_DEADLINE_MS);
+  (void)L_REPEAT_bFlush(&s_acceptRefused, REFUSED_TEXT, (unsigned)s_u32Accepted);
   std::vector<GMSG_MAILBOX*> regs;
   {
     RegistryLock lock;
@@ -342,11 +392,15 @@ void s_vOnTimer() {
       if (idle) s_vDeleteRegistration(reg);
       continue;
     }
-    // Messages that did not arrive whole in time end their connection.
+    // Messages that did not arrive whole in time end their connection, and
+    // so does a peer's connection that has not begun its first message.
     for (GMSG_CONN* c = reg->pConns; c;) {
       GMSG_CONN* next = c->pNext;
       if (GMSG_bReceiverExpired(&c->Rx, now)) {
         log_me("GMSG_nReceiveSocket: message not complete within %u ms, connection dropped", GMSG_RECEIVE_DEADLINE_MS);
+        s_vDeleteConn(reg, c);
+      } else if (c->bAccepted && !c->bAddressSet && GMSG_bReceiverIdle(&c->Rx) && now >= c->u64FirstMessageDueNs) {
+        (void)L_REPEAT_bNote(&s_silentClosed, SILENT_TEXT, (unsigned)GMSG_RECEIVE_DEADLINE_MS);
         s_vDeleteConn(reg, c);
       }
       c = next;
@@ -484,10 +538,11 @@ void T_GMSG_vSocketTask(void) {
   for (;;) {
     watch.clear();
     {
+      const U64 now = PLATFORM_u64MonotonicNs();
       RegistryLock lock;
       for (GMSG_MAILBOX* r = s_bShutdown ? nullptr : s_pRegistry; r; r = r->pNext) {
         if (r->nReading > 0 || r->bMarkForDelete) continue;
-        if (!r->bListenNotified) watch.push_back({r->RtxcMailbox, r->Listen.nSocket});
+        if (!r->bListenNotified && now >= r->u64ListenRestsUntilNs) watch.push_back({r->RtxcMailbox, r->Listen.nSocket});
         for (GMSG_CONN* c = r->pConns; c; c = c->pNext) {
           if (!c->bWriteOnly && !c->bNotified && !c->bMarkForDelete) watch.push_back({r->RtxcMailbox, c->Socket.nSocket});
         }

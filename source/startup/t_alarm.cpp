@@ -75,15 +75,31 @@ void vStartReminder(U32 ms) {
   if (s_pReminderToneTimer != nullptr) L_TIMER_Start(s_pReminderToneTimer, ms, 0, SEMA_TIMER_ALARM);
 }
 
+// The dialog's layer and keys as taken from the view and keyboard tasks.
+// Each is taken once and given back once: a second registration of the keys
+// would outlive the removal and keep every alarm key with this task, which
+// ignores them once no alarm is shown. RES_ALARMLIST held.
+bool s_bLayerTaken = false;
+bool s_bKeysTaken = false;
+
+// Takes what is not taken yet (a request that could not be posted is made
+// again at the next call).
 void vRegisterDialog() {
-  (void)U_VIEW_bRegisterLayer(&T_ALARM_vDrawCurrentAlarm, ALARM_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
-                              nullptr);
-  (void)U_KEYBOARD_bRegisterKeys(M_ALARM, ALARM_KEY_MASK, KEY_DOWN, FALSE, FALSE, CURSOR_8, REGISTER_ALARM);
+  if (!s_bLayerTaken) {
+    s_bLayerTaken = U_VIEW_bRegisterLayer(&T_ALARM_vDrawCurrentAlarm, ALARM_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                                          nullptr, nullptr) != FALSE;
+  }
+  if (!s_bKeysTaken) {
+    s_bKeysTaken =
+        U_KEYBOARD_bRegisterKeys(M_ALARM, ALARM_KEY_MASK, KEY_DOWN, FALSE, FALSE, CURSOR_8, REGISTER_ALARM) != FALSE;
+  }
 }
 
 void vUnregisterDialog() {
-  (void)U_VIEW_bUnRegisterLayer(ALARM_LAYER);
-  (void)U_KEYBOARD_bUnregisterKeys(M_ALARM, ALARM_KEY_MASK);
+  if (s_bLayerTaken) (void)U_VIEW_bUnRegisterLayer(ALARM_LAYER);
+  if (s_bKeysTaken) (void)U_KEYBOARD_bUnregisterKeys(M_ALARM, ALARM_KEY_MASK);
+  s_bLayerTaken = false;
+  s_bKeysTaken = false;
 }
 
 // Chooses the displayed alarm: the lowest occupied slot. RES_ALARMLIST held.
@@ -309,6 +325,8 @@ void vKey(const MSG_KEY_CHANGE* pMsg) {
     return;
   }
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+  log_me("alarm: \"%s\" (kind %d) answered by a key", a->pMessageString != nullptr ? a->pMessageString : "",
+         (int)shown);
   if (!a->bExtended) {
     if (a->pFunctionAlarmCancel != nullptr) a->pFunctionAlarmCancel();
   } else if (west) {
@@ -375,8 +393,9 @@ void vHandle(void* message) {
       vKey((const MSG_KEY_CHANGE*)message);
       break;
     case CMD_ID_RUN_SYSTEM:
-      // An alarm raised while the unit was still starting (before the view
-      // and keyboard tasks could take registrations) is shown now.
+      // An alarm raised while the unit was still starting whose layer or
+      // keys could not be registered then (no view or keyboard task yet)
+      // takes them now; what it took then it keeps, once.
       L_MUTEX_LockWait(RES_ALARMLIST);
       if (s_u32ActiveAlarmsInList > 0 && s_CurrentAlarmMessageBeingDisplayed != TIMER_ALARM) vRegisterDialog();
       L_MUTEX_Unlock(RES_ALARMLIST);

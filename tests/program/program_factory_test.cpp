@@ -1,8 +1,8 @@
 // Threading test
 // The factory in-line test as the factory tool drives it: a pseudo-terminal
-// on serial port 0 takes the unit over with "?", then sends command frames
-// and reads the answers; the NVRAM files are read back by a reader of their
-// own once the unit has ended.
+// on serial port 0 takes the unit over with "?" at a line start, then sends
+// command frames and reads the answers; the NVRAM files are read back by a
+// reader of their own once the unit has ended.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -212,10 +212,11 @@ class FactoryLink : public ::testing::Test {
           }
           std::vector<CLink> links(4);
           for (int i = 0; i < 4; ++i) EXPECT_TRUE(links[i].Open(names[i])) << names[i];
-          // The task registers for port 0 a moment after start.
+          // The task registers for port 0 a moment after start, and the
+          // port takes "?" only as the first byte of a line.
           std::string answer;
           for (int i = 0; i < 30 && answer.find("#ACK\n\r") == std::string::npos; ++i) {
-            links[0].Send("?");
+            links[0].Send("\r?");
             answer += links[0].Read("#ACK\n\r", 1000);
           }
           taken_over_ = answer.find("#ACK\n\r") != std::string::npos;

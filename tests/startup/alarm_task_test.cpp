@@ -264,8 +264,9 @@ TEST_F(AlarmTask, DialogLayerAndKeysFollowTheTable) {
   Registrations r = Registered();
   EXPECT_EQ(r.layer, 1);
   EXPECT_EQ(r.keys, 1);
-  // An alarm raised while the unit starts (before the view and keyboard
-  // tasks take registrations) is registered again when the system runs.
+  // An alarm raised while the unit starts keeps the registrations it took
+  // when the system runs: a second one would outlive the removal below and
+  // hold the keys for good.
   {
     auto* run = (GENERIC_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE));
     memset(run, 0, sizeof *run);
@@ -273,8 +274,8 @@ TEST_F(AlarmTask, DialogLayerAndKeysFollowTheTable) {
     ASSERT_EQ(L_MBOX_Send(M_ALARM, run, 3, 0), lsSUCCESS);
     Sync();
     r = Registered();
-    EXPECT_EQ(r.layer, 1);
-    EXPECT_EQ(r.keys, 1);
+    EXPECT_EQ(r.layer, 0);
+    EXPECT_EQ(r.keys, 0);
   }
   Set({5});
   r = Registered();

@@ -23,14 +23,19 @@ U64 CUnitSession::Now() {
   return (U64)ts.tv_sec * 1000000000ull + (U64)ts.tv_nsec;
 }
 
-bool CUnitSession::Start(const std::string& binary, const std::vector<std::string>& args) {
+bool CUnitSession::Prepare() {
+  if (!m_dir.empty()) return true;
   char templ[] = "/tmp/tessix_unit_XXXXXX";
   if (mkdtemp(templ) == nullptr) return false;
   m_dir = templ;
   std::filesystem::create_directories(m_dir + "/cwd");
   std::filesystem::create_directories(m_dir + "/root/dev/input");
   std::filesystem::create_directories(m_dir + "/screen");
-  if (mkfifo((m_dir + "/root/dev/input/event0").c_str(), 0600) != 0) return false;
+  return mkfifo((m_dir + "/root/dev/input/event0").c_str(), 0600) == 0;
+}
+
+bool CUnitSession::Start(const std::string& binary, const std::vector<std::string>& args) {
+  if (m_pid > 0 || !Prepare()) return false;
   int fds[2];
   if (pipe(fds) != 0) return false;
   const OWN_ADDRESS own = TEST_OwnAddress();

@@ -19,6 +19,11 @@ class CUnitSession {
     U32 crc;
   };
 
+  // Makes the session's folders (Start does it when not done before), so
+  // that a stand-in can be set up under them before the program starts.
+  bool Prepare();
+  // The session's folder: cwd/ (installation), root/ (host root), screen/.
+  const std::string& Folder() const { return m_dir; }
   // Starts the program at binary; FALSE when it could not be started.
   bool Start(const std::string& binary, const std::vector<std::string>& args = {});
   // Ends the program (SIGKILL) and removes its folders.

@@ -1,0 +1,129 @@
+// Serial port 0 hands itself to the factory in-line test only on a "?" that
+// begins a line: NMEA and AIS sentences with "?" inside them, written into
+// the port's pseudo-terminal, leave the unit running with its keys (MENU
+// still opens a menu), while "?" after a line end takes the unit over. A
+// flood of input then finds the port's receive queue full at most a few
+// times in the trace, however long it lasts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "source/core/dd_key.h"
+#include "tests/support/unit_session.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The far end of serial port 0, raw.
+class Port0 {
+ public:
+  bool Open(const std::string& cwd) {
+    for (int i = 0; i < 200 && pty_.empty(); ++i) {
+      std::ifstream in(cwd + "/serial_ports");
+      int port = -1;
+      std::string device, pty;
+      while (in >> port >> device >> pty) {
+        if (port == 0) pty_ = pty;
+      }
+      if (pty_.empty()) usleep(50000);
+    }
+    fd_ = open(pty_.c_str(), O_RDWR | O_NOCTTY);
+    if (fd_ < 0) return false;
+    termios tio;
+    if (tcgetattr(fd_, &tio) == 0) {
+      cfmakeraw(&tio);
+      tcsetattr(fd_, TCSANOW, &tio);
+    }
+    return true;
+  }
+  ~Port0() {
+    if (fd_ >= 0) close(fd_);
+  }
+  void Send(const std::string& bytes) const {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += (size_t)n;
+    }
+  }
+  // What the unit answered within limit_ms (stops early once it holds until).
+  std::string Read(int limit_ms, const std::string& until = "") const {
+    std::string got;
+    for (int waited = 0; waited < limit_ms; waited += 20) {
+      if (!until.empty() && got.find(until) != std::string::npos) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+        char buf[256];
+        const ssize_t n = read(fd_, buf, sizeof buf);
+        if (n > 0) got.append(buf, (size_t)n);
+      }
+    }
+    return got;
+  }
+
+ private:
+  std::string pty_;
+  int fd_ = -1;
+};
+
+TEST(SerialLineStart, QuestionMarkInsideALineLeavesTheUnitAndOneAtALineStartTakesItOver) {
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  Port0 port;
+  ASSERT_TRUE(port.Open(unit.Folder() + "/cwd"));
+  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
+  ASSERT_TRUE(unit.WaitForLine("UART: port 0 signals semaphore", 10000)) << unit.Output();
+
+  // Sentences as a receiver sends them, each a whole line; the "?" is never
+  // a line's first byte. The first line end ends the discarded start.
+  const std::vector<std::string> lines = {
+      "!AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0*24\r\n",
+      "$GPGGA,1,2?3,4*00\r\n",
+      "!AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0*24\r\n",
+      "x?\r\n#lid\r\n",  // a mid-line "?", then a command only the in-line test would take
+  };
+  std::string sent;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& line : lines) sent += line;
+  }
+  port.Send("\r\n" + sent);
+  EXPECT_EQ(port.Read(1500), "");
+  const std::string trace = unit.Output();
+  EXPECT_EQ(trace.find("UART: port 0 captured"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("INLINETEST: unit taken over"), std::string::npos) << trace;
+
+  // The keys are the unit's: MENU opens a menu, EXIT closes it.
+  for (int slot : {DD_SLOT_MENU, DD_SLOT_EXIT}) {
+    const U64 pressed = CUnitSession::Now();
+    ASSERT_TRUE(unit.Key(slot, 1));
+    ASSERT_TRUE(unit.Key(slot, 0));
+    CUnitSession::FRAME frame{};
+    EXPECT_TRUE(unit.WaitForChangedFrame(pressed, 3000, &frame)) << slot;
+    usleep(700000);
+  }
+
+  // "?" as the first byte of a line is the factory tool's.
+  port.Send("\r?");
+  EXPECT_EQ(port.Read(15000, "#ACK\n\r"), "#ACK\n\r");
+  ASSERT_TRUE(unit.WaitForLine("INLINETEST: unit taken over", 5000)) << unit.Output();
+
+  // A flood on the taken port: a full queue is traced once, then counted.
+  const std::string junk(4096, 'z');
+  for (int i = 0; i < 256; ++i) port.Send(junk);
+  (void)port.Read(1000);
+  const size_t full = Count(unit.Output(), "UART: receive queue of port 0 full");
+  EXPECT_LE(full, 3u) << unit.Output();
+}
+
+}  // namespace
