@@ -318,8 +318,9 @@ TEST_F(IconDraw, CompiledInIconsStayInsideTheirBox) {
 
 TEST_F(IconDraw, GoldenSheetOfEveryIcon) {
   G_ICON_vSetIconPalette(gCOLOR_pcolColorTable + 80);
-  Canvas c(800, 760, 0x8C94);
-  int x = 6, rowTop = 754, tallest = 0;
+  // The rows from the top; the turned icons below them.
+  Canvas c(800, 860, 0x8C94);
+  int x = 6, rowTop = 854, tallest = 0;
   const FONT_DEF* font = &tessix_6x11short_font_def;
   for (int i = 0; i < G_ALL_ICONS; ++i) {
     const ICON* icon = g_apAllIcons[i];

@@ -415,9 +415,9 @@ TEST_F(Recording, PlaybackPublishesDegreesBytesPerPingAndTimeByDirection) {
   F32 lat = 0, lon = 0;
   ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("ILTD"), &lat));
   ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("ILND"), &lon));
-  // The spherical Mercator of the position (7654321, -1234567) metres.
-  EXPECT_NEAR(lat, 56.4788, 1e-3);
-  EXPECT_NEAR(lon, -11.0903, 1e-3);
+  // The position (7654321, -1234567) in the unit's Mercator metres.
+  EXPECT_NEAR(lat, 56.6549, 1e-3);
+  EXPECT_NEAR(lon, -11.0897, 1e-3);
   // Beam 1 at 100 ms: only the offset moves.
   ASSERT_EQ(T_MMC_u32ReadPingFromMMC(&out.d, &delay, PLAYBACK_MODE_FORWARD, &seek), MMC_READ_PING);
   EXPECT_EQ(Key("CRPB"), 367u);
