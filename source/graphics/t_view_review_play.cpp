@@ -151,8 +151,8 @@ FIGURES Figures(SR_VIEW_STATE state) {
                      H_DATABASE_bFetchS32(FCID("ILON"), &f.s32LongitudeMM, &lonValid) && lonValid;
   std::lock_guard<std::mutex> lock(s_lock);
   if (state == SR_VIEW_PLAYBACK) {
-    snprintf(f.acName, sizeof f.acName, "%.*s", (int)strcspn(s_played.RecordingStartWaypoint.acName, "."),
-             s_played.RecordingStartWaypoint.acName);
+    snprintf(f.acName, sizeof f.acName, "%.*s", (int)strcspn(s_played.RecordingStartWaypoint.sName, "."),
+             s_played.RecordingStartWaypoint.sName);
     f.u32TotalMs = s_played.u32TotalTimeMs;
     f.u32TotalKB = (U32)((U64)s_played.u32NumberOfPings * s_played.u32PingSizeBytes / 1024);
     const U32 mode = s_u32Mode.load();
@@ -163,9 +163,9 @@ FIGURES Figures(SR_VIEW_STATE state) {
       f.s64RemainingMs = (S64)f.u32TotalMs - f.u32FromStartMs;
       f.u32RemainingKB = f.u32TotalKB > f.u32FromStartKB ? f.u32TotalKB - f.u32FromStartKB : 0;
     }
-    const U32 t = s_played.RecordingStartWaypoint.u32Time + f.u32FromStartMs / 1000;
+    const U32 t = s_played.RecordingStartWaypoint.u32DateTime + f.u32FromStartMs / 1000;
     f.u32Time = t;
-    f.bTimeValid = s_played.RecordingStartWaypoint.u32Time != 0;
+    f.bTimeValid = s_played.RecordingStartWaypoint.u32DateTime != 0;
   } else {
     snprintf(f.acName, sizeof f.acName, "%s", s_sRecordFilename);
     const U32 used = f.u32FromStartKB;
@@ -385,7 +385,7 @@ void vEnterPlayback(const SONAR_RECORD_THUMB_HEADER* pHeader, const char* pcName
   if (H_DATABASE_bFetchS32(KEY_CCST, &state)) s_s32PreviousState = state;
   (void)H_DATABASE_bUpdateValueS32(KEY_CCST, STATE_PLAYBACK, P_NORMAL);
   (void)H_DATABASE_bUpdateValueU32(KEY_CPSP, PLAYBACK_MODE_FORWARD, P_NORMAL);
-  (void)H_DATABASE_bUpdateEverythingU32(KEY_CRST, s_played.RecordingStartWaypoint.u32Time, P_NORMAL, D_UNSIGNED32,
+  (void)H_DATABASE_bUpdateEverythingU32(KEY_CRST, s_played.RecordingStartWaypoint.u32DateTime, P_NORMAL, D_UNSIGNED32,
                                         nullptr, DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateValueS32(VIEW_KEY_CURRENT, CHART_PLUS_NADSCAN_VIEW_PRIORITY, P_NORMAL);
   s_u32SpeedMenu.store(0);
