@@ -38,9 +38,9 @@ dbtest::TempInstall& s_install = dbtest::Install();
 
 constexpr int kChildFd = 3;
 #ifdef TESSIX_SANITIZED
-constexpr int kRuns = 8;
+constexpr int kRuns = 12;
 #else
-constexpr int kRuns = 16;
+constexpr int kRuns = 40;
 #endif
 const char* const kSeedEnv = "TESSIX_NAVSTORE_CRASH_SEED";
 
