@@ -39,6 +39,11 @@ L_UPCALL_DEFINE(BOOLEAN, T_GATEWAY_NAV_bIsParticipating, (void), ()) { return FA
 // Without a link accessory there is room: 2950 waypoint places, 50 routes.
 L_UPCALL_DEFINE(S16, T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints, (void), ()) { return 2950; }
 L_UPCALL_DEFINE(S16, T_GATEWAY_NAV_s16GetConjunxEmptyRoutes, (void), ()) { return 50; }
+L_UPCALL_DEFINE(S16, T_GATEWAY_NAV_s16AvailableLocalRoutes, (void), ()) {
+  S16 free = 0;
+  T_NAV_vGetRouteStatus(nullptr, nullptr, &free);
+  return free;
+}
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendStorageUpdate, (void), ()) { return 0; }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointAdd, (const WAYPOINT* pWaypoint), (pWaypoint)) { (void)pWaypoint; return 0; }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointEdit, (U16 u16Id, const WAYPOINT* pWaypoint), (u16Id, pWaypoint)) { (void)u16Id; (void)pWaypoint; return 0; }

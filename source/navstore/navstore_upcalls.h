@@ -26,6 +26,9 @@ L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_NAV_bIsParticipating, (void))
 // head; 0 or less for none. Default: no link, all free.
 L_UPCALL_DECLARE(S16, T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints, (void))
 L_UPCALL_DECLARE(S16, T_GATEWAY_NAV_s16GetConjunxEmptyRoutes, (void))
+// Routes this unit may still share for its role in the link, never below
+// 0. Default: no link, every free route slot.
+L_UPCALL_DECLARE(S16, T_GATEWAY_NAV_s16AvailableLocalRoutes, (void))
 // Notices to the gateway task; they may wait for it while RES_NAV_DATA is
 // held, so the gateway never takes RES_NAV_DATA. Default: no link, nothing
 // sent, 0.

@@ -228,6 +228,18 @@ S16 T_NAV_TWR_s16GetLockedWaypoints(void) { return s_nNumberLockedWaypoints; }
 S16 T_NAV_TWR_s16GetRoutesUsed(void) { return s_nRoutesUsed; }
 S16 T_NAV_TWR_s16GetLockedRoutes(void) { return s_nNumberLockedRoutes; }
 
+WAYPOINT* T_NAV_pGetWaypointEX(NAV_DATA_SPACE* pSpace, U16 u16Index) {
+  if (pSpace == nullptr) return T_NAV_TWR_pGetWaypoint(u16Index);
+  if (u16Index == NAV_NONE_ID || u16Index >= pSpace->u16WaypointCount) return nullptr;
+  return &pSpace->pWaypoint[u16Index];
+}
+
+ROUTE* T_NAV_pGetRouteEX(NAV_DATA_SPACE* pSpace, U16 u16Index) {
+  if (pSpace == nullptr) return T_NAV_pGetRoute(u16Index);
+  if (u16Index >= NAV_ROUTES || u16Index >= pSpace->u16RouteCount) return nullptr;
+  return &pSpace->pRoute[u16Index];
+}
+
 // ------------------------------------------------------------ loading
 
 void T_NAV_vInitTracksWaypointsRoutes(void) {
@@ -334,6 +346,38 @@ U16 T_NAV_TWR_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport) {
   const U16 id = T_NAV_u16WaypointAdd(pWaypoint, bImport, FALSE);
   if (id != NAV_NONE_ID) (void)U_CONJUNX_u16SendWayPointAdd(&s_Waypoint[0][id]);
   return id;
+}
+
+namespace {
+
+// The data-space add: the lowest free entry, nothing else touched. (The
+// group garbage collection that may free entries of a full space is not
+// set up yet: a full space refuses.)
+U16 u16AddToSpace(NAV_DATA_SPACE* pSpace, const WAYPOINT* pWaypoint) {
+  if (pWaypoint == nullptr || !bIsWaypointStatus(pWaypoint->u8Status())) return NAV_NONE_ID;
+  for (U16 i = 0; i < pSpace->u16WaypointCount; ++i) {
+    if (pSpace->pWaypoint[i].u8Status() != WP_STATUS_FREE) continue;
+    pSpace->pWaypoint[i] = *pWaypoint;
+    return i;
+  }
+  return NAV_NONE_ID;
+}
+
+}  // namespace
+
+U16 T_NAV_u16WaypointAddEX(NAV_DATA_SPACE* pSpace, const WAYPOINT* pWaypoint, BOOLEAN bImport) {
+  return pSpace == nullptr ? T_NAV_u16WaypointAdd(pWaypoint, bImport, FALSE) : u16AddToSpace(pSpace, pWaypoint);
+}
+
+U16 T_NAV_nAddWaypointEX(NAV_DATA_SPACE* pSpace, const WAYPOINT* pWaypoint, BOOLEAN bImport) {
+  return pSpace == nullptr ? T_NAV_TWR_nAddWaypoint(pWaypoint, bImport) : u16AddToSpace(pSpace, pWaypoint);
+}
+
+BOOLEAN T_NAV_bDeleteWaypointEX(NAV_DATA_SPACE* pSpace, U16 u16Index, BOOLEAN bOverridePointOfSale) {
+  if (pSpace == nullptr) return T_NAV_bDeleteWaypoint(u16Index, bOverridePointOfSale);
+  if (u16Index < pSpace->u16WaypointCount && pSpace->pWaypoint[u16Index].u8Status() != WP_STATUS_FREE)
+    memset(&pSpace->pWaypoint[u16Index], 0, sizeof(WAYPOINT));
+  return FALSE;
 }
 
 void T_NAV_vSaveWaypoint(U16 u16Id, const WAYPOINT* pWaypoint, BOOLEAN bOverridePointOfSale, BOOLEAN bFromUnitLink) {
@@ -827,6 +871,61 @@ BOOLEAN T_NAV_bDeleteRoute(U16 u16Index, BOOLEAN bOverridePointOfSale) {
   return TRUE;
 }
 
+U16 T_NAV_u16FindAvailableRouteEX(NAV_DATA_SPACE* pSpace, BOOLEAN bNotShared) {
+  if (pSpace == nullptr) return T_NAV_u16FindAvailableRoute(bNotShared);
+  for (U16 i = 0; i < pSpace->u16RouteCount && i < NAV_ROUTES; ++i)
+    if (!bRouteUsed(pSpace->pRoute[i])) return i;
+  return NAV_NONE_ID;
+}
+
+U16 T_NAV_u16RouteAddEX(NAV_DATA_SPACE* pSpace, ROUTE* pRoute) {
+  if (pSpace == nullptr) return T_NAV_u16RouteAdd(pRoute);
+  if (pRoute == nullptr) return NAV_NONE_ID;
+  const U16 index = T_NAV_u16FindAvailableRouteEX(pSpace, pRoute->bRtNotShared());
+  if (index != NAV_NONE_ID) pSpace->pRoute[index] = *pRoute;
+  return index;
+}
+
+U16 T_NAV_nAddRouteEX(NAV_DATA_SPACE* pSpace, ROUTE* pRoute) {
+  return pSpace == nullptr ? T_NAV_nAddRoute(pRoute) : T_NAV_u16RouteAddEX(pSpace, pRoute);
+}
+
+namespace {
+
+void vStoreInSpace(NAV_DATA_SPACE* pSpace, U16 u16Index, ROUTE* pRoute) {
+  if (u16Index >= NAV_ROUTES || u16Index >= pSpace->u16RouteCount || pRoute == nullptr) return;
+  const ROUTE& cur = pSpace->pRoute[u16Index];
+  if (bRouteUsed(cur) && cur.bRtNotShared() && !pRoute->bRtNotShared() && T_GATEWAY_NAV_s16AvailableLocalRoutes() < 1)
+    pRoute->vSetRtNotShared(TRUE);
+  pSpace->pRoute[u16Index] = *pRoute;
+}
+
+}  // namespace
+
+void T_NAV_vSaveRouteEX(NAV_DATA_SPACE* pSpace, U16 u16Index, ROUTE* pRoute, BOOLEAN bOverridePointOfSale) {
+  if (pSpace == nullptr) {
+    (void)T_NAV_bSaveRoute(u16Index, pRoute, bOverridePointOfSale);
+  } else {
+    vStoreInSpace(pSpace, u16Index, pRoute);
+  }
+}
+
+void T_NAV_vRouteStoreEX(NAV_DATA_SPACE* pSpace, U16 u16Index, ROUTE* pRoute, BOOLEAN bOverridePointOfSale) {
+  if (pSpace == nullptr) {
+    T_NAV_vRouteStore(u16Index, pRoute, bOverridePointOfSale, FALSE);
+  } else {
+    vStoreInSpace(pSpace, u16Index, pRoute);
+  }
+}
+
+BOOLEAN T_NAV_bDeleteRouteEX(NAV_DATA_SPACE* pSpace, U16 u16Index, BOOLEAN bOverridePointOfSale) {
+  if (pSpace == nullptr) return T_NAV_bDeleteRoute(u16Index, bOverridePointOfSale);
+  if (u16Index >= NAV_ROUTES || u16Index >= pSpace->u16RouteCount || !bRouteUsed(pSpace->pRoute[u16Index]))
+    return FALSE;
+  memset(&pSpace->pRoute[u16Index], 0, sizeof(ROUTE));
+  return TRUE;
+}
+
 void T_NAV_vRouteDelete(U16 u16Index, BOOLEAN bUpdateStorage) {
   if (u16Index >= NAV_ROUTES) return;
   {
@@ -900,6 +999,82 @@ BOOLEAN T_NAV_bCompareRoutes(const ROUTE* pA, const ROUTE* pB) {
     return FALSE;
   const U32 count = std::min<U32>(pA->nCount(), NAV_ROUTE_POINTS);
   return memcmp(pA->anWaypoint, pB->anWaypoint, count * sizeof(U16)) == 0 ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_bCompareRoutes1(const ROUTE* pA, const ROUTE* pB) {
+  const U32 count = std::min<U32>(pB->nCount(), NAV_ROUTE_POINTS);
+  if (memcmp(pA->anWaypoint, pB->anWaypoint, count * sizeof(U16)) != 0) return FALSE;
+  return memcmp(pA->sName, pB->sName, sizeof pA->sName) == 0 ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_TWR_bIsWaypointInSharedRoute(U16 u16Id) {
+  NavLock lock;
+  for (const ROUTE& r : s_Route)
+    if (r.nCount() != 0 && !r.bRtNotShared() && T_NAV_bWaypointUsedInRoute(u16Id, &r)) return TRUE;
+  return FALSE;
+}
+
+BOOLEAN T_NAV_TWR_bIsRouteShared(U16 u16Index) {
+  return u16Index < NAV_ROUTES && !s_Route[u16Index].bRtNotShared() ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_TWR_bIsWaypointShared(U16 u16Id) {
+  const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id);
+  return w != nullptr && !w->bWpNotShared() ? TRUE : FALSE;
+}
+
+S32 T_NAV_TWR_s32GetIndexOfLastRouteStartingAt(U16 u16Id) {
+  if (u16Id == NAV_NONE_ID) return -1;
+  NavLock lock;
+  S32 best = -1;
+  for (S32 i = 0; i < (S32)NAV_ROUTES; ++i) {
+    const ROUTE& r = s_Route[i];
+    if (r.bHide() || r.anWaypoint[0] != u16Id) continue;
+    if (best < 0 || r.u32DateTime > s_Route[best].u32DateTime) best = i;
+  }
+  return best;
+}
+
+BOOLEAN T_NAV_TWR_bGetNameOfLastRouteStartingAt(U16 u16Id, char acName[20]) {
+  NavLock lock;
+  const S32 index = T_NAV_TWR_s32GetIndexOfLastRouteStartingAt(u16Id);
+  if (index < 0) return FALSE;
+  memcpy(acName, s_Route[index].sName, sizeof s_Route[index].sName);
+  return TRUE;
+}
+
+void T_NAV_vGetRoutes(U16* pu16Count, U16* pu16List) {
+  NavLock lock;
+  U16 n = 0;
+  for (U16 i = 0; i < NAV_ROUTES; ++i)
+    if (bRouteUsed(s_Route[i])) pu16List[n++] = i;
+  std::stable_sort(pu16List, pu16List + n, [](U16 a, U16 b) {
+    return strncmp(s_Route[a].sName, s_Route[b].sName, sizeof s_Route[a].sName) < 0;
+  });
+  *pu16Count = n;
+}
+
+void T_NAV_vShareAllRouteWaypoints(const ROUTE* pRoute) {
+  if (pRoute == nullptr) return;
+  NavLock lock;
+  vShareRouteWaypoints(*pRoute);
+}
+
+void T_NAV_vShareAllRouteWaypointsEX(NAV_DATA_SPACE* pSpace, const ROUTE* pRoute) {
+  if (pSpace == nullptr) T_NAV_vShareAllRouteWaypoints(pRoute);
+}
+
+void T_NAV_vSolidStoreAllWaypointsRoutes(void) {
+  NavLock lock;
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    const U8 status = s_Waypoint[0][s].u8Status();
+    if (status != WP_STATUS_FREE && status != WP_STATUS_TEMPORARY)
+      T_NAV_NVRAM_vSaveWaypoint(&s_Waypoint[0][s], s, FALSE);
+  }
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    if (bRouteUsed(s_Route[i])) T_NAV_NVRAM_vSaveRoute(&s_Route[i], i, FALSE);
+    s_RouteBackup[i] = s_Route[i];
+  }
 }
 
 BOOLEAN T_NAV_bWaypointUsedInRoute(U16 u16Id, const ROUTE* pRoute) {

@@ -64,6 +64,11 @@ S16 T_NAV_TWR_s16GetLockedWaypoints(void);
 S16 T_NAV_TWR_s16GetRoutesUsed(void);
 S16 T_NAV_TWR_s16GetLockedRoutes(void);
 
+// With a data space its entry below its capacity (a plain slot number);
+// with null the live tables as above. Null for 0xFFFF.
+WAYPOINT* T_NAV_pGetWaypointEX(NAV_DATA_SPACE* pSpace, U16 u16Index);
+ROUTE* T_NAV_pGetRouteEX(NAV_DATA_SPACE* pSpace, U16 u16Index);
+
 // ------------------------------------------------------------ loading
 
 // Empties the tables and loads every item file; brings the waypoint-name
@@ -79,6 +84,13 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN bFr
 // The add, announced to the unit-link accessory on success; installed as
 // T_NAV_nAddWaypoint.
 U16 T_NAV_TWR_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport);
+// With null the adds above (not from the unit link); with a data space the
+// record goes to its lowest free entry (0xFFFF when none or for a status
+// other than 1-3), and nothing else is touched.
+U16 T_NAV_u16WaypointAddEX(NAV_DATA_SPACE* pSpace, const WAYPOINT* pWaypoint, BOOLEAN bImport);
+U16 T_NAV_nAddWaypointEX(NAV_DATA_SPACE* pSpace, const WAYPOINT* pWaypoint, BOOLEAN bImport);
+// With a data space: zeroes a used entry and answers FALSE.
+BOOLEAN T_NAV_bDeleteWaypointEX(NAV_DATA_SPACE* pSpace, U16 u16Index, BOOLEAN bOverridePointOfSale);
 // Overwrites or fills a slot of table 0; the record becomes permanent
 // unless it is a man-overboard waypoint.
 void T_NAV_vSaveWaypoint(U16 u16Id, const WAYPOINT* pWaypoint, BOOLEAN bOverridePointOfSale, BOOLEAN bFromUnitLink);
@@ -136,6 +148,13 @@ BOOLEAN T_NAV_bSaveRoute(U16 u16Index, ROUTE* pRoute, BOOLEAN bOverridePointOfSa
 // Writes a slot without touching waypoints; the caller holds RES_NAV_DATA.
 void T_NAV_vRouteStore(U16 u16Index, ROUTE* pRoute, BOOLEAN bOverridePointOfSale, BOOLEAN bFromUnitLink);
 BOOLEAN T_NAV_bDeleteRoute(U16 u16Index, BOOLEAN bOverridePointOfSale);
+// The data-space forms: with null the live operations.
+U16 T_NAV_u16FindAvailableRouteEX(NAV_DATA_SPACE* pSpace, BOOLEAN bNotShared);
+U16 T_NAV_u16RouteAddEX(NAV_DATA_SPACE* pSpace, ROUTE* pRoute);
+U16 T_NAV_nAddRouteEX(NAV_DATA_SPACE* pSpace, ROUTE* pRoute);
+void T_NAV_vSaveRouteEX(NAV_DATA_SPACE* pSpace, U16 u16Index, ROUTE* pRoute, BOOLEAN bOverridePointOfSale);
+void T_NAV_vRouteStoreEX(NAV_DATA_SPACE* pSpace, U16 u16Index, ROUTE* pRoute, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_bDeleteRouteEX(NAV_DATA_SPACE* pSpace, U16 u16Index, BOOLEAN bOverridePointOfSale);
 void T_NAV_vRouteDelete(U16 u16Index, BOOLEAN bUpdateStorage);
 void T_NAV_vSaveRouteSlot(U16 u16Index, const ROUTE* pNetworkOrderRoute);
 void T_NAV_vDeleteRouteSlot(U16 u16Index);
@@ -143,6 +162,23 @@ U16 T_NAV_TWR_u16FindRoute(const ROUTE* pRoute);
 U16 T_NAV_u16FindRoute(const ROUTE* pRoute);
 U16 T_NAV_u16FindRouteByPts(const ROUTE* pRoute);
 BOOLEAN T_NAV_bCompareRoutes(const ROUTE* pA, const ROUTE* pB);
+// The first route's list equals the second's over the second's count, and
+// the names are equal.
+BOOLEAN T_NAV_bCompareRoutes1(const ROUTE* pA, const ROUTE* pB);
+BOOLEAN T_NAV_TWR_bIsWaypointInSharedRoute(U16 u16Id);
+BOOLEAN T_NAV_TWR_bIsRouteShared(U16 u16Index);
+BOOLEAN T_NAV_TWR_bIsWaypointShared(U16 u16Id);
+// The newest visible route starting at the waypoint (of equal date-times
+// the lowest index): its index or -1, its 20 name characters.
+S32 T_NAV_TWR_s32GetIndexOfLastRouteStartingAt(U16 u16Id);
+BOOLEAN T_NAV_TWR_bGetNameOfLastRouteStartingAt(U16 u16Id, char acName[20]);
+// The used routes' indexes sorted by name.
+void T_NAV_vGetRoutes(U16* pu16Count, U16* pu16List);
+// Makes the locked waypoints of a shared route shared, announcing each.
+void T_NAV_vShareAllRouteWaypoints(const ROUTE* pRoute);
+void T_NAV_vShareAllRouteWaypointsEX(NAV_DATA_SPACE* pSpace, const ROUTE* pRoute);
+// Writes every slot of table 0 and every route to flash.
+void T_NAV_vSolidStoreAllWaypointsRoutes(void);
 BOOLEAN T_NAV_bWaypointUsedInRoute(U16 u16Id, const ROUTE* pRoute);
 BOOLEAN T_NAV_bWaypointUsedInSavedRoute(U16 u16Id);
 // Up to 5 routes holding the waypoint, newest first; the number found.

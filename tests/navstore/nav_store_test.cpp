@@ -324,6 +324,73 @@ TEST_F(Store, EdgeCases) {
   }
 }
 
+// ------------------------------------------------------------ data spaces and route queries
+
+TEST_F(Store, DataSpacesTakeAddsWithoutTouchingTheLiveStore) {
+  std::vector<WAYPOINT> wps(3);
+  std::vector<ROUTE> routes(2);
+  memset(wps.data(), 0, wps.size() * sizeof(WAYPOINT));
+  memset(routes.data(), 0, routes.size() * sizeof(ROUTE));
+  NAV_DATA_SPACE space{wps.data(), routes.data(), nullptr, nullptr, 0, 3, 2, 0};
+  const WAYPOINT w = tWaypoint("SPACE");
+  const WAYPOINT group = tWaypoint("G", FALSE, WP_STATUS_GROUP_BODY);
+  EXPECT_EQ(T_NAV_u16WaypointAddEX(&space, &group, FALSE), NAV_NONE_ID);
+  for (U16 i = 0; i < 3; ++i) EXPECT_EQ(T_NAV_nAddWaypointEX(&space, &w, FALSE), i);
+  EXPECT_EQ(T_NAV_u16WaypointAddEX(&space, &w, FALSE), NAV_NONE_ID);  // full
+  EXPECT_EQ(T_NAV_pGetWaypointEX(&space, 3), nullptr);
+  EXPECT_FALSE(T_NAV_bDeleteWaypointEX(&space, 1, FALSE));
+  EXPECT_EQ(wps[1].u8Status(), WP_STATUS_FREE);
+  EXPECT_EQ(T_NAV_u16WaypointAddEX(&space, &w, FALSE), 1);
+  ROUTE r = tRoute("R", {0, 1});
+  EXPECT_EQ(T_NAV_u16RouteAddEX(&space, &r), 0);
+  EXPECT_EQ(T_NAV_u16RouteAddEX(&space, &r), 1);
+  EXPECT_EQ(T_NAV_u16RouteAddEX(&space, &r), NAV_NONE_ID);
+  EXPECT_TRUE(T_NAV_bDeleteRouteEX(&space, 0, FALSE));
+  EXPECT_FALSE(T_NAV_bDeleteRouteEX(&space, 0, FALSE));
+  EXPECT_EQ(T_NAV_TWR_s16GetWaypointsUsed(0), 0);
+  EXPECT_EQ(T_NAV_TWR_s16GetRoutesUsed(), 0);
+  EXPECT_TRUE(fs::is_empty(Dir("wpts")));
+}
+
+TEST_F(Store, RouteQueries) {
+  const WAYPOINT w = tWaypoint("A");
+  const U16 a = T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+  ROUTE older = tRoute("ZULU", {a, 5}, 100), newer = tRoute("ALPHA", {a}, 200), hidden = tRoute("MIKE", {a}, 300);
+  hidden.vSetHide(TRUE);
+  hidden.vSetRtNotShared(TRUE);
+  const U16 iOlder = T_NAV_u16RouteAdd(&older), iNewer = T_NAV_u16RouteAdd(&newer);
+  const U16 iHidden = T_NAV_u16RouteAdd(&hidden);
+  EXPECT_EQ(T_NAV_TWR_s32GetIndexOfLastRouteStartingAt(a), iNewer);  // the hidden one is newer but skipped
+  char name[20];
+  ASSERT_TRUE(T_NAV_TWR_bGetNameOfLastRouteStartingAt(a, name));
+  EXPECT_EQ(std::string(name, 5), "ALPHA");
+  EXPECT_EQ(T_NAV_TWR_s32GetIndexOfLastRouteStartingAt(0xFFFF), -1);
+  U16 count = 0, list[NAV_ROUTES];
+  T_NAV_vGetRoutes(&count, list);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(list[0], iNewer);
+  EXPECT_EQ(list[1], iHidden);
+  EXPECT_EQ(list[2], iOlder);
+  EXPECT_EQ(T_NAV_u16FindRoute(&older), iOlder);
+  EXPECT_EQ(T_NAV_u16FindRouteByPts(&newer), iNewer);
+  EXPECT_TRUE(T_NAV_bWaypointUsedInSavedRoute(5));
+  EXPECT_TRUE(T_NAV_TWR_bIsWaypointInSharedRoute(a));
+  EXPECT_FALSE(T_NAV_TWR_bIsRouteShared(iHidden));
+  S16 shared = 0, locked = 0, free = 0;
+  T_NAV_vGetRouteStatus(&shared, &locked, &free);
+  EXPECT_EQ(shared, 2);
+  EXPECT_EQ(locked, 1);
+  EXPECT_EQ(free, 47);
+  ROUTE copy{};
+  T_NAV_TWR_vCopyRoute(iOlder, &copy);
+  EXPECT_EQ(memcmp(&copy, T_NAV_pGetOldRoute(iOlder), sizeof copy), 0);
+  ASSERT_TRUE(T_NAV_bDeleteRoute(iOlder, FALSE));
+  EXPECT_FALSE(bFileExists("routes", iOlder));
+  EXPECT_EQ(T_NAV_pGetOldRoute(iOlder)->nCount(), 0u);
+  EXPECT_FALSE(T_NAV_bDeleteRoute(iOlder, FALSE));
+  EXPECT_EQ(T_NAV_TWR_s16GetRoutesUsed(), 2);
+}
+
 // ------------------------------------------------------------ what the scan refuses
 
 TEST_F(Store, ScanRemovesShortForeignUnfinishedAndOverfullFilesWithATraceLine) {
