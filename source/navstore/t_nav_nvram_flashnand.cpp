@@ -28,7 +28,6 @@ namespace {
 constexpr size_t HEADER_BYTES = sizeof(FILE_HEADER);
 constexpr size_t WAYPOINT_BYTES = 28;
 constexpr size_t ROUTE_BYTES = 128;
-constexpr size_t TRACK_HEADER_BYTES = 60;
 constexpr size_t TRACK_BYTES = 131072;
 constexpr size_t STERNIX_BYTES = 3072;
 // A file being written; renamed over the item's file once complete.
