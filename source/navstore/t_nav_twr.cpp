@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "common/db_types.h"
 #include "common/u_crc16.h"
@@ -43,6 +44,16 @@ S16 s_nSeperateRouteIndex = -1;
 BOOLEAN s_bDisableShareLockSeperator = FALSE;
 
 BOOLEAN s_bTemporarilyEnableCLWCUpdateForAllModels = FALSE;
+
+// The card import buffer.
+WAYPOINT s_pWaypoint_MMC[NAV_WAYPOINTS];
+ROUTE s_pRoute_MMC[NAV_ROUTES];
+S32 s_nMaxUsedWaypointIndex_MMC;
+
+// The copy of the shared parts kept by the backup.
+std::vector<WAYPOINT> s_BackupWaypoints;
+std::vector<ROUTE> s_BackupRoutes;
+bool s_bBackupPresent = false;
 
 // Slots kept clear on either side of the waypoint separator.
 constexpr S32 SEPARATOR_MARGIN = 6;
@@ -238,6 +249,38 @@ ROUTE* T_NAV_pGetRouteEX(NAV_DATA_SPACE* pSpace, U16 u16Index) {
   if (pSpace == nullptr) return T_NAV_pGetRoute(u16Index);
   if (u16Index >= NAV_ROUTES || u16Index >= pSpace->u16RouteCount) return nullptr;
   return &pSpace->pRoute[u16Index];
+}
+
+// ------------------------------------------------------------ the card import buffer
+
+WAYPOINT* T_NAV_pGetWaypointFromMMC(U16 u16Index) {
+  return u16Index < NAV_WAYPOINTS ? &s_pWaypoint_MMC[u16Index] : nullptr;
+}
+ROUTE* T_NAV_pGetRouteFromMMC(U16 u16Index) { return u16Index < NAV_ROUTES ? &s_pRoute_MMC[u16Index] : nullptr; }
+WAYPOINT* T_NAV_pGetWaypointDataSpaceOnMMC(void) { return s_pWaypoint_MMC; }
+ROUTE* T_NAV_pGetRouteDataSpaceOnMMC(void) { return s_pRoute_MMC; }
+void T_NAV_TWR_vSetMaxUsedWaypointIndexMMC(S32 s32Index) { s_nMaxUsedWaypointIndex_MMC = s32Index; }
+S32 T_NAV_TWR_s32GetMaxUsedWaypointIndexMMC(void) { return s_nMaxUsedWaypointIndex_MMC; }
+
+U16 T_NAV_nAddWaypointFromMMC(const WAYPOINT* pWaypoint, BOOLEAN bImport) {
+  return T_NAV_u16WaypointAddFromMMC(pWaypoint, bImport);
+}
+
+U16 T_NAV_u16WaypointAddFromMMC(const WAYPOINT* pWaypoint, BOOLEAN) {
+  const S32 index = s_nMaxUsedWaypointIndex_MMC;
+  if (pWaypoint == nullptr || index < 0 || index >= (S32)NAV_WAYPOINTS) return NAV_NONE_ID;
+  s_pWaypoint_MMC[index] = *pWaypoint;
+  return (U16)index;
+}
+
+U16 T_NAV_u16FindAvailableRouteFromMMC(void) {
+  for (U16 i = 0; i < NAV_ROUTES; ++i)
+    if (!bRouteUsed(s_pRoute_MMC[i])) return i;
+  return NAV_NONE_ID;
+}
+
+void T_NAV_vSaveRouteFromMMC(U16 u16Index, const ROUTE* pRoute, BOOLEAN) {
+  if (u16Index < NAV_ROUTES && pRoute != nullptr) s_pRoute_MMC[u16Index] = *pRoute;
 }
 
 // ------------------------------------------------------------ loading
@@ -1062,6 +1105,79 @@ void T_NAV_vShareAllRouteWaypoints(const ROUTE* pRoute) {
 
 void T_NAV_vShareAllRouteWaypointsEX(NAV_DATA_SPACE* pSpace, const ROUTE* pRoute) {
   if (pSpace == nullptr) T_NAV_vShareAllRouteWaypoints(pRoute);
+}
+
+U16 T_NAV_u16FindRouteEx(const ROUTE* pRoute, NAV_DATA_SPACE* pSpace) {
+  if (pRoute == nullptr) return NAV_NONE_ID;
+  NavLock lock;
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    const ROUTE& r = s_Route[i];
+    if (pSpace == nullptr) {
+      if (T_NAV_bCompareRoutes(&r, pRoute)) return i;
+      continue;
+    }
+    if (r.nCount() != pRoute->nCount() || r.u32DateTime != pRoute->u32DateTime ||
+        memcmp(r.sName, pRoute->sName, sizeof r.sName) != 0)
+      continue;
+    const U32 count = std::min<U32>(r.nCount(), NAV_ROUTE_POINTS);
+    bool same = true;
+    for (U32 e = 0; e < count && same; ++e) {
+      const WAYPOINT* mine = T_NAV_TWR_pGetWaypoint(r.anWaypoint[e]);
+      const WAYPOINT* theirs = T_NAV_pGetWaypointEX(pSpace, pRoute->anWaypoint[e]);
+      // An entry that names nothing matches only an entry that names nothing.
+      same = mine == nullptr || theirs == nullptr ? mine == theirs : memcmp(mine, theirs, sizeof(WAYPOINT)) == 0;
+    }
+    if (same) return i;
+  }
+  return NAV_NONE_ID;
+}
+
+BOOLEAN T_NAV_bBackupAllWaypointsRoutes(void) {
+  NavLock lock;
+  if (s_bBackupPresent) return FALSE;
+  const S32 wps = s_nMaxShareWaypointIndex + 1, routes = s_nMaxShareRouteIndex + 1;
+  s_BackupWaypoints.assign(s_Waypoint[0], s_Waypoint[0] + std::max<S32>(wps, 0));
+  s_BackupRoutes.assign(s_Route, s_Route + std::max<S32>(routes, 0));
+  s_bBackupPresent = true;
+  return TRUE;
+}
+
+BOOLEAN T_NAV_bRestoreAllWaypointsRoutes(void) {
+  NavLock lock;
+  if (!s_bBackupPresent) return FALSE;
+  for (U16 s = 0; s < s_BackupWaypoints.size(); ++s) {
+    s_Waypoint[0][s] = s_BackupWaypoints[s];
+    const U8 status = s_Waypoint[0][s].u8Status();
+    if (status == WP_STATUS_FREE || status == WP_STATUS_TEMPORARY) {
+      T_NAV_NVRAM_vDeleteWaypoint(s, FALSE);
+    } else {
+      T_NAV_NVRAM_vSaveWaypoint(&s_Waypoint[0][s], s, FALSE);
+    }
+  }
+  for (S32 s = (S32)s_BackupWaypoints.size(); s <= s_nMaxShareWaypointIndex && s < (S32)NAV_WAYPOINTS; ++s) {
+    memset(&s_Waypoint[0][s], 0, sizeof(WAYPOINT));
+    T_NAV_NVRAM_vDeleteWaypoint((U16)s, FALSE);
+  }
+  for (U16 i = 0; i < s_BackupRoutes.size(); ++i) {
+    s_Route[i] = s_BackupRoutes[i];
+    if (bRouteUsed(s_Route[i])) {
+      T_NAV_NVRAM_vSaveRoute(&s_Route[i], i, FALSE);
+    } else {
+      T_NAV_NVRAM_vDeleteRoute(i, FALSE);
+    }
+    s_RouteBackup[i] = s_Route[i];
+  }
+  for (S32 i = (S32)s_BackupRoutes.size(); i <= s_nMaxShareRouteIndex && i < (S32)NAV_ROUTES; ++i) {
+    memset(&s_Route[i], 0, sizeof(ROUTE));
+    memset(&s_RouteBackup[i], 0, sizeof(ROUTE));
+    T_NAV_NVRAM_vDeleteRoute((U16)i, FALSE);
+  }
+  T_NAV_TWR_vStatisticWaypointStore(TRUE);
+  T_NAV_TWR_vStatisticRouteStore(TRUE);
+  s_BackupWaypoints.clear();
+  s_BackupRoutes.clear();
+  s_bBackupPresent = false;
+  return TRUE;
 }
 
 void T_NAV_vSolidStoreAllWaypointsRoutes(void) {

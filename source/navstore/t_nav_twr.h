@@ -69,6 +69,23 @@ S16 T_NAV_TWR_s16GetLockedRoutes(void);
 WAYPOINT* T_NAV_pGetWaypointEX(NAV_DATA_SPACE* pSpace, U16 u16Index);
 ROUTE* T_NAV_pGetRouteEX(NAV_DATA_SPACE* pSpace, U16 u16Index);
 
+// ------------------------------------------------------------ the card import buffer
+
+// The tables an import from an SD card fills before its items are merged.
+WAYPOINT* T_NAV_pGetWaypointFromMMC(U16 u16Index);  // below 3000, else null
+ROUTE* T_NAV_pGetRouteFromMMC(U16 u16Index);        // below 50, else null
+WAYPOINT* T_NAV_pGetWaypointDataSpaceOnMMC(void);
+ROUTE* T_NAV_pGetRouteDataSpaceOnMMC(void);
+// The buffer's current index, set by the importer before each add.
+void T_NAV_TWR_vSetMaxUsedWaypointIndexMMC(S32 s32Index);
+S32 T_NAV_TWR_s32GetMaxUsedWaypointIndexMMC(void);
+// Copies the record to the buffer's current index and returns it; 0xFFFF
+// when the index lies outside the buffer.
+U16 T_NAV_nAddWaypointFromMMC(const WAYPOINT* pWaypoint, BOOLEAN bImport);
+U16 T_NAV_u16WaypointAddFromMMC(const WAYPOINT* pWaypoint, BOOLEAN bImport);
+U16 T_NAV_u16FindAvailableRouteFromMMC(void);
+void T_NAV_vSaveRouteFromMMC(U16 u16Index, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale);
+
 // ------------------------------------------------------------ loading
 
 // Empties the tables and loads every item file; brings the waypoint-name
@@ -177,6 +194,14 @@ void T_NAV_vGetRoutes(U16* pu16Count, U16* pu16List);
 // Makes the locked waypoints of a shared route shared, announcing each.
 void T_NAV_vShareAllRouteWaypoints(const ROUTE* pRoute);
 void T_NAV_vShareAllRouteWaypointsEX(NAV_DATA_SPACE* pSpace, const ROUTE* pRoute);
+// A stored route equal to the given one: with null as T_NAV_bCompareRoutes;
+// with the data space the route belongs to, by count, date-time, name and
+// the waypoint records its entries name. 0xFFFF when none.
+U16 T_NAV_u16FindRouteEx(const ROUTE* pRoute, NAV_DATA_SPACE* pSpace);
+// Keeps a copy of the shared parts of the waypoint and route tables (FALSE
+// when one is kept already) and puts it back (FALSE without one).
+BOOLEAN T_NAV_bBackupAllWaypointsRoutes(void);
+BOOLEAN T_NAV_bRestoreAllWaypointsRoutes(void);
 // Writes every slot of table 0 and every route to flash.
 void T_NAV_vSolidStoreAllWaypointsRoutes(void);
 BOOLEAN T_NAV_bWaypointUsedInRoute(U16 u16Id, const ROUTE* pRoute);

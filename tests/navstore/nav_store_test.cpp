@@ -391,6 +391,65 @@ TEST_F(Store, RouteQueries) {
   EXPECT_EQ(T_NAV_TWR_s16GetRoutesUsed(), 2);
 }
 
+TEST_F(Store, TheCardBufferTakesRecordsAtTheImportersIndex) {
+  const WAYPOINT w = tWaypoint("CARD");
+  const struct {
+    S32 index;
+    U16 result;
+  } cases[] = {{0, 0}, {2999, 2999}, {3000, NAV_NONE_ID}, {-1, NAV_NONE_ID}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    T_NAV_TWR_vSetMaxUsedWaypointIndexMMC(c.index);
+    EXPECT_EQ(T_NAV_nAddWaypointFromMMC(&w, TRUE), c.result);
+  }
+  EXPECT_STREQ(T_NAV_pGetWaypointFromMMC(2999)->sName, "CARD");
+  EXPECT_EQ(T_NAV_pGetWaypointFromMMC(0xFFFF), nullptr);
+  ROUTE r = tRoute("CARD", {0, 2999});
+  const U16 index = T_NAV_u16FindAvailableRouteFromMMC();
+  T_NAV_vSaveRouteFromMMC(index, &r, FALSE);
+  EXPECT_NE(T_NAV_u16FindAvailableRouteFromMMC(), index);
+  EXPECT_EQ(T_NAV_TWR_s16GetWaypointsUsed(0), 0);  // the live store is untouched
+
+  // A live route equal to the card's by the records its entries name.
+  const U16 a = T_NAV_u16WaypointAdd(T_NAV_pGetWaypointFromMMC(0), TRUE, FALSE);
+  const U16 b = T_NAV_u16WaypointAdd(T_NAV_pGetWaypointFromMMC(2999), TRUE, FALSE);
+  ROUTE live = tRoute("CARD", {a, b});
+  ASSERT_NE(T_NAV_u16RouteAdd(&live), NAV_NONE_ID);
+  NAV_DATA_SPACE card{T_NAV_pGetWaypointDataSpaceOnMMC(), T_NAV_pGetRouteDataSpaceOnMMC(), nullptr, nullptr, 50, 3000, 50, 50};
+  EXPECT_NE(T_NAV_u16FindRouteEx(&r, &card), NAV_NONE_ID);
+  T_NAV_pGetWaypointFromMMC(2999)->u16Depth ^= 1;
+  EXPECT_EQ(T_NAV_u16FindRouteEx(&r, &card), NAV_NONE_ID);
+}
+
+TEST_F(Store, ARestoredBackupPutsTheSharedPartsBackInTablesAndFlash) {
+  const WAYPOINT a = tWaypoint("A"), locked = tWaypoint("L", TRUE);
+  ASSERT_EQ(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), 0);
+  ASSERT_EQ(T_NAV_u16WaypointAdd(&locked, FALSE, FALSE), 2998);
+  ROUTE r = tRoute("R", {0});
+  ASSERT_EQ(T_NAV_u16RouteAdd(&r), 0);
+  EXPECT_FALSE(T_NAV_bRestoreAllWaypointsRoutes());
+  ASSERT_TRUE(T_NAV_bBackupAllWaypointsRoutes());
+  EXPECT_FALSE(T_NAV_bBackupAllWaypointsRoutes());  // one is kept already
+  const WAYPOINT b = tWaypoint("B", FALSE, WP_STATUS_PERMANENT, 2);
+  ASSERT_EQ(T_NAV_u16WaypointAdd(&b, FALSE, FALSE), 1);
+  WAYPOINT changed = a;
+  strncpy(changed.sName, "CHANGED", sizeof changed.sName);
+  T_NAV_vSaveWaypoint(0, &changed, FALSE, FALSE);
+  ROUTE r2 = tRoute("R2", {1});
+  ASSERT_EQ(T_NAV_u16RouteAdd(&r2), 1);
+  ASSERT_TRUE(T_NAV_bRestoreAllWaypointsRoutes());
+  EXPECT_STREQ(T_NAV_TWR_pGetWaypoint(0)->sName, "A");
+  EXPECT_EQ(T_NAV_TWR_pGetWaypoint(1)->u8Status(), WP_STATUS_FREE);
+  EXPECT_FALSE(bFileExists("wpts", 1));
+  EXPECT_FALSE(bFileExists("routes", 1));
+  EXPECT_STREQ(T_NAV_TWR_pGetWaypoint(2998)->sName, "L");  // the locked part is not touched
+  vReload();
+  EXPECT_STREQ(T_NAV_TWR_pGetWaypoint(0)->sName, "A");
+  EXPECT_EQ(T_NAV_TWR_s16GetWaypointsUsed(0), 2);
+  EXPECT_EQ(T_NAV_TWR_s16GetRoutesUsed(), 1);
+  EXPECT_FALSE(T_NAV_bRestoreAllWaypointsRoutes());  // used up
+}
+
 // ------------------------------------------------------------ what the scan refuses
 
 TEST_F(Store, ScanRemovesShortForeignUnfinishedAndOverfullFilesWithATraceLine) {
