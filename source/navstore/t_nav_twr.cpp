@@ -1132,6 +1132,52 @@ U16 T_NAV_u16FindRouteEx(const ROUTE* pRoute, NAV_DATA_SPACE* pSpace) {
   return NAV_NONE_ID;
 }
 
+namespace {
+
+// TRUE when the data-space route equals the given one by count, date-time,
+// name and the records its entries name.
+bool bSpaceRouteEqual(const ROUTE& a, const ROUTE& b, NAV_DATA_SPACE* pSpace) {
+  if (a.nCount() != b.nCount() || a.u32DateTime != b.u32DateTime || memcmp(a.sName, b.sName, sizeof a.sName) != 0)
+    return false;
+  const U32 count = std::min<U32>(a.nCount(), NAV_ROUTE_POINTS);
+  for (U32 e = 0; e < count; ++e) {
+    const WAYPOINT* x = T_NAV_pGetWaypointEX(pSpace, a.anWaypoint[e]);
+    const WAYPOINT* y = T_NAV_pGetWaypointEX(pSpace, b.anWaypoint[e]);
+    if (x == nullptr || y == nullptr ? x != y : memcmp(x, y, sizeof(WAYPOINT)) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BOOLEAN T_NAV_bFindRouteInGroup(const ROUTE* pRoute, NAV_DATA_SPACE* pSpace, U16 u16GroupId) {
+  if (pRoute == nullptr || !NAV_bIsGroupId(u16GroupId)) return FALSE;
+  NavLock lock;
+  auto slotOf = [pSpace](U16 id) -> const GROUP_SLOT* {
+    if (!NAV_bIsGroupId(id)) return nullptr;
+    return reinterpret_cast<const GROUP_SLOT*>(T_NAV_pGetWaypointEX(pSpace, NAV_u16GroupSlot(id)));
+  };
+  const GROUP_SLOT* group = slotOf(u16GroupId);
+  if (group == nullptr || group->tHeader.u8Status() != WP_STATUS_GROUP_HEADER) return FALSE;
+  std::vector<U16> met;  // the bodies walked, so that a loop ends the walk
+  U16 next = group->tHeader.u16FirstBodyIndex;
+  while (const GROUP_SLOT* body = slotOf(next)) {
+    if (body->tBody.u8Status() != WP_STATUS_GROUP_BODY) break;
+    if (std::find(met.begin(), met.end(), NAV_u16GroupSlot(next)) != met.end()) break;
+    met.push_back(NAV_u16GroupSlot(next));
+    for (U16 item : body->tBody.u16Item) {
+      if (!NAV_bIsRouteId(item)) continue;
+      const ROUTE* r = T_NAV_pGetRouteEX(pSpace, NAV_u16RouteIndex(item));
+      if (r == nullptr) continue;
+      if (pSpace == nullptr ? T_NAV_bCompareRoutes(r, pRoute) != FALSE : bSpaceRouteEqual(*r, *pRoute, pSpace))
+        return TRUE;
+    }
+    if (body->tBody.u16NextIndex == next) break;
+    next = body->tBody.u16NextIndex;
+  }
+  return FALSE;
+}
+
 BOOLEAN T_NAV_bBackupAllWaypointsRoutes(void) {
   NavLock lock;
   if (s_bBackupPresent) return FALSE;

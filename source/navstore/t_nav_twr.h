@@ -198,6 +198,10 @@ void T_NAV_vShareAllRouteWaypointsEX(NAV_DATA_SPACE* pSpace, const ROUTE* pRoute
 // with the data space the route belongs to, by count, date-time, name and
 // the waypoint records its entries name. 0xFFFF when none.
 U16 T_NAV_u16FindRouteEx(const ROUTE* pRoute, NAV_DATA_SPACE* pSpace);
+// TRUE when the group (0xCFFF: slot 2999) holds a link to a route equal to
+// the given one, compared as T_NAV_u16FindRouteEx compares; the group and
+// its routes are those of the data space, or the live ones for null.
+BOOLEAN T_NAV_bFindRouteInGroup(const ROUTE* pRoute, NAV_DATA_SPACE* pSpace, U16 u16GroupId);
 // Keeps a copy of the shared parts of the waypoint and route tables (FALSE
 // when one is kept already) and puts it back (FALSE without one).
 BOOLEAN T_NAV_bBackupAllWaypointsRoutes(void);

@@ -163,6 +163,22 @@ TEST_F(Store, EdgeCases) {
          T_NAV_vCancelWaypointCounterIncrease();
          EXPECT_EQ(s32Swid(), 0);
        }},
+      {"the loading and a single update raise SWID to the names, at most to 99999",
+       [] {
+         Write(Dir("wpts") + "/3", Item(2, 3, 3, Waypoint(1, 0, 0, 1, 0, 0, "WP050")));
+         vReload();
+         EXPECT_EQ(s32Swid(), 50);
+         const WAYPOINT w = tWaypoint("WP0077");
+         const U16 id = T_NAV_u16WaypointAdd(&w, TRUE, FALSE);
+         EXPECT_EQ(s32Swid(), 50);
+         T_NAV_vUpdateWaypointCounter(id);
+         EXPECT_EQ(s32Swid(), 77);
+         H_DATABASE_bUpdateValueS32(FCID("SWID"), 123456, P_NORMAL);
+         T_NAV_vUpdateWaypointCounter(id);
+         EXPECT_EQ(s32Swid(), 99999);
+         T_NAV_vCancelWaypointCounterIncrease();
+         EXPECT_EQ(s32Swid(), 99998);
+       }},
       {"an accessory without room locks a user's waypoint, not one from the link",
        [] {
          T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints_Install(&s16NoRoom);
@@ -448,6 +464,30 @@ TEST_F(Store, ARestoredBackupPutsTheSharedPartsBackInTablesAndFlash) {
   EXPECT_EQ(T_NAV_TWR_s16GetWaypointsUsed(0), 2);
   EXPECT_EQ(T_NAV_TWR_s16GetRoutesUsed(), 1);
   EXPECT_FALSE(T_NAV_bRestoreAllWaypointsRoutes());  // used up
+}
+
+TEST_F(Store, ARouteIsFoundThroughTheBodiesOfAGroupAndALoopEndsTheWalk) {
+  ROUTE r = tRoute("IN GROUP", {1, 2});
+  const U16 index = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(index, NAV_NONE_ID);
+  GROUP_SLOT* header = reinterpret_cast<GROUP_SLOT*>(T_NAV_TWR_pGetWaypoint(100));
+  GROUP_SLOT* first = reinterpret_cast<GROUP_SLOT*>(T_NAV_TWR_pGetWaypoint(101));
+  GROUP_SLOT* second = reinterpret_cast<GROUP_SLOT*>(T_NAV_TWR_pGetWaypoint(102));
+  memset(header, 0, 3 * sizeof(GROUP_SLOT));
+  header->tHeader.vSetStatus(WP_STATUS_GROUP_HEADER);
+  header->tHeader.u16FirstBodyIndex = NAV_u16MakeGroupId(101);
+  for (GROUP_SLOT* b : {first, second}) {
+    b->tBody.vSetStatus(WP_STATUS_GROUP_BODY);
+    for (U16& item : b->tBody.u16Item) item = NAV_NONE_ID;
+  }
+  first->tBody.u16NextIndex = NAV_u16MakeGroupId(102);
+  second->tBody.u16NextIndex = NAV_u16MakeGroupId(101);  // a loop back to the first body
+  EXPECT_FALSE(T_NAV_bFindRouteInGroup(&r, nullptr, NAV_u16MakeGroupId(100)));
+  second->tBody.u16Item[11] = NAV_u16MakeRouteId(index);
+  EXPECT_TRUE(T_NAV_bFindRouteInGroup(&r, nullptr, NAV_u16MakeGroupId(100)));
+  EXPECT_FALSE(T_NAV_bFindRouteInGroup(&r, nullptr, NAV_u16MakeGroupId(101)));  // a body is no group
+  ROUTE other = tRoute("IN GROUP", {2, 1});
+  EXPECT_FALSE(T_NAV_bFindRouteInGroup(&other, nullptr, NAV_u16MakeGroupId(100)));
 }
 
 // ------------------------------------------------------------ what the scan refuses
