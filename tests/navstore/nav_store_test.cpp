@@ -20,6 +20,7 @@
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
+#include "source/startup/startup_upcalls.h"
 #include "tests/navstore/nav_file_helpers.h"
 #include "tests/support/db_test_env.h"
 
@@ -488,6 +489,23 @@ TEST_F(Store, ARouteIsFoundThroughTheBodiesOfAGroupAndALoopEndsTheWalk) {
   EXPECT_FALSE(T_NAV_bFindRouteInGroup(&r, nullptr, NAV_u16MakeGroupId(101)));  // a body is no group
   ROUTE other = tRoute("IN GROUP", {2, 1});
   EXPECT_FALSE(T_NAV_bFindRouteInGroup(&other, nullptr, NAV_u16MakeGroupId(100)));
+}
+
+TEST_F(Store, FlashFoldersAreErasedAndMadeAgain) {
+  const char* const folders[] = {"wpts", "routes", "tracks", "cr_track", "sternixs"};
+  const std::string base = PLATFORM_sResolvePath("/usr/tessix");
+  Write(base + "/wpts/w0001", {'o', 'l', 'd'});
+  Write(base + "/keep.txt", {'s'});  // not the store's
+  T_NAV_NVRAM_vInit();               // as installed for the subsystems below
+  for (const char* f : folders) EXPECT_TRUE(fs::is_directory(base + "/" + f)) << f;
+  EXPECT_TRUE(fs::exists(base + "/wpts/w0001"));  // made only where missing
+  Write(base + "/tracks/t0003", {'t'});
+  T_NAV_NVRAM_vErase();
+  for (const char* f : folders) EXPECT_FALSE(fs::exists(base + "/" + f)) << f;
+  EXPECT_TRUE(fs::exists(base + "/keep.txt"));
+  T_NAV_NVRAM_vErase();  // nothing left to erase: no harm
+  T_NAV_NVRAM_vInit();
+  for (const char* f : folders) EXPECT_TRUE(fs::is_empty(base + "/" + f)) << f;
 }
 
 // ------------------------------------------------------------ what the scan refuses
