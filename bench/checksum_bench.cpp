@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "common/nav_types.h"
 #include "common/u_crc16.h"
 #include "common/u_crcst.h"
 #include "common/u_sha1.h"
@@ -63,6 +64,51 @@ void BM_Crc16(benchmark::State& state) {
   state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
 }
 
+// The navigation store hashes its 3000 waypoint slots (28 bytes each) with
+// the table CRC-16; the baseline is the same augmented CRC bit by bit.
+std::vector<WAYPOINT> RandomWaypoints() {
+  std::vector<WAYPOINT> v(NAV_WAYPOINTS);
+  std::mt19937 rng(7);
+  for (WAYPOINT& w : v)
+    for (size_t i = 0; i < sizeof w; ++i) ((U8*)&w)[i] = (U8)rng();
+  return v;
+}
+
+void BM_Crc16WaypointTable(benchmark::State& state) {
+  const auto table = RandomWaypoints();
+  for (auto _ : state) {
+    U32 sum = 0;
+    for (const WAYPOINT& w : table) {
+      U16 crc = 0;
+      U_CRC16_vCrc16(&crc, (const U8*)&w, sizeof w, TRUE);
+      sum += crc;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed((int64_t)state.iterations() * NAV_WAYPOINTS);
+}
+
+void BM_Crc16WaypointBitwise(benchmark::State& state) {
+  const auto table = RandomWaypoints();
+  for (auto _ : state) {
+    U32 sum = 0;
+    for (const WAYPOINT& w : table) {
+      U16 crc = 0;
+      for (size_t i = 0; i < sizeof w; ++i) {
+        const U8 byte = ((const U8*)&w)[i];
+        for (int bit = 7; bit >= 0; --bit) {
+          const bool top = (crc & 0x8000) != 0;
+          crc = (U16)((crc << 1) | ((byte >> bit) & 1));
+          if (top) crc ^= 0x1021;
+        }
+      }
+      sum += crc;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed((int64_t)state.iterations() * NAV_WAYPOINTS);
+}
+
 void BM_Sha1(benchmark::State& state) {
   const auto words = RandomWords((size_t)state.range(0));
   SHA1_CTX ctx;
@@ -98,6 +144,8 @@ BENCHMARK(BM_CrcstWords)->Arg(64)->Arg(61440);
 BENCHMARK(BM_CrcstWordsPortable)->Arg(64)->Arg(61440);
 BENCHMARK(BM_ZlibCrc32)->Arg(64)->Arg(61440);
 BENCHMARK(BM_Crc16)->Arg(64)->Arg(61440);
+BENCHMARK(BM_Crc16WaypointTable);
+BENCHMARK(BM_Crc16WaypointBitwise);
 BENCHMARK(BM_Sha1)->Arg(64)->Arg(61440);
 BENCHMARK(BM_OpenSslSha1)->Arg(64)->Arg(61440);
 

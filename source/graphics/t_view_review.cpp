@@ -278,7 +278,7 @@ void vRequestThumbnail(THUMBNAIL_HEADER_TYPE* p, THUMBNAIL_TYPE type, const char
     if (p->recording != nullptr) {
       p->recording->bWaypointValid = 0;
       p->recording->u32NumberOfPings = 0;
-      memset(p->recording->RecordingStartWaypoint.acName, 0, sizeof p->recording->RecordingStartWaypoint.acName);
+      memset(p->recording->RecordingStartWaypoint.sName, 0, sizeof p->recording->RecordingStartWaypoint.sName);
     }
   }
   U32 mbox = 0;

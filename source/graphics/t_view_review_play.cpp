@@ -154,8 +154,8 @@ FIGURES Figures(SR_VIEW_STATE state) {
   if (state == SR_VIEW_PLAYBACK) {
     // The name as read from the card: its field may be full, without a
     // terminating zero.
-    const char* pcName = s_played.RecordingStartWaypoint.acName;
-    const size_t field = strnlen(pcName, sizeof s_played.RecordingStartWaypoint.acName);
+    const char* pcName = s_played.RecordingStartWaypoint.sName;
+    const size_t field = strnlen(pcName, sizeof s_played.RecordingStartWaypoint.sName);
     const char* pcDot = static_cast<const char*>(memchr(pcName, '.', field));
     snprintf(f.acName, sizeof f.acName, "%.*s", (int)(pcDot != nullptr ? (size_t)(pcDot - pcName) : field), pcName);
     f.u64TotalMs = s_played.u32TotalTimeMs;
@@ -168,9 +168,9 @@ FIGURES Figures(SR_VIEW_STATE state) {
       f.s64RemainingMs = (S64)f.u64TotalMs - f.u32FromStartMs;
       f.u32RemainingKB = f.u32TotalKB > f.u32FromStartKB ? f.u32TotalKB - f.u32FromStartKB : 0;
     }
-    const U32 t = s_played.RecordingStartWaypoint.u32Time + f.u32FromStartMs / 1000;
+    const U32 t = s_played.RecordingStartWaypoint.u32DateTime + f.u32FromStartMs / 1000;
     f.u32Time = t;
-    f.bTimeValid = s_played.RecordingStartWaypoint.u32Time != 0;
+    f.bTimeValid = s_played.RecordingStartWaypoint.u32DateTime != 0;
   } else {
     snprintf(f.acName, sizeof f.acName, "%s", s_sRecordFilename);
     const U32 used = f.u32FromStartKB;
@@ -392,7 +392,7 @@ void vEnterPlayback(const SONAR_RECORD_THUMB_HEADER* pHeader, const char* pcName
   if (H_DATABASE_bFetchS32(KEY_CCST, &state)) s_s32PreviousState = state;
   (void)H_DATABASE_bUpdateValueS32(KEY_CCST, STATE_PLAYBACK, P_NORMAL);
   (void)H_DATABASE_bUpdateValueU32(KEY_CPSP, PLAYBACK_MODE_FORWARD, P_NORMAL);
-  (void)H_DATABASE_bUpdateEverythingU32(KEY_CRST, s_played.RecordingStartWaypoint.u32Time, P_NORMAL, D_UNSIGNED32,
+  (void)H_DATABASE_bUpdateEverythingU32(KEY_CRST, s_played.RecordingStartWaypoint.u32DateTime, P_NORMAL, D_UNSIGNED32,
                                         nullptr, DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateValueS32(VIEW_KEY_CURRENT, CHART_PLUS_NADSCAN_VIEW_PRIORITY, P_NORMAL);
   s_u32SpeedMenu.store(0);

@@ -1,17 +1,12 @@
 // The navigation store's least behaviour until the navigation subsystem is
-// set up: marks are kept in one table of waypoints (ids 0-2999 of table 0,
-// in the order made) at the boat's position, found again by id; export and
-// import only trace; the flash folders are erased and made as they would
-// be, and deleting everything empties the table.
+// set up: marks are made at the boat's position and added through the
+// store (T_NAV_nAddWaypoint); export and import only trace; without the
+// store, looking a waypoint up finds nothing and the flash folders are left
+// alone. Deleting everything resets the name counters
+// (the store's own delete-all is not set up yet).
 //
-// Threads: marks come from the card task and the keyboard, look-ups from
-// the views; the table is guarded by RES_NAV_DATA.
-#include <dirent.h>
+// Threads: marks come from the card task and the keyboard.
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <string>
 
 #include "common/db_types.h"
 #include "lsvc/lsvc.h"
@@ -21,12 +16,7 @@
 
 namespace {
 
-constexpr U16 NAV_WAYPOINTS = 3000;
 constexpr U8 WAYPOINT_PERMANENT = 1;
-WAYPOINT s_aWaypoints[NAV_WAYPOINTS];
-
-const char* const s_apcFolders[] = {"/usr/tessix/wpts", "/usr/tessix/routes", "/usr/tessix/tracks",
-                                    "/usr/tessix/cr_track", "/usr/tessix/sternixs"};
 
 // The boat's position in Mercator metres: FALSE when it is not known.
 BOOLEAN bBoatPosition(S32* pX, S32* pY) {
@@ -37,46 +27,30 @@ BOOLEAN bBoatPosition(S32* pX, S32* pY) {
 }
 
 // Makes a mark at the boat's position; FALSE (nothing stored) without one
-// or with the table full.
+// or when the store takes no more.
 BOOLEAN bMakeMark(const char* pcName, U8 u8Icon, WAYPOINT* pOut) {
   S32 x = 0, y = 0;
   if (!bBoatPosition(&x, &y)) {
     log_me("NAV: no position, no mark %s", pcName != nullptr ? pcName : "");
     return FALSE;
   }
-  L_MUTEX_LockWait(RES_NAV_DATA);
-  U16 slot = 0;
-  while (slot < NAV_WAYPOINTS && s_aWaypoints[slot].u8Status != 0) ++slot;
-  if (slot == NAV_WAYPOINTS) {
-    L_MUTEX_Unlock(RES_NAV_DATA);
+  WAYPOINT w;
+  memset(&w, 0, sizeof w);
+  w.vSetStatus(WAYPOINT_PERMANENT);
+  w.u8Icon = u8Icon;
+  w.u32DateTime = (U32)PLATFORM_tTime(nullptr);
+  w.pt.x = x;
+  w.pt.y = y;
+  if (pcName != nullptr) strncpy(w.sName, pcName, 11);  // at most 11 characters, terminated
+  const U16 id = T_NAV_nAddWaypoint(&w, FALSE);
+  if (id == 0xFFFF) {
     log_me("NAV: waypoint table full, no mark %s", pcName != nullptr ? pcName : "");
     return FALSE;
   }
-  WAYPOINT& w = s_aWaypoints[slot];
-  memset(&w, 0, sizeof w);
-  w.u8Status = WAYPOINT_PERMANENT;
-  w.u8Icon = u8Icon;
-  w.u32Time = (U32)PLATFORM_tTime(nullptr);
-  w.s32X = x;
-  w.s32Y = y;
-  if (pcName != nullptr) strncpy(w.acName, pcName, 11);  // at most 11 characters, terminated
+  if (const WAYPOINT* stored = T_NAV_pGetWaypoint(id)) w = *stored;
   if (pOut != nullptr) *pOut = w;
-  L_MUTEX_Unlock(RES_NAV_DATA);
-  log_me("NAV: mark %u \"%s\" at %d,%d", (unsigned)slot, w.acName, (int)x, (int)y);
+  log_me("NAV: mark %u \"%s\" at %d,%d", (unsigned)id, w.sName, (int)x, (int)y);
   return TRUE;
-}
-
-// Removes every file of a folder, then the folder.
-void vRemoveFolder(const char* pcUnitPath) {
-  const std::string dir = PLATFORM_sResolvePath(pcUnitPath);
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-      (void)unlink((dir + "/" + e->d_name).c_str());
-    }
-    closedir(d);
-  }
-  (void)rmdir(dir.c_str());
 }
 
 }  // namespace
@@ -103,26 +77,19 @@ L_UPCALL_DEFINE(void, T_NAV_vHandleMark, (void), ()) {
 }
 
 L_UPCALL_DEFINE(const WAYPOINT*, T_NAV_pGetWaypoint, (U16 u16Id), (u16Id)) {
-  if (u16Id == 0xFFFF || (u16Id & 0xF000) != 0) return nullptr;  // only table 0 holds waypoints here
-  const U16 slot = u16Id & 0x0FFF;
-  L_MUTEX_LockWait(RES_NAV_DATA);
-  const WAYPOINT* w = slot < NAV_WAYPOINTS && s_aWaypoints[slot].u8Status != 0 ? &s_aWaypoints[slot] : nullptr;
-  L_MUTEX_Unlock(RES_NAV_DATA);
-  return w;
+  (void)u16Id;
+  return nullptr;
 }
 
-L_UPCALL_DEFINE(void, T_NAV_NVRAM_vErase, (void), ()) {
-  for (const char* dir : s_apcFolders) vRemoveFolder(dir);
+L_UPCALL_DEFINE(U16, T_NAV_nAddWaypoint, (const WAYPOINT* pWaypoint, BOOLEAN bImport), (pWaypoint, bImport)) {
+  (void)bImport;
+  log_me("NAV: no navigation store, waypoint %.12s not added", pWaypoint != nullptr ? pWaypoint->sName : "");
+  return 0xFFFF;
 }
 
-L_UPCALL_DEFINE(void, T_NAV_NVRAM_vInit, (void), ()) {
-  for (const char* dir : s_apcFolders) {
-    const std::string path = PLATFORM_sResolvePath(dir);
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    if (mkdir(path.c_str(), 0777) != 0) log_me("NAV: cannot make %s", dir);
-  }
-}
+L_UPCALL_DEFINE(void, T_NAV_NVRAM_vErase, (void), ()) { log_me("NAV: no navigation store, no flash to erase"); }
+
+L_UPCALL_DEFINE(void, T_NAV_NVRAM_vInit, (void), ()) { log_me("NAV: no navigation store, no flash folders"); }
 
 L_UPCALL_DEFINE(void, T_NAV_vDeleteAllTracksWaypointsRoutes, (BOOLEAN bOverridePointOfSale),
                 (bOverridePointOfSale)) {
@@ -131,11 +98,8 @@ L_UPCALL_DEFINE(void, T_NAV_vDeleteAllTracksWaypointsRoutes, (BOOLEAN bOverrideP
     log_me("NAV: point-of-sale data kept");
     return;
   }
-  L_MUTEX_LockWait(RES_NAV_DATA);
-  memset(s_aWaypoints, 0, sizeof s_aWaypoints);
-  L_MUTEX_Unlock(RES_NAV_DATA);
   // The numbers of the next default waypoint name and the next retrace.
   H_DATABASE_bUpdateValueS32(FCID("SWID"), 0, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FCID("SIID"), 0, P_NORMAL);
-  log_me("NAV: every track, waypoint and route deleted");
+  log_me("NAV: waypoint and retrace name counters reset");
 }

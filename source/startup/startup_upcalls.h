@@ -1,8 +1,8 @@
 // Calls of the start-up, storage and alarm subsystem into later subsystems
 // (sonar, navigation data store). Each has a default with the least
-// behaviour its callers need (lsvc/l_upcall.h). The navigation defaults
-// keep the marks made here in a small store of their own
-// (startup_nav_least.cpp): export and import only trace.
+// behaviour its callers need (lsvc/l_upcall.h). Marks are made here
+// (startup_nav_least.cpp) and added through the store; export and import
+// only trace.
 #pragma once
 
 #include "common/nav_types.h"
@@ -20,10 +20,14 @@ L_UPCALL_DECLARE(void, T_NAV_DATA_vExportSelectedTracksWaypointsRoutes, (void))
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_bHandleNamedMarkWithIcon, (const char* pcName, U8 u8Icon, WAYPOINT* pWaypoint))
 // A plain mark (no card for the snapshot).
 L_UPCALL_DECLARE(void, T_NAV_vHandleMark, (void))
-// The waypoint record of the id, null for 0xFFFF or an unknown one.
+// The waypoint record of the id, null for 0xFFFF. Default: no store, null.
 L_UPCALL_DECLARE(const WAYPOINT*, T_NAV_pGetWaypoint, (U16 u16Id))
+// Adds a waypoint (status 1, 2 or 3) to this unit's table and announces it
+// to the unit link: its id, or 0xFFFF. Default: no store, 0xFFFF.
+L_UPCALL_DECLARE(U16, T_NAV_nAddWaypoint, (const WAYPOINT* pWaypoint, BOOLEAN bImport))
 // Removes the navigation store's flash folders (every file in them, then
-// the folder); makes each again when it is missing.
+// the folder); makes each again when it is missing. Default: no store,
+// a trace line.
 L_UPCALL_DECLARE(void, T_NAV_NVRAM_vErase, (void))
 L_UPCALL_DECLARE(void, T_NAV_NVRAM_vInit, (void))
 // Deletes every track, waypoint and route; in the point-of-sale state only

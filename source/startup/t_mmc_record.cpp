@@ -275,13 +275,13 @@ void MMC_RECORD_vEncodeThumbHeader(const SONAR_RECORD_THUMB_HEADER* h, U8* o) {
   vPut32(o + 8, h->u32Temperature);
   vPut32(o + 12, h->u32Pressure);
   const WAYPOINT& w = h->RecordingStartWaypoint;
-  o[16] = w.u8Status;
+  o[16] = w.u8Bits;
   o[17] = w.u8Icon;
   vPut16(o + 18, w.u16Depth);
-  vPut32(o + 20, w.u32Time);
-  vPut32(o + 24, (U32)w.s32X);
-  vPut32(o + 28, (U32)w.s32Y);
-  memcpy(o + 32, w.acName, sizeof w.acName);
+  vPut32(o + 20, w.u32DateTime);
+  vPut32(o + 24, (U32)w.pt.x);
+  vPut32(o + 28, (U32)w.pt.y);
+  memcpy(o + 32, w.sName, sizeof w.sName);
   vPut32(o + 44, h->u32NumberOfPings);
   vPut32(o + 48, h->u32TotalTimeMs);
   vPut32(o + 52, h->u32PingSizeBytes);
@@ -393,10 +393,10 @@ void vFillHeaderAtStart(const char* name) {
   WAYPOINT& w = h.RecordingStartWaypoint;
   U32 when = 0;
   valid = FALSE;
-  w.u32Time = H_DATABASE_bFetchU32(FCID("IDTM"), &when, &valid) && valid ? when : 0;
-  w.s32X = pos ? lon : 0;
-  w.s32Y = pos ? lat : 0;
-  snprintf(w.acName, sizeof w.acName, "%s.SON", name);
+  w.u32DateTime = H_DATABASE_bFetchU32(FCID("IDTM"), &when, &valid) && valid ? when : 0;
+  w.pt.x = pos ? lon : 0;
+  w.pt.y = pos ? lat : 0;
+  snprintf(w.sName, sizeof w.sName, "%s.SON", name);
 }
 
 void vSendStartToView(S32 slot) {
@@ -408,7 +408,7 @@ void vSendStartToView(S32 slot) {
   if (m == nullptr) return;
   memset(m, 0, sizeof *m);
   m->Header.Cmd = CMD_ID_PING_START;
-  m->u32StartDateTime = s_rec.header.RecordingStartWaypoint.u32Time;
+  m->u32StartDateTime = s_rec.header.RecordingStartWaypoint.u32DateTime;
   m->u32CardAvailableKB = s_rec.startVolume.u32FreeKB;
   m->u32CardSizeKB = s_rec.startVolume.u32TotalKB;
   m->u8DeviceNumber = (U8)slot;

@@ -167,14 +167,14 @@ namespace {
 bool bWriteThumbnail(BUFFERED_IO_CONTROL& thumb, BITMAP* pBitmap, bool bValid, const WAYPOINT& wp) {
   U8 header[32] = {};
   header[1] = bValid ? 1 : 0;
-  header[4] = wp.u8Status;
+  header[4] = wp.u8Bits;
   header[5] = wp.u8Icon;
   header[6] = (U8)(wp.u16Depth >> 8);
   header[7] = (U8)wp.u16Depth;
-  vBe32(header + 8, wp.u32Time);
-  vBe32(header + 12, (U32)wp.s32X);
-  vBe32(header + 16, (U32)wp.s32Y);
-  memcpy(header + 20, wp.acName, sizeof wp.acName);
+  vBe32(header + 8, wp.u32DateTime);
+  vBe32(header + 12, (U32)wp.pt.x);
+  vBe32(header + 16, (U32)wp.pt.y);
+  memcpy(header + 20, wp.sName, sizeof wp.sName);
   if (!bWrite(thumb, header, sizeof header)) return false;
   U8 line[THUMBNAIL_WIDTH * 2];
   const int bottom = pBitmap->pixels_high_full_screen - 1;
@@ -251,10 +251,10 @@ void T_MMC_vSnapshot(BITMAP* pBitmap) {
   memset(&wp, 0, sizeof wp);
   const bool bValid = T_NAV_bHandleNamedMarkWithIcon(name, MARK_ICON, &wp) != FALSE;
   if (!bValid) memset(&wp, 0, sizeof wp);
-  wp.u8Status = 0;
+  wp.u8Bits = 0;
   wp.u8Icon = 0;
-  memset(wp.acName, 0, sizeof wp.acName);
-  memcpy(wp.acName, picture, strlen(picture));
+  memset(wp.sName, 0, sizeof wp.sName);
+  memcpy(wp.sName, picture, strlen(picture));
   T_MMC_vSetFileName(picture);
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
 

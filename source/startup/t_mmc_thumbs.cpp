@@ -54,13 +54,13 @@ U16 u16Be(const U8* p) { return (U16)(p[0] << 8 | p[1]); }
 U32 u32Be(const U8* p) { return (U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]; }
 
 void vParseWaypoint(const U8* p, WAYPOINT* w) {
-  w->u8Status = p[0];
+  w->u8Bits = p[0];
   w->u8Icon = p[1];
   w->u16Depth = u16Be(p + 2);
-  w->u32Time = u32Be(p + 4);
-  w->s32X = (S32)u32Be(p + 8);
-  w->s32Y = (S32)u32Be(p + 12);
-  memcpy(w->acName, p + 16, sizeof w->acName);
+  w->u32DateTime = u32Be(p + 4);
+  w->pt.x = (S32)u32Be(p + 8);
+  w->pt.y = (S32)u32Be(p + 12);
+  memcpy(w->sName, p + 16, sizeof w->sName);
 }
 
 void vFullName(const THUMBNAIL_FILE_NODE* n, char* out) {
@@ -148,18 +148,18 @@ void vScanFolder(S32 slot, const char* folder) {
       node->eType = THUMBNAIL_RECORDING_TYPE;
       if (T_MMC_bParseRecordHeader(head, got, &h) && h.bWaypointValid) {
         node->bDateTimeValid = TRUE;
-        node->u32DateTime = h.RecordingStartWaypoint.u32Time;
-        node->s32X = h.RecordingStartWaypoint.s32X;
-        node->s32Y = h.RecordingStartWaypoint.s32Y;
+        node->u32DateTime = h.RecordingStartWaypoint.u32DateTime;
+        node->s32X = h.RecordingStartWaypoint.pt.x;
+        node->s32Y = h.RecordingStartWaypoint.pt.y;
       }
     } else {
       THUMBNAIL_FILE_HEADER h;
       node->eType = THUMBNAIL_IMAGE_TYPE;
       if (T_MMC_bParseThumbnailHeader(head, got, &h) && h.WaypointValid) {
         node->bDateTimeValid = TRUE;
-        node->u32DateTime = h.Image_Waypoint.u32Time;
-        node->s32X = h.Image_Waypoint.s32X;
-        node->s32Y = h.Image_Waypoint.s32Y;
+        node->u32DateTime = h.Image_Waypoint.u32DateTime;
+        node->s32X = h.Image_Waypoint.pt.x;
+        node->s32Y = h.Image_Waypoint.pt.y;
       }
     }
     vInsert(node);
@@ -334,7 +334,7 @@ THUMBNAIL_HEADER_TYPE* T_MMC_pFindThumbNailInListByLocation(U16 u16WaypointId) {
   std::lock_guard<std::recursive_mutex> lock(s_listMutex);
   vBuildIfNeeded();
   for (THUMBNAIL_FILE_NODE* n = s_tfnThumbNailListHead; n != nullptr; n = n->next) {
-    if (n->eType != THUMBNAIL_IMAGE_TYPE || n->s32X != wp->s32X || n->s32Y != wp->s32Y) continue;
+    if (n->eType != THUMBNAIL_IMAGE_TYPE || n->s32X != wp->pt.x || n->s32Y != wp->pt.y) continue;
     memset(&s_preview, 0, sizeof s_preview);
     s_preview.snapshot = &s_previewData;
     s_previewData.Header.WaypointValid = 0;

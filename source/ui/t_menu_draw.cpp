@@ -323,17 +323,17 @@ ROW_LABEL LabelOf(const MENU_ITEM* pItem) {
     const NAV_NAME n = NavOfKey(pItem->parameters.actionList.FourCharId, &s32Slot);
     switch (n.eSource) {
       case NAV_ROUTE:
-        vCopyName(label.acName, sizeof label.acName, n.pRoute->acName);
+        vCopyName(label.acName, sizeof label.acName, n.pRoute->sName);
         break;
       case NAV_WAYPOINT: {
-        vCopyName(label.acName, sizeof label.acName, n.pWaypoint->acName);
+        vCopyName(label.acName, sizeof label.acName, n.pWaypoint->sName);
         if (n.pWaypoint->u8Icon == KEELAR_STAYVO_ICON) pcTitle = pcText(Stayvo);
         const ICON* pLarge = n.pWaypoint->u8Icon < NAV_ICONS_LARGE ? NAV_pLargeWaypointIcon(n.pWaypoint->u8Icon) : nullptr;
         if (pLarge != nullptr) label.pIcon = pLarge;
         break;
       }
       case NAV_RECORDED_TRACK:
-        vCopyName(label.acName, sizeof label.acName, n.pHeader->acName);
+        vCopyName(label.acName, sizeof label.acName, n.pHeader->sName);
         if (const ICON* pTrack = NAV_pRecordedTrackIcon(); pTrack != nullptr) label.pIcon = pTrack;
         break;
       case NAV_NONE:
@@ -341,7 +341,7 @@ ROW_LABEL LabelOf(const MENU_ITEM* pItem) {
         break;
     }
   } else if (pItem->control == M_ACTION && pItem->priority == CURRENT_ACTIVE_ROUTE) {
-    vCopyName(label.acName, sizeof label.acName, s_CurrentTravelingRoute.acName);
+    vCopyName(label.acName, sizeof label.acName, s_CurrentTravelingRoute.sName);
   }
   if (label.acName[0] != '\0') {
     snprintf(label.acTitle, sizeof label.acTitle, "%s %s", pcTitle, label.acName);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/nav_types.h"
 #include "common/u_crc16.h"
 #include "common/u_crcst.h"
 
@@ -109,6 +110,23 @@ TEST(Crc16, RandomMessagesMatchBitwiseReference) {
     U_CRC16_vCrc16(&pieces, data.data(), (U16)cut, TRUE);
     U_CRC16_vCrc16(&pieces, data.data() + cut, (U16)(data.size() - cut), FALSE);
     ASSERT_EQ(pieces, split);
+  }
+}
+
+// The navigation store hashes its records as they lie in memory: random
+// waypoint, route, track-header and recorded-track-header records.
+TEST(Crc16, StoreRecordsMatchBitwiseReference) {
+  std::mt19937 rng(36);
+  for (size_t size : {sizeof(WAYPOINT), sizeof(ROUTE), sizeof(TRACK_HEADER), sizeof(STERNIX_HEADER)}) {
+    for (int round = 0; round < 200; round++) {
+      std::vector<U8> record(size);
+      for (U8& b : record) b = (U8)rng();
+      U16 crc = 0;
+      U_CRC16_vCrc16(&crc, record.data(), (U16)record.size(), TRUE);
+      const U8 zeros[2] = {0, 0};
+      U_CRC16_vCrc16(&crc, zeros, 2, FALSE);
+      ASSERT_EQ(crc, BitwiseCrc16(record)) << "record of " << size << " bytes";
+    }
   }
 }
 

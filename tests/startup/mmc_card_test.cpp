@@ -366,9 +366,9 @@ BOOLEAN bRecordMark(const char* pcName, U8 u8Icon, WAYPOINT* pWaypoint) {
   s_markName = pcName;
   EXPECT_EQ(u8Icon, 29);
   pWaypoint->u16Depth = 1234;
-  pWaypoint->u32Time = 0x01020304;
-  pWaypoint->s32X = -5000000;
-  pWaypoint->s32Y = 6000000;
+  pWaypoint->u32DateTime = 0x01020304;
+  pWaypoint->pt.x = -5000000;
+  pWaypoint->pt.y = 6000000;
   s_nMarks.fetch_add(1);
   if (s_bPullCardAtMark.exchange(false)) (void)PLATFORM_bRemoveCard(0);
   return TRUE;
@@ -689,18 +689,18 @@ TEST_F(MmcCard, ThumbnailListOrderBrowseLoadAndDelete) {
   };
   load(CMD_ID_LOAD_THUMBNAIL, order[0]);
   EXPECT_FALSE(dest.bWrongSizeThumbnail);
-  EXPECT_EQ(data.Header.Image_Waypoint.u32Time, 300u);
-  EXPECT_EQ(data.Header.Image_Waypoint.s32X, 1300);
+  EXPECT_EQ(data.Header.Image_Waypoint.u32DateTime, 300u);
+  EXPECT_EQ(data.Header.Image_Waypoint.pt.x, 1300);
   EXPECT_EQ(data.ImageData[0], 0xAB00);
   EXPECT_GT(dest.u32CardSizeKB, 0u);
   // A slot that scrolled on to another item before the load was handled
   // keeps what it has: the late picture is not written into it.
   load(CMD_ID_LOAD_THUMBNAIL, order[2], "/mnt/mmc0/SNAPSHOT/S00042.DAT");
-  EXPECT_EQ(data.Header.Image_Waypoint.u32Time, 300u);
+  EXPECT_EQ(data.Header.Image_Waypoint.u32DateTime, 300u);
   load(CMD_ID_LOAD_RECORDING, order[1]);
   EXPECT_EQ(record.u8Version, 193);
   EXPECT_EQ(record.u32NumberOfPings, 77u);
-  EXPECT_EQ(record.RecordingStartWaypoint.u32Time, 200u);
+  EXPECT_EQ(record.RecordingStartWaypoint.u32DateTime, 200u);
   std::ofstream(card + "/SNAPSHOT/S00005.DAT") << "short";
   load(CMD_ID_LOAD_THUMBNAIL, "/mnt/mmc0/SNAPSHOT/S00005.DAT");
   EXPECT_TRUE(dest.bWrongSizeThumbnail);

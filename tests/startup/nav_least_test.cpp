@@ -1,26 +1,32 @@
 // The navigation store as the start-up subsystem sees it before the
 // navigation subsystem is set up: marks made at the boat's position are
-// found again by id, deleting everything empties the store (kept in the
-// point-of-sale state unless overridden), and the flash folders are erased
-// and made again.
+// handed to the store's add and read back from it, and deleting everything
+// resets the name counters (kept in the point-of-sale state unless
+// overridden). The store itself is a fake installed here.
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/db_types.h"
 #include "source/core/h_database.h"
-#include "source/platform/platform.h"
 #include "source/startup/startup_upcalls.h"
 #include "tests/support/db_test_env.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 dbtest::TempInstall& s_install = dbtest::Install();
+
+std::vector<WAYPOINT> s_added;
+bool s_bStoreFull = false;
+
+U16 u16FakeAdd(const WAYPOINT* pWaypoint, BOOLEAN) {
+  if (s_bStoreFull) return 0xFFFF;
+  s_added.push_back(*pWaypoint);
+  return (U16)(s_added.size() - 1);
+}
+const WAYPOINT* pFakeGet(U16 u16Id) { return u16Id < s_added.size() ? &s_added[u16Id] : nullptr; }
 
 void vBoatAt(S32 x, S32 y) {
   H_DATABASE_bUpdateValueS32(FCID("ILON"), x, P_NORMAL);
@@ -32,54 +38,57 @@ class NavStore : public ::testing::Test {
   void SetUp() override {
     H_DATABASE_vInit();
     H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    s_added.clear();
+    s_bStoreFull = false;
+    T_NAV_nAddWaypoint_Install(&u16FakeAdd);
+    T_NAV_pGetWaypoint_Install(&pFakeGet);
+  }
+  void TearDown() override {
+    T_NAV_nAddWaypoint_Install(nullptr);
+    T_NAV_pGetWaypoint_Install(nullptr);
   }
 };
 
-TEST_F(NavStore, MarksAreFoundByTheirIds) {
+TEST_F(NavStore, MarksAreAddedToTheStoreAtTheBoat) {
   WAYPOINT wp;
   memset(&wp, 0, sizeof wp);
   EXPECT_FALSE(T_NAV_bHandleNamedMarkWithIcon("S00001", 29, &wp));  // no position: no mark
-  EXPECT_EQ(T_NAV_pGetWaypoint(0), nullptr);
+  EXPECT_TRUE(s_added.empty());
 
   vBoatAt(-5000000, 6000000);
   ASSERT_TRUE(T_NAV_bHandleNamedMarkWithIcon("S00001", 29, &wp));
-  EXPECT_EQ(wp.s32X, -5000000);
-  EXPECT_EQ(wp.s32Y, 6000000);
+  EXPECT_EQ(wp.pt.x, -5000000);
+  EXPECT_EQ(wp.pt.y, 6000000);
   vBoatAt(100, 200);
   ASSERT_TRUE(T_NAV_bHandleNamedMarkWithIcon("A NAME THAT IS TOO LONG", 28, nullptr));
   H_DATABASE_bUpdateValueU32(FCID("SWDI"), 5, P_NORMAL);
   T_NAV_vHandleMark();
 
   const struct {
-    U16 id;
-    bool found;
     S32 x;
     U8 icon;
     const char* name;
   } cases[] = {
-      {0, true, -5000000, 29, "S00001"},
-      {1, true, 100, 28, "A NAME THAT"},  // 11 characters kept
-      {2, true, 100, 5, ""},              // the plain mark: default icon, no name
-      {3, false, 0, 0, nullptr},
-      {0xFFFF, false, 0, 0, nullptr},
-      {0x1000, false, 0, 0, nullptr},  // another table
-      {2999, false, 0, 0, nullptr},
-      {3000, false, 0, 0, nullptr},
+      {-5000000, 29, "S00001"},
+      {100, 28, "A NAME THAT"},  // 11 characters kept
+      {100, 5, ""},              // the plain mark: default icon, no name (the store names it)
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    const WAYPOINT* w = T_NAV_pGetWaypoint(c.id);
-    ASSERT_EQ(w != nullptr, c.found);
-    if (w == nullptr) continue;
-    EXPECT_EQ(w->s32X, c.x);
-    EXPECT_EQ(w->u8Icon, c.icon);
-    EXPECT_EQ(std::string(w->acName, strnlen(w->acName, sizeof w->acName)), c.name);
+  ASSERT_EQ(s_added.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const WAYPOINT& w = s_added[i];
+    EXPECT_EQ(w.u8Status(), WP_STATUS_PERMANENT);
+    EXPECT_FALSE(w.bHide());
+    EXPECT_FALSE(w.bWpNotShared());
+    EXPECT_EQ(w.pt.x, cases[i].x);
+    EXPECT_EQ(w.u8Icon, cases[i].icon);
+    EXPECT_EQ(std::string(w.sName, strnlen(w.sName, sizeof w.sName)), cases[i].name);
   }
+  s_bStoreFull = true;
+  EXPECT_FALSE(T_NAV_bHandleNamedMarkWithIcon("FULL", 1, &wp));
 }
 
-TEST_F(NavStore, DeletingEverythingKeepsPointOfSaleDataUnlessOverridden) {
-  vBoatAt(1, 2);
+TEST_F(NavStore, DeletingEverythingKeepsPointOfSaleCountersUnlessOverridden) {
   const struct {
     SYSTEM_STATE state;
     BOOLEAN override;
@@ -89,35 +98,13 @@ TEST_F(NavStore, DeletingEverythingKeepsPointOfSaleDataUnlessOverridden) {
                {STATE_NORMAL_RUN, FALSE, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
-    ASSERT_TRUE(T_NAV_bHandleNamedMarkWithIcon("M", 1, nullptr));
     H_DATABASE_bUpdateValueS32(FCID("SWID"), 7, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID("CCST"), c.state, P_NORMAL);
     T_NAV_vDeleteAllTracksWaypointsRoutes(c.override);
-    EXPECT_EQ(T_NAV_pGetWaypoint(0) != nullptr, c.kept);
     S32 swid = -1;
     EXPECT_TRUE(H_DATABASE_bFetchS32(FCID("SWID"), &swid));
     EXPECT_EQ(swid, c.kept ? 7 : 0);
-    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
   }
-}
-
-TEST_F(NavStore, FlashFoldersAreErasedAndMadeAgain) {
-  const char* const folders[] = {"wpts", "routes", "tracks", "cr_track", "sternixs"};
-  const std::string base = PLATFORM_sResolvePath("/usr/tessix");
-  fs::create_directories(base + "/wpts");
-  std::ofstream(base + "/wpts/w0001") << "old";
-  std::ofstream(base + "/keep.txt") << "settings";  // not the store's
-  T_NAV_NVRAM_vInit();
-  for (const char* f : folders) EXPECT_TRUE(fs::is_directory(base + "/" + f)) << f;
-  EXPECT_TRUE(fs::exists(base + "/wpts/w0001"));  // made only where missing
-  std::ofstream(base + "/tracks/t0003") << "track";
-  T_NAV_NVRAM_vErase();
-  for (const char* f : folders) EXPECT_FALSE(fs::exists(base + "/" + f)) << f;
-  EXPECT_TRUE(fs::exists(base + "/keep.txt"));
-  T_NAV_NVRAM_vErase();  // nothing left to erase: no harm
-  T_NAV_NVRAM_vInit();
-  for (const char* f : folders) EXPECT_TRUE(fs::is_empty(base + "/" + f)) << f;
 }
 
 }  // namespace

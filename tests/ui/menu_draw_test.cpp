@@ -151,7 +151,7 @@ const char* UnitsText(DATA_TYPE type) {
 
 ROUTE RouteNamed(const char* name) {
   ROUTE r{};
-  strncpy(r.acName, name, sizeof r.acName);
+  strncpy(r.sName, name, sizeof r.sName);
   return r;
 }
 

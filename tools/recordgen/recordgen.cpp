@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
   h.u8Version = MMC_RECORD_THUMB_VERSION;
   h.u8WaterType = 0;
   h.bWaypointValid = 1;
-  h.RecordingStartWaypoint.u32Time = START_TIME;
-  h.RecordingStartWaypoint.s32X = LON_MM;
-  h.RecordingStartWaypoint.s32Y = LAT_MM;
-  snprintf(h.RecordingStartWaypoint.acName, sizeof h.RecordingStartWaypoint.acName, "R00001.SON");
+  h.RecordingStartWaypoint.u32DateTime = START_TIME;
+  h.RecordingStartWaypoint.pt.x = LON_MM;
+  h.RecordingStartWaypoint.pt.y = LAT_MM;
+  snprintf(h.RecordingStartWaypoint.sName, sizeof h.RecordingStartWaypoint.sName, "R00001.SON");
   h.u32NumberOfPings = pings;
   h.u32TotalTimeMs = (pings - 1) * PING_PERIOD_MS;
   h.u32PingSizeBytes = lastBytes;

@@ -1,0 +1,34 @@
+// Installs the navigation data store's functions into the upward calls of
+// the subsystems below it.
+#include "source/navstore/navstore_install.h"
+
+#include "lsvc/lsvc.h"
+#include "lsvc/lsvc_upcalls.h"
+#include "source/navstore/t_nav_nvram_flashnand.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/startup/startup_upcalls.h"
+#include "source/ui/ui_upcalls.h"
+
+namespace {
+
+const WAYPOINT* pGetWaypoint(U16 u16Id) { return T_NAV_TWR_pGetWaypoint(u16Id); }
+
+// The navigation task's start as far as the store goes: the store is loaded
+// from flash once, then the task serves its mailbox as a placeholder.
+void vNavTask(void) {
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  T_NAV_vInitTracksWaypointsRoutes();
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  L_TASK_vServePlaceholder({M_NAV}, {SEMA_KEYBOARD_LONG_GOTO});
+}
+
+}  // namespace
+
+void NAVSTORE_vInstall(void) {
+  T_NAV_pGetWaypoint_Install(&pGetWaypoint);
+  T_NAV_nAddWaypoint_Install(&T_NAV_TWR_nAddWaypoint);
+  T_NAV_NVRAM_vInit_Install(&NAV_NVRAM_vInit);
+  T_NAV_NVRAM_vErase_Install(&NAV_NVRAM_vErase);
+  T_NAV_vCopyRoute_Install(&T_NAV_TWR_vCopyRoute);
+  T_NAV_vMain_Install(&vNavTask);
+}

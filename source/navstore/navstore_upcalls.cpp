@@ -1,0 +1,60 @@
+// Defaults of the navigation data store's upward calls: the least their
+// callers need until the waypoint manager, the unit-link accessory and the
+// navigation task install their own.
+#include "source/navstore/navstore_upcalls.h"
+
+#include <stdio.h>
+
+#include "common/db_types.h"
+#include "source/core/h_database.h"
+#include "source/navstore/t_nav_twr.h"
+
+L_UPCALL_DEFINE(char*, T_NAV_GROUP_pGetDefaultWaypointName, (void), ()) {
+  static char s_acName[16];
+  const S32 next = T_NAV_s32GetMaxWayPointCounter() + 1;
+  snprintf(s_acName, sizeof s_acName, "WP%03d", (int)next);
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("SWID"), next, P_NORMAL, D_UNKNOWN, nullptr, 0);
+  return s_acName;
+}
+
+L_UPCALL_DEFINE(char*, T_NAV_GROUP_pGetDefaultRouteName, (void), ()) {
+  static char s_acName[24];
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    const ROUTE* r = T_NAV_pGetRoute(i);
+    if (r->nCount() == 0 && r->u32DateTime == 0) {
+      snprintf(s_acName, sizeof s_acName, "RT%03d", (int)i + 1);
+      return s_acName;
+    }
+  }
+  return nullptr;
+}
+
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vDeleteAllInstancesFromGroup, (U16 u16GroupId, U16 u16ItemId),
+                (u16GroupId, u16ItemId)) {
+  (void)u16GroupId;
+  (void)u16ItemId;
+}
+
+L_UPCALL_DEFINE(BOOLEAN, T_GATEWAY_NAV_bIsParticipating, (void), ()) { return FALSE; }
+// Without a link accessory there is room: 2950 waypoint places, 50 routes.
+L_UPCALL_DEFINE(S16, T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints, (void), ()) { return 2950; }
+L_UPCALL_DEFINE(S16, T_GATEWAY_NAV_s16GetConjunxEmptyRoutes, (void), ()) { return 50; }
+L_UPCALL_DEFINE(S16, T_GATEWAY_NAV_s16AvailableLocalRoutes, (void), ()) {
+  S16 free = 0;
+  T_NAV_vGetRouteStatus(nullptr, nullptr, &free);
+  return free;
+}
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendStorageUpdate, (void), ()) { return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointAdd, (const WAYPOINT* pWaypoint), (pWaypoint)) { (void)pWaypoint; return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointEdit, (U16 u16Id, const WAYPOINT* pWaypoint), (u16Id, pWaypoint)) { (void)u16Id; (void)pWaypoint; return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointDel, (const WAYPOINT* pWaypoint), (pWaypoint)) { (void)pWaypoint; return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteAdd, (const ROUTE* pRoute), (pRoute)) { (void)pRoute; return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteSave, (U16 u16Index, const ROUTE* pRoute), (u16Index, pRoute)) { (void)u16Index; (void)pRoute; return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteDelete, (const ROUTE* pRoute), (pRoute)) { (void)pRoute; return 0; }
+
+L_UPCALL_DEFINE(void, T_NAV_NETWORK_vAddWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) { (void)u16Id; (void)u16Count; }
+L_UPCALL_DEFINE(void, T_NAV_NETWORK_vEditWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) { (void)u16Id; (void)u16Count; }
+L_UPCALL_DEFINE(void, T_NAV_NETWORK_vDeleteWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) { (void)u16Id; (void)u16Count; }
+L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedWaypoint, (U16 u16Id), (u16Id)) { (void)u16Id; }
+L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index), (u16Index)) { (void)u16Index; }
+L_UPCALL_DEFINE(U16, T_NAV_GROUP_DATA_nGetRootGroup, (void), ()) { return NAV_NONE_ID; }

@@ -1,0 +1,268 @@
+// Killing the unit at any moment loses no item whose save had returned.
+//
+// The test runs this program again as a child that adds, overwrites and
+// deletes waypoints and routes in a loop, announcing on a pipe each change
+// before it starts and each result after it returned. The parent kills the
+// child at a random moment, then loads the store as the next start would:
+// every item the announcements say was stored is there byte for byte, every
+// deleted one is gone, and nothing else differs except the one change that
+// was under way (old or new, never garbage).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/db_types.h"
+#include "lsvc/lsvc.h"
+#include "source/core/h_database.h"
+#include "source/navstore/navstore_install.h"
+#include "source/navstore/t_nav_nvram_flashnand.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/platform/platform.h"
+#include "tests/support/db_test_env.h"
+
+namespace {
+
+dbtest::TempInstall& s_install = dbtest::Install();
+
+constexpr int kChildFd = 3;
+#ifdef TESSIX_SANITIZED
+constexpr int kRuns = 12;
+#else
+constexpr int kRuns = 40;
+#endif
+const char* const kSeedEnv = "TESSIX_NAVSTORE_CRASH_SEED";
+
+enum : U8 { BEGIN = 0, END = 1 };
+enum : U8 { KIND_WAYPOINT = 0, KIND_ROUTE = 1 };
+enum : U8 { OP_ADD = 0, OP_SAVE = 1, OP_DELETE = 2 };
+
+// One announcement; smaller than PIPE_BUF, so written whole.
+struct Msg {
+  U32 seq;
+  U8 phase, kind, op, pad;
+  U16 slot;  // 0xFFFF: not known yet (an add) or nothing stored
+  U16 pad2;
+  U8 record[128];
+};
+
+void vLoad() {
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  T_NAV_vInitTracksWaypointsRoutes();
+  L_MUTEX_Unlock(RES_NAV_DATA);
+}
+
+void vPrepare() {
+  H_DATABASE_vInit();
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  NAVSTORE_vInstall();
+  std::filesystem::create_directories(PLATFORM_sResolvePath("/usr/tessix"));
+  vLoad();
+}
+
+std::vector<U16> UsedWaypoints() {
+  std::vector<U16> v;
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s)
+    if (T_NAV_TWR_pGetWaypoint(s)->u8Status() != WP_STATUS_FREE) v.push_back(s);
+  return v;
+}
+std::vector<U16> UsedRoutes() {
+  std::vector<U16> v;
+  for (U16 i = 0; i < NAV_ROUTES; ++i)
+    if (T_NAV_pGetRoute(i)->nCount() != 0 || T_NAV_pGetRoute(i)->u32DateTime != 0) v.push_back(i);
+  return v;
+}
+
+// ------------------------------------------------------------ the child
+
+TEST(NavStoreCrashChild, ChangeLoop) {
+  const char* seed = getenv(kSeedEnv);
+  if (seed == nullptr) GTEST_SKIP() << "runs only as the child of NavStoreCrash";
+  vPrepare();
+  std::mt19937 rng((U32)strtoul(seed, nullptr, 10));
+  for (U32 seq = 1; seq < 1000000; ++seq) {
+    Msg m{};
+    m.seq = seq;
+    m.phase = BEGIN;
+    const std::vector<U16> wps = UsedWaypoints(), routes = UsedRoutes();
+    const bool route = rng() % 3 == 0;
+    m.kind = route ? KIND_ROUTE : KIND_WAYPOINT;
+    const size_t used = route ? routes.size() : wps.size();
+    m.op = used == 0 || (used < (route ? 20u : 150u) && rng() % 2 == 0) ? OP_ADD : (U8)(1 + rng() % 2);
+    m.slot = m.op == OP_ADD ? 0xFFFF : (route ? routes : wps)[rng() % used];
+    WAYPOINT w{};
+    ROUTE r{};
+    if (route) {
+      r.vSetCount(1 + rng() % 50);
+      r.vSetHide(rng() % 2);
+      r.u32DateTime = 1 + rng();
+      snprintf(r.sName, sizeof r.sName, "ROUTE %u", (unsigned)seq);
+      for (U32 i = 0; i < r.nCount(); ++i) r.anWaypoint[i] = wps.empty() ? (U16)i : wps[rng() % wps.size()];
+      memcpy(m.record, &r, sizeof r);
+    } else {
+      w.vSetStatus(WP_STATUS_PERMANENT);
+      w.vSetHide(rng() % 2);
+      w.u8Icon = (U8)(rng() % 72);
+      w.u16Depth = (U16)rng();
+      w.u32DateTime = 1 + rng();
+      w.pt.x = (S32)rng();
+      w.pt.y = (S32)rng();
+      snprintf(w.sName, sizeof w.sName, "K%u", (unsigned)seq);
+      memcpy(m.record, &w, sizeof w);
+    }
+    if (m.op == OP_DELETE) memset(m.record, 0, sizeof m.record);
+    ASSERT_EQ(write(kChildFd, &m, sizeof m), (ssize_t)sizeof m);
+
+    U16 slot = m.slot;
+    if (route) {
+      if (m.op == OP_ADD) slot = T_NAV_u16RouteAdd(&r);
+      if (m.op == OP_SAVE) ASSERT_TRUE(T_NAV_bSaveRoute(slot, &r, FALSE));
+      if (m.op == OP_DELETE) ASSERT_TRUE(T_NAV_bDeleteRoute(slot, FALSE));
+    } else {
+      if (m.op == OP_ADD) slot = T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+      if (m.op == OP_SAVE) T_NAV_vSaveWaypoint(slot, &w, FALSE, FALSE);
+      if (m.op == OP_DELETE) ASSERT_TRUE(T_NAV_bDeleteWaypoint(slot, FALSE));
+    }
+    m.phase = END;
+    m.slot = slot;
+    memset(m.record, 0, sizeof m.record);
+    if (slot != 0xFFFF && m.op != OP_DELETE) {
+      if (route) memcpy(m.record, T_NAV_pGetRoute(slot), sizeof(ROUTE));
+      else memcpy(m.record, T_NAV_TWR_pGetWaypoint(slot), sizeof(WAYPOINT));
+    }
+    ASSERT_EQ(write(kChildFd, &m, sizeof m), (ssize_t)sizeof m);
+  }
+}
+
+// ------------------------------------------------------------ the parent
+
+pid_t StartChild(U32 seed, int* pReadFd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  setenv(kSeedEnv, std::to_string(seed).c_str(), 1);
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<char*> argv = {(char*)exe.c_str(), (char*)"--gtest_filter=NavStoreCrashChild.ChangeLoop", nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], kChildFd);
+    int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  unsetenv(kSeedEnv);
+  close(fds[1]);
+  *pReadFd = fds[0];
+  return pid;
+}
+
+using Bytes = std::vector<U8>;
+using Model = std::map<U16, Bytes>;  // slot -> record as stored
+
+struct Models {
+  Model waypoints, routes;
+};
+
+Models FromTables() {
+  Models m;
+  for (U16 s : UsedWaypoints()) {
+    const U8* p = (const U8*)T_NAV_TWR_pGetWaypoint(s);
+    m.waypoints[s] = Bytes(p, p + sizeof(WAYPOINT));
+  }
+  for (U16 i : UsedRoutes()) {
+    const U8* p = (const U8*)T_NAV_pGetRoute(i);
+    m.routes[i] = Bytes(p, p + sizeof(ROUTE));
+  }
+  return m;
+}
+
+// Every slot of the loaded tables equals the model, except those of the
+// change under way, which hold its old or its new record.
+void vCheck(const Model& expected, const Model& loaded, const Msg* pending, U8 kind, size_t size, int run) {
+  const bool pendingHere = pending != nullptr && pending->kind == kind;
+  int extra = 0;
+  for (const auto& [slot, bytes] : loaded) {
+    auto e = expected.find(slot);
+    if (e != expected.end() && e->second == bytes) continue;
+    const bool isNew = pendingHere && pending->op != OP_DELETE && memcmp(bytes.data(), pending->record, size) == 0 &&
+                       (pending->slot == 0xFFFF || pending->slot == slot);
+    EXPECT_TRUE(isNew) << "run " << run << ": kind " << (int)kind << " slot " << slot << " holds a record nobody saved";
+    if (e == expected.end()) ++extra;
+  }
+  EXPECT_LE(extra, 1) << "run " << run;
+  for (const auto& [slot, bytes] : expected) {
+    if (loaded.count(slot) != 0) continue;
+    const bool deleting = pendingHere && pending->op == OP_DELETE && pending->slot == slot;
+    EXPECT_TRUE(deleting) << "run " << run << ": kind " << (int)kind << " slot " << slot << " lost";
+  }
+}
+
+TEST(NavStoreCrash, EveryReturnedSaveSurvivesSigkill) {
+  vPrepare();
+  NAV_NVRAM_vErase();
+  NAV_NVRAM_vInit();
+  vLoad();
+  Models model = FromTables();
+  std::mt19937 rng(36);
+  int kills = 0, changes = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    int readFd = -1;
+    const pid_t pid = StartChild(rng(), &readFd);
+    ASSERT_GT(pid, 0);
+    struct pollfd p = {readFd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 20000), 1) << "child did not start";
+    struct timespec delay = {0, (long)(rng() % 30000) * 1000};
+    nanosleep(&delay, nullptr);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++kills;
+
+    Msg m;
+    Msg pending{};
+    bool open = false;
+    while (read(readFd, &m, sizeof m) == (ssize_t)sizeof m) {
+      if (m.phase == BEGIN) {
+        pending = m;
+        open = true;
+        continue;
+      }
+      open = false;
+      ++changes;
+      if (m.slot == 0xFFFF) continue;
+      Model& target = m.kind == KIND_ROUTE ? model.routes : model.waypoints;
+      const size_t size = m.kind == KIND_ROUTE ? sizeof(ROUTE) : sizeof(WAYPOINT);
+      if (m.op == OP_DELETE) target.erase(m.slot);
+      else target[m.slot] = Bytes(m.record, m.record + size);
+    }
+    close(readFd);
+
+    vLoad();  // what the next start loads
+    const Models loaded = FromTables();
+    vCheck(model.waypoints, loaded.waypoints, open ? &pending : nullptr, KIND_WAYPOINT, sizeof(WAYPOINT), run);
+    vCheck(model.routes, loaded.routes, open ? &pending : nullptr, KIND_ROUTE, sizeof(ROUTE), run);
+    for (const char* dir : {"/usr/tessix/wpts", "/usr/tessix/routes"})
+      for (const auto& e : std::filesystem::directory_iterator(PLATFORM_sResolvePath(dir)))
+        EXPECT_EQ(e.path().extension(), "") << "left after the scan: " << e.path();
+    model = loaded;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(kills, kRuns - 3);
+  EXPECT_GT(changes, kRuns);  // the children got some work done before the kill
+}
+
+}  // namespace
