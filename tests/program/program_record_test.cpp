@@ -389,7 +389,17 @@ TEST_F(ProgramRecord, TheZoomPaneAtTheEndOfAFixedRecording) {
   std::vector<U16> pane((size_t)ZOOM_WIDTH * (ABOVE_READOUTS - BELOW_BANNER));
   for (int r0 = BELOW_BANNER; r0 < ABOVE_READOUTS; ++r0)
     for (int x = 0; x < ZOOM_WIDTH; ++x) pane[(size_t)(r0 - BELOW_BANNER) * ZOOM_WIDTH + x] = px[(size_t)r0 * 800 + x];
+#if defined(TESSIX_SANITIZED)
+  // Several times slower, the unit may pace its columns differently, and
+  // the smoothed depth that places the band may end a metre apart: the
+  // pane must hold the recording's echoes, the picture is compared in the
+  // plain build.
+  size_t coloured = 0;
+  for (U16 p : pane) coloured += p != 0xFFFF && p != 0x0000;
+  EXPECT_GT(coloured, pane.size() / 20) << "an empty zoom pane";
+#else
   ExpectMatchesGolden(pane.data(), ZOOM_WIDTH, ABOVE_READOUTS - BELOW_BANNER, ZOOM_WIDTH, "review/playback_end_zoom");
+#endif
   EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
 }
 

@@ -31,7 +31,9 @@ struct DEVICE {
 
 // Held over each transfer: one ping at a time reaches the device.
 std::mutex s_lock;
-std::map<int, DEVICE> s_devices;
+// Never destroyed: the ping thread may still be in a transfer while the
+// process ends.
+std::map<int, DEVICE>& s_devices = *new std::map<int, DEVICE>;
 
 // A connected socket for the path, or -1 with errno set.
 int nConnect(const std::string& path) {
