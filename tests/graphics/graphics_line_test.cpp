@@ -321,3 +321,20 @@ TEST_F(GraphicsPolyFill, LongOutlinesAreHandedOnWithoutLosingAnEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the chart engine the outline reaches the least default: nothing
+// is added and the clip still succeeds.
+TEST(GraphicsPolyFillDefault, WithoutTheEngineNoEdgeIsAdded) {
+  static GL_POLYFILL fill;  // 1 MiB edge table
+  fill.polyctx.pixdim = PIXELDIM{200, 100};
+  fill.polyctx.scrbox = GL_BOUNDINGBOX{0, 0, 199, 99};
+  fill.status = GL_POLYFILL_NOCLIP;
+  fill.gtblnoedges = 0;
+  std::vector<POINT> v = {Pt(10, 10), Pt(10, 50), Pt(60, 50), Pt(10, 10)};
+  EXPECT_EQ(GR_STATUS_SUCCESS, U_POLY_eClipSegment(&fill, v.data(), (S32)v.size()));
+  EXPECT_EQ(0, fill.gtblnoedges);
+}
+
+}  // namespace
