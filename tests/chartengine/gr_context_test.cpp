@@ -2,8 +2,11 @@
 // rotation context, as exact results.
 #include <gtest/gtest.h>
 
+#include "chartengine/chartengine_install.h"
 #include "chartengine/gf_text.h"
 #include "chartengine/gr_context.h"
+#include "source/core/core_upcalls.h"
+#include "source/graphics/g_bitmap.h"
 #include "tests/chartengine/engine_canvas.h"
 
 namespace {
@@ -182,6 +185,32 @@ TEST(ChartContext, RotationQuadrantsResidualsAndPoints) {
   EXPECT_EQ(1, rc.Quadrant);
   EXPECT_EQ(1024, rc.IntCosAngle);
   EXPECT_EQ(0, rc.CenterX);
+}
+
+// The platform set-up installs the engine's palette (colour table from
+// entry 148: engine colour 31 is entry 179, bitmap code 15 entry 163) and
+// its three fonts.
+TEST(ChartContext, PlatformSetUpInstallsPaletteAndFonts) {
+  CHARTENGINE_vInstall();
+  gr_AddFont(nullptr, 0);
+  H_PLATFORM_vSetupChartPalette();
+  H_PLATFORM_vSetupChartFonts();
+  const COLOR saved179 = gCOLOR_pcolColorTable[179], saved163 = gCOLOR_pcolColorTable[163];
+  gCOLOR_pcolColorTable[179] = 0xC5F7;
+  gCOLOR_pcolColorTable[163] = 0x1234;
+  std::vector<U32> buf(4);
+  GR_CONTEXT gc{};
+  gr_InitGC(&gc, 2, 4, buf.data());
+  EXPECT_EQ(GR_STATUS_SUCCESS, gr_SetColor(&gc, 31));
+  EXPECT_EQ(0xC5F7u, gr_GetColor(&gc));
+  EXPECT_EQ(0x1234, gr_PaletteColour(15));
+  gCOLOR_pcolColorTable[179] = saved179;
+  gCOLOR_pcolColorTable[163] = saved163;
+  const char* names[3] = {"Zavidodas06x09", "Zavidodas06x11", "Zavidodas09x15"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(nullptr, gr_GetFont(i));
+    EXPECT_STREQ(names[i], reinterpret_cast<const char*>(gr_GetFont(i)->FontDescr));
+  }
 }
 
 }  // namespace
