@@ -132,6 +132,14 @@ TEST_F(ChartText, TurnedZoomedBitmapCoversItsTurnedCells) {
   for (int x = 5; x <= 7; ++x)
     for (int row = 4; row <= 9; ++row) EXPECT_EQ(0xFFFF, c.px(x, row)) << x << "," << row;
   EXPECT_EQ(5, gc->cp.px);  // the pen stays
+  // A zoom of 0 counts as 1.
+  EngineCanvas z(20, 20);
+  gr_InitBitmap(z.ctx(), bmp, 41, 3, 3, 6, 1);
+  gr_SetBitmapZoom(z.ctx(), 0, 0);
+  gr_SetBitmapDirection(z.ctx(), 2);
+  gr_SetAbsPenPos(z.ctx(), 10, 10);
+  gr_PrintBitmapWithType(z.ctx(), 41, 0);
+  EXPECT_EQ(9, z.Count());
   // Transparent colour code 1 leaves the pixels while the flag is set.
   EngineCanvas t(20, 20);
   gr_InitBitmap(t.ctx(), bmp, 41, 3, 3, 6, 1);
