@@ -25,7 +25,7 @@ std::vector<POINT> Offsets(size_t n, S32 range) {
 }
 
 constexpr S32 kScale = 3 << 18;  // 0.75 pixel per Mercator metre
-const GP_ROTCONTEXT kRot{350, 962};  // about 20°
+const GP_ROTCONTEXT kRot{.IntSinAngle = 350, .IntCosAngle = 962};  // about 20°
 const POINT kCentre{400, 300};
 
 void BM_ProjectChartFixedPoint(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // The program's entry point. Each subsystem installs the functions that the
 // subsystems below it call upward, from the bottom up; then the kernel
 // services read the options and run the start sequence.
+#include "chartengine/chartengine_install.h"
 #include "lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/graphics/graphics_upcalls.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   STARTUP_vInstall();
   SONAR_vInstall();
   HISTORY_vInstall();
+  CHARTENGINE_vInstall();
   NAVSTORE_vInstall();
   SERIAL_vInstall();
   UNITNET_vInstall();

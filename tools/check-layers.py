@@ -12,8 +12,8 @@ usage: check-layers.py BUILD_DIR
 import os, re, subprocess, sys
 
 ORDER = ["tessix_platform", "tessix_slp", "tessix_lsvc", "tessix_common", "tessix_data", "tessix_core",
-         "tessix_navcalc", "tessix_graphics", "tessix_ui", "tessix_startup", "tessix_sonar", "tessix_history", "tessix_navstore", "tessix_serial",
-         "tessix_unitnet", "tessix_chartengine",
+         "tessix_navcalc", "tessix_graphics", "tessix_ui", "tessix_startup", "tessix_sonar", "tessix_history",
+         "tessix_chartengine", "tessix_navstore", "tessix_serial", "tessix_unitnet",
          "tessix_lakechart", "tessix_imagery", "tessix_html"]
 
 

@@ -1,7 +1,7 @@
 // The chart engine's scanline polygon filler: the filler record and the
 // entry that takes polygon outlines into its edge table. The entry is an
-// upward call of the graphics library (see graphics_upcalls.h); its default
-// is the edge intake below, which the chart engine may replace.
+// upward call of the graphics library (see graphics_upcalls.h), installed by
+// the chart engine (chartengine/gr_fill.h); the default adds nothing.
 #pragma once
 
 #include "common/types.h"
@@ -75,5 +75,6 @@ struct GL_POLYFILL {
 // logical coordinates with y upward; row = ph - 1 - y). Horizontal edges are
 // skipped. Returns GR_STATUS_EDGE_TABLE_FULL (nothing added) when count plus
 // the edges already held exceeds 65535; success at once for fewer than 2
-// vertices or a fill that skips this polygon.
+// vertices or a fill that skips this polygon. Default: a trace line, nothing
+// added.
 L_UPCALL_DECLARE(U32, gr_PolyFillAddVertices, (GL_POLYFILL* fill, const SINT* vertices, SINT count))

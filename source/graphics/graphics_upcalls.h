@@ -4,7 +4,7 @@
 // (lsvc/l_upcall.h).
 //
 //  - gr_PolyFillAddVertices (chart engine): source/graphics/gr_polyfill.h;
-//    its default is the filler's own edge intake.
+//    default: a trace line, nothing added.
 #pragma once
 
 #include "common/db_types.h"

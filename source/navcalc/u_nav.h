@@ -10,11 +10,24 @@
 #include "common/language.h"
 #include "common/types.h"
 
-// The drawing library's rotation context, as far as the screen geometry reads
-// it: sine and cosine of the view rotation × 1024, truncated toward zero.
+// The chart engine's rotation context (its operations: chartengine/
+// gr_context.h). The screen geometry reads the sine and cosine of the view
+// rotation × 1024, truncated toward zero. Area origins and size are
+// {x, y} pairs.
+struct GR_CONTEXT;
 struct GP_ROTCONTEXT {
-  S32 IntSinAngle;
+  F64 AngleRad;   // the normalised angle, radians
+  F64 AngleNorm;  // the residual after whole quarter turns, radians
+  S32 Quadrant;   // 1 to 4
+  S32 CenterX, CenterY;
+  S32 CurrX, CurrY, PrevRotX, PrevRotY, x, y, xrot, yrot;
+  GR_CONTEXT* pSrcGC;
+  S32 RotAreaSrcOrg[2], RotAreaDestOrg[2];
+  S32 RotAreaDim[2];  // area size minus one
+  S32 IntSinAngle;    // sin(AngleRad) * 1024, truncated
   S32 IntCosAngle;
+  S32 IntShearX;  // tan(-AngleNorm / 2) * 1024, truncated
+  S32 IntShearY;  // sin(AngleNorm) * 1024, truncated
 };
 
 // Date, time and position formats (the key SIPF holds the last three).

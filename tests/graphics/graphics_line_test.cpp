@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "source/graphics/gr_polyfill.h"
@@ -225,8 +226,34 @@ TEST(GraphicsPolygon, ClipInPlaceNeverWritesBeyondTheCallersArray) {
   EXPECT_EQ(-50, zig[0].y);
 }
 
+// The polygon clipper hands its outlines to the chart engine's edge intake;
+// this test takes them itself: each non-horizontal edge with its upper end
+// (smaller row) first, x in 1/1024 pixels.
+U32 eTestIntake(GL_POLYFILL* fill, const SINT* vertices, SINT count) {
+  if ((S64)count + fill->gtblnoedges > 65535) return GR_STATUS_EDGE_TABLE_FULL;
+  if (count < 2 || fill->status == GL_POLYFILL_SKIP) return GR_STATUS_SUCCESS;
+  const S64 height = fill->polyctx.pixdim.ph;
+  for (SINT i = 0; i + 1 < count; ++i) {
+    S64 xa = vertices[2 * i], ya = height - 1 - vertices[2 * i + 1];
+    S64 xb = vertices[2 * i + 2], yb = height - 1 - vertices[2 * i + 3];
+    if (ya == yb) continue;
+    if (ya > yb) {
+      std::swap(xa, xb);
+      std::swap(ya, yb);
+    }
+    const SINT n = fill->gtblnoedges++;
+    fill->edgestable.ymin[n] = (SINT)ya;
+    fill->edgestable.ymax[n] = (SINT)yb;
+    fill->edgestable.xval[n] = (SINT)(xa * 1024);
+    fill->edgestable.invslope[n] = (SINT)(((xb - xa) * 1024) / (yb - ya));
+  }
+  return GR_STATUS_SUCCESS;
+}
+
 class GraphicsPolyFill : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { gr_PolyFillAddVertices_Install(&eTestIntake); }
+  static void TearDownTestSuite() { gr_PolyFillAddVertices_Install(nullptr); }
   static GL_POLYFILL* Fill() {
     static GL_POLYFILL fill;  // 1 MiB edge table
     return &fill;
@@ -291,6 +318,23 @@ TEST_F(GraphicsPolyFill, LongOutlinesAreHandedOnWithoutLosingAnEdge) {
     EXPECT_EQ(std::min(rowA, rowB), f->edgestable.ymin[e]) << e;
     EXPECT_EQ(std::max(rowA, rowB), f->edgestable.ymax[e]) << e;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without the chart engine the outline reaches the least default: nothing
+// is added and the clip still succeeds.
+TEST(GraphicsPolyFillDefault, WithoutTheEngineNoEdgeIsAdded) {
+  static GL_POLYFILL fill;  // 1 MiB edge table
+  fill.polyctx.pixdim = PIXELDIM{200, 100};
+  fill.polyctx.scrbox = GL_BOUNDINGBOX{0, 0, 199, 99};
+  fill.status = GL_POLYFILL_NOCLIP;
+  fill.gtblnoedges = 0;
+  std::vector<POINT> v = {Pt(10, 10), Pt(10, 50), Pt(60, 50), Pt(10, 10)};
+  EXPECT_EQ(GR_STATUS_SUCCESS, U_POLY_eClipSegment(&fill, v.data(), (S32)v.size()));
+  EXPECT_EQ(0, fill.gtblnoedges);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 namespace {
 
-const GP_ROTCONTEXT kNoTurn{0, 1024};
-const GP_ROTCONTEXT kQuarterTurn{1024, 0};  // 90° counter-clockwise
+const GP_ROTCONTEXT kNoTurn{.IntSinAngle = 0, .IntCosAngle = 1024};
+const GP_ROTCONTEXT kQuarterTurn{.IntSinAngle = 1024, .IntCosAngle = 0};  // 90° counter-clockwise
 
 TEST(ScreenProjection, ChartPane) {
   struct CASE {
@@ -43,7 +43,7 @@ TEST(ScreenProjection, ChartPane) {
   }
   POINT r{0, 0};
   const POINT before{1000, 0};
-  const GP_ROTCONTEXT thirty{512, 886};
+  const GP_ROTCONTEXT thirty{.IntSinAngle = 512, .IntCosAngle = 886};
   U_NAV_vRotatePoint(&thirty, &before, &r);
   EXPECT_EQ(r.x, 865);  // (886000 + 512) >> 10
   EXPECT_EQ(r.y, 500);

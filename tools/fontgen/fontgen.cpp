@@ -3,6 +3,7 @@
 // source per font and the header data/fonts.h.
 //
 //   fontgen <output folder> [font folder] [preview.pgm]
+//   fontgen --chart <output folder> [font folder]    the chart engine's fonts
 //
 // The optional preview is a grey map of every glyph of every font.
 // The output is committed, so that the fonts (and the pictures tests compare
@@ -415,9 +416,130 @@ void write_preview(const std::string& path, const std::vector<Font>& fonts) {
   fclose(f);
 }
 
+
+// ---------------------------------------------------------------- chart fonts
+// The chart engine's three fonts in their own body format: 256 little-endian
+// offsets, 0xFFFFFFFF, then blocks of one advance byte and the cell rows,
+// bottom row first, bit c mod 8 of byte c / 8 the column c. Glyphs from
+// DejaVu Sans Mono Bold, a digit filling the rows above the descender but
+// the top one.
+struct ChartFontSpec {
+  const char* name;  // array name suffix
+  int width, height, descender;
+  bool digitsOnly;
+};
+const ChartFontSpec kChartFonts[] = {
+    {"06x09", 6, 9, 2, true},
+    {"06x11", 6, 11, 2, false},
+    {"09x15", 9, 15, 3, false},
+};
+
+// Code point of each byte with a glyph (bytes 0x80-0x9F as Windows-1252).
+std::vector<std::pair<int, unsigned>> chart_codes(bool digitsOnly) {
+  std::vector<std::pair<int, unsigned>> codes;
+  if (digitsOnly) {
+    for (int b : {0x2B, 0x2D, 0x2E}) codes.push_back({b, (unsigned)b});
+    for (int b = 0x30; b <= 0x3A; ++b) codes.push_back({b, (unsigned)b});
+    codes.push_back({0x7F, 0xB0});  // degree
+    return codes;
+  }
+  codes.push_back({0x18, 0x2191});
+  codes.push_back({0x19, 0x2193});
+  for (int b = 0x21; b <= 0x7E; ++b) codes.push_back({b, (unsigned)b});
+  codes.push_back({0x7F, 0xB0});
+  const std::pair<int, unsigned> cp1252[] = {{0x82, 0x201A}, {0x8A, 0x160}, {0x8C, 0x152}, {0x9A, 0x161}, {0x9C, 0x153}};
+  for (auto c : cp1252) codes.push_back(c);
+  for (int b : {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA7, 0xA9, 0xB0, 0xB1, 0xB5, 0xB6}) codes.push_back({b, (unsigned)b});
+  for (int b = 0xBF; b <= 0xFF; ++b) codes.push_back({b, (unsigned)b});
+  return codes;
+}
+
+std::vector<unsigned char> make_chart_font(FT_Face face, const ChartFontSpec& spec) {
+  // Scale so that a digit's ink fills height - descender - 1 rows, and
+  // across so that the advance is the cell width.
+  const int core = spec.height - spec.descender - 1;
+  double size = core;
+  for (int i = 0; i < 8; ++i) {
+    set_size(face, size, size);
+    int rows, top;
+    ink_height(face, '8', &rows, &top);
+    if (rows == core) break;
+    size *= (double)core / rows;
+  }
+  set_size(face, size, size);
+  render(face, '0');
+  const double advance = face->glyph->advance.x / 64.0;
+  const double xSize = size * spec.width / advance;
+  set_size(face, xSize, size);
+  const int rowSize = (spec.width + 7) / 8;
+  const int blockSize = 1 + spec.height * rowSize;
+  const auto codes = chart_codes(spec.digitsOnly);
+  std::vector<unsigned char> body(1028 + (size_t)blockSize * (codes.size() + 1), 0);
+  auto put32 = [&](size_t at, unsigned v) {
+    for (int k = 0; k < 4; ++k) body[at + k] = (unsigned char)(v >> (8 * k));
+  };
+  for (int i = 0; i < 256; ++i) put32(4 * i, 1028);
+  put32(1024, 0xFFFFFFFFu);
+  body[1028] = (unsigned char)spec.width;  // the blank block
+  size_t at = 1028 + blockSize;
+  for (const auto& [byte, cp] : codes) {
+    put32(4 * byte, (unsigned)at);
+    body[at] = (unsigned char)spec.width;
+    if (FT_Get_Char_Index(face, cp) != 0) {
+      FT_GlyphSlot slot = render(face, cp);
+      const FT_Bitmap& bm = slot->bitmap;
+      // Bitmap row i stands top - i rows above the baseline, which lies
+      // descender rows above the cell's bottom row 0.
+      for (unsigned i = 0; i < bm.rows; ++i) {
+        const int r = spec.descender + slot->bitmap_top - 1 - (int)i;
+        if (r < 0 || r >= spec.height) continue;
+        const unsigned char* src = bm.buffer + (long)i * bm.pitch;
+        for (unsigned j = 0; j < bm.width; ++j) {
+          if (!(src[j >> 3] & (0x80 >> (j & 7)))) continue;
+          const int c = slot->bitmap_left + (int)j;
+          if (c < 0 || c >= spec.width) continue;
+          body[at + 1 + (size_t)r * rowSize + (c >> 3)] |= (unsigned char)(1 << (c & 7));
+        }
+      }
+    }
+    at += blockSize;
+  }
+  return body;
+}
+
+void write_chart_fonts(const std::string& outDir, const std::string& fontDir) {
+  FT_Face face;
+  const std::string file = fontDir + "/dejavu/DejaVuSansMono-Bold.ttf";
+  if (FT_New_Face(g_library, file.c_str(), 0, &face) != 0) die("cannot open " + file);
+  const std::string hpath = outDir + "/chart_fonts.h", cpath = outDir + "/chart_fonts.cpp";
+  FILE* h = fopen(hpath.c_str(), "wb");
+  FILE* c = fopen(cpath.c_str(), "wb");
+  if (!h || !c) die("cannot write the chart fonts");
+  fprintf(h, "// The chart engine's font bodies (written by tools/fontgen --chart; do not edit).\n#pragma once\n\n");
+  fprintf(c, "// The chart engine's font bodies (written by tools/fontgen --chart; do not edit).\n");
+  fprintf(c, "#include \"data/chart_fonts.h\"\n");
+  for (const ChartFontSpec& spec : kChartFonts) {
+    const auto body = make_chart_font(face, spec);
+    fprintf(h, "extern const unsigned char kChartFont%s[%zu];\n", spec.name, body.size());
+    fprintf(c, "\nconst unsigned char kChartFont%s[%zu] = {", spec.name, body.size());
+    for (size_t i = 0; i < body.size(); ++i) fprintf(c, "%s0x%02x,", i % 16 == 0 ? "\n    " : " ", body[i]);
+    fprintf(c, "\n};\n");
+  }
+  fclose(h);
+  fclose(c);
+  FT_Done_Face(face);
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--chart") {
+    if (FT_Init_FreeType(&g_library) != 0) die("FT_Init_FreeType failed");
+    write_chart_fonts(argv[2], argc > 3 ? argv[3] : "/usr/share/fonts/truetype");
+    FT_Done_FreeType(g_library);
+    return 0;
+  }
   if (argc < 2) {
-    fprintf(stderr, "usage: fontgen <output folder> [font folder] [preview.pgm]\n");
+    fprintf(stderr, "usage: fontgen <output folder> [font folder] [preview.pgm]\n"
+                    "       fontgen --chart <output folder> [font folder]\n");
     return 2;
   }
   const std::string outDir = argv[1];

@@ -1,0 +1,22 @@
+// The chart engine's functions over the upward calls of the lower libraries.
+#include "chartengine/chartengine_install.h"
+
+#include "chartengine/gf_text.h"
+#include "chartengine/gr_context.h"
+#include "chartengine/gr_fill.h"
+#include "source/core/core_upcalls.h"
+#include "source/graphics/g_bitmap.h"
+#include "source/graphics/graphics_upcalls.h"
+
+namespace {
+
+// The chart palette: the colour table from entry 148.
+void vSetupChartPalette(void) { gr_SetColorPalette(gCOLOR_pcolColorTable + GR_PALETTE_FIRST); }
+
+}  // namespace
+
+void CHARTENGINE_vInstall(void) {
+  H_PLATFORM_vSetupChartPalette_Install(&vSetupChartPalette);
+  H_PLATFORM_vSetupChartFonts_Install(&gr_InstallBuiltinFonts);
+  gr_PolyFillAddVertices_Install(&gf_PolyFillAddVertices);
+}
