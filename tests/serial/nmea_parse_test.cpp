@@ -11,6 +11,7 @@
 #include "common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
+#include "source/startup/t_gateway.h"
 #include "tests/support/db_test_env.h"
 
 namespace {
@@ -219,6 +220,36 @@ TEST_F(NmeaParse, GsvCyclesAndArbitration) {
   usleep(4200 * 1000);  // past the hold and the satellite keys' time-out
   Parse("GPGSV,1,1,01,09,10,100,20", ext);
   EXPECT_EQ(U32Key(T_NMEA_fcidSatelliteKey(0)) & 0xFF, 9u);
+}
+
+}  // namespace
+
+namespace {
+
+int DrainGateway() {
+  int n = 0;
+  while (void* m = L_MBOX_Receive(M_GATEWAY)) {
+    auto* g = static_cast<GATEWAY_DATA_MESSAGE*>(m);
+    EXPECT_EQ(g->datasrc, (S32)ID_EXTERNAL_GPS);
+    H_MEMORY_vFree(g->gwdata);
+    H_MEMORY_vFree(m);
+    ++n;
+  }
+  return n;
+}
+
+// Copies for the unit-link gateway go out only while its mailbox key
+// exists: a mailbox nobody reads would otherwise hold a block per sentence.
+TEST_F(NmeaParse, GatewayCopiesOnlyWhileTheGatewayListens) {
+  DrainGateway();
+  H_DATABASE_vDeleteEntry(Key("TX03"));
+  for (int i = 0; i < 50; ++i) Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", ext);
+  EXPECT_EQ(DrainGateway(), 0);
+  (void)H_DATABASE_bUpdateEverythingU32(Key("TX03"), M_GATEWAY, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", ext);
+  Parse("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,120326,003.1,W", ext);
+  EXPECT_EQ(DrainGateway(), 2);
+  H_DATABASE_vDeleteEntry(Key("TX03"));
 }
 
 }  // namespace
