@@ -253,3 +253,24 @@ TEST_F(NmeaParse, GatewayCopiesOnlyWhileTheGatewayListens) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user's source choice: the chosen port writes at priority 3 and names
+// itself in CGPS; automatic choice gives every port its own priority again.
+TEST_F(NmeaParse, SourceChoiceSetsTheWritePriorities) {
+  NMEA_PORT_INFO* net = T_NMEA_pInitPortInfo(ID_NETWORK_GPS);
+  NMEA_PORT_INFO* ais = T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS);
+  (void)H_DATABASE_bUpdateEverythingU32(Key("SGPP"), ID_EXTERNAL_GPS, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  T_NMEA_vSetSourcePriorities();
+  EXPECT_EQ(ext->GPSWritePriority, (U32)P_SELECTED_GPS_OVERRIDE);
+  EXPECT_EQ(net->GPSWritePriority, (U32)P_NETWORK_GPS);
+  EXPECT_EQ(U32Key("CGPS"), (U32)ID_EXTERNAL_GPS);
+  (void)H_DATABASE_bUpdateEverythingU32(Key("SGPP"), ID_AUTO_SELECT, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  T_NMEA_vSetSourcePriorities();
+  EXPECT_EQ(ext->GPSWritePriority, (U32)P_EXTERNAL_GPS);
+  EXPECT_EQ(ais->GPSWritePriority, (U32)P_HIGHEST);  // the AIS ports keep theirs
+  H_DATABASE_vDeleteEntry(Key("SGPP"));
+}
+
+}  // namespace
