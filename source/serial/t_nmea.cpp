@@ -138,9 +138,11 @@ void vRunSystem(void) {
     NMEA_PORT_INFO* ext = T_NMEA_pPortInfo(ID_EXTERNAL_GPS);
     if (ext != nullptr && ext->pSerialInfo != nullptr) (void)U_UART_bChangeBaudRate(0, (U32)ext->pSerialInfo->nBaudRate);
   }
-  s_pTimer = L_TIMER_Allocate();
-  if (s_pTimer == nullptr) FATAL_ERROR("NO TIMER");
-  (void)L_TIMER_Start(s_pTimer, NMEA_TICK_MS, NMEA_TICK_MS, SEMA_TIMER_NMEA);
+  if (s_pTimer == nullptr) {  // a second run start keeps the running tick
+    s_pTimer = L_TIMER_Allocate();
+    if (s_pTimer == nullptr) FATAL_ERROR("NO TIMER");
+    (void)L_TIMER_Start(s_pTimer, NMEA_TICK_MS, NMEA_TICK_MS, SEMA_TIMER_NMEA);
+  }
   s_s8AcquisitionPeriod = NMEA_ACQUISITION_TICKS;
   if (s == STATE_POINT_OF_SALE || s == STATE_BURN_IN) {
     for (U8 uart = 0; uart < UART_CHANNELS; ++uart) {
