@@ -589,8 +589,10 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
     }
   } else if (strcmp(kind, "ROT") == 0) {
     auto& rot = pPort->pGatewayGPSData->ROT_Data;
+    // The status is the last field of a standard ROT ("A*hh"): it needs no
+    // comma after it.
     char* rate = pcInnerField(&cursor);
-    char* status = pcInnerField(&cursor);
+    char* status = pcField(&cursor);
     if (rate != nullptr && status != nullptr) {
       memset(&rot, 0, sizeof rot);
       rot.RateOfTurn = (float)dNumber(rate);

@@ -274,3 +274,40 @@ TEST_F(NmeaParse, SourceChoiceSetsTheWritePriorities) {
 }
 
 }  // namespace
+
+namespace {
+
+// The single-value sentences and the receivers' own error reports.
+TEST_F(NmeaParse, SingleValueSentences) {
+  struct Row {
+    const char* what;
+    const char* body;
+    const char* key;
+    float value;  // NAN: the key is not written
+    GPS_TYPE type;
+  };
+  const Row rows[] = {
+      {"true heading", "HCHDT,123.4,T", "IHDT", 123.4f, GPS_TYPE_LEGACY},
+      {"true heading without a comma after it", "HCHDT,123.4", "IHDT", NAN, GPS_TYPE_LEGACY},
+      {"magnetic heading, no offset", "HCHDM,200.5,M", "IHDM", 200.5f, GPS_TYPE_LEGACY},
+      {"rate of turn, valid", "TIROT,-3.5,A", "IROT", -3.5f, GPS_TYPE_LEGACY},
+      {"rate of turn, invalid", "TIROT,-3.5,V", "IROT", NAN, GPS_TYPE_LEGACY},
+      {"rate of turn without a status", "TIROT,-3.5", "IROT", NAN, GPS_TYPE_LEGACY},
+      {"u-blox error", "PUBXEPE,3.25", "IEPE", 3.25f, GPS_TYPE_UBLOX},
+      {"SiRF error", "PSRFEPE,123519.00,A,1.2,6.5,0.1,1.0,2.0", "IEPE", 6.5f, GPS_TYPE_SIRFRX},
+      {"SiRF error without a fix", "PSRFEPE,123519.00,V,1.2,6.5,0.1,1.0,2.0", "IEPE", NAN, GPS_TYPE_SIRFRX},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    for (const char* key : {"IHDT", "IROT"}) H_DATABASE_vDeleteEntry(Key(key));
+    Parse(row.body, ext);
+    if (std::isnan(row.value)) {
+      EXPECT_FALSE(HasKey(row.key)) << row.what;
+    } else {
+      EXPECT_NEAR(Float(row.key), row.value, 1e-4) << row.what;
+    }
+    EXPECT_EQ(ext->eGPSType, row.type) << row.what;
+  }
+}
+
+}  // namespace
