@@ -503,8 +503,11 @@ void T_NMEA_vParseGSV(char* cursor, NMEA_PORT_INFO* pPort) {
     }
   }
   if (number == total) {
-    for (int slot = (int)(4 * total); slot < SAT_SLOTS; ++slot) {
-      if (slot >= 0) vWriteU32Key(T_NMEA_fcidSatelliteKey(slot), 0, pPort->GPSWritePriority, D_SAT_DATA);
+    // Slots past the cycle's satellites are cleared (a count beyond the 20
+    // slots clears none).
+    const int first = total < SAT_SLOTS / 4 ? (int)(4 * total) : SAT_SLOTS;
+    for (int slot = first; slot < SAT_SLOTS; ++slot) {
+      vWriteU32Key(T_NMEA_fcidSatelliteKey(slot), 0, pPort->GPSWritePriority, D_SAT_DATA);
     }
     if (s_nGsvInCycle == total) vSendGatewayRecord(pPort, GW_GSV_Data, gsv);
     memset(&gsv, 0, sizeof gsv);
