@@ -10,6 +10,7 @@ pkgs=(
   fonts-dejavu-core fonts-liberation fonts-liberation2 coreutils xxd python3 binutils
   tcpdump tshark
   proj-bin libproj-dev geographiclib-tools libgeographiclib-dev
+  gpsd gpsd-clients gpsd-tools socat
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -300,7 +300,9 @@ BOOLEAN T_INLINETEST_bHandleScratchNVR(char* pcFrame) {
   T_INLINETEST_vSetStatus("Erasing NVR");
   INLINETEST_HW_vStopTimer();
   L_CLOCK_Sleep(10);
-  static const FOURCHARID s_aKeep[] = {FCID("TTST"), FCID("TVUE"), FCID("TDSP"), 0};
+  // The serial-port task stays: its shutdown would close the port the
+  // factory tool talks through.
+  static const FOURCHARID s_aKeep[] = {FCID("TTST"), FCID("TVUE"), FCID("TDSP"), FCID("TURT"), 0};
   (void)U_SHUTDOWN_vShutdown(s_aKeep);  // the NVRAM task saves once more and then no longer
   // The NVRAM task still answers messages (a header key that changes is
   // written at once): it waits while the files are erased and opened anew.

@@ -1,9 +1,10 @@
 // Serial port 0 hands itself to the factory in-line test only on a "?" that
-// begins a line: NMEA and AIS sentences with "?" inside them, written into
-// the port's pseudo-terminal, leave the unit running with its keys (MENU
-// still opens a menu), while "?" after a line end takes the unit over. A
-// flood of input then finds the port's receive queue full at most a few
-// times in the trace, however long it lasts.
+// begins a line, and only while no task owns it outright: NMEA and AIS
+// sentences with "?" inside them, written into the port's pseudo-terminal,
+// leave the unit running with its keys (MENU still opens a menu); once the
+// unit runs, the NMEA task owns the port and "?" at a line start is its
+// input. A flood of input then finds the port's receive queue full at most
+// a few times in the trace, however long it lasts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -84,6 +85,14 @@ TEST(SerialLineStart, QuestionMarkInsideALineLeavesTheUnitAndOneAtALineStartTake
   ASSERT_TRUE(port.Open(unit.Folder() + "/cwd"));
   ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
   ASSERT_TRUE(unit.WaitForLine("UART: port 0 signals semaphore", 10000)) << unit.Output();
+  // At run start the NMEA task takes port 0 over and asks a receiver that
+  // talks binary for NMEA output (its switch frame, A0 A2 ... B0 B3).
+  ASSERT_TRUE(unit.WaitForLine("NMEA: running in system state", 10000)) << unit.Output();
+  const std::string frame = port.Read(3000, "\xB0\xB3");
+  ASSERT_EQ(frame.size(), 32u);
+  EXPECT_EQ(frame.substr(0, 4), std::string("\xA0\xA2\x00\x18", 4));
+  EXPECT_EQ(frame.substr(30), "\xB0\xB3");
+  ASSERT_TRUE(unit.WaitForLine("UART: port 0 taken over by task 19", 5000)) << unit.Output();
 
   // Sentences as a receiver sends them, each a whole line; the "?" is never
   // a line's first byte. The first line end ends the discarded start.
@@ -113,10 +122,12 @@ TEST(SerialLineStart, QuestionMarkInsideALineLeavesTheUnitAndOneAtALineStartTake
     usleep(700000);
   }
 
-  // "?" as the first byte of a line is the factory tool's.
+  // The port is the NMEA task's outright while its receiver talks: even
+  // "?" as the first byte of a line is NMEA input, not the factory tool's
+  // (the factory tool connects before the unit runs).
   port.Send("\r?");
-  EXPECT_EQ(port.Read(15000, "#ACK\n\r"), "#ACK\n\r");
-  ASSERT_TRUE(unit.WaitForLine("INLINETEST: unit taken over", 5000)) << unit.Output();
+  EXPECT_EQ(port.Read(1500), "");
+  EXPECT_EQ(unit.Output().find("INLINETEST: unit taken over"), std::string::npos);
 
   // A flood on the taken port: a full queue is traced once, then counted.
   const std::string junk(4096, 'z');

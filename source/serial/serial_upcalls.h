@@ -1,0 +1,17 @@
+// Upward calls of the serial subsystem: services of the NMEA 2000 adaptor
+// and of the navigation overlays, which lie above it.
+#pragma once
+
+#include "common/types.h"
+#include "lsvc/l_upcall.h"
+
+// NMEA 2000 adaptor: hands a value to the NMEA 2000 display side.
+L_UPCALL_DECLARE(void, U_NMEA_Adaptor_vDataAdapt, (U32 u32DataId, const void* pvValue, U32 u32Source))
+// Fills the six satellite sentences of the NMEA 2000 GPS; FALSE: none.
+L_UPCALL_DECLARE(BOOLEAN, U_NMEA_Adaptor_bFetchSatellites, (char (*pacSentences)[100]))
+// TRUE when the NMEA 2000 GPS is the chosen source.
+L_UPCALL_DECLARE(BOOLEAN, U_NMEA_Adaptor_bNMEA2kGPSSelected, (void))
+// The NMEA 2000 position relayed by the Ethernet gateway (degrees).
+L_UPCALL_DECLARE(BOOLEAN, T_ETHBCAST_bFetctNMEA2kPosition, (double* pdLat, double* pdLon))
+// Registers the AIS menus of the navigation task (once, at the first AIS sentence).
+L_UPCALL_DECLARE(void, T_NAV_vSetupAISMenuItems, (void))

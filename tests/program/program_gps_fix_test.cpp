@@ -1,0 +1,101 @@
+// A GPS on the external serial port of the running unit: started with the
+// sonar stand-in into normal operation (MENU, cursor east, EXIT, EXIT past
+// the quick setup), the unit's NMEA task owns serial port 0; GGA and RMC
+// sentences written into the port's pseudo-terminal make the external GPS
+// the position source.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../support/program_run.h"
+#include "../support/sonar_standin.h"
+#include "../support/start_keys.h"
+
+namespace {
+
+const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
+
+std::string Line(const std::string& body) {
+  unsigned char sum = 0;
+  for (char c : body) sum ^= (unsigned char)c;
+  char tail[8];
+  snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+std::string PortZero(const std::string& cwd) {
+  std::ifstream in(cwd + "/serial_ports");
+  int port = -1;
+  std::string device, pty;
+  while (in >> port >> device >> pty) {
+    if (port == 0) return pty;
+  }
+  return "";
+}
+
+TEST(ProgramGpsFix, SentencesOnPortZeroMakeTheExternalGpsTheSource) {
+  CProgram program;
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npresent yes\nseed 5\nbattery 275\n");
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  size_t next = 0;
+  long long due = 0;
+  int fd = -1;
+  int fix = 0;
+  bool alive = false;
+  RESULT r = program.Run({"quit_sec", "60"}, 70000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (now < due) return true;
+    if (next < kStartKeys.size()) {
+      const char* awaited = next + 1 < kStartKeys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
+      if (out.find(awaited) != std::string::npos) {
+        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
+        due = now + 700;
+      }
+      return true;
+    }
+    if (out.find("UART: port 0 taken over by task 19") == std::string::npos ||
+        out.find("NMEA: running in system state 3") == std::string::npos) {
+      return true;
+    }
+    if (out.find("NMEA: position source 6 alive") != std::string::npos) {
+      alive = true;
+      kill(pid, SIGTERM);
+      return false;
+    }
+    if (fd < 0) {
+      fd = open(PortZero(program.HostRoot() + "/../cwd").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      termios tio;
+      if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+      }
+    }
+    // One fix a round, as a receiver sends them once a second.
+    char body[128];
+    snprintf(body, sizeof body, "GPGGA,1236%02d,4807.%03d,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", fix % 60,
+             38 + fix);
+    std::string text = Line(body);
+    snprintf(body, sizeof body, "GPRMC,1236%02d,A,4807.%03d,N,01131.000,E,5.0,0.0,120326,,", fix % 60, 38 + fix);
+    text += Line(body);
+    ++fix;
+    if (fd >= 0) (void)!write(fd, text.data(), text.size());
+    due = now + 250;
+    return true;
+  });
+  if (fd >= 0) close(fd);
+  ASSERT_TRUE(alive) << sDescribe(r);
+  EXPECT_EQ(r.signal, 0) << sDescribe(r);  // switched off by the test, not crashed
+}
+
+}  // namespace

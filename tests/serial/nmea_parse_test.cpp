@@ -1,0 +1,313 @@
+// Sentence parsing of the NMEA task: one sentence of one port turned into
+// settings keys, checked against the values the sentence carries. Each case
+// starts from a settings database without the navigation keys.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/u_convert.h"
+#include "source/core/h_database.h"
+#include "source/serial/t_nmea.h"
+#include "source/startup/t_gateway.h"
+#include "tests/support/db_test_env.h"
+
+namespace {
+
+FOURCHARID Key(const char* k) { return MAKE_FOURCHARID(k[0], k[1], k[2], k[3]); }
+
+[[maybe_unused]] dbtest::TempInstall& s_install = dbtest::Install();
+
+// A sentence as the receive machine hands it on: without "$", with the
+// checksum when the sentence has one.
+std::string Sentence(const std::string& body) {
+  char sum[8];
+  snprintf(sum, sizeof sum, "*%02X", T_NMEA_u8Checksum(body.c_str()));
+  return body + sum;
+}
+
+void Parse(const std::string& body, NMEA_PORT_INFO* port, bool withChecksum = true) {
+  std::string text = withChecksum ? Sentence(body) : body;
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  T_NMEA_vParseSentence(buffer.data(), port);
+}
+
+bool HasKey(const char* key) {
+  DB_DATA_TYPE v{};
+  return H_DATABASE_bFetch(Key(key), &v) != FALSE;
+}
+float Float(const char* key) {
+  F32 v = NAN;
+  (void)H_DATABASE_bFetchFloat(Key(key), &v);
+  return v;
+}
+U32 U32Key(const char* key) {
+  U32 v = 0xDEADBEEF;
+  (void)H_DATABASE_bFetchU32(Key(key), &v);
+  return v;
+}
+U32 U32Key(FOURCHARID key) {
+  U32 v = 0xDEADBEEF;
+  (void)H_DATABASE_bFetchU32(key, &v);
+  return v;
+}
+
+const char* const kNavKeys[] = {"ILAT", "ILON", "ILTD", "ILND", "IPFI", "ISAN", "IHDP", "IEPE", "IALT", "IDGA",
+                                "IDGS", "ISOG", "IHDG", "IHDM", "IHDC", "IDTM", "ITME", "IGSM", "CGPS", "IPOS"};
+
+class NmeaParse : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    H_DATABASE_vInit();
+    U_CONVERT_vInitialiseConversionUtility();
+    T_NMEA_vSetSystemState(STATE_NORMAL_RUN);
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("SDTM"), 0, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  }
+  void SetUp() override {
+    for (const char* key : kNavKeys) H_DATABASE_vDeleteEntry(Key(key));
+    for (int slot = 0; slot < 20; ++slot) H_DATABASE_vDeleteEntry(T_NMEA_fcidSatelliteKey(slot));
+    H_DATABASE_vDeleteEntry(FCID("SCHO"));
+    ext = T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
+    ASSERT_NE(ext, nullptr);
+    ext->eGPSType = GPS_TYPE_LEGACY;
+  }
+  NMEA_PORT_INFO* ext = nullptr;
+};
+
+TEST_F(NmeaParse, SatelliteKeysSkipThePunctuationAfterNine) {
+  EXPECT_EQ(T_NMEA_fcidSatelliteKey(0), FCID("ISA1"));
+  EXPECT_EQ(T_NMEA_fcidSatelliteKey(8), FCID("ISA9"));
+  EXPECT_EQ(T_NMEA_fcidSatelliteKey(9), FCID("ISAA"));
+  EXPECT_EQ(T_NMEA_fcidSatelliteKey(19), FCID("ISAK"));
+}
+
+// GGA cases: position, fix, satellites, HDOP and the legacy position error.
+TEST_F(NmeaParse, GgaCases) {
+  struct Row {
+    const char* what;
+    const char* body;
+    bool position;
+    U32 ipfi;
+    U32 isan;  // 0xDEADBEEF: not written
+  };
+  const Row rows[] = {
+      {"fix", "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 1, 8},
+      {"hemisphere X", "GPGGA,123519,4807.038,X,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, 0, 0xDEADBEEF},
+      {"empty satellite field with a fix", "GPGGA,123519,4807.038,N,01131.000,E,1,,0.9,545.4,M,46.9,M,,", true, 1,
+       12},
+      {"no fix, no satellites", "GPGGA,123519,4807.038,S,01131.000,W,0,00,99.9,,M,,M,,", true, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    Parse(row.body, ext);
+    EXPECT_EQ(HasKey("ILAT"), row.position) << row.what;
+    EXPECT_EQ(U32Key("IPFI"), row.ipfi) << row.what;
+    EXPECT_EQ(U32Key("ISAN"), row.isan) << row.what;
+  }
+  SetUp();
+  Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", ext);
+  EXPECT_NEAR(Float("IHDP"), 0.9, 1e-6);
+  EXPECT_NEAR(Float("IEPE"), 4.77, 1e-5);
+  EXPECT_NEAR(Float("ILTD"), 48.1173, 1e-4);
+  EXPECT_NEAR(Float("ILND"), 11.516667, 1e-4);
+  EXPECT_EQ(U32Key("CGPS"), (U32)ID_EXTERNAL_GPS);
+  // South and west negate.
+  SetUp();
+  Parse("GPGGA,123519,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,", ext);
+  EXPECT_NEAR(Float("ILTD"), -48.1173, 1e-4);
+  EXPECT_NEAR(Float("ILND"), -11.516667, 1e-4);
+  // A sentence without a comma touches nothing.
+  SetUp();
+  Parse("GPGGA", ext, false);
+  for (const char* key : kNavKeys) EXPECT_FALSE(HasKey(key)) << key;
+}
+
+// The first AIS sentence marks its port, whichever port it is; GPS
+// sentences of a marked port are ignored.
+TEST_F(NmeaParse, EveryPortThatDeliversAisIsMarked) {
+  for (GPS_SOURCE_ID id : {ID_EXTERNAL_AIS, ID_EXTERNAL_AIS2}) {
+    NMEA_PORT_INFO* port = T_NMEA_pInitPortInfo(id);
+    ASSERT_NE(port, nullptr);
+    Parse("AIVDO,1,1,,,B5NFBt0006<kU;8T1g48fwP00000,0", port);
+    EXPECT_TRUE(port->bChannelIsAIS) << id;
+    Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", port);
+    EXPECT_FALSE(HasKey("ILAT")) << id;
+  }
+  // Before its first AIS sentence an AIS port writes at P_HIGHEST.
+  NMEA_PORT_INFO* fresh = T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS);
+  Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", fresh);
+  ASSERT_EQ(U32Key("IPFI"), 1u);
+  Parse("GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,", ext);
+  EXPECT_EQ(U32Key("IPFI"), 1u);  // the external GPS cannot overwrite it
+  H_DATABASE_vDeleteEntry(FCID("IPFI"));
+  (void)T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS);
+}
+
+TEST_F(NmeaParse, RmcCases) {
+  // Status V writes nothing of the sentence, not even the time (the port
+  // is still alive: IPFI and CGPS are its source's).
+  Parse("GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,120326,003.1,W", ext);
+  for (const char* key : {"ILAT", "ILON", "ILTD", "ISOG", "IHDG", "IDTM", "ITME"}) EXPECT_FALSE(HasKey(key)) << key;
+  // A moving boat: position, course and the date as UTC.
+  T_NMEA_pInitPortInfo(ID_NETWORK_GPS)->eGPSType = GPS_TYPE_UBLOX;
+  NMEA_PORT_INFO* net = T_NMEA_pPortInfo(ID_NETWORK_GPS);
+  Parse("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,120326,003.1,W", net);
+  EXPECT_NEAR(Float("ILTD"), 48.1173, 1e-4);
+  EXPECT_NEAR(Float("IHDG"), 84.4, 1e-4);
+  EXPECT_NEAR(Float("ISOG"), 22.4 * 1852.0 / 3600.0, 1e-3);
+  EXPECT_EQ(U32Key("IDTM"), 1773318919u);  // 2026-03-12 12:35:19 UTC
+  EXPECT_EQ(U32Key("ITME"), 1773318919u);
+}
+
+// The stopped boat on the external GPS: slow reports keep the last
+// heading; the same position twice keeps the first course.
+TEST_F(NmeaParse, StoppedBoatKeepsItsHeading) {
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 123.0f, P_EXTERNAL_GPS, D_HEADING, nullptr, 4);
+  for (int i = 0; i < 6; ++i) {
+    char body[96];
+    snprintf(body, sizeof body, "GPRMC,1235%02d,A,4807.%03d,N,01131.000,E,000.1,300.0,230394,003.1,W", i, 100 + i);
+    Parse(body, ext);
+    EXPECT_NEAR(Float("IHDG"), 123.0, 1e-4) << i;
+  }
+  Parse("GPRMC,123530,A,4807.500,N,01131.000,E,005.0,084.4,230394,003.1,W", ext);
+  EXPECT_NEAR(Float("IHDG"), 84.4, 1e-4);
+  Parse("GPRMC,123531,A,4807.500,N,01131.000,E,000.1,200.0,230394,003.1,W", ext);
+  EXPECT_NEAR(Float("IHDG"), 84.4, 1e-4);
+}
+
+TEST_F(NmeaParse, HdgOffsetAndTrueHeadingAroundNorth) {
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("SCHO"), 20, P_NORMAL, D_SIGNED32, nullptr, DB_NO_TIMEOUT);
+  Parse("HCHDG,350.0,,,,", ext);
+  EXPECT_NEAR(Float("IHDM"), 10.0, 1e-4);
+  EXPECT_FALSE(HasKey("IHDC"));  // no deviation direction: no true heading
+  H_DATABASE_vDeleteEntry(FCID("SCHO"));
+  const double headings[] = {359, 1, 358, 2, 359, 1, 358, 2, 359, 1, 358, 2};
+  for (double h : headings) {
+    char body[64];
+    snprintf(body, sizeof body, "HCHDG,%.1f,0.0,E,0.0,E", h);
+    Parse(body, ext);
+  }
+  const float filtered = Float("IHDC");
+  EXPECT_TRUE(filtered < 5 || filtered > 355) << filtered;
+}
+
+// GSV: slots of a two-message cycle, the clearing of slots 8-19, and the
+// arbitration between sources of different priority.
+// The hold is 3 s of the millisecond tick; the keys of the holder time out
+// after 4 s, so the later source is checked past both.
+TEST_F(NmeaParse, GsvCyclesAndArbitration) {
+  NMEA_PORT_INFO* net = T_NMEA_pInitPortInfo(ID_NETWORK_GPS);
+  Parse("GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1", net);
+  for (int slot = 0; slot < 20; ++slot) {
+    (void)H_DATABASE_bUpdateEverythingU32(T_NMEA_fcidSatelliteKey(slot), 1, P_DEFAULT_SETTING, D_SAT_DATA, nullptr,
+                                          4);
+  }
+  Parse("GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45", net);
+  Parse("GPGSV,2,2,08,04,61,109,37,05,27,210,00,06,-1,050,30,07,45,360,30", net);
+  EXPECT_EQ(U32Key(T_NMEA_fcidSatelliteKey(0)), 1u | (40u << 8) | (83u << 15) | (46u << 24));
+  EXPECT_EQ(U32Key(T_NMEA_fcidSatelliteKey(4)), 0x80000000u | 4u | (61u << 8) | (109u << 15) | (37u << 24));
+  EXPECT_EQ(U32Key(T_NMEA_fcidSatelliteKey(5)), 0x80000000u | 5u | (27u << 8) | (210u << 15));
+  EXPECT_EQ(U32Key(T_NMEA_fcidSatelliteKey(6)), 0u);  // elevation -1
+  EXPECT_EQ(U32Key(T_NMEA_fcidSatelliteKey(7)), 0u);  // azimuth 360
+  for (int slot = 8; slot < 20; ++slot) EXPECT_EQ(U32Key(T_NMEA_fcidSatelliteKey(slot)), 0u) << slot;
+  // The network GPS (4) holds the view: the external GPS (6) is ignored
+  // within 3 s and accepted after.
+  Parse("GPGSV,1,1,01,09,10,100,20", ext);
+  EXPECT_EQ(U32Key(T_NMEA_fcidSatelliteKey(0)) & 0xFF, 1u);
+  usleep(4200 * 1000);  // past the hold and the satellite keys' time-out
+  Parse("GPGSV,1,1,01,09,10,100,20", ext);
+  EXPECT_EQ(U32Key(T_NMEA_fcidSatelliteKey(0)) & 0xFF, 9u);
+}
+
+}  // namespace
+
+namespace {
+
+int DrainGateway() {
+  int n = 0;
+  while (void* m = L_MBOX_Receive(M_GATEWAY)) {
+    auto* g = static_cast<GATEWAY_DATA_MESSAGE*>(m);
+    EXPECT_EQ(g->datasrc, (S32)ID_EXTERNAL_GPS);
+    H_MEMORY_vFree(g->gwdata);
+    H_MEMORY_vFree(m);
+    ++n;
+  }
+  return n;
+}
+
+// Copies for the unit-link gateway go out only while its mailbox key
+// exists: a mailbox nobody reads would otherwise hold a block per sentence.
+TEST_F(NmeaParse, GatewayCopiesOnlyWhileTheGatewayListens) {
+  DrainGateway();
+  H_DATABASE_vDeleteEntry(Key("TX03"));
+  for (int i = 0; i < 50; ++i) Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", ext);
+  EXPECT_EQ(DrainGateway(), 0);
+  (void)H_DATABASE_bUpdateEverythingU32(Key("TX03"), M_GATEWAY, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", ext);
+  Parse("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,120326,003.1,W", ext);
+  EXPECT_EQ(DrainGateway(), 2);
+  H_DATABASE_vDeleteEntry(Key("TX03"));
+}
+
+}  // namespace
+
+namespace {
+
+// The user's source choice: the chosen port writes at priority 3 and names
+// itself in CGPS; automatic choice gives every port its own priority again.
+TEST_F(NmeaParse, SourceChoiceSetsTheWritePriorities) {
+  NMEA_PORT_INFO* net = T_NMEA_pInitPortInfo(ID_NETWORK_GPS);
+  NMEA_PORT_INFO* ais = T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS);
+  (void)H_DATABASE_bUpdateEverythingU32(Key("SGPP"), ID_EXTERNAL_GPS, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  T_NMEA_vSetSourcePriorities();
+  EXPECT_EQ(ext->GPSWritePriority, (U32)P_SELECTED_GPS_OVERRIDE);
+  EXPECT_EQ(net->GPSWritePriority, (U32)P_NETWORK_GPS);
+  EXPECT_EQ(U32Key("CGPS"), (U32)ID_EXTERNAL_GPS);
+  (void)H_DATABASE_bUpdateEverythingU32(Key("SGPP"), ID_AUTO_SELECT, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  T_NMEA_vSetSourcePriorities();
+  EXPECT_EQ(ext->GPSWritePriority, (U32)P_EXTERNAL_GPS);
+  EXPECT_EQ(ais->GPSWritePriority, (U32)P_HIGHEST);  // the AIS ports keep theirs
+  H_DATABASE_vDeleteEntry(Key("SGPP"));
+}
+
+}  // namespace
+
+namespace {
+
+// The single-value sentences and the receivers' own error reports.
+TEST_F(NmeaParse, SingleValueSentences) {
+  struct Row {
+    const char* what;
+    const char* body;
+    const char* key;
+    float value;  // NAN: the key is not written
+    GPS_TYPE type;
+  };
+  const Row rows[] = {
+      {"true heading", "HCHDT,123.4,T", "IHDT", 123.4f, GPS_TYPE_LEGACY},
+      {"true heading without a comma after it", "HCHDT,123.4", "IHDT", NAN, GPS_TYPE_LEGACY},
+      {"magnetic heading, no offset", "HCHDM,200.5,M", "IHDM", 200.5f, GPS_TYPE_LEGACY},
+      {"rate of turn, valid", "TIROT,-3.5,A", "IROT", -3.5f, GPS_TYPE_LEGACY},
+      {"rate of turn, invalid", "TIROT,-3.5,V", "IROT", NAN, GPS_TYPE_LEGACY},
+      {"rate of turn without a status", "TIROT,-3.5", "IROT", NAN, GPS_TYPE_LEGACY},
+      {"u-blox error", "PUBXEPE,3.25", "IEPE", 3.25f, GPS_TYPE_UBLOX},
+      {"SiRF error", "PSRFEPE,123519.00,A,1.2,6.5,0.1,1.0,2.0", "IEPE", 6.5f, GPS_TYPE_SIRFRX},
+      {"SiRF error without a fix", "PSRFEPE,123519.00,V,1.2,6.5,0.1,1.0,2.0", "IEPE", NAN, GPS_TYPE_SIRFRX},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    for (const char* key : {"IHDT", "IROT"}) H_DATABASE_vDeleteEntry(Key(key));
+    Parse(row.body, ext);
+    if (std::isnan(row.value)) {
+      EXPECT_FALSE(HasKey(row.key)) << row.what;
+    } else {
+      EXPECT_NEAR(Float(row.key), row.value, 1e-4) << row.what;
+    }
+    EXPECT_EQ(ext->eGPSType, row.type) << row.what;
+  }
+}
+
+}  // namespace
