@@ -322,19 +322,7 @@ TEST_F(ProgramRecord, TheTwoDViewAtTheEndOfAFixedRecording) {
   fs::create_directories(screens);
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
   std::vector<U16> px;
-  // The picture is written while it may be read: read until it is whole.
-  auto shoot = [&] {
-    for (int tries = 0; tries < 20; ++tries) {
-      int w = 0, h = 0;
-      std::string error;
-      const std::string shot = screens + "/shot.png";
-      std::error_code ec;
-      fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
-      if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return;
-      usleep(50000);
-    }
-    px.clear();
-  };
+  auto shoot = [&] { px = Shoot(screens); };
   const std::vector<STEP> steps = {
       Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
       KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
@@ -361,18 +349,7 @@ TEST_F(ProgramRecord, TheZoomPaneAtTheEndOfAFixedRecording) {
   fs::create_directories(screens);
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
   std::vector<U16> px;
-  auto shoot = [&] {
-    for (int tries = 0; tries < 20; ++tries) {
-      int w = 0, h = 0;
-      std::string error;
-      const std::string shot = screens + "/shot.png";
-      std::error_code ec;
-      fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
-      if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return;
-      usleep(50000);
-    }
-    px.clear();
-  };
+  auto shoot = [&] { px = Shoot(screens); };
   const std::vector<STEP> steps = {
       Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
       KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
