@@ -46,9 +46,9 @@ TEST(ProgramCursor, CursorKeyShowsTheBarAndExitHidesIt) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t next = 0;
+  CStartToView start(fifo, kStartKeys, SONAR_VIEW_PRIORITY);
   long long due = 0, running = 0;
-  int stage = 0, presses = 0;
+  int stage = 0;
   long long stageAt = 0;
   int rules[3] = {-1, -1, -1};
   auto shot = [&](int i) {
@@ -60,26 +60,9 @@ TEST(ProgramCursor, CursorKeyShowsTheBarAndExitHidesIt) {
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
   RESULT r = program.Run({"quit_sec", "60"}, 90000, 0, [&](pid_t, const std::string& out) {
     const long long now = llRealMs();
-    if (next < kStartKeys.size()) {
-      const char* awaited = next + 1 < kStartKeys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
-      if (now >= due && out.find(awaited) != std::string::npos) {
-        if (press(kStartKeys[next])) next++;
-        due = now + 700;
-      }
-      return true;
-    }
-    // VIEW until the 2D sonar view is current (the list may start on another
-    // sonar view).
+    if (!start.bStep(out, now)) return true;
     if (running == 0) {
-      if (out.find("run system: state") == std::string::npos) return true;
-      const size_t at = out.rfind("VIEWKEY: view ");
-      if (at != std::string::npos && atoi(out.c_str() + at + 14) == SONAR_VIEW_PRIORITY) {
-        running = now;
-      } else if (now >= due && presses < 8 && press(DD_SLOT_VIEW)) {
-        ++presses;
-        due = now + 1500;
-      }
-      return true;
+      running = now;
     }
     if (now < due) return true;
     due = now + 500;
@@ -183,9 +166,10 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t next = 0, depthsAtCursor = 0;
+  CStartToView start(fifo, kStartKeys, SONAR_VIEW_PRIORITY);
+  size_t depthsAtCursor = 0;
   long long due = 0, running = 0, stageAt = 0;
-  int stage = 0, presses = 0;
+  int stage = 0;
   std::vector<U16> before, shown, still, after;
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
   auto depths = [](const std::string& out) {
@@ -195,24 +179,9 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
   };
   RESULT r = program.Run({"quit_sec", "80"}, 110000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (next < kStartKeys.size()) {
-      const char* awaited = next + 1 < kStartKeys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
-      if (now >= due && out.find(awaited) != std::string::npos) {
-        if (press(kStartKeys[next])) next++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, now)) return true;
     if (running == 0) {
-      if (out.find("run system: state") == std::string::npos) return true;
-      const size_t at = out.rfind("VIEWKEY: view ");
-      if (at != std::string::npos && atoi(out.c_str() + at + 14) == SONAR_VIEW_PRIORITY) {
-        running = now;
-      } else if (now >= due && presses < 8 && press(DD_SLOT_VIEW)) {
-        ++presses;
-        due = now + 1500;
-      }
-      return true;
+      running = now;
     }
     if (now < due) return true;
     due = now + 500;

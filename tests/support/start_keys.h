@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "source/core/dd_key.h"
@@ -41,3 +42,48 @@ inline RESULT TEST_RunThroughStartup(CProgram& program, const std::vector<std::s
     return true;
   });
 }
+
+// For a run's callback: presses the start-up keys as a person does (each
+// once the start-up task has tested for the transducer, the last once the
+// quick setup shows, 0.7 s apart), then VIEW, 1.5 s apart and at most
+// eight times, until the running unit shows the view wanted (the list may
+// start on another view). bStep is TRUE once that view is up; llAt then
+// tells since when.
+class CStartToView {
+ public:
+  CStartToView(std::string fifo, std::vector<int> keys, int view)
+      : m_fifo(std::move(fifo)), m_keys(std::move(keys)), m_view(view) {}
+
+  bool bStep(const std::string& out, long long now) {
+    if (m_at != 0) return true;
+    if (m_next < m_keys.size()) {
+      const char* awaited = m_next + 1 < m_keys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
+      if (now >= m_due && out.find(awaited) != std::string::npos) {
+        if (bPress(m_keys[m_next])) m_next++;
+        m_due = now + 700;
+      }
+      return false;
+    }
+    if (out.find("run system: state") == std::string::npos) return false;
+    const size_t at = out.rfind("VIEWKEY: view ");
+    if (at != std::string::npos && atoi(out.c_str() + at + 14) == m_view) {
+      m_at = now;
+      return true;
+    }
+    if (now >= m_due && m_presses < 8 && bPress(DD_SLOT_VIEW)) {
+      ++m_presses;
+      m_due = now + 1500;
+    }
+    return false;
+  }
+  long long llAt() const { return m_at; }
+  bool bPress(int slot) const { return TEST_bPressKey(m_fifo, slot, 1) && TEST_bPressKey(m_fifo, slot, 0); }
+
+ private:
+  std::string m_fifo;
+  std::vector<int> m_keys;
+  int m_view;
+  size_t m_next = 0;
+  long long m_due = 0, m_at = 0;
+  int m_presses = 0;
+};
