@@ -22,6 +22,10 @@
 #   tessix_startup   source/startup: start-up, storage and alarms (4)
 #   tessix_sonar     source/sonar: sonar acquisition and signal processing (5)
 #   tessix_history   source/history: sonar history and views (6)
+#   tessix_chartcache source/chartcache: chart card access, the block cache
+#                    and byte readers (10) that the engine and the chart
+#                    tasks read through
+#   tessix_chartengine chartengine: the vector chart engine (11)
 #   tessix_serial    source/serial: serial NMEA, GPS, AIS and serial services (9)
 #   tessix_unitnet   source/unitnet: unit network (16)
 find_package(PkgConfig REQUIRED)
@@ -72,10 +76,11 @@ tessix_library(tessix_ui DIRS source/ui LINK tessix_graphics)
 tessix_library(tessix_startup DIRS source/startup LINK tessix_ui)
 tessix_library(tessix_sonar DIRS source/sonar LINK tessix_startup)
 tessix_library(tessix_history DIRS source/history LINK tessix_sonar)
-tessix_library(tessix_serial DIRS source/serial LINK tessix_history)
+tessix_library(tessix_chartcache DIRS source/chartcache LINK tessix_history)
+tessix_library(tessix_chartengine DIRS chartengine LINK tessix_chartcache)
+tessix_library(tessix_serial DIRS source/serial LINK tessix_chartengine)
 tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_serial)
 # Later subsystems' folders, built once they hold modules.
-tessix_library(tessix_chartengine DIRS chartengine LINK tessix_sonar)
 tessix_library(tessix_lakechart DIRS lakechart LINK tessix_core)
 tessix_library(tessix_imagery DIRS imagery LINK tessix_core)
 tessix_library(tessix_html DIRS html LINK tessix_sonar)

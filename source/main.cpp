@@ -1,7 +1,9 @@
 // The program's entry point. Each subsystem installs the functions that the
 // subsystems below it call upward, from the bottom up; then the kernel
 // services read the options and run the start sequence.
+#include "chartengine/chartengine_install.h"
 #include "lsvc/lsvc.h"
+#include "source/chartcache/chartcache_install.h"
 #include "source/core/core_upcalls.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_install.h"
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
   STARTUP_vInstall();
   SONAR_vInstall();
   HISTORY_vInstall();
+  CHARTCACHE_vInstall();
+  CHARTENGINE_vInstall();
   SERIAL_vInstall();
   UNITNET_vInstall();
   return LS_main(argc, argv);
