@@ -111,21 +111,12 @@ U32 ch2_SetLayerOn(MAPCONTEXT2* mc, SINT n);
 U32 ch2_SetLayerOff(MAPCONTEXT2* mc, SINT n);
 BOOL ch2_IsLayerOn(const MAPCONTEXT2* mc, SINT n);
 U32 ch2_CopyLayerOnOffFlags(MAPCONTEXT2* dst, const MAPCONTEXT2* src);
-U32 ch2_CountLayers(MAPCONTEXT2* mc);
-U32 ch2_GetLayer(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, UINT32 index);
-
-// Flag bits of ch2_GetFeature.
-constexpr SINT CH2_FILTER_VIEW = 1;
-constexpr SINT CH2_FILTER_ZOOM = 2;
-U32 ch2_GetFeature(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, SINT flags);
-SINT ch2_NoFilter(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc);
-SINT ch2_WithinZoomRange(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc);
-SINT ch2_CheckBoundBoxInMeters(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc);
-SINT ch2_CheckBoundBoxInPixels(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc);
-SINT ch2_PointWithinView(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc);
-SINT ch2_PointWithoutFilter(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc);
 // Depth code: a signed 14-bit number and a scale of 0.1, 1, 10 or 100.
 FLOAT ch2_DecodeDepth(UINT16 code);
 SINT ch2_CheckPointAgainstRectInMeter(SLONG x, SLONG y, SLONG left, SLONG bottom, SLONG right, SLONG top);
 
+// The next polyline piece of the feature's coordinate references, in view
+// pixels: at most 64 points; 0x10008103 when the output filled (the next
+// call goes on with the last point), 0x10008112 when the next reference
+// continues this piece.
 U32 ch2_GetVector(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc, MAPDATA2* out);
