@@ -105,6 +105,8 @@ S32 ut_sprintf(char* buffer, const char* format, double value) {
 
   double product = value;
   for (S32 i = 0; i < precision; i++) product *= 10.0;
+  // An infinite or undefined product would need more than the 100 groups.
+  if (!std::isfinite(product)) return 0;
   char text[512];
   S32 len = 0;
   if (product < 0) {

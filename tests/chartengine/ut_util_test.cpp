@@ -36,6 +36,7 @@ TEST(UtSprintf, RefusesFormatsItDoesNotKnow) {
   for (const char* f : {"no conversion", "", "% 3,1f", "% 3.xf", "%"}) EXPECT_EQ(0, ut_sprintf(buf, f, 1.0)) << f;
   // More than 100 groups of four digits.
   EXPECT_EQ(0, ut_sprintf(buf, "% 1.0f", HUGE_VAL));
+  EXPECT_EQ(0, ut_sprintf(buf, "% 1.0f", NAN));
 }
 
 TEST(UtString, CopiesComparesAndConverts) {
