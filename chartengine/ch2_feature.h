@@ -111,6 +111,10 @@ U32 ch2_SetLayerOn(MAPCONTEXT2* mc, SINT n);
 U32 ch2_SetLayerOff(MAPCONTEXT2* mc, SINT n);
 BOOL ch2_IsLayerOn(const MAPCONTEXT2* mc, SINT n);
 U32 ch2_CopyLayerOnOffFlags(MAPCONTEXT2* dst, const MAPCONTEXT2* src);
+// The next layer of the map (index 1 restarts at the first); group boxes
+// wholly outside the view skip their stretch; 0x10008110 at the end, when
+// the chain loops or leaves the file.
+U32 ch2_GetLayer(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, UINT32 index);
 // Depth code: a signed 14-bit number and a scale of 0.1, 1, 10 or 100.
 FLOAT ch2_DecodeDepth(UINT16 code);
 SINT ch2_CheckPointAgainstRectInMeter(SLONG x, SLONG y, SLONG left, SLONG bottom, SLONG right, SLONG top);

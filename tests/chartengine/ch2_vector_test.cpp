@@ -157,3 +157,69 @@ TEST(Layers, Switches) {
 }
 
 }  // namespace
+
+namespace {
+
+using chartcard::Bytes;
+using chartcard::CardImage;
+
+// A layer record body: code, description, first feature, spatial data,
+// limits, then (S-57 type, mask 1, mask 2) entries.
+Bytes LayerBody(uint8_t code, int32_t lower, int32_t upper) {
+  Bytes b;
+  b.u8(code).u16(7).u32(0x1234).u32(0).s32(lower).s32(upper);
+  b.u8(42).u32(0x80000000u).u32(1);
+  return b;
+}
+
+TEST(LayerChain, LayersGroupBoxesAndEnd) {
+  chart_test::Root();
+  CardImage img;
+  const uint32_t first = img.Here();
+  img.Record(18, LayerBody(38, 100, 200), -1, true, 1u << 8);  // feet
+  // A group box wholly left of the view: skipped to its skip address.
+  const uint32_t box = img.Record(19, Bytes().s32(-5000).s32(10).s32(-4000).s32(20).u32(0));
+  img.Record(18, LayerBody(9, 0, 0));  // inside the skipped stretch
+  img.Patch32(box + 16, img.Here());
+  img.Record(18, LayerBody(38, 0, 0));
+  img.Link(CardImage::kEnd);  // type 0: no more layers
+  MAPCONTEXT2 mc{};
+  mc.sRecordContext.sChartContext.ChartId = chart_test::Open(img);
+  mc.sMapHeader.ulAddrOfTheFirstMapLayerRec = first;
+  mc.sMapView.sLeftBottomInMM = {0, 0};
+  mc.sMapView.sRightTopInMM = {1000, 1000};
+  LAYERCONTEXT2 lc{};
+  std::vector<int> codes;
+  U32 st = 0;
+  ASSERT_TRUE(chart_test::Read([&] {
+    for (UINT32 i = 1; (st = ch2_GetLayer(&mc, &lc, i)) == CH2_OK && i < 10; i++) {
+      codes.push_back(lc.sLayerInformation.ucLayerCode);
+      if (i == 1) {
+        EXPECT_EQ(3, lc.ucUnitOfMeasure);
+        EXPECT_EQ(10.0, lc.sLayerInformation.dLimitLower);
+        EXPECT_EQ(0x80000000u, lc.sLayerInformation.sAttributesPresentMask[42].ulAttributeBitMask1);
+        EXPECT_EQ(0x1234u, lc.sLayerInformation.ulAddressOfFirstFeatureRecord);
+      }
+    }
+  }));
+  EXPECT_EQ((std::vector<int>{38, 38}), codes);
+  EXPECT_EQ(2, lc.iCurrentDepthLayerNumber);
+  EXPECT_EQ(CH2_NO_MORE_LAYERS, st);
+  U_CHART_CACHE_vCloseAllChartFiles();
+}
+
+TEST(LayerChain, ALoopingChainEnds) {
+  chart_test::Root();
+  CardImage img;
+  // A group box outside the view whose skip address is its own.
+  img.Record(19, Bytes().s32(-5000).s32(10).s32(-4000).s32(20).u32(8));
+  MAPCONTEXT2 mc{};
+  mc.sRecordContext.sChartContext.ChartId = chart_test::Open(img);
+  mc.sMapHeader.ulAddrOfTheFirstMapLayerRec = 8;
+  mc.sMapView.sRightTopInMM = {1000, 1000};
+  LAYERCONTEXT2 lc{};
+  ASSERT_TRUE(chart_test::Read([&] { EXPECT_EQ(CH2_NO_MORE_LAYERS, ch2_GetLayer(&mc, &lc, 1)); }));
+  U_CHART_CACHE_vCloseAllChartFiles();
+}
+
+}  // namespace
