@@ -111,6 +111,9 @@ U32 ch2_SetLayerOn(MAPCONTEXT2* mc, SINT n);
 U32 ch2_SetLayerOff(MAPCONTEXT2* mc, SINT n);
 BOOL ch2_IsLayerOn(const MAPCONTEXT2* mc, SINT n);
 U32 ch2_CopyLayerOnOffFlags(MAPCONTEXT2* dst, const MAPCONTEXT2* src);
+// Counts the map's consecutive layer records and collects the lower
+// limits of depth layers (code 38) in metres, newest first, four kept.
+U32 ch2_CountLayers(MAPCONTEXT2* mc);
 // The next layer of the map (index 1 restarts at the first); group boxes
 // wholly outside the view skip their stretch; 0x10008110 at the end, when
 // the chain loops or leaves the file.

@@ -84,3 +84,47 @@ U32 ch2_GetLayer(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, UINT32 index) {
     mc->ulAddrOfTheNextMapLayerRec = next;
   }
 }
+
+U32 ch2_CountLayers(MAPCONTEXT2* mc) {
+  mc->usNumberOfLayers = 0;
+  mc->usCurrentLayerNumber = 0;
+  for (auto& d : mc->slDepthValuesList) d = 0x7FFFFFFE;
+  RECORDCONTEXT2* rc = &mc->sRecordContext;
+  const U32 size = U_CHART_CACHE_u32GetFileSize(rc->sChartContext.ChartId);
+  rc->sChartContext.Address = mc->sMapHeader.ulAddrOfTheFirstMapLayerRec;
+  rc->sChartContext.ReadingType = 2;
+  if (!readHeader(rc, size)) return CH2_NO_MORE_LAYERS;
+  SINT type = rc->usRecordType & 0x3F;
+  if (type == 0) return CH2_NO_MORE_LAYERS;
+  bool pushed = false;
+  auto push = [&](SINT v) {
+    if (pushed && mc->slDepthValuesList[0] == v) return;
+    for (int i = 3; i > 0; i--) mc->slDepthValuesList[i] = mc->slDepthValuesList[i - 1];
+    mc->slDepthValuesList[0] = v;
+    pushed = true;
+  };
+  // Records only run forward here: the walk ends at the file's end.
+  while (type == 18 && rc->ulRecordLength >= 19) {
+    mc->usNumberOfLayers++;
+    CHARTCONTEXT2* cc = &rc->sChartContext;
+    const UCHAR code = (UCHAR)ch2_ReadByte(cc);
+    cc->Address += 2 + 4 + 4;
+    const SLONG e = (SLONG)ch2_ReadLong(cc);
+    const SLONG u = (SLONG)ch2_ReadLong(cc);
+    if (code == 38) {
+      if (e == 0x7FFFFFFE || e == 0x7FFFFFFF) {
+        push(0);
+      } else if (!(e == 0 && u == 0)) {
+        const U32 unit = (rc->usRecordType >> 8) & 7;
+        double metres = e;
+        if (unit == 1) metres = nv_FeetMeters(e, 1);
+        else if (unit == 2) metres = nv_FathomsMeters(e, 1);
+        push((SINT)metres);
+      }
+    }
+    rc->sChartContext.Address = rc->ulNextRecordAddress;
+    if (rc->ulNextRecordAddress < rc->ulRecordAddress || !readHeader(rc, size)) break;
+    type = rc->usRecordType & 0x3F;
+  }
+  return CH2_OK;
+}

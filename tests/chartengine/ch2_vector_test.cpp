@@ -223,3 +223,31 @@ TEST(LayerChain, ALoopingChainEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayerChain, CountAndDepthList) {
+  chart_test::Root();
+  chartcard::CardImage img;
+  const uint32_t first = img.Here();
+  img.Record(18, LayerBody(38, 0x7FFFFFFE, 0));
+  img.Record(18, LayerBody(38, 0x7FFFFFFE, 0));  // 0 once only
+  img.Record(18, LayerBody(38, 0, 0));            // skipped
+  img.Record(18, LayerBody(38, 10, 0));
+  img.Record(18, LayerBody(38, 10, 0));           // same as the last
+  img.Record(18, LayerBody(5, 99, 0));            // not a depth layer
+  img.Record(18, LayerBody(38, 20, 0));
+  img.Link(chartcard::CardImage::kEnd);
+  MAPCONTEXT2 mc{};
+  mc.sRecordContext.sChartContext.ChartId = chart_test::Open(img);
+  mc.sMapHeader.ulAddrOfTheFirstMapLayerRec = first;
+  ASSERT_TRUE(chart_test::Read([&] { EXPECT_EQ(CH2_OK, ch2_CountLayers(&mc)); }));
+  EXPECT_EQ(7, mc.usNumberOfLayers);
+  EXPECT_EQ(20, mc.slDepthValuesList[0]);
+  EXPECT_EQ(10, mc.slDepthValuesList[1]);
+  EXPECT_EQ(0, mc.slDepthValuesList[2]);
+  EXPECT_EQ(0x7FFFFFFE, mc.slDepthValuesList[3]);
+  U_CHART_CACHE_vCloseAllChartFiles();
+}
+
+}  // namespace
