@@ -22,6 +22,9 @@
 #   tessix_startup   source/startup: start-up, storage and alarms (4)
 #   tessix_sonar     source/sonar: sonar acquisition and signal processing (5)
 #   tessix_history   source/history: sonar history and views (6)
+#   tessix_chartcache source/chartcache: chart card access, the block cache
+#                    and byte readers (10) that the engine and the chart
+#                    tasks read through
 #   tessix_chartengine chartengine: the vector chart engine (11): drawing
 #                    context, raster primitives, fonts, card records
 #   tessix_navstore  source/navstore: the navigation data store (8): item
@@ -76,7 +79,8 @@ tessix_library(tessix_ui DIRS source/ui LINK tessix_graphics)
 tessix_library(tessix_startup DIRS source/startup LINK tessix_ui)
 tessix_library(tessix_sonar DIRS source/sonar LINK tessix_startup)
 tessix_library(tessix_history DIRS source/history LINK tessix_sonar)
-tessix_library(tessix_chartengine DIRS chartengine LINK tessix_history)
+tessix_library(tessix_chartcache DIRS source/chartcache LINK tessix_history)
+tessix_library(tessix_chartengine DIRS chartengine LINK tessix_chartcache)
 tessix_library(tessix_navstore DIRS source/navstore LINK tessix_chartengine)
 tessix_library(tessix_serial DIRS source/serial LINK tessix_navstore)
 tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_serial)
@@ -88,4 +92,4 @@ tessix_library(tessix_html DIRS html LINK tessix_sonar)
 # The whole unit, as the program links it.
 add_library(tessix_program INTERFACE)
 target_link_libraries(tessix_program INTERFACE
-  tessix_html tessix_imagery tessix_lakechart tessix_unitnet tessix_serial tessix_navstore tessix_chartengine tessix_history tessix_sonar tessix_startup)
+  tessix_html tessix_imagery tessix_lakechart tessix_unitnet tessix_serial tessix_navstore tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)

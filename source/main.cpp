@@ -3,6 +3,7 @@
 // services read the options and run the start sequence.
 #include "chartengine/chartengine_install.h"
 #include "lsvc/lsvc.h"
+#include "source/chartcache/chartcache_install.h"
 #include "source/core/core_upcalls.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_install.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   STARTUP_vInstall();
   SONAR_vInstall();
   HISTORY_vInstall();
+  CHARTCACHE_vInstall();
   CHARTENGINE_vInstall();
   NAVSTORE_vInstall();
   SERIAL_vInstall();

@@ -12,7 +12,8 @@
 // Step 1 of the platform set-up: the icon palette (the system colour table
 // from entry 80) and the drawing library's text. Default: nothing to set up.
 L_UPCALL_DECLARE(void, H_PLATFORM_vSetupGraphics, (void))
-// Chart block cache: puts every block into the free pool. Default: no cache.
+// Chart block cache: puts every block into the free pool (installed by the
+// chart card access). Default: no cache.
 L_UPCALL_DECLARE(void, U_CHART_CACHE_vInit, (void))
 // Chart engine: colour palette (the system colour table from entry 148),
 // its three bitmap fonts, its patterns and icons. Default: no chart engine.

@@ -1,0 +1,102 @@
+// Chart card access: the table of open chart files, the shared pool of
+// 4096 cache blocks of 16 KiB, and the byte readers through which every
+// byte of chart data is read (little-endian, unaligned, assembled byte by
+// byte). Resource mutex 20 guards all of it.
+//
+// Chart reads never return errors. A failed block read (a card pulled, a
+// file shorter than its records say, a slot not open) releases the mutex
+// and ends the reading task's chart work at its recovery point: the work
+// runs inside U_CHART_CACHE_bRecoveryPoint, which returns FALSE when a read
+// failed. The failure unwinds as a C++ exception, so destructors and locks
+// of the frames in between are released, and recovery points nest: a
+// failure returns to the innermost one.
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include "common/types.h"
+
+typedef S32 SINT;
+typedef U32 UINT32;
+
+constexpr U32 CHART_CACHE_FILES = 472;
+constexpr U32 CHART_CACHE_BLOCKS = 4096;
+constexpr U32 CHART_CACHE_BLOCK_SIZE = 16384;
+constexpr U32 CHART_CACHE_NO_CHART = 0xFFFFFFFFu;
+
+enum CHART_DEVICE : U32 { DEVICE_NONE = 0, DEVICE_NAND0 = 1, DEVICE_MMC = 2, DEVICE_FLASHNAND = 3 };
+
+enum CHART_FILETYPE : U32 {
+  CHART_FILETYPE_UNKNOWN = 0,
+  CHART_FILETYPE_ZV2 = 1,
+  CHART_FILETYPE_ZP2 = 2,
+  CHART_FILETYPE_PSG = 3,
+  CHART_FILETYPE_PP = 4,
+  CHART_FILETYPE_AP = 5,
+};
+
+// The read cursor: chart id, byte address in the file, reading type.
+struct CHARTCONTEXT2 {
+  SINT ChartId;
+  UINT32 Address;
+  SINT ReadingType;
+};
+
+// Thrown by a reader whose block cannot be read; caught by the recovery point.
+struct CHART_READ_FAILED : std::exception {
+  const char* what() const noexcept override { return "chart read failed"; }
+};
+
+U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE device, const char* path, CHART_FILETYPE type);
+void U_CHART_CACHE_vCloseChartFile(U32 chartId);
+void U_CHART_CACHE_vCloseAllChartFiles(void);
+BOOLEAN U_CHART_CACHE_bSetupPremiumCharts(void);
+
+CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 chartId);
+// The SD slot number of the file's unit path "/mnt/mmcN/", 0 otherwise.
+S32 U_CHART_CACHE_s32GetChartDevice(S32 chartId);
+S32 U_CHART_CACHE_s32GetZV2ChartId(S32 chartId);
+S32 U_CHART_CACHE_s32GetZP2ChartId(S32 chartId);
+S32 U_CHART_CACHE_s32GetPPChartId(S32 chartId);
+S32 U_CHART_CACHE_s32GetPSGChartId(S32 chartId);
+S32 U_CHART_CACHE_s32GetAPChartId(S32 chartId);
+// Copies the file's name (no folder) into a buffer of 255 bytes.
+BOOLEAN U_CHART_CACHE_bGetChartFilename(S32 chartId, char* buffer);
+// "/mnt/mmcN/ZAVIDODA/CHARTS/TOPDOWN/<name>"; the caller frees it with
+// H_MEMORY_vFree. Null for a chart id out of range or a name too long.
+char* U_CHART_CACHE_pComposeAerialPhotoName(S32 chartId, const char* name);
+// TRUE when that aerial photo file can be opened for reading.
+BOOLEAN ap_CheckFile(SINT chartId, const char* name);
+
+SINT ch2_ReadByte(CHARTCONTEXT2* cursor);
+SINT ch2_ReadWord(CHARTCONTEXT2* cursor);
+UINT32 ch2_ReadLong(CHARTCONTEXT2* cursor);
+// A negative count is a failed read.
+void ch2_ReadBlock(void* destination, SINT count, CHARTCONTEXT2* cursor);
+
+// The file's size in bytes when it was opened (0 for a slot not open):
+// the readers of records check their addresses and lengths against it.
+U32 U_CHART_CACHE_u32GetFileSize(S32 chartId);
+
+// The count of blocks read from files since the start (diagnostics).
+U32 U_CHART_CACHE_u32BlockReads(void);
+
+// Checks that the calling task may read charts (the chart, chart-info,
+// navigation, view, HTML, 3D-chart and menu tasks, and threads outside the
+// task table); any other task is a fatal error "Unknown task requested jump
+// buffer.".
+void U_CHART_CACHE_vCheckReadingTask(void);
+
+// Runs work (no arguments) as the calling task's chart work: TRUE when it
+// ended normally, FALSE when a chart read failed inside it.
+template <class WORK>
+BOOLEAN U_CHART_CACHE_bRecoveryPoint(WORK&& work) {
+  U_CHART_CACHE_vCheckReadingTask();
+  try {
+    std::forward<WORK>(work)();
+  } catch (const CHART_READ_FAILED&) {
+    return FALSE;
+  }
+  return TRUE;
+}
