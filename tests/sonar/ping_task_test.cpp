@@ -72,6 +72,11 @@ TEST(PingTask, CyclesRouteBeamsAndReturnEveryDescriptor) {
   L_TASK_Start(TASK_PROCESSTASK);
   L_TASK_Start(TASK_PINGTASK);
   vSend(CMD_ID_RUN_SYSTEM);
+  // The first block, before any ping is back: no bottom yet, the search
+  // stops at the deepest depth (read at once: a fast bottom follows soon).
+  F32 cspd = 0;
+  ASSERT_TRUE(bWaitFor([&] { return H_DATABASE_bFetchFloat(FCID("CSPD"), &cspd); }, 20000));
+  EXPECT_FLOAT_EQ(cspd, 40.0f);
 
   // Transducer 1: the 2D cycle, beams 0 and 1 (83 kHz beside 200 kHz).
   ASSERT_TRUE(bWaitFor([] { return T_N_PROCESS_u32PingsOfBeam(0) >= 30 && T_N_PROCESS_u32PingsOfBeam(1) >= 30; },
@@ -81,9 +86,6 @@ TEST(PingTask, CyclesRouteBeamsAndReturnEveryDescriptor) {
   U32 elpm = 0;
   EXPECT_TRUE(H_DATABASE_bFetchU32(FCID("ELPM"), &elpm));
   EXPECT_EQ(elpm, 1u);
-  F32 cspd = 0;
-  EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("CSPD"), &cspd));
-  EXPECT_FLOAT_EQ(cspd, 40.0f);  // no bottom yet: the search stops at the deepest depth
 
   // Once the bottom is found the depth to ping follows it (one rebuild);
   // after that the block is no longer rebuilt (counted after a few more

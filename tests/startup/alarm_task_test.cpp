@@ -149,6 +149,17 @@ std::vector<Tone> Tones() {
   return out;
 }
 
+// The tones once at least one came (a timer due on the test clock may
+// fire late on a loaded machine), at most 5 s.
+std::vector<Tone> AwaitTones() {
+  std::vector<Tone> out = Tones();
+  for (int i = 0; out.empty() && i < 500; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    out = Tones();
+  }
+  return out;
+}
+
 // Layer and key registrations since the last call: +1 register, -1 remove.
 struct Registrations {
   int layer = 0, keys = 0;
@@ -322,12 +333,12 @@ TEST_F(AlarmTask, InitialToneOnceAndReminderTimes) {
     Advance(c.reminderAfter - 1);
     EXPECT_TRUE(Tones().empty()) << c.name;
     Advance(1);
-    EXPECT_EQ(Tones(), std::vector<Tone>{c.reminder}) << c.name;
+    EXPECT_EQ(AwaitTones(), std::vector<Tone>{c.reminder}) << c.name;
     for (int i = 0; i < 3; ++i) {
       Advance(c.period - 1);
       EXPECT_TRUE(Tones().empty()) << c.name << " " << i;
       Advance(1);
-      EXPECT_EQ(Tones(), std::vector<Tone>{c.reminder}) << c.name << " " << i;
+      EXPECT_EQ(AwaitTones(), std::vector<Tone>{c.reminder}) << c.name << " " << i;
     }
     Clear(c.alarm.kind);
     Advance(5000);
