@@ -170,7 +170,23 @@ TEST_F(NmeaLog, AFixAgreesWithGpsdecode) {
   }
   ASSERT_FALSE(tpv.empty());
   const double lat = Field(tpv, "lat"), lon = Field(tpv, "lon");
-  Replay(log, [&] { return fabs(Float("ILTD") - lat) < 1e-5 && fabs(Float("ILND") - lon) < 1e-5; });
+  // The satellites' packed slots as gpsdecode reads them.
+  ASSERT_FALSE(sky.empty());
+  std::vector<U32> sats;
+  const std::regex satField("\\{\"PRN\":([0-9]+),\"el\":([0-9.]+),\"az\":([0-9.]+),\"ss\":([0-9.]+),\"used\":(true|false)");
+  for (auto it = std::sregex_iterator(sky.begin(), sky.end(), satField); it != std::sregex_iterator(); ++it) {
+    sats.push_back((U32)std::stoi((*it)[1].str()) | (U32)std::stod((*it)[2].str()) << 8 |
+                   (U32)std::stod((*it)[3].str()) << 15 | (U32)std::stod((*it)[4].str()) << 24 |
+                   ((*it)[5].str() == "true" ? 1u << 31 : 0u));
+  }
+  // Until the last fix and the whole satellite cycle of a replay are in
+  // (on a slow machine the cycle's sentences come after the fix's).
+  Replay(log, [&] {
+    if (!(fabs(Float("ILTD") - lat) < 1e-5 && fabs(Float("ILND") - lon) < 1e-5)) return false;
+    for (size_t i = 0; i < sats.size(); ++i)
+      if (Unsigned(T_NMEA_fcidSatelliteKey((int)i)) != sats[i]) return false;
+    return true;
+  });
   EXPECT_NEAR(Float("ILTD"), lat, 1e-5);
   EXPECT_NEAR(Float("ILND"), lon, 1e-5);
   EXPECT_NEAR(Float("ISOG"), Field(tpv, "speed"), 1e-3);  // metres per second, ten equal samples
@@ -179,10 +195,8 @@ TEST_F(NmeaLog, AFixAgreesWithGpsdecode) {
   EXPECT_EQ(Unsigned(Key("ISAN")), 8u);
   EXPECT_NEAR(Float("IHDP"), 0.9, 1e-6);
   // The satellites, slot by slot, in gpsdecode's order.
-  ASSERT_FALSE(sky.empty());
-  const std::regex sat("\\{\"PRN\":([0-9]+),\"el\":([0-9.]+),\"az\":([0-9.]+),\"ss\":([0-9.]+),\"used\":(true|false)");
   int slot = 0;
-  for (auto it = std::sregex_iterator(sky.begin(), sky.end(), sat); it != std::sregex_iterator(); ++it, ++slot) {
+  for (auto it = std::sregex_iterator(sky.begin(), sky.end(), satField); it != std::sregex_iterator(); ++it, ++slot) {
     const U32 packed = Unsigned(T_NMEA_fcidSatelliteKey(slot));
     EXPECT_EQ(packed & 0xFF, (U32)std::stoi((*it)[1].str())) << slot;
     EXPECT_EQ((packed >> 8) & 0x7F, (U32)std::stod((*it)[2].str())) << slot;

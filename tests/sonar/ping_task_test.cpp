@@ -75,7 +75,7 @@ TEST(PingTask, CyclesRouteBeamsAndReturnEveryDescriptor) {
   // The first block, before any ping is back: no bottom yet, the search
   // stops at the deepest depth (read at once: a fast bottom follows soon).
   F32 cspd = 0;
-  ASSERT_TRUE(bWaitFor([&] { return H_DATABASE_bFetchFloat(FCID("CSPD"), &cspd); }, 20000));
+  ASSERT_TRUE(bWaitFor([&] { return H_DATABASE_bFetchFloat(FCID("CSPD"), &cspd) && cspd > 0.0f; }, 20000));
   EXPECT_FLOAT_EQ(cspd, 40.0f);
 
   // Transducer 1: the 2D cycle, beams 0 and 1 (83 kHz beside 200 kHz).
