@@ -97,9 +97,11 @@ TEST(NmeaRelease, SilentPortZeroIsFreedAndTheAisPortsAreStillRead) {
   bool parsed = false;
   for (int i = 0; i < 50 && !parsed; ++i) {
     p2.Write("\r\n" + gga);
+    // The whole sentence: its position and, written after it, its fix.
     parsed = WaitFor([] {
       F32 lat = 0;
-      return H_DATABASE_bFetchFloat(Key("ILTD"), &lat) != FALSE;
+      U32 fix = 0;
+      return H_DATABASE_bFetchFloat(Key("ILTD"), &lat) != FALSE && H_DATABASE_bFetchU32(Key("IPFI"), &fix) != FALSE;
     });
   }
   EXPECT_TRUE(parsed);
