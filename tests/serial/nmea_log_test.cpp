@@ -25,6 +25,7 @@
 #include "source/serial/t_nmea.h"
 #include "source/serial/t_uart.h"
 #include "tests/support/db_test_env.h"
+#include "tests/serial/serial_peer.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -33,13 +34,7 @@ namespace {
 
 FOURCHARID Key(const char* k) { return MAKE_FOURCHARID(k[0], k[1], k[2], k[3]); }
 
-std::string Line(const std::string& body) {
-  U8 sum = 0;
-  for (char c : body) sum ^= (U8)c;
-  char tail[8];
-  snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
+std::string Line(const std::string& body) { return TEST_sNmeaLine('$', body); }
 
 // A boat going north-east at 5 knots, course 30, with a fix (quality 1, 8
 // satellites, HDOP 0.9) and a GSV cycle of three messages; or no fix.
@@ -107,51 +102,13 @@ U32 Unsigned(FOURCHARID key) {
   return v;
 }
 
-struct Peer {
-  int fd = -1;
-  Peer() {
-    fd = open(PLATFORM_sSerialPeerName(0).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio;
-    if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
-      cfmakeraw(&tio);
-      tcsetattr(fd, TCSANOW, &tio);
-    }
-  }
-  ~Peer() {
-    if (fd >= 0) close(fd);
-  }
-  void Write(const std::string& s) const {
-    for (size_t done = 0; done < s.size();) {
-      const ssize_t n = write(fd, s.data() + done, s.size() - done);
-      if (n > 0) done += (size_t)n;
-    }
-  }
-};
-
 class NmeaLog : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    H_DATABASE_vInit();
-    U_CONVERT_vInitialiseConversionUtility();
-    DD_UART_vPublish();
-    (void)H_DATABASE_bUpdateEverythingU32(Key("SDTM"), 0, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
-    (void)H_DATABASE_bUpdateEverythingS32(Key("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
-    SERIAL_vInstall();
-    ASSERT_EQ(L_TASK_Start(TASK_UARTTASK), lsSUCCESS);
-    ASSERT_EQ(L_TASK_Start(TASK_NMEATASK), lsSUCCESS);
-    ASSERT_TRUE(WaitFor([] {
-      U32 v = 0;
-      return H_DATABASE_bFetchU32(Key("TNME"), &v) != FALSE;
-    }));
-    auto* run = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
-    run->Cmd = CMD_ID_RUN_SYSTEM;
-    ASSERT_EQ(L_MBOX_Send(M_NMEA, run, 3, 0), lsSUCCESS);
-    ASSERT_TRUE(WaitFor([] { return T_UART_bChannelIsOwned(0) != FALSE; }));
-  }
+  static void SetUpTestSuite() { TEST_vStartSerialAndNmea(); }
   // Replays the log until the keys show its last fix (the first replays
   // may fall into the serial task's start-up discard).
   static void Replay(const std::string& log, const std::function<bool()>& arrived) {
-    const Peer peer;
+    const SerialPeer peer(0);
     for (int i = 0; i < 100 && !arrived(); ++i) {
       peer.Write(log);
       for (int ms = 0; ms < 300 && !arrived(); ++ms) usleep(1000);

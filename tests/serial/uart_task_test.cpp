@@ -25,6 +25,7 @@
 #include "source/serial/t_uart.h"
 #include "tests/lsvc/run_as_task.h"
 #include "tests/support/db_test_env.h"
+#include "tests/serial/serial_peer.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -34,42 +35,6 @@ namespace {
 constexpr TASK OWNER = TASK_NMEATASK;
 constexpr TASK OTHER = TASK_PCCTASK;
 
-struct Peer {
-  int fd = -1;
-  explicit Peer(int port) {
-    fd = open(PLATFORM_sSerialPeerName(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios tio;
-    if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
-      cfmakeraw(&tio);
-      tcsetattr(fd, TCSANOW, &tio);
-    }
-  }
-  ~Peer() {
-    if (fd >= 0) close(fd);
-  }
-  void Write(const std::string& bytes) const {
-    for (size_t done = 0; done < bytes.size();) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += (size_t)n;
-    }
-  }
-  std::string ReadFor(int ms) const {
-    std::string got;
-    for (int waited = 0; waited < ms; waited += 20) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) {
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) got.append(buffer, (size_t)n);
-      }
-    }
-    return got;
-  }
-  speed_t Speed() const {
-    termios tio;
-    return tcgetattr(fd, &tio) == 0 ? cfgetospeed(&tio) : B0;
-  }
-};
 
 // The characters in a channel's receive queue.
 std::string Queued(U8 channel) {
@@ -110,7 +75,7 @@ class UartTask : public ::testing::Test {
   static void Sync() {
     static bool s_high = false;
     s_high = !s_high;
-    const Peer p3(3);
+    const SerialPeer p3(3);
     ASSERT_TRUE(U_UART_bChangeBaudRate(3, s_high ? 19200 : 9600));
     ASSERT_TRUE(WaitFor([&] { return p3.Speed() == (s_high ? B19200 : B9600); }));
   }
@@ -119,7 +84,7 @@ class UartTask : public ::testing::Test {
 // The first 800 ms discard everything, even on a channel taken over
 // outright; afterwards a taken-over channel hands on every byte at once.
 TEST_F(UartTask, StartDiscardsThenATakeOverReceivesEverything) {
-  const Peer p2(2);
+  const SerialPeer p2(2);
   As(OWNER, [] { EXPECT_TRUE(U_UART_bRegisterForChannel(2, 0, UART_TAKE_OVER)); });
   ASSERT_TRUE(WaitFor([] { return T_UART_bChannelIsOwned(2) != FALSE; }));
   p2.Write("early");
@@ -150,7 +115,7 @@ TEST_F(UartTask, StartDiscardsThenATakeOverReceivesEverything) {
 // after the discard up to the first line end; the newest lock with that
 // trigger wins, and the owner's queue begins with the trigger.
 TEST_F(UartTask, ATriggerAtALineStartCapturesForTheNewestLock) {
-  const Peer p0(0);
+  const SerialPeer p0(0);
   As(OTHER, [] { EXPECT_TRUE(U_UART_bRegisterForChannel(0, '?', SEMA_TEST_CONNECT)); });
   As(OWNER, [] { EXPECT_TRUE(U_UART_bRegisterForChannel(0, '?', SEMA_GPS_DETECTED)); });
   Sync();
@@ -188,7 +153,7 @@ TEST_F(UartTask, ATriggerAtALineStartCapturesForTheNewestLock) {
 // Ownership and rates, one row per request; the far end of port 2 shows the
 // rate and T_UART_bChannelIsOwned the owner.
 TEST_F(UartTask, OwnershipAndRateRequests) {
-  const Peer p2(2);
+  const SerialPeer p2(2);
   struct Row {
     const char* what;
     TASK task;
@@ -233,7 +198,7 @@ TEST_F(UartTask, ChannelNumbersAboveThreeAreRefusedAndTransmitQueuesInOrder) {
   EXPECT_FALSE(T_UART_bChannelIsOwned(4));
   EXPECT_FALSE(T_UART_bChannelIsOwned(255));
 
-  const Peer p3(3);
+  const SerialPeer p3(3);
   EXPECT_TRUE(U_UART_bTransmitData(3, "never", 0));
   EXPECT_TRUE(U_UART_bTransmitData(3, "never", -5));
   // More than the transmit queue holds: the caller waits for room.
@@ -250,7 +215,7 @@ TEST_F(UartTask, ChannelNumbersAboveThreeAreRefusedAndTransmitQueuesInOrder) {
 
 // Last: after shutdown nothing queued is sent and the ports are closed.
 TEST_F(UartTask, ZShutdownPurgesTransmitData) {
-  const Peer p3(3);
+  const SerialPeer p3(3);
   auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
   ASSERT_NE(msg, nullptr);
   msg->Cmd = CMD_ID_SHUTDOWN;
