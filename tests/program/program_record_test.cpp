@@ -234,6 +234,23 @@ class ProgramRecord : public ::testing::Test {
             Pause(1000),           Key(DD_SLOT_MENU),
             Key(DD_SLOT_CURSOR_EAST), Line("MMC: recording /mnt/mmc0/RECORD/R00001 started")};
   }
+  // The fixed recording copied onto the card and played from the review
+  // view in the view named ("VIEWKEY: view N"), then the screen at its
+  // end-of-data pause. TRUE when every step came; *pPx is empty when no
+  // whole picture could be read.
+  bool bPlayFixedRecordingToItsEnd(const char* pcView, std::vector<U16>* pPx, RESULT* pResult) {
+    fs::copy(fs::path(TESSIX_BINARY).parent_path() / "RECORDING", m_card, fs::copy_options::recursive);
+    const std::string screens = program.HostRoot() + "/../screen";
+    fs::create_directories(screens);
+    program.SetEnv("TESSIX_SCREEN_DIR", screens);
+    const std::vector<STEP> steps = {
+        Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
+        KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
+        KeyUntil(DD_SLOT_VIEW, pcView),
+        Line("VIEW: playback mode 16"), Pause(2500), Do([&] { *pPx = Shoot(screens); }),
+    };
+    return RunSteps(program, steps, pResult) == steps.size();
+  }
   CProgram program;
   std::string m_card;
 };
@@ -317,21 +334,9 @@ TEST_F(ProgramRecord, CardPulledBeforeTheFirstUpdateLeavesNoUnlistedBeam) {
 // whichever ping came after its publishing gap, so the picture compared is
 // the sonar window between the two.
 TEST_F(ProgramRecord, TheTwoDViewAtTheEndOfAFixedRecording) {
-  fs::copy(fs::path(TESSIX_BINARY).parent_path() / "RECORDING", m_card, fs::copy_options::recursive);
-  const std::string screens = program.HostRoot() + "/../screen";
-  fs::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
   std::vector<U16> px;
-  auto shoot = [&] { px = Shoot(screens); };
-  const std::vector<STEP> steps = {
-      Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
-      KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
-      KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 49"),
-      Line("VIEW: playback mode 16"), Pause(2500), Do(shoot),
-  };
   RESULT r;
-  const size_t done = RunSteps(program, steps, &r);
-  ASSERT_EQ(done, steps.size()) << sDescribe(r);
+  ASSERT_TRUE(bPlayFixedRecordingToItsEnd("VIEWKEY: view 49", &px, &r)) << sDescribe(r);
   ASSERT_EQ(px.size(), 800u * 600u) << sDescribe(r);
   ExpectMatchesGolden(px.data() + (size_t)BELOW_BANNER * 800, 800, ABOVE_READOUTS - BELOW_BANNER, 800,
                       "review/playback_end_2d");
@@ -344,25 +349,13 @@ TEST_F(ProgramRecord, TheTwoDViewAtTheEndOfAFixedRecording) {
 // while the recording plays, and rebuilt from the stored columns whenever
 // the band moves).
 TEST_F(ProgramRecord, TheZoomPaneAtTheEndOfAFixedRecording) {
-  fs::copy(fs::path(TESSIX_BINARY).parent_path() / "RECORDING", m_card, fs::copy_options::recursive);
-  const std::string screens = program.HostRoot() + "/../screen";
-  fs::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
   std::vector<U16> px;
-  auto shoot = [&] { px = Shoot(screens); };
-  const std::vector<STEP> steps = {
-      Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
-      KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
-      KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 50"),
-      Line("VIEW: playback mode 16"), Pause(2500), Do(shoot),
-  };
   RESULT r;
-  const size_t done = RunSteps(program, steps, &r);
-  ASSERT_EQ(done, steps.size()) << sDescribe(r);
+  ASSERT_TRUE(bPlayFixedRecordingToItsEnd("VIEWKEY: view 50", &px, &r)) << sDescribe(r);
   ASSERT_EQ(px.size(), 800u * 600u) << sDescribe(r);
   // The zoom pane: x 0 to 396 at the default zoom width of 400, between
   // the state banner and the readout row.
-  constexpr int BELOW_BANNER = 66, ABOVE_READOUTS = 496, ZOOM_WIDTH = 397;
+  constexpr int ZOOM_WIDTH = 397;
   std::vector<U16> pane((size_t)ZOOM_WIDTH * (ABOVE_READOUTS - BELOW_BANNER));
   for (int r0 = BELOW_BANNER; r0 < ABOVE_READOUTS; ++r0)
     for (int x = 0; x < ZOOM_WIDTH; ++x) pane[(size_t)(r0 - BELOW_BANNER) * ZOOM_WIDTH + x] = px[(size_t)r0 * 800 + x];
