@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/db_types.h"
+#include "common/u_bytes.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/ls_sync.h"
@@ -35,54 +36,8 @@ constexpr const char* TEMP_SUFFIX = ".tmp";
 
 TRACK s_sTrack;
 
-// ------------------------------------------------------------ byte order
-
-struct Out {
-  U8* p;
-  bool be;
-  void u8(U8 v) { *p++ = v; }
-  void u16(U16 v) {
-    if (be) { p[0] = (U8)(v >> 8); p[1] = (U8)v; } else { p[0] = (U8)v; p[1] = (U8)(v >> 8); }
-    p += 2;
-  }
-  void u32(U32 v) {
-    if (be) { u16((U16)(v >> 16)); u16((U16)v); } else { u16((U16)v); u16((U16)(v >> 16)); }
-  }
-  void u64(U64 v) {
-    if (be) { u32((U32)(v >> 32)); u32((U32)v); } else { u32((U32)v); u32((U32)(v >> 32)); }
-  }
-  void bytes(const void* s, size_t n) { memcpy(p, s, n); p += n; }
-  void pt(const POINT& q) { u32((U32)q.x); u32((U32)q.y); }
-};
-
-struct In {
-  const U8* p;
-  bool be;
-  U8 u8() { return *p++; }
-  U16 u16() {
-    const U16 v = be ? (U16)(p[0] << 8 | p[1]) : (U16)(p[1] << 8 | p[0]);
-    p += 2;
-    return v;
-  }
-  U32 u32() {
-    const U32 a = u16(), b = u16();
-    return be ? (a << 16 | b) : (b << 16 | a);
-  }
-  U64 u64() {
-    const U64 a = u32(), b = u32();
-    return be ? (a << 32 | b) : (b << 32 | a);
-  }
-  void bytes(void* d, size_t n) { memcpy(d, p, n); p += n; }
-  POINT pt() {
-    POINT q;
-    q.x = (S32)u32();
-    q.y = (S32)u32();
-    return q;
-  }
-};
-
 void vEncodeHeader(const FILE_HEADER& h, U8* o) {
-  Out w{o, false};
+  BYTE_WRITER w{o, false};
   w.u32(h.U32FSVersion);
   w.u8(h.u8Type);
   w.u8(h.u8Version);
@@ -90,7 +45,7 @@ void vEncodeHeader(const FILE_HEADER& h, U8* o) {
 }
 
 FILE_HEADER tDecodeHeader(const U8* i) {
-  In r{i, false};
+  BYTE_READER r{i, false};
   FILE_HEADER h;
   h.U32FSVersion = r.u32();
   h.u8Type = r.u8();
@@ -99,7 +54,7 @@ FILE_HEADER tDecodeHeader(const U8* i) {
   return h;
 }
 
-void vEncodeTrackHeader(const TRACK_HEADER* h, Out& w) {
+void vEncodeTrackHeader(const TRACK_HEADER* h, BYTE_WRITER& w) {
   w.u16(h->u16Count);
   w.u16(h->u16FirstDelta);
   w.u32(h->u32DateTime);
@@ -110,7 +65,7 @@ void vEncodeTrackHeader(const TRACK_HEADER* h, Out& w) {
   w.bytes(h->sName, sizeof h->sName);
 }
 
-void vDecodeTrackHeader(In& r, TRACK_HEADER* h) {
+void vDecodeTrackHeader(BYTE_READER& r, TRACK_HEADER* h) {
   h->u16Count = r.u16();
   h->u16FirstDelta = r.u16();
   h->u32DateTime = r.u32();
@@ -122,7 +77,7 @@ void vDecodeTrackHeader(In& r, TRACK_HEADER* h) {
 }
 
 void vEncodeTrack(const TRACK* t, U8* o) {
-  Out w{o, false};
+  BYTE_WRITER w{o, false};
   vEncodeTrackHeader(&t->sHeader, w);
   for (const TRACK_DELTA_DEPTH_TRIPLE& d : t->aDelta) {
     w.u16((U16)d.x);
@@ -133,7 +88,7 @@ void vEncodeTrack(const TRACK* t, U8* o) {
 }
 
 void vDecodeTrack(const U8* i, TRACK* t) {
-  In r{i, false};
+  BYTE_READER r{i, false};
   vDecodeTrackHeader(r, &t->sHeader);
   for (TRACK_DELTA_DEPTH_TRIPLE& d : t->aDelta) {
     d.x = (S16)r.u16();
@@ -144,7 +99,7 @@ void vDecodeTrack(const U8* i, TRACK* t) {
 }
 
 void vEncodeSternix(const STERNIX* s, U8* o) {
-  Out w{o, false};
+  BYTE_WRITER w{o, false};
   const STERNIX_HEADER& h = s->tHeader;
   w.u32(h.nCount);
   w.u32(h.u32DateTime);
@@ -164,7 +119,7 @@ void vEncodeSternix(const STERNIX* s, U8* o) {
 }
 
 void vDecodeSternix(const U8* i, STERNIX* s) {
-  In r{i, false};
+  BYTE_READER r{i, false};
   STERNIX_HEADER& h = s->tHeader;
   h.nCount = r.u32();
   h.u32DateTime = r.u32();
@@ -271,7 +226,7 @@ const KIND* pKindOfDir(const char* pcDir) {
 // TRUE when the record's counts lie within its capacity (every reader
 // indexes by them).
 bool bCountsFit(U8 u8Type, const U8* pu8Record) {
-  In r{pu8Record, false};
+  BYTE_READER r{pu8Record, false};
   switch (u8Type) {
     case NAV_FILE_ROUTE: return (r.u32() & RT_COUNT_MASK) <= NAV_ROUTE_POINTS;
     case NAV_FILE_TRACK: {
@@ -294,7 +249,7 @@ void vRemoveBad(const std::string& path, const char* pcDir, const char* pcName, 
 // ------------------------------------------------------------ record images
 
 void NAV_FILE_vEncodeWaypoint(const WAYPOINT* p, U8* o) {
-  Out w{o, false};
+  BYTE_WRITER w{o, false};
   w.u8(p->u8Bits);
   w.u8(p->u8Icon);
   w.u16(p->u16Depth);
@@ -304,7 +259,7 @@ void NAV_FILE_vEncodeWaypoint(const WAYPOINT* p, U8* o) {
 }
 
 void NAV_FILE_vDecodeWaypoint(const U8* i, WAYPOINT* p) {
-  In r{i, false};
+  BYTE_READER r{i, false};
   p->u8Bits = r.u8();
   p->u8Icon = r.u8();
   p->u16Depth = r.u16();
@@ -314,7 +269,7 @@ void NAV_FILE_vDecodeWaypoint(const U8* i, WAYPOINT* p) {
 }
 
 void NAV_FILE_vEncodeRoute(const ROUTE* p, U8* o, BOOLEAN bBigEndian) {
-  Out w{o, bBigEndian != FALSE};
+  BYTE_WRITER w{o, bBigEndian != FALSE};
   w.u32(p->u32CountBits);
   w.u32(p->u32DateTime);
   w.bytes(p->sName, sizeof p->sName);
@@ -322,7 +277,7 @@ void NAV_FILE_vEncodeRoute(const ROUTE* p, U8* o, BOOLEAN bBigEndian) {
 }
 
 void NAV_FILE_vDecodeRoute(const U8* i, ROUTE* p, BOOLEAN bBigEndian) {
-  In r{i, bBigEndian != FALSE};
+  BYTE_READER r{i, bBigEndian != FALSE};
   p->u32CountBits = r.u32();
   p->u32DateTime = r.u32();
   r.bytes(p->sName, sizeof p->sName);
@@ -426,7 +381,7 @@ void T_NAV_NVRAM_vScanData(void* pTable, const char* pcDir, S32* ps32Counter) {
       case NAV_FILE_WAYPOINT: NAV_FILE_vDecodeWaypoint(record, &static_cast<WAYPOINT*>(pTable)[slot]); break;
       case NAV_FILE_ROUTE: NAV_FILE_vDecodeRoute(record, &static_cast<ROUTE*>(pTable)[slot], FALSE); break;
       case NAV_FILE_TRACK: {
-        In r{record, false};
+        BYTE_READER r{record, false};
         vDecodeTrackHeader(r, &static_cast<TRACK_HEADER*>(pTable)[slot]);
         break;
       }

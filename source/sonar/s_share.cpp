@@ -7,61 +7,16 @@
 #include <cmath>
 
 #include "common/db_types.h"
+#include "common/u_bytes.h"
 #include "lsvc/lsvc.h"
 
 namespace {
-
-// ------------------------------------------------------------ byte writer and reader
-struct WRITER {
-  U8* p;
-  void u8(U8 v) { *p++ = v; }
-  void u16(U16 v) {
-    p[0] = (U8)v;
-    p[1] = (U8)(v >> 8);
-    p += 2;
-  }
-  void u32(U32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = (U8)(v >> (8 * i));
-    p += 4;
-  }
-  void f32(F32 v) {
-    U32 w;
-    memcpy(&w, &v, 4);
-    u32(w);
-  }
-  void zero(U32 n) {
-    memset(p, 0, n);
-    p += n;
-  }
-};
-
-struct READER {
-  const U8* p;
-  U8 u8() { return *p++; }
-  U16 u16() {
-    const U16 v = (U16)(p[0] | p[1] << 8);
-    p += 2;
-    return v;
-  }
-  U32 u32() {
-    const U32 v = (U32)p[0] | (U32)p[1] << 8 | (U32)p[2] << 16 | (U32)p[3] << 24;
-    p += 4;
-    return v;
-  }
-  F32 f32() {
-    const U32 w = u32();
-    F32 v;
-    memcpy(&v, &w, 4);
-    return v;
-  }
-  void skip(U32 n) { p += n; }
-};
 
 // ------------------------------------------------------------ ping body (class 0x18)
 // The fields behind the samples: 51 bytes.
 static_assert(SONAR_PING_BODY_FIXED_BYTES - 12 == 51, "ping body tail");
 
-void vWriteTail(WRITER& w, const PING_DESCRIPTOR* d) {
+void vWriteTail(BYTE_WRITER& w, const PING_DESCRIPTOR* d) {
   w.u8(d->bSimulated);
   w.u32(d->u32SamplePeriodMicroSeconds);
   w.u16(d->u16MilliSecondsBetweenPings);
@@ -84,7 +39,7 @@ void vWriteTail(WRITER& w, const PING_DESCRIPTOR* d) {
 }
 
 // Reads the 51 tail bytes into d; FALSE for a Location of another version.
-BOOLEAN bReadTail(READER& r, PING_DESCRIPTOR* d) {
+BOOLEAN bReadTail(BYTE_READER& r, PING_DESCRIPTOR* d) {
   d->bSimulated = r.u8();
   d->u32SamplePeriodMicroSeconds = r.u32();
   d->u16MilliSecondsBetweenPings = r.u16();
@@ -113,7 +68,7 @@ S32 s32PingBodySamples(const U8* in, U32 length) {
     log_me("sonar share: ping body of %u bytes is short", length);
     return -1;
   }
-  READER r{in};
+  BYTE_READER r{in};
   if (r.u32() != 1) {
     log_me("sonar share: ping body of version %u refused", in[0] | in[1] << 8 | in[2] << 16 | (U32)in[3] << 24);
     return -1;
@@ -233,7 +188,7 @@ const G_DATA_TYPE DT_PING_DESCRIPTOR = {"DT_PING_DESCRIPTOR", G_DF_CUSTOM, G_DU_
 U32 S_SHARE_u32EncodePingBody(const PING_DESCRIPTOR* d, U8* out, U32 room) {
   const U32 n = std::min(d->u32NumberOfSamples, PING_MAX_SAMPLES);
   if (out == nullptr || room < SONAR_PING_BODY_FIXED_BYTES + n) return 0;
-  WRITER w{out};
+  BYTE_WRITER w{out};
   w.u32(1);
   w.u8(d->Beam);
   w.u8(d->u8AdcChannel);
@@ -250,7 +205,7 @@ BOOLEAN S_SHARE_bDecodePingBody(const U8* in, U32 length, PING_DESCRIPTOR* d) {
   const S32 n = s32PingBodySamples(in, length);
   if (n < 0 || d == nullptr || d->pu8RawSonarData == nullptr) return FALSE;
   PING_DESCRIPTOR t = *d;
-  READER r{in + 4};
+  BYTE_READER r{in + 4};
   t.Beam = r.u8();
   t.u8AdcChannel = r.u8();
   t.u8TransmitCycles = r.u8();
@@ -275,7 +230,7 @@ BOOLEAN S_SHARE_bDecodePingBody(const U8* in, U32 length, PING_DESCRIPTOR* d) {
 U32 S_SHARE_u32EncodeStream(const PING_DESCRIPTOR* d, U32 samples, U8* out, U32 room) {
   samples = std::min(samples, PING_MAX_SAMPLES);
   if (out == nullptr || room < SONAR_STREAM_RECORD_BYTES + samples) return 0;
-  WRITER w{out};
+  BYTE_WRITER w{out};
   w.u8(d->Beam);
   w.u8(d->u8AdcChannel);
   w.u8(d->u8TransmitCycles);
@@ -347,7 +302,7 @@ BOOLEAN S_SHARE_bDecodeStream(const U8* in, U32 length, PING_DESCRIPTOR* d) {
     log_me("sonar share: stream buffer of %u bytes is short", length);
     return FALSE;
   }
-  READER r{in};
+  BYTE_READER r{in};
   PING_DESCRIPTOR t = *d;
   t.Beam = r.u8();
   t.u8AdcChannel = r.u8();
