@@ -99,18 +99,24 @@ bool bOnSeparator(S32 slot, S32 margin) {
   return slot == sep || slot == sep - margin || slot == sep + margin;
 }
 
+// Without the separator: the first free slot from the end of the table
+// (not shared) or from its start (shared), or -1.
+S32 s32FirstFreeSlot(const WAYPOINT* t, BOOLEAN bNotShared) {
+  if (bNotShared) {
+    for (S32 i = HIGHEST_WAYPOINT_SLOT; i >= 0; --i)
+      if (t[i].u8Status() == WP_STATUS_FREE) return i;
+  } else {
+    for (S32 i = 0; i <= HIGHEST_WAYPOINT_SLOT; ++i)
+      if (t[i].u8Status() == WP_STATUS_FREE) return i;
+  }
+  return -1;
+}
+
 // The slot for a new waypoint on the requested side, or -1 (no room).
 S32 s32ChooseWaypointSlot(BOOLEAN bNotShared, S32 margin) {
   WAYPOINT* t = s_Waypoint[0];
   if (s_bDisableShareLockSeperator) {
-    S32 slot = -1;
-    if (bNotShared) {
-      for (S32 i = HIGHEST_WAYPOINT_SLOT; i >= 0 && slot < 0; --i)
-        if (t[i].u8Status() == WP_STATUS_FREE) slot = i;
-    } else {
-      for (S32 i = 0; i <= HIGHEST_WAYPOINT_SLOT && slot < 0; ++i)
-        if (t[i].u8Status() == WP_STATUS_FREE) slot = i;
-    }
+    const S32 slot = s32FirstFreeSlot(t, bNotShared);
     return slot >= 1 && slot <= HIGHEST_WAYPOINT_SLOT ? slot : -1;
   }
   if (s_nSeperateWaypointIndex - margin == s_nMaxShareWaypointIndex ||
@@ -722,13 +728,7 @@ BOOLEAN T_NAV_vRoomForWptOrGroup(BOOLEAN bNotShared) {
   const WAYPOINT* t = s_Waypoint[0];
   S32 slot = -1;
   if (s_bDisableShareLockSeperator) {
-    if (bNotShared) {
-      for (S32 i = HIGHEST_WAYPOINT_SLOT; i >= 0 && slot < 0; --i)
-        if (t[i].u8Status() == WP_STATUS_FREE) slot = i;
-    } else {
-      for (S32 i = 0; i <= HIGHEST_WAYPOINT_SLOT && slot < 0; ++i)
-        if (t[i].u8Status() == WP_STATUS_FREE) slot = i;
-    }
+    slot = s32FirstFreeSlot(t, bNotShared);
   } else {
     const S32 sep = s_nSeperateWaypointIndex;
     if (bNotShared) {
