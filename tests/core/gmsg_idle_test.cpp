@@ -204,10 +204,15 @@ TEST_F(IdleConnections, OutOfDescriptorsTheListenerRestsAndSilentPeersAreClosed)
   std::vector<int> silent;
   for (int i = 0; i < 8; ++i) silent.push_back(nPeerSocket());
   const int late = nPeerSocket();  // accepted only once descriptors are free again
-  const int lowest = dup(0);
-  ASSERT_GE(lowest, 0);
-  close(lowest);
-  LoweredLimit limit((rlim_t)lowest + 8);
+  // The limit bounds descriptor numbers, not their count: an inherited
+  // descriptor above the lowest free one takes one of the eight numbers, so
+  // the limit is put past the eighth number that is free.
+  int free_found = 0;
+  int next = 0;
+  for (; free_found < 8; ++next) {
+    if (fcntl(next, F_GETFD) < 0 && errno == EBADF) ++free_found;
+  }
+  LoweredLimit limit((rlim_t)next);
   ASSERT_TRUE(limit.Ok());
   const long long start = TEST_llNowMs();
   nConnect(talker);
