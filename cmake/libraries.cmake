@@ -30,6 +30,7 @@
 #   tessix_navstore  source/navstore: the navigation data store (8): item
 #                    tables and ids, flash files, waypoint and route stores
 #   tessix_serial    source/serial: serial NMEA, GPS, AIS and serial services (9)
+#   tessix_nav       source/nav: the navigation task and its operations (7)
 #   tessix_unitnet   source/unitnet: unit network (16)
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -83,7 +84,8 @@ tessix_library(tessix_chartcache DIRS source/chartcache LINK tessix_history)
 tessix_library(tessix_chartengine DIRS chartengine LINK tessix_chartcache)
 tessix_library(tessix_navstore DIRS source/navstore LINK tessix_chartengine)
 tessix_library(tessix_serial DIRS source/serial LINK tessix_navstore)
-tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_serial)
+tessix_library(tessix_nav DIRS source/nav LINK tessix_serial)
+tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_nav)
 # Later subsystems' folders, built once they hold modules.
 tessix_library(tessix_lakechart DIRS lakechart LINK tessix_core)
 tessix_library(tessix_imagery DIRS imagery LINK tessix_core)
@@ -92,4 +94,4 @@ tessix_library(tessix_html DIRS html LINK tessix_sonar)
 # The whole unit, as the program links it.
 add_library(tessix_program INTERFACE)
 target_link_libraries(tessix_program INTERFACE
-  tessix_html tessix_imagery tessix_lakechart tessix_unitnet tessix_serial tessix_navstore tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)
+  tessix_html tessix_imagery tessix_lakechart tessix_unitnet tessix_nav tessix_serial tessix_navstore tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)

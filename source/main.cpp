@@ -7,6 +7,7 @@
 #include "source/core/core_upcalls.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_install.h"
+#include "source/nav/nav_install.h"
 #include "source/navstore/navstore_install.h"
 #include "source/serial/serial_install.h"
 #include "source/sonar/sonar_install.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   CHARTENGINE_vInstall();
   NAVSTORE_vInstall();
   SERIAL_vInstall();
+  NAV_vInstall();
   UNITNET_vInstall();
   return LS_main(argc, argv);
 }

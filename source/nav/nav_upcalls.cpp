@@ -1,0 +1,2 @@
+// The defaults of the navigation task's upward calls.
+#include "source/nav/nav_upcalls.h"
