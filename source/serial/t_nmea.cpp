@@ -6,6 +6,7 @@
 
 #include "common/cmd_id.h"
 #include "source/core/h_database.h"
+#include "source/serial/ais_targets.h"
 #include "source/serial/t_uart.h"
 
 namespace {
@@ -358,6 +359,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
       s_aPortStatusArray[pPort->pSerialInfo->u8Port].bLocked = TRUE;
     }
   }
+  T_NMEA_vAisUpdateCollisionValues();
 }
 
 U32 T_NMEA_u32GetInternalIPFI(void) {
@@ -389,10 +391,6 @@ void T_NMEA_vInitializeGPS(NMEA_PORT_INFO* pPort, S32 s32Reset) {
   (void)s32Reset;
 }
 void T_NMEA_vSetupCompassMenus(void) {}
-BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence) {
-  (void)pcSentence;
-  return FALSE;
-}
 
 void T_NMEA_vTask(void) {
   (void)L_MBOX_DefineSema(M_NMEA, SEMA_MBOX_NMEA);
@@ -424,6 +422,7 @@ void T_NMEA_vTask(void) {
   (void)T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS2);
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SITP"), FALSE, P_DEFAULT_SETTING, D_UNITS, nullptr, DB_NO_TIMEOUT);
   for (U8 uart : {0, 2, 3}) (void)U_UART_bRegisterForChannel(uart, '!', SEMA_NMEA_DETECTED);
+  T_NMEA_vAisInitPool();
   s_bPortScanTimeOut = FALSE;
   for (PORT_SCAN_STATUS& status : s_aPortStatusArray) status = PORT_SCAN_STATUS{};
   vRegister("GPSC", TRUE);

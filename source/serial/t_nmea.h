@@ -244,5 +244,6 @@ BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID 
 void T_NMEA_vSirfRxSwitchToNMEA(NMEA_SERIAL_INFO* pSerialInfo);
 void T_NMEA_vInitializeGPS(NMEA_PORT_INFO* pPort, S32 s32Reset);
 void T_NMEA_vSetupCompassMenus(void);
-// Hands a VDM sentence to the AIS decoder.
-BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence);
+// Hands a VDM sentence of a port to the AIS decoder (ais_targets.cpp); TRUE
+// when it changed the target pool.
+BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence, GPS_SOURCE_ID eSource);
