@@ -1,6 +1,7 @@
 // AIS messages per second through the decoder (sentence checks, payload
 // reader, reassembly, target record and merge into the pool) for a log of
-// 150 vessels sending messages 1, 5 (two sentences), 18, 19 and 24 A/B.
+// 150 vessels, class A ones sending messages 1 and 5 (two sentences), class B
+// ones 18, 19 and 24 A/B.
 // Baseline: gpsdecode (Debian gpsd-clients) decoding the same file into
 // JSON, timed as a whole process per run.
 // Also one pass of the collision values over a full pool of 150 targets.
@@ -32,8 +33,8 @@ struct Log {
   std::string file;
   Log() {
     int seq = 0;
-    for (int round = 0; round < 20; ++round) {
-      for (int v = 0; v < 150; ++v) {
+    for (int round = 0; round < 40; ++round) {
+      for (int v = 0; v < 75; ++v) {
         const int mmsi = 211000000 + v * 1013;
         auto add = [&](const aistest::Bits& b) {
           seq = (seq + 1) % 10;
