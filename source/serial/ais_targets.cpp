@@ -157,10 +157,13 @@ BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence, GPS_SOURCE_ID eSource) {
   U32 time = u32Now();
   U32 count = 0, number = 0;
   (void)L_MUTEX_LockWait(RES_AIS_DATA);
+  const UINT before = s_aAisDB.NumOfTargets;
   const U32 status = ais_DecodeVDM(&s_aAisDB, &count, &number, pcSentence, &time, (U32)eSource);
   if (status == AIS_OK) T_NMEA_vAisCalculateCollisionValue();
+  const UINT after = s_aAisDB.NumOfTargets;
   (void)L_MUTEX_Unlock(RES_AIS_DATA);
   if (status == AIS_BAD_SENTENCE) log_me("AIS: sentence rejected: %.90s", pcSentence);
+  if (after > before) log_me("AIS: new target from source %d, %u held", (int)eSource, (unsigned)after);
   return status == AIS_OK ? TRUE : FALSE;
 }
 
