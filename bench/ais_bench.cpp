@@ -167,7 +167,8 @@ BENCHMARK(BM_CollisionPass)->Unit(benchmark::kMicrosecond);
 // the two closest points (haversine).
 double dHaversineNm(double lat1, double lon1, double lat2, double lon2) {
   const double r = M_PI / 180;
-  const double a = pow(sin((lat2 - lat1) * r / 2), 2) + cos(lat1 * r) * cos(lat2 * r) * pow(sin((lon2 - lon1) * r / 2), 2);
+  const double a =
+      pow(sin((lat2 - lat1) * r / 2), 2) + cos(lat1 * r) * cos(lat2 * r) * pow(sin((lon2 - lon1) * r / 2), 2);
   return 2 * 3440.065 * asin(sqrt(a));
 }
 

@@ -425,8 +425,9 @@ U32 AISReader::ReadBits(const char* pcPayload, int nChars, int nBit, int nWidth)
   U32 value = 0;
   for (int bit = nBit; bit < nBit + nWidth; ++bit) {
     const int index = bit / AISMessage::SINGLE_CHAR_BIT;
+    const int shift = 5 - bit % AISMessage::SINGLE_CHAR_BIT;
     U32 b = 0;
-    if (bit >= 0 && index < nChars) b = (_8Bit_2_6Bit(pcPayload[index]) >> (5 - bit % AISMessage::SINGLE_CHAR_BIT)) & 1u;
+    if (bit >= 0 && index < nChars) b = (_8Bit_2_6Bit(pcPayload[index]) >> shift) & 1u;
     value = (value << 1) | b;
   }
   return value;
