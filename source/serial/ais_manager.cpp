@@ -517,7 +517,13 @@ U32 ais_DecodeVDM(AISPOOL* pPool, U32* pu32FragCount, U32* pu32FragNumber, const
     return AIS_OK;
   }
   const U32 time = pu32ReceiveTime != nullptr ? *pu32ReceiveTime : 0;
-  if (AISManager::DecodeData(data.Message, fresh) == AIS_OK) fresh.validTarget = TRUE;
+  const U32 decoded = AISManager::DecodeData(data.Message, fresh);
+  if (decoded != AIS_OK) {
+    // Only records of the kinds decoded here may enter the pool.
+    AISReader::vDispose(data.Message);
+    return decoded;
+  }
+  fresh.validTarget = TRUE;
   U32 result = AIS_OK;
   UINT slot = 0;
   while (slot < pPool->NumOfTargets && !(pPool->TargetStruct[slot].aisInfo.validityFlag[MMSI_FLAG_INDEX] &&
