@@ -7,6 +7,7 @@
 // recovery point.
 #include <memory>
 
+#include "chartengine/ch2_record.h"
 #include "chartengine/ch2_search.h"
 #include "chartengine/ch2_text.h"
 #include "tests/fuzz/chart_card_fuzz.h"
@@ -60,7 +61,11 @@ void Walk(SINT id) {
         lc.usCurrentState = LAYERSTATE_LAYERSPECIFIED2;
         while (ch2_GetFeature(&mc, &lc, &fc, flags) == CH2_OK) {
           ATTRIBUTEINFO2 a{};
-          for (SINT first = 1; first >= 0 && !CH2_bIsError(ch2_GetAttribute(&mc, &fc, &a, first)); first = 0) {
+          // At most one answer per attribute position before the end.
+          for (SINT first = 1, k = 0;; first = 0, k++) {
+            const U32 st = ch2_GetAttribute(&mc, &fc, &a, first);
+            if (st == CH2_NO_MORE_ATTRIBUTES || CH2_bIsError(st)) break;
+            if (k > 64) __builtin_trap();
             if (a.ucAttributeType == 7 && a.uAttributeValue.sString.iNoOfCharsInString > 255) __builtin_trap();
           }
           ch2_GetSpecificAttribute(&mc, &fc, &a, 191);
