@@ -35,20 +35,11 @@ SINT ap_CheckBoundingBoxesInMeters(SLONG x1, SLONG y1, SLONG x2, SLONG y2, SLONG
 
 namespace {
 
-// The record at the cursor's address when it lies within the file; -1
-// when not.
-SINT readRecord(RECORDCONTEXT2* rc) {
-  const U32 size = U_CHART_CACHE_u32GetFileSize(rc->sChartContext.ChartId);
-  if ((U64)rc->sChartContext.Address + 3 > size) return -1;
-  const SINT type = GetRecordTypeAndLength(rc);
-  return CH2_bRecordFits(rc) ? type : -1;
-}
-
 // The information record at address 0, or the next live one after a
 // deleted one.
 bool findInformation(RECORDCONTEXT2* rc, SINT chartId) {
   ap_SetRecordContext(rc, chartId, 0);
-  const SINT type = readRecord(rc);
+  const SINT type = CH2_s32ReadRecordInFile(rc);
   if (type == 16 && !IsRecordDeleted(rc)) return true;
   if (type < 0 || !IsRecordDeleted(rc)) return false;
   return ap_FindRecord(rc, 16) == 16;
@@ -72,7 +63,7 @@ U32 query(SINT chartId, SINT first, const QUERY_ARGS& q, AP_SECTIONCONTEXT* sect
   RECORDCONTEXT2 rc{};
   if (!findInformation(&rc, chartId)) return AP_NO_INFORMATION;
   rc.sChartContext.Address = rc.ulNextRecordAddress;
-  if (readRecord(&rc) != 4 || rc.ulRecordLength < 4) return AP_BAD_RECORD;
+  if (CH2_s32ReadRecordInFile(&rc) != 4 || rc.ulRecordLength < 4) return AP_BAD_RECORD;
   if (first != 0) {
     rc.sChartContext.Address = ch2_ReadLong(&rc.sChartContext);
     section->usNextEntryIndex = 0;
@@ -86,7 +77,7 @@ U32 query(SINT chartId, SINT first, const QUERY_ARGS& q, AP_SECTIONCONTEXT* sect
       section->usNextEntryAddress = at;
       return photos->iNoOfPhotos >= AP_MAX_PHOTOS ? AP_TABLE_FULL : AP_OK;
     }
-    const SINT type = readRecord(&rc);
+    const SINT type = CH2_s32ReadRecordInFile(&rc);
     if (type <= 0) {
       if (type < 0) log_me("photo index %d: record at %u runs past the end of the file", chartId, at);
       section->usNextEntryAddress = at;

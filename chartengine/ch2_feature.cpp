@@ -240,7 +240,6 @@ U32 ch2_GetFeature(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, SINT
   lc->usCurrentState = LAYERSTATE_RETRIVED_FEATURE2;
   RECORDCONTEXT2* rc = &mc->sRecordContext;
   CHARTCONTEXT2* cc = &rc->sChartContext;
-  const U32 size = U_CHART_CACHE_u32GetFileSize(cc->ChartId);
   FEATUREINFO2& fi = fc->sFeatureRecordInfo;
   const bool view = (flags & CH2_FILTER_VIEW) != 0;
   for (;;) {
@@ -251,10 +250,8 @@ U32 ch2_GetFeature(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, SINT
     const UINT32 at = lc->ulAddressOfNextFeature;
     cc->Address = at;
     cc->ReadingType = 3;
-    bool fitsFile = (U64)at + 3 <= size;
-    const SINT type = fitsFile ? GetRecordTypeAndLength(rc) : 0;
-    if (fitsFile && !CH2_bRecordFits(rc)) fitsFile = false;
-    if (!fitsFile) {
+    const SINT type = CH2_s32ReadRecordInFile(rc);
+    if (type < 0) {
       log_me("chart %d: feature record at %u runs past the end of the file", cc->ChartId, at);
       lc->usCurrentState = LAYERSTATE_ENDOF_LAYER2;
       return CH2_END_OF_LAYER;

@@ -10,9 +10,7 @@ namespace {
 // a record that does not ends the chain as a type-0 record would.
 SINT readRecord(RECORDCONTEXT2* rc, SINT chartId, UINT32 address) {
   SetRecordContext(rc, chartId, address);
-  if ((U64)address + 3 > U_CHART_CACHE_u32GetFileSize(chartId)) return -1;
-  const SINT type = GetRecordTypeAndLength(rc);
-  return CH2_bRecordFits(rc) ? type : -1;
+  return CH2_s32ReadRecordInFile(rc);
 }
 
 // Searches one text record's entries from start to end for the id; copies
