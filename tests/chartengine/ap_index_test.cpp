@@ -125,12 +125,19 @@ TEST_F(Photos, GroupBoxesAndBadRecords) {
   const uint32_t group = img.Record(19, Bytes().s32(-5000).s32(0).s32(-4000).s32(1000).u32(0));
   img.Record(5, Bytes().u32(0));
   img.Patch32(group + 16, img.Here());
+  // A group whose end lies behind it is not followed back (the query would
+  // never end): its content is read instead.
+  const uint32_t back = img.Record(19, Bytes().s32(-5000).s32(0).s32(-4000).s32(1000).u32(0));
+  img.Patch32(back + 16, first - 4);
+  img.Record(17, Bytes().u32(0).s32(0).s32(0).s32(10).s32(10).u32(0).u32(1).u32(1).u32(0).u32(20).u32(0).u32(0).u32(0)
+                     .u8(0).u8(1).text("C"));
   img.Record(0, Bytes());
   const SINT id = chart_test::Open(img, "g.ap");
   const AP_CHARTCONFIG cfg{id};
   ASSERT_TRUE(chart_test::Read([&] {
     AP_VIEW_QUERY q{0, 0, 1000, 1000, &section_, &photos_};
-    EXPECT_EQ(AP_NO_PHOTO, ap_GetTopdownPhotosInfoInView(id, &cfg, 1, &q));
+    EXPECT_EQ(AP_OK, ap_GetTopdownPhotosInfoInView(id, &cfg, 1, &q));
+    EXPECT_EQ((std::vector<std::string>{"C"}), Names(photos_));
     q.x1 = -4500;  // the view reaches into the group
     EXPECT_EQ(AP_BAD_RECORD, ap_GetTopdownPhotosInfoInView(id, &cfg, 1, &q));
     AP_INFORMATION information{};
