@@ -135,8 +135,10 @@ SINT groupItem(const MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, CH
         }
         ok = ok && fits(cc, end, 4);
         if (!ok) break;
-        fi.lLongitudeCoordinates = fc->slLowerLeftLonInMercatorMeters + ch2_ReadWord(cc);
-        fi.lLatitudeCoordinates = fc->slLowerLeftLatInMercatorMeters + ch2_ReadWord(cc);
+        // The item position is a 32-bit sum: an origin near the end of the
+        // number range wraps.
+        fi.lLongitudeCoordinates = (SLONG)((U32)fc->slLowerLeftLonInMercatorMeters + (U32)ch2_ReadWord(cc));
+        fi.lLatitudeCoordinates = (SLONG)((U32)fc->slLowerLeftLatInMercatorMeters + (U32)ch2_ReadWord(cc));
         // Items are sorted by longitude: one east of the view ends the group.
         if ((flags & CH2_FILTER_VIEW) != 0 && fc->bCheckWithinView && eastOfView(mc, fi.lLongitudeCoordinates)) {
           endGroup(lc, fc);
