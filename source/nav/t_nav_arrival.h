@@ -21,7 +21,7 @@ extern NAV_COMPLETION_FUNCTION* s_pEndNavigationComplete;
 // The navigation task's auto-zoom restore timer (allocated by the task at
 // its start), or null. Ending starts it once: 5000 ms,
 // SEMA_NAVI_AUTOZOOM_RESTORE.
-extern TIMER_INFO* s_clkAutoZoom;
+TIMER_INFO* T_NAV_pAutoZoomTimer(void);
 
 void T_NAV_vEndNavigationNow(void);
 void T_NAV_vStopNavigating(BOOLEAN bStopNavConfirm, NAV_COMPLETION_FUNCTION* pfnComplete);
@@ -39,5 +39,5 @@ void T_NAV_vUnifiedNextRouteWaypoint(U16 u16RteNdx);
 void T_NAV_vOnArrival(NAV_COMPLETION_FUNCTION* pfnComplete);
 void T_NAV_vResetXTE(void);
 void T_NAV_vSendRemainingCurrentRoute(void);
-// Starts s_clkAutoZoom when it exists.
+// Starts the auto-zoom restore timer when it exists.
 void T_NAV_vRestoreAutoZoom(void);

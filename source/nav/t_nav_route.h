@@ -12,6 +12,7 @@
 
 #include "common/nav_types.h"
 #include "common/types.h"
+#include "common/view_types.h"
 
 constexpr U32 NAV_ROUTE_POINT_LIST = 50;
 
@@ -26,7 +27,7 @@ extern BOOLEAN s_bRecalculate;                     // the leg starts at s_ptReca
 extern POINT s_ptOWT;                              // where the current leg began
 extern U32 s_u32TimeOWT;                           // and when (IDTM)
 extern U32 s_u32NavStartTime;                      // when navigation began; 0 = not started
-extern float s_fDistTraveled;                      // -1 = not started
+extern F32 s_fDistTraveled;                        // -1 = not started
 extern BOOLEAN s_bCurrentRouteHasChanged;
 extern BOOLEAN s_bCurrentRouteIsInReverse;
 extern ROUTE* s_pCurrentRoute;          // the saved route travelled; null for a go-to
@@ -40,10 +41,17 @@ extern S32 s_s32MiddleWPIndex;          // -1 = none
 extern BOOLEAN s_bInitialTravelBackwards;
 extern BOOLEAN s_bStartedRouteInMiddle;
 extern BOOLEAN s_bCurrentActiveRouteMenuCreated;
-// The man-overboard waypoint (0xFFFF = none) and whether the current track
-// is being recorded: kept here for the route's quick menus.
-extern U16 s_u16MOBWaypoint;
-extern BOOLEAN s_bTrackEnable;
+
+// Read here, owned by the man-overboard and current-track modules: the
+// man-overboard waypoint (0xFFFF = none) and whether the current track is
+// being recorded.
+U16 T_NAV_u16MOBWaypoint(void);
+BOOLEAN T_NAV_bIsTrackEnabled(void);
+
+// The 14 chart panes in which the navigation quick-menu items are
+// registered and removed, always in this order.
+constexpr U32 NAV_VIEWS = 14;
+extern const VIEW_AND_SPLIT s_aNavViews[NAV_VIEWS];
 
 // Empties the current route (record zeroed, not-shared bit set) and its
 // drawing list; the navigation task's start state. Caller holds RES_NAV_DATA.
