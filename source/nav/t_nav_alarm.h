@@ -13,9 +13,11 @@
 
 #include "common/db_types.h"
 #include "common/types.h"
+#include "source/startup/startup_upcalls.h"
 #include "source/startup/t_alarm.h"
+#include "source/ui/ui_upcalls.h"
 
-struct BITMAP;
+#include "source/graphics/g_bitmap.h"
 struct ais_DeviceInfo;
 
 // The completion callback an arrival function calls when its route step is
@@ -59,11 +61,14 @@ void T_NAV_vArrivalAlarmCancelledComplete(void);
 // Notes: the text record in the current language with its first "{...}"
 // replaced by pcParameter (removed when null or empty), cut to 254
 // characters, shown in the navigation slot for 5 ticks or nCountdown ticks.
-// bParameterIsWaypointName tells callers' intent only.
-void T_NAV_vSetNavUINote(DB_TEXT_RECORD pText, const char* pcParameter, BOOLEAN bParameterIsWaypointName);
-void T_NAV_vSetNavUINoteWithTimeout(DB_TEXT_RECORD pText, const char* pcParameter, S32 nCountdown,
-                                    BOOLEAN bParameterIsWaypointName);
-void T_NAV_ALARM_vSetNavUIRawNote(const char* pcText);
+// bParameterIsWaypointName tells callers' intent only. Callers use the
+// upward calls T_NAV_vSetNavUINote, T_NAV_vSetNavUINoteWithTimeout
+// (source/ui/ui_upcalls.h) and T_NAV_ALARM_vSetNavUIRawNote
+// (source/startup/startup_upcalls.h), which these serve.
+void NAV_ALARM_vSetNavUINote(DB_TEXT_RECORD pText, const char* pcParameter, BOOLEAN bParameterIsWaypointName);
+void NAV_ALARM_vSetNavUINoteWithTimeout(DB_TEXT_RECORD pText, const char* pcParameter, U32 u32Countdown,
+                                        BOOLEAN bParameterIsWaypointName);
+void NAV_ALARM_vSetNavUIRawNote(const char* pcText);
 void T_NAV_ALARM_vSetNavUIRawNoteWithTimeout(const char* pcText, S32 nCountdown);
 // Errors: shown until dismissed or replaced.
 void T_NAV_vSetNavUIError(DB_TEXT_RECORD pText);
