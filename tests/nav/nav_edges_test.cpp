@@ -105,6 +105,18 @@ TEST_F(Edges, OneSecondUpdate) {
          EXPECT_EQ(Alarms(), std::vector<std::string>{"+19 Off Course Alarm"});
          EXPECT_TRUE(BoolKey("CCNC"));
        }},
+      {"the held zoom key: KZHD after 1800 ms, tested once a tick",
+       [] {
+         Fix({X0, Y0}, 2.0f, 0.0f);
+         SetBool("KZHD", FALSE);
+         s_u32ZoomKeyDownTime = H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - 1000;
+         Tick();
+         EXPECT_FALSE(BoolKey("KZHD"));
+         s_u32ZoomKeyDownTime = H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - 1900;
+         Tick();
+         EXPECT_TRUE(BoolKey("KZHD"));
+         EXPECT_EQ(s_u32ZoomKeyDownTime, 0u);
+       }},
       {"ISMG is deleted until 5 m and 5 s are made good on the leg",
        [] {
          GoToNorth();
@@ -293,6 +305,26 @@ TEST_F(Edges, CurrentRouteAndEnding) {
          T_NAV_bWaypointToCurrentRoute(AddWaypoint("D", {X0 + 900, Y0}));
          T_NAV_vStopNavigating(TRUE, nullptr);
          EXPECT_EQ(U32Key("INIP"), 0u) << "point of sale: ended at once";
+       }},
+      {"cancelling deletes the temporary start even while the save prompt waits",
+       [] {
+         GoToNorth();
+         const U16 origin = (U16)U32Key("IOWP");
+         T_NAV_bWaypointToCurrentRoute(AddWaypoint("C", {X0 + 700, Y0}));
+         T_NAV_vCancelNavigation();
+         EXPECT_EQ(U32Key("INIP"), 1u) << "the prompt waits";
+         EXPECT_EQ(Status(origin), WP_STATUS_FREE);
+         EXPECT_TRUE(Clicked(SEMA_KEYCLICK_GOOD));
+       }},
+      {"arrival at the last point while the autopilot navigates ends nothing",
+       [] {
+         s_nCompletions = 0;
+         GoToNorth();
+         SetBool("IPNO", TRUE);
+         T_NAV_vOnArrival(&CountCompletion);
+         EXPECT_EQ(U32Key("INIP"), 1u);
+         EXPECT_EQ(s_CurrentRoute.nCount(), 2u);
+         EXPECT_EQ(s_nCompletions, 0);
        }},
       {"the completion function is called once, not again by a later ending",
        [] {
