@@ -64,6 +64,9 @@ TEST_F(ArrivalThreads, DismissalsDuringTicksStepEachLegOnce) {
     Fix(p, 2.0f, 0.0f);
     Tick();
     for (const std::string& a : Alarms()) sent.push_back(a);
+    // A tick about as long as the alarm task's pauses, so that some legs
+    // step at the dismissal and some at the expiry.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   done = true;
   alarmTask.join();
