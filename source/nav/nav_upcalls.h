@@ -8,3 +8,25 @@
 #include "common/nav_types.h"
 #include "common/types.h"
 #include "lsvc/l_upcall.h"
+
+// ------------------------------------------------------------ unit-link accessory
+// Notices to the other control head about the current route. Default: no
+// link, nothing sent, 0.
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendStopNavigation, (void))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendSkipWaypoint, (void))
+// The rest of the route (in the saved route's order; bReverse adds 0x10000
+// to the count word of the copy sent).
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendCurrentRoute, (const ROUTE* pRoute, BOOLEAN bReverse))
+
+// ------------------------------------------------------------ trolling-motor autopilot link
+// Commands to the autopilot. Default: no autopilot, nothing sent.
+L_UPCALL_DECLARE(void, U_KEELAR_vSendCommandOneParam, (U32 u32Command, U32 u32Param))
+L_UPCALL_DECLARE(void, U_KEELAR_vSkipNextRoutePt, (void))
+// The recorded track the autopilot follows: its current, target and origin
+// points, the bearing to the target (whole degrees) and the distance left
+// (feet). Default: no autopilot; the points are left as they are, 0.
+L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixCurrentPt, (POINT* pPoint))
+L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixTargetPt, (POINT* pPoint))
+L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixOriginPt, (POINT* pPoint))
+L_UPCALL_DECLARE(U32, T_KEELAR_u32GetKeelarBearingDeg, (void))
+L_UPCALL_DECLARE(U32, T_KEELAR_u32GetKeelarRemainDistFt, (void))
