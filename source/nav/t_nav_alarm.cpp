@@ -21,7 +21,7 @@
 #include "source/core/u_sound.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/u_fonts.h"
-#include "source/nav/t_nav_ais.h"
+#include "source/serial/ais_targets.h"
 #include "source/nav/t_nav_text.h"
 #include "source/ui/t_menu.h"
 #include "source/ui/u_dialog.h"

@@ -8,7 +8,7 @@
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
-#include "source/nav/t_nav_ais.h"
+#include "source/serial/ais_targets.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_arrival.h"
 #include "source/nav/t_nav_points.h"
@@ -22,22 +22,6 @@ U32 s_u32ZoomKeyDownTime = 0;
 // Until the simulator and the current track define their steps: nothing.
 __attribute__((weak)) void T_NAV_vSimulationStep(void) {}
 __attribute__((weak)) void T_NAV_vCurrentTrackStep(void) {}
-
-// The AIS target pool of the serial services is not kept yet: no target.
-BOOLEAN T_NMEA_bScanAisPoints(S32 nIndex, ais_DeviceInfo** ppAisInfo) {
-  (void)nIndex;
-  (void)ppAisInfo;
-  return FALSE;
-}
-BOOLEAN T_NMEA_bAisCheckTimeout(ais_DeviceInfo* pAisInfo, S32 nIndex) {
-  (void)pAisInfo;
-  (void)nIndex;
-  return FALSE;
-}
-BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo) {
-  (void)pAisInfo;
-  return FALSE;
-}
 
 namespace {
 

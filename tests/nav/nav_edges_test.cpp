@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "source/nav/t_nav_ais.h"
+#include "source/serial/ais_targets.h"
 #include "source/nav/t_nav_text.h"
 #include "tests/nav/nav_test_env.h"
 
