@@ -22,6 +22,7 @@ S32 isFTCChip;
 U8* ImageTileBuffer;
 S32 MAXBUFFEREDIMAGETILES;
 S32 InitialImageTileSize;
+S32 ImageTileBufferSlots;
 S32 ByteSwapNeeded;
 bool Dbug;
 
@@ -478,6 +479,7 @@ void LIMNORAToXJClose(void) {
   readBufferArmed = true;
   if (ImageTileBuffer != nullptr) cl_free(ImageTileBuffer);
   ImageTileBuffer = nullptr;
+  ImageTileBufferSlots = 0;
 }
 
 S32 LIMNORAToXJInit(const char* path, char* cardName) {
@@ -527,6 +529,7 @@ S32 LIMNORAToXJInit(const char* path, char* cardName) {
     if (ImageTileBuffer == nullptr) {
       MAXBUFFEREDIMAGETILES = 0;
     } else {
+      ImageTileBufferSlots = MAXBUFFEREDIMAGETILES;
       std::memset(ImageTileBuffer, 0, (size_t)bytes);
     }
   }

@@ -42,6 +42,8 @@ extern S32 isFTCChip;
 extern U8* ImageTileBuffer;
 extern S32 MAXBUFFEREDIMAGETILES;
 extern S32 InitialImageTileSize;
+// Slots the image tile buffer was allocated with.
+extern S32 ImageTileBufferSlots;
 extern S32 ByteSwapNeeded;
 extern bool Dbug;
 

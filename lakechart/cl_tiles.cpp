@@ -524,6 +524,7 @@ ImageTile* ClTileCacheSlot(int slot) { return slot >= 0 && slot < 5 ? pLIMNORATi
 
 void ClClearImageTileBuffer(void) {
   if (ImageTileBuffer == nullptr) return;
-  for (S32 i = 0; i < MAXBUFFEREDIMAGETILES; i++)
+  // The slots it was made with: a later parameter file may ask for more.
+  for (S32 i = 0; i < ImageTileBufferSlots; i++)
     ((ImageTile*)(ImageTileBuffer + (size_t)i * CL_TILE_SLOT_SIZE))->level = 0;
 }

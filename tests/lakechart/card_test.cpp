@@ -95,6 +95,28 @@ TEST_F(ClCard, GridFilesOfEveryShape) {
   }
 }
 
+TEST_F(ClCard, TheImageTileBufferTakesItsSlotsFromTheOpeningBefore) {
+  MAXBUFFEREDIMAGETILES = 0;
+  lakecard::Card card = lakecard::Card::Standard();
+  card.parm = "IMAGEBUF=2";
+  const std::string path = WriteCard(card, "slots") + "Limnora/";
+  ASSERT_EQ(LIMNORAToXJInit(path.c_str(), nullptr), 15);
+  EXPECT_EQ(ImageTileBuffer, nullptr) << "the first opening has none";
+  const int before = ClFreeMemorySize();
+  ASSERT_EQ(LIMNORAToXJInit(path.c_str(), nullptr), 15);
+  ASSERT_NE(ImageTileBuffer, nullptr);
+  EXPECT_EQ(before - ClFreeMemorySize(), 2 * CL_TILE_SLOT_SIZE + 8);
+  // Re-opened on a card that asks for more: the two slots stay and only
+  // they are marked empty.
+  WriteFile("/slots/Limnora/XJParm.txt", "IMAGEBUF=64");
+  ASSERT_EQ(LIMNORAToXJInit(path.c_str(), nullptr), 15);
+  ASSERT_EQ(LIMNORAToXJInit(path.c_str(), nullptr), 15);
+  EXPECT_EQ(ImageTileBufferSlots, 2);
+  LIMNORAToXJClose();
+  EXPECT_EQ(ClFreeMemorySize(), before);
+  MAXBUFFEREDIMAGETILES = 0;
+}
+
 TEST_F(ClCard, AGridIsValidWhenItsFirstTileFileOpens) {
   const std::string path = WriteCard(lakecard::Card::Standard(), "valid") + "Limnora/";
   std::filesystem::remove(lake_test::Root() + "/valid/Limnora/mn2A.bin");
