@@ -41,7 +41,7 @@ S32 MAX_CONTOURLINE_SCALE = 10, MAX_CONTOURTEXT_SCALE = 5;
 S32 minsym = 1, maxsym = 0;
 S16 SymDep[CL_MAX_SYMBOLS][2];
 
-const S32 CL_TILE_SLOT_SIZE = (S32)((sizeof(ImageTile) + 54 + 1024 + 65536 + 4 + 3) & ~3u);
+const S32 CL_TILE_SLOT_SIZE = (S32)((sizeof(ImageTile) + 54 + 1024 + 65536 + 4 + 7) & ~(size_t)7);
 
 // ---------------------------------------------------------------- file layer
 namespace {
