@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lakechart/cl_card.h"
+
 const ClEllipsoid g_clEllipsoids[24] = {
     {-1, "Placeholder", 0, 0},
     {1, "Airy", 6377563, 0.00667054},
@@ -190,4 +192,62 @@ void CL_POINTtoDPOINT(CL_DPOINT* out, S32 x, S32 y) {
 void DPOINTtoCL_POINT(CL_POINT* out, const CL_DPOINT* point) {
   out->x = (S32)std::lround(point->x);
   out->y = (S32)std::lround(point->y);
+}
+
+// ---------------------------------------------------------------- local correction
+namespace {
+
+struct CorrectionCell {
+  bool loaded;
+  double xmin, ymin, xmax, ymax, bx, by, a1, b1, c1, a2, b2, c2;
+};
+CorrectionCell s_cell;
+
+bool Inside(const CorrectionCell& c, const CL_DPOINT* p) {
+  return c.loaded && p->x >= c.xmin && p->x <= c.xmax && p->y >= c.ymin && p->y <= c.ymax;
+}
+
+// Reads the cell of the point; false when the file or the cell is missing.
+bool LoadCell(const CL_DPOINT* p) {
+  s_cell.loaded = false;
+  char name[CL_PATH_SIZE + 16];
+  std::snprintf(name, sizeof name, "%sLLTRAN.txt", LIMNORAPath);
+  FILE* f = db_fopen(name, "rb");
+  if (f == nullptr) return false;
+  char text[1025];
+  bool ok = false;
+  int n = 0, length = 0;
+  double w = 0, h = 0, ox = 0, oy = 0;
+  size_t got = std::fread(text, 1, 100, f);
+  text[got] = '\0';
+  if (got == 100 && std::sscanf(text, "%i %i %lf %lf %lf %lf", &n, &length, &w, &h, &ox, &oy) == 6 && n > 0 &&
+      length > 2 && length <= 1024 && w > 0 && h > 0) {
+    const double col = (p->x - ox) / w, row = (p->y - oy) / h;
+    if (col >= 0 && col < n && row >= 0 && row < n) {
+      const long offset = 100 + ((long)col + (long)row * n) * (long)length;
+      if (std::fseek(f, offset, SEEK_SET) == 0 && std::fread(text, 1, length, f) == (size_t)length) {
+        text[length] = '\0';
+        double extra;
+        CorrectionCell& c = s_cell;
+        ok = std::sscanf(text + 2, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &c.xmin, &c.ymin, &c.xmax,
+                         &c.ymax, &c.bx, &c.by, &c.a1, &c.b1, &c.c1, &c.a2, &c.b2, &c.c2, &extra) == 13;
+        c.loaded = ok;
+      }
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+bool ConvertUTMtoLatLon_grid(CL_DPOINT* p, bool reload) {
+  if (reload || !Inside(s_cell, p)) {
+    if (!LoadCell(p) || !Inside(s_cell, p)) return false;
+  }
+  const CorrectionCell& c = s_cell;
+  const double x = p->x - c.bx, y = p->y - c.by;
+  p->x = c.a1 + c.b1 * x + c.c1 * y;
+  p->y = c.a2 + c.b2 * y + c.c2 * x;
+  return true;
 }

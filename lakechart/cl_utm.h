@@ -36,3 +36,8 @@ int Convert_Geodetic_To_UTM(double lat, double lon, int zone, int* zoneNumber, i
                             double* northing, int hemisphere);
 void CL_POINTtoDPOINT(CL_DPOINT* out, S32 x, S32 y);
 void DPOINTtoCL_POINT(CL_POINT* out, const CL_DPOINT* point);
+// Local affine correction from the card file "LLTRAN.txt": a point inside
+// the box of its cell is mapped by that cell's coefficients; any other
+// point is left unchanged. reload reads the point's cell afresh. True when
+// the point was corrected.
+bool ConvertUTMtoLatLon_grid(CL_DPOINT* point, bool reload);

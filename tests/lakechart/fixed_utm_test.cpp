@@ -7,7 +7,9 @@
 #include <string>
 
 #include "lakechart/cl_fixed.h"
+#include "lakechart/cl_card.h"
 #include "lakechart/cl_utm.h"
+#include "tests/lakechart/lake_env.h"
 
 namespace {
 
@@ -96,6 +98,42 @@ TEST(ClUtm, ZoneBandAndHemisphereRules) {
   DPOINTtoCL_POINT(&ip, &dp);
   EXPECT_EQ(ip.x, -3);
   EXPECT_EQ(ip.y, 3);
+}
+
+TEST(ClUtm, LocalCorrectionByCell) {
+  // Two cells of 100 m from (1000, 2000); the first shifts by (+5, -3) and
+  // scales x by 2, the second's box ends before its cell does.
+  auto record = [](const char* numbers) {
+    std::string r = std::string("  ") + numbers;
+    r.resize(120, ' ');
+    return r;
+  };
+  std::string header = "2 120 100 100 1000 2000";
+  header.resize(100, ' ');
+  lake_test::WriteFile("/corr/LLTRAN.txt", header + record("1000 2000 1100 2100 1000 2000 1005 2 0 1997 1 0 0") +
+                                              record("1100 2000 1150 2100 1100 2000 0 1 0 0 1 0 0"));
+  std::snprintf(LIMNORAPath, sizeof LIMNORAPath, "/corr/");
+  struct Case {
+    double x, y;
+    bool corrected;
+    double ox, oy;
+  } cases[] = {
+      {1010, 2020, true, 1025, 2017},  // 1005 + 2 x 10, 1997 + 20
+      {1000, 2000, true, 1005, 1997},
+      {1160, 2050, false, 1160, 2050},  // its cell's box ends at 1150
+      {1120, 2050, true, 20, 50},
+      {900, 2050, false, 900, 2050},    // west of every cell
+      {1010, 2300, false, 1010, 2300},  // north of every cell
+  };
+  for (const Case& c : cases) {
+    CL_DPOINT p{c.x, c.y};
+    EXPECT_EQ(ConvertUTMtoLatLon_grid(&p, false), c.corrected) << c.x << "," << c.y;
+    EXPECT_DOUBLE_EQ(p.x, c.ox);
+    EXPECT_DOUBLE_EQ(p.y, c.oy);
+  }
+  std::snprintf(LIMNORAPath, sizeof LIMNORAPath, "/none/");
+  CL_DPOINT p{1010, 2020};
+  EXPECT_FALSE(ConvertUTMtoLatLon_grid(&p, true)) << "no file";
 }
 
 }  // namespace
