@@ -23,6 +23,16 @@ inline const std::string& Root() {
     std::filesystem::remove_all(d);
     std::filesystem::create_directories(d);
     setenv("TESSIX_HOST_ROOT", d.c_str(), 1);
+    // Removed when the test program ends (not when a death test's child
+    // does).
+    static const pid_t owner = getpid();
+    static const std::string* const folder = new std::string(d);  // outlives the statics
+    std::atexit([] {
+      if (getpid() == owner) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*folder, ignored);
+      }
+    });
     return d;
   }();
   return r;
@@ -54,7 +64,6 @@ class LakeTest : public ::testing::Test {
     void* old;
     ClReleaseHeap(&old);
   }
-  std::vector<uint64_t> heapWords() { return {}; }
   std::vector<U8> heap_;
 };
 
