@@ -22,6 +22,7 @@ const lakecard::Card& TheCard() {
   static const lakecard::Card card = [] {
     const std::string root = std::filesystem::temp_directory_path() / ("lakechart_bench." + std::to_string(getpid()));
     setenv("TESSIX_HOST_ROOT", root.c_str(), 1);
+    lakecard::RemoveAtExit(root);
     lakecard::Card c = lakecard::Card::Standard();
     c.Write(root + "/card/Limnora");
     return c;

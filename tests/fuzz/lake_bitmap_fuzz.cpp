@@ -9,6 +9,7 @@
 
 #include "lakechart/cl_bitmap.h"
 #include "lakechart/cl_heap.h"
+#include "tools/lakecard/lake_card.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<U8> heap(1 << 20);
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string r = std::filesystem::temp_directory_path() / ("lake_bitmap_fuzz." + std::to_string(getpid()));
     std::filesystem::create_directories(r);
     setenv("TESSIX_HOST_ROOT", r.c_str(), 1);
+    lakecard::RemoveAtExit(r);
     ClSetHeap(heap.data(), (U32)heap.size());
     return r;
   }();

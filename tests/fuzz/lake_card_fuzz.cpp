@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string root = [] {
     std::string r = std::filesystem::temp_directory_path() / ("lake_card_fuzz." + std::to_string(getpid()));
     setenv("TESSIX_HOST_ROOT", r.c_str(), 1);
+    lakecard::RemoveAtExit(r);
     lakecard::Card::Standard().Write(r + "/c/Limnora");
     ClSetHeap(heap.data(), (U32)heap.size());
     return r;

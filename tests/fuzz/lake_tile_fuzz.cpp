@@ -22,6 +22,7 @@ struct Card {
   Card() {
     root = std::filesystem::temp_directory_path() / ("lake_tile_fuzz." + std::to_string(getpid()));
     setenv("TESSIX_HOST_ROOT", root.c_str(), 1);
+    lakecard::RemoveAtExit(root);
     lakecard::Card c;
     c.maxSub = 'A';
     c.grids = {lakecard::GridSpec{1, 1000, 2000, 64, 1, 1, 8}, lakecard::GridSpec{2, 1000, 2000, 16, 4, 4, 8}};

@@ -10,6 +10,7 @@
 #include <lzo/lzo1x.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,15 @@
 namespace lakecard {
 
 using Bytes = std::vector<uint8_t>;
+
+// Removes the folder when the program ends.
+inline void RemoveAtExit(const std::string& folder) {
+  static const std::string* const kept = new std::string(folder);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(*kept, ignored);
+  });
+}
 
 inline void Put32(Bytes& b, int32_t v) {
   for (int i = 0; i < 4; i++) b.push_back((uint8_t)((uint32_t)v >> (8 * i)));
