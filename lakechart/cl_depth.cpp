@@ -1,6 +1,7 @@
 // Depth texts of tile pixels, read from the depth codes of the tile palette.
 #include "lakechart/cl_depth.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -36,4 +37,27 @@ int GetTileElevAtPoint(S32 x, S32 y, const ImageTile* tile, U8 entry[4], char* t
     std::snprintf(text, size, "%i to %i feet %s", (int)first, (int)second, mark);
   }
   return 1;
+}
+
+void ClDepthQueryResolution(double* scale, S32* halfSize) {
+  S32 coarse = 0;
+  for (S32 i = 0; i < NumGrids; i++) {
+    if (!GridDefsValid[i]) continue;
+    const double m = GridDefs[i].metresPerPixel;
+    if (m > 1) {
+      coarse = i;
+      continue;
+    }
+    if (i == 0) {
+      *scale = 1;
+      *halfSize = 1;
+      return;
+    }
+    const double mc = GridDefs[coarse].metresPerPixel;
+    *scale = 1 - m > mc - 1 ? mc : m;
+    *halfSize = (S32)std::lround(*scale);
+    return;
+  }
+  *scale = NumGrids > 0 ? GridDefs[coarse].metresPerPixel : 1;
+  *halfSize = (S32)std::lround(*scale);
 }

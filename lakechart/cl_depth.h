@@ -11,3 +11,8 @@ struct ImageTile;
 // table), 1 no depth ("-999") or a band, 2 a contour; entry gets the
 // pixel's palette entry.
 int GetTileElevAtPoint(S32 x, S32 y, const ImageTile* tile, U8 entry[4], char* text, int size);
+// The resolution of a depth query: among the grids that have tiles, the
+// one nearest 1 metre per pixel (a tie goes to the finer), its metres per
+// pixel and that rounded to whole metres as the half-size of the square
+// searched around the position.
+void ClDepthQueryResolution(double* scale, S32* halfSize);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lakechart/cl_bitmap.h"
 #include "lakechart/cl_card.h"
@@ -220,6 +221,36 @@ TEST_F(ClDepthColours, DepthTextOfATilePixel) {
     EXPECT_STREQ(text, c.text) << c.what;
   }
   Dbug = false;
+}
+
+TEST(ClDepthQuery, ResolutionNearOneMetrePerPixel) {
+  struct Case {
+    const char* what;
+    std::vector<double> grids;
+    std::vector<S32> valid;
+    double scale;
+    S32 half;
+  } cases[] = {
+      {"4, 2, 1.5, 0.5: a tie goes to the finer", {4, 2, 1.5, 0.5}, {1, 1, 1, 1}, 0.5, 1},
+      {"4, 2, 1.2, 0.5: 1.2 lies nearer", {4, 2, 1.2, 0.5}, {1, 1, 1, 1}, 1.2, 1},
+      {"1.2 without tiles", {4, 2, 1.2, 0.5}, {1, 1, 0, 1}, 0.5, 1},
+      {"nothing at 1 or finer", {8, 4, 3}, {1, 1, 1}, 3, 3},
+      {"grid 0 fine enough", {0.8, 0.4}, {1, 1}, 1, 1},
+      {"no grid with tiles", {4, 2}, {0, 0}, 4, 4},
+  };
+  for (const Case& c : cases) {
+    NumGrids = (S32)c.grids.size();
+    for (size_t i = 0; i < c.grids.size(); i++) {
+      GridDefs[i] = GridDef{(S32)i, 0, 0, 1, 1, 1, 1, 1, 1, c.grids[i]};
+      GridDefsValid[i] = c.valid[i];
+    }
+    double scale = 0;
+    S32 half = 0;
+    ClDepthQueryResolution(&scale, &half);
+    EXPECT_DOUBLE_EQ(scale, c.scale) << c.what;
+    EXPECT_EQ(half, c.half) << c.what;
+  }
+  NumGrids = 0;
 }
 
 }  // namespace
