@@ -2,4 +2,11 @@
 // subsystems below it.
 #include "source/nav/nav_install.h"
 
-void NAV_vInstall(void) {}
+#include "lsvc/lsvc_upcalls.h"
+#include "source/nav/t_nav.h"
+#include "source/ui/ui_upcalls.h"
+
+void NAV_vInstall(void) {
+  T_NAV_vMain_Install(&T_NAV_vTask);
+  T_NAV_bGPSDetected_Install(&T_NAV_bGPSDetectedFlag);
+}
