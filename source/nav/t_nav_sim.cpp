@@ -51,6 +51,8 @@ U32 s_u32SavedIndex = 0;
 BOOLEAN s_bWasNavigating = FALSE;
 U32 s_u32RudderIndex = 0;
 U32 s_u32LastStepTicks = 0;
+U32 s_u32Steps = 0;  // since the boat was put at its start point
+BOOLEAN s_bAtLimitTraced = FALSE;
 
 bool bIsSimulationState(void) {
   U32 u32State = 0;
@@ -87,6 +89,8 @@ void T_NAV_vInitSimulation(void) {
   // The first step moves the boat by the time since this start, not since
   // the program started.
   (void)L_TIMER_GetElapsed(&s_u32LastStepTicks);
+  s_u32Steps = 0;
+  s_bAtLimitTraced = FALSE;
 
   const POSITION wgs84 = position;
   vToMapDatum(&position);
@@ -195,6 +199,9 @@ void T_NAV_vSimulationStep(void) {
       s_u32SavedIndex = s_u32IndexInAimpointList;
       boat.fSpeedLimitMetresPerSecond = step.fSpeedLimit;
       boat.fAccelerationMetresPerSecondPerSecond = step.fAcceleration;
+      s_bAtLimitTraced = FALSE;
+      log_me("NAV: simulator: corner %u, heading for (%d, %d)", (unsigned)s_u32IndexInAimpointList,
+             (int)s_ptAbsoluteAimPoint.x, (int)s_ptAbsoluteAimPoint.y);
     }
   }
 
@@ -240,6 +247,14 @@ void T_NAV_vSimulationStep(void) {
     }
   } else if (boat.fSpeedMetresPerSecond < boat.fSpeedLimitMetresPerSecond) {
     boat.fSpeedMetresPerSecond = boat.fSpeedLimitMetresPerSecond;
+  }
+
+  ++s_u32Steps;
+  if (!s_bAtLimitTraced && boat.fSpeedMetresPerSecond == boat.fSpeedLimitMetresPerSecond) {
+    s_bAtLimitTraced = TRUE;
+    log_me("NAV: simulator: %.1f m/s after %u steps, heading %.1f, at (%.0f, %.0f) from (%d, %d)",
+           (double)boat.fSpeedMetresPerSecond, (unsigned)s_u32Steps, boat.fHeadingDegrees,
+           boat.CurrentPositionDoubleMM.x, boat.CurrentPositionDoubleMM.y, (int)s_ptStart.x, (int)s_ptStart.y);
   }
 
   // 7. Publish; the published x stays inside the world, the boat's own x
