@@ -107,6 +107,3 @@ extern F32 s_fDistTraveled;
 extern U32 s_u32NavStartTime;
 // Seconds until the offset contour goes to the autopilot; 0 or less idle.
 extern int s_nOffsetSternixTimeout;
-// The 14 chart panes in which the navigation quick-menu items are
-// registered and removed, always in this order.
-extern const VIEW_AND_SPLIT g_NAV_aNavViews[14];

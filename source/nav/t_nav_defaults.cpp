@@ -226,11 +226,11 @@ void T_NAV_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults) {
 
   T_NAV_vSetMOBWaypoint(NAV_NONE_ID);
   (void)H_DATABASE_bUpdateValueU32(FCID("IGWP"), NAV_NONE_ID, P_NORMAL);
-  for (const VIEW_AND_SPLIT& v : g_NAV_aNavViews) {
+  for (const VIEW_AND_SPLIT& v : s_aNavViews) {
     (void)U_MENU_bUnregisterHotMenuItem(s_txtRemoveGrid, v.eView, v.eSplit);
   }
   (void)H_DATABASE_bUpdateValueU32(FCID("ITWP"), NAV_NONE_ID, P_NORMAL);
-  for (const VIEW_AND_SPLIT& v : g_NAV_aNavViews) {
+  for (const VIEW_AND_SPLIT& v : s_aNavViews) {
     (void)U_MENU_bUnregisterHotMenuItem(s_txtRemoveTarget, v.eView, v.eSplit);
   }
 

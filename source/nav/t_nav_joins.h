@@ -4,6 +4,7 @@
 
 #include "common/db_types.h"
 #include "common/types.h"
+#include "common/view_types.h"
 
 // The one-second navigation update, run on the SEMA_TIMER_NAV tick.
 void T_NAV_vHandleUpdateTimer(void);
@@ -14,3 +15,8 @@ void T_NAV_vSetNavUIError(DB_TEXT_RECORD pText);
 // Ends navigation; with bStopNavConfirm the save prompt may ask first. The
 // completion function (or null) is stored first and called by the ending.
 void T_NAV_vStopNavigating(BOOLEAN bStopNavConfirm, void (*pfnComplete)(void));
+
+// The 14 chart panes in which the navigation quick-menu items are
+// registered and removed, always in this order.
+constexpr U32 NAV_VIEWS = 14;
+extern const VIEW_AND_SPLIT s_aNavViews[NAV_VIEWS];
