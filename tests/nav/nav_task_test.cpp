@@ -151,4 +151,42 @@ TEST(RecordedTrack, StartWithoutFixOrWaypointHoldsNoTrack) {
   T_NAV_nAddWaypoint_Install(nullptr);
 }
 
+void vSendPoint(int sub, POINT pt) {
+  POINT* pPoint = (POINT*)H_MEMORY_pvMalloc(sizeof(POINT));
+  *pPoint = pt;
+  NAV_KEELAR_DATA_MSG msg;
+  memset(&msg, 0, sizeof msg);
+  msg.Header.Cmd = CMD_ID_NAV_KEELAR;
+  msg.eKlCmd = NAV_KEELAR_STERNIX;
+  msg.eKlSubCmd = sub;
+  msg.pData = pPoint;
+  T_NAV_vHandleMessage(&msg.Header);
+  EXPECT_EQ(msg.pData, sub == NAV_KL_STERNIX_REC_ADD_POINT ? nullptr : pPoint);
+  if (msg.pData != nullptr) H_MEMORY_vFree(msg.pData);
+}
+
+TEST(RecordedTrack, RecordingKeepsAtMost352PointsAndItsBounds) {
+  H_DATABASE_vInit();
+  H_DATABASE_bUpdateValueU32(FCID("IDTM"), 1213461000, P_NORMAL);
+  vSendPoint(NAV_KL_STERNIX_REC_STARTED, POINT{10, 20});
+  const ST_NAV_STERNIX_DATA* d = T_NAV_pSternixData();
+  ASSERT_NE(d->pSternix, nullptr);
+  EXPECT_EQ(d->eSternixType, STERNIX_TYPE_RECORDING);
+  for (S32 i = 1; i <= 400; ++i) vSendPoint(NAV_KL_STERNIX_REC_ADD_POINT, POINT{10 + i, 20 - i});
+  const STERNIX_HEADER& h = d->pSternix->tHeader;
+  EXPECT_EQ(h.nCount, 352u);  // later points dropped, their blocks still freed
+  EXPECT_EQ(h.u32DateTime, 1213461000u);
+  EXPECT_EQ(h.ptLowerLeft.x, 10);
+  EXPECT_EQ(h.ptLowerLeft.y, 20 - 351);
+  EXPECT_EQ(h.ptUpperRight.x, 10 + 351);
+  EXPECT_EQ(h.ptUpperRight.y, 20);
+  NAV_KEELAR_DATA_MSG end;
+  memset(&end, 0, sizeof end);
+  end.Header.Cmd = CMD_ID_NAV_KEELAR;
+  end.eKlCmd = NAV_KEELAR_STERNIX;
+  end.eKlSubCmd = NAV_KL_STERNIX_REC_ENDED;
+  T_NAV_vHandleMessage(&end.Header);
+  EXPECT_EQ(d->pSternix, nullptr);
+}
+
 }  // namespace
