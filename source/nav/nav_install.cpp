@@ -2,7 +2,9 @@
 // subsystems below it.
 #include "source/nav/nav_install.h"
 
+#include "lsvc/lsvc_upcalls.h"
 #include "source/history/history_upcalls.h"
+#include "source/nav/t_nav.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_points.h"
 #include "source/startup/startup_upcalls.h"
@@ -30,4 +32,6 @@ void NAV_vInstall(void) {
   T_NAV_vCopyWaypointName_Install(&vCopyName);
   T_NAV_u8GetWaypointIcon_Install(&NAV_POINTS_u8GetWaypointIcon);
   T_NAV_vUpdateCursorDistAndBearing_Install(&vCursorDistAndBearing);
+  T_NAV_vMain_Install(&T_NAV_vTask);
+  T_NAV_bGPSDetected_Install(&T_NAV_bGPSDetectedFlag);
 }

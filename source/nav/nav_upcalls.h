@@ -30,3 +30,25 @@ L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixTargetPt, (POINT* pPoint))
 L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixOriginPt, (POINT* pPoint))
 L_UPCALL_DECLARE(U32, T_KEELAR_u32GetKeelarBearingDeg, (void))
 L_UPCALL_DECLARE(U32, T_KEELAR_u32GetKeelarRemainDistFt, (void))
+
+// ------------------------------------------------------------ waypoint manager
+// Recomputes for every waypoint whether it lies in a visible group.
+// Default: no manager, every waypoint stays as it is.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vCheckWaypointInVisibleGroup, (void))
+// The manager's one-second countdown of its own notes. Default: no notes.
+L_UPCALL_DECLARE(void, T_NAV_vHandleUpdateNAVUITimer, (void))
+// Closes the manager (a reset at the given priority). Default: nothing open.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vReset, (U32 u32Priority))
+
+// ------------------------------------------------------------ navigation edit dialogs
+// Rebuilds the dialogs' waypoint state table. Default: no dialogs.
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vUpdateWyptStateTable, (void))
+// Closes the edit dialogs. Default: nothing open.
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vReset, (U32 u32Priority))
+
+// ------------------------------------------------------------ navigation overlays and info windows
+// Closes the navigation info windows. Default: nothing open.
+L_UPCALL_DECLARE(void, T_NAV_INFO_vReset, (U32 u32Priority))
+// The "View Snapshot" action of the waypoint info menu. Default: no
+// snapshot held, the bad click.
+L_UPCALL_DECLARE(void, T_NAV_vViewSnapshot, (void))

@@ -12,35 +12,12 @@
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_route_internal.h"
 #include "source/nav/t_nav_text.h"
+#include "source/nav/t_nav_pending.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/u_menu.h"
 
 NAV_COMPLETION_FUNCTION* s_pEndNavigationComplete = nullptr;
 
-// The confirmation queue, the current-track actions and the auto-zoom
-// timer belong to other modules; until those define them: the question is
-// kept (and traced) until it is removed, the track actions trace, and
-// there is no timer.
-void T_NAV_CONF_vSetup(const char* pStatement, MENU_ACTION_FUNC pYes, MENU_ACTION_FUNC pNo);
-void T_NAV_CONF_vRemoveAllMatching(const char* pStatement);
-void T_NAV_vClearCurrentTrack(void);
-void T_NAV_vSaveCurrentTrack(void);
-
-namespace {
-const char* s_pcHeldQuestion = nullptr;
-}
-__attribute__((weak)) void T_NAV_CONF_vSetup(const char* pStatement, MENU_ACTION_FUNC pYes, MENU_ACTION_FUNC pNo) {
-  (void)pYes;
-  (void)pNo;
-  s_pcHeldQuestion = pStatement;
-  log_me("NAV: question \"%s\" held", pStatement != nullptr ? pStatement : "");
-}
-__attribute__((weak)) void T_NAV_CONF_vRemoveAllMatching(const char* pStatement) {
-  if (s_pcHeldQuestion == pStatement) s_pcHeldQuestion = nullptr;
-}
-__attribute__((weak)) void T_NAV_vClearCurrentTrack(void) { log_me("NAV: no current track to clear"); }
-__attribute__((weak)) void T_NAV_vSaveCurrentTrack(void) { log_me("NAV: no current track to save"); }
-__attribute__((weak)) TIMER_INFO* T_NAV_pAutoZoomTimer(void) { return nullptr; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "common/menu_types.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
+#include "source/nav/t_nav.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_arrival.h"
 #include "source/nav/t_nav_points.h"
@@ -25,9 +26,6 @@ POINT s_ptRecalculateOrigin;
 BOOLEAN s_bRecalculate = FALSE;
 POINT s_ptOWT;
 U32 s_u32TimeOWT = 0;
-// Also declared by the navigation task, whose definitions take their place.
-__attribute__((weak)) U32 s_u32NavStartTime = 0;
-__attribute__((weak)) F32 s_fDistTraveled = -1.0f;
 BOOLEAN s_bCurrentRouteHasChanged = FALSE;
 BOOLEAN s_bCurrentRouteIsInReverse = FALSE;
 ROUTE* s_pCurrentRoute = nullptr;
@@ -58,12 +56,6 @@ const VIEW_AND_SPLIT s_aNavViews[NAV_VIEWS] = {
     {RADAR_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
 
-// Until the man-overboard and current-track modules define them: no
-// man-overboard, the track recorded.
-__attribute__((weak)) U16 T_NAV_u16MOBWaypoint(void) { return NAV_NONE_ID; }
-__attribute__((weak)) BOOLEAN T_NAV_bIsTrackEnabled(void) { return TRUE; }
-// Until the navigation task defines it: nothing to refresh.
-__attribute__((weak)) void T_NAV_vActivateUpdateHideStatus(void) {}
 
 // ------------------------------------------------------------ helpers shared by the route modules
 BOOLEAN NAV_bFetchU32(const char* key, U32* pValue) {

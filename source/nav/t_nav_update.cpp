@@ -19,9 +19,6 @@
 
 U32 s_u32ZoomKeyDownTime = 0;
 
-// Until the simulator and the current track define their steps: nothing.
-__attribute__((weak)) void T_NAV_vSimulationStep(void) {}
-__attribute__((weak)) void T_NAV_vCurrentTrackStep(void) {}
 
 namespace {
 
