@@ -21,3 +21,7 @@ L_UPCALL_DEFINE(BOOLEAN, T_ETHBCAST_bFetctNMEA2kPosition, (double* pdLat, double
   return FALSE;
 }
 L_UPCALL_DEFINE(void, T_NAV_vSetupAISMenuItems, (void), ()) { log_me("T_NAV_vSetupAISMenuItems: no navigation task"); }
+L_UPCALL_DEFINE(void, T_NAV_vDeleteTargetListIndex, (U32 u32MMSI, S32 s32Index), (u32MMSI, s32Index)) {
+  (void)u32MMSI;
+  (void)s32Index;
+}

@@ -1,5 +1,5 @@
-// Upward calls of the serial subsystem: services of the NMEA 2000 adaptor
-// and of the navigation overlays, which lie above it.
+// Upward calls of the serial subsystem: services of the NMEA 2000 adaptor,
+// of the navigation overlays and of the navigation dialogs, which lie above it.
 #pragma once
 
 #include "common/types.h"
@@ -24,3 +24,6 @@ L_UPCALL_DECLARE(BOOLEAN, U_NMEA_Adaptor_bNMEA2kGPSSelected, (void))
 L_UPCALL_DECLARE(BOOLEAN, T_ETHBCAST_bFetctNMEA2kPosition, (double* pdLat, double* pdLon))
 // Registers the AIS menus of the navigation task (once, at the first AIS sentence).
 L_UPCALL_DECLARE(void, T_NAV_vSetupAISMenuItems, (void))
+// AIS target list: a target left the pool from slot s32Index; a list that
+// shows it moves its selection on.
+L_UPCALL_DECLARE(void, T_NAV_vDeleteTargetListIndex, (U32 u32MMSI, S32 s32Index))

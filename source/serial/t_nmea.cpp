@@ -15,6 +15,7 @@
 #include "common/u_srvmonitor.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
+#include "source/serial/ais_targets.h"
 #include "source/serial/serial_upcalls.h"
 #include "source/serial/t_uart.h"
 #include "source/sonar/sonar_upcalls.h"
@@ -682,7 +683,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
       s_aPortStatusArray[pPort->pSerialInfo->u8Port].bLocked = TRUE;
     }
   }
-  T_NMEA_vAisCalculateCollisionValue();
+  T_NMEA_vAisUpdateCollisionValues();
 }
 
 BOOLEAN T_NMEA_bHandleStatus(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2) {
@@ -758,11 +759,6 @@ U32 T_NMEA_u32GetExternalDataTimeout(void) {
   return p == nullptr ? 0 : (U32)p->nDataTimeout;
 }
 
-// Later steps of this subsystem: the least behaviour.
-BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence) {
-  (void)pcSentence;
-  return FALSE;
-}
 
 void T_NMEA_vTask(void) {
   (void)L_MBOX_DefineSema(M_NMEA, SEMA_MBOX_NMEA);
@@ -795,6 +791,7 @@ void T_NMEA_vTask(void) {
   (void)T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS2);
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SITP"), FALSE, P_DEFAULT_SETTING, D_UNITS, nullptr, DB_NO_TIMEOUT);
   for (U8 uart : {0, 2, 3}) (void)U_UART_bRegisterForChannel(uart, '!', SEMA_NMEA_DETECTED);
+  T_NMEA_vAisInitPool();
   s_bPortScanTimeOut = FALSE;
   for (PORT_SCAN_STATUS& status : s_aPortStatusArray) status = PORT_SCAN_STATUS{};
   vRegister("GPSC", TRUE);

@@ -361,7 +361,6 @@ void T_NMEA_vHandleDetection(NMEA_PORT_INFO* pPort);
 void T_NMEA_vHandleTransmit(void);
 // The GPS diagnostic view and its readout layer.
 void T_NMEA_vRegisterDiagnosticView(void);
-void T_NMEA_vAisCalculateCollisionValue(void);
 // Network position sharing: the handler map's entries and the mail.
 BOOLEAN T_NMEA_bHandleNewDataRequest(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
 BOOLEAN T_NMEA_bHandleDataRecieve(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
@@ -370,5 +369,6 @@ BOOLEAN T_NMEA_bHandleChartGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, 
 void T_NMEA_vHandleNetworkMail(GENERIC_MESSAGE* pMessage);
 void T_NMEA_vRequestGPSMessageDetail(BOOLEAN bDiagnostic);
 void T_NMEA_vUnregisterNetworkServer(void);
-// Hands a VDM sentence to the AIS decoder.
-BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence);
+// Hands a VDM sentence of a port to the AIS decoder (ais_targets.cpp); TRUE
+// when it changed the target pool.
+BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence, GPS_SOURCE_ID eSource);

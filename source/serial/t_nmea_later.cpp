@@ -1,8 +1,7 @@
 // Calls of the NMEA task into parts of the serial subsystem that come later:
 // receiver detection and configuration, the NMEA 0183 output, the GPS
-// diagnostic view, the AIS collision values, the heading-sensor menus and
-// position sharing with other units. Each does the least its callers need;
-// the parts replace them here.
+// diagnostic view, the heading-sensor menus and position sharing with other
+// units. Each does the least its callers need; the parts replace them here.
 #include "source/serial/t_nmea.h"
 
 #include "common/cmd_id.h"
@@ -34,7 +33,6 @@ void T_NMEA_vRegenerateGPSSourcePriorityMenu(void) {}
 void T_NMEA_vHandleDetection(NMEA_PORT_INFO* pPort) { (void)pPort; }
 void T_NMEA_vHandleTransmit(void) {}
 void T_NMEA_vRegisterDiagnosticView(void) {}
-void T_NMEA_vAisCalculateCollisionValue(void) {}
 
 BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID eSourceID) {
   (void)pcSentence;

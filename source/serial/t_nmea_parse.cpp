@@ -695,7 +695,7 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
     if (bFirstOnPort && strncmp(type, "VDM", 3) != 0) return;
     BOOLEAN ais = FALSE;
     if (strncmp(type, "VDM", 3) == 0 && H_DATABASE_bFetchBoolean(FCID("SAIS"), &ais) && ais) {
-      (void)T_NMEA_bDecodeVDM(pcSentence);
+      (void)T_NMEA_bDecodeVDM(pcSentence, pPort->eSourceID);
       return;
     }
   }
