@@ -201,13 +201,13 @@ void vSensorValue(char** ppcCursor, const char* key, NMEA_PORT_INFO* pPort, char
   }
   const FOURCHARID fcid = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
   const U32 prio = pPort->GPSWritePriority;
+  // Data type 0; a time-out of 0 keeps the one the key has.
   if (kind == 'f') {
-    (void)H_DATABASE_bUpdateEverythingFloat(fcid, (F32)dNumber(field), prio, (DATA_TYPE)0, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingFloat(fcid, (F32)dNumber(field), prio, (DATA_TYPE)0, nullptr, 0);
   } else if (kind == 'u') {
-    (void)H_DATABASE_bUpdateEverythingU32(fcid, (U32)strtoul(field, nullptr, 10), prio, (DATA_TYPE)0, nullptr,
-                                          DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingU32(fcid, (U32)strtoul(field, nullptr, 10), prio, (DATA_TYPE)0, nullptr, 0);
   } else {
-    (void)H_DATABASE_bUpdateEverythingS32(fcid, (S32)nNumber(field), prio, (DATA_TYPE)0, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingS32(fcid, (S32)nNumber(field), prio, (DATA_TYPE)0, nullptr, 0);
   }
 }
 
@@ -758,7 +758,7 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
     T_NMEA_vParseGSV(cursor, pPort);
   } else if ((strcmp(kind, "TXT") == 0 || strcmp(pcSentence, "PEMT") == 0) &&
              pPort->ePortType == NMEA_PORT_TYPE_SERIAL) {
-    T_NMEA_vInitializeGPS(pPort, 1);
+    T_NMEA_vInitializeGPS(pPort, NMEA_RESET_HOT);
   } else {
     bAlive = bDispatchProprietary(pcSentence, cursor, pPort);
   }
