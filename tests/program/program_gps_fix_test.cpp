@@ -90,6 +90,12 @@ TEST(ProgramGpsFix, SentencesOnPortZeroMakeTheExternalGpsTheSource) {
     return true;
   });
   ASSERT_TRUE(alive) << sDescribe(r);
+  // The unit has its address from the start: mailbox 19 joins the network
+  // message layer once.
+  const std::string registered = "NMEA: registered with the message layer on port 50560";
+  const size_t at = r.out.find(registered);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(r.out.find(registered, at + 1), std::string::npos);
   EXPECT_EQ(r.signal, 0) << sDescribe(r);  // switched off by the test, not crashed
 }
 
