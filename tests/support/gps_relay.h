@@ -68,6 +68,11 @@ class CGpsRelay {
   // Each child leads a process group of its own, so that it ends with all
   // it started (gpsfake's daemon, the shell's pipeline).
   static pid_t nStart(std::initializer_list<const char*> args) {
+    // Everything the child needs is made before the fork: between fork and
+    // exec a child of a threaded program may only make plain system calls.
+    std::vector<char*> argv;
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       setpgid(0, 0);
@@ -77,9 +82,6 @@ class CGpsRelay {
         dup2(null, 1);
         dup2(null, 2);
       }
-      std::vector<char*> argv;
-      for (const char* a : args) argv.push_back(const_cast<char*>(a));
-      argv.push_back(nullptr);
       execvp(argv[0], argv.data());
       _exit(127);
     }
