@@ -2,11 +2,13 @@
 
 #include "lsvc/lsvc.h"
 
-L_UPCALL_DEFINE(void, U_NMEA_Adaptor_vDataAdapt, (U32 u32DataId, const void* pvValue, U32 u32Source),
-                (u32DataId, pvValue, u32Source)) {
+L_UPCALL_DEFINE(void, U_NMEA_Adaptor_vDataAdapt,
+                (BOOLEAN bToNMEA2k, U32 u32DataId, FOURCHARID fcidSource, const void* pvValue),
+                (bToNMEA2k, u32DataId, fcidSource, pvValue)) {
+  (void)bToNMEA2k;
   (void)u32DataId;
+  (void)fcidSource;
   (void)pvValue;
-  (void)u32Source;
 }
 L_UPCALL_DEFINE(BOOLEAN, U_NMEA_Adaptor_bFetchSatellites, (char (*pacSentences)[100]), (pacSentences)) {
   (void)pacSentences;

@@ -5,8 +5,17 @@
 #include "common/types.h"
 #include "lsvc/l_upcall.h"
 
-// NMEA 2000 adaptor: hands a value to the NMEA 2000 display side.
-L_UPCALL_DECLARE(void, U_NMEA_Adaptor_vDataAdapt, (U32 u32DataId, const void* pvValue, U32 u32Source))
+// NMEA 2000 adaptor: hands a value (bToNMEA2k TRUE: a local GPS value for
+// the NMEA 2000 data views) under its data id and source.
+L_UPCALL_DECLARE(void, U_NMEA_Adaptor_vDataAdapt,
+                 (BOOLEAN bToNMEA2k, U32 u32DataId, FOURCHARID fcidSource, const void* pvValue))
+// Data ids of the NMEA 2000 values the NMEA task reports.
+constexpr U32 DI_SPEED_OVER_GROUND_GPS_SPEED = 2;
+constexpr U32 DI_COURSE_OVER_GROUND_TRUE = 123;
+constexpr U32 DI_POSITION_1 = 129;
+constexpr U32 DI_ALTITUDE = 134;
+constexpr U32 DI_CURRENT_LOCAL_TIME = 146;
+constexpr U32 DI_CURRENT_LOCAL_DATE = 147;
 // Fills the six satellite sentences of the NMEA 2000 GPS; FALSE: none.
 L_UPCALL_DECLARE(BOOLEAN, U_NMEA_Adaptor_bFetchSatellites, (char (*pacSentences)[100]))
 // TRUE when the NMEA 2000 GPS is the chosen source.

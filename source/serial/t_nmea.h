@@ -5,7 +5,9 @@
 #pragma once
 
 #include "common/db_types.h"
+#include "common/g_msg.h"
 #include "common/types.h"
+#include "common/view_types.h"
 #include "lsvc/lsvc.h"
 
 // The position sources; each id equals the write priority of its source.
@@ -190,6 +192,88 @@ struct NMEA_PORT_INFO {
   double RMC_Lat, RMC_Lon, RMC_pre_Lat, RMC_pre_Lon;
 };
 
+enum NMEA_RESET : S32 {
+  NMEA_RESET_NONE = 0,
+  NMEA_RESET_COLD = 1,
+  NMEA_RESET_HOT = 2,
+  NMEA_RESET_FACTORY = 3,
+};
+
+// Mail of the NMEA task (mailbox 19).
+TESSIX_PACK4_BEGIN
+struct NMEA2K_MESSAGE {  // CMD_ID_NMEA2K_MESSAGE: one value of the NMEA 2000 GPS
+  GENERIC_MESSAGE Header;
+  FOURCHARID fcid;
+  DB_DATA_TYPE dbdata;
+  DATA_TYPE dtype;
+};
+struct GPS_DETECT_MSG {  // CMD_ID_NMEA_GPS_DETECT
+  GENERIC_MESSAGE Header;
+  GPS_SOURCE_ID eSourceID;
+};
+struct GPS_RATE_MSG {  // CMD_ID_NMEA_GPS_RATE
+  GENERIC_MESSAGE Header;
+  LAYER_ID view;
+};
+struct GPS_RESET_MSG {  // CMD_ID_NMEA_GPS_RESET
+  GENERIC_MESSAGE Header;
+  GPS_SOURCE_ID eSourceID;
+  NMEA_RESET eReset;
+};
+// CMD_ID_COMPASS_HDG_RATE, _PNR_RATE, _TEST_CMD and _MODE_CMD.
+struct COMPASS_S8_MSG {
+  GENERIC_MESSAGE Header;
+  S8 s8Value;
+};
+struct COMPASS_BAUD_MSG {  // CMD_ID_COMPASS_BAUD_RATE
+  GENERIC_MESSAGE Header;
+  U32 u32Baud;
+};
+
+// The wireless remote's messages: CMD_ID_BLUETOOTH_REMOTE_RX to the remote
+// task (mailbox 71), CMD_ID_BLUETOOTH_REMOTE_TX (a generic one) to this task.
+enum REMOTE_MSG_TYPE : S32 {
+  BLUETOOTH_TYPE_NONE = 0,
+  BLUETOOTH_TYPE_BUTTON = 1,
+  BLUETOOTH_TYPE_STATUS = 2,
+  BLUETOOTH_TYPE_ACK = 3,
+  BLUETOOTH_TYPE_HB = 4,
+  BLUETOOTH_TYPE_HELLO = 5,
+  BLUETOOTH_TYPE_SET_MODE = 6,
+  BLUETOOTH_TYPE_BAUDRATE = 7,
+  BLUETOOTH_TYPE_POLLINGRATE = 8,
+  BLUETOOTH_TYPE_CHECKSUM = 9,
+};
+struct MSG_BLUETOOTH_REMOTE_GENERIC {
+  GENERIC_MESSAGE Header;
+  REMOTE_MSG_TYPE eMsgtype;
+  U8 u8Value;
+};
+struct MSG_BLUETOOTH_REMOTE_BUTTON {
+  GENERIC_MESSAGE Header;
+  REMOTE_MSG_TYPE eMsgtype;
+  U8 eRemoteKey;
+  U8 eRemoteKeyState;
+  U32 u32Timestamp;
+};
+struct MSG_BLUETOOTH_REMOTE_STATUS {
+  GENERIC_MESSAGE Header;
+  REMOTE_MSG_TYPE eMsgtype;
+  U8 eStatusType;
+  U8 au8Status[8];
+};
+TESSIX_PACK_END
+
+// The current fix as the GPS pages name it.
+enum GPSFixType : S32 {
+  GPS_FIXTYPE_UNKNOWN = 0,
+  GPS_FIXTYPE_NONE = 1,
+  GPS_FIXTYPE_2D = 2,
+  GPS_FIXTYPE_3D = 3,
+  GPS_FIXTYPE_ENHANCED = 4,
+  GPS_FIXTYPE_FIX = 5,
+};
+
 struct POSITION_DEG {
   double dLat, dLon;
 };
@@ -212,6 +296,23 @@ U32 T_NMEA_u32GetInternalIPFI(void);
 U32 T_NMEA_u32GetExternalIPFI(void);
 U32 T_NMEA_u32GetGPSType(BOOLEAN bExternal);
 U32 T_NMEA_u32GetExternalDataTimeout(void);
+// The handler of network status messages to mailbox 19: accepts them.
+BOOLEAN T_NMEA_bHandleStatus(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
+// Registers mailbox 19 with the network message layer once the unit has its
+// address (at start and on every IERD change; done once).
+void T_NMEA_SetupNetworkInterface(void);
+// The heading sensor: reported (its menus set up) since the last reset.
+BOOLEAN T_NMEA_bCompassIdentified(void);
+void T_NMEA_vSetCompassIdentified(void);
+// Sets bLocked of a UART: its baud rate is settled.
+void T_NMEA_vLockUart(U8 u8Uart);
+// Formats "$...*" (an "XX" after the "*" is replaced) with the checksum,
+// carriage return and line feed and sends it on the external GPS port's
+// UART; the checksum, or -1 when nothing was sent.
+S32 T_NMEA_s32SendCommand(const char* pcSentence);
+// Posts a message to the wireless remote task while its mailbox key TBTR
+// exists (the message is freed otherwise).
+void T_NMEA_vSendToRemote(void* pvMessage);
 
 // ---------------------------------------------------------------- receive
 // Takes every entry now in the port's receive queue through its state
@@ -232,6 +333,10 @@ void T_NMEA_vParseGSV(char* pcCursor, NMEA_PORT_INFO* pPort);
 void T_NMEA_vCalulateMovingAvgSOGAndCOG(float fSpeed, U8 u8Samples, U32 u32Counter, float* pfRing, float* pfAverage);
 float T_NMEA_fUpdateHeading_RMC(BOOLEAN bCourseValid, float fCourse, float fSpeed, NMEA_PORT_INFO* pPort);
 float T_NMEA_fUpdateHeading(BOOLEAN bCourseValid, float fCourse, float fSpeed, U32 u32Priority);
+// Fix-type texts: of the current fix (IGSM, IPFI, GPSC) and of a fix type.
+DB_TEXT_RECORD T_NMEA_pFixType(void);
+GPSFixType T_NMEA_pFixTypeEnum(void);
+DB_TEXT_RECORD T_NMEA_pFixTypeFromEnum(GPSFixType eType);
 // The key of satellite slot 0-19: ISA1-ISA9, ISAA-ISAK.
 FOURCHARID T_NMEA_fcidSatelliteKey(int nSlot);
 // The exclusive-or checksum of the characters up to "*" or the end.
@@ -244,6 +349,26 @@ BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID 
 void T_NMEA_vSirfRxSwitchToNMEA(NMEA_SERIAL_INFO* pSerialInfo);
 void T_NMEA_vInitializeGPS(NMEA_PORT_INFO* pPort, S32 s32Reset);
 void T_NMEA_vSetupCompassMenus(void);
+void T_NMEA_vConfigureGPS(S32 s32View);
+void T_NMEA_vChangeBaudRate(int nBaudRate, NMEA_PORT_INFO* pPort);
+void T_NMEA_vSetupSentences(NMEA_PORT_INFO* pPort, S32 s32View);
+void T_NMEA_vTransmitUBloxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
+void T_NMEA_vTransmitSirfRxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
+void T_NMEA_vRegenerateGPSSourcePriorityMenu(void);
+// One step of a port's detection state machine (every 500 ms tick).
+void T_NMEA_vHandleDetection(NMEA_PORT_INFO* pPort);
+// The unit's NMEA 0183 output, once a second after the acquisition period.
+void T_NMEA_vHandleTransmit(void);
+// The GPS diagnostic view and its readout layer.
+void T_NMEA_vRegisterDiagnosticView(void);
+// Network position sharing: the handler map's entries and the mail.
+BOOLEAN T_NMEA_bHandleNewDataRequest(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
+BOOLEAN T_NMEA_bHandleDataRecieve(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
+BOOLEAN T_NMEA_bHandleDiagGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
+BOOLEAN T_NMEA_bHandleChartGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
+void T_NMEA_vHandleNetworkMail(GENERIC_MESSAGE* pMessage);
+void T_NMEA_vRequestGPSMessageDetail(BOOLEAN bDiagnostic);
+void T_NMEA_vUnregisterNetworkServer(void);
 // Hands a VDM sentence of a port to the AIS decoder (ais_targets.cpp); TRUE
 // when it changed the target pool.
 BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence, GPS_SOURCE_ID eSource);

@@ -3,11 +3,13 @@
 // Every key is written at the port's write priority with a time-out of 4 s
 // unless a writer says otherwise.
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
 #include "common/cmd_id.h"
+#include "common/language.h"
 #include "common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"
@@ -51,7 +53,6 @@ float s_fMagDeviation = 0;
 char s_cMagDevDirection = 0;
 float s_fMagVar = 0;
 bool s_bAisMenuSetup = false;
-bool s_bCompassMenus = false;
 bool s_bNMEA2kGPSAlive = false;
 U32 s_u32NMEA2kTick = 0;
 double s_adDatumPosition[2] = {0, 0};
@@ -191,6 +192,150 @@ void vParseEPE(const char* field, NMEA_PORT_INFO* pPort) {
   vWriteFloat("IEPE", pPort->fPositionError, pPort->GPSWritePriority, D_DISTANCE);
 }
 
+// A value of a heading-sensor report: it needs a comma after it.
+void vSensorValue(char** ppcCursor, const char* key, NMEA_PORT_INFO* pPort, char kind) {
+  char* field = pcInnerField(ppcCursor);
+  if (field == nullptr) {
+    *ppcCursor = nullptr;
+    return;
+  }
+  const FOURCHARID fcid = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
+  const U32 prio = pPort->GPSWritePriority;
+  // Data type 0; a time-out of 0 keeps the one the key has.
+  if (kind == 'f') {
+    (void)H_DATABASE_bUpdateEverythingFloat(fcid, (F32)dNumber(field), prio, (DATA_TYPE)0, nullptr, 0);
+  } else if (kind == 'u') {
+    (void)H_DATABASE_bUpdateEverythingU32(fcid, (U32)strtoul(field, nullptr, 10), prio, (DATA_TYPE)0, nullptr, 0);
+  } else {
+    (void)H_DATABASE_bUpdateEverythingS32(fcid, (S32)nNumber(field), prio, (DATA_TYPE)0, nullptr, 0);
+  }
+}
+
+// The heading sensor's reports (151: kinds 1 and 5) and its pitch and roll
+// (160); either identifies the sensor on its port.
+void vHeadingSensor(long number, char* cursor, NMEA_PORT_INFO* pPort) {
+  pPort->eGPSType = GPS_TYPE_COMPASS;
+  if (pPort->ePortType == NMEA_PORT_TYPE_SERIAL && pPort->pSerialInfo != nullptr) {
+    T_NMEA_vLockUart(pPort->pSerialInfo->u8Port);
+  }
+  if (number == 151) {
+    const long kind = nNumber(pcInnerField(&cursor));
+    if (kind == 1) {
+      vSensorValue(&cursor, "JCSV", pPort, 's');
+      vSensorValue(&cursor, "JCHV", pPort, 's');
+      vSensorValue(&cursor, "JCCB", pPort, 'u');
+    } else if (kind == 5) {
+      for (const char* key : {"JCZX", "JCZY", "JCZZ", "JCHX", "JCHY"}) vSensorValue(&cursor, key, pPort, 's');
+      vSensorValue(&cursor, "JCSX", pPort, 'f');
+      vSensorValue(&cursor, "JCSY", pPort, 'f');
+    }
+  } else {
+    char* pitch = pcInnerField(&cursor);
+    char* roll = pcField(&cursor);
+    const U32 prio = pPort->GPSWritePriority;
+    if (pitch != nullptr) {
+      (void)H_DATABASE_bUpdateEverythingS32(FCID("IPTH"), (S32)nNumber(pitch), prio, D_ELEVATION_ANGLE, nullptr,
+                                            NMEA_TIMEOUT_S);
+    }
+    if (roll != nullptr) {
+      (void)H_DATABASE_bUpdateEverythingS32(FCID("IROL"), (S32)nNumber(roll), prio, D_ELEVATION_ANGLE, nullptr,
+                                            NMEA_TIMEOUT_S);
+    }
+  }
+  if (!T_NMEA_bCompassIdentified()) {
+    T_NMEA_vSetCompassIdentified();
+    T_NMEA_vSetupCompassMenus();
+  }
+}
+
+// A pair of hexadecimal characters (digits or upper-case A-F) as one byte.
+bool bHexByte(const char* p, U8* value) {
+  if (p == nullptr) return false;
+  U8 out = 0;
+  for (int i = 0; i < 2; ++i) {
+    const char c = p[i];
+    U8 digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = (U8)(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = (U8)(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    out = (U8)(out * 16 + digit);
+  }
+  *value = out;
+  return true;
+}
+
+void* pvRemoteMessage(size_t size, REMOTE_MSG_TYPE type) {
+  auto* m = static_cast<MSG_BLUETOOTH_REMOTE_GENERIC*>(H_MEMORY_pvMallocNoWait((U32)size));
+  if (m == nullptr) return nullptr;
+  memset(m, 0, size);
+  m->Header.Cmd = CMD_ID_BLUETOOTH_REMOTE_RX;
+  m->eMsgtype = type;
+  return m;
+}
+
+void vRemoteGeneric(REMOTE_MSG_TYPE type, U8 value) {
+  auto* m = static_cast<MSG_BLUETOOTH_REMOTE_GENERIC*>(pvRemoteMessage(sizeof(MSG_BLUETOOTH_REMOTE_GENERIC), type));
+  if (m == nullptr) return;
+  m->u8Value = value;
+  T_NMEA_vSendToRemote(m);
+}
+
+// The dongle's status and hello are acknowledged with the checksum
+// characters of the sentence received.
+void vRemoteAcknowledge(const char* pcSentence) {
+  const char* star = strchr(pcSentence, '*');
+  if (star == nullptr || star[1] == '\0' || star[2] == '\0') return;
+  char text[24];
+  snprintf(text, sizeof text, "$PVRQ125,%c%c*", star[1], star[2]);
+  (void)T_NMEA_s32SendCommand(text);
+}
+
+// The wireless remote's dongle: buttons, status, hello, heartbeat and
+// acknowledgements go to the remote task.
+void vRemoteSentence(long number, const char* pcSentence) {
+  char copy[NMEA_SENTENCE_MAX + 1];
+  strncpy(copy, pcSentence, NMEA_SENTENCE_MAX);
+  copy[NMEA_SENTENCE_MAX] = '\0';
+  char* cursor = copy;
+  (void)pcField(&cursor);
+  U8 a = 0, b = 0;
+  if (number == 100) {
+    char* key = pcInnerField(&cursor);
+    char* state = pcInnerField(&cursor);
+    if (cursor == nullptr || strchr(cursor, '*') == nullptr || !bHexByte(key, &a) || !bHexByte(state, &b)) return;
+    auto* m = static_cast<MSG_BLUETOOTH_REMOTE_BUTTON*>(
+        pvRemoteMessage(sizeof(MSG_BLUETOOTH_REMOTE_BUTTON), BLUETOOTH_TYPE_BUTTON));
+    if (m == nullptr) return;
+    m->eRemoteKey = (U8)(a - 0x39);
+    m->eRemoteKeyState = b;
+    m->u32Timestamp = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+    T_NMEA_vSendToRemote(m);
+  } else if (number == 101) {
+    char* type = pcInnerField(&cursor);
+    if (cursor == nullptr || !bHexByte(type, &a)) return;
+    char* star = strchr(cursor, '*');
+    if (star == nullptr) return;
+    vRemoteAcknowledge(pcSentence);
+    auto* m = static_cast<MSG_BLUETOOTH_REMOTE_STATUS*>(
+        pvRemoteMessage(sizeof(MSG_BLUETOOTH_REMOTE_STATUS), BLUETOOTH_TYPE_STATUS));
+    if (m == nullptr) return;
+    m->eStatusType = a;
+    const size_t n = (size_t)(star - cursor);
+    memcpy(m->au8Status, cursor, n < sizeof m->au8Status ? n : sizeof m->au8Status);
+    T_NMEA_vSendToRemote(m);
+  } else if (number == 102) {
+    vRemoteAcknowledge(pcSentence);
+    vRemoteGeneric(BLUETOOTH_TYPE_HELLO, 0);
+  } else if (number == 103 || number == 125) {
+    if (!bHexByte(cursor, &a)) return;
+    vRemoteGeneric(number == 103 ? BLUETOOTH_TYPE_HB : BLUETOOTH_TYPE_ACK, a);
+  }
+}
+
 // Returns false when the sentence is done with (no source-alive call).
 bool bDispatchProprietary(const char* name, char* cursor, NMEA_PORT_INFO* pPort) {
   if (strncmp(name, "PUBX", 4) == 0) {
@@ -216,10 +361,10 @@ bool bDispatchProprietary(const char* name, char* cursor, NMEA_PORT_INFO* pPort)
     return true;
   }
   if (strncmp(name, "PVRQ", 4) == 0) {
-    // Heading-sensor reports and the wireless remote come with their own
-    // tasks; until then only the numbers that prove a sensor alive count.
     const long number = strtol(name + 4, nullptr, 10);
-    return number == 151 || number == 160;
+    if (number != 151 && number != 160) return false;
+    vHeadingSensor(number, cursor, pPort);
+    return true;
   }
   return true;
 }
@@ -524,7 +669,10 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
   if (char* comma = strchr(name, ',')) *comma = '\0';
   if (strncmp(name, "PVRQ", 4) == 0) {
     const long number = strtol(name + 4, nullptr, 10);
-    if ((number >= 100 && number <= 103) || number == 125) return;  // the wireless remote's
+    if ((number >= 100 && number <= 103) || number == 125) {
+      vRemoteSentence(number, pcSentence);
+      return;
+    }
   }
   if (pPort->ePortType != NMEA_PORT_TYPE_NETWORK && pPort->ePortType != NMEA_PORT_TYPE_NMEA2K) {
     (void)T_NMEA_bSendToNetworkDestinations(pcSentence, pPort->eSourceID);
@@ -610,16 +758,60 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
     T_NMEA_vParseGSV(cursor, pPort);
   } else if ((strcmp(kind, "TXT") == 0 || strcmp(pcSentence, "PEMT") == 0) &&
              pPort->ePortType == NMEA_PORT_TYPE_SERIAL) {
-    T_NMEA_vInitializeGPS(pPort, 1);
+    T_NMEA_vInitializeGPS(pPort, NMEA_RESET_HOT);
   } else {
     bAlive = bDispatchProprietary(pcSentence, cursor, pPort);
-    if (strncmp(pcSentence, "PVRQ", 4) == 0 && bAlive) {
-      pPort->eGPSType = GPS_TYPE_COMPASS;
-      if (!s_bCompassMenus) {
-        s_bCompassMenus = true;
-        T_NMEA_vSetupCompassMenus();
-      }
-    }
   }
   if (bAlive) T_NMEA_vGPSDetected(pPort);
+}
+
+namespace {
+
+#define FIX_TEXT(name, text)                                                                     \
+  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
+                                                 text, text, text, text, text, text, text, text, \
+                                                 text, text, text, text, text, text}
+FIX_TEXT(Enhanced, "Enhanced");
+FIX_TEXT(Fix_2D, "2D Fix");
+FIX_TEXT(Fix_3D, "3D Fix");
+FIX_TEXT(Unknown, "Unknown");
+FIX_TEXT(No_Fix, "No Fix");
+FIX_TEXT(Fix, "Fix");
+
+}  // namespace
+
+DB_TEXT_RECORD T_NMEA_pFixType(void) {
+  U32 gsm = 0, pfi = 0, gpsc = 0;
+  BOOLEAN gsmValid = FALSE, pfiValid = FALSE, gpscValid = FALSE;
+  const BOOLEAN gsmRead = H_DATABASE_bFetchU32(FCID("IGSM"), &gsm, &gsmValid);
+  const BOOLEAN pfiRead = H_DATABASE_bFetchU32(FCID("IPFI"), &pfi, &pfiValid);
+  const BOOLEAN gpscRead = H_DATABASE_bFetchU32(FCID("GPSC"), &gpsc, &gpscValid);
+  const bool known = (gsmRead && gsmValid && pfiRead) || (pfiRead && pfiValid && gpscRead && gpscValid);
+  if (!known || !pfiValid || pfi == 0) return No_Fix;
+  if (pfi >= 2) return Enhanced;
+  if (gsm == 2) return Fix_2D;
+  if (gsm == 3) return Fix_3D;
+  return Unknown;
+}
+
+GPSFixType T_NMEA_pFixTypeEnum(void) {
+  U32 gsm = 0, pfi = 0;
+  BOOLEAN gsmValid = FALSE, pfiValid = FALSE;
+  if (!H_DATABASE_bFetchU32(FCID("IGSM"), &gsm, &gsmValid) || !gsmValid || gsm == 1) return GPS_FIXTYPE_NONE;
+  if (!H_DATABASE_bFetchU32(FCID("IPFI"), &pfi, &pfiValid) || !pfiValid || pfi == 0) return GPS_FIXTYPE_NONE;
+  if (pfi >= 2) return GPS_FIXTYPE_ENHANCED;
+  if (gsm == 2) return GPS_FIXTYPE_2D;
+  if (gsm == 3) return GPS_FIXTYPE_3D;
+  return GPS_FIXTYPE_UNKNOWN;
+}
+
+DB_TEXT_RECORD T_NMEA_pFixTypeFromEnum(GPSFixType eType) {
+  switch (eType) {
+    case GPS_FIXTYPE_NONE: return No_Fix;
+    case GPS_FIXTYPE_2D: return Fix_2D;
+    case GPS_FIXTYPE_3D: return Fix_3D;
+    case GPS_FIXTYPE_ENHANCED: return Enhanced;
+    case GPS_FIXTYPE_FIX: return Fix;
+    default: return Unknown;
+  }
 }

@@ -7,6 +7,7 @@
 
 #include "common/u_convert.h"
 #include "source/core/h_database.h"
+#include "lsvc/lsvc.h"
 #include "source/serial/t_nmea.h"
 
 namespace {
@@ -30,6 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   (void)T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
   s_port->eGPSType = (GPS_TYPE)(data[0] % 6);
-  for (size_t i = 1; i < size; ++i) T_NMEA_vReceiveEntry(s_port, data[i]);
+  for (size_t i = 1; i < size; ++i) {
+    T_NMEA_vReceiveEntry(s_port, data[i]);
+    // What the task answers (the remote's acknowledgements) is taken off
+    // port 0's transmit queue, as the serial-port task would.
+    U8 byte = 0;
+    while (L_QUEUE_Get(Q_TRANSMIT_UART0, &byte) == lsSUCCESS) {
+    }
+  }
   return 0;
 }

@@ -1,8 +1,8 @@
 // A GPS on the external serial port of the running unit: started with the
 // sonar stand-in into normal operation (MENU, cursor east, EXIT, EXIT past
-// the quick setup), the unit's NMEA task owns serial port 0; GGA and RMC
-// sentences written into the port's pseudo-terminal make the external GPS
-// the position source.
+// the quick setup), the unit's NMEA task owns serial port 0; a GGA and RMC
+// log played by gpsfake and relayed (gpspipe -r, socat) into the port's
+// pseudo-terminal makes the external GPS the position source.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "../support/gps_relay.h"
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
@@ -48,10 +50,21 @@ TEST(ProgramGpsFix, SentencesOnPortZeroMakeTheExternalGpsTheSource) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
+  // A boat going north at 5 knots, one fix a second of the receiver's time.
+  const std::string log = program.HostRoot() + "/../gps.log";
+  {
+    std::ofstream out(log);
+    for (int fix = 0; fix < 20; ++fix) {
+      char body[128];
+      snprintf(body, sizeof body, "GPGGA,1236%02d,4807.%03d,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", fix, 38 + fix);
+      out << Line(body);
+      snprintf(body, sizeof body, "GPRMC,1236%02d,A,4807.%03d,N,01131.000,E,5.0,0.0,120326,,", fix, 38 + fix);
+      out << Line(body);
+    }
+  }
   size_t next = 0;
   long long due = 0;
-  int fd = -1;
-  int fix = 0;
+  std::unique_ptr<CGpsRelay> relay;
   bool alive = false;
   RESULT r = program.Run({"quit_sec", "60"}, 70000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
@@ -73,28 +86,16 @@ TEST(ProgramGpsFix, SentencesOnPortZeroMakeTheExternalGpsTheSource) {
       kill(pid, SIGTERM);
       return false;
     }
-    if (fd < 0) {
-      fd = open(PortZero(program.HostRoot() + "/../cwd").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      termios tio;
-      if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(fd, TCSANOW, &tio);
-      }
-    }
-    // One fix a round, as a receiver sends them once a second.
-    char body[128];
-    snprintf(body, sizeof body, "GPGGA,1236%02d,4807.%03d,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", fix % 60,
-             38 + fix);
-    std::string text = Line(body);
-    snprintf(body, sizeof body, "GPRMC,1236%02d,A,4807.%03d,N,01131.000,E,5.0,0.0,120326,,", fix % 60, 38 + fix);
-    text += Line(body);
-    ++fix;
-    if (fd >= 0) (void)!write(fd, text.data(), text.size());
-    due = now + 250;
+    if (!relay) relay = std::make_unique<CGpsRelay>(log, PortZero(program.HostRoot() + "/../cwd"), 0.1);
     return true;
   });
-  if (fd >= 0) close(fd);
   ASSERT_TRUE(alive) << sDescribe(r);
+  // The unit has its address from the start: mailbox 19 joins the network
+  // message layer once.
+  const std::string registered = "NMEA: registered with the message layer on port 50560";
+  const size_t at = r.out.find(registered);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(r.out.find(registered, at + 1), std::string::npos);
   EXPECT_EQ(r.signal, 0) << sDescribe(r);  // switched off by the test, not crashed
 }
 

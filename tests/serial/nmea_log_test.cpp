@@ -1,8 +1,8 @@
 // Threading test: also runs under ThreadSanitizer.
-// A GPS log replayed into the far end of serial port 0 with the serial-port
-// task and the NMEA task running (normal operation): the position, speed,
-// course, fix and satellite keys agree with gpsdecode's decode of the same
-// log, to the keys' rounding.
+// A GPS log replayed by gpsfake and relayed (gpspipe -r, socat) into the far
+// end of serial port 0, with the serial-port task and the NMEA task running
+// as in normal operation: the position, speed, course, fix and satellite
+// keys agree with gpsdecode's decode of the same log, to the keys' rounding.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -25,6 +25,7 @@
 #include "source/serial/t_nmea.h"
 #include "source/serial/t_uart.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/gps_relay.h"
 #include "tests/serial/serial_peer.h"
 #include "tests/support/wait_for.h"
 
@@ -105,13 +106,15 @@ U32 Unsigned(FOURCHARID key) {
 class NmeaLog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { TEST_vStartSerialAndNmea(); }
-  // Replays the log until the keys show its last fix (the first replays
-  // may fall into the serial task's start-up discard).
+  // Replays the log until the keys show its last fix (a first replay may
+  // fall into the serial task's start-up discard).
   static void Replay(const std::string& log, const std::function<bool()>& arrived) {
-    const SerialPeer peer(0);
-    for (int i = 0; i < 100 && !arrived(); ++i) {
-      peer.Write(log);
-      for (int ms = 0; ms < 300 && !arrived(); ++ms) usleep(1000);
+    const std::string file = dbtest::Install().base + "/replay.log";
+    std::ofstream(file) << log;
+    for (int i = 0; i < 3 && !arrived(); ++i) {
+      CGpsRelay relay(file, PLATFORM_sSerialPeerName(0), 0.02);
+      for (int ms = 0; ms < 30000 && relay.bRunning(); ms += 10) usleep(10000);
+      for (int ms = 0; ms < 1000 && !arrived(); ++ms) usleep(1000);
     }
   }
 };

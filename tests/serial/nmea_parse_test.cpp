@@ -3,6 +3,8 @@
 // starts from a settings database without the navigation keys.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -308,6 +310,140 @@ TEST_F(NmeaParse, SingleValueSentences) {
     }
     EXPECT_EQ(ext->eGPSType, row.type) << row.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The heading sensor's reports: each value needs a comma after it; either
+// report makes the port's receiver the heading sensor.
+TEST_F(NmeaParse, HeadingSensorReports) {
+  struct Row {
+    const char* what;
+    const char* body;
+    const char* key;
+    double value;  // NAN: the key is not written
+  };
+  const Row rows[] = {
+      {"kind 1, first value", "PVRQ151,1,-12,340,7,", "JCSV", -12},
+      {"kind 1, calibration", "PVRQ151,1,-12,340,7,", "JCCB", 7},
+      {"kind 1, the last value without a comma", "PVRQ151,1,-12,340,7", "JCCB", NAN},
+      {"kind 5, a float", "PVRQ151,5,1,2,3,4,5,0.25,-1.5,", "JCSY", -1.5},
+      {"kind 5, an integer", "PVRQ151,5,1,2,3,4,5,0.25,-1.5,", "JCHY", 5},
+      {"pitch", "PVRQ160,-4,9", "IPTH", -4},
+      {"roll, the last field", "PVRQ160,-4,9", "IROL", 9},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    for (const char* key : {"JCSV", "JCCB", "JCSY", "JCHY", "IPTH", "IROL"}) H_DATABASE_vDeleteEntry(Key(key));
+    Parse(row.body, ext);
+    DB_DATA_TYPE v{};
+    const bool held = H_DATABASE_bFetch(Key(row.key), &v) != FALSE;
+    if (std::isnan(row.value)) {
+      EXPECT_FALSE(held) << row.what;
+    } else if (std::string(row.key) == "JCSY") {
+      EXPECT_NEAR(v.fVal, row.value, 1e-6) << row.what;
+    } else {
+      EXPECT_TRUE(held) << row.what;
+      EXPECT_EQ(v.s32Val, (S32)row.value) << row.what;
+    }
+    EXPECT_EQ(ext->eGPSType, GPS_TYPE_COMPASS) << row.what;
+  }
+}
+
+// The fix texts from IGSM, IPFI and GPSC.
+TEST_F(NmeaParse, FixTypeTexts) {
+  struct Row {
+    int gsm, pfi, gpsc;  // -1: no value
+    const char* text;
+    GPSFixType type;
+  };
+  const Row rows[] = {
+      {3, 1, -1, "3D Fix", GPS_FIXTYPE_3D},   {2, 1, -1, "2D Fix", GPS_FIXTYPE_2D},
+      {3, 2, -1, "Enhanced", GPS_FIXTYPE_ENHANCED}, {1, 1, -1, "Unknown", GPS_FIXTYPE_NONE},
+      {3, 0, -1, "No Fix", GPS_FIXTYPE_NONE}, {-1, 1, 6, "Unknown", GPS_FIXTYPE_NONE},
+      {-1, 1, -1, "No Fix", GPS_FIXTYPE_NONE}, {3, -1, 6, "No Fix", GPS_FIXTYPE_NONE},
+  };
+  for (const Row& row : rows) {
+    const char* keys[] = {"IGSM", "IPFI", "GPSC"};
+    const int values[] = {row.gsm, row.pfi, row.gpsc};
+    for (int i = 0; i < 3; ++i) {
+      H_DATABASE_vDeleteEntry(Key(keys[i]));
+      if (values[i] >= 0) {
+        (void)H_DATABASE_bUpdateEverythingU32(Key(keys[i]), (U32)values[i], P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+      }
+    }
+    const std::string what = std::to_string(row.gsm) + "/" + std::to_string(row.pfi) + "/" + std::to_string(row.gpsc);
+    EXPECT_STREQ(T_NMEA_pFixType()[0], row.text) << what;
+    EXPECT_EQ(T_NMEA_pFixTypeEnum(), row.type) << what;
+  }
+  EXPECT_STREQ(T_NMEA_pFixTypeFromEnum(GPS_FIXTYPE_FIX)[0], "Fix");
+  EXPECT_STREQ(T_NMEA_pFixTypeFromEnum((GPSFixType)42)[0], "Unknown");
+  H_DATABASE_vDeleteEntry(Key("GPSC"));
+}
+
+int DrainRemote(std::vector<std::vector<U8>>* got = nullptr) {
+  int n = 0;
+  while (void* m = L_MBOX_Receive(M_BT_REMOTE)) {
+    if (got != nullptr) {
+      const U8* bytes = static_cast<const U8*>(m) + sizeof(GENERIC_MESSAGE);
+      got->emplace_back(bytes, bytes + 6);  // type, then two bytes
+    }
+    H_MEMORY_vDumpMail(m);
+    ++n;
+  }
+  return n;
+}
+
+std::string Transmitted() {
+  std::string out;
+  U8 byte = 0;
+  while (L_QUEUE_Get(Q_TRANSMIT_UART0, &byte) == lsSUCCESS) out += (char)byte;
+  return out;
+}
+
+// The remote's dongle: its sentences reach the remote task only while that
+// task's mailbox key exists; status and hello are acknowledged on port 0
+// with their own checksum characters.
+TEST_F(NmeaParse, WirelessRemoteSentences) {
+  (void)DrainRemote();
+  (void)Transmitted();
+  H_DATABASE_vDeleteEntry(Key("TBTR"));
+  for (int i = 0; i < 50; ++i) Parse("PVRQ103,5A", ext);
+  EXPECT_EQ(DrainRemote(), 0);
+  (void)H_DATABASE_bUpdateEverythingU32(Key("TBTR"), M_BT_REMOTE, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  struct Row {
+    const char* body;
+    REMOTE_MSG_TYPE type;
+    U8 first, second;  // the bytes after the type
+    bool acknowledged;
+  };
+  const Row rows[] = {
+      {"PVRQ100,3C,01,00", BLUETOOTH_TYPE_BUTTON, 0x03, 0x01, false},
+      {"PVRQ101,02,OK12", BLUETOOTH_TYPE_STATUS, 0x02, 'O', true},
+      {"PVRQ102", BLUETOOTH_TYPE_HELLO, 0, 0, true},
+      {"PVRQ103,5A", BLUETOOTH_TYPE_HB, 0x5A, 0, false},
+      {"PVRQ125,E7", BLUETOOTH_TYPE_ACK, 0xE7, 0, false},
+  };
+  for (const Row& row : rows) {
+    Parse(row.body, ext);
+    std::vector<std::vector<U8>> got;
+    ASSERT_EQ(DrainRemote(&got), 1) << row.body;
+    S32 type = 0;
+    memcpy(&type, got[0].data(), sizeof type);
+    EXPECT_EQ(type, row.type) << row.body;
+    EXPECT_EQ(got[0][4], row.first) << row.body;
+    if (row.type != BLUETOOTH_TYPE_HB && row.type != BLUETOOTH_TYPE_ACK && row.type != BLUETOOTH_TYPE_HELLO) {
+      EXPECT_EQ(got[0][5], row.second) << row.body;
+    }
+    char sum[3];
+    snprintf(sum, sizeof sum, "%02X", T_NMEA_u8Checksum(row.body));
+    const std::string reply = "$" + Sentence(std::string("PVRQ125,") + sum) + "\r\n";
+    EXPECT_EQ(Transmitted(), row.acknowledged ? reply : "") << row.body;
+    EXPECT_FALSE(HasKey("CGPS")) << row.body;  // not a position source
+  }
+  H_DATABASE_vDeleteEntry(Key("TBTR"));
 }
 
 }  // namespace
