@@ -53,7 +53,8 @@ chartcard::CardImage DenseCard() {
     uint8_t code, type;
     std::vector<Attr> attrs;
   };
-  const LineLayer lines[] = {{25, 26, {}}, {37, 42, {Number(138, 5)}}, {121, 208, {Enum(158, 1)}}, {173, 122, {List(131, {5})}}};
+  const LineLayer lines[] = {
+      {25, 26, {}}, {37, 42, {Number(138, 5)}}, {121, 208, {Enum(158, 1)}}, {173, 122, {List(131, {5})}}};
   for (const LineLayer& l : lines) {
     c.Layer(l.code);
     for (int i = 0; i < 40; i++) {
@@ -73,7 +74,8 @@ chartcard::CardImage DenseCard() {
     c.Point(71, {List(72, {3}), Number(122, 30), Number(123, 60)}, 60 + (i % 10) * 100, 200 + (i / 10) * 300);
   }
   c.Layer(124);
-  for (int i = 0; i < 80; i++) c.Point(154, {Enum(151, (uint8_t)(2 + i % 4))}, 15 + (i % 16) * 64, 100 + (i / 16) * 140);
+  for (int i = 0; i < 80; i++)
+    c.Point(154, {Enum(151, (uint8_t)(2 + i % 4))}, 15 + (i % 16) * 64, 100 + (i / 16) * 140);
   c.Layer(140);
   for (int i = 0; i < 200; i++) c.Sounding(0.7 * i, 10 + (i % 20) * 51, 30 + (i / 20) * 75);
   c.Layer(16, 0, 0, 0, 208);
@@ -132,7 +134,7 @@ struct Scene {
     gr_SetRotationAngle(&rot, 30);
     pltr_InitWL(&wi, &gc, &rot, &centre, &pixel);
     plt_SetLayerOnOff(&wi, &mc, 2, nullptr, nullptr);
-    cd = PLT_CONSTDBASE{PL_METERS, 255, 10, &rot, fill.get(), PL_TOGGLE_ON, PL_TOGGLE_US, PL_TOGGLE_ON,
+    cd = PLT_CONSTDBASE{PL_METERS,       255,        10, &rot, fill.get(), PL_TOGGLE_ON, PL_TOGGLE_US, PL_TOGGLE_ON,
                         PL_DISPMODE_DAY, PL_DETAILED};
   }
 

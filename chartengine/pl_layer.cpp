@@ -17,9 +17,26 @@ volatile BOOL s_natureOfSeabed = FALSE;
 
 // S-57 object classes by the engine's object type codes.
 enum : SINT {
-  ACHARE = 1, ADMARE = 3, BRIDGE = 17, CANALS = 22, CBLSUB = 26, COALNE = 29, DEPCNT = 42, DRGARE = 46,
-  FAIRWY = 52, FLODOC = 54, HULKES = 66, MARCUL = 92, NAVLNE = 95, OBSTRN = 96, PONTON = 105, PYLONS = 108,
-  RCRTCL = 115, RIVERS = 122, UWTROC = 154, WRECKS = 159
+  ACHARE = 1,
+  ADMARE = 3,
+  BRIDGE = 17,
+  CANALS = 22,
+  CBLSUB = 26,
+  COALNE = 29,
+  DEPCNT = 42,
+  DRGARE = 46,
+  FAIRWY = 52,
+  FLODOC = 54,
+  HULKES = 66,
+  MARCUL = 92,
+  NAVLNE = 95,
+  OBSTRN = 96,
+  PONTON = 105,
+  PYLONS = 108,
+  RCRTCL = 115,
+  RIVERS = 122,
+  UWTROC = 154,
+  WRECKS = 159
 };
 constexpr SINT RESTRN = 120, VALDCO = 138, VALSOU = 143;
 
@@ -67,8 +84,10 @@ U32 pl_InstallPatternsAndBitmaps(void) {
     SINT type, width, height, bytes;
   };
   const Patterns patterns[] = {
-      {PL_Pattern_Table8x8, 0, 8, 8, 8},          {PL_Pattern_Table16x16, 1, 16, 16, 32},
-      {PL_Pattern_Table64x64, 3, 64, 64, 512},    {PL_Pattern_Table104x104, 4, 104, 104, 1352},
+      {PL_Pattern_Table8x8, 0, 8, 8, 8},
+      {PL_Pattern_Table16x16, 1, 16, 16, 32},
+      {PL_Pattern_Table64x64, 3, 64, 64, 512},
+      {PL_Pattern_Table104x104, 4, 104, 104, 1352},
       {PL_Pattern_Table105x105, 5, 105, 105, 1470},
   };
   for (const Patterns& p : patterns) {
@@ -142,40 +161,75 @@ SINT pl_UserChartDetailGroup(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, UCHAR c
   const SINT obj = fc->sFeatureRecordInfo.ucS57Type;
   ATTRIBUTEINFO2 a{};
   switch (code) {
-    case 9: case 10: return obj == ADMARE ? 18 : 20;
-    case 12: case 13: case 14:
+    case 9:
+    case 10: return obj == ADMARE ? 18 : 20;
+    case 12:
+    case 13:
+    case 14:
       if (obj == ACHARE && attribute(mc, fc, RESTRN, &a) && a.ucAttributeType == 2) {
-        const SINT n = a.uAttributeValue.sList.iNoInList < PL_LIST_VALUES ? a.uAttributeValue.sList.iNoInList : PL_LIST_VALUES;
+        const SINT n =
+            a.uAttributeValue.sList.iNoInList < PL_LIST_VALUES ? a.uAttributeValue.sList.iNoInList : PL_LIST_VALUES;
         for (SINT i = 0; i < n; i++)
           if (a.uAttributeValue.sList.ucAttributeListValue[i] == 1) return 14;
       }
       return 13;
-    case 20: case 22: return 11;
-    case 25: case 26: return obj == CBLSUB ? 20 : 6;
-    case 32: case 33: case 34: return obj == PYLONS || obj == BRIDGE ? 6 : 20;
-    case 37: case 38:
+    case 20:
+    case 22: return 11;
+    case 25:
+    case 26: return obj == CBLSUB ? 20 : 6;
+    case 32:
+    case 33:
+    case 34: return obj == PYLONS || obj == BRIDGE ? 6 : 20;
+    case 37:
+    case 38:
       if (obj == DEPCNT) {
         if (!attribute(mc, fc, VALDCO, &a)) return -2;
         return a.uAttributeValue.fFloat == 0 ? 4 : -1;
       }
       return -1;
-    case 16: case 136: case 137: case 138: return -1;
-    case 60: case 61: case 62: return obj == COALNE ? 5 : -1;
-    case 80: case 82: return 17;
-    case 84: case 85: case 86: return 19;
-    case 88: case 89: case 90: return 7;
-    case 100: case 101: case 102: return 6;
+    case 16:
+    case 136:
+    case 137:
+    case 138: return -1;
+    case 60:
+    case 61:
+    case 62: return obj == COALNE ? 5 : -1;
+    case 80:
+    case 82: return 17;
+    case 84:
+    case 85:
+    case 86: return 19;
+    case 88:
+    case 89:
+    case 90: return 7;
+    case 100:
+    case 101:
+    case 102: return 6;
     case 113: return -2;
-    case 117: case 118: case 157: case 158: case 168: case 170: return 15;
+    case 117:
+    case 118:
+    case 157:
+    case 158:
+    case 168:
+    case 170: return 15;
     case 140: return 0;
-    case 148: case 149: case 150:
+    case 148:
+    case 149:
+    case 150:
       if (obj == FAIRWY) return 3;
       if (obj == NAVLNE) return 20;
       if (obj == RCRTCL) return 10;
       return 9;
-    case 181: case 182: return 3;
-    case 173: case 174: return obj == RIVERS || obj == CANALS ? 2 : 20;
-    case 96: case 97: case 98: case 144: case 145: case 146: return 1;
+    case 181:
+    case 182: return 3;
+    case 173:
+    case 174: return obj == RIVERS || obj == CANALS ? 2 : 20;
+    case 96:
+    case 97:
+    case 98:
+    case 144:
+    case 145:
+    case 146: return 1;
     default: break;
   }
   if (obj == FLODOC || obj == HULKES || obj == PONTON) return -1;
@@ -359,9 +413,15 @@ U32 pltr_DrawAreaLayer(PLTK_WINDOWINFO* wi, MAPCONTEXT2* mc, const RESOURCECONTE
   *dredgedAreaFound = FALSE;
   GR_CONTEXT* gc = wi->ptrGC;
   GL_POLYFILL* fill = cd->pPolyFillDescr;
-  PL_AREA_CONTEXT ac{code, lc->sLayerInformation.slLimitLower, lc->sLayerInformation.slLimitUpper,
-                     lc->ucUnitOfMeasure, cd->ucSafetyContour, cd->DepthUnit, cd->DispMode,
-                     cd->PortogueseSeabedAreaOn, rc};
+  PL_AREA_CONTEXT ac{code,
+                     lc->sLayerInformation.slLimitLower,
+                     lc->sLayerInformation.slLimitUpper,
+                     lc->ucUnitOfMeasure,
+                     cd->ucSafetyContour,
+                     cd->DepthUnit,
+                     cd->DispMode,
+                     cd->PortogueseSeabedAreaOn,
+                     rc};
   static thread_local AREA_LAYER_DATA sym;
   static thread_local FEATURECONTEXT2 fc;
   fc = FEATURECONTEXT2{};

@@ -9,13 +9,43 @@
 namespace {
 
 enum : SINT {
-  BCNCAR = 5, BCNISD = 6, BCNLAT = 7, BCNSAW = 8, BCNSPP = 9, BOYCAR = 11, BOYINB = 12, BOYISD = 13,
-  BOYLAT = 14, BOYSAW = 15, BOYSPP = 16, DAYMAR = 40, FOGSIG = 56, LIGHTS = 71, LITFLT = 72, LITVES = 73,
-  RADLNE = 109, RADRFL = 110, RADSTA = 112, RDOSTA = 118, RETRFL = 121, RTPBCN = 124, TOPMAR = 143
+  BCNCAR = 5,
+  BCNISD = 6,
+  BCNLAT = 7,
+  BCNSAW = 8,
+  BCNSPP = 9,
+  BOYCAR = 11,
+  BOYINB = 12,
+  BOYISD = 13,
+  BOYLAT = 14,
+  BOYSAW = 15,
+  BOYSPP = 16,
+  DAYMAR = 40,
+  FOGSIG = 56,
+  LIGHTS = 71,
+  LITFLT = 72,
+  LITVES = 73,
+  RADLNE = 109,
+  RADRFL = 110,
+  RADSTA = 112,
+  RDOSTA = 118,
+  RETRFL = 121,
+  RTPBCN = 124,
+  TOPMAR = 143
 };
 enum : SINT {
-  BCNSHP = 1, BOYSHP = 2, CATCAM = 11, CATLIT = 35, CATRAS = 51, COLOUR = 72, LITVIS = 102, MARSYS = 103,
-  SECTR1 = 122, SECTR2 = 123, TOPSHP = 135, VALNMR = 142
+  BCNSHP = 1,
+  BOYSHP = 2,
+  CATCAM = 11,
+  CATLIT = 35,
+  CATRAS = 51,
+  COLOUR = 72,
+  LITVIS = 102,
+  MARSYS = 103,
+  SECTR1 = 122,
+  SECTR2 = 123,
+  TOPSHP = 135,
+  VALNMR = 142
 };
 enum : ULONG { WHITE = 1, BLACK = 2, RED = 3, GREEN = 4, YELLOW = 6, GREY = 7, BROWN = 8, ORANGE = 11 };
 constexpr SINT kFloatingCarrier = 16;
@@ -43,7 +73,8 @@ U32 readList(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, SINT code, ULONG* out, 
   if (count) *count = 0;
   if (st != CH2_OK) return CH2_bIsError(st) && st != CH2_ATTRIBUTE_NOT_FOUND ? st : PL_OK;
   if (a.ucAttributeType != 2) return PL_OK;
-  const SINT n = a.uAttributeValue.sList.iNoInList < PL_LIST_VALUES ? a.uAttributeValue.sList.iNoInList : PL_LIST_VALUES;
+  const SINT n =
+      a.uAttributeValue.sList.iNoInList < PL_LIST_VALUES ? a.uAttributeValue.sList.iNoInList : PL_LIST_VALUES;
   for (SINT i = 0; i < n; i++) out[i] = a.uAttributeValue.sList.ucAttributeListValue[i];
   if (count) *count = n;
   return PL_OK;
@@ -272,8 +303,8 @@ U32 pl_DrawLightSectors(GR_CONTEXT* gc, const LIGHT_GROUPDATA* lights, SINT x, S
   return result;
 }
 
-U32 pl_DrawNavaids(MAPCONTEXT2* mc, FEATURECONTEXT2* fc, GR_CONTEXT* gc, GBITMAPINFO* symbol, PIXELPOS* pivot,
-                   SINT x, SINT y, DOUBLE rotation, const RESOURCECONTEXT2*, PL_TOGGLE lightSectors,
+U32 pl_DrawNavaids(MAPCONTEXT2* mc, FEATURECONTEXT2* fc, GR_CONTEXT* gc, GBITMAPINFO* symbol, PIXELPOS* pivot, SINT x,
+                   SINT y, DOUBLE rotation, const RESOURCECONTEXT2*, PL_TOGGLE lightSectors,
                    PL_PRESENTATION presentation, NAVAID_GROUPDATA* navaids, LIGHT_GROUPDATA* lights, SINT perspective) {
   const SINT obj = fc->sFeatureRecordInfo.ucS57Type;
   *symbol = GBITMAPINFO{PL_NO_ICON, PL_NO_ICON, 1, 1};

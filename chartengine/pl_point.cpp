@@ -11,12 +11,31 @@
 namespace {
 
 enum : SINT {
-  MORFAC = 94, PILBOP = 100, RCTLPT = 116, SBDARE = 126, SLCONS = 131, WEDKLP = 158, WRECKS = 159,
-  ANNOTA = 201, POIWRK = 213, PSGIIO = 214, PANPHO = 215
+  MORFAC = 94,
+  PILBOP = 100,
+  RCTLPT = 116,
+  SBDARE = 126,
+  SLCONS = 131,
+  WEDKLP = 158,
+  WRECKS = 159,
+  ANNOTA = 201,
+  POIWRK = 213,
+  PSGIIO = 214,
+  PANPHO = 215
 };
 enum : SINT {
-  CATCTR = 19, CATSLC = 62, CATWRK = 70, COMCHA = 74, NATSUR = 108, OBJNAM = 109, ORIENT = 110, TRAFIC = 136,
-  WATLEV = 151, DSPCNT = 164, SUBCAT = 199, CATSER = 204
+  CATCTR = 19,
+  CATSLC = 62,
+  CATWRK = 70,
+  COMCHA = 74,
+  NATSUR = 108,
+  OBJNAM = 109,
+  ORIENT = 110,
+  TRAFIC = 136,
+  WATLEV = 151,
+  DSPCNT = 164,
+  SUBCAT = 199,
+  CATSER = 204
 };
 
 // PointDrawData: the icon of Icon_Table_Point by layer id, or none.
@@ -127,34 +146,58 @@ UCHAR pl_PanoramicIcon(BOOL hasOrient, FLOAT orient, DOUBLE rotation) {
 
 UCHAR pl_PortServiceIcon(SINT c) {
   switch (c) {
-    case 1: case 2: return 14;
-    case 3: case 22: case 26: case 44: return 1;
-    case 4: case 5: return 27;
+    case 1:
+    case 2: return 14;
+    case 3:
+    case 22:
+    case 26:
+    case 44: return 1;
+    case 4:
+    case 5: return 27;
     case 6: return 26;
-    case 7: case 18: return 22;
+    case 7:
+    case 18: return 22;
     case 12: return 21;
     case 14: return 0;
-    case 15: case 16: case 17: return 17;
-    case 19: case 20: return 25;
+    case 15:
+    case 16:
+    case 17: return 17;
+    case 19:
+    case 20: return 25;
     case 21: return 11;
-    case 23: case 24: return 24;
+    case 23:
+    case 24: return 24;
     case 25: return 10;
-    case 27: case 28: case 29: case 30: return 3;
-    case 8: case 9: case 10: case 11: case 13: case 53: return 8;
+    case 27:
+    case 28:
+    case 29:
+    case 30: return 3;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 53: return 8;
     case 31: return 16;
     case 32: return 5;
     case 33: return 18;
-    case 34: case 35: return 4;
+    case 34:
+    case 35: return 4;
     case 36: return 2;
-    case 37: case 38: return 6;
+    case 37:
+    case 38: return 6;
     case 39: return 7;
-    case 40: case 41: return 23;
+    case 40:
+    case 41: return 23;
     case 42: return 13;
     case 43: return 12;
-    case 45: case 46: case 47: return 15;
+    case 45:
+    case 46:
+    case 47: return 15;
     case 48: return 19;
     case 49: return 28;
-    case 50: case 52: return 20;
+    case 50:
+    case 52: return 20;
     case 51: return 9;
     default: return PL_NO_ICON;
   }
@@ -164,10 +207,14 @@ U32 ConvertSpotSoundings(FLOAT value, SINT cardUnit, SINT displayUnit, SINT* who
   const bool drying = value < 0;
   FLOAT v = std::fabs(value);
   if (cardUnit != displayUnit) {
-    if (cardUnit == 1) v *= 0.3048000000012192;
-    else if (cardUnit == 2) v *= 1.8280867578532185;
-    if (displayUnit == 1) v *= 3.280839895;
-    else if (displayUnit == 2) v *= 0.54701999;
+    if (cardUnit == 1)
+      v *= 0.3048000000012192;
+    else if (cardUnit == 2)
+      v *= 1.8280867578532185;
+    if (displayUnit == 1)
+      v *= 3.280839895;
+    else if (displayUnit == 2)
+      v *= 0.54701999;
   }
   // Values beyond the counter are held at its top.
   const FLOAT scaled = v * 1000 + 0.5;
@@ -234,8 +281,8 @@ U32 annotationSymbol(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, const RESOURCEC
     const SINT index = fc->sFeatureRecordInfo.cMaxZoomLevel + (scaling < 0 ? scaling : 0) - mc->sChartView.iZoomLevel;
     if (index >= 0 && index < r.a.uAttributeValue.sDisplayControl.iNoInDisplayControl) {
       SINT dir, align, flag, top, size, rot, ox, oy;
-      ch2_DecodeAttributeDisplayControl(&r.a.uAttributeValue.sDisplayControl.sForZoomLevel[index], &dir, &align,
-                                        &flag, &top, &size, &rot, &ox, &oy);
+      ch2_DecodeAttributeDisplayControl(&r.a.uAttributeValue.sDisplayControl.sForZoomLevel[index], &dir, &align, &flag,
+                                        &top, &size, &rot, &ox, &oy);
       an->decoded = true;
       an->justification = align;
       an->noText = flag;
@@ -296,8 +343,8 @@ U32 plr_ProcessPointLayer(PLTK_WINDOWINFO* wi, const PLT_CONSTDBASE* cd, MAPCONT
       const SINT v = r.first(NATSUR);
       if (v >= 0) {
         if (obj == SBDARE) {
-          static const char* const kText[19] = {"",  "M", "Cy", "Si", "S",  "St", "G", "P",  "Cb", "R",
-                                                "",  "R", "",   "",   "Co", "",   "",  "Sh", "R"};
+          static const char* const kText[19] = {"", "M", "Cy", "Si", "S",  "St", "G", "P",  "Cb", "R",
+                                                "", "R", "",   "",   "Co", "",   "",  "Sh", "R"};
           std::snprintf(s->text, sizeof s->text, "%s", v < 19 ? kText[v] : "");
         } else {
           setIcon(s, PL_ICON_POINT, 37);
@@ -330,8 +377,10 @@ U32 plr_ProcessPointLayer(PLTK_WINDOWINFO* wi, const PLT_CONSTDBASE* cd, MAPCONT
     }
     case 128: setIcon(s, PL_ICON_POINT, obj == PILBOP ? 33 : 38); break;
     case 136:
-      if (obj == SLCONS) setIcon(s, PL_ICON_POINT, r.enumValue(CATSLC) == 12 ? 34 : -1);
-      else setIcon(s, PL_ICON_POINT, 27);
+      if (obj == SLCONS)
+        setIcon(s, PL_ICON_POINT, r.enumValue(CATSLC) == 12 ? 34 : -1);
+      else
+        setIcon(s, PL_ICON_POINT, 27);
       break;
     case 148: {
       resourceText(r, rc, COMCHA, s->text);
@@ -401,8 +450,10 @@ U32 pltr_DrawPointLayer(PLTK_WINDOWINFO* wi, const PLT_CONSTDBASE* cd, MAPCONTEX
     if (CH2_bIsError(st)) return st;
     if (st != CH2_OK) return PL_OK;
     bool draw = true;
-    if (cd->ChartDetail != PL_DETAILED) draw = pl_ProcessUserChartDetail(wi, mc, &fc, code);
-    else if (code == 140) draw = wi->pltGroupOn[0];
+    if (cd->ChartDetail != PL_DETAILED)
+      draw = pl_ProcessUserChartDetail(wi, mc, &fc, code);
+    else if (code == 140)
+      draw = wi->pltGroupOn[0];
     if (draw) {
       const POINT view{fc.sFeatureRecordInfo.lxViewCoordinates, fc.sFeatureRecordInfo.lyViewCoordinates};
       POINT p;

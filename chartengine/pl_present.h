@@ -196,8 +196,7 @@ BOOL pl_IsNatureOfSeabedOn(void);
 // Card unit 2 metres, 3 feet, 4 fathoms; display unit PL_DEPTHUNIT.
 U32 pl_ConvertDepthValue(SLONG* value, SINT cardUnit, SINT displayUnit);
 
-U32 plr_RotateVectorialData(const PLTK_WINDOWINFO* wi, const GP_ROTCONTEXT* rot, SINT* points, SINT count,
-                            BOOL rotate);
+U32 plr_RotateVectorialData(const PLTK_WINDOWINFO* wi, const GP_ROTCONTEXT* rot, SINT* points, SINT count, BOOL rotate);
 U32 plr_RotatePointOnChartArea(const PLTK_WINDOWINFO* wi, const POINT* p, BOOL rotate, POINT* out);
 U32 plu_PrepareWLForDrawing(GR_CONTEXT* gc, UCHAR mode, SINT width, WL_COLOR colour, UCHAR type, UCHAR index);
 U32 plr_PrepareWLForDrawingLines(const LINE_DATA* line, GR_CONTEXT* gc);
@@ -233,12 +232,11 @@ UCHAR pl_PanoramicIcon(BOOL hasOrient, FLOAT orient, DOUBLE rotation);
 UCHAR pl_PortServiceIcon(SINT catser);
 
 // ---------------------------------------------------------------- navaids and lights
-U32 pl_DrawNavaids(MAPCONTEXT2* mc, FEATURECONTEXT2* fc, GR_CONTEXT* gc, GBITMAPINFO* symbol, PIXELPOS* pivot,
-                   SINT x, SINT y, DOUBLE rotation, const RESOURCECONTEXT2* rc, PL_TOGGLE lightSectors,
-                   PL_PRESENTATION presentation, NAVAID_GROUPDATA* navaids, LIGHT_GROUPDATA* lights,
-                   SINT perspective);
-GBITMAPID pl_ProcessNavaidBitmaps(const MAPCONTEXT2* mc, SINT objectClass, const NAVAID_DATA* entry,
-                                  PIXELPOS* pivot, PL_PRESENTATION presentation);
+U32 pl_DrawNavaids(MAPCONTEXT2* mc, FEATURECONTEXT2* fc, GR_CONTEXT* gc, GBITMAPINFO* symbol, PIXELPOS* pivot, SINT x,
+                   SINT y, DOUBLE rotation, const RESOURCECONTEXT2* rc, PL_TOGGLE lightSectors,
+                   PL_PRESENTATION presentation, NAVAID_GROUPDATA* navaids, LIGHT_GROUPDATA* lights, SINT perspective);
+GBITMAPID pl_ProcessNavaidBitmaps(const MAPCONTEXT2* mc, SINT objectClass, const NAVAID_DATA* entry, PIXELPOS* pivot,
+                                  PL_PRESENTATION presentation);
 GBITMAPID pl_ProcessLightBitmaps(const MAPCONTEXT2* mc, SINT carrierClass, const LIGHT_DATA* entry, PIXELPOS* pivot,
                                  PL_PRESENTATION presentation, SINT perspective);
 U32 plr_DrawOrientedBeam(GR_CONTEXT* gc, SINT x, SINT y, WL_COLOR colour, SINT length, SINT start, DOUBLE angle,

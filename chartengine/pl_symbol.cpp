@@ -22,14 +22,13 @@ struct LineRow {
 };
 
 const AREA_DATA kAreaData[17] = {
-    {13, 5, 0}, {0, 1, 99},  {7, 1, 99},  {15, 1, 99}, {13, 1, 0},         {13, 1, 0},  {15, 1, 99},
-    {3, 1, 99}, {8, 1, 0},   {13, 1, 99}, {13, 1, 0},  {8, 1, 99},         {8, 1, 99},  {8, 1, 99},
-    {rgb(0x9F20), 1, 99},    {12, 1, 99}, {15, 1, 99},
+    {13, 5, 0},           {0, 1, 99},  {7, 1, 99},  {15, 1, 99}, {13, 1, 0}, {13, 1, 0}, {15, 1, 99},
+    {3, 1, 99},           {8, 1, 0},   {13, 1, 99}, {13, 1, 0},  {8, 1, 99}, {8, 1, 99}, {8, 1, 99},
+    {rgb(0x9F20), 1, 99}, {12, 1, 99}, {15, 1, 99},
 };
 const BorderRow kBorderData[20] = {
-    {13, 0, 1}, {10, 4, 1}, {9, 255, 1}, {0, 4, 1}, {9, 4, 1},  {0, 2, 1},  {0, 2, 1},
-    {0, 4, 1},  {0, 4, 1},  {9, 4, 1},   {0, 2, 1}, {13, 4, 1}, {13, 4, 1}, {13, 0, 1},
-    {0, 4, 1},  {0, 4, 1},  {9, 4, 1},   {0, 4, 1}, {13, 4, 1}, {0, 0, 1},
+    {13, 0, 1}, {10, 4, 1}, {9, 255, 1}, {0, 4, 1},  {9, 4, 1}, {0, 2, 1}, {0, 2, 1}, {0, 4, 1}, {0, 4, 1},  {9, 4, 1},
+    {0, 2, 1},  {13, 4, 1}, {13, 4, 1},  {13, 0, 1}, {0, 4, 1}, {0, 4, 1}, {9, 4, 1}, {0, 4, 1}, {13, 4, 1}, {0, 0, 1},
 };
 
 // AreaDrawData by layer id / 4; rows not listed draw nothing.
@@ -121,15 +120,53 @@ LineRow lineRow(SINT index) {
 
 // Object classes.
 enum : SINT {
-  BRIDGE = 17, BUAARE = 18, CBLOHD = 25, CBLSUB = 26, CONVYR = 30, DAMCON = 39, DEPARE = 41, DEPCNT = 42,
-  DRGARE = 46, FSHFAC = 59, ICEARE = 67, LAKARE = 70, LNDRGN = 77, NAVLNE = 95, OBSTRN = 96, PIPOHD = 103,
-  PONTON = 105, RAPIDS = 114, RECTRC = 119, RESARE = 120, RIVERS = 122, SBDARE = 126, SLCONS = 131,
-  SPLARE = 137, TSEZNE = 146, VEGATN = 155, ADMARE = 3, ROAEDG = 208
+  BRIDGE = 17,
+  BUAARE = 18,
+  CBLOHD = 25,
+  CBLSUB = 26,
+  CONVYR = 30,
+  DAMCON = 39,
+  DEPARE = 41,
+  DEPCNT = 42,
+  DRGARE = 46,
+  FSHFAC = 59,
+  ICEARE = 67,
+  LAKARE = 70,
+  LNDRGN = 77,
+  NAVLNE = 95,
+  OBSTRN = 96,
+  PIPOHD = 103,
+  PONTON = 105,
+  RAPIDS = 114,
+  RECTRC = 119,
+  RESARE = 120,
+  RIVERS = 122,
+  SBDARE = 126,
+  SLCONS = 131,
+  SPLARE = 137,
+  TSEZNE = 146,
+  VEGATN = 155,
+  ADMARE = 3,
+  ROAEDG = 208
 };
 // Attributes.
 enum : SINT {
-  CATACH = 7, CATBUA = 10, CATFIF = 24, CATICE = 32, CATLND = 37, CATMPA = 40, CATOBS = 42, CATREA = 52,
-  CATTRK = 65, CATVEG = 67, INFORM = 98, JRSDTN = 99, NATSUR = 108, RESTRN = 120, STATUS = 131, VALDCO = 138,
+  CATACH = 7,
+  CATBUA = 10,
+  CATFIF = 24,
+  CATICE = 32,
+  CATLND = 37,
+  CATMPA = 40,
+  CATOBS = 42,
+  CATREA = 52,
+  CATTRK = 65,
+  CATVEG = 67,
+  INFORM = 98,
+  JRSDTN = 99,
+  NATSUR = 108,
+  RESTRN = 120,
+  STATUS = 131,
+  VALDCO = 138,
   CATROA = 158
 };
 
@@ -202,7 +239,9 @@ void clearSymbol(AREA_LAYER_DATA* s) {
 }
 
 // A list of one value v, or two values a and b in either order.
-bool isPair(const UCHAR* v, SINT n, SINT a, SINT b) { return n == 2 && ((v[0] == a && v[1] == b) || (v[0] == b && v[1] == a)); }
+bool isPair(const UCHAR* v, SINT n, SINT a, SINT b) {
+  return n == 2 && ((v[0] == a && v[1] == b) || (v[0] == b && v[1] == a));
+}
 
 void landRegion(Reader& r, AREA_LAYER_DATA* s) {
   const UCHAR* v = nullptr;
@@ -221,8 +260,11 @@ void landRegion(Reader& r, AREA_LAYER_DATA* s) {
     start(rgb(0x07FF)), addFill(s, rgb(0x8400), 5, 15), addFill(s, rgb(0x8410), 5, 16), addFill(s, rgb(0x001F), 5, 17);
   } else if (c == 9) {
     const SINT veg = r.first(CATVEG);
-    if (veg == 74) start(rgb(0xD7EE)), addFill(s, rgb(0x0C66), 5, 21), addFill(s, rgb(0xEFE6), 5, 22), addFill(s, rgb(0x8400), 5, 23);
-    else if (veg == 75) start(rgb(0xEFB8)), addFill(s, rgb(0x8198), 5, 24), addFill(s, rgb(0xAD02), 5, 25);
+    if (veg == 74)
+      start(rgb(0xD7EE)), addFill(s, rgb(0x0C66), 5, 21), addFill(s, rgb(0xEFE6), 5, 22),
+          addFill(s, rgb(0x8400), 5, 23);
+    else if (veg == 75)
+      start(rgb(0xEFB8)), addFill(s, rgb(0x8198), 5, 24), addFill(s, rgb(0xAD02), 5, 25);
   } else if (c == 18) {
     start(rgb(0xC618)), addFill(s, 0, 5, 19), addFill(s, 15, 5, 20);
   } else if (c == 20) {
@@ -251,13 +293,20 @@ void vegetation(Reader& r, AREA_LAYER_DATA* s) {
     clearSymbol(s);
     addFill(s, base, 0, 0);
   };
-  if (one({1, 2}, 1, 2)) start(rgb(0xA7EE));
-  else if (one({4, 6, 20}, 4, 20)) start(rgb(0xD7EE)), addFill(s, rgb(0x4E80), 5, 26), addFill(s, rgb(0x8400), 5, 27);
-  else if (one({5, 14, 15}, 5, 15)) start(rgb(0x65C0)), addFill(s, rgb(0x0400), 5, 28), addFill(s, rgb(0x8400), 5, 29);
-  else if (one({7, 21}, 7, 21)) start(15), addFill(s, rgb(0x6DC8), 4, 0);
-  else if (one({10}, -1, -1)) start(rgb(0xEF70)), addFill(s, rgb(0x7C10), 5, 30), addFill(s, rgb(0xEC70), 5, 31);
-  else if (one({11}, -1, -1)) start(rgb(0x07FF)), addFill(s, rgb(0x8400), 5, 32), addFill(s, rgb(0x001F), 5, 33);
-  else if (one({12}, -1, -1)) start(rgb(0x2380));
+  if (one({1, 2}, 1, 2))
+    start(rgb(0xA7EE));
+  else if (one({4, 6, 20}, 4, 20))
+    start(rgb(0xD7EE)), addFill(s, rgb(0x4E80), 5, 26), addFill(s, rgb(0x8400), 5, 27);
+  else if (one({5, 14, 15}, 5, 15))
+    start(rgb(0x65C0)), addFill(s, rgb(0x0400), 5, 28), addFill(s, rgb(0x8400), 5, 29);
+  else if (one({7, 21}, 7, 21))
+    start(15), addFill(s, rgb(0x6DC8), 4, 0);
+  else if (one({10}, -1, -1))
+    start(rgb(0xEF70)), addFill(s, rgb(0x7C10), 5, 30), addFill(s, rgb(0xEC70), 5, 31);
+  else if (one({11}, -1, -1))
+    start(rgb(0x07FF)), addFill(s, rgb(0x8400), 5, 32), addFill(s, rgb(0x001F), 5, 33);
+  else if (one({12}, -1, -1))
+    start(rgb(0x2380));
 }
 
 void seabed(Reader& r, AREA_LAYER_DATA* s) {
@@ -305,14 +354,20 @@ U32 depthColouring(const PL_AREA_CONTEXT* ac, AREA_LAYER_DATA* s) {
     const U32 st = pl_ConvertDepthValue(&safety, ac->ucUnitOfMeasure, ac->DepthUnit);
     if (st != PL_OK) return st;
     const SLONG S = safety * 10;
-    if (lower > kUnbounded) colour = 6;
-    else if (lower >= S) keep = true;
-    else if (lower == 0 || upper > kUnbounded || upper < S) colour = 6;
-    else colour = 14;
+    if (lower > kUnbounded)
+      colour = 6;
+    else if (lower >= S)
+      keep = true;
+    else if (lower == 0 || upper > kUnbounded || upper < S)
+      colour = 6;
+    else
+      colour = 14;
   }
   if (!keep) {
-    if (s->NumOfAreas == 0) addFill(s, colour, 1, 99);
-    else s->AreaData[0] = AREA_DATA{colour, 1, 99};
+    if (s->NumOfAreas == 0)
+      addFill(s, colour, 1, 99);
+    else
+      s->AreaData[0] = AREA_DATA{colour, 1, 99};
   }
   return PL_OK;
 }
@@ -331,7 +386,8 @@ U32 pl_ProcessAreaData(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, const PL_AREA
   const UCHAR code = ac->ucLayerCode;
   const AreaRow row = areaRow(plu_GetIndex(code));
   *s = AREA_LAYER_DATA{};
-  if (row.border >= 0) addBorder(s, kBorderData[row.border].colour, kBorderData[row.border].type, kBorderData[row.border].width);
+  if (row.border >= 0)
+    addBorder(s, kBorderData[row.border].colour, kBorderData[row.border].type, kBorderData[row.border].width);
   if (row.fill >= 0) s->AreaData[s->NumOfAreas++] = kAreaData[row.fill];
   const SINT obj = fc->sFeatureRecordInfo.ucS57Type;
   Reader r{mc, fc};
@@ -412,8 +468,10 @@ U32 pl_ProcessAreaData(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, const PL_AREA
     case 94:
       if (obj == OBSTRN && r.enumValue(CATOBS) == 6) {
         SINT pattern = -1;
-        if (textIs(r, ac->pResources, INFORM, "SUBMERGED TIMBER", "submerged timber")) pattern = 2;
-        else if (textIs(r, ac->pResources, INFORM, "FLOODED TIMBER", "flooded timber")) pattern = 1;
+        if (textIs(r, ac->pResources, INFORM, "SUBMERGED TIMBER", "submerged timber"))
+          pattern = 2;
+        else if (textIs(r, ac->pResources, INFORM, "FLOODED TIMBER", "flooded timber"))
+          pattern = 1;
         if (pattern >= 0) {
           clearSymbol(s);
           addBorder(s, 0, 2, 1);
@@ -430,7 +488,12 @@ U32 pl_ProcessAreaData(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, const PL_AREA
         restrictionFills(r, s);
         listFills(r, CATREA, s, [](SINT v) {
           switch (v) {
-            case 4: case 5: case 6: case 7: case 22: case 23: return 9;
+            case 4:
+            case 5:
+            case 6:
+            case 7:
+            case 22:
+            case 23: return 9;
             case 14: return 8;
             case 9: return 7;
             default: return -1;
@@ -471,8 +534,10 @@ U32 pl_ProcessAreaData(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, const PL_AREA
       if (s->AreaData[i].AreaColor != 15) s->AreaData[k++] = s->AreaData[i];
     s->NumOfAreas = (UCHAR)k;
   }
-  if (s->NumOfLines > 0) s->DrawStyle = s->NumOfAreas > 0 ? PL_DRAW_FILL_BORDER : PL_DRAW_BORDER;
-  else s->DrawStyle = s->NumOfAreas > 0 ? PL_DRAW_FILL : PL_DRAW_NOTHING;
+  if (s->NumOfLines > 0)
+    s->DrawStyle = s->NumOfAreas > 0 ? PL_DRAW_FILL_BORDER : PL_DRAW_BORDER;
+  else
+    s->DrawStyle = s->NumOfAreas > 0 ? PL_DRAW_FILL : PL_DRAW_NOTHING;
   return PL_OK;
 }
 
@@ -516,8 +581,10 @@ U32 pl_ProcessLineData(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, const PL_LINE
       switch (cat) {
         case 1: addLine(s, 4, 0, 4), addLine(s, 15, 0, 2); break;
         case 2: addLine(s, 9, 0, 3), addLine(s, 11, 0, 2); break;
-        case 3: case 4: addLine(s, 0, 0, 2), addLine(s, 9, 0, 1); break;
-        case 5: case 6: addLine(s, 0, 0, 2), addLine(s, 15, 0, 1); break;
+        case 3:
+        case 4: addLine(s, 0, 0, 2), addLine(s, 9, 0, 1); break;
+        case 5:
+        case 6: addLine(s, 0, 0, 2), addLine(s, 15, 0, 1); break;
         default: addLine(s, 0, 0, 1); break;
       }
       if (mc->sChartView.iZoomLevel > 9) {

@@ -42,8 +42,7 @@ TEST(PresentLayers, DepthConversionsInIntegers) {
       {10, 3, PL_METERS, 32, PL_OK},    // metres to feet
       {10, 4, PL_FEET, 1, PL_OK},       // feet to fathoms: 1700 / 1024
       {-10, 3, PL_METERS, -32, PL_OK},  // truncated towards zero
-      {7, 5, PL_METERS, 7, PL_BAD_UNITS},
-      {7, 2, 4, 7, PL_BAD_UNITS},
+      {7, 5, PL_METERS, 7, PL_BAD_UNITS}, {7, 2, 4, 7, PL_BAD_UNITS},
   };
   for (const Case& c : cases) {
     SLONG v = c.value;
@@ -151,11 +150,11 @@ TEST(AreaSymbols, DepthBandsAgainstTheSafetyDepth) {
     PL_DEPTHUNIT shown;
     SINT fill;  // -1 no fill
   } cases[] = {
-      {0, 0, 0, 2, PL_METERS, 2},              // drying even without a safety depth
-      {0, 50, 0, 2, PL_METERS, -1},            // no safety depth: the table fill, white, dropped
-      {0, 50, 10, 2, PL_METERS, 6},            // shallow
-      {50, 200, 10, 2, PL_METERS, 14},         // straddles 100
-      {100, 0x7FFFFFFF, 10, 2, PL_METERS, -1}, // deep
+      {0, 0, 0, 2, PL_METERS, 2},               // drying even without a safety depth
+      {0, 50, 0, 2, PL_METERS, -1},             // no safety depth: the table fill, white, dropped
+      {0, 50, 10, 2, PL_METERS, 6},             // shallow
+      {50, 200, 10, 2, PL_METERS, 14},          // straddles 100
+      {100, 0x7FFFFFFF, 10, 2, PL_METERS, -1},  // deep
       {0x7FFFFFFE, 0x7FFFFFFF, 10, 2, PL_METERS, 6},
       {150, 0x7FFFFFFF, 10, 3, PL_METERS, 6},  // 10 m are 32 ft: S 320
       {50, 200, 10, 9, PL_METERS, -2},         // no conversion: 0x8104
@@ -187,8 +186,8 @@ TEST(AreaSymbols, DepthBandsAgainstTheSafetyDepth) {
 std::vector<AREA_LAYER_DATA> AreaSymbolsOf(Render& r) {
   std::vector<AREA_LAYER_DATA> out;
   ForEachFeature(r, [&](LAYERCONTEXT2& lc, FEATURECONTEXT2& fc) {
-    const PL_AREA_CONTEXT ac{lc.sLayerInformation.ucLayerCode, 0, 0, 2, 0, PL_METERS, PL_DISPMODE_DAY, PL_TOGGLE_ON,
-                             r.rc.get()};
+    const PL_AREA_CONTEXT ac{
+        lc.sLayerInformation.ucLayerCode, 0, 0, 2, 0, PL_METERS, PL_DISPMODE_DAY, PL_TOGGLE_ON, r.rc.get()};
     AREA_LAYER_DATA s{};
     EXPECT_EQ(PL_OK, pl_ProcessAreaData(&r.mc, &fc, &ac, &s));
     out.push_back(s);
@@ -203,9 +202,11 @@ TEST(AreaSymbols, PatternOverlaysStopAtTenFillsAndTimberIsReadWithinItsCount) {
   c.Layer(118);
   c.Area(RESARE, {List(CATREA, {9}), List(RESTRN, {1, 7})}, {Box(0, 0, 10, 10)});
   c.Layer(118);
-  c.Area(RESARE, {List(CATREA, {9, 14, 4}), List(RESTRN, {1, 3, 7, 11, 1, 3, 7, 11, 1, 3, 7, 11})}, {Box(0, 0, 10, 10)});
+  c.Area(RESARE, {List(CATREA, {9, 14, 4}), List(RESTRN, {1, 3, 7, 11, 1, 3, 7, 11, 1, 3, 7, 11})},
+         {Box(0, 0, 10, 10)});
   c.Layer(94);
-  for (uint16_t t : {flooded, sub, longer, shorter}) c.Area(OBSTRN, {Enum(CATOBS, 6), Text(INFORM, t)}, {Box(0, 0, 10, 10)});
+  for (uint16_t t : {flooded, sub, longer, shorter})
+    c.Area(OBSTRN, {Enum(CATOBS, 6), Text(INFORM, t)}, {Box(0, 0, 10, 10)});
   Render r(c.Build());
   const std::vector<AREA_LAYER_DATA> s = AreaSymbolsOf(r);
   ASSERT_EQ(6u, s.size());
@@ -264,13 +265,13 @@ TEST(LineSymbols, RoadsCablesRiversAndContours) {
         const PL_LINE_CONTEXT ctx{lc.sLayerInformation.ucLayerCode, contour, PL_METERS, PL_DISPMODE_DAY};
         LINE_LAYER_DATA s{};
         EXPECT_EQ(PL_OK, pl_ProcessLineData(&r.mc, &fc, &ctx, &s));
-        got.push_back(s.NumOfLines ? Row{s.NumOfLines, s.LineData[0].LineColor, s.LineData[0].LineType,
-                                         s.LineData[0].PixelSize}
-                                   : Row{0, 0, 0, 0});
+        got.push_back(s.NumOfLines
+                          ? Row{s.NumOfLines, s.LineData[0].LineColor, s.LineData[0].LineType, s.LineData[0].PixelSize}
+                          : Row{0, 0, 0, 0});
       }
     });
-    const std::vector<Row> want9 = {{2, 4, 0, 4}, {1, 0, 0, 1}, {1, 9, 255, 1}, {1, 9, 0, 1},
-                                    {1, 12, 4, 1}, {0, 0, 0, 0}, {1, 8, 0, 1},  {0, 0, 0, 0}};
+    const std::vector<Row> want9 = {{2, 4, 0, 4},  {1, 0, 0, 1}, {1, 9, 255, 1}, {1, 9, 0, 1},
+                                    {1, 12, 4, 1}, {0, 0, 0, 0}, {1, 8, 0, 1},   {0, 0, 0, 0}};
     std::vector<Row> want = want9;
     if (zoom == 10) want[0] = {1, 4, 0, 2}, want[1] = {1, 0, 0, 2};
     ASSERT_EQ(want.size(), got.size());
@@ -294,15 +295,12 @@ TEST(NavaidIcons, ByClassColoursAndMarkingSystem) {
     double range;  // 0: no view
     UCHAR type, ndx;
   } cases[] = {
-      {BOYLAT, {3}, 255, 2, 53, 142},        {BOYLAT, {3, 4}, 255, 2, 53, 149},
-      {BOYLAT, {3, 4, 3}, 255, 2, 53, 145},  {BOYLAT, {4}, 255, 2, 53, 143},
-      {BOYLAT, {4, 3}, 255, 2, 53, 150},     {BOYLAT, {4, 3, 4}, 255, 2, 53, 146},
-      {BOYLAT, {4, 3, 3}, 255, 2, 53, 141},  {BCNLAT, {3}, 1, 2, 53, 19},
-      {BCNLAT, {4}, 1, 2, 53, 22},           {BCNLAT, {3}, 2, 2, 53, 21},
-      {BCNLAT, {4}, 2, 2, 53, 20},           {BCNLAT, {3, 4, 3, 4}, 1, 2, 53, 4},
-      {BCNLAT, {3}, 255, 2, 60, 1},          {BCNLAT, {3}, 255, 0.25, 53, 1},
-      {BCNLAT, {6}, 255, 0.25, 255, 255},    {11 /* BOYCAR */, {}, 255, 2, 60, 77},
-      {BOYLAT, {3}, 1, 0, 255, 255},
+      {BOYLAT, {3}, 255, 2, 53, 142},        {BOYLAT, {3, 4}, 255, 2, 53, 149}, {BOYLAT, {3, 4, 3}, 255, 2, 53, 145},
+      {BOYLAT, {4}, 255, 2, 53, 143},        {BOYLAT, {4, 3}, 255, 2, 53, 150}, {BOYLAT, {4, 3, 4}, 255, 2, 53, 146},
+      {BOYLAT, {4, 3, 3}, 255, 2, 53, 141},  {BCNLAT, {3}, 1, 2, 53, 19},       {BCNLAT, {4}, 1, 2, 53, 22},
+      {BCNLAT, {3}, 2, 2, 53, 21},           {BCNLAT, {4}, 2, 2, 53, 20},       {BCNLAT, {3, 4, 3, 4}, 1, 2, 53, 4},
+      {BCNLAT, {3}, 255, 2, 60, 1},          {BCNLAT, {3}, 255, 0.25, 53, 1},   {BCNLAT, {6}, 255, 0.25, 255, 255},
+      {11 /* BOYCAR */, {}, 255, 2, 60, 77}, {BOYLAT, {3}, 1, 0, 255, 255},
   };
   for (const Case& c : cases) {
     NAVAID_GROUPDATA g{};
@@ -329,8 +327,8 @@ TEST(LightIcons, FloatingFixedAndSpecialCategories) {
     UCHAR type, ndx;
     PIXELPOS pivot;  // checked when not {0, 0}
   } cases[] = {
-      {16, 1, 255, 2, 57, 10, {}},   {16, 3, 255, 0.25, 57, 11, {}}, {LIGHTS, 1, 255, 0.25, 57, 1, {}},
-      {LIGHTS, 1, 255, 2, 64, 0, {}}, {LIGHTS, 4, 255, 2, 64, 2, {}}, {LIGHTS, 3, 8, 2, 57, 0, {5, 11}},
+      {16, 1, 255, 2, 57, 10, {}},       {16, 3, 255, 0.25, 57, 11, {}}, {LIGHTS, 1, 255, 0.25, 57, 1, {}},
+      {LIGHTS, 1, 255, 2, 64, 0, {}},    {LIGHTS, 4, 255, 2, 64, 2, {}}, {LIGHTS, 3, 8, 2, 57, 0, {5, 11}},
       {LIGHTS, 3, 9, 2, 57, 9, {8, 12}},
   };
   for (const Case& c : cases) {
@@ -436,11 +434,10 @@ TEST_P(PointsGolden, MatchesGolden) {
   r.canvas.ExpectGolden(GetParam().name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Present, PointsGolden,
-    ::testing::Values(GoldenCase{"chartengine/present_points_all", Options{}},
-                      GoldenCase{"chartengine/present_points_basic_30_small",
-                                 Options{.degrees = 30, .detailed = false, .range = 2}}),
-    [](const auto& info) { return std::string(std::strrchr(info.param.name, '/') + 1); });
+INSTANTIATE_TEST_SUITE_P(Present, PointsGolden,
+                         ::testing::Values(GoldenCase{"chartengine/present_points_all", Options{}},
+                                           GoldenCase{"chartengine/present_points_basic_30_small",
+                                                      Options{.degrees = 30, .detailed = false, .range = 2}}),
+                         [](const auto& info) { return std::string(std::strrchr(info.param.name, '/') + 1); });
 
 }  // namespace

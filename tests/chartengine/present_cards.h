@@ -17,15 +17,58 @@ inline Ring Box(int x1, int y1, int x2, int y2) { return {{x1, y1}, {x2, y1}, {x
 
 // Object classes and attributes by the engine's codes.
 enum : uint8_t {
-  ACHARE = 1, BCNLAT = 7, BOYLAT = 14, CBLOHD = 25, CBLSUB = 26, DEPARE = 41, DEPCNT = 42, LAKARE = 70,
-  LIGHTS = 71, LNDARE = 74, LNDRGN = 77, MIPARE = 93, OBSTRN = 96, RCTLPT = 116, RESARE = 120, RIVERS = 122,
-  SOUNDG = 136, UWTROC = 154, VEGATN = 155, WRECKS = 159, ANNOTA = 201, ROAEDG = 208, PSGIIO = 214, PANPHO = 215
+  ACHARE = 1,
+  BCNLAT = 7,
+  BOYLAT = 14,
+  CBLOHD = 25,
+  CBLSUB = 26,
+  DEPARE = 41,
+  DEPCNT = 42,
+  LAKARE = 70,
+  LIGHTS = 71,
+  LNDARE = 74,
+  LNDRGN = 77,
+  MIPARE = 93,
+  OBSTRN = 96,
+  RCTLPT = 116,
+  RESARE = 120,
+  RIVERS = 122,
+  SOUNDG = 136,
+  UWTROC = 154,
+  VEGATN = 155,
+  WRECKS = 159,
+  ANNOTA = 201,
+  ROAEDG = 208,
+  PSGIIO = 214,
+  PANPHO = 215
 };
 enum : uint16_t {
-  CATACH = 7, CATLIT = 35, CATLND = 37, CATMPA = 40, CATOBS = 42, CATREA = 52, CATVEG = 67, CATWRK = 70,
-  COLOUR = 72, COMCHA = 74, INFORM = 98, LITVIS = 102, MARSYS = 103, OBJNAM = 109, ORIENT = 110, RESTRN = 120,
-  SECTR1 = 122, SECTR2 = 123, STATUS = 131, TRAFIC = 136, VALDCO = 138, VALSOU = 143, WATLEV = 151,
-  CATROA = 158, SUBCAT = 199, CATSER = 204
+  CATACH = 7,
+  CATLIT = 35,
+  CATLND = 37,
+  CATMPA = 40,
+  CATOBS = 42,
+  CATREA = 52,
+  CATVEG = 67,
+  CATWRK = 70,
+  COLOUR = 72,
+  COMCHA = 74,
+  INFORM = 98,
+  LITVIS = 102,
+  MARSYS = 103,
+  OBJNAM = 109,
+  ORIENT = 110,
+  RESTRN = 120,
+  SECTR1 = 122,
+  SECTR2 = 123,
+  STATUS = 131,
+  TRAFIC = 136,
+  VALDCO = 138,
+  VALSOU = 143,
+  WATLEV = 151,
+  CATROA = 158,
+  SUBCAT = 199,
+  CATSER = 204
 };
 
 // Areas and lines: depth bands drying, 0-5, 5-20 and 10 m upward with
@@ -63,7 +106,8 @@ inline chartcard::CardImage AreasCard() {
   c.Layer(82);
   c.Area(MIPARE, {List(CATMPA, {3}), List(RESTRN, {})}, {Box(360, 40, 600, 250)});
   c.Layer(121);
-  for (int cat = 1; cat <= 6; cat++) c.Line(ROAEDG, {Enum(CATROA, (uint8_t)cat)}, {{640, 40 + 35 * cat}, {1000, 60 + 35 * cat}});
+  for (int cat = 1; cat <= 6; cat++)
+    c.Line(ROAEDG, {Enum(CATROA, (uint8_t)cat)}, {{640, 40 + 35 * cat}, {1000, 60 + 35 * cat}});
   c.Layer(25);
   c.Line(CBLSUB, {}, {{20, 270}, {1000, 270}});
   c.Line(CBLOHD, {}, {{20, 285}, {1000, 285}});

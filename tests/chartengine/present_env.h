@@ -29,10 +29,10 @@ inline const COLOR* ChartPalette() {
 
 struct Options {
   double degrees = 0;
-  bool detailed = true;   // chart detail All, else Basic
-  UCHAR safety = 10;      // metres
+  bool detailed = true;  // chart detail All, else Basic
+  UCHAR safety = 10;     // metres
   SINT zoomLevel = 9;
-  double range = 0.25;    // at most 0.5: the large icons
+  double range = 0.25;  // at most 0.5: the large icons
   PL_TOGGLE sectors = PL_TOGGLE_ON;
   PL_DEPTHUNIT unit = PL_METERS;
 };

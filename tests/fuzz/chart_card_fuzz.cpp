@@ -6,7 +6,10 @@
 // unturned and Basic turned by 30 degrees) into an image between guard
 // words that must stay untouched. The first input byte chooses the card:
 // the synthetic card (attributes of every storage letter) or one of the
-// presentation's cards of areas and of points; the rest is laid over it.
+// presentation's cards of areas and of points; the rest are patches of
+// three bytes each (a 16-bit place, taken modulo the card's size, and a
+// byte exclusive-ored into the card there), so that a short input reaches
+// the attributes and coordinates deep in the card.
 // Nothing may read out of place, overflow, write outside the image or
 // hang (the run's time limit catches a walk that does not end); a failed
 // read ends at the recovery point.
@@ -170,9 +173,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const size_t card = size > 0 ? data[0] : 0;
-  const SINT id = chart_fuzz::Open(Image(card), size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0, "SYNTH.ZV2",
-                                   CHART_FILETYPE_ZV2);
+  std::vector<uint8_t> card = Image(size > 0 ? data[0] : 0);
+  for (size_t i = 1; i + 3 <= size; i += 3) card[(data[i] | (size_t)data[i + 1] << 8) % card.size()] ^= data[i + 2];
+  const SINT id = chart_fuzz::Open(card, data, 0, "SYNTH.ZV2", CHART_FILETYPE_ZV2);
   if (id < 0 || id >= (SINT)CHART_CACHE_FILES) abort();
   U_CHART_CACHE_bRecoveryPoint([&] { Walk(id); });
   U_CHART_CACHE_vCloseAllChartFiles();

@@ -43,8 +43,10 @@ inline Attr Number(uint16_t code, double v) {
   const int64_t raw = (int64_t)std::llround(v * divisor);
   const char letter = ch2_GetAttributeStorageType(code);
   Bytes b;
-  if (letter == 'J' || letter == 'H' || letter == 'N' || letter == 'O' || letter == 'G') b.u16((uint32_t)raw);
-  else b.u32((uint32_t)raw);
+  if (letter == 'J' || letter == 'H' || letter == 'N' || letter == 'O' || letter == 'G')
+    b.u16((uint32_t)raw);
+  else
+    b.u32((uint32_t)raw);
   return {code, b};
 }
 // Display control for one zoom level: justification (bits 0-3), no text
@@ -107,7 +109,8 @@ class PresentCard {
       Bytes b;
       const size_t end = std::min(texts_.size(), i + 4);
       b.u16(texts_[i].first).u16(texts_[end - 1].first);
-      for (size_t k = i; k < end; k++) b.u16(texts_[k].first).u16((uint32_t)texts_[k].second.size()).text(texts_[k].second);
+      for (size_t k = i; k < end; k++)
+        b.u16(texts_[k].first).u16((uint32_t)texts_[k].second.size()).text(texts_[k].second);
       img.Record(48, b);
     }
     img.Record(0, Bytes());
@@ -204,7 +207,8 @@ class PresentCard {
       for (size_t i = 1; i < ring.size(); i++) c.u8(0x88).u16((uint32_t)ring[i].first).u16((uint32_t)ring[i].second);
       c.u8(0);
       refs.push_back(img.Record(20, c) | 0x80000000u);
-      for (const auto& [x, y] : ring) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+      for (const auto& [x, y] : ring)
+        x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
     }
     Bytes b;
     b.u16((uint32_t)x1).u16((uint32_t)y1).u16((uint32_t)x2).u16((uint32_t)y2).u8(f.type).u8(f.zoom);

@@ -51,7 +51,8 @@ struct Canvas {
   }
   void line(double x0, double y0, double x1, double y1, int c) {
     const int n = (int)std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
-    for (int i = 0; i <= n; i++) set((int)std::lround(x0 + (x1 - x0) * i / n), (int)std::lround(y0 + (y1 - y0) * i / n), c);
+    for (int i = 0; i <= n; i++)
+      set((int)std::lround(x0 + (x1 - x0) * i / n), (int)std::lround(y0 + (y1 - y0) * i / n), c);
   }
   // Index marks: the bits of n as dots along the bottom row.
   void marks(int n) {
@@ -87,8 +88,10 @@ Look navaidLook(bool large, int i) {
     case 6: return {3, kGrey, -1};
     case 13: return {3, kBlack, kRed};
     case 14: return {3, kRed, kWhite};
-    case 19: case 21: return {3, kRed, kWhite};
-    case 20: case 22: return {3, kGreen, kWhite};
+    case 19:
+    case 21: return {3, kRed, kWhite};
+    case 20:
+    case 22: return {3, kGreen, kWhite};
     default: break;
   }
   if (large) switch (i) {
@@ -103,13 +106,21 @@ Look navaidLook(bool large, int i) {
       case 148: return {2, kRed, kWhite};
       case 149: return {0, kRed, kGreen};
       case 150: return {1, kGreen, kRed};
-      case 151: case 159: case 160: case 161: case 162: case 156: return {3, kMagenta, -1};
-      case 157: case 158: return {1, kRed, kYellow};
+      case 151:
+      case 159:
+      case 160:
+      case 161:
+      case 162:
+      case 156: return {3, kMagenta, -1};
+      case 157:
+      case 158: return {1, kRed, kYellow};
       default: break;
     }
-  else switch (i) {
+  else
+    switch (i) {
       case 77: return {0, kYellow, kBlack};
-      case 138: case 139: return {1, kRed, kYellow};
+      case 138:
+      case 139: return {1, kRed, kYellow};
       default: break;
     }
   return {i % 4, colourOf(i), colourOf(i / 7 + 1)};
@@ -124,10 +135,10 @@ void navaid(Canvas& c, int i, bool large) {
     if (y < top || y > base) return false;
     const double t = (y - top) / (base - top);
     switch (shape) {
-      case 0: return std::fabs(x - cx) <= 2 + t * c.w * 0.3;              // cone
-      case 1: return std::fabs(x - cx) <= c.w * 0.22;                      // can
+      case 0: return std::fabs(x - cx) <= 2 + t * c.w * 0.3;                                                // cone
+      case 1: return std::fabs(x - cx) <= c.w * 0.22;                                                       // can
       case 2: return std::hypot((x - cx) / (c.w * 0.3), (y - (top + base) / 2) / ((base - top) / 2)) <= 1;  // sphere
-      default: return std::fabs(x - cx) <= 1.5 + (1 - std::fabs(t - 0.5) * 2) * c.w * 0.15;  // beacon
+      default: return std::fabs(x - cx) <= 1.5 + (1 - std::fabs(t - 0.5) * 2) * c.w * 0.15;                 // beacon
     }
   };
   c.fill(body, look.body);
@@ -143,8 +154,10 @@ void navaid(Canvas& c, int i, bool large) {
 // The light colour of a light icon: white (shown light yellow), red,
 // green, yellow by the light rules' indexes.
 int lightColour(bool small, int i) {
-  if (i >= 10 && i <= 13) i -= 9;  // floating lights 10-13
-  else if (small) i += 1;
+  if (i >= 10 && i <= 13)
+    i -= 9;  // floating lights 10-13
+  else if (small)
+    i += 1;
   switch (i) {
     case 1: return kWhite;
     case 2: return kRed;
@@ -174,11 +187,16 @@ void rock(Canvas& c, int i) {
     return (std::fabs(x - cx) < 1.2 && std::fabs(y - cy) < c.h * 0.4) ||
            (std::fabs(y - cy) < 1.2 && std::fabs(x - cx) < c.w * 0.4);
   };
-  if (i % 3 == 1) c.outline([&](double x, double y) { return std::hypot((x - cx) / (c.w * 0.45), (y - cy) / (c.h * 0.45)) <= 1; }, kInk);
-  if (i % 3 == 2) c.fill([&](double x, double y) { return std::fabs(y - cy) < 1 && std::fabs(x - cx) < c.w * 0.45; }, kBlue);
+  if (i % 3 == 1)
+    c.outline([&](double x, double y) { return std::hypot((x - cx) / (c.w * 0.45), (y - cy) / (c.h * 0.45)) <= 1; },
+              kInk);
+  if (i % 3 == 2)
+    c.fill([&](double x, double y) { return std::fabs(y - cy) < 1 && std::fabs(x - cx) < c.w * 0.45; }, kBlue);
   if (i >= 6) {
     // A hull for wrecks.
-    c.fill([&](double x, double y) { return y > cy && y < cy + c.h * 0.25 && std::fabs(x - cx) < c.w * 0.4 - (y - cy); }, kGrey);
+    c.fill(
+        [&](double x, double y) { return y > cy && y < cy + c.h * 0.25 && std::fabs(x - cx) < c.w * 0.4 - (y - cy); },
+        kGrey);
   }
   c.fill(cross, kInk);
   c.marks(i);
@@ -336,10 +354,10 @@ int main(int argc, char** argv) {
     int w, h, bytes, count;
   };
   for (const Pat& p : std::vector<Pat>{{"PL_Pattern_Table8x8", 8, 8, 8, 16},
-                                        {"PL_Pattern_Table16x16", 16, 16, 32, 12},
-                                        {"PL_Pattern_Table64x64", 64, 64, 512, 3},
-                                        {"PL_Pattern_Table104x104", 104, 104, 1352, 3},
-                                        {"PL_Pattern_Table105x105", 105, 105, 1470, 34}}) {
+                                       {"PL_Pattern_Table16x16", 16, 16, 32, 12},
+                                       {"PL_Pattern_Table64x64", 64, 64, 512, 3},
+                                       {"PL_Pattern_Table104x104", 104, 104, 1352, 3},
+                                       {"PL_Pattern_Table105x105", 105, 105, 1470, 34}}) {
     std::vector<uint8_t> all;
     for (int k = 0; k < p.count; k++) {
       std::vector<uint8_t> one;
