@@ -6,12 +6,13 @@
 
 #include <cmath>
 
-#include "tests/chartengine/present_cards.h"
+#include "tools/chartcard/present_cards.h"
 #include "tests/chartengine/present_env.h"
 
 namespace {
 
 using namespace present_test;
+using namespace chartcard;
 using chartcard::PresentCard;
 
 // The features of the card's layers in card order, read without filters.

@@ -20,7 +20,7 @@
 #include "chartengine/ch2_text.h"
 #include "chartengine/gf_text.h"
 #include "chartengine/pl_present.h"
-#include "tests/chartengine/present_cards.h"
+#include "tools/chartcard/present_cards.h"
 #include "tests/fuzz/chart_card_fuzz.h"
 #include "tools/chartcard/synth_card.h"
 
@@ -28,8 +28,8 @@ namespace {
 
 const std::vector<uint8_t>& Image(size_t k) {
   static const std::vector<uint8_t> images[3] = {chartcard::SynthCard::Chart().data(),
-                                                 present_test::AreasCard().data(),
-                                                 present_test::PointsCard().data()};
+                                                 chartcard::AreasCard().data(),
+                                                 chartcard::PointsCard().data()};
   return images[k % 3];
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,16 @@ inline Attr DisplayControl(uint8_t justification, bool noText, uint8_t size, int
 
 class PresentCard {
  public:
+  // Writes the chart file as a card folder (the vendor layout with the
+  // empty file that names the card); false on a write error.
+  static bool WriteFolder(const std::string& folder, const std::string& name, const CardImage& chart) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder + "/ZAVIDODA/CHARTS", ec);
+    if (ec) return false;
+    std::ofstream(folder + "/" + name).close();
+    return chart.Save(folder + "/ZAVIDODA/CHARTS/" + name + ".ZV2");
+  }
+
   static constexpr int kWidth = 1024, kHeight = 768;
   // Features draw in zoom levels 0 to 15; annotations, whose display
   // control holds one entry, only at zoom level 9.

@@ -1,16 +1,12 @@
-// The presentation's generator cards: one of areas and lines, one of
+// The chart presentation's generator cards: one of areas and lines, one of
 // points (navaids, lights and sectors, rocks, wrecks, soundings, labels,
 // panoramic and port-service points).
 #pragma once
 
 #include "tools/chartcard/present_card.h"
 
-namespace present_test {
+namespace chartcard {
 
-using chartcard::Enum;
-using chartcard::List;
-using chartcard::Number;
-using chartcard::Text;
 typedef std::vector<std::pair<int, int>> Ring;
 
 inline Ring Box(int x1, int y1, int x2, int y2) { return {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}}; }
@@ -76,8 +72,8 @@ enum : uint16_t {
 // an anchorage, a restricted area (anchoring and entry prohibited,
 // military) and a firing area, roads of six categories, submarine and
 // overhead cables, an intermittent and a permanent river.
-inline chartcard::CardImage AreasCard() {
-  chartcard::PresentCard c;
+inline CardImage AreasCard() {
+  PresentCard c;
   const int t = 560;
   c.Layer(38, 0, 0);
   c.Area(DEPARE, {}, {Box(20, t, 240, 740)});
@@ -123,8 +119,8 @@ inline chartcard::CardImage AreasCard() {
 // feet card, labels in the twelve justifications, panoramic photo points
 // in four directions and port-service points, an obstruction and lane
 // parts of a track route.
-inline chartcard::CardImage PointsCard() {
-  chartcard::PresentCard c;
+inline CardImage PointsCard() {
+  PresentCard c;
   c.Layer(88);
   c.Point(BOYLAT, {List(COLOUR, {3}), Enum(MARSYS, 1)}, 60, 660, true);
   c.Point(LIGHTS, {List(COLOUR, {3})}, 60, 660);
@@ -153,8 +149,8 @@ inline chartcard::CardImage PointsCard() {
   c.Layer(16, 0, 0, 0, 208);
   const uint16_t name = c.AddText("Cape");
   for (int j = 0; j < 12; j++)
-    c.Point(ANNOTA, {Text(OBJNAM, name), Enum(SUBCAT, 4), chartcard::DisplayControl((uint8_t)j, false, 0, 0, 0)},
-            60 + 80 * (j % 6), 300 - 70 * (j / 6), false, chartcard::PresentCard::kZoom9);
+    c.Point(ANNOTA, {Text(OBJNAM, name), Enum(SUBCAT, 4), DisplayControl((uint8_t)j, false, 0, 0, 0)},
+            60 + 80 * (j % 6), 300 - 70 * (j / 6), false, PresentCard::kZoom9);
   c.Layer(184);
   for (int i = 0; i < 4; i++) c.Point(PANPHO, {Number(ORIENT, 90 * i)}, 560 + 60 * i, 300);
   c.Layer(188);
@@ -167,4 +163,4 @@ inline chartcard::CardImage PointsCard() {
   return c.Build();
 }
 
-}  // namespace present_test
+}  // namespace chartcard
