@@ -101,6 +101,19 @@ TEST(PresentLayers, GroupAndMetadataLayersAreNeverDrawnAndModeTwoSwitchesAllOn) 
   EXPECT_EQ(Palette(3), r.canvas.at(650, 650));
 }
 
+TEST(PresentLayers, DredgedAreaIsFilledWithoutBorder) {
+  chartcard::PresentCard c;
+  c.Layer(38, 0, 50);
+  c.Area(46 /* DRGARE */, {}, {Box(100, 100, 300, 300)});
+  Render r(c.Build());
+  PL_DRAW_FLAGS flags{};
+  EXPECT_TRUE(chart_test::Read([&] { EXPECT_EQ(PL_OK, pltr_DrawLayer(&r.wi, &r.mc, r.rc.get(), &r.cd, 1, &flags)); }));
+  EXPECT_TRUE(flags.bDrgAreaFound);
+  EXPECT_TRUE(flags.bRequiredRedraw);  // the first area layer after none
+  EXPECT_EQ(Palette(6), r.canvas.at(200, 200));
+  EXPECT_EQ(Palette(6), r.canvas.at(100, 200));  // the outline is fill, not a border line
+}
+
 TEST(PresentLayers, CheckpointStopsTheLayer) {
   Render r(AreasCard());
   r.wi.pCheckpointFunction = [](PLTK_WINDOWINFO*) -> SINT { return 1; };
