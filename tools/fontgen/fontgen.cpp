@@ -489,9 +489,12 @@ std::vector<unsigned char> make_chart_font(FT_Face face, const ChartFontSpec& sp
       FT_GlyphSlot slot = render(face, cp);
       const FT_Bitmap& bm = slot->bitmap;
       // Bitmap row i stands top - i rows above the baseline, which lies
-      // descender rows above the cell's bottom row 0.
+      // descender rows above the cell's bottom row 0. A glyph whose ink
+      // lies wholly below the cell (the underscore) is lifted onto row 0.
+      const int lowest = spec.descender + slot->bitmap_top - (int)bm.rows;
+      const int lift = bm.rows > 0 && lowest + (int)bm.rows - 1 < 0 ? -lowest : 0;
       for (unsigned i = 0; i < bm.rows; ++i) {
-        const int r = spec.descender + slot->bitmap_top - 1 - (int)i;
+        const int r = spec.descender + slot->bitmap_top - 1 - (int)i + lift;
         if (r < 0 || r >= spec.height) continue;
         const unsigned char* src = bm.buffer + (long)i * bm.pitch;
         for (unsigned j = 0; j < bm.width; ++j) {
