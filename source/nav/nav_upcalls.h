@@ -43,6 +43,10 @@ L_UPCALL_DECLARE(void, T_NAV_GROUP_vReset, (U32 u32Priority))
 // ------------------------------------------------------------ navigation edit dialogs
 // Rebuilds the dialogs' waypoint state table. Default: no dialogs.
 L_UPCALL_DECLARE(void, T_NAV_EDIT_vUpdateWyptStateTable, (void))
+// The current-track appearance and the saved-track defaults dialogs.
+// Default: no dialogs; a trace line.
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vCurrentTrackAppearanceSetup, (void))
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vTrackDefaultsSetup, (void))
 // Closes the edit dialogs. Default: nothing open.
 L_UPCALL_DECLARE(void, T_NAV_EDIT_vReset, (U32 u32Priority))
 

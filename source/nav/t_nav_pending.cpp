@@ -12,7 +12,6 @@
 
 namespace {
 U16 s_u16MOBWaypoint = NAV_NONE_ID;
-BOOLEAN s_bTrackEnable = TRUE;
 TIMER_INFO* s_pUpdateTimer = nullptr;
 }  // namespace
 
@@ -38,8 +37,6 @@ void T_NAV_CONF_vSetup(const char* pStatement, MENU_ACTION_FUNC pYes, MENU_ACTIO
 void T_NAV_CONF_vRemoveAllMatching(const char* pStatement) {
   if (s_pcHeldQuestion == pStatement) s_pcHeldQuestion = nullptr;
 }
-// No current track is recorded yet.
-void T_NAV_vCurrentTrackStep(void) {}
 void T_NAV_vSetMOBWaypoint(U16 u16Id) { s_u16MOBWaypoint = u16Id; }
 void T_NAV_vStartMOB(void) { log_me("NAV: man overboard not available"); }
 
@@ -53,15 +50,6 @@ void T_NAV_vHandleGPSDetected(void) {
 
 void T_NAV_CONF_vReset(U32 u32Priority) { (void)u32Priority; }
 
-BOOLEAN T_NAV_bIsTrackEnabled(void) { return s_bTrackEnable; }
-void T_NAV_vSetTrackEnabled(BOOLEAN bEnabled) { s_bTrackEnable = bEnabled; }
-void T_NAV_vRegisterCurrentTrackMenus(void) {}
-void T_NAV_vSaveCurrentTrack(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
-void T_NAV_vClearCurrentTrack(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
-void T_NAV_vCurrentTrackAppearance(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
-void T_NAV_vStopTrack(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
-void U_NAV_vClearTrack(void) {}
-void T_NAV_NVRAM_vScanCurrentTrack(void) {}
 void T_NAV_TWR_vInitialScan(void) {}
 
 void T_NAV_vGoToRouteSlot(U32 u32Slot, U32 u32Choice) {
@@ -89,24 +77,6 @@ void T_NAV_KEELAR_vClearNavSternixInfo(void) {
   }
   pData->u16wpt = NAV_NONE_ID;
   pData->bValidBoatPos = FALSE;
-}
-
-void T_NAV_KEELAR_vCalculateLLURPoints(STERNIX* pSternix) {
-  STERNIX_HEADER& h = pSternix->tHeader;
-  const U32 n = h.nCount < NAV_STERNIX_POINTS ? h.nCount : NAV_STERNIX_POINTS;
-  if (n == 0) {
-    h.ptLowerLeft = POINT{0, 0};
-    h.ptUpperRight = POINT{0, 0};
-    return;
-  }
-  h.ptLowerLeft = h.ptUpperRight = pSternix->aTrackPoints[0];
-  for (U32 i = 1; i < n; ++i) {
-    const POINT& p = pSternix->aTrackPoints[i];
-    if (p.x < h.ptLowerLeft.x) h.ptLowerLeft.x = p.x;
-    if (p.y < h.ptLowerLeft.y) h.ptLowerLeft.y = p.y;
-    if (p.x > h.ptUpperRight.x) h.ptUpperRight.x = p.x;
-    if (p.y > h.ptUpperRight.y) h.ptUpperRight.y = p.y;
-  }
 }
 
 U16 T_NAV_KEELAR_u16GetOrCreateWaypointIdAtPos(const POINT* pPoint) {
