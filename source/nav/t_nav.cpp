@@ -23,6 +23,7 @@
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_update.h"
 #include "source/nav/t_nav_pending.h"
+#include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_sim.h"
 #include "source/nav/t_nav_track.h"
 #include "source/navstore/t_nav_sternix.h"

@@ -15,8 +15,6 @@ U16 s_u16MOBWaypoint = NAV_NONE_ID;
 TIMER_INFO* s_pUpdateTimer = nullptr;
 }  // namespace
 
-BOOLEAN s_bDisplayAPNewHeadingLine = FALSE;
-
 void T_NAV_vHandleNewData(MESSAGE_NEW_DATA* pMsg) { (void)pMsg; }
 void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg) { (void)pMsg; }
 void T_NAV_vHandleInfo(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
@@ -58,49 +56,6 @@ void T_NAV_vGoToRouteSlot(U32 u32Slot, U32 u32Choice) {
 }
 void T_NAV_vWipeNav(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 
-void T_NAV_KEELAR_vExecuteFTCCmd(NAV_KEELAR_DATA_MSG* pMsg) {
-  if (pMsg != nullptr && pMsg->pData != nullptr) {
-    H_MEMORY_vFree(pMsg->pData);
-    pMsg->pData = nullptr;
-  }
-}
-
-void T_NAV_KEELAR_vClearNavSternixInfo(void) {
-  ST_NAV_STERNIX_DATA* pData = T_NAV_pSternixData();
-  if (pData->pSternix != nullptr) H_MEMORY_vFree(pData->pSternix);
-  pData->pSternix = nullptr;
-  if (pData->u16wpt != NAV_NONE_ID) {
-    const WAYPOINT* pWaypoint = T_NAV_TWR_pGetWaypoint(pData->u16wpt);
-    if (pWaypoint != nullptr && pWaypoint->u8Status() == WP_STATUS_TEMPORARY) {
-      (void)T_NAV_bDeleteWaypoint(pData->u16wpt, FALSE);
-    }
-  }
-  pData->u16wpt = NAV_NONE_ID;
-  pData->bValidBoatPos = FALSE;
-}
-
-U16 T_NAV_KEELAR_u16GetOrCreateWaypointIdAtPos(const POINT* pPoint) {
-  const U16 u16Found = T_NAV_nFindWaypointAtPosition(pPoint, FALSE);
-  if (u16Found != NAV_NONE_ID) return u16Found;
-  WAYPOINT wp;
-  memset(&wp, 0, sizeof wp);
-  wp.vSetStatus(WP_STATUS_TEMPORARY);
-  wp.pt = *pPoint;
-  F32 fDepth = 0.0f;
-  if (H_DATABASE_bFetchFloat(FCID("IDEP"), &fDepth)) {
-    if (fDepth > 655.35f) fDepth = 655.35f;
-    if (fDepth < 0.0f) fDepth = 0.0f;
-    wp.u16Depth = (U16)(fDepth * 100.0f + 0.5f);
-  }
-  return T_NAV_nAddWaypoint(&wp, TRUE);
-}
-
-void T_NAV_KEELAR_vOnSetNewAPHeading(void) { s_bDisplayAPNewHeadingLine = FALSE; }
-void T_NAV_KEELAR_vOnNewAPHeadingMenuExit(S32* ps32ShownIndex, FLOATING_MENU_TYPE* pMenu) {
-  (void)ps32ShownIndex;
-  (void)pMenu;
-  s_bDisplayAPNewHeadingLine = FALSE;
-}
 BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void) { return FALSE; }
 void T_NAV_KEELAR_vSendOffsetContour(void) {}
 

@@ -39,16 +39,10 @@ void T_NAV_TWR_vInitialScan(void);
 void T_NAV_vGoToRouteSlot(U32 u32Slot, U32 u32Choice);
 void T_NAV_vWipeNav(void);
 
-// Contour following and the autopilot's recorded tracks.
-void T_NAV_KEELAR_vExecuteFTCCmd(NAV_KEELAR_DATA_MSG* pMsg);
-void T_NAV_KEELAR_vClearNavSternixInfo(void);
-U16 T_NAV_KEELAR_u16GetOrCreateWaypointIdAtPos(const POINT* pPoint);
-void T_NAV_KEELAR_vOnSetNewAPHeading(void);
-void T_NAV_KEELAR_vOnNewAPHeadingMenuExit(S32* ps32ShownIndex, FLOATING_MENU_TYPE* pMenu);
+// The offset contour held for the autopilot.
 // The autopilot contour to offset is held (the countdown then sends it).
 BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void);
 void T_NAV_KEELAR_vSendOffsetContour(void);
-extern BOOLEAN s_bDisplayAPNewHeadingLine;
 
 // The data service for other units and the waypoint peer table.
 BOOLEAN T_NAV_NETWORK_bInit(void (*pfnWaypointCallback)(U16 u16Id, U16 u16Count));

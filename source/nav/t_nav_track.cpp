@@ -195,7 +195,13 @@ void T_NAV_vCurrentTrackStep(void) {
   // 10.-11.
   const TRACK_HEADER& h = s_CurrentTrack.sHeader;
   const U16 first = (U16)((U16)(h.u16FirstDelta + h.u16Count - 1) % NAV_TRACK_DELTAS);
-  if (s_bTrackEnable) U_NAV_vAddTrackPoint(&s_CurrentTrack, b, depth, gap);
+  if (s_bTrackEnable) {
+    U_NAV_vAddTrackPoint(&s_CurrentTrack, b, depth, gap);
+    if (h.u16Count == 1 || h.u16Count % 100 == 0) {
+      log_me("NAV: current track: %u entries, newest %d,%d%s", (unsigned)h.u16Count, (int)b.x, (int)b.y,
+             gap && h.u16Count > 1 ? " after a gap" : "");
+    }
+  }
   U32 state = 0;
   if (!bU32(FCID("CCST"), &state) || state != STATE_PLAYBACK) T_NAV_vAddCurrentTrackPointsToNVRAM(&s_CurrentTrack, first);
   // 12.
