@@ -46,6 +46,7 @@ void vGrowBox(TRACK_HEADER& h, POINT p) {
 }  // namespace
 
 S32 U_NAV_s32WrapX(S64 x) {
+  x %= WORLD;  // only a first point stored beyond the limits needs more than one turn
   if (x > HALF_WORLD) x -= WORLD;
   else if (x < -HALF_WORLD) x += WORLD;
   return (S32)x;
@@ -73,8 +74,9 @@ void U_NAV_vAddTrackPoint(TRACK* t, POINT ptNew, U16 u16Depth, BOOLEAN bGap) {
   }
   // A position beyond the world's limits is taken into them first, so the
   // halving below always ends.
-  S64 x = ptNew.x % WORLD;
-  ptNew = POINT{U_NAV_s32WrapX(x), U_NAV_s32ClampY(ptNew.y)};
+  ptNew = POINT{U_NAV_s32WrapX(ptNew.x), U_NAV_s32ClampY(ptNew.y)};
+  // So is a first point stored beyond them, or the split would never end.
+  h.ptLast = POINT{U_NAV_s32WrapX(h.ptLast.x), U_NAV_s32ClampY(h.ptLast.y)};
   S64 dx = U_NAV_s64ShortDx((S64)ptNew.x - h.ptLast.x);
   S64 dy = (S64)ptNew.y - h.ptLast.y;
   while (dx < -32767 || dx > 32767 || dy < -32767 || dy > 32767) {

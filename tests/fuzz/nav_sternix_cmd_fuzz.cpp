@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t len = size - at < sizeof(STERNIX) ? size - at : sizeof(STERNIX);
     if (msg.eKlSubCmd == NAV_KL_STERNIX_REC_STARTED || msg.eKlSubCmd == NAV_KL_STERNIX_REC_ADD_POINT) {
       POINT* p = (POINT*)H_MEMORY_pvMallocNoWait(sizeof(POINT));
+      if (p == nullptr) __builtin_trap();  // blocks leaked
       memset(p, 0, sizeof *p);
       memcpy(p, data + at, len < sizeof *p ? len : sizeof *p);
       at += len < sizeof *p ? len : sizeof *p;
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       s->bToStart = flags & 1;
       s->nClosestTP = flags;
       s->eSternixType = (STERNIX_TYPE)(flags % 5);
-      if ((flags & 0x80) == 0) {
+      // The reversal notice carries no record of its own.
+      if ((flags & 0x80) == 0 && msg.eKlSubCmd != NAV_KL_STERNIX_NAV_REVERSED) {
         s->pSternix = (STERNIX*)H_MEMORY_pvMallocNoWait(sizeof(STERNIX));
         memset(s->pSternix, 0, sizeof(STERNIX));
         memcpy(s->pSternix, data + at, len);
