@@ -31,6 +31,17 @@ L_UPCALL_DEFINE(void, U_KEELAR_vAdjustAutoPilot, (U32 u32Heading), (u32Heading))
 L_UPCALL_DEFINE(void, T_KEELAR_vGetSternixTargetIndex, (U32* pu32Index), (pu32Index)) {
   if (pu32Index != nullptr) *pu32Index = 0;
 }
+L_UPCALL_DEFINE(void, U_KEELAR_vDeleteSternix, (const STERNIX* p), (p)) { (void)p; }
+L_UPCALL_DEFINE(void, U_KEELAR_vFollowSternix, (U32 u32Slot, BOOLEAN bStart), (u32Slot, bStart)) {
+  (void)u32Slot, (void)bStart;
+}
+L_UPCALL_DEFINE(BOOLEAN, U_NAV_KEELAR_bIsSternixCloseForKeelarNav, (U32 u32Slot), (u32Slot)) {
+  (void)u32Slot;
+  return FALSE;
+}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vEditSelectedSternix_Setup, (U32 u32Slot, U32 u32Mode), (u32Slot, u32Mode)) {
+  log_me("NAV: no editor for recorded track %u (mode %u)", (unsigned)u32Slot, (unsigned)u32Mode);
+}
 L_UPCALL_DEFINE(void*, LIMNORAKeelarRequestTrack,
                 (void* h, int nKind, double dLon, double dLat, double d1, double d2, float fOffset, int nSteps, int n3,
                  int n4),

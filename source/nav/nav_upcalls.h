@@ -49,6 +49,13 @@ L_UPCALL_DECLARE(void, U_KEELAR_vStopGoto, (void))
 L_UPCALL_DECLARE(void, U_KEELAR_vAdjustAutoPilot, (U32 u32Heading))
 L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixTargetIndex, (U32* pu32Index))
 
+// Recorded tracks: delete the autopilot's copy, follow a stored track from
+// its start or end, and whether the track's closest point lies within a
+// quarter statute mile. Default: no autopilot, nothing sent, FALSE.
+L_UPCALL_DECLARE(void, U_KEELAR_vDeleteSternix, (const STERNIX* pSternix))
+L_UPCALL_DECLARE(void, U_KEELAR_vFollowSternix, (U32 u32Slot, BOOLEAN bStart))
+L_UPCALL_DECLARE(BOOLEAN, U_NAV_KEELAR_bIsSternixCloseForKeelarNav, (U32 u32Slot))
+
 // ------------------------------------------------------------ lake charts
 // A path traced along a contour (handle h, request kind, restart position
 // in degrees, offset in metres); its points (FTC_POINTs, millionths of a
@@ -77,6 +84,9 @@ L_UPCALL_DECLARE(void, T_NAV_GROUP_vCheckWaypointInVisibleGroup, (void))
 L_UPCALL_DECLARE(void, T_NAV_vHandleUpdateNAVUITimer, (void))
 // Closes the manager (a reset at the given priority). Default: nothing open.
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vReset, (U32 u32Priority))
+
+// The edit window of a recorded track. Default: no manager, a trace line.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vEditSelectedSternix_Setup, (U32 u32Slot, U32 u32Mode))
 
 // ------------------------------------------------------------ navigation edit dialogs
 // Rebuilds the dialogs' waypoint state table. Default: no dialogs.

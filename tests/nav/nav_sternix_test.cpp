@@ -3,6 +3,7 @@
 // closest point.
 #include <stdio.h>
 
+#include "source/nav/t_nav_sternix_cursor.h"
 #include "source/nav/t_nav_track.h"
 #include "source/navcalc/u_nav_track.h"
 #include "source/navstore/navstore_upcalls.h"
@@ -105,6 +106,66 @@ TEST_F(Sternix, ClosestPoint) {
   EXPECT_EQ(T_NAV_u32FindClosestSternixPoint2Pos({0, 0}, &s, &brg, &dist), 1u);
   EXPECT_NEAR(dist, 100, 1);
   EXPECT_EQ(brg, 270u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace navtest;
+
+class SternixCursor : public Sternix {
+ protected:
+  U16 Store(const char* name, U32 n = 3) {
+    STERNIX s = Record(n, name);
+    U_KEELAR_COMMON_vGenerateSternixUID(&s);
+    return T_NAV_u16SternixAdd(&s);
+  }
+};
+
+TEST_F(SternixCursor, CopyNamesTheNextFreeNumber) {
+  const struct {
+    U32 siid;
+    std::vector<const char*> existing;
+    const char* expect;
+    U32 siidAfter;
+  } cases[] = {{7, {"SX0007", "SX0008"}, "SX0009", 9}, {9999, {"SX9999"}, "SX0001", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expect);
+    SetUp();
+    for (const char* n : c.existing) ASSERT_NE(Store(n), NAV_NONE_ID);
+    SetU32("SIID", c.siid);
+    T_NAV_vUpdateCursorSternix(0);
+    T_NAV_vShowCopyCursorSternixMenu();
+    T_NAV_vCopyCursorSternix();
+    const STERNIX* copy = T_NAV_pGetSternix((U32)c.existing.size());
+    EXPECT_STREQ(copy->tHeader.sName, c.expect);
+    EXPECT_EQ(U32Key("SIID"), c.siidAfter);
+    EXPECT_NE(copy->tHeader.u64UID, T_NAV_pGetSternix(0)->tHeader.u64UID) << "a new id";
+    EXPECT_EQ(T_NAV_nCursorSternix(), NAV_NONE_ID);
+  }
+}
+
+TEST_F(SternixCursor, MoveKeepsNameAndIdAndAnEmptySourceIsRefused) {
+  ASSERT_EQ(Store("KEEP"), 0);
+  const U64 uid = T_NAV_pGetSternix(0)->tHeader.u64UID;
+  T_NAV_vUpdateCursorSternix(0);
+  T_NAV_vShowMoveCursorSternixMenu();
+  DrainClicks();
+  T_NAV_vMoveCursorSternix();
+  EXPECT_STREQ(T_NAV_pGetSternix(0)->tHeader.sName, "KEEP");
+  EXPECT_EQ(T_NAV_pGetSternix(0)->tHeader.u64UID, uid);
+  EXPECT_EQ(T_NAV_TWR_u16GetSternixCount(), 1);
+
+  T_NAV_vUpdateCursorSternix(0);
+  T_NAV_vShowMoveCursorSternixMenu();
+  (void)T_NAV_bDeleteSternix(0, TRUE);  // deleted while the menu is open
+  DrainClicks();
+  T_NAV_vMoveCursorSternix();
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
+  EXPECT_EQ(T_NAV_TWR_u16GetSternixCount(), 0) << "no empty slot stored";
+  EXPECT_EQ(FloatKey("IPIO"), 3.0f);
+  EXPECT_EQ(T_NAV_pMoveCopySternix()->tHeader.nCount, 0u) << "no preview left";
 }
 
 }  // namespace
