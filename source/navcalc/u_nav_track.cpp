@@ -15,7 +15,10 @@ bool bIsMarkB(const TRACK_DELTA_DEPTH_TRIPLE& d) { return d.x == MARK_B && d.y =
 
 // Steps in use: count - 1 (none for an empty track).
 S32 s32Steps(const TRACK_HEADER& h) { return (S32)h.u16Count - 1; }
-U32 u32Slot(const TRACK_HEADER& h, U32 u32Offset) { return ((U32)h.u16FirstDelta + u32Offset) % N; }
+U32 u32Slot(const TRACK_HEADER& h, U32 u32Offset) {
+  const U32 s = (U32)h.u16FirstDelta + u32Offset;
+  return s < N ? s : s % N;
+}
 
 // A marker pair at step offset o with a step after it.
 bool bMarkerAtOffset(const TRACK* t, S32 o) {
@@ -124,7 +127,8 @@ TRACKPOINT_TYPE U_NAV_eScanTrack(const TRACK* t, U16* pu16It, POINT* pPoint, U16
   }
   S32 o = (S32)*pu16It - 1;
   TRACKPOINT_TYPE e = TRACKPOINT_NORMAL;
-  if (bMarkerAtOffset(t, o)) {
+  // Most steps are no marker: one look at the step before the full test.
+  if (bIsMarkA(t->aDelta[u32Slot(h, (U32)o)]) && bMarkerAtOffset(t, o)) {
     o += 2;
     *pu16It = (U16)(*pu16It + 2);
     e = TRACKPOINT_GAP;
