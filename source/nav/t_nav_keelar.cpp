@@ -34,6 +34,11 @@ KEELAR_TEXT(Yes_, "Yes");
 KEELAR_TEXT(Follow_the_Contour, "Follow the Contour");
 KEELAR_TEXT(Navigate_To_Start, "Navigate to Start");
 KEELAR_TEXT(Navigate_To_End, "Navigate to End");
+KEELAR_TEXT(FollowContour_Offset, "Contour Offset");
+const MENU_LIMITS ContourOffsetLimits[] = {{U_FEET, -300.0f, 300.0f, 1.0f},
+                                           {U_METRES, -91.0f, 91.0f, 1.0f},
+                                           {U_FATHOMS, -50.0f, 50.0f, 1.0f},
+                                           {U_NONE, -10.0f, 10.0f, 1.0f}};
 
 constexpr U32 CONTOUR_COLOUR = 19;  // KLCOLOR_LIGHT_YELLOW
 constexpr FTC_RGBQUAD cFTC_BlackColor{0, 0, 0, 0};
@@ -348,6 +353,8 @@ void T_NAV_vHandleGoTo_ShowFollowContour(void) {
                                                   MENU_FOLLOW_CONTOUR, &vFollowStart1, FALSE, M_BASIC);
   (void)U_MENU_bRegisterFloatingMenuActionExtItem(Follow_the_Contour, Navigate_To_End, nullptr, TRUE, TRUE,
                                                   MENU_FOLLOW_CONTOUR, &vFollowStart2, FALSE, M_BASIC);
+  (void)U_MENU_bRegisterFloatingMenuSliderItem(Follow_the_Contour, FollowContour_Offset, nullptr, MENU_CONTOUR_OFFSET,
+                                               FCID("IPFO"), ContourOffsetLimits, nullptr, nullptr, nullptr, M_BASIC);
   U_MENU_ActivateFloatingMenu(Follow_the_Contour);
 }
 

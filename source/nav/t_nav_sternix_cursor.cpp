@@ -178,6 +178,14 @@ void T_NAV_vNavigateToCursorSternix(BOOLEAN bStart) {
 }
 void T_NAV_vNavigateToStartCursorSternix(void) { T_NAV_vNavigateToCursorSternix(TRUE); }
 void T_NAV_vNavigateToEndCursorSternix(void) { T_NAV_vNavigateToCursorSternix(FALSE); }
+void T_NAV_vGoToCursorSternix_NavToStart(void) {
+  U_MENU_vClearMenus();
+  T_NAV_vNavigateToCursorSternix(TRUE);
+}
+void T_NAV_vGoToCursorSternix_NavToEnd(void) {
+  U_MENU_vClearMenus();
+  T_NAV_vNavigateToCursorSternix(FALSE);
+}
 
 void T_NAV_vInitMoveCopySternix(void) {
   s_u32MoveCopySternixId = T_NAV_nCursorSternix();

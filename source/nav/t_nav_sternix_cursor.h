@@ -14,6 +14,9 @@ void T_NAV_vDeleteCursorSternix(void);
 void T_NAV_vNavigateToCursorSternix(BOOLEAN bStart);
 void T_NAV_vNavigateToStartCursorSternix(void);
 void T_NAV_vNavigateToEndCursorSternix(void);
+// The go-to menu's items: close the menus, then navigate.
+void T_NAV_vGoToCursorSternix_NavToStart(void);
+void T_NAV_vGoToCursorSternix_NavToEnd(void);
 void T_NAV_vShowMoveCursorSternixMenu(void);
 void T_NAV_vShowCopyCursorSternixMenu(void);
 void T_NAV_vInitMoveCopySternix(void);

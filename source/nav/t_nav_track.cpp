@@ -252,6 +252,7 @@ void T_NAV_vSaveCurrentTrack(void) {
   }
   char saved[21] = {};
   memcpy(saved, s_CurrentTrack.sHeader.sName, 20);
+  T_CHART_vReRenderAll();
   vEmptyAndErase();
   log_me("NAV: current track saved as track %u \"%s\"", (unsigned)slot, saved);
   T_NAV_vSetNavUINote(Track_Saved, saved, FALSE);
