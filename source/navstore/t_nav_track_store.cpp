@@ -47,6 +47,8 @@ void vNameTrack(TRACK* t, const char* pcName, U32 slot) {
   }
 }
 
+TRACK_HEADER s_pTrackHeader_MMC[NAV_TRACKS];
+
 S32 s32IntoWorld(S64 d) {
   if (d > 20038300) d -= 40076600;
   else if (d < -20038300) d += 40076600;
@@ -161,4 +163,48 @@ BOOLEAN T_NAV_bScanVisibleTracks(POINT c, S32 s32Clip, S32* ps32It, TRACK_HEADER
   }
   *ps32It = NAV_TRACKS;
   return FALSE;
+}
+
+U16 T_NAV_nAddTrackEX(NAV_DATA_SPACE* pSpace, TRACK* t, U32 u32DateTime, const char* pcName, BOOLEAN bOverride,
+                      U16 u16Slot) {
+  if (pSpace == nullptr) return T_NAV_nAddTrack(t, u32DateTime, pcName, bOverride);
+  if (t == nullptr || u16Slot >= NAV_TRACKS || u16Slot >= pSpace->u16TrackCount) return NAV_NONE_ID;
+  t->sHeader.u32DateTime = u32DateTime;
+  vNameTrack(t, pcName, u16Slot);
+  pSpace->pTrackHeader[u16Slot] = t->sHeader;
+  return u16Slot;
+}
+
+void T_NAV_vDeleteTrackEX(NAV_DATA_SPACE* pSpace, U32 u32Slot, BOOLEAN bOverride) {
+  if (pSpace == nullptr) {
+    T_NAV_vDeleteTrack(u32Slot, bOverride);
+    return;
+  }
+  if (u32Slot < NAV_TRACKS && u32Slot < pSpace->u16TrackCount) memset(&pSpace->pTrackHeader[u32Slot], 0, sizeof(TRACK_HEADER));
+}
+
+TRACK_HEADER* T_NAV_pGetTrackHeaderEX(NAV_DATA_SPACE* pSpace, U32 u32Slot) {
+  if (pSpace == nullptr) return u32Slot < NAV_TRACKS ? T_NAV_pGetTrackHeader((U16)u32Slot) : nullptr;
+  return u32Slot < NAV_TRACKS && u32Slot < pSpace->u16TrackCount ? &pSpace->pTrackHeader[u32Slot] : nullptr;
+}
+
+BOOLEAN T_NAV_bGetTrackVisibilityEX(NAV_DATA_SPACE* pSpace, U32 u32Slot) {
+  if (pSpace == nullptr) return T_NAV_bGetTrackVisibility(u32Slot);
+  return u32Slot < NAV_TRACKS ? TRUE : FALSE;
+}
+
+U16 T_NAV_nAddTrackFromMMC(TRACK* t, U32 u32DateTime, const char*, BOOLEAN) {
+  if (t == nullptr) return NAV_NONE_ID;
+  NavLock lock;
+  for (U16 i = 0; i < NAV_TRACKS; ++i) {
+    if (s_pTrackHeader_MMC[i].u16Count != 0) continue;
+    t->sHeader.u32DateTime = u32DateTime;
+    s_pTrackHeader_MMC[i] = t->sHeader;
+    return i;
+  }
+  return NAV_NONE_ID;
+}
+
+TRACK_HEADER* T_NAV_pGetTrackHeaderFromMMC(U32 u32Slot) {
+  return u32Slot < NAV_TRACKS ? &s_pTrackHeader_MMC[u32Slot] : nullptr;
 }

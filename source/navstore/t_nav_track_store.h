@@ -16,6 +16,16 @@
 // "%02d" without a name); 0xFFFF when all 50 are in use.
 U16 T_NAV_nAddTrack(TRACK* pTrack, U32 u32DateTime, const char* pcName, BOOLEAN bOverridePointOfSale);
 void T_NAV_vDeleteTrack(U32 u32Slot, BOOLEAN bOverridePointOfSale);
+// With null the live forms above; with a data space its header table only
+// (the add takes the slot the caller gives; nothing reaches flash).
+U16 T_NAV_nAddTrackEX(NAV_DATA_SPACE* pSpace, TRACK* pTrack, U32 u32DateTime, const char* pcName,
+                      BOOLEAN bOverridePointOfSale, U16 u16Slot);
+void T_NAV_vDeleteTrackEX(NAV_DATA_SPACE* pSpace, U32 u32Slot, BOOLEAN bOverridePointOfSale);
+TRACK_HEADER* T_NAV_pGetTrackHeaderEX(NAV_DATA_SPACE* pSpace, U32 u32Slot);
+BOOLEAN T_NAV_bGetTrackVisibilityEX(NAV_DATA_SPACE* pSpace, U32 u32Slot);
+// The SD-card import buffer's 50 headers.
+U16 T_NAV_nAddTrackFromMMC(TRACK* pTrack, U32 u32DateTime, const char* pcName, BOOLEAN bOverridePointOfSale);
+TRACK_HEADER* T_NAV_pGetTrackHeaderFromMMC(U32 u32Slot);
 void T_NAV_vRenameTrack(U32 u32Slot, const char* pcName);
 void T_NAV_vCopyTrackInfo(U32 u32Slot, char* pcName, U32 u32Size, U16* pu16Count, U32* pu32DateTime);
 // The slots in use sorted by name.
