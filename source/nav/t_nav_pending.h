@@ -1,7 +1,7 @@
 // The navigation operations that the task calls and that are not yet
 // built out, each with the least behaviour its callers need: the reactions
 // to settings changes and keys, man overboard, the GPS-detected set-up, the
-// confirmation queue, contour following, the data
+// confirmation queue, the offset contour's countdown, the data
 // service for other units and the store's start-up scans.
 #pragma once
 
@@ -39,7 +39,6 @@ void T_NAV_TWR_vInitialScan(void);
 void T_NAV_vGoToRouteSlot(U32 u32Slot, U32 u32Choice);
 void T_NAV_vWipeNav(void);
 
-// The offset contour held for the autopilot.
 // The autopilot contour to offset is held (the countdown then sends it).
 BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void);
 void T_NAV_KEELAR_vSendOffsetContour(void);
