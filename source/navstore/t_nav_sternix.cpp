@@ -33,6 +33,23 @@ constexpr U32 RETRACE_BUFFER = 4000;
 constexpr double EIGHTH_MILE_NM = 0.10862203;
 constexpr double NM_PER_MILE = 0.86897624;
 
+STERNIX_HEADER s_pSternixHeader_MMC[NAV_STERNIXS];
+
+int nCompareNames(const void* a, const void* b) {
+  char x[13] = {}, y[13] = {};
+  memcpy(x, T_NAV_pGetSternixHeader(*(const U16*)a)->sName, 12);
+  memcpy(y, T_NAV_pGetSternixHeader(*(const U16*)b)->sName, 12);
+  return strcmp(x, y);
+}
+int nCompareDistance(const void* a, const void* b) {
+  return (int)(T_NAV_pGetSternixHeader(*(const U16*)a)->u32ClosestDTG -
+               T_NAV_pGetSternixHeader(*(const U16*)b)->u32ClosestDTG);
+}
+int nCompareTime(const void* a, const void* b) {
+  return (int)(T_NAV_pGetSternixHeader(*(const U16*)b)->u32DateTime -
+               T_NAV_pGetSternixHeader(*(const U16*)a)->u32DateTime);
+}
+
 // The high-water mark of slots stored since start.
 S32 s_nMaxUsedSternixIndex = 0;
 POINT s_ptBoatMM{0, 0};
@@ -361,4 +378,66 @@ void T_NAV_TWR_vCreateRetravoSternix(double dSpacing) {
   }
   H_MEMORY_vFree(buf);
   H_MEMORY_vFree(rec);
+}
+
+void T_NAV_vGetSternixs(U32* pu32Count, U16* pu16List) {
+  NavLock lock;
+  U32 n = 0;
+  for (U16 i = 0; i < NAV_STERNIXS; ++i)
+    if (bTaken(i)) pu16List[n++] = i;
+  if (n > 0) qsort(pu16List, n, sizeof *pu16List, &nCompareNames);
+  *pu32Count = n;
+}
+
+void T_NAV_vGetSortedSternixs(U32 u32Order, U32 u32Count, U16* pu16List) {
+  if (u32Count == 0 || pu16List == nullptr) return;
+  for (U32 i = 0; i < u32Count; ++i)
+    if (pu16List[i] >= NAV_STERNIXS) return;  // only slots can be compared
+  NavLock lock;
+  qsort(pu16List, u32Count, sizeof *pu16List,
+        u32Order == 2 ? &nCompareDistance : u32Order == 1 ? &nCompareTime : &nCompareNames);
+}
+
+STERNIX_HEADER* T_NAV_pGetSternixHeaderEX(NAV_DATA_SPACE* pSpace, U32 u32Slot) {
+  if (pSpace == nullptr) return T_NAV_pGetSternixHeader(u32Slot);
+  return u32Slot < NAV_STERNIXS && u32Slot < pSpace->u16SternixCount ? &pSpace->pSternixHeader[u32Slot] : nullptr;
+}
+
+STERNIX_HEADER* T_NAV_pGetSternixHeaderFromMMC(U32 u32Slot) {
+  return u32Slot < NAV_STERNIXS ? &s_pSternixHeader_MMC[u32Slot] : nullptr;
+}
+
+void T_NAV_vDeleteSternixEX(NAV_DATA_SPACE* pSpace, U32 u32Slot, BOOLEAN) {
+  if (pSpace == nullptr) {
+    log_me("DeleteSternix EX function is called with DEFAULT_NAV_DATA_SPACE. We shouldn't be here");
+    return;
+  }
+  if (u32Slot < NAV_STERNIXS && u32Slot < pSpace->u16SternixCount)
+    memset(&pSpace->pSternixHeader[u32Slot], 0, sizeof(STERNIX_HEADER));
+}
+
+U16 T_NAV_nAddSternixHeaderEX(NAV_DATA_SPACE* pSpace, const STERNIX_HEADER* pHeader, BOOLEAN) {
+  if (pSpace == nullptr) {
+    log_me("SternixHeaderEX is called for DEFAULT_NAV_DATA_SPACE. We shouldn't be here");
+    return NAV_NONE_ID;
+  }
+  if (pHeader == nullptr || pHeader->nCount > NAV_STERNIX_POINTS) return NAV_NONE_ID;
+  for (U16 i = 0; i < NAV_STERNIXS && i < pSpace->u16SternixCount; ++i) {
+    if (pSpace->pSternixHeader[i].nCount != 0) continue;
+    pSpace->pSternixHeader[i] = *pHeader;
+    return i;
+  }
+  return NAV_NONE_ID;
+}
+
+U16 T_NAV_nAddSternixHeaderFromMMC(STERNIX_HEADER* pHeader, U32 u32DateTime, const char*, BOOLEAN) {
+  if (pHeader == nullptr || pHeader->nCount > NAV_STERNIX_POINTS) return NAV_NONE_ID;
+  NavLock lock;
+  pHeader->u32DateTime = u32DateTime;
+  for (U16 i = 0; i < NAV_STERNIXS; ++i) {
+    if (s_pSternixHeader_MMC[i].nCount != 0) continue;
+    s_pSternixHeader_MMC[i] = *pHeader;
+    return i;
+  }
+  return NAV_NONE_ID;
 }

@@ -33,6 +33,20 @@ U32 T_NAV_nGetSternixColor(U32 u32Slot);
 void T_NAV_bSetSternixColor(U32 u32Slot, U32 u32Color);
 void T_NAV_vRenameSternix(U32 u32Slot, const char* pcName);
 
+// The taken slots sorted by name; a given list sorted by distance
+// (NAV_WPT_SORT_BY_DISTANCE 2), time (1, newest first) or name.
+void T_NAV_vGetSternixs(U32* pu32Count, U16* pu16List);
+void T_NAV_vGetSortedSternixs(U32 u32Order, U32 u32Count, U16* pu16List);
+
+// The data-space and card-import forms (null: the live store, where that
+// makes sense).
+STERNIX_HEADER* T_NAV_pGetSternixHeaderEX(NAV_DATA_SPACE* pSpace, U32 u32Slot);
+STERNIX_HEADER* T_NAV_pGetSternixHeaderFromMMC(U32 u32Slot);
+void T_NAV_vDeleteSternixEX(NAV_DATA_SPACE* pSpace, U32 u32Slot, BOOLEAN bOverridePointOfSale);
+U16 T_NAV_nAddSternixHeaderEX(NAV_DATA_SPACE* pSpace, const STERNIX_HEADER* pHeader, BOOLEAN bOverridePointOfSale);
+U16 T_NAV_nAddSternixHeaderFromMMC(STERNIX_HEADER* pHeader, U32 u32DateTime, const char* pcName,
+                                   BOOLEAN bOverridePointOfSale);
+
 U16 T_NAV_u16SternixAdd(const STERNIX* pSternix);
 void T_NAV_vSternixStore(U32 u32Slot, const STERNIX* pSternix, BOOLEAN bOverridePointOfSale, BOOLEAN bFromGateway);
 BOOLEAN T_NAV_bSaveSternix(U32 u32Slot, const STERNIX* pSternix, BOOLEAN bOverridePointOfSale);

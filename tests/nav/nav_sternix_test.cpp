@@ -169,3 +169,23 @@ TEST_F(SternixCursor, MoveKeepsNameAndIdAndAnEmptySourceIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SternixCursor, ListsByNameTimeAndDistance) {
+  for (const char* n : {"B", "C", "A"}) ASSERT_NE(Store(n), NAV_NONE_ID);
+  T_NAV_pGetSternix(0)->tHeader.u32DateTime = 99999;  // B newest
+  T_NAV_pGetSternix(2)->tHeader.u32ClosestDTG = 5;  // A closest
+  T_NAV_pGetSternix(0)->tHeader.u32ClosestDTG = 50;
+  T_NAV_pGetSternix(1)->tHeader.u32ClosestDTG = 500;
+  U32 n = 0;
+  U16 list[NAV_STERNIXS] = {};
+  T_NAV_vGetSternixs(&n, list);
+  EXPECT_EQ(std::vector<U16>(list, list + n), (std::vector<U16>{2, 0, 1}));
+  T_NAV_vGetSortedSternixs(1, n, list);
+  EXPECT_EQ(list[0], 0);
+  T_NAV_vGetSortedSternixs(2, n, list);
+  EXPECT_EQ(std::vector<U16>(list, list + n), (std::vector<U16>{2, 0, 1}));
+}
+
+}  // namespace
