@@ -7,6 +7,8 @@
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_points.h"
+#include "source/nav/t_nav_track.h"
+#include "source/navstore/navstore_upcalls.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -34,4 +36,5 @@ void NAV_vInstall(void) {
   T_NAV_vUpdateCursorDistAndBearing_Install(&vCursorDistAndBearing);
   T_NAV_vMain_Install(&T_NAV_vTask);
   T_NAV_bGPSDetected_Install(&T_NAV_bGPSDetectedFlag);
+  T_NAV_pGetCurrentTrackPtr_Install(&NAV_TRACK_pCurrentTrack);
 }

@@ -9,6 +9,15 @@
 #include "common/types.h"
 #include "lsvc/l_upcall.h"
 
+// A point of a contour path: x longitude, y latitude, millionths of a degree.
+struct FTC_POINT {
+  S32 x;
+  S32 y;
+};
+struct FTC_RGBQUAD {
+  U8 blue, green, red, reserved;
+};
+
 // ------------------------------------------------------------ unit-link accessory
 // Notices to the other control head about the current route. Default: no
 // link, nothing sent, 0.
@@ -31,6 +40,42 @@ L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixOriginPt, (POINT* pPoint))
 L_UPCALL_DECLARE(U32, T_KEELAR_u32GetKeelarBearingDeg, (void))
 L_UPCALL_DECLARE(U32, T_KEELAR_u32GetKeelarRemainDistFt, (void))
 
+// Contour following: the path to the autopilot, its extension, stopping
+// the autopilot's navigation, a new heading, and the index of the point the
+// autopilot steers to. Default: no autopilot, nothing sent, index 0.
+L_UPCALL_DECLARE(void, U_KEELAR_vFollowContour, (const FTC_POINT* pPoints, int nCount, const char* pcText))
+L_UPCALL_DECLARE(void, U_KEELAR_vExtendFTContour, (const FTC_POINT* pPoints, int nCount))
+L_UPCALL_DECLARE(void, U_KEELAR_vStopGoto, (void))
+L_UPCALL_DECLARE(void, U_KEELAR_vAdjustAutoPilot, (U32 u32Heading))
+L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixTargetIndex, (U32* pu32Index))
+
+// Recorded tracks: delete the autopilot's copy, follow a stored track from
+// its start or end, and whether the track's closest point lies within a
+// quarter statute mile. Default: no autopilot, nothing sent, FALSE.
+L_UPCALL_DECLARE(void, U_KEELAR_vDeleteSternix, (const STERNIX* pSternix))
+L_UPCALL_DECLARE(void, U_KEELAR_vFollowSternix, (U32 u32Slot, BOOLEAN bStart))
+L_UPCALL_DECLARE(BOOLEAN, U_NAV_KEELAR_bIsSternixCloseForKeelarNav, (U32 u32Slot))
+
+// ------------------------------------------------------------ lake charts
+// A path traced along a contour (handle h, request kind, restart position
+// in degrees, offset in metres); its points (FTC_POINTs, millionths of a
+// degree) and depths (tenths of a foot); releasing a handle; highlight and
+// selection image. Default: no lake-chart tracing; no path, nothing shown.
+L_UPCALL_DECLARE(void*, LIMNORAKeelarRequestTrack,
+                 (void* h, int nKind, double dLon, double dLat, double d1, double d2, float fOffset, int nSteps,
+                  int n3, int n4))
+L_UPCALL_DECLARE(FTC_POINT*, GetFTCTrack, (void* h, int* pnCount))
+L_UPCALL_DECLARE(int*, GetFTCTrackDepths, (void* h, int* pnCount))
+L_UPCALL_DECLARE(void, LIMNORAKeelarClear, (void* h))
+L_UPCALL_DECLARE(void, LIMNORAKeelarEnableSelectedContourHighlight, (void* h, FTC_RGBQUAD colour, int nOn))
+L_UPCALL_DECLARE(void, LIMNORAKeelarEnableSelectionImage, (void* h, const FTC_RGBQUAD* pColours, int n1, int n2))
+
+// ------------------------------------------------------------ chart view
+// Selects the lake chart of a path; renders every chart image again.
+// Default: no chart view, nothing.
+L_UPCALL_DECLARE(void, T_CHART_vSetKeelarPath, (const char* pcPath))
+L_UPCALL_DECLARE(void, T_CHART_vReRenderAll, (void))
+
 // ------------------------------------------------------------ waypoint manager
 // Recomputes for every waypoint whether it lies in a visible group.
 // Default: no manager, every waypoint stays as it is.
@@ -40,9 +85,16 @@ L_UPCALL_DECLARE(void, T_NAV_vHandleUpdateNAVUITimer, (void))
 // Closes the manager (a reset at the given priority). Default: nothing open.
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vReset, (U32 u32Priority))
 
+// The edit window of a recorded track. Default: no manager, a trace line.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vEditSelectedSternix_Setup, (U32 u32Slot, U32 u32Mode))
+
 // ------------------------------------------------------------ navigation edit dialogs
 // Rebuilds the dialogs' waypoint state table. Default: no dialogs.
 L_UPCALL_DECLARE(void, T_NAV_EDIT_vUpdateWyptStateTable, (void))
+// The current-track appearance and the saved-track defaults dialogs.
+// Default: no dialogs; a trace line.
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vCurrentTrackAppearanceSetup, (void))
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vTrackDefaultsSetup, (void))
 // Closes the edit dialogs. Default: nothing open.
 L_UPCALL_DECLARE(void, T_NAV_EDIT_vReset, (U32 u32Priority))
 

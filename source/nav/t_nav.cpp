@@ -23,7 +23,10 @@
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_update.h"
 #include "source/nav/t_nav_pending.h"
+#include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_sim.h"
+#include "source/nav/t_nav_track.h"
+#include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/sonar/sonar_upcalls.h"
 #include "source/ui/t_menu.h"
@@ -207,7 +210,24 @@ void vTakeTrack(STERNIX* pSternix, STERNIX_TYPE eType) {
   s_tNavSternixData.eSternixType = eType;
 }
 
+// A track from the autopilot holding more points than a record has room
+// for is refused (and freed) before anything reads its points.
+bool bRefuseOversized(NAV_KEELAR_DATA_MSG* pMsg) {
+  if (pMsg->eKlSubCmd != NAV_KL_STERNIX_NAV_STARTED && pMsg->eKlSubCmd != NAV_KL_STERNIX_REC_SYNC) return false;
+  STERNIX_NAV_START_MSG* pStart = (STERNIX_NAV_START_MSG*)pMsg->pData;
+  if (pStart == nullptr || pStart->pSternix == nullptr || pStart->pSternix->tHeader.nCount <= NAV_STERNIX_POINTS) {
+    return false;
+  }
+  log_me("NAV: recorded track of %u points refused (at most %u)", (unsigned)pStart->pSternix->tHeader.nCount,
+         (unsigned)NAV_STERNIX_POINTS);
+  H_MEMORY_vFree(pStart->pSternix);
+  H_MEMORY_vFree(pStart);
+  pMsg->pData = nullptr;
+  return true;
+}
+
 void vSternixCommand(NAV_KEELAR_DATA_MSG* pMsg) {
+  if (bRefuseOversized(pMsg)) return;
   STERNIX_NAV_START_MSG* pStart = (STERNIX_NAV_START_MSG*)pMsg->pData;
   ST_NAV_STERNIX_DATA& d = s_tNavSternixData;
   L_MUTEX_LockWait(RES_NAV_DATA);
@@ -336,7 +356,7 @@ void vRunSystem(void) {
   }
   if (bIsSimulationState()) T_NAV_vInitSimulation();
   L_MUTEX_LockWait(RES_NAV_DATA);
-  T_NAV_NVRAM_vScanCurrentTrack();
+  T_NAV_vRebuildCurrentTrack();
   L_MUTEX_Unlock(RES_NAV_DATA);
   T_NAV_TWR_vInitialScan();
   (void)L_TIMER_Start(s_pUpdateHideStatusTimer, 500, 5000, SEMA_TIMER_WAYPOINT_TIMER);
@@ -348,7 +368,7 @@ void vResetPosition(void) {
   T_NAV_vSetDefaultSettings(TRUE);
   if (!bIsSimulationState()) return;
   L_MUTEX_LockWait(RES_NAV_DATA);
-  U_NAV_vClearTrack();
+  T_NAV_vEmptyCurrentTrack();
   T_NAV_vInitTracksWaypointsRoutes();
   L_MUTEX_Unlock(RES_NAV_DATA);
   T_NAV_vInitSimulation();
@@ -446,7 +466,7 @@ void T_NAV_vStartUp(void) {
   vRegister("SNHL");
 
   L_MUTEX_LockWait(RES_NAV_DATA);
-  U_NAV_vClearTrack();
+  T_NAV_vEmptyCurrentTrack();
   T_NAV_vInitTracksWaypointsRoutes();
   L_MUTEX_Unlock(RES_NAV_DATA);
 

@@ -10,6 +10,7 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_points.h"
 #include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_track.h"
 #include "source/nav/t_nav_route_internal.h"
 #include "source/nav/t_nav_text.h"
 #include "source/nav/t_nav_pending.h"

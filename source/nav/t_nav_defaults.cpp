@@ -14,6 +14,7 @@
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_arrival.h"
 #include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_track.h"
 #include "source/nav/t_nav_update.h"
 #include "source/nav/t_nav_pending.h"
 #include "source/startup/u_flashnand.h"

@@ -1,6 +1,7 @@
 // The current route: its record and drawing list, starting a go-to,
 // appending a waypoint and saving the route.
 #include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_track.h"
 
 #include <string.h>
 

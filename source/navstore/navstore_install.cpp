@@ -5,6 +5,7 @@
 #include "lsvc/lsvc.h"
 #include "lsvc/lsvc_upcalls.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
+#include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
@@ -21,4 +22,5 @@ void NAVSTORE_vInstall(void) {
   T_NAV_NVRAM_vInit_Install(&NAV_NVRAM_vInit);
   T_NAV_NVRAM_vErase_Install(&NAV_NVRAM_vErase);
   T_NAV_vCopyRoute_Install(&T_NAV_TWR_vCopyRoute);
+  T_NAV_vCopySternixHeader_Install(&T_NAV_TWR_vCopySternixHeader);
 }

@@ -58,3 +58,11 @@ L_UPCALL_DEFINE(void, T_NAV_NETWORK_vDeleteWaypoint, (U16 u16Id, U16 u16Count), 
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedWaypoint, (U16 u16Id), (u16Id)) { (void)u16Id; }
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index), (u16Index)) { (void)u16Index; }
 L_UPCALL_DEFINE(U16, T_NAV_GROUP_DATA_nGetRootGroup, (void), ()) { return NAV_NONE_ID; }
+
+#include "source/navstore/t_nav_sternix.h"
+
+L_UPCALL_DEFINE(void, U_KEELAR_COMMON_vGenerateSternixUID, (STERNIX* pSternix), (pSternix)) {
+  NAV_STERNIX_vGenerateUID(pSternix);
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vFollowRetravo, (U32 u32Slot), (u32Slot)) { (void)u32Slot; }
+L_UPCALL_DEFINE(TRACK*, T_NAV_pGetCurrentTrackPtr, (void), ()) { return nullptr; }

@@ -221,6 +221,8 @@ WAYPOINT* T_NAV_TWR_pGetNetworkWaypoint(U16 u16Slot, U16 u16Table) {
 
 BOOLEAN T_NAV_TWR_bIsLocalWaypoint(U16 u16Id) { return (u16Id & 0x3000) == 0 ? TRUE : FALSE; }
 ROUTE* T_NAV_pGetRoute(U16 u16Index) { return u16Index < NAV_ROUTES ? &s_Route[u16Index] : nullptr; }
+STERNIX* T_NAV_TWR_pSternixTable(void) { return s_Sternix; }
+
 TRACK_HEADER* T_NAV_pGetTrackHeader(U16 u16Index) {
   return u16Index < NAV_TRACKS ? &s_TrackHeader[u16Index] : nullptr;
 }

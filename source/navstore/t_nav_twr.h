@@ -54,6 +54,8 @@ BOOLEAN T_NAV_TWR_bIsLocalWaypoint(U16 u16Id);
 // Route 0-49, else null.
 ROUTE* T_NAV_pGetRoute(U16 u16Index);
 TRACK_HEADER* T_NAV_pGetTrackHeader(U16 u16Index);
+// The 50 recorded-track records (t_nav_sternix.h looks them up).
+STERNIX* T_NAV_TWR_pSternixTable(void);
 S32 T_NAV_TWR_nGetMaxUsedWaypointIndex(U16 u16Table);
 U16 T_NAV_TWR_u16GetMaxUsedWaypoint(void);
 U16 T_NAV_TWR_u16GetMaxUsedRoute(void);

@@ -53,8 +53,9 @@ L_UPCALL_DEFINE(void, T_NAV_vCopyRoute, (U16 u16Index, ROUTE* pRoute), (u16Index
   if (pRoute != nullptr && u16Index != 0xFFFF) memset(pRoute, 0, sizeof *pRoute);
 }
 L_UPCALL_DEFINE(void, T_NAV_vCopySternixHeader, (U32 u32Index, STERNIX_HEADER* pHeader), (u32Index, pHeader)) {
-  TRACE_ONCE("menu: no navigation data store; recorded tracks are empty");
-  if (pHeader != nullptr && u32Index < 50) memset(pHeader, 0, sizeof *pHeader);
+  (void)u32Index;
+  (void)pHeader;
+  TRACE_ONCE("menu: no navigation data store; no recorded track copied");
 }
 L_UPCALL_DEFINE(const ICON*, NAV_pLargeWaypointIcon, (U8 u8Icon), (u8Icon)) {
   (void)u8Icon;

@@ -36,7 +36,8 @@ L_UPCALL_DECLARE(void, T_NAV_vSetNavUINoteWithTimeout,
 
 // ------------------------------------------------------------ navigation data store
 // Copy a whole record; an id or index that names nothing (0xFFFF among
-// them) copies nothing. Default: no store; the record comes back zeroed.
+// them) copies nothing. Default: no store; the record comes back zeroed
+// (a recorded-track header is left as the caller cleared it).
 L_UPCALL_DECLARE(void, T_NAV_vCopyWaypoint, (U16 u16Id, WAYPOINT* pWaypoint))
 L_UPCALL_DECLARE(void, T_NAV_vCopyRoute, (U16 u16Index, ROUTE* pRoute))
 L_UPCALL_DECLARE(void, T_NAV_vCopySternixHeader, (U32 u32Index, STERNIX_HEADER* pHeader))
