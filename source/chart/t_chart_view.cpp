@@ -288,6 +288,7 @@ ERRORCODE T_CHART_eRenderFastMap(MAPCONTEXT2* pMap, RESOURCECONTEXT2* /*pResourc
         }
         if (!ch2_IsLayerOn(pMap, f.lc.sLayerInformation.ucLayerCode)) continue;
         f.bInLayer = true;
+        f.fc = FEATURECONTEXT2{};
       }
       gr_SetColor(&pView->GrContext, 0);
       const U32 type = f.lc.sLayerInformation.ucLayerCode & 3u;

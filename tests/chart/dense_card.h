@@ -1,5 +1,5 @@
 // A chart card dense enough to time and to look at: one map 65536 m
-// square (one pixel per metre at its finest zoom) with lake areas (layer
+// square (one coordinate unit a metre) with lake areas (layer
 // code 58), land lines (61) and depth areas (38), each feature a
 // deterministic random walk.
 #pragma once
@@ -19,14 +19,14 @@ class DenseCard {
  public:
   static constexpr int32_t kSize = 65536;
 
-  static chartcard::CardImage Chart(int lines = 120, int steps = 60) {
+  static chartcard::CardImage Chart(int lines = 300, int steps = 80) {
     using namespace chartcard;
     CardImage img;
     const uint32_t jump = img.Link(0);
-    uint32_t seed = 12345;
+    uint32_t seed = 2463534242u;
     auto rnd = [&](int n) {
-      seed = seed * 1103515245u + 12345u;
-      return (int)((seed >> 8) % (uint32_t)n);
+      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+      return (int)(seed % (uint32_t)n);
     };
     // Coordinate records: closed rings for areas, open walks for lines.
     struct Walk {
@@ -37,7 +37,7 @@ class DenseCard {
       Bytes b;
       b.u16((uint32_t)x).u16((uint32_t)y);
       int cx = x, cy = y, x1 = x, y1 = y, x2 = x, y2 = y;
-      const double r = 400 + rnd(1200);
+      const double r = 300 + rnd(900);
       for (int i = 1; i <= n; i++) {
         int dx, dy;
         if (ring) {
@@ -67,8 +67,8 @@ class DenseCard {
     std::vector<uint32_t> first;
     // Depth areas.
     std::vector<Walk> depth, lakes, land;
-    for (int i = 0; i < lines / 4; i++) depth.push_back(walk(2000 + rnd(kSize - 8000), 2000 + rnd(kSize - 8000), 48, true));
-    for (int i = 0; i < lines / 4; i++) lakes.push_back(walk(2000 + rnd(kSize - 8000), 2000 + rnd(kSize - 8000), 36, true));
+    for (int i = 0; i < lines / 4; i++) depth.push_back(walk(2000 + rnd(kSize - 8000), 2000 + rnd(kSize - 8000), 96, true));
+    for (int i = 0; i < lines / 4; i++) lakes.push_back(walk(2000 + rnd(kSize - 8000), 2000 + rnd(kSize - 8000), 96, true));
     for (int i = 0; i < lines; i++) land.push_back(walk(rnd(kSize), rnd(kSize), steps, false));
     first.push_back(img.Here());
     for (size_t i = 0; i < depth.size(); i++) feature(24, 41, depth[i], 1000 + (uint32_t)i);
@@ -90,7 +90,8 @@ class DenseCard {
 
     MapHeaderFields m;
     m.left = 0, m.bottom = 0, m.right = kSize, m.top = kSize;
-    m.resX = m.resY = 4;
+    // Coordinates are in units of the file's resolution: one unit a metre.
+    m.resX = m.resY = kSize;
     m.firstLayer = chain;
     const uint32_t h = img.Here();
     img.Record(17, m.body());
