@@ -1,10 +1,12 @@
 // Chart images against the 100 ms frame budget: one detailed render of a
 // dense map and one fast-render slice (land lines and lake areas), beside
 // clearing the same 1024 x 768 image as the baseline (the least a render
-// does). The "of_budget" counter is the share of 100 ms one call takes.
+// does). The view shows the whole map (every feature, turned 30 degrees).
+// The "of_budget" counter is the share of 100 ms one call takes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -49,38 +51,43 @@ Scene& TheScene() {
     gr_ResetRotationContext(&sc.view.RotContext);
     gr_SetRotationAngle(&sc.view.RotContext, 30);
     sc.view.nChartRotation = 30;
-    sc.view.nChartScale = 16;
+    sc.view.nChartScale = 18;
     T_CHART_vInitializeMapContext(&sc.map, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
-    T_CHART_eChooseView(CHART_FILETYPE_ZV2, 16, &sc.view.ptOffsetCenterMM, &sc.map, &sc.view.ptCenterRel, 6,
+    T_CHART_eChooseView(CHART_FILETYPE_ZV2, 18, &sc.view.ptOffsetCenterMM, &sc.map, &sc.view.ptCenterRel, 6,
                         nullptr, nullptr, TRUE);
     return sc;
   }();
   return s;
 }
 
-void Budget(benchmark::State& state) {
-  state.counters["of_budget"] =
-      benchmark::Counter(1.0 / 0.1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+// The share of the 100 ms frame budget one call took (wall clock).
+struct Budget {
+  benchmark::State& state;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  ~Budget() {
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() > 0) state.counters["of_budget"] = s / (double)state.iterations() / 0.1;
+  }
+};
 
 void BM_ClearImage(benchmark::State& state) {
   Scene& s = TheScene();
+  Budget budget{state};
   for (auto _ : state) {
     G_BMP_vSet(s.view.pBitmap, 0x1234);
     benchmark::DoNotOptimize(s.view.pBitmap->pBuffer[1000]);
   }
-  Budget(state);
 }
 BENCHMARK(BM_ClearImage)->Unit(benchmark::kMillisecond);
 
 void BM_DetailedRender(benchmark::State& state) {
   Scene& s = TheScene();
+  Budget budget{state};
   for (auto _ : state) {
     const ERRORCODE e = T_CHART_eRenderDetailedMap(&s.map, nullptr, &s.view, TRUE);
     if (e != 0x80000000u) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(s.view.pBitmap->pBuffer[1000]);
   }
-  Budget(state);
 }
 BENCHMARK(BM_DetailedRender)->Unit(benchmark::kMillisecond);
 
@@ -88,12 +95,12 @@ BENCHMARK(BM_DetailedRender)->Unit(benchmark::kMillisecond);
 // its 100 ms are over.
 void BM_FastRenderSlice(benchmark::State& state) {
   Scene& s = TheScene();
+  Budget budget{state};
   for (auto _ : state) {
     const ERRORCODE e = T_CHART_eRenderFastMap(&s.map, nullptr, &s.view, FALSE);
     if (e != 0x80000000u && e != 0x8100u) state.SkipWithError("fast render failed");
     benchmark::DoNotOptimize(s.view.pBitmap->pBuffer[1000]);
   }
-  Budget(state);
 }
 BENCHMARK(BM_FastRenderSlice)->Unit(benchmark::kMillisecond);
 
