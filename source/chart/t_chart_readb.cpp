@@ -2,6 +2,7 @@
 #include "source/chart/t_chart_readb.h"
 
 #include <ctype.h>
+#include <stdio.h>
 #include <dirent.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "chartengine/ch2_record.h"
 #include "lsvc/lsvc.h"
 #include "source/chart/t_chart_image.h"
+#include "source/chart/u_chart_generic.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"
 #include "source/core/u_file.h"
@@ -187,8 +189,15 @@ S32 T_CHART_READB_nInitCharts(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirectories
     if (pcDevice == nullptr) continue;
     const std::string device = pcDevice;
     H_MEMORY_vFree(pcDevice);
-    // Lake-chart cards are recognised by the lake-chart wrapper; a card
-    // without vector files is not scanned further below.
+    // A lake-chart card: named by the lake-chart library, not scanned for
+    // vector chart files.
+    if (U_CHART_GENERIC_bIsChartCardValid(slot, DEPTHORA_BASE) || U_CHART_GENERIC_bIsChartCardValid(slot, DEPTHORA_BASE)) {
+      s_aChartDeviceType[slot].bChart = TRUE;
+      const char* pcName = U_CHART_GENERIC_pcChartCardName(slot);
+      snprintf(cFirstChartName[slot], sizeof(cFirstChartName[slot]), "%s", pcName != nullptr ? pcName : "");
+      vPublishName(slot, true);
+      continue;
+    }
     std::vector<DirEntry> root;
     if (bListFolder(device, &root)) {
       for (const DirEntry& e : root) {

@@ -10,6 +10,7 @@
 #include "source/chart/t_chart_readb.h"
 #include "source/chart/t_chart_text.h"
 #include "source/chart/t_chart_view.h"
+#include "source/chart/u_chart_generic.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"
 #include "source/startup/u_flashnand.h"
@@ -61,6 +62,7 @@ bool bLoadBestScales(S32 i) {
 
 void vCloseEverything(void) {
   U_CHART_CACHE_vCloseAllChartFiles();
+  U_CHART_GENERIC_vChartCardClose();
   T_CHART_vClearTables();
   T_CHART_vResetImageMemory();
 }
@@ -78,6 +80,8 @@ void T_CHART_vSetupCharts(U32 u32Language, BOOLEAN /*bExpress*/) {
   CHART_TABLES& t = T_CHART_Tables();
   // A failed card read while the charts are loaded starts the set-up again
   // from the scan; the scan gives up the file that failed, so this settles.
+  s_au32DepthoraFolders[0] = U_CHART_GENERIC_vScanDepthoraFolders(0);
+  s_au32DepthoraFolders[1] = U_CHART_GENERIC_vScanDepthoraFolders(1);
   for (int attempt = 0; attempt < 4; attempt++) {
     t.nNumCharts = T_CHART_READB_nInitCharts(t.aChartList, t.pMapDirectory);
     T_CHART_vRegisterChartSelectMenuItem();
