@@ -1,6 +1,7 @@
 // Chart source selection and card set-up.
 #include "source/chart/t_chart_setup.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "chartengine/ch2_text.h"
@@ -75,13 +76,103 @@ const char* T_CHART_pcChartLanguageCode(U32 u32Language) {
   return "EN";
 }
 
-void T_CHART_vSetupCharts(U32 u32Language, BOOLEAN /*bExpress*/) {
+namespace {
+
+char s_acBasePath[8] = "";
+char s_acBasePathR[8] = "";
+S32 s_nActiveLimnoraDevice = -1;
+
+void vWriteKey(const char (&key)[5], U32 value) {
+  H_DATABASE_bUpdateEverythingU32(FCID(key), value, 2, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
+void vOpen(U32 slot) { U_CHART_GENERIC_vChartCardOpen(slot, DEPTHORA_BASE, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT); }
+
+void vOpenBaseSlot(void) {
+  U32 device = 0, folder = 0;
+  U_CHART_GENERIC_vGetDeviceAndFolderPath(s_acBasePath, &device, &folder);
+  vOpen(device);
+}
+
+// The automatic choice of the lake chart: the first rule that applies.
+void vChooseLakeChart(void) {
+  const bool v0 = U_CHART_GENERIC_bIsChartCardValid(0, DEPTHORA_BASE) != FALSE;
+  const bool v1 = U_CHART_GENERIC_bIsChartCardValid(1, DEPTHORA_BASE) != FALSE;
+  const bool f0 = s_au32DepthoraFolders[0] != 0, f1 = s_au32DepthoraFolders[1] != 0;
+  BOOLEAN in0 = FALSE, in1 = FALSE;
+  H_DATABASE_bFetchBoolean(FCID("CSD0"), &in0);
+  H_DATABASE_bFetchBoolean(FCID("CSD1"), &in1);
+  if (v0 && f1) {
+    vOpenBaseSlot();
+  } else if (v1 && (v0 || f0)) {
+    if (f0) {
+      vOpenBaseSlot();
+    } else {
+      vOpen(0);
+      T_CHART_vResetDepthoraDB(0, FALSE);
+    }
+  } else if (in0 && (f1 || v1)) {
+    vOpen(1);
+  } else if (in1 && (f0 || v0)) {
+    vOpen(0);
+  } else if (f0 || f1 || v0 || v1) {
+    const U32 slot = f0 ? 0 : f1 ? 1 : v0 ? 0 : 1;
+    vOpen(slot);
+    T_CHART_vResetDepthoraDB(slot, FALSE);
+    if (f0 || f1) T_CHART_vResetDepthoraDB(slot, TRUE);
+  } else {
+    U_CHART_GENERIC_vChartCardClose();
+    vWriteKey("CCAO", 0);
+    vWriteKey("CARO", 0);
+  }
+}
+
+}  // namespace
+
+void T_CHART_vResetDepthoraDB(U32 u32Slot, BOOLEAN bExpress) {
+  if (bExpress) {
+    vWriteKey("CACR", u32Slot);
+    vWriteKey("CARB", u32Slot);
+    snprintf(s_acBasePathR, sizeof(s_acBasePathR), "%u", (unsigned)u32Slot);
+  } else {
+    vWriteKey("CCAB", u32Slot);
+    snprintf(s_acBasePath, sizeof(s_acBasePath), "%u", (unsigned)u32Slot);
+  }
+  s_nActiveLimnoraDevice = (S32)u32Slot;
+}
+
+void T_CHART_vLoadLeftOrRightCard(U32 u32Slot, U32 u32Folder, BOOLEAN bExpress) {
+  const bool bBase = U_CHART_GENERIC_bIsChartCardValid(u32Slot, DEPTHORA_BASE) != FALSE;
+  if (bBase || U_CHART_GENERIC_bIsChartCardValid(u32Slot, u32Folder)) {
+    U_CHART_GENERIC_vChartCardOpen(u32Slot, bBase ? DEPTHORA_BASE : u32Folder, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
+    T_CHART_vResetDepthoraDB(u32Slot, bExpress);
+  }
+  vWriteKey("CCAO", 0);
+}
+
+S32 T_CHART_nActiveLimnoraDevice(void) { return s_nActiveLimnoraDevice; }
+
+void T_CHART_vSetupCharts(U32 u32Language, BOOLEAN bExpress) {
   const char* pcUiCode = T_CHART_pcChartLanguageCode(u32Language);
+  s_nActiveLimnoraDevice = -1;
+  s_au32DepthoraFolders[0] = U_CHART_GENERIC_vScanDepthoraFolders(0);
+  s_au32DepthoraFolders[1] = U_CHART_GENERIC_vScanDepthoraFolders(1);
+  U32 u32Select = 0;
+  if (bExpress) {
+    U32 right = 99;
+    H_DATABASE_bFetchU32(FCID("CACR"), &right);
+    if (right <= 1) T_CHART_vLoadLeftOrRightCard(right, DEPTHORA_BASE, TRUE);
+    else U_CHART_GENERIC_vChartCardClose();
+  } else {
+    if (!H_DATABASE_bFetchU32(FCID("SCSL"), &u32Select)) u32Select = CHART_SELECT_AUTO;
+    if (u32Select == CHART_SELECT_BOTTOMCHART) T_CHART_vLoadLeftOrRightCard(0, DEPTHORA_BASE, FALSE);
+    else if (u32Select == CHART_SELECT_TOPCHART) T_CHART_vLoadLeftOrRightCard(1, DEPTHORA_BASE, FALSE);
+    else if (u32Select == CHART_SELECT_AUTO) vChooseLakeChart();
+    else U_CHART_GENERIC_vChartCardClose();
+  }
   CHART_TABLES& t = T_CHART_Tables();
   // A failed card read while the charts are loaded starts the set-up again
   // from the scan; the scan gives up the file that failed, so this settles.
-  s_au32DepthoraFolders[0] = U_CHART_GENERIC_vScanDepthoraFolders(0);
-  s_au32DepthoraFolders[1] = U_CHART_GENERIC_vScanDepthoraFolders(1);
   for (int attempt = 0; attempt < 4; attempt++) {
     t.nNumCharts = T_CHART_READB_nInitCharts(t.aChartList, t.pMapDirectory);
     T_CHART_vRegisterChartSelectMenuItem();

@@ -10,6 +10,7 @@
 #include "chartengine/gr_raster.h"
 #include "lsvc/lsvc.h"
 #include "source/chart/t_chart_image.h"
+#include "source/chart/u_chart_generic.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
@@ -237,8 +238,15 @@ void T_CHART_vSetRendering(BOOLEAN bOn) { s_bDetailedRenderingInProgress = bOn !
 ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMap, RESOURCECONTEXT2* /*pResource*/, NAV_VIEW_INFO* pView,
                                      BOOLEAN bChartView) {
   ERRORCODE result = CHART_OK;
+  G_BMP_vSet(pView->pBitmap, (COLOR)gCOLOR_pcolColorTable[100]);
+  if (s_bLakeChartOpen || U_CHART_GENERIC_bIsPOSMode()) {
+    // The lake chart is drawn instead, under the render mutex.
+    L_MUTEX_LockWait((MUTEX)104);
+    const ERRORCODE e = U_CHART_GENERIC_vRenderChart(pView);
+    L_MUTEX_Unlock((MUTEX)104);
+    return e;
+  }
   const BOOLEAN bRead = U_CHART_CACHE_bRecoveryPoint([&] {
-    G_BMP_vSet(pView->pBitmap, (COLOR)gCOLOR_pcolColorTable[100]);
     static const S32 kColour[4] = {(S32)(0x80000000u | 0x0000u), (S32)(0x80000000u | 0x4208u),
                                    (S32)(0x80000000u | 0x8C51u), (S32)(0x80000000u | 0x0010u)};
     LAYERCONTEXT2 lc{};

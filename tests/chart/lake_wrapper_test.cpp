@@ -10,6 +10,8 @@
 #include "common/mmc_types.h"
 #include "lsvc/lsvc.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/chart/t_chart_readb.h"
+#include "source/chart/t_chart_setup.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
@@ -94,6 +96,34 @@ TEST_F(Lake, OpenRenderClose) {
   EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardOpen());
   EXPECT_EQ(0u, U32Key("IPCS"));
   EXPECT_EQ(CHART_STOPPED, U_CHART_GENERIC_vRenderChart(&v));
+}
+
+TEST_F(Lake, SetUpOpensTheLakeChartCard) {
+  // A lake-chart card in slot 1 and a Depthora folder beside its base:
+  // the automatic choice opens it; the card counts as a chart card.
+  Folder(1, "");
+  Folder(1, "AC1/");
+  SetBool("CSD1", TRUE);
+  SetU32("SCSL", 0);
+  T_CHART_vReloadCharts(0, FALSE);
+  EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(1, T_CHART_nActiveLimnoraDevice());
+  EXPECT_EQ(2u, T_CHART_vGetDepthoraMask(1));
+  EXPECT_EQ(0u, T_CHART_vGetDepthoraMask(0));
+  EXPECT_TRUE(T_CHART_READB_bIsChartCard(1));
+  // The detailed render draws the lake chart.
+  CHART_IMAGE* image = T_CHART_pTakeChartImage();
+  NAV_VIEW_INFO v{};
+  v.pBitmap = image->pBitmap;
+  POSITION lake{46.5, -93.5};
+  nv_DegrToMeter(&lake, &v.ptOffsetCenterMM);
+  v.nPixelsPerMMM = 1 << 20;
+  EXPECT_EQ(CHART_OK, T_CHART_eRenderDetailedMap(nullptr, nullptr, &v, TRUE));
+  // Cards out: the reload closes it.
+  ClearCards();
+  T_CHART_vReloadCharts(0, FALSE);
+  EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(-1, T_CHART_nActiveLimnoraDevice());
 }
 
 TEST_F(Lake, PointOfSalePictureGoesToTheCardTask) {
