@@ -5,6 +5,7 @@
 
 #include "chartengine/gr_context.h"
 #include "source/graphics/g_bitmap.h"
+#include "source/graphics/g_bmp.h"
 #include "tests/chart/chart_test_env.h"
 
 using namespace charttest;
@@ -181,6 +182,36 @@ TEST_F(Pool, CopyBitmapCopiesExactlyTheBuffer) {
     for (size_t i = 0; i < words; i++) EXPECT_EQ(0x12341234u, dst[i]) << i;
     for (size_t i = words; i < words + 8; i++) EXPECT_EQ(0xAAAAAAAAu, dst[i]) << i;
   }
+}
+
+TEST_F(Pool, CompositionFillsWhatLiesOffTheImage) {
+  T_CHART_vSetChartsAreLoaded(TRUE);
+  T_CHART_vSetBorders(100, 100, 50, 50);
+  CHART_IMAGE* p = Add({2000, 2000}, 0, 0, true);
+  G_BMP_vSet(p->pBitmap, 0x1111);
+  std::vector<U32> words(100 * 100);
+  BITMAP window{};
+  G_BUFFERS_pCreateBitmap(200, 100, &window, words.data());
+  G_BMP_vSet(&window, 0x2222);
+  NAV_VIEW_INFO v{};
+  v.pBitmap = &window;
+  v.nWindowWidth = 200;
+  v.nWindowHeight = 100;
+  v.CenterOffset = {100, 50};
+  v.nChartScale = 12;
+  // The view's centre lies 50 pixels inside the image's left edge.
+  v.ptOffsetCenterMM = {2000 - 512 + 50, 2000};
+  BOOLEAN overzoom = 9, covered = 9, complete = 9;
+  ASSERT_TRUE(T_CHART_bRenderingAvailable(&v, 0, 0, &overzoom, &covered, &complete, TRUE, TRUE, 0));
+  EXPECT_FALSE(covered);
+  EXPECT_TRUE(complete);
+  const COLOR background = gCOLOR_pcolColorTable[100];
+  EXPECT_EQ(background, G_PIXEL_colorGetPhysicalPixel(&window, 10, 50));
+  EXPECT_EQ(background, G_PIXEL_colorGetPhysicalPixel(&window, 49, 50));
+  EXPECT_EQ(0x1111, G_PIXEL_colorGetPhysicalPixel(&window, 50, 50));
+  EXPECT_EQ(0x1111, G_PIXEL_colorGetPhysicalPixel(&window, 199, 99));
+  T_CHART_vSetChartsAreLoaded(FALSE);
+  EXPECT_FALSE(T_CHART_bRenderingAvailable(&v, 0, 0, &overzoom, &covered, &complete, TRUE, TRUE, 0));
 }
 
 TEST_F(Pool, GpsErrorConditions) {
