@@ -35,6 +35,9 @@
 #                    tables and ids, flash files, waypoint and route stores
 #   tessix_serial    source/serial: serial NMEA, GPS, AIS and serial services (9)
 #   tessix_nav       source/nav: the navigation task and its operations (7)
+#   tessix_chart     source/chart: the chart view and chart-card access (10):
+#                    chart sources, the chart image pool, map choice and
+#                    rendering
 #   tessix_unitnet   source/unitnet: unit network (16)
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -92,7 +95,8 @@ tessix_library(tessix_lakechart DIRS lakechart LINK tessix_chartengine ${LZO2_LI
 tessix_library(tessix_navstore DIRS source/navstore LINK tessix_lakechart)
 tessix_library(tessix_serial DIRS source/serial LINK tessix_navstore)
 tessix_library(tessix_nav DIRS source/nav LINK tessix_serial)
-tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_nav)
+tessix_library(tessix_chart DIRS source/chart LINK tessix_nav)
+tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_chart)
 # Later subsystems' folders, built once they hold modules.
 tessix_library(tessix_imagery DIRS imagery LINK tessix_core)
 tessix_library(tessix_html DIRS html LINK tessix_sonar)
@@ -100,4 +104,4 @@ tessix_library(tessix_html DIRS html LINK tessix_sonar)
 # The whole unit, as the program links it.
 add_library(tessix_program INTERFACE)
 target_link_libraries(tessix_program INTERFACE
-  tessix_html tessix_imagery tessix_unitnet tessix_nav tessix_serial tessix_navstore tessix_lakechart tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)
+  tessix_html tessix_imagery tessix_unitnet tessix_chart tessix_nav tessix_serial tessix_navstore tessix_lakechart tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)

@@ -3,6 +3,7 @@
 // services read the options and run the start sequence.
 #include "chartengine/chartengine_install.h"
 #include "lsvc/lsvc.h"
+#include "source/chart/chart_install.h"
 #include "source/chartcache/chartcache_install.h"
 #include "source/core/core_upcalls.h"
 #include "source/graphics/graphics_upcalls.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   NAVSTORE_vInstall();
   SERIAL_vInstall();
   NAV_vInstall();
+  CHART_vInstall();
   UNITNET_vInstall();
   return LS_main(argc, argv);
 }

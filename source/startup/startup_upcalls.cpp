@@ -65,8 +65,8 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyBirdsEyeView, (S32 s32View), (s32View)) {
 }
 
 L_UPCALL_DEFINE(void*, T_CHART_vpAlloc, (void), ()) {
-  alignas(8) static U8 s_au8ImageBuffer[CHART_IMAGE_BUFFER_BYTES];
-  return s_au8ImageBuffer;
+  log_me("T_CHART_vpAlloc: no chart view, no image memory");
+  return nullptr;
 }
 L_UPCALL_DEFINE(BOOLEAN, T_ETHERNET_bIsDynamic, (void), ()) {
   BOOLEAN bDynamic = FALSE, bValid = FALSE;

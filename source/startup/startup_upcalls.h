@@ -78,10 +78,9 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyChartView, (S32 s32View))
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyBirdsEyeView, (S32 s32View))
 
 // ------------------------------------------------------------ chart view
-// The base of the chart task's image buffer (at least 2 MiB), to be
-// borrowed only while the chart task is stopped. Default (no chart task,
-// so never running): a 2 MiB block of its own.
-constexpr U32 CHART_IMAGE_BUFFER_BYTES = 2u * 1024u * 1024u;
+// The base of the chart task's image memory (24 images of 1024 x 768
+// pixels, 37,748,736 bytes), to be borrowed only while the chart task is
+// stopped. Default (no chart view): null.
 L_UPCALL_DECLARE(void*, T_CHART_vpAlloc, (void))
 
 // ------------------------------------------------------------ network

@@ -1,0 +1,23 @@
+// Installs the chart view's functions into the upward calls of the
+// subsystems below it.
+#include "source/chart/chart_install.h"
+
+#include "source/chart/t_chart_image.h"
+#include "source/chart/t_chart_layer.h"
+#include "source/chart/u_chart_generic.h"
+#include "source/core/core_upcalls.h"
+#include "source/startup/startup_upcalls.h"
+#include "source/ui/ui_upcalls.h"
+
+namespace {
+
+// A settings-profile switch: the layer keys follow the profile's mask.
+void vSetupLayerKeys(void) { T_CHART_LAYER_vSetupDatabaseItems(FALSE); }
+
+}  // namespace
+
+void CHART_vInstall(void) {
+  T_CHART_vpAlloc_Install(&T_CHART_pvImageMemory);
+  T_CHART_LAYER_vSetupDatabaseItems_Install(&vSetupLayerKeys);
+  U_CHART_GENERIC_vSetPOSMode_Install(&U_CHART_GENERIC_vSetPOSModeLimnora);
+}

@@ -1,0 +1,310 @@
+// Readers of the older chart-engine interface and the chart scan.
+#include "source/chart/t_chart_readb.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <dirent.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chartengine/ch2_record.h"
+#include "lsvc/lsvc.h"
+#include "source/chart/t_chart_image.h"
+#include "source/chart/u_chart_generic.h"
+#include "source/chartcache/u_chart_cache.h"
+#include "source/core/h_database.h"
+#include "source/core/u_file.h"
+#include "source/platform/platform.h"
+
+namespace {
+
+CHART_DEVICE_TYPE s_aChartDeviceType[2];
+char cFirstChartName[2][9];
+
+constexpr S32 kMaxFilesPerCard = 372;
+constexpr S32 kMaxInternalCharts = 100;
+
+const char* const kInternalCharts[] = {
+    "TST55F12.zv2", "TST56F12.zv2", "TST54F12.zv2", "TST52F64.zv2", "TST71F12.zv2", "PL022G64.zv2", "world.zv2",
+    "AR-AL.zv2",    "CENTRAL.zv2",  "DE-TN.zv2",    "IL-IN-OH.zv2", "ME-PA.zv2",    "MI.zv2",       "ND-SD.zv2",
+    "NMN.zv2",      "NM-TX.zv2",    "NWEST.zv2",    "SC-GA-FL.zv2", "SMN-IA.zv2",   "WEST.zv2",     "WI.zv2"};
+
+CHARTCONTEXT2 cc2(const CHART_CONTEXT* p) { return CHARTCONTEXT2{p->ChartId, p->Address, 5}; }
+
+// The name up to its first '.', at most 8 characters, upper-cased.
+void vChartName(const char* name, char* out) {
+  size_t n = 0;
+  for (; name[n] != '\0' && name[n] != '.' && n < 8; n++) out[n] = (char)toupper((unsigned char)name[n]);
+  out[n] = '\0';
+}
+
+struct DirEntry {
+  std::string name;
+  bool bDir;
+  off_t size;
+};
+
+// The entries of a unit folder, in name order (the same order on every
+// start, whatever the file system gives).
+bool bListFolder(const std::string& unitPath, std::vector<DirEntry>* out) {
+  const std::string dir = PLATFORM_sResolvePath(unitPath.c_str());
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  while (const dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    struct stat st{};
+    if (stat((dir + "/" + e->d_name).c_str(), &st) != 0) continue;
+    out->push_back({e->d_name, S_ISDIR(st.st_mode), st.st_size});
+  }
+  closedir(d);
+  std::sort(out->begin(), out->end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+// Reads and loads the map directory of the entry's open file at a recovery
+// point of its own: TRUE with the directory stored, FALSE when the status
+// was bad, a read failed or the image memory has no room for it.
+bool bLoadDirectory(CHARTCONFIG2* pEntry, MAPDIRECTORY2** ppDirectory, bool* pbNoRoom) {
+  bool bLoaded = false;
+  *pbNoRoom = false;
+  U_CHART_CACHE_bRecoveryPoint([&] {
+    SINT n = 0;
+    if (ch2_GetMapDirectoryCount(pEntry, &n) != 0x80000000u || n < 0) return;
+    auto* dir = static_cast<MAPDIRECTORY2*>(T_CHART_pvMalloc(sizeof(MAPDIRECTORY2)));
+    auto* headers = dir != nullptr && n > 0
+                        ? static_cast<MAPHEADER2*>(T_CHART_pvMalloc((U32)(sizeof(MAPHEADER2) * (size_t)n)))
+                        : nullptr;
+    if (dir == nullptr || (n > 0 && headers == nullptr)) {
+      *pbNoRoom = true;
+      return;
+    }
+    dir->iNumOfMaps = 0;
+    dir->iMaxMaps = n;
+    dir->sMapHeader = headers;
+    ch2_ClearMapDirectory(dir);
+    SINT loaded = 0;
+    if (ch2_LoadMapDirectory(pEntry, dir, &loaded) != 0x80000000u) return;
+    *ppDirectory = dir;
+    bLoaded = true;
+  });
+  return bLoaded;
+}
+
+void vPublishName(U32 slot, bool bFound) {
+  H_DATABASE_bUpdateEverythingVoidPointer(slot == 0 ? FCID("CCHA") : FCID("CCH1"),
+                                          bFound ? cFirstChartName[slot] : nullptr, P_NORMAL, D_POINTER, nullptr, DB_NO_TIMEOUT);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ readers through the cache
+SINT ch_ReadByte(CHART_CONTEXT* p) {
+  CHARTCONTEXT2 c = cc2(p);
+  const SINT v = ch2_ReadByte(&c);
+  p->Address = c.Address;
+  return v;
+}
+SINT ch_ReadWord(CHART_CONTEXT* p) {
+  CHARTCONTEXT2 c = cc2(p);
+  const SINT v = ch2_ReadWord(&c);
+  p->Address = c.Address;
+  return v;
+}
+UINT32 ch_GetChUDblWord(CHART_CONTEXT* p) {
+  CHARTCONTEXT2 c = cc2(p);
+  const UINT32 v = ch2_ReadLong(&c);
+  p->Address = c.Address;
+  return v;
+}
+SLONG ch_GetChSDblWord(CHART_CONTEXT* p) { return (SLONG)ch_GetChUDblWord(p); }
+void ch_ReadBlock(CHART_CONTEXT* p, U32 u32Count, void* pDestination) {
+  CHARTCONTEXT2 c = cc2(p);
+  ch2_ReadBlock(pDestination, (SINT)u32Count, &c);
+  p->Address = c.Address;
+}
+
+// ------------------------------------------------------------ readers of a memory cursor
+SINT ch_ReadByteCache(UCHAR** pp) {
+  const SINT v = (S8)(*pp)[0];
+  *pp += 1;
+  return v;
+}
+SINT ch_ReadWordCache(UCHAR** pp) {
+  const SINT v = (S16)(U16)((*pp)[0] | ((*pp)[1] << 8));
+  *pp += 2;
+  return v;
+}
+UINT32 ch_GetChUDblWordCache(UCHAR** pp) {
+  const UCHAR* b = *pp;
+  // The low word's high byte is taken as signed, as the stored tables were
+  // written: b1 of 0x80 or more gives 65536 less than the plain value.
+  const S32 lo = (S32)b[0] + (S32)(S16)(U16)(b[1] << 8);
+  const UINT32 v = (UINT32)lo + (((UINT32)b[2] + ((UINT32)b[3] << 8)) << 16);
+  *pp += 4;
+  return v;
+}
+SLONG ch_GetChSDblWordCache(UCHAR** pp) { return (SLONG)ch_GetChUDblWordCache(pp); }
+
+FLOAT ch_ReadFloatCache(UCHAR** pp) {
+  const UCHAR* b = *pp;
+  *pp += 4;
+  FLOAT error;
+  memset(&error, 0xFF, sizeof(error));
+  const S32 e = (((S32)(b[3] & 0x7F) << 8) + b[2]) >> 7;
+  const S32 d = e > 127 ? e - 127 : 127 - e;
+  if (d > 32) return e == 0 ? 0.0 : error;
+  // 2^d as a 32-bit value: 0 for d = 32 (no shift by 32 in the arithmetic).
+  const U32 p = d >= 32 ? 0u : (U32)1u << d;
+  if (e != 0 && p == 0) return error;
+  const double scale = e > 126 ? (double)p : 1.0 / (double)p;
+  const U32 m = ((U32)(b[2] & 0x7F) << 16) + ((U32)b[1] << 8) + b[0];
+  const double v = scale * (1.0 + (double)m / 8388608.0);
+  return (b[3] & 0x80) ? -v : v;
+}
+
+// ------------------------------------------------------------ card kinds
+BOOLEAN T_CHART_READB_bIsChartCard(U32 u32Slot) { return u32Slot < 2 ? s_aChartDeviceType[u32Slot].bChart : FALSE; }
+BOOLEAN T_CHART_READB_bIsAnglerPackCard(U32 u32Slot) {
+  return u32Slot < 2 ? s_aChartDeviceType[u32Slot].bAnglerPack : FALSE;
+}
+const char* T_CHART_READB_pcChartName(U32 u32Slot) { return u32Slot < 2 ? cFirstChartName[u32Slot] : ""; }
+
+// ------------------------------------------------------------ chart scan
+S32 T_CHART_READB_nInitCharts(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirectories) {
+  for (S32 k = 0; k < CHART_MAX_CHARTS; k++) {
+    pList[k] = CHARTCONFIG2{-1, FALSE, 0};
+    ppDirectories[k] = nullptr;
+  }
+  S32 i = 0;
+  for (U32 slot = 0; slot < 2; slot++) {
+    s_aChartDeviceType[slot] = CHART_DEVICE_TYPE{FALSE, FALSE};
+    bool bNameFound = false;
+    BOOLEAN bMounted = FALSE;
+    if (!H_DATABASE_bFetchBoolean(slot == 0 ? FCID("CSD0") : FCID("CSD1"), &bMounted) || !bMounted) continue;
+    char* pcDevice = U_FILE_psCreateDeviceName("mmc", (U8)slot);
+    if (pcDevice == nullptr) continue;
+    const std::string device = pcDevice;
+    H_MEMORY_vFree(pcDevice);
+    // A lake-chart card: named by the lake-chart library, not scanned for
+    // vector chart files.
+    if (U_CHART_GENERIC_bIsChartCardValid(slot, DEPTHORA_BASE) || U_CHART_GENERIC_bIsChartCardValid(slot, DEPTHORA_BASE)) {
+      s_aChartDeviceType[slot].bChart = TRUE;
+      const char* pcName = U_CHART_GENERIC_pcChartCardName(slot);
+      snprintf(cFirstChartName[slot], sizeof(cFirstChartName[slot]), "%s", pcName != nullptr ? pcName : "");
+      vPublishName(slot, true);
+      continue;
+    }
+    std::vector<DirEntry> root;
+    if (bListFolder(device, &root)) {
+      for (const DirEntry& e : root) {
+        if (!e.bDir && e.size == 0) {
+          vChartName(e.name.c_str(), cFirstChartName[slot]);
+          bNameFound = true;
+          break;
+        }
+      }
+    }
+    const std::string folder = device + "ZAVIDODA/CHARTS/";
+    std::vector<DirEntry> files;
+    if (!bListFolder(folder, &files)) continue;
+    S32 n = 0;
+    for (const DirEntry& e : files) {
+      if (n >= kMaxFilesPerCard || i >= CHART_MAX_CHARTS) break;
+      if (e.bDir) continue;
+      const char* name = e.name.c_str();
+      CHART_FILETYPE type;
+      UCHAR select = 0;
+      if (U_FILE_bCheckExtension(name, "ZV2")) {
+        s_aChartDeviceType[slot].bChart = TRUE;
+        select = slot == 0 ? 2 : 4;
+        type = CHART_FILETYPE_ZV2;
+      } else if (U_FILE_bCheckExtension(name, "ZV3")) {
+        s_aChartDeviceType[slot].bAnglerPack = TRUE;
+        select = slot == 0 ? 3 : 5;
+        type = CHART_FILETYPE_ZV2;
+      } else if (U_FILE_bCheckExtension(name, "ZP2")) {
+        type = CHART_FILETYPE_ZP2;
+      } else if (U_FILE_bCheckExtension(name, "PSG")) {
+        type = CHART_FILETYPE_PSG;
+      } else if (U_FILE_bCheckExtension(name, "PP")) {
+        type = CHART_FILETYPE_PP;
+      } else if (U_FILE_bCheckExtension(name, "AP")) {
+        type = CHART_FILETYPE_AP;
+      } else {
+        continue;
+      }
+      if (type == CHART_FILETYPE_ZV2 && !bNameFound) {
+        vChartName(name, cFirstChartName[slot]);
+        bNameFound = true;
+      }
+      const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, (folder + e.name).c_str(), type);
+      vPublishName(slot, bNameFound);
+      CHARTCONFIG2& entry = pList[i];
+      entry.iChartId = id == CHART_CACHE_NO_CHART ? -1 : (SINT)id;
+      entry.ucChartSelectFileType = select;
+      if (type == CHART_FILETYPE_ZP2 || type == CHART_FILETYPE_AP) {
+        entry.bDeviceIsRemovable = TRUE;
+        i++;
+        n++;
+        continue;
+      }
+      if (id == CHART_CACHE_NO_CHART) {
+        entry = CHARTCONFIG2{-1, FALSE, 0};
+        continue;
+      }
+      bool bNoRoom = false;
+      if (bLoadDirectory(&entry, &ppDirectories[i], &bNoRoom)) {
+        entry.bDeviceIsRemovable = TRUE;
+        i++;
+        n++;
+        continue;
+      }
+      if (bNoRoom) {
+        log_me("Chart card in slot %u: no image memory left for \"%s\"; the rest of the card is skipped", slot,
+               name);
+        U_CHART_CACHE_vCloseChartFile(id);
+        entry = CHARTCONFIG2{-1, FALSE, 0};
+        break;
+      }
+      entry.iChartId = -1;
+      i++;
+    }
+  }
+  // Internal flash.
+  char* pcFlash = U_FILE_psCreateDeviceName("mvn", 0);
+  if (pcFlash != nullptr) {
+    const std::string folder = std::string(pcFlash) + "ZAVIDODA/CHARTS/";
+    H_MEMORY_vFree(pcFlash);
+    S32 nInternal = 0;
+    for (const char* name : kInternalCharts) {
+      if (i >= CHART_MAX_CHARTS || nInternal >= kMaxInternalCharts) break;
+      const std::string path = folder + name;
+      struct stat st{};
+      if (stat(PLATFORM_sResolvePath(path.c_str()).c_str(), &st) != 0) continue;
+      const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_FLASHNAND, path.c_str(), CHART_FILETYPE_ZV2);
+      if (id == CHART_CACHE_NO_CHART) continue;
+      CHARTCONFIG2& entry = pList[i];
+      entry = CHARTCONFIG2{(SINT)id, FALSE, 0};
+      bool bNoRoom = false;
+      if (bLoadDirectory(&entry, &ppDirectories[i], &bNoRoom)) {
+        entry.ucChartSelectFileType = CHART_SELECT_INTERNAL;
+        i++;
+        nInternal++;
+        continue;
+      }
+      if (bNoRoom) {
+        log_me("Internal chart \"%s\": no image memory left; skipped", name);
+        U_CHART_CACHE_vCloseChartFile(id);
+        entry = CHARTCONFIG2{-1, FALSE, 0};
+        break;
+      }
+      entry.iChartId = -1;
+      i++;
+    }
+  }
+  return i;
+}

@@ -1,0 +1,146 @@
+// The lake-chart wrapper over generated lake-chart cards in the slots:
+// folder scan, path split, open and close, re-pointing at a folder that
+// cannot be opened, the render in display colours, depth values and the
+// point-of-sale picture.
+#include <filesystem>
+#include <string>
+
+#include "chartengine/gr_context.h"
+#include "common/cmd_id.h"
+#include "common/mmc_types.h"
+#include "lsvc/lsvc.h"
+#include "source/navcalc/nv_calc.h"
+#include "source/chart/t_chart_readb.h"
+#include "source/chart/t_chart_setup.h"
+#include "source/chart/u_chart_generic.h"
+#include "source/graphics/g_bitmap.h"
+#include "source/graphics/g_bmp.h"
+#include "tests/chart/chart_test_env.h"
+#include "tools/lakecard/lake_card.h"
+
+using namespace charttest;
+
+namespace {
+
+struct Lake : ::testing::Test {
+  void SetUp() override {
+    ClearCards();
+    U_CHART_GENERIC_vChartCardClose();
+    T_CHART_vResetImageMemory();
+  }
+  void TearDown() override { U_CHART_GENERIC_vChartCardClose(); }
+  static void Folder(int slot, const std::string& dir) {
+    lakecard::Card::Standard().Write(SlotFolder(slot) + "/" + dir + "Limnora");
+  }
+};
+
+TEST_F(Lake, FolderScan) {
+  struct Case {
+    std::vector<std::string> dirs;
+    U32 count;
+  };
+  const Case cases[] = {{{}, 0}, {{""}, 0}, {{"", "AC1/"}, 2}, {{"", "AER/", "AER2020/"}, 3}};
+  for (const Case& c : cases) {
+    ClearCards();
+    for (const std::string& d : c.dirs) Folder(1, d);
+    EXPECT_EQ(c.count, U_CHART_GENERIC_vScanDepthoraFolders(1)) << c.dirs.size();
+  }
+  EXPECT_TRUE(U_CHART_GENERIC_bIsFolderOnCard(3, 1, 1));
+  EXPECT_FALSE(U_CHART_GENERIC_bIsFolderOnCard(3, 1, 37));  // shares the aerial folder
+  EXPECT_FALSE(U_CHART_GENERIC_bIsFolderOnCard(0, 1, 1));
+}
+
+TEST_F(Lake, PathSplit) {
+  struct Case {
+    const char* path;
+    U32 device, folder;
+  };
+  const Case cases[] = {{"0", 0, 0}, {"1", 1, 0}, {"1A2", 1, 4}, {"0T0", 0, 1}, {"091", 0, 39}, {"1ZZ", 1, 77}};
+  for (const Case& c : cases) {
+    U32 device = 99, folder = 77;
+    U_CHART_GENERIC_vGetDeviceAndFolderPath(c.path, &device, &folder);
+    EXPECT_EQ(c.device, device) << c.path;
+    EXPECT_EQ(c.folder, folder) << c.path;
+  }
+}
+
+TEST_F(Lake, OpenRenderClose) {
+  Folder(0, "");
+  EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardValid(0, DEPTHORA_BASE));
+  EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardValid(1, DEPTHORA_BASE));
+  SetU32("SNCS", 8);
+  U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
+  ASSERT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(1u, U32Key("IPCS"));
+  EXPECT_EQ(9u, U32Key("SNCS"));
+  char path[8] = "x";
+  U_CHART_GENERIC_vGetCurrentPathName(path);
+  EXPECT_STREQ("0", path);
+
+  CHART_IMAGE* image = T_CHART_pTakeChartImage();
+  NAV_VIEW_INFO v{};
+  v.pBitmap = image->pBitmap;
+  G_BMP_vSet(v.pBitmap, 0x0000);
+  POSITION lake{46.5, -93.5};
+  nv_DegrToMeter(&lake, &v.ptOffsetCenterMM);
+  v.nPixelsPerMMM = 1 << 20;  // one pixel a Mercator metre
+  ASSERT_EQ(CHART_OK, U_CHART_GENERIC_vRenderChart(&v));
+  int coloured = 0;
+  for (S32 y = 0; y < 768; y += 16)
+    for (S32 x = 0; x < 1024; x += 16) coloured += G_PIXEL_colorGetPhysicalPixel(v.pBitmap, x, y) != 0;
+  EXPECT_GT(coloured, 100);
+
+  // Re-pointing at a folder without a chart: the library gives the
+  // instance up and the lake chart counts as closed.
+  U_CHART_GENERIC_vChartCardOpen_LimnoraDualMMCPath(1, DEPTHORA_BASE, 1024, 768);
+  EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(0u, U32Key("IPCS"));
+  EXPECT_EQ(CHART_STOPPED, U_CHART_GENERIC_vRenderChart(&v));
+}
+
+TEST_F(Lake, SetUpOpensTheLakeChartCard) {
+  // A lake-chart card in slot 1 and a Depthora folder beside its base:
+  // the automatic choice opens it; the card counts as a chart card.
+  Folder(1, "");
+  Folder(1, "AC1/");
+  SetBool("CSD1", TRUE);
+  SetU32("SCSL", 0);
+  T_CHART_vReloadCharts(0, FALSE);
+  EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(1, T_CHART_nActiveLimnoraDevice());
+  EXPECT_EQ(2u, T_CHART_vGetDepthoraMask(1));
+  EXPECT_EQ(0u, T_CHART_vGetDepthoraMask(0));
+  EXPECT_TRUE(T_CHART_READB_bIsChartCard(1));
+  // The detailed render draws the lake chart.
+  CHART_IMAGE* image = T_CHART_pTakeChartImage();
+  NAV_VIEW_INFO v{};
+  v.pBitmap = image->pBitmap;
+  POSITION lake{46.5, -93.5};
+  nv_DegrToMeter(&lake, &v.ptOffsetCenterMM);
+  v.nPixelsPerMMM = 1 << 20;
+  EXPECT_EQ(CHART_OK, T_CHART_eRenderDetailedMap(nullptr, nullptr, &v, TRUE));
+  // Cards out: the reload closes it.
+  ClearCards();
+  T_CHART_vReloadCharts(0, FALSE);
+  EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(-1, T_CHART_nActiveLimnoraDevice());
+}
+
+TEST_F(Lake, PointOfSalePictureGoesToTheCardTask) {
+  SetU32("CCST", 6);
+  U_CHART_GENERIC_vSetPOSModeLimnora(TRUE);
+  SetU32("TMMC", M_MMC);
+  BITMAP b{};
+  NAV_VIEW_INFO v{};
+  v.pBitmap = &b;
+  EXPECT_EQ(CHART_OK, U_CHART_GENERIC_vRenderChart(&v));
+  auto* msg = static_cast<MSG_LOAD_LIMNORA_IMAGE*>(L_MBOX_Receive(M_MMC));
+  ASSERT_NE(nullptr, msg);
+  EXPECT_EQ(CMD_ID_LOAD_LIMNORA_IMAGE, msg->Header.Cmd);
+  EXPECT_EQ(&b, msg->pBitmap);
+  H_MEMORY_vFree(msg);
+  U_CHART_GENERIC_vSetPOSModeLimnora(FALSE);
+  SetU32("CCST", 0);
+}
+
+}  // namespace
