@@ -6,6 +6,7 @@
 #include "source/chart/t_chart_layer.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/core/core_upcalls.h"
+#include "source/nav/nav_upcalls.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -18,6 +19,7 @@ void vSetupLayerKeys(void) { T_CHART_LAYER_vSetupDatabaseItems(FALSE); }
 
 void CHART_vInstall(void) {
   T_CHART_vpAlloc_Install(&T_CHART_pvImageMemory);
+  T_CHART_vReRenderAll_Install(&CHART_IMAGE_vReRenderAll);
   T_CHART_LAYER_vSetupDatabaseItems_Install(&vSetupLayerKeys);
   U_CHART_GENERIC_vSetPOSMode_Install(&U_CHART_GENERIC_vSetPOSModeLimnora);
 }

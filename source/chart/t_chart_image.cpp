@@ -281,7 +281,7 @@ CHART_BITMAP_STATE* T_CHART_pBitmapState(CHART_TYPE ePane) {
   }
 }
 
-void T_CHART_vReRenderAll(void) {
+void CHART_IMAGE_vReRenderAll(void) {
   s_stateMain.bInvalidateSavedBitmap = TRUE;
   s_stateLeft.bInvalidateSavedBitmap = TRUE;
   s_stateSatWx.bInvalidateSavedBitmap = TRUE;
@@ -291,7 +291,7 @@ BOOLEAN T_CHART_bTakeDropAllImages(void) { return s_bDropAllImages.exchange(fals
 
 void T_CHART_vEnableChartInPopupWindow(BOOLEAN bEnable) {
   s_bChartInPopup = bEnable != FALSE;
-  if (!bEnable) T_CHART_vReRenderAll();
+  if (!bEnable) CHART_IMAGE_vReRenderAll();
 }
 BOOLEAN T_CHART_bChartInPopupWindow(void) { return s_bChartInPopup ? TRUE : FALSE; }
 

@@ -36,7 +36,9 @@ void T_CHART_vResetImageMemory(void);
 void* T_CHART_pvImageMemory(void);
 S32 T_CHART_nChartImageCount(void);
 CHART_IMAGE* T_CHART_pImage(S32 nIndex);
-void T_CHART_vReRenderAll(void);
+// Marks every saved picture stale and drops the images (installed as the
+// navigation's T_CHART_vReRenderAll).
+void CHART_IMAGE_vReRenderAll(void);
 BOOLEAN T_CHART_bTakeDropAllImages(void);
 void T_CHART_vEnableChartInPopupWindow(BOOLEAN bEnable);
 BOOLEAN T_CHART_bChartInPopupWindow(void);
