@@ -6,6 +6,7 @@
 #include "lsvc/lsvc_upcalls.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/navstore/t_nav_wpt_search.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -30,5 +31,8 @@ void NAVSTORE_vInstall(void) {
   T_NAV_NVRAM_vInit_Install(&NAV_NVRAM_vInit);
   T_NAV_NVRAM_vErase_Install(&NAV_NVRAM_vErase);
   T_NAV_vCopyRoute_Install(&T_NAV_TWR_vCopyRoute);
+  T_NAV_vCopyWaypoint_Install(&T_NAV_TWR_vCopyWaypoint);
+  T_NAV_vCopyWaypointName_Install(&T_NAV_TWR_vCopyWaypointName);
+  T_NAV_u8GetWaypointIcon_Install(&T_NAV_TWR_u8GetWaypointIcon);
   T_NAV_vMain_Install(&vNavTask);
 }

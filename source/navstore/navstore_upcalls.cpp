@@ -4,8 +4,13 @@
 #include "source/navstore/navstore_upcalls.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <atomic>
 
 #include "common/db_types.h"
+#include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/t_nav_twr.h"
 
@@ -57,4 +62,32 @@ L_UPCALL_DEFINE(void, T_NAV_NETWORK_vEditWaypoint, (U16 u16Id, U16 u16Count), (u
 L_UPCALL_DEFINE(void, T_NAV_NETWORK_vDeleteWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) { (void)u16Id; (void)u16Count; }
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedWaypoint, (U16 u16Id), (u16Id)) { (void)u16Id; }
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index), (u16Index)) { (void)u16Index; }
-L_UPCALL_DEFINE(U16, T_NAV_GROUP_DATA_nGetRootGroup, (void), ()) { return NAV_NONE_ID; }
+L_UPCALL_DEFINE(void, T_NAV_vUpdateCurrentRouteArray, (U16 u16Slot), (u16Slot)) { (void)u16Slot; }
+
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetNavUIRawNoteWithTimeout, (const char* pcText, U32 u32Countdown),
+                (pcText, u32Countdown)) {
+  (void)u32Countdown;
+  log_me("NAV note: %s", pcText != nullptr ? pcText : "");
+}
+L_UPCALL_DEFINE(U16, T_NAV_GROUP_u16CopyContentForAddLink, (BOOLEAN bDestinationLocked, U16 u16GroupId, U16 u16ItemId),
+                (bDestinationLocked, u16GroupId, u16ItemId)) {
+  (void)bDestinationLocked;
+  (void)u16GroupId;
+  return u16ItemId;
+}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vRefreshDirectory, (void), ()) {}
+
+L_UPCALL_DEFINE(void, U_KEELAR_vDeleteWptsSternixs,
+                (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs),
+                (u16WaypointCount, pu16Waypoints, u16SternixCount, pu16Sternixs)) {
+  (void)u16WaypointCount;
+  (void)u16SternixCount;
+  free(pu16Waypoints);
+  free(pu16Sternixs);
+}
+L_UPCALL_DEFINE(U64, U_KEELAR_COMMON_u64GenerateSternixUID, (void), ()) {
+  static std::atomic<U32> s_u32Counter{0};
+  const U64 now = (U64)time(nullptr);
+  const U64 low = ((now << 12) ^ (U64)s_u32Counter.fetch_add(1)) & 0x00000FFFFFFFFFFFull;
+  return low | ((U64)6 << 44);
+}

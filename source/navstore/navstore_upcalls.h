@@ -54,7 +54,29 @@ L_UPCALL_DECLARE(void, T_NAV_vForgetDeletedWaypoint, (U16 u16Id))
 // removes its last-saved-route menu. Default: nothing navigated.
 L_UPCALL_DECLARE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index))
 
-// ------------------------------------------------------------ group tree
-// The id of the root group. Default: no group tree yet, 0xFFFF (which names
-// no group, so removing links from it does nothing).
-L_UPCALL_DECLARE(U16, T_NAV_GROUP_DATA_nGetRootGroup, (void))
+// A store slot of table 0 is being cleared: the current route drops the
+// waypoint. Default: no current route, nothing to drop.
+L_UPCALL_DECLARE(void, T_NAV_vUpdateCurrentRouteArray, (U16 u16Slot))
+
+// ------------------------------------------------------------ waypoint manager and the group tree
+// Shows the text unchanged in the manager's popup note for u32Countdown
+// seconds. Default: no manager, the text goes to the trace.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetNavUIRawNoteWithTimeout, (const char* pcText, U32 u32Countdown))
+// The id to link into a group of the given share side: the item itself or
+// a copy of it on that side made by the manager in its editing modes
+// (0xFFFF when no copy could be made). Default: no manager, the item itself.
+L_UPCALL_DECLARE(U16, T_NAV_GROUP_u16CopyContentForAddLink,
+                 (BOOLEAN bDestinationLocked, U16 u16GroupId, U16 u16ItemId))
+// The manager re-enters its listing after the store changed. Default:
+// nothing listed.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vRefreshDirectory, (void))
+
+// ------------------------------------------------------------ trolling-motor autopilot link
+// Hands the lists of waypoint slots and recorded-track indexes to delete on
+// the autopilot to its task, which owns the heap blocks from then on (either
+// may be null with a count of 0). Default: no autopilot, the blocks are freed.
+L_UPCALL_DECLARE(void, U_KEELAR_vDeleteWptsSternixs,
+                 (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs))
+// A fresh unique id for a recorded track (bits 44-47 equal to 6). Default:
+// made from a counter and the time, bits 44-47 set to 6.
+L_UPCALL_DECLARE(U64, U_KEELAR_COMMON_u64GenerateSternixUID, (void))

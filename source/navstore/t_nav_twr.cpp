@@ -13,6 +13,8 @@
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_declutter.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/startup/startup_upcalls.h"
 
@@ -293,6 +295,8 @@ void T_NAV_vSaveRouteFromMMC(U16 u16Index, const ROUTE* pRoute, BOOLEAN) {
 
 void T_NAV_vInitTracksWaypointsRoutes(void) {
   NavLock lock;
+  T_NAV_TWR_vTemporarilyDisableScanForDuplicates(TRUE);
+  T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
   memset(s_TrackHeader, 0, sizeof s_TrackHeader);
   for (U16 t = 0; t < NAV_WAYPOINT_TABLES; ++t) {
     for (WAYPOINT& w : s_Waypoint[t]) w.u8Bits = 0;
@@ -323,12 +327,16 @@ void T_NAV_vInitTracksWaypointsRoutes(void) {
   for (U16 i = 0; i < NAV_STERNIXS; ++i) {
     STERNIX_HEADER& h = s_Sternix[i].tHeader;
     if (h.nCount == 0) continue;
+    log_me("Sternix%d : nCount: %x   Name: %.12s ", (int)i, (unsigned)h.nCount, h.sName);
+    ++sternixs;
     if (memchr(h.sName, '\0', sizeof h.sName) == nullptr) {
       h.sName[sizeof h.sName - 1] = '\0';
       h.u64UID = 0;
     }
-    log_me("Sternix%d : nCount: %x   Name: %s ", (int)i, (unsigned)h.nCount, h.sName);
-    ++sternixs;
+    if (h.u64UID == 0 || ((h.u64UID >> 44) & 0xF) != 6) {
+      h.u64UID = U_KEELAR_COMMON_u64GenerateSternixUID();
+      T_NAV_NVRAM_vSaveSternix(&s_Sternix[i], i, TRUE);
+    }
   }
   log_me("Number of Sternixs: %d", sternixs);
   log_me("%s", kPlus);
@@ -339,8 +347,9 @@ void T_NAV_vInitTracksWaypointsRoutes(void) {
 
   T_NAV_TWR_vHashWaypoints();
   T_NAV_TWR_vHashRoutes();
-  T_NAV_TWR_vStatisticWaypointStore(TRUE);
-  T_NAV_TWR_vStatisticRouteStore(TRUE);
+  T_NAV_GROUP_DATA_vInitGroups();
+  T_NAV_TWR_vTemporarilyDisableScanForDuplicates(FALSE);
+  T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
   int tracks = 0;
   for (const TRACK_HEADER& h : s_TrackHeader) tracks += h.u16Count != 0 ? 1 : 0;
   log_me("NAV: flash scan loaded %d waypoints (%d shared, %d locked), %d routes, %d tracks, %d recorded tracks",
@@ -387,6 +396,7 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN bFr
     ++(w.bWpNotShared() ? s_nNumberLockedWaypoints : s_nNumberSharedWaypoints);
   }
   T_NAV_vUpdateWaypointHashTableItem((U16)slot);
+  NAV_DECLUTTER_vWaypointAdded((U16)slot);
   return (U16)slot;
 }
 
@@ -493,6 +503,10 @@ BOOLEAN T_NAV_bDeleteWaypoint(U16 u16Id, BOOLEAN bOverridePointOfSale) {
     s_WaypointHashTable[u16Id] = 0;
     T_NAV_NVRAM_vDeleteWaypoint(u16Id, bOverridePointOfSale);
     deleted = TRUE;
+  } else if (w->u8Status() != WP_STATUS_TEMPORARY) {
+    // A group slot: its file goes too, or the next start would load it again.
+    s_WaypointHashTable[u16Id] = 0;
+    T_NAV_NVRAM_vDeleteWaypoint(u16Id, bOverridePointOfSale);
   }
   T_NAV_NETWORK_vDeleteWaypoint(u16Id, 1);
   T_NAV_vProcessWaypointDeletion(u16Id, TRUE);
@@ -527,6 +541,7 @@ void T_NAV_vProcessWaypointDeletion(U16 u16Id, BOOLEAN bUnlock) {
     if (s_nMaxUsedWaypointIndex[table] == slot + 1) s_nMaxUsedWaypointIndex[table] = slot;
     --s_nWaypointsUsed[table];
     T_NAV_vForgetDeletedWaypoint(u16Id);
+    NAV_DECLUTTER_vWaypointDeleted();
   }
   if (bUnlock) L_MUTEX_Unlock(RES_NAV_DATA);
 }
@@ -1302,3 +1317,174 @@ void T_NAV_TWR_vCopyRoute(U16 u16Index, ROUTE* pRoute) {
 
 BOOLEAN T_NAV_bStoreOldRoute(U16 u16Index) { return u16Index < NAV_ROUTES ? TRUE : FALSE; }
 ROUTE* T_NAV_pGetOldRoute(U16 u16Index) { return u16Index < NAV_ROUTES ? &s_RouteBackup[u16Index] : nullptr; }
+
+// ------------------------------------------------------------ group slots of table 0
+
+namespace {
+
+bool bIsGroupSlotStatus(U8 s) {
+  return s == WP_STATUS_GROUP_HEADER || s == WP_STATUS_GROUP_BODY || s == WP_STATUS_GROUP_TAKEN;
+}
+
+// The slot the group-slot allocation would take on that half, or -1.
+S32 s32FindGroupSlot(BOOLEAN bNotShared, BOOLEAN bMayCompact) {
+  const WAYPOINT* t = s_Waypoint[0];
+  if (s_bDisableShareLockSeperator) {
+    if (bNotShared) {
+      for (S32 i = NAV_WAYPOINTS - 2; i >= 1; --i)
+        if (t[i].u8Status() == WP_STATUS_FREE) return i;
+    } else {
+      for (S32 i = 1; i <= (S32)NAV_WAYPOINTS - 2; ++i)
+        if (t[i].u8Status() == WP_STATUS_FREE) return i;
+    }
+    return -1;
+  }
+  if (bMayCompact &&
+      (s_nSeperateWaypointIndex == s_nMaxShareWaypointIndex || s_nSeperateWaypointIndex == s_nMinLockWaypointIndex))
+    T_NAV_TWR_vStatisticWaypointStore(FALSE);
+  const S32 sep = s_nSeperateWaypointIndex;
+  if (sep != 0 && s_nMinLockWaypointIndex != 0 && (sep == s_nMaxShareWaypointIndex || sep == s_nMinLockWaypointIndex))
+    return -1;
+  S32 slot = -1;
+  if (bNotShared) {
+    for (S32 i = NAV_WAYPOINTS - 1; i >= sep && i >= 0; --i)
+      if (t[i].u8Status() == WP_STATUS_FREE) {
+        slot = i;
+        break;
+      }
+  } else {
+    for (S32 i = 0; i <= sep && i < (S32)NAV_WAYPOINTS; ++i)
+      if (t[i].u8Status() == WP_STATUS_FREE) {
+        slot = i;
+        break;
+      }
+  }
+  return slot == sep ? -1 : slot;
+}
+
+}  // namespace
+
+U16 T_NAV_nAllocGroupSlot(BOOLEAN bNotShared) {
+  NavLock lock;
+  const S32 slot = s32FindGroupSlot(bNotShared, TRUE);
+  if (slot < 0) return NAV_NONE_ID;
+  WAYPOINT& w = s_Waypoint[0][slot];
+  memset(&w, 0, sizeof w);
+  s_WaypointHashTable[slot] = 0;
+  w.vSetStatus(WP_STATUS_GROUP_TAKEN);
+  ++s_nWaypointsUsed[0];
+  if (s_nMaxUsedWaypointIndex[0] < slot + 1) s_nMaxUsedWaypointIndex[0] = slot + 1;
+  if (bNotShared) {
+    if (s_nMinLockWaypointIndex == 0 || s_nMinLockWaypointIndex > slot) s_nMinLockWaypointIndex = slot;
+  } else if (s_nMaxShareWaypointIndex < slot) {
+    s_nMaxShareWaypointIndex = slot;
+  }
+  if (!s_bDisableShareLockSeperator) {
+    s_nSeperateWaypointIndex = s_nSeperateWaypointIndex != 0 && s_nMinLockWaypointIndex != 0
+                                   ? (s_nMinLockWaypointIndex + s_nMaxShareWaypointIndex) / 2
+                                   : s_nMaxShareWaypointIndex;
+  }
+  return NAV_u16MakeGroupId((U16)slot);
+}
+
+BOOLEAN T_NAV_bThereIsMoreRoomForGroup(BOOLEAN bNotShared) {
+  NavLock lock;
+  return s32FindGroupSlot(bNotShared, TRUE) >= 0 ? TRUE : FALSE;
+}
+
+void T_NAV_vFreeGroupSlot(U16 u16GroupId) {
+  if (!NAV_bIsGroupId(u16GroupId)) return;
+  const U16 slot = NAV_u16GroupSlot(u16GroupId);
+  NavLock lock;
+  WAYPOINT& w = s_Waypoint[0][slot];
+  if (!bIsGroupSlotStatus(w.u8Status())) return;
+  memset(&w, 0, sizeof w);
+  s_WaypointHashTable[slot] = 0;
+  --s_nWaypointsUsed[0];
+  if (s_nMaxUsedWaypointIndex[0] == slot + 1) s_nMaxUsedWaypointIndex[0] = slot;
+  T_NAV_NVRAM_vDeleteWaypoint(slot, FALSE);
+}
+
+void T_NAV_vDeleteGpWpSlot(U16 u16Slot) {
+  if (u16Slot >= NAV_WAYPOINTS) return;
+  NavLock lock;
+  T_NAV_vUpdateCurrentRouteArray(u16Slot);
+  WAYPOINT& w = s_Waypoint[0][u16Slot];
+  memset(&w, 0, sizeof w);
+  s_WaypointHashTable[u16Slot] = T_NAV_TWR_u16HashWaypoint(&w);
+  T_NAV_NVRAM_vDeleteWaypoint(u16Slot, FALSE);
+}
+
+// ------------------------------------------------------------ saved and recorded tracks
+
+STERNIX_HEADER* T_NAV_pGetSternixHeader(U16 u16Index) {
+  return u16Index < NAV_STERNIXS ? &s_Sternix[u16Index].tHeader : nullptr;
+}
+
+void T_NAV_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale) {
+  if (u16Index >= NAV_TRACKS) return;
+  NavLock lock;
+  memset(&s_TrackHeader[u16Index], 0, sizeof s_TrackHeader[u16Index]);
+  T_NAV_NVRAM_vDeleteTrack(u16Index, bOverridePointOfSale);
+}
+
+BOOLEAN T_NAV_bDeleteSternix(U16 u16Index, BOOLEAN bOverridePointOfSale) {
+  if (u16Index >= NAV_STERNIXS) return FALSE;
+  NavLock lock;
+  const BOOLEAN used = s_Sternix[u16Index].tHeader.nCount != 0 ? TRUE : FALSE;
+  memset(&s_Sternix[u16Index], 0, sizeof s_Sternix[u16Index]);
+  T_NAV_NVRAM_vDeleteSternix(u16Index, bOverridePointOfSale);
+  return used;
+}
+
+// ------------------------------------------------------------ second pass, walkers, networked tables
+
+void T_NAV_TWR_vInitialScan(void) {
+  NavLock lock;
+  T_NAV_TWR_vScanForDuplicates();
+  T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+}
+
+void T_NAV_TWR_vInitWaypointTable(U16 u16Table) {
+  if (u16Table < 1 || u16Table >= NAV_WAYPOINT_TABLES) return;
+  NavLock lock;
+  for (WAYPOINT& w : s_Waypoint[u16Table]) w.vSetStatus(WP_STATUS_FREE);
+  s_nMaxUsedWaypointIndex[u16Table] = 0;
+  s_nWaypointsUsed[u16Table] = 0;
+}
+
+BOOLEAN T_NAV_bScanWaypoints(U16* pu16Id, WAYPOINT** ppWaypoint, BOOLEAN bOnlyRemote) {
+  if (pu16Id == nullptr) return FALSE;
+  U16 table = 0;
+  S32 slot = 0;
+  if ((*pu16Id & 0x0FFF) >= NAV_WAYPOINTS) {
+    table = bOnlyRemote ? 1 : 0;
+  } else {
+    table = NAV_u16WaypointTable(*pu16Id);
+    slot = (*pu16Id & 0x0FFF) + 1;
+  }
+  // A start in a table that holds nothing moves on like a step past its end.
+  while (table < NAV_WAYPOINT_TABLES && slot >= s_nMaxUsedWaypointIndex[table]) {
+    ++table;
+    slot = 0;
+  }
+  if (table >= NAV_WAYPOINT_TABLES) return FALSE;
+  *pu16Id = NAV_u16MakeWaypointId(table, (U16)slot);
+  if (ppWaypoint != nullptr) *ppWaypoint = &s_Waypoint[table][slot];
+  return TRUE;
+}
+
+BOOLEAN T_NAV_bScanRoutes(S32* ps32Index, ROUTE** ppRoute) {
+  if (ps32Index == nullptr) return FALSE;
+  const S32 next = *ps32Index + 1;
+  if (next < 0 || next >= (S32)NAV_ROUTES) return FALSE;
+  *ps32Index = next;
+  if (ppRoute != nullptr) *ppRoute = &s_Route[next];
+  return TRUE;
+}
+
+namespace {
+BOOLEAN s_bFlashHashCorrect = FALSE;
+}
+void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bCorrect) { s_bFlashHashCorrect = bCorrect; }
+BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void) { return s_bFlashHashCorrect; }

@@ -45,9 +45,17 @@ S32 s32Swid() {
   return H_DATABASE_bFetchS32(FCID("SWID"), &v) ? v : -1;
 }
 
+// The loading as at start, of a store without a group tree, which is then
+// taken out again: these cases look at the waypoint and route tables alone
+// (the group tree has tests of its own).
 void vReload() {
+  RemoveGroupFiles();
   L_MUTEX_LockWait(RES_NAV_DATA);
   T_NAV_vInitTracksWaypointsRoutes();
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s)
+    if (IsGroupStatus(T_NAV_TWR_pGetWaypoint(s)->u8Status())) T_NAV_vDeleteGpWpSlot(s);
+  T_NAV_TWR_vHashWaypoints();
+  T_NAV_TWR_vStatisticWaypointStore(TRUE);
   L_MUTEX_Unlock(RES_NAV_DATA);
 }
 
