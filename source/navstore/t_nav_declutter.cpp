@@ -63,7 +63,7 @@ bool bTakesPart(U16 id) {
 
 // Pixels per Mercator metre, 20 fractional bits: 2^(32 - scale).
 S64 s64PixelsPerMetre(S32 s32Scale) {
-  if (s32Scale >= 53) return 0;
+  if (s32Scale > 32) return 0;
   if (s32Scale < 2) return 0x7FFFFFFF;
   return (S64)1 << (32 - s32Scale);
 }
