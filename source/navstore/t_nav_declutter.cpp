@@ -252,7 +252,8 @@ void NAV_DECLUTTER_vBuild(S32 s32Scale, S32* ps32Table) {
 }
 
 void T_NAV_TWR_vDeclutterTable(DCLTR_TABLE eTable, FOURCHARID keyScale) {
-  NAV_DECLUTTER_vBuild(s32Scale(keyScale), eTable == DCLTR_TABLE_LEFT ? s_bDeclutterWaypointsLeft : s_bDeclutterWaypoints);
+  S32* table = eTable == DCLTR_TABLE_LEFT ? s_bDeclutterWaypointsLeft : s_bDeclutterWaypoints;
+  NAV_DECLUTTER_vBuild(s32Scale(keyScale), table);
 }
 
 void T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE eTable) {
@@ -274,12 +275,18 @@ void T_NAV_TWR_vDeclutterWaypointsAdd(U16 u16Id) {
   T_NAV_TWR_vSetDeclutterFlag(u16Id, 0, s32Scale(FCID("SNCL")), s_bDeclutterWaypointsLeft);
 }
 
-S32* T_NAV_TWR_pGetDeclutterWaypointTable(BOOLEAN bLeft) { return bLeft ? s_bDeclutterWaypointsLeft : s_bDeclutterWaypoints; }
+S32* T_NAV_TWR_pGetDeclutterWaypointTable(BOOLEAN bLeft) {
+  return bLeft ? s_bDeclutterWaypointsLeft : s_bDeclutterWaypoints;
+}
 
 // ------------------------------------------------------------ switches and the store's updates
 
-void T_NAV_TWR_vTemporarilyDisableScanForDuplicates(BOOLEAN bDisable) { s_bTemporarilyDisableScanForDuplicates = bDisable; }
-void T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(BOOLEAN bDisable) { s_bTemporarilyDisableDeclutterScan = bDisable; }
+void T_NAV_TWR_vTemporarilyDisableScanForDuplicates(BOOLEAN bDisable) {
+  s_bTemporarilyDisableScanForDuplicates = bDisable;
+}
+void T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(BOOLEAN bDisable) {
+  s_bTemporarilyDisableDeclutterScan = bDisable;
+}
 void T_NAV_TWR_vSetBulkChange(BOOLEAN bBulk) { s_bBulkChange = bBulk; }
 BOOLEAN T_NAV_TWR_bIsBulkChange(void) { return s_bBulkChange; }
 

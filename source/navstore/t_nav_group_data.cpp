@@ -1084,6 +1084,28 @@ BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLink(U16 u16RouteId, U16 u16WaypointId) {
   return FALSE;
 }
 
+void T_NAV_GROUP_DATA_vReplaceInAllGroups(U16 u16OldId, U16 u16NewId) {
+  if (u16OldId == NONE || u16OldId == u16NewId) return;
+  NavLock lock;
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    GROUP_SLOT* g = pSlotOf(T_NAV_TWR_pGetWaypoint(s));
+    if (!bIsBody(g)) continue;
+    bool changed = false;
+    GROUP_SLOT copy = *g;
+    for (U16& e : copy.tBody.u16Item)
+      if (e == u16OldId) {
+        e = u16NewId;
+        changed = true;
+      }
+    if (changed) (void)T_NAV_bSetGroupSlot(NAV_u16MakeGroupId(s), &copy);
+  }
+}
+
+void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine) {
+  (void)pcFile;
+  (void)nLine;
+}
+
 // ------------------------------------------------------------ start-up
 
 BOOLEAN T_NAV_GROUP_DATA_bScanForRootGroup(void) {
@@ -1127,7 +1149,8 @@ void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void) {
   const S32 maxShared = T_NAV_s16GetMaxShareWaypointIndex();
   const S32 minLocked = T_NAV_s16GetMinLockWaypointIndex();
   for (S32 s = 0; s <= maxShared && s < (S32)NAV_WAYPOINTS; ++s)
-    if (bIsWaypointStatus(T_NAV_TWR_pGetWaypoint((U16)s)->u8Status()) && !T_NAV_TWR_pGetWaypoint((U16)s)->bWpNotShared())
+    if (bIsWaypointStatus(T_NAV_TWR_pGetWaypoint((U16)s)->u8Status()) &&
+        !T_NAV_TWR_pGetWaypoint((U16)s)->bWpNotShared())
       list.push_back((U16)s);
   vFlush();
   for (S32 s = std::max<S32>(minLocked, 0); s < (S32)NAV_WAYPOINTS; ++s)
@@ -1297,7 +1320,9 @@ void vMarkGroup(U16 u16GroupId) {
   }
 }
 
-bool bSameWaypointBytes(U16 a, U16 b) { return memcmp(T_NAV_TWR_pGetWaypoint(a), T_NAV_TWR_pGetWaypoint(b), sizeof(WAYPOINT)) == 0; }
+bool bSameWaypointBytes(U16 a, U16 b) {
+  return memcmp(T_NAV_TWR_pGetWaypoint(a), T_NAV_TWR_pGetWaypoint(b), sizeof(WAYPOINT)) == 0;
+}
 bool bSlotUsedNotGroup(U16 s) {
   const U8 st = T_NAV_TWR_pGetWaypoint(s)->u8Status();
   return st != WP_STATUS_FREE && !bIsGroupStatus(st);
@@ -1322,18 +1347,23 @@ void vMergeDuplicates(void) {
   auto bSameRoute = [](S32 a, S32 b) {
     return memcmp(T_NAV_pGetRoute((U16)a), T_NAV_pGetRoute((U16)b), sizeof(ROUTE)) == 0;
   };
-  auto bUsed = [](S32 a) { return T_NAV_pGetRoute((U16)a)->nCount() != 0 || T_NAV_pGetRoute((U16)a)->u32DateTime != 0; };
+  auto bUsed = [](S32 a) {
+    return T_NAV_pGetRoute((U16)a)->nCount() != 0 || T_NAV_pGetRoute((U16)a)->u32DateTime != 0;
+  };
+  auto vMerge = [](BOOLEAN bLocked, S32 keep, S32 dup) {
+    (void)T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(bLocked, FALSE, (U16)keep, (U16)dup);
+  };
   const S32 maxSharedRoute = T_NAV_s16GetMaxShareRouteIndex();
   const S32 minLockedRoute = std::max<S32>(T_NAV_s16GetMinLockRouteIndex(), 0);
   for (S32 i = 0; i <= maxSharedRoute && i < (S32)NAV_ROUTES; ++i) {
     if (s_pu8Check[MARK_ROUTES + i] == 0) continue;
     for (S32 j = i + 1; j <= maxSharedRoute && j < (S32)NAV_ROUTES; ++j)
-      if (bUsed(j) && bSameRoute(i, j)) (void)T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(FALSE, FALSE, (U16)i, (U16)j);
+      if (bUsed(j) && bSameRoute(i, j)) vMerge(FALSE, i, j);
   }
   for (S32 i = NAV_ROUTES - 1; i >= minLockedRoute; --i) {
     if (s_pu8Check[MARK_ROUTES + i] == 0) continue;
     for (S32 j = i - 1; j >= minLockedRoute; --j)
-      if (bUsed(j) && bSameRoute(i, j)) (void)T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(TRUE, FALSE, (U16)i, (U16)j);
+      if (bUsed(j) && bSameRoute(i, j)) vMerge(TRUE, i, j);
   }
 }
 
@@ -1348,7 +1378,8 @@ void vSweep(void) {
   if (!H_DATABASE_bFetchBoolean(FCID("IPUF"), &ipuf)) ipuf = FALSE;
   for (U16 i = 0; i < NAV_ROUTES; ++i) {
     const ROUTE* r = T_NAV_pGetRoute(i);
-    if (s_pu8Check[MARK_ROUTES + i] == 0 && (r->nCount() != 0 || r->u32DateTime != 0)) (void)T_NAV_bDeleteRoute(i, FALSE);
+    if (s_pu8Check[MARK_ROUTES + i] == 0 && (r->nCount() != 0 || r->u32DateTime != 0))
+      (void)T_NAV_bDeleteRoute(i, FALSE);
   }
   for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
     const U8 st = T_NAV_TWR_pGetWaypoint(s)->u8Status();

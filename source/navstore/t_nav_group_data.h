@@ -135,6 +135,12 @@ enum COMPARE_STYLE {
 // 0xFFFF when none. No lock of its own.
 U16 T_NAV_u16FindInGroup(COMPARE_STYLE eStyle, const void* pRecord, U16 u16GroupId);
 
+// Every link equal to the old id, in every body of table 0, becomes the
+// new id (an item moved to another slot).
+void T_NAV_GROUP_DATA_vReplaceInAllGroups(U16 u16OldId, U16 u16NewId);
+// The hook for a damaged group or store structure: nothing.
+void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine);
+
 // ------------------------------------------------------------ start-up and collection
 
 // The unit number, CGRP, the root (found, or built with everything of a

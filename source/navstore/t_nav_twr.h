@@ -140,9 +140,25 @@ const U16* T_NAV_TWR_pu16GetWaypointsHash(void);
 
 // ------------------------------------------------------------ share and lock space
 
-// Recomputes the waypoint (route) bookkeeping from the table.
+// Recomputes the waypoint (route) bookkeeping from the table; without
+// bStatisticsOnly it first compacts the table when the gap between the
+// shared and the locked part is 9 slots (2 routes) or less, moving items
+// across to free slots; routes and group links follow moved waypoints.
 void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bStatisticsOnly);
 void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bStatisticsOnly);
+// Moves a waypoint to the free slot of its part farthest from the other
+// part: its new slot, or 0xFFFF.
+U16 T_NAV_u16MoveWaypoint(U16 u16Id);
+U16 T_NAV_u16MoveRoute(U16 u16Index);
+// Copies a route's waypoints of the other side to the route's side and
+// stores it at the new index (at the old one for 0xFFFF when one changed).
+BOOLEAN T_NAV_bProcessRouteWaypoints(U16 u16OldIndex, U16 u16NewIndex);
+// The room check without the margin; the caller holds RES_NAV_DATA, which
+// is released once when the answer is FALSE.
+BOOLEAN T_NAV_bThereIsMoreRoomForWP(BOOLEAN bNotShared);
+// Locks a shared item in place.
+void T_NAV_vLockWaypoint(U16 u16Id, BOOLEAN bUpdateStorage);
+void T_NAV_vLockRoute(U16 u16Index, BOOLEAN bUpdateStorage);
 // A free route slot on the requested side (caller holds RES_NAV_DATA), or
 // 0xFFFF; updates the route bookkeeping.
 U16 T_NAV_u16FindAvailableRoute(BOOLEAN bNotShared);

@@ -204,7 +204,8 @@ void T_NAV_vGetSortedWaypoints(U32 eOrder, U16* pu16Count, U16* pu16List, BOOLEA
   U16 mob = 0;
   for (U16 t = 0; t < tables; ++t)
     for (U16 s = 0; s < NAV_WAYPOINTS; ++s)
-      if (T_NAV_TWR_pGetNetworkWaypoint(s, t)->u8Status() == WP_STATUS_MOB) pu16List[mob++] = NAV_u16MakeWaypointId(t, s);
+      if (T_NAV_TWR_pGetNetworkWaypoint(s, t)->u8Status() == WP_STATUS_MOB)
+        pu16List[mob++] = NAV_u16MakeWaypointId(t, s);
   U16 n = mob;
   for (U16 t = 0; t < tables; ++t)
     for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {

@@ -79,7 +79,7 @@ TEST_F(Scan, AFolderWrittenByHandLoadsWithCountsHashesCounterAndRoot) {
   Write(Dir("wpts") + "/6", Item(2, 3, 6, Waypoint(0x41, 2, 150, 71, 1100, 2100, "HIDDEN")));
   Write(Dir("wpts") + "/2990", Item(2, 3, 2990, Waypoint(0x83, 30, 0, 72, 1200, 2200, "MOB 12:00")));
   Write(Dir("wpts") + "/7", Item(2, 3, 7, Waypoint(0x02, 2, 0, 73, 1300, 2300, "STALE")));
-  Write(Dir("routes") + "/2", Item(3, 3, 2, Route(0x80000002u, 80, "LOCKEDRT", {4, 6})));
+  Write(Dir("routes") + "/2", Item(3, 3, 2, Route(0x00000002u, 80, "SHAREDRT", {4, 6})));
   Write(Dir("routes") + "/3", Item(3, 3, 3, Route(0x40000000u, 0, "EMPTY", {})));
   // A recorded track with a 12-character name and no id; another with a good id.
   std::vector<U8> sx(3072, 0);
