@@ -9,13 +9,6 @@ bool depthUnitLayer(UCHAR code) {
          (code >= 180 && code <= 183);
 }
 
-// The record at the cursor's address, when it lies within the file.
-bool readHeader(RECORDCONTEXT2* rc, U32 size) {
-  if ((U64)rc->sChartContext.Address + 3 > size) return false;
-  GetRecordTypeAndLength(rc);
-  return CH2_bRecordFits(rc);
-}
-
 }  // namespace
 
 U32 ch2_GetLayer(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, UINT32 index) {
@@ -27,14 +20,13 @@ U32 ch2_GetLayer(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, UINT32 index) {
     mc->usCurrentLayerNumber++;
   }
   RECORDCONTEXT2* rc = &mc->sRecordContext;
-  const U32 size = U_CHART_CACHE_u32GetFileSize(rc->sChartContext.ChartId);
   // A chain that loops is found as in FindRecord (Brent).
   UINT32 mark = mc->ulAddrOfTheNextMapLayerRec;
   U32 power = 1, steps = 0;
   for (;;) {
     rc->sChartContext.Address = mc->ulAddrOfTheNextMapLayerRec;
     rc->sChartContext.ReadingType = 2;
-    if (!readHeader(rc, size)) return CH2_NO_MORE_LAYERS;
+    if (CH2_s32ReadRecordInFile(rc) < 0) return CH2_NO_MORE_LAYERS;
     const SINT type = rc->usRecordType & 0x3F;
     CHARTCONTEXT2* cc = &rc->sChartContext;
     UINT32 next;
@@ -90,10 +82,9 @@ U32 ch2_CountLayers(MAPCONTEXT2* mc) {
   mc->usCurrentLayerNumber = 0;
   for (auto& d : mc->slDepthValuesList) d = 0x7FFFFFFE;
   RECORDCONTEXT2* rc = &mc->sRecordContext;
-  const U32 size = U_CHART_CACHE_u32GetFileSize(rc->sChartContext.ChartId);
   rc->sChartContext.Address = mc->sMapHeader.ulAddrOfTheFirstMapLayerRec;
   rc->sChartContext.ReadingType = 2;
-  if (!readHeader(rc, size)) return CH2_NO_MORE_LAYERS;
+  if (CH2_s32ReadRecordInFile(rc) < 0) return CH2_NO_MORE_LAYERS;
   SINT type = rc->usRecordType & 0x3F;
   if (type == 0) return CH2_NO_MORE_LAYERS;
   bool pushed = false;
@@ -123,7 +114,7 @@ U32 ch2_CountLayers(MAPCONTEXT2* mc) {
       }
     }
     rc->sChartContext.Address = rc->ulNextRecordAddress;
-    if (rc->ulNextRecordAddress < rc->ulRecordAddress || !readHeader(rc, size)) break;
+    if (rc->ulNextRecordAddress < rc->ulRecordAddress || CH2_s32ReadRecordInFile(rc) < 0) break;
     type = rc->usRecordType & 0x3F;
   }
   return CH2_OK;

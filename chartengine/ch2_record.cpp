@@ -58,6 +58,12 @@ SINT GetRecordTypeAndLength(RECORDCONTEXT2* rc) {
   return rc->usRecordType & 0x3F;
 }
 
+SINT CH2_s32ReadRecordInFile(RECORDCONTEXT2* rc) {
+  if ((U64)rc->sChartContext.Address + 3 > U_CHART_CACHE_u32GetFileSize(rc->sChartContext.ChartId)) return -1;
+  const SINT type = GetRecordTypeAndLength(rc);
+  return CH2_bRecordFits(rc) ? type : -1;
+}
+
 SINT GetNextRecordTypeAndLength(RECORDCONTEXT2* rc) {
   rc->sChartContext.Address = rc->ulNextRecordAddress;
   return GetRecordTypeAndLength(rc);

@@ -31,6 +31,9 @@ SINT GetNextRecordTypeAndLength(RECORDCONTEXT2* rc);
 SINT FindRecord(RECORDCONTEXT2* rc, SINT type);
 // TRUE when the record's body lies within its file.
 bool CH2_bRecordFits(const RECORDCONTEXT2* rc);
+// The record at the cursor's address (the cursor at its body) when its
+// header and body lie within the file; -1 when they do not.
+SINT CH2_s32ReadRecordInFile(RECORDCONTEXT2* rc);
 
 U32 ch2_ChartPresence(SINT chartId);
 U32 ch2_GetMapDirectoryCount(const CHARTCONFIG2* cfg, SINT* count);

@@ -29,7 +29,7 @@ constexpr U32 CH2_ZERO_DIVISOR = 0x810Bu;
 constexpr U32 CH2_BAD_STEP = 0x810Eu;
 constexpr U32 CH2_NO_MAP = 0x810Fu;
 // A record, count or length read from the card that does not fit its file.
-constexpr U32 CH2_CORRUPT = 0x8120u;
+constexpr U32 CH2_CORRUPT = 0x8123u;
 
 inline bool CH2_bIsError(U32 status) { return status < 0x10000000u; }
 inline bool CH2_bIsWarning(U32 status) { return status >= 0x10000000u && status <= 0x1FFFFFFFu; }

@@ -137,7 +137,10 @@ bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEX
 
 }  // namespace
 
-U32 ch2_GetVector(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc, MAPDATA2* out) {
+namespace {
+
+U32 getVector(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc, MAPDATA2* out,
+              bool second) {
   out->iCount = 0;
   const SINT s = mc->sChartView.iScaling;
   // The division tables of the scaled decoding end at 6; the overzoom
@@ -151,7 +154,23 @@ U32 ch2_GetVector(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTO
       cc->ReadingType = 3;
       UINT32 count;
       const UCHAR w = fc->ucLengthWidth;
-      count = w == 1 ? (UINT32)ch2_ReadByte(cc) : w == 2 ? (UINT32)ch2_ReadWord(cc) : ch2_ReadLong(cc);
+      auto readCount = [&] {
+        return w == 1 ? (UINT32)ch2_ReadByte(cc) : w == 2 ? (UINT32)ch2_ReadWord(cc) : ch2_ReadLong(cc);
+      };
+      if ((U64)cc->Address + w > fc->ulEndOfRecord) {
+        count = 0;
+      } else {
+        count = readCount();
+        // The second list follows the first one's references.
+        if (second) {
+          const U64 next = (U64)cc->Address + (U64)count * 4;
+          count = 0;
+          if (next + w <= fc->ulEndOfRecord) {
+            cc->Address = (UINT32)next;
+            count = readCount();
+          }
+        }
+      }
       // The references must lie within the record.
       if ((U64)cc->Address + (U64)count * 4 > fc->ulEndOfRecord) count = 0;
       vc->ulCOORDSPointerCounter = 0;
@@ -209,4 +228,15 @@ record_done:
   lc->usCurrentState = LAYERSTATE_BUFFER_RETURNED2;
   CHARTCONTEXT2 peek{cc->ChartId, vc->ulAddressOfNextCOORDS, 3};
   return (ch2_ReadLong(&peek) & 0x80000000u) ? CH2_OK : CH2_PIECE_CONTINUES;
+}
+
+}  // namespace
+
+U32 ch2_GetVector(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc, MAPDATA2* out) {
+  return getVector(mc, lc, fc, vc, out, false);
+}
+
+U32 ch2_GetVectorForBridge(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc,
+                           MAPDATA2* out) {
+  return getVector(mc, lc, fc, vc, out, true);
 }

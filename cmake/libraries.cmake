@@ -27,6 +27,10 @@
 #                    tasks read through
 #   tessix_chartengine chartengine: the vector chart engine (11): drawing
 #                    context, raster primitives, fonts, card records
+#   tessix_lakechart lakechart: the lake-chart library (13): its private
+#                    heap, card files, compressed tiles, depth colours and
+#                    turned pictures; no task, called by the chart view and
+#                    the navigation above it
 #   tessix_navstore  source/navstore: the navigation data store (8): item
 #                    tables and ids, flash files, waypoint and route stores
 #   tessix_serial    source/serial: serial NMEA, GPS, AIS and serial services (9)
@@ -45,6 +49,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # The GPU: EGL and OpenGL ES 2.0 (Mesa on this machine).
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
+# Lake-chart tiles are LZO1X streams (Debian liblzo2-dev).
+find_library(LZO2_LIBRARY lzo2 REQUIRED)
 
 # Every .cpp/.c file of the folders belongs to the library.
 function(tessix_library name)
@@ -82,16 +88,16 @@ tessix_library(tessix_sonar DIRS source/sonar LINK tessix_startup)
 tessix_library(tessix_history DIRS source/history LINK tessix_sonar)
 tessix_library(tessix_chartcache DIRS source/chartcache LINK tessix_history)
 tessix_library(tessix_chartengine DIRS chartengine LINK tessix_chartcache)
-tessix_library(tessix_navstore DIRS source/navstore LINK tessix_chartengine)
+tessix_library(tessix_lakechart DIRS lakechart LINK tessix_chartengine ${LZO2_LIBRARY})
+tessix_library(tessix_navstore DIRS source/navstore LINK tessix_lakechart)
 tessix_library(tessix_serial DIRS source/serial LINK tessix_navstore)
 tessix_library(tessix_nav DIRS source/nav LINK tessix_serial)
 tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_nav)
 # Later subsystems' folders, built once they hold modules.
-tessix_library(tessix_lakechart DIRS lakechart LINK tessix_core)
 tessix_library(tessix_imagery DIRS imagery LINK tessix_core)
 tessix_library(tessix_html DIRS html LINK tessix_sonar)
 
 # The whole unit, as the program links it.
 add_library(tessix_program INTERFACE)
 target_link_libraries(tessix_program INTERFACE
-  tessix_html tessix_imagery tessix_lakechart tessix_unitnet tessix_nav tessix_serial tessix_navstore tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)
+  tessix_html tessix_imagery tessix_unitnet tessix_nav tessix_serial tessix_navstore tessix_lakechart tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)

@@ -13,8 +13,8 @@ import os, re, subprocess, sys
 
 ORDER = ["tessix_platform", "tessix_slp", "tessix_lsvc", "tessix_common", "tessix_data", "tessix_core",
          "tessix_navcalc", "tessix_graphics", "tessix_ui", "tessix_startup", "tessix_sonar", "tessix_history",
-         "tessix_chartcache", "tessix_chartengine", "tessix_navstore", "tessix_serial", "tessix_nav", "tessix_unitnet",
-         "tessix_lakechart", "tessix_imagery", "tessix_html"]
+         "tessix_chartcache", "tessix_chartengine", "tessix_lakechart", "tessix_navstore", "tessix_serial", "tessix_nav", "tessix_unitnet",
+         "tessix_imagery", "tessix_html"]
 
 
 # The folders of each library (cmake/libraries.cmake).

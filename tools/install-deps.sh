@@ -10,6 +10,7 @@ pkgs=(
   fonts-dejavu-core fonts-liberation fonts-liberation2 coreutils xxd python3 binutils
   tcpdump tshark
   proj-bin libproj-dev geographiclib-tools libgeographiclib-dev
+  liblzo2-dev imagemagick
   gpsd gpsd-clients gpsd-tools socat
 )
 missing=()

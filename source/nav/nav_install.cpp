@@ -2,4 +2,25 @@
 // subsystems below it.
 #include "source/nav/nav_install.h"
 
-void NAV_vInstall(void) {}
+#include "lsvc/lsvc_upcalls.h"
+#include "source/history/history_upcalls.h"
+#include "source/nav/t_nav.h"
+#include "source/nav/t_nav_alarm.h"
+#include "source/nav/t_nav_points.h"
+#include "source/startup/startup_upcalls.h"
+#include "source/ui/ui_upcalls.h"
+
+namespace {
+
+void vCursorDistAndBearing(POINT boat, POINT cursor) { T_NAV_vUpdateCursorDistAndBearing(&boat, &cursor); }
+
+}  // namespace
+
+void NAV_vInstall(void) {
+  T_NAV_vSetNavUINote_Install(&NAV_ALARM_vSetNavUINote);
+  T_NAV_vSetNavUINoteWithTimeout_Install(&NAV_ALARM_vSetNavUINoteWithTimeout);
+  T_NAV_ALARM_vSetNavUIRawNote_Install(&NAV_ALARM_vSetNavUIRawNote);
+  T_NAV_vUpdateCursorDistAndBearing_Install(&vCursorDistAndBearing);
+  T_NAV_vMain_Install(&T_NAV_vTask);
+  T_NAV_bGPSDetected_Install(&T_NAV_bGPSDetectedFlag);
+}

@@ -14,15 +14,6 @@ namespace {
 
 const WAYPOINT* pGetWaypoint(U16 u16Id) { return T_NAV_TWR_pGetWaypoint(u16Id); }
 
-// The navigation task's start as far as the store goes: the store is loaded
-// from flash once, then the task serves its mailbox as a placeholder.
-void vNavTask(void) {
-  L_MUTEX_LockWait(RES_NAV_DATA);
-  T_NAV_vInitTracksWaypointsRoutes();
-  L_MUTEX_Unlock(RES_NAV_DATA);
-  L_TASK_vServePlaceholder({M_NAV}, {SEMA_KEYBOARD_LONG_GOTO});
-}
-
 }  // namespace
 
 void NAVSTORE_vInstall(void) {
@@ -34,5 +25,4 @@ void NAVSTORE_vInstall(void) {
   T_NAV_vCopyWaypoint_Install(&T_NAV_TWR_vCopyWaypoint);
   T_NAV_vCopyWaypointName_Install(&T_NAV_TWR_vCopyWaypointName);
   T_NAV_u8GetWaypointIcon_Install(&T_NAV_TWR_u8GetWaypointIcon);
-  T_NAV_vMain_Install(&vNavTask);
 }

@@ -60,8 +60,8 @@ L_UPCALL_DECLARE(BOOLEAN, INLINETEST_bTestPing,
                   U16* pu16Signal, U16* pu16Noise, U32* pu32SampleUs))
 
 // ------------------------------------------------------------ navigation notes
-// Shows the text (up to 255 characters) as a navigation note. Default: a
-// trace line with the text.
+// Shows the text (up to 254 characters) as a navigation note. Default: no
+// navigation note slot, nothing shown.
 L_UPCALL_DECLARE(void, T_NAV_ALARM_vSetNavUIRawNote, (const char* pcText))
 
 // ------------------------------------------------------------ sonar history

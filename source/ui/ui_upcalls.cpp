@@ -9,12 +9,6 @@
 
 #include "lsvc/lsvc.h"
 
-namespace {
-
-const char* pcEnglish(DB_TEXT_RECORD pText) { return pText != nullptr && pText[0] != nullptr ? pText[0] : ""; }
-
-}  // namespace
-
 // A default that runs often traces only its first call.
 #define TRACE_ONCE(...)                                 \
   do {                                                  \
@@ -36,14 +30,17 @@ L_UPCALL_DEFINE(void, T_NAV_vGoToWaypointInMenu, (void), ()) { log_me("menu: go-
 L_UPCALL_DEFINE(void, T_NAV_vSetNavUINote,
                 (DB_TEXT_RECORD pText, const char* pcParameter, BOOLEAN bParameterIsWaypointName),
                 (pText, pcParameter, bParameterIsWaypointName)) {
-  T_NAV_vSetNavUINoteWithTimeout(pText, pcParameter, 5, bParameterIsWaypointName);
+  (void)pText;
+  (void)pcParameter;
+  (void)bParameterIsWaypointName;
 }
 L_UPCALL_DEFINE(void, T_NAV_vSetNavUINoteWithTimeout,
                 (DB_TEXT_RECORD pText, const char* pcParameter, U32 u32Seconds, BOOLEAN bParameterIsWaypointName),
                 (pText, pcParameter, u32Seconds, bParameterIsWaypointName)) {
+  (void)pText;
+  (void)pcParameter;
+  (void)u32Seconds;
   (void)bParameterIsWaypointName;
-  log_me("note (%us): %s%s%s", (unsigned)u32Seconds, pcEnglish(pText), pcParameter != nullptr ? " " : "",
-         pcParameter != nullptr ? pcParameter : "");
 }
 
 // ------------------------------------------------------------ navigation data store

@@ -28,7 +28,7 @@ L_UPCALL_DECLARE(void, U_CHART_GENERIC_vSetPOSMode, (BOOLEAN bOn))
 // Default: traces.
 L_UPCALL_DECLARE(void, T_NAV_vGoToWaypointInMenu, (void))
 // Shows a note (its "{...}" placeholder replaced by pcParameter) for 5 s, or
-// for u32Seconds. Default: traces the note.
+// for u32Seconds. Default: no navigation note slot, nothing shown.
 L_UPCALL_DECLARE(void, T_NAV_vSetNavUINote,
                  (DB_TEXT_RECORD pText, const char* pcParameter, BOOLEAN bParameterIsWaypointName))
 L_UPCALL_DECLARE(void, T_NAV_vSetNavUINoteWithTimeout,

@@ -34,6 +34,9 @@ class CardImage {
   // A file that starts with its identification record (type 1), whose body
   // holds the magic at address 4.
   CardImage() { Record(1, Bytes().u8(0).u32(kMagic)); }
+  // A file without that record (the caller puts its magic at address 4).
+  struct Empty {};
+  explicit CardImage(Empty) {}
 
   uint32_t Here() const { return (uint32_t)bytes_.size(); }
 
@@ -87,5 +90,24 @@ struct MapHeaderFields {
     return b;
   }
 };
+
+// The body of a layer record: code, description, first feature, spatial
+// data, limits, then the attribute masks of the object types it holds.
+struct LayerMask {
+  uint8_t objectType;
+  uint32_t mask1, mask2;
+};
+inline Bytes LayerBody(uint8_t code, uint16_t description, uint32_t firstFeature, int32_t lower, int32_t upper,
+                       const std::vector<LayerMask>& masks = {}) {
+  Bytes b;
+  b.u8(code).u16(description).u32(firstFeature).u32(0).s32(lower).s32(upper);
+  for (const LayerMask& m : masks) b.u8(m.objectType).u32(m.mask1).u32(m.mask2);
+  return b;
+}
+
+// A number of the width of a record's length field (0 U8, 1 U16, 2 U32).
+inline Bytes& Count(Bytes& b, int width, uint32_t n) {
+  return width == 0 ? b.u8(n) : width == 1 ? b.u16(n) : b.u32(n);
+}
 
 }  // namespace chartcard

@@ -1,0 +1,366 @@
+// Small lake-chart card folders for the tests and the host run: the setup,
+// grid definition and parameter files, the lake list, the depth-symbol list,
+// the sub-file tables and tile files with a two-level index, each tile a
+// bitmap (header, palette of depth codes, pixels from south to north),
+// run-length coded and then LZO1X-compressed. A synthetic lake: a bowl 40
+// units deep at most, an island in its north-east, a road with overlay
+// entries, a strip of standard-resolution and high-definition area markers.
+#pragma once
+
+#include <lzo/lzo1x.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lakecard {
+
+using Bytes = std::vector<uint8_t>;
+
+// Removes the folder when the program ends.
+inline void RemoveAtExit(const std::string& folder) {
+  static const std::string* const kept = new std::string(folder);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(*kept, ignored);
+  });
+}
+
+inline void Put32(Bytes& b, int32_t v) {
+  for (int i = 0; i < 4; i++) b.push_back((uint8_t)((uint32_t)v >> (8 * i)));
+}
+inline void Put16(Bytes& b, int16_t v) {
+  b.push_back((uint8_t)v);
+  b.push_back((uint8_t)((uint16_t)v >> 8));
+}
+inline void PutF64(Bytes& b, double d) {
+  uint64_t v;
+  std::memcpy(&v, &d, 8);
+  for (int i = 0; i < 8; i++) b.push_back((uint8_t)(v >> (8 * i)));
+}
+
+// Run-length stream: positive count c then c literal bytes, negative -n
+// then one byte repeated n times.
+inline Bytes RunLength(const Bytes& in) {
+  Bytes out;
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t run = 1;
+    while (i + run < in.size() && run < 128 && in[i + run] == in[i]) run++;
+    if (run >= 3) {
+      out.push_back((uint8_t)(int8_t)-(int)run);
+      out.push_back(in[i]);
+      i += run;
+      continue;
+    }
+    size_t start = i, n = 0;
+    while (i < in.size() && n < 127) {
+      if (i + 2 < in.size() && in[i] == in[i + 1] && in[i] == in[i + 2]) break;
+      i++;
+      n++;
+    }
+    out.push_back((uint8_t)n);
+    out.insert(out.end(), in.begin() + start, in.begin() + start + n);
+  }
+  return out;
+}
+
+inline Bytes Lzo(const Bytes& in) {
+  static bool ready = lzo_init() == LZO_E_OK;
+  (void)ready;
+  Bytes out(in.size() + in.size() / 16 + 64 + 3);
+  std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
+  lzo_uint got = out.size();
+  lzo1x_1_compress(in.data(), in.size(), out.data(), &got, work.data());
+  out.resize(got);
+  return out;
+}
+
+// Tile palette entries (blue, green, red, reserved).
+struct Entry {
+  uint8_t b, g, r, x;
+};
+constexpr int kMinSym = 100;
+// Depth code c as a palette entry; hd: high-definition data.
+inline Entry CodeEntry(int code, bool hd) {
+  const int v = code + 32768;
+  return Entry{(uint8_t)(hd ? 255 : 254), (uint8_t)(v >> 8), (uint8_t)(v & 0xFF), 0};
+}
+
+// The depth-symbol table: codes 100.. bands [4i, 4i+4] for i 0..9, then
+// contours at 2, 4, ..., 38.
+inline std::vector<std::pair<int16_t, int16_t>> Symbols() {
+  std::vector<std::pair<int16_t, int16_t>> s;
+  for (int i = 0; i < 10; i++) s.push_back({(int16_t)(4 * i), (int16_t)(4 * i + 4)});
+  for (int i = 1; i <= 19; i++) s.push_back({(int16_t)(2 * i), 0});
+  return s;
+}
+inline int BandCode(int i) { return kMinSym + i; }
+inline int ContourCode(int depth) { return kMinSym + 10 + depth / 2 - 1; }
+
+// Palette indexes of the synthetic tiles: land, road, the two area
+// markers, white, ten bands from kBand0, nineteen contours from kContour0.
+enum : uint8_t { kLand = 0, kRoad = 1, kStdArea = 2, kHdArea = 3, kWhite = 4, kBand0 = 5, kContour0 = 15 };
+
+inline std::vector<Entry> LakePalette() {
+  std::vector<Entry> p(256, Entry{0, 0, 0, 0});
+  p[kLand] = Entry{150, 200, 215, 0};     // khaki land
+  p[kRoad] = Entry{40, 40, 200, 1};       // a road, keyed during overlays
+  p[kStdArea] = Entry{240, 240, 0, 0};    // standard-resolution area marker
+  p[kHdArea] = Entry{251, 128, 0, 0};     // high-definition area marker
+  p[kWhite] = Entry{255, 255, 255, 0};    // white, no depth
+  for (int i = 0; i < 10; i++) {
+    const Entry e = CodeEntry(BandCode(i), true);
+    p[kBand0 + i] = e;
+  }
+  for (int d = 2; d <= 38; d += 2) p[kContour0 + d / 2 - 1] = CodeEntry(ContourCode(d), true);
+  return p;
+}
+
+struct Lake {
+  double cx = 461600, cy = 5149700;  // UTM zone 15, near 46.5 N 93.5 W
+  double radius = 700;
+  double depth(double x, double y) const {
+    const double dx = x - cx, dy = (y - cy) * 1.3;  // taller than wide
+    double r2 = (dx * dx + dy * dy) / (radius * radius);
+    // An island in the north-east.
+    const double ix = x - (cx + 260), iy = y - (cy + 200);
+    if (ix * ix + iy * iy < 90 * 90) return -1;
+    return r2 >= 1 ? -1 : 40 * (1 - r2);
+  }
+  // Index of a world point.
+  uint8_t index(double x, double y, double metresPerPixel) const {
+    if (std::fabs(y - (cy - 650)) < 1.5 * metresPerPixel && x > cx - 900 && x < cx + 200) return kRoad;
+    if (x > cx + 780 && x < cx + 860) return y > cy ? kHdArea : kStdArea;
+    const double d = depth(x, y);
+    if (d < 0) return x < cx - 850 ? kWhite : kLand;
+    // A contour where a neighbour one pixel east or north lies across a
+    // multiple of 2.
+    const int step = (int)(d / 2);
+    const double de = depth(x + metresPerPixel, y), dn = depth(x, y + metresPerPixel);
+    for (double n : {de, dn}) {
+      if (n >= 0 && (int)(n / 2) != step) {
+        const int level = 2 * std::max(step, (int)(n / 2));
+        if (level >= 2 && level <= 38) return (uint8_t)(kContour0 + level / 2 - 1);
+      }
+    }
+    return (uint8_t)(kBand0 + std::min((int)(d / 4), 9));
+  }
+};
+
+struct GridSpec {
+  int32_t id;
+  int32_t minX, minY, tileMetres, cols, rows;
+  int pixels;  // tile side in pixels
+  double metresPerPixel() const { return (double)tileMetres / pixels; }
+};
+
+// The tile bitmap: 54-byte header, 1024-byte palette, pixels south to north.
+inline Bytes TileBitmap(const GridSpec& g, int32_t id, const Lake& lake, const std::vector<Entry>& palette) {
+  Bytes b(54, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  for (const Entry& e : palette) b.insert(b.end(), {e.b, e.g, e.r, e.x});
+  const double x0 = g.minX + (double)(id % g.cols) * g.tileMetres, y0 = g.minY + (double)(id / g.cols) * g.tileMetres;
+  const double m = g.metresPerPixel();
+  for (int py = 0; py < g.pixels; py++)
+    for (int px = 0; px < g.pixels; px++) b.push_back(lake.index(x0 + (px + 0.5) * m, y0 + (py + 0.5) * m, m));
+  return b;
+}
+
+inline Bytes Compress(const Bytes& bitmap) { return Lzo(RunLength(bitmap)); }
+
+// A tile file: the records in ascending id order ending with a negative
+// length, the second index level, the root block, the trailer.
+inline Bytes TileFile(int w, int h, const std::map<int32_t, Bytes>& records, int k = 0) {
+  const int n = (int)records.size();
+  if (k == 0) {
+    k = 2;
+    while (k * k < n) k++;
+  }
+  Bytes f;
+  std::vector<std::pair<int32_t, int32_t>> at;
+  for (const auto& [id, data] : records) {
+    at.push_back({id, (int32_t)f.size()});
+    Put32(f, id);
+    Put32(f, (int32_t)data.size());
+    f.insert(f.end(), data.begin(), data.end());
+  }
+  Put32(f, 0x7FFFFFFF);
+  Put32(f, -1);
+  std::vector<std::pair<int32_t, int32_t>> blocks;
+  for (int i = 0; i < n; i += k) {
+    blocks.push_back({at[i].first, (int32_t)f.size()});
+    for (int j = 0; j <= k; j++) {
+      if (i + j < n && j < k) {
+        Put32(f, at[i + j].first);
+        Put32(f, at[i + j].second);
+      } else {
+        Put32(f, 0x7FFFFFFF);
+        Put32(f, -1);  // an empty entry
+      }
+    }
+  }
+  const int32_t root = (int32_t)f.size();
+  for (int j = 0; j <= k; j++) {
+    if (j < (int)blocks.size() && j < k) {
+      Put32(f, blocks[j].first);
+      Put32(f, blocks[j].second);
+    } else {
+      Put32(f, 0x7FFFFFFF);
+      Put32(f, -1);
+    }
+  }
+  for (int32_t v : {w, h, k, 2, root, 0}) Put32(f, v);
+  return f;
+}
+
+struct Card {
+  int32_t zone = 15;
+  int32_t hemisphere = 1;
+  int setupSize = 24;  // 24, 28 or more
+  std::string name = "LAKES TEST";
+  char maxSub = 'B';
+  std::vector<GridSpec> grids;
+  std::vector<uint32_t> markers = {0x7f73e4c3u};
+  // Ids left out per grid index.
+  std::map<int, std::set<int32_t>> missing;
+  // Grids whose tiles exist only where the grid after them misses tiles.
+  std::set<int> onlyUnderHoles;
+  std::string parm = "READBUF=1048576\n";
+  std::string lakes =
+      "Name\tCounty\tLatitude\tLongitude\tWidth\tHeight\tAcres\tKind\n"
+      "LAKE OF THE woods\tLake\t46.5\t-93.5\t1400\t1080\t420\tHD lake\n"
+      "o'neil pond\tAitkin\t46.52\t-93.48\t300\t200\t12\tSR\n"
+      "mirror LAKE\tCrow Wing\t46.48\t-93.52\t500\t400\t60\tSR";
+  Lake lake;
+
+  // Four grids of 16, 8, 4 and 2 metres per pixel, 64-pixel tiles over
+  // 2048 m around the lake; grid 3 misses one tile on land.
+  static Card Standard() {
+    Card c;
+    const int32_t minX = 461600 - 1024, minY = 5149700 - 1024;
+    int metres = 1024;
+    for (int i = 0; i < 4; i++, metres /= 2) c.grids.push_back(GridSpec{i + 1, minX, minY, metres, 2048 / metres, 2048 / metres, 64});
+    c.missing[3] = {0};
+    return c;
+  }
+  // Eight grids, the finest (7) missing a block of tiles in the lake that
+  // grid 6 fills.
+  static Card Deep() {
+    Card c = Standard();
+    c.grids.clear();
+    const int32_t minX = 461600 - 1024, minY = 5149700 - 1024;
+    for (int i = 0; i < 8; i++) {
+      const int metres = i < 6 ? 1024 : (i == 6 ? 256 : 128);
+      c.grids.push_back(GridSpec{i + 1, minX, minY, metres, 2048 / metres, 2048 / metres, 64});
+    }
+    // Grid 7 (16 x 16 tiles of 128 m): a 3 x 3 hole west of the centre.
+    for (int r = 6; r < 9; r++)
+      for (int col = 5; col < 8; col++) c.missing[7].insert(col + 16 * r);
+    c.onlyUnderHoles = {6};
+    return c;
+  }
+
+  Bytes Setup() const {
+    Bytes b;
+    Put32(b, zone);
+    Put32(b, 40);
+    b.push_back('m');
+    b.push_back('n');
+    b.push_back((uint8_t)maxSub);
+    b.push_back(0);
+    char field[12] = {};
+    std::strncpy(field, name.c_str(), 11);
+    b.insert(b.end(), field, field + 12);
+    if (setupSize == 28) {
+      Put32(b, hemisphere);
+    } else if (setupSize > 28) {
+      b.push_back(0);
+      Put32(b, hemisphere);
+      b.resize(setupSize, 0);
+    }
+    return b;
+  }
+
+  Bytes GridDefs() const {
+    Bytes b;
+    Put32(b, (int32_t)grids.size());
+    for (const GridSpec& g : grids) {
+      for (int32_t v : {g.id, g.minX, g.minY, g.minX + g.tileMetres * g.cols, g.minY + g.tileMetres * g.rows,
+                        g.tileMetres, g.tileMetres, g.cols, g.rows})
+        Put32(b, v);
+      PutF64(b, g.metresPerPixel());
+    }
+    for (uint32_t m : markers) Put32(b, (int32_t)m);
+    return b;
+  }
+
+  // Whether grid index i holds the tile id.
+  bool HasTile(int i, int32_t id) const {
+    if (missing.count(i) && missing.at(i).count(id)) return false;
+    if (onlyUnderHoles.count(i) && i + 1 < (int)grids.size()) {
+      const GridSpec& g = grids[i];
+      const GridSpec& f = grids[i + 1];
+      const int32_t x0 = g.minX + (id % g.cols) * g.tileMetres, y0 = g.minY + (id / g.cols) * g.tileMetres;
+      for (int32_t hole : missing.count(i + 1) ? missing.at(i + 1) : std::set<int32_t>{}) {
+        const int32_t hx = f.minX + (hole % f.cols) * f.tileMetres, hy = f.minY + (hole / f.cols) * f.tileMetres;
+        if (hx >= x0 && hx < x0 + g.tileMetres && hy >= y0 && hy < y0 + g.tileMetres) return true;
+      }
+      return false;
+    }
+    return true;
+  }
+
+  void Write(const std::string& folder) const {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    auto save = [&](const std::string& file, const Bytes& b) {
+      std::ofstream(folder + "/" + file, std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
+    };
+    auto text = [&](const std::string& file, const std::string& t) { save(file, Bytes(t.begin(), t.end())); };
+    save("setup.bin", Setup());
+    save("mngrddef.bin", GridDefs());
+    text("XJParm.txt", parm);
+    text("lakelist.txt", lakes);
+    Bytes sym;
+    const auto s = Symbols();
+    Put16(sym, kMinSym);
+    Put16(sym, (int16_t)(kMinSym + s.size() - 1));
+    for (auto [a, b] : s) {
+      Put16(sym, a);
+      Put16(sym, b);
+    }
+    save("symls2.bin", sym);
+    const std::vector<Entry> palette = LakePalette();
+    for (size_t i = 0; i < grids.size(); i++) {
+      const GridSpec& g = grids[i];
+      // Sub-file A: the western columns, B: the eastern ones.
+      const int half = (g.cols + 1) / 2;
+      Bytes table;
+      std::map<int32_t, Bytes> parts[2];
+      for (int32_t id = 0; id < g.cols * g.rows; id++) {
+        if (!HasTile((int)i, id)) continue;
+        parts[(id % g.cols) >= half ? 1 : 0][id] = Compress(TileBitmap(g, id, lake, palette));
+      }
+      for (int p = 0; p < 2; p++) {
+        const int32_t c0 = p == 0 ? 0 : half, c1 = p == 0 ? half : g.cols;
+        for (int32_t v : {g.minX + c0 * g.tileMetres, g.minY, g.minX + c1 * g.tileMetres, g.minY + g.rows * g.tileMetres})
+          Put32(table, v);
+        if (p == 1 && maxSub == 'A') break;
+        save("mn" + std::to_string(g.id) + (p == 0 ? "A" : "B") + ".bin", TileFile(g.pixels, g.pixels, parts[p]));
+      }
+      save("mn" + std::to_string(g.id) + "X.bin", table);
+    }
+  }
+};
+
+}  // namespace lakecard
