@@ -71,18 +71,6 @@ L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteSave, (U16 u16Index, const ROUTE* pRo
 }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteDelete, (const ROUTE* pRoute), (pRoute)) { (void)pRoute; return 0; }
 
-L_UPCALL_DEFINE(void, T_NAV_NETWORK_vAddWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) {
-  (void)u16Id;
-  (void)u16Count;
-}
-L_UPCALL_DEFINE(void, T_NAV_NETWORK_vEditWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) {
-  (void)u16Id;
-  (void)u16Count;
-}
-L_UPCALL_DEFINE(void, T_NAV_NETWORK_vDeleteWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) {
-  (void)u16Id;
-  (void)u16Count;
-}
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedWaypoint, (U16 u16Id), (u16Id)) { (void)u16Id; }
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index), (u16Index)) { (void)u16Index; }
 L_UPCALL_DEFINE(void, T_NAV_vUpdateCurrentRouteArray, (U16 u16Slot), (u16Slot)) { (void)u16Slot; }

@@ -41,11 +41,6 @@ L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendRouteSave, (U16 u16Index, const ROUTE* pR
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendRouteDelete, (const ROUTE* pRoute))
 
 // ------------------------------------------------------------ navigation task
-// Reports of changes of waypoint table u16Table to the other units (u16Count
-// waypoints from u16Id). Default: no network sharing, nothing reported.
-L_UPCALL_DECLARE(void, T_NAV_NETWORK_vAddWaypoint, (U16 u16Id, U16 u16Count))
-L_UPCALL_DECLARE(void, T_NAV_NETWORK_vEditWaypoint, (U16 u16Id, U16 u16Count))
-L_UPCALL_DECLARE(void, T_NAV_NETWORK_vDeleteWaypoint, (U16 u16Id, U16 u16Count))
 // A waypoint was deleted: the navigation task forgets it as the cursor
 // waypoint, the last created waypoint, the target or the grid centre, and
 // refreshes its cursor-to action. Default: no navigation task, nothing held.

@@ -15,6 +15,7 @@
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_group_data.h"
+#include "source/navstore/t_nav_network.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/startup/startup_upcalls.h"
 
@@ -1785,3 +1786,40 @@ BOOLEAN s_bFlashHashCorrect = FALSE;
 }
 void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bCorrect) { s_bFlashHashCorrect = bCorrect; }
 BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void) { return s_bFlashHashCorrect; }
+
+// ------------------------------------------------------------ networked units' tables
+
+U16 T_NAV_TWR_nAddNetworkWaypoint(U16 u16Slot, const WAYPOINT* pWaypoint, U16 u16Table) {
+  if (u16Table < 1 || u16Table >= NAV_WAYPOINT_TABLES || pWaypoint == nullptr) return NAV_NONE_ID;
+  if (!bIsWaypointStatus(pWaypoint->u8Status())) return NAV_NONE_ID;
+  NavLock lock;
+  WAYPOINT* t = s_Waypoint[u16Table];
+  if (u16Slot == NAV_NONE_ID) {
+    for (U16 s = 0; s < NAV_WAYPOINTS && u16Slot == NAV_NONE_ID; ++s)
+      if (t[s].u8Status() == WP_STATUS_FREE) u16Slot = s;
+    if (u16Slot == NAV_NONE_ID) return NAV_NONE_ID;
+  }
+  if (u16Slot >= NAV_WAYPOINTS) return NAV_NONE_ID;
+  const U16 id = NAV_u16MakeWaypointId(u16Table, u16Slot);
+  if (t[u16Slot].u8Status() != WP_STATUS_FREE) {
+    t[u16Slot] = *pWaypoint;
+    if (!T_NAV_TWR_bIsBulkChange()) {
+      T_NAV_TWR_vScanForDuplicates();
+      T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    }
+    return id;
+  }
+  if (s_nMaxUsedWaypointIndex[u16Table] < u16Slot + 1) s_nMaxUsedWaypointIndex[u16Table] = u16Slot + 1;
+  ++s_nWaypointsUsed[u16Table];
+  t[u16Slot] = *pWaypoint;
+  NAV_DECLUTTER_vWaypointAdded(id);
+  return id;
+}
+
+BOOLEAN T_NAV_TWR_bDeleteNetworkWaypoint(U16 u16Slot, U16 u16Table) {
+  if (u16Slot >= NAV_WAYPOINTS || u16Table < 1 || u16Table >= NAV_WAYPOINT_TABLES) return FALSE;
+  NavLock lock;
+  if (s_Waypoint[u16Table][u16Slot].u8Status() != WP_STATUS_FREE)
+    T_NAV_vProcessWaypointDeletion(NAV_u16MakeWaypointId(u16Table, u16Slot), FALSE);
+  return TRUE;
+}

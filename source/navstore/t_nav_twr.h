@@ -284,3 +284,11 @@ BOOLEAN T_NAV_bScanWaypoints(U16* pu16Id, WAYPOINT** ppWaypoint, BOOLEAN bOnlyRe
 BOOLEAN T_NAV_bScanRoutes(S32* ps32Index, ROUTE** ppRoute);
 void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bCorrect);
 BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void);
+
+// ------------------------------------------------------------ networked units' tables
+
+// Stores a peer's waypoint (status 1-3) in table 1-3 at the slot, or at the
+// lowest free slot for 0xFFFF: its id, or 0xFFFF.
+U16 T_NAV_TWR_nAddNetworkWaypoint(U16 u16Slot, const WAYPOINT* pWaypoint, U16 u16Table);
+// Frees a peer's waypoint; FALSE for a slot of 3000 or more or another table.
+BOOLEAN T_NAV_TWR_bDeleteNetworkWaypoint(U16 u16Slot, U16 u16Table);
