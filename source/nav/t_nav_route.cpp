@@ -15,6 +15,7 @@
 #include "source/nav/t_nav_text.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/u_menu.h"
 
@@ -347,7 +348,7 @@ void T_NAV_vSaveCurrentRoute(void) {
     T_NAV_vSetNavUIError(No_Routes);
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
   } else {
-    // The route joins the default group once the group tree keeps links.
+    (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), NAV_u16MakeRouteId(index));
     char name[sizeof r.sName + 1] = {};
     memcpy(name, r.sName, sizeof r.sName);
     T_NAV_vSetNavUINote(Route_Saved, name, FALSE);

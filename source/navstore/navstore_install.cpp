@@ -4,6 +4,7 @@
 
 #include "lsvc/lsvc.h"
 #include "lsvc/lsvc_upcalls.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
@@ -14,11 +15,22 @@ namespace {
 
 const WAYPOINT* pGetWaypoint(U16 u16Id) { return T_NAV_TWR_pGetWaypoint(u16Id); }
 
+// A waypoint made by a subsystem below the store (which cannot reach the
+// group tree) is filed in the default group, so that the collection at the
+// next start keeps it.
+U16 u16AddAndLink(const WAYPOINT* pWaypoint, BOOLEAN bImport) {
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  const U16 id = T_NAV_TWR_nAddWaypoint(pWaypoint, bImport);
+  if (id != NAV_NONE_ID) (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), id);
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  return id;
+}
+
 }  // namespace
 
 void NAVSTORE_vInstall(void) {
   T_NAV_pGetWaypoint_Install(&pGetWaypoint);
-  T_NAV_nAddWaypoint_Install(&T_NAV_TWR_nAddWaypoint);
+  T_NAV_nAddWaypoint_Install(&u16AddAndLink);
   T_NAV_NVRAM_vInit_Install(&NAV_NVRAM_vInit);
   T_NAV_NVRAM_vErase_Install(&NAV_NVRAM_vErase);
   T_NAV_vCopyRoute_Install(&T_NAV_TWR_vCopyRoute);
