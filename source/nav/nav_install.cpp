@@ -14,14 +14,6 @@
 
 namespace {
 
-// The callers' buffers hold a name of 12 characters and its terminator; a
-// name that cannot be had comes back empty.
-void vCopyName(U16 u16Index, char* pcName) {
-  if (pcName == nullptr) return;
-  pcName[0] = '\0';
-  T_NAV_vCopyWaypointName(u16Index, pcName, 13);
-}
-
 void vCursorDistAndBearing(POINT boat, POINT cursor) { T_NAV_vUpdateCursorDistAndBearing(&boat, &cursor); }
 
 }  // namespace
@@ -30,9 +22,6 @@ void NAV_vInstall(void) {
   T_NAV_vSetNavUINote_Install(&NAV_ALARM_vSetNavUINote);
   T_NAV_vSetNavUINoteWithTimeout_Install(&NAV_ALARM_vSetNavUINoteWithTimeout);
   T_NAV_ALARM_vSetNavUIRawNote_Install(&NAV_ALARM_vSetNavUIRawNote);
-  T_NAV_vCopyWaypoint_Install(&NAV_POINTS_vCopyWaypoint);
-  T_NAV_vCopyWaypointName_Install(&vCopyName);
-  T_NAV_u8GetWaypointIcon_Install(&NAV_POINTS_u8GetWaypointIcon);
   T_NAV_vUpdateCursorDistAndBearing_Install(&vCursorDistAndBearing);
   T_NAV_vMain_Install(&T_NAV_vTask);
   T_NAV_bGPSDetected_Install(&T_NAV_bGPSDetectedFlag);

@@ -32,7 +32,6 @@ void T_NAV_CONF_vReset(U32 u32Priority);
 void T_NAV_CONF_vSetup(const char* pStatement, MENU_ACTION_FUNC pYes, MENU_ACTION_FUNC pNo);
 void T_NAV_CONF_vRemoveAllMatching(const char* pStatement);
 
-void T_NAV_TWR_vInitialScan(void);
 
 // Travelling the saved route of a slot: choice 0 forward from point,
 // 1 reverse from point, 2 travel forward, 3 travel reverse.

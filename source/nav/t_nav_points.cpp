@@ -1,5 +1,4 @@
-// Copies out of the waypoint tables, the search for a waypoint at an exact
-// position, and rhumb-line distance and bearing.
+// Rhumb-line distance and bearing between points.
 #include "source/nav/t_nav_points.h"
 
 #include <string.h>
@@ -21,59 +20,7 @@ struct NavLock {
   NavLock& operator=(const NavLock&) = delete;
 };
 
-BOOLEAN bUsed(const WAYPOINT* w) {
-  const U8 s = w->u8Status();
-  return s == WP_STATUS_PERMANENT || s == WP_STATUS_TEMPORARY || s == WP_STATUS_MOB ? TRUE : FALSE;
-}
-
 }  // namespace
-
-U16 T_NAV_nFindWaypointAtPosition(const POINT* pPoint, BOOLEAN bIncludeNetwork) {
-  if (pPoint == nullptr) return NAV_NONE_ID;
-  NavLock lock;
-  const U16 tables = bIncludeNetwork ? (U16)NAV_WAYPOINT_TABLES : (U16)1;
-  for (U16 t = 0; t < tables; ++t) {
-    const S32 n = T_NAV_TWR_nGetMaxUsedWaypointIndex(t);
-    for (S32 s = 0; s < n && s < (S32)NAV_WAYPOINTS; ++s) {
-      const WAYPOINT* w = T_NAV_TWR_pGetNetworkWaypoint((U16)s, t);
-      if (w != nullptr && bUsed(w) && w->pt.x == pPoint->x && w->pt.y == pPoint->y) {
-        return NAV_u16MakeWaypointId(t, (U16)s);
-      }
-    }
-  }
-  return NAV_NONE_ID;
-}
-
-void NAV_POINTS_vCopyWaypoint(U16 u16Id, WAYPOINT* pWaypoint) {
-  if (u16Id == NAV_NONE_ID || pWaypoint == nullptr) return;
-  NavLock lock;
-  if (const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id)) *pWaypoint = *w;
-}
-
-void T_NAV_vCopyWaypointPoint(U16 u16Id, POINT* pPoint) {
-  if (u16Id == NAV_NONE_ID || pPoint == nullptr) return;
-  NavLock lock;
-  if (const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id)) *pPoint = w->pt;
-}
-
-void T_NAV_vCopyWaypointName(U16 u16Id, char* pcName, U32 u32Limit) {
-  if (u16Id == NAV_NONE_ID || pcName == nullptr || u32Limit == 0) return;
-  NavLock lock;
-  if (const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id)) {
-    const size_t n = strnlen(w->sName, sizeof w->sName);
-    const size_t room = u32Limit - 1;
-    memcpy(pcName, w->sName, n < room ? n : room);
-    if (n < room) pcName[n] = '\0';
-    pcName[room] = '\0';
-  }
-}
-
-U8 NAV_POINTS_u8GetWaypointIcon(U16 u16Id) {
-  if (u16Id == NAV_NONE_ID) return 0;
-  NavLock lock;
-  const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id);
-  return w != nullptr ? w->u8Icon : 0;
-}
 
 double T_NAV_dBearingBetweenPoints(const POINT* pptA, const POINT* pptB) {
   double bearing = 0.0;

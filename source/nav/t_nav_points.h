@@ -10,23 +10,9 @@
 #include "common/nav_types.h"
 #include "common/types.h"
 
-// ------------------------------------------------------------ copies and searches
-
-// The first used slot (status 1, 2 or 3) whose position equals *pPoint
-// exactly: table 0, then tables 1-3 when bIncludeNetwork, each from slot 0
-// up to its highest used index. 0xFFFF when none.
-U16 T_NAV_nFindWaypointAtPosition(const POINT* pPoint, BOOLEAN bIncludeNetwork);
-// Copy the 28-byte record, its position or its name; nothing for 0xFFFF or
-// an id that names no slot. The record's copy serves the upward call
-// T_NAV_vCopyWaypoint (source/ui/ui_upcalls.h).
-void NAV_POINTS_vCopyWaypoint(U16 u16Id, WAYPOINT* pWaypoint);
-void T_NAV_vCopyWaypointPoint(U16 u16Id, POINT* pPoint);
-// At most u32Limit - 1 characters of the name and a terminator in
-// pcName[u32Limit - 1]; nothing for a limit of 0.
-void T_NAV_vCopyWaypointName(U16 u16Id, char* pcName, U32 u32Limit);
-// The icon number; 0 for 0xFFFF. Serves the upward call
-// T_NAV_u8GetWaypointIcon (source/ui/ui_upcalls.h).
-U8 NAV_POINTS_u8GetWaypointIcon(U16 u16Id);
+// The copies out of the waypoint tables and the search at a position are
+// the store's (source/navstore/t_nav_wpt_search.h).
+#include "source/navstore/t_nav_wpt_search.h"
 
 // ------------------------------------------------------------ distance and bearing
 

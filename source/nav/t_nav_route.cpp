@@ -16,6 +16,7 @@
 #include "source/nav/t_nav_text.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/u_menu.h"
 
@@ -136,7 +137,7 @@ U16 u16Depth(void) {
 
 void vNoteWithName(DB_TEXT_RECORD pText, U16 u16Id) {
   char name[13] = {};
-  T_NAV_vCopyWaypointName(u16Id, name, sizeof name);
+  T_NAV_TWR_vCopyWaypointName(u16Id, name, sizeof name);
   T_NAV_vSetNavUINote(pText, name, TRUE);
 }
 
@@ -348,7 +349,7 @@ void T_NAV_vSaveCurrentRoute(void) {
     T_NAV_vSetNavUIError(No_Routes);
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
   } else {
-    // The route joins the default group once the group tree keeps links.
+    (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), NAV_u16MakeRouteId(index));
     char name[sizeof r.sName + 1] = {};
     memcpy(name, r.sName, sizeof r.sName);
     T_NAV_vSetNavUINote(Route_Saved, name, FALSE);

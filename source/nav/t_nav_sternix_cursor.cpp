@@ -14,6 +14,7 @@
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_keelar.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/u_menu.h"

@@ -4,8 +4,12 @@
 #include "source/navstore/navstore_upcalls.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
 
 #include "common/db_types.h"
+#include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/t_nav_twr.h"
 
@@ -45,20 +49,29 @@ L_UPCALL_DEFINE(S16, T_GATEWAY_NAV_s16AvailableLocalRoutes, (void), ()) {
   return free;
 }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendStorageUpdate, (void), ()) { return 0; }
-L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointAdd, (const WAYPOINT* pWaypoint), (pWaypoint)) { (void)pWaypoint; return 0; }
-L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointEdit, (U16 u16Id, const WAYPOINT* pWaypoint), (u16Id, pWaypoint)) { (void)u16Id; (void)pWaypoint; return 0; }
-L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointDel, (const WAYPOINT* pWaypoint), (pWaypoint)) { (void)pWaypoint; return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointAdd, (const WAYPOINT* pWaypoint), (pWaypoint)) {
+  (void)pWaypoint;
+  return 0;
+}
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointEdit, (U16 u16Id, const WAYPOINT* pWaypoint), (u16Id, pWaypoint)) {
+  (void)u16Id;
+  (void)pWaypoint;
+  return 0;
+}
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointDel, (const WAYPOINT* pWaypoint), (pWaypoint)) {
+  (void)pWaypoint;
+  return 0;
+}
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteAdd, (const ROUTE* pRoute), (pRoute)) { (void)pRoute; return 0; }
-L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteSave, (U16 u16Index, const ROUTE* pRoute), (u16Index, pRoute)) { (void)u16Index; (void)pRoute; return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteSave, (U16 u16Index, const ROUTE* pRoute), (u16Index, pRoute)) {
+  (void)u16Index;
+  (void)pRoute;
+  return 0;
+}
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteDelete, (const ROUTE* pRoute), (pRoute)) { (void)pRoute; return 0; }
 
-L_UPCALL_DEFINE(void, T_NAV_NETWORK_vAddWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) { (void)u16Id; (void)u16Count; }
-L_UPCALL_DEFINE(void, T_NAV_NETWORK_vEditWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) { (void)u16Id; (void)u16Count; }
-L_UPCALL_DEFINE(void, T_NAV_NETWORK_vDeleteWaypoint, (U16 u16Id, U16 u16Count), (u16Id, u16Count)) { (void)u16Id; (void)u16Count; }
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedWaypoint, (U16 u16Id), (u16Id)) { (void)u16Id; }
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index), (u16Index)) { (void)u16Index; }
-L_UPCALL_DEFINE(U16, T_NAV_GROUP_DATA_nGetRootGroup, (void), ()) { return NAV_NONE_ID; }
-
 #include "source/navstore/t_nav_sternix.h"
 
 L_UPCALL_DEFINE(void, U_KEELAR_COMMON_vGenerateSternixUID, (STERNIX* pSternix), (pSternix)) {
@@ -66,3 +79,27 @@ L_UPCALL_DEFINE(void, U_KEELAR_COMMON_vGenerateSternixUID, (STERNIX* pSternix), 
 }
 L_UPCALL_DEFINE(void, U_KEELAR_vFollowRetravo, (U32 u32Slot), (u32Slot)) { (void)u32Slot; }
 L_UPCALL_DEFINE(TRACK*, T_NAV_pGetCurrentTrackPtr, (void), ()) { return nullptr; }
+
+L_UPCALL_DEFINE(void, T_NAV_vUpdateCurrentRouteArray, (U16 u16Slot), (u16Slot)) { (void)u16Slot; }
+
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetNavUIRawNoteWithTimeout, (const char* pcText, U32 u32Countdown),
+                (pcText, u32Countdown)) {
+  (void)u32Countdown;
+  log_me("NAV note: %s", pcText != nullptr ? pcText : "");
+}
+L_UPCALL_DEFINE(U16, T_NAV_GROUP_u16CopyContentForAddLink, (BOOLEAN bDestinationLocked, U16 u16GroupId, U16 u16ItemId),
+                (bDestinationLocked, u16GroupId, u16ItemId)) {
+  (void)bDestinationLocked;
+  (void)u16GroupId;
+  return u16ItemId;
+}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vRefreshDirectory, (void), ()) {}
+
+L_UPCALL_DEFINE(void, U_KEELAR_vDeleteWptsSternixs,
+                (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs),
+                (u16WaypointCount, pu16Waypoints, u16SternixCount, pu16Sternixs)) {
+  (void)u16WaypointCount;
+  (void)u16SternixCount;
+  free(pu16Waypoints);
+  free(pu16Sternixs);
+}

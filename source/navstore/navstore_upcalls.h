@@ -41,11 +41,6 @@ L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendRouteSave, (U16 u16Index, const ROUTE* pR
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendRouteDelete, (const ROUTE* pRoute))
 
 // ------------------------------------------------------------ navigation task
-// Reports of changes of waypoint table u16Table to the other units (u16Count
-// waypoints from u16Id). Default: no network sharing, nothing reported.
-L_UPCALL_DECLARE(void, T_NAV_NETWORK_vAddWaypoint, (U16 u16Id, U16 u16Count))
-L_UPCALL_DECLARE(void, T_NAV_NETWORK_vEditWaypoint, (U16 u16Id, U16 u16Count))
-L_UPCALL_DECLARE(void, T_NAV_NETWORK_vDeleteWaypoint, (U16 u16Id, U16 u16Count))
 // A waypoint was deleted: the navigation task forgets it as the cursor
 // waypoint, the last created waypoint, the target or the grid centre, and
 // refreshes its cursor-to action. Default: no navigation task, nothing held.
@@ -53,11 +48,6 @@ L_UPCALL_DECLARE(void, T_NAV_vForgetDeletedWaypoint, (U16 u16Id))
 // A route was deleted: the navigation task ends navigation along it and
 // removes its last-saved-route menu. Default: nothing navigated.
 L_UPCALL_DECLARE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index))
-
-// ------------------------------------------------------------ group tree
-// The id of the root group. Default: no group tree yet, 0xFFFF (which names
-// no group, so removing links from it does nothing).
-L_UPCALL_DECLARE(U16, T_NAV_GROUP_DATA_nGetRootGroup, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
 // Sets the record's u64UID. Default: SHA-1 over the unit's MAC address (its
@@ -73,3 +63,27 @@ L_UPCALL_DECLARE(void, U_KEELAR_vFollowRetravo, (U32 u32Slot))
 // The current track, read under RES_NAV_DATA. Default: no navigation
 // task, null (no track).
 L_UPCALL_DECLARE(TRACK*, T_NAV_pGetCurrentTrackPtr, (void))
+
+// A store slot of table 0 is being cleared: the current route drops the
+// waypoint. Default: no current route, nothing to drop.
+L_UPCALL_DECLARE(void, T_NAV_vUpdateCurrentRouteArray, (U16 u16Slot))
+
+// ------------------------------------------------------------ waypoint manager and the group tree
+// Shows the text unchanged in the manager's popup note for u32Countdown
+// seconds. Default: no manager, the text goes to the trace.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetNavUIRawNoteWithTimeout, (const char* pcText, U32 u32Countdown))
+// The id to link into a group of the given share side: the item itself or
+// a copy of it on that side made by the manager in its editing modes
+// (0xFFFF when no copy could be made). Default: no manager, the item itself.
+L_UPCALL_DECLARE(U16, T_NAV_GROUP_u16CopyContentForAddLink,
+                 (BOOLEAN bDestinationLocked, U16 u16GroupId, U16 u16ItemId))
+// The manager re-enters its listing after the store changed. Default:
+// nothing listed.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vRefreshDirectory, (void))
+
+// ------------------------------------------------------------ trolling-motor autopilot link
+// Hands the lists of waypoint slots and recorded-track indexes to delete on
+// the autopilot to its task, which owns the heap blocks from then on (either
+// may be null with a count of 0). Default: no autopilot, the blocks are freed.
+L_UPCALL_DECLARE(void, U_KEELAR_vDeleteWptsSternixs,
+                 (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs))

@@ -13,6 +13,9 @@
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_declutter.h"
+#include "source/navstore/t_nav_group_data.h"
+#include "source/navstore/t_nav_network.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/startup/startup_upcalls.h"
 
@@ -295,6 +298,8 @@ void T_NAV_vSaveRouteFromMMC(U16 u16Index, const ROUTE* pRoute, BOOLEAN) {
 
 void T_NAV_vInitTracksWaypointsRoutes(void) {
   NavLock lock;
+  T_NAV_TWR_vTemporarilyDisableScanForDuplicates(TRUE);
+  T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
   memset(s_TrackHeader, 0, sizeof s_TrackHeader);
   for (U16 t = 0; t < NAV_WAYPOINT_TABLES; ++t) {
     for (WAYPOINT& w : s_Waypoint[t]) w.u8Bits = 0;
@@ -325,12 +330,16 @@ void T_NAV_vInitTracksWaypointsRoutes(void) {
   for (U16 i = 0; i < NAV_STERNIXS; ++i) {
     STERNIX_HEADER& h = s_Sternix[i].tHeader;
     if (h.nCount == 0) continue;
+    log_me("Sternix%d : nCount: %x   Name: %.12s ", (int)i, (unsigned)h.nCount, h.sName);
+    ++sternixs;
     if (memchr(h.sName, '\0', sizeof h.sName) == nullptr) {
       h.sName[sizeof h.sName - 1] = '\0';
       h.u64UID = 0;
     }
-    log_me("Sternix%d : nCount: %x   Name: %s ", (int)i, (unsigned)h.nCount, h.sName);
-    ++sternixs;
+    if (h.u64UID == 0 || ((h.u64UID >> 44) & 0xF) != 6) {
+      U_KEELAR_COMMON_vGenerateSternixUID(&s_Sternix[i]);
+      T_NAV_NVRAM_vSaveSternix(&s_Sternix[i], i, TRUE);
+    }
   }
   log_me("Number of Sternixs: %d", sternixs);
   log_me("%s", kPlus);
@@ -341,8 +350,9 @@ void T_NAV_vInitTracksWaypointsRoutes(void) {
 
   T_NAV_TWR_vHashWaypoints();
   T_NAV_TWR_vHashRoutes();
-  T_NAV_TWR_vStatisticWaypointStore(TRUE);
-  T_NAV_TWR_vStatisticRouteStore(TRUE);
+  T_NAV_GROUP_DATA_vInitGroups();
+  T_NAV_TWR_vTemporarilyDisableScanForDuplicates(FALSE);
+  T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
   int tracks = 0;
   for (const TRACK_HEADER& h : s_TrackHeader) tracks += h.u16Count != 0 ? 1 : 0;
   log_me("NAV: flash scan loaded %d waypoints (%d shared, %d locked), %d routes, %d tracks, %d recorded tracks",
@@ -389,6 +399,7 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN bFr
     ++(w.bWpNotShared() ? s_nNumberLockedWaypoints : s_nNumberSharedWaypoints);
   }
   T_NAV_vUpdateWaypointHashTableItem((U16)slot);
+  NAV_DECLUTTER_vWaypointAdded((U16)slot);
   return (U16)slot;
 }
 
@@ -495,6 +506,10 @@ BOOLEAN T_NAV_bDeleteWaypoint(U16 u16Id, BOOLEAN bOverridePointOfSale) {
     s_WaypointHashTable[u16Id] = 0;
     T_NAV_NVRAM_vDeleteWaypoint(u16Id, bOverridePointOfSale);
     deleted = TRUE;
+  } else if (w->u8Status() != WP_STATUS_TEMPORARY) {
+    // A group slot: its file goes too, or the next start would load it again.
+    s_WaypointHashTable[u16Id] = 0;
+    T_NAV_NVRAM_vDeleteWaypoint(u16Id, bOverridePointOfSale);
   }
   T_NAV_NETWORK_vDeleteWaypoint(u16Id, 1);
   T_NAV_vProcessWaypointDeletion(u16Id, TRUE);
@@ -529,6 +544,7 @@ void T_NAV_vProcessWaypointDeletion(U16 u16Id, BOOLEAN bUnlock) {
     if (s_nMaxUsedWaypointIndex[table] == slot + 1) s_nMaxUsedWaypointIndex[table] = slot;
     --s_nWaypointsUsed[table];
     T_NAV_vForgetDeletedWaypoint(u16Id);
+    NAV_DECLUTTER_vWaypointDeleted();
   }
   if (bUnlock) L_MUTEX_Unlock(RES_NAV_DATA);
 }
@@ -646,18 +662,20 @@ const U16* T_NAV_TWR_pu16GetWaypointsHash(void) { return s_WaypointHashTable; }
 
 // ------------------------------------------------------------ share and lock space
 
-void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bStatisticsOnly) {
-  NavLock lock;
+namespace {
+
+bool bGroupSlot(U8 s) {
+  return s == WP_STATUS_GROUP_HEADER || s == WP_STATUS_GROUP_BODY || s == WP_STATUS_GROUP_TAKEN;
+}
+
+// The highest shared and lowest locked slot of table 0 (group slots bound
+// them as waypoints do); the lowest locked is 2999 when none is locked.
+void vCountWaypointBounds(void) {
   s_nMaxShareWaypointIndex = -1;
   s_nMinLockWaypointIndex = -1;
-  s_nSeperateWaypointIndex = -1;
   for (S32 s = 0; s < (S32)NAV_WAYPOINTS; ++s) {
     const WAYPOINT& w = s_Waypoint[0][s];
-    const U8 status = w.u8Status();
-    if (status == WP_STATUS_FREE) continue;
-    // Moving items across the gap is not done here: without it, the
-    // statistics of both modes are the same count.
-    (void)bStatisticsOnly;
+    if (w.u8Status() == WP_STATUS_FREE) continue;
     if (w.bWpNotShared()) {
       if (s_nMinLockWaypointIndex < 0) s_nMinLockWaypointIndex = s;
     } else {
@@ -665,31 +683,326 @@ void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bStatisticsOnly) {
     }
   }
   if (s_nMinLockWaypointIndex < 0) s_nMinLockWaypointIndex = NAV_WAYPOINTS - 1;
-  if (s_nMinLockWaypointIndex >= s_nMaxShareWaypointIndex)
-    s_nSeperateWaypointIndex = (s_nMaxShareWaypointIndex + s_nMinLockWaypointIndex) / 2;
-  T_NAV_TWR_vHashWaypoints();
 }
 
-void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bStatisticsOnly) {
-  NavLock lock;
-  (void)bStatisticsOnly;
+bool bRouteCounts(const ROUTE& r) {
+  const U32 n = r.nCount();
+  return (n >= 1 && n <= NAV_ROUTE_POINTS) || (n == 0 && r.u32DateTime != 0);
+}
+
+void vCountRouteBounds(void) {
   s_nMaxShareRouteIndex = -1;
-  s_nSeperateRouteIndex = -1;
   S16 minLock = -1;
   for (S16 i = 0; i < (S16)NAV_ROUTES; ++i) {
-    const ROUTE& r = s_Route[i];
-    const U32 n = r.nCount();
-    if (!((n >= 1 && n <= NAV_ROUTE_POINTS) || (n == 0 && r.u32DateTime != 0))) continue;
-    if (r.bRtNotShared()) {
+    if (!bRouteCounts(s_Route[i])) continue;
+    if (s_Route[i].bRtNotShared()) {
       if (minLock < 0) minLock = i;
     } else {
       s_nMaxShareRouteIndex = i;
     }
   }
   s_nMinLockRouteIndex = minLock < 0 ? (S16)(NAV_ROUTES - 1) : minLock;
+}
+
+// Replaces waypoint ids in every used route (in place, then stored).
+void vRewriteRoutes(const std::vector<std::pair<U16, U16>>& moves) {
+  if (moves.empty()) return;
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    ROUTE& r = s_Route[i];
+    if (r.nCount() == 0 || r.u32DateTime == 0) continue;
+    bool changed = false;
+    for (const auto& [from, to] : moves)
+      for (U32 k = 0; k < std::min<U32>(r.nCount(), NAV_ROUTE_POINTS); ++k)
+        if (r.anWaypoint[k] == from) {
+          r.anWaypoint[k] = to;
+          changed = true;
+        }
+    if (changed) T_NAV_vRouteStore(i, &r, FALSE, FALSE);
+  }
+}
+
+}  // namespace
+
+U16 T_NAV_u16MoveWaypoint(U16 u16Id) {
+  WAYPOINT* w = pLocal(u16Id);
+  if (w == nullptr || w->u8Status() == WP_STATUS_FREE || bGroupSlot(w->u8Status())) return NAV_NONE_ID;
+  NavLock lock;
+  S32 slot = -1;
+  if (w->bWpNotShared()) {
+    for (S32 i = HIGHEST_WAYPOINT_SLOT; i >= s_nMaxShareWaypointIndex + 2 && i >= 0; --i)
+      if (s_Waypoint[0][i].u8Status() == WP_STATUS_FREE) {
+        slot = i;
+        break;
+      }
+    if (slot == s_nMaxShareWaypointIndex + 1) slot = -1;
+  } else {
+    for (S32 i = 2; i <= s_nMinLockWaypointIndex - 2 && i <= HIGHEST_WAYPOINT_SLOT; ++i)
+      if (s_Waypoint[0][i].u8Status() == WP_STATUS_FREE) {
+        slot = i;
+        break;
+      }
+    if (slot == s_nMinLockWaypointIndex - 1) slot = -1;
+  }
+  if (slot < 0) return NAV_NONE_ID;
+  WAYPOINT& to = s_Waypoint[0][slot];
+  to = *w;
+  if (to.u32DateTime == 0) to.u32DateTime = u32Now();
+  if (s_nMaxUsedWaypointIndex[0] < slot + 1) s_nMaxUsedWaypointIndex[0] = slot + 1;
+  if (bIsStoredStatus(to.u8Status())) {
+    T_NAV_NVRAM_vSaveWaypoint(&to, (U16)slot, FALSE);
+    if (s_bTemporarilyEnableCLWCUpdateForAllModels)
+      (void)H_DATABASE_bUpdateValueU32(FCID("CLWC"), (U32)slot, P_NORMAL);
+    T_NAV_NVRAM_vDeleteWaypoint(u16Id, FALSE);
+  }
+  ++s_nWaypointsUsed[0];
+  T_NAV_TWR_vDeclutterWaypointsAdd((U16)slot);
+  T_NAV_vProcessWaypointDeletion(u16Id, FALSE);
+  return (U16)slot;
+}
+
+void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bStatisticsOnly) {
+  NavLock lock;
+  s_nMaxShareWaypointIndex = -1;
+  s_nMinLockWaypointIndex = -1;
+  s_nSeperateWaypointIndex = -1;
+  std::vector<U16> locked, shared;  // shared: the last 100, lowest first
+  for (S32 s = 0; s < (S32)NAV_WAYPOINTS; ++s) {
+    const WAYPOINT& w = s_Waypoint[0][s];
+    const U8 status = w.u8Status();
+    if (status == WP_STATUS_FREE) continue;
+    if (!bStatisticsOnly && bGroupSlot(status)) {
+      if (w.bWpNotShared()) {
+        if (s_nMinLockWaypointIndex < 0) s_nMinLockWaypointIndex = s;
+      } else {
+        s_nMaxShareWaypointIndex = s;
+      }
+      continue;
+    }
+    if (w.bWpNotShared()) {
+      locked.push_back((U16)s);
+      if (s_nMinLockWaypointIndex < 0) s_nMinLockWaypointIndex = s;
+    } else {
+      shared.push_back((U16)s);
+      if (shared.size() > 100) shared.erase(shared.begin());
+      s_nMaxShareWaypointIndex = s;
+    }
+  }
+  if (s_nMinLockWaypointIndex < 0) s_nMinLockWaypointIndex = NAV_WAYPOINTS - 1;
+  if (!bStatisticsOnly) {
+    std::vector<std::pair<U16, U16>> lockedMoves, sharedMoves;
+    size_t next = 0;
+    while (s_nMinLockWaypointIndex - s_nMaxShareWaypointIndex <= 9 && s_nMaxShareWaypointIndex != -1) {
+      if (next >= locked.size()) {
+        T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+        break;
+      }
+      const U16 moved = T_NAV_u16MoveWaypoint(locked[next]);
+      if (moved != NAV_NONE_ID) {
+        lockedMoves.push_back({locked[next], moved});
+        ++next;
+        vCountWaypointBounds();
+        continue;
+      }
+      // The locked one stays for the next round; a shared one moves down.
+      if (shared.empty()) {
+        T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+        break;
+      }
+      const U16 from = shared.back();
+      shared.pop_back();
+      const U16 to = T_NAV_u16MoveWaypoint(from);
+      if (to == NAV_NONE_ID) {
+        T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+        break;
+      }
+      sharedMoves.push_back({from, to});
+      vCountWaypointBounds();
+    }
+    // Routes and group links follow the moved waypoints (locked moves first).
+    std::vector<std::pair<U16, U16>> moves = lockedMoves;
+    moves.insert(moves.end(), sharedMoves.begin(), sharedMoves.end());
+    vRewriteRoutes(moves);
+    for (const auto& [from, to] : moves) T_NAV_GROUP_DATA_vReplaceInAllGroups(from, to);
+    if (!moves.empty()) vCountWaypointBounds();
+  }
+  if (s_nMinLockWaypointIndex >= s_nMaxShareWaypointIndex)
+    s_nSeperateWaypointIndex = (s_nMaxShareWaypointIndex + s_nMinLockWaypointIndex) / 2;
+  T_NAV_TWR_vHashWaypoints();
+}
+
+namespace {
+
+// Waypoints replaced in routes by copies of the other side, deleted at the
+// end of a route compaction when no route uses them any more.
+std::vector<U16> s_au16CheckDelete;
+
+}  // namespace
+
+BOOLEAN T_NAV_bProcessRouteWaypoints(U16 u16OldIndex, U16 u16NewIndex) {
+  if (u16OldIndex >= NAV_ROUTES) return FALSE;
+  NavLock lock;
+  ROUTE copy = s_Route[u16OldIndex];
+  bool replaced = false;
+  if (copy.nCount() >= 1 && copy.nCount() <= NAV_ROUTE_POINTS) {
+    for (U32 k = 0; k < copy.nCount(); ++k) {
+      const U16 id = copy.anWaypoint[k];
+      if (id >= 0x4000 || (id & 0x0FFF) >= NAV_WAYPOINTS) continue;
+      const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(id);
+      // A free or group slot is no waypoint to copy.
+      if (!bIsWaypointStatus(w->u8Status()) || w->bWpNotShared() == copy.bRtNotShared()) continue;
+      WAYPOINT fresh = *w;
+      fresh.vSetStatus(WP_STATUS_PERMANENT);
+      fresh.vSetWpNotShared(copy.bRtNotShared());
+      copy.anWaypoint[k] = T_NAV_TWR_nAddWaypoint(&fresh, TRUE);
+      if (std::find(s_au16CheckDelete.begin(), s_au16CheckDelete.end(), id) == s_au16CheckDelete.end())
+        s_au16CheckDelete.push_back(id);
+      replaced = true;
+    }
+  }
+  if (u16NewIndex != NAV_NONE_ID) {
+    (void)T_NAV_bSaveRoute(u16NewIndex, &copy, FALSE);
+  } else if (replaced) {
+    (void)T_NAV_bSaveRoute(u16OldIndex, &copy, FALSE);
+  }
+  return TRUE;
+}
+
+U16 T_NAV_u16MoveRoute(U16 u16Index) {
+  if (u16Index >= NAV_ROUTES) return NAV_NONE_ID;
+  NavLock lock;
+  S32 slot = -1;
+  if (s_Route[u16Index].bRtNotShared()) {
+    for (S32 i = NAV_ROUTES - 1; i > s_nMaxShareRouteIndex; --i)
+      if (!bRouteUsed(s_Route[i])) {
+        slot = i;
+        break;
+      }
+  } else {
+    for (S32 i = 0; i < s_nMinLockRouteIndex; ++i)
+      if (!bRouteUsed(s_Route[i])) {
+        slot = i;
+        break;
+      }
+  }
+  if (slot < 0) return NAV_NONE_ID;
+  (void)T_NAV_bProcessRouteWaypoints(u16Index, (U16)slot);
+  T_NAV_NVRAM_vDeleteRoute(u16Index, FALSE);
+  memset(&s_Route[u16Index], 0, sizeof s_Route[u16Index]);
+  memset(&s_RouteBackup[u16Index], 0, sizeof s_RouteBackup[u16Index]);
+  T_NAV_GROUP_DATA_vReplaceInAllGroups(NAV_u16MakeRouteId(u16Index), NAV_u16MakeRouteId((U16)slot));
+  return (U16)slot;
+}
+
+void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bStatisticsOnly) {
+  NavLock lock;
+  s_nMaxShareRouteIndex = -1;
+  s_nSeperateRouteIndex = -1;
+  if (!bStatisticsOnly) s_au16CheckDelete.clear();
+  std::vector<U16> locked, shared;
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    if (!bRouteCounts(s_Route[i])) continue;
+    if (s_Route[i].bRtNotShared()) {
+      locked.push_back(i);
+    } else {
+      shared.push_back(i);
+      if (shared.size() > 12) shared.erase(shared.begin());
+    }
+  }
+  vCountRouteBounds();
+  if (!bStatisticsOnly) {
+    size_t next = 0;
+    while (s_nMinLockRouteIndex - s_nMaxShareRouteIndex <= 2 && s_nMaxShareRouteIndex != -1) {
+      if (next < locked.size()) {
+        if (T_NAV_u16MoveRoute(locked[next]) != NAV_NONE_ID) {
+          ++next;
+          vCountRouteBounds();
+          continue;
+        }
+      }
+      if (shared.empty() || T_NAV_u16MoveRoute(shared.back()) == NAV_NONE_ID) {
+        T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+        break;
+      }
+      shared.pop_back();
+      vCountRouteBounds();
+    }
+    for (S32 i = std::max<S32>(s_nMaxShareRouteIndex, 0); i < (S32)NAV_ROUTES; ++i)
+      if (bRouteCounts(s_Route[i])) (void)T_NAV_bProcessRouteWaypoints((U16)i, NAV_NONE_ID);
+    // A replaced waypoint that no route uses any more goes.
+    bool cleared = false;
+    for (U16 id : s_au16CheckDelete) {
+      bool used = false;
+      for (const ROUTE& r : s_Route)
+        for (U32 k = 0; k < std::min<U32>(r.nCount(), NAV_ROUTE_POINTS) && !used; ++k) used = r.anWaypoint[k] == id;
+      if (used || (id & 0xF000) != 0) continue;
+      T_NAV_NVRAM_vDeleteWaypoint(id, FALSE);
+      memset(&s_Waypoint[0][id], 0, sizeof(WAYPOINT));
+      cleared = true;
+    }
+    s_au16CheckDelete.clear();
+    // Slots cleared directly: the counts and hashes follow.
+    if (cleared) T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    vCountRouteBounds();
+  }
   if (s_nMinLockRouteIndex >= s_nMaxShareRouteIndex)
     s_nSeperateRouteIndex = (S16)((s_nMaxShareRouteIndex + s_nMinLockRouteIndex) / 2);
   T_NAV_TWR_vHashRoutes();
+}
+
+BOOLEAN T_NAV_bThereIsMoreRoomForWP(BOOLEAN bNotShared) {
+  const S32 sep0 = s_nSeperateWaypointIndex;
+  if (sep0 == s_nMaxShareWaypointIndex || sep0 == s_nMinLockWaypointIndex) T_NAV_TWR_vStatisticWaypointStore(FALSE);
+  const S32 sep = s_nSeperateWaypointIndex;
+  bool room = true;
+  if (sep != 0 && s_nMinLockWaypointIndex != 0 && (sep == s_nMaxShareWaypointIndex || sep == s_nMinLockWaypointIndex)) {
+    room = false;
+  } else if (bNotShared) {
+    if (sep <= HIGHEST_WAYPOINT_SLOT) {
+      for (S32 i = HIGHEST_WAYPOINT_SLOT; i >= 0; --i)
+        if (s_Waypoint[0][i].u8Status() == WP_STATUS_FREE) {
+          room = i != sep;
+          break;
+        }
+    }
+  } else {
+    for (S32 i = 0; i <= (S32)NAV_WAYPOINTS - 3; ++i)
+      if (s_Waypoint[0][i].u8Status() == WP_STATUS_FREE) {
+        room = i != sep;
+        break;
+      }
+  }
+  if (!room) L_MUTEX_Unlock(RES_NAV_DATA);
+  return room ? TRUE : FALSE;
+}
+
+void T_NAV_vLockWaypoint(U16 u16Id, BOOLEAN bUpdateStorage) {
+  WAYPOINT* w = pLocal(u16Id);
+  if (w == nullptr || w->u8Status() == WP_STATUS_FREE || w->bWpNotShared()) return;
+  {
+    NavLock lock;
+    w->vSetWpNotShared(TRUE);
+    T_NAV_NVRAM_vSaveWaypoint(w, u16Id, FALSE);
+    ++s_nNumberLockedWaypoints;
+    --s_nNumberSharedWaypoints;
+    T_NAV_NETWORK_vEditWaypoint(u16Id, 1);
+    T_NAV_vUpdateWaypointHashTableItem(u16Id);
+  }
+  if (bUpdateStorage) (void)U_CONJUNX_u16SendStorageUpdate();
+}
+
+void T_NAV_vLockRoute(U16 u16Index, BOOLEAN bUpdateStorage) {
+  if (u16Index >= NAV_ROUTES) return;
+  ROUTE& r = s_Route[u16Index];
+  if (r.nCount() == 0 || r.bRtNotShared()) return;
+  {
+    NavLock lock;
+    r.vSetRtNotShared(TRUE);
+    T_NAV_NVRAM_vSaveRoute(&r, u16Index, FALSE);
+    s_RouteBackup[u16Index] = r;
+    ++s_nNumberLockedRoutes;
+    T_NAV_vUpdateRouteHashTableItem(u16Index);
+  }
+  if (bUpdateStorage) (void)U_CONJUNX_u16SendStorageUpdate();
 }
 
 U16 T_NAV_u16FindAvailableRoute(BOOLEAN bNotShared) {
@@ -1304,3 +1617,202 @@ void T_NAV_TWR_vCopyRoute(U16 u16Index, ROUTE* pRoute) {
 
 BOOLEAN T_NAV_bStoreOldRoute(U16 u16Index) { return u16Index < NAV_ROUTES ? TRUE : FALSE; }
 ROUTE* T_NAV_pGetOldRoute(U16 u16Index) { return u16Index < NAV_ROUTES ? &s_RouteBackup[u16Index] : nullptr; }
+
+// ------------------------------------------------------------ group slots of table 0
+
+namespace {
+
+bool bIsGroupSlotStatus(U8 s) {
+  return s == WP_STATUS_GROUP_HEADER || s == WP_STATUS_GROUP_BODY || s == WP_STATUS_GROUP_TAKEN;
+}
+
+// The slot the group-slot allocation would take on that half, or -1.
+S32 s32FindGroupSlot(BOOLEAN bNotShared, BOOLEAN bMayCompact) {
+  const WAYPOINT* t = s_Waypoint[0];
+  if (s_bDisableShareLockSeperator) {
+    if (bNotShared) {
+      for (S32 i = NAV_WAYPOINTS - 2; i >= 1; --i)
+        if (t[i].u8Status() == WP_STATUS_FREE) return i;
+    } else {
+      for (S32 i = 1; i <= (S32)NAV_WAYPOINTS - 2; ++i)
+        if (t[i].u8Status() == WP_STATUS_FREE) return i;
+    }
+    return -1;
+  }
+  if (bMayCompact &&
+      (s_nSeperateWaypointIndex == s_nMaxShareWaypointIndex || s_nSeperateWaypointIndex == s_nMinLockWaypointIndex))
+    T_NAV_TWR_vStatisticWaypointStore(FALSE);
+  const S32 sep = s_nSeperateWaypointIndex;
+  if (sep != 0 && s_nMinLockWaypointIndex != 0 && (sep == s_nMaxShareWaypointIndex || sep == s_nMinLockWaypointIndex))
+    return -1;
+  S32 slot = -1;
+  if (bNotShared) {
+    for (S32 i = NAV_WAYPOINTS - 1; i >= sep && i >= 0; --i)
+      if (t[i].u8Status() == WP_STATUS_FREE) {
+        slot = i;
+        break;
+      }
+  } else {
+    for (S32 i = 0; i <= sep && i < (S32)NAV_WAYPOINTS; ++i)
+      if (t[i].u8Status() == WP_STATUS_FREE) {
+        slot = i;
+        break;
+      }
+  }
+  return slot == sep ? -1 : slot;
+}
+
+}  // namespace
+
+U16 T_NAV_nAllocGroupSlot(BOOLEAN bNotShared) {
+  NavLock lock;
+  const S32 slot = s32FindGroupSlot(bNotShared, TRUE);
+  if (slot < 0) return NAV_NONE_ID;
+  WAYPOINT& w = s_Waypoint[0][slot];
+  memset(&w, 0, sizeof w);
+  s_WaypointHashTable[slot] = 0;
+  w.vSetStatus(WP_STATUS_GROUP_TAKEN);
+  ++s_nWaypointsUsed[0];
+  if (s_nMaxUsedWaypointIndex[0] < slot + 1) s_nMaxUsedWaypointIndex[0] = slot + 1;
+  if (bNotShared) {
+    if (s_nMinLockWaypointIndex == 0 || s_nMinLockWaypointIndex > slot) s_nMinLockWaypointIndex = slot;
+  } else if (s_nMaxShareWaypointIndex < slot) {
+    s_nMaxShareWaypointIndex = slot;
+  }
+  if (!s_bDisableShareLockSeperator) {
+    s_nSeperateWaypointIndex = s_nSeperateWaypointIndex != 0 && s_nMinLockWaypointIndex != 0
+                                   ? (s_nMinLockWaypointIndex + s_nMaxShareWaypointIndex) / 2
+                                   : s_nMaxShareWaypointIndex;
+  }
+  return NAV_u16MakeGroupId((U16)slot);
+}
+
+BOOLEAN T_NAV_bThereIsMoreRoomForGroup(BOOLEAN bNotShared) {
+  NavLock lock;
+  return s32FindGroupSlot(bNotShared, TRUE) >= 0 ? TRUE : FALSE;
+}
+
+void T_NAV_vFreeGroupSlot(U16 u16GroupId) {
+  if (!NAV_bIsGroupId(u16GroupId)) return;
+  const U16 slot = NAV_u16GroupSlot(u16GroupId);
+  NavLock lock;
+  WAYPOINT& w = s_Waypoint[0][slot];
+  if (!bIsGroupSlotStatus(w.u8Status())) return;
+  memset(&w, 0, sizeof w);
+  s_WaypointHashTable[slot] = 0;
+  --s_nWaypointsUsed[0];
+  if (s_nMaxUsedWaypointIndex[0] == slot + 1) s_nMaxUsedWaypointIndex[0] = slot;
+  T_NAV_NVRAM_vDeleteWaypoint(slot, FALSE);
+}
+
+void T_NAV_vDeleteGpWpSlot(U16 u16Slot) {
+  if (u16Slot >= NAV_WAYPOINTS) return;
+  NavLock lock;
+  T_NAV_vUpdateCurrentRouteArray(u16Slot);
+  WAYPOINT& w = s_Waypoint[0][u16Slot];
+  memset(&w, 0, sizeof w);
+  s_WaypointHashTable[u16Slot] = T_NAV_TWR_u16HashWaypoint(&w);
+  T_NAV_NVRAM_vDeleteWaypoint(u16Slot, FALSE);
+}
+
+// ------------------------------------------------------------ saved and recorded tracks
+
+STERNIX_HEADER* T_NAV_pGetSternixHeader(U16 u16Index) {
+  return u16Index < NAV_STERNIXS ? &s_Sternix[u16Index].tHeader : nullptr;
+}
+
+void T_NAV_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale) {
+  if (u16Index >= NAV_TRACKS) return;
+  NavLock lock;
+  memset(&s_TrackHeader[u16Index], 0, sizeof s_TrackHeader[u16Index]);
+  T_NAV_NVRAM_vDeleteTrack(u16Index, bOverridePointOfSale);
+}
+
+// ------------------------------------------------------------ second pass, walkers, networked tables
+
+void T_NAV_TWR_vInitialScan(void) {
+  NavLock lock;
+  T_NAV_TWR_vScanForDuplicates();
+  T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+}
+
+void T_NAV_TWR_vInitWaypointTable(U16 u16Table) {
+  if (u16Table < 1 || u16Table >= NAV_WAYPOINT_TABLES) return;
+  NavLock lock;
+  for (WAYPOINT& w : s_Waypoint[u16Table]) w.vSetStatus(WP_STATUS_FREE);
+  s_nMaxUsedWaypointIndex[u16Table] = 0;
+  s_nWaypointsUsed[u16Table] = 0;
+}
+
+BOOLEAN T_NAV_bScanWaypoints(U16* pu16Id, WAYPOINT** ppWaypoint, BOOLEAN bOnlyRemote) {
+  if (pu16Id == nullptr) return FALSE;
+  U16 table = 0;
+  S32 slot = 0;
+  if ((*pu16Id & 0x0FFF) >= NAV_WAYPOINTS) {
+    table = bOnlyRemote ? 1 : 0;
+  } else {
+    table = NAV_u16WaypointTable(*pu16Id);
+    slot = (*pu16Id & 0x0FFF) + 1;
+  }
+  // A start in a table that holds nothing moves on like a step past its end.
+  while (table < NAV_WAYPOINT_TABLES && slot >= s_nMaxUsedWaypointIndex[table]) {
+    ++table;
+    slot = 0;
+  }
+  if (table >= NAV_WAYPOINT_TABLES) return FALSE;
+  *pu16Id = NAV_u16MakeWaypointId(table, (U16)slot);
+  if (ppWaypoint != nullptr) *ppWaypoint = &s_Waypoint[table][slot];
+  return TRUE;
+}
+
+BOOLEAN T_NAV_bScanRoutes(S32* ps32Index, ROUTE** ppRoute) {
+  if (ps32Index == nullptr) return FALSE;
+  const S32 next = *ps32Index + 1;
+  if (next < 0 || next >= (S32)NAV_ROUTES) return FALSE;
+  *ps32Index = next;
+  if (ppRoute != nullptr) *ppRoute = &s_Route[next];
+  return TRUE;
+}
+
+namespace {
+BOOLEAN s_bFlashHashCorrect = FALSE;
+}
+void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bCorrect) { s_bFlashHashCorrect = bCorrect; }
+BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void) { return s_bFlashHashCorrect; }
+
+// ------------------------------------------------------------ networked units' tables
+
+U16 T_NAV_TWR_nAddNetworkWaypoint(U16 u16Slot, const WAYPOINT* pWaypoint, U16 u16Table) {
+  if (u16Table < 1 || u16Table >= NAV_WAYPOINT_TABLES || pWaypoint == nullptr) return NAV_NONE_ID;
+  if (!bIsWaypointStatus(pWaypoint->u8Status())) return NAV_NONE_ID;
+  NavLock lock;
+  WAYPOINT* t = s_Waypoint[u16Table];
+  if (u16Slot == NAV_NONE_ID) {
+    for (U16 s = 0; s < NAV_WAYPOINTS && u16Slot == NAV_NONE_ID; ++s)
+      if (t[s].u8Status() == WP_STATUS_FREE) u16Slot = s;
+    if (u16Slot == NAV_NONE_ID) return NAV_NONE_ID;
+  }
+  if (u16Slot >= NAV_WAYPOINTS) return NAV_NONE_ID;
+  const U16 id = NAV_u16MakeWaypointId(u16Table, u16Slot);
+  if (t[u16Slot].u8Status() != WP_STATUS_FREE) {
+    t[u16Slot] = *pWaypoint;
+    if (!T_NAV_TWR_bIsBulkChange()) {
+      T_NAV_TWR_vScanForDuplicates();
+      T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    }
+    return id;
+  }
+  if (s_nMaxUsedWaypointIndex[u16Table] < u16Slot + 1) s_nMaxUsedWaypointIndex[u16Table] = u16Slot + 1;
+  ++s_nWaypointsUsed[u16Table];
+  t[u16Slot] = *pWaypoint;
+  NAV_DECLUTTER_vWaypointAdded(id);
+  return id;
+}
+
+BOOLEAN T_NAV_TWR_bDeleteNetworkWaypoint(U16 u16Slot, U16 u16Table) {
+  if (u16Slot >= NAV_WAYPOINTS || u16Table < 1 || u16Table >= NAV_WAYPOINT_TABLES) return FALSE;
+  NavLock lock;
+  if (s_Waypoint[u16Table][u16Slot].u8Status() != WP_STATUS_FREE)
+    T_NAV_vProcessWaypointDeletion(NAV_u16MakeWaypointId(u16Table, u16Slot), FALSE);
+  return TRUE;
+}

@@ -142,9 +142,25 @@ const U16* T_NAV_TWR_pu16GetWaypointsHash(void);
 
 // ------------------------------------------------------------ share and lock space
 
-// Recomputes the waypoint (route) bookkeeping from the table.
+// Recomputes the waypoint (route) bookkeeping from the table; without
+// bStatisticsOnly it first compacts the table when the gap between the
+// shared and the locked part is 9 slots (2 routes) or less, moving items
+// across to free slots; routes and group links follow moved waypoints.
 void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bStatisticsOnly);
 void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bStatisticsOnly);
+// Moves a waypoint to the free slot of its part farthest from the other
+// part: its new slot, or 0xFFFF.
+U16 T_NAV_u16MoveWaypoint(U16 u16Id);
+U16 T_NAV_u16MoveRoute(U16 u16Index);
+// Copies a route's waypoints of the other side to the route's side and
+// stores it at the new index (at the old one for 0xFFFF when one changed).
+BOOLEAN T_NAV_bProcessRouteWaypoints(U16 u16OldIndex, U16 u16NewIndex);
+// The room check without the margin; the caller holds RES_NAV_DATA, which
+// is released once when the answer is FALSE.
+BOOLEAN T_NAV_bThereIsMoreRoomForWP(BOOLEAN bNotShared);
+// Locks a shared item in place.
+void T_NAV_vLockWaypoint(U16 u16Id, BOOLEAN bUpdateStorage);
+void T_NAV_vLockRoute(U16 u16Index, BOOLEAN bUpdateStorage);
 // A free route slot on the requested side (caller holds RES_NAV_DATA), or
 // 0xFFFF; updates the route bookkeeping.
 U16 T_NAV_u16FindAvailableRoute(BOOLEAN bNotShared);
@@ -226,3 +242,52 @@ void T_NAV_TWR_vHashRoutes(void);
 U16 T_NAV_TWR_u16FindRouteHash(U16 u16Hash);
 BOOLEAN T_NAV_bStoreOldRoute(U16 u16Index);
 ROUTE* T_NAV_pGetOldRoute(U16 u16Index);
+
+// ------------------------------------------------------------ group slots of table 0
+
+// A fresh group slot (status 63, cleared, hash 0) on the requested half of
+// table 0, with the share/lock bookkeeping updated: its group id, or 0xFFFF
+// when that half has no room. With the separator rule off the search runs
+// over slots 1 to 2998 (slot 0 and slot 2999 are never given out that way).
+// The caller holds RES_NAV_DATA.
+U16 T_NAV_nAllocGroupSlot(BOOLEAN bNotShared);
+// TRUE when T_NAV_nAllocGroupSlot would find a slot (nothing taken).
+BOOLEAN T_NAV_bThereIsMoreRoomForGroup(BOOLEAN bNotShared);
+// Frees a slot that holds a group slot (16, 17 or 63): cleared, hash 0, one
+// used slot less, the highest-used index lowered when it was the last, its
+// flash file deleted. The caller holds RES_NAV_DATA.
+void T_NAV_vFreeGroupSlot(U16 u16GroupId);
+// Hard clear of any slot of table 0: the current route forgets it, the slot
+// is zeroed with the hash of the zeroed record and its flash file deleted.
+void T_NAV_vDeleteGpWpSlot(U16 u16Slot);
+
+// ------------------------------------------------------------ saved and recorded tracks
+
+STERNIX_HEADER* T_NAV_pGetSternixHeader(U16 u16Index);  // 0-49, else null
+// Empties a saved-track slot (header cleared, flash file deleted).
+void T_NAV_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
+
+// ------------------------------------------------------------ second pass, walkers, networked tables
+
+// Duplicate marks and both declutter tables of the whole store, once the
+// system runs.
+void T_NAV_TWR_vInitialScan(void);
+// Empties the table of a networked unit (1-3; other numbers do nothing).
+void T_NAV_TWR_vInitWaypointTable(U16 u16Table);
+// Walker over the used part of the waypoint tables: from an id whose slot
+// is above 2999 (0xFFFF) it starts at slot 0 of table 0 (of table 1 with
+// bOnlyRemote); each call gives the next slot, free or not, and FALSE at
+// the end.
+BOOLEAN T_NAV_bScanWaypoints(U16* pu16Id, WAYPOINT** ppWaypoint, BOOLEAN bOnlyRemote);
+// Walker over all 50 route slots from -1.
+BOOLEAN T_NAV_bScanRoutes(S32* ps32Index, ROUTE** ppRoute);
+void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bCorrect);
+BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void);
+
+// ------------------------------------------------------------ networked units' tables
+
+// Stores a peer's waypoint (status 1-3) in table 1-3 at the slot, or at the
+// lowest free slot for 0xFFFF: its id, or 0xFFFF.
+U16 T_NAV_TWR_nAddNetworkWaypoint(U16 u16Slot, const WAYPOINT* pWaypoint, U16 u16Table);
+// Frees a peer's waypoint; FALSE for a slot of 3000 or more or another table.
+BOOLEAN T_NAV_TWR_bDeleteNetworkWaypoint(U16 u16Slot, U16 u16Table);

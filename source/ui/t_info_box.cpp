@@ -182,8 +182,7 @@ void vFormatByType(char* pcValue, U32 u32Size, UNIT_TYPE* peUnit, BOOLEAN* pbDeg
     }
     case D_WAYPOINT: {
       char acName[INFO_STRING_SIZE] = "";
-      T_NAV_vCopyWaypointName((U16)data.u32Val, acName);
-      acName[INFO_STRING_SIZE - 1] = '\0';
+      T_NAV_vCopyWaypointName((U16)data.u32Val, acName, sizeof acName);
       vCutToWidth(acName, pValueFont, s32MinWidth);
       vCopy(pcValue, acName, u32Size);
       break;

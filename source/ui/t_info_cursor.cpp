@@ -198,7 +198,7 @@ void T_INFO_vDrawInfoLayer_WaypointIndicatorBar(BITMAP* pBitmap, POINT anchor) {
   if (T_INFO_bFCIDNonZero(FCID("INIP"))) {
     U32 u32Index = 0;
     if (H_DATABASE_bFetchU32(FCID("IDWP"), &u32Index)) {
-      T_NAV_vCopyWaypointName((U16)u32Index, acName);
+      T_NAV_vCopyWaypointName((U16)u32Index, acName, sizeof acName);
       u8Icon = T_NAV_u8GetWaypointIcon((U16)u32Index);
     }
     bWaypointIcon = true;

@@ -4,6 +4,7 @@
 // that it follows the info colours of the palette.
 #include <math.h>
 
+#include "data/nav_icons.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_circle.h"
 #include "source/graphics/g_line.h"
@@ -132,7 +133,7 @@ void T_INFO_vDrawManOverboardIcon(BITMAP* pBitmap, POINT anchor) {
 
 void T_INFO_vDrawWaypointIcon(BITMAP* pBitmap, POINT anchor, U8 u8Icon) {
   if (pBitmap == nullptr) return;
-  const ICON* pIcon = NAV_pLargeWaypointIcon(u8Icon);
+  const ICON* pIcon = u8Icon < NAV_ICONS_LARGE ? g_NAV_Icons_Large[u8Icon] : nullptr;
   if (pIcon != nullptr) {
     G_ICON_vPut(pBitmap, pIcon, anchor);
     return;

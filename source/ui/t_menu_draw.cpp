@@ -20,6 +20,7 @@
 
 #include "common/language.h"
 #include "data/icons.h"
+#include "data/nav_icons.h"
 #include "lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"
@@ -328,7 +329,7 @@ ROW_LABEL LabelOf(const MENU_ITEM* pItem) {
       case NAV_WAYPOINT: {
         vCopyName(label.acName, sizeof label.acName, n.pWaypoint->sName);
         if (n.pWaypoint->u8Icon == KEELAR_STAYVO_ICON) pcTitle = pcText(Stayvo);
-        const ICON* pLarge = n.pWaypoint->u8Icon < NAV_ICONS_LARGE ? NAV_pLargeWaypointIcon(n.pWaypoint->u8Icon) : nullptr;
+        const ICON* pLarge = n.pWaypoint->u8Icon < NAV_ICONS_LARGE ? g_NAV_Icons_Large[n.pWaypoint->u8Icon] : nullptr;
         if (pLarge != nullptr) label.pIcon = pLarge;
         break;
       }

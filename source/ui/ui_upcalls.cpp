@@ -57,10 +57,6 @@ L_UPCALL_DEFINE(void, T_NAV_vCopySternixHeader, (U32 u32Index, STERNIX_HEADER* p
   (void)pHeader;
   TRACE_ONCE("menu: no navigation data store; no recorded track copied");
 }
-L_UPCALL_DEFINE(const ICON*, NAV_pLargeWaypointIcon, (U8 u8Icon), (u8Icon)) {
-  (void)u8Icon;
-  return nullptr;
-}
 L_UPCALL_DEFINE(const ICON*, NAV_pRecordedTrackIcon, (void), ()) { return nullptr; }
 
 // ------------------------------------------------------------ waypoint manager
@@ -102,9 +98,10 @@ L_UPCALL_DEFINE(void, GUI_vRegisterSelectViewMenu, (void), ()) {
 
 // ------------------------------------------------------------ readouts
 L_UPCALL_DEFINE(void, T_ALARM_vCheckTimer, (void), ()) {}
-L_UPCALL_DEFINE(void, T_NAV_vCopyWaypointName, (U16 u16Index, char* pcName), (u16Index, pcName)) {
+L_UPCALL_DEFINE(void, T_NAV_vCopyWaypointName, (U16 u16Index, char* pcName, U32 u32Limit),
+                (u16Index, pcName, u32Limit)) {
   (void)u16Index;
-  if (pcName != nullptr) pcName[0] = '\0';
+  if (pcName != nullptr && u32Limit > 0) pcName[0] = '\0';
 }
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMOBInProgress, (void), ()) { return FALSE; }
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyChartCursorView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSide), (eView, eSide)) {

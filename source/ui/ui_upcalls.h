@@ -41,9 +41,7 @@ L_UPCALL_DECLARE(void, T_NAV_vSetNavUINoteWithTimeout,
 L_UPCALL_DECLARE(void, T_NAV_vCopyWaypoint, (U16 u16Id, WAYPOINT* pWaypoint))
 L_UPCALL_DECLARE(void, T_NAV_vCopyRoute, (U16 u16Index, ROUTE* pRoute))
 L_UPCALL_DECLARE(void, T_NAV_vCopySternixHeader, (U32 u32Index, STERNIX_HEADER* pHeader))
-// The large waypoint icon of an icon number (below NAV_ICONS_LARGE), and
-// the recorded-track icon; null when there is no picture. Default: null.
-L_UPCALL_DECLARE(const ICON*, NAV_pLargeWaypointIcon, (U8 u8Icon))
+// The recorded-track icon; null when there is no picture. Default: null.
 L_UPCALL_DECLARE(const ICON*, NAV_pRecordedTrackIcon, (void))
 
 // ------------------------------------------------------------ waypoint manager
@@ -85,9 +83,10 @@ L_UPCALL_DECLARE(void, GUI_vRegisterSelectViewMenu, (void))
 // Start-up, storage and alarms: the countdown timer alarm, run once a
 // second by the readout task's blink timer. Default: nothing.
 L_UPCALL_DECLARE(void, T_ALARM_vCheckTimer, (void))
-// Navigation data store: the name of the waypoint of an index into pcName
-// (at least 13 bytes, terminated). Default: an empty name.
-L_UPCALL_DECLARE(void, T_NAV_vCopyWaypointName, (U16 u16Index, char* pcName))
+// Navigation data store: at most u32Limit - 1 characters of the name of the
+// waypoint of an index into pcName, terminated at pcName[u32Limit - 1].
+// Default: an empty name.
+L_UPCALL_DECLARE(void, T_NAV_vCopyWaypointName, (U16 u16Index, char* pcName, U32 u32Limit))
 // TRUE while a man-overboard is in progress. Default: FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMOBInProgress, (void))
 // Navigation overlays: TRUE when the view and side show a chart that owns
@@ -117,7 +116,7 @@ L_UPCALL_DECLARE(BOOLEAN, T_N_HISTORY_bIsMyCursorView, (LAYER_ID eView, SPLIT_WI
 L_UPCALL_DECLARE(void, T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings,
                  (LAYER_ID eView, SPLIT_WINDOW_TYPE eSide, U32 u32YOffset))
 // Navigation data store: the icon number of the waypoint of an index (for
-// NAV_pLargeWaypointIcon). Default: 0.
+// the large waypoint icons, data/nav_icons.h). Default: 0.
 L_UPCALL_DECLARE(U8, T_NAV_u8GetWaypointIcon, (U16 u16Index))
 // Autopilot link (its active text is T_KEELAR_vGetActiveStr of the
 // graphics upcalls): the name of the waypoint it holds its position at (13

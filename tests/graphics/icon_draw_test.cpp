@@ -10,6 +10,7 @@
 
 #include "data/fonts.h"
 #include "data/icons.h"
+#include "data/nav_icons.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"
@@ -324,6 +325,8 @@ TEST_F(IconDraw, GoldenSheetOfEveryIcon) {
   const FONT_DEF* font = &tessix_6x11short_font_def;
   for (int i = 0; i < G_ALL_ICONS; ++i) {
     const ICON* icon = g_apAllIcons[i];
+    // The large waypoint icons have a sheet of their own (below).
+    if (std::string(g_apcAllIconNames[i]).rfind("NAV_WaypointLarge", 0) == 0) continue;
     // The name as the short font can show it: '_' is not in the code page.
     std::string name = g_apcAllIconNames[i];
     for (char& ch : name) ch = ch == '_' ? ' ' : ch;
@@ -350,6 +353,26 @@ TEST_F(IconDraw, GoldenSheetOfEveryIcon) {
   G_ICON_vPutRotated(c.bmp(), &active_side_rt_icon, Pt(680, 16), G_ICON_ROTATE_270);
   G_ICON_vPutRotatedAngle(c.bmp(), &slider_icon, Pt(740, 40), Pt(6, 11), 0.7);
   ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, "icons/sheet");
+}
+
+TEST_F(IconDraw, GoldenSheetOfTheLargeWaypointIcons) {
+  G_ICON_vSetIconPalette(gCOLOR_pcolColorTable + 80);
+  // Twelve a row in icon-number order, each over a half-white, half-black
+  // backdrop with its number below.
+  Canvas c(12 * 40 + 8, 6 * 44 + 8, 0x8C94);
+  const FONT_DEF* font = &tessix_6x11short_font_def;
+  for (int i = 0; i < (int)NAV_ICONS_LARGE; ++i) {
+    const ICON* icon = g_NAV_Icons_Large[i];
+    ASSERT_NE(icon, nullptr) << i;
+    const int x = 6 + (i % 12) * 40, top = c.height - 6 - (i / 12) * 44;
+    G_BOX_vDrawFilled(c.bmp(), 0xFFFF, Pt(x, top - icon->nHeight - 4), (U32)icon->nWidth / 2 + 2, (U32)icon->nHeight + 4);
+    G_BOX_vDrawFilled(c.bmp(), 0x0000, Pt(x + icon->nWidth / 2 + 2, top - icon->nHeight - 4),
+                      (U32)(icon->nWidth - icon->nWidth / 2 + 2), (U32)icon->nHeight + 4);
+    G_ICON_vPut(c.bmp(), icon, Pt(x + 2, top - icon->nHeight - 2));
+    POINT label{x, top - icon->nHeight - 17};
+    G_STRING_vPut(c.bmp(), 0x0000, &label, font, std::to_string(i).c_str());
+  }
+  ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, "icons/waypoints_large");
 }
 
 }  // namespace

@@ -85,4 +85,20 @@ inline std::vector<U8> Route(U32 countWord, U32 when, const char* name, const st
   return r;
 }
 
+// Removes the files of group slots (status 16, 17 or 63) from the waypoint
+// folder, so that the next start meets a store without a group tree and
+// links every item into a new root instead of collecting unlinked ones.
+inline void RemoveGroupFiles() {
+  const std::string dir = Dir("wpts");
+  if (!std::filesystem::exists(dir)) return;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::vector<U8> b = Read(e.path().string());
+    const U8 status = b.size() > 8 ? (U8)(b[8] & 0x3F) : 0;
+    if (status == 16 || status == 17 || status == 63) std::filesystem::remove(e.path());
+  }
+}
+
+// A group slot's status (16, 17 or 63).
+inline bool IsGroupStatus(U8 status) { return status == 16 || status == 17 || status == 63; }
+
 }  // namespace navfile

@@ -29,6 +29,7 @@
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
+#include "tests/navstore/nav_file_helpers.h"
 #include "source/platform/platform.h"
 #include "tests/support/db_test_env.h"
 
@@ -57,7 +58,10 @@ struct Msg {
   U8 record[128];
 };
 
+// Every start meets a store without groups (see RemoveGroupFiles): the
+// items the child made without links are kept and linked.
 void vLoad() {
+  navfile::RemoveGroupFiles();
   L_MUTEX_LockWait(RES_NAV_DATA);
   T_NAV_vInitTracksWaypointsRoutes();
   L_MUTEX_Unlock(RES_NAV_DATA);
@@ -73,8 +77,10 @@ void vPrepare() {
 
 std::vector<U16> UsedWaypoints() {
   std::vector<U16> v;
-  for (U16 s = 0; s < NAV_WAYPOINTS; ++s)
-    if (T_NAV_TWR_pGetWaypoint(s)->u8Status() != WP_STATUS_FREE) v.push_back(s);
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    const U8 status = T_NAV_TWR_pGetWaypoint(s)->u8Status();
+    if (status != WP_STATUS_FREE && !navfile::IsGroupStatus(status)) v.push_back(s);
+  }
   return v;
 }
 std::vector<U16> UsedRoutes() {

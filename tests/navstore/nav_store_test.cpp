@@ -45,9 +45,17 @@ S32 s32Swid() {
   return H_DATABASE_bFetchS32(FCID("SWID"), &v) ? v : -1;
 }
 
+// The loading as at start, of a store without a group tree, which is then
+// taken out again: these cases look at the waypoint and route tables alone
+// (the group tree has tests of its own).
 void vReload() {
+  RemoveGroupFiles();
   L_MUTEX_LockWait(RES_NAV_DATA);
   T_NAV_vInitTracksWaypointsRoutes();
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s)
+    if (IsGroupStatus(T_NAV_TWR_pGetWaypoint(s)->u8Status())) T_NAV_vDeleteGpWpSlot(s);
+  T_NAV_TWR_vHashWaypoints();
+  T_NAV_TWR_vStatisticWaypointStore(TRUE);
   L_MUTEX_Unlock(RES_NAV_DATA);
 }
 
@@ -580,14 +588,16 @@ TEST_F(Store, EveryKindOfFileIsByteExact) {
   EXPECT_EQ((S32)Le32(f, 20), 123456);
   EXPECT_EQ(std::string((const char*)&f[24], 12), "WAYPOINT12AB");
 
+  // A locked route of the locked waypoint: the start keeps both as they are.
   ROUTE r = tRoute("ROUTE NAME 20 CHARS!", {wid, 3, 0x1234});
   r.vSetHide(TRUE);
+  r.vSetRtNotShared(TRUE);
   const U16 rid = T_NAV_u16RouteAdd(&r);
-  ASSERT_EQ(rid, 0);
-  f = Read(Dir("routes") + "/0");
+  ASSERT_EQ(rid, 49);
+  f = Read(Dir("routes") + "/49");
   ASSERT_EQ(f.size(), 8u + 128u);
-  EXPECT_EQ(HeaderOf(f), (Header{147984, 3, 3, 0}));
-  EXPECT_EQ(Le32(f, 8), 0x40000000u | 3);
+  EXPECT_EQ(HeaderOf(f), (Header{147984, 3, 3, 49}));
+  EXPECT_EQ(Le32(f, 8), 0xC0000000u | 3);
   EXPECT_EQ(Le32(f, 12), 0x5B000000u);
   EXPECT_EQ(std::string((const char*)&f[16], 20), "ROUTE NAME 20 CHARS!");
   EXPECT_EQ(Le16(f, 36), 2998);

@@ -36,7 +36,9 @@ bool s_bCursorView = false;
 bool s_bMob = false;
 BOOLEAN CursorView(LAYER_ID, SPLIT_WINDOW_TYPE) { return s_bCursorView ? TRUE : FALSE; }
 BOOLEAN Mob(void) { return s_bMob ? TRUE : FALSE; }
-void WaypointName(U16 index, char* name) { snprintf(name, 13, "Harbour %u", (unsigned)(index % 100)); }
+void WaypointName(U16 index, char* name, U32 limit) {
+  snprintf(name, limit < 13 ? limit : 13, "Harbour %u", (unsigned)(index % 100));
+}
 S32 s_s32Zoom = 0;
 BOOLEAN Zoom(BITMAP*, const WINDOW_SPECIFICATION*, S32* factor, S32* topOffset) {
   if (factor != nullptr) *factor = s_s32Zoom;
