@@ -208,13 +208,19 @@ BOOLEAN T_NMEA_bClientWantsDiag(GPS_SOURCE_ID eSourceID) {
 BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID eSourceID) {
   NetworkDestinationsType* list = T_NMEA_pNetworkDestinations();
   if (list == nullptr || pcSentence == nullptr) return FALSE;
+  // The message layer takes strings on 4-byte boundaries.
+  alignas(4) char text[NMEA_SENTENCE_MAX + 8];
+  const size_t length = strnlen(pcSentence, sizeof text);
+  if (length >= sizeof text) return FALSE;
+  memcpy(text, pcSentence, length + 1);
+  const char* body = text;
   BOOLEAN sent = FALSE;
   U32 index = 0, user = 0;
   while (const GMSG_ADDRESS* a = U_NETWORKDEST_gapNext(list, &index, &user)) {
     NMEA_CLIENT_DATA_TYPE* client = pClient(user);
     if (client == nullptr || client->gpsSourceID != eSourceID) continue;
     const GMSG_ADDRESS peer = *a;
-    if (U_GMSG_bSendMsgNoWaitAsync(M_NMEA, &peer, GMSG_ID_NMEA_RECEIVE_DATA, &DT_PTR_TO_STRING, &pcSentence, 0,
+    if (U_GMSG_bSendMsgNoWaitAsync(M_NMEA, &peer, GMSG_ID_NMEA_RECEIVE_DATA, &DT_PTR_TO_STRING, &body, 0,
                                    NMEA_SEND_TIMEOUT_MS)) {
       client->u32SendFailures = 0;
       sent = TRUE;
@@ -303,7 +309,8 @@ BOOLEAN T_NMEA_bHandleDataRecieve(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, v
 
 void T_NMEA_vRequestGPSMessageDetail(BOOLEAN bDiagnostic) {
   if (!s_bUsingNetworkServer) return;
-  const char* empty = "";
+  alignas(4) static const char s_acEmpty[4] = "";
+  const char* empty = s_acEmpty;
   if (U_GMSG_bSendMsgNoReply(M_NMEA, &s_sServerAddress,
                              bDiagnostic ? GMSG_ID_NMEA_SEND_DIAG_GPS_DATA : GMSG_ID_NMEA_SEND_CHART_GPS_DATA,
                              &DT_PTR_TO_STRING, &empty, 0)) {
