@@ -363,6 +363,8 @@ void T_NMEA_vChangeBaudRate(int nBaudRate, NMEA_PORT_INFO* pPort) {
   if (state == STATE_POINT_OF_SALE || state == STATE_BURN_IN) nBaudRate = 4800;
   NMEA_SERIAL_INFO* s = pPort->pSerialInfo;
   s->nNewBaudRate = nBaudRate;
+  // No receiver yet: nobody to command; the scan sets the port's rate.
+  if (pPort->eGPSType == GPS_TYPE_DISCONNECTED) return;
   log_me("NMEA: source %d to %d baud", (int)pPort->eSourceID, nBaudRate);
   char ublox[48], sirf[48];
   snprintf(ublox, sizeof ublox, "$PUBX,41,1,0007,0003,%d,0*", nBaudRate);
