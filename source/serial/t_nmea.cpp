@@ -404,17 +404,7 @@ void vNmea2kMessage(const NMEA2K_MESSAGE* m) {
 void vGpsReset(const GPS_RESET_MSG* m) {
   NMEA_PORT_INFO* port = T_NMEA_pPortInfo(m->eSourceID);
   if (port == nullptr || port->ePortType != NMEA_PORT_TYPE_SERIAL) return;
-  if (port->eGPSType == GPS_TYPE_UBLOX) {
-    T_NMEA_vTransmitUBloxInitialization(m->eReset, port);
-  } else if (port->eGPSType == GPS_TYPE_COMPASS) {
-    if (!s_balready_disconnected) {
-      (void)H_DATABASE_bUpdateEverythingU32(FCID("GPSC"), 0, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
-      s_bcompassIdentified = FALSE;
-      s_balready_disconnected = TRUE;
-    }
-  } else {
-    T_NMEA_vTransmitSirfRxInitialization(m->eReset, port);
-  }
+  T_NMEA_vInitializeGPS(port, m->eReset);
 }
 
 void vCompassBaud(U32 baud) {
@@ -707,6 +697,18 @@ void T_NMEA_SetupNetworkInterface(void) {
   s_bNetworkSetUp = true;
   log_me("NMEA: registered with the message layer on port %u", (unsigned)NMEA_NETWORK_PORT);
 }
+
+BOOLEAN T_NMEA_bUartLocked(U8 u8Uart) { return u8Uart < UART_CHANNELS ? s_aPortStatusArray[u8Uart].bLocked : TRUE; }
+void T_NMEA_vSetIgnoreInput(BOOLEAN bIgnore) { s_bIgnoreInput = bIgnore; }
+BOOLEAN T_NMEA_bAcquisitionOver(void) { return s_bPortScanTimeOut; }
+void T_NMEA_vForgetCompass(void) {
+  if (s_balready_disconnected) return;
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("GPSC"), 0, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  s_bcompassIdentified = FALSE;
+  s_balready_disconnected = TRUE;
+}
+NetworkDestinationsType* T_NMEA_pNetworkDestinations(void) { return s_pvNetworkDestinations; }
+U32 T_NMEA_u32ServerMonitor(void) { return s_u32ServerMonitor; }
 
 BOOLEAN T_NMEA_bCompassIdentified(void) { return s_bcompassIdentified; }
 void T_NMEA_vSetCompassIdentified(void) { s_bcompassIdentified = TRUE; }

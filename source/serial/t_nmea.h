@@ -7,6 +7,7 @@
 #include "common/db_types.h"
 #include "common/g_msg.h"
 #include "common/types.h"
+#include "common/u_netdest.h"
 #include "common/view_types.h"
 #include "lsvc/lsvc.h"
 
@@ -342,33 +343,74 @@ FOURCHARID T_NMEA_fcidSatelliteKey(int nSlot);
 // The exclusive-or checksum of the characters up to "*" or the end.
 U8 T_NMEA_u8Checksum(const char* pcText);
 
-// ---------------------------------------------------------------- later steps
-// Calls into parts of this subsystem that are not built yet; each does the
-// least (a trace line, nothing sent).
-BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID eSourceID);
-void T_NMEA_vSirfRxSwitchToNMEA(NMEA_SERIAL_INFO* pSerialInfo);
-void T_NMEA_vInitializeGPS(NMEA_PORT_INFO* pPort, S32 s32Reset);
-void T_NMEA_vSetupCompassMenus(void);
-void T_NMEA_vConfigureGPS(S32 s32View);
-void T_NMEA_vChangeBaudRate(int nBaudRate, NMEA_PORT_INFO* pPort);
-void T_NMEA_vSetupSentences(NMEA_PORT_INFO* pPort, S32 s32View);
-void T_NMEA_vTransmitUBloxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
-void T_NMEA_vTransmitSirfRxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
-void T_NMEA_vRegenerateGPSSourcePriorityMenu(void);
+// Task state the receiver, output and sharing modules read or change.
+BOOLEAN T_NMEA_bUartLocked(U8 u8Uart);
+void T_NMEA_vSetIgnoreInput(BOOLEAN bIgnore);
+// The 20-second acquisition period after run start is over.
+BOOLEAN T_NMEA_bAcquisitionOver(void);
+// Forgets the heading sensor: GPSC 0 unless already marked disconnected.
+void T_NMEA_vForgetCompass(void);
+NetworkDestinationsType* T_NMEA_pNetworkDestinations(void);
+U32 T_NMEA_u32ServerMonitor(void);
+// The last deviation of an HDG sentence and its letter ('E' before any).
+void T_NMEA_vMagneticDeviation(float* pfDeviation, char* pcDirection);
+
+// ---------------------------------------------------------------- receivers (t_nmea_gps.cpp)
+// Client functions: mail to the NMEA task.
+void T_NMEA_vConfigureGPS(S32 s32View);  // -3: the current view
+void T_NMEA_vGPSDetectedByID(GPS_SOURCE_ID eSourceID);
+void T_NMEA_vResetGPS(NMEA_RESET eReset, GPS_SOURCE_ID eSourceID);
 // One step of a port's detection state machine (every 500 ms tick).
 void T_NMEA_vHandleDetection(NMEA_PORT_INFO* pPort);
+void T_NMEA_vHandleScanBaudRate(NMEA_SERIAL_INFO* pSerialInfo, int nShortest, int nLongest);
+void T_NMEA_vIdentifyGPS(NMEA_PORT_INFO* pPort);
+void T_NMEA_vInitializeGPS(NMEA_PORT_INFO* pPort, S32 s32Reset);
+void T_NMEA_vTransmitUBloxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
+void T_NMEA_vTransmitSirfRxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
+void T_NMEA_vSetupSentences(NMEA_PORT_INFO* pPort, S32 s32View);
+void T_NMEA_vSetupUBloxSentences(NMEA_PORT_INFO* pPort);
+void T_NMEA_vSetupSirfRxSentences(NMEA_PORT_INFO* pPort);
+void T_NMEA_vSirfRxSwitchToBinary(NMEA_SERIAL_INFO* pSerialInfo);
+void T_NMEA_vSirfRxSwitchToNMEA(NMEA_SERIAL_INFO* pSerialInfo);
+void T_NMEA_vChangeBaudRate(int nBaudRate, NMEA_PORT_INFO* pPort);
+// The sentence at every rate (none: only the rate cycle), then the new rate.
+void T_NMEA_vSendBaudRateCommand(int nBaudRate, NMEA_SERIAL_INFO* pSerialInfo, const char* pcSentence);
+void T_NMEA_vRegenerateGPSSourcePriorityMenu(void);
+
+// ---------------------------------------------------------------- output (t_nmea_out.cpp)
 // The unit's NMEA 0183 output, once a second after the acquisition period.
 void T_NMEA_vHandleTransmit(void);
-// The GPS diagnostic view and its readout layer.
-void T_NMEA_vRegisterDiagnosticView(void);
-// Network position sharing: the handler map's entries and the mail.
+
+// ---------------------------------------------------------------- sharing (t_nmea_share.cpp)
+// A client of this unit as a GPS server.
+struct NMEA_CLIENT_DATA_TYPE {
+  GPS_SOURCE_ID gpsSourceID;
+  BOOLEAN bDiagMode;
+  U32 u32SendFailures;  // consecutive failed sends to this client
+};
+BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID eSourceID);
 BOOLEAN T_NMEA_bHandleNewDataRequest(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
 BOOLEAN T_NMEA_bHandleDataRecieve(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
-BOOLEAN T_NMEA_bHandleDiagGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
-BOOLEAN T_NMEA_bHandleChartGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
+// The client data of a registered address, nullptr when not registered.
+NMEA_CLIENT_DATA_TYPE* T_NMEA_pClientData(const GMSG_ADDRESS* pAddress);
+// Some client of the source asked for the diagnostic sentence set.
+BOOLEAN T_NMEA_bClientWantsDiag(GPS_SOURCE_ID eSourceID);
+// The work of the diagnostic and chart detail handlers: the sender's mode,
+// then its source's sentence profile; TRUE.
+BOOLEAN T_NMEA_bSetClientDetail(GMSG_INFO* pInfo, BOOLEAN bDiagnostic);
 void T_NMEA_vHandleNetworkMail(GENERIC_MESSAGE* pMessage);
 void T_NMEA_vRequestGPSMessageDetail(BOOLEAN bDiagnostic);
 void T_NMEA_vUnregisterNetworkServer(void);
+BOOLEAN T_NMEA_bUsingNetworkServer(void);
+
+// ---------------------------------------------------------------- later steps
+// Calls into parts of this subsystem that are not built yet; each does the
+// least.
+void T_NMEA_vSetupCompassMenus(void);
+// The GPS diagnostic view and its readout layer.
+void T_NMEA_vRegisterDiagnosticView(void);
+BOOLEAN T_NMEA_bHandleDiagGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
+BOOLEAN T_NMEA_bHandleChartGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
 // Hands a VDM sentence of a port to the AIS decoder (ais_targets.cpp); TRUE
 // when it changed the target pool.
 BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence, GPS_SOURCE_ID eSource);

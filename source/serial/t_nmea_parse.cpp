@@ -815,3 +815,8 @@ DB_TEXT_RECORD T_NMEA_pFixTypeFromEnum(GPSFixType eType) {
     default: return Unknown;
   }
 }
+
+void T_NMEA_vMagneticDeviation(float* pfDeviation, char* pcDirection) {
+  if (pfDeviation != nullptr) *pfDeviation = s_fMagDeviation;
+  if (pcDirection != nullptr) *pcDirection = s_cMagDevDirection != 0 ? s_cMagDevDirection : 'E';
+}

@@ -1,7 +1,8 @@
 // The unit network as the sonar sees it on this machine: the unit's address
 // and stream groups, and a service-discovery stand-in that announces this
 // unit's sonar, takes the sources chosen in TESSIX_SONAR_SOURCES from the
-// units named there, and traces the connection notices.
+// units named there, announces its GPS and takes the GPS of the unit named
+// in TESSIX_GPS_SERVER, and traces the connection notices.
 #include "source/unitnet/t_unitnet.h"
 
 #include <stdio.h>
@@ -129,6 +130,46 @@ void vChooseServer(const CHOICE& c) {
   log_me("slp client: sonar %s from unit %06X, transducer %u", s_apcInstance[c.source], unitId, transducer);
 }
 
+// The unit's NMEA service (its GPS, shared from the NMEA task's mailbox).
+constexpr const char* NMEA_SERVICE = "nmea";
+constexpr U32 NMEA_SHARE_PORT = 50560;
+
+void vAnnounceGps(void) {
+  U32 local = 0;
+  if (!GMSG_bUnitAddress(&local)) return;
+  GMSG_ADDRESS a;
+  GMSG_vMakeSocketAddress(&a, local, NMEA_SHARE_PORT);
+  std::lock_guard<std::mutex> lock(s_slpLock);
+  const BOOLEAN ok = hService() != nullptr && SERVICE_bRegister(hService(), NMEA_SERVICE, "GPS", &a, "(gps=external)");
+  log_me("slp client: GPS announced: %d", ok);
+}
+
+// The GPS server chosen in TESSIX_GPS_SERVER ("127.0.0.2"): the NMEA task
+// registers with its external GPS.
+void vChooseGps(void) {
+  const char* text = getenv("TESSIX_GPS_SERVER");
+  if (text == nullptr || text[0] == '\0') return;
+  unsigned o[4];
+  char tail = 0;
+  if (sscanf(text, "%u.%u.%u.%u%c", &o[0], &o[1], &o[2], &o[3], &tail) != 4 || o[0] > 255 || o[1] > 255 ||
+      o[2] > 255 || o[3] > 255) {
+    log_me("slp client: GPS server \"%s\" not understood", text);
+    return;
+  }
+  U32 v = 0;
+  for (int i = 0; i < 200 && !H_DATABASE_bFetchU32(FCID("TNME"), &v); ++i) L_CLOCK_Sleep(50);
+  auto* m = (NETWORK_REGISTER_4DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(NETWORK_REGISTER_4DATA_MESSAGE));
+  if (m == nullptr) return;
+  memset(m, 0, sizeof *m);
+  m->Header.Cmd = CMD_ID_NETWORK_REGISTER_4DATA;
+  m->bRegister = TRUE;
+  m->ip = GSOCKET_u32Address((U8)o[0], (U8)o[1], (U8)o[2], (U8)o[3]);
+  m->port = NMEA_SHARE_PORT;
+  m->userData = 0;
+  if (L_MBOX_Send(M_NMEA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+  log_me("slp client: GPS from %s", text);
+}
+
 void vTraceNotice(const void* p) {
   const GENERIC_MESSAGE* g = (const GENERIC_MESSAGE*)p;
   switch (g->Cmd) {
@@ -238,6 +279,8 @@ void T_SLP_CLIENT_vStandin(void) {
   for (int i = 0; i < 200 && u32Fetch(FCID("ITXD"), 0) == 1 && u32Fetch(FCID("SSTS"), 0) == 0; ++i) L_CLOCK_Sleep(50);
   vAnnounceSonar();
   for (const CHOICE& c : Choices()) vChooseServer(c);
+  vAnnounceGps();
+  vChooseGps();
   for (;;) {
     void* p = L_MBOX_ReceiveWaitTicks(M_SLPCLIENT, 250);
     U_SERVER_MONITOR_vCheckForTimeouts();

@@ -78,6 +78,24 @@ class Port0 {
   int fd_ = -1;
 };
 
+// What remains of the unit's output on port 0 without the commands that
+// identify and configure a receiver (sentences of the receivers' own
+// protocols and u-blox binary frames), which follow the sentences it hears.
+std::string WithoutReceiverCommands(const std::string& out) {
+  std::string rest;
+  for (size_t at = 0; at < out.size();) {
+    if (out.compare(at, 5, "$PUBX") == 0 || out.compare(at, 5, "$PSRF") == 0) {
+      const size_t end = out.find("\r\n", at);
+      at = end == std::string::npos ? out.size() : end + 2;
+    } else if (out.compare(at, 2, "\xB5\x62") == 0 && at + 6 <= out.size()) {
+      at += 8 + ((size_t)(unsigned char)out[at + 4] | (size_t)(unsigned char)out[at + 5] << 8);
+    } else {
+      rest.push_back(out[at++]);
+    }
+  }
+  return rest;
+}
+
 TEST(SerialLineStart, QuestionMarkInsideALineLeavesTheUnitAndOneAtALineStartTakesItOver) {
   CUnitSession unit;
   ASSERT_TRUE(unit.Start(TESSIX_BINARY));
@@ -107,7 +125,7 @@ TEST(SerialLineStart, QuestionMarkInsideALineLeavesTheUnitAndOneAtALineStartTake
     for (const std::string& line : lines) sent += line;
   }
   port.Send("\r\n" + sent);
-  EXPECT_EQ(port.Read(1500), "");
+  EXPECT_EQ(WithoutReceiverCommands(port.Read(1500)), "");
   const std::string trace = unit.Output();
   EXPECT_EQ(trace.find("UART: port 0 captured"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("INLINETEST: unit taken over"), std::string::npos) << trace;
@@ -126,7 +144,7 @@ TEST(SerialLineStart, QuestionMarkInsideALineLeavesTheUnitAndOneAtALineStartTake
   // "?" as the first byte of a line is NMEA input, not the factory tool's
   // (the factory tool connects before the unit runs).
   port.Send("\r?");
-  EXPECT_EQ(port.Read(1500), "");
+  EXPECT_EQ(WithoutReceiverCommands(port.Read(1500)), "");
   EXPECT_EQ(unit.Output().find("INLINETEST: unit taken over"), std::string::npos);
 
   // A flood on the taken port: a full queue is traced once, then counted.

@@ -1,0 +1,267 @@
+// Threading test: also runs under ThreadSanitizer.
+// The unit's NMEA 0183 output as the far end of port 0 reads it: four
+// output cycles (the whole rotation) per case, every checksum verified by
+// gpsdecode (which passes on only packets with a good checksum) and the
+// fields read back by the test's own parser.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/nav_types.h"
+#include "common/u_convert.h"
+#include "lsvc/lsvc.h"
+#include "source/core/dd_uart.h"
+#include "source/core/h_database.h"
+#include "source/navcalc/nv_calc.h"
+#include "source/serial/serial_install.h"
+#include "source/serial/t_nmea.h"
+#include "source/serial/t_uart.h"
+#include "source/ui/ui_upcalls.h"
+#include "tests/lsvc/run_as_task.h"
+#include "tests/serial/serial_peer.h"
+#include "tests/support/db_test_env.h"
+#include "tests/support/wait_for.h"
+
+namespace {
+
+[[maybe_unused]] dbtest::TempInstall& s_install = dbtest::Install();
+
+void SetF(const char* k, double v, DATA_TYPE t = D_FLOAT) {
+  (void)H_DATABASE_bUpdateEverythingFloat(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), (F32)v, P_NORMAL, t, nullptr,
+                                          DB_NO_TIMEOUT);
+}
+void SetU(const char* k, U32 v) {
+  (void)H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), v, P_NORMAL, D_UNITS, nullptr,
+                                        DB_NO_TIMEOUT);
+}
+void SetS(const char* k, S32 v) {
+  (void)H_DATABASE_bUpdateEverythingS32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), v, P_NORMAL, D_SIGNED32, nullptr,
+                                        DB_NO_TIMEOUT);
+}
+void Invalidate(const char* k) { H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3])); }
+
+POINT Metres(double lat, double lon) {
+  const POSITION p{lat, lon};
+  POINT m{};
+  (void)nv_DegrToMeter(&p, &m);
+  return m;
+}
+
+void vName(U16 id, char* name) { snprintf(name, 13, id == 1 ? "HOME,PORT" : "BUOY 7"); }
+void vWaypoint(U16 id, WAYPOINT* wp) {
+  *wp = WAYPOINT{};
+  if (id == 2) wp->pt = Metres(48.5, 11.75);
+}
+
+// The sentences of four output cycles, as sent.
+std::vector<std::string> Cycle(const SerialPeer& p0) {
+  as_task::Run(TASK_NMEATASK, [] {
+    for (int i = 0; i < 4; ++i) T_NMEA_vHandleTransmit();
+  });
+  std::string got;
+  // Everything sent ends with the last cycle's RMB/RMC or DPT line.
+  WaitFor([&] {
+    got += p0.ReadFor(100);
+    return !got.empty() && got.size() >= 2 && got.compare(got.size() - 2, 2, "\r\n") == 0 &&
+           p0.ReadFor(150).empty();
+  });
+  std::vector<std::string> lines;
+  std::istringstream in(got);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The lines gpsdecode accepts (good checksums only).
+std::vector<std::string> Accepted(const std::vector<std::string>& lines) {
+  char path[] = "/tmp/nmea_out_XXXXXX";
+  const int fd = mkstemp(path);
+  std::string all;
+  for (const std::string& l : lines) all += l + "\r\n";
+  EXPECT_EQ(write(fd, all.data(), all.size()), (ssize_t)all.size());
+  close(fd);
+  std::vector<std::string> out;
+  FILE* p = popen(("gpsdecode -v < " + std::string(path) + " 2>/dev/null").c_str(), "r");
+  char buffer[512];
+  while (p != nullptr && fgets(buffer, sizeof buffer, p) != nullptr) {
+    std::string l(buffer);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    if (!l.empty() && l[0] == '$') out.push_back(l);
+  }
+  if (p != nullptr) pclose(p);
+  unlink(path);
+  return out;
+}
+
+// Fields of the sentence of that type in the cycle (without "$" and "*hh").
+std::vector<std::string> Fields(const std::vector<std::string>& lines, const std::string& type) {
+  for (const std::string& l : lines) {
+    if (l.compare(1, 5, "IN" + type) != 0) continue;
+    std::vector<std::string> f;
+    std::stringstream s(l.substr(1, l.find('*') - 1));
+    for (std::string x; std::getline(s, x, ',');) f.push_back(x);
+    if (!l.empty() && l[l.find('*') - 1] == ',') f.push_back("");
+    return f;
+  }
+  return {};
+}
+
+// Equal fields; positions (dddmm.mmmm) within 0.002 minutes, the
+// resolution of the stored Mercator metres.
+bool Same(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  if (got.size() != want.size()) return false;
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] == want[i]) continue;
+    const size_t dot = want[i].find('.');
+    if (dot == std::string::npos || want[i].size() - dot != 5 || dot < 4) return false;
+    const double g = atof(got[i].c_str()), w = atof(want[i].c_str());
+    if (fabs(g - w) > 0.002 || got[i].size() != want[i].size()) return false;
+  }
+  return true;
+}
+
+std::string Text(const std::vector<std::string>& f) {
+  std::string t;
+  for (const std::string& x : f) t += x + ",";
+  return t;
+}
+
+class NmeaOut : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    H_DATABASE_vInit();
+    U_CONVERT_vInitialiseConversionUtility();
+    DD_UART_vPublish();
+    SERIAL_vInstall();
+    T_NAV_vCopyWaypointName_Install(&vName);
+    T_NAV_vCopyWaypoint_Install(&vWaypoint);
+    ASSERT_EQ(L_TASK_Start(TASK_UARTTASK), lsSUCCESS);
+    ASSERT_TRUE(WaitFor([] {
+      U32 v = 0;
+      return H_DATABASE_bFetchU32(FCID("TURT"), &v) != FALSE;
+    }));
+    as_task::Run(TASK_NMEATASK, [] { (void)U_UART_bRegisterForChannel(0, 0, UART_TAKE_OVER); });
+    ASSERT_TRUE(WaitFor([] { return T_UART_bChannelIsOwned(0) != FALSE; }));
+  }
+  void SetUp() override {
+    SetU("SNOE", 1);
+    SetU("SNGE", 1);
+    SetU("SNNE", 1);
+    for (const char* k : {"IPFI", "ILAT", "ILON", "IDTM", "IHDG", "ISPD", "INIP", "IDEP", "ITMP"}) Invalidate(k);
+  }
+  void Fix() {
+    SetU("SDST", 0);
+    SetS("SLTZ", -330);
+    SetU("IPFI", 1);
+    const POINT m = Metres(48.1173, 11.5166667);
+    SetS("ILAT", m.y);
+    SetS("ILON", m.x);
+    SetU("IDTM", 1710074119);  // 2024-03-10 12:35:19 UTC
+    SetF("IHDG", 54.7, D_HEADING);
+    SetF("ISPD", dConvertToInternal(5.5, D_SPEED, U_KNOTS), D_SPEED);
+    SetF("IMGV", -3.1);
+    SetF("IHDC", 123.4, D_HEADING);
+    SetF("IHDM", 126.5, D_HEADING);
+    SetU("ISAN", 8);
+    SetF("IHDP", 0.9);
+    SetF("IALT", dConvertToInternal(545.4, D_DEPTH, U_METRES), D_DEPTH);
+  }
+  void Navigation(double xteNM) {
+    SetU("INIP", 1);
+    SetU("IOWP", 1);
+    SetU("IDWP", 2);
+    SetF("ITRK", 10.0, D_HEADING);
+    SetF("IXTE", dConvertToInternal(xteNM, D_DISTANCE, U_NAUT_MILES), D_DISTANCE);
+    SetF("IBRG", 12.5, D_HEADING);
+    SetF("IDTG", dConvertToInternal(1500.0, D_DISTANCE, U_NAUT_MILES), D_DISTANCE);
+    SetF("IDCV", dConvertToInternal(4.0, D_SPEED, U_KNOTS), D_SPEED);
+    SetU("IACE", 0);
+    SetU("IPPD", 1);
+  }
+};
+
+// Output on without fix, depth or navigation: the empty forms in the order
+// of the four-second rotation, every checksum good.
+TEST_F(NmeaOut, EmptyFormsInRotationOrder) {
+  const SerialPeer p0(0);
+  const std::vector<std::string> lines = Cycle(p0);
+  const std::vector<std::string> want = {
+      "$INDPT,,*", "$INHDG,,,V,,V*", "$INHDT,,T*", "$INGLL,,,,,,V*", "$INVTG,,T,,M,,N,,K*", "$INMTW,,*",
+      "$INDPT,,*", "$INHDG,,,V,,V*", "$INHDT,,T*", "$INRMC,,V,,,,,,,,,*",
+      "$INDPT,,*", "$INHDG,,,V,,V*", "$INHDT,,T*", "$INGGA,,,,,,0,,,,,,,,*", "$INZDA,,,,,,*", "$INMTW,,*",
+      "$INDPT,,*", "$INHDG,,,V,,V*", "$INHDT,,T*", "$INRMC,,V,,,,,,,,,*"};
+  ASSERT_EQ(lines.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i].substr(0, lines[i].size() - 2), want[i]) << i;
+  EXPECT_EQ(Accepted(lines), lines);
+}
+
+// With a fix and a route: the filled forms with the values set.
+TEST_F(NmeaOut, FilledFormsCarryTheValues) {
+  Fix();
+  Navigation(12.0);
+  SetF("IDEP", dConvertToInternal(12.8, D_DEPTH, U_METRES), D_DEPTH);
+  SetF("YDPO", dConvertToInternal(0.5, D_DEPTH, U_METRES), D_DEPTH);
+  SetF("ITMP", dConvertToInternal(17.5, D_TEMPERATURE, U_CELSIUS), D_TEMPERATURE);
+  const SerialPeer p0(0);
+  const std::vector<std::string> lines = Cycle(p0);
+  EXPECT_EQ(Accepted(lines), lines);
+  using V = std::vector<std::string>;
+  struct ROW {
+    const char* type;
+    V fields;
+  };
+  const ROW rows[] = {
+      {"RMC", V{"INRMC", "123519", "A", "4807.0380", "N", "01131.0000", "E", "5.5", "54.7", "100324", "3.1", "W"}},
+      {"GGA", V{"INGGA", "123519", "4807.0380", "N", "01131.0000", "E", "1", "08", "0.9", "545.4", "M", "", "", "",
+                ""}},
+      {"GLL", V{"INGLL", "4807.0380", "N", "01131.0000", "E", "123519", "A"}},
+      {"VTG", V{"INVTG", "54.7", "T", "57.8", "M", "5.5", "N", "10.2", "K"}},
+      {"ZDA", V{"INZDA", "123519", "10", "03", "2024", "-05", "30"}},
+      {"HDT", V{"INHDT", "123.4", "T"}},
+      {"DPT", V{"INDPT", "12.3", "0.5"}},
+      {"MTW", V{"INMTW", "17.5", "C"}},
+      {"APB", V{"INAPB", "A", "A", "12.000", "L", "N", "V", "A", "10.0", "T", "BUOY 7", "12.5", "T", "12.5", "T"}},
+      {"BWR", V{"INBWR", "123519", "4830.0000", "N", "01145.0000", "E", "12.5", "T", "15.6", "M", "1500.000", "N",
+                "BUOY 7"}},
+      {"RMB", V{"INRMB", "A", "9.990", "L", "HOME PORT", "BUOY 7", "4830.0000", "N", "01145.0000", "E", "999.900", "12.5",
+                "4.0", "V"}},
+  };
+  for (const ROW& row : rows) {
+    EXPECT_TRUE(Same(Fields(lines, row.type), row.fields)) << Text(Fields(lines, row.type)) << " / " << Text(row.fields);
+  }
+  // A cross-track error to the right is steered left, and the reverse.
+  Navigation(-0.25);
+  const std::vector<std::string> right = Cycle(p0);
+  EXPECT_EQ(Fields(right, "APB")[3], "0.250");
+  EXPECT_EQ(Fields(right, "APB")[4], "R");
+}
+
+// GPS sentences off: the navigation sentences go out empty, as they need a
+// valid fix; no route: none at all.
+TEST_F(NmeaOut, NavigationSentencesNeedAFixAndARoute) {
+  Fix();
+  Navigation(1.0);
+  SetU("SNGE", 0);
+  const SerialPeer p0(0);
+  std::vector<std::string> lines = Cycle(p0);
+  EXPECT_EQ(Fields(lines, "APB"), (std::vector<std::string>{"INAPB", "A", "V", "", "", "", "V", "V", "", "", "", "", "",
+                                                          "", ""}));
+  EXPECT_EQ(Fields(lines, "RMB").size(), 14u);
+  EXPECT_EQ(Fields(lines, "RMC").size(), 0u);
+  SetU("SNGE", 1);
+  Invalidate("INIP");
+  lines = Cycle(p0);
+  for (const char* t : {"APB", "BWR", "RMB"}) EXPECT_TRUE(Fields(lines, t).empty()) << t;
+  EXPECT_FALSE(Fields(lines, "RMC").empty());
+}
+
+}  // namespace
