@@ -141,11 +141,11 @@ void vGather(NMEA_OUT_DATA* d) {
     d->bACE = ace != 0;
     d->bPPD = ppd != 0;
     char name[32] = {};
-    T_NAV_vCopyWaypointName((U16)owp, name);
+    T_NAV_vCopyWaypointName((U16)owp, name, sizeof name);
     memcpy(d->sOrigName, name, sizeof d->sOrigName - 1);
     vNameField(d->sOrigName, sizeof d->sOrigName);
     memset(name, 0, sizeof name);
-    T_NAV_vCopyWaypointName((U16)dwp, name);
+    T_NAV_vCopyWaypointName((U16)dwp, name, sizeof name);
     memcpy(d->sDestName, name, sizeof d->sDestName - 1);
     vNameField(d->sDestName, sizeof d->sDestName);
     WAYPOINT wp{};

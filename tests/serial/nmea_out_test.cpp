@@ -54,7 +54,7 @@ POINT Metres(double lat, double lon) {
   return m;
 }
 
-void vName(U16 id, char* name) { snprintf(name, 13, id == 1 ? "HOME,PORT" : "BUOY 7"); }
+void vName(U16 id, char* name, U32 limit) { snprintf(name, limit < 13 ? limit : 13, id == 1 ? "HOME,PORT" : "BUOY 7"); }
 void vWaypoint(U16 id, WAYPOINT* wp) {
   *wp = WAYPOINT{};
   if (id == 2) wp->pt = Metres(48.5, 11.75);
