@@ -4,6 +4,7 @@
 
 #include "lsvc/lsvc.h"
 #include "lsvc/lsvc_upcalls.h"
+#include "source/navstore/t_nav_data_export.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
@@ -23,4 +24,5 @@ void NAVSTORE_vInstall(void) {
   T_NAV_NVRAM_vErase_Install(&NAV_NVRAM_vErase);
   T_NAV_vCopyRoute_Install(&T_NAV_TWR_vCopyRoute);
   T_NAV_vCopySternixHeader_Install(&T_NAV_TWR_vCopySternixHeader);
+  T_NAV_DATA_vExportAllTracksWaypointsRoutes_Install(&NAV_DATA_vExportAll);
 }
