@@ -5,6 +5,7 @@
 #include "lsvc/lsvc.h"
 #include "lsvc/lsvc_upcalls.h"
 #include "source/navstore/t_nav_group_data.h"
+#include "source/navstore/t_nav_data_export.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
@@ -39,4 +40,5 @@ void NAVSTORE_vInstall(void) {
   T_NAV_vCopyWaypoint_Install(&T_NAV_TWR_vCopyWaypoint);
   T_NAV_vCopyWaypointName_Install(&T_NAV_TWR_vCopyWaypointName);
   T_NAV_u8GetWaypointIcon_Install(&T_NAV_TWR_u8GetWaypointIcon);
+  T_NAV_DATA_vExportAllTracksWaypointsRoutes_Install(&NAV_DATA_vExportAll);
 }
