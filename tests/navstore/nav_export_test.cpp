@@ -21,6 +21,7 @@
 #include "source/navstore/t_nav_track_store.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
+#include "tests/navstore/nav_file_helpers.h"
 #include "tests/support/db_test_env.h"
 
 namespace fs = std::filesystem;
@@ -73,8 +74,14 @@ class Export : public ::testing::Test {
     H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
     NAV_NVRAM_vErase();
     NAV_NVRAM_vInit();
+    // The group tree the start builds is taken out again: these cases look
+    // at the records of waypoints, routes and tracks alone.
     L_MUTEX_LockWait(RES_NAV_DATA);
     T_NAV_vInitTracksWaypointsRoutes();
+    for (U16 s = 0; s < NAV_WAYPOINTS; ++s)
+      if (navfile::IsGroupStatus(T_NAV_TWR_pGetWaypoint(s)->u8Status())) T_NAV_vDeleteGpWpSlot(s);
+    T_NAV_TWR_vHashWaypoints();
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
     L_MUTEX_Unlock(RES_NAV_DATA);
   }
   static U16 u16AddTrack(U16 u16Points) {
