@@ -11,7 +11,6 @@ void T_NMEA_vInitializeGPS(NMEA_PORT_INFO* pPort, S32 s32Reset) {
   (void)pPort;
   (void)s32Reset;
 }
-void T_NMEA_vSetupCompassMenus(void) {}
 void T_NMEA_vConfigureGPS(S32 s32View) { (void)s32View; }
 void T_NMEA_vChangeBaudRate(int nBaudRate, NMEA_PORT_INFO* pPort) {
   (void)nBaudRate;
@@ -32,7 +31,6 @@ void T_NMEA_vTransmitSirfRxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPo
 void T_NMEA_vRegenerateGPSSourcePriorityMenu(void) {}
 void T_NMEA_vHandleDetection(NMEA_PORT_INFO* pPort) { (void)pPort; }
 void T_NMEA_vHandleTransmit(void) {}
-void T_NMEA_vRegisterDiagnosticView(void) {}
 
 BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID eSourceID) {
   (void)pcSentence;
