@@ -172,6 +172,32 @@ void vPut(BITMAP* b, COLOR c, S32 x, S32 y, const FONT_DEF* f, const char* text)
   G_STRING_vPut(b, c, &p, f, text);
 }
 
+// A position text ending at x in the large digits; the degree sign, which
+// the digit font lacks, in the 16 x 17 font at the digits' top.
+void vPutPositionRight(BITMAP* b, COLOR c, S32 x, S32 y, const char* text) {
+  const FONT_DEF* big = &f18x32_font_def;
+  const FONT_DEF* mid = std_16x17_font_def_ptr.load();
+  char head[NAV_POSITION_TEXT_SIZE];
+  snprintf(head, sizeof head, "%s", text);
+  char* sign = strchr(head, NAV_DEGREE_SIGN);
+  if (sign == nullptr) {
+    vPutRight(b, c, x, y, big, text);
+    return;
+  }
+  *sign = '\0';
+  const char* tail = sign + 1;
+  const char degree[2] = {NAV_DEGREE_SIGN, '\0'};
+  const S32 wTail = (S32)G_STRING_u32GetWidth(big, tail);
+  const S32 wSign = (S32)G_STRING_u32GetWidth(mid, degree);
+  const S32 wHead = (S32)G_STRING_u32GetWidth(big, head);
+  const S32 left = x - wTail - wSign - wHead;
+  vPut(b, c, left, y, big, head);
+  vPut(b, c, left + wHead, y + (S32)(G_FONTS_u32GetHeight(big) - G_FONTS_u32GetDescenderHeight(big)) -
+                                 (S32)(G_FONTS_u32GetHeight(mid) - G_FONTS_u32GetDescenderHeight(mid)), mid,
+       degree);
+  vPut(b, c, left + wHead + wSign, y, big, tail);
+}
+
 U32 u32Language() {
   U32 language = 0;
   if (!H_DATABASE_bFetchU32(FCID("SLNG"), &language) || language >= (U32)NUMBER_OF_LANGUAGES) language = 0;
@@ -224,10 +250,10 @@ void vDrawPosition(BITMAP* b, U32 lang, BOOLEAN bBlink) {
   char text[NAV_POSITION_TEXT_SIZE];
   vPut(b, c, 224, 188, mid, (lat >= 0 ? NORTH_cap : SOUTH_cap)[lang]);
   U_NAV_vFormatPosition(D_POSITION_LAT, lat, text, (NAV_FORMAT_ENUM)format, lang, IPS_SPACE);
-  vPutRight(b, c, 523, 180, &f18x32_font_def, text[0] != '\0' ? text + 1 : text);
+  vPutPositionRight(b, c, 523, 180, text[0] != '\0' ? text + 1 : text);
   vPut(b, c, 224, 126, mid, (lon >= 0 ? EAST_cap : WEST_cap)[lang]);
   U_NAV_vFormatPosition(D_POSITION_LON, lon, text, (NAV_FORMAT_ENUM)format, lang, IPS_SPACE);
-  vPutRight(b, c, 523, 118, &f18x32_font_def, text[0] != '\0' ? text + 1 : text);
+  vPutPositionRight(b, c, 523, 118, text[0] != '\0' ? text + 1 : text);
 }
 
 void vDrawSource(BITMAP* b, U32 lang, BOOLEAN bBlink) {
