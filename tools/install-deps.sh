@@ -11,7 +11,7 @@ pkgs=(
   tcpdump tshark
   proj-bin libproj-dev geographiclib-tools libgeographiclib-dev
   liblzo2-dev imagemagick
-  gpsd gpsd-clients gpsd-tools socat
+  gpsd gpsd-clients gpsd-tools socat lrzsz
 )
 missing=()
 for p in "${pkgs[@]}"; do

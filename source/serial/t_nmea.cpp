@@ -89,7 +89,6 @@ constexpr PRIORITY NMEA_MESSAGE_PRIORITY = 3;
 NMEA_TEXT(s_txtNMEA_0183_Output, "NMEA 0183 Output");
 NMEA_TEXT(s_txtOff, "Off");
 NMEA_TEXT(s_txtOn, "On");
-NMEA_TEXT(s_txtNavTab, "Nav");
 NMEA_TEXT(GPS_Diagnostic_View, "GPS Diagnostic View");
 const DB_TEXT_RECORD s_apOffOn[] = {s_txtOff, s_txtOn};
 const U32 s_au32OffOn[] = {0, 1};
@@ -544,6 +543,10 @@ void vMail(void) {
 
 }  // namespace
 
+const char* const g_NMEA_txtNavTab[NUMBER_OF_LANGUAGES] = {"Nav", "Nav", "Nav", "Nav", "Nav", "Nav", "Nav", "Nav",
+                                                          "Nav", "Nav", "Nav", "Nav", "Nav", "Nav", "Nav", "Nav",
+                                                          "Nav", "Nav", "Nav", "Nav", "Nav", "Nav"};
+
 NMEA_PORT_INFO* T_NMEA_pPortInfo(GPS_SOURCE_ID eSourceID) {
   const PORT_INDEX index = ePortIndex(eSourceID);
   return index == PORT_INDEX_INVALID ? nullptr : s_NMEAPortInfo[index];
@@ -646,7 +649,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
     s_bGPSDetected = TRUE;
     log_me("NMEA: position source %d alive", (int)pPort->eSourceID);
     T_NMEA_vRegisterDiagnosticView();
-    (void)U_MENU_bRegisterTab(s_txtNavTab, NAV_TAB_PRIORITY, nullptr, M_BASIC);
+    (void)U_MENU_bRegisterTab(g_NMEA_txtNavTab, NAV_TAB_PRIORITY, nullptr, M_BASIC);
     T_NMEA_vRegenerateGPSSourcePriorityMenu();
     (void)L_SEMA_Signal(SEMA_GPS_DETECTED);
   }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "common/db_types.h"
+#include "common/language.h"
 #include "common/g_msg.h"
 #include "common/types.h"
 #include "common/u_netdest.h"
 #include "common/view_types.h"
+#include "source/graphics/g_fonts.h"
 #include "lsvc/lsvc.h"
 
 // The position sources; each id equals the write priority of its source.
@@ -338,6 +340,22 @@ float T_NMEA_fUpdateHeading(BOOLEAN bCourseValid, float fCourse, float fSpeed, U
 DB_TEXT_RECORD T_NMEA_pFixType(void);
 GPSFixType T_NMEA_pFixTypeEnum(void);
 DB_TEXT_RECORD T_NMEA_pFixTypeFromEnum(GPSFixType eType);
+// TRUE while the selected NMEA 2000 GPS is heard (any task).
+BOOLEAN T_NMEA_bNMEA2kGPSAlive(void);
+// The GPS diagnostic view (its draw callback, run by the view task), one
+// card slot's box of it, and the position text of the output sentences.
+void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_NMEA_vDrawMMCCardInfo(BITMAP* pBitmap, POINT ptBox, S32 nDeviceIndex, S32 nTextOffset, S32 nValueOffset,
+                             const FONT_DEF* pLabelFont, const FONT_DEF* pValueFont, const FONT_DEF* pAltValueFont,
+                             U32 language);
+void T_NMEA_vPrintPosition(double dLatitude, double dLongitude, char* pcText);
+// The card box's value: free and total size of a volume in KB.
+void T_NMEA_vFormatCardSize(U32 u32FreeKB, U32 u32TotalKB, char* pcText, size_t size);
+// The label limits of the sky plot, indexed by a label angle in degrees.
+S16 T_NMEA_nLabelUpperLimit(int nAngle);
+S16 T_NMEA_nLabelLowerLimit(int nAngle);
+// The label angles of satellites at the given azimuths (ascending), n <= 20.
+void T_NMEA_vSpreadLabels(const U16* pu16Azimuth, U16* pu16Label, int n);
 // The key of satellite slot 0-19: ISA1-ISA9, ISAA-ISAK.
 FOURCHARID T_NMEA_fcidSatelliteKey(int nSlot);
 // The exclusive-or checksum of the characters up to "*" or the end.
@@ -360,6 +378,32 @@ void T_NMEA_vMagneticDeviation(float* pfDeviation, char* pcDirection);
 void T_NMEA_vConfigureGPS(S32 s32View);  // -3: the current view
 void T_NMEA_vGPSDetectedByID(GPS_SOURCE_ID eSourceID);
 void T_NMEA_vResetGPS(NMEA_RESET eReset, GPS_SOURCE_ID eSourceID);
+
+// ---------------------------------------------------------------- heading sensor (t_compass.cpp)
+void T_NMEA_vSetupCompassMenus(void);
+// The "Nav" tab of the main menu.
+extern const char* const g_NMEA_txtNavTab[NUMBER_OF_LANGUAGES];
+// The heading sensor's commands, posted to the NMEA task (any task).
+enum COMPASS_MODE : S32 { COMPASS_TEST_MODE = 1, COMPASS_NORMAL_MODE = 2, COMPASS_DIAG_MODE = 3, COMPASS_ALL_MSG_MODE = 4 };
+enum COMPASS_TEST : S32 {
+  TEST_SEND_VERSION = 1,
+  TEST_RUN_ZERO_TILT_CAL = 2,
+  TEST_RUN_HARD_IRON_CAL = 3,
+  TEST_STOP_HARD_IRON_CAL = 4,
+  TEST_SEND_CAL_DATA = 5
+};
+enum COMPASS_MSG_TYPE : S32 { HDG_MSG = 1, PNR_MSG = 2 };
+void T_NMEA_vRunCompassTest(COMPASS_TEST eTest);
+// Other message types are refused (no mail).
+void T_NMEA_vSetCompassMsgRate(COMPASS_MSG_TYPE eMsg, S32 rateInHz);
+void T_NMEA_vSetCompassBaudRate(U32 baud);
+void T_NMEA_vSetCompassMode(COMPASS_MODE eMode);
+// Menu actions of the calibration, run in the menu task. The stop waits for
+// the sensor's answer at most COMPASS_STOP_TRIES times 10 ms.
+void T_NMEA_vCompassCalibrationStart(void);
+void T_NMEA_vCompassCalibrationStop(void);
+constexpr int COMPASS_STOP_TRIES = 300;
+
 // One step of a port's detection state machine (every 500 ms tick).
 void T_NMEA_vHandleDetection(NMEA_PORT_INFO* pPort);
 void T_NMEA_vHandleScanBaudRate(NMEA_SERIAL_INFO* pSerialInfo, int nShortest, int nLongest);

@@ -57,9 +57,9 @@ bool bReadU32(const char* key, U32* pu) {
 // "ddmm.mmmm,N,dddmm.mmmm,E," from degrees; the minutes are rounded to
 // their last digit before the split, so 59.99999' never prints as 60'.
 void vPositionText(char* pcOut, size_t size, double dLat, double dLon) {
-  const long long lat = llround(fabs(dLat) * 600000.0), lon = llround(fabs(dLon) * 600000.0);
-  snprintf(pcOut, size, "%02lld%02lld.%04lld,%c,%03lld%02lld.%04lld,%c,", lat / 600000, lat % 600000 / 10000,
-           lat % 10000, dLat < 0 ? 'S' : 'N', lon / 600000, lon % 600000 / 10000, lon % 10000, dLon < 0 ? 'W' : 'E');
+  char text[26];
+  T_NMEA_vPrintPosition(dLat, dLon, text);
+  snprintf(pcOut, size, "%s", text);
 }
 
 bool bPositionOf(const POINT& pt, char* pcOut, size_t size) {

@@ -2,6 +2,7 @@
 // parsers of the sentences that carry several values (RMC, HDG, GSA, GSV).
 // Every key is written at the port's write priority with a time-out of 4 s
 // unless a writer says otherwise.
+#include <atomic>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -53,7 +54,7 @@ float s_fMagDeviation = 0;
 char s_cMagDevDirection = 0;
 float s_fMagVar = 0;
 bool s_bAisMenuSetup = false;
-bool s_bNMEA2kGPSAlive = false;
+std::atomic<bool> s_bNMEA2kGPSAlive{false};
 U32 s_u32NMEA2kTick = 0;
 double s_adDatumPosition[2] = {0, 0};
 
@@ -779,6 +780,8 @@ FIX_TEXT(No_Fix, "No Fix");
 FIX_TEXT(Fix, "Fix");
 
 }  // namespace
+
+BOOLEAN T_NMEA_bNMEA2kGPSAlive(void) { return s_bNMEA2kGPSAlive.load() ? TRUE : FALSE; }
 
 DB_TEXT_RECORD T_NMEA_pFixType(void) {
   U32 gsm = 0, pfi = 0, gpsc = 0;

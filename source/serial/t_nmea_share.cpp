@@ -341,3 +341,13 @@ void T_NMEA_vHandleNetworkMail(GENERIC_MESSAGE* pMessage) {
 void T_NMEA_vUnregisterNetworkServer(void) { vUnregister(); }
 
 BOOLEAN T_NMEA_bUsingNetworkServer(void) { return s_bUsingNetworkServer; }
+
+// A client asks for the diagnostic or the chart set of sentences.
+BOOLEAN T_NMEA_bHandleDiagGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2) {
+  (void)mbox, (void)pvParam1, (void)pvParam2;
+  return T_NMEA_bSetClientDetail(pInfo, TRUE);
+}
+BOOLEAN T_NMEA_bHandleChartGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2) {
+  (void)mbox, (void)pvParam1, (void)pvParam2;
+  return T_NMEA_bSetClientDetail(pInfo, FALSE);
+}

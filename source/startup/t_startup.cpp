@@ -46,7 +46,6 @@ STARTUP_TEXT(s_txtSimulator, "Simulator");
 STARTUP_TEXT(s_txtSystemStatus, "System Status");
 STARTUP_TEXT(s_txtPcConnect, "PC Connect");
 STARTUP_TEXT(s_txtViewsTab, "Views");
-STARTUP_TEXT(s_txtAccessoriesTab, "Accessories");
 STARTUP_TEXT(s_txtSonar, "Sonar");
 STARTUP_TEXT(s_txtDemonstration, "Demonstration");
 STARTUP_TEXT(s_txtOff, "Off");
@@ -335,7 +334,7 @@ void T_STARTUP_vInit(void) {
   (void)U_MENU_bRegisterTab(s_txtViewsTab, SELECT_VIEWS_TAB_PRIORITY, &ViewTab_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_MENU_txtAlarmsTab, ALARM_TAB_PRIORITY, &Alarm_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_MENU_txtSetupTab, SETUP_TAB_PRIORITY, &Setup_icon, M_BASIC);
-  (void)U_MENU_bRegisterTab(s_txtAccessoriesTab, ACCESSORY_TAB_PRIORITY, &acc_icon, M_BASIC);
+  (void)U_MENU_bRegisterTab(g_STARTUP_txtAccessoriesTab, ACCESSORY_TAB_PRIORITY, &acc_icon, M_BASIC);
   (void)U_MENU_bRegisterMainSelectorMenu(s_txtSonar, g_MENU_txtSetupTab, MENU_SONAR_ENABLED, FCID("SSEN"), 2,
                                          s_apOnOff, s_au32OffOn, M_BASIC);
   DB_DATA_TYPE selfTest = DB_dataU32(FALSE);
@@ -544,6 +543,12 @@ void vHandleMessage(void* message) {
 
 }  // namespace
 
+const char* const g_STARTUP_txtAccessoriesTab[NUMBER_OF_LANGUAGES] = {
+    "Accessories", "Accessories", "Accessories", "Accessories", "Accessories", "Accessories",
+    "Accessories", "Accessories", "Accessories", "Accessories", "Accessories", "Accessories",
+    "Accessories", "Accessories", "Accessories", "Accessories", "Accessories", "Accessories",
+    "Accessories", "Accessories", "Accessories", "Accessories"};
+
 BOOLEAN T_STARTUP_bIsSonarTransducerDetected(void) { return s_bTransducerConnected.load(); }
 
 void T_STARTUP_vSetSonarTransducerDetected(BOOLEAN bDetected) { s_bTransducerConnected.store(bDetected ? TRUE : FALSE); }
@@ -592,7 +597,7 @@ const char* T_STARTUP_pcMenuLineText(S32 line) {
 }
 
 void T_STARTUP_vRegisterSnapshotMenu(void) {
-  if (!U_MENU_bRegisterMainSelectorMenu(s_txtScreenSnapshot, s_txtAccessoriesTab, MENU_SCREEN_CAPTURE, FCID("SCSC"), 2,
+  if (!U_MENU_bRegisterMainSelectorMenu(s_txtScreenSnapshot, g_STARTUP_txtAccessoriesTab, MENU_SCREEN_CAPTURE, FCID("SCSC"), 2,
                                         s_apOnOff, s_au32SnapshotOffOn, M_BASIC)) {
     log_me("STARTUP: Screen Snapshot item not registered");
   }

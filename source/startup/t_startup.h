@@ -9,6 +9,7 @@
 #pragma once
 
 #include "common/db_types.h"
+#include "common/language.h"
 #include "common/types.h"
 #include "common/view_types.h"
 #include "lsvc/lsvc.h"
@@ -53,3 +54,5 @@ void T_STARTUP_vSetScreenState(const STARTUP_SCREEN_STATE& state);
 // The "Screen Snapshot" selector (SCSC: "Off" 0, "On" 2) on the
 // "Accessories" tab, for the view task's screenshots.
 void T_STARTUP_vRegisterSnapshotMenu(void);
+// The "Accessories" tab of the main menu (tabs are found by their record).
+extern const char* const g_STARTUP_txtAccessoriesTab[NUMBER_OF_LANGUAGES];
