@@ -26,6 +26,30 @@ L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendSkipWaypoint, (void))
 // The rest of the route (in the saved route's order; bReverse adds 0x10000
 // to the count word of the copy sent).
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendCurrentRoute, (const ROUTE* pRoute, BOOLEAN bReverse))
+// Man overboard, target and grid centre kept in step with the other control
+// head. Default: no link, nothing sent, 0.
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendMOBStart, (U16 u16Index))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendMOBCancel, (void))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendTargetWaypoint, (U16 u16Index))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendGridWaypoint, (U16 u16Index))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendTargetCancel, (void))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendGridCancel, (void))
+
+// ------------------------------------------------------------ waypoint manager and group tree
+// Links a waypoint into a group. Default: no group tree yet, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_DATA_bAddLink, (U16 u16Group, U16 u16Item))
+// The group new marks go into. Default: no group tree, 0xFFFF.
+L_UPCALL_DECLARE(U16, T_NAV_GROUP_DATA_nGetDefaultGroup, (void))
+// Whether a group's items are not shared. Default: shared, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsNotSharedLinkEX, (void* pSpace, U16 u16Group))
+// The waypoint manager: open, its listing refreshed, its highlighted item,
+// a waypoint marked as lying in a visible group. Default: no manager.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_vWindowExist, (void))
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vRefreshDirectory, (void))
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetCurrentHighlight, (U16 u16Item))
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetWaypointVisible, (U16 u16Item))
+// Closes an open navigation edit dialog. Default: none open, nothing.
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vResetState, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
 // Commands to the autopilot. Default: no autopilot, nothing sent.

@@ -1,6 +1,6 @@
 // The navigation operations that the task calls and that are not yet
 // built out, each with the least behaviour its callers need: the reactions
-// to settings changes and keys, man overboard, the GPS-detected set-up, the
+// to settings changes and keys, the GPS-detected set-up, the
 // confirmation queue, the offset contour's countdown, the data
 // service for other units and the store's start-up scans.
 #pragma once
@@ -17,11 +17,6 @@
 void T_NAV_vHandleNewData(MESSAGE_NEW_DATA* pMsg);
 void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg);
 void T_NAV_vHandleInfo(void);
-
-// Man overboard: the waypoint id, 0xFFFF when none is in progress.
-U16 T_NAV_u16MOBWaypoint(void);
-void T_NAV_vSetMOBWaypoint(U16 u16Id);
-void T_NAV_vStartMOB(void);
 
 // The GPS-detected set-up: the GPS-detected flag and the one-second timer.
 void T_NAV_vHandleGPSDetected(void);

@@ -34,6 +34,12 @@
   X(Save_Current_Track, "Save Current Track")                                                            \
   X(Remove_Target, "Remove Target")                                                                      \
   X(Remove_Grid, "Remove Grid")                                                                          \
+  X(MOB, "MOB")                                                                                          \
+  X(MOB_navigation_started, "MOB navigation started")                                                    \
+  X(Cancel_MOB, "Cancel MOB Navigation")                                                                 \
+  X(Waypoint_Created, "Waypoint {XXX} Created")                                                          \
+  X(Stayvo_Created, "Stayvo {XXX} Created")                                                              \
+  X(Waypoint_Already_Exists, "Waypoint {XXX} already exists at this location")                           \
   X(Reverse, "Reverse")
 
 #define NAV_TEXT_DECLARE(name, text) extern const char* const name[NUMBER_OF_LANGUAGES];
