@@ -179,6 +179,8 @@ void T_NAV_vStartMOB(void) {
       return;
     }
     s_u16MOBWaypoint = index;
+    log_me("NAV: man overboard at waypoint %u \"%.12s\"", (unsigned)index,
+           w.sName);
     (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), index);
     (void)U_CONJUNX_u16SendStorageUpdate();
     T_NAV_vAddWaypointTarget(index);
@@ -223,6 +225,7 @@ void T_NAV_vCancelMOB(void) {
                                         SPLIT_FULL_WINDOW);
   }
   vClearMOB();
+  log_me("NAV: man overboard cancelled");
   (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
   (void)U_CONJUNX_u16SendMOBCancel();
 }
