@@ -8,6 +8,14 @@ L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendCurrentRoute, (const ROUTE* pRoute, BOOLEA
   (void)bReverse;
   return 0;
 }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendTravelRoute, (U16 u16Index, BOOLEAN bReverse), (u16Index, bReverse)) {
+  return (void)u16Index, (void)bReverse, 0;
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vFollowRouteFromPt, (U32 u32Index, U32 u32StartAt, BOOLEAN bReverse),
+                (u32Index, u32StartAt, bReverse)) {
+  (void)u32Index, (void)u32StartAt, (void)bReverse;
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vReverseRoute, (void), ()) {}
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendMOBStart, (U16 u16Index), (u16Index)) { return (void)u16Index, 0; }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendMOBCancel, (void), ()) { return 0; }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendTargetWaypoint, (U16 u16Index), (u16Index)) { return (void)u16Index, 0; }

@@ -28,12 +28,18 @@ L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendSkipWaypoint, (void))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendCurrentRoute, (const ROUTE* pRoute, BOOLEAN bReverse))
 // Man overboard, target and grid centre kept in step with the other control
 // head. Default: no link, nothing sent, 0.
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendTravelRoute, (U16 u16Index, BOOLEAN bReverse))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendMOBStart, (U16 u16Index))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendMOBCancel, (void))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendTargetWaypoint, (U16 u16Index))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendGridWaypoint, (U16 u16Index))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendTargetCancel, (void))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendGridCancel, (void))
+
+// The autopilot follows a saved route from a point, or reverses it.
+// Default: no autopilot, nothing sent.
+L_UPCALL_DECLARE(void, U_KEELAR_vFollowRouteFromPt, (U32 u32Index, U32 u32StartAt, BOOLEAN bReverse))
+L_UPCALL_DECLARE(void, U_KEELAR_vReverseRoute, (void))
 
 // ------------------------------------------------------------ waypoint manager and group tree
 // Links a waypoint into a group. Default: no group tree yet, FALSE.

@@ -45,10 +45,6 @@ void T_NAV_CONF_vReset(U32 u32Priority) { (void)u32Priority; }
 
 void T_NAV_TWR_vInitialScan(void) {}
 
-void T_NAV_vGoToRouteSlot(U32 u32Slot, U32 u32Choice) {
-  log_me("NAV: route slot %u choice %u not available", (unsigned)u32Slot, (unsigned)u32Choice);
-  (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-}
 void T_NAV_vWipeNav(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 
 BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void) { return FALSE; }

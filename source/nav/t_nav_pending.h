@@ -29,9 +29,6 @@ void T_NAV_CONF_vRemoveAllMatching(const char* pStatement);
 
 void T_NAV_TWR_vInitialScan(void);
 
-// Travelling the saved route of a slot: choice 0 forward from point,
-// 1 reverse from point, 2 travel forward, 3 travel reverse.
-void T_NAV_vGoToRouteSlot(U32 u32Slot, U32 u32Choice);
 void T_NAV_vWipeNav(void);
 
 // The autopilot contour to offset is held (the countdown then sends it).

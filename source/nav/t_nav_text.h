@@ -22,6 +22,7 @@
   X(Fix_Required, "GPS Fix required for this operation")                                                 \
   X(Navigation_Started, "Navigation started toward waypoint {XXX}")                                      \
   X(Navigation_Begun, "Navigation begun along route {XXX}")                                              \
+  X(Navigation_Begun_Reverse, "Navigation begun along route {XXX} in reverse")                           \
   X(Waypoint_Already_In_Route, "Waypoint {XXX} already in the current route")                            \
   X(Max_Waypoints_in_Route, "No more waypoints can be added to the route")                               \
   X(Waypoint_Added, "Waypoint {XXX} added to the current route")                                         \
