@@ -23,6 +23,7 @@
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_update.h"
 #include "source/nav/t_nav_mob.h"
+#include "source/nav/t_nav_settings.h"
 #include "source/nav/t_nav_travel.h"
 #include "source/nav/t_nav_pending.h"
 #include "source/nav/t_nav_keelar.h"

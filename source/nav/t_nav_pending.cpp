@@ -14,7 +14,6 @@ namespace {
 TIMER_INFO* s_pUpdateTimer = nullptr;
 }  // namespace
 
-void T_NAV_vHandleNewData(MESSAGE_NEW_DATA* pMsg) { (void)pMsg; }
 void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg) { (void)pMsg; }
 void T_NAV_vHandleInfo(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 

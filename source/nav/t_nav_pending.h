@@ -14,7 +14,6 @@
 #include "source/nav/t_nav.h"
 
 // Settings changes and keys.
-void T_NAV_vHandleNewData(MESSAGE_NEW_DATA* pMsg);
 void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg);
 void T_NAV_vHandleInfo(void);
 
