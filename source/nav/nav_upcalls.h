@@ -41,6 +41,11 @@ L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendGridCancel, (void))
 L_UPCALL_DECLARE(void, U_KEELAR_vFollowRouteFromPt, (U32 u32Index, U32 u32StartAt, BOOLEAN bReverse))
 L_UPCALL_DECLARE(void, U_KEELAR_vReverseRoute, (void))
 
+// ------------------------------------------------------------ chart cards
+// Whether the user-chart folder of layer u32Index is on the card in the slot
+// (u32Count: the slot's folder count). Default: no chart library, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, U_CHART_GENERIC_bIsFolderOnCard, (U32 u32Count, U32 u32Slot, U32 u32Index))
+
 // ------------------------------------------------------------ waypoint manager and group tree
 // Links a waypoint into a group. Default: no group tree yet, FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_DATA_bAddLink, (U16 u16Group, U16 u16Item))
