@@ -38,6 +38,9 @@ L_UPCALL_DEFINE(void, T_NAV_GROUP_vRefreshDirectory, (void), ()) {}
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetCurrentHighlight, (U16 u16Item), (u16Item)) { (void)u16Item; }
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetWaypointVisible, (U16 u16Item), (u16Item)) { (void)u16Item; }
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vResetState, (void), ()) {}
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup, (U16 u16Route), (u16Route)) {
+  return (void)u16Route, FALSE;
+}
 
 L_UPCALL_DEFINE(void, U_KEELAR_vSendCommandOneParam, (U32 u32Command, U32 u32Param), (u32Command, u32Param)) {
   (void)u32Command;

@@ -59,6 +59,8 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_vWindowExist, (void))
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vRefreshDirectory, (void))
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetCurrentHighlight, (U16 u16Item))
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetWaypointVisible, (U16 u16Item))
+// Opens the route editor on a saved route. Default: no manager, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup, (U16 u16Route))
 // Closes an open navigation edit dialog. Default: none open, nothing.
 L_UPCALL_DECLARE(void, T_NAV_EDIT_vResetState, (void))
 
