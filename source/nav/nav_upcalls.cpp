@@ -16,6 +16,12 @@ L_UPCALL_DEFINE(void, U_KEELAR_vFollowRouteFromPt, (U32 u32Index, U32 u32StartAt
   (void)u32Index, (void)u32StartAt, (void)bReverse;
 }
 L_UPCALL_DEFINE(void, U_KEELAR_vReverseRoute, (void), ()) {}
+L_UPCALL_DEFINE(BOOLEAN, U_NAV_KEELAR_bIsWaypointCloseForKeelarNav, (U32 u32Index), (u32Index)) {
+  return (void)u32Index, FALSE;
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vGotoWaypoint, (U32 u32Index, BOOLEAN bHold), (u32Index, bHold)) {
+  (void)u32Index, (void)bHold;
+}
 L_UPCALL_DEFINE(BOOLEAN, U_CHART_GENERIC_bIsFolderOnCard, (U32 u32Count, U32 u32Slot, U32 u32Index),
                 (u32Count, u32Slot, u32Index)) {
   return (void)u32Count, (void)u32Slot, (void)u32Index, FALSE;

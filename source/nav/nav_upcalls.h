@@ -40,6 +40,11 @@ L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendGridCancel, (void))
 // Default: no autopilot, nothing sent.
 L_UPCALL_DECLARE(void, U_KEELAR_vFollowRouteFromPt, (U32 u32Index, U32 u32StartAt, BOOLEAN bReverse))
 L_UPCALL_DECLARE(void, U_KEELAR_vReverseRoute, (void))
+// Position hold: whether a waypoint lies within the autopilot's reach
+// (0.25 statute miles of the boat; default: no autopilot, FALSE), and the
+// request to go there and hold (default: nothing sent).
+L_UPCALL_DECLARE(BOOLEAN, U_NAV_KEELAR_bIsWaypointCloseForKeelarNav, (U32 u32Index))
+L_UPCALL_DECLARE(void, U_KEELAR_vGotoWaypoint, (U32 u32Index, BOOLEAN bHold))
 
 // ------------------------------------------------------------ chart cards
 // Whether the user-chart folder of layer u32Index is on the card in the slot

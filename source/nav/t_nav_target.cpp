@@ -6,9 +6,12 @@
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
+#include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_route_internal.h"
 #include "source/nav/t_nav_text.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/ui/u_menu.h"
+#include "source/ui/ui_upcalls.h"
 
 namespace {
 
@@ -98,6 +101,24 @@ void T_NAV_vGridLastWaypoint(void) { T_NAV_vGridWaypoint(u32Key("CLWC")); }
 
 void T_NAV_vRemoveTargetNow(void) { vClear(s_Target); }
 void T_NAV_vRemoveGridNow(void) { vClear(s_Grid); }
+
+void T_NAV_vStayvoCursorWaypoint(void) {
+  const U32 index = u32Key("ICWP");
+  if (!U_NAV_KEELAR_bIsWaypointCloseForKeelarNav(index)) {
+    T_NAV_vSetNavUINoteWithTimeout(Far_for_Keelar_Navigation, nullptr, 3,
+                                   FALSE);
+    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  U_MENU_vClearMenus();
+  BOOLEAN ipne = FALSE;
+  if (H_DATABASE_bFetchBoolean(FCID("IPNE"), &ipne) && ipne) {
+    U_KEELAR_vGotoWaypoint(index, TRUE);
+  } else {
+    (void)T_NAV_bWaypointToCurrentRoute(index);
+  }
+  (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
 
 void T_NAV_vRemoveTarget(void) {
   vClear(s_Target);

@@ -21,3 +21,6 @@ void T_NAV_vRemoveTargetNow(void);
 void T_NAV_vRemoveGridNow(void);
 void T_NAV_vRemoveTarget(void);
 void T_NAV_vRemoveGrid(void);
+// Position hold at the cursor waypoint (ICWP): refused with a note and a
+// bad click beyond the autopilot's reach.
+void T_NAV_vStayvoCursorWaypoint(void);

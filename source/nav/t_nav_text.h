@@ -40,6 +40,7 @@
   X(Cancel_MOB, "Cancel MOB Navigation")                                                                 \
   X(Waypoint_Created, "Waypoint {XXX} Created")                                                          \
   X(Stayvo_Created, "Stayvo {XXX} Created")                                                              \
+  X(Far_for_Keelar_Navigation, "Waypoint is too far away for Keelar navigation")                        \
   X(Waypoint_Already_Exists, "Waypoint {XXX} already exists at this location")                           \
   X(Reverse, "Reverse")
 

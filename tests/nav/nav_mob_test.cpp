@@ -3,6 +3,7 @@
 // keys with their clicks.
 #include <string>
 
+#include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_target.h"
 #include "tests/nav/nav_test_env.h"
@@ -167,6 +168,24 @@ TEST_F(Target, SettingOneCancelsTheOtherAndNothingIsRefused) {
   T_NAV_vRemoveGrid();
   EXPECT_EQ(U32Key("IGWP"), NAV_NONE_ID);
   EXPECT_TRUE(Clicked(SEMA_KEYCLICK_GOOD));
+}
+
+BOOLEAN bClose(U32) { return TRUE; }
+
+TEST_F(Target, PositionHoldOnlyWithinTheAutopilotsReach) {
+  const U16 a = AddWaypoint("A", Mercator(45.001, -93.0));
+  SetU32("ICWP", a);
+  SetBool("IPNE", FALSE);
+  DrainClicks();
+  T_NAV_vStayvoCursorWaypoint(); // no autopilot: never within reach
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
+  EXPECT_EQ(U32Key("INIP"), 0u);
+  U_NAV_KEELAR_bIsWaypointCloseForKeelarNav_Install(&bClose);
+  T_NAV_vStayvoCursorWaypoint();
+  U_NAV_KEELAR_bIsWaypointCloseForKeelarNav_Install(nullptr);
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_GOOD));
+  EXPECT_EQ(U32Key("INIP"), 1u);
+  EXPECT_EQ(U32Key("IDWP"), a);
 }
 
 } // namespace
