@@ -1044,7 +1044,7 @@ void T_VIEW_vReviewMessage(const GENERIC_MESSAGE* pMsg) {
   if (state == SR_VIEW_RECORDING && (k->key == KEY_MASK_MARK || k->key == KEY_MASK_SOFT_KEY_1)) {
     // While recording MARK marks a waypoint; the other key is refused.
     if (k->key == KEY_MASK_MARK) {
-      VIEW_SEAM_vHandleMark();
+      T_NAV_vHandleMark();
       L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
     } else {
       L_SEMA_Signal(SEMA_KEYCLICK_BAD);

@@ -3,9 +3,12 @@
 #include "source/nav/nav_install.h"
 
 #include "lsvc/lsvc_upcalls.h"
+#include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_upcalls.h"
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_alarm.h"
+#include "source/nav/t_nav_mark.h"
+#include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_points.h"
 #include "source/nav/t_nav_track.h"
 #include "source/navstore/navstore_upcalls.h"
@@ -26,4 +29,7 @@ void NAV_vInstall(void) {
   T_NAV_vMain_Install(&T_NAV_vTask);
   T_NAV_bGPSDetected_Install(&T_NAV_bGPSDetectedFlag);
   T_NAV_pGetCurrentTrackPtr_Install(&NAV_TRACK_pCurrentTrack);
+  T_NAV_bIsMOBInProgress_Install(&NAV_MOB_bIsMOBInProgress);
+  T_NAV_vHandleMark_Install(&NAV_MARK_vHandleMark);
+  T_NAV_vHandleNamedMarkWithIcon_Install(&NAV_MARK_vHandleNamedMarkWithIcon);
 }

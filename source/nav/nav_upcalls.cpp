@@ -8,6 +8,45 @@ L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendCurrentRoute, (const ROUTE* pRoute, BOOLEA
   (void)bReverse;
   return 0;
 }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendTravelRoute, (U16 u16Index, BOOLEAN bReverse), (u16Index, bReverse)) {
+  return (void)u16Index, (void)bReverse, 0;
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vFollowRouteFromPt, (U32 u32Index, U32 u32StartAt, BOOLEAN bReverse),
+                (u32Index, u32StartAt, bReverse)) {
+  (void)u32Index, (void)u32StartAt, (void)bReverse;
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vReverseRoute, (void), ()) {}
+L_UPCALL_DEFINE(BOOLEAN, U_NAV_KEELAR_bIsWaypointCloseForKeelarNav, (U32 u32Index), (u32Index)) {
+  return (void)u32Index, FALSE;
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vGotoWaypoint, (U32 u32Index, BOOLEAN bHold), (u32Index, bHold)) {
+  (void)u32Index, (void)bHold;
+}
+L_UPCALL_DEFINE(BOOLEAN, U_CHART_GENERIC_bIsFolderOnCard, (U32 u32Count, U32 u32Slot, U32 u32Index),
+                (u32Count, u32Slot, u32Index)) {
+  return (void)u32Count, (void)u32Slot, (void)u32Index, FALSE;
+}
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendMOBStart, (U16 u16Index), (u16Index)) { return (void)u16Index, 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendMOBCancel, (void), ()) { return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendTargetWaypoint, (U16 u16Index), (u16Index)) { return (void)u16Index, 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendGridWaypoint, (U16 u16Index), (u16Index)) { return (void)u16Index, 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendTargetCancel, (void), ()) { return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendGridCancel, (void), ()) { return 0; }
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_DATA_bAddLink, (U16 u16Group, U16 u16Item), (u16Group, u16Item)) {
+  return (void)u16Group, (void)u16Item, FALSE;
+}
+L_UPCALL_DEFINE(U16, T_NAV_GROUP_DATA_nGetDefaultGroup, (void), ()) { return 0xFFFF; }
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsNotSharedLinkEX, (void* pSpace, U16 u16Group), (pSpace, u16Group)) {
+  return (void)pSpace, (void)u16Group, FALSE;
+}
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_vWindowExist, (void), ()) { return FALSE; }
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vRefreshDirectory, (void), ()) {}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetCurrentHighlight, (U16 u16Item), (u16Item)) { (void)u16Item; }
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetWaypointVisible, (U16 u16Item), (u16Item)) { (void)u16Item; }
+L_UPCALL_DEFINE(void, T_NAV_EDIT_vResetState, (void), ()) {}
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup, (U16 u16Route), (u16Route)) {
+  return (void)u16Route, FALSE;
+}
 
 L_UPCALL_DEFINE(void, U_KEELAR_vSendCommandOneParam, (U32 u32Command, U32 u32Param), (u32Command, u32Param)) {
   (void)u32Command;

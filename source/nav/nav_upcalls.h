@@ -26,6 +26,48 @@ L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendSkipWaypoint, (void))
 // The rest of the route (in the saved route's order; bReverse adds 0x10000
 // to the count word of the copy sent).
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendCurrentRoute, (const ROUTE* pRoute, BOOLEAN bReverse))
+// Man overboard, target and grid centre kept in step with the other control
+// head. Default: no link, nothing sent, 0.
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendTravelRoute, (U16 u16Index, BOOLEAN bReverse))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendMOBStart, (U16 u16Index))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendMOBCancel, (void))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendTargetWaypoint, (U16 u16Index))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendGridWaypoint, (U16 u16Index))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendTargetCancel, (void))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendGridCancel, (void))
+
+// The autopilot follows a saved route from a point, or reverses it.
+// Default: no autopilot, nothing sent.
+L_UPCALL_DECLARE(void, U_KEELAR_vFollowRouteFromPt, (U32 u32Index, U32 u32StartAt, BOOLEAN bReverse))
+L_UPCALL_DECLARE(void, U_KEELAR_vReverseRoute, (void))
+// Position hold: whether a waypoint lies within the autopilot's reach
+// (0.25 statute miles of the boat; default: no autopilot, FALSE), and the
+// request to go there and hold (default: nothing sent).
+L_UPCALL_DECLARE(BOOLEAN, U_NAV_KEELAR_bIsWaypointCloseForKeelarNav, (U32 u32Index))
+L_UPCALL_DECLARE(void, U_KEELAR_vGotoWaypoint, (U32 u32Index, BOOLEAN bHold))
+
+// ------------------------------------------------------------ chart cards
+// Whether the user-chart folder of layer u32Index is on the card in the slot
+// (u32Count: the slot's folder count). Default: no chart library, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, U_CHART_GENERIC_bIsFolderOnCard, (U32 u32Count, U32 u32Slot, U32 u32Index))
+
+// ------------------------------------------------------------ waypoint manager and group tree
+// Links a waypoint into a group. Default: no group tree yet, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_DATA_bAddLink, (U16 u16Group, U16 u16Item))
+// The group new marks go into. Default: no group tree, 0xFFFF.
+L_UPCALL_DECLARE(U16, T_NAV_GROUP_DATA_nGetDefaultGroup, (void))
+// Whether a group's items are not shared. Default: shared, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsNotSharedLinkEX, (void* pSpace, U16 u16Group))
+// The waypoint manager: open, its listing refreshed, its highlighted item,
+// a waypoint marked as lying in a visible group. Default: no manager.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_vWindowExist, (void))
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vRefreshDirectory, (void))
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetCurrentHighlight, (U16 u16Item))
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetWaypointVisible, (U16 u16Item))
+// Opens the route editor on a saved route. Default: no manager, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup, (U16 u16Route))
+// Closes an open navigation edit dialog. Default: none open, nothing.
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vResetState, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
 // Commands to the autopilot. Default: no autopilot, nothing sent.

@@ -11,15 +11,11 @@
 #include "source/startup/startup_upcalls.h"
 
 namespace {
-U16 s_u16MOBWaypoint = NAV_NONE_ID;
 TIMER_INFO* s_pUpdateTimer = nullptr;
 }  // namespace
 
-void T_NAV_vHandleNewData(MESSAGE_NEW_DATA* pMsg) { (void)pMsg; }
 void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg) { (void)pMsg; }
 void T_NAV_vHandleInfo(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
-
-U16 T_NAV_u16MOBWaypoint(void) { return s_u16MOBWaypoint; }
 
 // The confirmation queue keeps only the last question asked: nothing draws
 // or answers it yet.
@@ -35,8 +31,6 @@ void T_NAV_CONF_vSetup(const char* pStatement, MENU_ACTION_FUNC pYes, MENU_ACTIO
 void T_NAV_CONF_vRemoveAllMatching(const char* pStatement) {
   if (s_pcHeldQuestion == pStatement) s_pcHeldQuestion = nullptr;
 }
-void T_NAV_vSetMOBWaypoint(U16 u16Id) { s_u16MOBWaypoint = u16Id; }
-void T_NAV_vStartMOB(void) { log_me("NAV: man overboard not available"); }
 
 void T_NAV_vHandleGPSDetected(void) {
   T_NAV_vSetGPSDetected(TRUE);
@@ -49,10 +43,6 @@ void T_NAV_vHandleGPSDetected(void) {
 void T_NAV_CONF_vReset(U32 u32Priority) { (void)u32Priority; }
 
 
-void T_NAV_vGoToRouteSlot(U32 u32Slot, U32 u32Choice) {
-  log_me("NAV: route slot %u choice %u not available", (unsigned)u32Slot, (unsigned)u32Choice);
-  (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-}
 void T_NAV_vWipeNav(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 
 BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void) { return FALSE; }

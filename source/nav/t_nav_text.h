@@ -22,6 +22,7 @@
   X(Fix_Required, "GPS Fix required for this operation")                                                 \
   X(Navigation_Started, "Navigation started toward waypoint {XXX}")                                      \
   X(Navigation_Begun, "Navigation begun along route {XXX}")                                              \
+  X(Navigation_Begun_Reverse, "Navigation begun along route {XXX} in reverse")                           \
   X(Waypoint_Already_In_Route, "Waypoint {XXX} already in the current route")                            \
   X(Max_Waypoints_in_Route, "No more waypoints can be added to the route")                               \
   X(Waypoint_Added, "Waypoint {XXX} added to the current route")                                         \
@@ -34,6 +35,13 @@
   X(Save_Current_Track, "Save Current Track")                                                            \
   X(Remove_Target, "Remove Target")                                                                      \
   X(Remove_Grid, "Remove Grid")                                                                          \
+  X(MOB, "MOB")                                                                                          \
+  X(MOB_navigation_started, "MOB navigation started")                                                    \
+  X(Cancel_MOB, "Cancel MOB Navigation")                                                                 \
+  X(Waypoint_Created, "Waypoint {XXX} Created")                                                          \
+  X(Stayvo_Created, "Stayvo {XXX} Created")                                                              \
+  X(Far_for_Keelar_Navigation, "Waypoint is too far away for Keelar navigation")                        \
+  X(Waypoint_Already_Exists, "Waypoint {XXX} already exists at this location")                           \
   X(Reverse, "Reverse")
 
 #define NAV_TEXT_DECLARE(name, text) extern const char* const name[NUMBER_OF_LANGUAGES];

@@ -38,5 +38,4 @@ void STARTUP_vInstall(void) {
   T_MMC_eFindPreviousThumbNailImage_Install(&MMC_THUMBS_eFindPreviousImage);
   T_MMC_eFindLatestThumbnail_Install(&MMC_THUMBS_eFindLatest);
   T_MMC_bOpenPlaybackFile_Install(&MMC_RECORD_bOpenPlaybackFile);
-  VIEW_SEAM_vHandleMark_Install(&T_NAV_vHandleMark);
 }

@@ -1,6 +1,6 @@
 // The navigation store's least behaviour until the navigation subsystem is
-// set up: marks are made at the boat's position and added through the
-// store (T_NAV_nAddWaypoint); export and import only trace; without the
+// set up: a mark reports the boat's fix and stores nothing; export and
+// import only trace; without the
 // store, looking a waypoint up finds nothing and the flash folders are left
 // alone. Deleting everything resets the name counters
 // (the store's own delete-all is not set up yet).
@@ -16,41 +16,12 @@
 
 namespace {
 
-constexpr U8 WAYPOINT_PERMANENT = 1;
-
 // The boat's position in Mercator metres: FALSE when it is not known.
 BOOLEAN bBoatPosition(S32* pX, S32* pY) {
   BOOLEAN vx = FALSE, vy = FALSE;
   const BOOLEAN hx = H_DATABASE_bFetchS32(FCID("ILON"), pX, &vx);
   const BOOLEAN hy = H_DATABASE_bFetchS32(FCID("ILAT"), pY, &vy);
   return hx && hy && vx && vy ? TRUE : FALSE;
-}
-
-// Makes a mark at the boat's position; FALSE (nothing stored) without one
-// or when the store takes no more.
-BOOLEAN bMakeMark(const char* pcName, U8 u8Icon, WAYPOINT* pOut) {
-  S32 x = 0, y = 0;
-  if (!bBoatPosition(&x, &y)) {
-    log_me("NAV: no position, no mark %s", pcName != nullptr ? pcName : "");
-    return FALSE;
-  }
-  WAYPOINT w;
-  memset(&w, 0, sizeof w);
-  w.vSetStatus(WAYPOINT_PERMANENT);
-  w.u8Icon = u8Icon;
-  w.u32DateTime = (U32)PLATFORM_tTime(nullptr);
-  w.pt.x = x;
-  w.pt.y = y;
-  if (pcName != nullptr) strncpy(w.sName, pcName, 11);  // at most 11 characters, terminated
-  const U16 id = T_NAV_nAddWaypoint(&w, FALSE);
-  if (id == 0xFFFF) {
-    log_me("NAV: waypoint table full, no mark %s", pcName != nullptr ? pcName : "");
-    return FALSE;
-  }
-  if (const WAYPOINT* stored = T_NAV_pGetWaypoint(id)) w = *stored;
-  if (pOut != nullptr) *pOut = w;
-  log_me("NAV: mark %u \"%s\" at %d,%d", (unsigned)id, w.sName, (int)x, (int)y);
-  return TRUE;
 }
 
 }  // namespace
@@ -65,15 +36,14 @@ L_UPCALL_DEFINE(void, T_NAV_DATA_vExportSelectedTracksWaypointsRoutes, (void), (
   log_me("MMC: no navigation data store, nothing exported");
 }
 
-L_UPCALL_DEFINE(BOOLEAN, T_NAV_bHandleNamedMarkWithIcon, (const char* pcName, U8 u8Icon, WAYPOINT* pWaypoint),
-                (pcName, u8Icon, pWaypoint)) {
-  return bMakeMark(pcName, u8Icon, pWaypoint);
-}
-
-L_UPCALL_DEFINE(void, T_NAV_vHandleMark, (void), ()) {
-  U32 icon = 0;
-  (void)H_DATABASE_bFetchU32(FCID("SWDI"), &icon);
-  (void)bMakeMark(nullptr, (U8)icon, nullptr);
+L_UPCALL_DEFINE(void, T_NAV_vHandleNamedMarkWithIcon, (const char* pcName, U8 u8Icon, POINT* ptMark, BOOLEAN* bMarkValid),
+                (pcName, u8Icon, ptMark, bMarkValid)) {
+  (void)u8Icon;
+  S32 x = 0, y = 0;
+  const BOOLEAN valid = bBoatPosition(&x, &y);
+  if (bMarkValid != nullptr) *bMarkValid = valid;
+  if (valid && ptMark != nullptr) *ptMark = POINT{x, y};
+  log_me("NAV: no navigation, mark %s not stored", pcName != nullptr ? pcName : "");
 }
 
 L_UPCALL_DEFINE(const WAYPOINT*, T_NAV_pGetWaypoint, (U16 u16Id), (u16Id)) {

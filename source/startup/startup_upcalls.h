@@ -14,12 +14,12 @@ L_UPCALL_DECLARE(void, T_NAV_DATA_vImportFromMMC, (S32 s32Slot))
 // Exports all (or the selected) tracks, waypoints and routes to a card.
 L_UPCALL_DECLARE(void, T_NAV_DATA_vExportAllTracksWaypointsRoutes, (void))
 L_UPCALL_DECLARE(void, T_NAV_DATA_vExportSelectedTracksWaypointsRoutes, (void))
-// Makes a mark named pcName with the icon (at the cursor in a chart or
-// sonar view, else at the boat); fills *pWaypoint and returns TRUE when its
-// position is known.
-L_UPCALL_DECLARE(BOOLEAN, T_NAV_bHandleNamedMarkWithIcon, (const char* pcName, U8 u8Icon, WAYPOINT* pWaypoint))
-// A plain mark (no card for the snapshot).
-L_UPCALL_DECLARE(void, T_NAV_vHandleMark, (void))
+// Makes a mark named pcName with the icon (at the cursor in a chart, radar
+// or sonar view, else at the boat); *ptMark (may be null) receives its
+// position and *bMarkValid (may be null) whether one was found. Default: no
+// navigation, the boat's fix reported and nothing stored.
+L_UPCALL_DECLARE(void, T_NAV_vHandleNamedMarkWithIcon,
+                 (const char* pcName, U8 u8Icon, POINT* ptMark, BOOLEAN* bMarkValid))
 // The waypoint record of the id, null for 0xFFFF. Default: no store, null.
 L_UPCALL_DECLARE(const WAYPOINT*, T_NAV_pGetWaypoint, (U16 u16Id))
 // Adds a waypoint (status 1, 2 or 3) to this unit's table and announces it

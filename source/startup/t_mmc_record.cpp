@@ -500,9 +500,7 @@ BOOLEAN T_MMC_bOpenSonarMMCFilesIn(const char* folder) {
   }
   vFillHeaderAtStart(s_rec.acName);
   vSendStartToView(slot);
-  WAYPOINT mark;
-  memset(&mark, 0, sizeof mark);
-  (void)T_NAV_bHandleNamedMarkWithIcon(s_rec.acName, MARK_ICON, &mark);
+  T_NAV_vHandleNamedMarkWithIcon(s_rec.acName, MARK_ICON, nullptr, nullptr);
   log_me("MMC: recording %s started", s_rec.acFolder);
   return TRUE;
 }

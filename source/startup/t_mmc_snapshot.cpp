@@ -10,6 +10,7 @@
 #include "common/mmc_types.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
+#include "source/graphics/graphics_upcalls.h"
 #include "source/platform/platform.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/startup/t_mmc_int.h"
@@ -249,8 +250,19 @@ void T_MMC_vSnapshot(BITMAP* pBitmap) {
   snprintf(thumbName, sizeof thumbName, "%s.DAT", name);
   WAYPOINT wp;
   memset(&wp, 0, sizeof wp);
-  const bool bValid = T_NAV_bHandleNamedMarkWithIcon(name, MARK_ICON, &wp) != FALSE;
-  if (!bValid) memset(&wp, 0, sizeof wp);
+  BOOLEAN bMarkValid = FALSE;
+  T_NAV_vHandleNamedMarkWithIcon(name, MARK_ICON, &wp.pt, &bMarkValid);
+  const bool bValid = bMarkValid != FALSE;
+  if (bValid) {
+    // The thumbnail records the boat's depth (at most 655.35 m) and the time.
+    F32 depth = 0.0f;
+    if (H_DATABASE_bFetchFloat(FCID("IDEP"), &depth) && depth > 0.0f) {
+      wp.u16Depth = (U16)((depth > 655.35f ? 655.35 : (double)depth) * 100.0 + 0.5);
+    }
+    (void)H_DATABASE_bFetchU32(FCID("IDTM"), &wp.u32DateTime);
+  } else {
+    memset(&wp, 0, sizeof wp);
+  }
   wp.u8Bits = 0;
   wp.u8Icon = 0;
   memset(wp.sName, 0, sizeof wp.sName);

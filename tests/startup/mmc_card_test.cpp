@@ -362,16 +362,17 @@ namespace {
 std::atomic<int> s_nMarks{0};
 std::string s_markName;
 std::atomic<bool> s_bPullCardAtMark{false};
-BOOLEAN bRecordMark(const char* pcName, U8 u8Icon, WAYPOINT* pWaypoint) {
+// The mark: its position; the thumbnail takes the depth and time from the
+// keys.
+void vRecordMark(const char* pcName, U8 u8Icon, POINT* ptMark, BOOLEAN* bMarkValid) {
   s_markName = pcName;
   EXPECT_EQ(u8Icon, 29);
-  pWaypoint->u16Depth = 1234;
-  pWaypoint->u32DateTime = 0x01020304;
-  pWaypoint->pt.x = -5000000;
-  pWaypoint->pt.y = 6000000;
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("IDEP"), 12.34f, P_NORMAL, D_DEPTH, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("IDTM"), 0x01020304, P_NORMAL, D_DATETIME, nullptr, DB_NO_TIMEOUT);
+  if (ptMark != nullptr) *ptMark = POINT{-5000000, 6000000};
+  if (bMarkValid != nullptr) *bMarkValid = TRUE;
   s_nMarks.fetch_add(1);
   if (s_bPullCardAtMark.exchange(false)) (void)PLATFORM_bRemoveCard(0);
-  return TRUE;
 }
 
 // An asymmetric screen: the top rows differ from the bottom ones, left
@@ -390,7 +391,7 @@ std::vector<U8> ReadAll(const std::string& path) {
 class Snapshots : public MmcCard {
  public:
   void SetUp() override {
-    T_NAV_bHandleNamedMarkWithIcon_Install(&bRecordMark);
+    T_NAV_vHandleNamedMarkWithIcon_Install(&vRecordMark);
     for (int row = 0; row < 600; ++row)
       for (int x = 0; x < 800; ++x) m_screen.pixels[(size_t)row * m_screen.pitch + x] = ScreenPixel(x, row);
   }

@@ -1,6 +1,6 @@
 // The navigation store as the start-up subsystem sees it before the
-// navigation subsystem is set up: marks made at the boat's position are
-// handed to the store's add and read back from it, and deleting everything
+// navigation subsystem is set up: marks report the boat's fix and store
+// nothing, and deleting everything
 // resets the name counters (kept in the point-of-sale state unless
 // overridden). The store itself is a fake installed here.
 #include <gtest/gtest.h>
@@ -49,43 +49,19 @@ class NavStore : public ::testing::Test {
   }
 };
 
-TEST_F(NavStore, MarksAreAddedToTheStoreAtTheBoat) {
-  WAYPOINT wp;
-  memset(&wp, 0, sizeof wp);
-  EXPECT_FALSE(T_NAV_bHandleNamedMarkWithIcon("S00001", 29, &wp));  // no position: no mark
-  EXPECT_TRUE(s_added.empty());
-
+TEST_F(NavStore, MarksReportTheBoatAndStoreNothing) {
+  POINT pt{1, 2};
+  BOOLEAN valid = TRUE;
+  T_NAV_vHandleNamedMarkWithIcon("S00001", 29, &pt, &valid);  // no position
+  EXPECT_FALSE(valid);
+  EXPECT_EQ(pt.x, 1);
   vBoatAt(-5000000, 6000000);
-  ASSERT_TRUE(T_NAV_bHandleNamedMarkWithIcon("S00001", 29, &wp));
-  EXPECT_EQ(wp.pt.x, -5000000);
-  EXPECT_EQ(wp.pt.y, 6000000);
-  vBoatAt(100, 200);
-  ASSERT_TRUE(T_NAV_bHandleNamedMarkWithIcon("A NAME THAT IS TOO LONG", 28, nullptr));
-  H_DATABASE_bUpdateValueU32(FCID("SWDI"), 5, P_NORMAL);
-  T_NAV_vHandleMark();
-
-  const struct {
-    S32 x;
-    U8 icon;
-    const char* name;
-  } cases[] = {
-      {-5000000, 29, "S00001"},
-      {100, 28, "A NAME THAT"},  // 11 characters kept
-      {100, 5, ""},              // the plain mark: default icon, no name (the store names it)
-  };
-  ASSERT_EQ(s_added.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    const WAYPOINT& w = s_added[i];
-    EXPECT_EQ(w.u8Status(), WP_STATUS_PERMANENT);
-    EXPECT_FALSE(w.bHide());
-    EXPECT_FALSE(w.bWpNotShared());
-    EXPECT_EQ(w.pt.x, cases[i].x);
-    EXPECT_EQ(w.u8Icon, cases[i].icon);
-    EXPECT_EQ(std::string(w.sName, strnlen(w.sName, sizeof w.sName)), cases[i].name);
-  }
-  s_bStoreFull = true;
-  EXPECT_FALSE(T_NAV_bHandleNamedMarkWithIcon("FULL", 1, &wp));
+  T_NAV_vHandleNamedMarkWithIcon("S00001", 29, &pt, &valid);
+  EXPECT_TRUE(valid);
+  EXPECT_EQ(pt.x, -5000000);
+  EXPECT_EQ(pt.y, 6000000);
+  T_NAV_vHandleNamedMarkWithIcon("R00001", 28, nullptr, nullptr);
+  EXPECT_TRUE(s_added.empty());
 }
 
 TEST_F(NavStore, DeletingEverythingKeepsPointOfSaleCountersUnlessOverridden) {

@@ -1,0 +1,13 @@
+// Reactions of the navigation task to the settings and state keys it
+// watches (CMD_ID_NEW_DATA). Runs on the navigation task.
+#pragma once
+
+#include "common/db_types.h"
+#include "common/types.h"
+
+void T_NAV_vHandleNewData(MESSAGE_NEW_DATA *pMsg);
+// The sonar sources of this unit and of the network (ELPM, ENPM) and the
+// heading-line setting (SNHL), as last seen.
+U32 T_NAV_u32LocalPingMask(void);
+U32 T_NAV_u32NetworkPingMask(void);
+BOOLEAN T_NAV_bHeadingLine(void);

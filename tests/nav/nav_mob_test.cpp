@@ -1,0 +1,191 @@
+// Man overboard and the target/grid marks: the stored "MOB" waypoint, the
+// navigation back to it, the cancel, a full store, and the target and grid
+// keys with their clicks.
+#include <string>
+
+#include "source/nav/nav_upcalls.h"
+#include "source/nav/t_nav_mob.h"
+#include "source/nav/t_nav_target.h"
+#include "tests/nav/nav_test_env.h"
+
+using namespace navtest;
+
+namespace {
+
+// 14 March 2026 15:30 local at UTC-5 with daylight saving: 19:30 UTC.
+constexpr U32 MARCH_14_1930_UTC = 1773516600u;
+
+class Mob : public NavFixture {
+protected:
+  void SetUp() override {
+    NavFixture::SetUp();
+    T_NAV_vSetMOBWaypoint(NAV_NONE_ID);
+    SetU32("ITWP", NAV_NONE_ID);
+    SetU32("IGWP", NAV_NONE_ID);
+    H_DATABASE_bUpdateEverythingS32(FCID("SLTZ"), -300, P_NORMAL, D_UNKNOWN,
+                                    nullptr, DB_NO_TIMEOUT);
+    SetBool("SDST", TRUE);
+    SetFloat("IDEP", 12.345f);
+    Fix(Mercator(45.0, -93.0), 3.0f, 90.0f);
+  }
+};
+
+TEST_F(Mob, StartStoresTheWaypointAndNavigatesBackToIt) {
+  H_DATABASE_bUpdateEverythingU32(FCID("IDTM"), MARCH_14_1930_UTC, P_NORMAL,
+                                  D_DATETIME, nullptr, DB_NO_TIMEOUT);
+  const U16 dest = AddWaypoint("FAR", Mercator(45.1, -93.1));
+  ASSERT_TRUE(T_NAV_bStartCurrentRouteWithWaypt(dest));
+  const U16 grid = AddWaypoint("GRID", Mercator(45.2, -93.2));
+  T_NAV_vGridWaypoint(grid);
+  DrainClicks();
+
+  T_NAV_vStartMOB();
+  const U16 mob = T_NAV_u16MOBWaypoint();
+  ASSERT_NE(mob, NAV_NONE_ID);
+  const WAYPOINT *w = T_NAV_TWR_pGetWaypoint(mob);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w->sName, "MOB03141530");
+  EXPECT_EQ(w->u8Status(), WP_STATUS_MOB);
+  EXPECT_EQ(w->u8Icon, 30);
+  EXPECT_EQ(w->u16Depth, 1235);
+  EXPECT_EQ(w->pt.x, Mercator(45.0, -93.0).x);
+  EXPECT_EQ(U32Key("ITWP"), mob);
+  EXPECT_EQ(U32Key("IGWP"), NAV_NONE_ID) << "the grid centre is cancelled";
+  EXPECT_FALSE(Clicked(SEMA_KEYCLICK_GOOD))
+      << "no click when a grid was cancelled";
+  EXPECT_EQ(U32Key("INIP"), 1u);
+  EXPECT_EQ(U32Key("IOWP"), mob);
+  EXPECT_EQ(U32Key("IDWP"), mob);
+  EXPECT_EQ(s_CurrentRoute.nCount(), 2u);
+  EXPECT_EQ(s_CurrentRoute.anWaypoint[0], mob);
+  EXPECT_EQ(s_CurrentRoute.anWaypoint[1], mob);
+  EXPECT_NEAR(FloatKey("MOBX"), 45.0, 1e-4);
+  EXPECT_NEAR(FloatKey("MOBY"), -93.0, 1e-4);
+  EXPECT_EQ(T_NAV_ALARM_pcLastNote(), std::string("MOB navigation started"));
+  EXPECT_TRUE(T_NAV_bIsMOBInProgress());
+
+  T_NAV_vCancelMOB();
+  EXPECT_EQ(T_NAV_u16MOBWaypoint(), NAV_NONE_ID);
+  EXPECT_FALSE(T_NAV_bIsMOBInProgress());
+  EXPECT_EQ(U32Key("INIP"), 0u);
+  EXPECT_EQ(U32Key("ITWP"), NAV_NONE_ID);
+  EXPECT_EQ(Status(mob), WP_STATUS_MOB)
+      << "the waypoint stays after the cancel";
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_GOOD));
+}
+
+TEST_F(Mob, NameAndStartTimeFollowTheClock) {
+  struct Case {
+    U32 idtm;
+    BOOLEAN valid;
+    const char *name;
+  } cases[] = {{MARCH_14_1930_UTC, TRUE, "MOB03141530"},
+               {MARCH_14_1930_UTC + 60, FALSE, "MOB"}};
+  for (const Case &c : cases) {
+    if (c.valid) {
+      H_DATABASE_bUpdateEverythingU32(FCID("IDTM"), c.idtm, P_NORMAL,
+                                      D_DATETIME, nullptr, DB_NO_TIMEOUT);
+    } else {
+      H_DATABASE_vInit(); // no clock at all
+    }
+    char name[13] = {};
+    T_NAV_vCreateMOBName(name, sizeof name);
+    EXPECT_STREQ(name, c.name);
+  }
+}
+
+TEST_F(Mob, StartFromTheLinkedUnitCountsFromItsMark) {
+  H_DATABASE_bUpdateEverythingU32(FCID("IDTM"), 2000000, P_NORMAL, D_DATETIME,
+                                  nullptr, DB_NO_TIMEOUT);
+  WAYPOINT w;
+  memset(&w, 0, sizeof w);
+  w.vSetStatus(WP_STATUS_MOB);
+  w.pt = Mercator(45.0, -93.0);
+  strncpy(w.sName, "MOB", sizeof w.sName);
+  const U16 id = T_NAV_TWR_nAddWaypoint(&w, FALSE);
+  ASSERT_NE(id, NAV_NONE_ID);
+  const U32 marked = T_NAV_TWR_pGetWaypoint(id)->u32DateTime;
+  T_NAV_vInitiateMOB(id);
+  EXPECT_EQ(T_NAV_u16MOBWaypoint(), id);
+  EXPECT_EQ(U32Key("INIP"), 1u);
+  if (marked < 2000000) {
+    EXPECT_EQ(s_u32TimeOWT, marked);
+    EXPECT_EQ(s_u32NavStartTime, marked);
+  }
+  T_NAV_vStopMOB();
+  EXPECT_EQ(T_NAV_u16MOBWaypoint(), NAV_NONE_ID);
+  EXPECT_EQ(U32Key("ITWP"), NAV_NONE_ID);
+}
+
+TEST_F(Mob, FullStoreLeavesManOverboardInactive) {
+  for (U16 i = 0;; ++i) {
+    char name[12];
+    snprintf(name, sizeof name, "F%u", (unsigned)i);
+    // Man-overboard records fill the margin ordinary ones leave free.
+    if (AddWaypoint(name, Mercator(40.0 + i * 0.001, -90.0), WP_STATUS_MOB) ==
+        NAV_NONE_ID)
+      break;
+    ASSERT_LT(i, NAV_WAYPOINTS);
+  }
+  T_NAV_vStartMOB();
+  EXPECT_EQ(T_NAV_u16MOBWaypoint(), NAV_NONE_ID);
+  EXPECT_EQ(U32Key("ITWP"), NAV_NONE_ID);
+  EXPECT_EQ(U32Key("INIP"), 0u);
+}
+
+class Target : public Mob {};
+
+TEST_F(Target, SettingOneCancelsTheOtherAndNothingIsRefused) {
+  const U16 a = AddWaypoint("A", Mercator(45.1, -93.0));
+  const U16 b = AddWaypoint("B", Mercator(45.2, -93.0));
+  struct Step {
+    void (*fn)(U32);
+    U32 index;
+    U32 itwp, igwp;
+    SEMA click; // 0: none
+  } steps[] = {
+      {&T_NAV_vTargetWaypoint, a, a, NAV_NONE_ID, SEMA_KEYCLICK_GOOD},
+      {&T_NAV_vGridWaypoint, b, NAV_NONE_ID, b, (SEMA)0},
+      {&T_NAV_vAddWaypointTarget, NAV_NONE_ID, NAV_NONE_ID, b,
+       SEMA_KEYCLICK_BAD}, // no waypoint: refused
+      {&T_NAV_vTargetWaypoint, 2999, NAV_NONE_ID, b,
+       SEMA_KEYCLICK_BAD}, // a free slot
+      {&T_NAV_vAddWaypointTarget, a, a, NAV_NONE_ID, (SEMA)0},
+      {&T_NAV_vGridWaypoint, a, NAV_NONE_ID, a, (SEMA)0},
+  };
+  int n = 0;
+  for (const Step &s : steps) {
+    SCOPED_TRACE("step " + std::to_string(n++));
+    DrainClicks();
+    s.fn(s.index);
+    EXPECT_EQ(U32Key("ITWP"), s.itwp);
+    EXPECT_EQ(U32Key("IGWP"), s.igwp);
+    const bool good = Clicked(SEMA_KEYCLICK_GOOD),
+               bad = Clicked(SEMA_KEYCLICK_BAD);
+    EXPECT_EQ(good, s.click == SEMA_KEYCLICK_GOOD);
+    EXPECT_EQ(bad, s.click == SEMA_KEYCLICK_BAD);
+  }
+  T_NAV_vRemoveGrid();
+  EXPECT_EQ(U32Key("IGWP"), NAV_NONE_ID);
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_GOOD));
+}
+
+BOOLEAN bClose(U32) { return TRUE; }
+
+TEST_F(Target, PositionHoldOnlyWithinTheAutopilotsReach) {
+  const U16 a = AddWaypoint("A", Mercator(45.001, -93.0));
+  SetU32("ICWP", a);
+  SetBool("IPNE", FALSE);
+  DrainClicks();
+  T_NAV_vStayvoCursorWaypoint(); // no autopilot: never within reach
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
+  EXPECT_EQ(U32Key("INIP"), 0u);
+  U_NAV_KEELAR_bIsWaypointCloseForKeelarNav_Install(&bClose);
+  T_NAV_vStayvoCursorWaypoint();
+  U_NAV_KEELAR_bIsWaypointCloseForKeelarNav_Install(nullptr);
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_GOOD));
+  EXPECT_EQ(U32Key("INIP"), 1u);
+  EXPECT_EQ(U32Key("IDWP"), a);
+}
+
+} // namespace
