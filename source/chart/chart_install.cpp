@@ -20,6 +20,7 @@ void vSetupLayerKeys(void) { T_CHART_LAYER_vSetupDatabaseItems(FALSE); }
 void CHART_vInstall(void) {
   T_CHART_vpAlloc_Install(&T_CHART_pvImageMemory);
   T_CHART_vReRenderAll_Install(&CHART_IMAGE_vReRenderAll);
+  U_CHART_GENERIC_bIsFolderOnCard_Install(&CHART_GENERIC_bIsFolderOnCard);
   T_CHART_LAYER_vSetupDatabaseItems_Install(&vSetupLayerKeys);
   U_CHART_GENERIC_vSetPOSMode_Install(&U_CHART_GENERIC_vSetPOSModeLimnora);
 }

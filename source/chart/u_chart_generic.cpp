@@ -218,7 +218,7 @@ U32 U_CHART_GENERIC_vScanDepthoraFolders(U32 u32Device) {
   return info.u32TotalFolders;
 }
 
-BOOLEAN U_CHART_GENERIC_bIsFolderOnCard(U32 u32Count, U32 u32Device, U32 u32Folder) {
+BOOLEAN CHART_GENERIC_bIsFolderOnCard(U32 u32Count, U32 u32Device, U32 u32Folder) {
   if (u32Device > 1 || u32Count == 0 || u32Folder == DEPTHORA_SAT_LAND || u32Folder == DEPTHORA_SAT_CONTOUR)
     return FALSE;
   const FolderInfo& info = s_aFolders[u32Device];

@@ -20,7 +20,7 @@ BOOLEAN U_CHART_GENERIC_bIsChartCardValid(U32 u32Device, U32 u32Folder);
 const char* U_CHART_GENERIC_pcChartCardName(U32 u32Device);
 
 U32 U_CHART_GENERIC_vScanDepthoraFolders(U32 u32Device);
-BOOLEAN U_CHART_GENERIC_bIsFolderOnCard(U32 u32Count, U32 u32Device, U32 u32Folder);
+BOOLEAN CHART_GENERIC_bIsFolderOnCard(U32 u32Count, U32 u32Device, U32 u32Folder);
 void U_CHART_GENERIC_vGetFolderPathID(U32 u32Folder, char* pcOut);
 void U_CHART_GENERIC_vGetCurrentPathName(char* pcOut);
 void U_CHART_GENERIC_vGetDeviceAndFolderPath(const char* pcPath, U32* pu32Device, U32* pu32Folder);

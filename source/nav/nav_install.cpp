@@ -6,6 +6,7 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_upcalls.h"
 #include "source/nav/t_nav.h"
+#include "source/nav/t_nav_current.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_mark.h"
 #include "source/nav/t_nav_mob.h"
@@ -22,6 +23,7 @@ void vCursorDistAndBearing(POINT boat, POINT cursor) { T_NAV_vUpdateCursorDistAn
 }  // namespace
 
 void NAV_vInstall(void) {
+  T_NAV_vUpdateCurrentRouteArray_Install(&NAV_CURRENT_vUpdateCurrentRouteArray);
   T_NAV_vSetNavUINote_Install(&NAV_ALARM_vSetNavUINote);
   T_NAV_vSetNavUINoteWithTimeout_Install(&NAV_ALARM_vSetNavUINoteWithTimeout);
   T_NAV_ALARM_vSetNavUIRawNote_Install(&NAV_ALARM_vSetNavUIRawNote);

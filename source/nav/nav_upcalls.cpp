@@ -32,15 +32,7 @@ L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendTargetWaypoint, (U16 u16Index), (u16Index)
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendGridWaypoint, (U16 u16Index), (u16Index)) { return (void)u16Index, 0; }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendTargetCancel, (void), ()) { return 0; }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendGridCancel, (void), ()) { return 0; }
-L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_DATA_bAddLink, (U16 u16Group, U16 u16Item), (u16Group, u16Item)) {
-  return (void)u16Group, (void)u16Item, FALSE;
-}
-L_UPCALL_DEFINE(U16, T_NAV_GROUP_DATA_nGetDefaultGroup, (void), ()) { return 0xFFFF; }
-L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsNotSharedLinkEX, (void* pSpace, U16 u16Group), (pSpace, u16Group)) {
-  return (void)pSpace, (void)u16Group, FALSE;
-}
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_vWindowExist, (void), ()) { return FALSE; }
-L_UPCALL_DEFINE(void, T_NAV_GROUP_vRefreshDirectory, (void), ()) {}
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetCurrentHighlight, (U16 u16Item), (u16Item)) { (void)u16Item; }
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetWaypointVisible, (U16 u16Item), (u16Item)) { (void)u16Item; }
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vResetState, (void), ()) {}

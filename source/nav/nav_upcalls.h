@@ -52,16 +52,9 @@ L_UPCALL_DECLARE(void, U_KEELAR_vGotoWaypoint, (U32 u32Index, BOOLEAN bHold))
 L_UPCALL_DECLARE(BOOLEAN, U_CHART_GENERIC_bIsFolderOnCard, (U32 u32Count, U32 u32Slot, U32 u32Index))
 
 // ------------------------------------------------------------ waypoint manager and group tree
-// Links a waypoint into a group. Default: no group tree yet, FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_DATA_bAddLink, (U16 u16Group, U16 u16Item))
-// The group new marks go into. Default: no group tree, 0xFFFF.
-L_UPCALL_DECLARE(U16, T_NAV_GROUP_DATA_nGetDefaultGroup, (void))
-// Whether a group's items are not shared. Default: shared, FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsNotSharedLinkEX, (void* pSpace, U16 u16Group))
 // The waypoint manager: open, its listing refreshed, its highlighted item,
 // a waypoint marked as lying in a visible group. Default: no manager.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_vWindowExist, (void))
-L_UPCALL_DECLARE(void, T_NAV_GROUP_vRefreshDirectory, (void))
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetCurrentHighlight, (U16 u16Item))
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetWaypointVisible, (U16 u16Item))
 // Opens the route editor on a saved route. Default: no manager, FALSE.

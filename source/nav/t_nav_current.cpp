@@ -191,7 +191,7 @@ void T_NAV_vUpdateCurrentRoute(ROUTE *pRoute) {
   }
 }
 
-void T_NAV_vUpdateCurrentRouteArray(U16 uCheckWptIndex) {
+void NAV_CURRENT_vUpdateCurrentRouteArray(U16 uCheckWptIndex) {
   NavLock lock;
   const U32 n = s_CurrentRoute.nCount() > NAV_ROUTE_POINTS
                     ? NAV_ROUTE_POINTS

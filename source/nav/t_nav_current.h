@@ -21,4 +21,4 @@ BOOLEAN T_NAV_bReverseCurrentRoute(void);
 BOOLEAN T_NAV_bUpdateCurrentGoToWayPt(WAYPOINT *pWaypt, U16 WayptIndex);
 void T_NAV_vUpdateKeelarOWT(POINT *ptNewOWT, BOOLEAN bInitStartTime);
 void T_NAV_vUpdateCurrentRoute(ROUTE *pRoute);
-void T_NAV_vUpdateCurrentRouteArray(U16 uCheckWptIndex);
+void NAV_CURRENT_vUpdateCurrentRouteArray(U16 uCheckWptIndex);

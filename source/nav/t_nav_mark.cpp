@@ -11,6 +11,7 @@
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_points.h"
 #include "source/nav/t_nav_text.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/ui_upcalls.h"
 

@@ -21,6 +21,7 @@
 #include "source/nav/t_nav_text.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/u_menu.h"
 

@@ -45,9 +45,9 @@ TEST_F(Lake, FolderScan) {
     for (const std::string& d : c.dirs) Folder(1, d);
     EXPECT_EQ(c.count, U_CHART_GENERIC_vScanDepthoraFolders(1)) << c.dirs.size();
   }
-  EXPECT_TRUE(U_CHART_GENERIC_bIsFolderOnCard(3, 1, 1));
-  EXPECT_FALSE(U_CHART_GENERIC_bIsFolderOnCard(3, 1, 37));  // shares the aerial folder
-  EXPECT_FALSE(U_CHART_GENERIC_bIsFolderOnCard(0, 1, 1));
+  EXPECT_TRUE(CHART_GENERIC_bIsFolderOnCard(3, 1, 1));
+  EXPECT_FALSE(CHART_GENERIC_bIsFolderOnCard(3, 1, 37));  // shares the aerial folder
+  EXPECT_FALSE(CHART_GENERIC_bIsFolderOnCard(0, 1, 1));
 }
 
 TEST_F(Lake, PathSplit) {

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       w.pt.x = (S32)ids[0] << 8;
       w.pt.y = (S32)ids[1] << 8;
       (void)T_NAV_bUpdateCurrentGoToWayPt(&w, index);
-      T_NAV_vUpdateCurrentRouteArray(index);
+      NAV_CURRENT_vUpdateCurrentRouteArray(index);
       break;
     }
     }

@@ -109,10 +109,10 @@ TEST_F(CurrentRoute, OutOfRangeCountsAndIndexesLeaveTheRouteUnchanged) {
 
 TEST_F(CurrentRoute, DeletedWaypointLeavesTheRouteOnce) {
   ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(m_ids[1])); // P2 twice
-  T_NAV_vUpdateCurrentRouteArray(m_ids[1]);
+  NAV_CURRENT_vUpdateCurrentRouteArray(m_ids[1]);
   EXPECT_EQ(Ids(), (std::vector<U16>{m_origin, m_ids[0], m_ids[2], m_ids[3],
                                      m_ids[1]}));
-  T_NAV_vUpdateCurrentRouteArray(m_origin); // the origin stays
+  NAV_CURRENT_vUpdateCurrentRouteArray(m_origin); // the origin stays
   EXPECT_EQ(Ids().front(), m_origin);
   EXPECT_EQ(Ids().size(), 5u);
 }

@@ -228,11 +228,14 @@ class ProgramRecord : public ::testing::Test {
     fs::copy_file(made / "DIREV2.SON", sim / "DIREV2.SON");
   }
   // VIEW until the review view is current, MENU opens its quick-access
-  // menu, whose first item starts the recording.
+  // menu, whose first item starts the recording; the recording's start is
+  // marked with a waypoint (just before its trace line), whose note a key
+  // dismisses.
   static std::vector<STEP> StartRecording() {
     return {Key(DD_SLOT_EXIT),     KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"),
             Pause(1000),           Key(DD_SLOT_MENU),
-            Key(DD_SLOT_CURSOR_EAST), Line("MMC: recording /mnt/mmc0/RECORD/R00001 started")};
+            Key(DD_SLOT_CURSOR_EAST), Line("alarm: showing \"Waypoint R00001 Created\""), Key(DD_SLOT_EXIT),
+            Line("\"Waypoint R00001 Created\" (kind 25) answered by a key")};
   }
   // The fixed recording copied onto the card and played from the review
   // view in the view named ("VIEWKEY: view N"), then the screen at its
