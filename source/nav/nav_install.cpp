@@ -6,7 +6,9 @@
 #include "source/history/history_upcalls.h"
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_alarm.h"
+#include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_points.h"
+#include "source/nav/t_nav_views.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -20,8 +22,6 @@ void vCopyName(U16 u16Index, char* pcName) {
   T_NAV_vCopyWaypointName(u16Index, pcName, 13);
 }
 
-void vCursorDistAndBearing(POINT boat, POINT cursor) { T_NAV_vUpdateCursorDistAndBearing(&boat, &cursor); }
-
 }  // namespace
 
 void NAV_vInstall(void) {
@@ -31,7 +31,9 @@ void NAV_vInstall(void) {
   T_NAV_vCopyWaypoint_Install(&NAV_POINTS_vCopyWaypoint);
   T_NAV_vCopyWaypointName_Install(&vCopyName);
   T_NAV_u8GetWaypointIcon_Install(&NAV_POINTS_u8GetWaypointIcon);
-  T_NAV_vUpdateCursorDistAndBearing_Install(&vCursorDistAndBearing);
+  T_NAV_vUpdateCursorDistAndBearing_Install(&NAV_POINTS_vUpdateCursorDistAndBearing);
+  T_NAV_vGoToWaypointInMenu_Install(&NAV_GOTO_vGoToWaypointInMenu);
+  T_NAV_bIsMyChartCursorView_Install(&T_NAV_bIsChartCursorPane);
   T_NAV_vMain_Install(&T_NAV_vTask);
   T_NAV_bGPSDetected_Install(&T_NAV_bGPSDetectedFlag);
 }
