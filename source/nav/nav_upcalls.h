@@ -106,9 +106,11 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_INFO_bHandleKeys, (MSG_KEY_CHANGE * pMsg))
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bHandleKeys, (MSG_KEY_CHANGE * pMsg))
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_EDIT_bHandleKeys, (MSG_KEY_CHANGE * pMsg))
 // The readout boxes that draw themselves (stored in D_POINTER readout
-// keys). Default of each: nothing drawn.
+// keys), at the box's lower-left corner. Default of the position box: the
+// boat's latitude (ILTD) over its longitude (ILND) in the position format
+// SIPF on the readout background; of each other box: the background only.
+L_UPCALL_DECLARE(void, IBRF_vRenderPositionInfoBox, (BITMAP * pBitmap, POINT anchor, S32 s32Flags, U32 u32Language))
 #define NAV_INFO_BOX_UPCALLS(X)                                   \
-  X(IBRF_vRenderPositionInfoBox)                                  \
   X(IBRF_vRenderTimeDateInfoBox)                                  \
   X(IBRF_vRenderTimeOnlyInfoBox)                                  \
   X(IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox)           \
