@@ -15,6 +15,7 @@
 #include "source/nav/t_nav_cursor.h"
 #include "source/nav/t_nav_cursor_wp.h"
 #include "source/nav/t_nav_goto.h"
+#include "source/nav/t_nav_gps.h"
 #include "source/nav/t_nav_keys.h"
 #include "source/nav/t_nav_pending.h"
 #include "source/startup/startup_upcalls.h"
@@ -328,6 +329,42 @@ TEST_F(ChartKeys, AWaypointOfTheCurrentGoToCannotBeDeleted) {
   T_NAV_vDeleteSelectedWaypoint(free);
   EXPECT_EQ(Clicks(), "good");
   EXPECT_NE(Status(free), WP_STATUS_PERMANENT);
+}
+
+// ------------------------------------------------------------ GPS detected
+
+TEST_F(ChartKeys, EveryDetectionRenewsTheItemsButTheTabsComeOnceAndTheReadoutsAreDefined) {
+  auto tabs = [] {
+    int n = 0;
+    while (void* p = L_MBOX_Receive(MENU_STANDIN)) {
+      n += ((const GENERIC_MESSAGE*)p)->Cmd == CMD_ID_REGISTER_MENU_TAB;
+      H_MEMORY_vFree(p);
+    }
+    return n;
+  };
+  T_NAV_vHandleGPSDetected();
+  const int first = tabs();
+  T_NAV_vHandleGPSDetected();
+  EXPECT_EQ(tabs(), 0);
+  EXPECT_EQ(first, 2);  // "Nav" and "Chart"
+  EXPECT_TRUE(T_NAV_bGPSDetectedFlag());
+  // The readout definitions: the key shown, or the box that draws itself.
+  DB_ATTRIBUTES a{};
+  U32 v = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("BHDG"), &v, nullptr, &a));
+  EXPECT_EQ(v, FCID("IHDG"));
+  EXPECT_EQ(a.DataType, D_FCID);
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("QBRG"), &v, nullptr, &a));
+  EXPECT_EQ(v, FCID("IBRG"));
+  ASSERT_NE(a.ppcText, nullptr);
+  EXPECT_STREQ(a.ppcText[0], "Bearing");
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("BTTG"), &v, nullptr, &a));
+  EXPECT_EQ(a.ppcText, nullptr) << "written again without a text";
+  void* draw = nullptr;
+  ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(FCID("BPOS"), &draw, nullptr, &a));
+  EXPECT_EQ(a.DataType, D_POINTER);
+  EXPECT_EQ(draw, reinterpret_cast<void*>(&IBRF_vRenderPositionInfoBox));
+  EXPECT_EQ(S32Key("ITTG"), -1);
 }
 
 // ------------------------------------------------------------ confirmation queue
