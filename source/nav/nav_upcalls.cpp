@@ -89,7 +89,8 @@ L_UPCALL_DEFINE(void, T_RADAR_vSetAisConnected, (BOOLEAN bConnected), (bConnecte
 
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyBirdsEyeCursorView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit),
                 (eView, eSplit)) {
-  return eView == BIRDS_EYE_VIEW_PRIORITY || (eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY && eSplit == SPLIT_LEFT_WINDOW)
+  return eView == BIRDS_EYE_VIEW_PRIORITY ||
+                 (eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY && eSplit == SPLIT_LEFT_WINDOW)
              ? TRUE
              : FALSE;
 }
@@ -117,7 +118,8 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_EDIT_bHandleKeys, (MSG_KEY_CHANGE * pMsg), (pMsg)
                   (pBitmap, anchor, s32Flags, u32Language)) {                                               \
     (void)s32Flags;                                                                                         \
     (void)u32Language;                                                                                      \
-    if (pBitmap != nullptr) T_INFO_vDrawInfoBar(pBitmap, 158, 101, anchor.x, anchor.y, IBS_SEMITRANSPARENT_WHITE_BAR); \
+    if (pBitmap == nullptr) return;                                                                         \
+    T_INFO_vDrawInfoBar(pBitmap, 158, 101, anchor.x, anchor.y, IBS_SEMITRANSPARENT_WHITE_BAR);              \
   }
 NAV_INFO_BOX_UPCALLS(NAV_INFO_BOX_DEFINE)
 L_UPCALL_DEFINE(void, IBRF_vRenderPositionInfoBox, (BITMAP * pBitmap, POINT anchor, S32 s32Flags, U32 u32Language),

@@ -218,7 +218,9 @@ void T_NAV_CONF_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
                    POINT{(PIXEL)(x0 + W - 1), (PIXEL)(y0 + H - 36)});
       const S32 tx = x0 + (W - T) / 2;
       if (q->pTitle != nullptr) vText(pBitmap, colour(68), pFont, tx, y0 + H - 28, q->pTitle);
-      if (q->pTitleIcon != nullptr) G_ICON_vPut(pBitmap, q->pTitleIcon, POINT{(PIXEL)(tx - I - 6), (PIXEL)(y0 + H - 29)});
+      if (q->pTitleIcon != nullptr) {
+        G_ICON_vPut(pBitmap, q->pTitleIcon, POINT{(PIXEL)(tx - I - 6), (PIXEL)(y0 + H - 29)});
+      }
     }
     char line[102];
     for (int i = 0; i < q->nLines; ++i) {

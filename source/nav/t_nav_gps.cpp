@@ -174,8 +174,9 @@ const DB_TEXT_RECORD s_aTz[] = {TZ_m660, TZ_m600, TZ_m540, TZ_m480, TZ_m420, TZ_
                                 TZ_m180, TZ_m120, TZ_m60,  TZ_0,    TZ_60,   TZ_120,  TZ_180,  TZ_210,  TZ_240,
                                 TZ_270,  TZ_300,  TZ_330,  TZ_345,  TZ_360,  TZ_390,  TZ_420,  TZ_480,  TZ_540,
                                 TZ_570,  TZ_600,  TZ_660,  TZ_690,  TZ_720,  TZ_765,  TZ_780,  TZ_840};
-const S32 s_aTzV[] = {-660, -600, -540, -480, -420, -360, -300, -240, -210, -180, -120, -60, 0,   60,  120, 180, 210, 240,
-                      270,  300,  330,  345,  360,  390,  420,  480,  540,  570,  600,  660, 690, 720, 765, 780, 840};
+const S32 s_aTzV[] = {-660, -600, -540, -480, -420, -360, -300, -240, -210, -180, -120, -60,
+                      0,    60,   120,  180,  210,  240,  270,  300,  330,  345,  360,  390,
+                      420,  480,  540,  570,  600,  660,  690,  720,  765,  780,  840};
 static_assert(sizeof s_aTz / sizeof s_aTz[0] == 35 && sizeof s_aTzV / sizeof s_aTzV[0] == 35, "35 time zones");
 const DB_TEXT_RECORD s_aDateFormats[] = {mmddyy, ddmmyy, yymmdd};
 const DB_TEXT_RECORD s_aTimeFormats[] = {Hour12, Hour24};

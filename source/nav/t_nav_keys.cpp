@@ -62,7 +62,8 @@ void vZoomRelease(U32 key) {
   const SPLIT_WINDOW_TYPE eSplit = U_VIEW_eCurrentSplit();
   FOURCHARID fcScale = FCID("SNCS");
   bool bWeather = false;
-  if (eView == BIRDS_EYE_VIEW_PRIORITY || (eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY && eSplit == SPLIT_LEFT_WINDOW)) {
+  if (eView == BIRDS_EYE_VIEW_PRIORITY ||
+      (eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY && eSplit == SPLIT_LEFT_WINDOW)) {
     fcScale = FCID("SNBS");
   } else if (eView == CHART_PLUS_CHART_VIEW_PRIORITY && eSplit == SPLIT_LEFT_WINDOW) {
     fcScale = FCID("SNCL");
