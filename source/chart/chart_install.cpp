@@ -4,6 +4,7 @@
 
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_layer.h"
+#include "source/chart/t_chart_setup.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/core/core_upcalls.h"
 #include "source/nav/nav_upcalls.h"
@@ -21,6 +22,11 @@ void CHART_vInstall(void) {
   T_CHART_vpAlloc_Install(&T_CHART_pvImageMemory);
   T_CHART_vReRenderAll_Install(&CHART_IMAGE_vReRenderAll);
   U_CHART_GENERIC_bIsFolderOnCard_Install(&CHART_GENERIC_bIsFolderOnCard);
+  U_CHART_GENERIC_bIsChartCardOpen_Install(&CHART_GENERIC_bIsChartCardOpen);
+  T_CHART_LAYER_bIsCustomNeeded_Install(&CHART_LAYER_bIsCustomNeeded);
+  T_CHART_LAYER_vSetupCustomChartLayerMenu_Install(&CHART_LAYER_vSetupCustomChartLayerMenu);
+  T_CHART_vCallRegisterChartSelectMenuItem_Install(&CHART_vCallRegisterChartSelectMenuItem);
+  T_CHART_vGetDepthoraMask_Install(&CHART_vGetDepthoraMask);
   T_CHART_LAYER_vSetupDatabaseItems_Install(&vSetupLayerKeys);
   U_CHART_GENERIC_vSetPOSMode_Install(&U_CHART_GENERIC_vSetPOSModeLimnora);
 }

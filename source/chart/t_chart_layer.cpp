@@ -175,7 +175,7 @@ const U8* const* T_CHART_LAYERS_pu8GetGroupListPointer(void) { return s_pu8Group
 const U8* const* T_CHART_LAYERS_pu8GetLayerListPointer(void) { return s_pu8LayerListList; }
 U32 T_CHART_LAYERS_u32Builds(void) { return s_u32Builds; }
 
-BOOLEAN T_CHART_LAYER_bIsCustomNeeded(void) {
+BOOLEAN CHART_LAYER_bIsCustomNeeded(void) {
   // No lake-chart base is open through this build's wrapper: a lake chart
   // is never valid on either slot.
   const bool bLake0 = false, bLake1 = false;
@@ -195,7 +195,7 @@ BOOLEAN T_CHART_LAYER_bIsCustomNeeded(void) {
   }
 }
 
-void T_CHART_LAYER_vSetupCustomChartLayerMenu(BOOLEAN bAdd) {
+void CHART_LAYER_vSetupCustomChartLayerMenu(BOOLEAN bAdd) {
   if (bAdd) {
     if (s_bMenuRegistered) return;
     s_bMenuRegistered = true;

@@ -25,8 +25,8 @@ const U8* const* T_CHART_LAYERS_pu8GetLayerListPointer(void);
 // Builds of the lists since the start (a build skipped for an unchanged
 // token does not count).
 U32 T_CHART_LAYERS_u32Builds(void);
-BOOLEAN T_CHART_LAYER_bIsCustomNeeded(void);
-void T_CHART_LAYER_vSetupCustomChartLayerMenu(BOOLEAN bAdd);
+BOOLEAN CHART_LAYER_bIsCustomNeeded(void);
+void CHART_LAYER_vSetupCustomChartLayerMenu(BOOLEAN bAdd);
 void T_CHART_LAYER_vProcessLayerChange(FOURCHARID key, BOOLEAN bNewState);
 void T_CHART_LAYER_vSetupDatabaseItems(BOOLEAN bForce);
 void T_CHART_LAYER_vRegisterForDatabaseItems(MBOX mbox);

@@ -250,6 +250,6 @@ void T_CHART_vRegisterChartSelectMenuItem(void) {
                                          s_aTexts, s_au32Values, M_BASIC);
 }
 
-void T_CHART_vCallRegisterChartSelectMenuItem(void) { T_CHART_vRegisterChartSelectMenuItem(); }
+void CHART_vCallRegisterChartSelectMenuItem(void) { T_CHART_vRegisterChartSelectMenuItem(); }
 
-U32 T_CHART_vGetDepthoraMask(U32 u32Slot) { return u32Slot < 2 ? s_au32DepthoraFolders[u32Slot] : 0; }
+U32 CHART_vGetDepthoraMask(U32 u32Slot) { return u32Slot < 2 ? s_au32DepthoraFolders[u32Slot] : 0; }

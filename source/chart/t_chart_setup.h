@@ -10,9 +10,9 @@ const char* T_CHART_pcChartLanguageCode(U32 u32Language);
 void T_CHART_vSetupCharts(U32 u32Language, BOOLEAN bExpress);
 void T_CHART_vReloadCharts(U32 u32Language, BOOLEAN bExpress);
 void T_CHART_vRegisterChartSelectMenuItem(void);
-void T_CHART_vCallRegisterChartSelectMenuItem(void);
+void CHART_vCallRegisterChartSelectMenuItem(void);
 void T_CHART_vHandleChartCardRemoved(void);
-U32 T_CHART_vGetDepthoraMask(U32 u32Slot);
+U32 CHART_vGetDepthoraMask(U32 u32Slot);
 void T_CHART_vResetDepthoraDB(U32 u32Slot, BOOLEAN bExpress);
 void T_CHART_vLoadLeftOrRightCard(U32 u32Slot, U32 u32Folder, BOOLEAN bExpress);
 // The slot of the open lake chart, -1 when none.

@@ -185,7 +185,7 @@ void U_CHART_GENERIC_vChartCardClose(void) {
   T_CHART_vSetLakeChartOpen(FALSE);
 }
 
-BOOLEAN U_CHART_GENERIC_bIsChartCardOpen(void) { return s_eMode != CSM_NORMAL ? TRUE : FALSE; }
+BOOLEAN CHART_GENERIC_bIsChartCardOpen(void) { return s_eMode != CSM_NORMAL ? TRUE : FALSE; }
 
 BOOLEAN U_CHART_GENERIC_bIsChartCardValid(U32 u32Device, U32 u32Folder) {
   Lock lock(kLakeMutex);

@@ -15,7 +15,7 @@ enum U_CHART_GENERIC_CHART_SOURCE_MODE : U32 { CSM_NORMAL = 0, CSM_LIMNORA = 1 }
 void U_CHART_GENERIC_vChartCardOpen(U32 u32Device, U32 u32Folder, S32 nWidth, S32 nHeight);
 void U_CHART_GENERIC_vChartCardOpen_LimnoraDualMMCPath(U32 u32Device, U32 u32Folder, S32 nWidth, S32 nHeight);
 void U_CHART_GENERIC_vChartCardClose(void);
-BOOLEAN U_CHART_GENERIC_bIsChartCardOpen(void);
+BOOLEAN CHART_GENERIC_bIsChartCardOpen(void);
 BOOLEAN U_CHART_GENERIC_bIsChartCardValid(U32 u32Device, U32 u32Folder);
 const char* U_CHART_GENERIC_pcChartCardName(U32 u32Device);
 

@@ -9,6 +9,6 @@
 
 // ------------------------------------------------------------ navigation
 // Publishes the bearing (ICBH, degrees true) and distance (ICBD) from the
-// boat to the cursor, both given in Mercator metres. Default: the rhumb-line
-// bearing and distance of the navigation calculations.
-L_UPCALL_DECLARE(void, T_NAV_vUpdateCursorDistAndBearing, (POINT boat, POINT cursor))
+// boat to the cursor, both given in Mercator metres. Default: no
+// navigation, nothing published.
+L_UPCALL_DECLARE(void, T_NAV_vUpdateCursorDistAndBearing, (const POINT* pptBoatMM, const POINT* pptCursorMM))

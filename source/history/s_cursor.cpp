@@ -327,7 +327,7 @@ void vUpdateCursorNavData(SONAR_PING_LOCATION location) {
   POINT boat{0, 0};
   (void)H_DATABASE_bFetchS32(FCID("ILON"), &boat.x);
   (void)H_DATABASE_bFetchS32(FCID("ILAT"), &boat.y);
-  T_NAV_vUpdateCursorDistAndBearing(boat, cursor);
+  T_NAV_vUpdateCursorDistAndBearing(&boat, &cursor);
   POSITION degrees{0.0, 0.0};
   (void)nv_MeterToDegr(&cursor, &degrees);
   U32 datum = DATUM_WGS_84;

@@ -256,6 +256,8 @@ void S_HISTORY_vKey(const MSG_KEY_CHANGE* pKey) {
 }
 
 // ------------------------------------------------------------ transducer change
+U8 T_N_HISTORY_u8CurrentSITransducer(void) { return (U8)(s_db_TransducerSelectArray[1].load() & 0xFF); }
+
 void T_N_HISTORY_vUpdateAllViews(void) {
   U32 ssts = u32Fetch("SSTS", 0);
   U32 t1 = s_db_TransducerSelectArray[0].load(), t2 = u32Fetch("YST2", 0), t3 = u32Fetch("YST3", 0);

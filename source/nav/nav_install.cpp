@@ -8,26 +8,24 @@
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_current.h"
 #include "source/nav/t_nav_alarm.h"
+#include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_mark.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_points.h"
 #include "source/nav/t_nav_track.h"
+#include "source/nav/t_nav_views.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
-
-namespace {
-
-void vCursorDistAndBearing(POINT boat, POINT cursor) { T_NAV_vUpdateCursorDistAndBearing(&boat, &cursor); }
-
-}  // namespace
 
 void NAV_vInstall(void) {
   T_NAV_vUpdateCurrentRouteArray_Install(&NAV_CURRENT_vUpdateCurrentRouteArray);
   T_NAV_vSetNavUINote_Install(&NAV_ALARM_vSetNavUINote);
   T_NAV_vSetNavUINoteWithTimeout_Install(&NAV_ALARM_vSetNavUINoteWithTimeout);
   T_NAV_ALARM_vSetNavUIRawNote_Install(&NAV_ALARM_vSetNavUIRawNote);
-  T_NAV_vUpdateCursorDistAndBearing_Install(&vCursorDistAndBearing);
+  T_NAV_vUpdateCursorDistAndBearing_Install(&NAV_POINTS_vUpdateCursorDistAndBearing);
+  T_NAV_vGoToWaypointInMenu_Install(&NAV_GOTO_vGoToWaypointInMenu);
+  T_NAV_bIsMyChartCursorView_Install(&T_NAV_bIsChartCursorPane);
   T_NAV_vMain_Install(&T_NAV_vTask);
   T_NAV_bGPSDetected_Install(&T_NAV_bGPSDetectedFlag);
   T_NAV_pGetCurrentTrackPtr_Install(&NAV_TRACK_pCurrentTrack);

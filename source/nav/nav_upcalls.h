@@ -5,9 +5,14 @@
 // own.
 #pragma once
 
+#include "common/db_types.h"
+#include "common/key_types.h"
 #include "common/nav_types.h"
 #include "common/types.h"
+#include "common/view_types.h"
 #include "lsvc/l_upcall.h"
+#include "source/nav/t_nav_point_index.h"
+#include "source/navcalc/nv_calc.h"
 
 // A point of a contour path: x longitude, y latitude, millionths of a degree.
 struct FTC_POINT {
@@ -139,3 +144,95 @@ L_UPCALL_DECLARE(void, T_NAV_INFO_vReset, (U32 u32Priority))
 // The "View Snapshot" action of the waypoint info menu. Default: no
 // snapshot held, the bad click.
 L_UPCALL_DECLARE(void, T_NAV_vViewSnapshot, (void))
+
+// ------------------------------------------------------------ chart view and chart-card access
+// Draw callback of the chart panes. Default: the pane filled with the chart
+// background (colour-table entry 100) and no chart, but the pane's scale is
+// published as the chart would (ICPM = 2^(32 - SNCS) pixels per
+// 2^20 Mercator metres), since the cursor steps divide by it.
+L_UPCALL_DECLARE(void, T_CHART_vDrawChartView, (BITMAP * pBitmap, const WINDOW_SPECIFICATION* pWindowSpec))
+// Menu action: declutters the chart. Default: the bad click.
+L_UPCALL_DECLARE(void, T_CHART_vChartDeclutter, (void))
+// Registers the chart-selection item of the Chart tab. Default: nothing.
+L_UPCALL_DECLARE(void, T_CHART_vCallRegisterChartSelectMenuItem, (void))
+// Cancels a running declutter. Default: none runs.
+L_UPCALL_DECLARE(void, T_CHART_vChartDeclutterHandleZoom, (void))
+// TRUE while a chart card is open. Default: FALSE.
+L_UPCALL_DECLARE(BOOLEAN, U_CHART_GENERIC_bIsChartCardOpen, (void))
+// Opens the chart-info menu for a point. Default: no chart info, a trace.
+L_UPCALL_DECLARE(void, T_CHART_INFO_vHandlePortInfoMenu, (POINT * pPointMM, POSITION* pPosition))
+// Bit mask of the user-made depth chart folders on a card. Default: 0.
+L_UPCALL_DECLARE(U32, T_CHART_vGetDepthoraMask, (U32 u32Slot))
+// TRUE when the chart layers need the Custom detail level. Default: FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_CHART_LAYER_bIsCustomNeeded, (void))
+// Adds or removes the custom chart-layer menu. Default: nothing.
+L_UPCALL_DECLARE(void, T_CHART_LAYER_vSetupCustomChartLayerMenu, (BOOLEAN bAdd))
+// Adds the nearest-AIS-target entry to the chart info menu. Default: nothing.
+L_UPCALL_DECLARE(void, T_CHART_INFO_vAddNearestTargetVessel, (void))
+// Draw callback of the bird's-eye panes. Default: nothing drawn.
+L_UPCALL_DECLARE(void, T_CHART_3D_vDrawPremium, (BITMAP * pBitmap, const WINDOW_SPECIFICATION* pWindowSpec))
+
+// ------------------------------------------------------------ radar
+// Tells the radar view that AIS targets can be shown. Default: no radar.
+L_UPCALL_DECLARE(void, T_RADAR_vSetAisConnected, (BOOLEAN bConnected))
+
+// ------------------------------------------------------------ navigation overlays and views
+// TRUE when the pane shows the bird's-eye view with its cursor. Default:
+// the bird's-eye view itself and the left pane of chart + bird's eye.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyBirdsEyeCursorView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit))
+// TRUE when the pane is a weather view with a cursor. Default: no weather.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_WEATHER_bIsMyWeatherCursorView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit))
+// The weather information at the cursor. Default: the bad click.
+L_UPCALL_DECLARE(void, T_NAV_WEATHER_vHandleSatWxInfo, (void))
+// TRUE when a navigation info window, the waypoint manager or an edit
+// dialog took the key. Defaults: none is open, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_INFO_bHandleKeys, (MSG_KEY_CHANGE * pMsg))
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bHandleKeys, (MSG_KEY_CHANGE * pMsg))
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_EDIT_bHandleKeys, (MSG_KEY_CHANGE * pMsg))
+// The readout boxes that draw themselves (stored in D_POINTER readout
+// keys), at the box's lower-left corner. Default of the position box: the
+// boat's latitude (ILTD) over its longitude (ILND) in the position format
+// SIPF on the readout background; of each other box: the background only.
+L_UPCALL_DECLARE(void, IBRF_vRenderPositionInfoBox, (BITMAP * pBitmap, POINT anchor, S32 s32Flags, U32 u32Language))
+#define NAV_INFO_BOX_UPCALLS(X)                                   \
+  X(IBRF_vRenderTimeDateInfoBox)                                  \
+  X(IBRF_vRenderTimeOnlyInfoBox)                                  \
+  X(IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox)           \
+  X(IBRF_vRenderTimeToGoOverSpeedInfoBox)                         \
+  X(IBRF_vRenderDistanceTraveledOverElapsedTimeInfoBox)           \
+  X(IBRF_vRenderDistanceToGoOverTimeToGoInfoBox)                  \
+  X(IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox)      \
+  X(IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox)             \
+  X(IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox) \
+  X(IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox)           \
+  X(IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox)
+#define NAV_INFO_BOX_DECLARE(name) \
+  L_UPCALL_DECLARE(void, name, (BITMAP * pBitmap, POINT anchor, S32 s32Flags, U32 u32Language))
+NAV_INFO_BOX_UPCALLS(NAV_INFO_BOX_DECLARE)
+#undef NAV_INFO_BOX_DECLARE
+
+// ------------------------------------------------------------ waypoint manager and edit dialogs
+// Opens the edit window of a waypoint; FALSE when it did not open (the
+// manager tells why). Default: no manager, the bad click, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup, (U16 u16Index))
+// Opens the point list; the action gets the chosen entry. Default: no
+// list, the bad click, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_EDIT_bSelectTWRPointSetup,
+                 (void (*pfAction)(ST_POINT_TYPE_INDEX*), DB_TEXT_RECORD pConfirm, DB_TEXT_RECORD pTitle,
+                  BOOLEAN bDisplayNetworkedpoints, BOOLEAN bIncludeSternixStartEnd))
+// Opens the waypoint list. Default: no list, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_EDIT_bSelectWaypointSetup,
+                 (void (*pfAction)(U32), DB_TEXT_RECORD pConfirm, DB_TEXT_RECORD pTitle,
+                  BOOLEAN bDisplayNetworkedWaypoints))
+
+// ------------------------------------------------------------ autopilot and unit link (go-to)
+// The autopilot deletes its copy of a waypoint. Default: no autopilot.
+L_UPCALL_DECLARE(void, U_KEELAR_vDeleteWaypoint, (const WAYPOINT* pWaypoint))
+// TRUE while the autopilot navigates a recorded track. Default: FALSE.
+L_UPCALL_DECLARE(BOOLEAN, U_NAV_KEELAR_bIsSternixNavActive, (void))
+// TRUE when the cursor lies within the autopilot's reach (0.25 statute
+// miles) of the boat. Default: the rhumb-line distance from ILAT/ILON.
+L_UPCALL_DECLARE(BOOLEAN, U_NAV_KEELAR_bIsCursorPointCloseForKeelarNav, (void))
+// Tells the other control head that a waypoint joined the route travelled.
+// Default: no link, 0.
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendAddToTravelRoute, (U16 u16Index))

@@ -30,6 +30,9 @@
 #include "source/nav/t_nav_sim.h"
 #include "source/nav/t_nav_track.h"
 #include "source/navstore/t_nav_sternix.h"
+#include "source/nav/t_nav_cursor.h"
+#include "source/nav/t_nav_gps.h"
+#include "source/nav/t_nav_keys.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/sonar/sonar_upcalls.h"
 #include "source/ui/t_menu.h"
@@ -392,6 +395,13 @@ void vOneSecond(void) {
 F32 s_fDistTraveled = -1.0f;
 U32 s_u32NavStartTime = 0;
 int s_nOffsetSternixTimeout = 0;
+
+const NAV_INFO_MENU_TEXTS* T_NAV_pInfoMenuTexts(void) {
+  static const NAV_INFO_MENU_TEXTS s_texts = {GoTo_Menu,      Go_To_Point,    Forward_from_Point, Reverse_from_Point,
+                                              Travel_Forward, Travel_Reverse, aRouteNames,        aRouteNavNames,
+                                              Waypoint_Info,  Chart_Info,     View_Snapshot};
+  return &s_texts;
+}
 
 BOOLEAN T_NAV_bGPSDetectedFlag(void) { return s_b_GPSDetected.load(); }
 void T_NAV_vSetGPSDetected(BOOLEAN bDetected) { s_b_GPSDetected.store(bDetected); }

@@ -5,6 +5,7 @@
 // keys on its thread, and offers a few small services to other tasks.
 #pragma once
 
+#include "common/db_types.h"
 #include "common/nav_types.h"
 #include "common/types.h"
 #include "common/view_types.h"
@@ -85,6 +86,22 @@ void T_NAV_vHandleMessage(GENERIC_MESSAGE* pMsg);
 void T_NAV_vStartUp(void);
 
 // ------------------------------------------------------------ small services
+// The text records of the go-to and chart info menus that the task
+// registers (menus are found by the address of their text records).
+struct NAV_INFO_MENU_TEXTS {
+  DB_TEXT_RECORD pGoToMenu;
+  DB_TEXT_RECORD pGoToPoint;
+  DB_TEXT_RECORD pForwardFromPoint;
+  DB_TEXT_RECORD pReverseFromPoint;
+  DB_TEXT_RECORD pTravelForward;
+  DB_TEXT_RECORD pTravelReverse;
+  const DB_TEXT_RECORD* pRoutes;     // Route0 .. Route4
+  const DB_TEXT_RECORD* pRoutesNav;  // Route0_Nav .. Route4_Nav
+  DB_TEXT_RECORD pWaypointInfo;
+  DB_TEXT_RECORD pChartInfo;
+  DB_TEXT_RECORD pViewSnapshot;
+};
+const NAV_INFO_MENU_TEXTS* T_NAV_pInfoMenuTexts(void);
 // s_b_GPSDetected (installed as T_NAV_bGPSDetected).
 BOOLEAN T_NAV_bGPSDetectedFlag(void);
 void T_NAV_vSetGPSDetected(BOOLEAN bDetected);

@@ -42,7 +42,7 @@ float T_NAV_fRadarDistanceBetweenPoints(const POINT* pptA, const POINT* pptB) {
   return (float)T_NAV_fDistanceBetweenPoints(pptA, pptB);
 }
 
-void T_NAV_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptCursorMM) {
+void NAV_POINTS_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptCursorMM) {
   const float bearing = (float)T_NAV_dBearingBetweenPoints(pptBoatMM, pptCursorMM);
   const float distance = (float)T_NAV_fDistanceBetweenPoints(pptBoatMM, pptCursorMM);
   (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICBH"), bearing, P_NORMAL, D_HEADING, nullptr, DB_NO_TIMEOUT);

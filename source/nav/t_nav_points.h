@@ -24,7 +24,7 @@ double T_NAV_fDistanceBetweenPoints(const POINT* pptA, const POINT* pptB);
 float T_NAV_fRadarDistanceBetweenPoints(const POINT* pptA, const POINT* pptB);
 // Publishes ICBH (bearing, first) and ICBD (distance) from the boat to the
 // cursor at P_NORMAL without time-out.
-void T_NAV_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptCursorMM);
+void NAV_POINTS_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptCursorMM);
 // Bearing from the boat (ILAT/ILON, valid) to the waypoint at position
 // u32Target of the current route; 0.0 without a fix, a route or the
 // waypoint.

@@ -1,6 +1,9 @@
 // Reactions to settings changes.
 #include "source/nav/t_nav_settings.h"
 
+#include "source/nav/t_nav_cursor.h"
+#include "source/nav/t_nav_keys.h"
+
 #include "common/menu_types.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
@@ -117,7 +120,13 @@ void T_NAV_vHandleNewData(MESSAGE_NEW_DATA *pMsg) {
     vSystemState(v.s32Val);
     break;
   case FCID("CVEW"):
+    T_NAV_vCheckKeyRegistration((LAYER_ID)v.s32Val, UNKNOWN_SPLIT);
+    T_NAV_vMakeCursorInactive();
     vResetChartKeys();
+    break;
+  case FCID("CVAS"):
+    T_NAV_vCheckKeyRegistration(UNKNOWN_VIEW, (SPLIT_WINDOW_TYPE)v.s32Val);
+    T_NAV_vMakeCursorInactive();
     break;
   default:
     break;

@@ -324,6 +324,6 @@ void T_NAV_vHandleUpdateTimer(void) {
   S32 clt = 0, cln = 0;
   if (bTrue("ICAC") && bS32("ICLT", &clt) && bS32("ICLN", &cln)) {
     const POINT cursor{cln, clt};
-    T_NAV_vUpdateCursorDistAndBearing(&boat, &cursor);
+    NAV_POINTS_vUpdateCursorDistAndBearing(&boat, &cursor);
   }
 }

@@ -70,7 +70,7 @@ TEST_F(Lake, OpenRenderClose) {
   EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardValid(1, DEPTHORA_BASE));
   SetU32("SNCS", 8);
   U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
-  ASSERT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
   EXPECT_EQ(1u, U32Key("IPCS"));
   EXPECT_EQ(9u, U32Key("SNCS"));
   char path[8] = "x";
@@ -93,7 +93,7 @@ TEST_F(Lake, OpenRenderClose) {
   // Re-pointing at a folder without a chart: the library gives the
   // instance up and the lake chart counts as closed.
   U_CHART_GENERIC_vChartCardOpen_LimnoraDualMMCPath(1, DEPTHORA_BASE, 1024, 768);
-  EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_FALSE(CHART_GENERIC_bIsChartCardOpen());
   EXPECT_EQ(0u, U32Key("IPCS"));
   EXPECT_EQ(CHART_STOPPED, U_CHART_GENERIC_vRenderChart(&v));
 }
@@ -106,10 +106,10 @@ TEST_F(Lake, SetUpOpensTheLakeChartCard) {
   SetBool("CSD1", TRUE);
   SetU32("SCSL", 0);
   T_CHART_vReloadCharts(0, FALSE);
-  EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_TRUE(CHART_GENERIC_bIsChartCardOpen());
   EXPECT_EQ(1, T_CHART_nActiveLimnoraDevice());
-  EXPECT_EQ(2u, T_CHART_vGetDepthoraMask(1));
-  EXPECT_EQ(0u, T_CHART_vGetDepthoraMask(0));
+  EXPECT_EQ(2u, CHART_vGetDepthoraMask(1));
+  EXPECT_EQ(0u, CHART_vGetDepthoraMask(0));
   EXPECT_TRUE(T_CHART_READB_bIsChartCard(1));
   // The detailed render draws the lake chart.
   CHART_IMAGE* image = T_CHART_pTakeChartImage();
@@ -122,7 +122,7 @@ TEST_F(Lake, SetUpOpensTheLakeChartCard) {
   // Cards out: the reload closes it.
   ClearCards();
   T_CHART_vReloadCharts(0, FALSE);
-  EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_FALSE(CHART_GENERIC_bIsChartCardOpen());
   EXPECT_EQ(-1, T_CHART_nActiveLimnoraDevice());
 }
 

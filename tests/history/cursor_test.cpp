@@ -17,9 +17,11 @@
 #include "common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/history/history_int.h"
+#include "source/history/history_upcalls.h"
 #include "source/history/s_columns.h"
 #include "source/history/s_cursor.h"
 #include "source/history/s_draw.h"
+#include "source/nav/t_nav_points.h"
 #include "source/sonar/s_accum.h"
 
 namespace {
@@ -62,6 +64,8 @@ struct Cursor : ::testing::Test {
   void SetUp() override {
     (void)s_install;
     (void)s_bConversions;
+    // The navigation publishes the distance and bearing to the cursor.
+    T_NAV_vUpdateCursorDistAndBearing_Install(&NAV_POINTS_vUpdateCursorDistAndBearing);
     if (s_bCursorActive.load()) Key(KEY_MASK_EXIT);
     S_ACCUM_vInit();
     S_HISTORY_vCreate();

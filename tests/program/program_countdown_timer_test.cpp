@@ -47,10 +47,11 @@ TEST(ProgramCountdownTimer, TenSecondsAcrossTheClockWrap) {
     return shown;
   };
   // The view's quick-access menu, then the main menu's Alarms tab in the
-  // simulator: Alarm Volume, Depth Alarm, Fish ID Alarm, the three NMEA 2000
-  // groups, Timer Setup, Start Timer.
+  // simulator: Alarm Volume, Depth Alarm, Fish ID Alarm, the navigation's
+  // Off Course, Arrival and Drift alarms (the simulator's GPS is found by
+  // then), the three NMEA 2000 groups, Timer Setup, Start Timer.
   std::vector<int> keys = {SLOT_MENU, SLOT_MENU};
-  keys.insert(keys.end(), 7, SLOT_SOUTH);
+  keys.insert(keys.end(), 10, SLOT_SOUTH);
   keys.push_back(SLOT_EAST);              // the setup dialog, on its time row
   keys.insert(keys.end(), 3, SLOT_EAST);  // seconds
   keys.insert(keys.end(), 10, SLOT_NORTH);

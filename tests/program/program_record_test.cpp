@@ -124,7 +124,7 @@ size_t RunSteps(CProgram& program, const std::vector<STEP>& steps, RESULT* pResu
         break;
       case STEP::KEY_UNTIL:
         if (out.find(s.text, mark) == std::string::npos) {
-          if (presses++ >= 10) {
+          if (presses++ >= 20) {
             kill(pid, SIGKILL);
             return false;
           }

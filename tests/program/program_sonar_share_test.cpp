@@ -396,8 +396,11 @@ TEST(ProgramSonarShare, ClientViewControlsAndAlarmsFollowTheServer) {
   KeyScript keysB(fifoB), setupA(a.HostRoot() + "/dev/input/event0"),
       keysA(a.HostRoot() + "/dev/input/event0");
   setupA.Add(DD_SLOT_EXIT);
-  for (int k : {DD_SLOT_EXIT, DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_SOUTH,
-                DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT})
+  // Past the Alarms, Sonar, Nav and Chart tabs (the simulator's GPS is
+  // found by then) to the Setup tab.
+  for (int k : {DD_SLOT_EXIT, DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_EAST,
+                DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
+                DD_SLOT_EXIT})
     keysB.Add(k);
   keysA.Add(DD_SLOT_EXIT);
   long long viewDue = 0, viewAt = 0, highAt = 0;
@@ -427,13 +430,13 @@ TEST(ProgramSonarShare, ClientViewControlsAndAlarmsFollowTheServer) {
         keysB.Step()) {
       keysDone = true;
     }
-    // VIEW until the 2D sonar view is current (at most six presses).
+    // VIEW until the 2D sonar view is current (at most sixteen presses).
     const long long now = llRealMs();
     if (keysDone && viewAt == 0) {
       const size_t at = out.rfind("VIEWKEY: view ");
       if (at != std::string::npos && atoi(out.c_str() + at + 14) == SONAR_VIEW_PRIORITY) {
         viewAt = now;
-      } else if (now >= viewDue && viewPresses < 6 && TEST_bPressKey(fifoB, DD_SLOT_VIEW, 1) &&
+      } else if (now >= viewDue && viewPresses < 16 && TEST_bPressKey(fifoB, DD_SLOT_VIEW, 1) &&
                  TEST_bPressKey(fifoB, DD_SLOT_VIEW, 0)) {
         ++viewPresses;
         viewDue = now + 1500;

@@ -46,7 +46,7 @@ inline RESULT TEST_RunThroughStartup(CProgram& program, const std::vector<std::s
 // For a run's callback: presses the start-up keys as a person does (each
 // once the start-up task has tested for the transducer, the last once the
 // quick setup shows, 0.7 s apart), then VIEW, 1.5 s apart and at most
-// eight times, until the running unit shows the view wanted (the list may
+// sixteen times, until the running unit shows the view wanted (the list may
 // start on another view). bStep is TRUE once that view is up; llAt then
 // tells since when.
 class CStartToView {
@@ -70,7 +70,7 @@ class CStartToView {
       m_at = now;
       return true;
     }
-    if (now >= m_due && m_presses < 8 && bPress(DD_SLOT_VIEW)) {
+    if (now >= m_due && m_presses < 16 && bPress(DD_SLOT_VIEW)) {
       ++m_presses;
       m_due = now + 1500;
     }

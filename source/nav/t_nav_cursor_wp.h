@@ -1,0 +1,25 @@
+// The cursor waypoint (the waypoint the chart cursor rests on, ICWP) with
+// its quick actions in the current view, the edit and delete actions of the
+// cursor waypoint and of the last waypoint created (CLWC), and the removal
+// of the last-waypoint and cursor-to lists. Runs on the navigation task.
+// The distance and bearing functions are in t_nav_points.h.
+#pragma once
+
+#include "common/types.h"
+
+// ICWP := the index; registers or (for 0xFFFF) removes the "Waypoint" quick
+// actions of the current view.
+void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint);
+void T_NAV_vEditCursorWaypoint(void);
+void T_NAV_vEditLastWaypoint(void);
+void T_NAV_vDeleteCursorWaypoint(void);
+void T_NAV_vDeleteLastWaypoint(void);
+// Deletes a waypoint that neither the current route nor a saved route uses;
+// otherwise the error "Waypoint cannot be deleted because it is used in a
+// route" and the bad click.
+void T_NAV_vDeleteSelectedWaypoint(U32 nIndex);
+void T_NAV_vUnregister_Last_Waypoint_Menu(void);
+void T_NAV_vUnregister_CursorTo_Waypoint_Menu(void);
+extern BOOLEAN s_bLastWaypointMenuCreated;
+extern BOOLEAN s_bCursorToWaypointMenuCreated;
+extern const char* const* s_pCursorToWaypointMenuName;

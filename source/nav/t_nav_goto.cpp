@@ -1,0 +1,310 @@
+// Go-to (see t_nav_goto.h).
+#include "source/nav/t_nav_goto.h"
+
+#include "common/db_types.h"
+#include "lsvc/lsvc.h"
+#include "source/core/h_database.h"
+#include "source/graphics/u_view.h"
+#include "source/nav/nav_upcalls.h"
+#include "source/nav/t_nav.h"
+#include "source/nav/t_nav_alarm.h"
+#include "source/nav/t_nav_cursor.h"
+#include "source/nav/t_nav_cursor_wp.h"
+#include "source/nav/t_nav_pending.h"
+#include "source/nav/t_nav_points.h"
+#include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_ui_text.h"
+#include "source/navcalc/nv_calc.h"
+#include "source/navcalc/u_datum.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/startup/startup_upcalls.h"
+#include "source/ui/u_menu.h"
+#include "source/ui/ui_upcalls.h"
+
+S32 s_aRoutesUnderCursor[5] = {-1, -1, -1, -1, -1};
+
+namespace {
+
+NAV_LOCAL_TEXT(MOB_navigation_in_progress, "MOB navigation is in progress");
+NAV_LOCAL_TEXT(Fix_Required_Text, "GPS Fix required for this operation");
+NAV_LOCAL_TEXT(No_Waypoints_Text, "No more waypoints can be saved. Out of waypoint memory.");
+NAV_LOCAL_TEXT(No_Saved_Waypoints, "No Saved Waypoints Available");
+NAV_LOCAL_TEXT(Far_for_Keelar_Navigation, "The point is too far away for autopilot navigation");
+NAV_LOCAL_TEXT(Select_Point_to_GoTo, "Select Point to Go To");
+NAV_LOCAL_TEXT(Select_Waypoint_To_Move_Cursor_To, "Select Waypoint To Move Cursor To");
+NAV_LOCAL_TEXT(Select_Point_To_Move_Cursor_To, "Select Point To Move Cursor To");
+
+bool s_bSonarCursorView = false;
+
+void vClick(BOOLEAN bGood) { (void)L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
+
+bool bTrue(FOURCHARID key) {
+  BOOLEAN b = FALSE;
+  return H_DATABASE_bFetchBoolean(key, &b) && b;
+}
+
+bool bValidS32(FOURCHARID key, S32* pValue) {
+  BOOLEAN bValid = FALSE;
+  return H_DATABASE_bFetchS32(key, pValue, &bValid) && bValid;
+}
+
+bool bMOB(void) { return T_NAV_u16MOBWaypoint() != NAV_NONE_ID; }
+
+void vRefuseMOB(void) {
+  T_NAV_vSetNavUINoteWithTimeout(MOB_navigation_in_progress, nullptr, 2, FALSE);
+  vClick(FALSE);
+}
+
+// Opens the go-to info menu for a cursor waypoint used by n saved routes.
+void vOpenGoToMenu(S32 n) {
+  const NAV_INFO_MENU_TEXTS* t = T_NAV_pInfoMenuTexts();
+  S32 ccrt = -1;
+  if (!H_DATABASE_bFetchS32(FCID("CCRT"), &ccrt)) ccrt = -1;
+  static DB_TEXT_RECORD s_aEntries[6];
+  U8 count = 0;
+  s_aEntries[count++] = t->pGoToPoint;
+  if (n == 1) {
+    s_aEntries[count++] = t->pForwardFromPoint;
+    s_aEntries[count++] = t->pReverseFromPoint;
+    if (s_aRoutesUnderCursor[0] != ccrt) {
+      s_aEntries[count++] = t->pTravelForward;
+      s_aEntries[count++] = t->pTravelReverse;
+    }
+  } else {
+    for (S32 i = 0; i < 5; ++i) {
+      if (s_aRoutesUnderCursor[i] < 0) continue;
+      s_aEntries[count++] = s_aRoutesUnderCursor[i] == ccrt ? t->pRoutesNav[i] : t->pRoutes[i];
+    }
+  }
+  U_MENU_ActivateInfoMenu(t->pGoToMenu, s_aEntries, count);
+  vClick(TRUE);
+}
+
+}  // namespace
+
+U32 T_NAV_nCursorWaypoint(void) {
+  U32 v = NAV_NONE_ID;
+  return H_DATABASE_bFetchU32(FCID("ICWP"), &v) ? v : NAV_NONE_ID;
+}
+
+BOOLEAN T_NAV_bAddWaypointToCurrentRoute(U32 nIndex) {
+  if (bTrue(FCID("IPNE"))) {
+    U_KEELAR_vGotoWaypoint(nIndex, T_NAV_u8GetWaypointIcon((U16)nIndex) == KEELAR_STAYVO_ICON ? TRUE : FALSE);
+    return TRUE;
+  }
+  if (!T_NAV_bWaypointToCurrentRoute(nIndex)) return FALSE;
+  (void)U_CONJUNX_u16SendAddToTravelRoute((U16)nIndex);
+  return TRUE;
+}
+
+void T_NAV_vGoToWaypoint(U32 nIndex) {
+  vClick(T_NAV_bAddWaypointToCurrentRoute(nIndex));
+  (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void T_NAV_vGoToLastWaypoint(void) {
+  // One click by the outcome.
+  U32 clwc = NAV_NONE_ID;
+  if (!H_DATABASE_bFetchU32(FCID("CLWC"), &clwc)) clwc = NAV_NONE_ID;
+  T_NAV_vGoToWaypoint(clwc);
+}
+
+void NAV_GOTO_vGoToWaypointInMenu(void) {
+  const U32 nWaypoint = T_NAV_nCursorWaypoint();
+  if (nWaypoint != NAV_NONE_ID) T_NAV_vHandleGoTo_Waypoint(nWaypoint, TRUE);
+}
+
+void T_NAV_vHandleGoTo_Waypoint(U32 nCursorWaypoint, BOOLEAN bSignalKeyClick) {
+  if (nCursorWaypoint == NAV_NONE_ID) {
+    S32 clt = 0, cln = 0;
+    if (!H_DATABASE_bFetchS32(FCID("ICLT"), &clt) || !H_DATABASE_bFetchS32(FCID("ICLN"), &cln)) {
+      if (bSignalKeyClick) vClick(FALSE);
+      return;
+    }
+    WAYPOINT wp{};
+    wp.vSetStatus(WP_STATUS_TEMPORARY);
+    wp.pt = POINT{cln, clt};
+    nCursorWaypoint = T_NAV_nAddWaypoint(&wp, FALSE);
+    if (nCursorWaypoint == NAV_NONE_ID) {
+      T_NAV_vSetNavUIError(No_Waypoints_Text);
+      if (bSignalKeyClick) vClick(FALSE);
+      return;
+    }
+    if (!s_bSonarCursorView) T_NAV_vUpdateCursorWaypoint(nCursorWaypoint);
+  }
+  const BOOLEAN bDone = T_NAV_bAddWaypointToCurrentRoute(nCursorWaypoint);
+  if (bSignalKeyClick) vClick(bDone);
+}
+
+void T_NAV_vHandleGoTo_GoToCursorPosition(void) {
+  U_MENU_vClearMenus();
+  T_NAV_vHandleGoTo_Waypoint(T_NAV_nCursorWaypoint(), TRUE);
+  (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void T_NAV_vHandleGoTo(void) {
+  const bool ipne = bTrue(FCID("IPNE"));
+  if (bMOB()) {
+    vRefuseMOB();
+    return;
+  }
+  S32 lat = 0, lon = 0;
+  if (!bValidS32(FCID("ILAT"), &lat) || !bValidS32(FCID("ILON"), &lon)) {
+    T_NAV_vSetNavUIError(Fix_Required_Text);
+    vClick(FALSE);
+    return;
+  }
+  const LAYER_ID eView = U_VIEW_eCurrentView();
+  const SPLIT_WINDOW_TYPE eSplit = U_VIEW_eCurrentSplit();
+  s_bSonarCursorView = T_N_HISTORY_bIsMyCursorView(eView, eSplit) != FALSE;
+  const bool bCursorView =
+      T_NAV_bIsMyChartCursorView(eView, eSplit) || s_bSonarCursorView || T_RADAR_bIsMyRadarView(eView, eSplit);
+  if (!bCursorView || !bTrue(FCID("ICAC"))) {
+    T_NAV_vSelectPointToGoTo();
+    return;
+  }
+  S32 clt = 0, cln = 0;
+  if (!H_DATABASE_bFetchS32(FCID("ICLT"), &clt) || !H_DATABASE_bFetchS32(FCID("ICLN"), &cln)) {
+    vClick(FALSE);
+    return;
+  }
+  // No recorded track lies near the cursor until the recorded-track cursor
+  // actions exist; a sonar cursor never has a cursor waypoint.
+  const U32 nWaypoint = s_bSonarCursorView ? NAV_NONE_ID : T_NAV_nCursorWaypoint();
+  if (ipne) {
+    U32 inip = 0;
+    const bool bNavigating = H_DATABASE_bFetchU32(FCID("INIP"), &inip) && inip != 0;
+    if (!bNavigating && !U_NAV_KEELAR_bIsCursorPointCloseForKeelarNav()) {
+      T_NAV_vSetNavUINoteWithTimeout(Far_for_Keelar_Navigation, nullptr, 3, FALSE);
+      vClick(FALSE);
+      return;
+    }
+  }
+  if (nWaypoint != NAV_NONE_ID) {
+    const S32 n = T_NAV_vGetRoutesUsingWaypoint((U16)nWaypoint, s_aRoutesUnderCursor);
+    if (n <= 0) {
+      T_NAV_vHandleGoTo_Waypoint(nWaypoint, TRUE);
+    } else {
+      vOpenGoToMenu(n);
+    }
+  } else {
+    // Without a picked depth contour (no contour card open) the go-to is to
+    // the cursor position.
+    T_NAV_vHandleGoTo_Waypoint(NAV_NONE_ID, TRUE);
+  }
+  (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void T_NAV_vSelectPointToGoTo(void) {
+  if (bMOB()) {
+    vRefuseMOB();
+    return;
+  }
+  bool bAny = false;
+  {
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    for (U16 t = 0; t < NAV_WAYPOINT_TABLES && !bAny; ++t) {
+      const S32 n = T_NAV_TWR_nGetMaxUsedWaypointIndex(t);
+      for (S32 s = 0; s < n && s < (S32)NAV_WAYPOINTS && !bAny; ++s) {
+        const WAYPOINT* w = T_NAV_TWR_pGetNetworkWaypoint((U16)s, t);
+        bAny = w != nullptr && (w->u8Status() == WP_STATUS_PERMANENT || w->u8Status() == WP_STATUS_MOB);
+      }
+    }
+    L_MUTEX_Unlock(RES_NAV_DATA);
+  }
+  if (!bAny) {
+    T_NAV_vSetNavUIError(No_Saved_Waypoints);
+    vClick(FALSE);
+    return;
+  }
+  // The point list sounds its own refusal when it cannot open.
+  if (T_NAV_EDIT_bSelectTWRPointSetup(&T_NAV_vGoToPoint, nullptr, Select_Point_to_GoTo, TRUE, TRUE)) vClick(TRUE);
+}
+
+void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* pPoint) {
+  if (pPoint == nullptr) {
+    vClick(FALSE);
+    return;
+  }
+  if (pPoint->nType == POINT_TYPE_WAYPOINT) {
+    vClick(T_NAV_bAddWaypointToCurrentRoute(pPoint->nIndex));
+  } else {
+    // Routes and recorded tracks are travelled by the route and autopilot
+    // operations, which are not built yet.
+    log_me("NAV: go-to of a point of type %u not available", (unsigned)pPoint->nType);
+    vClick(FALSE);
+  }
+  (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void T_NAV_vSelectWaypointToCursorTo(void) {
+  if (!T_NAV_EDIT_bSelectWaypointSetup(&T_NAV_vCursorToWaypoint, nullptr, Select_Waypoint_To_Move_Cursor_To, TRUE)) {
+    T_NAV_vSetNavUIError(No_Saved_Waypoints);
+    vClick(FALSE);
+    return;
+  }
+  vClick(TRUE);
+}
+
+void T_NAV_vSelectTWRPointToCursorTo(void) {
+  (void)T_NAV_EDIT_bSelectTWRPointSetup(&T_NAV_vCursorToTWRPoint, nullptr, Select_Point_To_Move_Cursor_To, TRUE,
+                                        FALSE);
+  vClick(TRUE);
+}
+
+void T_NAV_vCursorToWaypoint(U32 nIndex) {
+  POINT pt{0, 0};
+  if (T_NAV_TWR_pGetWaypoint((U16)nIndex) == nullptr) {
+    vClick(FALSE);
+    return;
+  }
+  T_NAV_vCopyWaypointPoint((U16)nIndex, &pt);
+  T_NAV_vMoveCursorToWaypoint(&pt);
+  T_NAV_vUpdateCursorWaypoint(nIndex);
+}
+
+void T_NAV_vCursorToTWRPoint(ST_POINT_TYPE_INDEX* pPoint) {
+  if (pPoint != nullptr && pPoint->nType == POINT_TYPE_WAYPOINT) {
+    T_NAV_vCursorToWaypoint(pPoint->nIndex);
+    return;
+  }
+  vClick(FALSE);
+}
+
+void T_NAV_vPublishCursor(const POINT* pptCursorMM) {
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), pptCursorMM->y, P_NORMAL, D_POSITION_LAT_MM, nullptr,
+                                        DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), pptCursorMM->x, P_NORMAL, D_POSITION_LON_MM, nullptr,
+                                        DB_NO_TIMEOUT);
+  POSITION degrees{0.0, 0.0};
+  (void)nv_MeterToDegr(pptCursorMM, &degrees);
+  U32 datum = 0;
+  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum)) {
+    WGS84_2_Datum(degrees.lat, degrees.lon, &degrees.lat, &degrees.lon, (DATUM_PLANE)datum);
+  }
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICTD"), (F32)degrees.lat, P_NORMAL, D_POSITION_LAT, nullptr,
+                                          DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICND"), (F32)degrees.lon, P_NORMAL, D_POSITION_LON, nullptr,
+                                          DB_NO_TIMEOUT);
+  S32 lat = 0, lon = 0;
+  if (H_DATABASE_bFetchS32(FCID("ILAT"), &lat) && H_DATABASE_bFetchS32(FCID("ILON"), &lon)) {
+    const POINT boat{lon, lat};
+    NAV_POINTS_vUpdateCursorDistAndBearing(&boat, pptCursorMM);
+  }
+}
+
+void T_NAV_vMoveCursorToWaypoint(POINT* pptCursorMM) {
+  S32 lat = 0, lon = 0;
+  F32 heading = 0.0f, hdc = 0.0f;
+  if (pptCursorMM == nullptr || !H_DATABASE_bFetchS32(FCID("ILAT"), &lat) ||
+      !H_DATABASE_bFetchS32(FCID("ILON"), &lon) || !H_DATABASE_bFetchFloat(FCID("IHDG"), &heading)) {
+    vClick(FALSE);
+    return;
+  }
+  if (H_DATABASE_bFetchFloat(FCID("IHDC"), &hdc)) heading = hdc;
+  (void)U_VIEW_bUnRegisterLayer(SNAPSHOT_THUMBNAIL_LAYER);
+  if (!bTrue(FCID("ICAC"))) T_NAV_vMakeCursorActive();
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICHD"), heading, P_NORMAL, D_HEADING, nullptr, DB_NO_TIMEOUT);
+  T_NAV_vPublishCursor(pptCursorMM);
+  vClick(TRUE);
+}

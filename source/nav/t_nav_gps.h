@@ -1,0 +1,15 @@
+// The navigation user interface built once a position source exists: the
+// quick menus of the chart views, the Nav and Chart tabs, the navigation
+// items of the Setup and Alarms tabs, the readout definitions, the chart
+// views with their readout overlays, the MARK and GO TO keys and the
+// one-second update timer. Runs on the navigation task, again on every
+// detection: the items are renewed, the tabs and the timer made once.
+#pragma once
+
+#include "common/types.h"
+
+void T_NAV_vHandleGPSDetected(void);
+// Adds or removes the chart-plus-2D view.
+void T_NAV_vEnableSonar2DDisplays(BOOLEAN bEnable);
+// Adds or removes the chart-plus-down-looking-imaging view.
+void T_NAV_vEnableSonarAdvancedDisplays(BOOLEAN bEnable, U32 u32Transducer);

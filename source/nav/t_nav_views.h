@@ -1,0 +1,20 @@
+// The chart panes the navigation works in: the fixed view tables in which
+// its quick-menu items are registered, and the pane predicates of the
+// navigation keys and the chart cursor.
+#pragma once
+
+#include "common/types.h"
+#include "common/view_types.h"
+
+// The 14 chart panes of the navigation quick-menu items: s_aNavViews of
+// t_nav_route.h.
+// The 10 chart panes of the cursor-to item.
+constexpr int NAV_CHART_VIEWS = 10;
+extern const VIEW_AND_SPLIT s_aChartViews[NAV_CHART_VIEWS];
+
+// UNKNOWN_VIEW / UNKNOWN_SPLIT stand for the current view and split.
+void T_NAV_vResolveView(LAYER_ID* peView, SPLIT_WINDOW_TYPE* peSplit);
+// The panes in which the zoom, INFO and cursor keys belong.
+BOOLEAN T_NAV_bIsChartKeyPane(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+// The panes that own the chart cursor (installed as T_NAV_bIsMyChartCursorView).
+BOOLEAN T_NAV_bIsChartCursorPane(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);

@@ -1,0 +1,573 @@
+// The navigation's chart keys and go-to, the confirmation queue and the
+// navigation data commands, driven as the navigation task runs them: keys
+// through T_NAV_vHandleKeys, answers through the queue, the settings read
+// back from the database and the requests that reach the menu, the alarm
+// and the SD-card mailboxes.
+#include <stdio.h>
+
+#include <cmath>
+#include <string>
+
+#include "source/graphics/graphics_upcalls.h"
+#include "source/nav/nav_upcalls.h"
+#include "source/nav/t_nav.h"
+#include "source/nav/t_nav_conf.h"
+#include "source/nav/t_nav_cursor.h"
+#include "source/nav/t_nav_cursor_wp.h"
+#include "source/nav/t_nav_goto.h"
+#include "source/nav/t_nav_gps.h"
+#include "source/nav/t_nav_keys.h"
+#include "source/nav/t_nav_mob.h"
+#include "source/nav/t_nav_pending.h"
+#include "source/startup/startup_upcalls.h"
+#include "source/ui/ui_install.h"
+#include "tests/nav/nav_test_env.h"
+#include "tests/support/golden.h"
+#include "tests/support/graphics_canvas.h"
+
+using namespace navtest;
+
+namespace {
+
+const bool s_bUi = (GRAPHICS_vInstall(), UI_vInstall(), true);
+// Stand-ins of the menu and SD-card tasks: mailboxes nobody serves.
+constexpr MBOX MENU_STANDIN = M_MENU;
+constexpr MBOX MMC_STANDIN = M_MMC;
+
+MSG_KEY_CHANGE Key(U32 mask, CURSOR_POSITION dir = CURSOR_UP, U32 count = 1, KEY_STATE state = KEY_DOWN) {
+  MSG_KEY_CHANGE k{};
+  k.Header.Cmd = CMD_ID_KEY_CHANGE;
+  k.key = mask;
+  k.state = state;
+  k.count = count;
+  k.cursor = dir;
+  return k;
+}
+void Press(U32 mask, CURSOR_POSITION dir = CURSOR_UP, U32 count = 1, KEY_STATE state = KEY_DOWN) {
+  MSG_KEY_CHANGE k = Key(mask, dir, count, state);
+  T_NAV_vHandleKeys(&k);
+}
+// "good", "bad", "good+bad" or "" for the clicks since the last call.
+std::string Clicks() {
+  const bool good = Clicked(SEMA_KEYCLICK_GOOD), bad = Clicked(SEMA_KEYCLICK_BAD);
+  DrainClicks();
+  return std::string(good ? "good" : "") + (good && bad ? "+" : "") + (bad ? "bad" : "");
+}
+void SetS32(const char* key, S32 v) {
+  H_DATABASE_bUpdateEverythingS32(K(key), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+void View(LAYER_ID v, SPLIT_WINDOW_TYPE s = SPLIT_FULL_WINDOW) {
+  SetS32("CVEW", v);
+  SetS32("CVAS", s);
+}
+void Drain(MBOX m) {
+  while (void* p = L_MBOX_Receive(m)) H_MEMORY_vFree(p);
+}
+// The entries of the info menus activated since the last call.
+std::vector<int> InfoMenus() {
+  std::vector<int> out;
+  while (void* p = L_MBOX_Receive(MENU_STANDIN)) {
+    const auto* g = (const GENERIC_MESSAGE*)p;
+    if (g->Cmd == CMD_ID_ACTIVATE_INFO_MENU) out.push_back(((const MSG_ACTIVATE_INFO_MENU*)p)->u8numActiveMenus);
+    H_MEMORY_vFree(p);
+  }
+  return out;
+}
+
+// RhumbSolve -i: azimuth and distance (metres) from a to b.
+bool Rhumb(POSITION a, POSITION b, double* azi, double* s) {
+  char cmd[256];
+  snprintf(cmd, sizeof cmd, "echo %.12f %.12f %.12f %.12f | RhumbSolve -i -p 9", a.lat, a.lon, b.lat, b.lon);
+  FILE* f = popen(cmd, "r");
+  if (f == nullptr) return false;
+  const bool ok = fscanf(f, "%lf %lf", azi, s) == 2;
+  pclose(f);
+  return ok;
+}
+
+// The boat off the south coast of England, heading north, chart view in
+// focus at 1 pixel per Mercator metre.
+class ChartKeys : public NavFixture {
+ protected:
+  POINT boat{};
+  void SetUp() override {
+    (void)s_bUi;
+    NavFixture::SetUp();
+    T_NAV_CONF_vReset(0);
+    T_NAV_vSetMOBWaypoint(NAV_NONE_ID);
+    U_CHART_GENERIC_bIsChartCardOpen_Install(nullptr);
+    T_NAV_WEATHER_bIsMyWeatherCursorView_Install(nullptr);
+    T_NAV_vDeleteAllTracksWaypointsRoutes_Install(nullptr);
+    H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), MENU_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+    boat = Mercator(50.68, -1.05);
+    Fix(boat, 2.0f, 0.0f);
+    View(CHART_VIEW_PRIORITY);
+    SetS32("ICPM", 1048576);
+    SetBool("ICAC", FALSE);
+    SetFloat("ICHH", 0.0f);
+    SetU32("SCOR", 0);
+    s_nSnapCount = 0;
+    Drain(MENU_STANDIN);
+    Drain(MMC_STANDIN);
+    DrainClicks();
+  }
+  void Cursor(POINT at) {
+    SetBool("ICAC", TRUE);
+    SetS32("ICLT", at.y);
+    SetS32("ICLN", at.x);
+    SetFloat("ICHD", 0.0f);
+  }
+  POINT CursorAt() { return POINT{S32Key("ICLN"), S32Key("ICLT")}; }
+};
+
+// ------------------------------------------------------------ zoom
+
+TEST_F(ChartKeys, ZoomStepsWithinTheLimitsOfEachPane) {
+  struct CASE {
+    const char* name;
+    LAYER_ID view;
+    SPLIT_WINDOW_TYPE split;
+    bool weather, card;
+    const char* key;
+    S32 from;
+    U32 mask;
+    S32 to;
+    const char* click;
+  } cases[] = {
+      {"chart in to 8", CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, false, false, "SNCS", 9, KEY_MASK_ZOOM_IN, 8, "good"},
+      {"chart at 8", CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, false, false, "SNCS", 8, KEY_MASK_ZOOM_IN, 8, "bad"},
+      {"card at 9", CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, false, true, "SNCS", 9, KEY_MASK_ZOOM_IN, 9, "bad"},
+      {"chart out to 25", CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, false, false, "SNCS", 24, KEY_MASK_ZOOM_OUT, 25,
+       "good"},
+      {"chart at 25", CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, false, false, "SNCS", 25, KEY_MASK_ZOOM_OUT, 25, "bad"},
+      {"left pane", CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, false, false, "SNCL", 12, KEY_MASK_ZOOM_IN, 11,
+       "good"},
+      {"bird's eye", BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW, false, false, "SNBS", 12, KEY_MASK_ZOOM_OUT, 13,
+       "good"},
+      {"weather at 13", SATWX_VIEW_PRIORITY, SPLIT_FULL_WINDOW, true, false, "SNCW", 13, KEY_MASK_ZOOM_IN, 13, "bad"},
+      {"weather at 23", SATWX_VIEW_PRIORITY, SPLIT_FULL_WINDOW, true, false, "SNCW", 23, KEY_MASK_ZOOM_OUT, 23, "bad"},
+      {"weather out", SATWX_VIEW_PRIORITY, SPLIT_FULL_WINDOW, true, false, "SNCW", 22, KEY_MASK_ZOOM_OUT, 23, "good"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    View(c.view, c.split);
+    U_CHART_GENERIC_bIsChartCardOpen_Install(c.card ? +[]() -> BOOLEAN { return TRUE; } : nullptr);
+    T_NAV_WEATHER_bIsMyWeatherCursorView_Install(
+        c.weather ? +[](LAYER_ID, SPLIT_WINDOW_TYPE) -> BOOLEAN { return TRUE; } : nullptr);
+    SetS32(c.key, c.from);
+    Press(c.mask, CURSOR_UP, 1, KEY_DOWN);
+    Press(c.mask, CURSOR_UP, 1, KEY_UP);
+    EXPECT_EQ(S32Key(c.key), c.to);
+    EXPECT_EQ(Clicks(), c.click);
+  }
+}
+
+TEST_F(ChartKeys, AZoomHeldUntilTheUpdateTookItStepsNothingOnRelease) {
+  SetS32("SNCS", 12);
+  Press(KEY_MASK_ZOOM_IN, CURSOR_UP, 1, KEY_DOWN);
+  s_u32ZoomKeyDownTime = 0;  // taken by the one-second update as a held zoom
+  Press(KEY_MASK_ZOOM_IN, CURSOR_UP, 1, KEY_UP);
+  EXPECT_EQ(S32Key("SNCS"), 12);
+  EXPECT_EQ(Clicks(), "");
+  EXPECT_FALSE(BoolKey("KZHD"));
+}
+
+// ------------------------------------------------------------ cursor
+
+TEST_F(ChartKeys, TheCursorStopsAtThePolesAndWrapsAtTheDateLine) {
+  SetS32("ICPM", 1048576 / 100);  // 100 m a pixel
+  Cursor(POINT{0, 15433150});
+  Press(KEY_MASK_CURSOR, CURSOR_NORTH);
+  EXPECT_EQ(S32Key("ICLT"), 15433198);
+  EXPECT_EQ(Clicks(), "bad");
+  Cursor(POINT{20038290, 0});
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  EXPECT_EQ(S32Key("ICLN"), 20038390 - 40076600);
+  EXPECT_EQ(Clicks(), "good");
+  EXPECT_TRUE(Has("ICTD") && Has("ICND"));
+}
+
+TEST_F(ChartKeys, WithoutAPaneScaleTheCursorIsRefused) {
+  for (S32 scale : {0, -5}) {
+    SetS32("ICPM", scale);
+    Cursor(boat);
+    Press(KEY_MASK_CURSOR, CURSOR_NORTH);
+    EXPECT_EQ(Clicks(), "bad");
+    EXPECT_EQ(S32Key("ICLT"), boat.y);
+  }
+  H_DATABASE_vDeleteEntry(FCID("ICPM"));
+  Press(KEY_MASK_CURSOR, CURSOR_NORTH);
+  EXPECT_EQ(Clicks(), "bad");
+}
+
+TEST_F(ChartKeys, AHeldCursorRestsOnAWaypointForFourRepeatsAndIgnoresASecondOneWithinSixPixels) {
+  // 1 pixel a metre: the snap box is 10 m long. A at 8 m north, B 4 m beyond.
+  const U16 a = AddWaypoint("A", POINT{boat.x, boat.y + 8});
+  const U16 b = AddWaypoint("B", POINT{boat.x, boat.y + 12});
+  Cursor(boat);
+  Press(KEY_MASK_CURSOR, CURSOR_NORTH, 1);
+  EXPECT_EQ(S32Key("ICLT"), boat.y + 8);
+  EXPECT_EQ(U32Key("ICWP"), a);
+  for (U32 count = 2; count <= 5; ++count) {
+    Press(KEY_MASK_CURSOR, CURSOR_NORTH, count);
+    EXPECT_EQ(S32Key("ICLT"), boat.y + 8) << count;
+  }
+  // The fifth repeat moves on; B lies within 6 pixels of the snap: a free
+  // step of one pixel and no cursor waypoint.
+  Press(KEY_MASK_CURSOR, CURSOR_NORTH, 6);
+  EXPECT_EQ(S32Key("ICLT"), boat.y + 9);
+  EXPECT_EQ(U32Key("ICWP"), NAV_NONE_ID);
+  (void)b;
+}
+
+TEST_F(ChartKeys, InTheBirdsEyeViewEastTurnsTheCursorThreeDegrees) {
+  View(BIRDS_EYE_VIEW_PRIORITY);
+  SetS32("IBPM", 1048576);
+  Fix(boat, 2.0f, 90.0f);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  EXPECT_NEAR(FloatKey("ICHD"), 93.0f, 1e-4);
+  EXPECT_EQ(CursorAt().x, boat.x);
+  EXPECT_EQ(CursorAt().y, boat.y);
+  EXPECT_TRUE(BoolKey("ICAC"));
+  // North steps 8 m (8388608 / IBPM) along the new heading.
+  Press(KEY_MASK_CURSOR, CURSOR_NORTH, 2);
+  EXPECT_NEAR(CursorAt().x - boat.x, 8, 1);
+  EXPECT_NEAR(boat.y - CursorAt().y, 0, 1);
+}
+
+TEST_F(ChartKeys, ExitHidesTheCursor) {
+  Cursor(boat);
+  Press(KEY_MASK_EXIT);
+  EXPECT_FALSE(BoolKey("ICAC"));
+  EXPECT_EQ(Clicks(), "good");
+  Press(KEY_MASK_EXIT);
+  EXPECT_EQ(Clicks(), "bad");
+}
+
+// ------------------------------------------------------------ go-to
+
+TEST_F(ChartKeys, GoToTheCursorStartsALegToATemporaryWaypointWithRhumbLineBearingAndDistance) {
+  const POSITION from = Degrees(boat);
+  for (double azi : {30.0, 200.0}) {
+    SCOPED_TRACE(azi);
+    const double r = 2500.0 / 1852.0 / 60.0;
+    const POSITION to{from.lat + r * cos(azi * M_PI / 180.0),
+                      from.lon + r * sin(azi * M_PI / 180.0) / cos(from.lat * M_PI / 180.0)};
+    const POINT cursor = Mercator(to.lat, to.lon);
+    POINT at = cursor;
+    T_NAV_vMoveCursorToWaypoint(&at);
+    double rAzi = 0, rDist = 0;
+    ASSERT_TRUE(Rhumb(from, Degrees(cursor), &rAzi, &rDist));
+    if (rAzi < 0) rAzi += 360.0;
+    EXPECT_NEAR(FloatKey("ICBH"), rAzi, 0.05);
+    EXPECT_NEAR(FloatKey("ICBD"), rDist, rDist * 0.006);
+  }
+  DrainClicks();
+  Press(KEY_MASK_GOTO);
+  EXPECT_EQ(Clicks(), "good");
+  EXPECT_NE(U32Key("INIP"), 0u);
+  const U16 target = (U16)U32Key("ICWP");
+  EXPECT_EQ(Status(target), WP_STATUS_TEMPORARY);
+  EXPECT_EQ(U32Key("IDWP"), target);
+}
+
+TEST_F(ChartKeys, GoToRefusals) {
+  // Man overboard comes first, before the fix.
+  T_NAV_vSetMOBWaypoint(5);
+  Press(KEY_MASK_GOTO);
+  EXPECT_EQ(Clicks(), "bad");
+  T_NAV_vSetMOBWaypoint(NAV_NONE_ID);
+  // An inactive cursor opens the point list: an empty store says so; with a
+  // waypoint the list, not built here, refuses once.
+  Press(KEY_MASK_GOTO);
+  EXPECT_EQ(Clicks(), "bad");
+  const U16 w = AddWaypoint("W", POINT{boat.x + 500, boat.y});
+  Press(KEY_MASK_GOTO);
+  EXPECT_EQ(Clicks(), "bad");
+  EXPECT_EQ(U32Key("INIP"), 0u);
+  // The last waypoint go-to that fails (no fix) clicks once, badly.
+  SetU32("CLWC", w);
+  H_DATABASE_vDeleteEntry(FCID("ILAT"));
+  T_NAV_vGoToLastWaypoint();
+  EXPECT_EQ(Clicks(), "bad");
+}
+
+TEST_F(ChartKeys, TheGoToMenuListsThePointAndItsRoutes) {
+  const U16 w = AddWaypoint("W", POINT{boat.x + 500, boat.y});
+  const U16 other = AddWaypoint("O", POINT{boat.x + 900, boat.y});
+  auto route = [&](const char* name) {
+    ROUTE r;
+    memset(&r, 0, sizeof r);
+    strncpy(r.sName, name, sizeof r.sName);
+    r.u32CountBits = 2;
+    r.anWaypoint[0] = w;
+    r.anWaypoint[1] = other;
+    return (S32)T_NAV_u16RouteAdd(&r);
+  };
+  const S32 r0 = route("R0");
+  Cursor(POINT{boat.x + 500, boat.y});
+  T_NAV_vUpdateCursorWaypoint(w);
+  Drain(MENU_STANDIN);
+  SetS32("CCRT", -1);
+  Press(KEY_MASK_GOTO);
+  SetS32("CCRT", r0);
+  Press(KEY_MASK_GOTO);
+  (void)route("R1");
+  (void)route("R2");
+  Press(KEY_MASK_GOTO);
+  EXPECT_EQ(InfoMenus(), (std::vector<int>{5, 3, 4}));
+  EXPECT_EQ(U32Key("INIP"), 0u);
+}
+
+TEST_F(ChartKeys, AWaypointOfTheCurrentGoToCannotBeDeleted) {
+  const U16 w = AddWaypoint("W", POINT{boat.x + 800, boat.y});
+  T_NAV_vGoToWaypoint(w);
+  DrainClicks();
+  T_NAV_vDeleteSelectedWaypoint(w);
+  EXPECT_EQ(Clicks(), "bad");
+  EXPECT_EQ(Status(w), WP_STATUS_PERMANENT);
+  const U16 free = AddWaypoint("F", POINT{boat.x - 800, boat.y});
+  T_NAV_vDeleteSelectedWaypoint(free);
+  EXPECT_EQ(Clicks(), "good");
+  EXPECT_NE(Status(free), WP_STATUS_PERMANENT);
+}
+
+// ------------------------------------------------------------ GPS detected
+
+TEST_F(ChartKeys, EveryDetectionRenewsTheItemsButTheTabsComeOnceAndTheReadoutsAreDefined) {
+  auto tabs = [] {
+    int n = 0;
+    while (void* p = L_MBOX_Receive(MENU_STANDIN)) {
+      n += ((const GENERIC_MESSAGE*)p)->Cmd == CMD_ID_REGISTER_MENU_TAB;
+      H_MEMORY_vFree(p);
+    }
+    return n;
+  };
+  T_NAV_vHandleGPSDetected();
+  const int first = tabs();
+  T_NAV_vHandleGPSDetected();
+  EXPECT_EQ(tabs(), 0);
+  EXPECT_EQ(first, 2);  // "Nav" and "Chart"
+  EXPECT_TRUE(T_NAV_bGPSDetectedFlag());
+  // The readout definitions: the key shown, or the box that draws itself.
+  DB_ATTRIBUTES a{};
+  U32 v = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("BHDG"), &v, nullptr, &a));
+  EXPECT_EQ(v, FCID("IHDG"));
+  EXPECT_EQ(a.DataType, D_FCID);
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("QBRG"), &v, nullptr, &a));
+  EXPECT_EQ(v, FCID("IBRG"));
+  ASSERT_NE(a.ppcText, nullptr);
+  EXPECT_STREQ(a.ppcText[0], "Bearing");
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("BTTG"), &v, nullptr, &a));
+  EXPECT_EQ(a.ppcText, nullptr) << "written again without a text";
+  void* draw = nullptr;
+  ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(FCID("BPOS"), &draw, nullptr, &a));
+  EXPECT_EQ(a.DataType, D_POINTER);
+  EXPECT_EQ(draw, reinterpret_cast<void*>(&IBRF_vRenderPositionInfoBox));
+  EXPECT_EQ(S32Key("ITTG"), -1);
+}
+
+// ------------------------------------------------------------ confirmation queue
+
+int s_nYes = 0, s_nNo = 0;
+const char* const s_pcQ1 = "First question";
+const char* const s_pcQ2 = "Second question";
+const char* const s_pcSave = "Save the route?";
+
+TEST_F(ChartKeys, QuestionsAreAnsweredInTheOrderQueued) {
+  s_nYes = s_nNo = 0;
+  T_NAV_CONF_vSetup(s_pcQ1, [] { ++s_nYes; }, [] { ++s_nNo; });
+  T_NAV_CONF_vSetup(s_pcQ2, [] { s_nYes += 10; }, nullptr);
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 2);
+  for (CURSOR_POSITION d : {CURSOR_NORTH, CURSOR_SOUTH_EAST}) {
+    Press(KEY_MASK_CURSOR, d);
+    EXPECT_EQ(Clicks(), "bad");
+  }
+  for (U32 mask : {KEY_MASK_GOTO, KEY_MASK_INFO, KEY_MASK_MARK}) {
+    Press(mask);
+    EXPECT_EQ(Clicks(), "bad");
+  }
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 2);
+  MSG_KEY_CHANGE zoom = Key(KEY_MASK_ZOOM_IN);
+  EXPECT_FALSE(T_NAV_CONF_bHandleKeys(&zoom));
+  Press(KEY_MASK_EXIT);
+  EXPECT_EQ(s_nNo, 1);
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 1);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  EXPECT_EQ(s_nYes, 10);
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 0);
+  // An answer without an action only removes the question.
+  T_NAV_CONF_vSetup(s_pcQ1, nullptr, nullptr);
+  DrainClicks();
+  Press(KEY_MASK_CURSOR, CURSOR_WEST);
+  EXPECT_EQ(Clicks(), "good");
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 0);
+}
+
+TEST_F(ChartKeys, AnAnswerThatRemovesQuestionsKeepsTheOthers) {
+  // Ending navigation removes every save prompt: the "No" of the first one
+  // must neither meet itself nor drop the question behind.
+  T_NAV_CONF_vSetup(s_pcSave, nullptr, [] { T_NAV_CONF_vRemoveAllMatching(s_pcSave); });
+  T_NAV_CONF_vSetup(s_pcSave, nullptr, nullptr);
+  T_NAV_CONF_vSetup(s_pcQ1, [] { s_nYes = 99; }, nullptr);
+  Press(KEY_MASK_EXIT);
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 1);
+  s_nYes = 0;
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  EXPECT_EQ(s_nYes, 99);
+}
+
+TEST_F(ChartKeys, RemovingAStatementTakesEveryCopyWherever) {
+  T_NAV_CONF_vSetup(s_pcQ1, nullptr, nullptr);
+  for (int i = 0; i < 3; ++i) T_NAV_CONF_vSetup(s_pcQ2, nullptr, nullptr);
+  T_NAV_CONF_vRemoveAllMatching(s_pcQ2);
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 1);
+  // By address, not by text.
+  const std::string copy = s_pcQ1;
+  T_NAV_CONF_vRemoveAllMatching(copy.c_str());
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 1);
+  T_NAV_CONF_vRemoveAllMatching(s_pcQ1);
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 0);
+}
+
+TEST_F(ChartKeys, TheQuestionBoxWithAndWithoutTitleAndCutAtTenLines) {
+  static const std::string s_long = [] {
+    std::string s;
+    for (int i = 0; i < 30; ++i) s += "Waypoints routes and tracks line " + std::to_string(i) + " ";
+    return s;
+  }();
+  struct CASE {
+    const char* golden;
+    bool bTitle;
+    const char* statement;
+  } cases[] = {
+      {"nav/conf_title", true, "Delete All Saved Tracks, Waypoints and Routes"},
+      {"nav/conf_no_title", false, "Delete All Saved Tracks, Waypoints and Routes"},
+      {"nav/conf_ten_lines", true, s_long.c_str()},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.golden);
+    T_NAV_CONF_vReset(0);
+    if (c.bTitle) {
+      T_NAV_CONF_vSetup(c.statement, nullptr, nullptr);
+    } else {
+      T_NAV_CONF_vShowOptions(nullptr, nullptr, c.statement, "No", "Yes", nullptr, nullptr);
+    }
+    Canvas canvas(G_SCREEN_WIDTH, G_SCREEN_HEIGHT, 0x0000);
+    T_NAV_CONF_vRender(canvas.bmp(), nullptr);
+    ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, c.golden);
+  }
+  T_NAV_CONF_vReset(0);
+}
+
+// ------------------------------------------------------------ data commands
+
+TEST_F(ChartKeys, DeleteAllIsRefusedWhileAGoToRunsAndRestartsTheNamesOnlyOnYes) {
+  SetS32("SWID", 7);
+  SetS32("SGID", 4);
+  const U16 w = AddWaypoint("W", POINT{boat.x + 800, boat.y});
+  T_NAV_vGoToWaypoint(w);
+  DrainClicks();
+  Alarms(true);
+  T_NAV_vDeleteAllNavData();
+  EXPECT_EQ(Clicks(), "bad");
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 0);
+  const auto notes = Alarms(true);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_NE(notes.back().find("cannot be deleted"), std::string::npos) << notes.back();
+  EXPECT_EQ(S32Key("SWID"), 7);
+  // Not navigating: "No" keeps the counters, "Yes" wipes behind the notice.
+  T_NAV_vEndNavigationOnly();
+  T_NAV_vDeleteAllNavData();
+  Press(KEY_MASK_EXIT);
+  EXPECT_EQ(S32Key("SWID"), 7);
+  EXPECT_EQ(S32Key("SGID"), 4);
+  static bool s_bWipedBehindNotice = false;
+  T_NAV_vDeleteAllTracksWaypointsRoutes_Install(+[](BOOLEAN) { s_bWipedBehindNotice = T_NAV_bIsBusyNotice(); });
+  T_NAV_vDeleteAllNavData();
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  EXPECT_TRUE(s_bWipedBehindNotice);
+  EXPECT_FALSE(T_NAV_bIsBusyNotice());
+  EXPECT_EQ(S32Key("SWID"), 0);
+  EXPECT_EQ(S32Key("SGID"), 1);
+}
+
+TEST_F(ChartKeys, TwoExportRequestsExportOnceAndNoCardTaskIsABadClick) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TMMC"), MMC_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  T_NAV_vExportAllNavData();
+  T_NAV_vExportAllNavData();
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 2);
+  DrainClicks();
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 0);
+  EXPECT_EQ(Clicks(), "good");
+  int exports = 0;
+  while (void* p = L_MBOX_Receive(MMC_STANDIN)) {
+    exports += ((GENERIC_MESSAGE*)p)->Cmd == CMD_ID_EXPORT_NAV_DATA;
+    H_MEMORY_vFree(p);
+  }
+  EXPECT_EQ(exports, 1);
+  H_DATABASE_vDeleteEntry(FCID("TMMC"));
+  T_NAV_vDoExportAllNavData();
+  EXPECT_EQ(Clicks(), "bad");
+}
+
+TEST_F(ChartKeys, MapOffset) {
+  struct CASE {
+    const char* name;
+    bool bCursor, bFix;
+    POINT boat, cursor;
+    S32 scot, scon;
+    const char* click;
+  } cases[] = {
+      {"no cursor", false, true, {1000, 2000}, {1500, 3000}, 0, 0, "bad"},
+      {"no fix", true, false, {1000, 2000}, {1500, 3000}, 0, 0, "bad"},
+      {"north east", true, true, {1000, 2000}, {1500, 3000}, 1000, 500, "good"},
+      {"date line", true, true, {20038000, 0}, {-20038000, 0}, 0, 600, "good"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetS32("SCOT", 0);
+    SetS32("SCON", 0);
+    if (c.bFix) {
+      Fix(c.boat, 0.0f, 0.0f);
+    } else {
+      H_DATABASE_vDeleteEntry(FCID("ILAT"));
+    }
+    if (c.bCursor) {
+      Cursor(c.cursor);
+    } else {
+      SetBool("ICAC", FALSE);
+    }
+    T_NAV_vSetMapOffset();
+    EXPECT_EQ(S32Key("SCOT"), c.scot);
+    EXPECT_EQ(S32Key("SCON"), c.scon);
+    EXPECT_EQ(Clicks(), c.click);
+    if (c.scot != 0 || c.scon != 0) EXPECT_FALSE(BoolKey("ICAC"));
+  }
+  // An active cursor without a position is refused, the unit runs on.
+  Fix(boat, 0.0f, 0.0f);
+  SetBool("ICAC", TRUE);
+  H_DATABASE_vDeleteEntry(FCID("ICLT"));
+  T_NAV_vSetMapOffset();
+  EXPECT_EQ(Clicks(), "bad");
+  // Clearing needs neither the cursor nor a fix.
+  H_DATABASE_vDeleteEntry(FCID("ILAT"));
+  T_NAV_vClearMapOffset();
+  EXPECT_EQ(S32Key("SCON"), 0);
+  EXPECT_EQ(Clicks(), "good");
+}
+
+TEST_F(ChartKeys, FormatEndsTheProgramWithStatusFiveAndEmptyNavigationFolders) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  (void)AddWaypoint("W", POINT{boat.x + 800, boat.y});
+  EXPECT_EXIT(T_NAV_bWipeFlash(), ::testing::ExitedWithCode(5), "");
+  for (const char* dir : {"wpts", "routes", "tracks", "cr_track", "sternixs"}) {
+    const std::string path = PLATFORM_sResolvePath((std::string("/usr/tessix/") + dir).c_str());
+    ASSERT_TRUE(std::filesystem::is_directory(path)) << path;
+    EXPECT_TRUE(std::filesystem::is_empty(path)) << path;
+  }
+}
+
+}  // namespace
