@@ -58,18 +58,3 @@ void T_NAV_vWipeNav(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void) { return FALSE; }
 void T_NAV_KEELAR_vSendOffsetContour(void) {}
 
-BOOLEAN T_NAV_NETWORK_bInit(void (*pfnWaypointCallback)(U16 u16Id, U16 u16Count)) {
-  (void)pfnWaypointCallback;
-  return TRUE;
-}
-void T_NAV_vUnregisterForAllNetworkData(void) {}
-void T_NAV_vHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg) {
-  log_me("NAV: navigation data of %08x not requested: no data service", pMsg != nullptr ? (unsigned)pMsg->ip : 0u);
-}
-BOOLEAN T_NAV_bHandleStatus(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2) {
-  (void)mbox;
-  (void)pInfo;
-  (void)pvParam1;
-  (void)pvParam2;
-  return TRUE;
-}

@@ -1,8 +1,8 @@
 // The navigation operations that the task calls and that are not yet
 // built out, each with the least behaviour its callers need: the reactions
 // to settings changes and keys, man overboard, the GPS-detected set-up, the
-// confirmation queue, the offset contour's countdown, the data
-// service for other units and the store's start-up scans.
+// confirmation queue, the offset contour's countdown, and the
+// store's start-up scans.
 #pragma once
 
 #include "common/db_types.h"
@@ -42,8 +42,3 @@ void T_NAV_vWipeNav(void);
 BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void);
 void T_NAV_KEELAR_vSendOffsetContour(void);
 
-// The data service for other units and the waypoint peer table.
-BOOLEAN T_NAV_NETWORK_bInit(void (*pfnWaypointCallback)(U16 u16Id, U16 u16Count));
-void T_NAV_vUnregisterForAllNetworkData(void);
-void T_NAV_vHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg);
-BOOLEAN T_NAV_bHandleStatus(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
