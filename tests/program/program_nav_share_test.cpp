@@ -83,10 +83,13 @@ TEST(ProgramNavShare, EachUnitStoresTheOthersWaypointTable) {
   ta.join();
   tb.join();
   ASSERT_TRUE(doneA && doneB) << sDescribe(ra) << "\n----\n" << sDescribe(rb);
-  // Each unit was found, asked, accepted, and sent its table once.
+  // One unit found the other (the other may answer its request before it
+  // finds the first itself); each asked, was accepted and sent its table.
+  EXPECT_TRUE(Has(ra.out, "slp client: navigation data of " + hexB + " found") ||
+              Has(rb.out, "slp client: navigation data of " + hexA + " found"))
+      << sDescribe(ra) << "\n----\n" << sDescribe(rb);
   for (const auto& [r, peer] : {std::pair{&ra, &ownB}, std::pair{&rb, &ownA}}) {
     const std::string hexPeer = Traced(peer->address);
-    EXPECT_TRUE(Has(r->out, "slp client: navigation data of " + hexPeer + " found")) << sDescribe(*r);
     EXPECT_TRUE(Has(r->out, "NAV: unit " + hexPeer + " shares its waypoints: table 1")) << sDescribe(*r);
     EXPECT_TRUE(Has(r->out, "waypoint slots sent to " + hexPeer + ": 1")) << sDescribe(*r);
     EXPECT_TRUE(Has(r->out, "NAV: waypoint slice op 0 start 0 count ")) << sDescribe(*r);
