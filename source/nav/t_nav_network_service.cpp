@@ -2,7 +2,9 @@
 
 #include <string.h>
 
+#include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "common/u_netdest.h"
@@ -27,12 +29,16 @@ const G_DATA_TYPE DT_DYNAMIC_WAYPOINT_ARRAY_SLICE =
 
 namespace {
 
-// The destination table and the failure count: used by the navigation task
-// and by every thread that changes a waypoint. Leaf lock: nothing else is
-// taken while it is held.
+// The destination table and the failure counts: used by the navigation
+// task and by every thread that changes a waypoint. Leaf lock: nothing else
+// is taken while it is held. Failed pushes in a row are counted per
+// destination (address and port), so that one unit that answers does not
+// keep a vanished one in the table for ever.
 std::mutex s_destLock;
 NetworkDestinationsType* networkDestinations = nullptr;
-U32 s_u32SendConsecutiveErrorCount = 0;
+std::map<std::pair<U32, U32>, U32> s_sendConsecutiveErrorCount;
+
+std::pair<U32, U32> Key(const GMSG_ADDRESS& a) { return {a.uAddr.Socket.u32Address, a.uAddr.Socket.u32Port}; }
 
 bool bSendAllowed(void) {
   BOOLEAN bSend = FALSE, bValid = FALSE;
@@ -57,6 +63,7 @@ std::vector<DESTINATION> Destinations(void) {
 
 void vRegisterDestination(const GMSG_ADDRESS* pAddress, BOOLEAN bRegister, U32 u32Tag) {
   std::lock_guard<std::mutex> lock(s_destLock);
+  s_sendConsecutiveErrorCount.erase(Key(*pAddress));  // a new or released entry starts afresh
   if (networkDestinations != nullptr)
     (void)U_NETWORKDEST_bRegisterNetworkDestination(networkDestinations, pAddress, bRegister, u32Tag);
 }
@@ -73,7 +80,7 @@ void T_NAV_vCreateNetworkDestinations(void) {
   std::lock_guard<std::mutex> lock(s_destLock);
   if (networkDestinations != nullptr) U_NETWORKDEST_pvFree(networkDestinations);
   networkDestinations = U_NETWORKDEST_pvNew();
-  s_u32SendConsecutiveErrorCount = 0;
+  s_sendConsecutiveErrorCount.clear();
 }
 
 void T_NAV_vRemoveNetworkDestination(const GMSG_ADDRESS* pAddress) {
@@ -82,9 +89,10 @@ void T_NAV_vRemoveNetworkDestination(const GMSG_ADDRESS* pAddress) {
 
 U32 T_NAV_u32NetworkDestinationCount(void) { return (U32)Destinations().size(); }
 
-U32 T_NAV_u32SendConsecutiveErrorCount(void) {
+U32 T_NAV_u32SendConsecutiveErrorCount(const GMSG_ADDRESS* pAddress) {
   std::lock_guard<std::mutex> lock(s_destLock);
-  return s_u32SendConsecutiveErrorCount;
+  const auto found = s_sendConsecutiveErrorCount.find(Key(*pAddress));
+  return found == s_sendConsecutiveErrorCount.end() ? 0 : found->second;
 }
 
 BOOLEAN T_NAV_bHandleNewDataRequest(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
@@ -178,13 +186,17 @@ void vWaypointCallback(U32 u32IpAddress, U16 u16Index, U16 u16Count, WAYPOINT* p
     BOOLEAN bRemove = FALSE;
     {
       std::lock_guard<std::mutex> lock(s_destLock);
+      U32& errors = s_sendConsecutiveErrorCount[Key(d.address)];
       if (ok) {
-        s_u32SendConsecutiveErrorCount = 0;
+        errors = 0;
       } else {
-        bRemove = s_u32SendConsecutiveErrorCount++ > NAV_SEND_ERRORS_BEFORE_REMOVAL;
-        if (bRemove && networkDestinations != nullptr)
-          (void)U_NETWORKDEST_bRegisterNetworkDestination(networkDestinations, &d.address, FALSE,
-                                                          NETWORKDEST_ANY_USER_DATA);
+        bRemove = errors++ > NAV_SEND_ERRORS_BEFORE_REMOVAL;
+        if (bRemove) {
+          s_sendConsecutiveErrorCount.erase(Key(d.address));
+          if (networkDestinations != nullptr)
+            (void)U_NETWORKDEST_bRegisterNetworkDestination(networkDestinations, &d.address, FALSE,
+                                                            NETWORKDEST_ANY_USER_DATA);
+        }
       }
     }
     if (bRemove) {

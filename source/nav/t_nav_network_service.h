@@ -7,7 +7,7 @@
 // Threads: the handlers, the server connection and the release run on the
 // navigation task; vWaypointCallback runs on whichever thread changed a
 // waypoint, with RES_NAV_DATA held, and so never waits for a task that
-// needs it. The destination table and the failure count are guarded by a
+// needs it. The destination table and the failure counts are guarded by a
 // lock of their own that is never held while RES_NAV_DATA is taken.
 #pragma once
 
@@ -25,7 +25,7 @@ constexpr U32 GMSG_ID_NAV_REQUEST_DATA = GMSG_u32Id(NAV_MSG_CLASS, 1);
 constexpr U32 GMSG_ID_NAV_RECEIVE_DATA = GMSG_u32Id(NAV_MSG_CLASS, 2);
 constexpr U32 NAV_STATUS_ACCEPTED = GMSG_u32Id(NAV_MSG_CLASS, 0);
 constexpr U32 NAV_STATUS_REFUSED = GMSG_ID_NAV_REQUEST_DATA;
-// From the twelfth failed push in a row on, the failing destination goes.
+// At its twelfth failed push in a row a destination goes.
 constexpr U32 NAV_SEND_ERRORS_BEFORE_REMOVAL = 10;
 
 struct NAVRequestDataType {
@@ -49,7 +49,8 @@ void T_NAV_vCreateNetworkDestinations(void);
 void T_NAV_vRemoveNetworkDestination(const GMSG_ADDRESS* pAddress);
 // Entries of the destination table in use (for traces and tests).
 U32 T_NAV_u32NetworkDestinationCount(void);
-U32 T_NAV_u32SendConsecutiveErrorCount(void);
+// Failed pushes in a row to that destination.
+U32 T_NAV_u32SendConsecutiveErrorCount(const GMSG_ADDRESS* pAddress);
 
 BOOLEAN T_NAV_bHandleNewDataRequest(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
 BOOLEAN T_NAV_bHandleRecieveWaypointArraySlice(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);

@@ -2,7 +2,8 @@
 // The navigation data service on loopback through the real message layer:
 // a destination that asked for this unit's waypoints (a mailbox of the
 // test) gets each change of the own table as a slice; a vanished one
-// (nothing listens) is removed at the twelfth failed push in a row; a
+// (nothing listens) is removed at its twelfth failed push in a row while
+// the live one keeps being served; a
 // release frees the asker's entry; slices from a peer land in its table
 // copy, and short or unknown senders' slices change nothing.
 #include <gtest/gtest.h>
@@ -131,20 +132,23 @@ TEST(NavNetworkService, ChangesReachTheAskersAndAVanishedOneIsRemovedAtItsTwelft
     EXPECT_EQ(s_seen[1].count, 5);
     EXPECT_TRUE(s_seen[1].records.empty());
   }
-  // The count runs over all destinations: the live one's success set it
-  // back, the vanished one (last in table order) failed once since.
-  EXPECT_EQ(T_NAV_u32SendConsecutiveErrorCount(), 1u);
+  // Failures count per destination: the live one's successes do not set
+  // the vanished one's back.
+  const GMSG_ADDRESS live = Address(LOCAL, PORT_LIVE), gone = Address(LOCAL, PORT_GONE);
+  EXPECT_EQ(T_NAV_u32SendConsecutiveErrorCount(&live), 0u);
+  EXPECT_EQ(T_NAV_u32SendConsecutiveErrorCount(&gone), 2u);
   EXPECT_EQ(T_NAV_u32NetworkDestinationCount(), 2u);
 
-  // The live asker releases with its tag; the vanished one stays until the
-  // twelfth failure in a row (the one above and eleven more).
-  Request(PORT_LIVE, 0, 0);
-  EXPECT_EQ(T_NAV_u32NetworkDestinationCount(), 1u);
-  for (int i = 1; i <= 11; ++i) {
+  // The vanished one goes at its twelfth failure in a row, the live one
+  // stays; then the live asker releases with its tag.
+  for (int i = 3; i <= 12; ++i) {
     Push(3, 1, marks, NAV_NETWORK_OP_EDIT);
-    EXPECT_EQ(T_NAV_u32NetworkDestinationCount(), i < 11 ? 1u : 0u) << i;
+    EXPECT_EQ(T_NAV_u32NetworkDestinationCount(), i < 12 ? 2u : 1u) << i;
   }
-  EXPECT_EQ(T_NAV_u32SendConsecutiveErrorCount(), 12u);
+  for (int i = 0; i < 2000 && Seen() < 12; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Seen(), 12u);
+  Request(PORT_LIVE, 0, 0);
+  EXPECT_EQ(T_NAV_u32NetworkDestinationCount(), 0u);
 
   // With SEND off a request is refused and nothing is registered or pushed.
   H_DATABASE_bUpdateValueBoolean(FCID("SEND"), FALSE, P_NORMAL);
