@@ -10,7 +10,6 @@
 #include "common/db_types.h"
 #include "common/language.h"
 #include "common/menu_types.h"
-#include "common/u_netdest.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/graphics/t_view.h"
@@ -25,6 +24,7 @@
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_settings.h"
 #include "source/nav/t_nav_travel.h"
+#include "source/nav/t_nav_network_service.h"
 #include "source/nav/t_nav_pending.h"
 #include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_sim.h"
@@ -110,6 +110,9 @@ const BOOLEAN bConfirm[4] = {FALSE, FALSE, FALSE, FALSE};
 const BOOLEAN bConfirmNav[2] = {FALSE, FALSE};
 
 const GMSG_MAP_INFO s_NAV_MsgMapInfo[] = {
+    {GMSG_ID_NAV_REQUEST_DATA, &T_NAV_bHandleNewDataRequest, &DT_NAV_REQUEST_DATA, nullptr, nullptr},
+    {GMSG_ID_NAV_RECEIVE_DATA, &T_NAV_bHandleRecieveWaypointArraySlice, &DT_DYNAMIC_WAYPOINT_ARRAY_SLICE, nullptr,
+     nullptr},
     {GMSG_ID_STATUS, &T_NAV_bHandleStatus, &DT_GMSG_STATUS, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };
@@ -121,7 +124,6 @@ std::atomic<BOOLEAN> s_bUpdateHideStatus{TRUE};
 TIMER_INFO* s_pUpdateHideStatusTimer = nullptr;
 std::atomic<TIMER_INFO*> s_clkAutoZoom{nullptr};
 BOOLEAN bRegistered = FALSE;
-NetworkDestinationsType* networkDestinations = nullptr;
 ST_NAV_STERNIX_DATA s_tNavSternixData = {nullptr, FALSE, NAV_NONE_ID, NAV_NONE_ID, STERNIX_TYPE_NONE, FALSE, {0, 0}};
 std::atomic<BOOLEAN> s_b_GPSDetected{FALSE};
 std::atomic<BOOLEAN> s_bProcessingData{FALSE};
@@ -145,14 +147,14 @@ bool bIsSimulationState(void) {
          (u32State == STATE_SIMULATION || u32State == STATE_POINT_OF_SALE);
 }
 
-// Reports of changes of this unit's waypoints to the other units.
-void vWaypointCallback(U16 u16Id, U16 u16Count) { (void)u16Id, (void)u16Count; }
-
 void vNetworkSetUp(void) {
   if (bRegistered || !T_ETHERNET_bIsAddressReady()) return;
-  (void)U_GMSG_bRegisterMailbox(M_NAV, RES_NAV, SEMA_GMSG_NAV, s_NAV_MsgMapInfo, 50816);
-  networkDestinations = U_NETWORKDEST_pvNew();
-  (void)T_NAV_NETWORK_bInit(&vWaypointCallback);
+  (void)U_GMSG_bRegisterMailbox(M_NAV, RES_NAV, SEMA_GMSG_NAV, s_NAV_MsgMapInfo, NAV_SERVICE_PORT);
+  T_NAV_vCreateNetworkDestinations();
+  // The unit's own address (TESSIX_UNIT_ADDRESS on the host) keys entry 0.
+  U32 u32Own = 0;
+  if (!GMSG_bUnitAddress(&u32Own) || !T_NAV_NETWORK_bInitWithAddress(u32Own, &vWaypointCallback))
+    (void)T_NAV_NETWORK_bInit(&vWaypointCallback);
   bRegistered = TRUE;
   log_me("NAV: registered for the navigation data service");
 }
@@ -496,7 +498,7 @@ void T_NAV_vHandleMessage(GENERIC_MESSAGE* pMsg) {
   switch (pMsg->Cmd) {
     case CMD_ID_SHUTDOWN:
       T_NAV_GROUP_vShutdown();
-      T_NAV_vUnregisterForAllNetworkData();
+      (void)T_NAV_vUnregisterForAllNetworkData();
       break;
     case CMD_ID_NEW_DATA:
       T_NAV_vHandleNewData((MESSAGE_NEW_DATA*)pMsg);
@@ -526,10 +528,7 @@ void T_NAV_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       break;
     case CMD_ID_GMSG_DISCONNECT:
     case CMD_ID_SERVER_MONITOR_TIMEOUT:
-      if (networkDestinations != nullptr) {
-        (void)U_NETWORKDEST_bRegisterNetworkDestination(networkDestinations, &((MSG_GMSG_DISCONNECT*)pMsg)->Address,
-                                                        FALSE, (U32)-1);
-      }
+      T_NAV_vRemoveNetworkDestination(&((MSG_GMSG_DISCONNECT*)pMsg)->Address);
       break;
     case CMD_ID_NETWORK_REGISTER_4DATA:
       T_NAV_vHandleServerConnection((const NETWORK_REGISTER_4DATA_MESSAGE*)pMsg);

@@ -2,7 +2,8 @@
 // and stream groups, and a service-discovery stand-in that announces this
 // unit's sonar, takes the sources chosen in TESSIX_SONAR_SOURCES from the
 // units named there, announces its GPS and takes the GPS of the unit named
-// in TESSIX_GPS_SERVER, and traces the connection notices.
+// in TESSIX_GPS_SERVER, announces its navigation data and tells the
+// navigation task of the other units that offer theirs, and traces the connection notices.
 #include "source/unitnet/t_unitnet.h"
 
 #include <stdio.h>
@@ -170,6 +171,73 @@ void vChooseGps(void) {
   log_me("slp client: GPS from %s", text);
 }
 
+// The unit's navigation data service (its waypoints, shared from the
+// navigation task's mailbox), and the other units that offer theirs: each
+// newly found one is told to the navigation task, and so is each that is
+// no longer found.
+constexpr const char* NAV_SERVICE = "nav";
+constexpr U32 NAV_SHARE_PORT = 50816;
+constexpr U64 NAV_SEARCH_PERIOD_MS = 3000;
+
+// "Share Waypoints" is on until the user turns it off.
+void vDefaultSend(void) {
+  BOOLEAN bSend = FALSE, bValid = FALSE;
+  if (!H_DATABASE_bFetchBoolean(FCID("SEND"), &bSend, &bValid) || !bValid)
+    (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SEND"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
+void vAnnounceNav(void) {
+  U32 local = 0;
+  if (!GMSG_bUnitAddress(&local)) return;
+  GMSG_ADDRESS a;
+  GMSG_vMakeSocketAddress(&a, local, NAV_SHARE_PORT);
+  std::lock_guard<std::mutex> lock(s_slpLock);
+  const BOOLEAN ok =
+      hService() != nullptr && SERVICE_bRegister(hService(), NAV_SERVICE, "waypoints", &a, "(waypoints=shared)");
+  log_me("slp client: navigation data announced: %d", ok);
+}
+
+void vTellNav(U32 u32Ip, U32 u32Port, BOOLEAN bRegister) {
+  auto* m = (NETWORK_REGISTER_4DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(NETWORK_REGISTER_4DATA_MESSAGE));
+  if (m == nullptr) return;
+  memset(m, 0, sizeof *m);
+  m->Header.Cmd = CMD_ID_NETWORK_REGISTER_4DATA;
+  m->bRegister = bRegister;
+  m->ip = u32Ip;
+  m->port = u32Port;
+  if (L_MBOX_Send(M_NAV, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+  log_me("slp client: navigation data of %08X %s", u32Ip, bRegister ? "found" : "lost");
+}
+
+void vFindNav(void) {
+  static std::map<U32, U32> s_found;  // address -> port
+  static U64 s_last = 0;
+  const U64 now = L_CLOCK_qwGetTimeInMillis();
+  if (s_last != 0 && now - s_last < NAV_SEARCH_PERIOD_MS) return;
+  s_last = now;
+  U32 local = 0;
+  if (!GMSG_bUnitAddress(&local)) return;
+  std::map<U32, U32> found;
+  {
+    std::lock_guard<std::mutex> lock(s_slpLock);
+    SLPHandle h = hService();
+    if (h == nullptr) return;
+    SERVICE_SEARCH_INFO info;
+    const BOOLEAN ok = SERVICE_bSearch(h, &info, NAV_SERVICE, nullptr, 0, nullptr, SERVICE_SEARCH_GLOBAL);
+    for (S32 i = 0; ok && i < info.nCount; ++i) {
+      const GSOCKET_ADDRESS& s = info.ServiceInfoArray[i].MsgAddress.uAddr.Socket;
+      if (s.u32Address != 0 && s.u32Address != local) found[s.u32Address] = s.u32Port;
+    }
+    SERVICE_bFreeSearchInfo(&info);
+    if (!ok) return;
+  }
+  for (const auto& [ip, port] : found)
+    if (s_found.find(ip) == s_found.end()) vTellNav(ip, port, TRUE);
+  for (const auto& [ip, port] : s_found)
+    if (found.find(ip) == found.end()) vTellNav(ip, port, FALSE);
+  s_found = found;
+}
+
 void vTraceNotice(const void* p) {
   const GENERIC_MESSAGE* g = (const GENERIC_MESSAGE*)p;
   switch (g->Cmd) {
@@ -265,6 +333,7 @@ U32 UNITNET_u32GetTransducerFromServerIP(U32 u32Ip, U32, U32 u32Source) {
 }
 
 void T_SLP_CLIENT_vStandin(void) {
+  vDefaultSend();
   while (!UNITNET_bIsAddressReady()) L_CLOCK_Sleep(100);
   U32 local = 0;
   GMSG_bUnitAddress(&local);
@@ -281,9 +350,11 @@ void T_SLP_CLIENT_vStandin(void) {
   for (const CHOICE& c : Choices()) vChooseServer(c);
   vAnnounceGps();
   vChooseGps();
+  vAnnounceNav();
   for (;;) {
     void* p = L_MBOX_ReceiveWaitTicks(M_SLPCLIENT, 250);
     U_SERVER_MONITOR_vCheckForTimeouts();
+    vFindNav();
     if (p == nullptr) continue;
     vTraceNotice(p);
     H_MEMORY_vDumpMail(p);
