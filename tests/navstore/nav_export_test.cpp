@@ -22,6 +22,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
 #include "tests/navstore/nav_file_helpers.h"
+#include "tests/navstore/nav_store_fixture.h"
 #include "tests/support/db_test_env.h"
 
 namespace fs = std::filesystem;
@@ -63,17 +64,10 @@ std::vector<std::vector<U8>> vStream(FILL_BUFFER_STATE eStart, bool bNoGroup = f
   }
 }
 
-class Export : public ::testing::Test {
+class Export : public EmptyStore {
  protected:
-  static void SetUpTestSuite() {
-    NAVSTORE_vInstall();
-    fs::create_directories(PLATFORM_sResolvePath("/usr/tessix"));
-  }
   void SetUp() override {
-    H_DATABASE_vInit();
-    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    NAV_NVRAM_vErase();
-    NAV_NVRAM_vInit();
+    EmptyStore::SetUp();
     // The group tree the start builds is taken out again: these cases look
     // at the records of waypoints, routes and tracks alone.
     L_MUTEX_LockWait(RES_NAV_DATA);

@@ -20,6 +20,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
 #include "tests/navstore/nav_file_helpers.h"
+#include "tests/navstore/nav_store_fixture.h"
 #include "tests/support/db_test_env.h"
 
 namespace fs = std::filesystem;
@@ -102,17 +103,10 @@ void vCollect() { T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DA
 
 bool bFile(unsigned slot) { return fs::exists(Dir("wpts") + "/" + std::to_string(slot)); }
 
-class Groups : public ::testing::Test {
+class Groups : public EmptyStore {
  protected:
-  static void SetUpTestSuite() {
-    NAVSTORE_vInstall();
-    fs::create_directories(PLATFORM_sResolvePath("/usr/tessix"));
-  }
   void SetUp() override {
-    H_DATABASE_vInit();
-    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    NAV_NVRAM_vErase();
-    NAV_NVRAM_vInit();
+    EmptyStore::SetUp();
     T_NAV_GROUP_vInitKeelarDeleteData();
     vReload();
   }

@@ -22,6 +22,7 @@
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/platform/platform.h"
 #include "tests/navstore/nav_file_helpers.h"
+#include "tests/navstore/nav_store_fixture.h"
 #include "tests/support/db_test_env.h"
 
 namespace fs = std::filesystem;
@@ -55,17 +56,10 @@ U16 u16Add(const WAYPOINT& w) {
   return id;
 }
 
-class Scan : public ::testing::Test {
+class Scan : public EmptyStore {
  protected:
-  static void SetUpTestSuite() {
-    NAVSTORE_vInstall();
-    fs::create_directories(PLATFORM_sResolvePath("/usr/tessix"));
-  }
   void SetUp() override {
-    H_DATABASE_vInit();
-    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    NAV_NVRAM_vErase();
-    NAV_NVRAM_vInit();
+    EmptyStore::SetUp();
     vReload();
   }
 };

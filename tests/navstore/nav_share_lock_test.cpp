@@ -22,6 +22,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
 #include "tests/navstore/nav_file_helpers.h"
+#include "tests/navstore/nav_store_fixture.h"
 #include "tests/support/db_test_env.h"
 
 namespace fs = std::filesystem;
@@ -74,17 +75,10 @@ void vFill(S32 from, S32 to, BOOLEAN bLocked) {
   return ::testing::AssertionSuccess();
 }
 
-class ShareLock : public ::testing::Test {
+class ShareLock : public EmptyStore {
  protected:
-  static void SetUpTestSuite() {
-    NAVSTORE_vInstall();
-    fs::create_directories(PLATFORM_sResolvePath("/usr/tessix"));
-  }
   void SetUp() override {
-    H_DATABASE_vInit();
-    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    NAV_NVRAM_vErase();
-    NAV_NVRAM_vInit();
+    EmptyStore::SetUp();
     vLocked([] { T_NAV_vInitTracksWaypointsRoutes(); });
   }
   // The table without its group tree, as an empty store.

@@ -25,8 +25,6 @@
 
 namespace {
 
-const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
-
 bool Has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
 
 std::string Line(const std::string& body) {
@@ -47,23 +45,6 @@ std::string PortZero(const std::string& cwd) {
   return "";
 }
 
-// Presses the start keys, then hands over to `then`.
-std::function<bool(pid_t, const std::string&)> Poll(CProgram& p, std::function<bool(pid_t, const std::string&)> then) {
-  const std::string fifo = p.HostRoot() + "/dev/input/event0";
-  std::filesystem::create_directories(p.HostRoot() + "/dev/input");
-  if (access(fifo.c_str(), F_OK) != 0) mkfifo(fifo.c_str(), 0600);
-  return [fifo, then, next = size_t(0), due = 0LL](pid_t pid, const std::string& out) mutable {
-    const long long now = llRealMs();
-    if (next < kStartKeys.size() && now >= due) {
-      const char* awaited = next + 1 < kStartKeys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
-      if (Has(out, awaited)) {
-        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-        due = now + 700;
-      }
-    }
-    return then(pid, out);
-  };
-}
 
 TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   CProgram a, b;
@@ -116,9 +97,9 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
     }
     return !over;
   };
-  std::thread ta([&] { ra = a.Run({"quit_sec", "100"}, 110000, 0, Poll(a, pollA)); });
+  std::thread ta([&] { ra = a.Run({"quit_sec", "100"}, 110000, 0, TEST_StartKeysThen(a, pollA)); });
   sleep(2);
-  std::thread tb([&] { rb = b.Run({"quit_sec", "100"}, 110000, 0, Poll(b, pollB)); });
+  std::thread tb([&] { rb = b.Run({"quit_sec", "100"}, 110000, 0, TEST_StartKeysThen(b, pollB)); });
   tb.join();
   if (!clientKilled) over = true;
   ta.join();

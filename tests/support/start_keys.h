@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,29 @@ inline RESULT TEST_RunThroughStartup(CProgram& program, const std::vector<std::s
     due = now + 700;
     return true;
   });
+}
+
+// A run's callback that presses MENU, cursor east, EXIT, EXIT as a person
+// passes the first start (each once the start-up task has tested for the
+// transducer, the last once the quick setup shows, 0.7 s apart) and hands
+// every call on to `then`.
+inline std::function<bool(pid_t, const std::string&)> TEST_StartKeysThen(
+    CProgram& program, std::function<bool(pid_t, const std::string&)> then) {
+  static const std::vector<int> kKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  if (access(fifo.c_str(), F_OK) != 0) mkfifo(fifo.c_str(), 0600);
+  return [fifo, then, next = size_t(0), due = 0LL](pid_t pid, const std::string& out) mutable {
+    const long long now = llRealMs();
+    if (next < kKeys.size() && now >= due) {
+      const char* awaited = next + 1 < kKeys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
+      if (out.find(awaited) != std::string::npos) {
+        if (TEST_bPressKey(fifo, kKeys[next], 1) && TEST_bPressKey(fifo, kKeys[next], 0)) next++;
+        due = now + 700;
+      }
+    }
+    return then(pid, out);
+  };
 }
 
 // For a run's callback: presses the start-up keys as a person does (each
