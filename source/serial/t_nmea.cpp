@@ -226,6 +226,9 @@ void vTick(void) {
     if (ext != nullptr && !ext->bSentenceReceived && !ext->bBinaryMsgReceived) {
       log_me("NMEA: no receiver on UART 0, port released");
       (void)U_UART_bReleaseChannel(0, TRUE);
+      // The released port keeps the rate the release gave it: the receiver
+      // scan no longer turns it.
+      s_aPortStatusArray[0].bLocked = TRUE;
       vRemoveFromWaitList(SEMA_QUEUE_RX0);
     }
   }

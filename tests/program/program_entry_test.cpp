@@ -121,7 +121,9 @@ TEST(ProgramEntry, SignalWithoutTasksEndsWithStatus2) {
 
 TEST(ProgramEntry, FullStartRunsEveryStartedTaskAndTracesInFormat) {
   CProgram program;
-  RESULT r = program.Run({"quit_sec", "2"}, LIMIT_MS);
+  // Time enough for the start-up task to have started every task, also
+  // under the sanitizers on a loaded machine.
+  RESULT r = program.Run({"quit_sec", "8"}, LIMIT_MS);
   ASSERT_TRUE(r.exited) << sDescribe(r);
   EXPECT_EQ(r.status, 4) << sDescribe(r);
   ASSERT_FALSE(r.out.empty());

@@ -76,7 +76,7 @@ TEST_P(ProgramUpdate, AnswersDecideTheHandOver) {
   // The card task looks at the card while the start-up screens show: the
   // question comes first and takes the keys.
   size_t next = 0;
-  long long due = 0, cardSeen = 0;
+  long long due = 0, cardSeen = 0, expectedSeen = 0;
   RESULT r = program.Run({}, 40000, 0, [&](pid_t pid, const std::string& out) {
     auto stop = [&] {
       kill(pid, SIGTERM);
@@ -85,10 +85,15 @@ TEST_P(ProgramUpdate, AnswersDecideTheHandOver) {
     const long long now = llRealMs();
     if (now < due) return true;
     if (out.find("MMC: update text: Replacing") == std::string::npos) {
-      // Without a question the card's insertion work ends within a few seconds.
+      // Without a question the card's insertion work ends with the line
+      // awaited (a second more for anything after it), or not at all.
       if (out.find("MMC: card in slot 1") == std::string::npos) return true;
       if (cardSeen == 0) cardSeen = now;
-      return now - cardSeen < 4000 ? true : stop();
+      if (out.find(c.expected) != std::string::npos) {
+        if (expectedSeen == 0) expectedSeen = now;
+        return now - expectedSeen < 1000 ? true : stop();
+      }
+      return now - cardSeen < 20000 ? true : stop();
     }
     if (due == 0) due = now + 1000;  // the box is drawn
     if (now < due) return true;
