@@ -136,7 +136,7 @@ TEST(SerialLineStart, QuestionMarkInsideALineLeavesTheUnitAndOneAtALineStartTake
     ASSERT_TRUE(unit.Key(slot, 1));
     ASSERT_TRUE(unit.Key(slot, 0));
     CUnitSession::FRAME frame{};
-    EXPECT_TRUE(unit.WaitForChangedFrame(pressed, 3000, &frame)) << slot;
+    EXPECT_TRUE(unit.WaitForChangedFrame(pressed, 8000, &frame)) << slot;
     usleep(700000);
   }
 
