@@ -215,9 +215,11 @@ void vUpdateCaptureKey(void) {
   if (on && !s_bCaptureKeyHeld) {
     s_bCaptureKeyHeld = U_KEYBOARD_bRegisterKeys(M_VIEW, KEY_MASK_MARK, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                                  REGISTER_SCREEN_CAPTURE) != FALSE;
+    log_me("view: screenshots on, %s", s_bCaptureKeyHeld ? "MARK takes the screen" : "MARK not free");
   } else if (!on && s_bCaptureKeyHeld) {
     VIEW_SEAM_bUnregisterKeys(M_VIEW, KEY_MASK_MARK);
     s_bCaptureKeyHeld = false;
+    log_me("view: screenshots off");
   }
 }
 

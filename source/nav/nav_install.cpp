@@ -23,6 +23,7 @@ void NAV_vInstall(void) {
   T_NAV_vSetNavUINote_Install(&NAV_ALARM_vSetNavUINote);
   T_NAV_vSetNavUINoteWithTimeout_Install(&NAV_ALARM_vSetNavUINoteWithTimeout);
   T_NAV_ALARM_vSetNavUIRawNote_Install(&NAV_ALARM_vSetNavUIRawNote);
+  T_ALARM_vTaskReady_Install(&NAV_ALARM_vAlarmTaskReady);
   T_NAV_vUpdateCursorDistAndBearing_Install(&NAV_POINTS_vUpdateCursorDistAndBearing);
   T_NAV_vGoToWaypointInMenu_Install(&NAV_GOTO_vGoToWaypointInMenu);
   T_NAV_bIsMyChartCursorView_Install(&T_NAV_bIsChartCursorPane);

@@ -153,9 +153,42 @@ void vComposeNote(const char* pcTextIn, const char* pcParameter, char* pcOut) {
   snprintf(pcOut, NOTE_BUFFER, "%s", note.c_str());
 }
 
+// A note raised before the alarm task runs (a card looked at during the
+// start-up screens) is held, the latest one only, until the task is ready.
+std::mutex s_mtxHeld;
+std::string s_sHeldNote;
+S32 s_nHeldCountdown = 0;
+bool s_bNoteHeld = false;
+
+void vShowNote(const char* pcNote, S32 nCountdown);
+
+void vSendHeldNote() {
+  std::string note;
+  S32 countdown = 0;
+  {
+    std::lock_guard<std::mutex> g(s_mtxHeld);
+    if (!s_bNoteHeld) return;
+    s_bNoteHeld = false;
+    note.swap(s_sHeldNote);
+    countdown = s_nHeldCountdown;
+  }
+  vShowNote(note.c_str(), countdown);
+}
+
 void vShowNote(const char* pcNote, S32 nCountdown) {
   U32 mbox = 0;
-  if (!H_DATABASE_bFetchU32(FCID("TALR"), &mbox)) return;
+  if (!H_DATABASE_bFetchU32(FCID("TALR"), &mbox)) {
+    {
+      std::lock_guard<std::mutex> g(s_mtxHeld);
+      s_sHeldNote = pcNote;
+      s_nHeldCountdown = nCountdown;
+      s_bNoteHeld = true;
+    }
+    log_me("NAV: note held until the alarm task runs: %s", pcNote);
+    // The task may have become ready since the look above.
+    if (H_DATABASE_bFetchU32(FCID("TALR"), &mbox)) vSendHeldNote();
+    return;
+  }
   {
     std::lock_guard<std::mutex> g(s_mtxResult);
     snprintf(s_sResult, sizeof s_sResult, "%s", pcNote);
@@ -325,6 +358,8 @@ void NAV_ALARM_vSetNavUINoteWithTimeout(DB_TEXT_RECORD pText, const char* pcPara
   vComposeNote(pcText(pText), pcParameter != nullptr && *pcParameter != '\0' ? pcParameter : nullptr, note);
   vShowNote(note, u32Countdown > 0x7FFFFFFFu ? 0x7FFFFFFF : (S32)u32Countdown);
 }
+
+void NAV_ALARM_vAlarmTaskReady(void) { vSendHeldNote(); }
 
 void NAV_ALARM_vSetNavUIRawNote(const char* pcTextIn) {
   T_NAV_ALARM_vSetNavUIRawNoteWithTimeout(pcTextIn, NOTE_TIMEOUT);

@@ -69,6 +69,9 @@ void NAV_ALARM_vSetNavUINote(DB_TEXT_RECORD pText, const char* pcParameter, BOOL
 void NAV_ALARM_vSetNavUINoteWithTimeout(DB_TEXT_RECORD pText, const char* pcParameter, U32 u32Countdown,
                                         BOOLEAN bParameterIsWaypointName);
 void NAV_ALARM_vSetNavUIRawNote(const char* pcText);
+// Shows the note held while the alarm task was not yet running (installed
+// as T_ALARM_vTaskReady, source/startup/startup_upcalls.h).
+void NAV_ALARM_vAlarmTaskReady(void);
 void T_NAV_ALARM_vSetNavUIRawNoteWithTimeout(const char* pcText, S32 nCountdown);
 // Errors: shown until dismissed or replaced.
 void T_NAV_vSetNavUIError(DB_TEXT_RECORD pText);

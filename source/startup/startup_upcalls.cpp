@@ -31,6 +31,7 @@ L_UPCALL_DEFINE(BOOLEAN, INLINETEST_bTestPing,
   return FALSE;
 }
 L_UPCALL_DEFINE(void, T_NAV_ALARM_vSetNavUIRawNote, (const char* pcText), (pcText)) { (void)pcText; }
+L_UPCALL_DEFINE(void, T_ALARM_vTaskReady, (void), ()) {}
 L_UPCALL_DEFINE(void, T_N_HISTORY_vPrepareForPlayback, (void), ()) {
   log_me("T_N_HISTORY_vPrepareForPlayback: no sonar history");
 }

@@ -63,6 +63,10 @@ L_UPCALL_DECLARE(BOOLEAN, INLINETEST_bTestPing,
 // Shows the text (up to 254 characters) as a navigation note. Default: no
 // navigation note slot, nothing shown.
 L_UPCALL_DECLARE(void, T_NAV_ALARM_vSetNavUIRawNote, (const char* pcText))
+// The alarm task has put its mailbox in TALR and takes alarms from now on:
+// notes raised before it ran can be shown. Default: nothing held, nothing
+// to do.
+L_UPCALL_DECLARE(void, T_ALARM_vTaskReady, (void))
 
 // ------------------------------------------------------------ sonar history
 // Empties the sonar history (stores, rings, fish histories, accumulators)

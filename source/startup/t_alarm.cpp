@@ -20,6 +20,7 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
+#include "source/startup/startup_upcalls.h"
 #include "source/ui/t_keyboard.h"
 #include "source/ui/u_dialog.h"
 
@@ -498,6 +499,7 @@ void T_ALARM_vTask(void) {
   H_DATABASE_bRegisterForDataWithConditions(FCID("SNID"), M_ALARM, TRUE, FALSE, FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID("CCST"), M_ALARM, TRUE, FALSE, FALSE);
   L_SEMA_SetPending(SEMA_CLEAR_ALARMS);
+  T_ALARM_vTaskReady();
   T_ALARM_vLoadTimer();
 
   const SEMA list[] = {SEMA_MBOX_ALARM, SEMA_TIMER_ALARM, SEMA_CLEAR_ALARMS, 0};

@@ -528,6 +528,7 @@ S32* T_MENU_ps32TopOfKind(ACTIVE_MENU eKind) { return ps32TopOfKind(eKind); }
 
 // ------------------------------------------------------------ inside the task
 void T_MENU_vSetActiveMenu(ACTIVE_MENU eKind) {
+  if (eKind != s_activeMenu) log_me("menu: open menu kind %d", (int)eKind);
   s_activeMenu = eKind;
   (void)H_DATABASE_bUpdateValueU32(KEY_CMNU, (U32)eKind, P_NORMAL);
 }

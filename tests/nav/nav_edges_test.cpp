@@ -6,6 +6,7 @@
 
 #include "source/serial/ais_targets.h"
 #include "source/nav/t_nav_text.h"
+#include "source/startup/startup_upcalls.h"
 #include "tests/nav/nav_test_env.h"
 
 using namespace navtest;
@@ -219,6 +220,19 @@ TEST_F(Edges, AlarmsAndNotes) {
          EXPECT_EQ(T_NAV_ALARM_nNoteCountdown(), 0);
          for (int i = 0; i < 6; ++i) T_NAV_vUpdateAlarms(FALSE, FALSE, FALSE, FALSE, nullptr);
          EXPECT_EQ(Alarms(true), std::vector<std::string>{"+25 again"});
+       }},
+      {"a note raised before the alarm task runs is shown once the task is ready, the latest only",
+       [] {
+         H_DATABASE_vDeleteEntry(FCID("TALR"));
+         T_NAV_ALARM_vSetNavUIRawNote("card looked at");
+         T_NAV_ALARM_vSetNavUIRawNote("No update required.");
+         EXPECT_TRUE(Alarms(true).empty());
+         H_DATABASE_bUpdateEverythingU32(FCID("TALR"), ALARM_STANDIN, P_NORMAL, D_MAILBOX, nullptr,
+                                         DB_NO_TIMEOUT);
+         T_ALARM_vTaskReady();
+         EXPECT_EQ(Alarms(true), std::vector<std::string>{"+25 No update required."});
+         T_ALARM_vTaskReady();  // nothing held any more
+         EXPECT_TRUE(Alarms(true).empty());
        }},
       {"an error over an error clears first",
        [] {

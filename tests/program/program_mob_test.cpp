@@ -52,9 +52,15 @@ TEST(ProgramMob, HeldGoToStoresTheMobWaypointAndNavigatesToIt) {
         const size_t at = out.find(kMobStarted);
         if (at == std::string::npos || out.find('\n', at) == std::string::npos)
           return true;
-        (void)TEST_bPressKey(fifo, DD_SLOT_GOTO, 0);
-        EXPECT_GE(now - pressedAt, 1400)
-            << "started before the key was held 1.5 s";
+        if (pressedAt > 0) {
+          (void)TEST_bPressKey(fifo, DD_SLOT_GOTO, 0);
+          EXPECT_GE(now - pressedAt, 1400)
+              << "started before the key was held 1.5 s";
+          pressedAt = 0;
+        }
+        // The note comes through the alarm task a moment later.
+        if (out.find("MOB navigation started") == std::string::npos)
+          return true;
         kill(pid, SIGTERM);
         return false;
       });

@@ -64,14 +64,19 @@ TEST(ProgramPowerKey, HeldPowerKeyCountsDownAndShutsDownInOrder) {
   // set-up.
   const size_t press = Find(out, "display: power key, no menu");
   EXPECT_NE(press, std::string::npos) << sDescribe(r);
-  // A second later the count-down box is shown: a frame that differs from
-  // the one before.
+  // A second later the count-down box is shown: a frame presented after it
+  // (and before the shutdown) differs from the one on screen before. A frame
+  // already on its way when the box was drawn may come first.
   const size_t countdown = Find(out, "shutdown count-down (message 1)");
   ASSERT_NE(countdown, std::string::npos) << sDescribe(r);
-  const size_t shownAt = Find(out, " presented at ", countdown);
-  ASSERT_NE(shownAt, std::string::npos) << sDescribe(r);
-  const size_t shownLineEnd = out.find('\n', shownAt);
-  EXPECT_NE(LastCrcBefore(out, countdown), LastCrcBefore(out, shownLineEnd)) << sDescribe(r);
+  const std::string before = LastCrcBefore(out, countdown);
+  const size_t shutdown = Find(out, "shutting down the tasks", countdown);
+  bool changed = false;
+  for (size_t at = Find(out, " presented at ", countdown); at < shutdown && !changed;
+       at = Find(out, " presented at ", at + 1)) {
+    changed = LastCrcBefore(out, out.find('\n', at)) != before;
+  }
+  EXPECT_TRUE(changed) << sDescribe(r);
 
   // Then, in this order: the shutdown starts, the NVRAM task ends the
   // orderly part, the message-layer, sound and display tasks follow, and

@@ -66,21 +66,32 @@ TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {
   // view's quick-access menu and MENU again the main menu on its first
   // tab; west wraps to the last tab (Accessories),
   // south onto "Screen Snapshot", east to "On", EXIT twice.
+  // Each key waits for the unit's answer to the one before (the trace line
+  // named), or 0.7 s where the answer is only on the screen.
+  struct KEY_STEP {
+    int key;
+    const char* answer;
+  };
   const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
-  std::vector<int> keys = {DD_SLOT_EXIT};
+  std::vector<KEY_STEP> keys = {{DD_SLOT_EXIT, "menu: open menu kind 0"}};
   if (c.screenshotsOn) {
-    keys.insert(keys.end(), {DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_WEST, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST,
-                             DD_SLOT_EXIT, DD_SLOT_EXIT});
+    keys.insert(keys.end(), {{DD_SLOT_MENU, "menu: open menu kind 2"},
+                             {DD_SLOT_MENU, "menu: open menu kind 3"},
+                             {DD_SLOT_CURSOR_WEST, nullptr},
+                             {DD_SLOT_CURSOR_SOUTH, nullptr},
+                             {DD_SLOT_CURSOR_EAST, "view: screenshots on"},
+                             {DD_SLOT_EXIT, nullptr},
+                             {DD_SLOT_EXIT, "menu: open menu kind 0"}});
   }
-  keys.push_back(DD_SLOT_MARK);
+  keys.push_back({DD_SLOT_MARK, nullptr});
 
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   fs::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t nextStart = 0, next = 0;
+  size_t nextStart = 0, next = 0, pressedAt = 0;
   long long due = 0, lastKey = 0;
   bool running = false, secondMark = false;
-  RESULT r = program.Run({}, 60000, 0, [&](pid_t pid, const std::string& out) {
+  RESULT r = program.Run({}, 90000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (out.find("STARTUP: transducer") == std::string::npos) return true;
     if (nextStart < startKeys.size()) {
@@ -98,7 +109,12 @@ TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {
       due = now + 1000;
     }
     if (next < keys.size()) {
-      if (now >= due && TEST_bPressKey(fifo, keys[next], 1) && TEST_bPressKey(fifo, keys[next], 0)) {
+      // The answer to the last key, if it has one, comes first (10 s at most).
+      const char* answer = next > 0 ? keys[next - 1].answer : nullptr;
+      const bool answered = answer == nullptr || out.find(answer, pressedAt) != std::string::npos;
+      if (!answered && now - lastKey < 10000) return true;
+      if (now >= due && TEST_bPressKey(fifo, keys[next].key, 1) && TEST_bPressKey(fifo, keys[next].key, 0)) {
+        pressedAt = out.size();
         next++;
         due = now + 700;
         lastKey = now;
