@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chartengine/chartengine_install.h"
 #include "chartengine/gr_context.h"
 #include "source/chart/t_chart_highway.h"
 #include "source/chart/t_chart_setup.h"
@@ -58,8 +59,15 @@ struct Page {
 
 struct Highway : ::testing::Test {
   static void SetUpTestSuite() {
+    // The polygon fill takes its edges through the engine's intake.
+    CHARTENGINE_vInstall();
     COLOR_vResetColorTable();
     gr_SetColorPalette(gCOLOR_pcolColorTable + GR_PALETTE_FIRST);
+    // Water, lakes, land and outlines apart in the pictures.
+    gCOLOR_pcolColorTable[96] = 0xC6DF;
+    gCOLOR_pcolColorTable[GR_PALETTE_FIRST + 25] = 0x5D1F;
+    gCOLOR_pcolColorTable[GR_PALETTE_FIRST + 26] = 0xE6EC;
+    gCOLOR_pcolColorTable[GR_PALETTE_FIRST + 27] = 0x0000;
   }
   void SetUp() override {
     // A fix at the middle of the dense card's map.
