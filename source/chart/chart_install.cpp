@@ -2,6 +2,7 @@
 // subsystems below it.
 #include "source/chart/chart_install.h"
 
+#include "source/chart/t_chart_highway.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_info.h"
 #include "source/chart/t_chart_layer.h"
@@ -34,4 +35,7 @@ void CHART_vInstall(void) {
   T_CHART_INFO_vMain_Install(&T_CHART_INFO_vTask);
   T_CHART_INFO_vHandlePortInfoMenu_Install(&CHART_INFO_vHandlePortInfoMenu);
   T_CHART_INFO_vAddNearestTargetVessel_Install(&CHART_INFO_vAddNearestTargetVessel);
+  // Without a 3D chart view no 3D data is ever shown: the bird's-eye panes
+  // are the highway view.
+  T_CHART_3D_vDrawPremium_Install(&T_CHART_vDrawHighwayView);
 }
