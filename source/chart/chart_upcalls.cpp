@@ -37,6 +37,7 @@ L_UPCALL_DEFINE(U32, xp_Init,
 #include <string.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "lsvc/lsvc.h"
@@ -127,16 +128,20 @@ L_UPCALL_DEFINE(S32, iitReadImage,
     return ITL_READ_FAILED;
   }
   if (pTarget->width <= 0 || pTarget->height <= 0 || pSource->width <= 0 || pSource->height <= 0) return 0;
-  for (S32 j = 0; j < pTarget->height; j++) {
+  // Only the part of the target inside the image is visited: a photo far
+  // larger than the screen costs no more than the screen.
+  const S64 j0 = pTarget->top < 0 ? -(S64)pTarget->top : 0;
+  const S64 j1 = std::min<S64>(pTarget->height, (S64)pDestination->height - pTarget->top);
+  const S64 i0 = pTarget->left < 0 ? -(S64)pTarget->left : 0;
+  const S64 i1 = std::min<S64>(pTarget->width, (S64)pDestination->width - pTarget->left);
+  for (S64 j = j0; j < j1; j++) {
     const S64 row = (S64)pTarget->top + j;
-    if (row < 0 || row >= pDestination->height) continue;
-    S64 sy = (S64)pSource->top + (S64)j * pSource->height / pTarget->height;
+    S64 sy = (S64)pSource->top + j * pSource->height / pTarget->height;
     if (sy < 0) sy = 0;
     if (sy >= h) sy = h - 1;
-    for (S32 i = 0; i < pTarget->width; i++) {
+    for (S64 i = i0; i < i1; i++) {
       const S64 x = (S64)pTarget->left + i;
-      if (x < 0 || x >= pDestination->width) continue;
-      S64 sx = (S64)pSource->left + (S64)i * pSource->width / pTarget->width;
+      S64 sx = (S64)pSource->left + i * pSource->width / pTarget->width;
       if (sx < 0) sx = 0;
       if (sx >= w) sx = w - 1;
       vPut(pDestination, (S32)x, (S32)row, &rgb[((size_t)sy * (size_t)w + (size_t)sx) * 3u]);

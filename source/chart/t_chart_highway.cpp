@@ -684,7 +684,9 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWind
   } else {
     vFillWindow(&window, w, ENTRY_WATER);
     bool bGridOnly = true;
-    if (T_CHART_bChartsAreLoaded() && v.nChartScale > 7 && !pWindowSpec->bExpedited) {
+    // A scale beyond the grid tables (a key written by the PC tool) draws
+    // neither chart nor grid.
+    if (T_CHART_bChartsAreLoaded() && v.nChartScale > 7 && v.nChartScale <= 25 && !pWindowSpec->bExpedited) {
       static MAPCONTEXT2 s_Map;
       T_CHART_vInitializeMapContext(&s_Map, 2048, 1536);
       if (bChooseMap(&v, &s_Map)) {

@@ -208,6 +208,20 @@ TEST_F(Highway, MovedCentreColumnIsRedrawn) {
   EXPECT_EQ(fresh.Picture(), again.Picture());
 }
 
+// Bird's-eye scales from the key outside 8 to 25 (the PC tool may write
+// any): water and sky only, no shifts beyond the word.
+TEST_F(Highway, ScaleOutsideTheTablesDrawsNoGrid) {
+  for (S32 scale : {-5, 0, 7, 26, 31, 40, 1000}) {
+    SCOPED_TRACE(scale);
+    SetS32("SNBS", scale);
+    Page page(BIRDS_EYE_VIEW_PRIORITY, 0, G_SCREEN_WIDTH - 1);
+    page.Draw();
+    const COLOR water = G_COLOR_Load(gCOLOR_pcolColorTable + 96), sky = G_COLOR_Load(gCOLOR_pcolColorTable + 97);
+    const auto p = page.Picture();
+    for (size_t i = 0; i < p.size(); i++) ASSERT_TRUE(p[i] == water || p[i] == sky) << i;
+  }
+}
+
 TEST_F(Highway, GoldensWithoutCharts) {
   ClearCards();
   T_CHART_vReloadCharts(0, FALSE);

@@ -9,11 +9,13 @@
 #include <stdio.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "chartengine/ap_index.h"
 #include "chartengine/gr_context.h"
+#include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_callbacks.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chartcache/u_chart_cache.h"
@@ -295,6 +297,42 @@ chartcard::CardImage PhotoIndex(int32_t l, int32_t b, int32_t r, int32_t t, cons
   img.Record(17, p);
   img.Record(0, Bytes());
   return img;
+}
+
+TEST_F(Callbacks, ImageReader) {
+  const std::string folder = Root() + "/mnt/mmc1/TOPDOWN";
+  std::filesystem::create_directories(folder);
+  static const unsigned char quarters[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  WriteJpeg(folder + "/Q.JPG", 64, 64, quarters);
+  std::ofstream(folder + "/BAD.JPG") << "not a picture";
+  std::vector<U16> pixels(100 * 80, 0x1234);
+  ItlImage image{reinterpret_cast<U8*>(pixels.data()), 100, 80, 2, (U32)(pixels.size() * 2)};
+  const ItlRect whole{0, 0, 64, 64};
+  struct Case {
+    const char* path;
+    ItlRect target;
+    S32 status;
+  };
+  const Case cases[] = {
+      {"/mnt/mmc1/TOPDOWN/Q.J2K", {0, 0, 10, 10}, ITL_UNKNOWN_FORMAT},
+      {"/mnt/mmc1/TOPDOWN/NONE.JPG", {0, 0, 10, 10}, ITL_READ_FAILED},
+      {"/mnt/mmc1/TOPDOWN/BAD.JPG", {0, 0, 10, 10}, ITL_READ_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.status, iitReadImage(c.path, &image, &whole, &c.target));
+  }
+  EXPECT_EQ(0x1234, pixels[0]);
+  // Targets far larger than the image: only the image is visited. Its
+  // corner of the photo fills it: the top-left quarter red, the
+  // bottom-right one white (rows counted from the top).
+  const ItlRect topLeft{0, 0, 2000000, 2000000}, bottomRight{-1999900, -1999920, 2000000, 2000000};
+  EXPECT_EQ(0, iitReadImage("/mnt/mmc1/TOPDOWN/Q.JPG", &image, &whole, &topLeft));
+  EXPECT_EQ(0xF800, pixels[0]);
+  EXPECT_EQ(0xF800, pixels[pixels.size() - 1]);
+  EXPECT_EQ(0, iitReadImage("/mnt/mmc1/TOPDOWN/Q.JPG", &image, &whole, &bottomRight));
+  EXPECT_EQ(0xFFFF, pixels[0]);
+  EXPECT_EQ(0xFFFF, pixels[pixels.size() - 1]);
 }
 
 struct Photos : Callbacks {
