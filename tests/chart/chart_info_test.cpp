@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -69,6 +70,23 @@ std::vector<std::string> Events() {
 void vFill(const POINT* p, const POSITION*) { Record("fill " + std::to_string(p->x) + " " + std::to_string(p->y)); }
 void vNote(DB_TEXT_RECORD t, const char*, BOOLEAN) { Record(std::string("note ") + t[0]); }
 void vReset(U32 u) { Record("reset " + std::to_string(u)); }
+void vPilot(const POINT* p) { Record("pilot " + std::to_string(p->x) + " " + std::to_string(p->y)); }
+void vPhoto(const POINT* p, const POSITION*, BOOLEAN port) {
+  Record("photo " + std::to_string(p->x) + " " + std::to_string(p->y) + " port " + std::to_string((int)port));
+}
+
+// The port the info layer finds at a point: one port within 100 m.
+POINT s_port{0, 0};
+bool s_bPortExists = false;
+std::atomic<bool> s_bPilotBook{false}, s_bPhoto{false};
+BOOLEAN bPortAt(const POINT* p, POINT* port, U32* code) {
+  if (!s_bPortExists || std::abs(p->x - s_port.x) > 100 || std::abs(p->y - s_port.y) > 100) return FALSE;
+  *port = s_port;
+  *code = 7;
+  return TRUE;
+}
+BOOLEAN bPilot(const POINT*, U32) { return s_bPilotBook ? TRUE : FALSE; }
+BOOLEAN bPhotoNear(const POSITION*, BOOLEAN) { return s_bPhoto ? TRUE : FALSE; }
 
 // The site tables of the charts (stand-in port services).
 std::vector<BP_SITE> s_sites[CHART_MAX_CHARTS];
@@ -108,6 +126,11 @@ void StartTask() {
   T_NAV_INFO_vFill_Install(&vFill);
   T_NAV_vSetNavUINote_Install(&vNote);
   T_NAV_INFO_vReset_Install(&vReset);
+  T_NAV_INFO_vOpenPilotBook_Install(&vPilot);
+  T_NAV_INFO_vOpenPanoramicPhoto_Install(&vPhoto);
+  T_NAV_INFO_bGetPortAtCursor_Install(&bPortAt);
+  T_NAV_INFO_bPortHasPilotBookEntry_Install(&bPilot);
+  T_NAV_INFO_bSearchForPhoto_Install(&bPhotoNear);
   ASSERT_EQ(L_MBOX_DefineSema(M_CHART_INFO, SEMA_MBOX_CHART_INFO), lsSUCCESS);
   ASSERT_EQ(L_TASK_Start(TASK_CHARTINFOTASK), lsSUCCESS);
   ASSERT_TRUE(WaitFor([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_CHART_INFO) == TASK_CHARTINFOTASK; }));
@@ -127,6 +150,9 @@ class ChartInfo : public ::testing::Test {
     SetBool("ICAC", FALSE);
     SetS32("ICLT", 0);
     SetS32("ICLN", 0);
+    s_bPortExists = false;
+    s_bPilotBook = false;
+    s_bPhoto = false;
     (void)Clicks(SEMA_KEYCLICK_GOOD);
     (void)Clicks(SEMA_KEYCLICK_BAD);
   }
@@ -275,6 +301,72 @@ TEST_F(ChartInfo, NearestTargetVesselMovesTheCursorToIt) {
   EXPECT_NEAR(10.05, FloatKey("ICTD"), 1e-4);
   EXPECT_EQ(0, Clicks(SEMA_KEYCLICK_BAD));
   T_NMEA_vAisInitPool();
+}
+
+// The Port Info menu's selections for the cursor (with a chart offset of
+// 1000 m east: the port is looked up at the offset cursor).
+TEST_F(ChartInfo, PortInfoSelections) {
+  struct Case {
+    const char* name;
+    void (*action)(void);
+    bool onPort;
+    std::vector<std::string> events;
+  };
+  const POINT cursor{2000000, 1000000};
+  const std::string port = std::to_string(cursor.x + 1000) + " " + std::to_string(cursor.y);
+  const std::string at = std::to_string(cursor.x) + " " + std::to_string(cursor.y);
+  const Case cases[] = {
+      {"pilot book on a port", &T_CHART_INFO_vPortInfoPilotBook, true, {"pilot " + port}},
+      {"pilot book away from ports", &T_CHART_INFO_vPortInfoPilotBook, false, {}},
+      {"photo on a port", &T_CHART_INFO_vPortInfoPanoramicPhoto, true, {"photo " + port + " port 1"}},
+      {"photo away from ports", &T_CHART_INFO_vPortInfoPanoramicPhoto, false, {}},
+      {"information at the cursor, not offset", &T_CHART_INFO_vPortInfoInfo, false, {"fill " + at}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetS32("SCON", 1000);
+    SetS32("ICLT", cursor.y);
+    SetS32("ICLN", cursor.x);
+    SetFloat("ICTD", 10.0f);
+    SetFloat("ICND", 20.0f);
+    s_port = POINT{cursor.x + 1000, cursor.y};
+    s_bPortExists = c.onPort;
+    Choose(c.action);
+    EXPECT_EQ(c.events, Events());
+    EXPECT_EQ(1, Clicks(SEMA_KEYCLICK_GOOD));
+  }
+}
+
+// The port-info decision at a cursor point (the INFO key's path).
+TEST_F(ChartInfo, PortInfoDecision) {
+  struct Case {
+    const char* name;
+    bool onPort, pilot, photo;
+    std::vector<std::string> events;
+  };
+  const POINT cursor{3000000, 2000000};
+  const std::string at = std::to_string(cursor.x) + " " + std::to_string(cursor.y);
+  const Case cases[] = {
+      {"a port with neither pilot book nor photo: the info window", true, false, false, {"fill " + at}},
+      {"a port with a pilot book: the Port Info menu", true, true, false, {}},
+      {"a port with a photo: the Port Info menu", true, false, true, {}},
+      {"no port, a photo: the photo", false, false, true, {"photo " + at + " port 0"}},
+      {"no port, no photo: the info window", false, false, false, {"fill " + at}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    s_port = cursor;
+    s_bPortExists = c.onPort;
+    s_bPilotBook = c.pilot;
+    s_bPhoto = c.photo;
+    POINT pt = cursor;
+    POSITION pos{10.0, 20.0};
+    CHART_INFO_vHandlePortInfoMenu(&pt, &pos);
+    Sync();
+    EXPECT_EQ(c.events, Events());
+  }
 }
 
 TEST_F(ChartInfo, ChartOffsetWrapsAndClamps) {

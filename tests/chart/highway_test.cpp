@@ -4,11 +4,13 @@
 // without charts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "chartengine/chartengine_install.h"
 #include "chartengine/gr_context.h"
+#include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_highway.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chartcache/u_chart_cache.h"
@@ -220,6 +222,40 @@ TEST_F(Highway, ScaleOutsideTheTablesDrawsNoGrid) {
     const auto p = page.Picture();
     for (size_t i = 0; i < p.size(); i++) ASSERT_TRUE(p[i] == water || p[i] == sky) << i;
   }
+}
+
+// The outlines of the 3D dataset's tiles when SCMB is on: entry 179 takes
+// custom colour 4 of the palette and the tile's edges are drawn in it.
+BOX_BOUNDS s_tile;
+void vOneTile(BOX_BOUNDS** pp, S32* pn) {
+  *pp = &s_tile;
+  *pn = 1;
+}
+TEST_F(Highway, TileOutlines) {
+  ClearCards();
+  T_CHART_vReloadCharts(0, FALSE);
+  const S32 m = DenseCard::kSize / 2;
+  s_tile = BOX_BOUNDS{m + 2000, m - 3000, m + 9000, m + 3000};  // ahead of the boat
+  T_CHART_3D_vGetTilesInCurrentDataset_Install(&vOneTile);
+  struct Case {
+    U32 scmb, palette;
+    COLOR colour;
+    bool drawn;
+  };
+  const Case cases[] = {{0, 1, 0xC5F7, false}, {1, 1, 0xC5F7, true}, {1, 2, 0xFFF5, true}};
+  for (const Case& c : cases) {
+    SetU32("SCMB", c.scmb);
+    SetU32("SPAL", c.palette);
+    gCOLOR_pcolColorTable[179] = 0x0001;
+    Page page(BIRDS_EYE_VIEW_PRIORITY, 0, G_SCREEN_WIDTH - 1);
+    page.Draw();
+    const auto p = page.Picture();
+    const long n = std::count(p.begin(), p.end(), c.colour);
+    EXPECT_EQ(c.drawn, n > 100) << c.scmb << " " << c.palette << " " << n;
+  }
+  T_CHART_3D_vGetTilesInCurrentDataset_Install(nullptr);
+  SetU32("SCMB", 0);
+  SetU32("SPAL", 1);
 }
 
 TEST_F(Highway, GoldensWithoutCharts) {
