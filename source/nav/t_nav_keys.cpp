@@ -37,6 +37,7 @@ NAV_LOCAL_TEXT(Fix_Required_Text, "GPS Fix required for this operation");
 NAV_LOCAL_TEXT(Nearest_Port, "Nearest Port");
 NAV_LOCAL_TEXT(Nearest_Tide_Station, "Nearest Tide Station");
 NAV_LOCAL_TEXT(Nearest_Current_Station, "Nearest Current Station");
+NAV_LOCAL_TEXT(Nearest_Target_Vessel, "Nearest Target Vessel");
 
 constexpr U32 CHART_KEYS = KEY_MASK_CURSOR | KEY_MASK_ZOOM_IN | KEY_MASK_ZOOM_OUT | KEY_MASK_INFO;  // 624
 constexpr S32 HALF_WORLD = 20038300;
@@ -351,6 +352,12 @@ void T_NAV_vCheckKeyRegistration(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
     (void)U_KEYBOARD_bUnregisterKeys(M_NAV, CHART_KEYS);
     s_bKeysRegistered = FALSE;
   }
+}
+
+const DB_TEXT_RECORD* T_NAV_pChartInfoEntries(void) {
+  static const DB_TEXT_RECORD s_aAll[4] = {Nearest_Port, Nearest_Tide_Station, Nearest_Current_Station,
+                                           Nearest_Target_Vessel};
+  return s_aAll;
 }
 
 void T_NAV_vHandleInfo(void) {
