@@ -50,8 +50,9 @@ IMPORT_TEXT_RECORD(Loaded_not_enough_memory, "Not enough memory to load all nav 
 constexpr U16 NONE = NAV_NONE_ID;
 constexpr size_t PATH_SIZE = U_FILE_PATH_SIZE;
 constexpr int MERGE_DEPTH_LIMIT = 64;
-constexpr U32 FETCH_PAUSE_MS = 100;
-constexpr U32 FETCH_SHOW_MS = 500;
+// The pauses that let the loading message be drawn before mutex 9 is taken.
+U32 s_u32PauseMs = 100;
+U32 s_u32ShowMs = 500;
 
 struct NavLock {
   NavLock() { L_MUTEX_LockWait(RES_NAV_DATA); }
@@ -587,9 +588,9 @@ void NAV_DATA_vImportFolder(S32 s32Slot, const char* pcFolder) {
         bLoading = true;
         (void)U_VIEW_bRegisterLayer(&T_NAV_DATA_vDrawLoadingMessage, NAV_DATA_LOAD_MESSAGE_LAYER, USED_BY_ALL, 0, 0,
                                     TRUE, nullptr, nullptr, nullptr);
-        L_CLOCK_Sleep(FETCH_PAUSE_MS);
+        if (s_u32PauseMs != 0) L_CLOCK_Sleep(s_u32PauseMs);
         (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
-        L_CLOCK_Sleep(FETCH_SHOW_MS);
+        if (s_u32ShowMs != 0) L_CLOCK_Sleep(s_u32ShowMs);
         L_MUTEX_LockWait(RES_NAV_DATA);
       }
       char acPath[PATH_SIZE];
@@ -681,9 +682,9 @@ BOOLEAN T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 s32Slot, const TRACK_HEADER
     if (!bHasExt(acName, "ZT")) continue;
     if (bFirst) {
       bFirst = false;
-      L_CLOCK_Sleep(FETCH_PAUSE_MS);
+      if (s_u32PauseMs != 0) L_CLOCK_Sleep(s_u32PauseMs);
       (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
-      L_CLOCK_Sleep(FETCH_SHOW_MS);
+      if (s_u32ShowMs != 0) L_CLOCK_Sleep(s_u32ShowMs);
       L_MUTEX_LockWait(RES_NAV_DATA);
     }
     char acPath[PATH_SIZE];
@@ -747,3 +748,8 @@ S32 T_NAV_DATA_nSplitString(char* pcText, char** ppcStrings, S32 s32MaxLength, S
 }
 
 const NAV_IMPORT_RESULT* NAV_DATA_pGetImportResult(void) { return &s_Result; }
+
+void NAV_DATA_vSetImportPauses(BOOLEAN bPauses) {
+  s_u32PauseMs = bPauses ? 100 : 0;
+  s_u32ShowMs = bPauses ? 500 : 0;
+}

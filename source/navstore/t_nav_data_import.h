@@ -41,3 +41,7 @@ struct NAV_IMPORT_RESULT {
   char acNote[256];
 };
 const NAV_IMPORT_RESULT* NAV_DATA_pGetImportResult(void);
+// The pauses (100 ms and 500 ms) before mutex 9 is taken for the folder and
+// for each track fetch, which let the loading message be drawn; on by
+// default, off for the tests and fuzzers that run many imports.
+void NAV_DATA_vSetImportPauses(BOOLEAN bPauses);

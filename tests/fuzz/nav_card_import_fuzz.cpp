@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   NAVSTORE_vInstall();
+  NAV_DATA_vSetImportPauses(FALSE);
   return 0;
 }
 

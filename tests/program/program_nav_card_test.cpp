@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "source/platform/host/host_png.h"
+#include "tests/support/golden.h"
 #include "tests/support/program_run.h"
 #include "tests/support/start_keys.h"
 
@@ -110,6 +112,28 @@ int nStoredWaypoints(const std::string& root) {
   return n;
 }
 
+// The inside of the question box in the centre of the shown screen (the
+// picture is written while it may be read: read until it is whole).
+constexpr int kBoxX = 210, kBoxY = 254, kBoxW = 380, kBoxH = 92;
+std::vector<U16> vQuestionBox(const std::string& screens) {
+  for (int tries = 0; tries < 20; ++tries) {
+    std::vector<U16> px;
+    int w = 0, h = 0;
+    std::string error;
+    const std::string shot = screens + "/shot.png";
+    std::error_code ec;
+    fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
+    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) {
+      std::vector<U16> box;
+      for (int y = kBoxY; y < kBoxY + kBoxH; ++y)
+        box.insert(box.end(), px.begin() + y * 800 + kBoxX, px.begin() + y * 800 + kBoxX + kBoxW);
+      return box;
+    }
+    usleep(50000);
+  }
+  return {};
+}
+
 int nFiles(const std::string& dir) {
   int n = 0;
   std::error_code ec;
@@ -123,6 +147,10 @@ TEST(ProgramNavCard, ACardIsOfferedLoadedOnceAndFindsNothingNewTheSecondTime) {
   fs::create_directories(root + "/../navcard");
   const std::string card = fs::canonical(root + "/../navcard").string();
   vWriteCard(card + "/TESSIX");
+  const std::string screens = root + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  std::vector<U16> question;
   // The unit's flash folder, and the mount points its card folders map to.
   fs::create_directories(root + "/usr/tessix");
   fs::create_directories(root + "/mnt/mmc0");
@@ -160,6 +188,7 @@ TEST(ProgramNavCard, ACardIsOfferedLoadedOnceAndFindsNothingNewTheSecondTime) {
         return true;
       case ANSWER:
       case ANSWER2:
+        if (phase == ANSWER && question.empty()) question = vQuestionBox(screens);
         if (TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 1) && TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 0))
           phase = phase == ANSWER ? LOADED : DONE;
         return true;
@@ -184,6 +213,8 @@ TEST(ProgramNavCard, ACardIsOfferedLoadedOnceAndFindsNothingNewTheSecondTime) {
   }));
   ASSERT_TRUE(tool) << "tools/sdcard.sh failed";
   EXPECT_EQ(phase, DONE) << sDescribe(r);
+  ASSERT_EQ(question.size(), (size_t)kBoxW * kBoxH);
+  ExpectMatchesGolden(question.data(), kBoxW, kBoxH, kBoxW, "nav/card_import_question");
   EXPECT_NE(r.out.find("NAV_DATA: Loaded 1 tracks, 3 waypoints and 1 routes."), std::string::npos)
       << sDescribe(r);
   EXPECT_EQ(storedAfterFirst, 3) << sDescribe(r);
