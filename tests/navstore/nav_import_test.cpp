@@ -309,6 +309,50 @@ TEST_F(CardData, TheSelectionExportCarriesTheSelectedItemsUnderAHomeOfTheirOwn) 
   EXPECT_EQ(sDescribe(u16Root()), "G:Home{G:Lake{R:R1[B C ],W:A:100:7:1,},S:AP1,}");
 }
 
+// ------------------------------------------------------------ the shared part for the unit link
+
+TEST_F(CardData, TheSyncedBufferCarriesTheSharedPartAndStoresBackUnchanged) {
+  vFill();
+  const S32 n = T_NAV_s16GetMaxShareWaypointIndex() + 1, m = T_NAV_s16GetMaxShareRouteIndex() + 1;
+  ASSERT_GT(n, 0);
+  std::vector<U8> buf(NAV_SYNC_HEADER_SIZE + 28 * NAV_WAYPOINTS + 128 * NAV_ROUTES + 16, 0xEE);
+  U8* end = T_NAV_pBufferSendSyncedGroupNavDataToConjunx(buf.data());
+  EXPECT_EQ(end - buf.data(), (ptrdiff_t)(12 + 28 * n + 128 * m));
+  EXPECT_EQ(buf[4] << 8 | buf[5], n);
+  EXPECT_EQ(buf[6] << 8 | buf[7], m);
+  const U32 crc = (U32)buf[0] << 24 | (U32)buf[1] << 16 | (U32)buf[2] << 8 | buf[3];
+  EXPECT_EQ(crc, T_NAV_u32HashAllSharedNavData());
+  EXPECT_EQ(crc, T_NAV_u32HashAllSharedNavDataInBuffer(buf.data() + 12));
+  const U32 all = T_NAV_u32HashAllNavData();
+  T_NAV_vStoreAllSyncedGroupNavDataReceived(buf.data() + 12, (U16)n, buf.data() + 12 + 28 * n, (U16)m);
+  EXPECT_EQ(T_NAV_u32HashAllNavData(), all);
+}
+
+TEST_F(CardData, DeletingTheSharedDataKeepsLockedRoutesAndTheirWaypoints) {
+  const U16 a = u16Waypoint("A", 100), b = u16Waypoint("B", 200), c = u16Waypoint("C", 300);
+  for (U16 id : {a, b, c}) EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(u16Root(), id));
+  const U16 locked = u16Route("LOCKED", {a, b});
+  T_NAV_vLockRoute(locked, FALSE);
+  (void)u16Route("SHARED", {c});
+  T_NAV_TWR_vDeleteSharedNavData();
+  EXPECT_EQ(nRoutes(), 1);
+  const ROUTE* r = nullptr;
+  for (U16 i = 0; i < NAV_ROUTES; ++i)
+    if (strcmp(T_NAV_pGetRoute(i)->sName, "LOCKED") == 0) r = T_NAV_pGetRoute(i);
+  ASSERT_NE(r, nullptr);
+  for (U32 k = 0; k < r->nCount(); ++k) {
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(r->anWaypoint[k]);
+    EXPECT_EQ(w->u8Status(), WP_STATUS_PERMANENT);
+    EXPECT_TRUE(w->bWpNotShared());
+  }
+  int named_c = 0;
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(s);
+    named_c += w->u8Status() == WP_STATUS_PERMANENT && strcmp(w->sName, "C") == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(named_c, 0);
+}
+
 // ------------------------------------------------------------ the wipe
 
 TEST_F(CardData, TheWipeLeavesAFreshRootAndNothingComesBack) {

@@ -224,3 +224,109 @@ TEST(ProgramNavCard, ACardIsOfferedLoadedOnceAndFindsNothingNewTheSecondTime) {
 }
 
 }  // namespace
+
+namespace {
+
+U16 u16Le(const std::string& b, size_t o) { return (U16)((U8)b[o] | (U8)b[o + 1] << 8); }
+
+// A waypoint file as the unit writes it: the 8-byte file header (version
+// 147984, kind 2, layout 3, the slot) and the record, little-endian.
+void vWriteWaypointFile(const std::string& root, U16 slot, const char* name) {
+  std::string b(36, '\0');
+  const U32 version = 147984;
+  memcpy(&b[0], &version, 4);
+  b[4] = 2, b[5] = 3;
+  b[6] = (char)(slot & 0xFF), b[7] = (char)(slot >> 8);
+  b[8] = 1, b[9] = 3;
+  b[12] = 1;  // a date
+  memcpy(&b[24], name, strlen(name));
+  fs::create_directories(root + "/usr/tessix/wpts");
+  std::ofstream(root + "/usr/tessix/wpts/" + std::to_string(slot), std::ios::binary) << b;
+}
+
+}  // namespace
+
+// The unit killed at once while it loads a card (SIGKILL at some moment of
+// the import, the later the run the later the moment): the next start loads
+// a store in which the waypoint saved before is still there, every saved
+// route names stored waypoints, and a second load completes it.
+TEST(ProgramNavCard, AKillDuringTheImportLeavesAConsistentStore) {
+  for (int delayMs : {400, 900, 1400}) {
+    SCOPED_TRACE(delayMs);
+    CProgram program;
+    const std::string root = program.HostRoot();
+    fs::create_directories(root + "/../navcard");
+    const std::string card = fs::canonical(root + "/../navcard").string();
+    vWriteCard(card + "/TESSIX");
+    fs::create_directories(root + "/mnt/mmc0");
+    fs::create_directories(root + "/mnt/mmc1");
+    vWriteWaypointFile(root, 40, "KEEP");
+    auto sdcard = [&](const std::string& args) {
+      const std::string cmd =
+          "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh " + args + " >/dev/null";
+      return system(cmd.c_str()) == 0;
+    };
+    const std::string fifo = root + "/dev/input/event0";
+    enum { START, ASK, ANSWER, IMPORTING, KILLED } phase = START;
+    long long due = 0;
+    bool tool = true;
+    RESULT r = program.Run({}, 90000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
+      const long long now = llRealMs();
+      if (now < due) return true;
+      switch (phase) {
+        case START:
+          if (out.find("STARTUP: quick setup shown") == std::string::npos) return true;
+          if (due == 0) {
+            due = now + 3000;
+            return true;
+          }
+          tool = sdcard("insert 0 '" + card + "'") && tool;
+          phase = ASK;
+          return true;
+        case ASK:
+          if (out.find("NAV_DATA: asking to import") == std::string::npos) return true;
+          phase = ANSWER;
+          due = now + 1500;
+          return true;
+        case ANSWER:
+          if (TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 1) && TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 0))
+            phase = IMPORTING;
+          return true;
+        case IMPORTING:
+          if (out.find("NAV_DATA: importing from") == std::string::npos) return true;
+          due = now + delayMs;
+          phase = KILLED;
+          return true;
+        case KILLED:
+          kill(pid, SIGKILL);
+          return false;
+      }
+      return true;
+    }));
+    ASSERT_TRUE(tool);
+    ASSERT_EQ(phase, KILLED) << sDescribe(r);
+    // The next start: the store as loaded, then left alone.
+    RESULT again = program.Run({}, 60000, 0, [&](pid_t pid, const std::string& out) {
+      // Until the new run has written its trace, the file holds the last run's.
+      if (out.find("NAV_DATA: importing") != std::string::npos) return true;
+      if (out.find("NAV: flash scan loaded") == std::string::npos) return true;
+      kill(pid, SIGKILL);
+      return false;
+    });
+    ASSERT_NE(again.out.find("NAV: flash scan loaded"), std::string::npos) << sDescribe(again);
+    EXPECT_EQ(sReadFile(root + "/usr/tessix/wpts/40").substr(24, 4), "KEEP");
+    EXPECT_LE(nStoredWaypoints(root), 4);
+    EXPECT_LE(nFiles(root + "/usr/tessix/tracks"), 1);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root + "/usr/tessix/routes", ec)) {
+      const std::string b = sReadFile(e.path().string());
+      ASSERT_EQ(b.size(), 136u) << e.path();
+      const U32 count = (U32)u16Le(b, 8) & 0x3FFFFFFF;
+      for (U32 k = 0; k < count && k < 50; ++k) {
+        const U16 id = u16Le(b, 8 + 28 + 2 * k);
+        const std::string w = sReadFile(root + "/usr/tessix/wpts/" + std::to_string(id & 0x0FFF));
+        EXPECT_TRUE(w.size() == 36 && ((U8)w[8] & 0x3F) == 1) << "route point " << k << " names slot " << id;
+      }
+    }
+  }
+}
