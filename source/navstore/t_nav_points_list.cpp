@@ -37,7 +37,14 @@ struct NavLock {
   NavLock& operator=(const NavLock&) = delete;
 };
 
-double s_adDistance[DISTANCE_SLOTS];
+// Distances from the boat by waypoint id; -1.0 until computed.
+struct DISTANCES {
+  double ad[DISTANCE_SLOTS];
+  DISTANCES() {
+    for (double& d : ad) d = -1.0;
+  }
+} s_Distances;
+double (&s_adDistance)[DISTANCE_SLOTS] = s_Distances.ad;
 POINT s_ptBoat{0, 0};
 
 void vFetchBoat() {

@@ -1821,6 +1821,21 @@ BOOLEAN T_NAV_TWR_bDeleteNetworkWaypoint(U16 u16Slot, U16 u16Table) {
 
 // ------------------------------------------------------------ wipe and streamed items
 
+void NAV_TWR_vDeleteWaypointFiles(BOOLEAN bOverridePointOfSale) {
+  std::vector<U16> files;
+  if (FS_DIR* d = FS_OpenDir(NAV_DIR_WAYPOINTS)) {
+    while (TESSIX_DIRENT* e = FS_ReadDir(d)) {
+      char acName[FS_NAME_SIZE];
+      FS_DirEnt2Name(e, acName);
+      char* end = nullptr;
+      const unsigned long slot = strtoul(acName, &end, 10);
+      if (end != acName && *end == '\0' && slot < NAV_WAYPOINTS) files.push_back((U16)slot);
+    }
+    (void)FS_CloseDir(d);
+  }
+  for (U16 s : files) T_NAV_NVRAM_vDeleteWaypoint(s, bOverridePointOfSale);
+}
+
 void NAV_TWR_vWipeRoutesAndWaypoints(BOOLEAN bOverridePointOfSale, const U16 au16Noted[4], BOOLEAN abHit[4],
                                      std::vector<U16>* pRoutesDeleted) {
   NavLock lock;
@@ -1841,18 +1856,7 @@ void NAV_TWR_vWipeRoutesAndWaypoints(BOOLEAN bOverridePointOfSale, const U16 au1
   T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
   // Every file of "wpts" goes, group slots and temporaries alike, so that no
   // deleted item comes back at the next start.
-  std::vector<U16> files;
-  if (FS_DIR* d = FS_OpenDir(NAV_DIR_WAYPOINTS)) {
-    while (TESSIX_DIRENT* e = FS_ReadDir(d)) {
-      char acName[FS_NAME_SIZE];
-      FS_DirEnt2Name(e, acName);
-      char* end = nullptr;
-      const unsigned long slot = strtoul(acName, &end, 10);
-      if (end != acName && *end == '\0' && slot < NAV_WAYPOINTS) files.push_back((U16)slot);
-    }
-    (void)FS_CloseDir(d);
-  }
-  for (U16 s : files) T_NAV_NVRAM_vDeleteWaypoint(s, bOverridePointOfSale);
+  NAV_TWR_vDeleteWaypointFiles(bOverridePointOfSale);
   for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
     WAYPOINT& w = s_Waypoint[0][s];
     if (w.u8Status() == WP_STATUS_FREE) continue;

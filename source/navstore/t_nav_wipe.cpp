@@ -77,7 +77,7 @@ void T_NAV_vDeleteAllTracksWaypointsRoutesForKeepDataOnNetwork(BOOLEAN bOverride
   L_MUTEX_LockWait(RES_NAV_DATA);
   for (U32 i = 0; i < NAV_TRACKS; ++i) T_NAV_vDeleteTrack(i, bOverridePointOfSale);
   for (U16 i = 0; i < NAV_ROUTES; ++i) (void)T_NAV_bDeleteRoute(i, bOverridePointOfSale);
-  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) T_NAV_NVRAM_vDeleteWaypoint(s, bOverridePointOfSale);
+  NAV_TWR_vDeleteWaypointFiles(bOverridePointOfSale);
   (void)H_DATABASE_bUpdateValueS32(FCID("SWID"), 0, P_NORMAL);
   L_MUTEX_Unlock(RES_NAV_DATA);
 }

@@ -27,4 +27,6 @@ void T_NAV_vConvertAndSaveItem(U8* pu8HeaderAndRecord);
 #include <vector>
 void NAV_TWR_vWipeRoutesAndWaypoints(BOOLEAN bOverridePointOfSale, const U16 au16Noted[4], BOOLEAN abHit[4],
                                      std::vector<U16>* pRoutesDeleted);
+// Removes every waypoint file of "wpts" (group slots and stale files too).
+void NAV_TWR_vDeleteWaypointFiles(BOOLEAN bOverridePointOfSale);
 void NAV_TWR_vStoreStreamedItem(U8 u8Type, U16 u16Index, const void* pvHostRecord);
