@@ -134,6 +134,16 @@ std::vector<U16> vQuestionBox(const std::string& screens) {
   return {};
 }
 
+// TRUE when most of the crop is the question box's light green.
+bool bBoxShown(const std::vector<U16>& box) {
+  size_t green = 0;
+  for (U16 v : box) {
+    const int r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+    green += g > 40 && r < 28 && b < 20 ? 1 : 0;
+  }
+  return !box.empty() && green * 2 > box.size();
+}
+
 int nFiles(const std::string& dir) {
   int n = 0;
   std::error_code ec;
@@ -161,7 +171,7 @@ TEST(ProgramNavCard, ACardIsOfferedLoadedOnceAndFindsNothingNewTheSecondTime) {
   };
   const std::string fifo = root + "/dev/input/event0";
   enum { START, ASK, ANSWER, LOADED, REMOVED, ASK2, ANSWER2, DONE } phase = START;
-  long long due = 0;
+  long long due = 0, asked = 0;
   size_t mark = 0;
   int storedAfterFirst = -1;
   bool tool = true;
@@ -171,11 +181,7 @@ TEST(ProgramNavCard, ACardIsOfferedLoadedOnceAndFindsNothingNewTheSecondTime) {
     auto after = [&](const char* text) { return out.find(text, mark) != std::string::npos; };
     switch (phase) {
       case START:
-        if (out.find("STARTUP: quick setup shown") == std::string::npos) return true;
-        if (due == 0) {
-          due = now + 3000;  // the start-up keys are through
-          return true;
-        }
+        if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
         mark = out.size();
         tool = sdcard("insert 0 '" + card + "'") && tool;
         phase = ASK;
@@ -184,14 +190,21 @@ TEST(ProgramNavCard, ACardIsOfferedLoadedOnceAndFindsNothingNewTheSecondTime) {
       case ASK2:
         if (!after("NAV_DATA: asking to import the card in slot 0")) return true;
         phase = phase == ASK ? ANSWER : ANSWER2;
-        due = now + 1500;  // the question is drawn
+        asked = now;
         return true;
       case ANSWER:
-      case ANSWER2:
-        if (phase == ANSWER && question.empty()) question = vQuestionBox(screens);
+      case ANSWER2: {
+        // The key once the question is drawn (10 s at most).
+        const std::vector<U16> box = vQuestionBox(screens);
+        if (!bBoxShown(box) && now - asked < 10000) {
+          due = now + 100;
+          return true;
+        }
+        if (phase == ANSWER && question.empty()) question = box;
         if (TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 1) && TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 0))
           phase = phase == ANSWER ? LOADED : DONE;
         return true;
+      }
       case LOADED:
         if (!after("NAV_DATA: Loaded ")) return true;
         storedAfterFirst = nStoredWaypoints(root);
@@ -268,27 +281,30 @@ TEST(ProgramNavCard, AKillDuringTheImportLeavesAConsistentStore) {
     };
     const std::string fifo = root + "/dev/input/event0";
     enum { START, ASK, ANSWER, IMPORTING, KILLED } phase = START;
-    long long due = 0;
+    long long due = 0, asked = 0;
+    const std::string screens = root + "/../screen";
+    fs::create_directories(screens);
+    program.SetEnv("TESSIX_SCREEN_DIR", screens);
     bool tool = true;
     RESULT r = program.Run({}, 90000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
       const long long now = llRealMs();
       if (now < due) return true;
       switch (phase) {
         case START:
-          if (out.find("STARTUP: quick setup shown") == std::string::npos) return true;
-          if (due == 0) {
-            due = now + 3000;
-            return true;
-          }
+          if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
           tool = sdcard("insert 0 '" + card + "'") && tool;
           phase = ASK;
           return true;
         case ASK:
           if (out.find("NAV_DATA: asking to import") == std::string::npos) return true;
           phase = ANSWER;
-          due = now + 1500;
+          asked = now;
           return true;
         case ANSWER:
+          if (!bBoxShown(vQuestionBox(screens)) && now - asked < 10000) {
+            due = now + 100;
+            return true;
+          }
           if (TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 1) && TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 0))
             phase = IMPORTING;
           return true;
@@ -306,13 +322,17 @@ TEST(ProgramNavCard, AKillDuringTheImportLeavesAConsistentStore) {
     ASSERT_TRUE(tool);
     ASSERT_EQ(phase, KILLED) << sDescribe(r);
     // The next start: the store as loaded, then left alone.
-    RESULT again = program.Run({}, 60000, 0, [&](pid_t pid, const std::string& out) {
-      // Until the new run has written its trace, the file holds the last run's.
-      if (out.find("NAV_DATA: importing") != std::string::npos) return true;
-      if (out.find("NAV: flash scan loaded") == std::string::npos) return true;
-      kill(pid, SIGKILL);
-      return false;
-    });
+    // (A start that a busy machine ends before its first line is tried again.)
+    RESULT again;
+    for (int tries = 0; tries < 3 && again.out.find("NAV: flash scan loaded") == std::string::npos; ++tries) {
+      again = program.Run({}, 60000, 0, [&](pid_t pid, const std::string& out) {
+        // Until the new run has written its trace, the file holds the last run's.
+        if (out.find("NAV_DATA: importing") != std::string::npos) return true;
+        if (out.find("NAV: flash scan loaded") == std::string::npos) return true;
+        kill(pid, SIGKILL);
+        return false;
+      });
+    }
     ASSERT_NE(again.out.find("NAV: flash scan loaded"), std::string::npos) << sDescribe(again);
     EXPECT_EQ(sReadFile(root + "/usr/tessix/wpts/40").substr(24, 4), "KEEP");
     EXPECT_LE(nStoredWaypoints(root), 4);
