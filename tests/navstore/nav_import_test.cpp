@@ -239,6 +239,26 @@ TEST_F(CardData, AnImportIntoAFullerStoreLinksWhatItHoldsAndAddsTheRest) {
   EXPECT_EQ(named_b, 1);
 }
 
+S16 s16NoRoom() { return 0; }
+
+TEST_F(CardData, WithoutRoomOnTheLinkedHeadImportedItemsArriveLocked) {
+  vFill();
+  ASSERT_TRUE(NAV_DATA_bExportToFolder(CARD));
+  NAV_STORE_vDeleteAllTracksWaypointsRoutes(TRUE);
+  T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints_Install(&s16NoRoom);
+  T_GATEWAY_NAV_s16GetConjunxEmptyRoutes_Install(&s16NoRoom);
+  NAV_DATA_vImportFolder(0, CARD);
+  T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints_Install(nullptr);
+  T_GATEWAY_NAV_s16GetConjunxEmptyRoutes_Install(nullptr);
+  EXPECT_EQ(NAV_DATA_pGetImportResult()->nWaypoints, 4);
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(s);
+    if (w->u8Status() == WP_STATUS_PERMANENT || w->u8Status() == WP_STATUS_MOB) EXPECT_TRUE(w->bWpNotShared()) << s;
+  }
+  for (U16 i = 0; i < NAV_ROUTES; ++i)
+    if (T_NAV_pGetRoute(i)->u32DateTime != 0) EXPECT_TRUE(T_NAV_pGetRoute(i)->bRtNotShared());
+}
+
 TEST_F(CardData, OldAndDamagedCardRecords) {
   // DATA.QWR written by hand: a version-2 "WS" waypoint of icon 31, a
   // waypoint of an unknown kind's header, and a route naming a slot the file
