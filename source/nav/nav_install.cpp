@@ -8,6 +8,7 @@
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_current.h"
 #include "source/nav/t_nav_alarm.h"
+#include "source/nav/t_nav_conf.h"
 #include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_mark.h"
 #include "source/nav/t_nav_mob.h"
@@ -33,4 +34,5 @@ void NAV_vInstall(void) {
   T_NAV_bIsMOBInProgress_Install(&NAV_MOB_bIsMOBInProgress);
   T_NAV_vHandleMark_Install(&NAV_MARK_vHandleMark);
   T_NAV_vHandleNamedMarkWithIcon_Install(&NAV_MARK_vHandleNamedMarkWithIcon);
+  T_NAV_DATA_vQueueConfirmation_Install(&T_NAV_CONF_vSetup);
 }

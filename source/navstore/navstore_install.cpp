@@ -6,6 +6,8 @@
 #include "lsvc/lsvc_upcalls.h"
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_data_export.h"
+#include "source/navstore/t_nav_data_import.h"
+#include "source/navstore/t_nav_wipe.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
@@ -41,4 +43,7 @@ void NAVSTORE_vInstall(void) {
   T_NAV_vCopyWaypointName_Install(&T_NAV_TWR_vCopyWaypointName);
   T_NAV_u8GetWaypointIcon_Install(&T_NAV_TWR_u8GetWaypointIcon);
   T_NAV_DATA_vExportAllTracksWaypointsRoutes_Install(&NAV_DATA_vExportAll);
+  T_NAV_DATA_vExportSelectedTracksWaypointsRoutes_Install(&NAV_DATA_vExportSelected);
+  T_NAV_DATA_vImportFromMMC_Install(&NAV_DATA_vImportFromMMC);
+  T_NAV_vDeleteAllTracksWaypointsRoutes_Install(&NAV_STORE_vDeleteAllTracksWaypointsRoutes);
 }

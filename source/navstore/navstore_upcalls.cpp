@@ -103,3 +103,29 @@ L_UPCALL_DEFINE(void, U_KEELAR_vDeleteWptsSternixs,
   free(pu16Waypoints);
   free(pu16Sternixs);
 }
+
+L_UPCALL_DEFINE(void, T_NAV_DATA_vQueueConfirmation, (const char* pcStatement, void (*pfYes)(void), void (*pfNo)(void)),
+                (pcStatement, pfYes, pfNo)) {
+  (void)pfYes;
+  (void)pfNo;
+  log_me("NAV_DATA: no confirmation queue, \"%s\" not asked", pcStatement != nullptr ? pcStatement : "");
+}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vExportSelectedDataItems, (U8* pu8List), (pu8List)) {
+  if (pu8List != nullptr) pu8List[0] = pu8List[1] = 0;
+}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vReturnToBrowseState, (void), ()) {}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vUpdateGroupNameCounter, (void), ()) {}
+L_UPCALL_DEFINE(void, U_CONJUNX_vIncOfflineOperation, (void), ()) {}
+L_UPCALL_DEFINE(void, U_CONJUNX_vDecOfflineOperation, (void), ()) {}
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendDeleteSharedNavData, (void), ()) { return 0; }
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendStorageRequest, (void), ()) { return 0; }
+L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkDeleteAll, (S32 s32RouteStatistic), (s32RouteStatistic)) { (void)s32RouteStatistic; }
+L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkAdd,
+                (U16 u16Waypoints, U8* pu8WaypointFlags, U16 u16Routes, U8* pu8RouteFlags),
+                (u16Waypoints, pu8WaypointFlags, u16Routes, pu8RouteFlags)) {
+  (void)u16Waypoints;
+  (void)u16Routes;
+  if (pu8WaypointFlags != nullptr) H_MEMORY_vFree(pu8WaypointFlags);
+  if (pu8RouteFlags != nullptr) H_MEMORY_vFree(pu8RouteFlags);
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vDeleteAllTWR, (void), ()) {}

@@ -87,3 +87,33 @@ L_UPCALL_DECLARE(void, T_NAV_GROUP_vRefreshDirectory, (void))
 // may be null with a count of 0). Default: no autopilot, the blocks are freed.
 L_UPCALL_DECLARE(void, U_KEELAR_vDeleteWptsSternixs,
                  (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs))
+
+// ------------------------------------------------------------ exchange of navigation data
+// Queues a yes/no question on the navigation task's confirmation queue; the
+// answer's action runs on the navigation task. The statement is kept by
+// address. Default: no confirmation queue, the question is traced and
+// neither action runs.
+L_UPCALL_DECLARE(void, T_NAV_DATA_vQueueConfirmation,
+                 (const char* pcStatement, void (*pfYes)(void), void (*pfNo)(void)))
+// Fills the 6002-byte list with a U16 count and the ids the user selected
+// in the waypoint manager. Default: no manager, nothing selected.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vExportSelectedDataItems, (U8* pu8List))
+// The manager leaves its selection mode. Default: nothing to leave.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vReturnToBrowseState, (void))
+// The manager's default group-name counter passes a group added by an
+// import. Default: no manager, no counter.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vUpdateGroupNameCounter, (void))
+// The linked head: one more (or one less) change made while offline, a
+// delete of all shared data, a storage request, and the bulk transfers of
+// the gateway (which owns the flag lists handed to it and frees them).
+// Defaults: no link, nothing sent, 0; the lists are freed.
+L_UPCALL_DECLARE(void, U_CONJUNX_vIncOfflineOperation, (void))
+L_UPCALL_DECLARE(void, U_CONJUNX_vDecOfflineOperation, (void))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendDeleteSharedNavData, (void))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendStorageRequest, (void))
+L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkDeleteAll, (S32 s32RouteStatistic))
+L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkAdd,
+                 (U16 u16Waypoints, U8* pu8WaypointFlags, U16 u16Routes, U8* pu8RouteFlags))
+// Asks the autopilot to erase all its waypoints, tracks and routes.
+// Default: no autopilot, nothing sent.
+L_UPCALL_DECLARE(void, U_KEELAR_vDeleteAllTWR, (void))

@@ -11,10 +11,13 @@
 #include "source/core/ls_sync.h"
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
+#include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_data.h"
+#include "source/navstore/t_nav_data_space.h"
 #include "source/navstore/t_nav_data_stream.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_sternix.h"
+#include "source/navstore/t_nav_track_store.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
 #include "source/startup/t_mmc.h"
@@ -37,7 +40,7 @@ bool bWriteAll(FILE* f, const void* p, size_t n) { return fwrite(p, 1, n, f) == 
 
 // DATA.QWR from the stream's waypoint phase on; false on a short write
 // (the file is then removed and the stream ended).
-bool bWriteWaypointsRoutes(const char* pcFolder) {
+bool bWriteWaypointsRoutes(NAV_DATA_SPACE* pSpace, const char* pcFolder) {
   char acPath[PATH_SIZE];
   snprintf(acPath, sizeof acPath, "%s/%s", pcFolder, NAV_DATA_WAYPOINT_FILE);
   FILE* f = PLATFORM_pFileOpen(acPath, "wb");
@@ -48,7 +51,10 @@ bool bWriteWaypointsRoutes(const char* pcFolder) {
   T_NAV_DATA_vFillBufferInit();
   T_NAV_DATA_vSetFillBufferState(FBS_WAYPOINTS);
   U8 au8Segment[NAV_DATA_SEGMENT];
-  while (const U32 n = T_NAV_DATA_u32FillBufferSegment(au8Segment, nullptr)) {
+  for (;;) {
+    const U32 n = pSpace != nullptr ? T_NAV_DATA_u32FillSelectedBufferSegment(pSpace, au8Segment)
+                                    : T_NAV_DATA_u32FillBufferSegment(au8Segment, nullptr);
+    if (n == 0) break;
     if (!bWriteAll(f, au8Segment, n)) {
       log_me("NAV_DATA: short write to %s", acPath);
       (void)LS_fclose(f);
@@ -61,11 +67,11 @@ bool bWriteWaypointsRoutes(const char* pcFolder) {
 }
 
 // One NNN.ZT per saved track; false when one cannot be made or written.
-bool bWriteTracks(const char* pcFolder) {
+bool bWriteTracks(NAV_DATA_SPACE* pSpace, const char* pcFolder) {
   bool bOk = true;
   U8* pu8Record = (U8*)H_MEMORY_pvMalloc(NAV_DATA_TRACK_FILE_SIZE);
   for (U16 n = 0; n < NAV_TRACKS && pu8Record != nullptr; ++n) {
-    const TRACK_HEADER* h = T_NAV_pGetTrackHeader(n);
+    const TRACK_HEADER* h = T_NAV_pGetTrackHeaderEX(pSpace, n);
     if (h == nullptr || h->u16Count == 0) continue;
     sched_yield();
     char acPath[PATH_SIZE];
@@ -104,14 +110,20 @@ bool bWriteTracks(const char* pcFolder) {
 
 // DATA.QIT; a file that cannot be made is no failure, a short write stops
 // at once and removes it.
-bool bWriteSternixs(const char* pcFolder) {
+bool bWriteSternixs(NAV_DATA_SPACE* pSpace, const char* pcFolder) {
   char acPath[PATH_SIZE];
   snprintf(acPath, sizeof acPath, "%s/%s", pcFolder, NAV_DATA_STERNIX_FILE);
   FILE* f = PLATFORM_pFileOpen(acPath, "wb");
   if (f == nullptr) return true;
   U8 au8Record[NAV_DATA_STERNIX_SIZE];
   for (U16 n = 0; n < NAV_STERNIXS; ++n) {
-    const STERNIX* s = T_NAV_pGetSternix(n);
+    const STERNIX* s = nullptr;
+    if (pSpace == nullptr) {
+      s = T_NAV_pGetSternix(n);
+    } else if (const STERNIX_HEADER* h = T_NAV_pGetSternixHeaderEX(pSpace, n)) {
+      // The data space names the store's recorded track it copied.
+      if (h->nCount != 0 && (h->u32MMCToSternixId & 0xFFFF) != 0xFFFF) s = T_NAV_pGetSternix(h->u32MMCToSternixId & 0xFFFF);
+    }
     if (s == nullptr || s->tHeader.nCount == 0) continue;
     sched_yield();
     const NAV_DATA_STRUCTURE_HEADER hd{NAV_DATA_STERNIX, 1, NAV_DATA_STERNIX_SIZE, n, 0};
@@ -152,7 +164,8 @@ void T_NAV_DATA_vExportCleanup(const char* pcFolder) {
 BOOLEAN NAV_DATA_bExportToFolder(const char* pcFolder) {
   L_MUTEX_LockWait(RES_NAV_DATA);
   T_NAV_DATA_vExportCleanup(pcFolder);
-  const bool bOk = bWriteWaypointsRoutes(pcFolder) && bWriteTracks(pcFolder) && bWriteSternixs(pcFolder);
+  const bool bOk =
+      bWriteWaypointsRoutes(nullptr, pcFolder) && bWriteTracks(nullptr, pcFolder) && bWriteSternixs(nullptr, pcFolder);
   L_MUTEX_Unlock(RES_NAV_DATA);
   return bOk ? TRUE : FALSE;
 }
@@ -171,5 +184,42 @@ void NAV_DATA_vExportAll(void) {
   (void)U_VIEW_bUnRegisterLayer(NAV_DATA_LOAD_MESSAGE_LAYER);
   T_NAV_vSetNavUINote(bOk ? Export_Success : Export_Fail, nullptr, FALSE);
   log_me("NAV_DATA: export to %s %s", pcFolder, bOk ? "done" : "failed");
+  H_MEMORY_vFree(pcFolder);
+}
+
+BOOLEAN NAV_DATA_bExportSpaceToFolder(NAV_DATA_SPACE* pSpace, const char* pcFolder) {
+  if (pSpace == nullptr) return FALSE;
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  const bool bOk =
+      bWriteWaypointsRoutes(pSpace, pcFolder) && bWriteTracks(pSpace, pcFolder) && bWriteSternixs(pSpace, pcFolder);
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  return bOk ? TRUE : FALSE;
+}
+
+void NAV_DATA_vExportSelected(void) {
+  static const char* const apcFolders[] = {NAV_DATA_FOLDER, nullptr};
+  char* pcFolder = T_MMC_pcDeviceMakeDirectory(apcFolders, nullptr);
+  if (pcFolder == nullptr) {
+    T_NAV_vSetNavUINote(Export_Fail, nullptr, FALSE);
+    return;
+  }
+  (void)U_VIEW_bRegisterLayer(&T_NAV_DATA_vDrawSavingMessage, NAV_DATA_LOAD_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE,
+                              nullptr, nullptr, nullptr);
+  (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_NAV_DATA_vExportCleanup(pcFolder);
+  T_NAV_vInitializeNavDataBuffer();
+  NAV_DATA_SPACE* pSpace = T_NAV_nGetSelectNavDataSpace();
+  bool bOk = pSpace != nullptr;
+  if (bOk) {
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    T_NAV_DATA_vCopySelectedBufferSegment(pSpace);
+    T_NAV_GROUP_vReturnToBrowseState();
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    bOk = NAV_DATA_bExportSpaceToFolder(pSpace, pcFolder) != FALSE;
+  }
+  T_NAV_vFreeNavDataBuffer();
+  (void)U_VIEW_bUnRegisterLayer(NAV_DATA_LOAD_MESSAGE_LAYER);
+  T_NAV_vSetNavUINote(bOk ? Export_Success : Export_Fail, nullptr, FALSE);
+  log_me("NAV_DATA: export of the selection to %s %s", pcFolder, bOk ? "done" : "failed");
   H_MEMORY_vFree(pcFolder);
 }

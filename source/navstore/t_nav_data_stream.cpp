@@ -1,6 +1,7 @@
-// The producer of the navigation-data stream.
+// The navigation-data stream: its producers and its consumer.
 #include "source/navstore/t_nav_data_stream.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 #include "source/navstore/t_nav_data.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/navstore/t_nav_network.h"
+#include "source/navstore/t_nav_wipe.h"
+#include "source/platform/platform.h"
+#include "source/core/ls_sync.h"
 
 namespace {
 
@@ -133,3 +138,241 @@ void T_NAV_DATA_vFillBufferAbort(void) {
   s_nFillBufferPosition = s_nFillBufferLength = 0;
   L_MUTEX_Unlock(RES_NAV_DATA);
 }
+
+// ------------------------------------------------------------ consumer
+
+namespace {
+
+constexpr const char* STREAM_DIR = "/usr/tessix/stream";
+
+U8* s_pu8SaveBuffer = nullptr;
+S32 s_nSaveBufferPosition = 0;
+S32 s_nSaveBufferExpecting = 0;  // bytes still missing; -1 a header of fewer than 4 bytes
+bool s_bSaveEnded = false;       // an end header was met
+bool s_bSaveRunning = false;
+U32 s_u32SaveRecords = 0;
+WAYPOINT* s_pSaveWaypoints = nullptr;  // 3000 slots gathered
+ROUTE* s_pSaveRoutes = nullptr;        // 50 routes gathered
+bool s_abSaveTrack[NAV_TRACKS];
+
+void vTrackPath(U16 u16Index, char* pcOut, size_t n) { snprintf(pcOut, n, "%s/%03u.trk", STREAM_DIR, (unsigned)u16Index); }
+
+// The whole length of the record starting with these header bytes: 0 ends
+// the stream (a zero size other than a current track's, or a size too small
+// for a header).
+S32 s32RecordLength(const U8* b) {
+  const U16 u16Size = (U16)(b[2] << 8 | b[3]);
+  if (u16Size == 0) return b[0] == NAV_DATA_TRACK && b[1] == 3 ? (S32)NAV_DATA_TRACK_FILE_SIZE : 0;
+  if (u16Size < NAV_DATA_HEADER_SIZE) {
+    log_me("NAV_DATA: stream header of size %u ends the stream", (unsigned)u16Size);
+    return 0;
+  }
+  return u16Size;
+}
+
+// The size a record of this kind and version must have.
+S32 s32ExpectedLength(U8 u8Type, U8 u8Version) {
+  switch (u8Type) {
+    case NAV_DATA_TRACK:
+      return u8Version == 3 ? (S32)NAV_DATA_TRACK_FILE_SIZE
+             : u8Version == 2 ? (S32)NAV_DATA_TRACK_V2_SIZE
+                               : (S32)(NAV_DATA_HEADER_SIZE + sizeof(TRACK_V1));
+    case NAV_DATA_WAYPOINT: return u8Version <= 3 ? NAV_DATA_WAYPOINT_SIZE : -1;
+    case NAV_DATA_ROUTE:
+      return u8Version == 3 ? NAV_DATA_ROUTE_SIZE
+             : u8Version < 3 ? (S32)(NAV_DATA_HEADER_SIZE + sizeof(ROUTE_V1))
+                             : -1;
+    default: return -1;
+  }
+}
+
+// One whole record in the gathering buffer: kept in the data space or, for
+// a track, in its temporary file.
+void vGather(S32 s32Length) {
+  U8* b = s_pu8SaveBuffer;
+  NAV_DATA_STRUCTURE_HEADER* h = (NAV_DATA_STRUCTURE_HEADER*)b;
+  const U8 type = b[0], version = b[1];
+  if (s32ExpectedLength(type, version) != s32Length) {
+    log_me("NAV_DATA: stream record of kind %u version %u and %d bytes dropped", (unsigned)type, (unsigned)version,
+           (int)s32Length);
+    return;
+  }
+  T_NAV_DATA_vBigEndianToHost(h, b + NAV_DATA_HEADER_SIZE);
+  const U16 index = h->u16Index;
+  if (h->u8Type == NAV_DATA_WAYPOINT && index < NAV_WAYPOINTS) {
+    (void)T_NAV_DATA_nConvertRecord(nullptr, &s_pSaveWaypoints[index], b);
+  } else if (h->u8Type == NAV_DATA_ROUTE && index < NAV_ROUTES) {
+    (void)T_NAV_DATA_nConvertRecord(nullptr, &s_pSaveRoutes[index], b);
+  } else if (h->u8Type == NAV_DATA_TRACK && index < NAV_TRACKS) {
+    TRACK* t = (TRACK*)H_MEMORY_pvMalloc(sizeof(TRACK));
+    if (t == nullptr) return;
+    memset(t, 0, sizeof *t);
+    (void)T_NAV_DATA_nConvertRecord(nullptr, t, b);
+    char acPath[64];
+    vTrackPath(index, acPath, sizeof acPath);
+    FILE* f = PLATFORM_pFileOpen(acPath, "wb");
+    bool bOk = f != nullptr && fwrite(t, 1, sizeof *t, f) == sizeof *t;
+    if (f != nullptr && fclose(f) != 0) bOk = false;
+    H_MEMORY_vFree(t);
+    if (!bOk) {
+      log_me("NAV_DATA: streamed track %u not kept", (unsigned)index);
+      return;
+    }
+    s_abSaveTrack[index] = true;
+  } else {
+    log_me("NAV_DATA: stream record of kind %u for %u ignored", (unsigned)h->u8Type, (unsigned)index);
+    return;
+  }
+  ++s_u32SaveRecords;
+}
+
+void vEndGathering() {
+  s_nSaveBufferExpecting = 0;
+  s_nSaveBufferPosition = 0;
+  s_bSaveEnded = true;
+}
+
+void vReleaseConsumer() {
+  for (void* p : {(void*)s_pu8SaveBuffer, (void*)s_pSaveWaypoints, (void*)s_pSaveRoutes})
+    if (p != nullptr) H_MEMORY_vFree(p);
+  s_pu8SaveBuffer = nullptr;
+  s_pSaveWaypoints = nullptr;
+  s_pSaveRoutes = nullptr;
+  T_NAV_NVRAM_vRemoveDir(STREAM_DIR);
+  s_bSaveRunning = false;
+  T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+  L_MUTEX_Unlock(RES_NAV_DATA);
+}
+
+// The store becomes what arrived: wiped, the records written to flash, and
+// everything loaded again.
+void vCommit() {
+  NAV_STORE_vDeleteAllTracksWaypointsRoutes(TRUE);
+  // The wipe's fresh root gives way to the streamed tree (or to a new one
+  // over a flat stream, built when the store is loaded).
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    const U8 st = T_NAV_TWR_pGetWaypoint(s)->u8Status();
+    if (st == WP_STATUS_GROUP_HEADER || st == WP_STATUS_GROUP_BODY || st == WP_STATUS_GROUP_TAKEN)
+      T_NAV_vDeleteGpWpSlot(s);
+  }
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s)
+    if (s_pSaveWaypoints[s].u8Status() != WP_STATUS_FREE) NAV_TWR_vStoreStreamedItem(NAV_DATA_WAYPOINT, s, &s_pSaveWaypoints[s]);
+  for (U16 r = 0; r < NAV_ROUTES; ++r)
+    if (s_pSaveRoutes[r].nCount() != 0 || s_pSaveRoutes[r].u32DateTime != 0)
+      NAV_TWR_vStoreStreamedItem(NAV_DATA_ROUTE, r, &s_pSaveRoutes[r]);
+  TRACK* t = (TRACK*)H_MEMORY_pvMalloc(sizeof(TRACK));
+  for (U16 i = 0; i < NAV_TRACKS && t != nullptr; ++i) {
+    if (!s_abSaveTrack[i]) continue;
+    char acPath[64];
+    vTrackPath(i, acPath, sizeof acPath);
+    FILE* f = PLATFORM_pFileOpen(acPath, "rb");
+    if (f == nullptr) continue;
+    if (fread(t, 1, sizeof *t, f) == sizeof *t) NAV_TWR_vStoreStreamedItem(NAV_DATA_TRACK, i, t);
+    (void)fclose(f);
+  }
+  if (t != nullptr) H_MEMORY_vFree(t);
+  T_NAV_vInitTracksWaypointsRoutes();
+}
+
+}  // namespace
+
+void T_NAV_DATA_vSaveBufferInit(void) {
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  if (s_bSaveRunning) {
+    // A stream left running is replaced; it keeps its one lock.
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    for (void* p : {(void*)s_pu8SaveBuffer, (void*)s_pSaveWaypoints, (void*)s_pSaveRoutes})
+      if (p != nullptr) H_MEMORY_vFree(p);
+  }
+  s_bSaveRunning = true;
+  s_pu8SaveBuffer = (U8*)H_MEMORY_pvMalloc(NAV_DATA_TRACK_FILE_SIZE);
+  s_pSaveWaypoints = (WAYPOINT*)H_MEMORY_pvMalloc(sizeof(WAYPOINT) * NAV_WAYPOINTS);
+  s_pSaveRoutes = (ROUTE*)H_MEMORY_pvMalloc(sizeof(ROUTE) * NAV_ROUTES);
+  if (s_pSaveWaypoints != nullptr) memset(s_pSaveWaypoints, 0, sizeof(WAYPOINT) * NAV_WAYPOINTS);
+  if (s_pSaveRoutes != nullptr) memset(s_pSaveRoutes, 0, sizeof(ROUTE) * NAV_ROUTES);
+  memset(s_abSaveTrack, 0, sizeof s_abSaveTrack);
+  s_nSaveBufferExpecting = 0;
+  s_nSaveBufferPosition = 0;
+  s_bSaveEnded = false;
+  s_u32SaveRecords = 0;
+  T_NAV_NVRAM_vRemoveDir(STREAM_DIR);
+  (void)PLATFORM_bMakeDirs(PLATFORM_sResolvePath(STREAM_DIR).c_str());
+  T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+}
+
+void T_NAV_DATA_vSaveBufferSegment(U32 u32Count, const U8* pu8Segment) {
+  if (u32Count == 0 || pu8Segment == nullptr || !s_bSaveRunning || s_bSaveEnded) return;
+  if (s_pu8SaveBuffer == nullptr || s_pSaveWaypoints == nullptr || s_pSaveRoutes == nullptr) return;
+  const S32 SEG = (S32)NAV_DATA_SEGMENT;
+  S32 p = 0;
+  while (p < SEG) {
+    if (s_nSaveBufferExpecting > 0) {
+      const S32 n = std::min(SEG - p, s_nSaveBufferExpecting);
+      memcpy(s_pu8SaveBuffer + s_nSaveBufferPosition, pu8Segment + p, (size_t)n);
+      s_nSaveBufferPosition += n, p += n, s_nSaveBufferExpecting -= n;
+      if (s_nSaveBufferExpecting == 0) {
+        vGather(s_nSaveBufferPosition);
+        s_nSaveBufferPosition = 0;
+      }
+      continue;
+    }
+    if (s_nSaveBufferExpecting < 0) {
+      // The rest of a header cut after fewer than 4 bytes.
+      const S32 n = (S32)NAV_DATA_HEADER_SIZE - s_nSaveBufferPosition;
+      memcpy(s_pu8SaveBuffer + s_nSaveBufferPosition, pu8Segment + p, (size_t)n);
+      p += n;
+      s_nSaveBufferPosition = (S32)NAV_DATA_HEADER_SIZE;
+      const S32 T = s32RecordLength(s_pu8SaveBuffer);
+      if (T == 0) {
+        vEndGathering();
+        return;
+      }
+      s_nSaveBufferExpecting = T - (S32)NAV_DATA_HEADER_SIZE;
+      if (s_nSaveBufferExpecting == 0) {
+        vGather(s_nSaveBufferPosition);
+        s_nSaveBufferPosition = 0;
+      }
+      continue;
+    }
+    if (SEG - p < 4) {
+      memcpy(s_pu8SaveBuffer, pu8Segment + p, (size_t)(SEG - p));
+      s_nSaveBufferPosition = SEG - p;
+      s_nSaveBufferExpecting = -1;
+      return;
+    }
+    const S32 T = s32RecordLength(pu8Segment + p);
+    if (T == 0) {
+      vEndGathering();
+      return;
+    }
+    const S32 n = std::min(T, SEG - p);
+    memcpy(s_pu8SaveBuffer, pu8Segment + p, (size_t)n);
+    s_nSaveBufferPosition = n, p += n, s_nSaveBufferExpecting = T - n;
+    if (s_nSaveBufferExpecting == 0) {
+      vGather(s_nSaveBufferPosition);
+      s_nSaveBufferPosition = 0;
+    }
+  }
+}
+
+BOOLEAN T_NAV_DATA_vSaveBufferFree(void) {
+  if (!s_bSaveRunning) return FALSE;
+  const bool bClean = s_pu8SaveBuffer != nullptr && s_pSaveWaypoints != nullptr && s_pSaveRoutes != nullptr &&
+                      (s_bSaveEnded || (s_nSaveBufferExpecting == 0 && s_nSaveBufferPosition == 0));
+  if (bClean) {
+    log_me("NAV_DATA: stream of %u records taken", (unsigned)s_u32SaveRecords);
+    vCommit();
+  } else {
+    log_me("NAV_DATA: stream broke off inside a record, the store is kept");
+  }
+  vReleaseConsumer();
+  return bClean ? TRUE : FALSE;
+}
+
+void T_NAV_DATA_vSaveBufferAbort(void) {
+  if (!s_bSaveRunning) return;
+  log_me("NAV_DATA: stream given up, the store is kept");
+  vReleaseConsumer();
+}
+
+U32 NAV_DATA_u32SaveBufferRecords(void) { return s_u32SaveRecords; }

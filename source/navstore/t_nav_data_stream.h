@@ -28,3 +28,29 @@ U32 T_NAV_DATA_u32FillSelectedBufferSegment(NAV_DATA_SPACE* pSpace, U8* pu8Segme
 // Ends a stream its caller gives up: frees the record buffer and releases
 // the stream's lock.
 void T_NAV_DATA_vFillBufferAbort(void);
+
+// ------------------------------------------------------------ consumer
+//
+// A stream taken back keeps the store as it is until the stream has ended
+// cleanly: waypoint slots and routes are gathered in a data space and
+// tracks in temporary files; at T_NAV_DATA_vSaveBufferFree after a clean
+// end the store is wiped, filled with what arrived and loaded again (counts,
+// hashes, share and lock bookkeeping, group tree). A stream that breaks off
+// inside a record, or one given up with T_NAV_DATA_vSaveBufferAbort, leaves
+// the old store untouched. A header of size 1 to 7 ends the stream; a
+// record whose size does not fit its kind is dropped.
+//
+// Threads: RES_NAV_DATA is held from the init to the free or abort; all
+// calls of one stream run on the same task.
+
+// Starts taking a stream.
+void T_NAV_DATA_vSaveBufferInit(void);
+// Takes one 1024-byte segment (a count of 0 does nothing).
+void T_NAV_DATA_vSaveBufferSegment(U32 u32Count, const U8* pu8Segment);
+// Ends taking the stream; replaces the store by what arrived when the stream
+// ended cleanly. TRUE when it did.
+BOOLEAN T_NAV_DATA_vSaveBufferFree(void);
+// Gives the stream up: the store stays as it was.
+void T_NAV_DATA_vSaveBufferAbort(void);
+// Counts of the records gathered by the running stream (for traces and tests).
+U32 NAV_DATA_u32SaveBufferRecords(void);

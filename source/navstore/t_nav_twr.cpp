@@ -3,6 +3,7 @@
 #include "source/navstore/t_nav_twr.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "common/u_crc16.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
+#include "source/core/ls_sync.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_group_data.h"
@@ -1815,4 +1817,87 @@ BOOLEAN T_NAV_TWR_bDeleteNetworkWaypoint(U16 u16Slot, U16 u16Table) {
   if (s_Waypoint[u16Table][u16Slot].u8Status() != WP_STATUS_FREE)
     T_NAV_vProcessWaypointDeletion(NAV_u16MakeWaypointId(u16Table, u16Slot), FALSE);
   return TRUE;
+}
+
+// ------------------------------------------------------------ wipe and streamed items
+
+void NAV_TWR_vDeleteWaypointFiles(BOOLEAN bOverridePointOfSale) {
+  std::vector<U16> files;
+  if (FS_DIR* d = FS_OpenDir(NAV_DIR_WAYPOINTS)) {
+    while (TESSIX_DIRENT* e = FS_ReadDir(d)) {
+      char acName[FS_NAME_SIZE];
+      FS_DirEnt2Name(e, acName);
+      char* end = nullptr;
+      const unsigned long slot = strtoul(acName, &end, 10);
+      if (end != acName && *end == '\0' && slot < NAV_WAYPOINTS) files.push_back((U16)slot);
+    }
+    (void)FS_CloseDir(d);
+  }
+  for (U16 s : files) T_NAV_NVRAM_vDeleteWaypoint(s, bOverridePointOfSale);
+}
+
+void NAV_TWR_vWipeRoutesAndWaypoints(BOOLEAN bOverridePointOfSale, const U16 au16Noted[4], BOOLEAN abHit[4],
+                                     std::vector<U16>* pRoutesDeleted) {
+  NavLock lock;
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    ROUTE& r = s_Route[i];
+    if (r.nCount() != 0 || r.u32DateTime != 0) {
+      if (pRoutesDeleted != nullptr) pRoutesDeleted->push_back(i);
+      T_NAV_NVRAM_vDeleteRoute(i, bOverridePointOfSale);
+    }
+    memset(&r, 0, sizeof r);
+    memset(&s_RouteBackup[i], 0, sizeof(ROUTE));
+    s_RouteHashTable[i] = 0;
+  }
+  s_nRoutesUsed = 0;
+  s_nNumberLockedRoutes = 0;
+  U_CONJUNX_vIncOfflineOperation();
+  T_NAV_TWR_vTemporarilyDisableScanForDuplicates(TRUE);
+  T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
+  // Every file of "wpts" goes, group slots and temporaries alike, so that no
+  // deleted item comes back at the next start.
+  NAV_TWR_vDeleteWaypointFiles(bOverridePointOfSale);
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    WAYPOINT& w = s_Waypoint[0][s];
+    if (w.u8Status() == WP_STATUS_FREE) continue;
+    for (int k = 0; k < 4; ++k)
+      if (au16Noted[k] == s) abHit[k] = TRUE;
+    w.vSetStatus(WP_STATUS_FREE);
+    s_WaypointHashTable[s] = 0;
+  }
+  s_nWaypointsUsed[0] = 0;
+  s_nNumberSharedWaypoints = 0;
+  s_nNumberLockedWaypoints = 0;
+  s_nMaxUsedWaypointIndex[0] = 0;
+  vWriteSwid(0);
+  U_CONJUNX_vIncOfflineOperation();
+}
+
+void NAV_TWR_vStoreStreamedItem(U8 u8Type, U16 u16Index, const void* pvHostRecord) {
+  NavLock lock;
+  switch (u8Type) {
+    case 2:
+      if (u16Index >= NAV_WAYPOINTS) return;
+      memcpy(&s_Waypoint[0][u16Index], pvHostRecord, sizeof(WAYPOINT));
+      if (s_nMaxUsedWaypointIndex[0] < u16Index + 1) s_nMaxUsedWaypointIndex[0] = u16Index + 1;
+      T_NAV_NVRAM_vSaveWaypoint(&s_Waypoint[0][u16Index], u16Index, TRUE);
+      s_WaypointHashTable[u16Index] = T_NAV_TWR_u16HashWaypoint(&s_Waypoint[0][u16Index]);
+      break;
+    case 3:
+      if (u16Index >= NAV_ROUTES) return;
+      memcpy(&s_Route[u16Index], pvHostRecord, sizeof(ROUTE));
+      if (s_Route[u16Index].nCount() > NAV_ROUTE_POINTS) s_Route[u16Index].vSetCount(NAV_ROUTE_POINTS);
+      T_NAV_NVRAM_vSaveRoute(&s_Route[u16Index], u16Index, TRUE);
+      s_RouteBackup[u16Index] = s_Route[u16Index];
+      break;
+    case 1: {
+      if (u16Index >= NAV_TRACKS) return;
+      const TRACK* t = (const TRACK*)pvHostRecord;
+      T_NAV_NVRAM_vSaveTrack(t, u16Index, TRUE);
+      s_TrackHeader[u16Index] = t->sHeader;
+      break;
+    }
+    default:
+      break;
+  }
 }

@@ -38,6 +38,10 @@ enum NAV_WPT_SORT_ORDER {
   NAV_WPT_SORT_BY_NAME = 0,
   NAV_WPT_SORT_BY_TIME = 1,
   NAV_WPT_SORT_BY_DISTANCE = 2,
+  NAV_WPT_SORT_BY_WAYPOINTS = 3,
+  NAV_WPT_SORT_BY_STAYVOS = 4,
+  NAV_WPT_SORT_BY_ROUTES = 5,
+  NAV_WPT_SORT_BY_STERNIXS = 6,
 };
 // Man-overboard waypoints first, then the permanent (and, when asked, the
 // temporary) ones, each group sorted by the order (any value of 3 or more
