@@ -2,10 +2,15 @@
 // subsystems below it.
 #include "source/chart/chart_install.h"
 
+#include "source/chart/t_chart.h"
+#include "source/chart/t_chart_draw.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_layer.h"
+#include "source/chart/t_chart_orient.h"
+#include "source/chart/t_chart_settings.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chart/u_chart_generic.h"
+#include "lsvc/lsvc_upcalls.h"
 #include "source/core/core_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/startup/startup_upcalls.h"
@@ -29,4 +34,9 @@ void CHART_vInstall(void) {
   T_CHART_vGetDepthoraMask_Install(&CHART_vGetDepthoraMask);
   T_CHART_LAYER_vSetupDatabaseItems_Install(&vSetupLayerKeys);
   U_CHART_GENERIC_vSetPOSMode_Install(&U_CHART_GENERIC_vSetPOSModeLimnora);
+  T_CHART_vMain_Install(&CHART_vMain);
+  T_CHART_vDrawChartView_Install(&CHART_vDrawChartView);
+  T_CHART_vChartDeclutter_Install(&CHART_vChartDeclutter);
+  T_CHART_vChartDeclutterHandleZoom_Install(&CHART_vChartDeclutterHandleZoom);
+  T_CHART_vSetKeelarPath_Install(&CHART_vSetKeelarPath);
 }
