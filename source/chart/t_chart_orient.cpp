@@ -236,7 +236,9 @@ void T_CHART_ORIENT_vReset(void) {
   if (s_clkChartDeclutter != nullptr) (void)L_TIMER_Stop(s_clkChartDeclutter);
   s_bChartDeclutterEnable = false;
   s_bGrabInstaneousHeading = false;
+  s_fGrabInstaneousHeading = 0.0f;
   s_bInstaneousHeading = false;
+  s_fInstaneousHeading = 0.0f;
   s_bNavigationHappen = false;
   s_s32ChartOrientationAngle = 0;
 }
