@@ -468,6 +468,7 @@ BOOLEAN T_CHART_bBackgroundRender(U32 u32ChartScale, CHART_TYPE ePane, BOOLEAN b
       }
       vSetUpdateFlags(bChartView);
       (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      log_me("CHART: pane %d image complete, scale %d, rotation %d", (int)ePane, (int)v.nChartScale, (int)nRotation);
       if (!T_CHART_bLakeChartOpen() && T_CHART_eRenderPortPageInfo(&v) == CHART_OK) {
         vSetUpdateFlags(bChartView);
         (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
