@@ -53,6 +53,8 @@ U32 s_au32Folders[2] = {0, 0};
 U32 s_u32RightCard = 1;
 BOOLEAN s_bIsolinexInFlash = FALSE;
 TIMER_INFO* s_pRenderTimer = nullptr;
+std::atomic<U32> s_u32ImagesCompleted{0};
+std::atomic<U32> s_u32ReloadsAfterRender{0};
 
 const SEMA s_aWaitList[] = {SEMA_MBOX_CHART, SEMA_CHART_REDRAW, SEMA_CHART_AUTOZOOM_CHECK, SEMA_CHART_CHART_DECLUTTER,
                             0};
@@ -256,6 +258,9 @@ struct ImageLock {
 
 }  // namespace
 
+U32 T_CHART_u32ImagesCompleted(void) { return s_u32ImagesCompleted.load(); }
+U32 T_CHART_u32ReloadsAfterRender(void) { return s_u32ReloadsAfterRender.load(); }
+
 CHART_IMAGE* T_CHART_pRenderImage(void) { return s_pChartImage.load(); }
 NAV_VIEW_INFO* T_CHART_pRenderView(void) { return s_pNVI.load(); }
 
@@ -288,6 +293,8 @@ void T_CHART_vHandleMail(BOOLEAN bDetailedRenderInProgress) {
       default:
         break;
     }
+    // Outside a render the images go before the sender hears back.
+    if (!bDetailedRenderInProgress && s_bInvalidateChartImages.exchange(false)) T_CHART_vInvalidateChartImages();
     H_MEMORY_vDumpMail(p);
   }
 }
@@ -311,8 +318,10 @@ void T_CHART_vRenderCheckpoint(void) {
 
 void T_CHART_vAfterRender(void) {
   if (!s_bReloadRequested.exchange(false)) return;
+  log_me("CHART: charts reloaded after the render");
   T_NAV_KEELAR_vOnLimnoraCardOpen();
   T_CHART_vReloadCharts(u32Language(), s_bReloadExpress ? TRUE : FALSE);
+  s_u32ReloadsAfterRender++;
 }
 
 BOOLEAN T_CHART_bBackgroundRender(U32 u32ChartScale, CHART_TYPE ePane, BOOLEAN bChartView) {
@@ -468,6 +477,7 @@ BOOLEAN T_CHART_bBackgroundRender(U32 u32ChartScale, CHART_TYPE ePane, BOOLEAN b
       }
       vSetUpdateFlags(bChartView);
       (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      s_u32ImagesCompleted++;
       log_me("CHART: pane %d image complete, scale %d, rotation %d", (int)ePane, (int)v.nChartScale, (int)nRotation);
       if (!T_CHART_bLakeChartOpen() && T_CHART_eRenderPortPageInfo(&v) == CHART_OK) {
         vSetUpdateFlags(bChartView);

@@ -34,3 +34,7 @@ void T_CHART_vAfterRender(void);
 // renders), for the layer callbacks.
 CHART_IMAGE* T_CHART_pRenderImage(void);
 NAV_VIEW_INFO* T_CHART_pRenderView(void);
+// Images completed by the background render, and reloads of the charts
+// that mail handled inside a render left for after it, since the start.
+U32 T_CHART_u32ImagesCompleted(void);
+U32 T_CHART_u32ReloadsAfterRender(void);
