@@ -200,9 +200,11 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
       (void)H_DATABASE_bUpdateEverythingU32(FCID("CARB"), u, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
     vReloadCharts(TRUE);
   } else if (is("CCAB") || is("CARB")) {
-    if (!s_bInRender) T_CHART_vHandleBaseLayerMail(u, is("CARB") ? TRUE : FALSE);
+    if (s_bInRender) T_CHART_vRequestAbortDetailedRender();
+    T_CHART_vHandleBaseLayerMail(u, is("CARB") ? TRUE : FALSE);
   } else if (is("CCAO") || is("CARO")) {
-    if (!s_bInRender) T_CHART_vHandleOverlayLayerMail(u, is("CARO") ? TRUE : FALSE);
+    if (s_bInRender) T_CHART_vRequestAbortDetailedRender();
+    T_CHART_vHandleOverlayLayerMail(u, is("CARO") ? TRUE : FALSE);
   } else if (is("CALT") || is("CART")) {
     T_CHART_vHandleOpacityMail(u, is("CART") ? TRUE : FALSE);
   } else if (is("CSD0")) {
@@ -317,6 +319,7 @@ void T_CHART_vRenderCheckpoint(void) {
 }
 
 void T_CHART_vAfterRender(void) {
+  if (L_TASK_GetMyID() == TASK_CHARTTASK && L_TASK_bTerminateRequested()) return;
   if (!s_bReloadRequested.exchange(false)) return;
   log_me("CHART: charts reloaded after the render");
   T_NAV_KEELAR_vOnLimnoraCardOpen();
@@ -325,6 +328,8 @@ void T_CHART_vAfterRender(void) {
 }
 
 BOOLEAN T_CHART_bBackgroundRender(U32 u32ChartScale, CHART_TYPE ePane, BOOLEAN bChartView) {
+  // A task being ended reads no chart any more.
+  if (L_TASK_GetMyID() == TASK_CHARTTASK && L_TASK_bTerminateRequested()) return FALSE;
   const PANE_ROW& row = kPanes[ePane];
   bool bHasOffset = false;
   F32 fOffX = 0.0f, fOffY = 0.0f;

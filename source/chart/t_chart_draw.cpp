@@ -28,7 +28,7 @@
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
 #include "source/navcalc/u_nav.h"
-#include "source/startup/startup_upcalls.h"
+#include "source/navstore/t_nav_twr.h"
 #include "source/ui/t_info.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -171,15 +171,18 @@ void vMapBorders(PANE& p) { T_CHART_vRenderMapBorders(T_CHART_Tables().pMapDirec
 void vStartFastRender(PANE& p) {
   CALLBACK_STATE& cb = *p.pcb;
   RENDERING_STATE& S = p.pState->eSavedBitmapState;
+  // Scales outside 8 to 25 have no zoom level and no grid spacing: no
+  // chart and no grid.
+  const bool bScale = p.v.nChartScale >= 8 && p.v.nChartScale <= 25;
   auto noChart = [&] {
     p.v.nPixelsPerMMM = nPixelsOfScale(p.v.nChartScale);
-    T_CHART_vRenderLatLonLines(&p.v, FALSE);
+    if (bScale) T_CHART_vRenderLatLonLines(&p.v, FALSE);
     if (p.eKind == KIND_CHART) T_NAV_vRenderSavedTracks(&p.v, 0);
     cb.s_bNoChart = TRUE;
     cb.s_bOverzoom = FALSE;
     S = SBS_COMPLETE;
   };
-  if (!T_CHART_bChartsAreLoaded() || p.v.nChartScale < 8) {
+  if (!T_CHART_bChartsAreLoaded() || !bScale) {
     noChart();
     vScaleBar(p);
     return;
@@ -570,7 +573,7 @@ void CHART_vDrawChartView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* ws) {
   (void)H_DATABASE_bFetchBoolean(FCID("IARO"), &bIaro);
   if (H_DATABASE_bFetchU32(FCID("INIP"), &u32Inip) && u32Inip != 0 && H_DATABASE_bFetchU32(FCID("IDWP"), &u32Idwp) &&
       u32Idwp != 0xFFFF && H_DATABASE_bFetchBoolean(FCID("SARS"), &bSars) && bSars && !bIcac && !bIaro) {
-    const WAYPOINT* pWp = T_NAV_pGetWaypoint((U16)u32Idwp);
+    const WAYPOINT* pWp = T_NAV_TWR_pGetWaypoint((U16)u32Idwp);
     if (pWp != nullptr) {
       const S32 n = T_CHART_nAutoRangeScale(v.nWindowWidth, v.nWindowHeight, &v.ptBoatMM, &pWp->pt);
       if (n != v.nChartScale) {

@@ -207,7 +207,7 @@ void T_CHART_vOverlaySwitch(U32 u32BaseIndex, U32 u32OverlayIndex, char* pcBaseP
 void T_CHART_vHandleBaseLayerMail(U32 u32Value, BOOLEAN bRight) {
   CHART_DEPTHORA_SIDE& d = T_CHART_Depthora(bRight);
   if (u32Value == DEPTHORA_SAT_LAND || u32Value == DEPTHORA_SAT_CONTOUR) {
-    T_CHART_vInvalidateChartImages();
+    T_CHART_vDropImages();
     T_CHART_vBaseLayerSwitch(2, d.acBasePath, bRight);
     d.u32SatelliteMapOption = u32Value == DEPTHORA_SAT_LAND ? 1 : 2;
     d.u32OverlayLayeridx = 1;
@@ -225,7 +225,7 @@ void T_CHART_vHandleBaseLayerMail(U32 u32Value, BOOLEAN bRight) {
 
 void T_CHART_vHandleOverlayLayerMail(U32 u32Value, BOOLEAN bRight) {
   CHART_DEPTHORA_SIDE& d = T_CHART_Depthora(bRight);
-  T_CHART_vInvalidateChartImages();
+  T_CHART_vDropImages();
   const U32 u32Base = u32Key(bRight ? "CARB" : "CCAB");
   if (u32Base == DEPTHORA_SAT_LAND) {
     d.u32SatelliteMapOption = 1;
