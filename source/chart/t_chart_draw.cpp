@@ -691,6 +691,8 @@ void T_CHART_vCopyBitmapRect(const BITMAP* src, BITMAP* dst, PIXEL left, PIXEL r
   }
 }
 
+BITMAP* T_CHART_pSavedBitmap(BITMAP* pHeader) { return pSavedBitmap(pHeader); }
+
 void T_CHART_DRAW_vReset(void) {
   for (CALLBACK_STATE& c : s_aCallback) c = CALLBACK_STATE{};
   s_eView = (LAYER_ID)-1;

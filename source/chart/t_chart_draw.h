@@ -39,5 +39,8 @@ POINT T_CHART_ChartInPopupWindowCenterMM(void);
 // The latitude/longitude grid over a chart pane (with or without the
 // cartography under it).
 void T_CHART_vRenderLatLonLines(NAV_VIEW_INFO* pView, BOOLEAN bWithCartography);
+// The one 800 x 600 saved copy of the chart windows (shared with the
+// perspective view): a bitmap header made over it.
+BITMAP* T_CHART_pSavedBitmap(BITMAP* pHeader);
 // Back to the state of the process start (tests).
 void T_CHART_DRAW_vReset(void);
