@@ -31,7 +31,7 @@ build: configure
 	@cmake --build build -j $(JOBS)
 
 # Only the program and what tools/run.sh starts or copies beside it.
-RUN_TARGETS := tessix sonar_standin sounds sonarsim
+RUN_TARGETS := tessix sonar_standin sounds sonarsim chartcard_gen
 run: configure
 	@cmake --build build -j $(JOBS) --target $(RUN_TARGETS)
 	@bash tools/run.sh

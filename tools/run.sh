@@ -29,6 +29,14 @@ touch "$TESSIX_HOST_ROOT/sys/devices/platform/omapdss/generic-bl/backlight/omap3
 [ -f "$TESSIX_HOST_ROOT/sys/devices/platform/omapdss/display2/venc_tv_detect" ] ||
   echo 0 > "$TESSIX_HOST_ROOT/sys/devices/platform/omapdss/display2/venc_tv_detect"
 [ -f "$TESSIX_HOST_ROOT/dev/pwheel0" ] || head -c 4 /dev/zero > "$TESSIX_HOST_ROOT/dev/pwheel0"
+# A chart card in the first slot: the demonstration card, whose waters hold
+# the simulated boat's square (TESSIX_CHART_CARD=0 leaves the slot empty).
+if [ "${TESSIX_CHART_CARD:-1}" != 0 ] && [ -x "$top/build/tools/chartcard_gen" ]; then
+  rm -rf "$run/cards/demo"
+  "$top/build/tools/chartcard_gen" --demo "$run/cards/demo"
+  TESSIX_HOST_ROOT="$TESSIX_HOST_ROOT" bash "$top/tools/sdcard.sh" remove 0
+  TESSIX_HOST_ROOT="$TESSIX_HOST_ROOT" bash "$top/tools/sdcard.sh" insert 0 "$run/cards/demo"
+fi
 [ -p "$TESSIX_HOST_ROOT/dev/input/event0" ] || { rm -f "$TESSIX_HOST_ROOT/dev/input/event0"; mkfifo "$TESSIX_HOST_ROOT/dev/input/event0"; }
 # The sonar coprocessor stand-in on $TESSIX_HOST_ROOT/dev/sonar0 (TESSIX_SONAR=0
 # leaves it out: the unit then finds no transducer), driven by the scenario

@@ -3,11 +3,16 @@
 #include "source/chart/chart_install.h"
 
 #include "source/chart/t_chart_highway.h"
+#include "source/chart/t_chart.h"
+#include "source/chart/t_chart_draw.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_info.h"
 #include "source/chart/t_chart_layer.h"
+#include "source/chart/t_chart_orient.h"
+#include "source/chart/t_chart_settings.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chart/u_chart_generic.h"
+#include "lsvc/lsvc_upcalls.h"
 #include "source/core/core_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/startup/startup_upcalls.h"
@@ -38,4 +43,9 @@ void CHART_vInstall(void) {
   // Without a 3D chart view no 3D data is ever shown: the bird's-eye panes
   // are the highway view.
   T_CHART_3D_vDrawPremium_Install(&T_CHART_vDrawHighwayView);
+  T_CHART_vMain_Install(&CHART_vMain);
+  T_CHART_vDrawChartView_Install(&CHART_vDrawChartView);
+  T_CHART_vChartDeclutter_Install(&CHART_vChartDeclutter);
+  T_CHART_vChartDeclutterHandleZoom_Install(&CHART_vChartDeclutterHandleZoom);
+  T_CHART_vSetKeelarPath_Install(&CHART_vSetKeelarPath);
 }

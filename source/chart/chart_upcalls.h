@@ -118,3 +118,27 @@ L_UPCALL_DECLARE(void, T_NAV_vCursorToAisPoint, (ais_DeviceInfo * pTarget))
 // views. Default: nothing drawn.
 L_UPCALL_DECLARE(void, T_NAV_vDrawHighwayCompass, (NAV_VIEW_INFO * pNVI))
 L_UPCALL_DECLARE(void, T_NAV_vDrawHighwayOverlay, (NAV_VIEW_INFO * pNVI))
+// ------------------------------------------------------------ navigation overlays
+// What the navigation overlays draw over a chart pane: boat, tracks,
+// routes, waypoints and targets of the view context (bRenderCursorWaypoint
+// FALSE for the inactive side of the chart-plus-chart view). Default:
+// nothing is drawn.
+L_UPCALL_DECLARE(void, T_NAV_vDrawChartOverlay,
+                 (BITMAP * pBitmap, const NAV_VIEW_INFO* pView, BOOLEAN bRenderCursorWaypoint, BOOLEAN bLeftPane))
+// The saved tracks drawn into a chart image or pane. Default: nothing.
+L_UPCALL_DECLARE(void, T_NAV_vRenderSavedTracks, (const NAV_VIEW_INFO* pView, U32 u32Mode))
+// Only the selected navigation items, in the waypoint manager's chart
+// preview. Default: nothing.
+L_UPCALL_DECLARE(void, T_NAV_vDrawChartTwrSelected,
+                 (BITMAP * pBitmap, const NAV_VIEW_INFO* pView, const U16* pTwrItemsToShow))
+// The navigation items over the weather view's chart. Default: nothing.
+L_UPCALL_DECLARE(void, T_NAV_WEATHER_vRenderWeatherNavOverlay, (BITMAP * pBitmap, const NAV_VIEW_INFO* pView))
+// The scale bar's length in metres and its label for a chart scale.
+// Default: a metric bar of 1, 2 or 5 times a power of ten, about 150
+// pixels long at the equator.
+struct SCALE_BAR_LENGTHS {
+  S32 nMeters;
+  char sNumber[8];
+  const char* const* sUnits;  // text record of the unit
+};
+L_UPCALL_DECLARE(const SCALE_BAR_LENGTHS*, T_NAV_pGetScaleBarLengths, (S32 nChartScale))

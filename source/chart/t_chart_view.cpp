@@ -9,6 +9,7 @@
 #include "chartengine/ch2_record.h"
 #include "chartengine/gr_raster.h"
 #include "lsvc/lsvc.h"
+#include "source/chart/t_chart.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/core/h_database.h"
@@ -225,6 +226,9 @@ ERRORCODE T_CHART_eChooseView(CHART_FILETYPE eType, S32 nZoom, POINT* pCenter, M
 }
 
 BOOL T_CHART_bCheckpointDetailed(void) {
+  // On the chart task: mail, a pause for the view's own render, the end of
+  // the task.
+  T_CHART_vRenderCheckpoint();
   if (s_bAbortDetailedRender.exchange(false)) return TRUE;
   return FALSE;
 }

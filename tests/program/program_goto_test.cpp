@@ -110,7 +110,12 @@ TEST(ProgramGoTo, CursorGoToAndExitOnTheChartView) {
   EXPECT_LT(RuleLength(hidden), 100) << "the cursor bar gone after EXIT";
   // The titles of the readout row (rows 499-521 from the top) right of the
   // depth box: XTE, -, COG and Bearing once navigating.
+  // The empty box (x 320-479) shows the chart under it, which moves with
+  // the boat: it is left out as white.
   ASSERT_EQ(started.size(), 800u * 600u);
+  for (int y = 499; y < 521; ++y) {
+    for (int x = 321; x < 478; ++x) started[(size_t)y * 800 + x] = 0xFFFF;
+  }
   ExpectMatchesGolden(started.data() + (size_t)499 * 800 + 160, 640, 22, 800, "nav/goto_readout_titles");
 }
 

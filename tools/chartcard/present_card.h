@@ -75,6 +75,12 @@ class PresentCard {
   // control holds one entry, only at zoom level 9.
   static constexpr uint8_t kAllZooms = 0x0F, kZoom9 = 0x99;
 
+  // Where the map lies: the Mercator metres of its lower left corner and
+  // the resolution field of its header (the map is 65536 metres a side).
+  void Place(int32_t left, int32_t bottom, int32_t resolution) {
+    left_ = left, bottom_ = bottom, resolution_ = resolution;
+  }
+
   // An English text; returns its id.
   uint16_t AddText(const std::string& s) {
     texts_.push_back({nextText_, s});
@@ -144,8 +150,8 @@ class PresentCard {
     img.Record(0, Bytes());
     MapHeaderFields m;
     m.code = 1;
-    m.left = 0, m.bottom = 0, m.right = 65536, m.top = 65536;
-    m.resX = m.resY = 4;
+    m.left = left_, m.bottom = bottom_, m.right = left_ + 65536, m.top = bottom_ + 65536;
+    m.resX = m.resY = resolution_;
     m.firstLayer = chain;
     const uint32_t header = img.Here();
     img.Record(17, m.body());
@@ -232,6 +238,7 @@ class PresentCard {
   std::vector<LayerDef> layers_;
   std::vector<std::pair<uint16_t, std::string>> texts_;
   uint16_t nextText_ = 100;
+  int32_t left_ = 0, bottom_ = 0, resolution_ = 4;
 };
 
 }  // namespace chartcard

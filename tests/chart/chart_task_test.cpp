@@ -1,0 +1,195 @@
+// Threading test: also runs under ThreadSanitizer.
+// The chart task running on its own thread, driven through its mailbox and
+// the settings database as the rest of the unit drives it: the charts set
+// up at run-system, the settings' mail (images dropped or only the panes
+// redrawn), the factory reset, the auto-zoom switch, the background render
+// of the chart view, and a card change handled inside a render, which
+// reloads the charts only once the render has returned.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "chartengine/chartengine_install.h"
+#include "common/cmd_id.h"
+#include "lsvc/lsvc.h"
+#include "source/chart/chart_install.h"
+#include "source/chart/t_chart.h"
+#include "source/chartcache/chartcache_install.h"
+#include "source/core/core_upcalls.h"
+#include "source/graphics/g_bitmap.h"
+#include "source/graphics/graphics_upcalls.h"
+#include "source/history/history_install.h"
+#include "source/nav/nav_install.h"
+#include "source/navstore/navstore_install.h"
+#include "source/serial/serial_install.h"
+#include "source/sonar/sonar_install.h"
+#include "source/startup/startup_install.h"
+#include "source/ui/ui_install.h"
+#include "tests/chart/chart_test_env.h"
+#include "tests/chart/dense_card.h"
+#include "tests/support/wait_for.h"
+
+using namespace charttest;
+
+static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), STARTUP_vInstall(),
+                                  SONAR_vInstall(), HISTORY_vInstall(), CHARTCACHE_vInstall(), CHARTENGINE_vInstall(),
+                                  NAVSTORE_vInstall(), SERIAL_vInstall(), NAV_vInstall(), CHART_vInstall(), true);
+
+namespace {
+
+constexpr SEMA SYNC_SEMA = SEMA_MBOX_NAV;  // no navigation task runs here
+
+void SetS32(const char* key, S32 v) { H_DATABASE_bUpdateEverythingS32(K(key), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT); }
+void SetFloat(const char* key, F32 v) {
+  H_DATABASE_bUpdateEverythingFloat(K(key), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
+void Send(CMD_ID cmd) {
+  auto* msg = (GENERIC_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE));
+  memset(msg, 0, sizeof *msg);
+  msg->Cmd = cmd;
+  ASSERT_EQ(L_MBOX_SendWait(M_CHART, msg, 3, SYNC_SEMA), lsSUCCESS);
+  H_MEMORY_vFree(msg);
+}
+// Every notice before it handled, and the task back at its wait (a second
+// message is handled only after the first wake has finished).
+void Sync() {
+  Send(CMD_ID_WRITE_TO_NVR);
+  Send(CMD_ID_WRITE_TO_NVR);
+}
+
+struct Task : ::testing::Test {
+  static void SetUpTestSuite() {
+    (void)s_bInstalled;
+    ClearCards();
+    ASSERT_TRUE(DenseCard::Write(SlotFolder(0)));
+    SetBool("CSD0", TRUE);
+    SetS32("CVEW", NO_VIEW_PRIORITY);
+    SetU32("SCSL", 0);
+    COLOR_vResetColorTable();
+    gr_SetColorPalette(gCOLOR_pcolColorTable + GR_PALETTE_FIRST);
+    ASSERT_EQ(L_TASK_Start(TASK_CHARTTASK), lsSUCCESS);
+    ASSERT_TRUE(WaitFor([] {
+      U32 m = 0;
+      return H_DATABASE_bFetchU32(K("TCRT"), &m) && m == M_CHART;
+    }));
+    Send(CMD_ID_RUN_SYSTEM);
+    Sync();
+  }
+  void TearDown() override {
+    SetS32("CVEW", NO_VIEW_PRIORITY);
+    Sync();
+  }
+};
+
+TEST_F(Task, RunSystemSetsUpTheCharts) {
+  EXPECT_TRUE(T_CHART_bChartsAreLoaded());
+  EXPECT_GE(T_CHART_Tables().nNumCharts, 1);
+  U32 m = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchU32(K("TCRT"), &m));
+  EXPECT_EQ((U32)M_CHART, m);
+  // The start wrote the chart settings' defaults.
+  EXPECT_EQ(3u, U32Key("SCDL"));
+  EXPECT_EQ(50u, U32Key("CART"));
+}
+
+TEST_F(Task, SettingMailDropsTheImagesOrOnlyRedraws) {
+  struct Case {
+    const char* key;
+    U32 value;
+    bool drops, mainRedrawn, weatherRedrawn;
+  };
+  const Case cases[] = {
+      {"SCMB", 2, true, true, true},   {"SCLG", 1, true, true, true},   {"SNCS", 15, false, true, true},
+      {"SUDS", 1, false, true, true},  {"SCDL", 2, true, true, true},   {"JL03", 0, true, true, true},
+      {"SPAL", 2, true, true, false},  {"SCOR", 1, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    T_CHART_vInvalidateChartImages();
+    for (CHART_TYPE e : {CHART_TYPE_MAIN, CHART_TYPE_WEATHER}) T_CHART_pBitmapState(e)->bInvalidateSavedBitmap = FALSE;
+    CHART_IMAGE* a = T_CHART_pTakeChartImage();
+    ASSERT_NE(nullptr, a);
+    SetU32(c.key, c.value);
+    Sync();
+    CHART_IMAGE* b = T_CHART_pTakeChartImage();
+    EXPECT_EQ(c.drops, a == b);
+    EXPECT_EQ(c.mainRedrawn, T_CHART_pBitmapState(CHART_TYPE_MAIN)->bInvalidateSavedBitmap != FALSE);
+    EXPECT_EQ(c.weatherRedrawn, T_CHART_pBitmapState(CHART_TYPE_WEATHER)->bInvalidateSavedBitmap != FALSE);
+  }
+  T_CHART_vInvalidateChartImages();
+  SetU32("SPAL", 0);
+  SetU32("SCOR", 0);
+  Sync();
+}
+
+TEST_F(Task, FactoryResetRewritesTheChartSettings) {
+  SetU32("SCMB", 0);
+  SetU32("CALT", 10);
+  Send(CMD_ID_RESET_POS);
+  EXPECT_EQ(1u, U32Key("SCMB"));
+  EXPECT_EQ(50u, U32Key("CALT"));
+}
+
+TEST_F(Task, AutoZoomSwitchHandsThePanesBack) {
+  SetS32("KZMC", 1);
+  SetS32("KTMC", 7);
+  SetS32("KZLC", 1);
+  SetBool("SAZM", TRUE);
+  Sync();
+  S32 v = -1;
+  for (const char* k : {"KZMC", "KTMC", "KZLC", "KTLC"}) {
+    ASSERT_TRUE(H_DATABASE_bFetchS32(K(k), &v)) << k;
+    EXPECT_EQ(0, v) << k;
+  }
+  SetBool("SAZM", FALSE);
+  Sync();
+}
+
+// The boat at a point of the dense card, the chart view on screen.
+void ShowChartView(S32 x, S32 y) {
+  SetU32("SCOR", 0);
+  SetS32("SNCS", 16);
+  SetS32("ILAT", y);
+  SetS32("ILON", x);
+  SetFloat("IHDG", 0.0f);
+  SetS32("CVEW", CHART_VIEW_PRIORITY);
+}
+
+TEST_F(Task, TheChartViewGetsACompleteImageInTheBackground) {
+  const U32 before = T_CHART_u32ImagesCompleted();
+  ShowChartView(DenseCard::kSize / 2, DenseCard::kSize / 2);
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32ImagesCompleted() > before; }));
+  SetS32("CVEW", NO_VIEW_PRIORITY);
+  Sync();
+  // The pool now holds it for the view's centre at the pane's scale.
+  const POINT c{DenseCard::kSize / 2, DenseCard::kSize / 2};
+  BOOLEAN bCovered = FALSE;
+  CHART_IMAGE* p = T_CHART_pGetChartImage(&c, 0, 16, nullptr, &bCovered, TRUE, FALSE, "", 0, 0);
+  ASSERT_NE(nullptr, p);
+  EXPECT_TRUE(p->bRenderComplete);
+  EXPECT_EQ(16, p->nChartScale);
+  // A scale below 8 renders nothing.
+  EXPECT_FALSE(T_CHART_bBackgroundRender(7, CHART_TYPE_MAIN, TRUE));
+}
+
+TEST_F(Task, ACardChangeInsideARenderReloadsTheChartsOnlyAfterIt) {
+  T_CHART_vInvalidateChartImages();
+  const U32 images = T_CHART_u32ImagesCompleted(), reloads = T_CHART_u32ReloadsAfterRender();
+  // The view task's own render holds the chart task at its first layer.
+  L_SEMA_Signal(SEMA_CHART_SLEEP);
+  ShowChartView(DenseCard::kSize / 3, DenseCard::kSize / 3);
+  ASSERT_TRUE(WaitFor([] { return L_SEMA_GetWaitingTaskID(SEMA_CHART_AWAKE) == TASK_CHARTTASK; }));
+  EXPECT_TRUE(T_CHART_bRendering());
+  SetU32("SCSL", CHART_SELECT_BOTTOMCHART);  // Chart Select: the left card
+  L_SEMA_Signal(SEMA_CHART_AWAKE);
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32ReloadsAfterRender() > reloads; }));
+  EXPECT_EQ(images, T_CHART_u32ImagesCompleted()) << "the stopped render left its image incomplete";
+  // The charts are back and the next tick renders the pane.
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32ImagesCompleted() > images; }));
+  EXPECT_TRUE(T_CHART_bChartsAreLoaded());
+  SetS32("CVEW", NO_VIEW_PRIORITY);
+  SetU32("SCSL", CHART_SELECT_AUTO);
+  Sync();
+}
+
+}  // namespace

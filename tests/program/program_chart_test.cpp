@@ -1,0 +1,148 @@
+// The chart view of the running unit: the demonstration chart card in the
+// first slot, the person goes through the start-up screens into the
+// simulator and steps with VIEW to the chart view. Once the chart task has
+// finished the background image of the pane, the chart pane on the screen
+// is compared with its golden picture; the simulated boat creeps while the
+// unit runs, so the chart may stand a pixel or two off (the chart follows
+// the boat), never more.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../support/golden.h"
+#include "../support/program_run.h"
+#include "../support/start_keys.h"
+#include "source/platform/host/host_png.h"
+
+namespace {
+
+const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
+constexpr int CHART_VIEW = 28;
+// The chart pane above the readout row of the 800 x 600 screen.
+constexpr int WIDTH = 800, PANE_HEIGHT = 495;
+const char* const kComplete = "CHART: pane 0 image complete";
+
+int LastView(const std::string& out) {
+  int view = -1;
+  const std::regex re("VIEWKEY: view (-?[0-9]+)");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
+    view = std::stoi((*it)[1].str());
+  return view;
+}
+
+void vInsertCard(const std::string& root, const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string sys = root + "/sys/class/mmc_host/mmc1/mmc1:0001";
+  fs::create_directories(sys + "/block/mmcblk1");
+  std::ofstream(sys + "/cid") << "035344535530344780000000010000e1\n";
+  std::ofstream(sys + "/type") << "SD\n";
+  fs::create_directories(root + "/dev");
+  fs::create_directories(root + "/mnt/mmc0");
+  fs::create_directories(root + "/mnt/mmc1");
+  fs::create_symlink(folder, root + "/dev/mmcblk1");
+  fs::create_symlink(folder, root + "/dev/mmcblk1p1");
+}
+
+bool bReadPane(const std::string& png, std::vector<U16>* px) {
+  int w = 0, h = 0;
+  std::string error;
+  return HOST_bReadPng565(png.c_str(), px, &w, &h, &error) && w == WIDTH && h >= PANE_HEIGHT;
+}
+
+// The pane matches the golden shifted by at most 3 pixels either way
+// (the scale bar at the left edge and a border of the pane left out).
+bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golden) {
+  for (int dy = -3; dy <= 3; dy++)
+    for (int dx = -3; dx <= 3; dx++) {
+      bool same = true;
+      for (int y = 8; y < PANE_HEIGHT - 8 && same; y++)
+        for (int x = 64; x < WIDTH - 8; x++)
+          if (shot[(size_t)y * WIDTH + x] != golden[(size_t)(y + dy) * WIDTH + x + dx]) {
+            same = false;
+            break;
+          }
+      if (same) return true;
+    }
+  return false;
+}
+
+TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
+  CProgram program;
+  const std::string card = program.HostRoot() + "/../card";
+  const std::string gen = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/chartcard_gen";
+  ASSERT_EQ(0, system((gen + " --demo " + card + " >/dev/null 2>&1").c_str()));
+  vInsertCard(program.HostRoot(), std::filesystem::absolute(card).string());
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  setenv("TESSIX_SCREEN_DIR", screens.c_str(), 1);
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
+  std::vector<U16> golden;
+  if (!bUpdate) {
+    int w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(HOST_bReadPng565(TESSIX_SOURCE_DIR "/tests/golden/chart/program_chart_view.png", &golden, &w, &h,
+                                 &error))
+        << error;
+    ASSERT_EQ(w, WIDTH);
+    ASSERT_EQ(h, PANE_HEIGHT);
+  }
+  size_t next = 0;
+  long long due = 0;
+  std::vector<U16> last, shot;
+  int same = 0;
+  bool done = false;
+  std::filesystem::file_time_type seen{};
+  RESULT r = program.Run({"quit_sec", "90"}, 100000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (now < due) return true;
+    if (next < kStartKeys.size()) {
+      const char* awaited = next + 1 < kStartKeys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
+      if (out.find(awaited) != std::string::npos) {
+        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
+        due = now + 700;
+      }
+      return true;
+    }
+    if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
+    if (LastView(out) != CHART_VIEW) {
+      if (TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifo, DD_SLOT_VIEW, 0)) due = now + 700;
+      return true;
+    }
+    // The background image is complete; then each new screen is looked at.
+    if (out.find(kComplete) == std::string::npos) return true;
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(screens + "/screen.png", ec);
+    if (ec || t == seen) return true;
+    seen = t;
+    std::filesystem::copy_file(screens + "/screen.png", screens + "/shot.png",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec || !bReadPane(screens + "/shot.png", &shot)) return true;
+    shot.resize((size_t)WIDTH * PANE_HEIGHT);
+    if (bUpdate) {
+      // Settled: three screens in a row with the same pane.
+      same = shot == last ? same + 1 : 0;
+      last = shot;
+      done = same >= 2;
+    } else {
+      done = bMatchesShifted(shot, golden);
+    }
+    if (done) kill(pid, SIGTERM);
+    return !done;
+  });
+  unsetenv("TESSIX_SCREEN_DIR");
+  ASSERT_NE(r.out.find(kComplete), std::string::npos) << sDescribe(r);
+  ASSERT_EQ((size_t)WIDTH * PANE_HEIGHT, shot.size()) << sDescribe(r);
+  if (bUpdate || !done) ExpectMatchesGolden(shot.data(), WIDTH, PANE_HEIGHT, WIDTH, "chart/program_chart_view");
+  EXPECT_TRUE(done) << "the chart pane never matched its golden (shifted by up to 3 pixels)";
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The demonstration card of `make run`: one map 65536 m square (one grid
+// unit a metre) centred on the simulator's start position (about 50.68° N,
+// 1.05° W), with a coast and its land to the north, an island with its
+// depth contours north-east of the start, a lake and a river on the land,
+// depth areas, a buoyed channel and soundings, so that the boat's square
+// of 1000 m lies in open water with chart all around it.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "tools/chartcard/present_cards.h"
+
+namespace chartcard {
+
+class DemoCard {
+ public:
+  static constexpr const char* kName = "DEMO";
+  // The simulator's start position in Mercator metres.
+  static constexpr int32_t kStartX = -117220, kStartY = 6532084;
+  static constexpr int kHalf = 32768;
+
+  static bool Write(const std::string& folder) { return PresentCard::WriteFolder(folder, kName, Chart()); }
+
+  static CardImage Chart() {
+    PresentCard c;
+    c.Place(kStartX - kHalf, kStartY - kHalf, 65536);
+    // Map grid coordinates of a point (dx, dy) metres from the start.
+    auto at = [](int dx, int dy) { return std::make_pair(kHalf + dx, kHalf + dy); };
+    // A wobbly closed ring around (cx, cy).
+    auto blob = [&](int cx, int cy, int rx, int ry, int n, double wobble, double phase) {
+      Ring r;
+      for (int i = 0; i <= n; i++) {
+        const double a = 2 * 3.14159265358979 * (i % n) / n;
+        const double k = 1.0 + wobble * std::sin(3 * a + phase) + 0.5 * wobble * std::cos(5 * a + 2 * phase);
+        r.push_back(at(cx + (int)(rx * k * std::cos(a)), cy + (int)(ry * k * std::sin(a))));
+      }
+      return r;
+    };
+    // The coast: land north of a wavy line about 7 km north of the start.
+    Ring coast, land;
+    for (int x = -30000; x <= 30000; x += 1500)
+      coast.push_back(at(x, 7000 + (int)(1800 * std::sin(x / 4300.0) + 700 * std::cos(x / 1700.0))));
+    land = coast;
+    land.push_back(at(30000, 30000));
+    land.push_back(at(-30000, 30000));
+    land.push_back(coast.front());
+
+    c.Layer(38, 0, 50);
+    c.Area(DEPARE, {}, {blob(4200, 2600, 2600, 2000, 36, 0.10, 0.4)});
+    c.Layer(38, 50, 200);
+    c.Area(DEPARE, {}, {blob(4200, 2600, 4200, 3300, 36, 0.12, 1.1)});
+    c.Layer(62);
+    c.Area(LNDARE, {}, {land});
+    c.Area(LNDARE, {}, {blob(4200, 2600, 1300, 900, 30, 0.15, 0.0)});
+    c.Area(LNDARE, {}, {blob(-6500, -4200, 700, 500, 24, 0.2, 2.0)});
+    c.Layer(58);
+    c.Area(LAKARE, {List(STATUS, {0})}, {blob(-3500, 11500, 1400, 800, 30, 0.12, 0.7)});
+    c.Layer(37);
+    c.Line(DEPCNT, {Number(VALDCO, 5)}, blob(4200, 2600, 2000, 1500, 36, 0.10, 0.4));
+    c.Line(DEPCNT, {Number(VALDCO, 10)}, blob(4200, 2600, 3400, 2700, 36, 0.12, 1.1));
+    c.Line(DEPCNT, {Number(VALDCO, 5)}, blob(-6500, -4200, 1300, 1000, 24, 0.15, 2.0));
+    Ring shelf;
+    for (int x = -30000; x <= 30000; x += 1500)
+      shelf.push_back(at(x, 4500 + (int)(1500 * std::sin(x / 4300.0 + 0.3) + 500 * std::cos(x / 2100.0))));
+    c.Line(DEPCNT, {Number(VALDCO, 10)}, shelf);
+    c.Layer(173);
+    c.Line(RIVERS, {List(STATUS, {1})},
+           {at(-3500, 12300), at(-2600, 14500), at(-3100, 17000), at(-1800, 19500), at(-2200, 23000)});
+    c.Layer(121);
+    c.Line(ROAEDG, {Enum(CATROA, 2)},
+           {at(-20000, 11000), at(-9000, 12800), at(0, 10500), at(9000, 12500), at(20000, 11500)});
+    c.Layer(88);
+    for (int i = 0; i < 6; i++) {
+      c.Point(BOYLAT, {List(COLOUR, {3}), Enum(MARSYS, 1)}, at(-2000 + 900 * i, 1500 + 700 * i).first,
+              at(-2000 + 900 * i, 1500 + 700 * i).second);
+      c.Point(BOYLAT, {List(COLOUR, {4}), Enum(MARSYS, 1)}, at(-1400 + 900 * i, 1100 + 700 * i).first,
+              at(-1400 + 900 * i, 1100 + 700 * i).second);
+    }
+    c.Layer(140);
+    for (int i = 0; i < 24; i++) {
+      const int dx = -9000 + (i % 6) * 3300 + (i / 6) * 400, dy = -7000 + (i / 6) * 2900;
+      c.Sounding(8.0 + (i * 7) % 23, at(dx, dy).first, at(dx, dy).second);
+    }
+    return c.Build();
+  }
+};
+
+}  // namespace chartcard
