@@ -25,7 +25,6 @@
 #include "source/nav/t_nav_settings.h"
 #include "source/nav/t_nav_travel.h"
 #include "source/nav/t_nav_network_service.h"
-#include "source/nav/t_nav_pending.h"
 #include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_sim.h"
 #include "source/nav/t_nav_track.h"
@@ -393,6 +392,8 @@ void vOneSecond(void) {
 }
 
 }  // namespace
+
+void T_NAV_vNetworkSetUp(void) { vNetworkSetUp(); }
 
 F32 s_fDistTraveled = -1.0f;
 U32 s_u32NavStartTime = 0;

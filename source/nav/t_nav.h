@@ -104,6 +104,9 @@ struct NAV_INFO_MENU_TEXTS {
 const NAV_INFO_MENU_TEXTS* T_NAV_pInfoMenuTexts(void);
 // s_b_GPSDetected (installed as T_NAV_bGPSDetected).
 BOOLEAN T_NAV_bGPSDetectedFlag(void);
+// Registers for the navigation data service once the Ethernet address is
+// ready (nothing when done already).
+void T_NAV_vNetworkSetUp(void);
 void T_NAV_vSetGPSDetected(BOOLEAN bDetected);
 void T_NAV_vActivateUpdateHideStatus(void);
 BOOLEAN T_NAV_bIsBusyNotice(void);

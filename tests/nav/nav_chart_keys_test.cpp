@@ -18,7 +18,6 @@
 #include "source/nav/t_nav_gps.h"
 #include "source/nav/t_nav_keys.h"
 #include "source/nav/t_nav_mob.h"
-#include "source/nav/t_nav_pending.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_install.h"
 #include "tests/nav/nav_test_env.h"
