@@ -385,10 +385,7 @@ void vResetPosition(void) {
 void vOneSecond(void) {
   T_NAV_vHandleUpdateNAVUITimer();
   T_NAV_vHandleUpdateTimer();
-  if (s_nOffsetSternixTimeout >= 1) {
-    --s_nOffsetSternixTimeout;
-    if (s_nOffsetSternixTimeout == 0 && T_NAV_KEELAR_bHoldsOffsetContour()) T_NAV_KEELAR_vSendOffsetContour();
-  }
+  T_NAV_KEELAR_vOffsetCountdown();
 }
 
 }  // namespace

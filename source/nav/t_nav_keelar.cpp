@@ -176,6 +176,12 @@ void T_NAV_KEELAR_vInit(void) {
 
 void T_NAV_KEELAR_vClearOffsetSternixTimer(void) { s_nOffsetSternixTimeout = -1; }
 
+void T_NAV_KEELAR_vOffsetCountdown(void) {
+  if (s_nOffsetSternixTimeout < 1) return;
+  --s_nOffsetSternixTimeout;
+  if (s_nOffsetSternixTimeout == 0 && T_NAV_KEELAR_bHoldsOffsetContour()) T_NAV_KEELAR_vSendOffsetContour();
+}
+
 BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void) { return s_tFTCData.pKeelarStructAddr != nullptr ? TRUE : FALSE; }
 
 void T_NAV_KEELAR_vSendOffsetContour(void) {

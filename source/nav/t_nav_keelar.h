@@ -90,4 +90,7 @@ void T_NAV_KEELAR_vClearOffsetSternixTimer(void);
 BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void);
 // The offset contour to the autopilot, after the minimum-depth test.
 void T_NAV_KEELAR_vSendOffsetContour(void);
+// The one-second countdown of s_nOffsetSternixTimeout: at 0 the offset
+// contour is sent.
+void T_NAV_KEELAR_vOffsetCountdown(void);
 extern BOOLEAN s_bDisplayAPNewHeadingLine;
