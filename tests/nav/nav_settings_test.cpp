@@ -1,11 +1,9 @@
 // The navigation task's reactions to key changes, as a table of notices:
 // the drift centre, the "Reverse" item, playback entered twice clearing the
 // current track once, and a view change resetting the chart panes' keys.
-#include <map>
 #include <set>
 #include <string>
 
-#include "common/menu_types.h"
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_cursor_wp.h"
 #include "source/nav/t_nav_menu_items.h"
@@ -92,39 +90,6 @@ constexpr MBOX MENU_STANDIN = M_MENU;
 void SetS32(const char *key, S32 v) {
   H_DATABASE_bUpdateEverythingS32(K(key), v, P_NORMAL, D_UNKNOWN, nullptr,
                                   DB_NO_TIMEOUT);
-}
-
-// The menu requests since the last call, one line per item and operation:
-// "+Waypoint x14 n=6" (registered in 14 places with 6 choices), "-Cursor To
-// x10", "+tab Premium". Only the items the navigation's settings touch.
-std::set<std::string> MenuChanges() {
-  std::map<std::string, int> count;
-  while (void *p = L_MBOX_Receive(MENU_STANDIN)) {
-    const auto *g = (const GENERIC_MESSAGE *)p;
-    std::string line;
-    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
-      const auto *m = (const MSG_ADD_MENU_ITEM *)p;
-      const MENU_DESCRIPTOR &d = m->descriptor;
-      line = std::string("+") + d.pMenuName[0];
-      if (d.control == M_ACTION_LIST)
-        line += " n=" + std::to_string(d.parameters.actionList.numberChoices);
-      if (d.control == M_SELECTION_BOX)
-        line += " n=" + std::to_string(d.parameters.selector.numberSelections);
-    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
-      line = std::string("-") + ((const MSG_REMOVE_MENU *)p)->pMenuName[0];
-    } else if (g->Cmd == CMD_ID_REGISTER_MENU_TAB) {
-      line = std::string("+tab ") + ((const MSG_ADD_MENU_TAB *)p)->pTabName[0];
-    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_TAB) {
-      line = "-tab";
-    }
-    H_MEMORY_vFree(p);
-    if (!line.empty())
-      ++count[line];
-  }
-  std::set<std::string> out;
-  for (const auto &[line, n] : count)
-    out.insert(n > 1 ? line + " x" + std::to_string(n) : line);
-  return out;
 }
 
 class SettingsMenus : public NavFixture {
