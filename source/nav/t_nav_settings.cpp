@@ -177,7 +177,7 @@ void vMoveCopyOffset(void) {
   const U32 n = source->tHeader.nCount <= NAV_STERNIX_POINTS ? source->tHeader.nCount : NAV_STERNIX_POINTS;
   for (U32 i = 0; i < n; ++i) {
     POINT out = source->aTrackPoints[i];
-    if (nv_PolarToGeographic(source->aTrackPoints[i], polar, &out) < NV_SUCCESS) out = source->aTrackPoints[i];
+    if (!NV_bUsable(nv_PolarToGeographic(source->aTrackPoints[i], polar, &out))) out = source->aTrackPoints[i];
     preview->aTrackPoints[i] = out;
   }
 }

@@ -1,5 +1,6 @@
 // The cursor recorded track and its actions (see t_nav_sternix_cursor.h).
 #include "source/nav/t_nav_sternix_cursor.h"
+#include "source/nav/t_nav_keelar_store.h"
 
 #include "source/graphics/u_view.h"
 
@@ -246,7 +247,7 @@ void T_NAV_vCopyCursorSternix(void) {
   T_NAV_vGetNextSternixName(s_tMoveCopySternix.tHeader.sName);
   T_NAV_KEELAR_vCalculateLLURPoints(&s_tMoveCopySternix);
   U_KEELAR_COMMON_vGenerateSternixUID(&s_tMoveCopySternix);
-  (void)T_NAV_u16SaveSternixFromKeelar(&s_tMoveCopySternix);
+  T_NAV_vLinkSternixToDefaultGroup(T_NAV_u16SaveSternixFromKeelar(&s_tMoveCopySternix));
   T_NAV_vResetMoveCopySternix();
   T_NAV_vUpdateCursorSternix(NAV_NONE_ID);
 }
@@ -263,7 +264,7 @@ void T_NAV_vMoveCursorSternix(void) {
   (void)T_NAV_bDeleteSternix(s_u32MoveCopySternixId, FALSE);
   memcpy(s_tMoveCopySternix.tHeader.sName, name, sizeof name);
   T_NAV_KEELAR_vCalculateLLURPoints(&s_tMoveCopySternix);
-  (void)T_NAV_u16SaveSternixFromKeelar(&s_tMoveCopySternix);
+  T_NAV_vLinkSternixToDefaultGroup(T_NAV_u16SaveSternixFromKeelar(&s_tMoveCopySternix));
   T_NAV_vResetMoveCopySternix();
   T_NAV_vUpdateCursorSternix(NAV_NONE_ID);
 }
