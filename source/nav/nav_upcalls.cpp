@@ -326,3 +326,6 @@ L_UPCALL_DEFINE(void, T_NAV_GROUP_vSelectedSternixInfo, (U32 u32Slot, BOOLEAN bF
   (void)bFromMenu;
   log_me("NAV: no info window for recorded track %u", (unsigned)u32Slot);
 }
+L_UPCALL_DEFINE(void, U_KEELAR_vFollowRoute, (U32 u32Index, BOOLEAN bToStart), (u32Index, bToStart)) {
+  (void)u32Index, (void)bToStart;
+}

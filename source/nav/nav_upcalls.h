@@ -279,3 +279,6 @@ L_UPCALL_DECLARE(void*, U_CHART_GENERIC_vLIMNORAPilotInit,
                   char* pcPickText, int* pnPickDepth, int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked))
 // Opens a recorded track's info window. Default: no manager, a trace line.
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vSelectedSternixInfo, (U32 u32Slot, BOOLEAN bFromMenu))
+// The autopilot follows a saved route towards its start or its end.
+// Default: no autopilot, nothing sent.
+L_UPCALL_DECLARE(void, U_KEELAR_vFollowRoute, (U32 u32Index, BOOLEAN bToStart))

@@ -17,6 +17,7 @@
 #include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_sternix_cursor.h"
+#include "source/nav/t_nav_travel.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_datum.h"
@@ -336,7 +337,7 @@ void T_NAV_vSelectPointToGoTo(void) {
     }
     L_MUTEX_Unlock(RES_NAV_DATA);
   }
-  if (!bAny) {
+  if (!bAny && !(U_NAV_KEELAR_bIsKeelarConnectedBefore() && T_NAV_TWR_bSternixExist())) {
     T_NAV_vSetNavUIError(No_Saved_Waypoints);
     vClick(FALSE);
     return;
@@ -350,12 +351,32 @@ void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* pPoint) {
     vClick(FALSE);
     return;
   }
-  if (pPoint->nType == POINT_TYPE_WAYPOINT) {
-    vClick(T_NAV_bAddWaypointToCurrentRoute(pPoint->nIndex));
+  const U32 index = pPoint->nIndex;
+  if (bTrue(FCID("IPNE"))) {
+    BOOLEAN bDone = FALSE;
+    if (pPoint->nType == POINT_TYPE_WAYPOINT) {
+      bDone = U_NAV_KEELAR_bIsWaypointCloseForKeelarNav(index) && T_NAV_bAddWaypointToCurrentRoute(index);
+      if (!bDone) T_NAV_vSetNavUINoteWithTimeout(Far_for_Keelar_Navigation, nullptr, 3, FALSE);
+    } else if (pPoint->nType == POINT_TYPE_STERNIX) {
+      T_NAV_vSetSternixClosest(index);
+      bDone = U_NAV_KEELAR_bIsSternixCloseForKeelarNav(index);
+      if (bDone) {
+        U_KEELAR_vFollowSternix(index, pPoint->nSternixStartEnd == 1 ? TRUE : FALSE);
+      } else {
+        T_NAV_vSetNavUINoteWithTimeout(Far_for_Keelar_Navigation, nullptr, 3, FALSE);
+      }
+    } else if (pPoint->nType == POINT_TYPE_ROUTE) {
+      U_KEELAR_vFollowRoute(index, pPoint->nRouteStartEnd != 2 ? TRUE : FALSE);
+      bDone = TRUE;
+    }
+    vClick(bDone);
+  } else if (pPoint->nType == POINT_TYPE_WAYPOINT) {
+    vClick(T_NAV_bAddWaypointToCurrentRoute(index));
+  } else if (pPoint->nType == POINT_TYPE_ROUTE) {
+    // The travel sounds its own click. From the end entry the route is
+    // travelled forward, from its start or as a whole in reverse.
+    T_NAV_vTravelSelectedRoute(index, 0, pPoint->nRouteStartEnd != 2 ? TRUE : FALSE);
   } else {
-    // Routes and recorded tracks are travelled by the route and autopilot
-    // operations, which are not built yet.
-    log_me("NAV: go-to of a point of type %u not available", (unsigned)pPoint->nType);
     vClick(FALSE);
   }
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);

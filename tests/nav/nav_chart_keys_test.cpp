@@ -432,6 +432,75 @@ TEST_F(ChartKeys, GoToOverARecordedTrackOrADepthContour) {
   LIMNORAKeelarClear_Install(nullptr);
 }
 
+int s_nFollowed = -1;  // 1 towards the start, 0 towards the end
+void FollowTrack(U32, BOOLEAN bStart) { s_nFollowed = bStart ? 1 : 0; }
+
+// A point chosen from the go-to list, by autopilot state: waypoints,
+// either end of a route, either end of a recorded track.
+TEST_F(ChartKeys, GoToAListedPoint) {
+  U_NAV_KEELAR_bIsSternixCloseForKeelarNav_Install(&TrackInReach);
+  U_KEELAR_vFollowSternix_Install(&FollowTrack);
+  struct CASE {
+    const char* name;
+    bool ipne;
+    U32 type, routeEnd, trackEnd;
+    bool inReach;
+    const char* click;
+    bool navigating;
+    int reverse;   // the route travelled backwards (towards B first): 1, forwards: 0, none: -1
+    int followed;  // the autopilot follows the track to its start (1) or end (0)
+  } cases[] = {
+      {"waypoint", false, POINT_TYPE_WAYPOINT, 0, 0, false, "good", true, -1, -1},
+      {"route by its end", false, POINT_TYPE_ROUTE, 2, 0, false, "good", true, 0, -1},
+      {"route by its start", false, POINT_TYPE_ROUTE, 1, 0, false, "good", true, 1, -1},
+      {"recorded track, autopilot navigation off", false, POINT_TYPE_STERNIX, 0, 1, true, "bad", false, -1, -1},
+      {"waypoint beyond the autopilot's reach", true, POINT_TYPE_WAYPOINT, 0, 0, false, "bad", false, -1, -1},
+      {"recorded track by its end", true, POINT_TYPE_STERNIX, 0, 2, true, "good", false, -1, 0},
+      {"recorded track beyond reach", true, POINT_TYPE_STERNIX, 0, 1, false, "bad", false, -1, -1},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (U32 i = 0; i < NAV_STERNIXS; ++i) (void)T_NAV_bDeleteSternix(i, TRUE);
+    const U16 a = AddWaypoint("A", POINT{boat.x + 500, boat.y});
+    const U16 b = AddWaypoint("B", POINT{boat.x + 900, boat.y});
+    ROUTE r;
+    memset(&r, 0, sizeof r);
+    strncpy(r.sName, "R", sizeof r.sName);
+    r.vSetCount(2);
+    r.anWaypoint[0] = a;
+    r.anWaypoint[1] = b;
+    const U16 route = T_NAV_u16RouteAdd(&r);
+    STERNIX t;
+    memset(&t, 0, sizeof t);
+    t.tHeader.nCount = 2;
+    t.tHeader.u32DateTime = 1;
+    t.aTrackPoints[0] = POINT{boat.x + 100, boat.y};
+    t.aTrackPoints[1] = POINT{boat.x + 300, boat.y};
+    const U16 track = T_NAV_u16SternixAdd(&t);
+    SetBool("IPNE", c.ipne ? TRUE : FALSE);
+    s_bTrackInReach = c.inReach;
+    s_nFollowed = -1;
+    DrainClicks();
+    ST_POINT_TYPE_INDEX p{};
+    p.nType = c.type;
+    p.nIndex = c.type == POINT_TYPE_WAYPOINT ? a : c.type == POINT_TYPE_ROUTE ? route : track;
+    p.nRouteStartEnd = c.routeEnd;
+    p.nSternixStartEnd = c.trackEnd;
+    T_NAV_vGoToPoint(&p);
+    EXPECT_EQ(Clicks(), c.click);
+    EXPECT_EQ(U32Key("INIP") != 0, c.navigating);
+    if (c.reverse >= 0) {
+      EXPECT_EQ(S32Key("CCRT"), (S32)route);
+      EXPECT_EQ(U32Key("IDWP"), c.reverse == 1 ? b : a) << "first leg towards the far end travelled from";
+    }
+    EXPECT_EQ(s_nFollowed, c.followed);
+    T_NAV_vEndNavigation(FALSE, nullptr);
+  }
+  U_NAV_KEELAR_bIsSternixCloseForKeelarNav_Install(nullptr);
+  U_KEELAR_vFollowSternix_Install(nullptr);
+}
+
 TEST_F(ChartKeys, AWaypointOfTheCurrentGoToCannotBeDeleted) {
   const U16 w = AddWaypoint("W", POINT{boat.x + 800, boat.y});
   T_NAV_vGoToWaypoint(w);
