@@ -1,14 +1,12 @@
-// Items from the autopilot and the AIS search (see t_nav_keelar_store.h).
+// Items from the autopilot (see t_nav_keelar_store.h).
 #include "source/nav/t_nav_keelar_store.h"
 
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
-#include "source/navcalc/nv_calc.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
-#include "source/serial/ais_targets.h"
 
 namespace {
 
@@ -72,31 +70,4 @@ void T_NAV_vLinkSternixToDefaultGroup(U16 u16Slot) {
   if (u16Slot >= NAV_STERNIXS) return;
   NavLock lock;
   vLinkToDefaultGroup(NAV_u16MakeSternixId(u16Slot));
-}
-
-BOOLEAN T_NAV_bFindNearbyAisTarget(POINT ptPoint, double dMaxDistance, ais_DeviceInfo** ppTarget) {
-  if (ppTarget == nullptr) return FALSE;
-  *ppTarget = nullptr;
-  BOOLEAN sais = FALSE;
-  if (!H_DATABASE_bFetchBoolean(FCID("SAIS"), &sais) || !sais) return FALSE;
-  POSITION from{0.0, 0.0};
-  if (!NV_bUsable(nv_MeterToDegr(&ptPoint, &from))) return FALSE;
-  AISPOOL* pool = T_NMEA_pAisPool();
-  if (pool == nullptr) return FALSE;
-  const U32 n = pool->NumOfTargets <= AIS_MAX_TARGETS ? pool->NumOfTargets : AIS_MAX_TARGETS;
-  for (U32 i = 0; i < n; ++i) {
-    ais_DeviceInfo* t = &pool->TargetStruct[i];
-    if (!t->aisInfo.validTarget || !t->aisInfo.validityFlag[SHIPPOS_FLAG_INDEX]) continue;
-    const POSITION to{t->aisInfo.Latitude, t->aisInfo.Longitude};
-    POINT toMM{0, 0};
-    if (!NV_bUsable(nv_DegrToMeter(&to, &toMM))) continue;
-    double bearing = 0.0, distance = 0.0;
-    if (!NV_bUsable(nv_RouteAngle(&ptPoint, &toMM, &bearing))) continue;
-    if (!NV_bUsable(nv_CalcDistance(&from, &to, bearing, &distance))) continue;
-    if (dMaxDistance <= 0.0 || distance <= dMaxDistance) {
-      *ppTarget = t;
-      dMaxDistance = distance;
-    }
-  }
-  return *ppTarget != nullptr ? TRUE : FALSE;
 }

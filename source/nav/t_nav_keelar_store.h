@@ -1,12 +1,10 @@
 // Navigation items received from the trolling-motor autopilot, stored and
-// filed into the default group, and the search of the AIS targets around a
-// point. Threads: the autopilot task (the saves), the chart and info tasks
-// (the AIS search, under RES_AIS_DATA).
+// filed into the default group. Threads: the autopilot task and the
+// navigation task.
 #pragma once
 
 #include "common/nav_types.h"
 #include "common/types.h"
-#include "source/serial/ais_manager.h"
 
 // Under mutex 9: the waypoint is stored and announced on the unit link;
 // unless temporary it is made visible, linked into the default group and
@@ -17,12 +15,6 @@ U16 T_NAV_u16SaveWaypointFromKeelar(const WAYPOINT* pWaypoint);
 // makes the locked waypoints it uses shared and is announced; it is linked
 // into the default group. Its slot, or 0xFFFF when the store is full.
 U16 T_NAV_u16SaveRouteFromKeelar(ROUTE* pRoute);
-// The AIS target nearest to the point (Mercator metres) within
-// dMaxDistance nautical miles (no limit at 0 or less); of equally distant
-// targets the later one in the pool. FALSE (and *ppTarget null) when AIS
-// targets are not shown (SAIS off) or none is found. The caller holds
-// RES_AIS_DATA.
-BOOLEAN T_NAV_bFindNearbyAisTarget(POINT ptPoint, double dMaxDistance, ais_DeviceInfo** ppTarget);
 // Links a recorded track stored for the autopilot into the default group
 // unless a group already holds it.
 void T_NAV_vLinkSternixToDefaultGroup(U16 u16Slot);

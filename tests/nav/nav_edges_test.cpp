@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "source/serial/ais_targets.h"
-#include "source/nav/t_nav_keelar_store.h"
 #include "source/nav/t_nav_text.h"
 #include "source/startup/startup_upcalls.h"
 #include "tests/nav/nav_test_env.h"
@@ -385,44 +384,3 @@ TEST_F(Edges, CurrentRouteAndEnding) {
     c.check();
   }
 }
-
-// The AIS target nearest to a point: only targets with a valid record and
-// position, within the limit (none at 0), the later of equal distances,
-// nothing while AIS targets are hidden.
-TEST_F(Edges, NearestAisTarget) {
-  AISPOOL* pool = T_NMEA_pAisPool();
-  const POSITION at{45.0, -93.0};
-  auto target = [&](U32 i, U32 mmsi, double northNm, bool valid, bool pos) {
-    ais_DeviceInfo& t = pool->TargetStruct[i];
-    memset(&t, 0, sizeof t);
-    t.aisInfo.validTarget = valid;
-    t.aisInfo.MMSI = mmsi;
-    t.aisInfo.Latitude = at.lat + northNm / 60.0;
-    t.aisInfo.Longitude = at.lon;
-    t.aisInfo.validityFlag[SHIPPOS_FLAG_INDEX] = pos;
-  };
-  L_MUTEX_LockWait(RES_AIS_DATA);
-  memset(pool, 0, sizeof *pool);
-  target(0, 100, 0.5, true, false);  // nearest, but no position
-  target(1, 200, 1.0, true, true);
-  target(2, 300, 0.7, false, true);  // no valid record
-  target(3, 400, -1.0, true, true);  // as far as 200, later in the pool
-  target(4, 500, 3.0, true, true);
-  pool->NumOfTargets = 5;
-  const struct {
-    bool sais;
-    double limit;
-    U32 mmsi;  // 0: none
-  } cases[] = {{true, 0.0, 400}, {true, 2.0, 400}, {true, 0.9, 0}, {false, 0.0, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit);
-    SetBool("SAIS", c.sais ? TRUE : FALSE);
-    ais_DeviceInfo* found = (ais_DeviceInfo*)1;
-    const BOOLEAN ok = T_NAV_bFindNearbyAisTarget(Mercator(at.lat, at.lon), c.limit, &found);
-    EXPECT_EQ(ok != FALSE, c.mmsi != 0);
-    EXPECT_EQ(found != nullptr ? (U32)found->aisInfo.MMSI : 0u, c.mmsi);
-  }
-  memset(pool, 0, sizeof *pool);
-  L_MUTEX_Unlock(RES_AIS_DATA);
-}
-
