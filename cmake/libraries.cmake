@@ -96,6 +96,9 @@ tessix_library(tessix_navstore DIRS source/navstore LINK tessix_lakechart)
 tessix_library(tessix_serial DIRS source/serial LINK tessix_navstore)
 tessix_library(tessix_nav DIRS source/nav LINK tessix_serial)
 tessix_library(tessix_chart DIRS source/chart LINK tessix_nav)
+# Aerial photos decode through libjpeg (Debian libjpeg-dev).
+find_package(JPEG REQUIRED)
+target_link_libraries(tessix_chart PRIVATE JPEG::JPEG)
 tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_chart)
 # Later subsystems' folders, built once they hold modules.
 tessix_library(tessix_imagery DIRS imagery LINK tessix_core)

@@ -11,6 +11,7 @@ pkgs=(
   tcpdump tshark
   proj-bin libproj-dev geographiclib-tools libgeographiclib-dev
   liblzo2-dev imagemagick
+  libjpeg-dev
   gpsd gpsd-clients gpsd-tools socat lrzsz
 )
 missing=()

@@ -2,7 +2,9 @@
 // subsystems below it.
 #include "source/chart/chart_install.h"
 
+#include "source/chart/t_chart_highway.h"
 #include "source/chart/t_chart_image.h"
+#include "source/chart/t_chart_info.h"
 #include "source/chart/t_chart_layer.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chart/u_chart_generic.h"
@@ -10,6 +12,7 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
+#include "lsvc/lsvc_upcalls.h"
 
 namespace {
 
@@ -29,4 +32,10 @@ void CHART_vInstall(void) {
   T_CHART_vGetDepthoraMask_Install(&CHART_vGetDepthoraMask);
   T_CHART_LAYER_vSetupDatabaseItems_Install(&vSetupLayerKeys);
   U_CHART_GENERIC_vSetPOSMode_Install(&U_CHART_GENERIC_vSetPOSModeLimnora);
+  T_CHART_INFO_vMain_Install(&T_CHART_INFO_vTask);
+  T_CHART_INFO_vHandlePortInfoMenu_Install(&CHART_INFO_vHandlePortInfoMenu);
+  T_CHART_INFO_vAddNearestTargetVessel_Install(&CHART_INFO_vAddNearestTargetVessel);
+  // Without a 3D chart view no 3D data is ever shown: the bird's-eye panes
+  // are the highway view.
+  T_CHART_3D_vDrawPremium_Install(&T_CHART_vDrawHighwayView);
 }

@@ -29,3 +29,315 @@ L_UPCALL_DEFINE(U32, xp_Init,
   (void)u32Language, (void)pChart, (void)pPsg, (void)pPanorama, (void)u32DepthUnit;
   return 0x80000000u;
 }
+
+// ------------------------------------------------------------ photo imagery
+#include <jpeglib.h>
+#include <math.h>
+#include <setjmp.h>
+#include <string.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "lsvc/lsvc.h"
+#include "source/platform/platform.h"
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+void vJpegFail(j_common_ptr cinfo) {
+  JpegError* e = reinterpret_cast<JpegError*>(cinfo->err);
+  longjmp(e->jump, 1);
+}
+void vJpegQuiet(j_common_ptr, int) {}
+
+bool bIsJpegName(const char* pcPath) {
+  const char* dot = strrchr(pcPath, '.');
+  return dot != nullptr && (strcasecmp(dot, ".jpg") == 0 || strcasecmp(dot, ".jpeg") == 0);
+}
+
+void vPut(ItlImage* pImage, S32 x, S32 row, const U8* rgb) {
+  U8* p = pImage->data + ((size_t)row * (size_t)pImage->width + (size_t)x) * (size_t)pImage->bytesPerPixel;
+  if (pImage->bytesPerPixel == 2) {
+    const U16 c = (U16)(((rgb[0] & 0xF8u) << 8) | ((rgb[1] & 0xFCu) << 3) | (rgb[2] >> 3));
+    memcpy(p, &c, 2);
+  } else {
+    p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
+  }
+}
+
+// The whole picture decoded into rows of RGB; false when the file is not
+// a readable JPEG.
+bool bDecodeJpeg(FILE* f, std::vector<U8>* pRgb, S32* pnWidth, S32* pnHeight) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = vJpegFail;
+  err.mgr.emit_message = vJpegQuiet;
+  if (setjmp(err.jump) != 0) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  (void)jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  (void)jpeg_start_decompress(&cinfo);
+  const S32 w = (S32)cinfo.output_width, h = (S32)cinfo.output_height;
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || cinfo.output_components != 3) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  pRgb->assign((size_t)w * (size_t)h * 3u, 0);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = pRgb->data() + (size_t)cinfo.output_scanline * (size_t)w * 3u;
+    (void)jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  (void)jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  *pnWidth = w;
+  *pnHeight = h;
+  return true;
+}
+
+}  // namespace
+
+L_UPCALL_DEFINE(S32, iitReadImage,
+                (const char* pcPath, ItlImage* pDestination, const ItlRect* pSource, const ItlRect* pTarget),
+                (pcPath, pDestination, pSource, pTarget)) {
+  if (pcPath == nullptr || pDestination == nullptr || pDestination->data == nullptr || pSource == nullptr ||
+      pTarget == nullptr || (pDestination->bytesPerPixel != 2 && pDestination->bytesPerPixel != 3))
+    return ITL_BAD_ARGUMENT;
+  if (!bIsJpegName(pcPath)) return ITL_UNKNOWN_FORMAT;
+  FILE* f = PLATFORM_pFileOpen(pcPath, "rb");
+  if (f == nullptr) {
+    log_me("PHOTO: cannot open %s", pcPath);
+    return ITL_READ_FAILED;
+  }
+  std::vector<U8> rgb;
+  S32 w = 0, h = 0;
+  const bool bRead = bDecodeJpeg(f, &rgb, &w, &h);
+  fclose(f);
+  if (!bRead) {
+    log_me("PHOTO: %s is not a readable JPEG", pcPath);
+    return ITL_READ_FAILED;
+  }
+  if (pTarget->width <= 0 || pTarget->height <= 0 || pSource->width <= 0 || pSource->height <= 0) return 0;
+  // Only the part of the target inside the image is visited: a photo far
+  // larger than the screen costs no more than the screen.
+  const S64 j0 = pTarget->top < 0 ? -(S64)pTarget->top : 0;
+  const S64 j1 = std::min<S64>(pTarget->height, (S64)pDestination->height - pTarget->top);
+  const S64 i0 = pTarget->left < 0 ? -(S64)pTarget->left : 0;
+  const S64 i1 = std::min<S64>(pTarget->width, (S64)pDestination->width - pTarget->left);
+  for (S64 j = j0; j < j1; j++) {
+    const S64 row = (S64)pTarget->top + j;
+    S64 sy = (S64)pSource->top + j * pSource->height / pTarget->height;
+    if (sy < 0) sy = 0;
+    if (sy >= h) sy = h - 1;
+    for (S64 i = i0; i < i1; i++) {
+      const S64 x = (S64)pTarget->left + i;
+      S64 sx = (S64)pSource->left + i * pSource->width / pTarget->width;
+      if (sx < 0) sx = 0;
+      if (sx >= w) sx = w - 1;
+      vPut(pDestination, (S32)x, (S32)row, &rgb[((size_t)sy * (size_t)w + (size_t)sx) * 3u]);
+    }
+  }
+  return 0;
+}
+
+L_UPCALL_DEFINE(S32, itlRotateImage,
+                (const ItlImage* pSource, ItlImage* pDestination, S32 sx, S32 sy, S32 dx, S32 dy, F32 fAngle,
+                 S32 nSampling),
+                (pSource, pDestination, sx, sy, dx, dy, fAngle, nSampling)) {
+  (void)nSampling;
+  if (pSource == nullptr || pDestination == nullptr || pSource->data == nullptr || pDestination->data == nullptr ||
+      pSource->bytesPerPixel != pDestination->bytesPerPixel ||
+      (pSource->bytesPerPixel != 2 && pSource->bytesPerPixel != 3))
+    return ITL_BAD_ARGUMENT;
+  const double a = (double)fAngle * M_PI / 180.0;
+  const double c = cos(a), s = sin(a);
+  const size_t bpp = (size_t)pSource->bytesPerPixel;
+  for (S32 row = 0; row < pDestination->height; row++) {
+    for (S32 x = 0; x < pDestination->width; x++) {
+      // Screen y grows upward for the turn; rows grow downward.
+      const double u = x - dx, v = dy - row;
+      const double su = u * c + v * s, sv = -u * s + v * c;
+      const S64 srcX = (S64)floor(su + 0.5) + sx, srcRow = sy - (S64)floor(sv + 0.5);
+      if (srcX < 0 || srcX >= pSource->width || srcRow < 0 || srcRow >= pSource->height) continue;
+      memcpy(pDestination->data + ((size_t)row * (size_t)pDestination->width + (size_t)x) * bpp,
+             pSource->data + ((size_t)srcRow * (size_t)pSource->width + (size_t)srcX) * bpp, bpp);
+    }
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------ port services
+#include "source/core/h_database.h"
+#include "source/nav/t_nav_cursor.h"
+#include "source/navcalc/u_datum.h"
+#include "source/serial/ais_targets.h"
+#include "source/history/history_upcalls.h"
+
+BPTABLE* g_pPortPagesTable[CHART_MAX_CHARTS] = {};
+
+L_UPCALL_DEFINE(U32, bp_SetSiteFilters, (BPTABLE * pTable, U32 u32Qualifier, U32 u32Type, void* pWalk),
+                (pTable, u32Qualifier, u32Type, pWalk)) {
+  (void)u32Type, (void)pWalk;
+  if (pTable != nullptr) pTable->u32Filter = u32Qualifier;
+  return BP_OK;
+}
+L_UPCALL_DEFINE(U32, bp_GetClosestPortCodes, (BPTABLE * pTable, S32 x, S32 y, U32* pCodes, U32 u32Wanted),
+                (pTable, x, y, pCodes, u32Wanted)) {
+  if (pCodes == nullptr) return BP_NOT_FOUND;
+  pCodes[0] = 0;
+  if (pTable == nullptr || pTable->pSites == nullptr || u32Wanted == 0) return BP_NOT_FOUND;
+  const BP_SITE* best = nullptr;
+  double dBest = 0;
+  for (U32 i = 0; i < pTable->u32Sites; i++) {
+    const BP_SITE& s = pTable->pSites[i];
+    if (pTable->u32Filter != 0 && s.u32Qualifier != pTable->u32Filter) continue;
+    S64 dx = (S64)s.ptMM.x - x;
+    if (dx > CHART_HALF_WORLD_MM) dx -= CHART_WORLD_WIDTH_MM;
+    if (dx < -CHART_HALF_WORLD_MM) dx += CHART_WORLD_WIDTH_MM;
+    const double dy = (double)s.ptMM.y - y;
+    const double d = (double)dx * (double)dx + dy * dy;
+    if (best == nullptr || d < dBest) best = &s, dBest = d;
+  }
+  if (best == nullptr) return BP_NOT_FOUND;
+  pCodes[0] = 1;
+  pCodes[1] = best->u32Code;
+  return BP_OK;
+}
+L_UPCALL_DEFINE(U32, bp_GetPortCoord, (BPTABLE * pTable, U32 u32Code, POINT* pPosition), (pTable, u32Code, pPosition)) {
+  if (pTable == nullptr || pTable->pSites == nullptr || pPosition == nullptr) return BP_NOT_FOUND;
+  for (U32 i = 0; i < pTable->u32Sites; i++)
+    if (pTable->pSites[i].u32Code == u32Code) {
+      *pPosition = pTable->pSites[i].ptMM;
+      return BP_OK;
+    }
+  return BP_NOT_FOUND;
+}
+L_UPCALL_DEFINE(U32, bp_GetSiteQualifier, (BPTABLE * pTable, U32 u32Code, U32* pQualifier),
+                (pTable, u32Code, pQualifier)) {
+  if (pTable == nullptr || pTable->pSites == nullptr || pQualifier == nullptr) return BP_NOT_FOUND;
+  for (U32 i = 0; i < pTable->u32Sites; i++)
+    if (pTable->pSites[i].u32Code == u32Code) {
+      *pQualifier = pTable->pSites[i].u32Qualifier;
+      return BP_OK;
+    }
+  return BP_NOT_FOUND;
+}
+
+// ------------------------------------------------------------ navigation info windows
+L_UPCALL_DEFINE(void, T_NAV_INFO_vFill, (const POINT* pPointMM, const POSITION* pPosition), (pPointMM, pPosition)) {
+  if (pPointMM == nullptr || pPosition == nullptr) return;
+  log_me("CHART INFO: info window at %d %d (%.6f %.6f)", (int)pPointMM->x, (int)pPointMM->y, pPosition->lat,
+         pPosition->lon);
+}
+L_UPCALL_DEFINE(void, T_NAV_INFO_vSetup, (BOOLEAN bPhoto, BOOLEAN bShow), (bPhoto, bShow)) {
+  (void)bPhoto, (void)bShow;
+}
+L_UPCALL_DEFINE(void, T_NAV_INFO_vRedrawGraph, (void), ()) {}
+L_UPCALL_DEFINE(void, T_NAV_INFO_vOpenPilotBook, (const POINT* pPointMM), (pPointMM)) {
+  if (pPointMM != nullptr) log_me("CHART INFO: pilot book at %d %d", (int)pPointMM->x, (int)pPointMM->y);
+}
+L_UPCALL_DEFINE(void, T_NAV_INFO_vOpenPanoramicPhoto,
+                (const POINT* pPointMM, const POSITION* pPosition, BOOLEAN bIsPortPos),
+                (pPointMM, pPosition, bIsPortPos)) {
+  (void)pPosition;
+  if (pPointMM != nullptr)
+    log_me("CHART INFO: panoramic photo at %d %d (port %d)", (int)pPointMM->x, (int)pPointMM->y, (int)bIsPortPos);
+}
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_INFO_bGetPortAtCursor, (const POINT* pPointMM, POINT* pPortMM, U32* pu32Code),
+                (pPointMM, pPortMM, pu32Code)) {
+  (void)pPointMM, (void)pPortMM, (void)pu32Code;
+  return FALSE;
+}
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_INFO_bPortHasPilotBookEntry, (const POINT* pPortMM, U32 u32Code),
+                (pPortMM, u32Code)) {
+  (void)pPortMM, (void)u32Code;
+  return FALSE;
+}
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_INFO_bSearchForPhoto, (const POSITION* pPosition, BOOLEAN bPort), (pPosition, bPort)) {
+  (void)pPosition, (void)bPort;
+  return FALSE;
+}
+
+// ------------------------------------------------------------ AIS targets for the cursor
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_bFindNearbyAisTarget,
+                (const POINT* pPointMM, double dMaxNM, ais_DeviceInfo** ppTarget), (pPointMM, dMaxNM, ppTarget)) {
+  if (ppTarget == nullptr || pPointMM == nullptr) return FALSE;
+  *ppTarget = nullptr;
+  BOOLEAN bShow = FALSE;
+  if (!H_DATABASE_bFetchBoolean(FCID("SAIS"), &bShow) || !bShow) return FALSE;
+  POSITION from{};
+  if (!NV_bUsable(nv_MeterToDegr(pPointMM, &from))) return FALSE;
+  double limit = dMaxNM;
+  const U32 n = T_NMEA_u32GetAisNumOfTargets();
+  for (U32 i = 0; i < n; i++) {
+    ais_DeviceInfo* t = nullptr;
+    if (!T_NMEA_bScanAisPoints((int)i, &t) || t == nullptr) continue;
+    if (!t->aisInfo.validTarget || !t->aisInfo.validityFlag[SHIPPOS_FLAG_INDEX]) continue;
+    const POSITION to{t->aisInfo.Latitude, t->aisInfo.Longitude};
+    POINT toMM{0, 0};
+    double course = 0, dist = 0;
+    if (!NV_bUsable(nv_DegrToMeter(&to, &toMM)) || !NV_bUsable(nv_RouteAngle(pPointMM, &toMM, &course)) ||
+        !NV_bUsable(nv_CalcDistance(&from, &to, course, &dist)))
+      continue;
+    if (limit <= 0 || dist <= limit) {
+      *ppTarget = t;
+      limit = dist;
+    }
+  }
+  return *ppTarget != nullptr ? TRUE : FALSE;
+}
+L_UPCALL_DEFINE(void, T_NAV_vCursorToAisPoint, (ais_DeviceInfo * pTarget), (pTarget)) {
+  S32 lat = 0, lon = 0;
+  F32 heading = 0;
+  BOOLEAN v1 = FALSE, v2 = FALSE, v3 = FALSE;
+  (void)L_MUTEX_LockWait(RES_AIS_DATA);
+  if (pTarget == nullptr || !H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &v1) || !v1 ||
+      !H_DATABASE_bFetchS32(FCID("ILON"), &lon, &v2) || !v2 || !H_DATABASE_bFetchFloat(FCID("IHDG"), &heading, &v3)) {
+    (void)L_MUTEX_Unlock(RES_AIS_DATA);
+    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  F32 hdc = 0;
+  if (H_DATABASE_bFetchFloat(FCID("IHDC"), &hdc)) heading = hdc;
+  BOOLEAN bActive = FALSE;
+  if (!H_DATABASE_bFetchBoolean(FCID("ICAC"), &bActive) || !bActive) T_NAV_vMakeCursorActive();
+  if (!pTarget->aisInfo.validityFlag[SHIPPOS_FLAG_INDEX]) {
+    (void)L_MUTEX_Unlock(RES_AIS_DATA);
+    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  POSITION pos{pTarget->aisInfo.Latitude, pTarget->aisInfo.Longitude};
+  (void)L_MUTEX_Unlock(RES_AIS_DATA);
+  POINT mm{0, 0};
+  if (!NV_bUsable(nv_DegrToMeter(&pos, &mm))) {
+    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), mm.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), mm.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICHD"), heading, P_NORMAL, D_HEADING, nullptr, DB_NO_TIMEOUT);
+  U32 datum = 0;
+  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum) && datum < NO_MORE_DATUMS)
+    WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, (DATUM_PLANE)datum);
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICTD"), (F32)pos.lat, P_NORMAL, D_POSITION_LAT, nullptr,
+                                          DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICND"), (F32)pos.lon, P_NORMAL, D_POSITION_LON, nullptr,
+                                          DB_NO_TIMEOUT);
+  const POINT boat{lon, lat};
+  T_NAV_vUpdateCursorDistAndBearing(&boat, &mm);
+  (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+// ------------------------------------------------------------ perspective overlays
+L_UPCALL_DEFINE(void, T_NAV_vDrawHighwayCompass, (NAV_VIEW_INFO * pNVI), (pNVI)) { (void)pNVI; }
+L_UPCALL_DEFINE(void, T_NAV_vDrawHighwayOverlay, (NAV_VIEW_INFO * pNVI), (pNVI)) { (void)pNVI; }

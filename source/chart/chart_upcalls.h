@@ -6,6 +6,8 @@
 #include "chartengine/ch2_text.h"
 #include "lsvc/l_upcall.h"
 #include "source/chart/chart_types.h"
+#include "source/navcalc/nv_calc.h"
+#include "source/serial/ais_manager.h"
 
 // ------------------------------------------------------------ 3D chart view
 // Default: no 3D view; nothing is visible in it, nothing clipped to it.
@@ -25,3 +27,94 @@ L_UPCALL_DECLARE(void, T_CHART_3D_vProjectPoint,
 L_UPCALL_DECLARE(U32, xp_Init,
                  (U32 u32Language, RESOURCECONTEXT2* pChart, RESOURCECONTEXT2* pPsg, RESOURCECONTEXT2* pPanorama,
                   U32 u32DepthUnit))
+
+// ------------------------------------------------------------ photo imagery
+// An image in memory: rows top first, bytes per pixel 2 (RGB565) or 3.
+struct ItlImage {
+  U8* data;
+  S32 width;
+  S32 height;
+  S32 bytesPerPixel;
+  U32 size;
+};
+// A rectangle of pixels; top counted from the top row.
+struct ItlRect {
+  S32 left;
+  S32 top;
+  S32 width;
+  S32 height;
+};
+constexpr S32 ITL_UNKNOWN_FORMAT = -3;
+constexpr S32 ITL_READ_FAILED = -1;
+constexpr S32 ITL_BAD_ARGUMENT = -2;
+// Decodes the source rectangle of a photo file (by its extension) scaled
+// into the destination rectangle of the image. The caller holds mutex 44.
+// Default: JPEG files through libjpeg, nearest-neighbour scaling, the
+// destination clipped to the image; 0, or a negative status (-3 for an
+// extension other than .jpg/.jpeg).
+L_UPCALL_DECLARE(S32, iitReadImage,
+                 (const char* pcPath, ItlImage* pDestination, const ItlRect* pSource, const ItlRect* pTarget))
+// Writes the source turned by fAngle degrees (counter-clockwise on the
+// screen, as the chart's rotation context turns points) about (sx, sy) into the destination around (dx, dy); pixels from outside
+// the source are left as they are. Default: nearest neighbour, 16- and
+// 24-bit images of the same depth; any sampling is taken as nearest.
+L_UPCALL_DECLARE(S32, itlRotateImage,
+                 (const ItlImage* pSource, ItlImage* pDestination, S32 sx, S32 sy, S32 dx, S32 dy, F32 fAngle,
+                  S32 nSampling))
+
+// ------------------------------------------------------------ port services
+// The port-services table of one chart. Until the port services are built
+// the table is this plain list of sites, which the defaults below search.
+struct BP_SITE {
+  U32 u32Code;
+  U32 u32Qualifier;  // 1 port, 5 tide station, 6 current station
+  POINT ptMM;        // Mercator metres
+};
+struct BPTABLE {
+  const BP_SITE* pSites;
+  U32 u32Sites;
+  U32 u32Filter;  // the qualifier chosen by bp_SetSiteFilters, 0 for all
+};
+constexpr U32 BP_OK = 0x80000000u;
+constexpr U32 BP_NOT_FOUND = 0x10008108u;
+// One table per chart id; none where the chart has no port services.
+extern BPTABLE* g_pPortPagesTable[CHART_MAX_CHARTS];
+// Chooses the kind of site the following searches return. Default: the
+// stand-in table's filter; 0x80000000.
+L_UPCALL_DECLARE(U32, bp_SetSiteFilters, (BPTABLE * pTable, U32 u32Qualifier, U32 u32Type, void* pWalk))
+// The codes of the closest sites to (x, y), the count found in the first
+// word of pCodes followed by the codes. Default: the stand-in table's
+// sites of the filter, nearest in Mercator metres (x wrapped).
+L_UPCALL_DECLARE(U32, bp_GetClosestPortCodes, (BPTABLE * pTable, S32 x, S32 y, U32* pCodes, U32 u32Wanted))
+L_UPCALL_DECLARE(U32, bp_GetPortCoord, (BPTABLE * pTable, U32 u32Code, POINT* pPosition))
+L_UPCALL_DECLARE(U32, bp_GetSiteQualifier, (BPTABLE * pTable, U32 u32Code, U32* pQualifier))
+
+// ------------------------------------------------------------ navigation info windows
+// Defaults: no info windows; each traces what it was asked.
+L_UPCALL_DECLARE(void, T_NAV_INFO_vFill, (const POINT* pPointMM, const POSITION* pPosition))
+L_UPCALL_DECLARE(void, T_NAV_INFO_vSetup, (BOOLEAN bPhoto, BOOLEAN bShow))
+L_UPCALL_DECLARE(void, T_NAV_INFO_vRedrawGraph, (void))
+L_UPCALL_DECLARE(void, T_NAV_INFO_vOpenPilotBook, (const POINT* pPointMM))
+L_UPCALL_DECLARE(void, T_NAV_INFO_vOpenPanoramicPhoto,
+                 (const POINT* pPointMM, const POSITION* pPosition, BOOLEAN bIsPortPos))
+// Default: no port lies at the cursor (FALSE).
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_INFO_bGetPortAtCursor, (const POINT* pPointMM, POINT* pPortMM, U32* pu32Code))
+// Defaults: no pilot book, no photo (FALSE).
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_INFO_bPortHasPilotBookEntry, (const POINT* pPortMM, U32 u32Code))
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_INFO_bSearchForPhoto, (const POSITION* pPosition, BOOLEAN bPort))
+
+// ------------------------------------------------------------ AIS targets for the cursor
+// The nearest AIS target to a point within dMaxNM nautical miles (0 for
+// any); FALSE when SAIS is off or there is none. The caller holds mutex 68.
+// Default: the pool's valid targets with a valid position, the later of
+// equally distant ones.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_bFindNearbyAisTarget, (const POINT* pPointMM, double dMaxNM, ais_DeviceInfo** ppTarget))
+// Puts the chart cursor on the target and publishes ICLT, ICLN, ICHD, ICTD
+// and ICND. Default: as the target dialog does, with the good click.
+L_UPCALL_DECLARE(void, T_NAV_vCursorToAisPoint, (ais_DeviceInfo * pTarget))
+
+// ------------------------------------------------------------ perspective overlays
+// The compass strip and the route, target and boat of the perspective
+// views. Default: nothing drawn.
+L_UPCALL_DECLARE(void, T_NAV_vDrawHighwayCompass, (NAV_VIEW_INFO * pNVI))
+L_UPCALL_DECLARE(void, T_NAV_vDrawHighwayOverlay, (NAV_VIEW_INFO * pNVI))

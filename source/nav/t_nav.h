@@ -102,6 +102,10 @@ struct NAV_INFO_MENU_TEXTS {
   DB_TEXT_RECORD pViewSnapshot;
 };
 const NAV_INFO_MENU_TEXTS* T_NAV_pInfoMenuTexts(void);
+// The entries of the Chart Info menu the INFO key opens, by which the
+// chart-info task registers its actions: nearest port, tide station,
+// current station, target vessel.
+const DB_TEXT_RECORD* T_NAV_pChartInfoEntries(void);
 // s_b_GPSDetected (installed as T_NAV_bGPSDetected).
 BOOLEAN T_NAV_bGPSDetectedFlag(void);
 // Registers for the navigation data service once the Ethernet address is

@@ -356,6 +356,12 @@ void T_NAV_vCheckKeyRegistration(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
   }
 }
 
+const DB_TEXT_RECORD* T_NAV_pChartInfoEntries(void) {
+  static const DB_TEXT_RECORD s_aAll[4] = {Nearest_Port, Nearest_Tide_Station, Nearest_Current_Station,
+                                           Nearest_Target_Vessel};
+  return s_aAll;
+}
+
 void T_NAV_vHandleInfo(void) {
   if (!bTrue(FCID("ICAC"))) {
     S32 lat = 0;

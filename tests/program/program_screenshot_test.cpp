@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramScreenshot,
 
 // A quick card swap as the tool a developer uses does it (tools/sdcard.sh):
 // card A is in slot 0 at start, screenshots are turned on, then A is
-// pulled and card B pushed in one second later, well within the slot's
-// two-second settling pause. The removal makes B a new card: the unit
+// pulled and card B pushed in as soon as the unit has seen A go, well within
+// the slot's two-second settling pause. The removal makes B a new card: the unit
 // mounts it, and MARK saves the screenshot onto B, not into A's folder.
 TEST(ProgramCardSwap, QuickSwapThenMarkWritesToTheNewCard) {
   CProgram program;
@@ -231,7 +231,15 @@ TEST(ProgramCardSwap, QuickSwapThenMarkWritesToTheNewCard) {
         phase = PUSH;
         return true;
       case PUSH:
-        if (now - pulled < 1000) return true;
+        // B goes in as soon as the unit has seen A go, well within the
+        // settling pause however slow this machine is today.
+        if (out.find("DD_SD removing MMC 1", mark) == std::string::npos) {
+          if (now - pulled > 20000) {
+            kill(pid, SIGKILL);
+            return false;
+          }
+          return true;
+        }
         swapped = sdcard("insert 0 '" + cardB + "'") && swapped;
         phase = MOUNTED;
         return true;

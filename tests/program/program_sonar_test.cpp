@@ -5,7 +5,9 @@
 // processing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <regex>
@@ -120,7 +122,22 @@ TEST(ProgramSonar, FakeTransducerSimulates) {
   std::filesystem::copy_file(made / "DIREV2.SON", sim / "DIREV2.SON");
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
                              "pace 0.1\npresent yes\n");
-  RESULT r = TEST_RunThroughStartup(program, {"fake_transducer", "quit_sec", "9"}, 20000, kStartKeys);
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  size_t next = 0;
+  long long due = 0;
+  RESULT r = program.Run({"fake_transducer", "quit_sec", "60"}, 70000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (out.find("process: ping 1 beam 1, 1200 samples, 200000 Hz") != std::string::npos) {
+      kill(pid, SIGTERM);
+      return false;
+    }
+    if (next >= kStartKeys.size() || now < due || out.find("STARTUP: transducer") == std::string::npos) return true;
+    if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
+    due = now + 700;
+    return true;
+  });
   EXPECT_NE(r.out.find("transducer not connected"), std::string::npos) << sDescribe(r);
   EXPECT_NE(r.out.find("run system: state 4"), std::string::npos) << sDescribe(r);
   EXPECT_NE(r.out.find("process: ping 1 beam 1, 1200 samples, 200000 Hz"), std::string::npos) << sDescribe(r);

@@ -69,8 +69,9 @@ inline std::function<bool(pid_t, const std::string&)> TEST_StartKeysThen(
 
 // For a run's callback: presses the start-up keys as a person does (each
 // once the start-up task has tested for the transducer, the last once the
-// quick setup shows, 0.7 s apart), then VIEW, 1.5 s apart and at most
-// sixteen times, until the running unit shows the view wanted (the list may
+// quick setup shows, 0.7 s apart), then VIEW, each once the unit has
+// answered the one before (1.5 s apart at least, at most sixteen times),
+// until the running unit shows the view wanted (the list may
 // start on another view). bStep is TRUE once that view is up; llAt then
 // tells since when.
 class CStartToView {
@@ -94,8 +95,12 @@ class CStartToView {
       m_at = now;
       return true;
     }
-    if (now >= m_due && m_presses < 16 && bPress(DD_SLOT_VIEW)) {
+    // The next VIEW once the unit has answered the last one (a new view
+    // traced), or 10 s without an answer.
+    const bool answered = m_presses == 0 || (at != std::string::npos && at >= m_pressedAt);
+    if (now >= m_due && (answered || now - m_due > 10000) && m_presses < 16 && bPress(DD_SLOT_VIEW)) {
       ++m_presses;
+      m_pressedAt = out.size();
       m_due = now + 1500;
     }
     return false;
@@ -109,5 +114,6 @@ class CStartToView {
   int m_view;
   size_t m_next = 0;
   long long m_due = 0, m_at = 0;
+  size_t m_pressedAt = 0;
   int m_presses = 0;
 };
