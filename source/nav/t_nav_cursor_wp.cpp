@@ -8,6 +8,7 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_goto.h"
+#include "source/nav/t_nav_menu_items.h"
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_target.h"
 #include "source/nav/t_nav_ui_text.h"
@@ -137,6 +138,8 @@ void T_NAV_vDeleteSelectedWaypoint(U32 nIndex) {
   if (bHad) copy = *pWaypoint;
   (void)T_NAV_bDeleteWaypoint(u16Id, FALSE);
   if (bHad) U_KEELAR_vDeleteWaypoint(&copy);
+  // The last waypoint gone: nothing left to move the cursor to.
+  T_NAV_vUpdateCursorToWaypointMenuRegistration();
   vClick(TRUE);
 }
 

@@ -204,6 +204,18 @@ TEST_F(MenuItems, CursorToFollowsWhatExists) {
   EXPECT_TRUE(T_NAV_bCursorToWaypointMenuCreated());
 }
 
+// Deleting the last waypoint from its quick menu takes the cursor-to item
+// away at once.
+TEST_F(MenuItems, DeletingTheLastWaypointRemovesCursorTo) {
+  const U16 w = AddWaypoint("W", Mercator(45.0, -93.0));
+  T_NAV_vUpdateCursorToWaypointMenuRegistration();
+  EXPECT_EQ(MenuChanges(), (std::set<std::string>{"+Cursor To Waypoint x10"}));
+  T_NAV_vDeleteSelectedWaypoint(w);
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_GOOD));
+  EXPECT_EQ(MenuChanges(), (std::set<std::string>{"-Cursor To Waypoint x10"}));
+  EXPECT_FALSE(T_NAV_bCursorToWaypointMenuCreated());
+}
+
 TEST_F(MenuItems, LakeListAndTheCursorAtALake) {
   s_nLakes = 0;
   T_NAV_vRegisterLakeList();
