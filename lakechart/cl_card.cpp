@@ -19,6 +19,8 @@ S32 GridDefsValid[CL_MAX_GRIDS];
 char ImageLibraryIndex[CL_PATH_SIZE];
 S32 isMetricEncoded;
 S32 isFTCChip;
+
+bool IsFTCCompatible(void) { return isFTCChip != 0; }
 U8* ImageTileBuffer;
 S32 MAXBUFFEREDIMAGETILES;
 S32 InitialImageTileSize;

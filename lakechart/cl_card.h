@@ -39,6 +39,8 @@ extern S32 GridDefsValid[CL_MAX_GRIDS];
 extern char ImageLibraryIndex[CL_PATH_SIZE];
 extern S32 isMetricEncoded;
 extern S32 isFTCChip;
+// The selected lake-chart card supports contour following.
+bool IsFTCCompatible(void);
 extern U8* ImageTileBuffer;
 extern S32 MAXBUFFEREDIMAGETILES;
 extern S32 InitialImageTileSize;

@@ -11,11 +11,13 @@
 #include "source/nav/t_nav_conf.h"
 #include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_mark.h"
+#include "source/nav/t_nav_menu_items.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_points.h"
 #include "source/nav/t_nav_track.h"
 #include "source/nav/t_nav_views.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/serial/serial_upcalls.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -35,4 +37,5 @@ void NAV_vInstall(void) {
   T_NAV_vHandleMark_Install(&NAV_MARK_vHandleMark);
   T_NAV_vHandleNamedMarkWithIcon_Install(&NAV_MARK_vHandleNamedMarkWithIcon);
   T_NAV_DATA_vQueueConfirmation_Install(&T_NAV_CONF_vSetup);
+  T_NAV_vSetupAISMenuItems_Install(&NAV_vSetupAISMenuItems);
 }

@@ -279,3 +279,53 @@ L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendAddToTravelRoute, (U16 u16Index), (u16Inde
   (void)u16Index;
   return 0;
 }
+
+#include "source/core/h_database.h"
+
+L_UPCALL_DEFINE(BOOLEAN, U_NAV_KEELAR_bIsKeelarConnectedBefore, (void), ()) {
+  BOOLEAN b = FALSE;
+  return H_DATABASE_bFetchBoolean(FCID("SIUF"), &b) && b ? TRUE : FALSE;
+}
+L_UPCALL_DEFINE(int, U_CHART_GENERIC_nLakeListGetNumberOfRecords, (void), ()) { return 0; }
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_EDIT_bSelectLakeListSetup,
+                (void (*pfAction)(U32), DB_TEXT_RECORD pConfirm, DB_TEXT_RECORD pTitle), (pfAction, pConfirm, pTitle)) {
+  return (void)pfAction, (void)pConfirm, (void)pTitle, FALSE;
+}
+L_UPCALL_DEFINE(void, T_NAV_vCopyLakeListPoint, (U32 u32Index, POINT* pPoint, S32* ps32Scale),
+                (u32Index, pPoint, ps32Scale)) {
+  (void)u32Index, (void)pPoint;
+  if (ps32Scale != nullptr) *ps32Scale = 0;
+}
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyChartPlusChartLeftView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit),
+                (eView, eSplit)) {
+  return eView == CHART_PLUS_CHART_VIEW_PRIORITY && eSplit == SPLIT_LEFT_WINDOW ? TRUE : FALSE;
+}
+L_UPCALL_DEFINE(void, T_NAV_EDIT_vAisLimitsSetUp, (void), ()) { log_me("NAV: no AIS limits dialog"); }
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_vAisTargetListSetup, (void), ()) { return FALSE; }
+L_UPCALL_DEFINE(void, T_HTML_vDrawHtmlView, (BITMAP * pBitmap, const WINDOW_SPECIFICATION* pWindowSpec),
+                (pBitmap, pWindowSpec)) {
+  (void)pBitmap, (void)pWindowSpec;
+}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vHandleNewData, (MESSAGE_NEW_DATA * pMsg), (pMsg)) { (void)pMsg; }
+L_UPCALL_DEFINE(void, T_NAV_EDIT_vResetWyptStateTable, (void), ()) {}
+L_UPCALL_DEFINE(void, U_KEELAR_vUpdateContourStr, (const char* pcLabel), (pcLabel)) { (void)pcLabel; }
+L_UPCALL_DEFINE(void, U_KEELAR_vOffsetFTContour, (const POINT* pPoints, U32 u32Count), (pPoints, u32Count)) {
+  (void)pPoints, (void)u32Count;
+}
+L_UPCALL_DEFINE(int, T_CHART_nGetFTCPaths, (char (*pacPaths)[8]), (pacPaths)) { return (void)pacPaths, 0; }
+L_UPCALL_DEFINE(void*, U_CHART_GENERIC_vLIMNORAPilotInit,
+                (double dLatitude, double dLongitude, int nMaxTrackPoints, double dTrackPointSpacing,
+                 char* pcPickText, int* pnPickDepth, int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked),
+                (dLatitude, dLongitude, nMaxTrackPoints, dTrackPointSpacing, pcPickText, pnPickDepth,
+                 pnAzimuthFromStart, pnDeeperFlag, pnUserPicked)) {
+  (void)dLatitude, (void)dLongitude, (void)nMaxTrackPoints, (void)dTrackPointSpacing, (void)pcPickText;
+  (void)pnPickDepth, (void)pnAzimuthFromStart, (void)pnDeeperFlag, (void)pnUserPicked;
+  return nullptr;
+}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vSelectedSternixInfo, (U32 u32Slot, BOOLEAN bFromMenu), (u32Slot, bFromMenu)) {
+  (void)bFromMenu;
+  log_me("NAV: no info window for recorded track %u", (unsigned)u32Slot);
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vFollowRoute, (U32 u32Index, BOOLEAN bToStart), (u32Index, bToStart)) {
+  (void)u32Index, (void)bToStart;
+}

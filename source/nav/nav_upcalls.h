@@ -236,3 +236,49 @@ L_UPCALL_DECLARE(BOOLEAN, U_NAV_KEELAR_bIsCursorPointCloseForKeelarNav, (void))
 // Tells the other control head that a waypoint joined the route travelled.
 // Default: no link, 0.
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendAddToTravelRoute, (U16 u16Index))
+
+// ------------------------------------------------------------ cursor-to, lake list and AIS items
+// An autopilot was connected at some time. Default: the setting SIUF.
+L_UPCALL_DECLARE(BOOLEAN, U_NAV_KEELAR_bIsKeelarConnectedBefore, (void))
+// Number of lakes listed by the open lake chart. Default: no lake chart, 0.
+L_UPCALL_DECLARE(int, U_CHART_GENERIC_nLakeListGetNumberOfRecords, (void))
+// Opens the lake list (the action gets the chosen index); FALSE when it
+// cannot. Default: no list, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_EDIT_bSelectLakeListSetup,
+                 (void (*pfAction)(U32), DB_TEXT_RECORD pConfirm, DB_TEXT_RECORD pTitle))
+// A listed lake's position (Mercator metres) and chart scale. Default: no
+// list; the point is left as it is and the scale 0.
+L_UPCALL_DECLARE(void, T_NAV_vCopyLakeListPoint, (U32 u32Index, POINT* pPoint, S32* ps32Scale))
+// TRUE for the left pane of the chart-plus-chart view. Default: that pane.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyChartPlusChartLeftView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit))
+// The AIS limits dialog and target list. Default: no dialogs; the list
+// answers FALSE.
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vAisLimitsSetUp, (void))
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_vAisTargetListSetup, (void))
+
+// ------------------------------------------------------------ settings reactions
+// Draw callback of the pilot-book page pane. Default: nothing drawn.
+L_UPCALL_DECLARE(void, T_HTML_vDrawHtmlView, (BITMAP * pBitmap, const WINDOW_SPECIFICATION* pWindowSpec))
+// The waypoint manager's reaction to a settings change. Default: nothing.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vHandleNewData, (MESSAGE_NEW_DATA * pMsg))
+// Resets the edit dialogs' waypoint state table. Default: no dialogs.
+L_UPCALL_DECLARE(void, T_NAV_EDIT_vResetWyptStateTable, (void))
+// The label the autopilot link shows for the followed contour, and the
+// offset contour it is to follow (points in Mercator metres). Default: no
+// autopilot, nothing sent.
+L_UPCALL_DECLARE(void, U_KEELAR_vUpdateContourStr, (const char* pcLabel))
+L_UPCALL_DECLARE(void, U_KEELAR_vOffsetFTContour, (const POINT* pPoints, U32 u32Count))
+
+// ------------------------------------------------------------ go-to contour pick
+// Up to 2 lake-chart paths usable for contour following. Default: none.
+L_UPCALL_DECLARE(int, T_CHART_nGetFTCPaths, (char (*pacPaths)[8]))
+// The depth contour picked at a position (degrees), with the pick results.
+// Default: no chart view, no contour (null).
+L_UPCALL_DECLARE(void*, U_CHART_GENERIC_vLIMNORAPilotInit,
+                 (double dLatitude, double dLongitude, int nMaxTrackPoints, double dTrackPointSpacing,
+                  char* pcPickText, int* pnPickDepth, int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked))
+// Opens a recorded track's info window. Default: no manager, a trace line.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vSelectedSternixInfo, (U32 u32Slot, BOOLEAN bFromMenu))
+// The autopilot follows a saved route towards its start or its end.
+// Default: no autopilot, nothing sent.
+L_UPCALL_DECLARE(void, U_KEELAR_vFollowRoute, (U32 u32Index, BOOLEAN bToStart))

@@ -25,7 +25,6 @@
 #include "source/nav/t_nav_settings.h"
 #include "source/nav/t_nav_travel.h"
 #include "source/nav/t_nav_network_service.h"
-#include "source/nav/t_nav_pending.h"
 #include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_sim.h"
 #include "source/nav/t_nav_track.h"
@@ -386,13 +385,12 @@ void vResetPosition(void) {
 void vOneSecond(void) {
   T_NAV_vHandleUpdateNAVUITimer();
   T_NAV_vHandleUpdateTimer();
-  if (s_nOffsetSternixTimeout >= 1) {
-    --s_nOffsetSternixTimeout;
-    if (s_nOffsetSternixTimeout == 0 && T_NAV_KEELAR_bHoldsOffsetContour()) T_NAV_KEELAR_vSendOffsetContour();
-  }
+  T_NAV_KEELAR_vOffsetCountdown();
 }
 
 }  // namespace
+
+void T_NAV_vNetworkSetUp(void) { vNetworkSetUp(); }
 
 F32 s_fDistTraveled = -1.0f;
 U32 s_u32NavStartTime = 0;

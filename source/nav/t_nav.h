@@ -108,6 +108,9 @@ const NAV_INFO_MENU_TEXTS* T_NAV_pInfoMenuTexts(void);
 const DB_TEXT_RECORD* T_NAV_pChartInfoEntries(void);
 // s_b_GPSDetected (installed as T_NAV_bGPSDetected).
 BOOLEAN T_NAV_bGPSDetectedFlag(void);
+// Registers for the navigation data service once the Ethernet address is
+// ready (nothing when done already).
+void T_NAV_vNetworkSetUp(void);
 void T_NAV_vSetGPSDetected(BOOLEAN bDetected);
 void T_NAV_vActivateUpdateHideStatus(void);
 BOOLEAN T_NAV_bIsBusyNotice(void);

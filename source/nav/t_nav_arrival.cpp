@@ -13,7 +13,6 @@
 #include "source/nav/t_nav_track.h"
 #include "source/nav/t_nav_route_internal.h"
 #include "source/nav/t_nav_text.h"
-#include "source/nav/t_nav_pending.h"
 #include "source/nav/t_nav_conf.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/u_menu.h"

@@ -1,4 +1,5 @@
 // Base-layer and overlay menus of the user-made depth charts.
+#include "source/nav/t_nav_menu_items.h"
 #include "source/nav/t_nav_chart_menus.h"
 
 #include <string.h>
@@ -94,19 +95,28 @@ DB_TEXT_RECORD pLayer(U32 u32Layer) {
   return s_aapLayerRecord[u32Layer];
 }
 
+#define NAV_SAME_TEXT_RECORD(name, t) const char *const name[NUMBER_OF_LANGUAGES] = NAV_SAME_TEXT(t)
 #define NAV_SAME_TEXT(t)                                                       \
   { t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t }
-const char *const Chart_Tab[NUMBER_OF_LANGUAGES] = NAV_SAME_TEXT("Chart");
-const char *const Base_Layer[NUMBER_OF_LANGUAGES] = NAV_SAME_TEXT("Base Layer");
-const char *const Overlay[NUMBER_OF_LANGUAGES] = NAV_SAME_TEXT("Overlay");
-const char *const Overlay_Transparency[NUMBER_OF_LANGUAGES] =
-    NAV_SAME_TEXT("Overlay Transparency");
+constexpr DB_TEXT_RECORD Chart_Tab = NAV_txtChartTab;
+constexpr DB_TEXT_RECORD Base_Layer = NAV_txtBaseLayer;
+constexpr DB_TEXT_RECORD Overlay = NAV_txtOverlay;
+constexpr DB_TEXT_RECORD Overlay_Transparency = NAV_txtOverlayTransparency;
 const char *const Off_Text[NUMBER_OF_LANGUAGES] = NAV_SAME_TEXT("Off");
 
 constexpr U32 LAYER_SATELLITE_ONLY = 1;
 constexpr U32 LAYER_SATELLITE_LAND = 37;
 constexpr U32 LAYER_SATELLITE_CONTOUR = 38;
 const MENU_LIMITS s_Transparency = {U_NONE, 0.0f, 100.0f, 10.0f};
+
+NAV_SAME_TEXT_RECORD(Chart_Detail_Level, "Chart Detail Level");
+NAV_SAME_TEXT_RECORD(Basic, "Basic");
+NAV_SAME_TEXT_RECORD(Navigation, "Navigation");
+NAV_SAME_TEXT_RECORD(Underwater, "Underwater");
+NAV_SAME_TEXT_RECORD(All, "All");
+NAV_SAME_TEXT_RECORD(Custom, "Custom");
+const DB_TEXT_RECORD s_aDetailLevels[] = {Basic, Navigation, Underwater, All, Custom};
+const U32 s_aDetailValues[] = {0, 1, 2, 3, 4};
 
 BOOLEAN s_bRegisteredExpressMenu = FALSE;
 BOOLEAN s_bRegisteredMainMenu = FALSE;
@@ -281,5 +291,32 @@ void T_NAV_vRegisterOverlayChartMenuItem(U32 TotalFoldersDevice0,
       else
         removeMain();
     }
+  }
+}
+
+void T_NAV_vClearChartMenuFlags(void) {
+  s_bRegisteredExpressMenu = FALSE;
+  s_bRegisteredMainMenu = FALSE;
+}
+
+void T_NAV_vRegisterChartDetailMenuItem(void) {
+  (void)U_MENU_bUnregisterMainMenuItem(Chart_Detail_Level, Chart_Tab);
+  U32 ipcs = 0;
+  BOOLEAN bValid = FALSE;
+  if (H_DATABASE_bFetchU32(FCID("IPCS"), &ipcs, &bValid) && bValid && ipcs == 1) {
+    T_CHART_LAYER_vSetupCustomChartLayerMenu(FALSE);
+    return;
+  }
+  if (T_CHART_LAYER_bIsCustomNeeded()) {
+    (void)U_MENU_bRegisterMainSelectorMenu(Chart_Detail_Level, Chart_Tab, MENU_CHART_DETAIL_LEVEL, FCID("SCDL"), 5,
+                                           s_aDetailLevels, s_aDetailValues, M_BASIC);
+    U32 scdl = 0;
+    bValid = FALSE;
+    const bool bCustom = H_DATABASE_bFetchU32(FCID("SCDL"), &scdl, &bValid) && bValid && scdl == 4;
+    T_CHART_LAYER_vSetupCustomChartLayerMenu(bCustom ? TRUE : FALSE);
+  } else {
+    (void)U_MENU_bRegisterMainSelectorMenu(Chart_Detail_Level, Chart_Tab, MENU_CHART_DETAIL_LEVEL, FCID("SCDL"), 4,
+                                           s_aDetailLevels, s_aDetailValues, M_BASIC);
+    T_CHART_LAYER_vSetupCustomChartLayerMenu(FALSE);
   }
 }

@@ -1,6 +1,7 @@
 // The Chart-tab and quick-menu items whose content depends on the chart
 // cards present: the base-layer and overlay selectors of the user-made
-// depth-chart folders. Runs on the navigation task.
+// depth-chart folders, and the chart detail level. Runs on the navigation
+// task.
 #pragma once
 
 #include "common/db_types.h"
@@ -29,3 +30,8 @@ void T_NAV_vRegisterBaseChartMenuItem(U32 TotalFoldersDevice0,
 void T_NAV_vRegisterOverlayChartMenuItem(U32 TotalFoldersDevice0,
                                          U32 TotalFoldersDevice1,
                                          U32 Express_Menu);
+// The "Chart Detail Level" selector of the Chart tab (none while a lake
+// chart is the open chart; "Custom" only when the chart layers need it).
+void T_NAV_vRegisterChartDetailMenuItem(void);
+// Forgets which overlay items are registered (their items were removed).
+void T_NAV_vClearChartMenuFlags(void);

@@ -1,5 +1,7 @@
 // Navigation data commands, map offset and cursor state (see t_nav_cursor.h).
+#include "source/nav/t_nav_menu_items.h"
 #include "source/nav/t_nav_cursor.h"
+#include "source/nav/t_nav_sternix_cursor.h"
 
 #include <string.h>
 
@@ -44,7 +46,7 @@ NAV_LOCAL_TEXT(Position_Cursor_First_Map_Offset,
 NAV_LOCAL_TEXT(Fix_Required_Text, "GPS Fix required for this operation");
 NAV_LOCAL_TEXT(Set_Map_Offset, "Set Map Offset");
 NAV_LOCAL_TEXT(Clear_Map_Offset, "Clear Map Offset");
-NAV_LOCAL_TEXT(Chart_Tab, "Chart");
+constexpr DB_TEXT_RECORD Chart_Tab = NAV_txtChartTab;
 
 constexpr S32 HALF_WORLD = 20038300;
 constexpr S32 WORLD = 40076600;
@@ -101,6 +103,7 @@ void T_NAV_vMakeCursorInactive(void) {
   (void)H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), FALSE, P_NORMAL);
   (void)U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_MASK_EXIT);
   T_NAV_vUpdateCursorWaypoint(NAV_NONE_ID);
+  T_NAV_vUpdateCursorSternix(NAV_NONE_ID);
 }
 
 // ------------------------------------------------------------ delete everything

@@ -8,7 +8,9 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_goto.h"
+#include "source/nav/t_nav_menu_items.h"
 #include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_target.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_views.h"
@@ -30,14 +32,37 @@ NAV_LOCAL_TEXT(Edit, "Edit");
 NAV_LOCAL_TEXT(Delete, "Delete");
 NAV_LOCAL_TEXT(Cannot_delete_used_waypoint, "Waypoint cannot be deleted because it is used in a route");
 
-// The local waypoint's actions; the target, grid and position-hold actions
-// join them once those operations exist.
-const DB_TEXT_RECORD s_aLocalChoices[] = {Edit, Delete};
+NAV_LOCAL_TEXT(Go_To, "Go To");
+NAV_LOCAL_TEXT(Target, "Target");
+NAV_LOCAL_TEXT(Grid, "Grid");
+NAV_LOCAL_TEXT(Stayvo, "Stayvo");
+
+// The cursor waypoint's actions: a local waypoint's, another unit's; the
+// last entry (position hold) only with autopilot navigation and a waypoint
+// that is not a position-hold waypoint already.
+const DB_TEXT_RECORD s_aLocalChoices[] = {Edit, Delete, Target, Grid, Stayvo};
 const MENU_LIST_FUNC s_aLocalActions[] = {
-    [](U32) { T_NAV_vEditCursorWaypoint(); },
-    [](U32) { T_NAV_vDeleteCursorWaypoint(); },
+    [](U32) { T_NAV_vEditCursorWaypoint(); },   [](U32) { T_NAV_vDeleteCursorWaypoint(); },
+    [](U32) { T_NAV_vTargetCursorWaypoint(); }, [](U32) { T_NAV_vGridCursorWaypoint(); },
+    [](U32) { T_NAV_vStayvoCursorWaypoint(); },
 };
-const BOOLEAN s_aLocalConfirm[] = {FALSE, TRUE};
+const BOOLEAN s_aLocalConfirm[] = {FALSE, TRUE, FALSE, FALSE, FALSE};
+const DB_TEXT_RECORD s_aNetworkChoices[] = {Target, Grid, Stayvo};
+const MENU_LIST_FUNC s_aNetworkActions[] = {
+    [](U32) { T_NAV_vTargetCursorWaypoint(); },
+    [](U32) { T_NAV_vGridCursorWaypoint(); },
+    [](U32) { T_NAV_vStayvoCursorWaypoint(); },
+};
+const BOOLEAN s_aNetworkConfirm[] = {FALSE, FALSE, FALSE};
+
+// The last waypoint created, in every navigation pane.
+const DB_TEXT_RECORD s_aLastChoices[] = {Edit, Delete, Go_To, Target, Grid, Stayvo};
+const MENU_LIST_FUNC s_aLastActions[] = {
+    [](U32) { T_NAV_vEditLastWaypoint(); },   [](U32) { T_NAV_vDeleteLastWaypoint(); },
+    [](U32) { T_NAV_vGoToLastWaypoint(); },   [](U32) { T_NAV_vTargetLastWaypoint(); },
+    [](U32) { T_NAV_vGridLastWaypoint(); },   [](U32) { T_NAV_vStayvoLastWaypoint(); },
+};
+const BOOLEAN s_aLastConfirm[] = {FALSE, TRUE, FALSE, FALSE, FALSE, FALSE};
 
 void vClick(BOOLEAN bGood) { (void)L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
@@ -53,6 +78,12 @@ struct NavLock {
   NavLock& operator=(const NavLock&) = delete;
 };
 
+bool bStayvoOffered(U32 nIndex) {
+  BOOLEAN ipne = FALSE;
+  return H_DATABASE_bFetchBoolean(FCID("IPNE"), &ipne) && ipne && nIndex != NAV_NONE_ID &&
+         T_NAV_u8GetWaypointIcon((U16)nIndex) != KEELAR_STAYVO_ICON;
+}
+
 }  // namespace
 
 void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint) {
@@ -63,12 +94,24 @@ void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint) {
     (void)U_MENU_bUnregisterHotMenuItem(Waypoint, eView, eSplit);
     return;
   }
-  // A networked waypoint offers only the target, grid and position-hold
-  // actions, which are not built yet: it gets no list.
-  if (!T_NAV_TWR_bIsLocalWaypoint((U16)nCursorWaypoint)) return;
-  (void)U_MENU_bRegisterHotActionListMenu(Waypoint, nullptr, MENU_MARK, s_aLocalChoices, s_aLocalActions,
-                                          sizeof s_aLocalChoices / sizeof s_aLocalChoices[0], M_BASIC, eView,
-                                          eSplit, FCID("ICWP"), s_aLocalConfirm);
+  const U32 n = bStayvoOffered(nCursorWaypoint) ? 1 : 0;
+  if (T_NAV_TWR_bIsLocalWaypoint((U16)nCursorWaypoint)) {
+    (void)U_MENU_bRegisterHotActionListMenu(Waypoint, nullptr, MENU_MARK, s_aLocalChoices, s_aLocalActions, 4 + n,
+                                            M_BASIC, eView, eSplit, FCID("ICWP"), s_aLocalConfirm);
+  } else {
+    (void)U_MENU_bRegisterHotActionListMenu(Waypoint, nullptr, MENU_MARK, s_aNetworkChoices, s_aNetworkActions, 2 + n,
+                                            M_BASIC, eView, eSplit, FCID("ICWP"), s_aNetworkConfirm);
+  }
+}
+
+void T_NAV_vRegisterLastWaypointMenu(void) {
+  const U32 n = bStayvoOffered(u32Key(FCID("CLWC"))) ? 6 : 5;
+  for (const VIEW_AND_SPLIT& v : s_aNavViews) {
+    (void)U_MENU_bRegisterHotActionListMenu(Waypoint_MRC, nullptr, MENU_LAST_CREATED_WYPT, s_aLastChoices,
+                                            s_aLastActions, n, M_BASIC, v.eView, v.eSplit, FCID("CLWC"),
+                                            s_aLastConfirm);
+  }
+  s_bLastWaypointMenuCreated = TRUE;
 }
 
 void T_NAV_vEditCursorWaypoint(void) {
@@ -95,6 +138,8 @@ void T_NAV_vDeleteSelectedWaypoint(U32 nIndex) {
   if (bHad) copy = *pWaypoint;
   (void)T_NAV_bDeleteWaypoint(u16Id, FALSE);
   if (bHad) U_KEELAR_vDeleteWaypoint(&copy);
+  // The last waypoint gone: nothing left to move the cursor to.
+  T_NAV_vUpdateCursorToWaypointMenuRegistration();
   vClick(TRUE);
 }
 

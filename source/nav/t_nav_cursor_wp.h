@@ -19,6 +19,9 @@ void T_NAV_vDeleteLastWaypoint(void);
 // route" and the bad click.
 void T_NAV_vDeleteSelectedWaypoint(U32 nIndex);
 void T_NAV_vUnregister_Last_Waypoint_Menu(void);
+// The "Waypoint" list of the last waypoint created (CLWC) in the 14
+// navigation panes: six actions, or five without the position hold.
+void T_NAV_vRegisterLastWaypointMenu(void);
 void T_NAV_vUnregister_CursorTo_Waypoint_Menu(void);
 extern BOOLEAN s_bLastWaypointMenuCreated;
 extern BOOLEAN s_bCursorToWaypointMenuCreated;

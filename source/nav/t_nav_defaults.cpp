@@ -17,7 +17,6 @@
 #include "source/nav/t_nav_track.h"
 #include "source/nav/t_nav_update.h"
 #include "source/nav/t_nav_mob.h"
-#include "source/nav/t_nav_pending.h"
 #include "source/nav/t_nav_conf.h"
 #include "source/startup/u_flashnand.h"
 #include "source/ui/u_menu.h"

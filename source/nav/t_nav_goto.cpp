@@ -2,6 +2,9 @@
 #include "source/nav/t_nav_goto.h"
 
 #include "common/db_types.h"
+#include <string.h>
+
+#include "lakechart/cl_card.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_view.h"
@@ -10,12 +13,15 @@
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_cursor.h"
 #include "source/nav/t_nav_cursor_wp.h"
-#include "source/nav/t_nav_pending.h"
 #include "source/nav/t_nav_points.h"
+#include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_sternix_cursor.h"
+#include "source/nav/t_nav_travel.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_datum.h"
+#include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/u_menu.h"
@@ -33,6 +39,13 @@ NAV_LOCAL_TEXT(Far_for_Keelar_Navigation, "The point is too far away for autopil
 NAV_LOCAL_TEXT(Select_Point_to_GoTo, "Select Point to Go To");
 NAV_LOCAL_TEXT(Select_Waypoint_To_Move_Cursor_To, "Select Waypoint To Move Cursor To");
 NAV_LOCAL_TEXT(Select_Point_To_Move_Cursor_To, "Select Point To Move Cursor To");
+NAV_LOCAL_TEXT(Cannot_Follow_Sternix, "Autopilot navigation is off: the Sternix cannot be followed");
+NAV_LOCAL_TEXT(Navigate_Sternix, "Navigate Sternix");
+NAV_LOCAL_TEXT(Navigate_To_Start, "Navigate to Start");
+NAV_LOCAL_TEXT(Navigate_To_End, "Navigate to End");
+NAV_LOCAL_TEXT(GoTo_Position, "Go To Position");
+NAV_LOCAL_TEXT(GoTo_, "Go To");
+NAV_LOCAL_TEXT(Follow_the_Contour, "Follow the Contour");
 
 bool s_bSonarCursorView = false;
 
@@ -78,6 +91,88 @@ void vOpenGoToMenu(S32 n) {
   }
   U_MENU_ActivateInfoMenu(t->pGoToMenu, s_aEntries, count);
   vClick(TRUE);
+}
+
+// The actions of a recorded track at the cursor.
+void vOpenSternixMenu(U16 u16Track) {
+  vClick(TRUE);
+  T_NAV_vUpdateCursorSternix(u16Track);
+  const STERNIX_HEADER* h = T_NAV_pGetSternixHeader(u16Track);
+  char name[13] = {0};
+  if (h != nullptr) memcpy(name, h->sName, 12);
+  (void)U_MENU_bRegisterFloatingMenu(
+      Navigate_Sternix, [](FLOATING_MENU_TYPE*) { T_NAV_vHandleGoTo_GoToCursorPosition(); }, nullptr, TRUE, name);
+  (void)U_MENU_bRegisterFloatingMenuActionExtItem(Navigate_Sternix, Navigate_To_Start, nullptr, TRUE, FALSE,
+                                                  MENU_STERNIX_NAV_TO_START, &T_NAV_vGoToCursorSternix_NavToStart,
+                                                  FALSE, M_BASIC);
+  (void)U_MENU_bRegisterFloatingMenuActionExtItem(Navigate_Sternix, Navigate_To_End, nullptr, TRUE, FALSE,
+                                                  MENU_STERNIX_NAV_TO_STOP, &T_NAV_vGoToCursorSternix_NavToEnd, FALSE,
+                                                  M_BASIC);
+  (void)U_MENU_bRegisterFloatingMenuActionExtItem(Navigate_Sternix, GoTo_Position, nullptr, FALSE, FALSE,
+                                                  MENU_FOLLOW_CONTOUR, &T_NAV_vHandleGoTo_GoToCursorPosition, FALSE,
+                                                  M_BASIC);
+  U_MENU_ActivateFloatingMenu(Navigate_Sternix);
+}
+
+// The contour choice: with depth contours shown and autopilot navigation
+// on, the contour at the cursor of the first lake chart that supports
+// contour following is offered to follow; without one, the go-to is to the
+// cursor position.
+void vContourChoice(bool bIpne) {
+  L_MUTEX_LockWait(RES_LIMNORA_XJIMAGE);
+  BOOLEAN sccl = FALSE;
+  const bool bContours = H_DATABASE_bFetchBoolean(FCID("SCCL"), &sccl) && sccl;
+  if (s_bSonarCursorView || !bContours || !bIpne) {
+    L_MUTEX_Unlock(RES_LIMNORA_XJIMAGE);
+    T_NAV_vHandleGoTo_Waypoint(NAV_NONE_ID, TRUE);
+    return;
+  }
+  NAV_CONTOUR_PICK* pick = T_NAV_KEELAR_pPick();
+  if (pick->s_pContourAddr != nullptr) {
+    LIMNORAKeelarClear(pick->s_pContourAddr);
+    pick->s_pContourAddr = nullptr;
+  }
+  vClick(TRUE);
+  char paths[2][8] = {};
+  int n = T_CHART_nGetFTCPaths(paths);
+  if (n > 2) n = 2;
+  S32 clt = 0, cln = 0, scon = 0, scot = 0;
+  (void)H_DATABASE_bFetchS32(FCID("ICLT"), &clt);
+  (void)H_DATABASE_bFetchS32(FCID("ICLN"), &cln);
+  BOOLEAN vx = FALSE, vy = FALSE;
+  if (!H_DATABASE_bFetchS32(FCID("SCON"), &scon, &vx) || !H_DATABASE_bFetchS32(FCID("SCOT"), &scot, &vy) || !vx ||
+      !vy) {
+    scon = 0;
+    scot = 0;
+  }
+  POINT at{cln + scon, clt + scot};
+  POSITION deg{0.0, 0.0};
+  (void)nv_MeterToDegr(&at, &deg);
+  for (int i = 0; i < n && pick->s_pContourAddr == nullptr; ++i) {
+    T_CHART_vSetKeelarPath(paths[i]);
+    if (!IsFTCCompatible()) continue;
+    void* h = U_CHART_GENERIC_vLIMNORAPilotInit(deg.lat, deg.lon, 60, 8.0, pick->s_achPickText,
+                                                &pick->s_nPickDepthActual, pick->s_anAzimuthFromStart,
+                                                pick->s_anDeeperFlag, pick->s_anUserPicked);
+    if (h != nullptr) {
+      pick->s_pContourAddr = h;
+      memcpy(pick->sDepthoraKeelarPath, paths[i], sizeof pick->sDepthoraKeelarPath);
+    }
+  }
+  const bool bPicked = pick->s_pContourAddr != nullptr;
+  if (bPicked) {
+    pick->s_bInGoToContourMenu = TRUE;
+    (void)U_MENU_bRegisterFloatingMenu(GoTo_, [](FLOATING_MENU_TYPE*) { T_NAV_vHandleGoTo_GoToCursorPosition(); },
+                                       [](S32*, FLOATING_MENU_TYPE*) { T_NAV_vClearContour(); }, FALSE, nullptr);
+    (void)U_MENU_bRegisterFloatingMenuActionExtItem(GoTo_, Follow_the_Contour, nullptr, FALSE, FALSE,
+                                                    MENU_FOLLOW_CONTOUR, &T_NAV_vHandleGoTo_ShowFollowContour, FALSE,
+                                                    M_BASIC);
+    (void)U_MENU_bRegisterFloatingMenuActionExtItem(GoTo_, GoTo_Position, nullptr, FALSE, FALSE, MENU_FOLLOW_CONTOUR,
+                                                    &T_NAV_vHandleGoTo_GoToCursorPosition, FALSE, M_BASIC);
+    U_MENU_ActivateFloatingMenu(GoTo_);
+  }
+  L_MUTEX_Unlock(RES_LIMNORA_XJIMAGE);
+  if (!bPicked) T_NAV_vHandleGoTo_Waypoint(NAV_NONE_ID, FALSE);
 }
 
 }  // namespace
@@ -137,6 +232,18 @@ void T_NAV_vHandleGoTo_Waypoint(U32 nCursorWaypoint, BOOLEAN bSignalKeyClick) {
 }
 
 void T_NAV_vHandleGoTo_GoToCursorPosition(void) {
+  {
+    // A pending contour pick is given up.
+    L_MUTEX_LockWait(RES_LIMNORA_XJIMAGE);
+    NAV_CONTOUR_PICK* pick = T_NAV_KEELAR_pPick();
+    if (pick->s_pContourAddr != nullptr) {
+      T_CHART_vSetKeelarPath(pick->sDepthoraKeelarPath);
+      LIMNORAKeelarClear(pick->s_pContourAddr);
+      pick->s_pContourAddr = nullptr;
+    }
+    pick->s_bInGoToContourMenu = FALSE;
+    L_MUTEX_Unlock(RES_LIMNORA_XJIMAGE);
+  }
   U_MENU_vClearMenus();
   T_NAV_vHandleGoTo_Waypoint(T_NAV_nCursorWaypoint(), TRUE);
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -168,10 +275,24 @@ void T_NAV_vHandleGoTo(void) {
     vClick(FALSE);
     return;
   }
-  // No recorded track lies near the cursor until the recorded-track cursor
-  // actions exist; a sonar cursor never has a cursor waypoint.
-  const U32 nWaypoint = s_bSonarCursorView ? NAV_NONE_ID : T_NAV_nCursorWaypoint();
+  const bool ipuf = bTrue(FCID("IPUF"));
+  U32 nWaypoint = NAV_NONE_ID;
+  U16 u16Track = NAV_NONE_ID;
+  if (!s_bSonarCursorView) {
+    if (ipuf) u16Track = T_NAV_nNearByCursorSternix();
+    nWaypoint = T_NAV_nCursorWaypoint();
+  }
   if (ipne) {
+    if (u16Track != NAV_NONE_ID && nWaypoint == NAV_NONE_ID) {
+      if (U_NAV_KEELAR_bIsSternixCloseForKeelarNav(u16Track)) {
+        vOpenSternixMenu(u16Track);
+      } else {
+        T_NAV_vSetNavUINoteWithTimeout(Far_for_Keelar_Navigation, nullptr, 3, FALSE);
+        vClick(FALSE);
+      }
+      (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      return;
+    }
     U32 inip = 0;
     const bool bNavigating = H_DATABASE_bFetchU32(FCID("INIP"), &inip) && inip != 0;
     if (!bNavigating && !U_NAV_KEELAR_bIsCursorPointCloseForKeelarNav()) {
@@ -179,6 +300,10 @@ void T_NAV_vHandleGoTo(void) {
       vClick(FALSE);
       return;
     }
+  } else if (ipuf && u16Track != NAV_NONE_ID) {
+    T_NAV_vSetNavUINoteWithTimeout(Cannot_Follow_Sternix, nullptr, 3, FALSE);
+    vClick(FALSE);
+    return;
   }
   if (nWaypoint != NAV_NONE_ID) {
     const S32 n = T_NAV_vGetRoutesUsingWaypoint((U16)nWaypoint, s_aRoutesUnderCursor);
@@ -187,10 +312,10 @@ void T_NAV_vHandleGoTo(void) {
     } else {
       vOpenGoToMenu(n);
     }
+  } else if (u16Track != NAV_NONE_ID) {
+    vOpenSternixMenu(u16Track);
   } else {
-    // Without a picked depth contour (no contour card open) the go-to is to
-    // the cursor position.
-    T_NAV_vHandleGoTo_Waypoint(NAV_NONE_ID, TRUE);
+    vContourChoice(ipne);
   }
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
@@ -212,7 +337,7 @@ void T_NAV_vSelectPointToGoTo(void) {
     }
     L_MUTEX_Unlock(RES_NAV_DATA);
   }
-  if (!bAny) {
+  if (!bAny && !(U_NAV_KEELAR_bIsKeelarConnectedBefore() && T_NAV_TWR_bSternixExist())) {
     T_NAV_vSetNavUIError(No_Saved_Waypoints);
     vClick(FALSE);
     return;
@@ -226,12 +351,32 @@ void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* pPoint) {
     vClick(FALSE);
     return;
   }
-  if (pPoint->nType == POINT_TYPE_WAYPOINT) {
-    vClick(T_NAV_bAddWaypointToCurrentRoute(pPoint->nIndex));
+  const U32 index = pPoint->nIndex;
+  if (bTrue(FCID("IPNE"))) {
+    BOOLEAN bDone = FALSE;
+    if (pPoint->nType == POINT_TYPE_WAYPOINT) {
+      bDone = U_NAV_KEELAR_bIsWaypointCloseForKeelarNav(index) && T_NAV_bAddWaypointToCurrentRoute(index);
+      if (!bDone) T_NAV_vSetNavUINoteWithTimeout(Far_for_Keelar_Navigation, nullptr, 3, FALSE);
+    } else if (pPoint->nType == POINT_TYPE_STERNIX) {
+      T_NAV_vSetSternixClosest(index);
+      bDone = U_NAV_KEELAR_bIsSternixCloseForKeelarNav(index);
+      if (bDone) {
+        U_KEELAR_vFollowSternix(index, pPoint->nSternixStartEnd == 1 ? TRUE : FALSE);
+      } else {
+        T_NAV_vSetNavUINoteWithTimeout(Far_for_Keelar_Navigation, nullptr, 3, FALSE);
+      }
+    } else if (pPoint->nType == POINT_TYPE_ROUTE) {
+      U_KEELAR_vFollowRoute(index, pPoint->nRouteStartEnd != 2 ? TRUE : FALSE);
+      bDone = TRUE;
+    }
+    vClick(bDone);
+  } else if (pPoint->nType == POINT_TYPE_WAYPOINT) {
+    vClick(T_NAV_bAddWaypointToCurrentRoute(index));
+  } else if (pPoint->nType == POINT_TYPE_ROUTE) {
+    // The travel sounds its own click. From the end entry the route is
+    // travelled forward, from its start or as a whole in reverse.
+    T_NAV_vTravelSelectedRoute(index, 0, pPoint->nRouteStartEnd != 2 ? TRUE : FALSE);
   } else {
-    // Routes and recorded tracks are travelled by the route and autopilot
-    // operations, which are not built yet.
-    log_me("NAV: go-to of a point of type %u not available", (unsigned)pPoint->nType);
     vClick(FALSE);
   }
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);

@@ -1,4 +1,6 @@
 // Navigation set-up when a GPS is detected (see t_nav_gps.h).
+#include "source/nav/t_nav_chart_menus.h"
+#include "source/nav/t_nav_menu_items.h"
 #include "source/nav/t_nav_gps.h"
 
 #include "common/db_types.h"
@@ -11,7 +13,6 @@
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_cursor.h"
 #include "source/history/t_history.h"
-#include "source/nav/t_nav_pending.h"
 #include "source/nav/t_nav_sim.h"
 #include "source/nav/t_nav_track.h"
 #include "source/sonar/sonar_upcalls.h"
@@ -26,8 +27,8 @@
 namespace {
 
 #define T(name, text) NAV_LOCAL_TEXT(name, text)
-T(Nav_Tab, "Nav");
-T(Chart_Tab, "Chart");
+constexpr DB_TEXT_RECORD Nav_Tab = NAV_txtNavTab;
+constexpr DB_TEXT_RECORD Chart_Tab = NAV_txtChartTab;
 T(Chart_Declutter, "Chart Declutter");
 T(Playback, "Playback");
 T(Simulation, "Simulation");
@@ -74,8 +75,8 @@ T(Standard, "Standard");
 T(Single_Vector, "Single Vector");
 T(COG_SOG, "COG/SOG");
 T(View_Outline_3D, "3D View Outline");
-T(Waypoints_Item, "Waypoints");
-T(Routes_Item, "Routes");
+constexpr DB_TEXT_RECORD Waypoints_Item = NAV_txtWaypointsItem;
+constexpr DB_TEXT_RECORD Routes_Item = NAV_txtRoutesItem;
 T(Trolling_Grid_Rotation, "Trolling Grid Rotation");
 T(Degree_Suffix, "\xBA");
 T(Continuous_Navigation_Mode, "Continuous Navigation Mode");
@@ -108,16 +109,16 @@ T(Lat_Lon_Grid, "Lat/Lon Grid");
 T(Spot_Soundings, "Spot Soundings");
 T(Navaids_Birds_Eye, "Navaids on Bird's Eye View");
 T(Set_Simulation_Position, "Set Simulation Position");
-T(Lake_List, "Lake List");
+constexpr DB_TEXT_RECORD Lake_List = NAV_txtLakeList;
 T(Depth_Colors, "Depth Colors");
 T(Contour_Lines, "Contour Lines");
 T(Depth_Highlight, "Depth Highlight");
 T(Depth_Highlight_Range, "Depth Highlight Range (+/-)");
 T(Water_Level_Offset, "Water Level Offset");
 T(Shallow_Water_Highlight, "Shallow Water Highlight");
-T(Base_Layer, "Base Layer");
-T(Overlay, "Overlay");
-T(Overlay_Transparency, "Overlay Transparency");
+constexpr DB_TEXT_RECORD Base_Layer = NAV_txtBaseLayer;
+constexpr DB_TEXT_RECORD Overlay = NAV_txtOverlay;
+constexpr DB_TEXT_RECORD Overlay_Transparency = NAV_txtOverlayTransparency;
 T(Chart_Card, "Chart Card");
 T(Set_Map_Offset, "Set Map Offset");
 T(Clear_Map_Offset, "Clear Map Offset");
@@ -327,6 +328,7 @@ void vNavTab(void) {
 // lake-chart items come with the lake-chart menus).
 void vChartTabSecondGroup(void) {
   vSlider(Shaded_Depth, Chart_Tab, MENU_SHADED_DEPTH, "SCSD", s_limShaded, Off, M_BASIC);
+  T_NAV_vRegisterChartDetailMenuItem();
   vSelector(Map_Borders, Chart_Tab, MENU_MAP_BORDERS, "SCMB", s_aMapBorders, s_aV012, M_BASIC);
   vSelector(Lat_Lon_Grid, Chart_Tab, MENU_LAT_LON_GRID, "SCLG", s_aHiddenVisible, s_aV01, M_BASIC);
   vSelector(Spot_Soundings, Chart_Tab, MENU_SPOT_SOUNDINGS, "SCSS", s_aHiddenVisible, s_aV01, M_BASIC);
@@ -337,6 +339,7 @@ void vChartTabSecondGroup(void) {
                               Water_Level_Offset, Shallow_Water_Highlight, Base_Layer, Overlay, Overlay_Transparency}) {
     (void)U_MENU_bUnregisterMainMenuItem(item, Chart_Tab);
   }
+  T_NAV_vClearChartMenuFlags();
   for (DB_TEXT_RECORD item : {Overlay_Transparency, Overlay, Base_Layer, Chart_Card}) {
     (void)U_MENU_bUnregisterHotMenuItem(item, CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
   }
@@ -345,10 +348,19 @@ void vChartTabSecondGroup(void) {
 
 void vLakeChartTabSecondGroup(void) {
   (void)U_MENU_bUnregisterMainMenuItem(Shaded_Depth, Chart_Tab);
+  T_NAV_vRegisterChartDetailMenuItem();
   vSelector(Lat_Lon_Grid, Chart_Tab, MENU_LAT_LON_GRID, "SCLG", s_aHiddenVisible, s_aV01, M_BASIC);
   vSelector(Navaids_Birds_Eye, Chart_Tab, MENU_NAVAIDS_ON_BIRDS_EYE_VIEW, "SCSN", s_aHiddenVisible, s_aV01, M_BASIC);
   vAction(Set_Simulation_Position, Chart_Tab, MENU_SET_SIMULATION_POSITION, &T_NAV_vSetBoatSimulationStartPosition,
           TRUE, M_ADVANCED);
+  const U32 u32Mask0 = T_CHART_vGetDepthoraMask(0), u32Mask1 = T_CHART_vGetDepthoraMask(1);
+  if (u32Mask0 != 0 || u32Mask1 != 0) {
+    T_NAV_vRegisterBaseChartMenuItem(u32Mask0, u32Mask1, 0);
+    T_NAV_vRegisterOverlayChartMenuItem(u32Mask0, u32Mask1, 0);
+    T_NAV_vRegisterBaseChartMenuItem(u32Mask0, u32Mask1, 1);
+    T_NAV_vRegisterOverlayChartMenuItem(u32Mask0, u32Mask1, 1);
+  }
+  T_NAV_vRegisterLakeList();
   (void)U_MENU_bUnregisterMainMenuItem(Set_Map_Offset, Chart_Tab);
   (void)U_MENU_bUnregisterMainMenuItem(Clear_Map_Offset, Chart_Tab);
 }
@@ -438,6 +450,7 @@ void T_NAV_vHandleGPSDetected(void) {
   }
   // 2.-4.
   vQuickMenus();
+  T_NAV_vUpdateCursorToWaypointMenuRegistration();
   if (!s_bTabsRegistered) {
     (void)U_MENU_bRegisterTab(Nav_Tab, NAV_TAB_PRIORITY, nullptr, M_BASIC);
     (void)U_MENU_bRegisterTab(Chart_Tab, CHART_TAB_PRIORITY, nullptr, M_BASIC);

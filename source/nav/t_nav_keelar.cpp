@@ -176,6 +176,32 @@ void T_NAV_KEELAR_vInit(void) {
 
 void T_NAV_KEELAR_vClearOffsetSternixTimer(void) { s_nOffsetSternixTimeout = -1; }
 
+void T_NAV_KEELAR_vOffsetCountdown(void) {
+  if (s_nOffsetSternixTimeout < 1) return;
+  --s_nOffsetSternixTimeout;
+  if (s_nOffsetSternixTimeout == 0 && T_NAV_KEELAR_bHoldsOffsetContour()) T_NAV_KEELAR_vSendOffsetContour();
+}
+
+BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void) { return s_tFTCData.pKeelarStructAddr != nullptr ? TRUE : FALSE; }
+
+void T_NAV_KEELAR_vSendOffsetContour(void) {
+  {
+    Lock l104(RES_LIMNORA_XJIMAGE);
+    if (s_tFTCData.pKeelarStructAddr == nullptr) return;
+    T_NAV_KEELAR_vCheckForMinDepth(s_tFTCData.pKeelarStructAddr);
+  }
+  Lock l9(RES_NAV_DATA);
+  // The drawn track keeps the library's order; the one sent follows the
+  // direction of travel.
+  static POINT s_aSend[NAV_STERNIX_POINTS];
+  U32 n = s_tContourSternix.tHeader.nCount;
+  if (n > NAV_STERNIX_POINTS) n = NAV_STERNIX_POINTS;
+  for (U32 i = 0; i < n; ++i) {
+    s_aSend[i] = s_tContourSternix.aTrackPoints[s_tFTCData.bReverseFTCData ? n - 1 - i : i];
+  }
+  U_KEELAR_vOffsetFTContour(s_aSend, n);
+}
+
 void T_NAV_KEELAR_vExecuteFTCCmd(NAV_KEELAR_DATA_MSG* pMsg) {
   if (pMsg == nullptr) return;
   switch (pMsg->eKlSubCmd) {

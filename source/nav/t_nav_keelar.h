@@ -86,4 +86,11 @@ void T_NAV_KEELAR_vClearNavSternixInfo(void);
 STERNIX* T_NAV_KEELAR_vGetRecordedSternix(void);
 U16 T_NAV_KEELAR_u16GetOrCreateWaypointIdAtPos(const POINT* pPoint);
 void T_NAV_KEELAR_vClearOffsetSternixTimer(void);
+// An autopilot contour is followed (the offset countdown then sends it).
+BOOLEAN T_NAV_KEELAR_bHoldsOffsetContour(void);
+// The offset contour to the autopilot, after the minimum-depth test.
+void T_NAV_KEELAR_vSendOffsetContour(void);
+// The one-second countdown of s_nOffsetSternixTimeout: at 0 the offset
+// contour is sent.
+void T_NAV_KEELAR_vOffsetCountdown(void);
 extern BOOLEAN s_bDisplayAPNewHeadingLine;

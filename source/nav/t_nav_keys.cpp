@@ -1,5 +1,7 @@
 // Navigation keys and chart info (see t_nav_keys.h).
 #include "source/nav/t_nav_keys.h"
+#include "source/nav/t_nav_menu_items.h"
+#include "source/nav/t_nav_sternix_cursor.h"
 
 #include <math.h>
 
@@ -365,8 +367,9 @@ void T_NAV_vHandleInfo(void) {
     S32 lat = 0;
     BOOLEAN bValid = FALSE;
     if (H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &bValid) && bValid) {
-      static DB_TEXT_RECORD s_aEntries[4] = {Nearest_Port, Nearest_Tide_Station, Nearest_Current_Station, nullptr};
-      U_MENU_ActivateInfoMenu(T_NAV_pInfoMenuTexts()->pChartInfo, s_aEntries, 3);
+      static DB_TEXT_RECORD s_aEntries[4] = {Nearest_Port, Nearest_Tide_Station, Nearest_Current_Station,
+                                             Nearest_Target_Vessel};
+      U_MENU_ActivateInfoMenu(T_NAV_pInfoMenuTexts()->pChartInfo, s_aEntries, T_NAV_bAISMenusRegistered() ? 4 : 3);
       vClick(TRUE);
     } else {
       T_NAV_vSetNavUIError(Fix_Required_Text);
@@ -381,6 +384,12 @@ void T_NAV_vHandleInfo(void) {
       !H_DATABASE_bFetchFloat(FCID("ICTD"), &ctd, &v3) || !v3 || !H_DATABASE_bFetchFloat(FCID("ICND"), &cnd, &v4) ||
       !v4) {
     vClick(FALSE);
+    return;
+  }
+  const U16 u16Track = T_NAV_nNearByCursorSternix();
+  if (u16Track != NAV_NONE_ID) {
+    T_NAV_GROUP_vSelectedSternixInfo(u16Track, FALSE);
+    vClick(TRUE);
     return;
   }
   vClick(TRUE);

@@ -11,3 +11,6 @@ void T_NAV_vHandleNewData(MESSAGE_NEW_DATA *pMsg);
 U32 T_NAV_u32LocalPingMask(void);
 U32 T_NAV_u32NetworkPingMask(void);
 BOOLEAN T_NAV_bHeadingLine(void);
+// The pilot book was opened from the chart: the next view change keeps the
+// cursor.
+void T_NAV_vSetPilotBookOpenedFromChart(BOOLEAN bOpened);

@@ -1,5 +1,8 @@
 // The cursor recorded track and its actions (see t_nav_sternix_cursor.h).
 #include "source/nav/t_nav_sternix_cursor.h"
+#include "source/nav/t_nav_keelar_store.h"
+
+#include "source/graphics/u_view.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -95,6 +98,22 @@ U32 T_NAV_u32MoveCopySternixId(void) { return s_u32MoveCopySternixId; }
 U16 T_NAV_nCursorSternix(void) {
   U32 v = NAV_NONE_ID;
   return H_DATABASE_bFetchU32(FCID("ICIT"), &v) ? (U16)v : NAV_NONE_ID;
+}
+
+U16 T_NAV_nNearByCursorSternix(void) {
+  const LAYER_ID eView = U_VIEW_eCurrentView();
+  const SPLIT_WINDOW_TYPE eSplit = U_VIEW_eCurrentSplit();
+  if (eView == BIRDS_EYE_VIEW_PRIORITY || (eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY && eSplit == SPLIT_LEFT_WINDOW)) {
+    return NAV_NONE_ID;
+  }
+  S32 clt = 0, cln = 0;
+  if (!H_DATABASE_bFetchS32(FCID("ICLT"), &clt) || !H_DATABASE_bFetchS32(FCID("ICLN"), &cln)) return NAV_NONE_ID;
+  const U16 held = T_NAV_nCursorSternix();
+  if (held != NAV_NONE_ID) return held;
+  // The search of the recorded tracks around the cursor (ten pixels wide)
+  // belongs to the store's selectable-point searches, which are not built
+  // yet: no track lies near the cursor unless it was picked already.
+  return NAV_NONE_ID;
 }
 
 void T_NAV_vUpdateCursorSternix(U32 u32Slot) {
@@ -228,7 +247,7 @@ void T_NAV_vCopyCursorSternix(void) {
   T_NAV_vGetNextSternixName(s_tMoveCopySternix.tHeader.sName);
   T_NAV_KEELAR_vCalculateLLURPoints(&s_tMoveCopySternix);
   U_KEELAR_COMMON_vGenerateSternixUID(&s_tMoveCopySternix);
-  (void)T_NAV_u16SaveSternixFromKeelar(&s_tMoveCopySternix);
+  T_NAV_vLinkSternixToDefaultGroup(T_NAV_u16SaveSternixFromKeelar(&s_tMoveCopySternix));
   T_NAV_vResetMoveCopySternix();
   T_NAV_vUpdateCursorSternix(NAV_NONE_ID);
 }
@@ -245,7 +264,7 @@ void T_NAV_vMoveCursorSternix(void) {
   (void)T_NAV_bDeleteSternix(s_u32MoveCopySternixId, FALSE);
   memcpy(s_tMoveCopySternix.tHeader.sName, name, sizeof name);
   T_NAV_KEELAR_vCalculateLLURPoints(&s_tMoveCopySternix);
-  (void)T_NAV_u16SaveSternixFromKeelar(&s_tMoveCopySternix);
+  T_NAV_vLinkSternixToDefaultGroup(T_NAV_u16SaveSternixFromKeelar(&s_tMoveCopySternix));
   T_NAV_vResetMoveCopySternix();
   T_NAV_vUpdateCursorSternix(NAV_NONE_ID);
 }

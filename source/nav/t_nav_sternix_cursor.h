@@ -8,6 +8,9 @@
 #include "common/types.h"
 
 U16 T_NAV_nCursorSternix(void);
+// The recorded track at the cursor: the cursor track when one is picked;
+// none in the bird's-eye panes or without a cursor position.
+U16 T_NAV_nNearByCursorSternix(void);
 void T_NAV_vUpdateCursorSternix(U32 u32Slot);
 void T_NAV_vEditCursorSternix(void);
 void T_NAV_vDeleteCursorSternix(void);

@@ -102,8 +102,8 @@ void T_NAV_vGridLastWaypoint(void) { T_NAV_vGridWaypoint(u32Key("CLWC")); }
 void T_NAV_vRemoveTargetNow(void) { vClear(s_Target); }
 void T_NAV_vRemoveGridNow(void) { vClear(s_Grid); }
 
-void T_NAV_vStayvoCursorWaypoint(void) {
-  const U32 index = u32Key("ICWP");
+namespace {
+void vStayvo(U32 index) {
   if (!U_NAV_KEELAR_bIsWaypointCloseForKeelarNav(index)) {
     T_NAV_vSetNavUINoteWithTimeout(Far_for_Keelar_Navigation, nullptr, 3,
                                    FALSE);
@@ -119,6 +119,10 @@ void T_NAV_vStayvoCursorWaypoint(void) {
   }
   (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
+}  // namespace
+
+void T_NAV_vStayvoCursorWaypoint(void) { vStayvo(u32Key("ICWP")); }
+void T_NAV_vStayvoLastWaypoint(void) { vStayvo(u32Key("CLWC")); }
 
 void T_NAV_vRemoveTarget(void) {
   vClear(s_Target);

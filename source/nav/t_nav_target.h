@@ -24,3 +24,5 @@ void T_NAV_vRemoveGrid(void);
 // Position hold at the cursor waypoint (ICWP): refused with a note and a
 // bad click beyond the autopilot's reach.
 void T_NAV_vStayvoCursorWaypoint(void);
+// The same for the last waypoint created (CLWC).
+void T_NAV_vStayvoLastWaypoint(void);

@@ -1,5 +1,7 @@
 // The current track (see t_nav_track.h).
 #include "source/nav/t_nav_track.h"
+#include "source/navstore/t_nav_group_data.h"
+#include "source/navstore/t_nav_twr.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -250,6 +252,9 @@ void T_NAV_vSaveCurrentTrack(void) {
     L_MUTEX_Unlock(RES_NAV_DATA);
     return;
   }
+  const U16 group = T_NAV_GROUP_DATA_nGetDefaultGroup();
+  const U16 id = NAV_u16MakeTrackId(slot, T_NAV_GROUP_DATA_u16Getu7UnitID());
+  if (!T_NAV_GROUP_DATA_bIsInGroup(group, id, nullptr)) (void)T_NAV_GROUP_DATA_bAddLink(group, id);
   char saved[21] = {};
   memcpy(saved, s_CurrentTrack.sHeader.sName, 20);
   T_CHART_vReRenderAll();

@@ -17,8 +17,11 @@
 #include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_gps.h"
 #include "source/nav/t_nav_keys.h"
+#include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_mob.h"
-#include "source/nav/t_nav_pending.h"
+#include "source/nav/t_nav_sternix_cursor.h"
+#include "source/navstore/t_nav_sternix.h"
+#include "lakechart/cl_card.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_install.h"
 #include "tests/nav/nav_test_env.h"
@@ -317,6 +320,185 @@ TEST_F(ChartKeys, TheGoToMenuListsThePointAndItsRoutes) {
   Press(KEY_MASK_GOTO);
   EXPECT_EQ(InfoMenus(), (std::vector<int>{5, 3, 4}));
   EXPECT_EQ(U32Key("INIP"), 0u);
+}
+
+// The floating menus activated since the last call.
+std::vector<std::string> FloatingMenus() {
+  std::vector<std::string> out;
+  while (void* p = L_MBOX_Receive(MENU_STANDIN)) {
+    const auto* g = (const GENERIC_MESSAGE*)p;
+    if (g->Cmd == CMD_ID_ACTIVATE_FLOATING_MENU) out.push_back(((const MSG_ACTIVATE_FLOATING_MENU*)p)->pFloatingMenuName[0]);
+    H_MEMORY_vFree(p);
+  }
+  return out;
+}
+
+bool s_bTrackInReach = false;
+int s_nPaths = 0;
+void* s_pPick = nullptr;
+std::string s_sPicked;
+BOOLEAN TrackInReach(U32) { return s_bTrackInReach ? TRUE : FALSE; }
+int Paths(char (*p)[8]) {
+  for (int i = 0; i < s_nPaths; ++i) snprintf(p[i], 8, "LK%d", i);
+  return s_nPaths;
+}
+void SetPath(const char* p) { s_sPicked = p; }
+void* Pick(double, double, int, double, char* text, int* depth, int*, int*, int*) {
+  snprintf(text, 32, "12 ft");
+  *depth = 12;
+  return s_pPick;
+}
+void Release(void*) {}
+
+// Go-to over a recorded track of the autopilot (the cursor track) and over
+// a depth contour of a lake chart, by autopilot state: the track's menu or
+// a refusal, the contour menu, or a go-to at the cursor position.
+TEST_F(ChartKeys, GoToOverARecordedTrackOrADepthContour) {
+  U_NAV_KEELAR_bIsSternixCloseForKeelarNav_Install(&TrackInReach);
+  T_CHART_nGetFTCPaths_Install(&Paths);
+  T_CHART_vSetKeelarPath_Install(&SetPath);
+  U_CHART_GENERIC_vLIMNORAPilotInit_Install(&Pick);
+  LIMNORAKeelarClear_Install(&Release);
+  for (U32 i = 0; i < NAV_STERNIXS; ++i) (void)T_NAV_bDeleteSternix(i, TRUE);
+  STERNIX t;
+  memset(&t, 0, sizeof t);
+  t.tHeader.nCount = 2;
+  t.tHeader.u32DateTime = 1;
+  strncpy(t.tHeader.sName, "SX0001", sizeof t.tHeader.sName);
+  t.aTrackPoints[0] = POINT{boat.x + 100, boat.y};
+  t.aTrackPoints[1] = POINT{boat.x + 300, boat.y};
+  ASSERT_EQ(T_NAV_u16SternixAdd(&t), 0);
+  struct CASE {
+    const char* name;
+    bool ipuf, ipne, track, inReach, contours, card;
+    int paths;
+    bool picks;
+    const char* click;
+    std::vector<std::string> menus;
+    const char* note;  // the last note, "" for none expected
+    bool navigating;   // a leg to the cursor was started (autopilot off)
+    bool pickHeld;
+  } cases[] = {
+      {"track, autopilot navigation off", true, false, true, false, false, false, 0, false, "bad", {},
+       "Autopilot navigation is off: the Sternix cannot be followed", false, false},
+      {"track in reach", true, true, true, true, false, false, 0, false, "good", {"Navigate Sternix"}, "", false,
+       false},
+      {"track out of reach", true, true, true, false, false, false, 0, false, "bad", {},
+       "The point is too far away for autopilot navigation", false, false},
+      {"track but no autopilot connected", false, false, true, false, false, false, 0, false, "good", {}, "", true,
+       false},
+      {"contour picked on the first path", false, true, false, false, true, true, 2, true, "good", {"Go To"}, "",
+       false, true},
+      {"no card supports contours", false, true, false, false, true, false, 2, true, "good", {}, "", false, false},
+      {"contours hidden", false, false, false, false, false, true, 1, true, "good", {}, "", true, false},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (U32 i = 0; i < NAV_STERNIXS; ++i) (void)T_NAV_bDeleteSternix(i, TRUE);
+    ASSERT_EQ(T_NAV_u16SternixAdd(&t), 0);
+    T_NAV_KEELAR_vInit();
+    SetBool("IPUF", c.ipuf ? TRUE : FALSE);
+    SetBool("IPNE", c.ipne ? TRUE : FALSE);
+    SetBool("SCCL", c.contours ? TRUE : FALSE);
+    s_bTrackInReach = c.inReach;
+    s_nPaths = c.paths;
+    s_pPick = c.picks ? (void*)0x4242 : nullptr;
+    isFTCChip = c.card ? 1 : 0;
+    Cursor(POINT{boat.x + 200, boat.y});
+    SetU32("ICWP", NAV_NONE_ID);
+    SetU32("ICIT", c.track ? 0 : NAV_NONE_ID);
+    Drain(MENU_STANDIN);
+    T_NAV_vClearNavUIError();
+    Alarms(true);
+    Press(KEY_MASK_GOTO);
+    EXPECT_EQ(Clicks(), c.click);
+    EXPECT_EQ(FloatingMenus(), c.menus);
+    if (*c.note) EXPECT_EQ(T_NAV_ALARM_pcLastNote(), std::string(c.note));
+    EXPECT_EQ(U32Key("INIP") != 0, c.navigating);
+    EXPECT_EQ(T_NAV_KEELAR_pPick()->s_pContourAddr != nullptr, c.pickHeld);
+    if (c.pickHeld) EXPECT_EQ(std::string(T_NAV_KEELAR_pPick()->sDepthoraKeelarPath), "LK0");
+    if (c.track && c.inReach) EXPECT_EQ(U32Key("ICIT"), 0u);
+    // Leaving the cursor forgets the cursor track.
+    T_NAV_vMakeCursorInactive();
+    EXPECT_EQ(U32Key("ICIT"), (U32)NAV_NONE_ID);
+    T_NAV_vEndNavigation(FALSE, nullptr);
+  }
+  isFTCChip = 0;
+  T_CHART_vSetKeelarPath_Install(nullptr);
+  U_NAV_KEELAR_bIsSternixCloseForKeelarNav_Install(nullptr);
+  T_CHART_nGetFTCPaths_Install(nullptr);
+  U_CHART_GENERIC_vLIMNORAPilotInit_Install(nullptr);
+  LIMNORAKeelarClear_Install(nullptr);
+}
+
+int s_nFollowed = -1;  // 1 towards the start, 0 towards the end
+void FollowTrack(U32, BOOLEAN bStart) { s_nFollowed = bStart ? 1 : 0; }
+
+// A point chosen from the go-to list, by autopilot state: waypoints,
+// either end of a route, either end of a recorded track.
+TEST_F(ChartKeys, GoToAListedPoint) {
+  U_NAV_KEELAR_bIsSternixCloseForKeelarNav_Install(&TrackInReach);
+  U_KEELAR_vFollowSternix_Install(&FollowTrack);
+  struct CASE {
+    const char* name;
+    bool ipne;
+    U32 type, routeEnd, trackEnd;
+    bool inReach;
+    const char* click;
+    bool navigating;
+    int reverse;   // the route travelled backwards (towards B first): 1, forwards: 0, none: -1
+    int followed;  // the autopilot follows the track to its start (1) or end (0)
+  } cases[] = {
+      {"waypoint", false, POINT_TYPE_WAYPOINT, 0, 0, false, "good", true, -1, -1},
+      {"route by its end", false, POINT_TYPE_ROUTE, 2, 0, false, "good", true, 0, -1},
+      {"route by its start", false, POINT_TYPE_ROUTE, 1, 0, false, "good", true, 1, -1},
+      {"recorded track, autopilot navigation off", false, POINT_TYPE_STERNIX, 0, 1, true, "bad", false, -1, -1},
+      {"waypoint beyond the autopilot's reach", true, POINT_TYPE_WAYPOINT, 0, 0, false, "bad", false, -1, -1},
+      {"recorded track by its end", true, POINT_TYPE_STERNIX, 0, 2, true, "good", false, -1, 0},
+      {"recorded track beyond reach", true, POINT_TYPE_STERNIX, 0, 1, false, "bad", false, -1, -1},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (U32 i = 0; i < NAV_STERNIXS; ++i) (void)T_NAV_bDeleteSternix(i, TRUE);
+    const U16 a = AddWaypoint("A", POINT{boat.x + 500, boat.y});
+    const U16 b = AddWaypoint("B", POINT{boat.x + 900, boat.y});
+    ROUTE r;
+    memset(&r, 0, sizeof r);
+    strncpy(r.sName, "R", sizeof r.sName);
+    r.vSetCount(2);
+    r.anWaypoint[0] = a;
+    r.anWaypoint[1] = b;
+    const U16 route = T_NAV_u16RouteAdd(&r);
+    STERNIX t;
+    memset(&t, 0, sizeof t);
+    t.tHeader.nCount = 2;
+    t.tHeader.u32DateTime = 1;
+    t.aTrackPoints[0] = POINT{boat.x + 100, boat.y};
+    t.aTrackPoints[1] = POINT{boat.x + 300, boat.y};
+    const U16 track = T_NAV_u16SternixAdd(&t);
+    SetBool("IPNE", c.ipne ? TRUE : FALSE);
+    s_bTrackInReach = c.inReach;
+    s_nFollowed = -1;
+    DrainClicks();
+    ST_POINT_TYPE_INDEX p{};
+    p.nType = c.type;
+    p.nIndex = c.type == POINT_TYPE_WAYPOINT ? a : c.type == POINT_TYPE_ROUTE ? route : track;
+    p.nRouteStartEnd = c.routeEnd;
+    p.nSternixStartEnd = c.trackEnd;
+    T_NAV_vGoToPoint(&p);
+    EXPECT_EQ(Clicks(), c.click);
+    EXPECT_EQ(U32Key("INIP") != 0, c.navigating);
+    if (c.reverse >= 0) {
+      EXPECT_EQ(S32Key("CCRT"), (S32)route);
+      EXPECT_EQ(U32Key("IDWP"), c.reverse == 1 ? b : a) << "first leg towards the far end travelled from";
+    }
+    EXPECT_EQ(s_nFollowed, c.followed);
+    T_NAV_vEndNavigation(FALSE, nullptr);
+  }
+  U_NAV_KEELAR_bIsSternixCloseForKeelarNav_Install(nullptr);
+  U_KEELAR_vFollowSternix_Install(nullptr);
 }
 
 TEST_F(ChartKeys, AWaypointOfTheCurrentGoToCannotBeDeleted) {

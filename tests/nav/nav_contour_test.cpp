@@ -1,7 +1,9 @@
 // Contour following with a fake lake-chart library and autopilot: start,
 // extend after a reverse, two reverses, end, a start not initiated here,
 // an over-long path, and the 5 ft question alarm.
+#include "source/nav/t_nav.h"
 #include "source/nav/t_nav_keelar.h"
+#include "source/nav/t_nav_settings.h"
 #include "tests/nav/nav_test_env.h"
 
 namespace {
@@ -15,12 +17,16 @@ struct FakeLibrary {
   std::vector<std::pair<double, double>> restarts;  // lon, lat of each request
   std::vector<int> kinds;
   int sent = -1;  // points sent to the autopilot
+  std::vector<POINT> offsetSent;  // the last offset contour sent
+  int offsetSends = 0;
+  std::vector<float> offsets;  // offset of each request
   U32 target = 0;
   uintptr_t next = 0x1000;
 } g_lib;
 
-void* Request(void*, int kind, double lon, double lat, double, double, float, int, int, int) {
+void* Request(void*, int kind, double lon, double lat, double, double, float offset, int, int, int) {
   g_lib.kinds.push_back(kind);
+  g_lib.offsets.push_back(offset);
   g_lib.restarts.push_back({lon, lat});
   return (void*)(g_lib.next += 0x10);
 }
@@ -35,6 +41,10 @@ int* Depths(void*, int* n) {
 void Clear(void* h) { g_lib.released.push_back(h); }
 void Follow(const FTC_POINT*, int n, const char*) { g_lib.sent = n; }
 void Target(U32* p) { *p = g_lib.target; }
+void OffsetContour(const POINT* p, U32 n) {
+  g_lib.offsetSent.assign(p, p + n);
+  ++g_lib.offsetSends;
+}
 
 class Contour : public NavFixture {
  protected:
@@ -46,6 +56,8 @@ class Contour : public NavFixture {
     LIMNORAKeelarClear_Install(&Clear);
     U_KEELAR_vFollowContour_Install(&Follow);
     T_KEELAR_vGetSternixTargetIndex_Install(&Target);
+    U_KEELAR_vOffsetFTContour_Install(&OffsetContour);
+    s_nOffsetSternixTimeout = 0;
     g_lib = FakeLibrary{};
     for (int i = 0; i < 10; ++i) g_lib.path.push_back({-80000000 + i * 100, 44000000});
     g_lib.depths = {80, 90};
@@ -165,6 +177,56 @@ TEST_F(Contour, FiveFootAlarmAt49NotAt50) {
   g_lib.depths = {50, 60};
   Command(NAV_KL_FTC_REVERSE);
   EXPECT_EQ(DepthAlarms(), (std::vector<std::string>{"-11"}));
+}
+
+// The user's contour offset (IPOT, published with a 1 s time-out): changes
+// send nothing; once the value times out the contour is recomputed once at
+// the new offset and, three ticks later, the offset contour goes to the
+// autopilot in the direction of travel. A time-out at the offset in use
+// changes nothing.
+TEST_F(Contour, UserOffsetIsSentThreeTicksAfterItSettles) {
+  Start();
+  Command(NAV_KL_FTC_REVERSE);  // travelling the path backwards, sign -1
+  const size_t requests = g_lib.kinds.size();
+  auto notice = [](F32 metres, BOOLEAN valid) {
+    MESSAGE_NEW_DATA m;
+    memset(&m, 0, sizeof m);
+    m.FourCharId = FCID("IPOT");
+    m.dbValue.fVal = (F32)dConvertToInternal(metres, D_DISTANCE, U_METRES);
+    m.bValid = valid;
+    T_NAV_vHandleNewData(&m);
+  };
+  struct Step {
+    const char* what;
+    F32 metres;
+    BOOLEAN valid;
+    int ticks;
+    size_t newRequests;
+    int sends;
+  } steps[] = {
+      {"changing", 4.0f, TRUE, 5, 0, 0},
+      {"still changing", 6.0f, TRUE, 5, 0, 0},
+      {"settled", 6.0f, FALSE, 2, 1, 0},
+      {"third tick", 6.0f, FALSE, -1, 1, 1},
+      {"settled again at the offset in use", 6.0f, FALSE, 5, 1, 1},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.ticks >= 0) {
+      notice(st.metres, st.valid);
+      for (int i = 0; i < st.ticks; ++i) T_NAV_KEELAR_vOffsetCountdown();
+    } else {
+      T_NAV_KEELAR_vOffsetCountdown();
+    }
+    EXPECT_EQ(g_lib.kinds.size() - requests, st.newRequests);
+    EXPECT_EQ(g_lib.offsetSends, st.sends);
+  }
+  EXPECT_EQ(g_lib.kinds.back(), NAV_KL_FTC_OFFSET);
+  EXPECT_NEAR(g_lib.offsets.back(), -6.0f, 0.01f) << "offset times the sign of the direction";
+  EXPECT_NEAR(T_NAV_KEELAR_pFTCData()->fCtrOffsetInMeters, 6.0f, 0.01f);
+  const STERNIX* track = T_NAV_KEELAR_pContourSternix();
+  ASSERT_EQ(g_lib.offsetSent.size(), track->tHeader.nCount);
+  EXPECT_EQ(g_lib.offsetSent.front().x, track->aTrackPoints[track->tHeader.nCount - 1].x) << "reversed: end first";
 }
 
 }  // namespace

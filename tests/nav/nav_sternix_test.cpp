@@ -9,6 +9,10 @@
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/startup/t_startup_edit.h"
+#include "source/nav/t_nav_keelar_store.h"
+#include "source/nav/t_nav_track.h"
+#include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "tests/nav/nav_test_env.h"
 
 namespace {
@@ -186,6 +190,82 @@ TEST_F(SternixCursor, ListsByNameTimeAndDistance) {
   EXPECT_EQ(list[0], 0);
   T_NAV_vGetSortedSternixs(2, n, list);
   EXPECT_EQ(std::vector<U16>(list, list + n), (std::vector<U16>{2, 0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// Items stored for the autopilot are filed under the default group (the
+// collection at the next start deletes anything no group reaches), except
+// temporary waypoints; a shared route from the autopilot shares the locked
+// waypoints it uses and is announced on the unit link, a locked one not.
+int s_nAnnounced = 0;
+U16 Announce(const WAYPOINT*) { return (U16)++s_nAnnounced; }
+U16 AnnounceEdit(U16, const WAYPOINT*) { return (U16)++s_nAnnounced; }
+U16 AnnounceRoute(const ROUTE*) { return (U16)++s_nAnnounced; }
+
+TEST_F(SternixCursor, ItemsFromTheAutopilotAndSavedTracksJoinTheDefaultGroup) {
+  U_CONJUNX_u16SendWayPointAdd_Install(&Announce);
+  U_CONJUNX_u16SendWayPointEdit_Install(&AnnounceEdit);
+  U_CONJUNX_u16SendRouteAdd_Install(&AnnounceRoute);
+  auto linked = [](U16 id) { return T_NAV_GROUP_DATA_bIsInGroup(T_NAV_GROUP_DATA_nGetDefaultGroup(), id, nullptr) != FALSE; };
+  auto waypoint = [](U8 status, double lat, bool locked) {
+    WAYPOINT w;
+    memset(&w, 0, sizeof w);
+    w.vSetStatus(status);
+    w.vSetWpNotShared(locked ? TRUE : FALSE);
+    w.pt = Mercator(lat, -93.0);
+    strncpy(w.sName, "K", sizeof w.sName);
+    return w;
+  };
+  struct Case {
+    const char* what;
+    U8 status;
+    bool lockedRoute;
+    bool linkedWaypoint;
+    bool sharedAfter;
+    int announced;  // waypoint adds, edits and the route
+  } cases[] = {
+      {"permanent waypoint, shared route", WP_STATUS_PERMANENT, false, true, true, 2 + 1 + 1},
+      {"temporary waypoint, locked route", WP_STATUS_TEMPORARY, true, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s_nAnnounced = 0;
+    const WAYPOINT a = waypoint(c.status, 45.0, false), b = waypoint(WP_STATUS_PERMANENT, 45.01, true);
+    const U16 ida = T_NAV_u16SaveWaypointFromKeelar(&a), idb = T_NAV_u16SaveWaypointFromKeelar(&b);
+    ASSERT_NE(ida, NAV_NONE_ID);
+    ASSERT_NE(idb, NAV_NONE_ID);
+    EXPECT_EQ(linked(ida), c.linkedWaypoint);
+    ROUTE r;
+    memset(&r, 0, sizeof r);
+    strncpy(r.sName, "FROM KEELAR", sizeof r.sName);
+    r.vSetCount(2);
+    r.anWaypoint[0] = ida;
+    r.anWaypoint[1] = idb;
+    r.vSetRtNotShared(c.lockedRoute ? TRUE : FALSE);
+    const U16 slot = T_NAV_u16SaveRouteFromKeelar(&r);
+    ASSERT_NE(slot, NAV_NONE_ID);
+    EXPECT_EQ(S32Key("CLRT"), (S32)slot);
+    EXPECT_TRUE(linked(NAV_u16MakeRouteId(slot)));
+    EXPECT_EQ(T_NAV_TWR_pGetWaypoint(idb)->bWpNotShared() == FALSE, c.sharedAfter);
+    EXPECT_EQ(s_nAnnounced, c.announced);
+  }
+  // A copied recorded track and a saved current track.
+  ASSERT_NE(Store("SX0001"), NAV_NONE_ID);
+  T_NAV_vUpdateCursorSternix(0);
+  T_NAV_vShowCopyCursorSternixMenu();
+  T_NAV_vCopyCursorSternix();
+  EXPECT_TRUE(linked(NAV_u16MakeSternixId(1)));
+  TRACK* t = T_NAV_pGetCurrentTrackPtr();
+  const POINT o = Mercator(45.0, -93.0);
+  for (S32 i = 0; i < 5; ++i) U_NAV_vAddTrackPoint(t, {o.x + 50 * i, o.y}, 100, FALSE);
+  T_NAV_vSaveCurrentTrack();
+  EXPECT_TRUE(linked(NAV_u16MakeTrackId(0, T_NAV_GROUP_DATA_u16Getu7UnitID())));
+  U_CONJUNX_u16SendWayPointAdd_Install(nullptr);
+  U_CONJUNX_u16SendWayPointEdit_Install(nullptr);
+  U_CONJUNX_u16SendRouteAdd_Install(nullptr);
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/db_types.h"
+#include "common/menu_types.h"
 #include "common/u_convert.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
@@ -124,6 +127,40 @@ inline void DrainClicks() {
   }
   while (Clicked(SEMA_KEYCLICK_BAD)) {
   }
+}
+
+// Menu requests reach TMNU when a test points it at a mailbox of its own.
+// The menu requests since the last call, one line per item and operation:
+// "+Waypoint n=6 x14" (registered in 14 places with 6 choices), "-Cursor To
+// x10", "+tab Premium". Only the items the navigation's settings touch.
+inline std::set<std::string> MenuChanges(MBOX menu = M_MENU) {
+  std::map<std::string, int> count;
+  while (void *p = L_MBOX_Receive(menu)) {
+    const auto *g = (const GENERIC_MESSAGE *)p;
+    std::string line;
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+      const auto *m = (const MSG_ADD_MENU_ITEM *)p;
+      const MENU_DESCRIPTOR &d = m->descriptor;
+      line = std::string("+") + d.pMenuName[0];
+      if (d.control == M_ACTION_LIST)
+        line += " n=" + std::to_string(d.parameters.actionList.numberChoices);
+      if (d.control == M_SELECTION_BOX)
+        line += " n=" + std::to_string(d.parameters.selector.numberSelections);
+    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+      line = std::string("-") + ((const MSG_REMOVE_MENU *)p)->pMenuName[0];
+    } else if (g->Cmd == CMD_ID_REGISTER_MENU_TAB) {
+      line = std::string("+tab ") + ((const MSG_ADD_MENU_TAB *)p)->pTabName[0];
+    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_TAB) {
+      line = "-tab";
+    }
+    H_MEMORY_vFree(p);
+    if (!line.empty())
+      ++count[line];
+  }
+  std::set<std::string> out;
+  for (const auto &[line, n] : count)
+    out.insert(n > 1 ? line + " x" + std::to_string(n) : line);
+  return out;
 }
 
 inline U16 AddWaypoint(const char* name, POINT at, U8 status = WP_STATUS_PERMANENT) {

@@ -1,6 +1,7 @@
-// Man overboard in the running unit: started into the simulator as a person
-// does, GO TO held until the unit answers starts man overboard at the
-// simulated boat; the "MOB" waypoint is stored in the waypoint folder.
+// Marks and man overboard in the running unit: started into the simulator
+// as a person does, GO TO held until the unit answers starts man overboard
+// at the simulated boat, and MARK pressed on the chart view stores a
+// waypoint at the boat; each is stored in the waypoint folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,12 +12,24 @@
 
 #include "../support/program_run.h"
 #include "../support/start_keys.h"
+#include "common/view_types.h"
 
 namespace {
 
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST,
                                      DD_SLOT_EXIT};
 const char *const kMobStarted = "NAV: man overboard at waypoint ";
+
+bool bWaypointStored(CProgram &program) {
+  bool stored = false;
+  std::error_code ec;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(
+           program.HostRoot() + "/usr/tessix", ec)) {
+    stored = stored || (e.path().string().find("/wpts/") != std::string::npos &&
+                        e.is_regular_file());
+  }
+  return stored;
+}
 
 TEST(ProgramMob, HeldGoToStoresTheMobWaypointAndNavigatesToIt) {
   CProgram program;
@@ -70,14 +83,32 @@ TEST(ProgramMob, HeldGoToStoresTheMobWaypointAndNavigatesToIt) {
   EXPECT_NE(line.find("\"MOB"), std::string::npos) << line;
   EXPECT_NE(r.out.find("MOB navigation started"), std::string::npos)
       << sDescribe(r);
-  bool stored = false;
-  std::error_code ec;
-  for (const auto &e : std::filesystem::recursive_directory_iterator(
-           program.HostRoot() + "/usr/tessix", ec)) {
-    stored = stored || (e.path().string().find("/wpts/") != std::string::npos &&
-                        e.is_regular_file());
-  }
-  EXPECT_TRUE(stored) << sDescribe(r);
+  EXPECT_TRUE(bWaypointStored(program)) << sDescribe(r);
+}
+
+TEST(ProgramMob, MarkOnTheChartViewStoresAWaypointAtTheBoat) {
+  CProgram program;
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  std::filesystem::create_directories(program.HostRoot() + "/usr/tessix");
+  mkfifo(fifo.c_str(), 0600);
+  // Into the simulator, past the quick setup, then VIEW to the chart view.
+  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
+  const char *const kCreated = "alarm: showing \"Waypoint WP001 Created\"";
+  bool marked = false;
+  RESULT r = program.Run({"quit_sec", "90"}, 100000, 0, [&](pid_t pid, const std::string &out) {
+    if (!start.bStep(out, llRealMs())) return true;
+    if (!marked) {
+      marked = start.bPress(DD_SLOT_MARK);
+      return true;
+    }
+    if (out.find(kCreated) == std::string::npos) return true;
+    kill(pid, SIGTERM);
+    return false;
+  });
+  EXPECT_NE(r.out.find(kCreated), std::string::npos) << sDescribe(r);
+  EXPECT_EQ(r.out.find(kMobStarted), std::string::npos) << "a short key is no man overboard";
+  EXPECT_TRUE(bWaypointStored(program)) << sDescribe(r);
 }
 
 } // namespace
