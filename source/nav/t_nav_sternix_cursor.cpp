@@ -18,6 +18,7 @@
 #include "source/nav/t_nav_keelar.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_group_data.h"
+#include "source/navstore/t_nav_points_list.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/u_menu.h"
@@ -110,10 +111,14 @@ U16 T_NAV_nNearByCursorSternix(void) {
   if (!H_DATABASE_bFetchS32(FCID("ICLT"), &clt) || !H_DATABASE_bFetchS32(FCID("ICLN"), &cln)) return NAV_NONE_ID;
   const U16 held = T_NAV_nCursorSternix();
   if (held != NAV_NONE_ID) return held;
-  // The search of the recorded tracks around the cursor (ten pixels wide)
-  // belongs to the store's selectable-point searches, which are not built
-  // yet: no track lies near the cursor unless it was picked already.
-  return NAV_NONE_ID;
+  // Ten pixels of the pane on the ground, the scale in pixels per Mercator
+  // metre times 2^20.
+  U32 scale = 0;
+  const FOURCHARID scaleKey = T_NAV_WEATHER_bIsMyWeatherCursorView(eView, eSplit) ? FCID("IWPM") : FCID("ICPM");
+  if (!H_DATABASE_bFetchU32(scaleKey, &scale) || scale == 0) return NAV_NONE_ID;
+  S32 width = (S32)(10485760u / scale);
+  if (width < 5) width = 5;
+  return T_NAV_nFindNearbySternix(POINT{cln, clt}, width, width);
 }
 
 void T_NAV_vUpdateCursorSternix(U32 u32Slot) {

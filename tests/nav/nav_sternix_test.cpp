@@ -13,6 +13,7 @@
 #include "source/nav/t_nav_track.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_group_data.h"
+#include "source/navstore/t_nav_points_list.h"
 #include "tests/nav/nav_test_env.h"
 
 namespace {
@@ -266,6 +267,42 @@ TEST_F(SternixCursor, ItemsFromTheAutopilotAndSavedTracksJoinTheDefaultGroup) {
   U_CONJUNX_u16SendWayPointAdd_Install(nullptr);
   U_CONJUNX_u16SendWayPointEdit_Install(nullptr);
   U_CONJUNX_u16SendRouteAdd_Install(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace navtest;
+
+// The track at the cursor: one shown within ten pixels of the pane (at one
+// pixel per metre, 10 m), or the one already picked.
+TEST_F(SternixCursor, TheTrackNearTheCursorIsFoundWithinTenPixels) {
+  STERNIX s = Record(3, "N");
+  s.aTrackPoints[0] = POINT{0, 200};
+  s.aTrackPoints[1] = POINT{0, 120};
+  s.aTrackPoints[2] = POINT{0, 50};
+  const U16 slot = T_NAV_u16SternixAdd(&s);
+  ASSERT_LT(slot, NAV_STERNIXS);
+  T_NAV_pGetSternixHeader((U32)slot)->u32Visible = 1;
+  T_NAV_pGetSternixHeader((U32)slot)->u32DisplayedOnChart = 1;
+  SetU32("ICPM", 1u << 20);
+  T_NAV_vUpdateCursorSternix(NAV_NONE_ID);
+  const struct {
+    S32 x, y;
+    U16 expected;
+  } cases[] = {{5, 118, slot}, {0, 131, NAV_NONE_ID}, {12, 120, NAV_NONE_ID}, {-9, 50, slot}};
+  for (const auto& c : cases) {
+    SetU32("ICLN", (U32)c.x);
+    SetU32("ICLT", (U32)c.y);
+    EXPECT_EQ(T_NAV_nNearByCursorSternix(), c.expected) << c.x << "," << c.y;
+  }
+  // Without a cursor position, nothing; a picked track wins over the search.
+  H_DATABASE_vDeleteEntry(FCID("ICLN"));
+  EXPECT_EQ(T_NAV_nNearByCursorSternix(), NAV_NONE_ID);
+  SetU32("ICLN", 4000);
+  H_DATABASE_bUpdateEverythingU32(FCID("ICIT"), slot, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  EXPECT_EQ(T_NAV_nNearByCursorSternix(), slot);
 }
 
 }  // namespace
