@@ -95,6 +95,7 @@ BOOLEAN T_NAV_bHeadingLine(void) { return s_bHeadingLine; }
 void T_NAV_vHandleNewData(MESSAGE_NEW_DATA *pMsg) {
   if (pMsg == nullptr)
     return;
+  T_NAV_GROUP_vHandleNewData(pMsg);
   const DB_DATA_TYPE v = pMsg->dbValue;
   switch (pMsg->FourCharId) {
   case FCID("ELPM"):
