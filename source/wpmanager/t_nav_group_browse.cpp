@@ -150,13 +150,17 @@ BOOLEAN T_NAV_GROUP_bEnterGroup(U16 g, U16 h) {
       body = b->u16NextIndex;
     }
     if (g == T_NAV_GROUP_DATA_nGetRootGroup()) {
-      U16 id = NG_NONE;
-      WAYPOINT* w = nullptr;
-      while (s.s_u16ListCount < NG_LIST_MAX && T_NAV_bScanWaypoints(&id, &w, TRUE)) {
-        if (w == nullptr) continue;
-        const U8 st = w->u8Status();
-        if (st != WP_STATUS_FREE && st != WP_STATUS_TEMPORARY && st < WP_STATUS_GROUP_HEADER) {
-          s.s_u16ListIDs[s.s_u16ListCount++] = id;
+      // Other units' waypoints are linked in no group: the root shows them.
+      // Every slot of their tables is looked at (the store keeps no
+      // highest-used mark for them).
+      for (U16 table = 1; table < NAV_WAYPOINT_TABLES && s.s_u16ListCount < NG_LIST_MAX; ++table) {
+        for (U16 slot = 0; slot < NAV_WAYPOINTS && s.s_u16ListCount < NG_LIST_MAX; ++slot) {
+          const WAYPOINT* w = T_NAV_TWR_pGetNetworkWaypoint(slot, table);
+          if (w == nullptr) continue;
+          const U8 st = w->u8Status();
+          if (st != WP_STATUS_FREE && st != WP_STATUS_TEMPORARY && st < WP_STATUS_GROUP_HEADER) {
+            s.s_u16ListIDs[s.s_u16ListCount++] = NAV_u16MakeWaypointId(table, slot);
+          }
         }
       }
     }
@@ -223,6 +227,9 @@ void T_NAV_GROUP_vOpenDirectory(void) {
     (void)T_NAV_GROUP_bEnterRoute(row, NG_NONE);
   }
   s.s_u16HighlightIndex = 0;
+  char acName[24];
+  (void)NG_bItemName(s.s_u16CurrentGroupID, acName, sizeof acName);
+  log_me("NAV_GROUP: opened %s, %u items", acName, (unsigned)s.s_u16ListCount);
 }
 
 void T_NAV_GROUP_vGenerateGroupPath(U16 g) {
@@ -463,4 +470,7 @@ void NG_vGoUpOneLevel(void) {
   const U16 left = s.s_u16CurrentGroupID;
   if (s.s_u16CurrentGroupPathDepth > 0) --s.s_u16CurrentGroupPathDepth;
   (void)T_NAV_GROUP_bEnterDirectory(s.s_u16ParentGroupID, left);
+  char acName[24];
+  (void)NG_bItemName(s.s_u16CurrentGroupID, acName, sizeof acName);
+  log_me("NAV_GROUP: up to %s, %u items", acName, (unsigned)s.s_u16ListCount);
 }

@@ -1,11 +1,14 @@
-// The waypoint manager as a person uses it: the unit starts into the
-// simulator with a store holding three group levels (Home, Lake, Bay), a
-// route and waypoints; MENU twice opens the main menu, the navigation tab's
-// "Waypoints, Routes, Tracks" opens the manager over the whole screen; the
-// cursor keys walk down into Lake and Bay and back up, EXIT leaves. The
-// manager's part of the screen is compared with goldens on Home and in Bay,
-// and the store's files are unchanged afterwards.
+// The waypoint manager as a person uses it. A first start (which files a
+// store's items flat under a new root) is passed into the simulator and
+// switched off; then the store is given three group levels (Home, Lake,
+// Bay), a route and waypoints, and the unit starts again: MENU twice opens
+// the main menu, the navigation tab's "Waypoints, Routes, Tracks" opens the
+// manager over the whole screen; the cursor keys walk down into Lake and
+// Bay and back up, EXIT leaves. The manager's part of the screen is
+// compared with goldens on Home and in Bay, and the store's files are
+// unchanged afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -19,7 +22,8 @@
 #include "source/core/dd_key.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
-#include "tests/support/unit_session.h"
+#include "tests/support/program_run.h"
+#include "tests/support/start_keys.h"
 
 namespace fs = std::filesystem;
 
@@ -149,67 +153,125 @@ std::vector<U16> Settled(const std::string& screens) {
   return {};
 }
 
-class ProgramWaypointManager : public ::testing::Test {
- protected:
-  CUnitSession unit;
-
-  // A press and release; then the answer (a trace line) when one is named,
-  // and a changed frame.
-  void Press(int slot, const char* answer = nullptr) {
-    const size_t before = unit.Output().size();
-    const U64 pressed = CUnitSession::Now();
-    ASSERT_TRUE(unit.Key(slot, 1) && unit.Key(slot, 0));
-    if (answer != nullptr) {
-      for (int i = 0; i < 100 && unit.Output().find(answer, before) == std::string::npos; ++i) {
-        unit.WaitForLine(answer, 100);
-      }
-      ASSERT_NE(unit.Output().find(answer, before), std::string::npos) << "after key " << slot << ": " << answer;
-    }
-    CUnitSession::FRAME frame{};
-    (void)unit.WaitForChangedFrame(pressed, 3000, &frame);
-  }
+struct STEP {
+  int key;
+  const char* answer;  // a trace line the unit writes in answer, or null
+  const char* golden;  // the manager's part of the screen compared afterwards, or null
 };
 
-TEST_F(ProgramWaypointManager, OpenWalkTheTreeAndLeave) {
-  ASSERT_TRUE(unit.Prepare());
-  const std::string store = unit.Folder() + "/root/usr/tessix";
+// The crc of the last frame traced in the output, and where its line ends.
+bool LastFrame(const std::string& out, size_t from, std::string* crc) {
+  const size_t at = out.rfind(" crc ");
+  if (at == std::string::npos || at < from) return false;
+  *crc = out.substr(at + 5, 8);
+  return true;
+}
+
+TEST(ProgramWaypointManager, OpenWalkTheTreeAndLeave) {
+  CProgram program;
+  const std::string store = program.HostRoot() + "/usr/tessix";
+  const std::string screens = program.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  program.SetEnv("TESSIX_TRACE_FRAMES", "1");
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
+
+  // The first start, switched off once the quick setup is done.
+  RESULT first = program.Run({}, 90000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
+    if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
+    kill(pid, SIGINT);
+    return false;
+  }));
+  ASSERT_TRUE(first.exited) << sDescribe(first);
+  ASSERT_NE(first.out.find("settings saved for shutdown"), std::string::npos) << sDescribe(first);
+
   PrepareStore(store);
-  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
-  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
-  const auto before = Snapshot(store);
+  // The start-up keys as a person presses them (MENU, the preselected
+  // simulator with east, EXIT past the chart disclaimer; no quick setup on
+  // a second start), then the steps once the system runs.
+  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
+  const std::vector<STEP> steps = {
+      {DD_SLOT_MENU, "menu: open menu kind 2", nullptr},
+      {DD_SLOT_MENU, "menu: open menu kind 3", nullptr},
+      // The navigation tab is the third; its second item is the manager.
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open, 5 items listed", "wpmanager/home"},
+      // Lake is row 0: east opens its item menu, east runs "Open"; the same
+      // again into Bay.
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Lake, 3 items", nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Bay, 1 items", "wpmanager/bay"},
+      {DD_SLOT_CURSOR_WEST, "NAV_GROUP: up to Lake, 3 items", nullptr},
+      {DD_SLOT_CURSOR_WEST, "NAV_GROUP: up to Home, 5 items", nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_EXIT, nullptr, nullptr},
+      {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr},
+  };
+  std::map<std::string, std::string> before;
+  size_t nextStart = 0, next = 0, pressedAt = 0;
+  std::string crcBefore;
+  long long due = 0, pressedMs = 0;
+  bool waiting = false;
+  std::vector<std::pair<const char*, std::vector<U16>>> shots;
+  RESULT second = program.Run({}, 120000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (out.find("STARTUP: transducer") == std::string::npos || now < due) return true;
+    if (before.empty() && out.find("NAV: group tree found") != std::string::npos) before = Snapshot(store);
+    if (nextStart < startKeys.size()) {
+      if (press(startKeys[nextStart])) ++nextStart;
+      due = now + 700;
+      return true;
+    }
+    // The menus are complete some frames after the navigation found the
+    // simulated GPS (its tabs and items are registered by then).
+    const size_t gps = out.find("NAV: GPS detected");
+    if (gps == std::string::npos) return true;
+    size_t frames = 0;
+    for (size_t at = out.find(" presented at ", gps); at != std::string::npos; at = out.find(" presented at ", at + 1)) {
+      ++frames;
+    }
+    if (frames < 30) return true;
+    if (waiting) {
+      const STEP& s = steps[next - 1];
+      // The answer, then a frame that differs from the one before the key
+      // (keys that change nothing visible go on after 3 s).
+      if (s.answer != nullptr && out.find(s.answer, pressedAt) == std::string::npos) {
+        if (now - pressedMs > 15000) return kill(pid, SIGINT), false;
+        return true;
+      }
+      std::string crc;
+      if ((!LastFrame(out, pressedAt, &crc) || crc == crcBefore) && now - pressedMs < 3000) return true;
+      if (s.golden != nullptr) shots.push_back({s.golden, Settled(screens)});
+      waiting = false;
+    }
+    if (next == steps.size()) {
+      kill(pid, SIGINT);
+      return false;
+    }
+    (void)LastFrame(out, 0, &crcBefore);
+    if (!press(steps[next].key)) return true;
+    pressedAt = out.size();
+    pressedMs = now;
+    ++next;
+    waiting = true;
+    // Keys go at least 0.7 s apart, as a person presses them (a second
+    // cursor press right after the menu's answer to the first was lost).
+    due = now + 700;
+    return true;
+  });
+  ASSERT_EQ(next, steps.size()) << sDescribe(second);
+  EXPECT_NE(second.out.find("NAV: group tree found"), std::string::npos);
+  ASSERT_EQ(shots.size(), 2u);
+  for (const auto& [name, px] : shots) {
+    ASSERT_EQ(px.size(), 800u * 600u) << name;
+    ExpectMatchesGolden(px.data(), 800, 495, 800, name);
+  }
   ASSERT_FALSE(before.empty());
-
-  // MENU: the view's quick menu; MENU: the main menu on its first tab.
-  Press(DD_SLOT_MENU, "menu: open menu kind 2");
-  Press(DD_SLOT_MENU, "menu: open menu kind 3");
-  // The navigation tab is the main menu's second: east, then south onto
-  // its first item, "Waypoints, Routes, Tracks", and east runs it.
-  Press(DD_SLOT_CURSOR_EAST);
-  Press(DD_SLOT_CURSOR_SOUTH);
-  Press(DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open, 5 items listed");
-  const std::string screens = unit.Folder() + "/screen";
-  std::vector<U16> home = Settled(screens);
-  ASSERT_EQ(home.size(), 800u * 600u);
-  ExpectMatchesGolden(home.data(), 800, 495, 800, "wpmanager/home");
-
-  // Lake is row 0: east opens its item menu, east runs "Open"; the same
-  // again into Bay.
-  Press(DD_SLOT_CURSOR_EAST);
-  Press(DD_SLOT_CURSOR_EAST);
-  Press(DD_SLOT_CURSOR_EAST);
-  Press(DD_SLOT_CURSOR_EAST);
-  std::vector<U16> bay = Settled(screens);
-  ASSERT_EQ(bay.size(), 800u * 600u);
-  ExpectMatchesGolden(bay.data(), 800, 495, 800, "wpmanager/bay");
-
-  // West twice back to Home, south over the rows, EXIT twice leaves.
-  Press(DD_SLOT_CURSOR_WEST);
-  Press(DD_SLOT_CURSOR_WEST);
-  Press(DD_SLOT_CURSOR_SOUTH);
-  Press(DD_SLOT_CURSOR_SOUTH);
-  Press(DD_SLOT_EXIT);
-  Press(DD_SLOT_EXIT, "NAV_GROUP: manager closed");
-  Press(DD_SLOT_MENU, "menu: open menu kind 2");
   EXPECT_EQ(Snapshot(store), before) << "a consistent store is unchanged";
 }
 

@@ -12,7 +12,7 @@ namespace {
 class Keys : public Manager {
  protected:
   // Home: group Lake (with Bay below it and 2 waypoints), route R of 3
-  // points, then 20 waypoints: 23 entries, three pages of 10.
+  // points, then 20 waypoints: 22 entries, three pages of 10.
   void SetUp() override {
     Manager::SetUp();
     lake = Group("Lake", root);
@@ -35,7 +35,7 @@ struct STATE {
 };
 
 TEST_F(Keys, CursorKeysMoveTheHighlightThePageAndTheFocus) {
-  ASSERT_EQ(g_NG.s_u16ListCount, 23);
+  ASSERT_EQ(g_NG.s_u16ListCount, 22);
   const struct {
     const char* what;
     STATE from;
@@ -47,8 +47,8 @@ TEST_F(Keys, CursorKeysMoveTheHighlightThePageAndTheFocus) {
       {"south moves down a row", {STATE_ITEM_LIST, 0, 0}, KEY_MASK_CURSOR, CURSOR_SOUTH, {STATE_ITEM_LIST, 0, 1}, true},
       {"south on the last row scrolls by one entry", {STATE_ITEM_LIST, 0, 9}, KEY_MASK_CURSOR, CURSOR_SOUTH,
        {STATE_ITEM_LIST, 1, 9}, true},
-      {"south on the last row of the list is refused", {STATE_ITEM_LIST, 13, 9}, KEY_MASK_CURSOR, CURSOR_SOUTH,
-       {STATE_ITEM_LIST, 13, 9}, false},
+      {"south on the last row of the list is refused", {STATE_ITEM_LIST, 12, 9}, KEY_MASK_CURSOR, CURSOR_SOUTH,
+       {STATE_ITEM_LIST, 12, 9}, false},
       {"north moves up a row", {STATE_ITEM_LIST, 5, 3}, KEY_MASK_CURSOR, CURSOR_NORTH, {STATE_ITEM_LIST, 5, 2}, true},
       {"north on row 0 scrolls by one entry", {STATE_ITEM_LIST, 5, 0}, KEY_MASK_CURSOR, CURSOR_NORTH,
        {STATE_ITEM_LIST, 4, 0}, true},
