@@ -220,8 +220,12 @@ void T_NAV_GROUP_vDrawMainFrame(BITMAP* b, const WINDOW_SPECIFICATION* pSpec) {
   const S32 py = h + ph + 120;
   G_BOX_vDrawRounded(b, C(130), P(401, py), 395, (U32)ph, 2);
   G_BOX_vDrawRounded(b, C(130), P(402, py + 1), 393, (U32)(ph - 2), 2);
-  const WINDOW_LOCATION clip = {404, 585 - h, 793, h + (468 - 2 * h) / 2 + 123};
-  if (pSpec != nullptr) const_cast<WINDOW_SPECIFICATION*>(pSpec)->drawWindow = clip;
+  // The preview's window: a copy of the received one with the preview's
+  // clip rectangle, as the chart's popup drawing will take it.
+  WINDOW_SPECIFICATION preview = pSpec != nullptr ? *pSpec : WINDOW_SPECIFICATION{};
+  preview.drawWindow = {404, 585 - h, 793, h + (468 - 2 * h) / 2 + 123};
+  preview.currentLayer = NAV_GROUP_MAIN_LAYER;
+  const WINDOW_LOCATION& clip = preview.drawWindow;
   const U16 row = NG_u16HighlightedId();
   if (NG_eKind(row) != NG_KIND_OTHER) {
     G_BOX_vDrawFilled(b, C(100), P(clip.s32ClipLeft, clip.s32ClipBottom),
