@@ -3,6 +3,7 @@
 #include "source/wpmanager/wpmanager_install.h"
 
 #include "source/nav/nav_upcalls.h"
+#include "source/nav/t_nav.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_nav_group.h"
@@ -22,4 +23,7 @@ void WPMANAGER_vInstall(void) {
   T_NAV_vHandleUpdateNAVUITimer_Install(&NAV_GROUP_vHandleUpdateNAVUITimer);
   T_NAV_GROUP_vReset_Install(&NAV_GROUP_vReset);
   T_NAV_GROUP_bHandleKeys_Install(&NAV_GROUP_bHandleKeys);
+  // The flags of waypoints in visible groups are computed on the
+  // navigation task's first visibility tick, once the store is loaded.
+  T_NAV_vActivateUpdateHideStatus();
 }
