@@ -39,6 +39,10 @@
 #                    chart sources, the chart image pool, map choice and
 #                    rendering
 #   tessix_unitnet   source/unitnet: unit network (16)
+#   tessix_wpmanager source/wpmanager: the waypoint manager (14): the group
+#                    tree browsed over a chart preview, its menus and edit
+#                    windows; opened from the menus, keyed by the navigation
+#                    task, drawn by the view task
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 # The checksums and the SHA-1 hash compute through zlib and libcrypto.
@@ -100,6 +104,7 @@ tessix_library(tessix_chart DIRS source/chart LINK tessix_nav)
 find_package(JPEG REQUIRED)
 target_link_libraries(tessix_chart PRIVATE JPEG::JPEG)
 tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_chart)
+tessix_library(tessix_wpmanager DIRS source/wpmanager LINK tessix_unitnet)
 # Later subsystems' folders, built once they hold modules.
 tessix_library(tessix_imagery DIRS imagery LINK tessix_core)
 tessix_library(tessix_html DIRS html LINK tessix_sonar)
@@ -107,4 +112,4 @@ tessix_library(tessix_html DIRS html LINK tessix_sonar)
 # The whole unit, as the program links it.
 add_library(tessix_program INTERFACE)
 target_link_libraries(tessix_program INTERFACE
-  tessix_html tessix_imagery tessix_unitnet tessix_chart tessix_nav tessix_serial tessix_navstore tessix_lakechart tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)
+  tessix_html tessix_imagery tessix_wpmanager tessix_unitnet tessix_chart tessix_nav tessix_serial tessix_navstore tessix_lakechart tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)

@@ -15,6 +15,7 @@
 #include "source/startup/startup_install.h"
 #include "source/ui/ui_install.h"
 #include "source/unitnet/unitnet_install.h"
+#include "source/wpmanager/wpmanager_install.h"
 
 int main(int argc, char** argv) {
   CORE_vInstall();
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
   NAV_vInstall();
   CHART_vInstall();
   UNITNET_vInstall();
+  WPMANAGER_vInstall();
   return LS_main(argc, argv);
 }

@@ -36,6 +36,8 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_vWindowExist, (void), ()) { return FALSE; }
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetCurrentHighlight, (U16 u16Item), (u16Item)) { (void)u16Item; }
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetWaypointVisible, (U16 u16Item), (u16Item)) { (void)u16Item; }
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vResetState, (void), ()) {}
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetup, (void), ()) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vHandleNewData, (const MESSAGE_NEW_DATA* pMsg), (pMsg)) { (void)pMsg; }
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup, (U16 u16Route), (u16Route)) {
   return (void)u16Route, FALSE;
 }
@@ -306,7 +308,6 @@ L_UPCALL_DEFINE(void, T_HTML_vDrawHtmlView, (BITMAP * pBitmap, const WINDOW_SPEC
                 (pBitmap, pWindowSpec)) {
   (void)pBitmap, (void)pWindowSpec;
 }
-L_UPCALL_DEFINE(void, T_NAV_GROUP_vHandleNewData, (MESSAGE_NEW_DATA * pMsg), (pMsg)) { (void)pMsg; }
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vResetWyptStateTable, (void), ()) {}
 L_UPCALL_DEFINE(void, U_KEELAR_vUpdateContourStr, (const char* pcLabel), (pcLabel)) { (void)pcLabel; }
 L_UPCALL_DEFINE(void, U_KEELAR_vOffsetFTContour, (const POINT* pPoints, U32 u32Count), (pPoints, u32Count)) {

@@ -62,6 +62,11 @@ L_UPCALL_DECLARE(BOOLEAN, U_CHART_GENERIC_bIsFolderOnCard, (U32 u32Count, U32 u3
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_vWindowExist, (void))
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetCurrentHighlight, (U16 u16Item))
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetWaypointVisible, (U16 u16Item))
+// Opens the manager (main-menu action "Waypoints, Routes, Tracks"), and
+// hands it a change notice of the keys the navigation task watches.
+// Default: no manager, the bad click; nothing.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vSetup, (void))
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vHandleNewData, (const MESSAGE_NEW_DATA* pMsg))
 // Opens the route editor on a saved route. Default: no manager, FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup, (U16 u16Route))
 // Closes an open navigation edit dialog. Default: none open, nothing.
@@ -259,8 +264,6 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_vAisTargetListSetup, (void))
 // ------------------------------------------------------------ settings reactions
 // Draw callback of the pilot-book page pane. Default: nothing drawn.
 L_UPCALL_DECLARE(void, T_HTML_vDrawHtmlView, (BITMAP * pBitmap, const WINDOW_SPECIFICATION* pWindowSpec))
-// The waypoint manager's reaction to a settings change. Default: nothing.
-L_UPCALL_DECLARE(void, T_NAV_GROUP_vHandleNewData, (MESSAGE_NEW_DATA * pMsg))
 // Resets the edit dialogs' waypoint state table. Default: no dialogs.
 L_UPCALL_DECLARE(void, T_NAV_EDIT_vResetWyptStateTable, (void))
 // The label the autopilot link shows for the followed contour, and the

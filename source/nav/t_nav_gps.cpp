@@ -293,11 +293,11 @@ void vAlarmsTab(void) {
 }
 
 void vNavTab(void) {
-  // The waypoint manager and the saved-track defaults open their own
-  // windows; until they exist their actions refuse with the bad click.
+  // The waypoint manager opens its own screen; the saved-track defaults
+  // and the waypoint settings refuse with the bad click until they exist.
   vAction(Saved_Tracks_Defaults, Nav_Tab, MENU_TRACKS, [] { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }, FALSE, M_BASIC);
-  vAction(Waypoints_Routes_Tracks, Nav_Tab, MENU_WAYPOINTS_ROUTES_TRACKS,
-          [] { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }, FALSE, M_BASIC);
+  vAction(Waypoints_Routes_Tracks, Nav_Tab, MENU_WAYPOINTS_ROUTES_TRACKS, [] { T_NAV_GROUP_vSetup(); }, FALSE,
+          M_BASIC);
   vAction(Waypoint_Settings, Nav_Tab, MENU_WAYPOINT_SETTINGS, [] { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }, FALSE,
           M_BASIC);
   (void)U_MENU_bRegisterMainActionListMenu(Current_Track, Nav_Tab, MENU_CURRENT_TRACK, s_aTrackChoices,

@@ -160,7 +160,7 @@ void vLastWaypointChanged(MESSAGE_NEW_DATA* pMsg) {
   U32 clwc = 0;
   if (!s_bLastWaypointMenuCreated && H_DATABASE_bFetchU32(FCID("CLWC"), &clwc)) T_NAV_vRegisterLastWaypointMenu();
   T_NAV_vUpdateCursorToWaypointMenuRegistration();
-  T_NAV_GROUP_vHandleNewData(pMsg);
+  (void)pMsg;  // the manager has every notice from T_NAV_vHandleNewData
 }
 
 // The preview of a recorded track being moved or copied follows the
@@ -310,6 +310,7 @@ BOOLEAN T_NAV_bHeadingLine(void) { return s_bHeadingLine; }
 void T_NAV_vHandleNewData(MESSAGE_NEW_DATA *pMsg) {
   if (pMsg == nullptr)
     return;
+  T_NAV_GROUP_vHandleNewData(pMsg);
   const DB_DATA_TYPE v = pMsg->dbValue;
   switch (pMsg->FourCharId) {
   case FCID("ELPM"):

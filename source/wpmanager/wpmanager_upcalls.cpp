@@ -1,0 +1,49 @@
+// Defaults of the waypoint manager's upward calls.
+#include "source/wpmanager/wpmanager_upcalls.h"
+
+#include <stdlib.h>
+
+#include "common/db_types.h"
+#include "lsvc/lsvc.h"
+#include "source/core/h_database.h"
+
+L_UPCALL_DEFINE(BOOLEAN, T_GATEWAY_NAV_bGatewayFound, (void), ()) { return FALSE; }
+L_UPCALL_DEFINE(BOOLEAN, T_GATEWAY_bLocalSupportGroupNavData, (void), ()) { return FALSE; }
+L_UPCALL_DEFINE(BOOLEAN, U_CONJUNX_bEnableSingleSend, (BOOLEAN bEnable), (bEnable)) {
+  (void)bEnable;
+  return TRUE;
+}
+L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkShare,
+                (U32 u32RouteSize, U8* pu8Routes, U32 u32WaypointSize, U8* pu8Waypoints),
+                (u32RouteSize, pu8Routes, u32WaypointSize, pu8Waypoints)) {
+  (void)u32RouteSize;
+  (void)u32WaypointSize;
+  free(pu8Routes);
+  free(pu8Waypoints);
+}
+L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkRouteShare, (U32 u32Size, U8* pu8Routes), (u32Size, pu8Routes)) {
+  (void)u32Size;
+  free(pu8Routes);
+}
+L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkWayptShare, (U32 u32Size, U8* pu8Waypoints), (u32Size, pu8Waypoints)) {
+  (void)u32Size;
+  free(pu8Waypoints);
+}
+L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void), ()) {
+  log_me("NAV_GROUP: no unit link, no shared data to delete");
+}
+
+L_UPCALL_DEFINE(U16, T_KEELAR_u16GetStayvoIndex, (void), ()) { return 0xFFFF; }
+L_UPCALL_DEFINE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint), (pPoint)) { (void)pPoint; }
+L_UPCALL_DEFINE(BOOLEAN, T_KEELAR_bIsSternixRecordActive, (void), ()) { return FALSE; }
+L_UPCALL_DEFINE(void, U_KEELAR_vRecord, (BOOLEAN bStart), (bStart)) {
+  log_me("NAV_GROUP: no autopilot to %s recording", bStart ? "start" : "stop");
+}
+L_UPCALL_DEFINE(void, U_KEELAR_vExportToKeelar,
+                (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs),
+                (u16WaypointCount, pu16Waypoints, u16SternixCount, pu16Sternixs)) {
+  (void)u16WaypointCount;
+  (void)u16SternixCount;
+  free(pu16Waypoints);
+  free(pu16Sternixs);
+}

@@ -1,0 +1,39 @@
+// Calls of the waypoint manager into later subsystems: the unit-link
+// accessory and the trolling-motor autopilot link. Each default does the
+// least its callers need (lsvc/l_upcall.h) until the subsystem installs its
+// own: no gateway, not participating, sends recorded nowhere and arrays freed.
+#pragma once
+
+#include "common/nav_types.h"
+#include "common/types.h"
+#include "lsvc/l_upcall.h"
+
+// ------------------------------------------------------------ unit-link accessory
+// TRUE once the unit-link accessory was found. Default: FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_NAV_bGatewayFound, (void))
+// Whether this unit exchanges grouped navigation data over the link: FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_bLocalSupportGroupNavData, (void))
+// Enables or disables per-item sends to the gateway; TRUE.
+L_UPCALL_DECLARE(BOOLEAN, U_CONJUNX_bEnableSingleSend, (BOOLEAN bEnable))
+// Bulk shares: the arrays (heap blocks) are taken over. Default: not
+// participating, both freed.
+L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkShare,
+                 (U32 u32RouteSize, U8* pu8Routes, U32 u32WaypointSize, U8* pu8Waypoints))
+L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkRouteShare, (U32 u32Size, U8* pu8Routes))
+L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkWayptShare, (U32 u32Size, U8* pu8Waypoints))
+// Deleting all shared waypoints and routes. Default: no link, a trace line.
+L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void))
+
+// ------------------------------------------------------------ trolling-motor autopilot link
+// The waypoint id of the position-hold point. Default: none (0xFFFF).
+L_UPCALL_DECLARE(U16, T_KEELAR_u16GetStayvoIndex, (void))
+// The end point of the recorded track being played back. Default: left as is.
+L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint))
+// A recorded autopilot track is being recorded. Default: FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_KEELAR_bIsSternixRecordActive, (void))
+// Asks the autopilot task to start or stop recording. Default: a trace line.
+L_UPCALL_DECLARE(void, U_KEELAR_vRecord, (BOOLEAN bStart))
+// Sends the lists to the autopilot (command 26 on mailbox 70), which takes
+// them over. Default: no autopilot, the lists are freed.
+L_UPCALL_DECLARE(void, U_KEELAR_vExportToKeelar,
+                 (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs))
