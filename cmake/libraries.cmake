@@ -38,6 +38,9 @@
 #   tessix_chart     source/chart: the chart view and chart-card access (10):
 #                    chart sources, the chart image pool, map choice and
 #                    rendering
+#   tessix_navoverlay source/navoverlay: the navigation overlays (12): routes,
+#                    tracks, waypoints, boat and north arrow over the chart
+#                    panes, drawn from the view task
 #   tessix_unitnet   source/unitnet: unit network (16)
 #   tessix_wpmanager source/wpmanager: the waypoint manager (14): the group
 #                    tree browsed over a chart preview, its menus and edit
@@ -103,7 +106,8 @@ tessix_library(tessix_chart DIRS source/chart LINK tessix_nav)
 # Aerial photos decode through libjpeg (Debian libjpeg-dev).
 find_package(JPEG REQUIRED)
 target_link_libraries(tessix_chart PRIVATE JPEG::JPEG)
-tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_chart)
+tessix_library(tessix_navoverlay DIRS source/navoverlay LINK tessix_chart)
+tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_navoverlay)
 tessix_library(tessix_wpmanager DIRS source/wpmanager LINK tessix_unitnet)
 # Later subsystems' folders, built once they hold modules.
 tessix_library(tessix_imagery DIRS imagery LINK tessix_core)
@@ -112,4 +116,4 @@ tessix_library(tessix_html DIRS html LINK tessix_sonar)
 # The whole unit, as the program links it.
 add_library(tessix_program INTERFACE)
 target_link_libraries(tessix_program INTERFACE
-  tessix_html tessix_imagery tessix_wpmanager tessix_unitnet tessix_chart tessix_nav tessix_serial tessix_navstore tessix_lakechart tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)
+  tessix_html tessix_imagery tessix_wpmanager tessix_unitnet tessix_navoverlay tessix_chart tessix_nav tessix_serial tessix_navstore tessix_lakechart tessix_chartengine tessix_chartcache tessix_history tessix_sonar tessix_startup)

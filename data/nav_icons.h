@@ -7,3 +7,8 @@
 #include "common/nav_types.h"
 
 extern const ICON* const g_NAV_Icons_Large[NAV_ICONS_LARGE];
+// The same icons for the waypoints of other units (drawn in blue).
+extern const ICON* const g_NAV_Icons_Remote[NAV_ICONS_LARGE];
+// The boat symbols of the chart overlay: nine headings (0, 10, ... 80
+// degrees) in three size groups (small, medium, large), by group.
+extern const ICON* const g_NAV_BoatIcons[3][9];

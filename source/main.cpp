@@ -9,6 +9,7 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_install.h"
 #include "source/nav/nav_install.h"
+#include "source/navoverlay/navoverlay_install.h"
 #include "source/navstore/navstore_install.h"
 #include "source/serial/serial_install.h"
 #include "source/sonar/sonar_install.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   SERIAL_vInstall();
   NAV_vInstall();
   CHART_vInstall();
+  NAVOVERLAY_vInstall();
   UNITNET_vInstall();
   WPMANAGER_vInstall();
   return LS_main(argc, argv);

@@ -13,7 +13,7 @@ import os, re, subprocess, sys
 
 ORDER = ["tessix_platform", "tessix_slp", "tessix_lsvc", "tessix_common", "tessix_data", "tessix_core",
          "tessix_navcalc", "tessix_graphics", "tessix_ui", "tessix_startup", "tessix_sonar", "tessix_history",
-         "tessix_chartcache", "tessix_chartengine", "tessix_lakechart", "tessix_navstore", "tessix_serial", "tessix_nav", "tessix_chart", "tessix_unitnet",
+         "tessix_chartcache", "tessix_chartengine", "tessix_lakechart", "tessix_navstore", "tessix_serial", "tessix_nav", "tessix_chart", "tessix_navoverlay", "tessix_unitnet",
          "tessix_wpmanager",
          "tessix_imagery", "tessix_html"]
 
@@ -25,7 +25,7 @@ FOLDERS = {"tessix_platform": ["source/platform"], "tessix_slp": ["slp"], "tessi
            "tessix_sonar": ["source/sonar"], "tessix_history": ["source/history"],
            "tessix_chartcache": ["source/chartcache"], "tessix_chartengine": ["chartengine"], "tessix_navstore": ["source/navstore"], "tessix_serial": ["source/serial"],
            "tessix_nav": ["source/nav"], "tessix_chart": ["source/chart"], "tessix_navcalc": ["source/navcalc"],
-           "tessix_unitnet": ["source/unitnet"], "tessix_wpmanager": ["source/wpmanager"],
+           "tessix_navoverlay": ["source/navoverlay"], "tessix_unitnet": ["source/unitnet"], "tessix_wpmanager": ["source/wpmanager"],
            "tessix_lakechart": ["lakechart"], "tessix_imagery": ["imagery"], "tessix_html": ["html"]}
 # tessix_base: header-only plain types, below every library.
 BASE_HEADERS = {"common/types.h", "common/cmd_id.h"}

@@ -100,3 +100,13 @@ enum CHART_SELECT_FILE_TYPE : U32 {
 struct BOX_BOUNDS {
   S32 s32South, s32West, s32North, s32East;
 };
+
+// One scale bar of the chart panes: its label (the number, the numbers of
+// the bars of two and three lengths, the unit) and its length in metres.
+struct SCALE_BAR_LENGTHS {
+  const char* sNumber;
+  const char* sNumber2;
+  const char* sNumber3;
+  const char* sUnits;
+  U32 nMeters;
+};

@@ -368,14 +368,13 @@ namespace {
 #define CHART_UNIT_TEXT(name, text)                                                                             \
   const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, text, text, text, \
                                                  text, text, text, text, text, text, text, text, text, text, text}
-CHART_UNIT_TEXT(s_txtMetres, "m");
-CHART_UNIT_TEXT(s_txtKilometres, "km");
 }  // namespace
 
 L_UPCALL_DEFINE(const SCALE_BAR_LENGTHS*, T_NAV_pGetScaleBarLengths, (S32 nChartScale), (nChartScale)) {
   // 2^(32 - n) pixels per 2^20 m near the equator: L = m x 4076 / 2^n.
   struct Table {
     SCALE_BAR_LENGTHS a[33];
+    char acNumbers[33][12];
     Table() {
       for (S32 n = 0; n <= 32; n++) {
         const double dWanted = 150.0 * ldexp(1.0, n) / 4076.0;
@@ -384,10 +383,11 @@ L_UPCALL_DEFINE(const SCALE_BAR_LENGTHS*, T_NAV_pGetScaleBarLengths, (S32 nChart
         if (m * 5.0 <= dWanted) m *= 5.0;
         else if (m * 2.0 <= dWanted) m *= 2.0;
         SCALE_BAR_LENGTHS& b = a[n];
-        b.nMeters = (S32)m;
+        b.nMeters = (U32)m;
         const bool bKm = m >= 1000.0;
-        snprintf(b.sNumber, sizeof b.sNumber, "%d", (int)(bKm ? m / 1000.0 : m));
-        b.sUnits = bKm ? s_txtKilometres : s_txtMetres;
+        snprintf(acNumbers[n], sizeof acNumbers[n], "%d", (int)(bKm ? m / 1000.0 : m));
+        b.sNumber = b.sNumber2 = b.sNumber3 = acNumbers[n];
+        b.sUnits = bKm ? "km" : "m";
       }
     }
   };

@@ -136,9 +136,4 @@ L_UPCALL_DECLARE(void, T_NAV_WEATHER_vRenderWeatherNavOverlay, (BITMAP * pBitmap
 // The scale bar's length in metres and its label for a chart scale.
 // Default: a metric bar of 1, 2 or 5 times a power of ten, about 150
 // pixels long at the equator.
-struct SCALE_BAR_LENGTHS {
-  S32 nMeters;
-  char sNumber[8];
-  const char* const* sUnits;  // text record of the unit
-};
 L_UPCALL_DECLARE(const SCALE_BAR_LENGTHS*, T_NAV_pGetScaleBarLengths, (S32 nChartScale))

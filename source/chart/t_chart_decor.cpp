@@ -78,8 +78,8 @@ void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nX, S32 nYPosition, cons
   G_LINE_vDraw(b, c104, POINT{nX + 1, d + L - 1}, POINT{nX + 5, d + L - 1});
   if (pFont == nullptr) return;
   char acLabel[20];
-  const char* pcUnits = pSBL->sUnits != nullptr ? pSBL->sUnits[nCurrentLanguage()] : "";
-  snprintf(acLabel, sizeof acLabel, "%s%s", pSBL->sNumber, pcUnits != nullptr ? pcUnits : "");
+  snprintf(acLabel, sizeof acLabel, "%s%s", pSBL->sNumber != nullptr ? pSBL->sNumber : "",
+           pSBL->sUnits != nullptr ? pSBL->sUnits : "");
   const S32 h = (S32)G_FONTS_u32GetCoreHeight(pFont);
   const S32 y = nYPosition - h / 2;
   const U32 w = G_STRING_u32GetWidth(pFont, acLabel);

@@ -335,7 +335,7 @@ ROW_LABEL LabelOf(const MENU_ITEM* pItem) {
       }
       case NAV_RECORDED_TRACK:
         vCopyName(label.acName, sizeof label.acName, n.pHeader->sName);
-        if (const ICON* pTrack = NAV_pRecordedTrackIcon(); pTrack != nullptr) label.pIcon = pTrack;
+        label.pIcon = &NAV_RecordedTrack_icon;
         break;
       case NAV_NONE:
         label.bUnknownNavKey = TRUE;

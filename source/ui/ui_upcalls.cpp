@@ -57,7 +57,6 @@ L_UPCALL_DEFINE(void, T_NAV_vCopySternixHeader, (U32 u32Index, STERNIX_HEADER* p
   (void)pHeader;
   TRACE_ONCE("menu: no navigation data store; no recorded track copied");
 }
-L_UPCALL_DEFINE(const ICON*, NAV_pRecordedTrackIcon, (void), ()) { return nullptr; }
 
 // ------------------------------------------------------------ waypoint manager
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vShutdown, (void), ()) {}

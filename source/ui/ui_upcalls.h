@@ -41,8 +41,6 @@ L_UPCALL_DECLARE(void, T_NAV_vSetNavUINoteWithTimeout,
 L_UPCALL_DECLARE(void, T_NAV_vCopyWaypoint, (U16 u16Id, WAYPOINT* pWaypoint))
 L_UPCALL_DECLARE(void, T_NAV_vCopyRoute, (U16 u16Index, ROUTE* pRoute))
 L_UPCALL_DECLARE(void, T_NAV_vCopySternixHeader, (U32 u32Index, STERNIX_HEADER* pHeader))
-// The recorded-track icon; null when there is no picture. Default: null.
-L_UPCALL_DECLARE(const ICON*, NAV_pRecordedTrackIcon, (void))
 
 // ------------------------------------------------------------ waypoint manager
 // Closes the waypoint manager when it is open (after the menus were

@@ -320,13 +320,15 @@ TEST_F(IconDraw, CompiledInIconsStayInsideTheirBox) {
 TEST_F(IconDraw, GoldenSheetOfEveryIcon) {
   G_ICON_vSetIconPalette(gCOLOR_pcolColorTable + 80);
   // The rows from the top; the turned icons below them.
-  Canvas c(800, 860, 0x8C94);
-  int x = 6, rowTop = 854, tallest = 0;
+  Canvas c(800, 1300, 0x8C94);
+  int x = 6, rowTop = 1294, tallest = 0;
   const FONT_DEF* font = &tessix_6x11short_font_def;
   for (int i = 0; i < G_ALL_ICONS; ++i) {
     const ICON* icon = g_apAllIcons[i];
-    // The large waypoint icons have a sheet of their own (below).
+    // The large waypoint icons have a sheet of their own (below); the other
+    // units' copies of them differ only in colour.
     if (std::string(g_apcAllIconNames[i]).rfind("NAV_WaypointLarge", 0) == 0) continue;
+    if (std::string(g_apcAllIconNames[i]).rfind("NAV_WaypointRemote", 0) == 0) continue;
     // The name as the short font can show it: '_' is not in the code page.
     std::string name = g_apcAllIconNames[i];
     for (char& ch : name) ch = ch == '_' ? ' ' : ch;

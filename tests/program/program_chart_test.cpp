@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -55,18 +56,40 @@ bool bReadPane(const std::string& png, std::vector<U16>* px) {
   return HOST_bReadPng565(png.c_str(), px, &w, &h, &error) && w == WIDTH && h >= PANE_HEIGHT;
 }
 
+// The navigation layer over the chart: the boat's fill, its rim and its
+// projection line. The boat turns as the simulator steers it, so where
+// either picture shows the layer (and 3 pixels around it) the chart is not
+// compared.
+bool bIsOverlayColour(U16 px) { return px == 0xFC80 || px == 0x4A4A || px == 0x9495; }
+
+std::vector<bool> OverlayMask(const std::vector<U16>& px) {
+  std::vector<bool> mask(px.size(), false);
+  for (int y = 0; y < PANE_HEIGHT; y++)
+    for (int x = 0; x < WIDTH; x++) {
+      if (!bIsOverlayColour(px[(size_t)y * WIDTH + x])) continue;
+      for (int my = std::max(0, y - 3); my <= std::min(PANE_HEIGHT - 1, y + 3); my++)
+        for (int mx = std::max(0, x - 3); mx <= std::min(WIDTH - 1, x + 3); mx++) mask[(size_t)my * WIDTH + mx] = true;
+    }
+  return mask;
+}
+
 // The pane matches the golden shifted by at most 3 pixels either way
-// (the scale bar at the left edge and a border of the pane left out).
+// (the scale bar at the left edge, a border of the pane and the navigation
+// layer left out).
 bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golden) {
+  const std::vector<bool> shotLayer = OverlayMask(shot), goldenLayer = OverlayMask(golden);
   for (int dy = -3; dy <= 3; dy++)
     for (int dx = -3; dx <= 3; dx++) {
       bool same = true;
       for (int y = 8; y < PANE_HEIGHT - 8 && same; y++)
-        for (int x = 64; x < WIDTH - 8; x++)
-          if (shot[(size_t)y * WIDTH + x] != golden[(size_t)(y + dy) * WIDTH + x + dx]) {
+        for (int x = 64; x < WIDTH - 8; x++) {
+          const size_t s = (size_t)y * WIDTH + x, g = (size_t)(y + dy) * WIDTH + x + dx;
+          if (shotLayer[s] || goldenLayer[g]) continue;
+          if (shot[s] != golden[g]) {
             same = false;
             break;
           }
+        }
       if (same) return true;
     }
   return false;

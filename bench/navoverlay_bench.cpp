@@ -1,0 +1,192 @@
+// The chart overlay of a full store: one pass with 3000 waypoints, 50 routes
+// of 50 points and a current track of 21835 points on an 800 x 600 pane,
+// against the baseline of drawing the same segments (routes and track,
+// already in pixels) with G_LINE_vDraw and no clipping; and the track alone
+// against the same baseline for its segments.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chartengine/gr_context.h"
+#include "common/u_convert.h"
+#include "lsvc/lsvc.h"
+#include "source/core/h_database.h"
+#include "source/graphics/g_bitmap.h"
+#include "source/graphics/g_line.h"
+#include "source/nav/t_nav_track.h"
+#include "source/navcalc/u_nav_track.h"
+#include "source/navoverlay/navoverlay_install.h"
+#include "source/navoverlay/navoverlay_upcalls.h"
+#include "source/navoverlay/t_nav_overlay.h"
+#include "source/navstore/navstore_install.h"
+#include "source/navstore/t_nav_nvram_flashnand.h"
+#include "source/navstore/t_nav_twr.h"
+
+namespace {
+
+constexpr POINT kCentre{1000000, 2000000};
+constexpr S32 kScale = 14;  // a quarter pixel a metre: 3200 x 2400 m on screen
+
+BOOLEAN bAllVisible(U16) { return TRUE; }
+
+struct Scene {
+  std::string base;
+  std::vector<U16> pixels;
+  BITMAP bitmap{};
+  std::vector<POINT> trackPx, routePx;  // pixel polylines, the routes' broken by (-1, -1)
+  Scene() {
+    char pattern[] = "/tmp/tessix-overlaybench-XXXXXX";
+    base = mkdtemp(pattern);
+    setenv("TESSIX_HOST_ROOT", base.c_str(), 1);
+    std::filesystem::create_directories(base + "/usr/tessix");
+    H_DATABASE_vInit();
+    U_CONVERT_vInitialiseConversionUtility();
+    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+    NAVSTORE_vInstall();
+    NAVOVERLAY_vInstall();
+    T_NAV_GROUP_bCheckWaypointIsInVisibleGroup_Install(&bAllVisible);
+    NAV_NVRAM_vInit();
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    T_NAV_vInitTracksWaypointsRoutes();
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    gr_SetColorPalette(gCOLOR_pcolColorTable + GR_PALETTE_FIRST);
+    H_DATABASE_bUpdateValueBoolean(FCID("SNWD"), TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("ILAT"), kCentre.y, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("ILON"), kCentre.x, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID("ISOG"), 3.0f, P_NORMAL);
+
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<S32> d(-4000, 4000);
+    std::vector<U16> ids;
+    for (int i = 0; i < 3000; ++i) {
+      WAYPOINT w{};
+      w.vSetStatus(WP_STATUS_PERMANENT);
+      w.u8Icon = (U8)(i % 72);
+      w.u32DateTime = 1000;
+      w.pt = POINT{kCentre.x + d(rng), kCentre.y + d(rng)};
+      snprintf(w.sName, sizeof w.sName, "W%04d", i);
+      const U16 id = T_NAV_TWR_nAddWaypoint(&w, FALSE);
+      if (id != 0xFFFF) ids.push_back(id);
+    }
+    for (int r = 0; r < 50 && !ids.empty(); ++r) {
+      ROUTE route{};
+      route.vSetCount(50);
+      route.u32DateTime = 1000;
+      snprintf(route.sName, sizeof route.sName, "Route %d", r);
+      for (int k = 0; k < 50; ++k) route.anWaypoint[k] = ids[(size_t)(r * 50 + k) % ids.size()];
+      T_NAV_nAddRoute(&route);
+    }
+    TRACK* t = NAV_TRACK_pCurrentTrack();
+    U_NAV_vClearTrack(&t->sHeader);
+    POINT p = kCentre;
+    std::uniform_int_distribution<S32> step(-12, 12);
+    for (U32 i = 0; i < NAV_TRACK_DELTAS; ++i) {
+      p.x += step(rng);
+      p.y += step(rng);
+      U_NAV_vAddTrackPoint(t, p, 0, FALSE);
+    }
+    pixels.assign(800 * 600, 0xB7FF);
+    G_BUFFERS_pCreateBitmap(800, 600, &bitmap, pixels.data());
+
+    // The baseline's segments, converted once.
+    NAV_VIEW_INFO nvi = View();
+    U16 it = 0, depth = 0;
+    POINT mm{};
+    while (U_NAV_eScanTrack(t, &it, &mm, &depth) != TRACKPOINT_INVALID) trackPx.push_back(Px(nvi, mm));
+    for (U16 r = 0; r < NAV_ROUTES; ++r) {
+      const ROUTE* route = T_NAV_pGetRoute(r);
+      if (route == nullptr || route->nCount() == 0) continue;
+      for (U32 k = 0; k < route->nCount(); ++k) routePx.push_back(Px(nvi, T_NAV_TWR_pGetWaypoint(route->anWaypoint[k])->pt));
+      routePx.push_back(POINT{-1, -1});
+    }
+  }
+  ~Scene() {
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+  }
+  static POINT Px(const NAV_VIEW_INFO& v, POINT mm) {
+    POINT q{mm.x - v.ptCenterMM.x, mm.y - v.ptCenterMM.y};
+    U_NAV_vConvertMMToPixel(&q, &v.RotContext, &v.CenterOffset, v.nPixelsPerMMM);
+    return q;
+  }
+  NAV_VIEW_INFO View() {
+    NAVOVERLAY_PANE pane{};
+    pane.ptCenterMM = kCentre;
+    pane.CenterOffset = POINT{400, 300};
+    pane.nChartScale = kScale;
+    pane.nPixelsPerMMM = 1 << (32 - kScale);
+    pane.bRenderCursorWaypoint = TRUE;
+    NAV_VIEW_INFO nvi;
+    NAVOVERLAY_vFillViewInfo(&nvi, &bitmap, &pane);
+    return nvi;
+  }
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+void vLines(BITMAP* b, const std::vector<POINT>& pts, COLOR c) {
+  for (size_t i = 1; i < pts.size(); ++i) {
+    if (pts[i].x == -1 && pts[i].y == -1) {
+      ++i;
+      continue;
+    }
+    G_LINE_vDraw(b, c, pts[i - 1], pts[i]);
+  }
+}
+
+void BM_OverlayPass(benchmark::State& state) {
+  Scene& s = TheScene();
+  NAV_VIEW_INFO nvi = s.View();
+  for (auto _ : state) {
+    NAVOVERLAY_vDrawChartOverlay(&nvi, TRUE, FALSE);
+    benchmark::DoNotOptimize(s.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_OverlayPass)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_SameSegmentsGLine(benchmark::State& state) {
+  Scene& s = TheScene();
+  for (auto _ : state) {
+    vLines(&s.bitmap, s.trackPx, 0x8C94);
+    vLines(&s.bitmap, s.routePx, 0x0008);
+    benchmark::DoNotOptimize(s.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Baseline_SameSegmentsGLine)->Unit(benchmark::kMillisecond);
+
+void BM_TrackThinLine(benchmark::State& state) {
+  Scene& s = TheScene();
+  NAV_VIEW_INFO nvi = s.View();
+  for (auto _ : state) {
+    T_NAV_vRenderTrack(NAV_TRACK_pCurrentTrack(), &nvi, FALSE, TRACK_STYLE_THIN_LINE, 7, FALSE);
+    benchmark::DoNotOptimize(s.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)s.trackPx.size());
+}
+BENCHMARK(BM_TrackThinLine)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_TrackGLine(benchmark::State& state) {
+  Scene& s = TheScene();
+  for (auto _ : state) {
+    vLines(&s.bitmap, s.trackPx, 0x8C94);
+    benchmark::DoNotOptimize(s.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)s.trackPx.size());
+}
+BENCHMARK(BM_Baseline_TrackGLine)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

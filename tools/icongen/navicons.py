@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""Draws the navigation overlay's icons as text drawings in icons.txt.
+
+The boat symbols at nine headings in three sizes, the boat at rest, the
+north-arrow box and arrow, the proximity flag pieces, the decluttered and
+route-start waypoint marks, the recorded autopilot track's mark, the waypoint icons of other units (the large
+waypoint icons with blue in place of red) and the waypoint manager's marks.
+The drawings replace the block between the two marker lines of icons.txt
+(appended when missing); tools/icongen then compiles them:
+
+    tools/icongen/navicons.py tools/icongen/icons.txt
+"""
+import math
+import re
+import sys
+
+BEGIN = "# ---- navigation overlay icons (tools/icongen/navicons.py) ----"
+END = "# ---- end of navigation overlay icons ----"
+
+
+def blank(w, h):
+    return [["."] * w for _ in range(h)]
+
+
+def inside(poly, x, y):
+    n, c = len(poly), False
+    for i in range(n):
+        x1, y1 = poly[i]
+        x2, y2 = poly[(i + 1) % n]
+        if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
+            c = not c
+    return c
+
+
+def fill_poly(g, poly, fill, outline="K"):
+    h, w = len(g), len(g[0])
+    mask = [[inside(poly, x + 0.5, y + 0.5) for x in range(w)] for y in range(h)]
+    for y in range(h):
+        for x in range(w):
+            if not mask[y][x]:
+                continue
+            edge = any(not (0 <= x + dx < w and 0 <= y + dy < h and mask[y + dy][x + dx])
+                       for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            g[y][x] = outline if edge else fill
+
+
+def boat(w, h, degrees, scale):
+    # Hull in units of the large symbol, bow up, turned clockwise.
+    hull = [(0, -18), (6, -8), (8, 2), (7, 16), (-7, 16), (-8, 2), (-6, -8)]
+    a = math.radians(degrees)
+    cx, cy = w / 2.0, h / 2.0
+    pts = [(cx + scale * (x * math.cos(a) - y * math.sin(a)), cy + scale * (x * math.sin(a) + y * math.cos(a)))
+           for x, y in hull]
+    g = blank(w, h)
+    fill_poly(g, pts, "O")
+    # A cabin mark toward the bow.
+    cab = [(0, -8), (3, -2), (3, 6), (-3, 6), (-3, -2)]
+    cpts = [(cx + scale * (x * math.cos(a) - y * math.sin(a)), cy + scale * (x * math.sin(a) + y * math.cos(a)))
+            for x, y in cab]
+    g2 = blank(w, h)
+    fill_poly(g2, cpts, "W", "W")
+    for y in range(h):
+        for x in range(w):
+            if g2[y][x] == "W" and g[y][x] == "O":
+                g[y][x] = "W"
+    return g
+
+
+def circle(w, h, r, fill, outline="K"):
+    g = blank(w, h)
+    cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
+    for y in range(h):
+        for x in range(w):
+            d = math.hypot(x - cx, y - cy)
+            if d <= r - 1:
+                g[y][x] = fill
+            elif d <= r:
+                g[y][x] = outline
+    return g
+
+
+def stationary():
+    g = circle(40, 39, 12.5, "O")
+    cx, cy = 19.5, 19
+    for y in range(39):
+        for x in range(40):
+            if math.hypot(x - cx, y - cy) <= 3:
+                g[y][x] = "K"
+    return g
+
+
+def nup_box():
+    w, h = 99, 29
+    g = blank(w, h)
+    for y in range(h):
+        for x in range(w):
+            corner = min(x, w - 1 - x) < 4 and min(y, h - 1 - y) < 4
+            if corner and math.hypot(min(x, w - 1 - x) - 3.5, min(y, h - 1 - y) - 3.5) > 4:
+                continue
+            g[y][x] = "W"
+    for y in range(h):
+        for x in range(w):
+            if g[y][x] != ".":
+                edge = any(not (0 <= x + dx < w and 0 <= y + dy < h) or g[y + dy][x + dx] == "."
+                           for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+                if edge:
+                    g[y][x] = "K"
+    return g
+
+
+def nup_arrow():
+    g = circle(42, 42, 20.5, "W")
+    # An arrow pointing up, red head over a black tail.
+    head = [(21, 4), (31, 24), (21, 19), (11, 24)]
+    tail = [(21, 19), (31, 24), (21, 38), (11, 24)]
+    g2 = blank(42, 42)
+    fill_poly(g2, tail, "d")
+    for y in range(42):
+        for x in range(42):
+            if g2[y][x] != ".":
+                g[y][x] = g2[y][x]
+    g3 = blank(42, 42)
+    fill_poly(g3, head, "R")
+    for y in range(42):
+        for x in range(42):
+            if g3[y][x] != ".":
+                g[y][x] = g3[y][x]
+    return g
+
+
+def flag_staff(left):
+    # 32 x 59: the staff at one side and the banner's first 30 columns at the
+    # top 37 rows.
+    w, h = 32, 59
+    g = blank(w, h)
+    for y in range(h):
+        for x in range(w):
+            sx = x if not left else w - 1 - x
+            if sx <= 2:
+                g[y][x] = "K" if sx != 1 else "d"
+            elif y < 37:
+                g[y][x] = "K" if y in (0, 36) else "y"
+    return g
+
+
+def banner_slice():
+    g = blank(5, 37)
+    for y in range(37):
+        for x in range(5):
+            g[y][x] = "K" if y in (0, 36) else "y"
+    return g
+
+
+def banner_end(right):
+    w, h = 13, 37
+    g = blank(w, h)
+    for y in range(h):
+        for x in range(w):
+            sx = x if right else w - 1 - x
+            # Rounded far end.
+            if sx > 8 and math.hypot(sx - 8, min(y, h - 1 - y) < 5 and (5 - min(y, h - 1 - y)) or 0) > 4.5:
+                continue
+            edge = y in (0, 36) or sx >= 11 or (sx > 8 and min(y, h - 1 - y) < 5 and
+                                                math.hypot(sx - 8, 5 - min(y, h - 1 - y)) > 3.5)
+            g[y][x] = "K" if edge else "y"
+    return g
+
+
+def dctr(fill):
+    return circle(14, 13, 5.0, fill)
+
+
+def route_start():
+    g = circle(24, 24, 11.0, "L")
+    for y in range(24):
+        for x in range(24):
+            if 8 <= x <= 9 and 5 <= y <= 18:
+                g[y][x] = "K"
+            if 10 <= x <= 16 and 5 <= y <= 10:
+                g[y][x] = "W"
+    return g
+
+
+def small_mark(kind):
+    g = blank(16, 16)
+    if kind == "visible" or kind == "not_visible":
+        for y in range(16):
+            for x in range(16):
+                d = ((x - 7.5) / 7.5) ** 2 + ((y - 7.5) / 4.5) ** 2
+                if d <= 1:
+                    g[y][x] = "W" if d < 0.75 else "K"
+                if math.hypot(x - 7.5, y - 7.5) <= 2.5:
+                    g[y][x] = "K"
+        if kind == "not_visible":
+            for i in range(16):
+                for t in (0, 1):
+                    if 0 <= i + t < 16:
+                        g[i][min(15, i + t)] = "R"
+    elif kind == "check":
+        for x, y in [(2, 8), (3, 9), (4, 10), (5, 11), (6, 12), (7, 11), (8, 10), (9, 9), (10, 8), (11, 7),
+                     (12, 6), (13, 5), (14, 4)]:
+            for t in (0, 1, 2):
+                if y - t >= 0:
+                    g[y - t][x] = "L"
+    elif kind == "lock":
+        for y in range(16):
+            for x in range(16):
+                if 7 <= y <= 14 and 3 <= x <= 12:
+                    g[y][x] = "K" if y in (7, 14) or x in (3, 12) else "Y"
+                elif 1 <= y <= 6 and 5 <= x <= 10 and math.hypot(x - 7.5, y - 6) <= 4.5 and \
+                        math.hypot(x - 7.5, y - 6) >= 2.5:
+                    g[y][x] = "d"
+    return g
+
+
+def recorded_track():
+    # A dotted trail ending in an arrowhead, 20 x 20.
+    g = blank(20, 20)
+    for i in range(0, 14, 3):
+        x, y = 2 + i, 17 - int(i * 0.8)
+        for dx in (0, 1):
+            for dy in (0, 1):
+                g[y - dy][x + dx] = "b"
+    head = [(19, 2), (17, 12), (10, 5)]
+    g2 = blank(20, 20)
+    fill_poly(g2, head, "b")
+    for y in range(20):
+        for x in range(20):
+            if g2[y][x] != ".":
+                g[y][x] = g2[y][x]
+    return g
+
+
+def text(name, layout, g):
+    return ["icon %s %s" % (name, layout)] + ["".join(r) for r in g] + ["end", ""]
+
+
+def remote_icons(source):
+    # The other units' icons: the large icons with red turned blue.
+    out = []
+    for n in range(72):
+        m = re.search(r"^icon NAV_WaypointLarge%02d_icon (\w+)\n(.*?)\nend$" % n, source, re.M | re.S)
+        if m is None:
+            sys.exit("navicons: NAV_WaypointLarge%02d_icon not found" % n)
+        rows = m.group(2).replace("R", "b").split("\n")
+        out += ["icon NAV_WaypointRemote%02d_icon %s" % (n, m.group(1))] + rows + ["end", ""]
+    return out
+
+
+def main():
+    path = sys.argv[1]
+    src = open(path).read()
+    if BEGIN in src:
+        head = src[:src.index(BEGIN)]
+        tail = src[src.index(END) + len(END):].lstrip("\n")
+    else:
+        head, tail = src.rstrip("\n") + "\n\n", ""
+    lines = [BEGIN, "# Generated: edit navicons.py, not these drawings.", ""]
+    sizes = {"small": (20, 19, 0.5), "medium": (30, 30, 0.75), "": (40, 39, 1.0)}
+    for group, (w, h, s) in sizes.items():
+        for deg in range(0, 90, 10):
+            ww, hh = (38, 38) if group == "" and deg in (40, 50) else (w, h)
+            name = "boat_icon_%d%s" % (deg, "_" + group if group else "")
+            lines += text(name, "transparent", boat(ww, hh, deg, s * (0.92 if (ww, hh) == (38, 38) else 1.0)))
+    lines += text("boat_icon_stationary", "transparent", stationary())
+    lines += text("NupBox", "transparent", nup_box())
+    lines += text("NupArrow", "image32", nup_arrow())
+    lines += text("PBox_R", "transparent", flag_staff(False))
+    lines += text("PBox_L", "transparent", flag_staff(True))
+    lines += text("PBox_Middle", "transparent", banner_slice())
+    lines += text("PBox_End_R", "transparent", banner_end(True))
+    lines += text("PBox_End_L", "transparent", banner_end(False))
+    lines += text("Waypoint_dctr_icon", "transparent", dctr("R"))
+    lines += text("Waypoint_dctr_remote_icon", "transparent", dctr("b"))
+    lines += text("WaypointStart_icon", "transparent", route_start())
+    for kind in ("visible", "not_visible", "check", "lock"):
+        name = "wpt_mngmnt_%s" % kind + ("" if kind == "check" else "_icon")
+        lines += text(name, "transparent", small_mark(kind))
+    lines += text("NAV_RecordedTrack_icon", "transparent", recorded_track())
+    lines += remote_icons(src)
+    lines += [END, ""]
+    open(path, "w").write(head + "\n".join(lines) + ("\n" + tail if tail else ""))
+
+
+if __name__ == "__main__":
+    main()
