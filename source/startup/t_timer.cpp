@@ -427,10 +427,16 @@ void T_ALARM_vSetTimerValue(U32 u32Seconds) {
 }
 
 // ------------------------------------------------------------ drawing
+// The warning is the timer alarm's own box: while a more serious alarm is
+// the displayed one (its box in front, the keys its own), the warning waits
+// behind it undrawn, so that no part of it shows round the other box, and
+// comes back when that alarm is acknowledged.
 void T_ALARM_vDrawTimerWarning(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
   (void)pWindowSpec;
   const FONT_DEF* font = std_11x14_font_def_ptr.load();
   if (pBitmap == nullptr || font == nullptr) return;
+  const S32 shown = T_ALARM_nDisplayedSlot();
+  if (shown >= 0 && shown != TIMER_ALARM) return;
   const char* text = pcText(s_txtTimerAlarm);
   const char* clear = pcText(s_txtClear);
   const char* repeat = pcText(s_txtRepeat);

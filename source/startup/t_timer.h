@@ -26,6 +26,7 @@ void T_ALARM_vPostTimerAlarm(BOOLEAN bAlarmState);
 // deadline, the deadline possibly wrapped past 2^32.
 BOOLEAN T_ALARM_bTimerRunOut(U32 u32Start, U32 u32Deadline, U32 u32Now);
 void T_ALARM_vDrawTimer(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+// Draws nothing while an alarm other than the timer's is displayed.
 void T_ALARM_vDrawTimerWarning(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 
 struct TIMER_STATE {

@@ -794,6 +794,45 @@ TEST_F(Timer, GoldenDialogs) {
   }
 }
 
+// A more serious alarm over a run-out timer: the composed alarm layers show
+// that alarm's box alone (no edge of the timer's box round it); once it is
+// acknowledged the timer's warning is back, still waiting for its answer.
+TEST_F(Timer, SeriousAlarmHidesTheWaitingWarningUntilAcknowledged) {
+  COLOR_vResetColorTable();
+  auto compose = [](Canvas& c) {
+    T_ALARM_vDrawTimerWarning(c.bmp(), nullptr);
+    T_ALARM_vDrawCurrentAlarm(c.bmp(), nullptr);
+  };
+  T_ALARM_vSetTimerValue(10);
+  T_ALARM_vStartTimer();
+  PLATFORM_vTestClockAdvanceMs(10001);
+  Check();
+  ASSERT_TRUE(T_ALARM_stTimerState().bWarning);
+  ASSERT_EQ(T_ALARM_nDisplayedSlot(), TIMER_ALARM);
+  {
+    Canvas c(800, 600, 0x0000);
+    compose(c);
+    ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, "alarm/timer_warning");
+  }
+  Alarm depth{3};
+  depth.text = "Depth Alarm";
+  Set(depth);
+  ASSERT_EQ(T_ALARM_nDisplayedSlot(), 3);
+  {
+    Canvas c(800, 600, 0x0000);
+    compose(c);
+    ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, "alarm/plain");
+  }
+  Key(KEY_MASK_EXIT);
+  ASSERT_EQ(T_ALARM_nDisplayedSlot(), TIMER_ALARM);
+  EXPECT_TRUE(T_ALARM_stTimerState().bWarning);
+  {
+    Canvas c(800, 600, 0x0000);
+    compose(c);
+    ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, "alarm/timer_warning");
+  }
+}
+
 // ------------------------------------------------------------------ network body
 TEST(NetworkAlarm, BodyIsTwelveLittleEndianBytes) {
   struct Case {
