@@ -11,6 +11,7 @@
 #include "source/nav/t_nav_points.h"
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_track.h"
+#include "source/nav/t_nav_travel.h"
 #include "source/nav/t_nav_route_internal.h"
 #include "source/nav/t_nav_text.h"
 #include "source/nav/t_nav_conf.h"
@@ -257,9 +258,22 @@ void T_NAV_vUnifiedNextRouteWaypoint(U16 u16RteNdx) {
   if (inip == 0) return;
   NavLock lock;
   if (inip + 1 == s_CurrentRoute.nCount()) {
-    // Turning back along saved route u16RteNdx comes with travelling
-    // saved routes.
-    log_me("NAV: route %u: turning back at its end is not available", (unsigned)u16RteNdx);
+    // At the last point the autopilot travels the route again the other way
+    // from the boat: from the second waypoint, or from the one before the
+    // last.
+    S32 y = 0, x = 0;
+    (void)H_DATABASE_bFetchS32(FCID("ILAT"), &y);
+    (void)H_DATABASE_bFetchS32(FCID("ILON"), &x);
+    const POINT start = {x, y};
+    const ROUTE* route = u16RteNdx < NAV_ROUTES ? T_NAV_pGetRoute(u16RteNdx) : nullptr;
+    if (route == nullptr) {
+      log_me("NAV: route %u: no such saved route to turn back along", (unsigned)u16RteNdx);
+    } else if (s_bCurrentRouteIsInReverse) {
+      T_NAV_vTravelRoute(route, u16RteNdx, 2, FALSE, &start);
+    } else {
+      const U32 n = route->nCount() < NAV_ROUTE_POINTS ? route->nCount() : NAV_ROUTE_POINTS;
+      T_NAV_vTravelRoute(route, u16RteNdx, (U16)(n > 0 ? n - 1 : 0), TRUE, &start);
+    }
   } else if (inip < s_CurrentRoute.nCount()) {
     vSkipDestination(inip, FALSE);
   }

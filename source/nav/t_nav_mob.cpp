@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "common/menu_types.h"
+#include "data/icons.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/t_view.h"
@@ -142,7 +143,7 @@ void T_NAV_vStartMOBNavigation(void) {
     NAV_vUnregisterInViews(Clear_Current_Track);
     NAV_vUnregisterInViews(Save_Current_Track);
   }
-  (void)U_MENU_bRegisterHotActionMenu(Cancel_MOB, nullptr, (MENU_PRIORITY)0,
+  (void)U_MENU_bRegisterHotActionMenu(Cancel_MOB, &MOB_cancel_icon, (MENU_PRIORITY)0,
                                       &T_NAV_vCancelMOB, TRUE, M_BASIC,
                                       (LAYER_ID)USED_BY_ALL, SPLIT_FULL_WINDOW);
 }

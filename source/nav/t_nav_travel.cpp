@@ -131,6 +131,88 @@ BOOLEAN T_NAV_vTravelMemoryRoute(ROUTE *pRoute, U32 u32StartAt,
   return invalid;
 }
 
+void T_NAV_vTravelRoute(const ROUTE *pRoute, U16 u16RouteNdx, U16 u16StartNdx,
+                        BOOLEAN bReverse, const POINT *ptStart) {
+  if (pRoute == nullptr) {
+    log_me("NAV: travel route %u: no route given, nothing travelled",
+           (unsigned)u16RouteNdx);
+    return;
+  }
+  // A copy: the caller's record may be the store's or its own buffer, and
+  // ending the navigation below must not change what is loaded.
+  const ROUTE route = *pRoute;
+  U32 n = route.nCount();
+  if (n > NAV_ROUTE_POINTS) {
+    log_me("NAV: travel route %u: %u points, only %u are read",
+           (unsigned)u16RouteNdx, (unsigned)n, (unsigned)NAV_ROUTE_POINTS);
+    n = NAV_ROUTE_POINTS;
+  }
+  NavLock lock;
+  // Ending deletes the temporary waypoints of the current route; those the
+  // route to load uses (an autopilot's route turned back at its end) stay.
+  for (U32 i = 0; i < s_CurrentRoute.nCount() && i < NAV_ROUTE_POINTS; ++i) {
+    for (U32 j = 0; j < n; ++j) {
+      if (s_CurrentRoute.anWaypoint[i] == route.anWaypoint[j]) {
+        s_CurrentRoute.anWaypoint[i] = NAV_NONE_ID;
+        break;
+      }
+    }
+  }
+  vEndNow();
+  s_CurrentRoute = route;
+  s_CurrentRoute.vSetCount(0);
+  s_bCurrentRouteIsInReverse = bReverse;
+  s_s16UnifiedRouteSave = -1;
+  if (u16RouteNdx == NAV_NONE_ID) {
+    s_pCurrentRoute = nullptr;
+  } else {
+    s_pCurrentRoute = u16RouteNdx < NAV_ROUTES ? T_NAV_pGetRoute(u16RouteNdx)
+                                               : nullptr;
+    (void)H_DATABASE_bUpdateValueS32(FCID("CCRT"), (S32)u16RouteNdx,
+                                     P_NORMAL);
+  }
+  T_NAV_vClearRoutePoint();
+
+  const BOOLEAN useOrigin =
+      ptStart != nullptr && ptStart->x != 0 && ptStart->y != 0 ? TRUE : FALSE;
+  // The waypoints to load, in the order they are steered to: [first, end)
+  // forward, [0, end) from end - 1 down in reverse.
+  U32 first = 0, end = n;
+  if (bReverse) {
+    if (u16StartNdx > 1) end = u16StartNdx;
+    if (end > n) {
+      log_me("NAV: travel route %u: start %u beyond its %u points",
+             (unsigned)u16RouteNdx, (unsigned)u16StartNdx, (unsigned)n);
+      end = n;
+    }
+  } else if (u16StartNdx > 0) {
+    first = (U32)u16StartNdx - 1;
+    if (first > n) first = n;
+  }
+  const U32 total = end - first;
+  U32 loaded = 0;
+  for (U32 k = 0; k < total; ++k) {
+    const U16 id = route.anWaypoint[bReverse ? end - 1 - k : first + k];
+    log_me("NAV: add WP %u to route", (unsigned)id);
+    const BOOLEAN added =
+        k == 0 && useOrigin ? T_NAV_bStartRouteWithWayptOrigin(id, ptStart)
+                            : T_NAV_bWaypointToCurrentRoute(id);
+    if (!added) break;
+    ++loaded;
+  }
+  if (loaded == 0) {
+    // Nothing to steer to: no note that navigation has begun.
+    log_me("NAV: travel route %u from %u: nothing loaded",
+           (unsigned)u16RouteNdx, (unsigned)u16StartNdx);
+  } else {
+    char name[sizeof route.sName + 1] = {};
+    memcpy(name, route.sName, sizeof route.sName);
+    T_NAV_vSetNavUINote(bReverse ? Navigation_Begun_Reverse : Navigation_Begun,
+                        name, FALSE);
+  }
+  s_bCurrentRouteHasChanged = FALSE;
+}
+
 void T_NAV_vTravelSavedRoute(U32 nIndex, U32 u32StartAt, BOOLEAN bReverse) {
   vEndNow();
   vRemoveReverse();

@@ -1,11 +1,16 @@
 // Man overboard and the target/grid marks: the stored "MOB" waypoint, the
-// navigation back to it, the cancel, a full store, and the target and grid
-// keys with their clicks.
+// navigation back to it, the "Cancel MOB Navigation" action, go-to refused
+// meanwhile, the cancel, a full store, and the target and grid keys with
+// their clicks.
 #include <string>
+#include <vector>
 
+#include "data/icons.h"
 #include "source/nav/nav_upcalls.h"
+#include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_target.h"
+#include "source/nav/t_nav_text.h"
 #include "tests/nav/nav_test_env.h"
 
 using namespace navtest;
@@ -72,6 +77,90 @@ TEST_F(Mob, StartStoresTheWaypointAndNavigatesBackToIt) {
   EXPECT_EQ(Status(mob), WP_STATUS_MOB)
       << "the waypoint stays after the cancel";
   EXPECT_TRUE(Clicked(SEMA_KEYCLICK_GOOD));
+}
+
+// The "Cancel MOB Navigation" requests that reached the menu task since the
+// last call: "+" for a registration, "-" for a removal.
+struct CancelMOBRequest {
+  char op;
+  LAYER_ID view;
+  SPLIT_WINDOW_TYPE split;
+  const ICON *icon;
+  MENU_PRIORITY priority;
+  MENU_USER_LEVEL level;
+  MENU_ACTION_FUNC action;
+  BOOLEAN confirm;
+};
+std::vector<CancelMOBRequest> CancelMOBRequests() {
+  std::vector<CancelMOBRequest> out;
+  while (void *p = L_MBOX_Receive(M_MENU)) {
+    const auto *g = (const GENERIC_MESSAGE *)p;
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+      const auto *m = (const MSG_ADD_MENU_ITEM *)p;
+      const MENU_DESCRIPTOR &d = m->descriptor;
+      if (d.pMenuName == Cancel_MOB)
+        out.push_back({'+', m->view, m->splitType, m->pMenuIcon,
+                       d.menuPriority, d.menuUserLevel,
+                       d.parameters.action.pt2Function,
+                       d.parameters.action.confirm});
+    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+      const auto *m = (const MSG_REMOVE_MENU *)p;
+      if (m->pMenuName == Cancel_MOB)
+        out.push_back({'-', m->view, m->splitType, nullptr, (MENU_PRIORITY)0,
+                       M_BASIC, nullptr, FALSE});
+    }
+    H_MEMORY_vFree(p);
+  }
+  return out;
+}
+
+TEST_F(Mob, CancelIsOfferedAndGoToRefusedWhileItRuns) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX,
+                                  nullptr, DB_NO_TIMEOUT);
+  CancelMOBRequests();
+  T_NAV_vStartMOB();
+  ASSERT_TRUE(T_NAV_bIsMOBInProgress());
+  std::vector<CancelMOBRequest> got = CancelMOBRequests();
+  ASSERT_EQ(got.size(), 1u) << "one registration for every view";
+  const CancelMOBRequest &r = got[0];
+  EXPECT_EQ(r.op, '+');
+  EXPECT_EQ(r.view, (LAYER_ID)USED_BY_ALL);
+  EXPECT_EQ(r.split, SPLIT_FULL_WINDOW);
+  EXPECT_EQ(r.icon, &MOB_cancel_icon);
+  EXPECT_EQ(r.priority, (MENU_PRIORITY)0);
+  EXPECT_EQ(r.level, M_BASIC);
+  EXPECT_EQ(r.action, &T_NAV_vCancelMOB);
+  EXPECT_TRUE(r.confirm) << "cancelling asks first";
+
+  // Every way to a go-to is refused with the note and the bad click, and
+  // the navigation back to the man overboard goes on.
+  const U16 mob = T_NAV_u16MOBWaypoint();
+  const U16 other = AddWaypoint("OTHER", Mercator(45.1, -93.1));
+  SetU32("ICWP", other);
+  struct GoTo {
+    const char *what;
+    void (*fn)(void);
+  } ways[] = {{"GO TO key", &T_NAV_vHandleGoTo},
+              {"Select Point to Go To", &T_NAV_vSelectPointToGoTo}};
+  for (const GoTo &w : ways) {
+    SCOPED_TRACE(w.what);
+    T_NAV_ALARM_vSetNavUIRawNoteWithTimeout("-", 1);
+    DrainClicks();
+    w.fn();
+    EXPECT_STREQ(T_NAV_ALARM_pcLastNote(), "MOB navigation is in progress");
+    EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
+    EXPECT_FALSE(Clicked(SEMA_KEYCLICK_GOOD));
+    EXPECT_EQ(U32Key("IDWP"), mob);
+    EXPECT_EQ(U32Key("INIP"), 1u);
+  }
+
+  T_NAV_vCancelMOB();
+  got = CancelMOBRequests();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].op, '-');
+  EXPECT_EQ(got[0].view, (LAYER_ID)USED_BY_ALL);
+  EXPECT_EQ(got[0].split, SPLIT_FULL_WINDOW);
+  EXPECT_FALSE(T_NAV_bIsMOBInProgress());
 }
 
 TEST_F(Mob, NameAndStartTimeFollowTheClock) {

@@ -1,9 +1,11 @@
 // Travelling saved routes: the points loaded, INIP and the note, from a
-// point forward and in reverse, "Reverse" after a travel from a point, and
-// a route too long for the current route.
+// point forward and in reverse, "Reverse" after a travel from a point, a
+// route too long for the current route, a route loaded behind a given origin
+// and the autopilot's turn at the last point.
 #include <string>
 #include <vector>
 
+#include "source/nav/t_nav_arrival.h"
 #include "source/nav/t_nav_travel.h"
 #include "tests/nav/nav_test_env.h"
 
@@ -114,6 +116,132 @@ TEST_F(Travel, RefusedWithoutAFixOrWhenTooLong) {
   EXPECT_EQ(S32Key("CCRT"), -1) << "origin + 50 points do not fit";
   T_NAV_vTravelSavedRoute(NAV_ROUTES + 3, 0, FALSE); // no such route
   EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
+}
+
+// The positions in m_ids of the waypoints loaded after the origin.
+std::vector<int> Positions(const std::vector<U16> &ids,
+                           const std::vector<U16> &loaded) {
+  std::vector<int> out;
+  for (U16 id : loaded) {
+    int k = -1;
+    for (size_t i = 0; i < ids.size(); ++i)
+      if (ids[i] == id)
+        k = (int)i;
+    out.push_back(k);
+  }
+  return out;
+}
+
+POINT OriginPoint() {
+  const WAYPOINT *w = T_NAV_TWR_pGetWaypoint(s_CurrentRoute.anWaypoint[0]);
+  return w != nullptr ? w->pt : POINT{0, 0};
+}
+
+TEST_F(Travel, LoadedBehindAnOrigin) {
+  const POINT boat = Mercator(45.0, -93.0);
+  const POINT given = Mercator(44.99, -93.01);
+  enum Origin { GIVEN, ZERO_X, NONE };
+  struct Case {
+    const char *what;
+    U16 startNdx;
+    BOOLEAN reverse;
+    Origin origin;
+    bool stored; // the route's own index, else 0xFFFF
+    bool fix;
+    std::vector<int> loaded; // positions in the saved route
+  } cases[] = {
+      {"forward from the start", 0, FALSE, GIVEN, true, true, {0, 1, 2, 3}},
+      {"forward from position 1", 1, FALSE, GIVEN, true, true, {0, 1, 2, 3}},
+      {"forward from position 2", 2, FALSE, GIVEN, true, true, {1, 2, 3}},
+      {"forward beyond the end", 9, FALSE, GIVEN, true, true, {}},
+      {"reverse, whole route", 0, TRUE, GIVEN, true, true, {3, 2, 1, 0}},
+      {"reverse from 1: whole route", 1, TRUE, GIVEN, true, true, {3, 2, 1, 0}},
+      {"reverse from 3: the third down", 3, TRUE, GIVEN, true, true, {2, 1, 0}},
+      {"reverse beyond the end", 9, TRUE, GIVEN, true, true, {3, 2, 1, 0}},
+      {"a zero coordinate: from the boat", 0, FALSE, ZERO_X, true, true,
+       {0, 1, 2, 3}},
+      {"no origin: from the boat", 2, FALSE, NONE, true, true, {1, 2, 3}},
+      {"no origin and no fix: nothing", 0, FALSE, NONE, true, false, {}},
+      {"no fix with an origin", 0, TRUE, GIVEN, true, false, {3, 2, 1, 0}},
+      {"a route not in the store", 0, FALSE, GIVEN, false, true, {0, 1, 2, 3}},
+  };
+  const U16 route = Route(4);
+  ASSERT_NE(route, NAV_NONE_ID);
+  const ROUTE saved = *T_NAV_pGetRoute(route);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fix)
+      Fix(boat, 0.0f, 0.0f);
+    else
+      H_DATABASE_vDeleteEntry(FCID("ILAT"));
+    T_NAV_ALARM_vSetNavUIRawNoteWithTimeout("-", 1);
+    POINT start = given;
+    if (c.origin == ZERO_X)
+      start.x = 0;
+    T_NAV_vTravelRoute(&saved, c.stored ? route : NAV_NONE_ID, c.startNdx,
+                       c.reverse, c.origin == NONE ? nullptr : &start);
+    EXPECT_EQ(Positions(m_ids, Loaded()), c.loaded);
+    EXPECT_EQ(S32Key("CCRT"), c.stored ? (S32)route : -1);
+    EXPECT_EQ(s_pCurrentRoute, c.stored ? T_NAV_pGetRoute(route) : nullptr);
+    EXPECT_EQ(s_bCurrentRouteIsInReverse, c.reverse);
+    if (c.loaded.empty()) {
+      EXPECT_EQ(U32Key("INIP"), 0u);
+      EXPECT_STREQ(T_NAV_ALARM_pcLastNote(), "-") << "no note of a start";
+      continue;
+    }
+    EXPECT_EQ(T_NAV_ALARM_pcLastNote(),
+              std::string("Navigation begun along route RIVER") +
+                  (c.reverse ? " in reverse" : ""));
+    EXPECT_EQ(U32Key("INIP"), 1u);
+    EXPECT_EQ(U32Key("IDWP"), m_ids[c.loaded[0]]);
+    const POINT o = OriginPoint();
+    const POINT want = c.origin == GIVEN ? given : boat;
+    EXPECT_EQ(o.x, want.x);
+    EXPECT_EQ(o.y, want.y);
+  }
+}
+
+TEST_F(Travel, AtTheLastPointTheAutopilotTurnsBack) {
+  // Temporary waypoints, as an autopilot's route brings them, stay through
+  // each turn.
+  const U16 route = Route(4);
+  for (U16 id : m_ids) {
+    WAYPOINT *w = T_NAV_TWR_pGetWaypoint(id);
+    ASSERT_NE(w, nullptr);
+    w->vSetStatus(WP_STATUS_TEMPORARY);
+  }
+  const POINT start = Mercator(44.99, -93.01);
+  T_NAV_vTravelRoute(T_NAV_pGetRoute(route), route, 0, FALSE, &start);
+  ASSERT_EQ(Positions(m_ids, Loaded()), (std::vector<int>{0, 1, 2, 3}));
+  struct Turn {
+    double lat; // where the boat stands at the last point
+    std::vector<int> loaded;
+    bool reverse;
+  } turns[] = {{45.0405, {2, 1, 0}, true}, {45.0095, {1, 2, 3}, false}};
+  for (const Turn &t : turns) {
+    SCOPED_TRACE(t.reverse ? "into reverse" : "forward again");
+    const POINT boat = Mercator(t.lat, -93.0);
+    Fix(boat, 0.0f, 0.0f);
+    SetU32("INIP", s_CurrentRoute.nCount() - 1);
+    T_NAV_vUnifiedNextRouteWaypoint(route);
+    EXPECT_EQ(Positions(m_ids, Loaded()), t.loaded);
+    EXPECT_EQ(s_bCurrentRouteIsInReverse, t.reverse ? TRUE : FALSE);
+    EXPECT_EQ(U32Key("INIP"), 1u);
+    EXPECT_EQ(S32Key("CCRT"), (S32)route);
+    EXPECT_EQ(OriginPoint().y, boat.y) << "the new leg starts at the boat";
+    for (U16 id : m_ids)
+      EXPECT_EQ(Status(id), WP_STATUS_TEMPORARY) << "waypoint " << id;
+  }
+  // Before the last point the destination is skipped instead.
+  SetU32("INIP", 1);
+  T_NAV_vUnifiedNextRouteWaypoint(route);
+  EXPECT_EQ(Positions(m_ids, Loaded()), (std::vector<int>{2, 3}));
+  // A saved route that is gone leaves the route as it was.
+  SetU32("INIP", s_CurrentRoute.nCount() - 1);
+  T_NAV_vUnifiedNextRouteWaypoint(NAV_ROUTES + 1);
+  EXPECT_EQ(Positions(m_ids, Loaded()), (std::vector<int>{2, 3}));
+  T_NAV_vTravelRoute(nullptr, route, 0, FALSE, &start); // nothing to load
+  EXPECT_EQ(Positions(m_ids, Loaded()), (std::vector<int>{2, 3}));
 }
 
 } // namespace
