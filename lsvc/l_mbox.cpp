@@ -136,7 +136,8 @@ void* s_pvReceive(MBOX mbox, bool wait, const struct timespec* deadline) {
 bool s_bBoundMailWaiting(SEMA sema) {
   for (MBOX m = 1; m <= nmboxes; ++m) {
     MBOX_INFO* mb = &s_table().box[m];
-    if (mb->MboxSemaphore != sema) continue;
+    // Read outside the mailbox's lock: a task may bind its mailbox meanwhile.
+    if (__atomic_load_n(&mb->MboxSemaphore, __ATOMIC_RELAXED) != sema) continue;
     pthread_mutex_lock(&mb->MboxMutex);
     const bool waiting = mb->MboxHeadPtr != nullptr;
     pthread_mutex_unlock(&mb->MboxMutex);
