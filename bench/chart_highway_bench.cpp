@@ -29,6 +29,7 @@ struct Scene {
   CHART_IMAGE* image = nullptr;
   NAV_VIEW_INFO view{};
   MAPCONTEXT2 map{};
+  RESOURCECONTEXT2* resource = nullptr;  // the chart's texts, as the chart task passes them
   std::vector<U32> page = std::vector<U32>((size_t)G_SCREEN_WIDTH * G_SCREEN_HEIGHT / 2);
   BITMAP bitmap{};
   WINDOW_SPECIFICATION spec{};
@@ -76,6 +77,7 @@ Scene& TheScene() {
     T_CHART_vInitializeMapContext(&sc.map, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
     T_CHART_eChooseView(CHART_FILETYPE_ZV2, 18, &sc.view.ptOffsetCenterMM, &sc.map, &sc.view.ptCenterRel, 6,
                         nullptr, nullptr, TRUE);
+    T_CHART_bGetResourceContext(&sc.resource, sc.map.sMapHeader.iChartDeviceId);
     return sc;
   }();
   return s;
@@ -103,7 +105,7 @@ void BM_DetailedRenderBaseline(benchmark::State& state) {
   Scene& s = TheScene();
   Budget budget{state};
   for (auto _ : state) {
-    const ERRORCODE e = T_CHART_eRenderDetailedMap(&s.map, nullptr, &s.view, TRUE);
+    const ERRORCODE e = T_CHART_eRenderDetailedMap(&s.map, s.resource, &s.view, TRUE);
     if (e != 0x80000000u) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(s.view.pBitmap->pBuffer[1000]);
   }

@@ -25,6 +25,7 @@ struct Scene {
   CHART_IMAGE* image = nullptr;
   NAV_VIEW_INFO view{};
   MAPCONTEXT2 map{};
+  RESOURCECONTEXT2* resource = nullptr;  // the chart's texts, as the chart task passes them
 };
 
 Scene& TheScene() {
@@ -55,6 +56,7 @@ Scene& TheScene() {
     T_CHART_vInitializeMapContext(&sc.map, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
     T_CHART_eChooseView(CHART_FILETYPE_ZV2, 18, &sc.view.ptOffsetCenterMM, &sc.map, &sc.view.ptCenterRel, 6,
                         nullptr, nullptr, TRUE);
+    T_CHART_bGetResourceContext(&sc.resource, sc.map.sMapHeader.iChartDeviceId);
     return sc;
   }();
   return s;
@@ -84,7 +86,7 @@ void BM_DetailedRender(benchmark::State& state) {
   Scene& s = TheScene();
   Budget budget{state};
   for (auto _ : state) {
-    const ERRORCODE e = T_CHART_eRenderDetailedMap(&s.map, nullptr, &s.view, TRUE);
+    const ERRORCODE e = T_CHART_eRenderDetailedMap(&s.map, s.resource, &s.view, TRUE);
     if (e != 0x80000000u) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(s.view.pBitmap->pBuffer[1000]);
   }

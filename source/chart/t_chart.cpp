@@ -475,10 +475,9 @@ BOOLEAN T_CHART_bBackgroundRender(U32 u32ChartScale, CHART_TYPE ePane, BOOLEAN b
       }
       {
         ImageLock lock;
+        // The render's last layer callback has released the image (its
+        // scale set) by now.
         pImage->bRenderComplete = TRUE;
-        // A finished image is usable whether or not a layer callback
-        // released it while the areas were drawn.
-        if (pImage->nChartScale == 7) pImage->nChartScale = v.nChartScale;
       }
       vSetUpdateFlags(bChartView);
       (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);

@@ -7,10 +7,18 @@
 
 #include "chartengine/ch2_feature.h"
 #include "chartengine/ch2_record.h"
+#include "chartengine/gr_fill.h"
 #include "chartengine/gr_raster.h"
+#include "chartengine/pl_present.h"
+#include "common/language.h"
+#include "common/u_convert.h"
 #include "lsvc/lsvc.h"
+#include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart.h"
+#include "source/chart/t_chart_callbacks.h"
 #include "source/chart/t_chart_image.h"
+#include "source/chart/t_chart_layer.h"
+#include "source/chart/t_chart_orient.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
@@ -63,42 +71,6 @@ void vToView(const NAV_VIEW_INFO* pView, S32 x, S32 y, POINT* out) {
   U_NAV_vRotatePoint(&pView->RotContext, &d, out);
   out->x += pView->CenterOffset.x;
   out->y += pView->CenterOffset.y;
-}
-
-// Draws the polyline pieces of the feature; counts vectors for the caller.
-void vDrawFeatureLines(MAPCONTEXT2* pMap, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc,
-                       NAV_VIEW_INFO* pView, U32* pu32Vectors) {
-  const S32 lim = (pMap->sVideoSize.iWidth > pMap->sVideoSize.iHeight ? pMap->sVideoSize.iWidth
-                                                                       : pMap->sVideoSize.iHeight) + 16;
-  for (int guard = 0; guard < 100000; guard++) {
-    MAPDATA2 out{};
-    const U32 st = ch2_GetVector(pMap, lc, fc, vc, &out);
-    if (!vc->bIsHiddenLine) {
-      for (int i = 0; i + 3 < out.iCount; i += 2) {
-        POINT a, b;
-        vToView(pView, out.iBuf[i], out.iBuf[i + 1], &a);
-        vToView(pView, out.iBuf[i + 2], out.iBuf[i + 3], &b);
-        U_NAV_vClipLineToBox(&a, &b, -16, lim);
-        gr_SmartDrawLine(&pView->GrContext, 1, a.x, a.y, b.x, b.y);
-      }
-    }
-    (*pu32Vectors)++;
-    if (bIsError(st) || lc->usCurrentState == LAYERSTATE_ENDOF_RECORD2) break;
-  }
-}
-
-void vDrawFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, NAV_VIEW_INFO* pView,
-                  U32* pu32Vectors) {
-  const U32 type = lc->sLayerInformation.ucLayerCode & 3u;
-  if (type == 0) {
-    POINT p;
-    vToView(pView, fc->sFeatureRecordInfo.lxViewCoordinates, fc->sFeatureRecordInfo.lyViewCoordinates, &p);
-    gr_SetPixel(&pView->GrContext, p.x, p.y);
-    (*pu32Vectors)++;
-  } else if (type == 1 || type == 2) {
-    VECTORCONTEXT2 vc{};
-    vDrawFeatureLines(pMap, lc, fc, &vc, pView, pu32Vectors);
-  }
 }
 
 }  // namespace
@@ -237,42 +209,219 @@ void T_CHART_vRequestAbortDetailedRender(void) { s_bAbortDetailedRender = true; 
 BOOLEAN T_CHART_bRendering(void) { return s_bDetailedRenderingInProgress ? TRUE : FALSE; }
 void T_CHART_vSetRendering(BOOLEAN bOn) { s_bDetailedRenderingInProgress = bOn != FALSE; }
 
-// Every layer of the map drawn by its outlines in the colour of its kind
-// (points, lines, areas), layer by layer with a checkpoint after each.
-ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMap, RESOURCECONTEXT2* /*pResource*/, NAV_VIEW_INFO* pView,
-                                     BOOLEAN bChartView) {
-  ERRORCODE result = CHART_OK;
-  G_BMP_vSet(pView->pBitmap, (COLOR)gCOLOR_pcolColorTable[100]);
-  if (s_bLakeChartOpen || U_CHART_GENERIC_bIsPOSMode()) {
-    // The lake chart is drawn instead, under the render mutex.
-    L_MUTEX_LockWait((MUTEX)104);
-    const ERRORCODE e = U_CHART_GENERIC_vRenderChart(pView);
-    L_MUTEX_Unlock((MUTEX)104);
-    return e;
+namespace {
+
+// The chart polygon filler and its scan and inverse masks (one bit a
+// pixel of a 1024 x 768 image).
+constexpr size_t kMaskWords = 24576;
+GL_POLYFILL s_PolyFill_Chart;
+U32 s_VSMem_Chart[kMaskWords];
+U32 s_VSMem_Inverse[kMaskWords];
+// The panoramic-photo and PSG companions' map context.
+MAPCONTEXT2 s_CompanionMap;
+
+SINT nCheckpoint(PLTK_WINDOWINFO* /*wi*/) { return T_CHART_bCheckpointDetailed() ? 1 : 0; }
+
+U32 u32Key(FOURCHARID key, U32 u32Default) {
+  U32 v = 0;
+  return H_DATABASE_bFetchU32(key, &v) ? v : u32Default;
+}
+
+// The object descriptions' language number for the user-interface language.
+U32 u32DescriptionLanguage(void) {
+  switch (nCurrentLanguage()) {
+    case LANGUAGE_DANISH: return 5;
+    case LANGUAGE_DUTCH: return 6;
+    case LANGUAGE_FINNISH: return 8;
+    case LANGUAGE_FRENCH: return 1;
+    case LANGUAGE_GERMAN: return 3;
+    case LANGUAGE_GREEK: return 10;
+    case LANGUAGE_ITALIAN: return 4;
+    case LANGUAGE_NORWEGIAN: return 7;
+    case LANGUAGE_SPANISH: return 2;
+    case LANGUAGE_SWEDISH: return 9;
+    default: return 0;
   }
+}
+
+// The chart-list entry's resource context of a companion chart; none for
+// chart id -1 or a companion that is not loaded.
+RESOURCECONTEXT2* pCompanionResource(S32 nChartId) {
+  RESOURCECONTEXT2* p = nullptr;
+  if (nChartId < 0 || !T_CHART_bGetResourceContext(&p, nChartId)) return nullptr;
+  return p;
+}
+
+void vSetImageUpdate(BOOLEAN bChartView) {
+  T_CHART_pBitmapState(bChartView ? CHART_TYPE_MAIN : CHART_TYPE_WEATHER)->bBitmapUpdateAvailable = TRUE;
+  if (bChartView) T_CHART_pBitmapState(CHART_TYPE_LEFT)->bBitmapUpdateAvailable = TRUE;
+}
+
+// Draws the layers of a map one after the other, with a checkpoint after
+// each: CHART_OK when all are drawn, CHART_STOPPED, or the engine's error.
+ERRORCODE eDrawLayers(PLTK_WINDOWINFO* wi, MAPCONTEXT2* pMap, const RESOURCECONTEXT2* pResource,
+                      const PLT_CONSTDBASE* cd, BOOLEAN bChartView) {
+  PL_DRAW_FLAGS flags{};
+  for (SINT first = 1;; first = 0) {
+    const U32 st = pltr_DrawLayer(wi, pMap, pResource, cd, first, &flags);
+    if (st != PL_OK) return bIsError(st) ? st : CHART_OK;
+    if (flags.bRequiredRedraw && wi->LayerCodeCallback == nullptr) vSetImageUpdate(bChartView);
+    if (T_CHART_bCheckpointDetailed()) return CHART_STOPPED;
+  }
+}
+
+// A companion chart (panoramic photos, PSG) drawn over the image: its map
+// for the view's scale and centre, every layer on.
+ERRORCODE eDrawCompanion(PLTK_WINDOWINFO* wi, CHART_FILETYPE eType, RESOURCECONTEXT2* pResource,
+                         NAV_VIEW_INFO* pView, const PLT_CONSTDBASE* cd, BOOLEAN bChartView) {
+  if (pResource == nullptr) return CHART_OK;
+  T_CHART_vInitializeMapContext(&s_CompanionMap, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
+  POINT centre = pView->ptOffsetCenterMM, rel{0, 0};
+  if (T_CHART_eChooseView(eType, pView->nChartScale, &centre, &s_CompanionMap, &rel, 6, nullptr, nullptr,
+                          bChartView) != CHART_OK)
+    return CHART_OK;
+  (void)ch2_SetAllLayersOn(&s_CompanionMap);
+  // The companion's own map pixels around the same view centre.
+  POINT* pOwnRel = wi->ptrCenterRel;
+  wi->ptrCenterRel = &rel;
+  const ERRORCODE e = eDrawLayers(wi, &s_CompanionMap, pResource, cd, bChartView);
+  wi->ptrCenterRel = pOwnRel;
+  return e;
+}
+
+}  // namespace
+
+// Everything the chart presentation shows at the chart detail level (or
+// the lake chart), layer by layer with a checkpoint after each; the layer
+// callbacks put the photos, the fill of unfilled areas, the grid and the
+// release of the half-made image at their depth in the drawing order.
+ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, NAV_VIEW_INFO* pView,
+                                     BOOLEAN bChartView) {
+  const bool bLake = s_bLakeChartOpen || U_CHART_GENERIC_bIsPOSMode();
+  if (!bLake && (pMap == nullptr || pResource == nullptr)) {
+    log_me("T_CHART_eRenderDetailedMap: no map or resource context for the chart image");
+    return CHART_NO_CHART;
+  }
+  const S32 nWidth = pView->pBitmap->pixels_wide, nHeight = pView->pBitmap->pixels_high;
+  if (nWidth <= 0 || nHeight <= 0 || (size_t)((nWidth + 31) / 32) * (size_t)nHeight > kMaskWords) {
+    log_me("T_CHART_eRenderDetailedMap: image of %d x %d too large for the polygon filler", (int)nWidth,
+           (int)nHeight);
+    return CHART_STOPPED;
+  }
+  ERRORCODE result = CHART_OK;
+  PLTK_WINDOWINFO wi{};
   const BOOLEAN bRead = U_CHART_CACHE_bRecoveryPoint([&] {
-    static const S32 kColour[4] = {(S32)(0x80000000u | 0x0000u), (S32)(0x80000000u | 0x4208u),
-                                   (S32)(0x80000000u | 0x8C51u), (S32)(0x80000000u | 0x0010u)};
-    LAYERCONTEXT2 lc{};
-    U32 u32Vectors = 0;
-    for (UINT32 n = 1;; n++) {
-      const U32 st = ch2_GetLayer(pMap, &lc, n);
-      if (st != CHART_OK) {
-        if (bIsError(st)) result = st;
-        break;
-      }
-      gr_SetColor(&pView->GrContext, kColour[lc.sLayerInformation.ucLayerCode & 3u]);
-      FEATURECONTEXT2 fc{};
-      while (ch2_GetFeature(pMap, &lc, &fc, CH2_FILTER_VIEW | CH2_FILTER_ZOOM) == CHART_OK)
-        vDrawFeature(pMap, &lc, &fc, pView, &u32Vectors);
-      T_CHART_pBitmapState(bChartView ? CHART_TYPE_MAIN : CHART_TYPE_WEATHER)->bBitmapUpdateAvailable = TRUE;
-      if (bChartView) T_CHART_pBitmapState(CHART_TYPE_LEFT)->bBitmapUpdateAvailable = TRUE;
-      if (T_CHART_bCheckpointDetailed()) {
-        result = CHART_STOPPED;
-        break;
-      }
+    // Premium overlay: the land over the photos keeps the image.
+    BOOLEAN bPremium = FALSE;
+    U32 u32Transparency = u32Key(FCID("SPOT"), 60);
+    if (!H_DATABASE_bFetchBoolean(FCID("IPEN"), &bPremium) || !bPremium || s_bLakeChartOpen) u32Transparency = 100;
+    U32 u32Style = u32Key(FCID("SPCO"), PREMIUM_OVERLAY_HIDDEN);
+    if (u32Style > PREMIUM_OVERLAY_LAND_AND_WATER) u32Style = PREMIUM_OVERLAY_HIDDEN;
+    const bool bLandOverPhotos = u32Style == PREMIUM_OVERLAY_LAND && u32Transparency <= 99;
+    if (!bLandOverPhotos) G_BMP_vSet(pView->pBitmap, (COLOR)gCOLOR_pcolColorTable[100]);
+
+    pltr_InitWL(&wi, &pView->GrContext, &pView->RotContext, &pView->ptCenterRel, &pView->CenterOffset);
+    wi.pCheckpointFunction = nCheckpoint;
+
+    // The layers and groups of the pane and chart detail.
+    U32 u32Detail = 3;
+    const bool bDetail = H_DATABASE_bFetchU32(FCID("SCDL"), &u32Detail) != FALSE;
+    SINT nMode = 3;
+    if (!bChartView) {
+      T_CHART_LAYERS_vSetupLayers(GRP_WEATHER);
+    } else if (T_CHART_bChartDeclutterEnabled()) {
+      T_CHART_LAYERS_vSetupChartDeclutterLayer();
+    } else if (!bDetail || u32Detail == 3) {
+      nMode = 2;
+    } else {
+      LAYER_TOKENS eToken = GRP_BASIC;
+      if (u32Detail == 2) eToken = GRP_UNDERWATER;
+      else if (u32Detail == 1) eToken = GRP_NAVIGATION;
+      else if (u32Detail == 4 && CHART_LAYER_bIsCustomNeeded()) eToken = GRP_CUSTOM;
+      T_CHART_LAYERS_vSetupLayers(eToken);
     }
+    if (bLake) {
+      // The lake chart has no vector map: nothing to switch.
+    } else if (nMode == 2) {
+      (void)plt_SetLayerOnOff(&wi, pMap, 2, nullptr, nullptr);
+    } else {
+      const U32 st = plt_SetLayerOnOff(&wi, pMap, 3, T_CHART_LAYERS_pu8GetGroupListPointer(),
+                                       T_CHART_LAYERS_pu8GetLayerListPointer());
+      if (bIsError(st)) {
+        result = st;
+        return;
+      }
+      pl_CreekBedsOn(T_CHART_LAYER_bCreekBedsOn());
+      pl_NatureOfSeabedOn(T_CHART_LAYER_bNatureOfSeabedOn());
+    }
+    // Spot soundings.
+    BOOLEAN bSoundings = FALSE;
+    const bool bShowSoundings = H_DATABASE_bFetchBoolean(FCID("SCSS"), &bSoundings) && bSoundings;
+    wi.pltGroupOn[0] = bShowSoundings ? TRUE : FALSE;
+    if (!bLake) (void)(bShowSoundings ? ch2_SetLayerOn(pMap, 140) : ch2_SetLayerOff(pMap, 140));
+
+    // The polygon filler on the image, with the inverse mask when the
+    // unfilled pixels are filled after the land.
+    U32 st = gr_PolyFillInit(&s_PolyFill_Chart, nWidth, nHeight, s_VSMem_Chart);
+    if (bIsError(st)) {
+      result = st;
+      return;
+    }
+    s_PolyFill_Chart.inversefillmask = nullptr;
+    if (bLandOverPhotos) {
+      s_PolyFill_Chart.inversefillmask = s_VSMem_Inverse;
+      (void)gr_PolyFillClearInverseMask(&s_PolyFill_Chart);
+    }
+
+    // Depth unit and object descriptions.
+    const UNIT_TYPE eDepthUnit = H_DATABASE_CurrentUnits(D_DEPTH);
+    const PL_DEPTHUNIT eUnit = eDepthUnit == U_FEET ? PL_FEET : eDepthUnit == U_FATHOMS ? PL_FATHOMS : PL_METERS;
+    const S32 nChart = bLake ? -1 : pMap->sMapHeader.iChartDeviceId;
+    const S32 nPP = bLake ? -1 : U_CHART_CACHE_s32GetPPChartId(nChart);
+    const S32 nPSG = bLake ? -1 : U_CHART_CACHE_s32GetPSGChartId(nChart);
+    RESOURCECONTEXT2* pPP = pCompanionResource(nPP);
+    RESOURCECONTEXT2* pPSG = pCompanionResource(nPSG);
+    (void)xp_Init(u32DescriptionLanguage(), pResource, pPSG, pPP, (U32)eUnit);
+
+    // Presentation constants.
+    F32 fSafety = 0.0f;
+    double dSafety = 0.0;
+    if (H_DATABASE_bFetchFloat(FCID("SCSD"), &fSafety)) dSafety = dConvertFromInternal(fSafety, D_DEPTH, eDepthUnit);
+    PLT_CONSTDBASE cd{};
+    cd.DepthUnit = eUnit;
+    cd.ucDepthContour = 255;
+    cd.ucSafetyContour = (UCHAR)(dSafety > 255.0 ? 255 : dSafety > 0.0 ? (int)dSafety : 0);
+    cd.pRotateInfo = &pView->RotContext;
+    cd.pPolyFillDescr = &s_PolyFill_Chart;
+    cd.LightSectorsOn = PL_TOGGLE_ON;
+    cd.PresentationType = PL_TOGGLE_US;
+    cd.PortogueseSeabedAreaOn = PL_TOGGLE_ON;
+    cd.DispMode = PL_DISPMODE_DAY;
+    cd.ChartDetail = bDetail && u32Detail == 3 ? PL_DETAILED : PL_USER;
+
+    // The layer callbacks: photos while the overlay shows them, else the grid.
+    const PREMIUM_OVERLAY_STYLE eStyle =
+        u32Transparency < 100 ? (PREMIUM_OVERLAY_STYLE)u32Style : PREMIUM_OVERLAY_HIDDEN;
+    T_CHART_vSetLayerCallbackRender(T_CHART_pRenderImage(), pView, &s_PolyFill_Chart, eStyle);
+    T_CHART_vInstallLayerCallbacks(&wi);
+
+    if (bLake) {
+      // The lake chart is drawn instead, under the render mutex.
+      L_MUTEX_LockWait((MUTEX)104);
+      const ERRORCODE e = U_CHART_GENERIC_vRenderChart(pView);
+      L_MUTEX_Unlock((MUTEX)104);
+      if (bIsError(e)) result = e;
+    } else {
+      result = eDrawLayers(&wi, pMap, pResource, &cd, bChartView);
+      if (result == CHART_OK && nPP >= 0)
+        result = eDrawCompanion(&wi, CHART_FILETYPE_PP, pPP, pView, &cd, bChartView);
+      if (result == CHART_OK && nPSG >= 0 && bDetail && u32Detail == 3)
+        result = eDrawCompanion(&wi, CHART_FILETYPE_PSG, pPSG, pView, &cd, bChartView);
+    }
+    // The grid or photos and the image's release are always finished.
+    if (result == CHART_OK) T_CHART_vFinishLayerCallbacks(&wi);
   });
+  T_CHART_vSetLayerCallbackRender(nullptr, nullptr, nullptr, PREMIUM_OVERLAY_HIDDEN);
   return bRead ? result : CHART_STOPPED;
 }
 

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "chartengine/chartengine_install.h"
+#include "chartengine/gf_text.h"
 #include "chartengine/gr_context.h"
+#include "chartengine/pl_present.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/graphics/g_bitmap.h"
@@ -12,13 +15,23 @@
 #include "tests/chart/chart_test_env.h"
 #include "tests/chart/dense_card.h"
 #include "tests/support/golden.h"
+#include "tools/chartcard/demo_card.h"
 
 using namespace charttest;
 
 namespace {
 
+// The presentation's polygon filler, icons, patterns and fonts, as the
+// unit installs them at start.
+void InstallPresentation() {
+  CHARTENGINE_vInstall();
+  gr_InstallBuiltinFonts();
+  ASSERT_EQ(PL_OK, pl_InstallPatternsAndBitmaps());
+}
+
 struct Render : ::testing::Test {
   static void SetUpTestSuite() {
+    InstallPresentation();
     ClearCards();
     ASSERT_TRUE(DenseCard::Write(SlotFolder(0)));
     SetBool("CSD0", TRUE);
@@ -60,15 +73,10 @@ struct Render : ::testing::Test {
     return f;
   }
   static void ExpectGolden(const Frame& f, const std::string& name) {
+    // Buffer row 0 is the top of the picture, as the unit shows it.
     const BITMAP* b = f.view.pBitmap;
-    // Rows in the buffer run upward; the golden's first row is the top.
-    std::vector<U16> top((size_t)b->pixels_wide * b->pixels_high);
-    const U16* px = reinterpret_cast<const U16*>(b->pBuffer);
-    for (int r = 0; r < b->pixels_high; r++)
-      std::copy(px + (size_t)(b->pixels_high - 1 - r) * b->__u32PixelWidthOfBuffer,
-                px + (size_t)(b->pixels_high - 1 - r) * b->__u32PixelWidthOfBuffer + b->pixels_wide,
-                top.begin() + (ptrdiff_t)r * b->pixels_wide);
-    ExpectMatchesGolden(top.data(), b->pixels_wide, b->pixels_high, b->pixels_wide, name.c_str());
+    ExpectMatchesGolden(reinterpret_cast<const U16*>(b->pBuffer), b->pixels_wide, b->pixels_high,
+                        (int)b->__u32PixelWidthOfBuffer, name.c_str());
   }
 };
 
@@ -105,6 +113,84 @@ TEST_F(Render, NoChartForAPointOffTheMaps) {
   T_CHART_vInitializeMapContext(&map, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
   POINT far{-5000000, 3000000}, rel{0, 0};
   EXPECT_EQ(CHART_NO_CHART, T_CHART_eChooseView(CHART_FILETYPE_ZV2, 16, &far, &map, &rel, 6, nullptr, nullptr, TRUE));
+}
+
+}  // namespace
+
+namespace {
+
+// The demonstration card drawn through the presentation at the chart
+// detail levels: the lateral buoys (navaids) and the spot soundings come
+// and go with the detail level and SCSS, the land and the depth areas stay.
+struct DetailLevels : ::testing::Test {
+  static void SetUpTestSuite() {
+    InstallPresentation();
+    ClearCards();
+    ASSERT_TRUE(chartcard::DemoCard::Write(SlotFolder(0)));
+    SetBool("CSD0", TRUE);
+    SetU32("SCSL", 0);
+    COLOR_vResetColorTable();
+    gr_SetColorPalette(gCOLOR_pcolColorTable + GR_PALETTE_FIRST);
+    T_CHART_vReloadCharts(0, FALSE);
+  }
+  static void TearDownTestSuite() {
+    SetU32("SCDL", 3);
+    SetBool("SCSS", TRUE);
+    U_CHART_CACHE_vCloseAllChartFiles();
+  }
+  void SetUp() override { T_CHART_vSetBorders(512, 512, 384, 384); }
+};
+
+// Pixels of a colour in the image.
+size_t Count(const BITMAP* b, U16 colour) {
+  const U16* px = reinterpret_cast<const U16*>(b->pBuffer);
+  size_t n = 0;
+  for (int r = 0; r < b->pixels_high; r++)
+    for (int c = 0; c < b->pixels_wide; c++) n += px[(size_t)r * b->__u32PixelWidthOfBuffer + c] == colour;
+  return n;
+}
+
+TEST_F(DetailLevels, NavaidsAndSoundingsFollowTheChartDetailAndSoundingSwitch) {
+  // The green of the starboard buoys; the soundings are black figures.
+  constexpr U16 kBuoyGreen = 0x07E0, kFigures = 0x0000;
+  struct Case {
+    U32 scdl;
+    bool buoys;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {3, true, "chart/detailed_demo_all"},
+      {0, false, "chart/detailed_demo_basic"},
+      {1, true, "chart/detailed_demo_navigation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    SetU32("SCDL", c.scdl);
+    size_t figures[2] = {0, 0};
+    for (BOOLEAN scss : {FALSE, TRUE}) {
+      SetBool("SCSS", scss);
+      CHART_IMAGE* image = T_CHART_pTakeChartImage();
+      NAV_VIEW_INFO v{};
+      v.pBitmap = image->pBitmap;
+      gr_InitGC(&v.GrContext, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT, v.pBitmap->pBuffer);
+      v.ptOffsetCenterMM = {chartcard::DemoCard::kStartX, chartcard::DemoCard::kStartY};
+      v.CenterOffset = {CHART_IMAGE_WIDTH / 2, CHART_IMAGE_HEIGHT / 2};
+      gr_ResetRotationContext(&v.RotContext);
+      v.nChartScale = 17;
+      MAPCONTEXT2 map{};
+      T_CHART_vInitializeMapContext(&map, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
+      ASSERT_EQ(CHART_OK, T_CHART_eChooseView(CHART_FILETYPE_ZV2, 17, &v.ptOffsetCenterMM, &map, &v.ptCenterRel, 6,
+                                              nullptr, nullptr, TRUE));
+      RESOURCECONTEXT2* resource = nullptr;
+      ASSERT_TRUE(T_CHART_bGetResourceContext(&resource, map.sMapHeader.iChartDeviceId));
+      ASSERT_EQ(CHART_OK, T_CHART_eRenderDetailedMap(&map, resource, &v, TRUE));
+      EXPECT_EQ(c.buoys, Count(v.pBitmap, kBuoyGreen) > 0);
+      figures[scss] = Count(v.pBitmap, kFigures);
+      if (scss) Render::ExpectGolden(Render::Frame{image, v}, c.golden);
+      T_CHART_vReturnUnusedChartImage(image);
+    }
+    EXPECT_GT(figures[1], figures[0] + 100) << "the soundings shown only with SCSS on";
+  }
 }
 
 }  // namespace

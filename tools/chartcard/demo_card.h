@@ -27,6 +27,8 @@ class DemoCard {
     c.Place(kStartX - kHalf, kStartY - kHalf, 65536);
     // Map grid coordinates of a point (dx, dy) metres from the start.
     auto at = [](int dx, int dy) { return std::make_pair(kHalf + dx, kHalf + dy); };
+    // Point features hold Mercator metres, not grid coordinates.
+    auto mm = [](int dx, int dy) { return std::make_pair(kStartX + dx, kStartY + dy); };
     // A wobbly closed ring around (cx, cy).
     auto blob = [&](int cx, int cy, int rx, int ry, int n, double wobble, double phase) {
       Ring r;
@@ -72,15 +74,15 @@ class DemoCard {
            {at(-20000, 11000), at(-9000, 12800), at(0, 10500), at(9000, 12500), at(20000, 11500)});
     c.Layer(88);
     for (int i = 0; i < 6; i++) {
-      c.Point(BOYLAT, {List(COLOUR, {3}), Enum(MARSYS, 1)}, at(-2000 + 900 * i, 1500 + 700 * i).first,
-              at(-2000 + 900 * i, 1500 + 700 * i).second);
-      c.Point(BOYLAT, {List(COLOUR, {4}), Enum(MARSYS, 1)}, at(-1400 + 900 * i, 1100 + 700 * i).first,
-              at(-1400 + 900 * i, 1100 + 700 * i).second);
+      c.Point(BOYLAT, {List(COLOUR, {3}), Enum(MARSYS, 1)}, mm(-2000 + 900 * i, 1500 + 700 * i).first,
+              mm(-2000 + 900 * i, 1500 + 700 * i).second);
+      c.Point(BOYLAT, {List(COLOUR, {4}), Enum(MARSYS, 1)}, mm(-1400 + 900 * i, 1100 + 700 * i).first,
+              mm(-1400 + 900 * i, 1100 + 700 * i).second);
     }
     c.Layer(140);
     for (int i = 0; i < 24; i++) {
       const int dx = -9000 + (i % 6) * 3300 + (i / 6) * 400, dy = -7000 + (i / 6) * 2900;
-      c.Sounding(8.0 + (i * 7) % 23, at(dx, dy).first, at(dx, dy).second);
+      c.Sounding(8.0 + (i * 7) % 23, mm(dx, dy).first, mm(dx, dy).second);
     }
     return c.Build();
   }
