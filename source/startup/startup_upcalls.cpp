@@ -4,6 +4,40 @@
 #include "common/view_types.h"
 #include "source/core/h_database.h"
 
+// ------------------------------------------------------------ navigation store
+L_UPCALL_DEFINE(void, T_NAV_DATA_vImportFromMMC, (S32 s32Slot), (s32Slot)) {
+  log_me("MMC: no navigation data store, nothing imported from slot %d", (int)s32Slot);
+}
+L_UPCALL_DEFINE(void, T_NAV_DATA_vExportAllTracksWaypointsRoutes, (void), ()) {
+  log_me("MMC: no navigation data store, nothing exported");
+}
+L_UPCALL_DEFINE(void, T_NAV_DATA_vExportSelectedTracksWaypointsRoutes, (void), ()) {
+  log_me("MMC: no navigation data store, nothing exported");
+}
+L_UPCALL_DEFINE(void, T_NAV_vHandleNamedMarkWithIcon, (const char* pcName, U8 u8Icon, POINT* ptMark, BOOLEAN* bMarkValid),
+                (pcName, u8Icon, ptMark, bMarkValid)) {
+  (void)u8Icon;
+  (void)ptMark;
+  if (bMarkValid != nullptr) *bMarkValid = FALSE;
+  log_me("NAV: no navigation, mark %s not made", pcName != nullptr ? pcName : "");
+}
+L_UPCALL_DEFINE(const WAYPOINT*, T_NAV_pGetWaypoint, (U16 u16Id), (u16Id)) {
+  (void)u16Id;
+  return nullptr;
+}
+L_UPCALL_DEFINE(U16, T_NAV_nAddWaypoint, (const WAYPOINT* pWaypoint, BOOLEAN bImport), (pWaypoint, bImport)) {
+  (void)bImport;
+  log_me("NAV: no navigation store, waypoint %.12s not added", pWaypoint != nullptr ? pWaypoint->sName : "");
+  return 0xFFFF;
+}
+L_UPCALL_DEFINE(void, T_NAV_NVRAM_vErase, (void), ()) { log_me("NAV: no navigation store, no flash to erase"); }
+L_UPCALL_DEFINE(void, T_NAV_NVRAM_vInit, (void), ()) { log_me("NAV: no navigation store, no flash folders"); }
+L_UPCALL_DEFINE(void, T_NAV_vDeleteAllTracksWaypointsRoutes, (BOOLEAN bOverridePointOfSale),
+                (bOverridePointOfSale)) {
+  (void)bOverridePointOfSale;
+  log_me("NAV: no navigation store, nothing deleted");
+}
+
 L_UPCALL_DEFINE(BOOLEAN, S_DETECT_bTransducerConnected, (void), ()) {
   log_me("S_DETECT_bTransducerConnected: no sonar");
   return FALSE;

@@ -1,8 +1,8 @@
 // Calls of the start-up, storage and alarm subsystem into later subsystems
 // (sonar, navigation data store). Each has a default with the least
-// behaviour its callers need (lsvc/l_upcall.h). Marks are made here
-// (startup_nav_least.cpp) and added through the store; export and import
-// only trace.
+// behaviour its callers need (lsvc/l_upcall.h): without the navigation
+// subsystems no mark is made, nothing is stored and export, import and
+// delete-all only trace.
 #pragma once
 
 #include "common/nav_types.h"
@@ -17,7 +17,7 @@ L_UPCALL_DECLARE(void, T_NAV_DATA_vExportSelectedTracksWaypointsRoutes, (void))
 // Makes a mark named pcName with the icon (at the cursor in a chart, radar
 // or sonar view, else at the boat); *ptMark (may be null) receives its
 // position and *bMarkValid (may be null) whether one was found. Default: no
-// navigation, the boat's fix reported and nothing stored.
+// navigation, no mark (*bMarkValid FALSE).
 L_UPCALL_DECLARE(void, T_NAV_vHandleNamedMarkWithIcon,
                  (const char* pcName, U8 u8Icon, POINT* ptMark, BOOLEAN* bMarkValid))
 // The waypoint record of the id, null for 0xFFFF. Default: no store, null.
@@ -31,7 +31,7 @@ L_UPCALL_DECLARE(U16, T_NAV_nAddWaypoint, (const WAYPOINT* pWaypoint, BOOLEAN bI
 L_UPCALL_DECLARE(void, T_NAV_NVRAM_vErase, (void))
 L_UPCALL_DECLARE(void, T_NAV_NVRAM_vInit, (void))
 // Deletes every track, waypoint and route; in the point-of-sale state only
-// when bOverridePointOfSale is TRUE.
+// when bOverridePointOfSale is TRUE. Default: no store, a trace line.
 L_UPCALL_DECLARE(void, T_NAV_vDeleteAllTracksWaypointsRoutes, (BOOLEAN bOverridePointOfSale))
 
 // ------------------------------------------------------------ sonar

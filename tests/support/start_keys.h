@@ -69,7 +69,8 @@ inline std::function<bool(pid_t, const std::string&)> TEST_StartKeysThen(
 
 // For a run's callback: presses the start-up keys as a person does (each
 // once the start-up task has tested for the transducer, the last once the
-// quick setup shows, 0.7 s apart), then VIEW, each once the unit has
+// quick setup shows, 0.7 s apart; the last again every 2.7 s while the
+// quick setup stays up), then VIEW, each once the unit has
 // answered the one before (1.5 s apart at least, at most sixteen times),
 // until the running unit shows the view wanted (the list may
 // start on another view). bStep is TRUE once that view is up; llAt then
@@ -87,6 +88,12 @@ class CStartToView {
         if (bPress(m_keys[m_next])) m_next++;
         m_due = now + 700;
       }
+      return false;
+    }
+    // A last key that reached the unit while the quick setup was still being
+    // opened is lost: pressed again while the quick setup stays up.
+    if (out.find("STARTUP: quick setup done") == std::string::npos) {
+      if (now >= m_due + 2000 && bPress(m_keys.back())) m_due = now + 700;
       return false;
     }
     if (out.find("run system: state") == std::string::npos) return false;
