@@ -105,13 +105,14 @@ bool bOnSeparator(S32 slot, S32 margin) {
 }
 
 // Without the separator: the first free slot from the end of the table
-// (not shared) or from its start (shared), or -1.
+// (not shared) or from slot 1 up (shared), or -1. Slot 0 is never given
+// out this way, and a free slot 0 must not end the shared search.
 S32 s32FirstFreeSlot(const WAYPOINT* t, BOOLEAN bNotShared) {
   if (bNotShared) {
-    for (S32 i = HIGHEST_WAYPOINT_SLOT; i >= 0; --i)
+    for (S32 i = HIGHEST_WAYPOINT_SLOT; i >= 1; --i)
       if (t[i].u8Status() == WP_STATUS_FREE) return i;
   } else {
-    for (S32 i = 0; i <= HIGHEST_WAYPOINT_SLOT; ++i)
+    for (S32 i = 1; i <= HIGHEST_WAYPOINT_SLOT; ++i)
       if (t[i].u8Status() == WP_STATUS_FREE) return i;
   }
   return -1;

@@ -58,6 +58,12 @@ void vFill(S32 from, S32 to, BOOLEAN bLocked) {
   });
 }
 
+// The separator rule switched off while it lives.
+struct CRuleOff {
+  CRuleOff() { T_NAV_TWR_bDisableShareLockSeperator(TRUE); }
+  ~CRuleOff() { T_NAV_TWR_bDisableShareLockSeperator(FALSE); }
+};
+
 // Every shared slot lies below every locked slot, and the separator between.
 ::testing::AssertionResult PartsApart() {
   S32 maxShared = -1, minLocked = NAV_WAYPOINTS;
@@ -112,6 +118,29 @@ TEST_F(ShareLock, Cases) {
          EXPECT_EQ(T_NAV_s16GetMaxShareWaypointIndex(), 1);
          EXPECT_EQ(T_NAV_s16GetMinLockWaypointIndex(), 2999);
          EXPECT_EQ(T_NAV_TWR_s32GetSeperateWaypointIndex(), 1500);
+       }},
+      {"rule off, empty table: slot 0 is passed over, shared items from slot 1 up, locked from 2998 down",
+       [] {
+         vFlat();
+         const CRuleOff ruleOff;
+         EXPECT_TRUE(T_NAV_vRoomForWptOrGroup(FALSE));
+         EXPECT_TRUE(T_NAV_vRoomForWptOrGroup(TRUE));
+         vLocked([] { EXPECT_TRUE(T_NAV_bThereIsMoreRoomForGroup(FALSE)); });
+         const WAYPOINT s = tWaypoint(1, FALSE), l = tWaypoint(2, TRUE);
+         EXPECT_EQ(T_NAV_u16WaypointAdd(&s, TRUE, FALSE), 1);
+         EXPECT_EQ(T_NAV_u16WaypointAdd(&l, TRUE, FALSE), 2998);
+         vLocked([] {
+           EXPECT_EQ(T_NAV_nAllocGroupSlot(FALSE), NAV_u16MakeGroupId(2));
+           EXPECT_EQ(T_NAV_nAllocGroupSlot(TRUE), NAV_u16MakeGroupId(2997));
+         });
+         EXPECT_EQ(T_NAV_TWR_pGetWaypoint(0)->u8Status(), WP_STATUS_FREE);
+         EXPECT_EQ(T_NAV_TWR_pGetWaypoint(2999)->u8Status(), WP_STATUS_FREE);
+       }},
+      {"rule off: a shared group slot on an empty table is slot 1",
+       [] {
+         vFlat();
+         const CRuleOff ruleOff;
+         vLocked([] { EXPECT_EQ(T_NAV_nAllocGroupSlot(FALSE), NAV_u16MakeGroupId(1)); });
        }},
       {"1490 shared, 1510 locked, separator 1500: shared takes 1491, locked 1509",
        [] {
