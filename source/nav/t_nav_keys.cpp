@@ -20,6 +20,7 @@
 #include "source/nav/t_nav_cursor.h"
 #include "source/nav/t_nav_cursor_wp.h"
 #include "source/nav/t_nav_goto.h"
+#include "source/nav/t_nav_track.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/nav/t_nav_update.h"
 #include "source/nav/t_nav_views.h"
@@ -400,6 +401,10 @@ void T_NAV_vHandleInfo(void) {
 
 void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return;
+  if (T_NAV_bTrackMemoryWarningShown()) {
+    T_NAV_vCloseTrackMemoryWarning();
+    return;
+  }
   if (T_NAV_CONF_bHandleKeys(pMsg) || T_NAV_GROUP_bHandleKeys(pMsg) || T_NAV_EDIT_bHandleKeys(pMsg) ||
       T_NAV_INFO_bHandleKeys(pMsg)) {
     return;
