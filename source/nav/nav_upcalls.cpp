@@ -114,6 +114,7 @@ L_UPCALL_DEFINE(void, T_NAV_EDIT_vTrackDefaultsSetup, (void), ()) { log_me("NAV:
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vReset, (U32 u32Priority), (u32Priority)) { (void)u32Priority; }
 L_UPCALL_DEFINE(void, T_NAV_INFO_vReset, (U32 u32Priority), (u32Priority)) { (void)u32Priority; }
 L_UPCALL_DEFINE(void, T_NAV_vViewSnapshot, (void), ()) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsSnapshotPreviewShown, (void), ()) { return FALSE; }
 
 #include "common/db_types.h"
 #include "common/u_convert.h"

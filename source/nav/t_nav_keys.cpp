@@ -409,6 +409,15 @@ void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg) {
       T_NAV_INFO_bHandleKeys(pMsg)) {
     return;
   }
+  if (T_NAV_bIsSnapshotPreviewShown()) {
+    if (pMsg->key == KEY_MASK_EXIT) {
+      T_NAV_vUnRegisterSnapshotPreviewLayer();
+      vClick(TRUE);
+    } else {
+      vClick(FALSE);
+    }
+    return;
+  }
   switch (pMsg->key) {
     case KEY_MASK_EXIT:
       if (bTrue(FCID("ICAC"))) {
@@ -437,7 +446,17 @@ void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg) {
       break;
     case KEY_MASK_INFO:
       if (!T_NAV_WEATHER_bIsMyWeatherCursorView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) {
-        T_NAV_vHandleInfo();
+        if (s_pSnapshotThumbnailPreview != nullptr) {
+          // The snapshot at the cursor waypoint: its own view or the chart info.
+          const NAV_INFO_MENU_TEXTS* t = T_NAV_pInfoMenuTexts();
+          static DB_TEXT_RECORD s_aEntries[2];
+          s_aEntries[0] = t->pChartInfo;
+          s_aEntries[1] = t->pViewSnapshot;
+          U_MENU_ActivateInfoMenu(t->pWaypointInfo, s_aEntries, 2);
+          vClick(TRUE);
+        } else {
+          T_NAV_vHandleInfo();
+        }
       } else {
         U32 state = 0;
         if (H_DATABASE_bFetchU32(FCID("CCST"), &state) && state == STATE_POINT_OF_SALE) {
