@@ -11,6 +11,7 @@
 #include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_menu_items.h"
 #include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_route_menus.h"
 #include "source/nav/t_nav_target.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/nav/t_nav_route.h"
@@ -116,13 +117,17 @@ void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint) {
   if (nCursorWaypoint == NAV_NONE_ID) {
     T_NAV_vRemoveSnapshotThumbnail();
     (void)U_MENU_bUnregisterHotMenuItem(Waypoint, eView, eSplit);
+    T_NAV_vRefreshRoutesUnderCursor((U32)eView, (U32)eSplit, NAV_NONE_ID);
     return;
   }
   const U32 n = bStayvoOffered(nCursorWaypoint) ? 1 : 0;
   if (T_NAV_TWR_bIsLocalWaypoint((U16)nCursorWaypoint)) {
     (void)U_MENU_bRegisterHotActionListMenu(Waypoint, nullptr, MENU_MARK, s_aLocalChoices, s_aLocalActions, 4 + n,
                                             M_BASIC, eView, eSplit, FCID("ICWP"), s_aLocalConfirm);
+    // The saved routes through it, one item each (five at most).
+    T_NAV_vRefreshRoutesUnderCursor((U32)eView, (U32)eSplit, (U16)nCursorWaypoint);
   } else {
+    T_NAV_vRefreshRoutesUnderCursor((U32)eView, (U32)eSplit, NAV_NONE_ID);
     (void)U_MENU_bRegisterHotActionListMenu(Waypoint, nullptr, MENU_MARK, s_aNetworkChoices, s_aNetworkActions, 2 + n,
                                             M_BASIC, eView, eSplit, FCID("ICWP"), s_aNetworkConfirm);
   }
