@@ -20,6 +20,7 @@
 #include "source/nav/t_nav_cursor.h"
 #include "source/nav/t_nav_cursor_wp.h"
 #include "source/nav/t_nav_goto.h"
+#include "source/nav/t_nav_mark.h"
 #include "source/nav/t_nav_track.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/nav/t_nav_update.h"
@@ -439,7 +440,12 @@ void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg) {
       }
       break;
     case KEY_MASK_MARK:
-      T_NAV_vHandleMark();
+      T_NAV_vOnMarkedWaypoint(TRUE);
+      if (bTrue(FCID("STOS"))) {
+        T_NAV_GROUP_vSelectWaypointIconForMark();
+      } else {
+        T_NAV_vHandleMark();
+      }
       break;
     case KEY_MASK_GOTO:
       T_NAV_vHandleGoTo();

@@ -19,9 +19,11 @@
 #include "source/nav/t_nav_gps.h"
 #include "source/nav/t_nav_keys.h"
 #include "source/nav/t_nav_keelar.h"
+#include "source/nav/t_nav_mark.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_sternix_cursor.h"
 #include "source/navstore/t_nav_sternix.h"
+#include "source/navstore/t_nav_wpt_search.h"
 #include "lakechart/cl_card.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_install.h"
@@ -257,6 +259,33 @@ TEST_F(ChartKeys, WithoutABirdsEyeScaleTheBirdsEyeCursorIsRefused) {
     EXPECT_EQ(Clicks(), "bad");
     EXPECT_FALSE(BoolKey("ICAC")) << "the cursor stays off";
   }
+}
+
+TEST_F(ChartKeys, MarkMarksAtOnceOrOffersTheIconChoiceFirst) {
+  static int s_nChoices = 0;
+  s_nChoices = 0;
+  T_NAV_GROUP_vSelectWaypointIconForMark_Install(+[]() { ++s_nChoices; });
+  struct CASE {
+    const char* name;
+    BOOLEAN stos;
+    bool marked;
+    int choices;
+  } cases[] = {{"at once", FALSE, true, 0}, {"icon first", TRUE, false, 1}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_nChoices = 0;
+    T_NAV_vOnMarkedWaypoint(FALSE);
+    SetBool("STOS", c.stos);
+    POINT at = boat;
+    const U16 before = T_NAV_nFindWaypointAtPosition(&at, FALSE);
+    if (before != NAV_NONE_ID) T_NAV_vDeleteSelectedWaypoint(before);
+    Press(KEY_MASK_MARK);
+    EXPECT_TRUE(T_NAV_bOnMarkedWaypoint());
+    EXPECT_EQ(T_NAV_nFindWaypointAtPosition(&at, FALSE) != NAV_NONE_ID, c.marked);
+    EXPECT_EQ(s_nChoices, c.choices);
+  }
+  T_NAV_GROUP_vSelectWaypointIconForMark_Install(nullptr);
+  SetBool("STOS", FALSE);
 }
 
 TEST_F(ChartKeys, ExitHidesTheCursor) {
