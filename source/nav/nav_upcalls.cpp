@@ -1,6 +1,8 @@
 // The defaults of the navigation task's upward calls.
 #include "source/nav/nav_upcalls.h"
 
+#include "source/graphics/graphics_upcalls.h"
+
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendStopNavigation, (void), ()) { return 0; }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendSkipWaypoint, (void), ()) { return 0; }
 L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendCurrentRoute, (const ROUTE* pRoute, BOOLEAN bReverse), (pRoute, bReverse)) {
@@ -114,6 +116,11 @@ L_UPCALL_DEFINE(void, T_NAV_EDIT_vTrackDefaultsSetup, (void), ()) { log_me("NAV:
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vReset, (U32 u32Priority), (u32Priority)) { (void)u32Priority; }
 L_UPCALL_DEFINE(void, T_NAV_INFO_vReset, (U32 u32Priority), (u32Priority)) { (void)u32Priority; }
 L_UPCALL_DEFINE(void, T_NAV_vViewSnapshot, (void), ()) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
+L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsSnapshotPreviewShown, (void), ()) { return FALSE; }
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vSelectWaypointIconForMark, (void), ()) {
+  log_me("NAV: no icon choice, marked with the default icon");
+  T_NAV_vHandleMark();
+}
 
 #include "common/db_types.h"
 #include "common/u_convert.h"

@@ -149,6 +149,13 @@ L_UPCALL_DECLARE(void, T_NAV_INFO_vReset, (U32 u32Priority))
 // The "View Snapshot" action of the waypoint info menu. Default: no
 // snapshot held, the bad click.
 L_UPCALL_DECLARE(void, T_NAV_vViewSnapshot, (void))
+// The waypoint manager's icon choice for a mark (asked for by STOS), which
+// marks once an icon is chosen. Default: no choice to offer, the mark is
+// made at once with the default icon.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vSelectWaypointIconForMark, (void))
+// Whether the full-screen snapshot opened by "View Snapshot" is shown
+// (T_NAV_vUnRegisterSnapshotPreviewLayer closes it). Default: never.
+L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsSnapshotPreviewShown, (void))
 
 // ------------------------------------------------------------ chart view and chart-card access
 // Draw callback of the chart panes. Default: the pane filled with the chart

@@ -2,6 +2,7 @@
 #include "source/nav/t_nav_cursor_wp.h"
 
 #include "common/db_types.h"
+#include "common/mmc_types.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_view.h"
@@ -10,6 +11,7 @@
 #include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_menu_items.h"
 #include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_route_menus.h"
 #include "source/nav/t_nav_target.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/nav/t_nav_route.h"
@@ -17,12 +19,15 @@
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/startup/t_mmc_thumbs.h"
 #include "source/ui/u_menu.h"
 #include "source/ui/ui_upcalls.h"
 
 BOOLEAN s_bLastWaypointMenuCreated = FALSE;
 BOOLEAN s_bCursorToWaypointMenuCreated = FALSE;
 const char* const* s_pCursorToWaypointMenuName = nullptr;
+THUMBNAIL_HEADER_TYPE* s_pSnapshotThumbnailPreview = nullptr;
+BOOLEAN s_bRegisterThumbnailLayer = FALSE;
 
 namespace {
 
@@ -78,6 +83,18 @@ struct NavLock {
   NavLock& operator=(const NavLock&) = delete;
 };
 
+// The preview shown was taken exactly where the waypoint lies.
+bool bPreviewAt(U32 nIndex) {
+  const THUMBNAIL_HEADER_TYPE* p = s_pSnapshotThumbnailPreview;
+  if (p == nullptr || p->snapshot == nullptr) return false;
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  const WAYPOINT* wp = T_NAV_TWR_pGetWaypoint((U16)nIndex);
+  const bool bSame = wp != nullptr && wp->pt.x == p->snapshot->Header.Image_Waypoint.pt.x &&
+                     wp->pt.y == p->snapshot->Header.Image_Waypoint.pt.y;
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  return bSame;
+}
+
 bool bStayvoOffered(U32 nIndex) {
   BOOLEAN ipne = FALSE;
   return H_DATABASE_bFetchBoolean(FCID("IPNE"), &ipne) && ipne && nIndex != NAV_NONE_ID &&
@@ -86,22 +103,41 @@ bool bStayvoOffered(U32 nIndex) {
 
 }  // namespace
 
+void T_NAV_vRemoveSnapshotThumbnail(void) {
+  s_bRegisterThumbnailLayer = FALSE;
+  if (s_pSnapshotThumbnailPreview == nullptr) return;
+  (void)U_VIEW_bUnRegisterLayer(SNAPSHOT_THUMBNAIL_LAYER);
+  s_pSnapshotThumbnailPreview = nullptr;
+}
+
 void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint) {
   (void)H_DATABASE_bUpdateEverythingU32(FCID("ICWP"), nCursorWaypoint, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   const LAYER_ID eView = U_VIEW_eCurrentView();
   const SPLIT_WINDOW_TYPE eSplit = eView == CHART_VIEW_PRIORITY ? SPLIT_FULL_WINDOW : U_VIEW_eCurrentSplit();
   if (nCursorWaypoint == NAV_NONE_ID) {
+    T_NAV_vRemoveSnapshotThumbnail();
     (void)U_MENU_bUnregisterHotMenuItem(Waypoint, eView, eSplit);
+    T_NAV_vRefreshRoutesUnderCursor((U32)eView, (U32)eSplit, NAV_NONE_ID);
     return;
   }
   const U32 n = bStayvoOffered(nCursorWaypoint) ? 1 : 0;
   if (T_NAV_TWR_bIsLocalWaypoint((U16)nCursorWaypoint)) {
     (void)U_MENU_bRegisterHotActionListMenu(Waypoint, nullptr, MENU_MARK, s_aLocalChoices, s_aLocalActions, 4 + n,
                                             M_BASIC, eView, eSplit, FCID("ICWP"), s_aLocalConfirm);
+    // The saved routes through it, one item each (five at most).
+    T_NAV_vRefreshRoutesUnderCursor((U32)eView, (U32)eSplit, (U16)nCursorWaypoint);
   } else {
+    T_NAV_vRefreshRoutesUnderCursor((U32)eView, (U32)eSplit, NAV_NONE_ID);
     (void)U_MENU_bRegisterHotActionListMenu(Waypoint, nullptr, MENU_MARK, s_aNetworkChoices, s_aNetworkActions, 2 + n,
                                             M_BASIC, eView, eSplit, FCID("ICWP"), s_aNetworkConfirm);
   }
+  // The snapshot taken at the waypoint: kept while the new cursor waypoint
+  // lies where the shown one was taken; the overlay registers the layer of
+  // a new one (none registered for a waypoint without a snapshot).
+  if (bPreviewAt(nCursorWaypoint)) return;
+  T_NAV_vRemoveSnapshotThumbnail();
+  s_pSnapshotThumbnailPreview = T_MMC_pFindThumbNailInListByLocation((U16)nCursorWaypoint);
+  s_bRegisterThumbnailLayer = s_pSnapshotThumbnailPreview != nullptr ? TRUE : FALSE;
 }
 
 void T_NAV_vRegisterLastWaypointMenu(void) {

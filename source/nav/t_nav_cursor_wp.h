@@ -26,3 +26,13 @@ void T_NAV_vUnregister_CursorTo_Waypoint_Menu(void);
 extern BOOLEAN s_bLastWaypointMenuCreated;
 extern BOOLEAN s_bCursorToWaypointMenuCreated;
 extern const char* const* s_pCursorToWaypointMenuName;
+
+// The snapshot taken where the cursor waypoint lies (the card task's
+// preview buffer), or null; while s_bRegisterThumbnailLayer is TRUE the
+// chart overlay's next pass registers its thumbnail layer
+// (SNAPSHOT_THUMBNAIL_LAYER) and clears the flag.
+struct THUMBNAIL_HEADER_TYPE;
+extern THUMBNAIL_HEADER_TYPE* s_pSnapshotThumbnailPreview;
+extern BOOLEAN s_bRegisterThumbnailLayer;
+// Removes the thumbnail of the cursor waypoint's snapshot, when one shows.
+void T_NAV_vRemoveSnapshotThumbnail(void);

@@ -447,7 +447,7 @@ void T_NAV_vMoveCursorToWaypoint(POINT* pptCursorMM) {
     return;
   }
   if (H_DATABASE_bFetchFloat(FCID("IHDC"), &hdc)) heading = hdc;
-  (void)U_VIEW_bUnRegisterLayer(SNAPSHOT_THUMBNAIL_LAYER);
+  T_NAV_vRemoveSnapshotThumbnail();
   if (!bTrue(FCID("ICAC"))) T_NAV_vMakeCursorActive();
   (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICHD"), heading, P_NORMAL, D_HEADING, nullptr, DB_NO_TIMEOUT);
   T_NAV_vPublishCursor(pptCursorMM);

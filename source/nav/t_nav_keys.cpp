@@ -20,6 +20,8 @@
 #include "source/nav/t_nav_cursor.h"
 #include "source/nav/t_nav_cursor_wp.h"
 #include "source/nav/t_nav_goto.h"
+#include "source/nav/t_nav_mark.h"
+#include "source/nav/t_nav_track.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/nav/t_nav_update.h"
 #include "source/nav/t_nav_views.h"
@@ -400,8 +402,21 @@ void T_NAV_vHandleInfo(void) {
 
 void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return;
+  if (T_NAV_bTrackMemoryWarningShown()) {
+    T_NAV_vCloseTrackMemoryWarning();
+    return;
+  }
   if (T_NAV_CONF_bHandleKeys(pMsg) || T_NAV_GROUP_bHandleKeys(pMsg) || T_NAV_EDIT_bHandleKeys(pMsg) ||
       T_NAV_INFO_bHandleKeys(pMsg)) {
+    return;
+  }
+  if (T_NAV_bIsSnapshotPreviewShown()) {
+    if (pMsg->key == KEY_MASK_EXIT) {
+      T_NAV_vUnRegisterSnapshotPreviewLayer();
+      vClick(TRUE);
+    } else {
+      vClick(FALSE);
+    }
     return;
   }
   switch (pMsg->key) {
@@ -425,14 +440,29 @@ void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg) {
       }
       break;
     case KEY_MASK_MARK:
-      T_NAV_vHandleMark();
+      T_NAV_vOnMarkedWaypoint(TRUE);
+      if (bTrue(FCID("STOS"))) {
+        T_NAV_GROUP_vSelectWaypointIconForMark();
+      } else {
+        T_NAV_vHandleMark();
+      }
       break;
     case KEY_MASK_GOTO:
       T_NAV_vHandleGoTo();
       break;
     case KEY_MASK_INFO:
       if (!T_NAV_WEATHER_bIsMyWeatherCursorView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) {
-        T_NAV_vHandleInfo();
+        if (s_pSnapshotThumbnailPreview != nullptr) {
+          // The snapshot at the cursor waypoint: its own view or the chart info.
+          const NAV_INFO_MENU_TEXTS* t = T_NAV_pInfoMenuTexts();
+          static DB_TEXT_RECORD s_aEntries[2];
+          s_aEntries[0] = t->pChartInfo;
+          s_aEntries[1] = t->pViewSnapshot;
+          U_MENU_ActivateInfoMenu(t->pWaypointInfo, s_aEntries, 2);
+          vClick(TRUE);
+        } else {
+          T_NAV_vHandleInfo();
+        }
       } else {
         U32 state = 0;
         if (H_DATABASE_bFetchU32(FCID("CCST"), &state) && state == STATE_POINT_OF_SALE) {

@@ -110,7 +110,7 @@ void T_NAV_vCursorToLakeList(U32 nIndex) {
     return;
   }
   if (H_DATABASE_bFetchFloat(FCID("IHDC"), &hdc)) heading = hdc;
-  (void)U_VIEW_bUnRegisterLayer(SNAPSHOT_THUMBNAIL_LAYER);
+  T_NAV_vRemoveSnapshotThumbnail();
   if (!bTrue(FCID("ICAC"))) T_NAV_vMakeCursorActive();
   POINT pt{0, 0};
   S32 scale = 0;

@@ -158,6 +158,10 @@ void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32CurrentView,
   }
 }
 
+void T_NAV_vRefreshRoutesUnderCursor(U32 u32CurrentView, U32 u32CurrentSplit, U16 u16Cursor) {
+  vRebuildSlots(u32CurrentView, u32CurrentSplit, u16Cursor);
+}
+
 void T_NAV_vDeleteCursoredRoute(U32 u32Index) {
   const U16 cursor = u16Cursor();
   const S32 route = s32Slot(u32Index);

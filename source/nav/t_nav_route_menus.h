@@ -13,6 +13,9 @@ void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32 u32CurrentView,
 void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32CurrentView,
                                                 U32 u32CurrentSplit,
                                                 S32 s32Index);
+// The route items of the cursor waypoint again: every shown slot removed,
+// then one per saved route using the waypoint (none for NAV_NONE_ID).
+void T_NAV_vRefreshRoutesUnderCursor(U32 u32CurrentView, U32 u32CurrentSplit, U16 u16Cursor);
 void T_NAV_vDeleteCursoredRoute(U32 u32Index);
 void T_NAV_vEditLastSavedRoute(void);
 void T_NAV_vDeleteLastSavedRoute(void);

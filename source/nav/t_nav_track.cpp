@@ -149,6 +149,9 @@ void T_NAV_vSetTrackEnabled(BOOLEAN bEnabled) { s_bTrackEnable = bEnabled; }
 BOOLEAN T_NAV_bTrackGapPending(void) { return s_bAddPowerOnGapPoint; }
 void T_NAV_vSetTrackGapPending(BOOLEAN bGap) { s_bAddPowerOnGapPoint = bGap; }
 BOOLEAN T_NAV_bTrackMemoryWarningShown(void) { return s_bTrackingMemoryWarningDisplayed; }
+void T_NAV_vCloseTrackMemoryWarning(void) {
+  if (s_bTrackingMemoryWarningDisplayed) vHideWarning();
+}
 void T_NAV_vEmptyCurrentTrack(void) { U_NAV_vClearTrack(&s_CurrentTrack.sHeader); }
 void T_NAV_vRebuildCurrentTrack(void) { T_NAV_NVRAM_vScanCurrentTrack(&s_CurrentTrack); }
 

@@ -41,3 +41,6 @@ BOOLEAN T_NAV_KEELAR_bIsFTCNavOn(void);
 BOOLEAN T_NAV_bTrackGapPending(void);
 void T_NAV_vSetTrackGapPending(BOOLEAN bGap);
 BOOLEAN T_NAV_bTrackMemoryWarningShown(void);
+// Any key that reaches the navigation task while the memory warning shows
+// closes it (its layer and its EXIT key go); the key does nothing else.
+void T_NAV_vCloseTrackMemoryWarning(void);

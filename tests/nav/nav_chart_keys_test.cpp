@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/mmc_types.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav.h"
@@ -18,9 +19,11 @@
 #include "source/nav/t_nav_gps.h"
 #include "source/nav/t_nav_keys.h"
 #include "source/nav/t_nav_keelar.h"
+#include "source/nav/t_nav_mark.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_sternix_cursor.h"
 #include "source/navstore/t_nav_sternix.h"
+#include "source/navstore/t_nav_wpt_search.h"
 #include "lakechart/cl_card.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_install.h"
@@ -236,6 +239,53 @@ TEST_F(ChartKeys, InTheBirdsEyeViewEastTurnsTheCursorThreeDegrees) {
   Press(KEY_MASK_CURSOR, CURSOR_NORTH, 2);
   EXPECT_NEAR(CursorAt().x - boat.x, 8, 1);
   EXPECT_NEAR(boat.y - CursorAt().y, 0, 1);
+}
+
+TEST_F(ChartKeys, WithoutABirdsEyeScaleTheBirdsEyeCursorIsRefused) {
+  View(BIRDS_EYE_VIEW_PRIORITY);
+  struct CASE {
+    const char* name;
+    bool present;
+    S32 scale;
+  } cases[] = {{"zero", true, 0}, {"negative", true, -5}, {"missing", false, 0}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.present) {
+      SetS32("IBPM", c.scale);
+    } else {
+      H_DATABASE_vDeleteEntry(FCID("IBPM"));
+    }
+    Press(KEY_MASK_CURSOR, CURSOR_NORTH);
+    EXPECT_EQ(Clicks(), "bad");
+    EXPECT_FALSE(BoolKey("ICAC")) << "the cursor stays off";
+  }
+}
+
+TEST_F(ChartKeys, MarkMarksAtOnceOrOffersTheIconChoiceFirst) {
+  static int s_nChoices = 0;
+  s_nChoices = 0;
+  T_NAV_GROUP_vSelectWaypointIconForMark_Install(+[]() { ++s_nChoices; });
+  struct CASE {
+    const char* name;
+    BOOLEAN stos;
+    bool marked;
+    int choices;
+  } cases[] = {{"at once", FALSE, true, 0}, {"icon first", TRUE, false, 1}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_nChoices = 0;
+    T_NAV_vOnMarkedWaypoint(FALSE);
+    SetBool("STOS", c.stos);
+    POINT at = boat;
+    const U16 before = T_NAV_nFindWaypointAtPosition(&at, FALSE);
+    if (before != NAV_NONE_ID) T_NAV_vDeleteSelectedWaypoint(before);
+    Press(KEY_MASK_MARK);
+    EXPECT_TRUE(T_NAV_bOnMarkedWaypoint());
+    EXPECT_EQ(T_NAV_nFindWaypointAtPosition(&at, FALSE) != NAV_NONE_ID, c.marked);
+    EXPECT_EQ(s_nChoices, c.choices);
+  }
+  T_NAV_GROUP_vSelectWaypointIconForMark_Install(nullptr);
+  SetBool("STOS", FALSE);
 }
 
 TEST_F(ChartKeys, ExitHidesTheCursor) {
@@ -514,6 +564,106 @@ TEST_F(ChartKeys, AWaypointOfTheCurrentGoToCannotBeDeleted) {
   EXPECT_NE(Status(free), WP_STATUS_PERMANENT);
 }
 
+// ------------------------------------------------------------ snapshot preview
+
+// The thumbnail layer removals asked of the view task (TVUE: a stand-in).
+int ThumbnailLayerRemovals() {
+  int n = 0;
+  while (void* p = L_MBOX_Receive(M_VIEW)) {
+    const auto* g = (const GENERIC_MESSAGE*)p;
+    if (g->Cmd == CMD_ID_UNREGISTER_LAYER && ((const MSG_UNREGISTER_LAYER*)p)->layer == SNAPSHOT_THUMBNAIL_LAYER) ++n;
+    H_MEMORY_vFree(p);
+  }
+  return n;
+}
+
+// A snapshot taken at `at`, as the card task's preview buffer holds it.
+struct Snapshot {
+  THUMBNAIL_DATA_FILE data{};
+  THUMBNAIL_HEADER_TYPE thumb{};
+  explicit Snapshot(POINT at) {
+    data.Header.WaypointValid = 1;
+    data.Header.Image_Waypoint.pt = at;
+    thumb.eType = THUMBNAIL_IMAGE_TYPE;
+    thumb.snapshot = &data;
+  }
+};
+
+TEST_F(ChartKeys, TheSnapshotPreviewStaysAtItsSpotAndGoesWithTheCursorWaypoint) {
+  SetU32("TVUE", M_VIEW);
+  const POINT spot{boat.x + 500, boat.y + 500};
+  Snapshot shot(spot);
+  const U16 a = AddWaypoint("A", spot);
+  const U16 b = AddWaypoint("B", spot);
+  const U16 c = AddWaypoint("C", POINT{boat.x - 500, boat.y});
+  T_NAV_vUpdateCursorWaypoint(a);  // no card: no snapshot anywhere
+  EXPECT_EQ(s_pSnapshotThumbnailPreview, nullptr);
+  EXPECT_FALSE(s_bRegisterThumbnailLayer);
+  (void)ThumbnailLayerRemovals();
+  // Shown at A; B lies on the same spot: kept.
+  s_pSnapshotThumbnailPreview = &shot.thumb;
+  T_NAV_vUpdateCursorWaypoint(b);
+  EXPECT_EQ(s_pSnapshotThumbnailPreview, &shot.thumb);
+  EXPECT_EQ(ThumbnailLayerRemovals(), 0);
+  // C lies elsewhere: the thumbnail goes, and C has no snapshot.
+  T_NAV_vUpdateCursorWaypoint(c);
+  EXPECT_EQ(s_pSnapshotThumbnailPreview, nullptr);
+  EXPECT_EQ(ThumbnailLayerRemovals(), 1);
+  // No cursor waypoint: gone, also before the overlay registered it.
+  s_pSnapshotThumbnailPreview = &shot.thumb;
+  s_bRegisterThumbnailLayer = TRUE;
+  T_NAV_vUpdateCursorWaypoint(NAV_NONE_ID);
+  EXPECT_EQ(s_pSnapshotThumbnailPreview, nullptr);
+  EXPECT_FALSE(s_bRegisterThumbnailLayer);
+  EXPECT_EQ(ThumbnailLayerRemovals(), 1);
+  T_NAV_vUpdateCursorWaypoint(NAV_NONE_ID);
+  EXPECT_EQ(ThumbnailLayerRemovals(), 0) << "nothing shown, nothing removed";
+  H_DATABASE_vDeleteEntry(FCID("TVUE"));
+}
+
+TEST_F(ChartKeys, InfoOverASnapshotOffersItsViewAndTheFullSnapshotTakesEveryKey) {
+  Snapshot shot(boat);
+  s_pSnapshotThumbnailPreview = &shot.thumb;
+  Press(KEY_MASK_INFO);
+  EXPECT_EQ(InfoMenus(), std::vector<int>{2}) << "Chart Info and View Snapshot";
+  EXPECT_EQ(Clicks(), "good");
+  s_pSnapshotThumbnailPreview = nullptr;
+  Press(KEY_MASK_INFO);
+  EXPECT_EQ(InfoMenus(), std::vector<int>{3}) << "the chart info of the boat";
+  (void)Clicks();
+
+  static bool s_bShown = false;
+  static int s_nClosed = 0;
+  s_bShown = true;
+  s_nClosed = 0;
+  T_NAV_bIsSnapshotPreviewShown_Install(+[]() -> BOOLEAN { return s_bShown ? TRUE : FALSE; });
+  T_NAV_vUnRegisterSnapshotPreviewLayer_Install(+[]() {
+    ++s_nClosed;
+    s_bShown = false;
+  });
+  Cursor(boat);
+  struct CASE {
+    const char* name;
+    U32 key;
+  } refused[] = {{"cursor", KEY_MASK_CURSOR}, {"GO TO", KEY_MASK_GOTO}, {"INFO", KEY_MASK_INFO}};
+  for (const CASE& c : refused) {
+    SCOPED_TRACE(c.name);
+    Press(c.key, CURSOR_NORTH);
+    EXPECT_EQ(Clicks(), "bad");
+    EXPECT_EQ(CursorAt().y, boat.y);
+    EXPECT_EQ(U32Key("INIP", 0), 0u);
+    EXPECT_TRUE(InfoMenus().empty());
+  }
+  Press(KEY_MASK_EXIT);
+  EXPECT_EQ(s_nClosed, 1);
+  EXPECT_EQ(Clicks(), "good");
+  EXPECT_TRUE(BoolKey("ICAC")) << "EXIT closed the snapshot only";
+  Press(KEY_MASK_EXIT);
+  EXPECT_FALSE(BoolKey("ICAC"));
+  T_NAV_bIsSnapshotPreviewShown_Install(nullptr);
+  T_NAV_vUnRegisterSnapshotPreviewLayer_Install(nullptr);
+}
+
 // ------------------------------------------------------------ GPS detected
 
 TEST_F(ChartKeys, EveryDetectionRenewsTheItemsButTheTabsComeOnceAndTheReadoutsAreDefined) {
@@ -610,6 +760,26 @@ TEST_F(ChartKeys, RemovingAStatementTakesEveryCopyWherever) {
   T_NAV_CONF_vRemoveAllMatching(copy.c_str());
   EXPECT_EQ(T_NAV_CONF_nQueued(), 1);
   T_NAV_CONF_vRemoveAllMatching(s_pcQ1);
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 0);
+}
+
+TEST_F(ChartKeys, AQuestionWithoutMemoryIsDroppedWithTheBadClick) {
+  static int s_nAnswers = 0;
+  s_nAnswers = 0;
+  std::vector<std::pair<MAP, void*>> taken;
+  for (MAP m = 1; m <= dnmaps; ++m) {
+    while (void* b = L_MEM_Allocate(m)) taken.push_back({m, b});
+  }
+  T_NAV_CONF_vSetup(s_pcQ1, [] { ++s_nAnswers; }, nullptr);
+  const int queued = T_NAV_CONF_nQueued();
+  for (auto& [m, b] : taken) EXPECT_EQ(L_MEM_Free(m, b), lsSUCCESS);
+  EXPECT_EQ(queued, 0);
+  EXPECT_EQ(Clicks(), "bad");
+  // Memory back: the next question is queued and answered as ever.
+  T_NAV_CONF_vSetup(s_pcQ1, [] { ++s_nAnswers; }, nullptr);
+  EXPECT_EQ(T_NAV_CONF_nQueued(), 1);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  EXPECT_EQ(s_nAnswers, 1);
   EXPECT_EQ(T_NAV_CONF_nQueued(), 0);
 }
 

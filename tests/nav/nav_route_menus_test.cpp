@@ -2,6 +2,7 @@
 // waypoint, its key IRTN, and the slots rebuilt after a delete.
 #include <vector>
 
+#include "source/nav/t_nav_cursor_wp.h"
 #include "source/nav/t_nav_route_menus.h"
 #include "tests/nav/nav_test_env.h"
 
@@ -60,6 +61,24 @@ TEST_F(RouteMenus, SlotsFollowTheRoutesOfTheCursorWaypoint) {
   T_NAV_vDeleteCursoredRoute(1);
   EXPECT_EQ(Slots(), (std::vector<S32>{a, c, -1, -1, -1}));
   EXPECT_FALSE(T_NAV_bRouteSlotShown(2));
+}
+
+TEST_F(RouteMenus, TheCursorWaypointOfThreeRoutesShowsSlotsZeroToTwoUntilTheCursorLeaves) {
+  const U16 shared = AddWaypoint("SHARED", Mercator(45.0, -93.0));
+  const U16 a = Route(shared, "A"), b = Route(shared, "B"),
+            c = Route(shared, "C");
+  const U16 alone = AddWaypoint("ALONE", Mercator(45.5, -93.0));
+  T_NAV_vUpdateCursorWaypoint(shared);
+  EXPECT_EQ(Slots(), (std::vector<S32>{a, b, c, -1, -1}));
+  for (U32 k = 0; k < 5; ++k)
+    EXPECT_EQ(T_NAV_bRouteSlotShown(k), k < 3) << k;
+  T_NAV_vUpdateCursorWaypoint(alone);
+  for (U32 k = 0; k < 5; ++k)
+    EXPECT_FALSE(T_NAV_bRouteSlotShown(k)) << k;
+  T_NAV_vUpdateCursorWaypoint(shared);
+  T_NAV_vUpdateCursorWaypoint(NAV_NONE_ID);
+  for (U32 k = 0; k < 5; ++k)
+    EXPECT_FALSE(T_NAV_bRouteSlotShown(k)) << k;
 }
 
 } // namespace

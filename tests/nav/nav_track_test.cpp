@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include "source/navcalc/u_nav_track.h"
+#include "source/nav/t_nav_keys.h"
 #include "source/nav/t_nav_track.h"
 #include "source/navstore/t_nav_cr_track.h"
 #include "source/navstore/t_nav_track_store.h"
 #include "tests/nav/nav_test_env.h"
+#include "source/ui/t_keyboard.h"
 #include "tests/navstore/nav_file_helpers.h"
 
 namespace {
@@ -142,6 +144,88 @@ TEST_F(CurrentTrack, MemoryWarningAt599SecondsLeftNotAt600) {
     for (int i = 0; i < 12; ++i) Sail(0, 0);
     EXPECT_FALSE(T_NAV_bTrackMemoryWarningShown()) << "shown for ten passes";
   }
+}
+
+// The keyboard and view tasks' stand-ins: what the warning asks of them.
+std::vector<std::string> KeyAndLayerRequests() {
+  std::vector<std::string> out;
+  for (MBOX m : {M_VIEW, M_KEYB}) {
+    while (void* p = L_MBOX_Receive(m)) {
+      const auto* g = (const GENERIC_MESSAGE*)p;
+      if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+        const auto* u = (const MSG_UNREGISTER_FOR_KEYS*)p;
+        out.push_back("-keys " + std::to_string(u->keys) + " of " + std::to_string(u->mailbox));
+      } else if (g->Cmd == CMD_ID_UNREGISTER_LAYER) {
+        out.push_back("-layer " + std::to_string(((const MSG_UNREGISTER_LAYER*)p)->layer));
+      }
+      H_MEMORY_vFree(p);
+    }
+  }
+  return out;
+}
+
+// Any key that reaches the navigation task while the warning shows closes
+// it and does nothing else: EXIT leaves an active cursor, the pad leaves it
+// where it is, a zoom leaves the scale, GO TO starts nothing.
+TEST_F(CurrentTrack, AnyNavigationKeyClosesTheMemoryWarningAndDoesNothingElse) {
+  SetU32("TKBD", M_KEYB);
+  SetU32("TVUE", M_VIEW);
+  struct CASE {
+    const char* name;
+    U32 key;
+    KEY_STATE state;
+  } cases[] = {
+      {"EXIT", KEY_MASK_EXIT, KEY_DOWN},
+      {"cursor", KEY_MASK_CURSOR, KEY_DOWN},
+      {"zoom", KEY_MASK_ZOOM_OUT, KEY_UP},
+      {"GO TO", KEY_MASK_GOTO, KEY_DOWN},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetU32("TKBD", M_KEYB);
+    SetU32("TVUE", M_VIEW);
+    Sail(0, 0);  // plenty of room: the warning of an earlier shortage is over
+    TRACK* t = T_NAV_pGetCurrentTrackPtr();
+    while (t->sHeader.u16Count < 21237) {
+      const bool atBoat = t->sHeader.u16Count % 2 == 21236 % 2;
+      U_NAV_vAddTrackPoint(t, {boat_.x + (atBoat ? 0 : 10), boat_.y}, 0, FALSE);
+    }
+    Sail(0, 0);
+    ASSERT_TRUE(T_NAV_bTrackMemoryWarningShown());
+    (void)KeyAndLayerRequests();
+    H_DATABASE_bUpdateEverythingS32(FCID("CVEW"), CHART_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    H_DATABASE_bUpdateEverythingS32(FCID("ICPM"), 1048576, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    H_DATABASE_bUpdateEverythingS32(FCID("SNCS"), 12, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    SetBool("ICAC", TRUE);
+    H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), boat_.y + 500, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), boat_.x, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    SetFloat("ICHD", 0.0f);
+    DrainClicks();
+    MSG_KEY_CHANGE k{};
+    k.Header.Cmd = CMD_ID_KEY_CHANGE;
+    k.key = c.key;
+    k.state = c.state;
+    k.count = 1;
+    k.cursor = CURSOR_NORTH;
+    T_NAV_vHandleKeys(&k);
+    EXPECT_FALSE(T_NAV_bTrackMemoryWarningShown());
+    const std::vector<std::string> closed = {"-layer " + std::to_string(INFO_TRACKING_MEMORY_WARNING_LAYER),
+                                             "-keys 8 of " + std::to_string(M_NAV)};
+    EXPECT_EQ(KeyAndLayerRequests(), closed);
+    EXPECT_FALSE(Clicked(SEMA_KEYCLICK_GOOD) || Clicked(SEMA_KEYCLICK_BAD));
+    EXPECT_TRUE(BoolKey("ICAC"));
+    EXPECT_EQ(S32Key("ICLT"), boat_.y + 500);
+    EXPECT_EQ(S32Key("SNCS"), 12);
+    EXPECT_EQ(U32Key("INIP", 0), 0u);
+    // The next key is the navigation's again.
+    if (c.key == KEY_MASK_EXIT) {
+      T_NAV_vHandleKeys(&k);
+      EXPECT_FALSE(BoolKey("ICAC"));
+    }
+  }
+  H_DATABASE_vDeleteEntry(FCID("TKBD"));
+  H_DATABASE_vDeleteEntry(FCID("TVUE"));
 }
 
 // The worked examples of the file form: 10 bytes for the first point,

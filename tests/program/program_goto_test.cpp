@@ -1,20 +1,25 @@
 // Go-to as a person does it on the chart view: the unit started in the
 // simulator, stepped with VIEW to the chart view once the simulated GPS is
 // found; the cursor pad moves the cursor away from the boat, GO TO starts
-// navigating to it ("Navigation started toward waypoint" in the trace and
-// the XTE and bearing readouts in the readout row), and EXIT hides the
-// cursor bar.
+// navigating to it ("Navigation started toward waypoint" in the trace) and
+// the screen shows the new leg: the XTE and the bearing in the readout row,
+// the cursor's bearing and distance in the cursor bar, read off the shot;
+// EXIT hides the cursor bar.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../support/program_run.h"
+#include "../support/screen_digits.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
 #include "common/view_types.h"
+#include "data/fonts.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
 
@@ -46,6 +51,42 @@ int RuleLength(const std::vector<U16>& px) {
   return n;
 }
 
+// The number in the w x h area at (x, y) (rows from the top) written in
+// one of the fonts; NAN when it shows none. The text read, units and labels
+// as '?', goes to *pText.
+double Number(const std::vector<U16>& px, int x, int y, int w, int h, std::initializer_list<const FONT_DEF*> fonts,
+              std::string* pText) {
+  *pText = screendigits::Read(px, x, y, w, h, 0x0000, fonts);
+  const size_t begin = pText->find_first_of("0123456789-.");
+  if (begin == std::string::npos) return NAN;
+  const std::string number = pText->substr(begin, pText->find_first_not_of("0123456789.-", begin) - begin);
+  if (number.find_first_of("0123456789") == std::string::npos) return NAN;
+  return atof(number.c_str());
+}
+
+// The leg as the screen shows it: XTE and bearing in the readout boxes 2 and
+// 5 (160 pixels each, values below the titles, in the row's value fonts);
+// the cursor's bearing and distance in the cursor bar along the top.
+struct LEG {
+  double xte = NAN, bearing = NAN, cursorBearing = NAN, cursorDistance = NAN;
+  std::string texts;
+  bool bShown() const {
+    return !std::isnan(xte) && !std::isnan(bearing) && !std::isnan(cursorBearing) && !std::isnan(cursorDistance);
+  }
+};
+LEG ReadLeg(const std::vector<U16>& px) {
+  LEG leg;
+  std::string xte, bearing, cursorBearing, cursorDistance;
+  const auto row = {&f34x62_font_def, &f31x57_font_def, &f18x32_font_def};
+  leg.xte = Number(px, 1 * 160 + 3, 523, 154, 77, row, &xte);
+  leg.bearing = Number(px, 4 * 160 + 3, 523, 154, 77, row, &bearing);
+  leg.cursorBearing = Number(px, 120, 0, 255, 22, {&tessix_16x17_font_def}, &cursorBearing);
+  leg.cursorDistance = Number(px, 120, 22, 255, 19, {&tessix_16x17_font_def}, &cursorDistance);
+  leg.texts = "XTE \"" + xte + "\", bearing \"" + bearing + "\", cursor bearing \"" + cursorBearing +
+              "\", cursor distance \"" + cursorDistance + "\"";
+  return leg;
+}
+
 TEST(ProgramGoTo, CursorGoToAndExitOnTheChartView) {
   CProgram program;
   program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
@@ -59,55 +100,82 @@ TEST(ProgramGoTo, CursorGoToAndExitOnTheChartView) {
   mkfifo(fifo.c_str(), 0600);
   CStartToView start(fifo, kStartKeys, CHART_VIEW_PRIORITY);
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
-  // Zoom out three steps, then eight steps north and four east.
+  // Zoom out three steps, then six steps north and three east: one pixel
+  // each, so the cursor lies 26.6 degrees true from the boat, about a
+  // kilometre away.
   std::vector<int> moves = {DD_SLOT_ZOOM_OUT, DD_SLOT_ZOOM_OUT, DD_SLOT_ZOOM_OUT};
-  for (int i = 0; i < 8; ++i) moves.push_back(DD_SLOT_CURSOR_NORTH);
-  for (int i = 0; i < 4; ++i) moves.push_back(DD_SLOT_CURSOR_EAST);
+  for (int i = 0; i < 6; ++i) moves.push_back(DD_SLOT_CURSOR_NORTH);
+  for (int i = 0; i < 3; ++i) moves.push_back(DD_SLOT_CURSOR_EAST);
   size_t next = 0;
   long long due = 0, stageAt = 0;
-  int stage = 0;
+  int stage = 0, exits = 0;
   std::vector<U16> started, hidden;
+  LEG leg;
   int ruleWithCursor = -1;
-  RESULT r = program.Run({"quit_sec", "90"}, 120000, 0, [&](pid_t pid, const std::string& out) {
+  RESULT r = program.Run({"quit_sec", "120"}, 150000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now) || now < due) return true;
-    due = now + 300;
+    due = now + 300;  // the pace of a person's presses and of the shots
+    // Waiting on while within the limit; beyond it the unit is switched off.
+    auto within = [&](long long limit) {
+      if (now - stageAt < limit) return true;
+      kill(pid, SIGINT);
+      return false;
+    };
     switch (stage) {
-      case 0:  // the cursor keys
+      case 0:  // the cursor keys, one press at a time
         if (next < moves.size()) {
           if (press(moves[next])) ++next;
+          stageAt = now;
           return true;
         }
+        // The cursor bar drawn: GO TO.
         ruleWithCursor = RuleLength(Shot(screens));
+        if (ruleWithCursor <= 700) return within(20000);
         press(DD_SLOT_GOTO);
         stage = 1;
         stageAt = now;
         return true;
-      case 1:  // the note and, a tick later, the leg's readouts
-        if (out.find("Navigation started toward waypoint") == std::string::npos) return now - stageAt < 15000;
-        if (now - stageAt < 2500) return true;
+      case 1:  // the note in the trace and the leg's readouts on the screen
+        if (out.find("Navigation started toward waypoint") == std::string::npos) return within(20000);
         started = Shot(screens);
-        due = now + 6000;  // the note goes before EXIT reaches the cursor
+        leg = ReadLeg(started);
+        // Until the navigation's next one-second update the row shows the
+        // leg's starting values, XTE and bearing 0.
+        if (!leg.bShown() || (leg.xte == 0.0 && leg.bearing == 0.0)) return within(30000);
         stage = 2;
-        return true;
-      case 2:
-        press(DD_SLOT_EXIT);
-        stage = 3;
         stageAt = now;
         return true;
-      default:  // the bar goes
+      case 2:  // EXIT until the bar goes: the first may close the note
         hidden = Shot(screens);
-        if (RuleLength(hidden) >= 100 && now - stageAt < 10000) return true;
-        stage = 4;
-        kill(pid, SIGINT);  // switched off as with POWER
-        return false;
+        if (RuleLength(hidden) < 100) {
+          stage = 3;
+          kill(pid, SIGINT);  // switched off as with POWER
+          return false;
+        }
+        if (exits < 4 && now >= stageAt) {
+          press(DD_SLOT_EXIT);
+          ++exits;
+          stageAt = now + 1500;  // the next EXIT once this one had its turn
+        }
+        return exits < 4 || within(15000);
     }
+    return false;
   });
   unsetenv("TESSIX_SCREEN_DIR");
-  ASSERT_EQ(stage, 4) << sDescribe(r);
+  ASSERT_EQ(stage, 3) << sDescribe(r) << "\n" << leg.texts;
   EXPECT_NE(r.out.find("Navigation started toward waypoint"), std::string::npos);
   EXPECT_GT(ruleWithCursor, 700) << "the cursor bar before GO TO";
   EXPECT_LT(RuleLength(hidden), 100) << "the cursor bar gone after EXIT";
+  // The leg starts at the boat and ends at the cursor: both bearings are
+  // the cursor's from the boat, the distance about a kilometre (metres),
+  // the boat a few metres off the line, having sailed on for seconds at
+  // most (a few degrees and metres of margin for a slow machine).
+  SCOPED_TRACE(leg.texts);
+  EXPECT_NEAR(leg.bearing, 26.6, 3.0);
+  EXPECT_NEAR(leg.cursorBearing, 26.6, 3.0);
+  EXPECT_NEAR(leg.cursorDistance, 1090.0, 150.0);
+  EXPECT_LT(std::fabs(leg.xte), 100.0);
   // The titles of the readout row (rows 499-521 from the top) right of the
   // depth box: XTE, -, COG and Bearing once navigating.
   // The empty box (x 320-479) shows the chart under it, which moves with
