@@ -150,6 +150,8 @@ TEST_P(AreasGolden, MatchesGolden) {
 INSTANTIATE_TEST_SUITE_P(
     Present, AreasGolden,
     ::testing::Values(GoldenCase{"chartengine/present_areas_all", Options{}},
+                      GoldenCase{"chartengine/present_areas_all_30", Options{.degrees = 30}},
+                      GoldenCase{"chartengine/present_areas_basic", Options{.detailed = false}},
                       GoldenCase{"chartengine/present_areas_basic_30", Options{.degrees = 30, .detailed = false}},
                       GoldenCase{"chartengine/present_areas_safety0_zoom10", Options{.safety = 0, .zoomLevel = 10}}),
     [](const auto& info) { return std::string(std::strrchr(info.param.name, '/') + 1); });
@@ -450,6 +452,9 @@ TEST_P(PointsGolden, MatchesGolden) {
 
 INSTANTIATE_TEST_SUITE_P(Present, PointsGolden,
                          ::testing::Values(GoldenCase{"chartengine/present_points_all", Options{}},
+                                           GoldenCase{"chartengine/present_points_all_30", Options{.degrees = 30}},
+                                           GoldenCase{"chartengine/present_points_basic",
+                                                      Options{.detailed = false}},
                                            GoldenCase{"chartengine/present_points_basic_30_small",
                                                       Options{.degrees = 30, .detailed = false, .range = 2}}),
                          [](const auto& info) { return std::string(std::strrchr(info.param.name, '/') + 1); });
