@@ -1,6 +1,7 @@
-// The chart view of the running unit: the demonstration chart card in the
-// first slot, the person goes through the start-up screens into the
-// simulator and steps with VIEW to the chart view. Once the chart task has
+// The chart view of the running unit: the demonstration chart card, or a
+// lake-chart card over the built-in base map, in the first slot; the person
+// goes through the start-up screens into the simulator and steps with VIEW
+// to the chart view. Once the chart task has
 // finished the background image of the pane, the chart pane on the screen
 // is compared with its golden picture; the simulated boat creeps while the
 // unit runs, so the chart may stand a pixel or two off (the chart follows
@@ -212,7 +213,7 @@ TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
 
 // A lake-chart card, with the demonstration chart as the built-in base map
 // under it: the lake, depth-shaded with its contours and island, around the
-// simulated boat, two scales in.
+// simulated boat, three scales in.
 TEST(ProgramChart, TheChartViewShowsTheLakeChartOfALakeCard) {
   RunChartView({"lakecardgen CARD start", true, 3, "lakechart/program_lake_view"});
 }
