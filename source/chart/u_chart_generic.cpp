@@ -319,6 +319,103 @@ double U_CHART_GENERIC_fScaleAdjustment(const NAV_VIEW_INFO* pView) {
   return s_dScaleAdjustment;
 }
 
+namespace {
+
+// The open instance, mutex 71 held; null without a lake chart.
+ClInstanceHandle hLakeList(void) { return s_eMode == CSM_LIMNORA ? s_Instance.hInstance : nullptr; }
+
+char s_acLakeInfo1[80];
+char s_acLakeInfo2[80];
+char s_acHiDefCode[3];
+
+}  // namespace
+
+int CHART_GENERIC_nLakeListGetNumberOfRecords(void) {
+  Lock lock(kLakeMutex);
+  const ClInstanceHandle h = hLakeList();
+  return h == nullptr ? 0 : ClLakeListGetNumberOfRecords(h);
+}
+
+BOOLEAN U_CHART_GENERIC_bLakeListIsRecordValid(U32 u32Index) {
+  Lock lock(kLakeMutex);
+  const ClInstanceHandle h = hLakeList();
+  return h != nullptr && u32Index <= 0x7FFFFFFFu && ClLakeListIsRecordValid(h, (int)u32Index) ? TRUE : FALSE;
+}
+
+const char* U_CHART_GENERIC_pcLakeListGetName(U32 u32Index) {
+  Lock lock(kLakeMutex);
+  const ClInstanceHandle h = hLakeList();
+  return h == nullptr || u32Index > 0x7FFFFFFFu ? nullptr : ClLakeListGetLakeName(h, (int)u32Index);
+}
+
+double U_CHART_GENERIC_fLakeListGetLatitude(U32 u32Index) {
+  Lock lock(kLakeMutex);
+  const ClInstanceHandle h = hLakeList();
+  return h == nullptr || u32Index > 0x7FFFFFFFu ? 0.0 : ClLakeListGetLatitude(h, (int)u32Index);
+}
+
+double U_CHART_GENERIC_fLakeListGetLongitude(U32 u32Index) {
+  Lock lock(kLakeMutex);
+  const ClInstanceHandle h = hLakeList();
+  return h == nullptr || u32Index > 0x7FFFFFFFu ? 0.0 : ClLakeListGetLongitude(h, (int)u32Index);
+}
+
+BOOLEAN U_CHART_GENERIC_bLakeListIsHiDef(U32 u32Index) {
+  Lock lock(kLakeMutex);
+  const ClInstanceHandle h = hLakeList();
+  return h != nullptr && u32Index <= 0x7FFFFFFFu && ClLakeListIsHiDef(h, (int)u32Index) ? TRUE : FALSE;
+}
+
+const char* U_CHART_GENERIC_pcLakeListGetHiDefCode(void) {
+  Lock lock(kLakeMutex);
+  if (hLakeList() == nullptr) return nullptr;
+  const char* code = ClLakeListGetHiDefCode();
+  snprintf(s_acHiDefCode, sizeof(s_acHiDefCode), "%s", code != nullptr ? code : "");
+  return s_acHiDefCode;
+}
+
+const char* U_CHART_GENERIC_pcLakeListGetInfo1(U32 u32Index) {
+  Lock lock(kLakeMutex);
+  s_acLakeInfo1[0] = '\0';
+  const ClInstanceHandle h = hLakeList();
+  if (h == nullptr || u32Index > 0x7FFFFFFFu) return s_acLakeInfo1;
+  const char* county = ClLakeListGetCountyName(h, (int)u32Index);
+  if (county == nullptr) return s_acLakeInfo1;
+  if (ClLakeListGetAcres(h, (int)u32Index) > 0) snprintf(s_acLakeInfo1, sizeof(s_acLakeInfo1), "%s County", county);
+  else snprintf(s_acLakeInfo1, sizeof(s_acLakeInfo1), "%s", county);
+  return s_acLakeInfo1;
+}
+
+const char* U_CHART_GENERIC_pcLakeListGetInfo2(U32 u32Index) {
+  Lock lock(kLakeMutex);
+  s_acLakeInfo2[0] = '\0';
+  const ClInstanceHandle h = hLakeList();
+  if (h == nullptr || u32Index > 0x7FFFFFFFu) return s_acLakeInfo2;
+  const double acres = ClLakeListGetAcres(h, (int)u32Index);
+  if (acres <= 0) return s_acLakeInfo2;
+  const char* type = ClLakeListIsHiDef(h, (int)u32Index) ? ClLakeListGetType(h, (int)u32Index) : nullptr;
+  if (type != nullptr) snprintf(s_acLakeInfo2, sizeof(s_acLakeInfo2), "%s, %.0f Acres", type, acres);
+  else snprintf(s_acLakeInfo2, sizeof(s_acLakeInfo2), "%.0f Acres", acres);
+  return s_acLakeInfo2;
+}
+
+S32 U_CHART_GENERIC_fLakeListGetChartScale(U32 u32Index) {
+  double w = 0, hgt = 0;
+  {
+    Lock lock(kLakeMutex);
+    const ClInstanceHandle h = hLakeList();
+    if (h != nullptr && u32Index <= 0x7FFFFFFFu) {
+      w = ClLakeListGetWidthInMeters(h, (int)u32Index) * 0.00125;
+      hgt = ClLakeListGetHeightInMeters(h, (int)u32Index) * 0.0016666666666666668;
+    }
+  }
+  const double larger = (w > hgt ? w : hgt) * 565.6;
+  const S32 n = U_NAV_nIntLog2(larger >= 2147483647.0 ? 0x7FFFFFFF : (S32)larger);
+  const S32 scale = n + 4;
+  if (scale > 30) return 31;
+  return scale < 8 ? 8 : scale;
+}
+
 void U_CHART_GENERIC_vSetPOSModeLimnora(BOOLEAN bOn) { H_DATABASE_bUpdateValueBoolean(FCID("IPCG"), bOn, 2); }
 
 BOOLEAN U_CHART_GENERIC_bIsPOSMode(void) {

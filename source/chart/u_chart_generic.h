@@ -29,6 +29,20 @@ ERRORCODE U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pView);
 BOOL U_CHART_GENERIC_bAbortCallBack_Limnora(void);
 double U_CHART_GENERIC_fScaleAdjustment(const NAV_VIEW_INFO* pView);
 
+// The lake list of the open lake chart; without one 0, FALSE, null or the
+// empty text. Texts live in static buffers until the next call.
+int CHART_GENERIC_nLakeListGetNumberOfRecords(void);
+BOOLEAN U_CHART_GENERIC_bLakeListIsRecordValid(U32 u32Index);
+const char* U_CHART_GENERIC_pcLakeListGetName(U32 u32Index);
+double U_CHART_GENERIC_fLakeListGetLatitude(U32 u32Index);
+double U_CHART_GENERIC_fLakeListGetLongitude(U32 u32Index);
+BOOLEAN U_CHART_GENERIC_bLakeListIsHiDef(U32 u32Index);
+const char* U_CHART_GENERIC_pcLakeListGetHiDefCode(void);
+const char* U_CHART_GENERIC_pcLakeListGetInfo1(U32 u32Index);
+const char* U_CHART_GENERIC_pcLakeListGetInfo2(U32 u32Index);
+// The chart scale that shows the whole lake in 800 x 600 pixels.
+S32 U_CHART_GENERIC_fLakeListGetChartScale(U32 u32Index);
+
 // Point-of-sale chart mode (IPCG); installed over U_CHART_GENERIC_vSetPOSMode.
 void U_CHART_GENERIC_vSetPOSModeLimnora(BOOLEAN bOn);
 BOOLEAN U_CHART_GENERIC_bIsPOSMode(void);

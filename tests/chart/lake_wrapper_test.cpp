@@ -15,6 +15,7 @@
 #include "source/chart/u_chart_generic.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
+#include "source/nav/nav_upcalls.h"
 #include "tests/chart/chart_test_env.h"
 #include "tools/lakecard/lake_card.h"
 
@@ -96,6 +97,56 @@ TEST_F(Lake, OpenRenderClose) {
   EXPECT_FALSE(CHART_GENERIC_bIsChartCardOpen());
   EXPECT_EQ(0u, U32Key("IPCS"));
   EXPECT_EQ(CHART_STOPPED, U_CHART_GENERIC_vRenderChart(&v));
+}
+
+// The lake list of the open card as the navigation menus and the lake
+// selection read it: names title-cased, info lines, the scale that shows a
+// lake whole; nothing without an open lake chart.
+TEST_F(Lake, LakeListOfTheOpenCard) {
+  U_CHART_GENERIC_nLakeListGetNumberOfRecords_Install(&CHART_GENERIC_nLakeListGetNumberOfRecords);
+  EXPECT_EQ(0, U_CHART_GENERIC_nLakeListGetNumberOfRecords()) << "no lake chart open";
+  EXPECT_EQ(nullptr, U_CHART_GENERIC_pcLakeListGetName(0));
+  EXPECT_EQ(nullptr, U_CHART_GENERIC_pcLakeListGetHiDefCode());
+  EXPECT_STREQ("", U_CHART_GENERIC_pcLakeListGetInfo1(0));
+  EXPECT_STREQ("", U_CHART_GENERIC_pcLakeListGetInfo2(0));
+
+  Folder(0, "");
+  U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
+  ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
+  ASSERT_EQ(3, U_CHART_GENERIC_nLakeListGetNumberOfRecords()) << "through the navigation's call";
+  struct Case {
+    const char* name;
+    const char* info1;
+    const char* info2;
+    bool bHiDef;
+    double lat, lon;
+    S32 scale;  // log2 of the larger of width / 800 and height / 600 pixels, x 565.6, + 4
+  };
+  const Case cases[] = {
+      {"Lake Of The Woods", "Lake County", "Hi-Def Provasto, 420 Acres", true, 46.5, -93.5, 13},
+      {"O'neil Pond", "Aitkin County", "12 Acres", false, 46.52, -93.48, 11},
+      {"Mirror Lake", "Crow Wing County", "60 Acres", false, 46.48, -93.52, 12},
+  };
+  for (U32 i = 0; i < 3; i++) {
+    const Case& c = cases[i];
+    EXPECT_TRUE(U_CHART_GENERIC_bLakeListIsRecordValid(i));
+    EXPECT_STREQ(c.name, U_CHART_GENERIC_pcLakeListGetName(i));
+    EXPECT_STREQ(c.info1, U_CHART_GENERIC_pcLakeListGetInfo1(i)) << c.name;
+    EXPECT_STREQ(c.info2, U_CHART_GENERIC_pcLakeListGetInfo2(i)) << c.name;
+    EXPECT_EQ(c.bHiDef, U_CHART_GENERIC_bLakeListIsHiDef(i) != FALSE) << c.name;
+    EXPECT_DOUBLE_EQ(c.lat, U_CHART_GENERIC_fLakeListGetLatitude(i)) << c.name;
+    EXPECT_DOUBLE_EQ(c.lon, U_CHART_GENERIC_fLakeListGetLongitude(i)) << c.name;
+    EXPECT_EQ(c.scale, U_CHART_GENERIC_fLakeListGetChartScale(i)) << c.name;
+  }
+  EXPECT_STREQ("HD", U_CHART_GENERIC_pcLakeListGetHiDefCode());
+  EXPECT_FALSE(U_CHART_GENERIC_bLakeListIsRecordValid(3));
+  EXPECT_FALSE(U_CHART_GENERIC_bLakeListIsRecordValid(0x80000000u)) << "an index beyond int";
+  EXPECT_EQ(nullptr, U_CHART_GENERIC_pcLakeListGetName(3));
+  EXPECT_STREQ("", U_CHART_GENERIC_pcLakeListGetInfo2(3));
+  EXPECT_EQ(8, U_CHART_GENERIC_fLakeListGetChartScale(3)) << "no lake: the closest scale";
+  U_CHART_GENERIC_vChartCardClose();
+  EXPECT_EQ(0, U_CHART_GENERIC_nLakeListGetNumberOfRecords());
+  U_CHART_GENERIC_nLakeListGetNumberOfRecords_Install(nullptr);
 }
 
 TEST_F(Lake, SetUpOpensTheLakeChartCard) {

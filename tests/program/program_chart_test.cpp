@@ -1,6 +1,7 @@
-// The chart view of the running unit: the demonstration chart card in the
-// first slot, the person goes through the start-up screens into the
-// simulator and steps with VIEW to the chart view. Once the chart task has
+// The chart view of the running unit: the demonstration chart card, or a
+// lake-chart card over the built-in base map, in the first slot; the person
+// goes through the start-up screens into the simulator and steps with VIEW
+// to the chart view. Once the chart task has
 // finished the background image of the pane, the chart pane on the screen
 // is compared with its golden picture; the simulated boat creeps while the
 // unit runs, so the chart may stand a pixel or two off (the chart follows
@@ -95,11 +96,38 @@ bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golde
   return false;
 }
 
-TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
+struct CHART_VIEW_RUN {
+  RESULT r;
+  std::vector<U16> shot;  // the last pane looked at
+  bool done = false;      // the pane matched its golden (or settled, when updating)
+};
+
+struct CHART_VIEW_CASE {
+  std::string generator;  // writes the card in slot 0 ("CARD" stands for its folder)
+  bool bBaseMap;          // the demonstration chart as the internal flash's base map
+  int zoom_in;            // presses of ZOOM IN in the chart view
+  std::string golden;
+};
+
+// Writes the card and inserts it in the first slot, goes to the chart view,
+// zooms in, and compares each new screen, once the background image at the
+// scale reached is complete, with the golden.
+CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
+  CHART_VIEW_RUN run;
   CProgram program;
   const std::string card = program.HostRoot() + "/../card";
-  const std::string gen = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/chartcard_gen";
-  ASSERT_EQ(0, system((gen + " --demo " + card + " >/dev/null 2>&1").c_str()));
+  const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
+  std::string command = tools + c.generator;
+  command.replace(command.find("CARD"), 4, card);
+  EXPECT_EQ(0, system((command + " >/dev/null 2>&1").c_str())) << command;
+  if (c.bBaseMap) {
+    const std::string base = program.HostRoot() + "/../base";
+    const std::string flash = program.HostRoot() + "/usr/tessix/ZAVIDODA/CHARTS";
+    EXPECT_EQ(0, system((tools + "chartcard_gen --demo " + base + " >/dev/null 2>&1").c_str()));
+    std::filesystem::create_directories(flash);
+    for (const auto& e : std::filesystem::directory_iterator(base + "/ZAVIDODA/CHARTS"))
+      if (e.path().extension() == ".ZV2") std::filesystem::copy_file(e.path(), flash + "/world.zv2");
+  }
   vInsertCard(program.HostRoot(), std::filesystem::absolute(card).string());
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
@@ -112,19 +140,21 @@ TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
   if (!bUpdate) {
     int w = 0, h = 0;
     std::string error;
-    ASSERT_TRUE(HOST_bReadPng565(TESSIX_SOURCE_DIR "/tests/golden/chart/program_chart_view.png", &golden, &w, &h,
-                                 &error))
-        << error;
-    ASSERT_EQ(w, WIDTH);
-    ASSERT_EQ(h, PANE_HEIGHT);
+    const std::string path = TESSIX_SOURCE_DIR "/tests/golden/" + c.golden + ".png";
+    if (!HOST_bReadPng565(path.c_str(), &golden, &w, &h, &error) || w != WIDTH || h != PANE_HEIGHT) {
+      ADD_FAILURE() << "golden " << path << ": " << error;
+      return run;
+    }
   }
+  // The chart scale starts at 17; each ZOOM IN takes one step.
+  const std::string complete = std::string(kComplete) + ", scale " + std::to_string(17 - c.zoom_in) + ",";
   size_t next = 0;
+  int zoomed = 0;
   long long due = 0;
-  std::vector<U16> last, shot;
+  std::vector<U16> last;
   int same = 0;
-  bool done = false;
   std::filesystem::file_time_type seen{};
-  RESULT r = program.Run({"quit_sec", "90"}, 100000, 0, [&](pid_t pid, const std::string& out) {
+  run.r = program.Run({"quit_sec", "90"}, 100000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (now < due) return true;
     if (next < kStartKeys.size()) {
@@ -140,32 +170,52 @@ TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
       if (TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifo, DD_SLOT_VIEW, 0)) due = now + 700;
       return true;
     }
+    if (zoomed < c.zoom_in) {
+      if (TEST_bPressKey(fifo, DD_SLOT_ZOOM_IN, 1) && TEST_bPressKey(fifo, DD_SLOT_ZOOM_IN, 0)) zoomed++;
+      due = now + 700;
+      return true;
+    }
     // The background image is complete; then each new screen is looked at.
-    if (out.find(kComplete) == std::string::npos) return true;
+    if (out.find(complete) == std::string::npos) return true;
     std::error_code ec;
     const auto t = std::filesystem::last_write_time(screens + "/screen.png", ec);
     if (ec || t == seen) return true;
     seen = t;
     std::filesystem::copy_file(screens + "/screen.png", screens + "/shot.png",
                                std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec || !bReadPane(screens + "/shot.png", &shot)) return true;
-    shot.resize((size_t)WIDTH * PANE_HEIGHT);
+    if (ec || !bReadPane(screens + "/shot.png", &run.shot)) return true;
+    run.shot.resize((size_t)WIDTH * PANE_HEIGHT);
     if (bUpdate) {
       // Settled: three screens in a row with the same pane.
-      same = shot == last ? same + 1 : 0;
-      last = shot;
-      done = same >= 2;
+      same = run.shot == last ? same + 1 : 0;
+      last = run.shot;
+      run.done = same >= 2;
     } else {
-      done = bMatchesShifted(shot, golden);
+      run.done = bMatchesShifted(run.shot, golden);
     }
-    if (done) kill(pid, SIGTERM);
-    return !done;
+    if (run.done) kill(pid, SIGTERM);
+    return !run.done;
   });
   unsetenv("TESSIX_SCREEN_DIR");
-  ASSERT_NE(r.out.find(kComplete), std::string::npos) << sDescribe(r);
-  ASSERT_EQ((size_t)WIDTH * PANE_HEIGHT, shot.size()) << sDescribe(r);
-  if (bUpdate || !done) ExpectMatchesGolden(shot.data(), WIDTH, PANE_HEIGHT, WIDTH, "chart/program_chart_view");
-  EXPECT_TRUE(done) << "the chart pane never matched its golden (shifted by up to 3 pixels)";
+  EXPECT_NE(run.r.out.find(complete), std::string::npos) << sDescribe(run.r);
+  if (run.shot.size() != (size_t)WIDTH * PANE_HEIGHT) {
+    ADD_FAILURE() << "no screen of the chart view; " << sDescribe(run.r);
+    return run;
+  }
+  if (bUpdate || !run.done) ExpectMatchesGolden(run.shot.data(), WIDTH, PANE_HEIGHT, WIDTH, c.golden.c_str());
+  EXPECT_TRUE(run.done) << "the chart pane never matched its golden (shifted by up to 3 pixels)";
+  return run;
+}
+
+TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
+  RunChartView({"chartcard_gen --demo CARD", false, 0, "chart/program_chart_view"});
+}
+
+// A lake-chart card, with the demonstration chart as the built-in base map
+// under it: the lake, depth-shaded with its contours and island, around the
+// simulated boat, three scales in.
+TEST(ProgramChart, TheChartViewShowsTheLakeChartOfALakeCard) {
+  RunChartView({"lakecardgen CARD start", true, 3, "lakechart/program_lake_view"});
 }
 
 }  // namespace

@@ -247,10 +247,33 @@ struct Card {
   // 2048 m around the lake; grid 3 misses one tile on land.
   static Card Standard() {
     Card c;
-    const int32_t minX = 461600 - 1024, minY = 5149700 - 1024;
+    const int32_t minX = (int32_t)c.lake.cx - 1024, minY = (int32_t)c.lake.cy - 1024;
     int metres = 1024;
     for (int i = 0; i < 4; i++, metres /= 2) c.grids.push_back(GridSpec{i + 1, minX, minY, metres, 2048 / metres, 2048 / metres, 64});
     c.missing[3] = {0};
+    return c;
+  }
+  // The same lake around the simulated boat's start, about 50.68 N
+  // 1.053 W (UTM zone 30, easting and northing by cs2cs), with its lake list
+  // there: a card for the host run and the program tests.
+  static Card AtSimulatorStart() {
+    Card c;
+    c.zone = 30;
+    c.lake.cx = 637550;
+    c.lake.cy = 5616050;
+    c.lakes =
+        "Name\tCounty\tLatitude\tLongitude\tWidth\tHeight\tAcres\tKind\n"
+        "LAKE OF THE woods\tLake\t50.68\t-1.053\t1400\t1080\t420\tHD lake\n"
+        "o'neil pond\tAitkin\t50.7\t-1.03\t300\t200\t12\tSR\n"
+        "mirror LAKE\tCrow Wing\t50.66\t-1.07\t500\t400\t60\tSR";
+    const Card s = Standard();
+    const int32_t dx = (int32_t)c.lake.cx - (int32_t)s.lake.cx, dy = (int32_t)c.lake.cy - (int32_t)s.lake.cy;
+    c.grids = s.grids;
+    for (GridSpec& g : c.grids) {
+      g.minX += dx;
+      g.minY += dy;
+    }
+    c.missing = s.missing;
     return c;
   }
   // Eight grids, the finest (7) missing a block of tiles in the lake that
