@@ -156,6 +156,8 @@ extern const ICON NAV_WaypointLarge69_icon;  // 20 x 20
 extern const ICON NAV_WaypointLarge70_icon;  // 20 x 20
 extern const ICON NAV_WaypointLarge71_icon;  // 20 x 20
 extern const ICON MOB_cancel_icon;  // 32 x 32
+extern const ICON NavTab_icon;  // 32 x 32
+extern const ICON ChartTab_icon;  // 32 x 32
 extern const ICON boat_icon_0_small;  // 20 x 19
 extern const ICON boat_icon_10_small;  // 20 x 19
 extern const ICON boat_icon_20_small;  // 20 x 19
@@ -275,4 +277,4 @@ extern const ICON NAV_WaypointRemote71_icon;  // 20 x 20
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 267;
+constexpr int G_ALL_ICONS = 269;

@@ -4,6 +4,7 @@
 #include "source/nav/t_nav_gps.h"
 
 #include "common/db_types.h"
+#include "data/icons.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
@@ -452,8 +453,8 @@ void T_NAV_vHandleGPSDetected(void) {
   vQuickMenus();
   T_NAV_vUpdateCursorToWaypointMenuRegistration();
   if (!s_bTabsRegistered) {
-    (void)U_MENU_bRegisterTab(Nav_Tab, NAV_TAB_PRIORITY, nullptr, M_BASIC);
-    (void)U_MENU_bRegisterTab(Chart_Tab, CHART_TAB_PRIORITY, nullptr, M_BASIC);
+    (void)U_MENU_bRegisterTab(Nav_Tab, NAV_TAB_PRIORITY, &NavTab_icon, M_BASIC);
+    (void)U_MENU_bRegisterTab(Chart_Tab, CHART_TAB_PRIORITY, &ChartTab_icon, M_BASIC);
     T_CHART_vCallRegisterChartSelectMenuItem();
   }
   // 5.-9.

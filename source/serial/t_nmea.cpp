@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include "common/cmd_id.h"
+#include "data/icons.h"
 #include "common/menu_types.h"
 #include "common/u_convert.h"
 #include "common/u_netdest.h"
@@ -652,7 +653,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
     s_bGPSDetected = TRUE;
     log_me("NMEA: position source %d alive", (int)pPort->eSourceID);
     T_NMEA_vRegisterDiagnosticView();
-    (void)U_MENU_bRegisterTab(g_NMEA_txtNavTab, NAV_TAB_PRIORITY, nullptr, M_BASIC);
+    (void)U_MENU_bRegisterTab(g_NMEA_txtNavTab, NAV_TAB_PRIORITY, &NavTab_icon, M_BASIC);
     T_NMEA_vRegenerateGPSSourcePriorityMenu();
     (void)L_SEMA_Signal(SEMA_GPS_DETECTED);
   }
