@@ -7,6 +7,7 @@
 #include "source/chart/t_chart_text.h"
 #include "source/chart/chart_types.h"
 #include "source/core/h_database.h"
+#include "source/ui/t_menu.h"
 #include "source/ui/u_menu.h"
 
 namespace {
@@ -200,7 +201,7 @@ void CHART_LAYER_vSetupCustomChartLayerMenu(BOOLEAN bAdd) {
     if (s_bMenuRegistered) return;
     s_bMenuRegistered = true;
     static DB_TEXT_RECORD const s_apSub[1] = {Custom_Chart_Layers};
-    (void)U_MENU_bRegisterMainSubMenu(Custom_Chart_Layers, g_CHART_txtChartTab, MENU_CUSTOM_DETAIL_SETUP, s_apSub,
+    (void)U_MENU_bRegisterMainSubMenu(Custom_Chart_Layers, g_MENU_txtChartTab, MENU_CUSTOM_DETAIL_SETUP, s_apSub,
                                       s_apSub, nullptr, 1, M_BASIC);
     const U32 mask = u32Mask(0xFFFFFFFFu);
     for (U32 r = 0; r + 1 < CHART_LAYER_ROWS; r++) {
@@ -215,7 +216,7 @@ void CHART_LAYER_vSetupCustomChartLayerMenu(BOOLEAN bAdd) {
     s_bMenuRegistered = false;
     for (const VQZ_GROUP_INFO& row : s_sVqzLayerGroups)
       (void)U_MENU_bUnregisterSubMenuItem(Custom_Chart_Layers, row.pTitle);
-    (void)U_MENU_bUnregisterMainMenuItem(Custom_Chart_Layers, g_CHART_txtChartTab);
+    (void)U_MENU_bUnregisterMainMenuItem(Custom_Chart_Layers, g_MENU_txtChartTab);
   }
 }
 

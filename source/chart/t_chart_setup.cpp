@@ -15,6 +15,7 @@
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"
 #include "source/startup/u_flashnand.h"
+#include "source/ui/t_menu.h"
 #include "source/ui/u_menu.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -246,7 +247,7 @@ void T_CHART_vRegisterChartSelectMenuItem(void) {
     add(Chart_Right_Card, CHART_SELECT_TOPCHART);
     if (T_CHART_READB_bIsAnglerPackCard(1)) add(Chart_Right_AnglerPack, CHART_SELECT_TOPANGLERPACK);
   }
-  (void)U_MENU_bRegisterMainSelectorMenu(Chart_Select, g_CHART_txtChartTab, MENU_CHART_SELECT, FCID("SCSL"), n,
+  (void)U_MENU_bRegisterMainSelectorMenu(Chart_Select, g_MENU_txtChartTab, MENU_CHART_SELECT, FCID("SCSL"), n,
                                          s_aTexts, s_au32Values, M_BASIC);
 }
 

@@ -11,7 +11,6 @@
   X(Chart_No_GPS_Fix, "No GPS Position Fix")                                                  \
   X(Chart_Card_Not_Found, "Selected Chart Card not found. Switching to Auto Chart Select.")   \
   X(Chart_Select, "Chart Select")                                                             \
-  X(g_CHART_txtChartTab, "Chart")                                                             \
   X(Custom_Chart_Layers, "Custom Chart Layers")                                              \
   X(Layer_Off, "Off")                                                                          \
   X(Layer_On, "On")                                                                            \

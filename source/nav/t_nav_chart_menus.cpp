@@ -9,6 +9,7 @@
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
+#include "source/ui/t_menu.h"
 #include "source/ui/u_menu.h"
 
 namespace {
@@ -98,7 +99,7 @@ DB_TEXT_RECORD pLayer(U32 u32Layer) {
 #define NAV_SAME_TEXT_RECORD(name, t) const char *const name[NUMBER_OF_LANGUAGES] = NAV_SAME_TEXT(t)
 #define NAV_SAME_TEXT(t)                                                       \
   { t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t }
-constexpr DB_TEXT_RECORD Chart_Tab = NAV_txtChartTab;
+constexpr DB_TEXT_RECORD Chart_Tab = g_MENU_txtChartTab;
 constexpr DB_TEXT_RECORD Base_Layer = NAV_txtBaseLayer;
 constexpr DB_TEXT_RECORD Overlay = NAV_txtOverlay;
 constexpr DB_TEXT_RECORD Overlay_Transparency = NAV_txtOverlayTransparency;

@@ -46,7 +46,7 @@ NAV_LOCAL_TEXT(Position_Cursor_First_Map_Offset,
 NAV_LOCAL_TEXT(Fix_Required_Text, "GPS Fix required for this operation");
 NAV_LOCAL_TEXT(Set_Map_Offset, "Set Map Offset");
 NAV_LOCAL_TEXT(Clear_Map_Offset, "Clear Map Offset");
-constexpr DB_TEXT_RECORD Chart_Tab = NAV_txtChartTab;
+constexpr DB_TEXT_RECORD Chart_Tab = g_MENU_txtChartTab;
 
 constexpr S32 HALF_WORLD = 20038300;
 constexpr S32 WORLD = 40076600;

@@ -28,8 +28,8 @@
 namespace {
 
 #define T(name, text) NAV_LOCAL_TEXT(name, text)
-constexpr DB_TEXT_RECORD Nav_Tab = NAV_txtNavTab;
-constexpr DB_TEXT_RECORD Chart_Tab = NAV_txtChartTab;
+constexpr DB_TEXT_RECORD Nav_Tab = g_MENU_txtNavTab;
+constexpr DB_TEXT_RECORD Chart_Tab = g_MENU_txtChartTab;
 T(Chart_Declutter, "Chart Declutter");
 T(Playback, "Playback");
 T(Simulation, "Simulation");

@@ -18,10 +18,9 @@
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/startup/t_startup.h"
+#include "source/ui/t_menu.h"
 #include "source/ui/u_menu.h"
 
-NAV_LOCAL_TEXT(NAV_txtNavTab, "Nav");
-NAV_LOCAL_TEXT(NAV_txtChartTab, "Chart");
 NAV_LOCAL_TEXT(NAV_txtLakeList, "Lake List");
 NAV_LOCAL_TEXT(NAV_txtBaseLayer, "Base Layer");
 NAV_LOCAL_TEXT(NAV_txtOverlay, "Overlay");
@@ -84,10 +83,10 @@ BOOLEAN T_NAV_bCursorToWaypointMenuCreated(void) { return s_bCursorToWaypointMen
 
 void T_NAV_vRegisterLakeList(void) {
   if (U_CHART_GENERIC_nLakeListGetNumberOfRecords() != 0) {
-    (void)U_MENU_bRegisterMainActionMenu(NAV_txtLakeList, NAV_txtChartTab, MENU_CHART_LOCATIONS,
+    (void)U_MENU_bRegisterMainActionMenu(NAV_txtLakeList, g_MENU_txtChartTab, MENU_CHART_LOCATIONS,
                                          &T_NAV_vSelectLakeListToCursorTo, FALSE, M_BASIC);
   } else {
-    (void)U_MENU_bUnregisterMainMenuItem(NAV_txtLakeList, NAV_txtChartTab);
+    (void)U_MENU_bUnregisterMainMenuItem(NAV_txtLakeList, g_MENU_txtChartTab);
   }
 }
 
@@ -132,8 +131,8 @@ void T_NAV_vCursorToLakeList(U32 nIndex) {
 }
 
 void T_NAV_vRegisterWaypointAndRouteMenuItems(void) {
-  (void)U_MENU_bUnregisterMainMenuItem(NAV_txtWaypointsItem, NAV_txtNavTab);
-  (void)U_MENU_bUnregisterMainMenuItem(NAV_txtRoutesItem, NAV_txtNavTab);
+  (void)U_MENU_bUnregisterMainMenuItem(NAV_txtWaypointsItem, g_MENU_txtNavTab);
+  (void)U_MENU_bUnregisterMainMenuItem(NAV_txtRoutesItem, g_MENU_txtNavTab);
 }
 
 void NAV_vSetupAISMenuItems(void) {

@@ -13,8 +13,6 @@
 #include "common/language.h"
 #include "common/types.h"
 
-extern const char* const NAV_txtNavTab[NUMBER_OF_LANGUAGES];
-extern const char* const NAV_txtChartTab[NUMBER_OF_LANGUAGES];
 extern const char* const NAV_txtLakeList[NUMBER_OF_LANGUAGES];
 extern const char* const NAV_txtBaseLayer[NUMBER_OF_LANGUAGES];
 extern const char* const NAV_txtOverlay[NUMBER_OF_LANGUAGES];

@@ -88,9 +88,9 @@ void T_NMEA_vSetCompassBaudRate(U32 baud) { vPost(CMD_ID_COMPASS_BAUD_RATE, (S32
 void T_NMEA_vSetCompassMode(COMPASS_MODE eMode) { vPost(CMD_ID_COMPASS_MODE_CMD, (S32)eMode); }
 
 void T_NMEA_vSetupCompassMenus(void) {
-  (void)U_MENU_bRegisterMainSliderMenu(s_txtHeadingOffset, g_NMEA_txtNavTab, MENU_HEADING_OFFSET, FCID("SCHO"),
+  (void)U_MENU_bRegisterMainSliderMenu(s_txtHeadingOffset, g_MENU_txtNavTab, MENU_HEADING_OFFSET, FCID("SCHO"),
                                        &s_offsetLimits, nullptr, nullptr, nullptr, M_ADVANCED);
-  (void)U_MENU_bRegisterMainSelectorMenu(s_txtHeadingLine, g_NMEA_txtNavTab, MENU_HEADING_LINE, FCID("SNHL"), 2,
+  (void)U_MENU_bRegisterMainSelectorMenu(s_txtHeadingLine, g_MENU_txtNavTab, MENU_HEADING_LINE, FCID("SNHL"), 2,
                                          s_apOffOn, s_au32OffOn, M_ADVANCED);
   vSend("$PVRQ153,%d*XX", COMPASS_HDG_RATE_HZ);
   BOOLEAN bSuperUser = FALSE;

@@ -547,9 +547,6 @@ void vMail(void) {
 
 }  // namespace
 
-const char* const g_NMEA_txtNavTab[NUMBER_OF_LANGUAGES] = {"Nav", "Nav", "Nav", "Nav", "Nav", "Nav", "Nav", "Nav",
-                                                          "Nav", "Nav", "Nav", "Nav", "Nav", "Nav", "Nav", "Nav",
-                                                          "Nav", "Nav", "Nav", "Nav", "Nav", "Nav"};
 
 NMEA_PORT_INFO* T_NMEA_pPortInfo(GPS_SOURCE_ID eSourceID) {
   const PORT_INDEX index = ePortIndex(eSourceID);
@@ -653,7 +650,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
     s_bGPSDetected = TRUE;
     log_me("NMEA: position source %d alive", (int)pPort->eSourceID);
     T_NMEA_vRegisterDiagnosticView();
-    (void)U_MENU_bRegisterTab(g_NMEA_txtNavTab, NAV_TAB_PRIORITY, &NavTab_icon, M_BASIC);
+    (void)U_MENU_bRegisterTab(g_MENU_txtNavTab, NAV_TAB_PRIORITY, &NavTab_icon, M_BASIC);
     T_NMEA_vRegenerateGPSSourcePriorityMenu();
     (void)L_SEMA_Signal(SEMA_GPS_DETECTED);
   }

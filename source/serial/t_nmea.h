@@ -381,8 +381,6 @@ void T_NMEA_vResetGPS(NMEA_RESET eReset, GPS_SOURCE_ID eSourceID);
 
 // ---------------------------------------------------------------- heading sensor (t_compass.cpp)
 void T_NMEA_vSetupCompassMenus(void);
-// The "Nav" tab of the main menu.
-extern const char* const g_NMEA_txtNavTab[NUMBER_OF_LANGUAGES];
 // The heading sensor's commands, posted to the NMEA task (any task).
 enum COMPASS_MODE : S32 { COMPASS_TEST_MODE = 1, COMPASS_NORMAL_MODE = 2, COMPASS_DIAG_MODE = 3, COMPASS_ALL_MSG_MODE = 4 };
 enum COMPASS_TEST : S32 {

@@ -56,6 +56,10 @@ extern const char* const g_MENU_txtSetupTab[NUMBER_OF_LANGUAGES];
 // The "Alarms" tab: tabs are found by their record, so every task that
 // registers the tab or an item on it uses this one.
 extern const char* const g_MENU_txtAlarmsTab[NUMBER_OF_LANGUAGES];
+// The "Nav" and "Chart" tabs, likewise one record each for the serial
+// services, the navigation and the chart view.
+extern const char* const g_MENU_txtNavTab[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtChartTab[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtUserMode[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtNormal[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtAdvanced[NUMBER_OF_LANGUAGES];

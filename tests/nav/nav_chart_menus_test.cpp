@@ -11,6 +11,7 @@
 #include "source/nav/t_nav_cursor_wp.h"
 #include "source/nav/t_nav_menu_items.h"
 #include "source/navstore/t_nav_sternix.h"
+#include "source/ui/t_menu.h"
 #include "tests/nav/nav_test_env.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(MenuItems, ChartTabItemsNameTheRegisteredTab) {
     const auto *g = (const GENERIC_MESSAGE *)p;
     if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
       EXPECT_EQ(((const MSG_ADD_MENU_ITEM *)p)->pTabName,
-                (DB_TEXT_RECORD)NAV_txtChartTab);
+                (DB_TEXT_RECORD)g_MENU_txtChartTab);
       ++found;
     }
     H_MEMORY_vFree(p);
