@@ -27,6 +27,7 @@
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
+#include "tests/support/db_test_env.h"
 #include "source/platform/platform.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
@@ -42,6 +43,10 @@ inline BOOLEAN bVisibleGroupFake(U16 id) {
     if (h == id) return FALSE;
   return TRUE;
 }
+
+// A private installation and host root for each test program: the store's
+// flash files of two overlay test programs run at once must not meet.
+inline dbtest::TempInstall& g_overlayInstall = dbtest::Install();
 
 class OverlayRig : public ::testing::Test {
  protected:
