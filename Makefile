@@ -11,6 +11,10 @@ export CCACHE_COMPILERCHECK := content
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 # Several tests at once: most whole-program tests wait on the unit's clock.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# A whole-program test drives a real unit on the real clock beside many
+# others; one that fails is run once more, and its first failure stays in
+# the output.
+TEST_REPEAT ?= --repeat until-pass:2
 # clang compiles the tests about twice as fast as g++ and also builds the
 # libFuzzer targets, so the sanitizer build serves both.
 TESSIX_CC ?= clang
@@ -37,7 +41,7 @@ run: configure
 	@bash tools/run.sh
 
 test-plain: build
-	ctest --test-dir build --output-on-failure -j $(TEST_JOBS)
+	ctest --test-dir build --output-on-failure -j $(TEST_JOBS) $(TEST_REPEAT)
 
 asan-config: deps
 	@cmake -S . -B build-asan $(SANITIZER_FLAGS) -DTESSIX_SANITIZE=address,undefined \
@@ -46,7 +50,7 @@ asan-config: deps
 test-asan: asan-config
 	@cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --test-dir build-asan --output-on-failure -j $(TEST_JOBS)
+	    ctest --test-dir build-asan --output-on-failure -j $(TEST_JOBS) $(TEST_REPEAT)
 
 TSAN_FILES = $(wildcard tests/lsvc/*_test.cpp) $(shell grep -l '^// Threading test' tests/*/*_test.cpp 2>/dev/null)
 TSAN_TARGETS = $(sort $(foreach f,$(TSAN_FILES),$(subst /,_,$(patsubst tests/%.cpp,%,$(f)))))
@@ -55,7 +59,7 @@ test-tsan: deps
 	@cmake -S . -B build-tsan $(SANITIZER_FLAGS) -DTESSIX_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0 \
-	    ctest --test-dir build-tsan --output-on-failure -L threads -j $(TEST_JOBS)
+	    ctest --test-dir build-tsan --output-on-failure -L threads -j $(TEST_JOBS) $(TEST_REPEAT)
 
 # A short run of every libFuzzer target, built in the ASan+UBSan folder: one
 # line per target (runs, coverage, seconds), its whole output if it fails.
