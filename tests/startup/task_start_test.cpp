@@ -17,11 +17,15 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/ui/ui_install.h"
 #include "source/startup/startup_install.h"
+#include "tests/support/db_test_env.h"
 
 // The tasks under test run their own entries, not the placeholders.
 static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), STARTUP_vInstall(), true);
 
 namespace {
+
+// The settings the started tasks save go to a private installation.
+dbtest::TempInstall& s_install = dbtest::Install();
 
 void vSleepMs(long ms) {
   struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
