@@ -74,6 +74,38 @@ class CProgram {
     r.install_dir = m_dir + "/cwd";
     const std::string out = m_dir + "/out.txt";
     const std::string err = m_dir + "/err.txt";
+    // The child's arguments and environment are made before the fork: two
+    // units may be started at once from two threads, and a child of a
+    // threaded process may call only what is safe after a fork (no malloc,
+    // no setenv) before it execs.
+    std::vector<std::pair<std::string, std::string>> overrides = {{"TESSIX_CWD", r.install_dir},
+                                                                   {"TESSIX_HOST_ROOT", m_dir + "/root"}};
+    overrides.insert(overrides.end(), m_env.begin(), m_env.end());
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool replaced = false;
+      for (const auto& o : overrides) replaced = replaced || o.first == name;
+      if (!replaced) envText.push_back(entry);
+    }
+    // A later setting of the same name wins.
+    std::vector<std::pair<std::string, std::string>> last;
+    for (const auto& o : overrides) {
+      bool seen = false;
+      for (auto& l : last)
+        if (l.first == o.first) l.second = o.second, seen = true;
+      if (!seen) last.push_back(o);
+    }
+    for (const auto& [name, value] : last) envText.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    static char program[] = TESSIX_BINARY;
+    argv.push_back(program);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const long long start = llRealMs();
     pid_t pid = fork();
     if (pid == 0) {
@@ -84,15 +116,7 @@ class CProgram {
       dup2(e, 2);
       close(o);
       close(e);
-      setenv("TESSIX_CWD", r.install_dir.c_str(), 1);
-      setenv("TESSIX_HOST_ROOT", (m_dir + "/root").c_str(), 1);
-      for (const auto& [name, value] : m_env) setenv(name.c_str(), value.c_str(), 1);
-      std::vector<char*> argv;
-      static char program[] = TESSIX_BINARY;
-      argv.push_back(program);
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(TESSIX_BINARY, argv.data());
+      execve(TESSIX_BINARY, argv.data(), envp.data());
       _exit(127);
     }
     bool signalled = (signal_to_send == 0);
