@@ -255,6 +255,21 @@ int GeoToBitmapCoord(double latitude, double longitude, int utmZone, int* eastin
   return 0;
 }
 
+void* ClLIMNORAPilotInit(ClInstanceHandle handle, double latitude, double longitude, double viewScale,
+                         int maxTrackPoints, double trackPointSpacing, char* pickText, int* pnPickDepth,
+                         int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked) {
+  (void)viewScale, (void)maxTrackPoints, (void)trackPointSpacing, (void)pnPickDepth;
+  (void)pnAzimuthFromStart, (void)pnDeeperFlag, (void)pnUserPicked;
+  if (pickText != nullptr) pickText[0] = '\0';
+  int easting = 0, northing = 0;
+  if (handle == nullptr || GeoToBitmapCoord(latitude, longitude, handle->utmZone, &easting, &northing) != 0)
+    return nullptr;
+  // The contour tracer that locates the contour at (easting, northing) and
+  // builds the contour-follow state is not part of this library yet: no
+  // contour is located.
+  return nullptr;
+}
+
 // ---------------------------------------------------------------- lake list
 namespace {
 

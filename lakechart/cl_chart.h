@@ -89,6 +89,15 @@ int ClLakeListIsHiDef(ClInstanceHandle handle, int index);
 const char* ClLakeListGetType(ClInstanceHandle handle, int index);
 const char* ClLakeListGetHiDefCode(void);
 
+// Contour following: picks the depth contour nearest the position (view
+// scale in metres per pixel; the pick radius is twice it) and returns its
+// contour-follow state with the pick's depth text, depth, direction angles,
+// deeper and picked sides; null when no contour is located. The state
+// belongs to the contour-follow calls.
+void* ClLIMNORAPilotInit(ClInstanceHandle handle, double latitude, double longitude, double viewScale,
+                         int maxTrackPoints, double trackPointSpacing, char* pickText, int* pnPickDepth,
+                         int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked);
+
 // A position in the card's zone and hemisphere, truncated to whole metres;
 // 0 on success.
 int GeoToBitmapCoord(double latitude, double longitude, int utmZone, int* easting, int* northing);

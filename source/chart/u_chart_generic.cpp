@@ -11,6 +11,7 @@
 #include "common/mmc_types.h"
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_chart.h"
+#include "lakechart/cl_enumtext.h"
 #include "lakechart/cl_heap.h"
 #include "lsvc/l_tables.h"
 #include "lsvc/lsvc.h"
@@ -49,7 +50,12 @@ struct Instance {
   ClPalette* pPalette = nullptr;
   void* pHeap = nullptr;
   U32 u32HeapSize = 0;
+  ClEnumTextHandle hEnumText = nullptr;
+  char* pcText = nullptr;  // TEXT_LENGTH + 1 bytes from the platform heap
+  U32 u32TextPos = 0;
+  U32 u32TextLength = 0;
 };
+constexpr U32 TEXT_LENGTH = 512;
 Instance s_Instance;
 U_CHART_GENERIC_CHART_SOURCE_MODE s_eMode = CSM_NORMAL;
 char s_acPath[8] = "";
@@ -99,7 +105,9 @@ void vWriteMode(void) { H_DATABASE_bUpdateValueU32(FCID("IPCS"), s_eMode, 2); }
 void vCloseLocked(void) {
   if (s_eMode == CSM_NORMAL) return;
   if (s_eMode == CSM_LIMNORA) {
+    if (s_Instance.hEnumText != nullptr) ClEndEnumObjectsText(s_Instance.hEnumText);
     if (s_Instance.hInstance != nullptr) ClDestroyInstance(s_Instance.hInstance);
+    if (s_Instance.pcText != nullptr) H_MEMORY_vFree(s_Instance.pcText);
     s_Instance = Instance{};
     void* back = nullptr;
     ClReleaseHeap(&back);
@@ -151,6 +159,11 @@ void U_CHART_GENERIC_vChartCardOpen(U32 u32Device, U32 u32Folder, S32 nWidth, S3
         s_Instance.bitmap = ClBitmap{nWidth, nHeight, s_pu8Bitmap};
         s_Instance.pHeap = s_pu8Heap;
         s_Instance.u32HeapSize = heap;
+        s_Instance.hEnumText = nullptr;
+        s_Instance.u32TextPos = 0;
+        s_Instance.u32TextLength = TEXT_LENGTH;
+        if (s_Instance.pcText == nullptr) s_Instance.pcText = static_cast<char*>(H_MEMORY_pvMalloc(TEXT_LENGTH + 1));
+        s_Instance.pcText[0] = '\0';
         s_eMode = CSM_LIMNORA;
         U32 scale = 0;
         BOOLEAN bValid = FALSE;
@@ -317,6 +330,96 @@ double U_CHART_GENERIC_fScaleAdjustment(const NAV_VIEW_INFO* pView) {
   const double c = ClAdjustToClosestScale(a);
   if (c > 0) s_dScaleAdjustment = a / c;
   return s_dScaleAdjustment;
+}
+
+namespace {
+
+// The radius (metres) around a position that the chart view's current
+// scale ICPM covers in 25 pixels and its metres per pixel; 20 m and 0
+// without a scale.
+void vTextDistances(double dLatitude, double dLongitude, double* pdRadius, double* pdPerPixel) {
+  *pdRadius = 20.0;
+  *pdPerPixel = 0.0;
+  S32 icpm = 0;
+  BOOLEAN bValid = FALSE;
+  if (!H_DATABASE_bFetchS32(FCID("ICPM"), &icpm, &bValid) || !bValid || icpm <= 0) return;
+  POSITION pos{dLatitude, dLongitude};
+  POINT mm{0, 0};
+  if (nv_DegrToMeter(&pos, &mm) != NV_SUCCESS) return;
+  const double b = dBase(mm.y);
+  if (b <= 0) return;
+  *pdRadius = b * 25.0 / icpm;
+  *pdPerPixel = b / icpm;
+}
+
+}  // namespace
+
+BOOLEAN U_CHART_GENERIC_bEnumChartInfoBegin(double dLatitude, double dLongitude) {
+  double dRadius = 0, dPerPixel = 0;
+  vTextDistances(dLatitude, dLongitude, &dRadius, &dPerPixel);
+  Lock lock(kLakeMutex);
+  if (s_eMode != CSM_LIMNORA || s_Instance.hInstance == nullptr || s_Instance.pcText == nullptr) return FALSE;
+  // An enumeration left without its end is ended here: its handle lives in
+  // the library's heap.
+  if (s_Instance.hEnumText != nullptr) ClEndEnumObjectsText(s_Instance.hEnumText);
+  s_Instance.hEnumText = nullptr;
+  s_Instance.u32TextPos = 0;
+  s_Instance.pcText[0] = '\0';
+  ClEnumTextHandle h = nullptr;
+  if (ClBeginEnumObjectsText(s_Instance.hInstance, dLatitude, dLongitude, dRadius, dPerPixel, &h) != 1 ||
+      h == nullptr)
+    return FALSE;
+  s_Instance.hEnumText = h;
+  return TRUE;
+}
+
+const char* U_CHART_GENERIC_pcEnumChartInfoNext(void) {
+  Lock lock(kLakeMutex);
+  if (s_eMode != CSM_LIMNORA || s_Instance.hEnumText == nullptr || s_Instance.pcText == nullptr) return nullptr;
+  char* text = s_Instance.pcText;
+  for (;;) {
+    U32& pos = s_Instance.u32TextPos;
+    while (text[pos] == '\t' || text[pos] == '\n') pos++;
+    if (text[pos] == '\0') {
+      // The current text is used up: the next object's.
+      if (!ClEnumNextObjectText(s_Instance.hEnumText, text, (int)s_Instance.u32TextLength)) {
+        text[0] = '\0';
+        pos = 0;
+        return nullptr;
+      }
+      text[s_Instance.u32TextLength - 1] = '\0';
+      pos = 0;
+      continue;
+    }
+    char* token = text + pos;
+    U32 end = pos;
+    while (text[end] != '\0' && text[end] != '\t' && text[end] != '\n') end++;
+    pos = text[end] == '\0' ? end : end + 1;
+    text[end] = '\0';
+    char* cr = strchr(token, '\r');
+    if (cr != nullptr) *cr = '\0';
+    return token;
+  }
+}
+
+void U_CHART_GENERIC_pcEnumChartInfoEnd(void) {
+  Lock lock(kLakeMutex);
+  if (s_Instance.hEnumText != nullptr) ClEndEnumObjectsText(s_Instance.hEnumText);
+  s_Instance.hEnumText = nullptr;
+  s_Instance.u32TextPos = 0;
+  if (s_Instance.pcText != nullptr) s_Instance.pcText[0] = '\0';
+}
+
+void* U_CHART_GENERIC_vLimnoraPilotInit(double dLatitude, double dLongitude, int nMaxTrackPoints,
+                                        double dTrackPointSpacing, char* pcPickText, int* pnPickDepth,
+                                        int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked) {
+  double dRadius = 0, dPerPixel = 0;
+  vTextDistances(dLatitude, dLongitude, &dRadius, &dPerPixel);
+  Lock lock(kLakeMutex);
+  if (s_eMode != CSM_LIMNORA || s_Instance.hInstance == nullptr) return nullptr;
+  return ClLIMNORAPilotInit(s_Instance.hInstance, dLatitude, dLongitude, dRadius, nMaxTrackPoints,
+                            dTrackPointSpacing, pcPickText, pnPickDepth, pnAzimuthFromStart, pnDeeperFlag,
+                            pnUserPicked);
 }
 
 namespace {

@@ -29,6 +29,22 @@ ERRORCODE U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pView);
 BOOL U_CHART_GENERIC_bAbortCallBack_Limnora(void);
 double U_CHART_GENERIC_fScaleAdjustment(const NAV_VIEW_INFO* pView);
 
+// The texts of the open lake chart near a position, piece by piece, for
+// the cursor info window: the depth of the nearest contour, then the
+// objects around it. Begin is FALSE without a lake chart; Next gives null
+// at the end; End must follow every Begin that gave TRUE. One enumeration
+// at a time.
+BOOLEAN U_CHART_GENERIC_bEnumChartInfoBegin(double dLatitude, double dLongitude);
+const char* U_CHART_GENERIC_pcEnumChartInfoNext(void);
+void U_CHART_GENERIC_pcEnumChartInfoEnd(void);
+
+// Contour following: the depth contour picked at a position, with the
+// pick's results; null without a lake chart or a contour there. Installed
+// over the navigation's U_CHART_GENERIC_vLIMNORAPilotInit.
+void* U_CHART_GENERIC_vLimnoraPilotInit(double dLatitude, double dLongitude, int nMaxTrackPoints,
+                                        double dTrackPointSpacing, char* pcPickText, int* pnPickDepth,
+                                        int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked);
+
 // The lake list of the open lake chart; without one 0, FALSE, null or the
 // empty text. Texts live in static buffers until the next call.
 int CHART_GENERIC_nLakeListGetNumberOfRecords(void);

@@ -1,7 +1,7 @@
 // The lake-chart wrapper over generated lake-chart cards in the slots:
 // folder scan, path split, open and close, re-pointing at a folder that
-// cannot be opened, the render in display colours, depth values and the
-// point-of-sale picture.
+// cannot be opened, the render in display colours, depth values, the texts
+// near a position, the contour pick and the point-of-sale picture.
 #include <filesystem>
 #include <string>
 
@@ -16,6 +16,9 @@
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
 #include "source/nav/nav_upcalls.h"
+#include "source/navcalc/u_nav.h"
+#include "lakechart/cl_heap.h"
+#include "lakechart/cl_utm.h"
 #include "tests/chart/chart_test_env.h"
 #include "tools/lakecard/lake_card.h"
 
@@ -175,6 +178,98 @@ TEST_F(Lake, SetUpOpensTheLakeChartCard) {
   T_CHART_vReloadCharts(0, FALSE);
   EXPECT_FALSE(CHART_GENERIC_bIsChartCardOpen());
   EXPECT_EQ(-1, T_CHART_nActiveLimnoraDevice());
+}
+
+// The texts of the lake chart near the cursor, piece by piece, as the
+// cursor info window reads them: the nearest contour's depth within the
+// radius the chart scale gives, else the depth range at the point.
+TEST_F(Lake, TextsNearAPosition) {
+  EXPECT_FALSE(U_CHART_GENERIC_bEnumChartInfoBegin(46.5, -93.5)) << "no lake chart open";
+  EXPECT_EQ(nullptr, U_CHART_GENERIC_pcEnumChartInfoNext());
+  U_CHART_GENERIC_pcEnumChartInfoEnd();
+
+  lakecard::Card card = lakecard::Card::Standard();  // grids of 16, 8, 4 and 2 m a pixel
+  card.maxDepthLayer = 0;                            // every layer carries depths
+  card.Write(SlotFolder(0) + "/Limnora");
+  U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
+  ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
+
+  // A point east of the lake's centre, metres of the card's UTM zone; the
+  // bowl is 40 feet deep at the centre, 700 m wide, with a contour every 2
+  // feet: 20 feet lie 495 m east, 38 feet 157 m east.
+  auto at = [&](double east) {
+    CL_DPOINT p{card.lake.cx + east, card.lake.cy + 1};
+    EXPECT_TRUE(ConvertUTMtoLatLon(&p, card.zone, card.hemisphere));
+    return POSITION{p.y, p.x};
+  };
+  // The chart scale that makes metresPerPixel metres a pixel at the point.
+  auto icpm = [&](const POSITION& pos, double metresPerPixel) {
+    POINT mm{0, 0};
+    nv_DegrToMeter(&pos, &mm);
+    return (S32)lrint(1024.0 / U_NAV_u16ScalingMMPerKm(mm.y) * 1048576.0 / metresPerPixel);
+  };
+  struct Case {
+    const char* what;
+    double east;            // metres from the lake's centre
+    double metresPerPixel;  // 0: no chart scale (20 m around the point)
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"the centre: no contour within 20 m, the band", 0, 0, {"36 to 40 feet "}},
+      {"2 m from the 38-foot contour", 155, 0, {"38 feet "}},
+      {"on land, no contour near", 900, 0, {"-999"}},
+      {"10 m west of the 20-foot contour", 485, 0, {"20 feet "}},
+      {"100 m east, no chart scale: the band", 100, 0, {"36 to 40 feet "}},
+      {"100 m east at 8 m a pixel: 200 m around", 100, 8, {"38 feet "}},
+      {"outside every grid", 5000, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const POSITION pos = at(c.east);
+    H_DATABASE_bUpdateEverythingS32(K("ICPM"), c.metresPerPixel > 0 ? icpm(pos, c.metresPerPixel) : 0, P_NORMAL,
+                                    D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    ASSERT_TRUE(U_CHART_GENERIC_bEnumChartInfoBegin(pos.lat, pos.lon)) << c.what;
+    std::vector<std::string> got;
+    for (const char* piece; got.size() < 8 && (piece = U_CHART_GENERIC_pcEnumChartInfoNext()) != nullptr;)
+      got.push_back(piece);
+    U_CHART_GENERIC_pcEnumChartInfoEnd();
+    EXPECT_EQ(c.pieces, got) << c.what;
+  }
+
+  // A begin without its end: the next begin ends the first, the heap
+  // keeps no handle behind.
+  const POSITION centre = at(0);
+  ASSERT_TRUE(U_CHART_GENERIC_bEnumChartInfoBegin(centre.lat, centre.lon));
+  const int free = ClFreeMemorySize();
+  ASSERT_TRUE(U_CHART_GENERIC_bEnumChartInfoBegin(centre.lat, centre.lon));
+  EXPECT_EQ(free, ClFreeMemorySize());
+  U_CHART_GENERIC_pcEnumChartInfoEnd();
+  EXPECT_EQ(nullptr, U_CHART_GENERIC_pcEnumChartInfoNext()) << "after the end";
+
+  // Layers below the card's depth-layer count name the lakes: a card
+  // without lake names gives no text there.
+  U_CHART_GENERIC_vChartCardClose();
+  ClearCards();
+  Folder(0, "");
+  U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
+  ASSERT_TRUE(U_CHART_GENERIC_bEnumChartInfoBegin(centre.lat, centre.lon));
+  EXPECT_EQ(nullptr, U_CHART_GENERIC_pcEnumChartInfoNext());
+  U_CHART_GENERIC_pcEnumChartInfoEnd();
+  H_DATABASE_bUpdateEverythingS32(K("ICPM"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
+// The go-to's contour pick goes to the library with the open lake chart
+// only; the pick text is left empty when no contour is picked.
+TEST_F(Lake, ContourPick) {
+  U_CHART_GENERIC_vLIMNORAPilotInit_Install(&U_CHART_GENERIC_vLimnoraPilotInit);
+  char text[32] = "x";
+  int depth = 0, azimuth[2] = {}, deeper[2] = {}, picked[2] = {};
+  EXPECT_EQ(nullptr, U_CHART_GENERIC_vLIMNORAPilotInit(46.5, -93.5, 60, 8.0, text, &depth, azimuth, deeper, picked));
+  Folder(0, "");
+  U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
+  ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(nullptr, U_CHART_GENERIC_vLIMNORAPilotInit(46.5, -93.5, 60, 8.0, text, &depth, azimuth, deeper, picked));
+  EXPECT_STREQ("", text);
+  U_CHART_GENERIC_vLIMNORAPilotInit_Install(nullptr);
 }
 
 TEST_F(Lake, PointOfSalePictureGoesToTheCardTask) {

@@ -227,6 +227,9 @@ struct Card {
   int32_t zone = 15;
   int32_t hemisphere = 1;
   int setupSize = 24;  // 24, 28 or more
+  // Layers (grid indexes) below it name the lakes; from it on they carry
+  // depths.
+  int32_t maxDepthLayer = 40;
   std::string name = "LAKES TEST";
   char maxSub = 'B';
   std::vector<GridSpec> grids;
@@ -296,7 +299,7 @@ struct Card {
   Bytes Setup() const {
     Bytes b;
     Put32(b, zone);
-    Put32(b, 40);
+    Put32(b, maxDepthLayer);
     b.push_back('m');
     b.push_back('n');
     b.push_back((uint8_t)maxSub);
