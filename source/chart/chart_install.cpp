@@ -27,7 +27,7 @@ void vSetupLayerKeys(void) { T_CHART_LAYER_vSetupDatabaseItems(FALSE); }
 }  // namespace
 
 void CHART_vInstall(void) {
-  T_CHART_vpAlloc_Install(&T_CHART_pvImageMemory);
+  T_CHART_vpAlloc_Install(&T_CHART_pvLendImageMemory);
   T_CHART_vReRenderAll_Install(&CHART_IMAGE_vReRenderAll);
   U_CHART_GENERIC_bIsFolderOnCard_Install(&CHART_GENERIC_bIsFolderOnCard);
   U_CHART_GENERIC_bIsChartCardOpen_Install(&CHART_GENERIC_bIsChartCardOpen);

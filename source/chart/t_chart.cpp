@@ -327,6 +327,14 @@ void T_CHART_vAfterRender(void) {
   s_u32ReloadsAfterRender++;
 }
 
+void* T_CHART_pvLendImageMemory(void) {
+  // A render checks for the stop between features; 10 s is far beyond the
+  // longest stretch between two checks.
+  for (int i = 0; i < 1000 && s_bInRender; i++) L_CLOCK_Sleep(10);
+  if (s_bInRender) log_me("CHART: a render still runs while the image memory is lent");
+  return T_CHART_pvImageMemory();
+}
+
 BOOLEAN T_CHART_bBackgroundRender(U32 u32ChartScale, CHART_TYPE ePane, BOOLEAN bChartView) {
   // A task being ended reads no chart any more.
   if (L_TASK_GetMyID() == TASK_CHARTTASK && L_TASK_bTerminateRequested()) return FALSE;

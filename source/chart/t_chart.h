@@ -30,6 +30,11 @@ void T_CHART_vRenderCheckpoint(void);
 // Work left by mail handled inside a render (a reload of the charts);
 // done once the render has returned.
 void T_CHART_vAfterRender(void);
+// The image memory lent whole to the internal-flash update, which has
+// stopped the chart task: a render still running when the stop came ends
+// at its next checkpoint before the memory is handed out (installed as
+// T_CHART_vpAlloc).
+void* T_CHART_pvLendImageMemory(void);
 // The image and view context of the render in progress (null between
 // renders), for the layer callbacks.
 CHART_IMAGE* T_CHART_pRenderImage(void);

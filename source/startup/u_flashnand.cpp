@@ -22,6 +22,7 @@
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
 #include "source/platform/platform.h"
+#include "source/startup/startup_upcalls.h"
 #include "source/ui/u_dialog.h"
 
 namespace {
@@ -41,7 +42,12 @@ FLASHNAND_STATE s_eState = FLASHNAND_STATE_BLANK;
 std::mutex s_textLock;
 char s_cMvnMessage[TEXT_SIZE];
 char s_cMvnSubMsg[TEXT_SIZE];
-std::vector<U8> s_buffer1, s_buffer2;
+// The two compare buffers: the halves of the chart task's image memory,
+// borrowed once the chart task is stopped; buffers of their own when the
+// unit has no chart view.
+U8* s_pu8Buffer1 = nullptr;
+U8* s_pu8Buffer2 = nullptr;
+std::vector<U8> s_ownBuffers;
 
 // Bounded texts: names of any length are cut, never overrun.
 __attribute__((format(printf, 1, 2))) void vMessage(const char* format, ...) {
@@ -120,14 +126,14 @@ bool bCompareImage(const std::string& image, const char* name) {
   while (ok && done < size) {
     vMessage("Comparing SD Image to FlashNAND (%d%%)", (int)(size > 0 ? (long long)done * 100 / size : 0));
     vView();
-    const size_t n = fread(s_buffer1.data(), 1, CHUNK, card);
+    const size_t n = fread(s_pu8Buffer1, 1, CHUNK, card);
     if (n == 0) {
       vDetail("MMC Read failed on compare image %s", name);
       ok = false;
       break;
     }
-    const size_t m = raw != nullptr ? fread(s_buffer2.data(), 1, n, raw) : 0;
-    if (m != n || memcmp(s_buffer1.data(), s_buffer2.data(), n) != 0) {
+    const size_t m = raw != nullptr ? fread(s_pu8Buffer2, 1, n, raw) : 0;
+    if (m != n || memcmp(s_pu8Buffer1, s_pu8Buffer2, n) != 0) {
       vDetail("File data mismatch on compare image %s", name);
       ok = false;
     }
@@ -156,17 +162,17 @@ bool bMakeImage(const std::string& image, const char* name) {
   for (U32 mb = 0; ok && raw != nullptr; ++mb) {
     vMessage("Copying FlashNAND to SD Image (%d MB)", (int)mb);
     vView();
-    const size_t n = fread(s_buffer1.data(), 1, CHUNK, raw);
+    const size_t n = fread(s_pu8Buffer1, 1, CHUNK, raw);
     if (n == 0) break;
     size_t keep = n;
     bool last = false;
     for (size_t at = 0; at < n; at += BLOCK) {
-      if (bStartsWith((const char*)s_buffer1.data() + at, n - at, mark)) {
+      if (bStartsWith((const char*)s_pu8Buffer1 + at, n - at, mark)) {
         keep = std::min(n, at + BLOCK);
         last = true;
       }
     }
-    if (fwrite(s_buffer1.data(), 1, keep, out) != keep) {
+    if (fwrite(s_pu8Buffer1, 1, keep, out) != keep) {
       vDetail("Write failed on imaging to %s", name);
       ok = false;
     }
@@ -197,13 +203,13 @@ bool bCopyImage(const std::string& image, const char* name) {
   while (ok && done < size) {
     vMessage("Copying SD Image to FlashNAND (%d%%)", (int)((long long)done * 100 / size));
     vView();
-    const size_t n = fread(s_buffer1.data(), 1, CHUNK, in);
+    const size_t n = fread(s_pu8Buffer1, 1, CHUNK, in);
     if (n == 0) {
       vDetail("Read failed on image copy from %s", name);
       ok = false;
       break;
     }
-    if (fwrite(s_buffer1.data(), 1, n, raw) != n) ok = false;
+    if (fwrite(s_pu8Buffer1, 1, n, raw) != n) ok = false;
     done += (long)n;
   }
   fclose(in);
@@ -232,8 +238,8 @@ bool bCopyDirectory(const std::string& from, const std::string& to, bool* pSawMa
     FILE* in = fopen(a.c_str(), "rb");
     FILE* out = fopen(b.c_str(), "wb");
     size_t n = 0;
-    while (in != nullptr && out != nullptr && (n = fread(s_buffer1.data(), 1, CHUNK, in)) > 0) {
-      if (fwrite(s_buffer1.data(), 1, n, out) != n) ok = false;
+    while (in != nullptr && out != nullptr && (n = fread(s_pu8Buffer1, 1, CHUNK, in)) > 0) {
+      if (fwrite(s_pu8Buffer1, 1, n, out) != n) ok = false;
     }
     if (in == nullptr || out == nullptr) ok = false;
     if (in != nullptr) fclose(in);
@@ -386,16 +392,16 @@ BOOLEAN U_FLASHNAND_bCompareDirectory(const char* pcCard, const char* pcStorage,
     while (ok && done < size) {
       vMessage("Comparing %s to FlashNAND (%d%%)", e->d_name, (int)((long long)done * 100 / size));
       vView();
-      const size_t n = fread(s_buffer1.data(), 1, CHUNK, fx);
+      const size_t n = fread(s_pu8Buffer1, 1, CHUNK, fx);
       if (n == 0) {
         vDetail("MMC Read failed on compare %s", e->d_name);
         ok = false;
         break;
       }
-      if (fread(s_buffer2.data(), 1, n, fy) != n) {
+      if (fread(s_pu8Buffer2, 1, n, fy) != n) {
         vDetail("FlashNAND Read failed on compare %s", e->d_name);
         ok = false;
-      } else if (memcmp(s_buffer1.data(), s_buffer2.data(), n) != 0) {
+      } else if (memcmp(s_pu8Buffer1, s_pu8Buffer2, n) != 0) {
         vDetail("File data mismatch on compare %s", e->d_name);
         ok = false;
       }
@@ -457,8 +463,15 @@ BOOLEAN U_FLASHNAND_bUpdateFlashNAND(int nSlot) {
   static const FOURCHARID s_aKeep[] = {FCID("TMMC"), FCID("TVUE"), FCID("TDSP"), 0};
   (void)U_SHUTDOWN_vShutdown(s_aKeep);
   (void)L_TASK_Terminate(TASK_CHARTTASK);
-  s_buffer1.assign(CHUNK, 0);
-  s_buffer2.assign(CHUNK, 0);
+  U8* image = static_cast<U8*>(T_CHART_vpAlloc());
+  if (image != nullptr) {
+    log_me("FLASHNAND: compare buffers in the chart image memory");
+  } else {
+    s_ownBuffers.assign(2 * CHUNK, 0);
+    image = s_ownBuffers.data();
+  }
+  s_pu8Buffer1 = image;
+  s_pu8Buffer2 = image + CHUNK;
   vView();
   L_CLOCK_Sleep(1000);
 
@@ -503,7 +516,7 @@ BOOLEAN U_FLASHNAND_bUpdateFlashNAND(int nSlot) {
           FILE* in = fopen((path + "/flashnand.sig").c_str(), "rb");
           FILE* out = fopen((sStorageDir(0) + "/flashnand.sig").c_str(), "wb");
           size_t n = 0;
-          while (in && out && (n = fread(s_buffer1.data(), 1, CHUNK, in)) > 0) ok = ok && fwrite(s_buffer1.data(), 1, n, out) == n;
+          while (in && out && (n = fread(s_pu8Buffer1, 1, CHUNK, in)) > 0) ok = ok && fwrite(s_pu8Buffer1, 1, n, out) == n;
           if (in) fclose(in);
           if (out) ok = (fclose(out) == 0) && ok;
         }

@@ -105,6 +105,9 @@ TEST_P(ProgramFlashnand, ScriptRunsOnFixtureStorage) {
     EXPECT_NE(r.out.find("MMC: card in slot 0"), std::string::npos) << sDescribe(r);
   }
   if (!expected.empty()) EXPECT_NE(r.out.find("FLASHNAND: " + expected), std::string::npos) << sDescribe(r);
+  // The chart task stopped, its image memory holds the compare buffers.
+  if (runs)
+    EXPECT_NE(r.out.find("FLASHNAND: compare buffers in the chart image memory"), std::string::npos) << sDescribe(r);
   switch (c.setup) {
     case 1:
       if (runs) {
