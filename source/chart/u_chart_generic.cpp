@@ -116,6 +116,7 @@ void vCloseLocked(void) {
   }
   s_eMode = CSM_NORMAL;
   vWriteMode();
+  log_me("lake chart: closed");
 }
 
 double dBase(S32 nYMM) {
@@ -165,6 +166,7 @@ void U_CHART_GENERIC_vChartCardOpen(U32 u32Device, U32 u32Folder, S32 nWidth, S3
         if (s_Instance.pcText == nullptr) s_Instance.pcText = static_cast<char*>(H_MEMORY_pvMalloc(TEXT_LENGTH + 1));
         s_Instance.pcText[0] = '\0';
         s_eMode = CSM_LIMNORA;
+        log_me("lake chart: \"%s\" open", folder.c_str());
         U32 scale = 0;
         BOOLEAN bValid = FALSE;
         if (H_DATABASE_bFetchU32(FCID("SNCS"), &scale, &bValid) && bValid && scale <= 8)

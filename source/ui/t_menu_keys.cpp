@@ -265,6 +265,11 @@ S32* ps32KeptOffset(void) {
 S32 s32Window(void) { return s_activeMenu == QUICK_SETUP_MENU ? MENU_QUICK_VISIBLE_ROWS : MENU_VISIBLE_ROWS; }
 
 // Selects a row and scrolls the window so that it is visible.
+// Trace text of a title: its English string.
+const char* pcEnglish(DB_TEXT_RECORD pTitle) {
+  return pTitle == nullptr || pTitle[0] == nullptr ? "(none)" : pTitle[0];
+}
+
 void vSelectRow(S32 s32Row) {
   const S32 n = s_numActiveMenuItems;
   const S32 w = s32Window();
@@ -274,6 +279,8 @@ void vSelectRow(S32 s32Row) {
   if (s32Row > *pTop + w - 1) *pTop = s32Row - (w - 1);
   T_MENU_vApplyWindow(pTop, &s_BottomMenuItem, n, w);
   *ps32KeptOffset() = s_activeMenuItemIndex - *pTop;
+  const MENU_ITEM* pRow = T_MENU_pSelectedItem();
+  log_me("menu: row %s", pcEnglish(pRow != nullptr ? pRow->pMenuTitle : nullptr));
 }
 
 BOOLEAN bListOpen(const MENU_ITEM* pRow, U32* pu32Choices) {
@@ -335,6 +342,7 @@ void vMoveInList(const MSG_KEY_CHANGE* pMsg, BOOLEAN bNorth) {
   if (s_activeMenu == MAIN_MENU) {
     if (bNorth ? s32Sel <= 0 : s32Sel >= n - 1) {
       // Off either end the selection goes to the tab bar.
+      log_me("menu: tab bar");
       s_bMenuItemActive = FALSE;
       s_activeMenuItemIndex = 0;
       s_TopMenuItem = 0;
@@ -430,6 +438,7 @@ void vSelector(const MSG_KEY_CHANGE* pMsg, MENU_ITEM* pRow, BOOLEAN bEast) {
   sel.CurSelection = (U8)u32Choice;
   pRow->value = DB_dataU32(sel.pSelectionValueArray != nullptr ? sel.pSelectionValueArray[u32Choice] : u32Choice);
   vWriteKey(sel.FourCharId, pRow->value);
+  if (bMoved) log_me("menu: %s choice %u", pcEnglish(pRow->pMenuTitle), (unsigned)u32Choice);
   if (bEast && sel.FourCharId == KEY_CVAS) s_bShowMenuList = TRUE;
   vValueClick(pMsg, bMoved);
 }
@@ -673,6 +682,7 @@ void vEastWest(const MSG_KEY_CHANGE* pMsg, BOOLEAN bEast) {
       if (s_mainMenuTabs[s32Tab].bTabActive) break;
     }
     s_activeTab = s32Tab;
+    log_me("menu: tab %s", pcEnglish(s_mainMenuTabs[s32Tab].pTabTitle));
     s_activeMenuItemIndex = 0;
     s_TopMenuItem = 0;
     s_currentTopOffset = 0;

@@ -1,0 +1,241 @@
+// Chart Select in the running unit: the demonstration chart card in slot 0
+// and a lake-chart card in slot 1 (put in with tools/sdcard.sh before the
+// start). On the chart view a person opens the main menu (MENU twice),
+// moves to the Chart tab, down to Chart Select and steps through its
+// choices with the right cursor key: Auto, the internal chart, the left and
+// the right card. Each choice is compared on screen with its golden picture
+// and switches the chart: the lake chart closes for the internal chart and
+// the left card and opens again for the right card.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/golden.h"
+#include "../support/program_run.h"
+#include "../support/start_keys.h"
+#include "source/platform/host/host_png.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
+constexpr int CHART_VIEW = 28;
+// The main menu inside its rounded outline: the tab bar and the rows of the
+// Chart tab, among them Chart Select with its choice; the rows below it
+// follow the chart in use.
+constexpr int MENU_X = 3, MENU_Y = 3, MENU_W = 370, MENU_H = 510;
+// The choices in menu order, with the value they give SCSL.
+struct CHOICE {
+  unsigned index;
+  int scsl;
+};
+const CHOICE kChoices[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}};
+constexpr int CHOICES = 4;
+
+std::vector<U16> MenuPanel(const std::string& screens) {
+  std::vector<U16> px;
+  int w = 0, h = 0;
+  std::string error;
+  std::error_code ec;
+  const std::string shot = screens + "/shot.png";
+  fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
+  if (ec || !HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) || w != 800 || h != 600) return {};
+  std::vector<U16> panel((size_t)MENU_W * MENU_H);
+  for (int y = 0; y < MENU_H; y++)
+    for (int x = 0; x < MENU_W; x++) panel[(size_t)y * MENU_W + x] = px[(size_t)(y + MENU_Y) * 800 + x + MENU_X];
+  return panel;
+}
+
+// The text after the last occurrence of prefix, up to the end of its line;
+// "" when none.
+std::string LastAfter(const std::string& out, const std::string& prefix, size_t from = 0) {
+  const size_t at = out.rfind(prefix);
+  if (at == std::string::npos || at < from) return "";
+  const size_t start = at + prefix.size();
+  return out.substr(start, out.find_first_of("\r\n", start) - start);
+}
+
+TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart) {
+  CProgram program;
+  const std::string root = program.HostRoot();
+  const std::string tools = fs::path(TESSIX_BINARY).parent_path().string() + "/tools/";
+  const std::string left = root + "/../left", right = root + "/../right";
+  ASSERT_EQ(0, system((tools + "chartcard_gen --demo " + left + " >/dev/null 2>&1").c_str()));
+  ASSERT_EQ(0, system((tools + "lakecardgen " + right + " start >/dev/null 2>&1").c_str()));
+  fs::create_directories(root + "/mnt/mmc0");
+  fs::create_directories(root + "/mnt/mmc1");
+  for (const std::string& args : {"insert 0 '" + left + "'", "insert 1 '" + right + "'"}) {
+    const std::string cmd = "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh " + args + " >/dev/null";
+    ASSERT_EQ(0, system(cmd.c_str())) << cmd;
+  }
+  const std::string screens = root + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string fifo = root + "/dev/input/event0";
+  fs::create_directories(root + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+
+  const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
+  // The golden holds the panel at each choice, one below the other.
+  std::vector<U16> golden;
+  if (!bUpdate) {
+    int w = 0, h = 0;
+    std::string error;
+    const std::string path = TESSIX_SOURCE_DIR "/tests/golden/chart_select/choices.png";
+    ASSERT_TRUE(HOST_bReadPng565(path.c_str(), &golden, &w, &h, &error) && w == MENU_W && h == MENU_H * CHOICES)
+        << path << ": " << error;
+  }
+  auto part = [&](int choice) { return std::vector<U16>(golden.begin() + (size_t)choice * MENU_W * MENU_H,
+                                                        golden.begin() + (size_t)(choice + 1) * MENU_W * MENU_H); };
+
+  CStartToView start(fifo, kStartKeys, CHART_VIEW);
+  enum { VIEW, QUICK, MAIN, TAB, ROW, LOOK, STEP, DONE } stage = VIEW;
+  int choice = 0;
+  std::vector<U16> shots[CHOICES], last;
+  int same = 0;
+  long long looking = 0;
+  fs::file_time_type seen{};
+  // Each key waits for the unit's answer, a trace line after mark. The menu
+  // drops sideways keys for half a second after it opens or moves up or
+  // down: those go out 0.7 s after the last answer at the earliest. A key
+  // left without an answer for 10 s is pressed again.
+  size_t mark = 0;
+  long long pressed = 0, answered = 0;
+  bool waiting = false;
+  auto press = [&](int slot, const std::string& out, long long now) {
+    if (!start.bPress(slot)) return;
+    mark = out.size();
+    pressed = now;
+    waiting = true;
+  };
+  // TRUE once the answer to the last key is out; presses it again after
+  // 10 s of silence.
+  auto heard = [&](bool answer, int slot, const std::string& out, long long now) {
+    if (!waiting) return true;
+    if (answer) {
+      waiting = false;
+      answered = now;
+      return true;
+    }
+    if (now - pressed > 10000) press(slot, out, now);
+    return false;
+  };
+  auto after = [&](const std::string& out, const std::string& text) { return out.find(text, mark) != std::string::npos; };
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now)) return true;
+    const bool sideways = now - answered >= 700;
+    switch (stage) {
+      case VIEW:
+        if (out.find("CHART: pane 0 image complete") == std::string::npos) return true;
+        press(DD_SLOT_MENU, out, now);
+        stage = QUICK;
+        return true;
+      case QUICK:
+        if (!heard(after(out, "menu: open menu kind"), DD_SLOT_MENU, out, now)) return true;
+        if (after(out, "menu: open menu kind 3")) {
+          stage = TAB;  // a view without a quick-access menu
+        } else {
+          press(DD_SLOT_MENU, out, now);
+          stage = MAIN;
+        }
+        return true;
+      case MAIN:
+        if (heard(after(out, "menu: open menu kind 3"), DD_SLOT_MENU, out, now)) stage = TAB;
+        return true;
+      case TAB:
+        // East from tab to tab (round the end) until the Chart tab.
+        if (!heard(after(out, "menu: tab "), DD_SLOT_CURSOR_EAST, out, now)) return true;
+        if (LastAfter(out, "menu: tab ", mark) == "Chart") {
+          stage = ROW;
+        } else if (sideways) {
+          press(DD_SLOT_CURSOR_EAST, out, now);
+        }
+        return true;
+      case ROW:
+        // South from row to row (round the tab bar) until Chart Select.
+        if (!heard(after(out, "menu: row ") || after(out, "menu: tab bar"), DD_SLOT_CURSOR_SOUTH, out, now))
+          return true;
+        if (LastAfter(out, "menu: row ", mark) == "Chart Select" && !after(out, "menu: tab bar")) {
+          stage = LOOK;
+          looking = now;
+        } else {
+          press(DD_SLOT_CURSOR_SOUTH, out, now);
+        }
+        return true;
+      case LOOK: {
+        // Each new screen: the panel at this choice, until it matches the
+        // golden (or, when updating, stays the same three screens running).
+        std::error_code ec;
+        const auto t = fs::last_write_time(screens + "/screen.png", ec);
+        if (ec || t == seen) return true;
+        seen = t;
+        const std::vector<U16> panel = MenuPanel(screens);
+        if (panel.empty()) return true;
+        shots[choice] = panel;
+        bool done;
+        if (bUpdate) {
+          same = panel == last ? same + 1 : 0;
+          last = panel;
+          done = same >= 2;
+        } else {
+          done = panel == part(choice);
+        }
+        if (!done && now - looking < 20000) return true;
+        if (choice + 1 == CHOICES) {
+          stage = DONE;
+          kill(pid, SIGTERM);
+          return false;
+        }
+        stage = STEP;
+        return true;
+      }
+      case STEP:
+        // East to the next choice.
+        if (!waiting) {
+          if (sideways) press(DD_SLOT_CURSOR_EAST, out, now);
+          return true;
+        }
+        if (!heard(after(out, "menu: Chart Select choice " + std::to_string(kChoices[choice + 1].index)),
+                   DD_SLOT_CURSOR_EAST, out, now))
+          return true;
+        choice++;
+        stage = LOOK;
+        looking = now;
+        same = 0;
+        last.clear();
+        return true;
+      case DONE:
+        return false;
+    }
+    return true;
+  });
+  ASSERT_EQ(stage, DONE) << "stopped at stage " << (int)stage << ", choice " << choice << "; " << sDescribe(r);
+  // The panel at every choice, against the golden.
+  std::vector<U16> all;
+  for (const std::vector<U16>& s : shots) {
+    ASSERT_EQ(s.size(), (size_t)MENU_W * MENU_H);
+    all.insert(all.end(), s.begin(), s.end());
+  }
+  ExpectMatchesGolden(all.data(), MENU_W, MENU_H * CHOICES, MENU_W, "chart_select/choices");
+  // Every choice reached the chart task, in order, and switched the chart:
+  // Auto opens the lake chart of the right card, the internal chart and the
+  // left card close it, the right card opens it again.
+  size_t at = r.out.find("lake chart: \"/mnt/mmc1/\" open");
+  EXPECT_NE(at, std::string::npos) << "Auto opens the lake-chart card; " << sDescribe(r);
+  for (int i = 1; i < CHOICES && at != std::string::npos; i++) {
+    at = r.out.find("s_ChartSelect = " + std::to_string(kChoices[i].scsl), at);
+    EXPECT_NE(at, std::string::npos) << "choice " << i << " never reached the chart task; " << sDescribe(r);
+    if (at == std::string::npos) break;
+    const char* wanted = kChoices[i].scsl == 4 ? "lake chart: \"/mnt/mmc1/\" open" : nullptr;
+    if (i == 1) wanted = "lake chart: closed";
+    if (wanted != nullptr) EXPECT_NE(r.out.find(wanted, at), std::string::npos) << wanted << "; " << sDescribe(r);
+  }
+  EXPECT_EQ(r.out.find("FATAL"), std::string::npos) << sDescribe(r);
+}
+
+}  // namespace
