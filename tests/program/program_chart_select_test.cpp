@@ -5,7 +5,9 @@
 // choices with the right cursor key: Auto, the internal chart, the left and
 // the right card. Each choice is compared on screen with its golden picture
 // and switches the chart: the lake chart closes for the internal chart and
-// the left card and opens again for the right card.
+// the left card and opens again for the right card. Then the right card is
+// taken out (tools/sdcard.sh): Chart Select falls back to Auto with its
+// note on screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -35,8 +37,13 @@ struct CHOICE {
 };
 const CHOICE kChoices[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}};
 constexpr int CHOICES = 4;
+// The pictures looked at: the menu at each choice, then the menu once the
+// right card is out.
+constexpr int PANELS = CHOICES + 1;
+// The inside of the note's box right of the menu.
+constexpr int NOTE_X = 380, NOTE_Y = 228, NOTE_W = 270, NOTE_H = 40;
 
-std::vector<U16> MenuPanel(const std::string& screens) {
+std::vector<U16> Screen(const std::string& screens) {
   std::vector<U16> px;
   int w = 0, h = 0;
   std::string error;
@@ -44,10 +51,14 @@ std::vector<U16> MenuPanel(const std::string& screens) {
   const std::string shot = screens + "/shot.png";
   fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
   if (ec || !HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) || w != 800 || h != 600) return {};
-  std::vector<U16> panel((size_t)MENU_W * MENU_H);
-  for (int y = 0; y < MENU_H; y++)
-    for (int x = 0; x < MENU_W; x++) panel[(size_t)y * MENU_W + x] = px[(size_t)(y + MENU_Y) * 800 + x + MENU_X];
-  return panel;
+  return px;
+}
+
+std::vector<U16> Crop(const std::vector<U16>& screen, int x0, int y0, int w, int h) {
+  std::vector<U16> out((size_t)w * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) out[(size_t)y * w + x] = screen[(size_t)(y + y0) * 800 + x + x0];
+  return out;
 }
 
 // The text after the last occurrence of prefix, up to the end of its line;
@@ -69,7 +80,8 @@ TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart)
   fs::create_directories(root + "/mnt/mmc0");
   fs::create_directories(root + "/mnt/mmc1");
   for (const std::string& args : {"insert 0 '" + left + "'", "insert 1 '" + right + "'"}) {
-    const std::string cmd = "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh " + args + " >/dev/null";
+    const std::string cmd =
+        "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh " + args + " >/dev/null";
     ASSERT_EQ(0, system(cmd.c_str())) << cmd;
   }
   const std::string screens = root + "/../screen";
@@ -80,22 +92,26 @@ TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart)
   mkfifo(fifo.c_str(), 0600);
 
   const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
-  // The golden holds the panel at each choice, one below the other.
-  std::vector<U16> golden;
+  // The golden holds the menu of each picture, one below the other, and
+  // the note of its own.
+  std::vector<U16> golden, goldenNote;
   if (!bUpdate) {
     int w = 0, h = 0;
     std::string error;
     const std::string path = TESSIX_SOURCE_DIR "/tests/golden/chart_select/choices.png";
-    ASSERT_TRUE(HOST_bReadPng565(path.c_str(), &golden, &w, &h, &error) && w == MENU_W && h == MENU_H * CHOICES)
+    ASSERT_TRUE(HOST_bReadPng565(path.c_str(), &golden, &w, &h, &error) && w == MENU_W && h == MENU_H * PANELS)
         << path << ": " << error;
+    const std::string note = TESSIX_SOURCE_DIR "/tests/golden/chart_select/card_removed_note.png";
+    ASSERT_TRUE(HOST_bReadPng565(note.c_str(), &goldenNote, &w, &h, &error) && w == NOTE_W && h == NOTE_H)
+        << note << ": " << error;
   }
-  auto part = [&](int choice) { return std::vector<U16>(golden.begin() + (size_t)choice * MENU_W * MENU_H,
-                                                        golden.begin() + (size_t)(choice + 1) * MENU_W * MENU_H); };
+  auto part = [&](int panel) { return std::vector<U16>(golden.begin() + (size_t)panel * MENU_W * MENU_H,
+                                                       golden.begin() + (size_t)(panel + 1) * MENU_W * MENU_H); };
 
   CStartToView start(fifo, kStartKeys, CHART_VIEW);
-  enum { VIEW, QUICK, MAIN, TAB, ROW, LOOK, STEP, DONE } stage = VIEW;
-  int choice = 0;
-  std::vector<U16> shots[CHOICES], last;
+  enum { VIEW, QUICK, MAIN, TAB, ROW, LOOK, STEP, REMOVED, DONE } stage = VIEW;
+  int choice = 0;  // the picture looked at
+  std::vector<U16> shots[PANELS], note, last;
   int same = 0;
   long long looking = 0;
   fs::file_time_type seen{};
@@ -124,7 +140,9 @@ TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart)
     if (now - pressed > 10000) press(slot, out, now);
     return false;
   };
-  auto after = [&](const std::string& out, const std::string& text) { return out.find(text, mark) != std::string::npos; };
+  auto after = [&](const std::string& out, const std::string& text) {
+    return out.find(text, mark) != std::string::npos;
+  };
   RESULT r = program.Run({"quit_sec", "150"}, 170000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now)) return true;
@@ -174,24 +192,38 @@ TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart)
         const auto t = fs::last_write_time(screens + "/screen.png", ec);
         if (ec || t == seen) return true;
         seen = t;
-        const std::vector<U16> panel = MenuPanel(screens);
-        if (panel.empty()) return true;
+        const std::vector<U16> screen = Screen(screens);
+        if (screen.empty()) return true;
+        std::vector<U16> panel = Crop(screen, MENU_X, MENU_Y, MENU_W, MENU_H);
         shots[choice] = panel;
+        if (choice == CHOICES) {
+          note = Crop(screen, NOTE_X, NOTE_Y, NOTE_W, NOTE_H);
+          panel.insert(panel.end(), note.begin(), note.end());
+        }
         bool done;
         if (bUpdate) {
           same = panel == last ? same + 1 : 0;
           last = panel;
           done = same >= 2;
         } else {
-          done = panel == part(choice);
+          done = shots[choice] == part(choice) && (choice < CHOICES || note == goldenNote);
         }
         if (!done && now - looking < 20000) return true;
-        if (choice + 1 == CHOICES) {
+        if (choice == CHOICES) {
           stage = DONE;
           kill(pid, SIGTERM);
           return false;
         }
-        stage = STEP;
+        if (choice + 1 < CHOICES) {
+          stage = STEP;
+          return true;
+        }
+        // The right card out.
+        const std::string cmd =
+            "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh remove 1 >/dev/null";
+        if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+        mark = out.size();
+        stage = REMOVED;
         return true;
       }
       case STEP:
@@ -209,19 +241,30 @@ TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart)
         same = 0;
         last.clear();
         return true;
+      case REMOVED:
+        if (out.find("alarm: showing \"Selected Chart Card not found", mark) == std::string::npos) return true;
+        choice = CHOICES;
+        stage = LOOK;
+        looking = now;
+        same = 0;
+        last.clear();
+        return true;
       case DONE:
         return false;
     }
     return true;
   });
   ASSERT_EQ(stage, DONE) << "stopped at stage " << (int)stage << ", choice " << choice << "; " << sDescribe(r);
-  // The panel at every choice, against the golden.
+  // The menu at every choice and after the card came out, and the note,
+  // against the goldens.
   std::vector<U16> all;
   for (const std::vector<U16>& s : shots) {
     ASSERT_EQ(s.size(), (size_t)MENU_W * MENU_H);
     all.insert(all.end(), s.begin(), s.end());
   }
-  ExpectMatchesGolden(all.data(), MENU_W, MENU_H * CHOICES, MENU_W, "chart_select/choices");
+  ExpectMatchesGolden(all.data(), MENU_W, MENU_H * PANELS, MENU_W, "chart_select/choices");
+  ASSERT_EQ(note.size(), (size_t)NOTE_W * NOTE_H);
+  ExpectMatchesGolden(note.data(), NOTE_W, NOTE_H, NOTE_W, "chart_select/card_removed_note");
   // Every choice reached the chart task, in order, and switched the chart:
   // Auto opens the lake chart of the right card, the internal chart and the
   // left card close it, the right card opens it again.
