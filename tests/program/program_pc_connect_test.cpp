@@ -4,11 +4,8 @@
 // line's rate changes keep their order with the replies; navigation data
 // travel both ways by XMODEM-1K with lrzsz's rx and sx, and an import broken
 // off halfway keeps the store; "#Q" gives the unit back.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "source/core/dd_key.h"
+#include "tests/support/lrzsz_peer.h"
 #include "tests/support/port0.h"
 #include "tests/support/unit_session.h"
 
@@ -25,12 +23,6 @@ namespace {
 const std::string ACK = "#ACK\n\r";
 const std::string NAK = "#NAK\n\r";
 const std::string TEST = "#1234567890\r\n";
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // Sends the bytes and reads the reply up to and including `until` (the
 // expected reply; a command answered with nothing is followed by "#T" and
@@ -50,24 +42,8 @@ std::string AskTransfer(const Port0& port, const std::string& bytes) {
   return port.ReadBytes(ACK.size(), 10000);
 }
 
-// lrzsz's program with port 0's far end as its standard input and output.
 int RunPeer(const Port0& port, const std::string& dir, const std::vector<std::string>& argv) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    dup2(port.Fd(), 0);
-    dup2(port.Fd(), 1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return TEST_nRunLrzsz(port.Fd(), dir, argv);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -76,13 +52,9 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The navigation data exported by "#e" into the file.
-std::string Export(CUnitSession& unit, const Port0& port, const std::string& dir, const std::string& name) {
-  const size_t before = Count(unit.Output(), "PCC: navigation data export");
+std::string Export(const Port0& port, const std::string& dir, const std::string& name) {
   EXPECT_EQ(AskTransfer(port, "#e\r"), ACK);
   EXPECT_EQ(RunPeer(port, dir, {"rx", "-c", "-b", "-q", name}), 0);
-  for (int i = 0; i < 300 && Count(unit.Output(), "PCC: navigation data export") == before; ++i) {
-    (void)unit.WaitForLine("a line never written", 50);
-  }
   return ReadFile(dir + "/" + name);
 }
 
@@ -197,7 +169,7 @@ TEST(ProgramPcConnect, ToolCommandsRatesAndNavigationDataOverPort0) {
   // Navigation data: the export, an import of a stream without records
   // (the store empties), the first export imported back and exported again.
   const std::string dir = unit.Folder();
-  const std::string one = Export(unit, port, dir, "one.dat");
+  const std::string one = Export(port, dir, "one.dat");
   ASSERT_GE(one.size(), 1024u);
   std::ofstream(dir + "/empty.dat", std::ios::binary) << std::string(1024, 26);
   const std::vector<std::pair<std::string, std::string>> imports = {{"empty.dat", "#W:0/3000,"},
@@ -209,7 +181,7 @@ TEST(ProgramPcConnect, ToolCommandsRatesAndNavigationDataOverPort0) {
     const std::string space = Ask(port, "#I\r", ",T:0/50\r\n");
     EXPECT_EQ(space.rfind(waypoints, 0), 0u) << file << ": " << space;
   }
-  EXPECT_EQ(Export(unit, port, dir, "again.dat"), one) << "exported again byte for byte";
+  EXPECT_EQ(Export(port, dir, "again.dat"), one) << "exported again byte for byte";
 
   // An import broken off after its first block keeps the store.
   EXPECT_EQ(AskTransfer(port, "#E\r"), ACK);
