@@ -637,7 +637,9 @@ void vBand(BITMAP* b, const char* text, S32 top) {
                                      colour(32), colour(35));
 }
 
-void vDrawScreen(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
+}  // namespace
+
+void T_PCC_vDrawScreen(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
   if (pBitmap == nullptr) return;
   G_BMP_vSet(pBitmap, colour(35));
   U32 language = 0;
@@ -649,6 +651,8 @@ void vDrawScreen(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
   if (++s_s32BacklightStep > 9) s_s32BacklightStep = 3;
   vBand(pBitmap, "Must upgrade software-Quorvane PC", (pBitmap->s32ClipTop + pBitmap->s32ClipBottom) / 2);
 }
+
+namespace {
 
 // ------------------------------------------------------------ the connection
 void vSetPCConnectMode(SEMA* pWaitRx) {
@@ -662,7 +666,7 @@ void vSetPCConnectMode(SEMA* pWaitRx) {
   (void)U_KEYBOARD_bRegisterKeys(M_PCCOM, 0xFFFE, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_PC_CONNECT);
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SVPC"), TRUE, P_NORMAL, D_UNKNOWN, PC_Connect, DB_NO_TIMEOUT);
   H_BACKLIGHT_vChangeIntensity(3);
-  (void)U_VIEW_bRegisterLayer(&vDrawScreen, PC_CONNECT_VIEW, USED_BY_NONE, 0, FCID("SVPC"), TRUE, nullptr, nullptr,
+  (void)U_VIEW_bRegisterLayer(&T_PCC_vDrawScreen, PC_CONNECT_VIEW, USED_BY_NONE, 0, FCID("SVPC"), TRUE, nullptr, nullptr,
                               nullptr);
   (void)H_DATABASE_bUpdateValueU32(FCID("CVEW"), PC_CONNECT_VIEW,
                                    s_u32PreviousSystemState.load() == STATE_PC_CONNECT ? P_TESTMODE : P_NORMAL);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "common/types.h"
+#include "common/view_types.h"
 
 constexpr int PCC_COMMANDS = 23;
 // The payload buffer holds this many characters and a terminating zero.
@@ -99,6 +100,11 @@ BOOLEAN T_PCC_bSendExGPSData(char* pcPayload);
 // Writes SDBV and sends CMD_ID_RESET_POS to every task under a T key but
 // the keyboard task's mailbox.
 void T_PCC_vRestoreFactoryDefaults(void);
+
+// The "PC Connect" view: the title band at the top and, after a refused
+// upload in the older format, the upgrade warning in the middle while the
+// backlight steps through its levels.
+void T_PCC_vDrawScreen(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 
 // The task; T_PCC_vMain (task 21) runs it once installed.
 void T_PCC_vTask(void);
