@@ -143,7 +143,8 @@ bool bHex(char c) { return isxdigit((unsigned char)c) != 0; }
 
 // ------------------------------------------------------------ requests
 // A message to a task's mailbox (found under its key), acknowledged on the
-// connect semaphore; nullptr when the key is missing.
+// connect semaphore; false, the message freed, when the key is missing or
+// the mailbox refuses it.
 bool bSendAcknowledged(FOURCHARID fcidTask, GENERIC_MESSAGE* msg) {
   U32 mbox = 0;
   if (!H_DATABASE_bFetchU32(fcidTask, &mbox)) {
