@@ -47,6 +47,7 @@ struct UART_INFO {
   std::atomic<bool> xmit_enable{true};
   std::atomic<bool> recv_enable{true};
   std::atomic<bool> stalled{false};  // the last byte found no room and was dropped
+  std::atomic<unsigned long long> sent{0};  // bytes handed to the line since the start
   bool read_only = false;
   pthread_t uart_read_thread{};
   bool reader = false;             // a reader was started and not yet joined
@@ -229,8 +230,13 @@ void DD_UART_vChangeBaudRate(U8 u8Port, U32 u32Baud) {
   if (fd <= 0) return;
   struct termios tio;
   if (tcgetattr(fd, &tio) != 0) return;
+  const bool changed = cfgetospeed(&tio) != speed;
   cfsetspeed(&tio, speed);
   tcsetattr(fd, TCSANOW, &tio);
+  // A line ignores its rate on this machine: the record of the changes,
+  // placed by the bytes sent before each, tells what a device would have
+  // received at which rate.
+  if (changed) log_me("uart %d: %u baud after %llu bytes sent", u8Port, (unsigned)u32Baud, u->sent.load());
 }
 
 void DD_UART_vTxRxEnable(U8 u8Port, BOOLEAN bTxEnable, BOOLEAN bRxEnable) {
@@ -259,6 +265,7 @@ void DD_UART_vSendByte(U8 u8Port, U8 u8Byte) {
   for (int tries = 0; tries < 2; ++tries) {
     const ssize_t n = write(fd, &u8Byte, 1);
     if (n == 1) {
+      u->sent.fetch_add(1, std::memory_order_relaxed);
       u->stalled.store(false, std::memory_order_relaxed);
       return;
     }

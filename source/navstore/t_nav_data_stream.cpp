@@ -158,9 +158,15 @@ bool s_abSaveTrack[NAV_TRACKS];
 void vTrackPath(U16 u16Index, char* pcOut, size_t n) { snprintf(pcOut, n, "%s/%03u.trk", STREAM_DIR, (unsigned)u16Index); }
 
 // The whole length of the record starting with these header bytes: 0 ends
-// the stream (a zero size other than a current track's, or a size too small
-// for a header).
+// the stream (a zero size other than a current track's, a size too small
+// for a header, or XMODEM's block padding).
 S32 s32RecordLength(const U8* b) {
+  // A stream taken over XMODEM arrives in whole blocks, the last one filled
+  // up with the protocol's padding byte 26: no record kind starts so.
+  if (b[0] == 26 && b[1] == 26 && b[2] == 26 && b[3] == 26) {
+    log_me("NAV_DATA: block padding ends the stream");
+    return 0;
+  }
   const U16 u16Size = (U16)(b[2] << 8 | b[3]);
   if (u16Size == 0) return b[0] == NAV_DATA_TRACK && b[1] == 3 ? (S32)NAV_DATA_TRACK_FILE_SIZE : 0;
   if (u16Size < NAV_DATA_HEADER_SIZE) {

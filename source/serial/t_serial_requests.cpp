@@ -1,4 +1,4 @@
-// Requests of the wireless-remote and PC-connection tasks that end the unit.
+// The wireless remote's request that ends the unit.
 #include "source/serial/t_serial_requests.h"
 
 #include <string.h>
@@ -7,7 +7,6 @@
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/ui/t_keyboard.h"
-#include "source/ui/t_keyboard_shutdown.h"
 
 namespace {
 
@@ -34,9 +33,3 @@ BOOLEAN bSendInitiateShutdown(BOOLEAN bReset, BOOLEAN bPowerOff) {
 }  // namespace
 
 void T_BTREMOTE_vPowerOff(void) { bSendInitiateShutdown(FALSE, TRUE); }
-
-BOOLEAN T_PCC_bStartReFlash(void) {
-  H_DATABASE_bUpdateValueBoolean(FCID("SSRD"), TRUE, P_NORMAL);
-  T_KEYBOARD_vRestoreFactoryDefaults();
-  return bSendInitiateShutdown(TRUE, FALSE);
-}

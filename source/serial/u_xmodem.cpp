@@ -146,9 +146,15 @@ BOOLEAN bTransmit(void) {
   // Receivers take their time over the end (one waits a second for a
   // repeated EOT before it answers): the answer is waited for as long as
   // an answer to a block.
-  if (U_XMODEM_eReceiveCharacter(&c, EOT_ANSWER_MS) != XMODEM_OK) return FALSE;
+  if (U_XMODEM_eReceiveCharacter(&c, EOT_ANSWER_MS) != XMODEM_OK) {
+    log_me("XMODEM: no answer to the end of transmission");
+    return FALSE;
+  }
   if (c == ACK) return TRUE;
-  if (c != NAK) return FALSE;
+  if (c != NAK) {
+    log_me("XMODEM: end of transmission answered with 0x%02x", (unsigned)c);
+    return FALSE;
+  }
   if (!bFlushNoCancel()) return FALSE;
   if (U_XMODEM_eTransmitCharacter(EOT, CHAR_MS) != XMODEM_OK) return FALSE;
   return U_XMODEM_eFetchAndCompareCharacter(ACK) == XMODEM_OK ? TRUE : FALSE;

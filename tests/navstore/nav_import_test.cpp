@@ -516,13 +516,17 @@ TEST_F(CardData, StreamRecordsSplitAcrossSegmentsAndTheEndOfTheStream) {
   EXPECT_EQ(T_NAV_TWR_pGetWaypoint(7)->pt.x, 50);
   EXPECT_EQ(T_NAV_TWR_pGetWaypoint(9)->u8Status(), WP_STATUS_FREE);
   EXPECT_EQ(nUsedWaypoints(), 29);
-  // Zero padding after the last record ends the stream as well.
-  std::vector<U8> s3(NAV_DATA_SEGMENT, 0);
-  memcpy(&s3[0], wp.data(), 36);
-  T_NAV_DATA_vSaveBufferInit();
-  T_NAV_DATA_vSaveBufferSegment(36, s3.data());
-  EXPECT_TRUE(T_NAV_DATA_vSaveBufferFree());
-  EXPECT_EQ(nUsedWaypoints(), 1);
+  // Zero padding after the last record ends the stream as well, and so does
+  // XMODEM's block padding (bytes of 26).
+  for (const U8 pad : {(U8)0, (U8)26}) {
+    SCOPED_TRACE(testing::Message() << "padding " << (int)pad);
+    std::vector<U8> s3(NAV_DATA_SEGMENT, pad);
+    memcpy(&s3[0], wp.data(), 36);
+    T_NAV_DATA_vSaveBufferInit();
+    T_NAV_DATA_vSaveBufferSegment(NAV_DATA_SEGMENT, s3.data());
+    EXPECT_TRUE(T_NAV_DATA_vSaveBufferFree());
+    EXPECT_EQ(nUsedWaypoints(), 1);
+  }
 }
 
 // ------------------------------------------------------------ point lists

@@ -6,6 +6,7 @@
 #include "common/db_types.h"
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
+#include "source/serial/t_pcc.h"
 #include "source/serial/t_serial_requests.h"
 #include "source/ui/t_keyboard.h"
 #include "tests/support/db_test_env.h"
@@ -38,7 +39,8 @@ TEST_F(ShutdownRequests, RemotePowerOffAsksForAPowerDown) {
 
 TEST_F(ShutdownRequests, ReflashMarksTheRestoreAndAsksForAReset) {
   RegisterKeyboard();
-  EXPECT_TRUE(T_PCC_bStartReFlash());
+  // A table handler: the connection goes on until the restart.
+  EXPECT_TRUE(T_PCC_bStartReFlash(nullptr));
   BOOLEAN restore = FALSE;
   EXPECT_TRUE(H_DATABASE_bFetchBoolean(FCID("SSRD"), &restore));
   EXPECT_TRUE(restore);
@@ -58,7 +60,7 @@ TEST_F(ShutdownRequests, ReflashMarksTheRestoreAndAsksForAReset) {
 
 TEST_F(ShutdownRequests, NothingIsSentWithoutAKeyboardTask) {
   T_BTREMOTE_vPowerOff();
-  EXPECT_FALSE(T_PCC_bStartReFlash());
+  EXPECT_TRUE(T_PCC_bStartReFlash(nullptr));
   EXPECT_EQ(L_MBOX_Receive(M_DUMMY), nullptr);
 }
 
