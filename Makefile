@@ -20,7 +20,7 @@ TEST_REPEAT ?= --repeat until-pass:2
 TESSIX_CC ?= clang
 TESSIX_CXX ?= clang++
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(TESSIX_CC) -DCMAKE_CXX_COMPILER=$(TESSIX_CXX)
-SANITIZER_FLAGS := $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTESSIX_BENCH=OFF
+SANITIZER_FLAGS := $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DTESSIX_BENCH=OFF
 
 .PHONY: deps configure build run test test-plain asan-config test-asan test-tsan test-fuzz bench clean
 
