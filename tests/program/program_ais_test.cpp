@@ -26,16 +26,6 @@ namespace {
 
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
 
-std::string Pty(const std::string& cwd, int wanted) {
-  std::ifstream in(cwd + "/serial_ports");
-  int port = -1;
-  std::string device, pty;
-  while (in >> port >> device >> pty) {
-    if (port == wanted) return pty;
-  }
-  return "";
-}
-
 std::string Lines(const std::vector<std::string>& sentences) {
   std::string out;
   for (const std::string& s : sentences) out += "!" + s + "\r\n";
@@ -80,7 +70,7 @@ TEST(ProgramAis, SentencesOnPortTwoEnterTheTargetPool) {
       return false;
     }
     if (fd < 0) {
-      fd = open(Pty(program.HostRoot() + "/../cwd", 2).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      fd = open(sSerialPty(program.HostRoot() + "/../cwd", 2).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
       termios tio;
       if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
         cfmakeraw(&tio);
