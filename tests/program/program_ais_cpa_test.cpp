@@ -142,8 +142,10 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   int gps = -1, ais = -1;
   int k = 0;                             // the receiver's clock, seconds after the start
   int lastReport = -1;                   // the second of the vessel's last report
+  int reports = 0;
   size_t at959 = std::string::npos;      // output length when the clock reached 959 s after it
-  bool shown = false, dropped = false;
+  size_t reportedUntil = 0;              // output length at the last report
+  bool reporting = true, shown = false, dropped = false;
   std::vector<U16> box, last;
   int same = 0;
   std::filesystem::file_time_type seen{};
@@ -183,7 +185,7 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
         }
       }
     }
-    if (shown && out.find(kDropped) != std::string::npos) {
+    if (!reporting && out.find(kDropped) != std::string::npos) {
       dropped = true;
       kill(pid, SIGTERM);
       return false;
@@ -191,18 +193,21 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
     if (now < due) return true;
     // The receiver: a fix a second; fast (30 s every 0.1 s) from the
     // vessel's last report to 950 s after it.
-    const bool fast = shown && k < lastReport + 950;
+    reporting = reporting && !(shown && reports >= 10);
+    const bool fast = !reporting && k < lastReport + 950;
     k = fast ? std::min(k + 30, lastReport + 950) : k + 1;
     const std::string fix = Fix(k);
     (void)!write(gps, fix.data(), fix.size());
-    if (shown && at959 == std::string::npos && k >= lastReport + 959) at959 = out.size();
-    // The vessel reports each second until its alarm is on the screen, from
-    // the moment the own ship's speed has settled (the unit averages the
-    // last ten fixes).
-    if (!shown && k >= kSettled && out.find("NMEA: position source 6 alive") != std::string::npos) {
+    if (!reporting && at959 == std::string::npos && k >= lastReport + 959) at959 = out.size();
+    // The vessel reports each second, from the moment the own ship's speed
+    // has settled (the unit averages the last ten fixes), for ten seconds at
+    // least and until its alarm is on the screen.
+    if (reporting && k >= kSettled && out.find("NMEA: position source 6 alive") != std::string::npos) {
       const std::string report = Report(k);
       (void)!write(ais, report.data(), report.size());
       lastReport = k;
+      ++reports;
+      reportedUntil = out.size();
     }
     due = now + (fast ? 100 : 1000);
     return true;
@@ -218,6 +223,8 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   EXPECT_LT(cpa, 0.1);
   EXPECT_GT(tcpa, 5.5);
   EXPECT_LE(tcpa, 6.0);
+  // The AIS port, busy with a report a second, is never taken for silent.
+  EXPECT_EQ(r.out.substr(0, reportedUntil).find("NMEA: source 11 silent"), std::string::npos) << sDescribe(r);
   const size_t raised = r.out.find("alarm: showing \"AIS Alarm for <" + std::to_string(kMmsi) + ">\" (kind 40)");
   EXPECT_NE(raised, std::string::npos) << sDescribe(r);
   if (bUpdate || !shown) ExpectMatchesGolden(box.data(), BOX_WIDTH, BOX_HEIGHT, BOX_WIDTH, kGolden);
