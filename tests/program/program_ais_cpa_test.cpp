@@ -16,7 +16,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,6 +27,7 @@
 #include "../support/golden.h"
 #include "../support/program_run.h"
 #include "../support/seed_store.h"
+#include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
 #include "source/platform/host/host_png.h"
@@ -54,14 +54,6 @@ U32 u32FloatBits(float f) {
   return u;
 }
 
-std::string Line(const std::string& body) {
-  unsigned char sum = 0;
-  for (char c : body) sum ^= (unsigned char)c;
-  char tail[8];
-  snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
-
 // The own ship's GGA and RMC at second k of the receiver's clock (12:00:00
 // UTC on 12 March 2026 at k = 0).
 std::string Fix(int k) {
@@ -71,9 +63,9 @@ std::string Fix(int k) {
   snprintf(latText, sizeof latText, "%02d%07.4f", (int)(lat / 60), fmod(lat, 60.0));
   std::string out;
   snprintf(body, sizeof body, "GPGGA,%06d,%s,N,01131.0000,E,1,08,0.9,5.0,M,46.9,M,,", hms, latText);
-  out += Line(body);
+  out += TEST_sNmeaSentence(body);
   snprintf(body, sizeof body, "GPRMC,%06d,A,%s,N,01131.0000,E,10.0,0.0,120326,,", hms, latText);
-  return out + Line(body);
+  return out + TEST_sNmeaSentence(body);
 }
 
 // The vessel's position report at second k: on the crossing point's
@@ -86,16 +78,6 @@ std::string Report(int k) {
   std::string out;
   for (const std::string& s : aistest::Sentences(aistest::Msg123(p), 0)) out += "!" + s + "\r\n";
   return out;
-}
-
-int OpenRaw(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  termios tio;
-  if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
-    cfmakeraw(&tio);
-    tcsetattr(fd, TCSANOW, &tio);
-  }
-  return fd;
 }
 
 bool bReadBox(const std::string& path, std::vector<U16>* pBox) {
@@ -129,8 +111,8 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   if (!bUpdate) {
     int w = 0, h = 0;
     std::string error;
-    ASSERT_TRUE(HOST_bReadPng565((std::string(TESSIX_SOURCE_DIR "/tests/golden/") + kGolden + ".png").c_str(),
-                                 &golden, &w, &h, &error))
+    ASSERT_TRUE(HOST_bReadPng565((std::string(TESSIX_SOURCE_DIR "/tests/golden/") + kGolden + ".png").c_str(), &golden,
+                                 &w, &h, &error))
         << error;
     ASSERT_EQ(w, BOX_WIDTH);
     ASSERT_EQ(h, BOX_HEIGHT);
@@ -140,11 +122,11 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   size_t next = 0;
   long long due = 0;
   int gps = -1, ais = -1;
-  int k = 0;                             // the receiver's clock, seconds after the start
-  int lastReport = -1;                   // the second of the vessel's last report
+  int k = 0;            // the receiver's clock, seconds after the start
+  int lastReport = -1;  // the second of the vessel's last report
   int reports = 0;
-  size_t at959 = std::string::npos;      // output length when the clock reached 959 s after it
-  size_t reportedUntil = 0;              // output length at the last report
+  size_t at959 = std::string::npos;  // output length when the clock reached 959 s after it
+  size_t reportedUntil = 0;          // output length at the last report
   bool reporting = true, shown = false, dropped = false;
   std::vector<U16> box, last;
   int same = 0;
@@ -162,8 +144,8 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
         out.find("NMEA: running in system state 3") == std::string::npos) {
       return true;
     }
-    if (gps < 0) gps = OpenRaw(sSerialPty(cwd, 0));
-    if (ais < 0) ais = OpenRaw(sSerialPty(cwd, 2));
+    if (gps < 0) gps = TEST_nOpenSerialPty(TEST_sSerialPty(cwd, 0));
+    if (ais < 0) ais = TEST_nOpenSerialPty(TEST_sSerialPty(cwd, 2));
     if (gps < 0 || ais < 0) return true;
     const bool alarmed = out.find(kAlarm) != std::string::npos;
     if (alarmed && !shown) {

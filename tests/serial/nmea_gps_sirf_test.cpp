@@ -8,9 +8,8 @@
 // sentence rates for the view on screen; unplugged, it is reset.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <unistd.h>
-
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -52,8 +51,8 @@ std::string Frame(const std::string& payload) {
   unsigned sum = 0;
   for (char c : payload) sum += (U8)c;
   sum &= 0x7FFF;
-  return std::string("\xA0\xA2", 2) + (char)(payload.size() >> 8) + (char)payload.size() + payload +
-         (char)(sum >> 8) + (char)sum + std::string("\xB0\xB3", 2);
+  return std::string("\xA0\xA2", 2) + (char)(payload.size() >> 8) + (char)payload.size() + payload + (char)(sum >> 8) +
+         (char)sum + std::string("\xB0\xB3", 2);
 }
 
 // The sentence rates of one profile, in the order the unit sends them: the

@@ -165,19 +165,6 @@ class CProgram {
   std::string HostRoot() const { return m_dir + "/root"; }
 };
 
-// The pseudo-terminal standing for a serial port of a unit installed in cwd
-// (its "serial_ports" lists port, device and pseudo-terminal); "" until the
-// unit has written it.
-inline std::string sSerialPty(const std::string& cwd, int wanted) {
-  std::ifstream in(cwd + "/serial_ports");
-  int port = -1;
-  std::string device, pty;
-  while (in >> port >> device >> pty) {
-    if (port == wanted) return pty;
-  }
-  return "";
-}
-
 std::string sDescribe(const RESULT& r) {
   // The start and the end of each stream: a fault shows at either.
   auto ends = [](const std::string& s) {
