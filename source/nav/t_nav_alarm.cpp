@@ -322,6 +322,11 @@ void T_NAV_vUpdateAisAlarm(BOOLEAN bAisAlarm, ais_DeviceInfo* pTarget) {
   }
 }
 
+void T_NAV_vAisAlarmTargetGone(long lMMSI) {
+  log_me("AIS: CPA alarm for %ld ended, the target is gone", lMMSI);
+  T_NAV_vClearAlarm(AIS_CPA_ALARM);
+}
+
 // ------------------------------------------------------------ cancel callbacks (alarm task)
 void T_NAV_vOffCourseAlarmCancelled(void) { s_bOffCourseAlarmCleared = TRUE; }
 void T_NAV_vDriftAlarmCancelled(void) { s_bDriftAlarmCleared = TRUE; }

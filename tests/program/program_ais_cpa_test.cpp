@@ -7,9 +7,10 @@
 // the start): both reach the same point 6 minutes after the start, so the
 // target's time to the closest point of approach is about 6 minutes and its
 // distance there near 0. The CPA alarm shows its box on the screen. The
-// vessel then falls silent while the receiver's clock runs on (fast to 950 s
-// after its last report, then a second a second): the unit drops it 960 s
-// after it was last heard.
+// vessel then falls silent, and the own ship stops 0.2 NM from its last
+// position, while the receiver's clock runs on (fast to 950 s after the
+// last report, then a second a second): the unit drops the vessel 960 s
+// after it was last heard, and its alarm, still up, with it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -54,27 +55,41 @@ U32 u32FloatBits(float f) {
   return u;
 }
 
+// Minutes of longitude of the vessel at second k: on the crossing point's
+// parallel, heading west at 10 knots, there at kCrossSecond.
+double dVesselLon(int k) {
+  return kLon + (kCrossSecond - k) * kMinutesPerSecond / cos(kCrossLat / 60.0 * M_PI / 180.0);
+}
+
+std::string Minutes(double minutes, int degreeDigits) {
+  char text[16];
+  snprintf(text, sizeof text, "%0*d%07.4f", degreeDigits, (int)(minutes / 60), fmod(minutes, 60.0));
+  return text;
+}
+
 // The own ship's GGA and RMC at second k of the receiver's clock (12:00:00
-// UTC on 12 March 2026 at k = 0).
-std::string Fix(int k) {
-  const double lat = kStartLat + k * kMinutesPerSecond;
+// UTC on 12 March 2026 at k = 0): on its course north at 10 knots, or, once
+// the vessel fell silent at second silentFrom, stopped 0.2 NM south of the
+// vessel's last position.
+std::string Fix(int k, int silentFrom) {
+  const bool stopped = silentFrom >= 0;
+  const double lat = stopped ? kCrossLat - 0.2 : kStartLat + k * kMinutesPerSecond;
+  const double lon = stopped ? dVesselLon(silentFrom) : kLon;
   const int hms = 120000 + (k / 3600) * 10000 + (k / 60 % 60) * 100 + k % 60;
-  char latText[16], body[128];
-  snprintf(latText, sizeof latText, "%02d%07.4f", (int)(lat / 60), fmod(lat, 60.0));
+  const std::string where = Minutes(lat, 2) + ",N," + Minutes(lon, 3) + ",E";
+  char body[128];
   std::string out;
-  snprintf(body, sizeof body, "GPGGA,%06d,%s,N,01131.0000,E,1,08,0.9,5.0,M,46.9,M,,", hms, latText);
+  snprintf(body, sizeof body, "GPGGA,%06d,%s,1,08,0.9,5.0,M,46.9,M,,", hms, where.c_str());
   out += TEST_sNmeaSentence(body);
-  snprintf(body, sizeof body, "GPRMC,%06d,A,%s,N,01131.0000,E,10.0,0.0,120326,,", hms, latText);
+  snprintf(body, sizeof body, "GPRMC,%06d,A,%s,%s,0.0,120326,,", hms, where.c_str(), stopped ? "0.0" : "10.0");
   return out + TEST_sNmeaSentence(body);
 }
 
-// The vessel's position report at second k: on the crossing point's
-// parallel, heading west at 10 knots, there at kCrossSecond.
+// The vessel's position report at second k.
 std::string Report(int k) {
   aistest::PosA p;
   p.mmsi = kMmsi, p.sog = 100, p.cog = 2700, p.heading = 270, p.second = k % 60;
-  const double lon = kLon + (kCrossSecond - k) * kMinutesPerSecond / cos(kCrossLat / 60.0 * M_PI / 180.0);
-  p.lat = (int)lround(kCrossLat * 10000), p.lon = (int)lround(lon * 10000);
+  p.lat = (int)lround(kCrossLat * 10000), p.lon = (int)lround(dVesselLon(k) * 10000);
   std::string out;
   for (const std::string& s : aistest::Sentences(aistest::Msg123(p), 0)) out += "!" + s + "\r\n";
   return out;
@@ -167,7 +182,7 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
         }
       }
     }
-    if (!reporting && out.find(kDropped) != std::string::npos) {
+    if (!reporting && out.find(kDropped) != std::string::npos && out.find("the target is gone") != std::string::npos) {
       dropped = true;
       kill(pid, SIGTERM);
       return false;
@@ -178,7 +193,7 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
     reporting = reporting && !(shown && reports >= 10);
     const bool fast = !reporting && k < lastReport + 950;
     k = fast ? std::min(k + 30, lastReport + 950) : k + 1;
-    const std::string fix = Fix(k);
+    const std::string fix = Fix(k, reporting ? -1 : lastReport);
     (void)!write(gps, fix.data(), fix.size());
     if (!reporting && at959 == std::string::npos && k >= lastReport + 959) at959 = out.size();
     // The vessel reports each second, from the moment the own ship's speed
@@ -222,6 +237,10 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   EXPECT_GE(silent, 960);
   EXPECT_LE(silent, 962);
   EXPECT_NE(r.out.find(" s ago: dropped, 0 held", drop), std::string::npos);
+  // Its alarm, still showing, ends with it.
+  EXPECT_NE(r.out.find("AIS: CPA alarm for " + std::to_string(kMmsi) + " ended, the target is gone", drop),
+            std::string::npos)
+      << sDescribe(r);
 }
 
 }  // namespace
