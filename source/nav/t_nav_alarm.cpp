@@ -309,6 +309,8 @@ void T_NAV_vUpdateAisAlarm(BOOLEAN bAisAlarm, ais_DeviceInfo* pTarget) {
     char text[64];
     snprintf(text, sizeof text, "%s <%ld>", pcText(Ais_Alarm), (long)pTarget->aisInfo.MMSI);
     snprintf(pTarget->sAlarmString, sizeof pTarget->sAlarmString, "%s", text);
+    log_me("AIS: CPA alarm for %ld, CPA %.2f NM in %.1f min", (long)pTarget->aisInfo.MMSI, pTarget->aisInfo.CPA,
+           pTarget->aisInfo.TCPA);
     T_NAV_vSetAlarm(AIS_CPA_ALARM, text);
   } else if (!bAisAlarm && pTarget->bAisAlarmActive) {
     pTarget->bAisAlarmActive = FALSE;
@@ -318,6 +320,11 @@ void T_NAV_vUpdateAisAlarm(BOOLEAN bAisAlarm, ais_DeviceInfo* pTarget) {
       T_NAV_vClearAlarm(AIS_CPA_ALARM);
     }
   }
+}
+
+void T_NAV_vAisAlarmTargetGone(long lMMSI) {
+  log_me("AIS: CPA alarm for %ld ended, the target is gone", lMMSI);
+  T_NAV_vClearAlarm(AIS_CPA_ALARM);
 }
 
 // ------------------------------------------------------------ cancel callbacks (alarm task)

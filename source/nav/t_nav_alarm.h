@@ -43,6 +43,9 @@ void T_NAV_vUpdateAlarms(BOOLEAN bOffCourse, BOOLEAN bDrift, BOOLEAN bPastWaypoi
 void T_NAV_vUpdateKeelarAlarms(BOOLEAN bArrival, BOOLEAN bOffCourse);
 // One AIS target's collision alarm; the caller holds RES_AIS_DATA.
 void T_NAV_vUpdateAisAlarm(BOOLEAN bAisAlarm, ais_DeviceInfo* pTarget);
+// A target dropped for silence while its CPA alarm showed: the alarm ends
+// with it (the target's record is gone, so no later pass would end it).
+void T_NAV_vAisAlarmTargetGone(long lMMSI);
 
 // Cancel callbacks handed to the alarm task (alarm task's thread).
 void T_NAV_vOffCourseAlarmCancelled(void);

@@ -73,7 +73,12 @@ void vAisAlarms(void) {
   L_MUTEX_LockWait(RES_AIS_DATA);
   ais_DeviceInfo* p = nullptr;
   for (S32 i = 0; T_NMEA_bScanAisPoints(i, &p);) {
-    if (T_NMEA_bAisCheckTimeout(p, i)) continue;  // the next target now has this index
+    const bool showing = p->bAisAlarmActive && !p->bAisAlarmCleared;
+    const long mmsi = (long)p->aisInfo.MMSI;
+    if (T_NMEA_bAisCheckTimeout(p, i)) {
+      if (showing) T_NAV_vAisAlarmTargetGone(mmsi);
+      continue;  // the next target now has this index
+    }
     T_NAV_vUpdateAisAlarm(T_NMEA_bAisHasAlarm(p), p);
     ++i;
   }

@@ -251,9 +251,12 @@ BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo) {
 
 BOOLEAN T_NMEA_bAisCheckTimeout(ais_DeviceInfo* pAisInfo, int index) {
   if (pAisInfo == nullptr || index < 0 || (UINT)index >= s_aAisDB.NumOfTargets) return FALSE;
-  if (H_TICK_u32ElapsedTime((U32)pAisInfo->ReceiveLastTime, u32Now()) < AIS_TARGET_TIMEOUT_S) return FALSE;
+  const U32 silent = H_TICK_u32ElapsedTime((U32)pAisInfo->ReceiveLastTime, u32Now());
+  if (silent < AIS_TARGET_TIMEOUT_S) return FALSE;
   const U32 mmsi = (U32)pAisInfo->aisInfo.MMSI;
   ais_RemoveTarget(&s_aAisDB, (U32)index);
+  log_me("AIS: target %lu last heard %lu s ago: dropped, %u held", (unsigned long)mmsi, (unsigned long)silent,
+         (unsigned)s_aAisDB.NumOfTargets);
   T_NAV_vDeleteTargetListIndex(mmsi, index);
   return TRUE;
 }

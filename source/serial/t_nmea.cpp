@@ -266,6 +266,7 @@ NMEA_PORT_INFO* pOutputSharingPort(void) {
 
 void vNmeaOutput(BOOLEAN bOn) {
   s_sbNmeaOutOn = bOn;
+  log_me("NMEA: output %s", bOn ? "on" : "off");
   if (s_s32SystemState == STATE_INLINE_TEST) return;
   NMEA_PORT_INFO* port = pOutputSharingPort();
   if (port == nullptr) return;

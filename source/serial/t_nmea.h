@@ -445,10 +445,7 @@ void T_NMEA_vRequestGPSMessageDetail(BOOLEAN bDiagnostic);
 void T_NMEA_vUnregisterNetworkServer(void);
 BOOLEAN T_NMEA_bUsingNetworkServer(void);
 
-// ---------------------------------------------------------------- later steps
-// Calls into parts of this subsystem that are not built yet; each does the
-// least.
-void T_NMEA_vSetupCompassMenus(void);
+// ---------------------------------------------------------------- diagnostic view, AIS
 // The GPS diagnostic view and its readout layer.
 void T_NMEA_vRegisterDiagnosticView(void);
 BOOLEAN T_NMEA_bHandleDiagGPSData(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);

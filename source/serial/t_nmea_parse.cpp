@@ -689,6 +689,11 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
     // taken for a GPS; the menus are registered once.
     const bool bFirstOnPort = !pPort->bChannelIsAIS;
     pPort->bChannelIsAIS = TRUE;
+    // The AIS receiver on this port is alive: its silence count starts
+    // again (it would otherwise be reset, and its rate scanned, every few
+    // seconds however busy it is).
+    pPort->nDataTimeout = 0;
+    pPort->nWarmStarts = 0;
     if (!s_bAisMenuSetup) {
       s_bAisMenuSetup = true;
       T_NAV_vSetupAISMenuItems();

@@ -19,22 +19,13 @@
 #include "../support/ais_encode.h"
 #include "../support/program_run.h"
 #include "../support/seed_store.h"
+#include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
 
 namespace {
 
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
-
-std::string Pty(const std::string& cwd, int wanted) {
-  std::ifstream in(cwd + "/serial_ports");
-  int port = -1;
-  std::string device, pty;
-  while (in >> port >> device >> pty) {
-    if (port == wanted) return pty;
-  }
-  return "";
-}
 
 std::string Lines(const std::vector<std::string>& sentences) {
   std::string out;
@@ -80,12 +71,7 @@ TEST(ProgramAis, SentencesOnPortTwoEnterTheTargetPool) {
       return false;
     }
     if (fd < 0) {
-      fd = open(Pty(program.HostRoot() + "/../cwd", 2).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      termios tio;
-      if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(fd, TCSANOW, &tio);
-      }
+      fd = TEST_nOpenSerialPty(TEST_sSerialPty(program.HostRoot() + "/../cwd", 2));
     }
     // The static report until it is held, then the second vessel's position.
     const std::string& text = first ? position : staticData;

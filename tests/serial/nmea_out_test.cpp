@@ -27,6 +27,7 @@
 #include "tests/lsvc/run_as_task.h"
 #include "tests/serial/serial_peer.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/gpsdecode_check.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -79,27 +80,6 @@ std::vector<std::string> Cycle(const SerialPeer& p0) {
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
-}
-
-// The lines gpsdecode accepts (good checksums only).
-std::vector<std::string> Accepted(const std::vector<std::string>& lines) {
-  char path[] = "/tmp/nmea_out_XXXXXX";
-  const int fd = mkstemp(path);
-  std::string all;
-  for (const std::string& l : lines) all += l + "\r\n";
-  EXPECT_EQ(write(fd, all.data(), all.size()), (ssize_t)all.size());
-  close(fd);
-  std::vector<std::string> out;
-  FILE* p = popen(("gpsdecode -v < " + std::string(path) + " 2>/dev/null").c_str(), "r");
-  char buffer[512];
-  while (p != nullptr && fgets(buffer, sizeof buffer, p) != nullptr) {
-    std::string l(buffer);
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-    if (!l.empty() && l[0] == '$') out.push_back(l);
-  }
-  if (p != nullptr) pclose(p);
-  unlink(path);
-  return out;
 }
 
 // Fields of the sentence of that type in the cycle (without "$" and "*hh").
@@ -201,7 +181,7 @@ TEST_F(NmeaOut, EmptyFormsInRotationOrder) {
       "$INDPT,,*", "$INHDG,,,V,,V*", "$INHDT,,T*", "$INRMC,,V,,,,,,,,,*"};
   ASSERT_EQ(lines.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i].substr(0, lines[i].size() - 2), want[i]) << i;
-  EXPECT_EQ(Accepted(lines), lines);
+  EXPECT_EQ(TEST_GpsdecodeAccepted(lines), lines);
 }
 
 // With a fix and a route: the filled forms with the values set.
@@ -213,7 +193,7 @@ TEST_F(NmeaOut, FilledFormsCarryTheValues) {
   SetF("ITMP", dConvertToInternal(17.5, D_TEMPERATURE, U_CELSIUS), D_TEMPERATURE);
   const SerialPeer p0(0);
   const std::vector<std::string> lines = Cycle(p0);
-  EXPECT_EQ(Accepted(lines), lines);
+  EXPECT_EQ(TEST_GpsdecodeAccepted(lines), lines);
   using V = std::vector<std::string>;
   struct ROW {
     const char* type;

@@ -1,0 +1,179 @@
+// NMEA 0183 output of the running unit, switched on in the menus. Started
+// with the sonar stand-in (bottom at 12 m) into normal operation (MENU,
+// cursor east, EXIT) with the quick setup done, the unit hears a GPS on
+// port 0; a person opens the main menu (MENU twice), goes to the Setup tab
+// and down to "NMEA 0183 Output", turns it on (cursor east) and leaves the
+// menus. The far end of port 0 then reads the unit's sentences: every
+// checksum good to gpsdecode (which passes on only sentences with a good
+// checksum), every sentence of the rotation there, and the
+// fields read back here: the depth below the surface from the sonar, and
+// the position sentences in their empty forms, since this unit has no
+// speed source for them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/gpsdecode_check.h"
+#include "../support/program_run.h"
+#include "../support/seed_store.h"
+#include "../support/serial_far_end.h"
+#include "../support/sonar_standin.h"
+#include "../support/start_keys.h"
+
+namespace {
+
+const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
+
+std::string Fix(int k) {
+  char body[128];
+  std::string out;
+  snprintf(body, sizeof body, "GPGGA,1200%02d,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", k % 60);
+  out += TEST_sNmeaSentence(body);
+  snprintf(body, sizeof body, "GPRMC,1200%02d,A,4807.038,N,01131.000,E,5.0,84.4,120326,,", k % 60);
+  return out + TEST_sNmeaSentence(body);
+}
+
+// Fields of a sentence (without "$" and "*hh"), the empty last one kept.
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> f;
+  std::stringstream s(line.substr(1, line.find('*') - 1));
+  for (std::string x; std::getline(s, x, ',');) f.push_back(x);
+  if (line[line.find('*') - 1] == ',') f.push_back("");
+  return f;
+}
+
+TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
+  CProgram program;
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  SeedStore(cwd, {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}});
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npresent yes\nseed 5\nbattery 275\n");
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  // The main menu, past the Alarms, Sonar, Nav and Chart tabs to Setup,
+  // down its list (Sound Volume, Units - Depth, User Mode, Restore Defaults,
+  // Format Nav Data, Select Readouts, Select Nav Readouts, Depth Offset,
+  // Local Time Zone, Set Date and Time, Daylight Saving Time, Position
+  // Format, Time Format, Date Format, Digits Format) to NMEA 0183 Output, on,
+  // out of the menus.
+  std::vector<int> menuKeys = {DD_SLOT_MENU, DD_SLOT_MENU};
+  for (int i = 0; i < 4; ++i) menuKeys.push_back(DD_SLOT_CURSOR_EAST);
+  for (int i = 0; i < 16; ++i) menuKeys.push_back(DD_SLOT_CURSOR_SOUTH);
+  for (int key : {DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}) menuKeys.push_back(key);
+  size_t next = 0, menuNext = 0;
+  long long due = 0, gpsDue = 0;
+  int gps = -1, k = 0;
+  std::string heard;
+  size_t beforeOn = 0;              // how much the far end had read before the output was turned on
+  size_t onAt = std::string::npos;  // how much the far end had read when the output went on
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = heard.find(what, onAt); at != std::string::npos; at = heard.find(what, at + 1)) ++n;
+    return n;
+  };
+  RESULT r = program.Run({"quit_sec", "100"}, 110000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (next < kStartKeys.size()) {
+      if (now >= due && out.find("STARTUP: transducer") != std::string::npos) {
+        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
+        due = now + 700;
+      }
+      return true;
+    }
+    if (out.find("UART: port 0 taken over by task 19") == std::string::npos ||
+        out.find("NMEA: running in system state 3") == std::string::npos) {
+      return true;
+    }
+    if (gps < 0) gps = TEST_nOpenSerialPty(TEST_sSerialPty(cwd, 0), O_NONBLOCK);
+    if (gps < 0) return true;
+    char buffer[512];
+    for (ssize_t n; (n = read(gps, buffer, sizeof buffer)) > 0;) heard.append(buffer, (size_t)n);
+    // The GPS: a fix a second.
+    if (now >= gpsDue) {
+      const std::string fix = Fix(k++);
+      (void)!write(gps, fix.data(), fix.size());
+      gpsDue = now + 1000;
+    }
+    // The menus once the GPS is found (its Nav tab is there then). A
+    // sideways key after an up or down one waits for the menus' hold-off.
+    if (out.find("NMEA: position source 6 alive") == std::string::npos) return true;
+    if (menuNext < menuKeys.size()) {
+      if (menuNext + 3 == menuKeys.size()) beforeOn = heard.size();
+      if (now >= due && TEST_bPressKey(fifo, menuKeys[menuNext], 1) && TEST_bPressKey(fifo, menuKeys[menuNext], 0)) {
+        ++menuNext;
+        const bool sideways = menuNext < menuKeys.size() && menuKeys[menuNext] == DD_SLOT_CURSOR_EAST &&
+                              menuKeys[menuNext - 1] == DD_SLOT_CURSOR_SOUTH;
+        due = now + (sideways ? 3000 : 900);
+      }
+      return true;
+    }
+    if (onAt == std::string::npos) {
+      if (out.find("NMEA: output on") != std::string::npos) onAt = heard.size();
+      return true;
+    }
+    // Two whole rotations of the output after it went on.
+    if (count("$INGLL,") >= 2 && count("$INZDA,") >= 2 && count("$INRMC,") >= 4) {
+      kill(pid, SIGTERM);
+      return false;
+    }
+    return true;
+  });
+  if (gps >= 0) close(gps);
+  EXPECT_EQ(r.signal, 0) << sDescribe(r);  // switched off by the test, not crashed
+  ASSERT_NE(onAt, std::string::npos) << "the output never went on\n" << sDescribe(r);
+  // Nothing went out before the menu turned the output on.
+  EXPECT_EQ(heard.substr(0, beforeOn).find("$IN"), std::string::npos) << heard.substr(0, beforeOn);
+  std::vector<std::string> lines;
+  {
+    // Whole lines only: the unit may have been stopped in the middle of one.
+    std::istringstream in(heard.substr(onAt, heard.rfind("\r\n") + 2 - onAt));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      // The unit's binary commands to the receiver share the line: each
+      // sentence from its "$" on.
+      const size_t dollar = line.find('$');
+      if (dollar != std::string::npos) lines.push_back(line.substr(dollar));
+    }
+  }
+  // The first line may have been read from its middle; every other one has
+  // a good checksum.
+  if (!lines.empty()) lines.erase(lines.begin());
+  ASSERT_FALSE(lines.empty()) << sDescribe(r);
+  EXPECT_EQ(TEST_GpsdecodeAccepted(lines), lines);
+  // Each sentence of the rotation is there. Without a speed source the
+  // position sentences carry their empty forms; no heading sensor, no
+  // heading; the depth below the surface is the sonar's 12 m with no
+  // offset.
+  std::map<std::string, std::vector<std::string>> last;
+  for (const std::string& l : lines) {
+    if (l.rfind("$IN", 0) == 0 && l.find('*') != std::string::npos) last[l.substr(3, 3)] = Fields(l);
+  }
+  const std::map<std::string, std::vector<std::string>> empty = {
+      {"RMC", {"INRMC", "", "V", "", "", "", "", "", "", "", "", ""}},
+      {"GGA", {"INGGA", "", "", "", "", "", "0", "", "", "", "", "", "", "", ""}},
+      {"GLL", {"INGLL", "", "", "", "", "", "V"}},
+      {"VTG", {"INVTG", "", "T", "", "M", "", "N", "", "K"}},
+      {"ZDA", {"INZDA", "", "", "", "", "", ""}},
+      {"HDT", {"INHDT", "", "T"}},
+  };
+  for (const auto& [type, fields] : empty) {
+    ASSERT_TRUE(last.count(type)) << type << "\n" << heard.substr(onAt);
+    EXPECT_EQ(last[type], fields) << type;
+  }
+  ASSERT_TRUE(last.count("DPT")) << heard.substr(onAt);
+  ASSERT_EQ(last["DPT"].size(), 3u);
+  EXPECT_NEAR(atof(last["DPT"][1].c_str()), 12.0, 0.5) << last["DPT"][1];
+  EXPECT_EQ(last["DPT"][2], "0.0");
+}
+
+}  // namespace
