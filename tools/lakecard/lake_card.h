@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "data/fonts.h"
+
 namespace lakecard {
 
 using Bytes = std::vector<uint8_t>;
@@ -270,6 +272,39 @@ inline Bytes KeyedFile(int32_t keySpace, const std::map<int32_t, Bytes>& blocks,
   return f;
 }
 
+// A font file of the lake charts from a compiled-in font: the glyphs of
+// characters 32 to 126, '?' again as the default glyph (code 1), one byte a
+// pixel from the bottom row, 0 ink and 255 background.
+inline Bytes FontFile(const FONT_DEF& font) {
+  std::vector<std::pair<int32_t, Bytes>> glyphs;
+  auto add = [&](int32_t code, const CHAR_DESC* d) {
+    if (d == nullptr || d->pBuffer == nullptr) return;
+    const int w = (int)d->u32Width, h = (int)font.u32Height, pitch = (w + 7) / 8;
+    Bytes image;
+    for (int r = h - 1; r >= 0; r--)
+      for (int x = 0; x < w; x++) image.push_back((d->pBuffer[r * pitch + x / 8] & (0x80 >> (x % 8))) ? 0 : 255);
+    glyphs.push_back({code, image});
+  };
+  for (int c = 32; c < 127; c++) add(c, font.pCharTable[c]);
+  add(1, font.pCharTable[(int)'?']);
+  const int32_t n = (int32_t)glyphs.size();
+  Bytes head, images;
+  for (const auto& [code, image] : glyphs) {
+    const CHAR_DESC* d = font.pCharTable[code == 1 ? (int)'?' : code];
+    Put32(head, code);
+    Put32(head, 8 + 16 * n + (int32_t)images.size());
+    Put32(head, (int32_t)d->u32Width);
+    Put32(head, (int32_t)font.u32Height);
+    images.insert(images.end(), image.begin(), image.end());
+  }
+  Bytes f;
+  Put32(f, 4 + (int32_t)head.size() + (int32_t)images.size());
+  Put32(f, n);
+  f.insert(f.end(), head.begin(), head.end());
+  f.insert(f.end(), images.begin(), images.end());
+  return f;
+}
+
 // Chart texts and objects of a card, in world metres.
 struct Label {
   std::string text;  // the characters; "!" marks the label unfiltered
@@ -321,6 +356,9 @@ struct Card {
   std::map<int32_t, std::string> longTexts;
   std::string objectNames = "|5,Buoy\r|6,Public access\r|9,Marina\r";
   bool textFiles = true;
+  // The font list: heights 12 and 14 in the small font, 16 and 18 in the
+  // large one.
+  std::string fontList = "12 ,lfsmall.fnt\r\n14 ,lfsmall.fnt\r\n16 ,lflarge.fnt\r\n18 ,lflarge.fnt\r\n";
 
   // Depth labels along the contours of 8, 12, 20 and 28, round the lake.
   void AddContourLabels() {
@@ -589,6 +627,9 @@ struct Card {
     for (const auto& [key, t] : longTexts) longs[key] = Bytes(t.begin(), t.end());
     save("mntext.bin", KeyedFile(0, longs));
     save("objlst.txt", Bytes(objectNames.begin(), objectNames.end()));
+    save("fonts.txt", Bytes(fontList.begin(), fontList.end()));
+    save("lfsmall.fnt", FontFile(tessix_9x13_font_def));
+    save("lflarge.fnt", FontFile(tessix_11x14_font_def));
   }
 };
 
