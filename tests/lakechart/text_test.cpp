@@ -359,7 +359,7 @@ TEST_F(ClText, ObjectEnumerationTable) {
       {"symbols with their long texts", CL_OBJ_SYMBOL, 1000, {{9, "Harbour marina\tFuel and water"}, {5, ""}}},
       {"kind -3 reads no long text", -CL_OBJ_SYMBOL, 1000, {{9, ""}, {5, ""}}},
       {"chart texts", CL_OBJ_CHART_TEXT, 1000, {{6, "PUBLIC ACCESS"}}},
-      {"shields", CL_OBJ_SHIELD, 1000, {{7, ""}}},
+      {"shields with their route numbers", CL_OBJ_SHIELD, 1000, {{7, "35"}, {7, "35"}}},
       {"a small square", CL_OBJ_SYMBOL, 250, {{5, ""}}},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <lzo/lzo1x.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -305,6 +306,33 @@ inline Bytes FontFile(const FONT_DEF& font) {
   return f;
 }
 
+// An 8-bit bitmap file: rows from the bottom, padded to 4 bytes; the
+// palette entries red, green, blue.
+inline Bytes BitmapFile(int w, int h, const std::vector<std::array<uint8_t, 3>>& palette,
+                        const std::function<uint8_t(int x, int row)>& pixel) {
+  const int stride = (w + 3) & ~3;
+  const int32_t offset = 54 + 4 * (int32_t)palette.size();
+  Bytes b = {'B', 'M'};
+  Put32(b, offset + stride * h);
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, 40);
+  Put32(b, w);
+  Put32(b, h);
+  Put16(b, 1);
+  Put16(b, 8);
+  Put32(b, 0);
+  Put32(b, stride * h);
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, (int32_t)palette.size());
+  Put32(b, 0);
+  for (const auto& c : palette) b.insert(b.end(), {c[2], c[1], c[0], 0});
+  for (int r = 0; r < h; r++)
+    for (int x = 0; x < stride; x++) b.push_back(x < w ? pixel(x, r) : 0);
+  return b;
+}
+
 // Chart texts and objects of a card, in world metres.
 struct Label {
   std::string text;  // the characters; "!" marks the label unfiltered
@@ -379,7 +407,8 @@ struct Card {
     points = {{5, 0, lake.cx - 200, lake.cy + 100, "", 0},
               {6, 1, lake.cx - 420, lake.cy - 380, "PUBLIC ACCESS", 0},
               {9, 2, lake.cx + 150, lake.cy - 300, "", 77},
-              {-7, 0, lake.cx - 600, lake.cy - 650, "", 0}};
+              {-7, 0, lake.cx - 600, lake.cy - 650, "35", 0},
+              {-7, 0, lake.cx - 350, lake.cy - 650, "35", 0}};
     longTexts[77] = "Harbour marina\tFuel and water";
     names = {{1000, 2, lake.cx, lake.cy, "LAKE OF THE WOODS", "07"},
              {10, 2, lake.cx + 30, lake.cy + 20, "MIRROR BAY", "12"},
@@ -422,6 +451,12 @@ struct Card {
     c.missing = s.missing;
     c.AddContourLabels();
     c.AddObjects();
+    return c;
+  }
+  // The standard card without texts, objects and names.
+  static Card Plain() {
+    Card c = Standard();
+    c.textFiles = false;
     return c;
   }
   // Eight grids, the finest (7) missing a block of tiles in the lake that
@@ -532,6 +567,17 @@ struct Card {
       save("mn" + std::to_string(g.id) + "X.bin", table);
     }
     if (textFiles && !grids.empty()) WriteTexts(save);
+    save("fonts.txt", Bytes(fontList.begin(), fontList.end()));
+    save("lfsmall.fnt", FontFile(tessix_9x13_font_def));
+    save("lflarge.fnt", FontFile(tessix_11x14_font_def));
+    // Symbols: a red buoy (5) and a blue marina (9) on white, which the
+    // chart leaves out; the shield of route 7, a green plate.
+    const auto disc = [](int x, int r) { return (uint8_t)((x - 6) * (x - 6) + (r - 6) * (r - 6) <= 30 ? 1 : 0); };
+    save("mn5.bmp", BitmapFile(13, 13, {{255, 255, 255}, {220, 20, 20}}, disc));
+    save("mn9.bmp", BitmapFile(13, 13, {{255, 255, 255}, {20, 40, 220}}, disc));
+    save("sh7a.bmp", BitmapFile(26, 20, {{255, 255, 255}, {30, 140, 60}, {250, 250, 250}}, [](int x, int r) {
+           return (uint8_t)(x == 0 || r == 0 || x == 25 || r == 19 ? 1 : 2);
+         }));
   }
 
   // The cell of a world point on the text grid and the point in ten-
@@ -627,9 +673,6 @@ struct Card {
     for (const auto& [key, t] : longTexts) longs[key] = Bytes(t.begin(), t.end());
     save("mntext.bin", KeyedFile(0, longs));
     save("objlst.txt", Bytes(objectNames.begin(), objectNames.end()));
-    save("fonts.txt", Bytes(fontList.begin(), fontList.end()));
-    save("lfsmall.fnt", FontFile(tessix_9x13_font_def));
-    save("lflarge.fnt", FontFile(tessix_11x14_font_def));
   }
 };
 
