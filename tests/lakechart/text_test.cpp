@@ -215,6 +215,7 @@ TEST_F(ClText, ACardWithoutTheTextFileHasNoLabels) {
 }
 
 TEST_F(ClText, KeyedLookupTable) {
+  Open();  // the read buffer of the card's file layer
   std::map<int32_t, lakecard::Bytes> blocks;
   for (int32_t key : {5, 9, 10, 40, 41, 77}) blocks[key] = lakecard::Bytes((size_t)key % 7, (uint8_t)key);
   const lakecard::Bytes file = lakecard::KeyedFile(3, blocks);
