@@ -25,6 +25,7 @@ const lakecard::Card& TheCard() {
     lakecard::RemoveAtExit(root);
     lakecard::Card c = lakecard::Card::Standard();
     c.Write(root + "/card/Limnora");
+    lakecard::Card::Plain().Write(root + "/plain/Limnora");
     return c;
   }();
   return card;
@@ -75,6 +76,38 @@ void BM_Render800x600WarmReadBuffer(benchmark::State& state) {
   ClReleaseHeap(&back);
 }
 BENCHMARK(BM_Render800x600WarmReadBuffer)->Unit(benchmark::kMillisecond);
+
+// An 800 x 600 render at 4 m per pixel with its label pass (contour labels,
+// symbols, chart texts, shields) beside the same render of the card
+// without texts and objects, where the pass finds nothing to draw.
+void RenderAtFour(benchmark::State& state, const char* card) {
+  TheCard();
+  std::vector<U8> heap(4 * 800 * 600 + 3 * 800 * 600);
+  void* back;
+  ClReleaseHeap(&back);
+  ClSetHeap(heap.data(), (U32)heap.size());
+  ClInstanceHandle in = ClCreateInstance(card);
+  std::vector<U8> pixels(800 * 600);
+  ClBitmap out{800, 600, pixels.data()};
+  ClRenderChartParams p{};
+  p.dblLatitude = 46.5;
+  p.dblLongitude = -93.5;
+  p.bIsNorthUp = 1;
+  p.iWantContourLines = 1;
+  int shading = 4;
+  for (auto _ : state) {
+    p.dblScale = 4;
+    p.iWantDepthColors = shading = shading == 4 ? 5 : 4;
+    if (ClRenderChart(in, &p, &out, nullptr, 0) != clError_Success) state.SkipWithError("render failed");
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  ClDestroyInstance(in);
+  ClReleaseHeap(&back);
+}
+void BM_Render800x600WithLabels(benchmark::State& state) { RenderAtFour(state, "/card/"); }
+void BM_Render800x600WithoutLabels(benchmark::State& state) { RenderAtFour(state, "/plain/"); }
+BENCHMARK(BM_Render800x600WithLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render800x600WithoutLabels)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeSameTilesLibrary(benchmark::State& state) {
   const auto tiles = GridTwoTiles();

@@ -12,6 +12,7 @@
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_fixed.h"
 #include "lakechart/cl_instance.h"
+#include "lakechart/cl_labels.h"
 #include "lakechart/cl_palette.h"
 #include "lakechart/cl_tiles.h"
 #include "lakechart/cl_utm.h"
@@ -199,8 +200,40 @@ ClError ClRenderChart(ClInstanceHandle in, ClRenderChartParams* params, const Cl
   }
   // 9. Turn and copy.
   BmRotateCopy(&in->image, cx, cy, rotation, out->pData, out->iWidth, out->iHeight);
-  // 10. The labels come after the turn; their pass adds nothing yet.
-  return clError_Success;
+  // 10. Labels, symbols and names, upright on the turned picture.
+  ClLabelContext label{};
+  label.instance = in;
+  BmInit(&label.target);
+  PaletteCopy(&label.target.palette, &in->image.palette);
+  label.target.width = out->iWidth;
+  label.target.height = out->iHeight;
+  label.target.pixels = out->pData;
+  label.centreE = centreE;
+  label.centreN = centreN;
+  label.rotation = rotation;
+  BmInit(&label.symbol);
+  TextImages text;
+  const ClError textInit = TextImagesInit(&text, LIMNORAPath, 18);
+  label.text = &text;
+  const CL_BOOL done = LIMNORAPostRotationProcessing(
+      &label, out->iWidth, out->iHeight, centreE, centreN, scale, params->iLakeLevelOffset,
+      params->iHighLightLimnoraLakes, params->iWantDepthColors, params->iWantContourLines, params->iHighlightDepth,
+      params->iHighlightDepthRange, params->bShowSafetyDepths, params->iSafetyDepth, abort, data);
+  ClError result = clError_Success;
+  if (!done) {
+    result = clError_ChartRenderAbort;
+  } else if (textInit != clError_Success) {
+    result = textInit;
+  } else if (label.textError != clError_Success) {
+    result = label.textError;
+  } else if (label.bitmapError != clError_Success) {
+    result = label.bitmapError;
+  }
+  BmDestroy(&label.symbol);
+  TextImagesDestroy(&text);
+  PaletteCopy(&in->image.palette, &label.target.palette);
+  if (result != clError_Success) in->renderValid = 0;
+  return result;
 }
 
 CL_BOOL ClCalcPixelCoord(ClInstanceHandle in, const ClRenderChartParams* params, const ClBitmap* out, double lat,

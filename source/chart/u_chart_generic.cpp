@@ -11,7 +11,7 @@
 #include "common/mmc_types.h"
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_chart.h"
-#include "lakechart/cl_enumtext.h"
+#include "lakechart/cl_text.h"
 #include "lakechart/cl_heap.h"
 #include "lsvc/l_tables.h"
 #include "lsvc/lsvc.h"

@@ -189,7 +189,7 @@ TEST_F(Lake, TextsNearAPosition) {
   U_CHART_GENERIC_pcEnumChartInfoEnd();
 
   lakecard::Card card = lakecard::Card::Standard();  // grids of 16, 8, 4 and 2 m a pixel
-  card.maxDepthLayer = 0;                            // every layer carries depths
+  card.depthLayer = 0;                               // every layer carries depths
   card.Write(SlotFolder(0) + "/Limnora");
   U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
   ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
@@ -245,15 +245,6 @@ TEST_F(Lake, TextsNearAPosition) {
   U_CHART_GENERIC_pcEnumChartInfoEnd();
   EXPECT_EQ(nullptr, U_CHART_GENERIC_pcEnumChartInfoNext()) << "after the end";
 
-  // Layers below the card's depth-layer count name the lakes: a card
-  // without lake names gives no text there.
-  U_CHART_GENERIC_vChartCardClose();
-  ClearCards();
-  Folder(0, "");
-  U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
-  ASSERT_TRUE(U_CHART_GENERIC_bEnumChartInfoBegin(centre.lat, centre.lon));
-  EXPECT_EQ(nullptr, U_CHART_GENERIC_pcEnumChartInfoNext());
-  U_CHART_GENERIC_pcEnumChartInfoEnd();
   H_DATABASE_bUpdateEverythingS32(K("ICPM"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
 

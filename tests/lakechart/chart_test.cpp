@@ -16,6 +16,7 @@
 namespace {
 
 using lake_test::LakeTest;
+using lake_test::Render;
 using lake_test::WriteCard;
 using lake_test::WriteFile;
 
@@ -27,7 +28,7 @@ class ClChart : public LakeTest {
     in_ = nullptr;
     LakeTest::TearDown();
   }
-  void Open(const lakecard::Card& card = lakecard::Card::Standard(), const char* name = "card") {
+  void Open(const lakecard::Card& card = lakecard::Card::Plain(), const char* name = "card") {
     in_ = ClCreateInstance(WriteCard(card, name).c_str());
     ASSERT_NE(in_, nullptr);
   }
@@ -52,7 +53,7 @@ TEST_F(ClChart, LakeListTable) {
       {"a line with missing fields is skipped", head + "short\tb\t1\nfull\tb\t1\t2\t3\t4\t5\tSR", 1, {"Full"}},
   };
   for (const Case& c : cases) {
-    const std::string path = WriteCard(lakecard::Card::Standard(), "list");
+    const std::string path = WriteCard(lakecard::Card::Plain(), "list");
     WriteFile("/list/Limnora/lakelist.txt", c.text);
     ClInstanceHandle h = ClCreateInstance(path.c_str());
     ASSERT_NE(h, nullptr) << c.what;
@@ -98,41 +99,6 @@ TEST_F(ClChart, ScaleSnappingTable) {
   EXPECT_DOUBLE_EQ(ClAdjustToClosestScale(3.3), 3.3) << "no grids";
 }
 
-// A render of the card around the lake.
-struct Render {
-  std::vector<U8> pixels;
-  ClBitmap bitmap;
-  ClRenderChartParams params;
-  Render(int w, int h) : pixels((size_t)w * h, 0xEE), bitmap{w, h, nullptr}, params{} {
-    bitmap.pData = pixels.data();
-    params.dblLatitude = 46.5;
-    params.dblLongitude = -93.5;
-    params.dblScale = 6;
-    params.bIsNorthUp = 1;
-    params.iWantDepthColors = 4;
-    params.iSeamless = 1;
-  }
-  ClError Run(ClInstanceHandle in, ClAbortCallback abort = nullptr, long data = 0) {
-    ClRenderChartParams p = params;
-    ClError e = ClRenderChart(in, &p, &bitmap, abort, data);
-    corrected = p.dblScale;
-    return e;
-  }
-  double corrected = 0;
-  // The picture in 565, top row first.
-  std::vector<U16> Rgb565(ClInstanceHandle in) const {
-    ClPalette* pal;
-    ClGetChartPalette(in, &pal);
-    std::vector<U16> out(pixels.size());
-    for (int y = 0; y < bitmap.iHeight; y++)
-      for (int x = 0; x < bitmap.iWidth; x++) {
-        const ClColor& c = pal->colors[pixels[(size_t)(bitmap.iHeight - 1 - y) * bitmap.iWidth + x]];
-        out[(size_t)y * bitmap.iWidth + x] = (U16)((c.ucRed >> 3) << 11 | (c.ucGreen >> 2) << 5 | c.ucBlue >> 3);
-      }
-    return out;
-  }
-};
-
 TEST_F(ClChart, GoldenRenders) {
   struct Case {
     const char* name;
@@ -171,7 +137,9 @@ TEST_F(ClChart, GoldenRenders) {
 }
 
 TEST_F(ClChart, AHoleOfTheFinestGridIsFilledFromTheCoarserOne) {
-  Open(lakecard::Card::Deep(), "deep");
+  lakecard::Card deep = lakecard::Card::Deep();
+  deep.textFiles = false;
+  Open(deep, "deep");
   Render r(240, 180);
   r.params.dblScale = 2.5;
   r.params.iWantContourLines = 1;
@@ -291,7 +259,7 @@ TEST_F(ClChart, FailedRendersTable) {
   EXPECT_EQ(r.Run(in_), clError_InvalidLatLon);
   // A damaged tile: its grid's tile file with garbage for the first record.
   ClDestroyInstance(in_);
-  const std::string path = WriteCard(lakecard::Card::Standard(), "bad");
+  const std::string path = WriteCard(lakecard::Card::Plain(), "bad");
   lakecard::Bytes f = lakecard::TileFile(64, 64, {{0, lakecard::Bytes(40, 0xEE)}});
   std::ofstream(lake_test::Root() + "/bad/Limnora/mn3A.bin", std::ios::binary).write((const char*)f.data(), (std::streamsize)f.size());
   in_ = ClCreateInstance(path.c_str());
@@ -319,7 +287,7 @@ TEST_F(ClChart, ContourRulesFollowTheScale) {
 }
 
 TEST_F(ClChart, AOneGridCardDrawsNothing) {
-  lakecard::Card card = lakecard::Card::Standard();
+  lakecard::Card card = lakecard::Card::Plain();
   card.grids.resize(1);
   Open(card, "one");
   Render r(40, 30);
@@ -328,7 +296,7 @@ TEST_F(ClChart, AOneGridCardDrawsNothing) {
 }
 
 TEST_F(ClChart, DebugMarksNeedTheParameterAndOffsetMinusOne) {
-  lakecard::Card card = lakecard::Card::Standard();
+  lakecard::Card card = lakecard::Card::Plain();
   card.parm = "DBUG=1\n";
   Open(card, "dbug");
   Render r(16, 16);

@@ -9,6 +9,8 @@
 
 #include <lzo/lzo1x.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -20,6 +22,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "data/fonts.h"
 
 namespace lakecard {
 
@@ -223,13 +227,138 @@ inline Bytes TileFile(int w, int h, const std::map<int32_t, Bytes>& records, int
   return f;
 }
 
+// A keyed cell file: blocks {key, length, bytes} in ascending key order
+// ending with a negative length, an index of two levels of k entries (and
+// one ignored entry each), the trailer {key space, k, 2, root, 0}.
+inline Bytes KeyedFile(int32_t keySpace, const std::map<int32_t, Bytes>& blocks, int k = 0) {
+  const int n = (int)blocks.size();
+  if (k == 0) {
+    k = 2;
+    while (k * k < n) k++;
+  }
+  Bytes f;
+  std::vector<std::pair<int32_t, int32_t>> at;
+  for (const auto& [key, data] : blocks) {
+    at.push_back({key, (int32_t)f.size()});
+    Put32(f, key);
+    Put32(f, (int32_t)data.size());
+    f.insert(f.end(), data.begin(), data.end());
+  }
+  Put32(f, 0x7FFFFFFF);
+  Put32(f, -1);
+  auto entry = [&](int32_t key, int32_t offset) {
+    Put32(f, key);
+    Put32(f, offset);
+  };
+  std::vector<std::pair<int32_t, int32_t>> leaves;
+  for (int i = 0; i < std::max(n, 1); i += k) {
+    leaves.push_back({n > 0 ? at[i].first : 0x7FFFFFFF, (int32_t)f.size()});
+    for (int j = 0; j <= k; j++) {
+      if (i + j < n && j < k) {
+        entry(at[i + j].first, at[i + j].second);
+      } else {
+        entry(0x7FFFFFFF, -1);
+      }
+    }
+  }
+  const int32_t root = (int32_t)f.size();
+  for (int j = 0; j <= k; j++) {
+    if (j < (int)leaves.size() && j < k && n > 0) {
+      entry(leaves[j].first, leaves[j].second);
+    } else {
+      entry(0x7FFFFFFF, -1);
+    }
+  }
+  for (int32_t v : {keySpace, k, 2, root, 0}) Put32(f, v);
+  return f;
+}
+
+// A font file of the lake charts from a compiled-in font: the glyphs of
+// characters 32 to 126, '?' again as the default glyph (code 1), one byte a
+// pixel from the bottom row, 0 ink and 255 background.
+inline Bytes FontFile(const FONT_DEF& font) {
+  std::vector<std::pair<int32_t, Bytes>> glyphs;
+  auto add = [&](int32_t code, const CHAR_DESC* d) {
+    if (d == nullptr || d->pBuffer == nullptr) return;
+    const int w = (int)d->u32Width, h = (int)font.u32Height, pitch = (w + 7) / 8;
+    Bytes image;
+    for (int r = h - 1; r >= 0; r--)
+      for (int x = 0; x < w; x++) image.push_back((d->pBuffer[r * pitch + x / 8] & (0x80 >> (x % 8))) ? 0 : 255);
+    glyphs.push_back({code, image});
+  };
+  for (int c = 32; c < 127; c++) add(c, font.pCharTable[c]);
+  add(1, font.pCharTable[(int)'?']);
+  const int32_t n = (int32_t)glyphs.size();
+  Bytes head, images;
+  for (const auto& [code, image] : glyphs) {
+    const CHAR_DESC* d = font.pCharTable[code == 1 ? (int)'?' : code];
+    Put32(head, code);
+    Put32(head, 8 + 16 * n + (int32_t)images.size());
+    Put32(head, (int32_t)d->u32Width);
+    Put32(head, (int32_t)font.u32Height);
+    images.insert(images.end(), image.begin(), image.end());
+  }
+  Bytes f;
+  Put32(f, 4 + (int32_t)head.size() + (int32_t)images.size());
+  Put32(f, n);
+  f.insert(f.end(), head.begin(), head.end());
+  f.insert(f.end(), images.begin(), images.end());
+  return f;
+}
+
+// An 8-bit bitmap file: rows from the bottom, padded to 4 bytes; the
+// palette entries red, green, blue.
+inline Bytes BitmapFile(int w, int h, const std::vector<std::array<uint8_t, 3>>& palette,
+                        const std::function<uint8_t(int x, int row)>& pixel) {
+  const int stride = (w + 3) & ~3;
+  const int32_t offset = 54 + 4 * (int32_t)palette.size();
+  Bytes b = {'B', 'M'};
+  Put32(b, offset + stride * h);
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, 40);
+  Put32(b, w);
+  Put32(b, h);
+  Put16(b, 1);
+  Put16(b, 8);
+  Put32(b, 0);
+  Put32(b, stride * h);
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, (int32_t)palette.size());
+  Put32(b, 0);
+  for (const auto& c : palette) b.insert(b.end(), {c[2], c[1], c[0], 0});
+  for (int r = 0; r < h; r++)
+    for (int x = 0; x < stride; x++) b.push_back(x < w ? pixel(x, r) : 0);
+  return b;
+}
+
+// Chart texts and objects of a card, in world metres.
+struct Label {
+  std::string text;  // the characters; "!" marks the label unfiltered
+  double x, y;       // the first character
+  int angle;         // tenths of a degree, counter-clockwise
+  int size;
+};
+struct PointObject {
+  int id;  // negative: a shield
+  int textKind;
+  double x, y;
+  std::string name;
+  int32_t textKey;
+};
+struct PlaceName {
+  int32_t population;
+  int kind;  // 1 city, 2 lake
+  double x, y;
+  std::string name;
+  std::string code;  // two digits
+};
+
 struct Card {
   int32_t zone = 15;
   int32_t hemisphere = 1;
   int setupSize = 24;  // 24, 28 or more
-  // Layers (grid indexes) below it name the lakes; from it on they carry
-  // depths.
-  int32_t maxDepthLayer = 40;
   std::string name = "LAKES TEST";
   char maxSub = 'B';
   std::vector<GridSpec> grids;
@@ -245,6 +374,47 @@ struct Card {
       "o'neil pond\tAitkin\t46.52\t-93.48\t300\t200\t12\tSR\n"
       "mirror LAKE\tCrow Wing\t46.48\t-93.52\t500\t400\t60\tSR";
   Lake lake;
+  // Grid layers below this one carry names in the cursor info, not depths.
+  int32_t depthLayer = 2;
+  // The grid (index) whose cells key the contour texts and objects.
+  int textGrid = 3;
+  std::vector<Label> labels;
+  std::vector<PointObject> points;
+  std::vector<PlaceName> names;
+  std::map<int32_t, std::string> longTexts;
+  std::string objectNames = "|5,Buoy\r|6,Public access\r|9,Marina\r";
+  bool textFiles = true;
+  // The font list: heights 12 and 14 in the small font, 16 and 18 in the
+  // large one.
+  std::string fontList = "12 ,lfsmall.fnt\r\n14 ,lfsmall.fnt\r\n16 ,lflarge.fnt\r\n18 ,lflarge.fnt\r\n";
+
+  // Depth labels along the contours of 8, 12, 20 and 28, round the lake.
+  void AddContourLabels() {
+    const double pi = 3.14159265358979;
+    for (int depth : {8, 12, 20, 28}) {
+      const double a = lake.radius * std::sqrt(1 - depth / 40.0), b = a / 1.3;
+      for (int step = 0; step < 6; step++) {
+        const double t = (step * 60 + depth * 3) * pi / 180;
+        const double x = lake.cx + a * std::cos(t), y = lake.cy + b * std::sin(t);
+        if (lake.depth(x, y) < 0) continue;
+        int angle = (int)std::lround(std::atan2(b * std::cos(t), -a * std::sin(t)) * 1800 / pi);
+        angle = ((angle % 3600) + 3600) % 3600;
+        labels.push_back(Label{std::to_string(depth), x, y, angle, 12});
+      }
+    }
+  }
+  void AddObjects() {
+    points = {{5, 0, lake.cx - 200, lake.cy + 100, "", 0},
+              {6, 1, lake.cx - 420, lake.cy - 380, "PUBLIC ACCESS", 0},
+              {9, 2, lake.cx + 150, lake.cy - 300, "", 77},
+              {-7, 0, lake.cx - 600, lake.cy - 650, "35", 0},
+              {-7, 0, lake.cx - 350, lake.cy - 650, "35", 0}};
+    longTexts[77] = "Harbour marina\tFuel and water";
+    names = {{1000, 2, lake.cx, lake.cy, "LAKE OF THE WOODS", "07"},
+             {10, 2, lake.cx + 30, lake.cy + 20, "MIRROR BAY", "12"},
+             {5000, 1, lake.cx - 700, lake.cy + 600, "AITKIN", "00"},
+             {800, 1, lake.cx + 700, lake.cy - 700, "MCGREGOR", "00"}};
+  }
 
   // Four grids of 16, 8, 4 and 2 metres per pixel, 64-pixel tiles over
   // 2048 m around the lake; grid 3 misses one tile on land.
@@ -254,6 +424,8 @@ struct Card {
     int metres = 1024;
     for (int i = 0; i < 4; i++, metres /= 2) c.grids.push_back(GridSpec{i + 1, minX, minY, metres, 2048 / metres, 2048 / metres, 64});
     c.missing[3] = {0};
+    c.AddContourLabels();
+    c.AddObjects();
     return c;
   }
   // The same lake around the simulated boat's start, about 50.68 N
@@ -277,6 +449,14 @@ struct Card {
       g.minY += dy;
     }
     c.missing = s.missing;
+    c.AddContourLabels();
+    c.AddObjects();
+    return c;
+  }
+  // The standard card without texts, objects and names.
+  static Card Plain() {
+    Card c = Standard();
+    c.textFiles = false;
     return c;
   }
   // Eight grids, the finest (7) missing a block of tiles in the lake that
@@ -299,7 +479,7 @@ struct Card {
   Bytes Setup() const {
     Bytes b;
     Put32(b, zone);
-    Put32(b, maxDepthLayer);
+    Put32(b, depthLayer);
     b.push_back('m');
     b.push_back('n');
     b.push_back((uint8_t)maxSub);
@@ -386,6 +566,113 @@ struct Card {
       }
       save("mn" + std::to_string(g.id) + "X.bin", table);
     }
+    if (textFiles && !grids.empty()) WriteTexts(save);
+    save("fonts.txt", Bytes(fontList.begin(), fontList.end()));
+    save("lfsmall.fnt", FontFile(tessix_9x13_font_def));
+    save("lflarge.fnt", FontFile(tessix_11x14_font_def));
+    // Symbols: a red buoy (5) and a blue marina (9) on white, which the
+    // chart leaves out; the shield of route 7, a green plate.
+    const auto disc = [](int x, int r) { return (uint8_t)((x - 6) * (x - 6) + (r - 6) * (r - 6) <= 30 ? 1 : 0); };
+    save("mn5.bmp", BitmapFile(13, 13, {{255, 255, 255}, {220, 20, 20}}, disc));
+    save("mn9.bmp", BitmapFile(13, 13, {{255, 255, 255}, {20, 40, 220}}, disc));
+    save("sh7a.bmp", BitmapFile(26, 20, {{255, 255, 255}, {30, 140, 60}, {250, 250, 250}}, [](int x, int r) {
+           return (uint8_t)(x == 0 || r == 0 || x == 25 || r == 19 ? 1 : 2);
+         }));
+  }
+
+  // The cell of a world point on the text grid and the point in ten-
+  // thousandths of the cell from its west edge and from its north (north:
+  // true) or south edge.
+  void CellOf(double x, double y, bool north, int32_t* cell, int16_t* cx, int16_t* cy) const {
+    const GridSpec& g = grids[textGrid];
+    const int col = (int)std::floor((x - g.minX) / g.tileMetres), row = (int)std::floor((y - g.minY) / g.tileMetres);
+    *cell = col + row * g.cols;
+    *cx = (int16_t)std::lround((x - (g.minX + col * g.tileMetres)) * 10000 / g.tileMetres);
+    const double fromSouth = (y - (g.minY + row * g.tileMetres)) * 10000 / g.tileMetres;
+    *cy = (int16_t)std::lround(north ? 10000 - fromSouth : fromSouth);
+  }
+
+  template <typename Save>
+  void WriteTexts(Save save) const {
+    const GridSpec& g = grids[textGrid];
+    const double pi = 3.14159265358979;
+    std::map<int32_t, Bytes> text;
+    for (const Label& l : labels) {
+      // Characters 7 pixels apart along the label's angle.
+      const double step = 7 * g.metresPerPixel();
+      int i = 0;
+      int32_t first = -1;
+      for (char ch : l.text) {
+        const int n = ch == '!' ? i - 1 : i;
+        const double x = l.x + n * step * std::cos(l.angle * pi / 1800), y = l.y + n * step * std::sin(l.angle * pi / 1800);
+        int32_t cell;
+        int16_t cx, cy;
+        CellOf(l.x, l.y, true, &cell, &cx, &cy);
+        if (first < 0) first = cell;
+        // Later characters keep to the first one's cell.
+        const double cw = g.tileMetres;
+        cx = (int16_t)std::lround(cx + (x - l.x) * 10000 / cw);
+        cy = (int16_t)std::lround(cy - (y - l.y) * 10000 / cw);
+        Bytes& b = text[first];
+        Put32(b, (int32_t)((i == 0 ? 0 : 1) | ((uint8_t)ch << 16)));
+        Put16(b, cx);
+        Put16(b, cy);
+        Put16(b, (int16_t)l.size);
+        Put16(b, (int16_t)l.angle);
+        if (ch != '!') i++;
+      }
+    }
+    save("mnctextA.bin", KeyedFile(g.id, text));
+    Bytes index;
+    for (int32_t v : {g.minX, g.minY, g.minX + g.cols * g.tileMetres, g.minY + g.rows * g.tileMetres}) Put32(index, v);
+    save("ctextX.bin", index);
+    std::map<int32_t, Bytes> pnts, shields;
+    for (const PointObject& p : points) {
+      int32_t cell;
+      int16_t cx, cy;
+      CellOf(p.x, p.y, false, &cell, &cx, &cy);
+      Bytes& b = p.id < 0 ? shields[cell] : pnts[cell];
+      Put32(b, p.textKey);
+      Put16(b, (int16_t)p.id);
+      Put16(b, (int16_t)p.textKind);
+      Put16(b, cx);
+      Put16(b, cy);
+      char name[64] = {};
+      std::strncpy(name, p.name.c_str(), 64);
+      b.insert(b.end(), name, name + 64);
+    }
+    save("mnpnts.bin", KeyedFile(g.id, pnts));
+    for (const GridSpec& s : grids) save("mn" + std::to_string(s.id) + "S.bin", KeyedFile(g.id, shields));
+    for (int kind : {1, 2}) {
+      std::vector<PlaceName> sorted;
+      for (const PlaceName& n : names)
+        if (n.kind == kind) sorted.push_back(n);
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [](const PlaceName& a, const PlaceName& b) { return a.population > b.population; });
+      std::map<int32_t, Bytes> cells;
+      for (const PlaceName& n : sorted) {
+        int32_t cell;
+        int16_t cx, cy;
+        CellOf(n.x, n.y, false, &cell, &cx, &cy);
+        Bytes& b = cells[cell];
+        Put32(b, n.population);
+        Put16(b, (int16_t)n.kind);
+        Put16(b, (int16_t)n.name.size());
+        Put16(b, cx);
+        Put16(b, cy);
+        b.push_back(n.code.size() > 0 ? (uint8_t)n.code[0] : 0);
+        b.push_back(n.code.size() > 1 ? (uint8_t)n.code[1] : 0);
+        Put16(b, 0);
+        char name[68] = {};
+        std::strncpy(name, n.name.c_str(), 68);
+        b.insert(b.end(), name, name + 68);
+      }
+      save(kind == 1 ? "mncities.bin" : "mnlnames.bin", KeyedFile(g.id, cells));
+    }
+    std::map<int32_t, Bytes> longs;
+    for (const auto& [key, t] : longTexts) longs[key] = Bytes(t.begin(), t.end());
+    save("mntext.bin", KeyedFile(0, longs));
+    save("objlst.txt", Bytes(objectNames.begin(), objectNames.end()));
   }
 };
 
