@@ -66,7 +66,11 @@ test-tsan: deps
 test-fuzz: asan-config
 	cmake --build build-asan -j $(JOBS) --target fuzz_short -- --quiet
 
-test: test-plain test-asan test-tsan test-fuzz
+# All four, each build beside the test run before it (tools/test-all.sh).
+test: deps
+	@JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) TEST_REPEAT="$(TEST_REPEAT)" FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	    CMAKE_FLAGS='$(CMAKE_FLAGS)' SANITIZER_FLAGS='$(SANITIZER_FLAGS)' TSAN_TARGETS='$(TSAN_TARGETS)' \
+	    bash tools/test-all.sh
 
 bench: build
 	@for b in build/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
