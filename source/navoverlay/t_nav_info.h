@@ -1,0 +1,64 @@
+// The cursor info window (installed as the T_NAV_INFO_ upward calls of the
+// chart and navigation libraries): the scrolling text window over every view that
+// describes the point under the cursor (its position, the waypoint there,
+// and what the fillers add) or the weather at it. One record guarded by
+// RES_NAV_INFO (12): the chart-info task opens and fills it, the navigation
+// task offers it every key first while it is open, the view task draws it
+// as layer 291.
+//
+// Lock order: RES_NAV_DATA (9) and RES_AIS_DATA (68) before RES_NAV_INFO;
+// RES_NAV_INFO is never held across a chart read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/db_types.h"
+#include "common/g_types.h"
+#include "common/key_types.h"
+#include "common/types.h"
+#include "common/view_types.h"
+#include "source/navcalc/nv_calc.h"
+
+constexpr U32 NAV_INFO_MAX_LINES = 286;
+// The longest text of a line that fits the text area whole.
+constexpr U32 NAV_INFO_MAX_CHARS = 42;
+// The text area's width in pixels and the width of one indent level.
+constexpr U32 NAV_INFO_TEXT_WIDTH = 356;
+constexpr U32 NAV_INFO_INDENT_PIXELS = 20;
+// Lines shown at once, without and with a graph.
+constexpr U32 NAV_INFO_PAGE_LINES = 9;
+constexpr U32 NAV_INFO_PAGE_LINES_GRAPH = 5;
+
+// Opens the window empty, "Retrieving Data" shown: photo mode for a
+// panoramic photo, chart FALSE for the weather window.
+void NAVOVERLAY_INFO_vSetup(BOOLEAN bPhoto, BOOLEAN bChart);
+// Appends a line at the indent (20 pixels a level). A text too wide for the
+// text area is wrapped at blanks, the continuation lines one level deeper;
+// a word wider than the area is broken. FALSE when the window is closed or
+// already holds 286 lines. A heap text (H_MEMORY) is freed in every case:
+// the window keeps its own copy.
+BOOLEAN T_NAV_INFO_bAddLine(char* pcText, BOOLEAN bMalloced, S32 s32Indent);
+// Fills the window for the cursor position (Mercator metres, and degrees);
+// runs on the chart-info task and stops at the first line refused.
+void NAVOVERLAY_INFO_vFill(const POINT* pPointMM, const POSITION* pPosition);
+// Layer draw callback of NAV_INFO_LAYER.
+void T_NAV_INFO_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+// The navigation task's keys while the window is open; TRUE when used.
+BOOLEAN NAVOVERLAY_INFO_bHandleKeys(MSG_KEY_CHANGE* pMsg);
+// Closes the window (the priority is not used).
+void NAVOVERLAY_INFO_vReset(U32 u32Priority);
+// The closing for callers that already hold RES_NAV_INFO.
+void T_NAV_INFO_vResetState(void);
+
+// A copy of the window's state, for the tests and the trace.
+struct NAV_INFO_SNAPSHOT {
+  bool bActive = false;
+  bool bRetrievingData = false;
+  bool bWeatherActive = false;
+  bool bPhotoActive = false;
+  U32 nTop = 0;
+  std::vector<std::string> lines;
+  std::vector<U32> indents;
+};
+NAV_INFO_SNAPSHOT T_NAV_INFO_Snapshot(void);
