@@ -7,11 +7,13 @@
 
 #include "common/language.h"
 #include "lsvc/lsvc.h"
+#include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_view.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"
+#include "source/graphics/g_icon.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
@@ -254,6 +256,15 @@ void NAVOVERLAY_INFO_vFill(const POINT* pPointMM, const POSITION* pPosition) {
     const U32 u32Waypoint = T_NAV_nCursorWaypoint();
     if (u32Waypoint != 0xFFFF) bGoOn = bAddWaypoint((U16)u32Waypoint, nLang);
   }
+  // The AIS vessel nearest to the cursor within 10 nautical miles; the
+  // pool's lock before the window's.
+  if (bGoOn && bCursor && !T_CHART_bLakeChartOpen()) {
+    (void)L_MUTEX_LockWait(RES_AIS_DATA);
+    ais_DeviceInfo* pTarget = nullptr;
+    if (T_NAV_bFindNearbyAisTarget(pPointMM, 10.0, &pTarget) && pTarget != nullptr)
+      bGoOn = navinfo::bFillVessel(pTarget);
+    (void)L_MUTEX_Unlock(RES_AIS_DATA);
+  }
   InfoLock lock;
   s_Info.bRetrievingData = FALSE;
   if (bGoOn) log_me("NAV INFO: filled, %u lines", (unsigned)s_Info.nCount);
@@ -279,7 +290,15 @@ void T_NAV_INFO_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
       const U32 n = s_Info.nTop + i;
       if (s_Info.sLine[n] == nullptr) continue;
       POINT at{(S32)(222 + NAV_INFO_INDENT_PIXELS * s_Info.nIndent[n]), (S32)(385 - 24 * i)};
+      const S32 x = at.x + (S32)G_STRING_u32GetWidth(f, s_Info.sLine[n]);
       G_STRING_vPut(pBitmap, colour(131), &at, f, s_Info.sLine[n]);
+      // The forecast icon of the heading just above, not on the page's top line.
+      const ICON* pIcon = nullptr;
+      for (U32 d = 0; d < 3 && n != 0; ++d) {
+        if (s_Info.u8IconDayLineNumber[d] == n) pIcon = s_Info.pForecastIconDay[d];
+        if (s_Info.u8IconNightLineNumber[d] == n) pIcon = s_Info.pForecastIconNight[d];
+      }
+      if (pIcon != nullptr && i > 0) G_ICON_vPut(pBitmap, pIcon, POINT{x + 40, (S32)(385 - 24 * i)});
     }
   }
   if (s_Info.bRetrievingData) vDrawRetrieving(pBitmap, s_Info.nLang);
@@ -371,6 +390,11 @@ NAV_INFO_SNAPSHOT T_NAV_INFO_Snapshot(void) {
   s.bWeatherActive = s_Info.bWeatherActive != FALSE;
   s.bPhotoActive = s_Info.bPhotoActive != FALSE;
   s.nTop = s_Info.nTop;
+  s.pcTitle = s_Info.psTitle != nullptr ? s_Info.psTitle[0] : nullptr;
+  for (U32 d = 0; d < 3; ++d) {
+    s.u8IconDayLine[d] = s_Info.u8IconDayLineNumber[d];
+    s.u8IconNightLine[d] = s_Info.u8IconNightLineNumber[d];
+  }
   for (U32 i = 0; i < s_Info.nCount; ++i) {
     s.lines.emplace_back(s_Info.sLine[i] != nullptr ? s_Info.sLine[i] : "");
     s.indents.push_back(s_Info.nIndent[i]);

@@ -19,6 +19,7 @@
 #include "common/types.h"
 #include "common/view_types.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/serial/ais_manager.h"
 
 constexpr U32 NAV_INFO_MAX_LINES = 286;
 // The longest text of a line that fits the text area whole.
@@ -51,6 +52,27 @@ void NAVOVERLAY_INFO_vReset(U32 u32Priority);
 // The closing for callers that already hold RES_NAV_INFO.
 void T_NAV_INFO_vResetState(void);
 
+// The weather task's answer to a request for the weather at a point: rows
+// of at most 43 characters, each forecast day's heading row "Forecast-Day n"
+// or "Forecast-Night n" (n 1 to 3) in English whatever the language, and
+// the icons of the three days, owned by the weather task.
+constexpr U32 SWX_WEATHER_ROWS = 256;
+struct SWX_WEATHER_FORMAT_STRUCT {
+  U32 u32LineCount;
+  char sWeatherInfo[SWX_WEATHER_ROWS][44];
+  const ICON* pForecastIconDay[3];
+  const ICON* pForecastIconNight[3];
+};
+
+// Appends the description of an AIS target and titles the window "Target
+// Information"; the caller holds RES_AIS_DATA (68), taken before
+// RES_NAV_INFO. Nothing for a null target or a closed window.
+void T_NAV_INFO_vFillVessel(const ais_DeviceInfo* pTarget);
+// Replaces the lines of a window opened for weather by the weather rows and
+// attaches the forecast icons to the lines after their headings; the title
+// becomes the text record given.
+void T_NAV_INFO_vFillWeather(const SWX_WEATHER_FORMAT_STRUCT* pWeather, DB_TEXT_RECORD pTitle);
+
 // A copy of the window's state, for the tests and the trace.
 struct NAV_INFO_SNAPSHOT {
   bool bActive = false;
@@ -58,6 +80,9 @@ struct NAV_INFO_SNAPSHOT {
   bool bWeatherActive = false;
   bool bPhotoActive = false;
   U32 nTop = 0;
+  const char* pcTitle = nullptr;
+  U8 u8IconDayLine[3] = {};
+  U8 u8IconNightLine[3] = {};
   std::vector<std::string> lines;
   std::vector<U32> indents;
 };

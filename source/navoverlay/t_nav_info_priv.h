@@ -40,4 +40,8 @@ struct NAV_INFO_STATE {
 
 extern NAV_INFO_STATE s_Info;
 
+// The vessel description; FALSE when a line was refused (the window closed
+// or full). The caller holds RES_AIS_DATA.
+BOOLEAN bFillVessel(const ais_DeviceInfo* pTarget);
+
 }  // namespace navinfo

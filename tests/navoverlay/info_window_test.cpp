@@ -1,8 +1,14 @@
 // The cursor info window: lines added (whole, cut, wrapped, broken, refused
 // past the last), the keys (scrolling, closing, the clicks), the fill for a
-// cursor on a waypoint, and the window as drawn over the screen (golden).
+// cursor on a waypoint, the description of an AIS vessel, the weather text
+// with its forecast icons, and the window as drawn over the screen (golden).
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
+
+#include "data/icons.h"
+#include "source/nav/t_nav_ui_text.h"
 
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/u_fonts.h"
@@ -259,6 +265,217 @@ TEST_F(InfoWindow, DrawnOverTheScreen) {
   Canvas canvas(800, 600, kSea);
   T_NAV_INFO_vRender(canvas.bmp(), nullptr);
   EXPECT_TRUE(canvas.written(kSea).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ the vessel
+ais_DeviceInfo Vessel() {
+  ais_DeviceInfo v{};
+  aisTargetINFO& t = v.aisInfo;
+  t.validTarget = TRUE;
+  for (BOOL& f : t.validityFlag) f = TRUE;
+  t.MMSI = 244000001;
+  t.LastMsg = 5;
+  t.NavStatus = AT_ANCHOR;
+  t.Rot = {3.5, TRUE};
+  t.Sog = 5.0;
+  t.PosAccuracy = LOWER_TEN_METERS;
+  t.Latitude = 50.5;
+  t.Longitude = -1.25;
+  t.Cog = 90.25;
+  t.TrueHeading = 91;
+  t.TimeStamp_UTCsec = 7;
+  memcpy(t.Name, "ALPHA", 6);
+  t.ShipType = 70;
+  t.ShipDimension = {50, 10, 5, 6};
+  t.IMO = 9074729;
+  memcpy(t.CallSign, "PA1234", 7);
+  memcpy(t.Destination, "ROTTERDAM", 10);
+  t.Draught = 7.5;
+  t.TCPA = 12.0;
+  v.ReceiveLastTime = 1717237850;  // 2024-06-01 10:30:50 UTC, 50 s into the minute
+  return v;
+}
+
+// The value after "label: ", with the continuation lines of a wrapped line.
+std::string Value(const NAV_INFO_SNAPSHOT& s, const std::string& label) {
+  for (size_t i = 0; i < s.lines.size(); ++i) {
+    std::string text = s.lines[i];
+    for (size_t j = i + 1; j < s.lines.size() && s.indents[j] > s.indents[i]; ++j) text += s.lines[j];
+    if (text.rfind(label + ":", 0) != 0) continue;
+    return text.size() > label.size() + 2 ? text.substr(label.size() + 2) : "";
+  }
+  return "(no line)";
+}
+
+TEST_F(InfoWindow, VesselDescription) {
+  struct CASE {
+    const char* what;
+    std::function<void(ais_DeviceInfo&)> change;
+    std::vector<std::pair<std::string, std::string>> values;  // label, value
+    size_t lines;
+  } cases[] = {
+      {"every field known",
+       [](ais_DeviceInfo&) {},
+       {{"Target Information", ""},
+        {"Name", "ALPHA"},
+        {"Ship Dimension / vessel length", ""},
+        {"Speed", "5.000000"},
+        {"Course", "90.250000"},
+        {"MMSI", "244000001"},
+        {"Position Accuracy", "Lower Ten Meters"},
+        {"Rotation", "  3.50\xBA Right"},
+        {"Heading True", "91"},
+        {"Navigation Status", "At Anchor"},
+        {"TCPA", "12.000000"},
+        {"IMO", "9074729"},
+        {"Call sign", "PA1234"},
+        {"Destination", "ROTTERDAM"},
+        {"Draught", "7.500000"},
+        {"Last Message", "5"}},
+       28},
+      {"sailing, turning left, no dimensions, an empty name",
+       [](ais_DeviceInfo& v) {
+         v.aisInfo.NavStatus = UNDER_WAY_SAILING;
+         v.aisInfo.Rot = {12.25, FALSE};
+         v.aisInfo.validityFlag[SHIPDIM_FLAG_INDEX] = FALSE;
+         v.aisInfo.Name[0] = 0;
+       },
+       {{"Name", "---"},
+        {"Ship Dimension / vessel length", "---"},
+        {"Rotation", " 12.25\xBA Left"},
+        {"Navigation Status", "---"}},
+       24},
+      {"unknown values and radio texts without their ends",
+       [](ais_DeviceInfo& v) {
+         for (BOOL& f : v.aisInfo.validityFlag) f = FALSE;
+         memset(v.aisInfo.Name, 'N', sizeof v.aisInfo.Name);
+         memset(v.aisInfo.CallSign, 'C', sizeof v.aisInfo.CallSign);
+         memset(v.aisInfo.Destination, 'D', sizeof v.aisInfo.Destination);
+         v.aisInfo.NavStatus = (enNavStatus)99;
+       },
+       {{"Name", "---"},
+        {"Speed", "---"},
+        {"MMSI", "244000001"},
+        {"TCPA", "12.000000"},
+        {"Rotation", "---"},
+        {"Navigation Status", "---"},
+        {"Call sign", "---"},
+        {"Destination", "---"}},
+       23},
+      {"radio texts as long as their fields",
+       [](ais_DeviceInfo& v) {
+         memset(v.aisInfo.Name, 'N', sizeof v.aisInfo.Name);
+         memset(v.aisInfo.CallSign, 'C', sizeof v.aisInfo.CallSign);
+         memset(v.aisInfo.Destination, 'D', sizeof v.aisInfo.Destination);
+       },
+       {{"Name", std::string(21, 'N')}, {"Call sign", std::string(8, 'C')}, {"Destination", std::string(21, 'D')}},
+       32},
+  };
+  SetU("SITF", 4);  // 24-hour time
+  SetS("SLTZ", 0);
+  SetU("SDST", 0);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    ais_DeviceInfo v = Vessel();
+    c.change(v);
+    NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+    T_NAV_INFO_vFillVessel(&v);
+    const NAV_INFO_SNAPSHOT s = T_NAV_INFO_Snapshot();
+    EXPECT_STREQ(s.pcTitle, "Target Information");
+    EXPECT_EQ(s.lines.size(), c.lines) << ::testing::PrintToString(s.lines);
+    for (const auto& [label, value] : c.values) EXPECT_EQ(Value(s, label), value) << label;
+    // The report's second with the minute it was heard.
+    EXPECT_NE(Value(s, "Time stamp").find("30:07"), std::string::npos) << Value(s, "Time stamp");
+    const bool dims = v.aisInfo.validityFlag[SHIPDIM_FLAG_INDEX] != FALSE;
+    EXPECT_EQ(std::count(s.lines.begin(), s.lines.end(), " Bow 50"), dims ? 1 : 0);
+    EXPECT_EQ(std::count(s.lines.begin(), s.lines.end(), " Starboard 6"), dims ? 1 : 0);
+    NAVOVERLAY_INFO_vReset(0);
+  }
+  // A closed window and a null target are left alone.
+  ais_DeviceInfo v = Vessel();
+  T_NAV_INFO_vFillVessel(&v);
+  T_NAV_INFO_vFillVessel(nullptr);
+  EXPECT_TRUE(T_NAV_INFO_Snapshot().lines.empty());
+}
+
+// ------------------------------------------------------------ the weather
+NAV_LOCAL_TEXT(Grid_Data, "Grid Data");
+
+std::unique_ptr<SWX_WEATHER_FORMAT_STRUCT> Weather(const std::vector<std::string>& rows) {
+  auto w = std::make_unique<SWX_WEATHER_FORMAT_STRUCT>();
+  memset(w.get(), 0, sizeof *w);
+  w->u32LineCount = (U32)rows.size();
+  for (size_t i = 0; i < rows.size() && i < SWX_WEATHER_ROWS; ++i)
+    strncpy(w->sWeatherInfo[i], rows[i].c_str(), 43);
+  for (int d = 0; d < 3; ++d) {
+    w->pForecastIconDay[d] = &confirm_icon;
+    w->pForecastIconNight[d] = &confirm_icon;
+  }
+  return w;
+}
+
+TEST_F(InfoWindow, WeatherText) {
+  std::vector<std::string> forecast = {"Wind: 12 kts NW", "Waves: 1.5 m", "",           "Forecast-Day 1",
+                                       "Sunny",           "Forecast-Night 1", "Clear", "Forecast-Day 2",
+                                       "Showers",         "Forecast-Night 3", "Fog"};
+  // Rows of two lines each: the window fills up half-way.
+  std::vector<std::string> many(256, "Overcast, light rain later, wind backing SW");
+  many[2] = "Forecast-Day 1";
+  std::vector<std::string> deep(256, "row");
+  deep[255] = "Forecast-Day 2";
+  deep[254] = "Forecast-Night 2";
+  struct CASE {
+    const char* what;
+    std::vector<std::string> rows;
+    U32 topBefore;
+    size_t lines;
+    U8 day[3], night[3];
+    U32 top;
+  } cases[] = {
+      {"icons on the lines after their headings", forecast, 0, 11, {4, 8, 0}, {6, 0, 10}, 0},
+      {"the scroll position kept within the text", forecast, 20, 11, {4, 8, 0}, {6, 0, 10}, 2},
+      {"rows beyond the window's last line: no icons", many, 0, 286, {0, 0, 0}, {0, 0, 0}, 0},
+      {"a heading beyond line 255 gets no icon", deep, 0, 256, {0, 0, 0}, {0, 255, 0}, 0},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    NAVOVERLAY_INFO_vSetup(FALSE, FALSE);
+    EXPECT_STREQ(T_NAV_INFO_Snapshot().pcTitle, "Weather Info");
+    for (int i = 0; i < 40; ++i) Add("old line");
+    for (U32 i = 0; i < c.topBefore; ++i) Key(KEY_MASK_CURSOR, CURSOR_SOUTH);
+    auto w = Weather(c.rows);
+    if (c.rows.size() == SWX_WEATHER_ROWS) w->u32LineCount = 100000;  // more than it holds
+    T_NAV_INFO_vFillWeather(w.get(), Grid_Data);
+    const NAV_INFO_SNAPSHOT s = T_NAV_INFO_Snapshot();
+    EXPECT_STREQ(s.pcTitle, "Grid Data");
+    EXPECT_FALSE(s.bRetrievingData);
+    EXPECT_EQ(s.lines.size(), c.lines);
+    EXPECT_EQ(s.nTop, c.top);
+    for (int d = 0; d < 3; ++d) {
+      EXPECT_EQ(s.u8IconDayLine[d], c.day[d]) << d;
+      EXPECT_EQ(s.u8IconNightLine[d], c.night[d]) << d;
+    }
+    NAVOVERLAY_INFO_vReset(0);
+  }
+  // A window closed meanwhile is left alone.
+  auto w = Weather(forecast);
+  T_NAV_INFO_vFillWeather(w.get(), Grid_Data);
+  EXPECT_FALSE(T_NAV_INFO_Snapshot().bActive);
+}
+
+TEST_F(InfoWindow, WeatherDrawnWithItsIcons) {
+  Canvas canvas(800, 600, kSea);
+  NAVOVERLAY_INFO_vSetup(FALSE, FALSE);
+  auto w = Weather({"Wind: 12 kts NW", "Forecast-Day 1", "Sunny", "Forecast-Night 1", "Clear", "Forecast-Day 2",
+                    "Showers"});
+  w->pForecastIconNight[0] = &Light_icon;
+  T_NAV_INFO_vFillWeather(w.get(), Grid_Data);
+  T_NAV_INFO_vRender(canvas.bmp(), nullptr);
+  Golden(canvas, "info_window_weather");
 }
 
 }  // namespace
