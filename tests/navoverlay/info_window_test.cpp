@@ -4,10 +4,14 @@
 // with its forecast icons, and the window as drawn over the screen (golden).
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "data/icons.h"
+#include "source/chart/chart_upcalls.h"
 #include "source/nav/t_nav_ui_text.h"
 
 #include "source/graphics/g_fonts.h"
@@ -476,6 +480,54 @@ TEST_F(InfoWindow, WeatherDrawnWithItsIcons) {
   T_NAV_INFO_vFillWeather(w.get(), Grid_Data);
   T_NAV_INFO_vRender(canvas.bmp(), nullptr);
   Golden(canvas, "info_window_weather");
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ closing while filling
+// The fill's slow search for the nearest vessel (as slow as a chart read)
+// lets the navigation task close the window meanwhile: the closing does not
+// wait for the fill, the fill stops at its next line, and every line is
+// given back (the leak checker sees the rest).
+std::atomic<int> g_searchState{0};  // 1 searching, 2 may go on
+ais_DeviceInfo g_slowVessel;
+BOOLEAN bSlowSearch(const POINT*, double, ais_DeviceInfo** ppTarget) {
+  g_searchState = 1;
+  for (int i = 0; i < 5000 && g_searchState != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  *ppTarget = &g_slowVessel;
+  return TRUE;
+}
+
+TEST_F(InfoWindow, ExitWhileTheFillSearchesClosesAtOnceAndTheFillStops) {
+  g_slowVessel = Vessel();
+  T_NAV_bFindNearbyAisTarget_Install(&bSlowSearch);
+  const POINT mm = At(0, 0);
+  POSITION pos{};
+  ASSERT_TRUE(NV_bUsable(nv_MeterToDegr(&mm, &pos)));
+  const U16 id = AddWaypoint("HARBOUR", mm);
+  Set("ICAC", TRUE);
+  SetU("ICWP", id);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    g_searchState = 0;
+    NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+    std::thread fill([&] { NAVOVERLAY_INFO_vFill(&mm, &pos); });
+    while (g_searchState != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // EXIT on this thread while the fill holds the AIS pool's lock.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Key(KEY_MASK_EXIT));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_FALSE(T_NAV_INFO_Snapshot().bActive);
+    g_searchState = 2;
+    fill.join();
+    const NAV_INFO_SNAPSHOT s = T_NAV_INFO_Snapshot();
+    EXPECT_FALSE(s.bActive);
+    EXPECT_TRUE(s.lines.empty());
+    EXPECT_FALSE(s.bRetrievingData);
+  }
+  T_NAV_bFindNearbyAisTarget_Install(nullptr);
 }
 
 }  // namespace
