@@ -58,4 +58,5 @@ void NAVOVERLAY_vInstall(void) {
   T_NAV_INFO_vFill_Install(&NAVOVERLAY_INFO_vFill);
   T_NAV_INFO_vReset_Install(&NAVOVERLAY_INFO_vReset);
   T_NAV_INFO_bHandleKeys_Install(&NAVOVERLAY_INFO_bHandleKeys);
+  T_NAV_INFO_vRedrawGraph_Install(&NAVOVERLAY_INFO_vRedrawGraph);
 }

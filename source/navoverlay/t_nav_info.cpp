@@ -11,6 +11,7 @@
 #include "source/chart/t_chart_view.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
+#include "source/graphics/g_bmp.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"
@@ -111,13 +112,6 @@ void vWrap(const char* s, U32 u32Indent) {
   }
 }
 
-struct InfoLock {
-  InfoLock() { (void)L_MUTEX_LockWait(RES_NAV_INFO); }
-  ~InfoLock() { (void)L_MUTEX_Unlock(RES_NAV_INFO); }
-  InfoLock(const InfoLock&) = delete;
-  InfoLock& operator=(const InfoLock&) = delete;
-};
-
 U32 u32PageLines(void) { return navinfo::s_Info.bGraphPresent ? NAV_INFO_PAGE_LINES_GRAPH : NAV_INFO_PAGE_LINES; }
 
 // "Label: value" as an owned line.
@@ -184,7 +178,7 @@ NAV_INFO_STATE s_Info;
 using navinfo::s_Info;
 
 void NAVOVERLAY_INFO_vSetup(BOOLEAN bPhoto, BOOLEAN bChart) {
-  InfoLock lock;
+  navinfo::InfoLockGuard lock;
   // A window still open gives its lines back before it opens again.
   if (s_Info.bActive) T_NAV_INFO_vResetState();
   s_Info.nCount = 0;
@@ -218,7 +212,7 @@ void NAVOVERLAY_INFO_vSetup(BOOLEAN bPhoto, BOOLEAN bChart) {
 BOOLEAN T_NAV_INFO_bAddLine(char* pcText, BOOLEAN bMalloced, S32 s32Indent) {
   BOOLEAN bTaken = FALSE;
   {
-    InfoLock lock;
+    navinfo::InfoLockGuard lock;
     if (s_Info.bActive && s_Info.nCount < NAV_INFO_MAX_LINES && pcText != nullptr) {
       bTaken = TRUE;
       const U32 indent = (U32)(s32Indent < 0 ? 0 : (s32Indent > MAX_INDENT ? MAX_INDENT : s32Indent));
@@ -238,7 +232,7 @@ void NAVOVERLAY_INFO_vFill(const POINT* pPointMM, const POSITION* pPosition) {
   U32 nLang = 0;
   NAV_FORMAT_ENUM eFormat = F_DD_MM_MMM;
   {
-    InfoLock lock;
+    navinfo::InfoLockGuard lock;
     if (!s_Info.bActive) return;
     nLang = s_Info.nLang;
     eFormat = s_Info.ePosFormat;
@@ -265,7 +259,7 @@ void NAVOVERLAY_INFO_vFill(const POINT* pPointMM, const POSITION* pPosition) {
       bGoOn = navinfo::bFillVessel(pTarget);
     (void)L_MUTEX_Unlock(RES_AIS_DATA);
   }
-  InfoLock lock;
+  navinfo::InfoLockGuard lock;
   s_Info.bRetrievingData = FALSE;
   if (bGoOn) log_me("NAV INFO: filled, %u lines", (unsigned)s_Info.nCount);
   else log_me("NAV INFO: fill stopped after %u lines", (unsigned)s_Info.nCount);
@@ -275,7 +269,7 @@ void T_NAV_INFO_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
   (void)pWindowSpec;
   const FONT_DEF* f = pFont();
   if (pBitmap == nullptr || f == nullptr) return;
-  InfoLock lock;
+  navinfo::InfoLockGuard lock;
   if (!s_Info.bActive) return;
   if (!s_Info.bPhotoActive) {
     T_NAV_vDrawTitleBox(pBitmap, s_Info.psTitle, s_Info.nLang);
@@ -301,13 +295,21 @@ void T_NAV_INFO_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
       if (pIcon != nullptr && i > 0) G_ICON_vPut(pBitmap, pIcon, POINT{x + 40, (S32)(385 - 24 * i)});
     }
   }
+  if (!s_Info.bPhotoActive && s_Info.bGraphPresent && s_Info.pGraphBitmap != nullptr) {
+    G_BMP_vPlaceLogicalOnLogical(pBitmap, POINT{170, 42}, s_Info.pGraphBitmap, POINT{0, 0}, NAV_INFO_GRAPH_WIDTH,
+                                 NAV_INFO_GRAPH_HEIGHT);
+    G_BOX_vDrawRounded(pBitmap, colour(128), POINT{167, 39}, 466, 186, 4);
+    G_BOX_vDrawRounded(pBitmap, colour(131), POINT{168, 40}, 464, 184, 4);
+    G_BOX_vDrawRounded(pBitmap, colour(131), POINT{169, 41}, 462, 182, 2);
+  }
   if (s_Info.bRetrievingData) vDrawRetrieving(pBitmap, s_Info.nLang);
 }
 
 BOOLEAN NAVOVERLAY_INFO_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return FALSE;
+  S32 s32Days = 0;
   {
-    InfoLock lock;
+    navinfo::InfoLockGuard lock;
     if (!s_Info.bActive) return FALSE;
     const BOOLEAN bFirst = pMsg->count <= 1 ? TRUE : FALSE;
     switch (pMsg->key) {
@@ -331,6 +333,9 @@ BOOLEAN NAVOVERLAY_INFO_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
           } else {
             vClick(FALSE);
           }
+        } else if ((pMsg->cursor == CURSOR_EAST || pMsg->cursor == CURSOR_WEST) && s_Info.bGraphPresent) {
+          s32Days = pMsg->cursor == CURSOR_EAST ? 1 : -1;
+          vClick(TRUE);
         } else {
           vClick(FALSE);
         }
@@ -339,13 +344,16 @@ BOOLEAN NAVOVERLAY_INFO_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
         return FALSE;
     }
   }
+  // The next or the previous day, drawn with the window's lock released
+  // around the prediction.
+  if (s32Days != 0) navinfo::vRedrawGraph(s32Days);
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
   return TRUE;
 }
 
 void NAVOVERLAY_INFO_vReset(U32 u32Priority) {
   (void)u32Priority;
-  InfoLock lock;
+  navinfo::InfoLockGuard lock;
   T_NAV_INFO_vResetState();
 }
 
@@ -384,12 +392,14 @@ void T_NAV_INFO_vResetState(void) {
 
 NAV_INFO_SNAPSHOT T_NAV_INFO_Snapshot(void) {
   NAV_INFO_SNAPSHOT s;
-  InfoLock lock;
+  navinfo::InfoLockGuard lock;
   s.bActive = s_Info.bActive != FALSE;
   s.bRetrievingData = s_Info.bRetrievingData != FALSE;
   s.bWeatherActive = s_Info.bWeatherActive != FALSE;
   s.bPhotoActive = s_Info.bPhotoActive != FALSE;
   s.nTop = s_Info.nTop;
+  s.bGraphPresent = s_Info.bGraphPresent != FALSE;
+  s.nGraphDate = s_Info.nGraphDate;
   s.pcTitle = s_Info.psTitle != nullptr ? s_Info.psTitle[0] : nullptr;
   for (U32 d = 0; d < 3; ++d) {
     s.u8IconDayLine[d] = s_Info.u8IconDayLineNumber[d];

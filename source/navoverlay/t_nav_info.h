@@ -47,6 +47,16 @@ void NAVOVERLAY_INFO_vFill(const POINT* pPointMM, const POSITION* pPosition);
 void T_NAV_INFO_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 // The navigation task's keys while the window is open; TRUE when used.
 BOOLEAN NAVOVERLAY_INFO_bHandleKeys(MSG_KEY_CHANGE* pMsg);
+// Draws the graph again after a change of the palette (the chart-info
+// task's notice).
+void NAVOVERLAY_INFO_vRedrawGraph(void);
+// The window's tide or current graph, 460 x 180 pixels: the station's day
+// predicted and drawn into the graph bitmap; FALSE without a bitmap or when
+// the prediction fails. Called WITHOUT RES_NAV_INFO: the prediction reads
+// the station's card, and a failed read ends the reading operation, which
+// must not leave the window's lock behind.
+constexpr U32 NAV_INFO_GRAPH_WIDTH = 460, NAV_INFO_GRAPH_HEIGHT = 180;
+BOOLEAN T_NAV_INFO_bDrawGraph(void);
 // Closes the window (the priority is not used).
 void NAVOVERLAY_INFO_vReset(U32 u32Priority);
 // The closing for callers that already hold RES_NAV_INFO.
@@ -80,6 +90,8 @@ struct NAV_INFO_SNAPSHOT {
   bool bWeatherActive = false;
   bool bPhotoActive = false;
   U32 nTop = 0;
+  bool bGraphPresent = false;
+  S32 nGraphDate = 0;
   const char* pcTitle = nullptr;
   U8 u8IconDayLine[3] = {};
   U8 u8IconNightLine[3] = {};

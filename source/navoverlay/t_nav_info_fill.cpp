@@ -64,13 +64,6 @@ constexpr size_t ROW_BYTES = 44;
 
 using navinfo::s_Info;
 
-struct InfoLock {
-  InfoLock() { (void)L_MUTEX_LockWait(RES_NAV_INFO); }
-  ~InfoLock() { (void)L_MUTEX_Unlock(RES_NAV_INFO); }
-  InfoLock(const InfoLock&) = delete;
-  InfoLock& operator=(const InfoLock&) = delete;
-};
-
 const char* pcText(DB_TEXT_RECORD r, U32 nLang) {
   const char* s = r[nLang < NUMBER_OF_LANGUAGES ? nLang : 0];
   return s != nullptr ? s : r[0];
@@ -188,7 +181,7 @@ void vFindForecastHeadings(void) {
 
 BOOLEAN navinfo::bFillVessel(const ais_DeviceInfo* pTarget) {
   if (pTarget == nullptr) return TRUE;
-  InfoLock lock;
+  navinfo::InfoLockGuard lock;
   if (!s_Info.bActive) return FALSE;
   s_Info.psTitle = Target_Info;
   if (bDescribe(pTarget->aisInfo, pTarget->ReceiveLastTime, s_Info.nLang, s_Info.ePosFormat)) return TRUE;
@@ -200,7 +193,7 @@ void T_NAV_INFO_vFillVessel(const ais_DeviceInfo* pTarget) { (void)navinfo::bFil
 
 void T_NAV_INFO_vFillWeather(const SWX_WEATHER_FORMAT_STRUCT* pWeather, DB_TEXT_RECORD pTitle) {
   if (pWeather == nullptr) return;
-  InfoLock lock;
+  navinfo::InfoLockGuard lock;
   if (!s_Info.bActive) return;
   if (pTitle != nullptr) s_Info.psTitle = pTitle;
   for (U32 i = 0; i < NAV_INFO_MAX_LINES; ++i) {

@@ -5,6 +5,8 @@
 #include "common/db_types.h"
 #include "common/g_types.h"
 #include "common/types.h"
+#include "lsvc/lsvc.h"
+#include "source/chart/chart_upcalls.h"
 #include "source/navcalc/u_nav.h"
 #include "source/navoverlay/t_nav_info.h"
 
@@ -21,7 +23,7 @@ struct NAV_INFO_STATE {
   U32 nTop = 0;
   U32 nLang = 0;
   NAV_FORMAT_ENUM ePosFormat = F_DD_MM_MMM;
-  const void* pPortPagesTable = nullptr;
+  BPTABLE* pPortPagesTable = nullptr;
   S32 nSiteCode = 0;
   BOOLEAN bGraphPresent = FALSE;
   BITMAP* pGraphBitmap = nullptr;
@@ -39,6 +41,23 @@ struct NAV_INFO_STATE {
 };
 
 extern NAV_INFO_STATE s_Info;
+
+// RES_NAV_INFO for a scope.
+struct InfoLockGuard {
+  InfoLockGuard() { (void)L_MUTEX_LockWait(RES_NAV_INFO); }
+  ~InfoLockGuard() { (void)L_MUTEX_Unlock(RES_NAV_INFO); }
+  InfoLockGuard(const InfoLockGuard&) = delete;
+  InfoLockGuard& operator=(const InfoLockGuard&) = delete;
+};
+
+// Steps the graph by the days given (0: the same day again, after a change
+// of palette) and draws it, "Retrieving Data" shown meanwhile; nothing
+// without a graph. Called without RES_NAV_INFO held.
+void vRedrawGraph(S32 s32Days);
+// Gives the open window the graph of a tide (or current) station for the
+// day of the date (seconds), unless it has one or shows a photo. Called
+// without RES_NAV_INFO held.
+void vAttachGraph(BPTABLE* pTable, U32 u32Code, BOOLEAN bTide, S32 s32Date);
 
 // The vessel description; FALSE when a line was refused (the window closed
 // or full). The caller holds RES_AIS_DATA.

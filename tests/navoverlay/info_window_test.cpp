@@ -16,7 +16,10 @@
 
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/u_fonts.h"
+#include "source/graphics/g_bmp.h"
+#include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_info.h"
+#include "source/navoverlay/t_nav_info_priv.h"
 #include "tests/navoverlay/overlay_rig.h"
 
 namespace {
@@ -528,6 +531,200 @@ TEST_F(InfoWindow, ExitWhileTheFillSearchesClosesAtOnceAndTheFillStops) {
     EXPECT_FALSE(s.bRetrievingData);
   }
   T_NAV_bFindNearbyAisTarget_Install(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ the tide and current graph
+// Predictions from a fixed harmonic: heights mean + amplitude x cos, one
+// per 15 minutes; a current turning from 90 to 270 degrees with slack water
+// between; dates beyond the last predicted day fail.
+struct HARMONIC {
+  double mean = 1.25, amplitude = 1.05;
+  double override150At = -1;  // a sample reported as 150 m
+  double slack = false;
+} g_harmonic;
+constexpr S32 kLastDay = 1767225600;  // 2026-01-01 00:00 UTC: no predictions after it
+U32 u32Tides(BPTABLE*, U32, UT_DATETIME start, S32, S32, TC_TIDE_SAMPLE* p) {
+  S32 t = 0;
+  (void)ut_date2time(0, start.Date, start.Time, &t);
+  if (t >= kLastDay) return TC_NO_STATION;
+  for (U32 k = 0; k < TC_SAMPLES; ++k) {
+    p[k].s32Time = t + 900 * (S32)k;
+    p[k].dHeight = g_harmonic.mean + g_harmonic.amplitude * std::cos(2 * M_PI * k / 49.68);
+  }
+  if (g_harmonic.override150At >= 0) p[(int)g_harmonic.override150At].dHeight = 150;
+  return TC_OK;
+}
+U32 u32Currents(BPTABLE*, U32, UT_DATETIME start, S32, S32, TC_CURRENT_SAMPLE* p) {
+  S32 t = 0;
+  (void)ut_date2time(0, start.Date, start.Time, &t);
+  if (t >= kLastDay) return TC_NO_STATION;
+  for (U32 k = 0; k < TC_SAMPLES; ++k) {
+    const double c = std::cos(2 * M_PI * k / 49.68);
+    p[k].s32Time = t + 900 * (S32)k;
+    p[k].dSpeed = std::fabs(c) * 2.6;
+    p[k].dDirection = c >= 0 ? 90 : 270;
+    if (std::fabs(c) < 0.06) p[k].dSpeed = 0.1, p[k].dDirection = 0;  // slack
+  }
+  return TC_OK;
+}
+U32 u32Name(BPTABLE*, U32 code, char* name, U32 size) {
+  snprintf(name, size, code == 7 ? "A Harbour With A Very Long Name Indeed, Outer Basin" : "Example Bay");
+  return BP_OK;
+}
+
+class InfoGraph : public InfoWindow {
+ protected:
+  void SetUp() override {
+    InfoWindow::SetUp();
+    tc_GetTidesByPortCode_Install(&u32Tides);
+    tc_GetCurrentsByPortCode_Install(&u32Currents);
+    bp_GetPortName_Install(&u32Name);
+    g_harmonic = HARMONIC{};
+    SetU("YUDP", U_METRES);
+    SetU("SUSP", U_KNOTS);
+    SetU("SUHD", U_DEG_TRUE);
+    SetU("SITF", 4);
+    SetU("SIDF", 1);
+    SetS("SLTZ", 0);
+    SetU("SDST", 0);
+  }
+  void TearDown() override {
+    tc_GetTidesByPortCode_Install(nullptr);
+    tc_GetCurrentsByPortCode_Install(nullptr);
+    bp_GetPortName_Install(nullptr);
+    InfoWindow::TearDown();
+  }
+  // The graph bitmap as drawn (empty when there is none).
+  static Canvas* Graph(Canvas* c) {
+    navinfo::InfoLockGuard lock;
+    const BITMAP* b = navinfo::s_Info.pGraphBitmap;
+    if (b == nullptr || !navinfo::s_Info.bGraphPresent) return nullptr;
+    G_BMP_vPlaceLogicalOnLogical(c->bmp(), POINT{0, 0}, b, POINT{0, 0}, 460, 180);
+    return c;
+  }
+};
+
+// 2025-06-14 at 06:00 UTC.
+constexpr S32 kMorning = 1749880800;
+
+TEST_F(InfoGraph, Goldens) {
+  static BPTABLE table{};
+  struct CASE {
+    const char* name;
+    bool tide;
+    HARMONIC harmonic;
+    S32 date, offset;
+    bool twelveHour;
+    U32 code;
+  } cases[] = {
+      // 0.2 to 2.3 m: the axis 0 to 3, the middle line at 77; 06:00 at x 164
+      {"info_graph_tide", true, {}, kMorning, 0, false, 1},
+      {"info_graph_tide_low_04", true, {0.45, 0.85}, kMorning, 0, false, 1},
+      {"info_graph_tide_low_12", true, {0.6, 1.8}, kMorning, 0, false, 1},
+      {"info_graph_tide_150", true, {1.25, 1.05, 30}, kMorning, 0, false, 1},
+      // 23:59 station time (a station one hour behind UTC) at x 450, 12-hour labels, a long name cut
+      {"info_graph_tide_late", true, {}, kMorning + 17 * 3600 + 59 * 60 + 3600, -3600, true, 7},
+      {"info_graph_tide_flat", true, {0, 0}, kMorning, 0, false, 1},
+      {"info_graph_current", false, {}, kMorning, 0, false, 1},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_harmonic = c.harmonic;
+    table.s32TimeOffset = c.offset;
+    SetU("SITF", c.twelveHour ? 3 : 4);
+    NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+    navinfo::vAttachGraph(&table, c.code, c.tide, c.date);
+    Canvas canvas(460, 180);
+    ASSERT_NE(Graph(&canvas), nullptr);
+    Golden(canvas, c.name);
+    NAVOVERLAY_INFO_vReset(0);
+  }
+}
+
+TEST_F(InfoGraph, RulesOfThePlot) {
+  static BPTABLE table{};
+  const COLOR grid = G_COLOR_Load(gCOLOR_pcolColorTable + 130), now = G_COLOR_Load(gCOLOR_pcolColorTable + 129);
+  struct CASE {
+    const char* what;
+    HARMONIC harmonic;
+    S32 date, offset;
+    int gridY;  // a horizontal grid line at this height between the hours
+    int nowX;   // the present-time line
+  } cases[] = {
+      {"0.2 to 2.3 m: axis 0 to 3, the middle line at 77", {}, kMorning, 0, 77, 164},
+      {"down to -1.2 m: axis -2 to 3, zero at 17 + 240 / 5", {0.6, 1.8}, kMorning, 0, 65, 164},
+      {"23:59 at x 450", {}, kMorning + 17 * 3600 + 59 * 60, 0, 77, 450},
+      {"a station offset behind UTC keeps the time of day positive", {}, 1749859200 + 3600, -7200, 77, 68 + 23 * 16},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_harmonic = c.harmonic;
+    table.s32TimeOffset = c.offset;
+    NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+    navinfo::vAttachGraph(&table, 1, TRUE, c.date);
+    Canvas canvas(460, 180);
+    ASSERT_NE(Graph(&canvas), nullptr);
+    int onGrid = 0;
+    for (int x = 68; x <= 452; ++x) onGrid += canvas.at(x, c.gridY) == grid;
+    EXPECT_GT(onGrid, 300);
+    EXPECT_EQ(canvas.at(c.nowX, 100), now);
+    NAVOVERLAY_INFO_vReset(0);
+  }
+}
+
+TEST_F(InfoGraph, DayKeysStepTheGraphAndAFailedDayDropsIt) {
+  static BPTABLE table{};
+  NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+  for (int i = 0; i < 12; ++i) Add(("line " + std::to_string(i)).c_str());
+  navinfo::vAttachGraph(&table, 1, TRUE, kLastDay - 2 * 86400 + 3600);
+  ASSERT_TRUE(T_NAV_INFO_Snapshot().bGraphPresent);
+  Clicks();
+  // With the graph five lines show: seven lines down at most.
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_SOUTH));
+  EXPECT_EQ(Clicks(), 'g');
+  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_SOUTH));
+  EXPECT_EQ(Clicks(), 'b');
+  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_WEST));
+  EXPECT_EQ(Clicks(), 'g');
+  EXPECT_EQ(T_NAV_INFO_Snapshot().nGraphDate, kLastDay - 3 * 86400 + 3600);
+  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_EQ(T_NAV_INFO_Snapshot().nGraphDate, kLastDay - 86400 + 3600);
+  EXPECT_TRUE(T_NAV_INFO_Snapshot().bGraphPresent);
+  EXPECT_FALSE(T_NAV_INFO_Snapshot().bRetrievingData);
+  // The day without predictions: the graph goes, the text stays.
+  Clicks();
+  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_FALSE(T_NAV_INFO_Snapshot().bGraphPresent);
+  EXPECT_EQ(T_NAV_INFO_Snapshot().lines.size(), 12u);
+  Clicks();
+  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_EQ(Clicks(), 'b');
+  // Drawn over the screen with the graph.
+  NAVOVERLAY_INFO_vReset(0);
+  NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+  for (int i = 0; i < 7; ++i) Add(("line " + std::to_string(i)).c_str());
+  navinfo::vAttachGraph(&table, 1, TRUE, kMorning);
+  Set("ICAC", FALSE);
+  const POINT mm = At(0, 0);
+  POSITION pos{};
+  NAVOVERLAY_INFO_vFill(&mm, &pos);
+  Canvas screen(800, 600, kSea);
+  T_NAV_INFO_vRender(screen.bmp(), nullptr);
+  Golden(screen, "info_window_graph");
+  // The palette's change draws it again.
+  NAVOVERLAY_INFO_vRedrawGraph();
+  EXPECT_TRUE(T_NAV_INFO_Snapshot().bGraphPresent);
+  // Without the stand-in's station nothing is predicted: no graph.
+  NAVOVERLAY_INFO_vReset(0);
+  tc_GetTidesByPortCode_Install(nullptr);
+  NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+  navinfo::vAttachGraph(&table, 1, TRUE, kMorning);
+  EXPECT_FALSE(T_NAV_INFO_Snapshot().bGraphPresent);
 }
 
 }  // namespace
