@@ -1,3 +1,4 @@
+// Threading test: also runs under ThreadSanitizer.
 // The cursor info window: lines added (whole, cut, wrapped, broken, refused
 // past the last), the keys (scrolling, closing, the clicks), the fill for a
 // cursor on a waypoint, the description of an AIS vessel, the weather text
