@@ -271,7 +271,15 @@ void T_NAV_INFO_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
   if (pBitmap == nullptr || f == nullptr) return;
   navinfo::InfoLockGuard lock;
   if (!s_Info.bActive) return;
-  if (!s_Info.bPhotoActive) {
+  if (s_Info.bPhotoActive) {
+    // The panoramic photo over the whole screen in its frame, once decoded.
+    if (s_Info.bPhotoPresent && s_Info.pPhotoBitmap != nullptr) {
+      G_BMP_vPlaceLogicalOnLogical(pBitmap, POINT{0, 0}, s_Info.pPhotoBitmap, POINT{0, 0}, 800, 600);
+      G_BOX_vDraw(pBitmap, colour(128), POINT{0, 0}, 800, 600);
+      G_BOX_vDraw(pBitmap, colour(131), POINT{1, 1}, 798, 598);
+      G_BOX_vDraw(pBitmap, colour(131), POINT{2, 2}, 796, 596);
+    }
+  } else {
     T_NAV_vDrawTitleBox(pBitmap, s_Info.psTitle, s_Info.nLang);
     const bool bGraph = s_Info.bGraphPresent != FALSE;
     const S32 y = bGraph ? 282 : 186;

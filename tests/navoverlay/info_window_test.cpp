@@ -269,6 +269,32 @@ TEST_F(InfoWindow, DrawnOverTheScreen) {
     Golden(canvas, c.name);
     NAVOVERLAY_INFO_vReset(0);
   }
+  // Photo mode: only the retrieving box until the photo is decoded, then
+  // the photo in its frame over the whole screen.
+  {
+    Canvas screen(800, 600, kSea);
+    NAVOVERLAY_INFO_vSetup(TRUE, TRUE);
+    T_NAV_INFO_vRender(screen.bmp(), nullptr);
+    EXPECT_EQ(screen.at(400, 590), kSea);  // no title
+    EXPECT_EQ(screen.at(400, 200), kSea);  // no window
+    EXPECT_FALSE(screen.written(kSea).empty());  // the box
+    const POINT mm = At(0, 0);
+    POSITION pos{};
+    Set("ICAC", FALSE);
+    NAVOVERLAY_INFO_vFill(&mm, &pos);
+    {
+      navinfo::InfoLockGuard lock;
+      navinfo::s_Info.pPhotoBitmap = G_BUFFERS_pCreateBitmap(800, 600, nullptr, nullptr);
+      G_BMP_vSet(navinfo::s_Info.pPhotoBitmap, 0x07E0);
+      navinfo::s_Info.bPhotoPresent = TRUE;
+    }
+    T_NAV_INFO_vRender(screen.bmp(), nullptr);
+    EXPECT_EQ(screen.at(400, 300), 0x07E0);
+    EXPECT_EQ(screen.at(0, 300), G_COLOR_Load(gCOLOR_pcolColorTable + 128));
+    EXPECT_EQ(screen.at(2, 300), G_COLOR_Load(gCOLOR_pcolColorTable + 131));
+    EXPECT_EQ(screen.at(3, 300), 0x07E0);
+    NAVOVERLAY_INFO_vReset(0);  // the photo is freed with the window
+  }
   // Closed: nothing drawn.
   Canvas canvas(800, 600, kSea);
   T_NAV_INFO_vRender(canvas.bmp(), nullptr);
