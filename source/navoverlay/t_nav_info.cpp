@@ -1,6 +1,7 @@
 // The cursor info window (see t_nav_info.h).
 #include "source/navoverlay/t_nav_info.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_view.h"
+#include "source/chart/u_chart_generic.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
@@ -244,6 +246,31 @@ void NAVOVERLAY_INFO_vFill(const POINT* pPointMM, const POSITION* pPosition) {
   };
   BOOLEAN bGoOn = bPosition(Latitude, D_POSITION_LAT, pPosition->lat) &&
                   bPosition(Longitude, D_POSITION_LON, pPosition->lon);
+  // The lake chart's texts at the position moved by the chart offset, one
+  // line each; the enumeration reads the card, without the window's lock,
+  // and is ended also when a line is refused.
+  if (bGoOn && T_CHART_bLakeChartOpen()) {
+    S32 scon = 0, scot = 0;
+    BOOLEAN bValid = FALSE;
+    POINT moved = *pPointMM;
+    if (H_DATABASE_bFetchS32(FCID("SCON"), &scon, &bValid) && bValid) {
+      BOOLEAN bValidY = FALSE;
+      if (!H_DATABASE_bFetchS32(FCID("SCOT"), &scot, &bValidY) || !bValidY) scot = 0;
+      moved.x = (S32)((S64)moved.x + scon);
+      moved.y = (S32)((S64)moved.y + scot);
+    }
+    POSITION at{};
+    if (NV_bUsable(nv_MeterToDegr(&moved, &at)) && U_CHART_GENERIC_bEnumChartInfoBegin(at.lat, at.lon)) {
+      while (bGoOn) {
+        const char* pcText = U_CHART_GENERIC_pcEnumChartInfoNext();
+        if (pcText == nullptr) break;
+        char line[44];
+        snprintf(line, sizeof line, "%s", pcText);
+        bGoOn = T_NAV_INFO_bAddLine(line, FALSE, 0);
+      }
+      U_CHART_GENERIC_pcEnumChartInfoEnd();
+    }
+  }
   BOOLEAN bCursor = FALSE;
   (void)H_DATABASE_bFetchBoolean(FCID("ICAC"), &bCursor);
   if (bGoOn && bCursor) {

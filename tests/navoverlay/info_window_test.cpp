@@ -2,7 +2,8 @@
 // The cursor info window: lines added (whole, cut, wrapped, broken, refused
 // past the last), the keys (scrolling, closing, the clicks), the fill for a
 // cursor on a waypoint, the description of an AIS vessel, the weather text
-// with its forecast icons, and the window as drawn over the screen (golden).
+// with its forecast icons, the lake chart's texts, and the window as drawn
+// over the screen (golden).
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -12,7 +13,12 @@
 #include <thread>
 
 #include "data/icons.h"
+#include "lakechart/cl_utm.h"
 #include "source/chart/chart_upcalls.h"
+#include "source/chart/t_chart_view.h"
+#include "source/chart/u_chart_generic.h"
+#include "tests/chart/chart_test_env.h"
+#include "tools/lakecard/lake_card.h"
 #include "source/nav/t_nav_ui_text.h"
 
 #include "source/graphics/g_fonts.h"
@@ -752,6 +758,49 @@ TEST_F(InfoGraph, DayKeysStepTheGraphAndAFailedDayDropsIt) {
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
   navinfo::vAttachGraph(&table, 1, TRUE, kMorning);
   EXPECT_FALSE(T_NAV_INFO_Snapshot().bGraphPresent);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ lake-chart texts
+// With a lake-chart card open the window lists the card's texts at the
+// cursor (the depth band at the lake's centre) and looks for no vessel.
+TEST_F(InfoWindow, LakeChartTextsAtTheCursor) {
+  const std::string slot = charttest::SlotFolder(0);
+  std::filesystem::remove_all(slot);
+  lakecard::Card card = lakecard::Card::Standard();
+  card.maxDepthLayer = 0;  // every layer carries depths
+  card.Write(slot + "/Limnora");
+  U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
+  ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
+  T_CHART_vSetLakeChartOpen(TRUE);
+  CL_DPOINT p{card.lake.cx, card.lake.cy + 1};
+  ASSERT_TRUE(ConvertUTMtoLatLon(&p, card.zone, card.hemisphere));
+  POSITION pos{p.y, p.x};
+  POINT mm{0, 0};
+  ASSERT_TRUE(NV_bUsable(nv_DegrToMeter(&pos, &mm)));
+  SetS("SCON", 0);
+  SetS("SCOT", 0);
+  g_slowVessel = Vessel();
+  T_NAV_bFindNearbyAisTarget_Install(&bSlowSearch);
+  g_searchState = 2;
+  Set("ICAC", TRUE);
+  SetU("ICWP", 0xFFFF);
+  NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+  NAVOVERLAY_INFO_vFill(&mm, &pos);
+  const NAV_INFO_SNAPSHOT s = T_NAV_INFO_Snapshot();
+  ASSERT_EQ(s.lines.size(), 3u) << ::testing::PrintToString(s.lines);
+  EXPECT_EQ(s.lines[2], "36 to 40 feet ");
+  NAVOVERLAY_INFO_vReset(0);
+  // The card gone: no texts, and the vessel is looked for again.
+  T_CHART_vSetLakeChartOpen(FALSE);
+  U_CHART_GENERIC_vChartCardClose();
+  NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+  NAVOVERLAY_INFO_vFill(&mm, &pos);
+  EXPECT_EQ(Value(T_NAV_INFO_Snapshot(), "Name"), "ALPHA");
+  T_NAV_bFindNearbyAisTarget_Install(nullptr);
 }
 
 }  // namespace
