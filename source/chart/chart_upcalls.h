@@ -74,6 +74,7 @@ struct BPTABLE {
   const BP_SITE* pSites;
   U32 u32Sites;
   U32 u32Filter;  // the qualifier chosen by bp_SetSiteFilters, 0 for all
+  S32 s32TimeOffset = 0;  // the stations' time offset from UTC, seconds
 };
 constexpr U32 BP_OK = 0x80000000u;
 constexpr U32 BP_NOT_FOUND = 0x10008108u;

@@ -3,6 +3,7 @@
 
 #include "source/chart/chart_upcalls.h"
 #include "source/nav/nav_upcalls.h"
+#include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_overlay.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
 #include "source/startup/startup_upcalls.h"
@@ -51,4 +52,11 @@ void NAVOVERLAY_vInstall(void) {
   T_NAV_vRenderSavedTracks_Install(&vRenderSavedTracks);
   T_NAV_vDrawChartTwrSelected_Install(&vDrawChartTwrSelected);
   T_NAV_pGetScaleBarLengths_Install(&NAVOVERLAY_pGetScaleBarLengths);
+  // The cursor info window: opened and filled from the chart-info task,
+  // keyed by the navigation task.
+  T_NAV_INFO_vSetup_Install(&NAVOVERLAY_INFO_vSetup);
+  T_NAV_INFO_vFill_Install(&NAVOVERLAY_INFO_vFill);
+  T_NAV_INFO_vReset_Install(&NAVOVERLAY_INFO_vReset);
+  T_NAV_INFO_bHandleKeys_Install(&NAVOVERLAY_INFO_bHandleKeys);
+  T_NAV_INFO_vRedrawGraph_Install(&NAVOVERLAY_INFO_vRedrawGraph);
 }

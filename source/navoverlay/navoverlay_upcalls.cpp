@@ -64,3 +64,27 @@ L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INF
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id), (u16Id)) {
   return T_NAV_GROUP_DATA_bIsInAnyVisibleGroup(u16Id);
 }
+
+L_UPCALL_DEFINE(U32, bp_GetPortName, (BPTABLE * pTable, U32 u32Code, char* pcName, U32 u32Size),
+                (pTable, u32Code, pcName, u32Size)) {
+  (void)pTable;
+  (void)u32Code;
+  if (pcName != nullptr && u32Size > 0) pcName[0] = '\0';
+  return BP_NOT_FOUND;
+}
+
+L_UPCALL_DEFINE(U32, tc_GetTidesByPortCode,
+                (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
+                 TC_TIDE_SAMPLE* pSamples),
+                (pTable, u32Code, start, s32Span, s32Step, pSamples)) {
+  (void)pTable, (void)u32Code, (void)start, (void)s32Span, (void)s32Step, (void)pSamples;
+  return TC_NO_STATION;
+}
+
+L_UPCALL_DEFINE(U32, tc_GetCurrentsByPortCode,
+                (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
+                 TC_CURRENT_SAMPLE* pSamples),
+                (pTable, u32Code, start, s32Span, s32Step, pSamples)) {
+  (void)pTable, (void)u32Code, (void)start, (void)s32Span, (void)s32Step, (void)pSamples;
+  return TC_NO_STATION;
+}

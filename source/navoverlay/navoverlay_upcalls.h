@@ -1,6 +1,7 @@
 // Calls of the navigation overlays into later subsystems: the navigation
-// edit dialogs' name and window drawing, the 3D chart view's description
-// and the waypoint manager's group visibility. Each default does the least
+// edit dialogs' name and window drawing, the 3D chart view's description,
+// the waypoint manager's group visibility, and the port names and the tide
+// and current predictions of the port services. Each default does the least
 // its callers need (lsvc/l_upcall.h) until the subsystem installs its own.
 #pragma once
 
@@ -8,7 +9,9 @@
 #include "common/g_types.h"
 #include "common/types.h"
 #include "lsvc/l_upcall.h"
+#include "chartengine/ut_util.h"
 #include "source/chart/chart_types.h"
+#include "source/chart/chart_upcalls.h"
 
 // ------------------------------------------------------------ navigation edit dialogs
 // A waypoint, route or track name with its lower-left corner at the anchor.
@@ -35,3 +38,31 @@ L_UPCALL_DECLARE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_IN
 // ------------------------------------------------------------ waypoint manager
 // Whether a waypoint lies in a visible group. Default: the store's answer.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id))
+
+// ------------------------------------------------------------ port services, tides and currents
+// The name of a site of a port-services table, at most u32Size bytes with
+// its end. Default: no site, an empty name and BP_NOT_FOUND.
+L_UPCALL_DECLARE(U32, bp_GetPortName, (BPTABLE * pTable, U32 u32Code, char* pcName, U32 u32Size))
+
+// Predicted tide heights (metres) or current speeds (knots) and directions
+// (degrees) of a station from the start on, one sample per 15 minutes for
+// the span and step 25 and 5, into TC_SAMPLES samples; TC_OK when
+// predicted. Default: no station, TC_NO_STATION.
+constexpr U32 TC_SAMPLES = 100;
+constexpr U32 TC_OK = 0x80000000u;
+constexpr U32 TC_NO_STATION = 0x10008201u;
+struct TC_TIDE_SAMPLE {
+  S32 s32Time;
+  double dHeight;
+};
+struct TC_CURRENT_SAMPLE {
+  S32 s32Time;
+  double dDirection;
+  double dSpeed;
+};
+L_UPCALL_DECLARE(U32, tc_GetTidesByPortCode,
+                 (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
+                  TC_TIDE_SAMPLE* pSamples))
+L_UPCALL_DECLARE(U32, tc_GetCurrentsByPortCode,
+                 (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
+                  TC_CURRENT_SAMPLE* pSamples))
