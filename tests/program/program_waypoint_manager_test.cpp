@@ -1,15 +1,15 @@
 // The waypoint manager as a person uses it. A first start (which files a
 // store's items flat under a new root) is passed into the simulator and
 // switched off; then the store is given three group levels (Home, Lake,
-// Bay), a route and waypoints, more of them in Home than the list shows at
-// once, and the unit starts again: MENU twice opens the main menu, the
-// navigation tab's "Waypoints, Routes, Tracks" opens the manager over the
-// whole screen; the cursor keys scroll the list past its page and back,
-// open the options menu and its "New" branch, the item menu of a group and
-// with it the group, walk down into Bay and back up, and EXIT leaves. The
-// manager's part of the screen is compared with a golden at each stage,
-// and the store's files are unchanged afterwards. Holding POWER while the
-// manager is open still switches the unit off in order.
+// Bay), a route, a saved track and waypoints, more items in Home than the
+// list shows at once, and the unit starts again: MENU twice opens the main
+// menu, the navigation tab's "Waypoints, Routes, Tracks" opens the manager
+// over the whole screen; the cursor keys scroll the list past its page and
+// back, open the options menu and its "New" branch, the item menu of a
+// group and with it the group, walk down into Bay and back up, and EXIT
+// leaves. The manager's part of the screen is compared with a golden at
+// each stage, and the store's files are unchanged afterwards. Holding
+// POWER while the manager is open still switches the unit off in order.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
@@ -93,6 +93,27 @@ std::vector<U8> Route(const char* name, const std::vector<U16>& ids) {
   return r;
 }
 
+// A saved track of five points from (x, y), 200 m east and 100 m north a
+// step: the header (count, oldest delta, date, first, last, lower-left and
+// upper-right points, name), then the steps (x, y, depth), the rest of the
+// 131072 bytes zero.
+std::vector<U8> Track(const char* name, S32 x, S32 y) {
+  std::vector<U8> r(131072, 0);
+  Put16(r, 0, 5);
+  Put32(r, 4, 0x5A000000u);
+  const S32 pts[4][2] = {{x, y}, {x + 800, y + 400}, {x, y}, {x + 800, y + 400}};
+  for (int i = 0; i < 4; ++i) {
+    Put32(r, 8 + 8 * i, (U32)pts[i][0]);
+    Put32(r, 12 + 8 * i, (U32)pts[i][1]);
+  }
+  memcpy(&r[40], name, strnlen(name, 20));
+  for (size_t i = 0; i < 4; ++i) {
+    Put16(r, 60 + 6 * i, 200);
+    Put16(r, 62 + 6 * i, 100);
+  }
+  return r;
+}
+
 void Write(const std::string& path, const std::vector<U8>& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
@@ -100,7 +121,7 @@ void Write(const std::string& path, const std::vector<U8>& bytes) {
 
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
   std::map<std::string, std::string> out;
-  for (const char* sub : {"wpts", "routes"}) {
+  for (const char* sub : {"wpts", "routes", "tracks"}) {
     const std::string d = dir + "/" + sub;
     if (!fs::exists(d)) continue;
     for (const auto& e : fs::directory_iterator(d)) {
@@ -112,14 +133,31 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
   return out;
 }
 
-// Home (slot 0) holds Lake, three waypoints, the route and seven more
-// waypoints (12 items: two more than a page); Lake (slot 3) holds Bay and
-// two waypoints; Bay (slot 5) one waypoint. The root's locked body is slot
-// 2999.
-void PrepareStore(const std::string& store) {
+// The id of the saved track as the first start filed it under its new
+// root (its unit field is the unit's number): a link of the form
+// 10xx x0xx xxxx xxxx in a group body (status 17); 0xFFFF when none.
+U16 FiledTrackId(const std::string& store) {
+  if (!fs::exists(store + "/wpts")) return 0xFFFF;
+  for (const auto& e : fs::directory_iterator(store + "/wpts")) {
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 8 + 28 || (U8)b[4] != 2 || (U8)b[8] != 17) continue;
+    for (size_t i = 0; i < 12; ++i) {
+      const U16 id = (U16)((U8)b[12 + 2 * i] | (U8)b[13 + 2 * i] << 8);
+      if ((id & 0xC800) == 0x8000) return id;
+    }
+  }
+  return 0xFFFF;
+}
+
+// Home (slot 0) holds Lake, three waypoints, the route, six more waypoints
+// and the saved track (12 items: two more than a page); Lake (slot 3) holds
+// Bay and two waypoints; Bay (slot 5) one waypoint. The root's locked body
+// is slot 2999.
+void PrepareStore(const std::string& store, U16 u16TrackId) {
   const std::string w = store + "/wpts/";
   Write(w + "0", File(2, 0, Header("Home", 0xFFFF, 0xC001)));
-  Write(w + "1", File(2, 1, Body(17, 0xCFFF, {0xC003, 10, 11, 12, 0x8800, 16, 17, 18, 19, 20, 21, 22})));
+  Write(w + "1", File(2, 1, Body(17, 0xCFFF, {0xC003, 10, 11, 12, 0x8800, 16, 17, 18, 19, 20, 21, u16TrackId})));
   Write(w + "2999", File(2, 2999, Body(0x91, 0xFFFF, {})));
   Write(w + "3", File(2, 3, Header("Lake", 0xC000, 0xC004)));
   Write(w + "4", File(2, 4, Body(17, 0xFFFF, {0xC005, 13, 14})));
@@ -131,8 +169,7 @@ void PrepareStore(const std::string& store) {
     U8 icon;
   } wps[] = {{10, "Dock", 1},   {11, "Reef", 5},   {12, "Point", 9},  {13, "Inlet", 2},
              {14, "Buoy", 6},   {15, "Cove", 12},  {16, "Anchor", 3}, {17, "Bridge", 4},
-             {18, "Cliff", 7},  {19, "Dune", 8},   {20, "Eddy", 10},  {21, "Ferry", 11},
-             {22, "Gull", 13}};
+             {18, "Cliff", 7},  {19, "Dune", 8},   {20, "Eddy", 10},  {21, "Ferry", 11}};
   for (const auto& p : wps) {
     Write(w + std::to_string(p.slot), File(2, p.slot, Waypoint(p.name, p.icon, 4000 * p.slot, 3000 * p.slot)));
   }
@@ -210,7 +247,9 @@ MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
 
-  // The first start, switched off once the quick setup is done.
+  // The first start, switched off once the quick setup is done: it files
+  // the saved track under a new root.
+  Write(store + "/tracks/0", File(1, 0, Track("Shore", 48000, 36000)));
   RESULT first = program.Run({}, 90000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
     if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
     kill(pid, SIGINT);
@@ -220,7 +259,9 @@ MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower) {
   EXPECT_NE(first.out.find("settings saved for shutdown"), std::string::npos) << sDescribe(first);
   if (!first.exited) return run;
 
-  PrepareStore(store);
+  const U16 track = FiledTrackId(store);
+  EXPECT_NE(track, 0xFFFF) << "the saved track filed under the first start's root";
+  PrepareStore(store, track);
   // The start-up keys as a person presses them (MENU, the preselected
   // simulator with east, EXIT past the chart disclaimer; no quick setup on
   // a second start), then the steps once the system runs.
