@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -108,6 +109,21 @@ bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golde
   return false;
 }
 
+// Pixels of the colour in the sector of the ring r0..r1 pixels around the
+// pane's centre (400, 298) whose directions lie within 12 degrees of the
+// bearing (clockwise from up).
+int SectorPixels(const std::vector<U16>& px, U16 colour, double bearing, int r0, int r1) {
+  int n = 0;
+  for (int y = 0; y < PANE_HEIGHT; y++)
+    for (int x = 0; x < WIDTH; x++) {
+      const double dx = x - 400, dy = 298 - y, r = std::hypot(dx, dy);
+      if (r < r0 || r > r1 || px[(size_t)y * WIDTH + x] != colour) continue;
+      const double b = std::fmod(std::atan2(dx, dy) * 180.0 / M_PI + 360.0, 360.0);
+      n += std::fabs(b - bearing) <= 12.0;
+    }
+  return n;
+}
+
 struct CHART_VIEW_RUN {
   RESULT r;
   std::vector<U16> shot;  // the last pane looked at
@@ -124,6 +140,12 @@ struct CHART_VIEW_CASE {
   std::vector<std::pair<int, std::string>> keys = {};
   int top = 8;         // the first row compared
   bool bNear = false;  // lines may stand a pixel off
+  // A line the pane must show: this colour in the sector from the pane's
+  // centre (see SectorPixels). Several times slower under the sanitizers,
+  // the unit lets the boat sail further before the last key: there only the
+  // line is looked for, the picture is compared in the plain build.
+  U16 u16LineColour = 0;
+  double dLineBearing = 0.0;
 };
 
 // Writes the card and inserts it in the first slot, goes to the chart view,
@@ -220,7 +242,15 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       last = run.shot;
       run.done = same >= 2;
     } else {
+#if defined(TESSIX_SANITIZED)
+      if (c.u16LineColour != 0) {
+        run.done = SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110) >= 20;
+      } else {
+        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear);
+      }
+#else
       run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear);
+#endif
     }
     if (run.done) kill(pid, SIGTERM);
     return !run.done;
@@ -231,6 +261,16 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     ADD_FAILURE() << "no screen of the chart view; " << sDescribe(run.r);
     return run;
   }
+  if (c.u16LineColour != 0) {
+    EXPECT_GE(SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110), 20)
+        << "the line's colour toward " << c.dLineBearing << " degrees";
+  }
+#if defined(TESSIX_SANITIZED)
+  if (c.u16LineColour != 0) {
+    EXPECT_TRUE(run.done) << "the line never showed";
+    return run;
+  }
+#endif
   if (bUpdate || !run.done) ExpectMatchesGolden(run.shot.data(), WIDTH, PANE_HEIGHT, WIDTH, c.golden.c_str());
   EXPECT_TRUE(run.done) << "the chart pane never matched its golden (shifted by up to 3 pixels)";
   return run;
@@ -268,6 +308,10 @@ TEST(ProgramChart, GoToAMarkedWaypointDrawsTheLegOnTheChartView) {
   c.keys.push_back({DD_SLOT_ZOOM_IN, ""});
   c.top = 48;
   c.bNear = true;
+  // The active leg's green from the waypoint back toward the boat (where
+  // the boat's projection line, drawn over it, leaves it uncovered).
+  c.u16LineColour = 0x07E0;
+  c.dLineBearing = 211.0;
   RunChartView(c);
 }
 
