@@ -364,33 +364,7 @@ L_UPCALL_DEFINE(void, T_NAV_WEATHER_vRenderWeatherNavOverlay, (BITMAP * pBitmap,
   (void)pBitmap, (void)pView;
 }
 
-namespace {
-#define CHART_UNIT_TEXT(name, text)                                                                             \
-  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text, text, text, text, text, text}
-}  // namespace
-
 L_UPCALL_DEFINE(const SCALE_BAR_LENGTHS*, T_NAV_pGetScaleBarLengths, (S32 nChartScale), (nChartScale)) {
-  // 2^(32 - n) pixels per 2^20 m near the equator: L = m x 4076 / 2^n.
-  struct Table {
-    SCALE_BAR_LENGTHS a[33];
-    char acNumbers[33][12];
-    Table() {
-      for (S32 n = 0; n <= 32; n++) {
-        const double dWanted = 150.0 * ldexp(1.0, n) / 4076.0;
-        double m = 1.0;
-        while (m * 10.0 <= dWanted && m < 1e8) m *= 10.0;
-        if (m * 5.0 <= dWanted) m *= 5.0;
-        else if (m * 2.0 <= dWanted) m *= 2.0;
-        SCALE_BAR_LENGTHS& b = a[n];
-        b.nMeters = (U32)m;
-        const bool bKm = m >= 1000.0;
-        snprintf(acNumbers[n], sizeof acNumbers[n], "%d", (int)(bKm ? m / 1000.0 : m));
-        b.sNumber = b.sNumber2 = b.sNumber3 = acNumbers[n];
-        b.sUnits = bKm ? "km" : "m";
-      }
-    }
-  };
-  static const Table s_aBars;
-  return &s_aBars.a[nChartScale < 0 ? 0 : nChartScale > 32 ? 32 : nChartScale];
+  (void)nChartScale;
+  return nullptr;
 }

@@ -135,6 +135,5 @@ L_UPCALL_DECLARE(void, T_NAV_vDrawChartTwrSelected,
 // The navigation items over the weather view's chart. Default: nothing.
 L_UPCALL_DECLARE(void, T_NAV_WEATHER_vRenderWeatherNavOverlay, (BITMAP * pBitmap, const NAV_VIEW_INFO* pView))
 // The scale bar's length in metres and its label for a chart scale.
-// Default: a metric bar of 1, 2 or 5 times a power of ten, about 150
-// pixels long at the equator.
+// Default: none (no scale bar is drawn).
 L_UPCALL_DECLARE(const SCALE_BAR_LENGTHS*, T_NAV_pGetScaleBarLengths, (S32 nChartScale))

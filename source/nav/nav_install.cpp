@@ -15,7 +15,6 @@
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_points.h"
 #include "source/nav/t_nav_track.h"
-#include "source/nav/t_nav_views.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/serial/serial_upcalls.h"
 #include "source/startup/startup_upcalls.h"
@@ -29,7 +28,6 @@ void NAV_vInstall(void) {
   T_ALARM_vTaskReady_Install(&NAV_ALARM_vAlarmTaskReady);
   T_NAV_vUpdateCursorDistAndBearing_Install(&NAV_POINTS_vUpdateCursorDistAndBearing);
   T_NAV_vGoToWaypointInMenu_Install(&NAV_GOTO_vGoToWaypointInMenu);
-  T_NAV_bIsMyChartCursorView_Install(&T_NAV_bIsChartCursorPane);
   T_NAV_vMain_Install(&T_NAV_vTask);
   T_NAV_bGPSDetected_Install(&T_NAV_bGPSDetectedFlag);
   T_NAV_pGetCurrentTrackPtr_Install(&NAV_TRACK_pCurrentTrack);

@@ -180,10 +180,9 @@ L_UPCALL_DEFINE(void, T_RADAR_vSetAisConnected, (BOOLEAN bConnected), (bConnecte
 
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyBirdsEyeCursorView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit),
                 (eView, eSplit)) {
-  return eView == BIRDS_EYE_VIEW_PRIORITY ||
-                 (eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY && eSplit == SPLIT_LEFT_WINDOW)
-             ? TRUE
-             : FALSE;
+  (void)eView;
+  (void)eSplit;
+  return FALSE;
 }
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_WEATHER_bIsMyWeatherCursorView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit),
                 (eView, eSplit)) {
@@ -307,7 +306,9 @@ L_UPCALL_DEFINE(void, T_NAV_vCopyLakeListPoint, (U32 u32Index, POINT* pPoint, S3
 }
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyChartPlusChartLeftView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit),
                 (eView, eSplit)) {
-  return eView == CHART_PLUS_CHART_VIEW_PRIORITY && eSplit == SPLIT_LEFT_WINDOW ? TRUE : FALSE;
+  (void)eView;
+  (void)eSplit;
+  return FALSE;
 }
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vAisLimitsSetUp, (void), ()) { log_me("NAV: no AIS limits dialog"); }
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_vAisTargetListSetup, (void), ()) { return FALSE; }

@@ -190,7 +190,7 @@ L_UPCALL_DECLARE(void, T_RADAR_vSetAisConnected, (BOOLEAN bConnected))
 
 // ------------------------------------------------------------ navigation overlays and views
 // TRUE when the pane shows the bird's-eye view with its cursor. Default:
-// the bird's-eye view itself and the left pane of chart + bird's eye.
+// FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyBirdsEyeCursorView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit))
 // TRUE when the pane is a weather view with a cursor. Default: no weather.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_WEATHER_bIsMyWeatherCursorView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit))
@@ -261,7 +261,7 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_EDIT_bSelectLakeListSetup,
 // A listed lake's position (Mercator metres) and chart scale. Default: no
 // list; the point is left as it is and the scale 0.
 L_UPCALL_DECLARE(void, T_NAV_vCopyLakeListPoint, (U32 u32Index, POINT* pPoint, S32* ps32Scale))
-// TRUE for the left pane of the chart-plus-chart view. Default: that pane.
+// TRUE for the left pane of the chart-plus-chart view. Default: FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyChartPlusChartLeftView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit))
 // The AIS limits dialog and target list. Default: no dialogs; the list
 // answers FALSE.

@@ -42,24 +42,3 @@ BOOLEAN T_NAV_bIsChartKeyPane(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
       return FALSE;
   }
 }
-
-BOOLEAN T_NAV_bIsChartCursorPane(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
-  T_NAV_vResolveView(&eView, &eSplit);
-  switch (eView) {
-    case CHART_VIEW_PRIORITY:
-    case CHART_PLUS_CHART_VIEW_PRIORITY:
-    case SATWX_VIEW_PRIORITY:
-    case CHART_PLUS_SATWX_VIEW_PRIORITY:
-      return TRUE;
-    case CHART_PLUS_2D_VIEW_PRIORITY:
-    case CHART_PLUS_DOWNRIGGER_VIEW_PRIORITY:
-    case CHART_PLUS_NADSCAN_VIEW_PRIORITY:
-    case CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY:
-      return eSplit == SPLIT_RIGHT_WINDOW ? TRUE : FALSE;
-    case CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY:
-    case RADAR_PLUS_CHART_VIEW_PRIORITY:
-      return eSplit == SPLIT_LEFT_WINDOW ? TRUE : FALSE;
-    default:
-      return FALSE;
-  }
-}

@@ -1,6 +1,6 @@
 // The chart panes the navigation works in: the fixed view tables in which
-// its quick-menu items are registered, and the pane predicates of the
-// navigation keys and the chart cursor.
+// its quick-menu items are registered, and the pane predicate of the
+// navigation keys.
 #pragma once
 
 #include "common/types.h"
@@ -16,5 +16,3 @@ extern const VIEW_AND_SPLIT s_aChartViews[NAV_CHART_VIEWS];
 void T_NAV_vResolveView(LAYER_ID* peView, SPLIT_WINDOW_TYPE* peSplit);
 // The panes in which the zoom, INFO and cursor keys belong.
 BOOLEAN T_NAV_bIsChartKeyPane(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
-// The panes that own the chart cursor (installed as T_NAV_bIsMyChartCursorView).
-BOOLEAN T_NAV_bIsChartCursorPane(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);

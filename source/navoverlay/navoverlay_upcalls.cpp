@@ -7,7 +7,6 @@
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_line.h"
 #include "source/graphics/u_fonts.h"
-#include "source/navstore/t_nav_group_data.h"
 
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vRenderWyptRteTrkName,
                 (BITMAP * pBitmap, COLOR colour, POINT anchor, const FONT_DEF* pFont, const char* sName),
@@ -62,7 +61,8 @@ L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INF
 }
 
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id), (u16Id)) {
-  return T_NAV_GROUP_DATA_bIsInAnyVisibleGroup(u16Id);
+  (void)u16Id;
+  return TRUE;
 }
 
 L_UPCALL_DEFINE(U32, bp_GetPortName, (BPTABLE * pTable, U32 u32Code, char* pcName, U32 u32Size),

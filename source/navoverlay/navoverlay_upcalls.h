@@ -36,7 +36,8 @@ L_UPCALL_DECLARE(void, T_NAV_vDrawScrollTab, (BITMAP * pBitmap, POINT anchor, BO
 L_UPCALL_DECLARE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INFO * pNVI, void* pDisplay))
 
 // ------------------------------------------------------------ waypoint manager
-// Whether a waypoint lies in a visible group. Default: the store's answer.
+// Whether a waypoint lies in a visible group. Default: TRUE (every
+// waypoint is shown).
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id))
 
 // ------------------------------------------------------------ port services, tides and currents

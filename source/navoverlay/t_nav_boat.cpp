@@ -7,6 +7,7 @@
 
 #include "data/icons.h"
 #include "data/nav_icons.h"
+#include "source/chart/t_chart_orient.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"
@@ -280,7 +281,8 @@ void T_NAV_vRenderNupArrow(NAV_VIEW_INFO* p) {
   // The arrow's centre: 4 pixels in from the box's right end, level with
   // the box's middle.
   const POINT at{box.x + w - aw / 2 - 4, box.y + h + dh / 2 - ah / 2 + 1};
-  const double angle = p->nChartRotation * M_PI / 180.0;
+  // Turned as the chart is, by the pane's cursor or the boat.
+  const double angle = T_CHART_s32GetChartOrientationAngle(p->bCursorActive) * M_PI / 180.0;
   G_ICON_vPutRotatedAngle(p->pBitmap, &NupArrow, at, POINT{aw / 2, ah / 2}, angle);
 }
 

@@ -1,16 +1,15 @@
 // The manager's browsing screen: title, the two selection bars, the item
-// list with its scroll bar and path line, the chart preview pane and the
-// instruction bar; and the choice of the preview's scale (key INCN) from
-// the extent of the highlighted item.
-//
-// The chart itself is not drawn into the preview yet: no popup-chart
-// renderer is reachable from here, so the pane shows its frame over the
-// chart background colour. The item information pane is left empty.
+// list with its scroll bar and path line, the chart preview pane (the chart
+// view's popup chart around the highlighted item, with the item drawn on
+// it) and the instruction bar; and the choice of the preview's scale (key
+// INCN) from the extent of the highlighted item. The item information pane
+// is left empty.
 #include <string.h>
 
 #include "common/language.h"
 #include "data/nav_icons.h"
 #include "lsvc/lsvc.h"
+#include "source/chart/t_chart_draw.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"
@@ -36,6 +35,50 @@ void vText(BITMAP* b, U32 colour, S32 x, S32 y, const FONT_DEF* f, const char* t
   G_STRING_vPut(b, C(colour), &at, f, t);
 }
 S32 nWidth(const FONT_DEF* f, const char* t) { return f != nullptr ? (S32)G_STRING_u32GetWidth(f, t) : 0; }
+
+// The chart preview in the clip rectangle of `pPreview`: the items handed to
+// the chart and the centre follow the highlighted row (none: nothing on the
+// last centre; any other id: no chart).
+void vPreview(BITMAP* b, const WINDOW_SPECIFICATION* pPreview) {
+  NG_STATE& s = g_NG;
+  const U16 row = NG_u16HighlightedId();
+  U16* items = s.s_u16ItemsToDisplayOnChart;
+  U16 n = 0;
+  POINT& centre = s.s_ptLastPreviewCenter;
+  switch (row == NG_NONE ? NG_KIND_NONE : NG_eKind(row)) {
+    case NG_KIND_NONE:
+      break;
+    case NG_KIND_WAYPOINT:
+      items[n++] = row;
+      T_NAV_vCopyWaypointPoint(row, &centre);
+      break;
+    case NG_KIND_ROUTE:
+      items[n++] = row;
+      T_NAV_GROUP_vComputeCenterPosition(&centre, nullptr, nullptr);
+      break;
+    case NG_KIND_GROUP:
+      for (U16 i = 0; i < s.s_u16ShowGroupListCount && i < NG_LIST_MAX; ++i) items[n++] = s.s_u16ShowGroupListIDs[i];
+      T_NAV_GROUP_vComputeCenterPosition(&centre, nullptr, nullptr);
+      break;
+    case NG_KIND_TRACK: {
+      items[n++] = row;
+      if (const TRACK_HEADER* t = T_NAV_pGetTrackHeader(NG_u16TrackIndex(row))) centre = t->ptFirst;
+      break;
+    }
+    case NG_KIND_STERNIX: {
+      items[n++] = row;
+      if (const STERNIX* x = T_NAV_pGetSternix(NG_u16TrackIndex(row))) {
+        centre = P((PIXEL)(((S64)x->tHeader.ptLowerLeft.x + x->tHeader.ptUpperRight.x) / 2),
+                   (PIXEL)(((S64)x->tHeader.ptLowerLeft.y + x->tHeader.ptUpperRight.y) / 2));
+      }
+      break;
+    }
+    default:
+      return;
+  }
+  items[n] = NG_NONE;
+  T_CHART_vDrawChartInPopupWindow(b, pPreview, &centre, items);
+}
 
 // A solid right arrow of h/4 columns, tip at (x, y); mirrored for a left one.
 void vArrow(BITMAP* b, S32 x, S32 y, S32 h, bool bRight) {
@@ -225,12 +268,7 @@ void T_NAV_GROUP_vDrawMainFrame(BITMAP* b, const WINDOW_SPECIFICATION* pSpec) {
   WINDOW_SPECIFICATION preview = pSpec != nullptr ? *pSpec : WINDOW_SPECIFICATION{};
   preview.drawWindow = {404, 585 - h, 793, h + (468 - 2 * h) / 2 + 123};
   preview.currentLayer = NAV_GROUP_MAIN_LAYER;
-  const WINDOW_LOCATION& clip = preview.drawWindow;
-  const U16 row = NG_u16HighlightedId();
-  if (NG_eKind(row) != NG_KIND_OTHER) {
-    G_BOX_vDrawFilled(b, C(100), P(clip.s32ClipLeft, clip.s32ClipBottom),
-                      (U32)(clip.s32ClipRight - clip.s32ClipLeft + 1), (U32)(clip.s32ClipTop - clip.s32ClipBottom + 1));
-  }
+  vPreview(b, &preview);
   // 11. the item information pane (401, h + 117), 395 x (468 - 2h) / 2: nothing yet.
   // 12. instruction bar
   vThreeFoldBar(b, 3, 108, 794, h);

@@ -4,9 +4,15 @@
 
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav.h"
+#include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_nav_group.h"
+
+namespace {
+// The overlay asks by waypoint id.
+BOOLEAN bWaypointInVisibleGroup(U16 u16Id) { return T_NAV_GROUP_bCheckWaypointIsInVisibleGroup((U32)u16Id); }
+}  // namespace
 
 void WPMANAGER_vInstall(void) {
   T_NAV_GROUP_vShutdown_Install(&NAV_GROUP_vShutdown);
@@ -20,6 +26,7 @@ void WPMANAGER_vInstall(void) {
   T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup_Install(&NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup);
   T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup_Install(&NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup);
   T_NAV_GROUP_vCheckWaypointInVisibleGroup_Install(&NAV_GROUP_vCheckWaypointInVisibleGroup);
+  T_NAV_GROUP_bCheckWaypointIsInVisibleGroup_Install(&bWaypointInVisibleGroup);
   T_NAV_vHandleUpdateNAVUITimer_Install(&NAV_GROUP_vHandleUpdateNAVUITimer);
   T_NAV_GROUP_vReset_Install(&NAV_GROUP_vReset);
   T_NAV_GROUP_bHandleKeys_Install(&NAV_GROUP_bHandleKeys);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/u_convert.h"
+#include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_decor.h"
 #include "source/chart/t_chart_draw.h"
 #include "source/chart/t_chart_settings.h"
@@ -206,6 +207,11 @@ TEST_F(Pane, ScaleBarAndStackedStrings) {
   v.ptCenterMM = {0, 6532084};
   SetBool("ICAC", FALSE);
   SetU32("IPCG", 0);
+  // The overlays' table stands in: 2 km at every scale.
+  T_NAV_pGetScaleBarLengths_Install(+[](S32) -> const SCALE_BAR_LENGTHS* {
+    static const SCALE_BAR_LENGTHS s_bar = {"2", "2", "2", "km", 2000};
+    return &s_bar;
+  });
   struct Case {
     const char* name;
     DB_TEXT_RECORD s1, s2, s3;
@@ -226,6 +232,11 @@ TEST_F(Pane, ScaleBarAndStackedStrings) {
   EXPECT_TRUE(std::all_of(s_buffer, s_buffer + 800 * 600, [](U16 p) { return p == 0x8410; }));
   SetU32("IPCG", 0);
   SetU32("CCST", 4);
+  // No table: no bar.
+  T_NAV_pGetScaleBarLengths_Install(nullptr);
+  G_BMP_vSet(&b, 0x8410);
+  T_CHART_vRenderChartScale(&v, 2, 300, std_11x14_font_def_ptr.load());
+  EXPECT_TRUE(std::all_of(s_buffer, s_buffer + 800 * 600, [](U16 p) { return p == 0x8410; }));
 }
 
 TEST_F(Pane, FactoryDefaultsRewriteEveryChartSettingAtPriorityTwo) {

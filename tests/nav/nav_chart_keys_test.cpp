@@ -10,6 +10,7 @@
 
 #include "common/mmc_types.h"
 #include "source/graphics/graphics_upcalls.h"
+#include "source/graphics/u_view.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_conf.h"
@@ -27,6 +28,7 @@
 #include "lakechart/cl_card.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_install.h"
+#include "source/ui/ui_upcalls.h"
 #include "tests/nav/nav_test_env.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
@@ -104,6 +106,13 @@ class ChartKeys : public NavFixture {
     U_CHART_GENERIC_bIsChartCardOpen_Install(nullptr);
     T_NAV_WEATHER_bIsMyWeatherCursorView_Install(nullptr);
     T_NAV_vDeleteAllTracksWaypointsRoutes_Install(nullptr);
+    // The overlays' answers for the full chart and bird's-eye views.
+    T_NAV_bIsMyChartCursorView_Install(+[](LAYER_ID eView, SPLIT_WINDOW_TYPE) -> BOOLEAN {
+      return (eView == UNKNOWN_VIEW ? U_VIEW_eCurrentView() : eView) == CHART_VIEW_PRIORITY ? TRUE : FALSE;
+    });
+    T_NAV_bIsMyBirdsEyeCursorView_Install(+[](LAYER_ID eView, SPLIT_WINDOW_TYPE) -> BOOLEAN {
+      return (eView == UNKNOWN_VIEW ? U_VIEW_eCurrentView() : eView) == BIRDS_EYE_VIEW_PRIORITY ? TRUE : FALSE;
+    });
     H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), MENU_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
     boat = Mercator(50.68, -1.05);
     Fix(boat, 2.0f, 0.0f);

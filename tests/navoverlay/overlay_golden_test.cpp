@@ -262,8 +262,8 @@ TEST_F(OverlayGolden, ProximityFlags) {
 }
 
 // The north arrow with the orientation label: north up, heading up with a
-// valid compass, heading up without one ("COG"), course up; the arrow
-// turned with the chart.
+// valid compass, heading up without one ("COG"), course up (the autopilot's
+// heading); the arrow turned as the chart's orientation says.
 TEST_F(OverlayGolden, NorthArrowLabels) {
   Canvas out(220, 4 * 80, kSea);
   struct Case {
@@ -277,9 +277,14 @@ TEST_F(OverlayGolden, NorthArrowLabels) {
     SetU("SCOR", cases[i].scor);
     if (cases[i].compass) SetF("IHDC", 40.0f);
     else H_DATABASE_vDeleteEntry(FCID("IHDC"));
+    // Heading up without a compass takes the GPS heading; course up the
+    // autopilot's heading (stored plus one).
+    SetF("IHDG", (F32)cases[i].rotation);
+    SetU("IPAH", cases[i].scor == 2 ? (U32)cases[i].rotation + 1 : 0);
     NAV_VIEW_INFO nvi = Pane(c, 12, At(0, 5000), {-1, -1}, cases[i].rotation);
     T_NAV_vRenderNupArrow(&nvi);
     T_NAV_vRenderOrientationText(&nvi);
+    SetU("IPAH", 0);
     // The corner the arrow lives in: x 580..800, y 110..190.
     for (int y = 0; y < 80; ++y)
       for (int x = 0; x < 220; ++x) out.set(x, (3 - i) * 80 + y, c.at(580 + x, 110 + y));

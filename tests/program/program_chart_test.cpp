@@ -1,7 +1,8 @@
 // The chart view of the running unit: the demonstration chart card, or a
 // lake-chart card over the built-in base map, in the first slot; the person
 // goes through the start-up screens into the simulator and steps with VIEW
-// to the chart view. Once the chart task has
+// to the chart view (and, as a chart plotter is used, moves the cursor,
+// marks a waypoint there and goes to it). Once the chart task has
 // finished the background image of the pane, the chart pane on the screen
 // is compared with its golden picture; the simulated boat creeps while the
 // unit runs, so the chart may stand a pixel or two off (the chart follows
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -74,19 +76,30 @@ std::vector<bool> OverlayMask(const std::vector<U16>& px) {
   return mask;
 }
 
-// The pane matches the golden shifted by at most 3 pixels either way
-// (the scale bar at the left edge, a border of the pane and the navigation
-// layer left out).
-bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golden) {
+// Whether the colour is at the pixel or one of its eight neighbours.
+bool bNearby(const std::vector<U16>& px, size_t at, U16 colour) {
+  for (int dy = -1; dy <= 1; dy++)
+    for (int dx = -1; dx <= 1; dx++)
+      if (px[(size_t)((ptrdiff_t)at + dy * WIDTH + dx)] == colour) return true;
+  return false;
+}
+
+// The pane from row `top` down matches the golden shifted by at most
+// `shift` pixels either way (the scale bar at the left edge, a border of the
+// pane and the navigation layer left out). With `bNear` a line may stand a
+// pixel off: a pixel also matches when each picture has the other's colour
+// next to it.
+bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golden, int top, int shift = 3,
+                     bool bNear = false) {
   const std::vector<bool> shotLayer = OverlayMask(shot), goldenLayer = OverlayMask(golden);
-  for (int dy = -3; dy <= 3; dy++)
-    for (int dx = -3; dx <= 3; dx++) {
+  for (int dy = -shift; dy <= shift; dy++)
+    for (int dx = -shift; dx <= shift; dx++) {
       bool same = true;
-      for (int y = 8; y < PANE_HEIGHT - 8 && same; y++)
+      for (int y = top; y < PANE_HEIGHT - 8 && same; y++)
         for (int x = 64; x < WIDTH - 8; x++) {
           const size_t s = (size_t)y * WIDTH + x, g = (size_t)(y + dy) * WIDTH + x + dx;
           if (shotLayer[s] || goldenLayer[g]) continue;
-          if (shot[s] != golden[g]) {
+          if (shot[s] != golden[g] && !(bNear && bNearby(golden, g, shot[s]) && bNearby(shot, s, golden[g]))) {
             same = false;
             break;
           }
@@ -94,6 +107,21 @@ bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golde
       if (same) return true;
     }
   return false;
+}
+
+// Pixels of the colour in the sector of the ring r0..r1 pixels around the
+// pane's centre (400, 298) whose directions lie within 12 degrees of the
+// bearing (clockwise from up).
+int SectorPixels(const std::vector<U16>& px, U16 colour, double bearing, int r0, int r1) {
+  int n = 0;
+  for (int y = 0; y < PANE_HEIGHT; y++)
+    for (int x = 0; x < WIDTH; x++) {
+      const double dx = x - 400, dy = 298 - y, r = std::hypot(dx, dy);
+      if (r < r0 || r > r1 || px[(size_t)y * WIDTH + x] != colour) continue;
+      const double b = std::fmod(std::atan2(dx, dy) * 180.0 / M_PI + 360.0, 360.0);
+      n += std::fabs(b - bearing) <= 12.0;
+    }
+  return n;
 }
 
 struct CHART_VIEW_RUN {
@@ -107,11 +135,23 @@ struct CHART_VIEW_CASE {
   bool bBaseMap;          // the demonstration chart as the internal flash's base map
   int zoom_in;            // presses of ZOOM IN in the chart view
   std::string golden;
+  // Pressed once zoomed in, one at a time, each once the one before has
+  // its answer in the trace (if it has one; else 0.3 s after it).
+  std::vector<std::pair<int, std::string>> keys = {};
+  int top = 8;         // the first row compared
+  bool bNear = false;  // lines may stand a pixel off
+  // A line the pane must show: this colour in the sector from the pane's
+  // centre (see SectorPixels). Several times slower under the sanitizers,
+  // the unit lets the boat sail further before the last key: there only the
+  // line is looked for, the picture is compared in the plain build.
+  U16 u16LineColour = 0;
+  double dLineBearing = 0.0;
 };
 
 // Writes the card and inserts it in the first slot, goes to the chart view,
-// zooms in, and compares each new screen, once the background image at the
-// scale reached is complete, with the golden.
+// zooms in, presses the keys (until the last has its answer), and compares
+// each new screen, once the background image at the scale reached is
+// complete, with the golden.
 CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
   CHART_VIEW_RUN run;
   CProgram program;
@@ -147,8 +187,10 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     }
   }
   // The chart scale starts at 17; each ZOOM IN takes one step.
-  const std::string complete = std::string(kComplete) + ", scale " + std::to_string(17 - c.zoom_in) + ",";
-  size_t next = 0;
+  const auto zooms = std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == DD_SLOT_ZOOM_IN; });
+  const std::string complete =
+      std::string(kComplete) + ", scale " + std::to_string(17 - c.zoom_in - (int)zooms) + ",";
+  size_t next = 0, pressed = 0, pressedAt = 0;
   int zoomed = 0;
   long long due = 0;
   std::vector<U16> last;
@@ -175,8 +217,16 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       due = now + 700;
       return true;
     }
+    if (pressed > 0 && out.find(c.keys[pressed - 1].second, pressedAt) == std::string::npos) return true;
+    if (pressed < c.keys.size()) {
+      const int key = c.keys[pressed].first;
+      pressedAt = out.size();
+      if (TEST_bPressKey(fifo, key, 1) && TEST_bPressKey(fifo, key, 0)) pressed++;
+      due = now + 300;
+      return true;
+    }
     // The background image is complete; then each new screen is looked at.
-    if (out.find(complete) == std::string::npos) return true;
+    if (out.find(complete, pressedAt) == std::string::npos) return true;
     std::error_code ec;
     const auto t = std::filesystem::last_write_time(screens + "/screen.png", ec);
     if (ec || t == seen) return true;
@@ -186,12 +236,21 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     if (ec || !bReadPane(screens + "/shot.png", &run.shot)) return true;
     run.shot.resize((size_t)WIDTH * PANE_HEIGHT);
     if (bUpdate) {
-      // Settled: three screens in a row with the same pane.
-      same = run.shot == last ? same + 1 : 0;
+      // Settled: three screens in a row with the same pane (but for the
+      // navigation layer).
+      same = !last.empty() && bMatchesShifted(run.shot, last, c.top, 0) ? same + 1 : 0;
       last = run.shot;
       run.done = same >= 2;
     } else {
-      run.done = bMatchesShifted(run.shot, golden);
+#if defined(TESSIX_SANITIZED)
+      if (c.u16LineColour != 0) {
+        run.done = SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110) >= 20;
+      } else {
+        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear);
+      }
+#else
+      run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear);
+#endif
     }
     if (run.done) kill(pid, SIGTERM);
     return !run.done;
@@ -202,6 +261,16 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     ADD_FAILURE() << "no screen of the chart view; " << sDescribe(run.r);
     return run;
   }
+  if (c.u16LineColour != 0) {
+    EXPECT_GE(SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110), 20)
+        << "the line's colour toward " << c.dLineBearing << " degrees";
+  }
+#if defined(TESSIX_SANITIZED)
+  if (c.u16LineColour != 0) {
+    EXPECT_TRUE(run.done) << "the line never showed";
+    return run;
+  }
+#endif
   if (bUpdate || !run.done) ExpectMatchesGolden(run.shot.data(), WIDTH, PANE_HEIGHT, WIDTH, c.golden.c_str());
   EXPECT_TRUE(run.done) << "the chart pane never matched its golden (shifted by up to 3 pixels)";
   return run;
@@ -216,6 +285,34 @@ TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
 // simulated boat, three scales in.
 TEST(ProgramChart, TheChartViewShowsTheLakeChartOfALakeCard) {
   RunChartView({"lakecardgen CARD start", true, 3, "lakechart/program_lake_view"});
+}
+
+// The unit as a chart plotter: the cursor moved 25 pixels north and 15
+// east of the boat, MARK puts a waypoint there, GO TO starts navigating to
+// it; two scales in, the pane shows the waypoint with its icon and name and
+// the active leg from where the boat was to the waypoint (the boat, turned
+// and moved as the simulator steers it to the waypoint, is left out; so is
+// the cursor bar at the top, whose distance and bearing follow the boat).
+// The leg starts where the boat was when GO TO was pressed, which the
+// pace of the keys moves by a pixel or so.
+TEST(ProgramChart, GoToAMarkedWaypointDrawsTheLegOnTheChartView) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_goto_view"};
+  c.keys.assign(25, {DD_SLOT_CURSOR_NORTH, ""});
+  c.keys.insert(c.keys.end(), 15, {DD_SLOT_CURSOR_EAST, ""});
+  // Each note is put away with EXIT (the cursor stays).
+  c.keys.push_back({DD_SLOT_MARK, "alarm: showing \"Waypoint WP001 Created\""});
+  c.keys.push_back({DD_SLOT_EXIT, "answered by a key"});
+  c.keys.push_back({DD_SLOT_GOTO, "alarm: showing \"Navigation started toward waypoint WP001\""});
+  c.keys.push_back({DD_SLOT_EXIT, "answered by a key"});
+  c.keys.push_back({DD_SLOT_ZOOM_IN, ""});
+  c.keys.push_back({DD_SLOT_ZOOM_IN, ""});
+  c.top = 48;
+  c.bNear = true;
+  // The active leg's green from the waypoint back toward the boat (where
+  // the boat's projection line, drawn over it, leaves it uncovered).
+  c.u16LineColour = 0x07E0;
+  c.dLineBearing = 211.0;
+  RunChartView(c);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The waypoint manager as a person uses it. A first start (which files a
 // store's items flat under a new root) is passed into the simulator and
 // switched off; then the store is given three group levels (Home, Lake,
-// Bay), a route and waypoints, and the unit starts again: MENU twice opens
-// the main menu, the navigation tab's "Waypoints, Routes, Tracks" opens the
-// manager over the whole screen; the cursor keys walk down into Lake and
-// Bay and back up, EXIT leaves. The manager's part of the screen is
-// compared with goldens on Home and in Bay, and the store's files are
-// unchanged afterwards.
+// Bay), a route, a saved track and waypoints, more items in Home than the
+// list shows at once, and the unit starts again: MENU twice opens the main
+// menu, the navigation tab's "Waypoints, Routes, Tracks" opens the manager
+// over the whole screen; the cursor keys scroll the list past its page and
+// back, open the options menu and its "New" branch, the item menu of a
+// group and with it the group, walk down into Bay and back up, and EXIT
+// leaves. The manager's part of the screen is compared with a golden at
+// each stage, and the store's files are unchanged afterwards. Holding
+// POWER while the manager is open still switches the unit off in order.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
@@ -90,6 +93,27 @@ std::vector<U8> Route(const char* name, const std::vector<U16>& ids) {
   return r;
 }
 
+// A saved track of five points from (x, y), 200 m east and 100 m north a
+// step: the header (count, oldest delta, date, first, last, lower-left and
+// upper-right points, name), then the steps (x, y, depth), the rest of the
+// 131072 bytes zero.
+std::vector<U8> Track(const char* name, S32 x, S32 y) {
+  std::vector<U8> r(131072, 0);
+  Put16(r, 0, 5);
+  Put32(r, 4, 0x5A000000u);
+  const S32 pts[4][2] = {{x, y}, {x + 800, y + 400}, {x, y}, {x + 800, y + 400}};
+  for (int i = 0; i < 4; ++i) {
+    Put32(r, 8 + 8 * i, (U32)pts[i][0]);
+    Put32(r, 12 + 8 * i, (U32)pts[i][1]);
+  }
+  memcpy(&r[40], name, strnlen(name, 20));
+  for (size_t i = 0; i < 4; ++i) {
+    Put16(r, 60 + 6 * i, 200);
+    Put16(r, 62 + 6 * i, 100);
+  }
+  return r;
+}
+
 void Write(const std::string& path, const std::vector<U8>& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
@@ -97,7 +121,7 @@ void Write(const std::string& path, const std::vector<U8>& bytes) {
 
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
   std::map<std::string, std::string> out;
-  for (const char* sub : {"wpts", "routes"}) {
+  for (const char* sub : {"wpts", "routes", "tracks"}) {
     const std::string d = dir + "/" + sub;
     if (!fs::exists(d)) continue;
     for (const auto& e : fs::directory_iterator(d)) {
@@ -109,13 +133,31 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
   return out;
 }
 
-// Home (slot 0) holds Lake, three waypoints and the route; Lake (slot 3)
-// holds Bay and two waypoints; Bay (slot 5) one waypoint. The root's
-// locked body is slot 2999.
-void PrepareStore(const std::string& store) {
+// The id of the saved track as the first start filed it under its new
+// root (its unit field is the unit's number): a link of the form
+// 10xx x0xx xxxx xxxx in a group body (status 17); 0xFFFF when none.
+U16 FiledTrackId(const std::string& store) {
+  if (!fs::exists(store + "/wpts")) return 0xFFFF;
+  for (const auto& e : fs::directory_iterator(store + "/wpts")) {
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 8 + 28 || (U8)b[4] != 2 || (U8)b[8] != 17) continue;
+    for (size_t i = 0; i < 12; ++i) {
+      const U16 id = (U16)((U8)b[12 + 2 * i] | (U8)b[13 + 2 * i] << 8);
+      if ((id & 0xC800) == 0x8000) return id;
+    }
+  }
+  return 0xFFFF;
+}
+
+// Home (slot 0) holds Lake, three waypoints, the route, six more waypoints
+// and the saved track (12 items: two more than a page); Lake (slot 3) holds
+// Bay and two waypoints; Bay (slot 5) one waypoint. The root's locked body
+// is slot 2999.
+void PrepareStore(const std::string& store, U16 u16TrackId) {
   const std::string w = store + "/wpts/";
   Write(w + "0", File(2, 0, Header("Home", 0xFFFF, 0xC001)));
-  Write(w + "1", File(2, 1, Body(17, 0xCFFF, {0xC003, 10, 11, 12, 0x8800})));
+  Write(w + "1", File(2, 1, Body(17, 0xCFFF, {0xC003, 10, 11, 12, 0x8800, 16, 17, 18, 19, 20, 21, u16TrackId})));
   Write(w + "2999", File(2, 2999, Body(0x91, 0xFFFF, {})));
   Write(w + "3", File(2, 3, Header("Lake", 0xC000, 0xC004)));
   Write(w + "4", File(2, 4, Body(17, 0xFFFF, {0xC005, 13, 14})));
@@ -125,7 +167,9 @@ void PrepareStore(const std::string& store) {
     U16 slot;
     const char* name;
     U8 icon;
-  } wps[] = {{10, "Dock", 1}, {11, "Reef", 5}, {12, "Point", 9}, {13, "Inlet", 2}, {14, "Buoy", 6}, {15, "Cove", 12}};
+  } wps[] = {{10, "Dock", 1},   {11, "Reef", 5},   {12, "Point", 9},  {13, "Inlet", 2},
+             {14, "Buoy", 6},   {15, "Cove", 12},  {16, "Anchor", 3}, {17, "Bridge", 4},
+             {18, "Cliff", 7},  {19, "Dune", 8},   {20, "Eddy", 10},  {21, "Ferry", 11}};
   for (const auto& p : wps) {
     Write(w + std::to_string(p.slot), File(2, p.slot, Waypoint(p.name, p.icon, 4000 * p.slot, 3000 * p.slot)));
   }
@@ -167,7 +211,33 @@ bool LastFrame(const std::string& out, size_t from, std::string* crc) {
   return true;
 }
 
-TEST(ProgramWaypointManager, OpenWalkTheTreeAndLeave) {
+struct MANAGER_RUN {
+  RESULT second;
+  size_t steps = 0;  // steps taken
+  std::vector<std::pair<const char*, std::vector<U16>>> shots;
+  std::map<std::string, std::string> before;  // the store once loaded
+  std::map<std::string, std::string> after;   // the store once switched off
+};
+
+// The keys that open the manager from the main menu.
+std::vector<STEP> OpenSteps() {
+  return {
+      {DD_SLOT_MENU, "menu: open menu kind 2", nullptr},
+      {DD_SLOT_MENU, "menu: open menu kind 3", nullptr},
+      // The navigation tab is the third; its second item is the manager.
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open, 12 items listed", "wpmanager/home"},
+  };
+}
+
+// A first start switched off, the store prepared, the second start taken
+// through the steps; with bHoldPower POWER is then held until the unit
+// shuts down, else it is switched off after the last step.
+MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower) {
+  MANAGER_RUN run;
   CProgram program;
   const std::string store = program.HostRoot() + "/usr/tessix";
   const std::string screens = program.HostRoot() + "/../screen";
@@ -177,51 +247,39 @@ TEST(ProgramWaypointManager, OpenWalkTheTreeAndLeave) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
 
-  // The first start, switched off once the quick setup is done.
+  // The first start, switched off once the quick setup is done: it files
+  // the saved track under a new root.
+  Write(store + "/tracks/0", File(1, 0, Track("Shore", 48000, 36000)));
   RESULT first = program.Run({}, 90000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
     if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
     kill(pid, SIGINT);
     return false;
   }));
-  ASSERT_TRUE(first.exited) << sDescribe(first);
-  ASSERT_NE(first.out.find("settings saved for shutdown"), std::string::npos) << sDescribe(first);
+  EXPECT_TRUE(first.exited) << sDescribe(first);
+  EXPECT_NE(first.out.find("settings saved for shutdown"), std::string::npos) << sDescribe(first);
+  if (!first.exited) return run;
 
-  PrepareStore(store);
+  const U16 track = FiledTrackId(store);
+  EXPECT_NE(track, 0xFFFF) << "the saved track filed under the first start's root";
+  PrepareStore(store, track);
   // The start-up keys as a person presses them (MENU, the preselected
   // simulator with east, EXIT past the chart disclaimer; no quick setup on
   // a second start), then the steps once the system runs.
   const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
-  const std::vector<STEP> steps = {
-      {DD_SLOT_MENU, "menu: open menu kind 2", nullptr},
-      {DD_SLOT_MENU, "menu: open menu kind 3", nullptr},
-      // The navigation tab is the third; its second item is the manager.
-      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
-      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
-      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
-      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
-      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open, 5 items listed", "wpmanager/home"},
-      // Lake is row 0: east opens its item menu, east runs "Open"; the same
-      // again into Bay.
-      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
-      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Lake, 3 items", nullptr},
-      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
-      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Bay, 1 items", "wpmanager/bay"},
-      {DD_SLOT_CURSOR_WEST, "NAV_GROUP: up to Lake, 3 items", nullptr},
-      {DD_SLOT_CURSOR_WEST, "NAV_GROUP: up to Home, 5 items", nullptr},
-      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
-      {DD_SLOT_EXIT, nullptr, nullptr},
-      {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr},
-  };
-  std::map<std::string, std::string> before;
   size_t nextStart = 0, next = 0, pressedAt = 0;
   std::string crcBefore;
   long long due = 0, pressedMs = 0;
-  bool waiting = false;
-  std::vector<std::pair<const char*, std::vector<U16>>> shots;
-  RESULT second = program.Run({}, 120000, 0, [&](pid_t pid, const std::string& out) {
+  bool waiting = false, holding = false;
+  run.second = program.Run({}, 180000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
+    if (holding) {
+      // Let go once the unit shuts down.
+      if (out.find("shutting down the tasks", pressedAt) == std::string::npos) return true;
+      (void)TEST_bPressKey(fifo, DD_SLOT_POWER, 0);
+      return false;
+    }
     if (out.find("STARTUP: transducer") == std::string::npos || now < due) return true;
-    if (before.empty() && out.find("NAV: group tree found") != std::string::npos) before = Snapshot(store);
+    if (run.before.empty() && out.find("NAV: group tree found") != std::string::npos) run.before = Snapshot(store);
     if (nextStart < startKeys.size()) {
       if (press(startKeys[nextStart])) ++nextStart;
       due = now + 700;
@@ -246,12 +304,18 @@ TEST(ProgramWaypointManager, OpenWalkTheTreeAndLeave) {
       }
       std::string crc;
       if ((!LastFrame(out, pressedAt, &crc) || crc == crcBefore) && now - pressedMs < 3000) return true;
-      if (s.golden != nullptr) shots.push_back({s.golden, Settled(screens)});
+      if (s.golden != nullptr) run.shots.push_back({s.golden, Settled(screens)});
       waiting = false;
     }
     if (next == steps.size()) {
-      kill(pid, SIGINT);
-      return false;
+      if (!bHoldPower) {
+        kill(pid, SIGINT);
+        return false;
+      }
+      if (!TEST_bPressKey(fifo, DD_SLOT_POWER, 1)) return true;
+      pressedAt = out.size();
+      holding = true;
+      return true;
     }
     (void)LastFrame(out, 0, &crcBefore);
     if (!press(steps[next].key)) return true;
@@ -264,15 +328,71 @@ TEST(ProgramWaypointManager, OpenWalkTheTreeAndLeave) {
     due = now + 700;
     return true;
   });
-  ASSERT_EQ(next, steps.size()) << sDescribe(second);
-  EXPECT_NE(second.out.find("NAV: group tree found"), std::string::npos);
-  ASSERT_EQ(shots.size(), 2u);
-  for (const auto& [name, px] : shots) {
+  run.steps = next;
+  run.after = Snapshot(store);
+  return run;
+}
+
+TEST(ProgramWaypointManager, OpenPageMenusWalkTheTreeAndLeave) {
+  std::vector<STEP> steps = OpenSteps();
+  // Eleven rows south: the highlight reaches the tenth row, then the list
+  // scrolls by one entry twice, to the last item.
+  for (int i = 0; i < 10; ++i) steps.push_back({DD_SLOT_CURSOR_SOUTH, nullptr, nullptr});
+  steps.push_back({DD_SLOT_CURSOR_SOUTH, nullptr, "wpmanager/home_scrolled"});
+  // And back: north to the first row and the top of the list, once more
+  // to the options bar.
+  for (int i = 0; i < 11; ++i) steps.push_back({DD_SLOT_CURSOR_NORTH, nullptr, nullptr});
+  steps.push_back({DD_SLOT_CURSOR_NORTH, nullptr, "wpmanager/options_bar"});
+  const std::vector<STEP> rest = {
+      // East opens the options menu, east again its "New" branch; EXIT
+      // closes the menu.
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/options_menu"},
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/options_new"},
+      {DD_SLOT_EXIT, nullptr, nullptr},
+      // South to the first row, Lake: east opens its item menu, east runs
+      // "Open"; the same again into Bay.
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/group_menu"},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Lake, 3 items", "wpmanager/lake"},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Bay, 1 items", "wpmanager/bay"},
+      {DD_SLOT_CURSOR_WEST, "NAV_GROUP: up to Lake, 3 items", nullptr},
+      {DD_SLOT_CURSOR_WEST, "NAV_GROUP: up to Home, 12 items", nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_EXIT, nullptr, nullptr},
+      {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr},
+  };
+  steps.insert(steps.end(), rest.begin(), rest.end());
+  const MANAGER_RUN run = RunManager(steps, false);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  EXPECT_NE(run.second.out.find("NAV: group tree found"), std::string::npos);
+  ASSERT_EQ(run.shots.size(), 8u);
+  for (const auto& [name, px] : run.shots) {
     ASSERT_EQ(px.size(), 800u * 600u) << name;
     ExpectMatchesGolden(px.data(), 800, 495, 800, name);
   }
-  ASSERT_FALSE(before.empty());
-  EXPECT_EQ(Snapshot(store), before) << "a consistent store is unchanged";
+  ASSERT_FALSE(run.before.empty());
+  EXPECT_EQ(run.after, run.before) << "a consistent store is unchanged";
+}
+
+// The manager takes the keys, but not the power key: held, it counts down
+// and shuts the unit down in order, the manager closed on the way.
+TEST(ProgramWaypointManager, HoldingPowerWhileOpenSwitchesTheUnitOff) {
+  const std::vector<STEP> steps = OpenSteps();
+  const MANAGER_RUN run = RunManager(steps, true);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  const RESULT& r = run.second;
+  EXPECT_TRUE(r.exited) << sDescribe(r);
+  EXPECT_EQ(r.status, 10) << sDescribe(r);
+  const size_t open = r.out.find("NAV_GROUP: manager open");
+  ASSERT_NE(open, std::string::npos);
+  size_t at = open;
+  for (const char* step : {"keyboard: power key held, shutdown count-down", "shutting down the tasks",
+                           "NAV_GROUP: manager closed", "display: shutdown, screen cleared"}) {
+    const size_t found = r.out.find(step, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << sDescribe(r);
+    at = found;
+  }
 }
 
 }  // namespace
