@@ -566,7 +566,8 @@ struct Card {
       }
       save("mn" + std::to_string(g.id) + "X.bin", table);
     }
-    if (textFiles && !grids.empty()) WriteTexts(save);
+    // A card of fewer grids than the text grid has no chart texts.
+    if (textFiles && textGrid >= 0 && (size_t)textGrid < grids.size()) WriteTexts(save);
     save("fonts.txt", Bytes(fontList.begin(), fontList.end()));
     save("lfsmall.fnt", FontFile(tessix_9x13_font_def));
     save("lflarge.fnt", FontFile(tessix_11x14_font_def));
