@@ -32,7 +32,7 @@ void CHART_vInstall(void) {
   U_CHART_GENERIC_bIsFolderOnCard_Install(&CHART_GENERIC_bIsFolderOnCard);
   U_CHART_GENERIC_bIsChartCardOpen_Install(&CHART_GENERIC_bIsChartCardOpen);
   U_CHART_GENERIC_nLakeListGetNumberOfRecords_Install(&CHART_GENERIC_nLakeListGetNumberOfRecords);
-  U_CHART_GENERIC_vLIMNORAPilotInit_Install(&U_CHART_GENERIC_vLimnoraPilotInit);
+  LAKECHART_vInstall();
   T_CHART_LAYER_bIsCustomNeeded_Install(&CHART_LAYER_bIsCustomNeeded);
   T_CHART_LAYER_vSetupCustomChartLayerMenu_Install(&CHART_LAYER_vSetupCustomChartLayerMenu);
   T_CHART_vCallRegisterChartSelectMenuItem_Install(&CHART_vCallRegisterChartSelectMenuItem);
