@@ -232,6 +232,14 @@ S32 WalkDirection(KeelarState* s, S32 d, Walk* w, S32 half, bool* quarterSet, S3
         }
       }
     }
+    // Round a closed contour and back at the start: the tiles beside the
+    // start may have left the buffer since, so that the walk would pass
+    // it; it ends here instead.
+    if (command == 1 && d == 0 && half == 0 && k >= 16) {
+      S32 sx, sy;
+      WorldPoint64ToTilePoint(w->tile, ININT(s->start.x * 64), ININT(s->start.y * 64), &sx, &sy);
+      if (std::abs(sx - w->x) + std::abs(sy - w->y) <= 9) break;
+    }
     if (k + 1 >= CL_MAX_WALK_STEPS) break;
     if (GetNextDepthPixel(&w->x, &w->y, &w->tile, s, k + 1, true, &w->index)) continue;
     bool found = false;
@@ -300,8 +308,21 @@ bool Trace(KeelarState* s, double layerScale) {
     }
   }
   if (quarterSet) AddItem(s, quarter[0], quarter[1]);
-  // Direction 2, from the start again through the painted tiles.
+  // Direction 2, from the start again through the painted tiles. The first
+  // steps of direction 1 are painted once more: a tile of theirs may have
+  // left the buffer, and direction 2 must leave the start the other way.
   s->direction2Start = s->itemCount;
+  for (S32 i = 0; i < s->first[0].count && i < 8; i++) {
+    ImageTile* t = Fetch(s->layer, s->first[0].cell[i]);
+    const S32 x = s->first[0].x[i], y = s->first[0].y[i];
+    if (t == nullptr || !Inside(t, x, y)) continue;
+    const S32 index = ClContourIndex(t, s);
+    if (index < 0) continue;
+    const S32 marker = Marker(t, 1, index);
+    if (Pixel(t, x, y) == index) Pixel(t, x, y) = (U8)marker;
+    SetSurroundingPixels(x, y, t, s, false, marker, index);
+  }
+  ClTileBufferKeep(nullptr);
   if (!StartWalk(s, &w)) return false;
   AddItemWorld(s, s->start);
   quarterSet = false;

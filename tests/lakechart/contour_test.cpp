@@ -114,6 +114,12 @@ TEST_F(Tracing, LocateAndTraceCases) {
     EXPECT_STREQ(c.text, text);
     EXPECT_EQ(std::atoi(c.text), depth);
     EXPECT_EQ(2, s->command) << "located, ready for the selection image";
+    // Round a ring the locate walks it twice and marks the far side.
+    EXPECT_EQ(c.closed, s->farSet != 0);
+    if (c.closed) {
+      const double fi = s->farPoint[0] / 64.0 * 2 - kX * 2, fj = s->farPoint[1] / 64.0 * 2 - kY * 2;
+      EXPECT_NEAR(kRingR * 2, std::hypot(fi - (c.i + 0.5), fj - (c.j + 0.5)), 6) << "opposite the start";
+    }
     const int kinds[2] = {1, 2};
     double minI = 1e9, maxI = -1e9;
     for (int kind : kinds) {

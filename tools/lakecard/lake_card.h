@@ -371,7 +371,9 @@ struct Card {
   std::string name = "LAKES TEST";
   char maxSub = 'B';
   std::vector<GridSpec> grids;
-  std::vector<uint32_t> markers = {0x7f73e4c3u};
+  // The metric marker and the marker of a card that supports contour
+  // following.
+  std::vector<uint32_t> markers = {0x7f73e4c3u, 0x21435446u};
   // Ids left out per grid index.
   std::map<int, std::set<int32_t>> missing;
   // Grids whose tiles exist only where the grid after them misses tiles.
