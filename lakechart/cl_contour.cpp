@@ -1,5 +1,6 @@
 #include "lakechart/cl_contour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -281,8 +282,14 @@ bool Trace(KeelarState* s, double layerScale) {
     s->tracedCount = 0;
     if (s->traced == nullptr) return false;
     s->traced[s->tracedCount++] = s->start;
+    const S32 before = s->itemCount;
     WalkDirection(s, d, &w, 0, nullptr, nullptr, layerScale);
     s->hasTrace = 1;
+    // A walk that ended at the contour's end still marks its last point.
+    const ClPoint& last = s->traced[s->tracedCount - 1];
+    if (s->itemCount == before || s->items == nullptr ||
+        s->items[s->itemCount - 1][0] != ININT(last.x * 64) || s->items[s->itemCount - 1][1] != ININT(last.y * 64))
+      AddItemWorld(s, last);
     if (s->tracedCount > 2) {
       s->restart = s->traced[s->tracedCount - 1];
       s->reference = s->traced[s->tracedCount - 2];
@@ -797,6 +804,35 @@ bool ItemInTile(const ImageTile* t, const S32 item[2], S32* x, S32* y) {
   return Inside(t, *x, *y);
 }
 
+// The traced points of the state joined by straight lines, in the tile's
+// pixels, with the marker (and the line width on the copy).
+void DrawTraced(const KeelarState* s, ImageTile* t, U8* copy, U8 marker, S32 width) {
+  if (s->traced == nullptr || s->tracedCount <= 0 || t->maxX == t->minX || t->maxY == t->minY) return;
+  const double kx = (double)t->width / ((double)t->maxX - t->minX), ky = (double)t->height / ((double)t->maxY - t->minY);
+  auto pixel = [&](const ClPoint& p, double* x, double* y) {
+    *x = (p.x - t->minX) * kx;
+    *y = (p.y - t->minY) * ky;
+  };
+  for (S32 i = 0; i < s->tracedCount; i++) {
+    double x0, y0, x1, y1;
+    pixel(s->traced[i], &x0, &y0);
+    pixel(s->traced[i + 1 < s->tracedCount ? i + 1 : i], &x1, &y1);
+    // Segments wholly beside the tile, or absurdly long, are left out.
+    if ((x0 < -1 && x1 < -1) || (y0 < -1 && y1 < -1) || (x0 > t->width && x1 > t->width) ||
+        (y0 > t->height && y1 > t->height))
+      continue;
+    const double steps = std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)));
+    if (!(steps < 4 * CL_MAX_TILE_SIDE)) continue;
+    for (S32 k = 0; k <= (S32)steps; k++) {
+      const double f = steps > 0 ? k / steps : 0;
+      const S32 x = (S32)std::floor(x0 + (x1 - x0) * f), y = (S32)std::floor(y0 + (y1 - y0) * f);
+      if (!Inside(t, x, y)) continue;
+      Pixel(t, x, y) = marker;
+      if (copy != nullptr) WidePoint(t, copy, x, y, width, marker);
+    }
+  }
+}
+
 }  // namespace
 
 void ProcessKeelarCrossingPoints(KeelarState* s, ImageTile* t) {
@@ -821,6 +857,16 @@ void ProcessKeelarCrossingPoints(KeelarState* s, ImageTile* t) {
     if (ItemInTile(t, s->items[0], &x, &y)) WidePoint(t, copy != nullptr ? copy : t->pixels, x, y, 5, (U8)m1);
     if (ItemInTile(t, s->items[s->itemCount - 1], &x, &y))
       WidePoint(t, copy != nullptr ? copy : t->pixels, x, y, 5, (U8)m1);
+  }
+  if (s->command == 4) {
+    // The followed contour from its first traced point to its last: walked
+    // from the items, a tile's contour runs on past the track's ends.
+    DrawTraced(s, t, copy, (U8)m1, width);
+    if (copy != nullptr) {
+      std::memcpy(t->pixels, copy, size);
+      cl_free(copy);
+    }
+    return;
   }
   S32 stopX = -1, stopY = -1;
   S32 walks = 1;

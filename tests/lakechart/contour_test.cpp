@@ -11,6 +11,7 @@
 #include "lakechart/cl_tiles.h"
 #include "lakechart/cl_utm.h"
 #include "tests/lakechart/lake_env.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -266,3 +267,48 @@ TEST_F(Tracing, DrawingStateAndClear) {
 }
 
 }  // namespace
+
+// The generated lake: the 12 ft contour west of the centre picked, its two
+// ways drawn red and blue (the selection image) over the depth picture,
+// then a track of 60 points of 8 m along the first way highlighted in
+// black, as renders of the chart show them.
+class ContourPictures : public LakeTest {
+ protected:
+  ContourPictures() : LakeTest(16 << 20) {}
+  void TearDown() override {
+    ClDestroyInstance(in_);
+    LakeTest::TearDown();
+  }
+  void Golden(const char* name) {
+    Render r(320, 240);
+    r.params.dblScale = 4;
+    r.params.iWantContourLines = 1;
+    ASSERT_EQ(clError_Success, r.Run(in_)) << name;
+    const std::vector<U16> rgb = r.Rgb565(in_);
+    ExpectMatchesGolden(rgb.data(), 320, 240, 320, (std::string("lakechart/") + name).c_str());
+  }
+  ClInstanceHandle in_ = nullptr;
+};
+
+TEST_F(ContourPictures, SelectionImageAndHighlight) {
+  const lakecard::Card card = lakecard::Card::Plain();
+  in_ = ClCreateInstance(WriteCard(card, "pictures").c_str());
+  ASSERT_NE(nullptr, in_);
+  Golden("contour_none");
+  const double r = card.lake.radius * std::sqrt(1 - 12 / 40.0);
+  char text[32];
+  S32 depth, angles[2], deeper[2], sides[2];
+  KeelarState* s = LIMNORAKeelarInit((S32)(card.lake.cx - r), (S32)card.lake.cy, 20, 60, 8.0, text, &depth, angles,
+                                     deeper, sides);
+  ASSERT_NE(nullptr, s);
+  EXPECT_STREQ("12 feet", text);
+  ASSERT_TRUE(LIMNORAKeelarEnableSelectionImage(s, ClRgb{230, 20, 20, 0}, ClRgb{20, 40, 230, 0}, 1, 0));
+  Golden("contour_selection");
+  KeelarState* t = LIMNORAKeelarRequestTrack(s, 1, 0, 0, 0, 15, 0, 1);
+  ASSERT_NE(nullptr, t);
+  LIMNORAKeelarEnableSelectedContourHighlight(t, ClRgb{0, 0, 0, 0}, 1);
+  Golden("contour_highlight");
+  LIMNORAKeelarClear(t);
+  LIMNORAKeelarClear(s);
+  Golden("contour_none");
+}
