@@ -579,7 +579,8 @@ struct Card {
       }
       save("mn" + std::to_string(g.id) + "X.bin", table);
     }
-    if (textFiles && !grids.empty()) WriteTexts(save);
+    // Texts only on a card that has the grid they are keyed by.
+    if (textFiles && textGrid >= 0 && textGrid < (int)grids.size()) WriteTexts(save);
     save("fonts.txt", Bytes(fontList.begin(), fontList.end()));
     save("lfsmall.fnt", FontFile(tessix_9x13_font_def));
     save("lflarge.fnt", FontFile(tessix_11x14_font_def));
