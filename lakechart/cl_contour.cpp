@@ -510,10 +510,12 @@ CL_BOOL ProcessKeelarCommand(KeelarState* s, double renderScale) {
   if (ok && s->command >= 5 && s->command <= 8) {
     // The direction of the new trace: by the eighth steps and the reference.
     const double d1 = distpd(s->directionPoint[0], s->reference), d2 = distpd(s->directionPoint[1], s->reference);
+    // Reverse (6) and restart along the way (7) head for the reference
+    // point; extend (5) and restart against the way (8) leave it.
     if (s->command == 6 || s->command == 7) {
       s->direction = d1 > d2 ? 2 : 1;
     } else {
-      s->direction = d2 < d1 ? 2 : 1;
+      s->direction = d2 > d1 ? 2 : 1;
     }
     s->command = 3;
     s->itemCount = 0;

@@ -232,6 +232,50 @@ TEST_F(Tracing, RequestKinds) {
   for (KeelarState* x : {r, o, t, s}) LIMNORAKeelarClear(x);
 }
 
+// Restarts at a position on the previous trace: kind 6 goes on the way the
+// trace went, kind 7 against it, both from the trace's point nearest the
+// position.
+TEST_F(Tracing, RestartKeepsOrTurnsTheWay) {
+  char text[32];
+  S32 depth = 0;
+  KeelarState* s = Pick(128, kLineY, text, &depth, 2, 40, 1);
+  ASSERT_NE(nullptr, s);
+  KeelarState* t = LIMNORAKeelarRequestTrack(s, 1, 0, 0, 0, 15, 0, 0);
+  ASSERT_NE(nullptr, t);
+  ASSERT_GT(t->tracedCount, 10);
+  const double way = t->traced[t->tracedCount - 1].x - t->traced[0].x;  // the trace's way along the line
+  ASSERT_NE(0, way);
+  const ClPoint mid = t->traced[t->tracedCount / 2];
+  CL_DPOINT at{mid.x + 0.3, mid.y + 2};
+  ASSERT_TRUE(ConvertUTMtoLatLon(&at, 15, 1));
+  struct Case {
+    int kind;
+    double sign;  // of the new way relative to the old
+  };
+  for (const Case& c : {Case{6, 1}, Case{7, -1}}) {
+    KeelarState* r = LIMNORAKeelarRequestTrack(t, c.kind, at.y, at.x, 0, 15, 0, 0);
+    ASSERT_NE(nullptr, r) << c.kind;
+    EXPECT_NEAR(mid.x, r->traced[0].x, 1.5) << "from the nearest traced point, kind " << c.kind;
+    EXPECT_NEAR(mid.y, r->traced[0].y, 1.5);
+    const double newWay = r->traced[r->tracedCount - 1].x - r->traced[0].x;
+    EXPECT_GT(newWay * way * c.sign, 0) << "kind " << c.kind;
+    EXPECT_EQ(nullptr, GetFTCTrackDepths(r, nullptr)) << "no depths asked for";
+    LIMNORAKeelarClear(r);
+  }
+  // Extend: on from the last point, away from the one before it; reverse:
+  // back from it the other way.
+  for (const Case& c : {Case{3, 1}, Case{4, -1}}) {
+    KeelarState* r = LIMNORAKeelarRequestTrack(t, c.kind, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(nullptr, r) << c.kind;
+    EXPECT_NEAR(t->restart.x, r->traced[0].x, 1.5) << "from the last point, kind " << c.kind;
+    const double newWay = r->traced[r->tracedCount - 1].x - r->traced[0].x;
+    EXPECT_GT(newWay * way * c.sign, 0) << "kind " << c.kind;
+    LIMNORAKeelarClear(r);
+  }
+  LIMNORAKeelarClear(t);
+  LIMNORAKeelarClear(s);
+}
+
 TEST_F(Tracing, DrawingStateAndClear) {
   char text[32];
   S32 depth = 0;
