@@ -30,6 +30,7 @@
 #include "../support/seed_store.h"
 #include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
+#include "../support/screen_shot.h"
 #include "../support/start_keys.h"
 #include "source/platform/host/host_png.h"
 
@@ -165,20 +166,13 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
     const bool alarmed = out.find(kAlarm) != std::string::npos;
     if (alarmed && !shown) {
       // Each new screen: the alarm box is looked at until it shows.
-      std::error_code ec;
-      const auto t = std::filesystem::last_write_time(screens + "/screen.png", ec);
-      if (!ec && t != seen) {
-        seen = t;
-        std::filesystem::copy_file(screens + "/screen.png", screens + "/shot.png",
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (!ec && bReadBox(screens + "/shot.png", &box)) {
-          if (bUpdate) {
-            same = box == last ? same + 1 : 0;
-            last = box;
-            shown = same >= 2;
-          } else {
-            shown = box == golden;
-          }
+      if (screenshot::CopyNew(screens, &seen) && bReadBox(screens + "/shot.png", &box)) {
+        if (bUpdate) {
+          same = box == last ? same + 1 : 0;
+          last = box;
+          shown = same >= 2;
+        } else {
+          shown = box == golden;
         }
       }
     }

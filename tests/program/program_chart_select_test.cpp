@@ -17,6 +17,7 @@
 
 #include "../support/golden.h"
 #include "../support/program_run.h"
+#include "../support/screen_shot.h"
 #include "../support/start_keys.h"
 #include "source/platform/host/host_png.h"
 
@@ -42,24 +43,6 @@ constexpr int CHOICES = 4;
 constexpr int PANELS = CHOICES + 1;
 // The inside of the note's box right of the menu.
 constexpr int NOTE_X = 380, NOTE_Y = 228, NOTE_W = 270, NOTE_H = 40;
-
-std::vector<U16> Screen(const std::string& screens) {
-  std::vector<U16> px;
-  int w = 0, h = 0;
-  std::string error;
-  std::error_code ec;
-  const std::string shot = screens + "/shot.png";
-  fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
-  if (ec || !HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) || w != 800 || h != 600) return {};
-  return px;
-}
-
-std::vector<U16> Crop(const std::vector<U16>& screen, int x0, int y0, int w, int h) {
-  std::vector<U16> out((size_t)w * h);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) out[(size_t)y * w + x] = screen[(size_t)(y + y0) * 800 + x + x0];
-  return out;
-}
 
 // The text after the last occurrence of prefix, up to the end of its line;
 // "" when none.
@@ -192,12 +175,12 @@ TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart)
         const auto t = fs::last_write_time(screens + "/screen.png", ec);
         if (ec || t == seen) return true;
         seen = t;
-        const std::vector<U16> screen = Screen(screens);
+        const std::vector<U16> screen = screenshot::ReadOnce(screens);
         if (screen.empty()) return true;
-        std::vector<U16> panel = Crop(screen, MENU_X, MENU_Y, MENU_W, MENU_H);
+        std::vector<U16> panel = screenshot::Crop(screen, MENU_X, MENU_Y, MENU_W, MENU_H);
         shots[choice] = panel;
         if (choice == CHOICES) {
-          note = Crop(screen, NOTE_X, NOTE_Y, NOTE_W, NOTE_H);
+          note = screenshot::Crop(screen, NOTE_X, NOTE_Y, NOTE_W, NOTE_H);
           panel.insert(panel.end(), note.begin(), note.end());
         }
         bool done;

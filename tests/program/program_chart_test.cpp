@@ -21,6 +21,7 @@
 
 #include "../support/golden.h"
 #include "../support/program_run.h"
+#include "../support/screen_shot.h"
 #include "../support/start_keys.h"
 #include "source/platform/host/host_png.h"
 
@@ -227,13 +228,7 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     }
     // The background image is complete; then each new screen is looked at.
     if (out.find(complete, pressedAt) == std::string::npos) return true;
-    std::error_code ec;
-    const auto t = std::filesystem::last_write_time(screens + "/screen.png", ec);
-    if (ec || t == seen) return true;
-    seen = t;
-    std::filesystem::copy_file(screens + "/screen.png", screens + "/shot.png",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec || !bReadPane(screens + "/shot.png", &run.shot)) return true;
+    if (!screenshot::CopyNew(screens, &seen) || !bReadPane(screens + "/shot.png", &run.shot)) return true;
     run.shot.resize((size_t)WIDTH * PANE_HEIGHT);
     if (bUpdate) {
       // Settled: three screens in a row with the same pane (but for the

@@ -15,6 +15,7 @@
 #include "common/view_types.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/screen_shot.h"
 
 namespace {
 
@@ -95,22 +96,6 @@ TEST(ProgramCursor, CursorKeyShowsTheBarAndExitHidesIt) {
   EXPECT_LT(rules[2], 100) << "the bar gone after the exit key\n" << sDescribe(r);
 }
 
-// The shown screen as 565 pixels (the picture is written while it may be
-// read: read until it is whole); empty when it never was.
-std::vector<U16> Shot(const std::string& screens) {
-  std::vector<U16> px;
-  for (int tries = 0; tries < 20; ++tries) {
-    int w = 0, h = 0;
-    std::string error;
-    const std::string shot = screens + "/shot.png";
-    std::error_code ec;
-    std::filesystem::copy_file(screens + "/screen.png", shot, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return px;
-    usleep(50000);
-  }
-  return {};
-}
-
 // The full-screen 2D view with the colour bar and the narrow strip: the
 // sonar window ends at x 696, and the cursor starts at the centre of the
 // region it may move in, (696 / 2, 599 / 2) with y upward: row 300 from the
@@ -188,13 +173,13 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
     switch (stage) {
       case 0:  // the picture runs; then the arrow key
         if (now - running < 8000) return true;
-        before = Shot(screens);
+        before = screenshot::Read(screens);
         press(DD_SLOT_CURSOR_WEST);
         stage = 1;
         stageAt = now;
         return true;
       case 1: {  // the mark shows at the cursor
-        shown = Shot(screens);
+        shown = screenshot::Read(screens);
         const bool bMark = shown.size() == 800u * 600u && shown[(size_t)kCursorRow * 800 + kCursorX + 8] == 0;
         if (!bMark && now - stageAt < 15000) return true;
         depthsAtCursor = depths(out);
@@ -204,7 +189,7 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
       }
       case 2:  // four seconds later: the same picture, and pings went on
         if (now - stageAt < 4000) return true;
-        still = Shot(screens);
+        still = screenshot::Read(screens);
         if (depths(out) < depthsAtCursor + 2 && now - stageAt < 15000) return true;
         press(DD_SLOT_EXIT);
         stage = 3;
@@ -212,7 +197,7 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
         return true;
       case 3:  // the cursor gone, the picture runs again
         if (now - stageAt < 4000) return true;
-        after = Shot(screens);
+        after = screenshot::Read(screens);
         if (after.size() == 800u * 600u && SonarPicture(after) == SonarPicture(still) && now - stageAt < 15000) {
           return true;
         }

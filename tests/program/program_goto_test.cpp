@@ -22,26 +22,12 @@
 #include "data/fonts.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/screen_shot.h"
 
 namespace {
 
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
                                      DD_SLOT_EXIT};
-
-// The shown screen, read until whole; empty when it never was.
-std::vector<U16> Shot(const std::string& screens) {
-  std::vector<U16> px;
-  for (int tries = 0; tries < 20; ++tries) {
-    int w = 0, h = 0;
-    std::string error;
-    const std::string shot = screens + "/shot.png";
-    std::error_code ec;
-    std::filesystem::copy_file(screens + "/screen.png", shot, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return px;
-    usleep(50000);
-  }
-  return {};
-}
 
 // Black pixels of row 45 from the top: the cursor bar's rule.
 int RuleLength(const std::vector<U16>& px) {
@@ -130,7 +116,7 @@ TEST(ProgramGoTo, CursorGoToAndExitOnTheChartView) {
           return true;
         }
         // The cursor bar drawn: GO TO.
-        ruleWithCursor = RuleLength(Shot(screens));
+        ruleWithCursor = RuleLength(screenshot::Read(screens));
         if (ruleWithCursor <= 700) return within(20000);
         press(DD_SLOT_GOTO);
         stage = 1;
@@ -138,7 +124,7 @@ TEST(ProgramGoTo, CursorGoToAndExitOnTheChartView) {
         return true;
       case 1:  // the note in the trace and the leg's readouts on the screen
         if (out.find("Navigation started toward waypoint") == std::string::npos) return within(20000);
-        started = Shot(screens);
+        started = screenshot::Read(screens);
         leg = ReadLeg(started);
         // Until the navigation's next one-second update the row shows the
         // leg's starting values, XTE and bearing 0.
@@ -147,7 +133,7 @@ TEST(ProgramGoTo, CursorGoToAndExitOnTheChartView) {
         stageAt = now;
         return true;
       case 2:  // EXIT until the bar goes: the first may close the note
-        hidden = Shot(screens);
+        hidden = screenshot::Read(screens);
         if (RuleLength(hidden) < 100) {
           stage = 3;
           kill(pid, SIGINT);  // switched off as with POWER

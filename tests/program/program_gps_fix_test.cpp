@@ -23,6 +23,7 @@
 #include "../support/gps_relay.h"
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
+#include "../support/screen_shot.h"
 #include "../support/start_keys.h"
 #include "source/platform/host/host_png.h"
 
@@ -121,13 +122,7 @@ TEST(ProgramGpsFix, TheExternalGpsBecomesTheSourceAndTheReadoutsFollowTheLog) {
     if (!alive || !inView) return true;
     // Each new screen of the sonar view: its readout row is looked at until
     // it shows the log's last fix.
-    std::error_code ec;
-    const auto t = std::filesystem::last_write_time(screens + "/screen.png", ec);
-    if (ec || t == seen) return true;
-    seen = t;
-    std::filesystem::copy_file(screens + "/screen.png", screens + "/shot.png",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec || !bReadRow(screens + "/shot.png", &row)) return true;
+    if (!screenshot::CopyNew(screens, &seen) || !bReadRow(screens + "/shot.png", &row)) return true;
     if (bUpdate) {
       // Settled on the repeated last fix: three screens in a row alike,
       // once the moving part of the log (4 s) has been played.

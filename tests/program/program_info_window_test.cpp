@@ -26,6 +26,7 @@
 #include "common/view_types.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/screen_shot.h"
 
 namespace {
 
@@ -68,21 +69,6 @@ int OpenPort(const std::string& cwd, int port) {
     tcsetattr(fd, TCSANOW, &tio);
   }
   return fd;
-}
-
-// The shown screen, read until whole; empty when it never was.
-std::vector<U16> Shot(const std::string& screens) {
-  std::vector<U16> px;
-  for (int tries = 0; tries < 20; ++tries) {
-    int w = 0, h = 0;
-    std::string error;
-    const std::string shot = screens + "/shot.png";
-    std::error_code ec;
-    std::filesystem::copy_file(screens + "/screen.png", shot, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return px;
-    usleep(50000);
-  }
-  return {};
 }
 
 // Black pixels of row 45 from the top: the cursor bar's rule.
@@ -171,7 +157,7 @@ TEST(ProgramInfoWindow, InfoOnAWaypointOpensTheWindowAndExitClosesIt) {
           stageAt = now;
           return true;
         }
-        if (RuleLength(Shot(screens)) <= 700) return within(20000);
+        if (RuleLength(screenshot::Read(screens)) <= 700) return within(20000);
         press(DD_SLOT_MARK);
         stage = 1;
         stageAt = now;
@@ -191,7 +177,7 @@ TEST(ProgramInfoWindow, InfoOnAWaypointOpensTheWindowAndExitClosesIt) {
         return true;
       case 3:  // the window filled and drawn
         if (out.find("NAV INFO: filled", filledBefore) == std::string::npos) return within(20000);
-        open = Shot(screens);
+        open = screenshot::Read(screens);
         if (!bWindowShown(open)) return within(20000);
         press(DD_SLOT_EXIT);
         stage = 4;
@@ -199,7 +185,7 @@ TEST(ProgramInfoWindow, InfoOnAWaypointOpensTheWindowAndExitClosesIt) {
         return true;
       default:  // EXIT: the window goes
         if (out.find("NAV INFO: window closed", filledBefore) == std::string::npos) return within(15000);
-        closed = Shot(screens);
+        closed = screenshot::Read(screens);
         if (bWindowShown(closed)) return within(15000);
         stage = 5;
         kill(pid, SIGINT);
@@ -288,7 +274,7 @@ TEST(ProgramInfoWindow, InfoListsTheVesselNearTheCursorAndScrolls) {
           stageAt = now;
           return true;
         }
-        if (RuleLength(Shot(screens)) <= 700) return within(20000);
+        if (RuleLength(screenshot::Read(screens)) <= 700) return within(20000);
         press(DD_SLOT_MARK);
         stage = 2;
         stageAt = now;
@@ -308,7 +294,7 @@ TEST(ProgramInfoWindow, InfoListsTheVesselNearTheCursorAndScrolls) {
         return true;
       case 4:  // the window filled and drawn; five lines down
         if (out.find("NAV INFO: filled", filledBefore) == std::string::npos) return within(20000);
-        shown = Shot(screens);
+        shown = screenshot::Read(screens);
         if (!bWindowShown(shown)) return within(20000);
         for (int i = 0; i < 5; ++i) press(DD_SLOT_CURSOR_SOUTH);
         stage = 5;
@@ -316,7 +302,7 @@ TEST(ProgramInfoWindow, InfoListsTheVesselNearTheCursorAndScrolls) {
         return true;
       case 5: {  // the page moved down and stands (two shots alike)
         const std::vector<U16> before = scrolled;
-        scrolled = Shot(screens);
+        scrolled = screenshot::Read(screens);
         if (scrolled.size() != 800u * 600u || Window(scrolled, false) == Window(shown, false) ||
             before.size() != scrolled.size() || Window(before, false) != Window(scrolled, false)) {
           return within(15000);
@@ -328,7 +314,7 @@ TEST(ProgramInfoWindow, InfoListsTheVesselNearTheCursorAndScrolls) {
       }
       default:  // EXIT: the window goes
         if (out.find("NAV INFO: window closed", filledBefore) == std::string::npos) return within(15000);
-        closed = Shot(screens);
+        closed = screenshot::Read(screens);
         if (bWindowShown(closed)) return within(15000);
         stage = 7;
         kill(pid, SIGINT);

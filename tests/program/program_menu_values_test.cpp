@@ -15,6 +15,7 @@
 #include "common/view_types.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/screen_shot.h"
 
 namespace {
 
@@ -23,20 +24,6 @@ namespace {
 // last EXIT closes the quick setup of a first start.
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
                                      DD_SLOT_EXIT};
-
-std::vector<U16> Shot(const std::string& screens) {
-  std::vector<U16> px;
-  for (int tries = 0; tries < 20; ++tries) {
-    int w = 0, h = 0;
-    std::string error;
-    const std::string shot = screens + "/shot.png";
-    std::error_code ec;
-    std::filesystem::copy_file(screens + "/screen.png", shot, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return px;
-    usleep(50000);
-  }
-  return {};
-}
 
 // The menus' outer frame colour (colour table entry 64 of the day palette).
 constexpr U16 kFrame = 0x000A;
@@ -74,14 +61,14 @@ TEST(ProgramMenuValues, ImagingQuickMenuShowsItsValuesAndTheMainTabsTheirIcons) 
         stageAt = now;
         return true;
       case 1:  // the quick-access menu, centred at the top
-        quick = Shot(screens);
+        quick = screenshot::Read(screens);
         if (At(quick, 268, 100) != kFrame && now - stageAt < 15000) return true;
         press(DD_SLOT_MENU);
         stage = 2;
         stageAt = now;
         return true;
       default:  // the main menu with its tabs at the top left
-        main = Shot(screens);
+        main = screenshot::Read(screens);
         if ((At(main, 268, 100) == kFrame || At(main, 3, 15) != kFrame) && now - stageAt < 15000) return true;
         stage = 3;
         kill(pid, SIGKILL);

@@ -14,6 +14,7 @@
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/start_keys.h"
 
 namespace fs = std::filesystem;
@@ -116,22 +117,9 @@ int nStoredWaypoints(const std::string& root) {
 // picture is written while it may be read: read until it is whole).
 constexpr int kBoxX = 210, kBoxY = 254, kBoxW = 380, kBoxH = 92;
 std::vector<U16> vQuestionBox(const std::string& screens) {
-  for (int tries = 0; tries < 20; ++tries) {
-    std::vector<U16> px;
-    int w = 0, h = 0;
-    std::string error;
-    const std::string shot = screens + "/shot.png";
-    std::error_code ec;
-    fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
-    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) {
-      std::vector<U16> box;
-      for (int y = kBoxY; y < kBoxY + kBoxH; ++y)
-        box.insert(box.end(), px.begin() + y * 800 + kBoxX, px.begin() + y * 800 + kBoxX + kBoxW);
-      return box;
-    }
-    usleep(50000);
-  }
-  return {};
+  const std::vector<U16> px = screenshot::Read(screens);
+  if (px.empty()) return {};
+  return screenshot::Crop(px, kBoxX, kBoxY, kBoxW, kBoxH);
 }
 
 // TRUE when most of the crop is the question box's light green.

@@ -30,6 +30,7 @@
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/sonar_standin.h"
 #include "tests/support/start_keys.h"
 
@@ -165,23 +166,6 @@ std::string Reader(const std::string& card, const char* name) {
   return (status == 0 ? "" : "FAILED ") + out;
 }
 
-// The shown screen (TESSIX_SCREEN_DIR/screen.png) as 800 x 600 pixels;
-// empty when no whole picture could be read. The picture is written while
-// it may be read: read until it is whole.
-std::vector<U16> Shoot(const std::string& screens) {
-  std::vector<U16> px;
-  for (int tries = 0; tries < 20; ++tries) {
-    int w = 0, h = 0;
-    std::string error;
-    const std::string shot = screens + "/shot.png";
-    std::error_code ec;
-    fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
-    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return px;
-    usleep(50000);
-  }
-  return {};
-}
-
 // How far the echoes of a pane lie where a golden pane has its echoes,
 // with the pane's columns taken `shift` columns to the right: the pixels
 // that are echo (not the background) in both over those that are echo in
@@ -250,7 +234,7 @@ class ProgramRecord : public ::testing::Test {
         Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
         KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
         KeyUntil(DD_SLOT_VIEW, pcView),
-        Line("VIEW: playback mode 16"), Pause(2500), Do([&] { *pPx = Shoot(screens); }),
+        Line("VIEW: playback mode 16"), Pause(2500), Do([&] { *pPx = screenshot::Read(screens); }),
     };
     return RunSteps(program, steps, pResult) == steps.size();
   }
@@ -411,7 +395,7 @@ TEST_F(ProgramRecord, GoingToTheEndOfAFixedRecordingShowsItsLastScreen) {
   auto shootPane = [&] {
     const long long until = llRealMs() + 20000;
     do {
-      px = Shoot(screens);
+      px = screenshot::Read(screens);
       overlap = px.empty() ? 0.0
                            : EchoOverlap(px.data() + (size_t)BELOW_BANNER * 800, golden.data(), ECHO_PANE,
                                          ABOVE_READOUTS - BELOW_BANNER, 1);
@@ -457,10 +441,10 @@ constexpr int READOUT_X = 0, READOUT_Y = 500, READOUT_W = 158, READOUT_H = 100;
 // The screen once the depth readout in its lower left corner shows the
 // same in two pictures 300 ms apart (at most 10 s).
 std::vector<U16> StableReadout(const std::string& screens) {
-  std::vector<U16> a = Shoot(screens);
+  std::vector<U16> a = screenshot::Read(screens);
   for (int tries = 0; tries < 30; ++tries) {
     usleep(300000);
-    std::vector<U16> b = Shoot(screens);
+    std::vector<U16> b = screenshot::Read(screens);
     if (!a.empty() && !b.empty() && Differ(a, READOUT_X, READOUT_Y, b, READOUT_X, READOUT_Y, READOUT_W, READOUT_H) == 0)
       return b;
     a = b;
@@ -492,7 +476,7 @@ TEST_F(ProgramRecord, PlayingAFixedRecordingBackwardsUpdatesTheDepthReadout) {
   auto readoutChanges = [&] {
     const long long until = llRealMs() + 20000;
     do {
-      later = Shoot(screens);
+      later = screenshot::Read(screens);
       changed = !later.empty() &&
                 Differ(atEnd, READOUT_X, READOUT_Y, later, READOUT_X, READOUT_Y, READOUT_W, READOUT_H) != 0;
       if (changed) return;

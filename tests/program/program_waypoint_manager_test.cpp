@@ -26,6 +26,7 @@
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/start_keys.h"
 
 namespace fs = std::filesystem;
@@ -176,27 +177,6 @@ void PrepareStore(const std::string& store, U16 u16TrackId) {
   Write(store + "/routes/0", File(3, 0, Route("Harbor", {10, 11, 12})));
 }
 
-// The shown screen once it has settled: read until two reads 250 ms apart
-// agree (at most 10 s). Empty when it never could be read.
-std::vector<U16> Settled(const std::string& screens) {
-  std::vector<U16> last;
-  for (int tries = 0; tries < 40; ++tries) {
-    int w = 0, h = 0;
-    std::string error;
-    std::vector<U16> px;
-    const std::string shot = screens + "/shot.png";
-    std::error_code ec;
-    fs::copy_file(screens + "/screen.png", shot, fs::copy_options::overwrite_existing, ec);
-    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) {
-      // Only the manager's part (rows 0-494 from the top) must settle.
-      if (!last.empty() && std::equal(px.begin(), px.begin() + 800 * 495, last.begin())) return px;
-      last = px;
-    }
-    usleep(250000);
-  }
-  return {};
-}
-
 struct STEP {
   int key;
   const char* answer;  // a trace line the unit writes in answer, or null
@@ -304,7 +284,8 @@ MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower) {
       }
       std::string crc;
       if ((!LastFrame(out, pressedAt, &crc) || crc == crcBefore) && now - pressedMs < 3000) return true;
-      if (s.golden != nullptr) run.shots.push_back({s.golden, Settled(screens)});
+      // Only the manager's part (rows 0-494 from the top) must settle.
+      if (s.golden != nullptr) run.shots.push_back({s.golden, screenshot::Settled(screens, 495)});
       waiting = false;
     }
     if (next == steps.size()) {
