@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "common/cmd_id.h"
 #include "common/mmc_types.h"
@@ -468,8 +469,6 @@ void* U_CHART_GENERIC_vLimnoraPilotInit(double dLatitude, double dLongitude, int
 // of a chart since closed) is left alone.
 namespace {
 
-static_assert(sizeof(FTC_POINT) == sizeof(ClTrackPoint), "track points are pairs of 32-bit words");
-
 ClRgb tRgb(const FTC_RGBQUAD& c) { return ClRgb{c.red, c.green, c.blue, 0}; }
 
 void* pvRequestTrack(void* h, int nKind, double dLon, double dLat, double, double, float fOffset, int nMargin,
@@ -485,14 +484,22 @@ void* pvRequestTrack(void* h, int nKind, double dLon, double dLat, double, doubl
   return bAddContourState(r) ? r : nullptr;
 }
 
+// The points and depths are copied out of the library's heap, which a
+// card's closing takes back: they stay valid until the next call.
+std::vector<FTC_POINT> s_vecTrack;
+std::vector<int> s_vecDepths;
+
 FTC_POINT* ptTrack(void* h, int* pnCount) {
   Lock lock(kLakeMutex);
   if (pnCount != nullptr) *pnCount = 0;
   if (s_eMode != CSM_LIMNORA || !bKnownContourState(h)) return nullptr;
   S32 n = 0;
   const ClTrackPoint* p = GetFTCTrack(static_cast<KeelarState*>(h), &n);
+  if (p == nullptr || n <= 0) return nullptr;
+  s_vecTrack.resize((size_t)n);
+  for (S32 i = 0; i < n; i++) s_vecTrack[(size_t)i] = FTC_POINT{p[i].x, p[i].y};
   if (pnCount != nullptr) *pnCount = n;
-  return reinterpret_cast<FTC_POINT*>(const_cast<ClTrackPoint*>(p));
+  return s_vecTrack.data();
 }
 
 int* pnTrackDepths(void* h, int* pnCount) {
@@ -501,8 +508,10 @@ int* pnTrackDepths(void* h, int* pnCount) {
   if (s_eMode != CSM_LIMNORA || !bKnownContourState(h)) return nullptr;
   S32 n = 0;
   const S32* d = GetFTCTrackDepths(static_cast<KeelarState*>(h), &n);
+  if (d == nullptr || n <= 0) return nullptr;
+  s_vecDepths.assign(d, d + n);
   if (pnCount != nullptr) *pnCount = n;
-  return const_cast<S32*>(d);
+  return s_vecDepths.data();
 }
 
 void vClear(void* h) {
