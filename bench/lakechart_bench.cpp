@@ -2,16 +2,19 @@
 // read buffer (every tile decoded, recoloured and stretched, the picture
 // turned) beside decoding the same tiles alone, with the library's decoder
 // and with plain lzo1x_decompress as the baseline; and the private heap's
-// cl_malloc/cl_free beside the C library's malloc/free.
+// cl_malloc/cl_free beside the C library's malloc/free; a contour-follow
+// request beside the render it stands for.
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "lakechart/cl_chart.h"
+#include "lakechart/cl_contour.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_tiles.h"
 #include "tools/lakecard/lake_card.h"
@@ -108,6 +111,70 @@ void BM_Render800x600WithLabels(benchmark::State& state) { RenderAtFour(state, "
 void BM_Render800x600WithoutLabels(benchmark::State& state) { RenderAtFour(state, "/plain/"); }
 BENCHMARK(BM_Render800x600WithLabels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render800x600WithoutLabels)->Unit(benchmark::kMillisecond);
+
+// Contour following: one request of a 60-point track of 8 m along the
+// 12 ft contour with its depths (the walk through the depth tiles, the
+// offsetting, resampling and the depth of every point) beside the baseline
+// of the render such a request stands for, 1024 x 1024 pixels at the
+// finest layer (2 m per pixel) around the picked point.
+struct ContourBench {
+  std::vector<U8> heap = std::vector<U8>(16 << 20);
+  void* back = nullptr;
+  ClInstanceHandle in = nullptr;
+  KeelarState* pick = nullptr;
+  ContourBench() {
+    TheCard();
+    ClReleaseHeap(&back);
+    ClSetHeap(heap.data(), (U32)heap.size());
+    in = ClCreateInstance("/plain/");
+    const lakecard::Card& c = TheCard();
+    const double r = c.lake.radius * std::sqrt(1 - 12 / 40.0);
+    char text[32];
+    S32 depth, angles[2], deeper[2], sides[2];
+    pick = LIMNORAKeelarInit((S32)(c.lake.cx - r), (S32)c.lake.cy, 20, 60, 8.0, text, &depth, angles, deeper, sides);
+  }
+  ~ContourBench() {
+    LIMNORAKeelarClear(pick);
+    ClDestroyInstance(in);
+    ClReleaseHeap(&back);
+  }
+};
+
+void BM_ContourRequest60Points(benchmark::State& state) {
+  ContourBench b;
+  if (b.pick == nullptr) state.SkipWithError("no contour picked");
+  S32 points = 0;
+  for (auto _ : state) {
+    KeelarState* t = LIMNORAKeelarRequestTrack(b.pick, 1, 0, 0, 0, 15, 0, 1);
+    if (t == nullptr) {
+      state.SkipWithError("no track");
+      break;
+    }
+    GetFTCTrack(t, &points);
+    LIMNORAKeelarClear(t);
+  }
+  state.counters["points"] = points;
+}
+BENCHMARK(BM_ContourRequest60Points)->Unit(benchmark::kMillisecond);
+
+void BM_Render1024AtTheContourLayer(benchmark::State& state) {
+  ContourBench b;
+  std::vector<U8> pixels(1024 * 1024);
+  ClBitmap out{1024, 1024, pixels.data()};
+  ClRenderChartParams p{};
+  p.dblLatitude = 46.5;
+  p.dblLongitude = -93.5;
+  p.bIsNorthUp = 1;
+  p.iWantContourLines = 1;
+  int shading = 4;
+  for (auto _ : state) {
+    p.dblScale = 2;
+    p.iWantDepthColors = shading = shading == 4 ? 5 : 4;
+    if (ClRenderChart(b.in, &p, &out, nullptr, 0) != clError_Success) state.SkipWithError("render failed");
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_Render1024AtTheContourLayer)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeSameTilesLibrary(benchmark::State& state) {
   const auto tiles = GridTwoTiles();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "lakechart/cl_card.h"
+#include "lakechart/cl_contour.h"
 #include "lakechart/cl_fixed.h"
 #include "lakechart/cl_instance.h"
 #include "lakechart/cl_labels.h"
@@ -87,6 +88,7 @@ ClInstanceHandle ClCreateInstance(const char* cardPath) {
 CL_BOOL ClCreatePath(ClInstanceHandle in, const char* cardPath) {
   if (in == nullptr) return 0;
   if (Open(in, cardPath)) return 1;
+  ClKeelarForgetAll();
   LIMNORAToXJClose();
   BmDestroy(&in->image);
   cl_free(in);
@@ -95,6 +97,7 @@ CL_BOOL ClCreatePath(ClInstanceHandle in, const char* cardPath) {
 
 void ClDestroyInstance(ClInstanceHandle in) {
   if (in == nullptr) return;
+  ClKeelarForgetAll();
   LIMNORAToXJClose();
   BmDestroy(&in->image);
   cl_free(in);
@@ -167,7 +170,8 @@ ClError ClRenderChart(ClInstanceHandle in, ClRenderChartParams* params, const Cl
       cy = (S32)(((S64)centreN - in->originNorthing) * 256 / k);
       reuse = cx >= 0 && cy >= 0 && CornersFit(in, cx, cy, out->iWidth, out->iHeight, rotation) &&
               std::fabs(scale - in->lastParams.dblScale) <= 1e-6 * scale && std::abs(rotation - in->lastParams.iHeadingRotation) <= 90 &&
-              params->bIsNorthUp == in->lastParams.bIsNorthUp && SameLook(*params, in->lastParams);
+              params->bIsNorthUp == in->lastParams.bIsNorthUp && SameLook(*params, in->lastParams) &&
+              in->drawingGeneration == ClKeelarDrawingGeneration();
     }
   }
   // 8. Render.
@@ -189,6 +193,7 @@ ClError ClRenderChart(ClInstanceHandle in, ClRenderChartParams* params, const Cl
       return failed ? clError_ChartDbAccess : clError_ChartRenderAbort;
     }
     in->renderValid = 1;
+    in->drawingGeneration = ClKeelarDrawingGeneration();
     const S32 k = (S32)(256 * scale);
     in->originEasting = centreE - (S32)(((S64)k * (in->image.width / 2) + 128) >> 8);
     in->originNorthing = centreN - (S32)(((S64)k * (in->image.height / 2) + 128) >> 8);
@@ -232,7 +237,10 @@ ClError ClRenderChart(ClInstanceHandle in, ClRenderChartParams* params, const Cl
   BmDestroy(&label.symbol);
   TextImagesDestroy(&text);
   PaletteCopy(&in->image.palette, &label.target.palette);
-  if (result != clError_Success) in->renderValid = 0;
+  // A card whose font list cannot be used still has a whole picture, drawn
+  // without texts: it stays cached, and the caller is told by the code.
+  const bool fontsOnly = result == textInit && textInit >= clError_FontFileIo && textInit <= clError_FontFileInvalid;
+  if (result != clError_Success && !fontsOnly) in->renderValid = 0;
   return result;
 }
 
@@ -291,16 +299,21 @@ int GeoToBitmapCoord(double latitude, double longitude, int utmZone, int* eastin
 void* ClLIMNORAPilotInit(ClInstanceHandle handle, double latitude, double longitude, double viewScale,
                          int maxTrackPoints, double trackPointSpacing, char* pickText, int* pnPickDepth,
                          int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked) {
-  (void)viewScale, (void)maxTrackPoints, (void)trackPointSpacing, (void)pnPickDepth;
-  (void)pnAzimuthFromStart, (void)pnDeeperFlag, (void)pnUserPicked;
   if (pickText != nullptr) pickText[0] = '\0';
   int easting = 0, northing = 0;
   if (handle == nullptr || GeoToBitmapCoord(latitude, longitude, handle->utmZone, &easting, &northing) != 0)
     return nullptr;
-  // The contour tracer that locates the contour at (easting, northing) and
-  // builds the contour-follow state is not part of this library yet: no
-  // contour is located.
-  return nullptr;
+  S32 depth = 0, angles[2] = {0, 0}, deeper[2] = {0, 0}, picked[2] = {0, 0};
+  KeelarState* s = LIMNORAKeelarInit(easting, northing, viewScale, maxTrackPoints, trackPointSpacing, pickText, &depth,
+                                     angles, deeper, picked);
+  if (s == nullptr) return nullptr;
+  if (pnPickDepth != nullptr) *pnPickDepth = depth;
+  for (int d = 0; d < 2; d++) {
+    if (pnAzimuthFromStart != nullptr) pnAzimuthFromStart[d] = angles[d];
+    if (pnDeeperFlag != nullptr) pnDeeperFlag[d] = deeper[d];
+    if (pnUserPicked != nullptr) pnUserPicked[d] = picked[d];
+  }
+  return s;
 }
 
 // ---------------------------------------------------------------- lake list

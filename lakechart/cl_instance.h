@@ -22,6 +22,7 @@ struct ClChartInstance {
   S32 renderValid;
   double scale;
   ClRenderChartParams lastParams;
+  U32 drawingGeneration;  // of the contour drawing state the render painted
   S32 lakeListLoaded;
   S32 lakeCount;
   char* lakeListText;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lakechart/cl_card.h"
+#include "lakechart/cl_contour.h"
 #include "lakechart/cl_instance.h"
 #include "lakechart/cl_palette.h"
 #include "lakechart/cl_tiles.h"
@@ -95,13 +96,15 @@ CL_BOOL LimnoraToQuorvaneImage(ClInstanceHandle instance, S32 width, S32 height,
   ClMakeGridCurrent(grid);
   PixelsPerScreen = width * height;
   S32 covered = 0;
+  // The contour picked for following is painted into the tiles.
+  KeelarState* drawing = ClKeelarDrawingState();
   CL_BOOL result = LimnoraToQuorvaneImage2(instance, width, height, centreE, centreN, *scale, grid, rotation,
                                            depthColors, contourLines, highlightDepth, highlightRange, &covered,
-                                           nullptr, abort, data, failed);
+                                           drawing, abort, data, failed);
   while (result && covered < PixelsPerScreen && grid - 1 > 5) {
     grid--;
     result = LimnoraToQuorvaneImage2(instance, width, height, centreE, centreN, *scale, grid, rotation, depthColors,
-                                     contourLines, highlightDepth, highlightRange, &covered, nullptr, abort, data,
+                                     contourLines, highlightDepth, highlightRange, &covered, drawing, abort, data,
                                      failed);
   }
   return result;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lakechart/cl_card.h"
+#include "lakechart/cl_contour.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_palette.h"
 
@@ -28,6 +29,7 @@ ClBounds subFileBounds[kMaxSubFiles];
 int subFileCount;
 S32 previousGrid = -1;
 ImageTile* pLIMNORATileBuffer[5];
+const ImageTile* keptTile;
 U32 lastUse;
 
 S32 S32At(const U8* b) { return (S32)(b[0] | b[1] << 8 | b[2] << 16 | (U32)b[3] << 24); }
@@ -416,7 +418,7 @@ S32 JumpWalk(ClTileWalk* w, S32 current, S32 id) {
 
 }  // namespace
 
-ImageTile* GetLIMNORAImageTile(ClTileWalk* w, S32 grid, void*, S32* failed) {
+ImageTile* GetLIMNORAImageTile(ClTileWalk* w, S32 grid, void* contourState, S32* failed) {
   if (w->done || w->file == nullptr || nGridCol <= 0) return nullptr;
   const Trailer t{w->w, w->h, w->k, w->d, w->root};
   S32 id = StepWalk(w);
@@ -437,6 +439,7 @@ ImageTile* GetLIMNORAImageTile(ClTileWalk* w, S32 grid, void*, S32* failed) {
         }
         tile->walkX = w->x;
         tile->walkY = w->y;
+        if (contourState != nullptr) ProcessKeelarCrossingPoints((KeelarState*)contourState, tile);
         return tile;
       }
     } else if (nextId < 0) {
@@ -506,14 +509,20 @@ void AddTileToBuffer(ImageTile* tile) {
       slot = tile;
       return;
     }
-  int oldest = 1;
-  for (int i = 2; i < 5; i++)
-    if (pLIMNORATileBuffer[i]->lastUse < pLIMNORATileBuffer[oldest]->lastUse) oldest = i;
+  // The oldest of slots 1 to 4, never the tile a walk stands on.
+  int oldest = -1;
+  for (int i = 1; i < 5; i++)
+    if (pLIMNORATileBuffer[i] != keptTile &&
+        (oldest < 0 || pLIMNORATileBuffer[i]->lastUse < pLIMNORATileBuffer[oldest]->lastUse))
+      oldest = i;
   cl_free(pLIMNORATileBuffer[oldest]);
   pLIMNORATileBuffer[oldest] = tile;
 }
 
+void ClTileBufferKeep(const ImageTile* tile) { keptTile = tile; }
+
 void ClearKeelarTileBuffer(void) {
+  keptTile = nullptr;
   for (ImageTile*& slot : pLIMNORATileBuffer) {
     if (slot != nullptr) cl_free(slot);
     slot = nullptr;

@@ -82,7 +82,11 @@ ImageTile* GetLIMNORAImageTileFromScaleAndID(S32 grid, S32 id, void* contourStat
 bool ImageBoundsInFileBounds(S32 grid, char* subFile, const ClBounds* bounds);
 void ClFreeTile(ImageTile* tile);
 
+// The five-slot buffer of the contour walk owns its tiles: slot 0 stays
+// once filled; a new tile replaces the oldest of slots 1 to 4 except the
+// one kept (the tile a walk stands on, null for none).
 void AddTileToBuffer(ImageTile* tile);
+void ClTileBufferKeep(const ImageTile* tile);
 void ClearKeelarTileBuffer(void);
 ImageTile* ClTileCacheSlot(int slot);
 // Marks every slot of the image tile buffer empty.

@@ -24,6 +24,9 @@ namespace {
 // A settings-profile switch: the layer keys follow the profile's mask.
 void vSetupLayerKeys(void) { T_CHART_LAYER_vSetupDatabaseItems(FALSE); }
 
+// The lake-chart paths the go-to's contour pick tries, in order.
+int nFTCPaths(char (*pacPaths)[8]) { return T_CHART_nGetFTCPaths(pacPaths[0]); }
+
 }  // namespace
 
 void CHART_vInstall(void) {
@@ -32,7 +35,8 @@ void CHART_vInstall(void) {
   U_CHART_GENERIC_bIsFolderOnCard_Install(&CHART_GENERIC_bIsFolderOnCard);
   U_CHART_GENERIC_bIsChartCardOpen_Install(&CHART_GENERIC_bIsChartCardOpen);
   U_CHART_GENERIC_nLakeListGetNumberOfRecords_Install(&CHART_GENERIC_nLakeListGetNumberOfRecords);
-  U_CHART_GENERIC_vLIMNORAPilotInit_Install(&U_CHART_GENERIC_vLimnoraPilotInit);
+  LAKECHART_vInstall();
+  T_CHART_nGetFTCPaths_Install(&nFTCPaths);
   T_CHART_LAYER_bIsCustomNeeded_Install(&CHART_LAYER_bIsCustomNeeded);
   T_CHART_LAYER_vSetupCustomChartLayerMenu_Install(&CHART_LAYER_vSetupCustomChartLayerMenu);
   T_CHART_vCallRegisterChartSelectMenuItem_Install(&CHART_vCallRegisterChartSelectMenuItem);

@@ -6,11 +6,13 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "common/cmd_id.h"
 #include "common/mmc_types.h"
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_chart.h"
+#include "lakechart/cl_contour.h"
 #include "lakechart/cl_text.h"
 #include "lakechart/cl_heap.h"
 #include "lsvc/l_tables.h"
@@ -21,6 +23,7 @@
 #include "source/core/u_file.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/nav/nav_upcalls.h"
 #include "source/navcalc/u_nav.h"
 
 namespace {
@@ -68,6 +71,29 @@ struct FolderInfo {
   U32 u32FolderArray[MAX_DEPTHORA_DIR];
 };
 FolderInfo s_aFolders[2];
+bool s_bFontsTraced = false;
+// The contour-follow states the library handed out for the open lake chart:
+// they live in its heap and go with it.
+constexpr int MAX_CONTOUR_STATES = 32;
+void* s_apvContourStates[MAX_CONTOUR_STATES];
+
+bool bKnownContourState(const void* h) {
+  if (h == nullptr) return false;
+  for (void* p : s_apvContourStates)
+    if (p == h) return true;
+  return false;
+}
+// Keeps h among the live states; false (h cleared) when the table is full.
+bool bAddContourState(void* h) {
+  for (void*& p : s_apvContourStates)
+    if (p == nullptr) {
+      p = h;
+      return true;
+    }
+  log_me("lake chart: more than %d contour-follow states held; the new one is dropped", MAX_CONTOUR_STATES);
+  LIMNORAKeelarClear(static_cast<KeelarState*>(h));
+  return false;
+}
 
 struct Lock {
   MUTEX m;
@@ -107,6 +133,8 @@ void vCloseLocked(void) {
   if (s_eMode == CSM_LIMNORA) {
     if (s_Instance.hEnumText != nullptr) ClEndEnumObjectsText(s_Instance.hEnumText);
     if (s_Instance.hInstance != nullptr) ClDestroyInstance(s_Instance.hInstance);
+    for (void*& p : s_apvContourStates) p = nullptr;
+    s_bFontsTraced = false;
     if (s_Instance.pcText != nullptr) H_MEMORY_vFree(s_Instance.pcText);
     s_Instance = Instance{};
     void* back = nullptr;
@@ -309,7 +337,14 @@ ERRORCODE U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pView) {
   BOOLEAN bContours = TRUE;
   p.iWantContourLines = H_DATABASE_bFetchBoolean(FCID("SCCL"), &bContours, &bValid) && bValid && !bContours ? 0 : 1;
   const ClError e = ClRenderChart(s_Instance.hInstance, &p, &out, &bAbort, 0);
-  if (e != clError_Success) {
+  if (e >= clError_FontFileIo && e <= clError_FontFileInvalid) {
+    // The picture is whole; only its texts are missing.
+    if (!s_bFontsTraced) {
+      log_me("lake chart: the card's font list \"fonts.txt\" cannot be used (error %d): the chart is drawn without "
+             "labels", (int)e);
+      s_bFontsTraced = true;
+    }
+  } else if (e != clError_Success) {
     if (e == clError_ChartRenderAbort) T_CHART_bCheckpointDetailed();
     return CHART_STOPPED;
   }
@@ -417,11 +452,100 @@ void* U_CHART_GENERIC_vLimnoraPilotInit(double dLatitude, double dLongitude, int
                                         int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked) {
   double dRadius = 0, dPerPixel = 0;
   vTextDistances(dLatitude, dLongitude, &dRadius, &dPerPixel);
+  if (pcPickText != nullptr) pcPickText[0] = '\0';
   Lock lock(kLakeMutex);
   if (s_eMode != CSM_LIMNORA || s_Instance.hInstance == nullptr) return nullptr;
-  return ClLIMNORAPilotInit(s_Instance.hInstance, dLatitude, dLongitude, dRadius, nMaxTrackPoints,
-                            dTrackPointSpacing, pcPickText, pnPickDepth, pnAzimuthFromStart, pnDeeperFlag,
-                            pnUserPicked);
+  void* h = ClLIMNORAPilotInit(s_Instance.hInstance, dLatitude, dLongitude, dRadius, nMaxTrackPoints,
+                               dTrackPointSpacing, pcPickText, pnPickDepth, pnAzimuthFromStart, pnDeeperFlag,
+                               pnUserPicked);
+  if (h != nullptr && !bAddContourState(h)) return nullptr;
+  return h;
+}
+
+// The contour-follow calls of the navigation task. It calls them holding
+// RES_LIMNORA_XJIMAGE (104) or RES_NAV_DATA (9) or both, 104 first; the
+// library's mutex 71 is taken last, inside, and nothing here takes 104 or
+// 9 while holding 71. A state not handed out for the open lake chart (one
+// of a chart since closed) is left alone.
+namespace {
+
+ClRgb tRgb(const FTC_RGBQUAD& c) { return ClRgb{c.red, c.green, c.blue, 0}; }
+
+void* pvRequestTrack(void* h, int nKind, double dLon, double dLat, double, double, float fOffset, int nMargin,
+                     int nOption, int nWantDepths) {
+  Lock lock(kLakeMutex);
+  if (s_eMode != CSM_LIMNORA || !bKnownContourState(h)) return nullptr;
+  KeelarState* r = LIMNORAKeelarRequestTrack(static_cast<KeelarState*>(h), nKind, dLat, dLon, fOffset, nMargin,
+                                             nOption, nWantDepths);
+  if (r == nullptr) {
+    log_me("lake chart: contour request %d gave no track", nKind);
+    return nullptr;
+  }
+  return bAddContourState(r) ? r : nullptr;
+}
+
+// The points and depths are copied out of the library's heap, which a
+// card's closing takes back: they stay valid until the next call.
+std::vector<FTC_POINT> s_vecTrack;
+std::vector<int> s_vecDepths;
+
+FTC_POINT* ptTrack(void* h, int* pnCount) {
+  Lock lock(kLakeMutex);
+  if (pnCount != nullptr) *pnCount = 0;
+  if (s_eMode != CSM_LIMNORA || !bKnownContourState(h)) return nullptr;
+  S32 n = 0;
+  const ClTrackPoint* p = GetFTCTrack(static_cast<KeelarState*>(h), &n);
+  if (p == nullptr || n <= 0) return nullptr;
+  s_vecTrack.resize((size_t)n);
+  for (S32 i = 0; i < n; i++) s_vecTrack[(size_t)i] = FTC_POINT{p[i].x, p[i].y};
+  if (pnCount != nullptr) *pnCount = n;
+  return s_vecTrack.data();
+}
+
+int* pnTrackDepths(void* h, int* pnCount) {
+  Lock lock(kLakeMutex);
+  if (pnCount != nullptr) *pnCount = 0;
+  if (s_eMode != CSM_LIMNORA || !bKnownContourState(h)) return nullptr;
+  S32 n = 0;
+  const S32* d = GetFTCTrackDepths(static_cast<KeelarState*>(h), &n);
+  if (d == nullptr || n <= 0) return nullptr;
+  s_vecDepths.assign(d, d + n);
+  if (pnCount != nullptr) *pnCount = n;
+  return s_vecDepths.data();
+}
+
+void vClear(void* h) {
+  Lock lock(kLakeMutex);
+  if (s_eMode != CSM_LIMNORA || !bKnownContourState(h)) return;
+  for (void*& p : s_apvContourStates)
+    if (p == h) p = nullptr;
+  LIMNORAKeelarClear(static_cast<KeelarState*>(h));
+}
+
+void vHighlight(void* h, FTC_RGBQUAD colour, int nWidth) {
+  Lock lock(kLakeMutex);
+  if (s_eMode != CSM_LIMNORA) return;
+  LIMNORAKeelarEnableSelectedContourHighlight(bKnownContourState(h) ? static_cast<KeelarState*>(h) : nullptr,
+                                              tRgb(colour), nWidth);
+}
+
+void vSelectionImage(void* h, const FTC_RGBQUAD* pColours, int nWidth, int nDashed) {
+  Lock lock(kLakeMutex);
+  if (s_eMode != CSM_LIMNORA || !bKnownContourState(h) || pColours == nullptr) return;
+  LIMNORAKeelarEnableSelectionImage(static_cast<KeelarState*>(h), tRgb(pColours[0]), tRgb(pColours[1]), nWidth,
+                                    nDashed);
+}
+
+}  // namespace
+
+void LAKECHART_vInstall(void) {
+  U_CHART_GENERIC_vLIMNORAPilotInit_Install(&U_CHART_GENERIC_vLimnoraPilotInit);
+  LIMNORAKeelarRequestTrack_Install(&pvRequestTrack);
+  GetFTCTrack_Install(&ptTrack);
+  GetFTCTrackDepths_Install(&pnTrackDepths);
+  LIMNORAKeelarClear_Install(&vClear);
+  LIMNORAKeelarEnableSelectedContourHighlight_Install(&vHighlight);
+  LIMNORAKeelarEnableSelectionImage_Install(&vSelectionImage);
 }
 
 namespace {

@@ -44,6 +44,10 @@ void U_CHART_GENERIC_pcEnumChartInfoEnd(void);
 void* U_CHART_GENERIC_vLimnoraPilotInit(double dLatitude, double dLongitude, int nMaxTrackPoints,
                                         double dTrackPointSpacing, char* pcPickText, int* pnPickDepth,
                                         int* pnAzimuthFromStart, int* pnDeeperFlag, int* pnUserPicked);
+// Installs the wrapper's contour-follow calls (the pick above, the track
+// requests, their points and depths, clearing, the highlight and the
+// selection image) over the navigation's upward calls.
+void LAKECHART_vInstall(void);
 
 // The lake list of the open lake chart; without one 0, FALSE, null or the
 // empty text. Texts live in static buffers until the next call.

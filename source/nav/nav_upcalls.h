@@ -106,6 +106,8 @@ L_UPCALL_DECLARE(BOOLEAN, U_NAV_KEELAR_bIsSternixCloseForKeelarNav, (U32 u32Slot
 // in degrees, offset in metres); its points (FTC_POINTs, millionths of a
 // degree) and depths (tenths of a foot); releasing a handle; highlight and
 // selection image. Default: no lake-chart tracing; no path, nothing shown.
+// The chart view's lake-chart wrapper installs the library's (it takes the
+// library's mutex 71 inside, after 104 and 9).
 L_UPCALL_DECLARE(void*, LIMNORAKeelarRequestTrack,
                  (void* h, int nKind, double dLon, double dLat, double d1, double d2, float fOffset, int nSteps,
                   int n3, int n4))

@@ -2,6 +2,7 @@
 // folder scan, path split, open and close, re-pointing at a folder that
 // cannot be opened, the render in display colours, depth values, the texts
 // near a position, the contour pick and the point-of-sale picture.
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +19,8 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/navcalc/u_nav.h"
 #include "lakechart/cl_heap.h"
+#include "lakechart/cl_card.h"
+#include "source/nav/t_nav_keelar.h"
 #include "lakechart/cl_utm.h"
 #include "tests/chart/chart_test_env.h"
 #include "tools/lakecard/lake_card.h"
@@ -261,6 +264,129 @@ TEST_F(Lake, ContourPick) {
   EXPECT_EQ(nullptr, U_CHART_GENERIC_vLIMNORAPilotInit(46.5, -93.5, 60, 8.0, text, &depth, azimuth, deeper, picked));
   EXPECT_STREQ("", text);
   U_CHART_GENERIC_vLIMNORAPilotInit_Install(nullptr);
+}
+
+// Contour following from the navigation task through the wrapper into the
+// library: the go-to's pick on the 12 ft contour of the generated lake,
+// the selection image, a track along direction 1 that becomes the
+// autopilot's contour track with its depths, a new offset, the end; a
+// state of a closed chart is left alone afterwards.
+struct Autopilot {
+  int sent = -1;
+  std::vector<FTC_POINT> points;
+} g_autopilot;
+
+TEST_F(Lake, NavigationFollowsAContourThroughTheLibrary) {
+  LAKECHART_vInstall();
+  U_KEELAR_vFollowContour_Install([](const FTC_POINT* p, int n, const char*) {
+    g_autopilot.sent = n;
+    g_autopilot.points.assign(p, p + n);
+  });
+  g_autopilot = Autopilot{};
+  Folder(0, "");
+  U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
+  ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
+  ASSERT_TRUE(IsFTCCompatible()) << "the generated card supports contour following";
+  // On the 12 ft contour west of the lake's centre: depth 40 (1 - r^2).
+  const double cx = 461600, cy = 5149700, r = 700 * std::sqrt(1 - 12 / 40.0);
+  CL_DPOINT at{cx - r, cy};
+  ASSERT_TRUE(ConvertUTMtoLatLon(&at, 15, 1));
+  T_NAV_KEELAR_vInit();
+  NAV_CONTOUR_PICK* pick = T_NAV_KEELAR_pPick();
+  void* h = U_CHART_GENERIC_vLIMNORAPilotInit(at.y, at.x, 60, 8.0, pick->s_achPickText, &pick->s_nPickDepthActual,
+                                              pick->s_anAzimuthFromStart, pick->s_anDeeperFlag, pick->s_anUserPicked);
+  ASSERT_NE(nullptr, h);
+  EXPECT_STREQ("12 feet", pick->s_achPickText);
+  EXPECT_EQ(12, pick->s_nPickDepthActual);
+  // The contour runs north and south there: the two ways nearly opposite,
+  // the deeper water east of it.
+  const int a1 = pick->s_anAzimuthFromStart[0], a2 = pick->s_anAzimuthFromStart[1];
+  EXPECT_NEAR(180, std::abs(a1 - a2), 30) << a1 << " " << a2;
+  for (int d = 0; d < 2; d++) {
+    const bool north = std::abs(pick->s_anAzimuthFromStart[d] - 90) < 45;
+    // -1 when the water to the right of the way is shallower.
+    EXPECT_EQ(north ? 1 : -1, pick->s_anDeeperFlag[d]) << "east is deeper, way " << d + 1;
+  }
+  pick->s_pContourAddr = h;
+  T_NAV_vHandleGoTo_ShowFollowContour();
+  ASSERT_TRUE(T_NAV_KEELAR_bFollowContour(h, 1, 0.0f));
+  FTCDATA_STRUCT* f = T_NAV_KEELAR_pFTCData();
+  ASSERT_NE(nullptr, f->pKeelarStructAddr);
+  EXPECT_GE(f->nCtrPoints, 40) << "60 points of 8 m asked for";
+  EXPECT_LE(f->nCtrPoints, 60);
+  // Every point on the contour, 8 m apart.
+  for (int i = 0; i < f->nCtrPoints; i++) {
+    CL_DPOINT p{f->astCtrPoints[i].x / 1e6, f->astCtrPoints[i].y / 1e6};
+    ASSERT_TRUE(ConvertLatLontoUTM(&p, 15, nullptr, 1));
+    const double dx = p.x - cx, dy = (p.y - cy) * 1.3;
+    EXPECT_NEAR(12, 40 * (1 - (dx * dx + dy * dy) / (700.0 * 700.0)), 1.0) << i;
+    if (i > 0) {
+      CL_DPOINT q{f->astCtrPoints[i - 1].x / 1e6, f->astCtrPoints[i - 1].y / 1e6};
+      ConvertLatLontoUTM(&q, 15, nullptr, 1);
+      // The last point is the trace's end, up to two steps on.
+      const double step = std::hypot(p.x - q.x, p.y - q.y);
+      if (i + 1 < f->nCtrPoints) EXPECT_NEAR(8, step, 1.5) << i;
+      else EXPECT_LE(step, 17.0);
+    }
+  }
+  int n = 0;
+  const int* depths = GetFTCTrackDepths(f->pKeelarStructAddr, &n);
+  ASSERT_EQ(f->nCtrPoints, n);
+  for (int i = 0; i < n; i++) EXPECT_NEAR(120, depths[i], 20) << i;
+  // Started: the autopilot gets the path.
+  T_NAV_KEELAR_vOnFTCStarted();
+  EXPECT_EQ(f->nCtrPoints, g_autopilot.sent);
+  // A new offset of 10 m: a new track beside the old, the old state gone.
+  void* before = f->pKeelarStructAddr;
+  ASSERT_TRUE(T_NAV_KEELAR_bFollowContour(before, 5, 10.0f));
+  EXPECT_NE(before, f->pKeelarStructAddr);
+  CL_DPOINT p{f->astCtrPoints[1].x / 1e6, f->astCtrPoints[1].y / 1e6};
+  ConvertLatLontoUTM(&p, 15, nullptr, 1);
+  const double moved = std::hypot(p.x - cx, (p.y - cy) * 1.3) - r;
+  EXPECT_NEAR(10, std::fabs(moved), 3) << "10 m off the contour";
+  T_NAV_KEELAR_vEndFTC();
+  EXPECT_EQ(nullptr, f->pKeelarStructAddr);
+  // A state kept past the chart's closing is not handed to the library.
+  void* kept = U_CHART_GENERIC_vLIMNORAPilotInit(at.y, at.x, 60, 8.0, pick->s_achPickText, &pick->s_nPickDepthActual,
+                                                 pick->s_anAzimuthFromStart, pick->s_anDeeperFlag,
+                                                 pick->s_anUserPicked);
+  ASSERT_NE(nullptr, kept);
+  U_CHART_GENERIC_vChartCardClose();
+  EXPECT_EQ(nullptr, LIMNORAKeelarRequestTrack(kept, 1, 0, 0, 0, 0, 0.0f, 1, 0, 1));
+  GetFTCTrack(kept, &n);
+  EXPECT_EQ(0, n);
+  LIMNORAKeelarClear(kept);
+  U_KEELAR_vFollowContour_Install(nullptr);
+}
+
+// A card whose font list is missing is drawn without its texts, and the
+// trace says so once.
+TEST_F(Lake, MissingFontListDrawsWithoutLabels) {
+  Folder(0, "");
+  std::filesystem::remove(SlotFolder(0) + "/Limnora/fonts.txt");
+  U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
+  ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
+  CHART_IMAGE* image = T_CHART_pTakeChartImage();
+  NAV_VIEW_INFO v{};
+  v.pBitmap = image->pBitmap;
+  POSITION lake{46.5, -93.5};
+  nv_DegrToMeter(&lake, &v.ptOffsetCenterMM);
+  v.nPixelsPerMMM = 1 << 20;
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 2; i++) {
+    G_BMP_vSet(v.pBitmap, 0x0000);
+    v.ptOffsetCenterMM.x += 40 * i;
+    ASSERT_EQ(CHART_OK, U_CHART_GENERIC_vRenderChart(&v)) << i;
+    int coloured = 0;
+    for (S32 y = 0; y < 768; y += 16)
+      for (S32 x = 0; x < 1024; x += 16) coloured += G_PIXEL_colorGetPhysicalPixel(v.pBitmap, x, y) != 0;
+    EXPECT_GT(coloured, 100) << i;
+  }
+  const std::string trace = testing::internal::GetCapturedStdout();
+  const std::string line = "the card's font list \"fonts.txt\" cannot be used (error 7): the chart is drawn without labels";
+  const size_t first = trace.find(line);
+  EXPECT_NE(std::string::npos, first) << trace;
+  EXPECT_EQ(std::string::npos, trace.find(line, first + 1)) << "once";
 }
 
 TEST_F(Lake, PointOfSalePictureGoesToTheCardTask) {

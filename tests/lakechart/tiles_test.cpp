@@ -105,6 +105,15 @@ TEST_F(ClTiles, TheCacheKeepsItsFirstTile) {
   }
   EXPECT_EQ(ClTileCacheSlot(0), tiles[0]);
   EXPECT_EQ(ClTileCacheSlot(1), tiles[5]) << "the oldest of slots 1 to 4 went";
+  // The tile a walk stands on stays, however old: the next oldest goes.
+  ClTileBufferKeep(tiles[2]);
+  ImageTile* more = (ImageTile*)cl_malloc(sizeof(ImageTile));
+  std::memset(more, 0, sizeof(ImageTile));
+  AddTileToBuffer(more);
+  EXPECT_EQ(ClTileCacheSlot(2), tiles[2]);
+  EXPECT_EQ(ClTileCacheSlot(3), more);
+  ClearKeelarTileBuffer();
+  for (int i = 0; i < 5; i++) EXPECT_EQ(nullptr, ClTileCacheSlot(i));
 }
 
 // A card of one 40 x 40 m grid of 2 x 2 tiles of 2 x 3 pixels (grid 1,

@@ -168,7 +168,12 @@ struct GridSpec {
 };
 
 // The tile bitmap: 54-byte header, 1024-byte palette, pixels south to north.
-inline Bytes TileBitmap(const GridSpec& g, int32_t id, const Lake& lake, const std::vector<Entry>& palette) {
+// A picture of its own for a grid (index, world x, y, metres per pixel):
+// the palette index there, or -1 for the lake's.
+using Picture = std::function<int(int grid, double x, double y, double metresPerPixel)>;
+
+inline Bytes TileBitmap(const GridSpec& g, int32_t id, const Lake& lake, const std::vector<Entry>& palette,
+                        const Picture& picture = nullptr, int grid = 0) {
   Bytes b(54, 0);
   b[0] = 'B';
   b[1] = 'M';
@@ -176,7 +181,11 @@ inline Bytes TileBitmap(const GridSpec& g, int32_t id, const Lake& lake, const s
   const double x0 = g.minX + (double)(id % g.cols) * g.tileMetres, y0 = g.minY + (double)(id / g.cols) * g.tileMetres;
   const double m = g.metresPerPixel();
   for (int py = 0; py < g.pixels; py++)
-    for (int px = 0; px < g.pixels; px++) b.push_back(lake.index(x0 + (px + 0.5) * m, y0 + (py + 0.5) * m, m));
+    for (int px = 0; px < g.pixels; px++) {
+      const double x = x0 + (px + 0.5) * m, y = y0 + (py + 0.5) * m;
+      const int own = picture ? picture(grid, x, y, m) : -1;
+      b.push_back(own >= 0 ? (uint8_t)own : lake.index(x, y, m));
+    }
   return b;
 }
 
@@ -362,7 +371,9 @@ struct Card {
   std::string name = "LAKES TEST";
   char maxSub = 'B';
   std::vector<GridSpec> grids;
-  std::vector<uint32_t> markers = {0x7f73e4c3u};
+  // The metric marker and the marker of a card that supports contour
+  // following.
+  std::vector<uint32_t> markers = {0x7f73e4c3u, 0x21435446u};
   // Ids left out per grid index.
   std::map<int, std::set<int32_t>> missing;
   // Grids whose tiles exist only where the grid after them misses tiles.
@@ -374,6 +385,8 @@ struct Card {
       "o'neil pond\tAitkin\t46.52\t-93.48\t300\t200\t12\tSR\n"
       "mirror LAKE\tCrow Wing\t46.48\t-93.52\t500\t400\t60\tSR";
   Lake lake;
+  // Tiles of a picture of their own where it answers.
+  Picture picture;
   // Grid layers below this one carry names in the cursor info, not depths.
   int32_t depthLayer = 2;
   // The grid (index) whose cells key the contour texts and objects.
@@ -555,7 +568,7 @@ struct Card {
       std::map<int32_t, Bytes> parts[2];
       for (int32_t id = 0; id < g.cols * g.rows; id++) {
         if (!HasTile((int)i, id)) continue;
-        parts[(id % g.cols) >= half ? 1 : 0][id] = Compress(TileBitmap(g, id, lake, palette));
+        parts[(id % g.cols) >= half ? 1 : 0][id] = Compress(TileBitmap(g, id, lake, palette, picture, (int)i));
       }
       for (int p = 0; p < 2; p++) {
         const int32_t c0 = p == 0 ? 0 : half, c1 = p == 0 ? half : g.cols;
@@ -566,8 +579,8 @@ struct Card {
       }
       save("mn" + std::to_string(g.id) + "X.bin", table);
     }
-    // A card of fewer grids than the text grid has no chart texts.
-    if (textFiles && textGrid >= 0 && (size_t)textGrid < grids.size()) WriteTexts(save);
+    // Texts only on a card that has the grid they are keyed by.
+    if (textFiles && textGrid >= 0 && textGrid < (int)grids.size()) WriteTexts(save);
     save("fonts.txt", Bytes(fontList.begin(), fontList.end()));
     save("lfsmall.fnt", FontFile(tessix_9x13_font_def));
     save("lflarge.fnt", FontFile(tessix_11x14_font_def));
