@@ -27,7 +27,7 @@
 namespace {
 
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
-constexpr int CHART_VIEW = 28;
+constexpr int CHART_VIEW = 28, CHART_PLUS_CHART = 26, CHART_PLUS_SONAR = 35;
 // The chart pane above the readout row of the 800 x 600 screen.
 constexpr int WIDTH = 800, PANE_HEIGHT = 495;
 const char* const kComplete = "CHART: pane 0 image complete";
@@ -90,13 +90,18 @@ bool bNearby(const std::vector<U16>& px, size_t at, U16 colour) {
 // pixel off: a pixel also matches when each picture has the other's colour
 // next to it.
 bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golden, int top, int shift = 3,
-                     bool bNear = false) {
+                     bool bNear = false, const std::vector<std::pair<int, int>>& skip = {}) {
+  std::vector<bool> compared(WIDTH, false);
+  for (int x = 64; x < WIDTH - 8; x++) compared[x] = true;
+  for (const auto& [x0, x1] : skip)
+    for (int x = std::max(0, x0); x < std::min(WIDTH, x1); x++) compared[x] = false;
   const std::vector<bool> shotLayer = OverlayMask(shot), goldenLayer = OverlayMask(golden);
   for (int dy = -shift; dy <= shift; dy++)
     for (int dx = -shift; dx <= shift; dx++) {
       bool same = true;
       for (int y = top; y < PANE_HEIGHT - 8 && same; y++)
         for (int x = 64; x < WIDTH - 8; x++) {
+          if (!compared[x]) continue;
           const size_t s = (size_t)y * WIDTH + x, g = (size_t)(y + dy) * WIDTH + x + dx;
           if (shotLayer[s] || goldenLayer[g]) continue;
           if (shot[s] != golden[g] && !(bNear && bNearby(golden, g, shot[s]) && bNearby(shot, s, golden[g]))) {
@@ -146,6 +151,14 @@ struct CHART_VIEW_CASE {
   // line is looked for, the picture is compared in the plain build.
   U16 u16LineColour = 0;
   double dLineBearing = 0.0;
+  int view = CHART_VIEW;  // the view VIEW steps to
+  // Columns [first, last) left out of the comparison: a pane that is not a
+  // chart, a second pane's scale bar.
+  std::vector<std::pair<int, int>> skip = {};
+  // The chart panes whose background image must be complete (0 the main,
+  // 1 the left pane of chart-plus-chart).
+  std::vector<int> panes = {0};
+  bool bRenderAfterKeys = true;  // the keys change the scale: images made after them
 };
 
 // Writes the card and inserts it in the first slot, goes to the chart view,
@@ -208,7 +221,7 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       return true;
     }
     if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
-    if (LastView(out) != CHART_VIEW) {
+    if (LastView(out) != c.view) {
       if (TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifo, DD_SLOT_VIEW, 0)) due = now + 700;
       return true;
     }
@@ -225,8 +238,13 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       due = now + 300;
       return true;
     }
-    // The background image is complete; then each new screen is looked at.
-    if (out.find(complete, pressedAt) == std::string::npos) return true;
+    // The background images are complete; then each new screen is looked at.
+    const size_t from = c.bRenderAfterKeys ? pressedAt : 0;
+    if (out.find(complete, from) == std::string::npos) return true;
+    for (int pane : c.panes)
+      if (pane != 0 &&
+          out.find(std::string("CHART: pane ") + std::to_string(pane) + " image complete", from) == std::string::npos)
+        return true;
     std::error_code ec;
     const auto t = std::filesystem::last_write_time(screens + "/screen.png", ec);
     if (ec || t == seen) return true;
@@ -238,7 +256,7 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     if (bUpdate) {
       // Settled: three screens in a row with the same pane (but for the
       // navigation layer).
-      same = !last.empty() && bMatchesShifted(run.shot, last, c.top, 0) ? same + 1 : 0;
+      same = !last.empty() && bMatchesShifted(run.shot, last, c.top, 0, false, c.skip) ? same + 1 : 0;
       last = run.shot;
       run.done = same >= 2;
     } else {
@@ -246,10 +264,10 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       if (c.u16LineColour != 0) {
         run.done = SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110) >= 20;
       } else {
-        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear);
+        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip);
       }
 #else
-      run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear);
+      run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip);
 #endif
     }
     if (run.done) kill(pid, SIGTERM);
@@ -312,6 +330,30 @@ TEST(ProgramChart, GoToAMarkedWaypointDrawsTheLegOnTheChartView) {
   // the boat's projection line, drawn over it, leaves it uncovered).
   c.u16LineColour = 0x07E0;
   c.dLineBearing = 211.0;
+  RunChartView(c);
+}
+
+// Chart-plus-chart: the demonstration card in both panes, the cursor moved
+// in the right one (the active side), which the right pane follows;
+// each pane's scale bar and the cursor bar at the top are left out.
+TEST(ProgramChart, ChartPlusChartShowsBothPanesWithTheCursorInTheRightOne) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_plus_chart"};
+  c.view = CHART_PLUS_CHART;
+  c.panes = {0, 1};
+  c.keys.assign(20, {DD_SLOT_CURSOR_NORTH, ""});
+  c.keys.insert(c.keys.end(), 30, {DD_SLOT_CURSOR_WEST, ""});
+  c.bRenderAfterKeys = false;
+  c.top = 48;
+  c.skip = {{396, 468}};
+  RunChartView(c);
+}
+
+// The chart beside the sonar: the chart pane compared, the sonar's pane
+// (its echoes move on) left out.
+TEST(ProgramChart, TheChartBesideTheSonarFollowsTheBoat) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_plus_sonar"};
+  c.view = CHART_PLUS_SONAR;
+  c.skip = {{0, 468}};
   RunChartView(c);
 }
 
