@@ -133,6 +133,12 @@ TEST(CardOut, ACardPulledOutDuringARenderEndsItAndTheChartsReturnWithTheCard) {
   EXPECT_TRUE(T_CHART_bChartsAreLoaded());
   SetS32("CVEW", NO_VIEW_PRIORITY);
   Sync();
+  // Out again with no render going: the card's files are closed.
+  ASSERT_TRUE(PLATFORM_bRemoveCard(0));
+  ASSERT_EQ(0, PLATFORM_nUmount("/mnt/mmc0"));
+  SetBool("CSD0", FALSE);
+  ASSERT_TRUE(WaitFor([] { return T_CHART_Tables().nNumCharts == 0; }));
+  Sync();
 }
 
 }  // namespace
