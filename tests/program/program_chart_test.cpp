@@ -90,7 +90,7 @@ bool bNearby(const std::vector<U16>& px, size_t at, U16 colour) {
 // pixel off: a pixel also matches when each picture has the other's colour
 // next to it.
 bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golden, int top, int shift = 3,
-                     bool bNear = false, const std::vector<std::pair<int, int>>& skip = {}) {
+                     bool bNear = false, const std::vector<std::pair<int, int>>& skip = {}, int bottom = PANE_HEIGHT - 8) {
   std::vector<bool> compared(WIDTH, false);
   for (int x = 64; x < WIDTH - 8; x++) compared[x] = true;
   for (const auto& [x0, x1] : skip)
@@ -99,7 +99,7 @@ bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golde
   for (int dy = -shift; dy <= shift; dy++)
     for (int dx = -shift; dx <= shift; dx++) {
       bool same = true;
-      for (int y = top; y < PANE_HEIGHT - 8 && same; y++)
+      for (int y = top; y < bottom && same; y++)
         for (int x = 64; x < WIDTH - 8; x++) {
           if (!compared[x]) continue;
           const size_t s = (size_t)y * WIDTH + x, g = (size_t)(y + dy) * WIDTH + x + dx;
@@ -159,6 +159,8 @@ struct CHART_VIEW_CASE {
   // 1 the left pane of chart-plus-chart).
   std::vector<int> panes = {0};
   bool bRenderAfterKeys = true;  // the keys change the scale: images made after them
+  int bottom = PANE_HEIGHT - 8;  // the row below the last compared
+  int keyGapMs = 300;            // the least time between keys
 };
 
 // Writes the card and inserts it in the first slot, goes to the chart view,
@@ -235,12 +237,12 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       const int key = c.keys[pressed].first;
       pressedAt = out.size();
       if (TEST_bPressKey(fifo, key, 1) && TEST_bPressKey(fifo, key, 0)) pressed++;
-      due = now + 300;
+      due = now + c.keyGapMs;
       return true;
     }
     // The background images are complete; then each new screen is looked at.
     const size_t from = c.bRenderAfterKeys ? pressedAt : 0;
-    if (out.find(complete, from) == std::string::npos) return true;
+    if (std::count(c.panes.begin(), c.panes.end(), 0) != 0 && out.find(complete, from) == std::string::npos) return true;
     for (int pane : c.panes)
       if (pane != 0 &&
           out.find(std::string("CHART: pane ") + std::to_string(pane) + " image complete", from) == std::string::npos)
@@ -256,7 +258,7 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     if (bUpdate) {
       // Settled: three screens in a row with the same pane (but for the
       // navigation layer).
-      same = !last.empty() && bMatchesShifted(run.shot, last, c.top, 0, false, c.skip) ? same + 1 : 0;
+      same = !last.empty() && bMatchesShifted(run.shot, last, c.top, 0, false, c.skip, c.bottom) ? same + 1 : 0;
       last = run.shot;
       run.done = same >= 2;
     } else {
@@ -264,17 +266,20 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       if (c.u16LineColour != 0) {
         run.done = SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110) >= 20;
       } else {
-        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip);
+        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip, c.bottom);
       }
 #else
-      run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip);
+      run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip, c.bottom);
 #endif
     }
     if (run.done) kill(pid, SIGTERM);
     return !run.done;
   });
   unsetenv("TESSIX_SCREEN_DIR");
-  EXPECT_NE(run.r.out.find(complete), std::string::npos) << sDescribe(run.r);
+  for (int pane : c.panes)
+    EXPECT_NE(run.r.out.find(pane == 0 ? complete : "CHART: pane " + std::to_string(pane) + " image complete"),
+              std::string::npos)
+        << "pane " << pane << "; " << sDescribe(run.r);
   if (run.shot.size() != (size_t)WIDTH * PANE_HEIGHT) {
     ADD_FAILURE() << "no screen of the chart view; " << sDescribe(run.r);
     return run;
@@ -354,6 +359,29 @@ TEST(ProgramChart, TheChartBesideTheSonarFollowsTheBoat) {
   CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_plus_sonar"};
   c.view = CHART_PLUS_SONAR;
   c.skip = {{0, 468}};
+  RunChartView(c);
+}
+
+// The chart preview of the waypoint manager: opened from the chart view
+// through the main menu's navigation tab, its preview pane shows the
+// demonstration card around the boat once the popup's image is complete
+// (the inside of the preview compared, its scale bar left out).
+TEST(ProgramChart, TheWaypointManagerPreviewShowsTheChart) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_popup"};
+  c.keys = {{DD_SLOT_MARK, "alarm: showing \"Waypoint WP001 Created\""},
+            {DD_SLOT_EXIT, "answered by a key"},
+            {DD_SLOT_MENU, "menu: open menu kind 2"},
+            {DD_SLOT_MENU, "menu: open menu kind 3"},
+            {DD_SLOT_CURSOR_EAST, ""},
+            {DD_SLOT_CURSOR_EAST, ""},
+            {DD_SLOT_CURSOR_SOUTH, ""},
+            {DD_SLOT_CURSOR_SOUTH, ""},
+            {DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open"}};
+  c.keyGapMs = 700;
+  c.panes = {3};
+  c.top = 40;
+  c.bottom = 240;
+  c.skip = {{0, 470}, {792, WIDTH}};
   RunChartView(c);
 }
 
