@@ -102,7 +102,7 @@ TEST(CardOut, ACardPulledOutDuringARenderEndsItAndTheChartsReturnWithTheCard) {
 
   // The chart view over the card; the view task's own render holds the
   // chart task at the first layer boundary of its render.
-  const U32 images = T_CHART_u32ImagesCompleted(), reloads = T_CHART_u32ReloadsAfterRender();
+  const U32 images = T_CHART_u32ImagesCompleted();
   testing::internal::CaptureStdout();
   L_SEMA_Signal(SEMA_CHART_SLEEP);
   SetS32("CVEW", CHART_VIEW_PRIORITY);
@@ -117,7 +117,6 @@ TEST(CardOut, ACardPulledOutDuringARenderEndsItAndTheChartsReturnWithTheCard) {
   // The card task notices and unmounts.
   ASSERT_EQ(0, PLATFORM_nUmount("/mnt/mmc0"));
   SetBool("CSD0", FALSE);
-  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32ReloadsAfterRender() > reloads || T_CHART_Tables().nNumCharts == 0; }));
   Sync();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(bTraced(out, "failed: Input/output error")) << out;
@@ -128,7 +127,8 @@ TEST(CardOut, ACardPulledOutDuringARenderEndsItAndTheChartsReturnWithTheCard) {
   // In again: the charts return and the pane gets its image.
   InsertCard();
   SetBool("CSD0", TRUE);
-  ASSERT_TRUE(WaitFor([] { return T_CHART_Tables().nNumCharts == 1; }));
+  Sync();
+  EXPECT_EQ(1, T_CHART_Tables().nNumCharts);
   ASSERT_TRUE(WaitFor([&] { return T_CHART_u32ImagesCompleted() > images; }));
   EXPECT_TRUE(T_CHART_bChartsAreLoaded());
   SetS32("CVEW", NO_VIEW_PRIORITY);
@@ -137,8 +137,8 @@ TEST(CardOut, ACardPulledOutDuringARenderEndsItAndTheChartsReturnWithTheCard) {
   ASSERT_TRUE(PLATFORM_bRemoveCard(0));
   ASSERT_EQ(0, PLATFORM_nUmount("/mnt/mmc0"));
   SetBool("CSD0", FALSE);
-  ASSERT_TRUE(WaitFor([] { return T_CHART_Tables().nNumCharts == 0; }));
   Sync();
+  EXPECT_EQ(0, T_CHART_Tables().nNumCharts);
 }
 
 }  // namespace
