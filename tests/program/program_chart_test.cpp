@@ -136,7 +136,7 @@ struct CHART_VIEW_RUN {
 };
 
 struct CHART_VIEW_CASE {
-  std::string generator;  // writes the card in slot 0 ("CARD" stands for its folder)
+  std::string generator;  // writes the card in slot 0 ("CARD" stands for its folder); empty: no card
   bool bBaseMap;          // the demonstration chart as the internal flash's base map
   int zoom_in;            // presses of ZOOM IN in the chart view
   std::string golden;
@@ -161,7 +161,19 @@ struct CHART_VIEW_CASE {
   bool bRenderAfterKeys = true;  // the keys change the scale: images made after them
   int bottom = PANE_HEIGHT - 8;  // the row below the last compared
   int keyGapMs = 300;            // the least time between keys
+  // A box of the pane that does not follow the boat (a status string):
+  // left, top, right, bottom (exclusive), compared without a shift.
+  std::vector<int> fixedBox = {};
 };
+
+// The box of the two pictures is the same.
+bool bSameBox(const std::vector<U16>& shot, const std::vector<U16>& golden, const std::vector<int>& box) {
+  if (box.size() != 4) return true;
+  for (int y = box[1]; y < box[3]; y++)
+    for (int x = box[0]; x < box[2]; x++)
+      if (shot[(size_t)y * WIDTH + x] != golden[(size_t)y * WIDTH + x]) return false;
+  return true;
+}
 
 // Writes the card and inserts it in the first slot, goes to the chart view,
 // zooms in, presses the keys (until the last has its answer), and compares
@@ -172,9 +184,11 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
   CProgram program;
   const std::string card = program.HostRoot() + "/../card";
   const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
-  std::string command = tools + c.generator;
-  command.replace(command.find("CARD"), 4, card);
-  EXPECT_EQ(0, system((command + " >/dev/null 2>&1").c_str())) << command;
+  if (!c.generator.empty()) {
+    std::string command = tools + c.generator;
+    command.replace(command.find("CARD"), 4, card);
+    EXPECT_EQ(0, system((command + " >/dev/null 2>&1").c_str())) << command;
+  }
   if (c.bBaseMap) {
     const std::string base = program.HostRoot() + "/../base";
     const std::string flash = program.HostRoot() + "/usr/tessix/ZAVIDODA/CHARTS";
@@ -183,7 +197,7 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     for (const auto& e : std::filesystem::directory_iterator(base + "/ZAVIDODA/CHARTS"))
       if (e.path().extension() == ".ZV2") std::filesystem::copy_file(e.path(), flash + "/world.zv2");
   }
-  vInsertCard(program.HostRoot(), std::filesystem::absolute(card).string());
+  if (!c.generator.empty()) vInsertCard(program.HostRoot(), std::filesystem::absolute(card).string());
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   setenv("TESSIX_SCREEN_DIR", screens.c_str(), 1);
@@ -266,10 +280,12 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       if (c.u16LineColour != 0) {
         run.done = SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110) >= 20;
       } else {
-        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip, c.bottom);
+        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip, c.bottom) &&
+                   bSameBox(run.shot, golden, c.fixedBox);
       }
 #else
-      run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip, c.bottom);
+      run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip, c.bottom) &&
+                 bSameBox(run.shot, golden, c.fixedBox);
 #endif
     }
     if (run.done) kill(pid, SIGTERM);
@@ -382,6 +398,17 @@ TEST(ProgramChart, TheWaypointManagerPreviewShowsTheChart) {
   c.top = 40;
   c.bottom = 240;
   c.skip = {{0, 470}, {792, WIDTH}};
+  RunChartView(c);
+}
+
+// No card and no chart in the internal flash: the chart view says "No
+// Chart" in its upper right corner over the empty pane (the string's box
+// compared as it stands, the grid, which follows the boat, shifted).
+TEST(ProgramChart, WithoutACardTheChartViewSaysNoChart) {
+  CHART_VIEW_CASE c{"", false, 0, "chart/program_no_chart"};
+  c.panes = {};
+  c.skip = {{700, WIDTH}};
+  c.fixedBox = {700, 0, WIDTH, 20};
   RunChartView(c);
 }
 
