@@ -24,6 +24,10 @@ namespace {
 // A settings-profile switch: the layer keys follow the profile's mask.
 void vSetupLayerKeys(void) { T_CHART_LAYER_vSetupDatabaseItems(FALSE); }
 
+// The contour-following paths as the navigation asks for them: two paths
+// of 8 characters, one after the other.
+int nGetFTCPaths(char (*pacPaths)[8]) { return T_CHART_nGetFTCPaths(pacPaths != nullptr ? pacPaths[0] : nullptr); }
+
 }  // namespace
 
 void CHART_vInstall(void) {
@@ -50,4 +54,5 @@ void CHART_vInstall(void) {
   T_CHART_vChartDeclutter_Install(&CHART_vChartDeclutter);
   T_CHART_vChartDeclutterHandleZoom_Install(&CHART_vChartDeclutterHandleZoom);
   T_CHART_vSetKeelarPath_Install(&CHART_vSetKeelarPath);
+  T_CHART_nGetFTCPaths_Install(&nGetFTCPaths);
 }

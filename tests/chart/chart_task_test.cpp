@@ -13,6 +13,8 @@
 #include "lsvc/lsvc.h"
 #include "source/chart/chart_install.h"
 #include "source/chart/t_chart.h"
+#include "source/chart/t_chart_settings.h"
+#include "source/nav/nav_upcalls.h"
 #include "source/chartcache/chartcache_install.h"
 #include "source/core/core_upcalls.h"
 #include "source/graphics/g_bitmap.h"
@@ -120,6 +122,17 @@ TEST_F(Task, SettingMailDropsTheImagesOrOnlyRedraws) {
   SetU32("SPAL", 0);
   SetU32("SCOR", 0);
   Sync();
+}
+
+// The navigation's go-to asks the chart for the contour-following paths
+// through its upward call: without depth folders, the lake chart's current
+// path (none open here: an empty one).
+TEST_F(Task, TheNavigationGetsTheContourFollowingPaths) {
+  char paths[2][8];
+  memset(paths, 'x', sizeof paths);
+  EXPECT_EQ(1, T_CHART_nGetFTCPaths(paths));
+  EXPECT_EQ('\0', paths[0][0]);
+  EXPECT_EQ('\0', paths[1][0]);
 }
 
 TEST_F(Task, FactoryResetRewritesTheChartSettings) {
