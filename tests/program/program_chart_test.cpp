@@ -215,8 +215,10 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       return run;
     }
   }
-  // The chart scale starts at 17; each ZOOM IN takes one step.
-  const auto zooms = std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == DD_SLOT_ZOOM_IN; });
+  // The chart scale starts at 17; each ZOOM IN takes one step in, each
+  // ZOOM OUT one out.
+  const auto zooms = std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == DD_SLOT_ZOOM_IN; }) -
+                     std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == DD_SLOT_ZOOM_OUT; });
   const std::string complete =
       std::string(kComplete) + ", scale " + std::to_string(17 - c.zoom_in - (int)zooms) + ",";
   size_t next = 0, pressed = 0, pressedAt = 0;
@@ -409,6 +411,19 @@ TEST(ProgramChart, WithoutACardTheChartViewSaysNoChart) {
   c.panes = {};
   c.skip = {{700, WIDTH}};
   c.fixedBox = {700, 0, WIDTH, 20};
+  RunChartView(c);
+}
+
+// ZOOM IN twice, then ZOOM OUT: the chart view one scale in from its
+// start (scale 16).
+TEST(ProgramChart, ZoomInAndOutChangeTheChartScale) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_zoomed"};
+  c.keys = {{DD_SLOT_ZOOM_IN, "CHART: pane 0 image complete, scale 16,"},
+            {DD_SLOT_ZOOM_IN, "CHART: pane 0 image complete, scale 15,"},
+            {DD_SLOT_ZOOM_OUT, ""}};
+  // Scale 16's image is still in the pool: the pane shows it again without
+  // a new render.
+  c.bRenderAfterKeys = false;
   RunChartView(c);
 }
 
