@@ -81,8 +81,7 @@ TEST(CardOut, ACardPulledOutDuringARenderEndsItAndTheChartsReturnWithTheCard) {
   SetBool("CSD0", TRUE);
   SetS32("CVEW", NO_VIEW_PRIORITY);
   SetU32("SCSL", 0);
-  // The pane's scale and the boat before the task starts: mail about them
-  // would stop the render this test pulls the card out of.
+  // The pane's scale and the boat, set before the task starts.
   SetU32("SCOR", 0);
   SetS32("SNCS", 16);
   SetS32("ILAT", DenseCard::kSize / 2);

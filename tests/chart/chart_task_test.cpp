@@ -14,6 +14,7 @@
 #include "source/chart/chart_install.h"
 #include "source/chart/t_chart.h"
 #include "source/chart/t_chart_settings.h"
+#include "source/chart/t_chart_view.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/chartcache/chartcache_install.h"
 #include "source/core/core_upcalls.h"
@@ -133,6 +134,26 @@ TEST_F(Task, TheNavigationGetsTheContourFollowingPaths) {
   EXPECT_EQ(1, T_CHART_nGetFTCPaths(paths));
   EXPECT_EQ('\0', paths[0][0]);
   EXPECT_EQ('\0', paths[1][0]);
+}
+
+// Mail that stops a render in progress leaves no stop standing when it
+// comes between renders: the next render is not stopped by it.
+TEST_F(Task, MailBetweenRendersLeavesNoStopForTheNextRender) {
+  struct Case {
+    const char* key;
+    U32 value;
+  };
+  for (const Case& c : {Case{"SNCS", 15}, Case{"SNCS", 16}, Case{"SNCW", 14}, Case{"SPAL", 1}, Case{"SPAL", 0},
+                        Case{"CSD0", 0}, Case{"CSD0", 1}}) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.value);
+    if (std::string(c.key) == "CSD0") {
+      SetBool(c.key, c.value != 0 ? TRUE : FALSE);
+    } else {
+      SetU32(c.key, c.value);
+    }
+    Sync();
+    EXPECT_FALSE(T_CHART_bAbortDetailedRender());
+  }
 }
 
 TEST_F(Task, FactoryResetRewritesTheChartSettings) {
