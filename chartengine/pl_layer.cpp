@@ -383,7 +383,7 @@ U32 forEachVector(PLTK_WINDOWINFO* wi, MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATU
     if (buffer.iCount > 128) buffer.iCount = 128;
     if (buffer.iCount > minInts) {
       plr_RotateVectorialData(wi, cd->pRotateInfo, buffer.iBuf, buffer.iCount, TRUE);
-      const U32 r = each(buffer, vc);
+      const U32 r = each(buffer, vc, st);
       if (r != PL_OK) return r;
     }
     if (n % 64 == 0 && stop(wi)) return PL_STOPPED;
@@ -446,10 +446,20 @@ U32 pltr_DrawAreaLayer(PLTK_WINDOWINFO* wi, MAPCONTEXT2* mc, const RESOURCECONTE
     if (fillIt && fill != nullptr && sym.NumOfAreas > 0) {
       st = gr_PolyFillStart(fill, &fill->polyctx.scrbox, 1);
       if (CH2_bIsError(st)) return st;
-      st = forEachVector(wi, mc, lc, &fc, cd, 3, [&](MAPDATA2& b, VECTORCONTEXT2&) {
-        const U32 r = U_POLY_eClipSegment(fill, (const POINT*)b.iBuf, b.iCount / 2);
+      // A ring comes in pieces and buffers of at most 64 points: it is
+      // clipped as one outline, so that where it runs outside the image
+      // between two buffers the image's edge still closes it.
+      U_POLY_RING_CLIP ring;
+      U_POLY_vRingClipStart(&ring, fill);
+      st = forEachVector(wi, mc, lc, &fc, cd, 1, [&](MAPDATA2& b, VECTORCONTEXT2&, U32 got) {
+        U32 r = U_POLY_eRingClipAdd(&ring, (const POINT*)b.iBuf, b.iCount / 2);
+        if (!CH2_bIsError(r) && got != CH2_BUFFER_FULL && got != CH2_PIECE_CONTINUES) r = U_POLY_eRingClipEnd(&ring);
         return CH2_bIsError(r) ? r : PL_OK;
       });
+      if (st == PL_OK) {
+        const U32 r = U_POLY_eRingClipEnd(&ring);
+        if (CH2_bIsError(r)) st = r;
+      }
       if (st != PL_OK) return st;
       st = gr_PolyFillProcess(fill, nullptr);
       if (CH2_bIsError(st)) return st;
@@ -467,7 +477,7 @@ U32 pltr_DrawAreaLayer(PLTK_WINDOWINFO* wi, MAPCONTEXT2* mc, const RESOURCECONTE
       if (drawn) gr_PolyFillAddToInverseMask(fill);
     }
     if (border && sym.NumOfLines > 0) {
-      st = forEachVector(wi, mc, lc, &fc, cd, 1, [&](MAPDATA2& b, VECTORCONTEXT2& vc) {
+      st = forEachVector(wi, mc, lc, &fc, cd, 1, [&](MAPDATA2& b, VECTORCONTEXT2& vc, U32) {
         if (vc.bIsHiddenLine) return PL_OK;
         return drawLines(gc, b, sym.BorderData, sym.NumOfLines < PL_MAX_LINES ? sym.NumOfLines : PL_MAX_LINES);
       });
@@ -498,7 +508,7 @@ U32 pltr_DrawLineLayer(PLTK_WINDOWINFO* wi, MAPCONTEXT2* mc, LAYERCONTEXT2* lc, 
     if (CH2_bIsError(st)) return st;
     if (cd->ChartDetail != PL_DETAILED && !pl_ProcessUserChartDetail(wi, mc, &fc, code)) continue;
     if (sym.NumOfLines == 0) continue;
-    st = forEachVector(wi, mc, lc, &fc, cd, 1, [&](MAPDATA2& b, VECTORCONTEXT2&) {
+    st = forEachVector(wi, mc, lc, &fc, cd, 1, [&](MAPDATA2& b, VECTORCONTEXT2&, U32) {
       return drawLines(gc, b, sym.LineData, sym.NumOfLines < PL_MAX_LINES ? sym.NumOfLines : PL_MAX_LINES);
     });
     if (st != PL_OK) return st;

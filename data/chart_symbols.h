@@ -35,6 +35,15 @@ extern const U8 Pivot_Table_Panoromic[32];
 constexpr int Icon_Table_PSGII_Count = 29;  // 20 x 20, 240 bytes each
 extern const U8 Icon_Table_PSGII[6960];
 extern const U8 Pivot_Table_PSGII[58];
+constexpr int Icon_Table_Port_Count = 1;  // 26 x 26, 338 bytes each
+extern const U8 Icon_Table_Port[338];
+extern const U8 Pivot_Table_Port[2];
+constexpr int Icon_Table_Tide_Count = 1;  // 20 x 20, 200 bytes each
+extern const U8 Icon_Table_Tide[200];
+extern const U8 Pivot_Table_Tide[2];
+constexpr int Icon_Table_Current_Count = 1;  // 20 x 20, 200 bytes each
+extern const U8 Icon_Table_Current[200];
+extern const U8 Pivot_Table_Current[2];
 extern const U8 PL_Pattern_Table8x8[128];  // 16 of 8 x 8
 extern const U8 PL_Pattern_Table16x16[384];  // 12 of 16 x 16
 extern const U8 PL_Pattern_Table64x64[1536];  // 3 of 64 x 64

@@ -24,8 +24,9 @@ namespace {
 // A settings-profile switch: the layer keys follow the profile's mask.
 void vSetupLayerKeys(void) { T_CHART_LAYER_vSetupDatabaseItems(FALSE); }
 
-// The lake-chart paths the go-to's contour pick tries, in order.
-int nFTCPaths(char (*pacPaths)[8]) { return T_CHART_nGetFTCPaths(pacPaths[0]); }
+// The contour-following paths as the navigation asks for them: two paths
+// of 8 characters, one after the other.
+int nGetFTCPaths(char (*pacPaths)[8]) { return T_CHART_nGetFTCPaths(pacPaths != nullptr ? pacPaths[0] : nullptr); }
 
 }  // namespace
 
@@ -36,7 +37,6 @@ void CHART_vInstall(void) {
   U_CHART_GENERIC_bIsChartCardOpen_Install(&CHART_GENERIC_bIsChartCardOpen);
   U_CHART_GENERIC_nLakeListGetNumberOfRecords_Install(&CHART_GENERIC_nLakeListGetNumberOfRecords);
   LAKECHART_vInstall();
-  T_CHART_nGetFTCPaths_Install(&nFTCPaths);
   T_CHART_LAYER_bIsCustomNeeded_Install(&CHART_LAYER_bIsCustomNeeded);
   T_CHART_LAYER_vSetupCustomChartLayerMenu_Install(&CHART_LAYER_vSetupCustomChartLayerMenu);
   T_CHART_vCallRegisterChartSelectMenuItem_Install(&CHART_vCallRegisterChartSelectMenuItem);
@@ -54,4 +54,5 @@ void CHART_vInstall(void) {
   T_CHART_vChartDeclutter_Install(&CHART_vChartDeclutter);
   T_CHART_vChartDeclutterHandleZoom_Install(&CHART_vChartDeclutterHandleZoom);
   T_CHART_vSetKeelarPath_Install(&CHART_vSetKeelarPath);
+  T_CHART_nGetFTCPaths_Install(&nGetFTCPaths);
 }

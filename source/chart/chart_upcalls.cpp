@@ -205,7 +205,8 @@ L_UPCALL_DEFINE(U32, bp_GetClosestPortCodes, (BPTABLE * pTable, S32 x, S32 y, U3
   double dBest = 0;
   for (U32 i = 0; i < pTable->u32Sites; i++) {
     const BP_SITE& s = pTable->pSites[i];
-    if (pTable->u32Filter != 0 && s.u32Qualifier != pTable->u32Filter) continue;
+    if (pTable->u32Filter != 0 && pTable->u32Filter != BP_GENERIC_SITE && s.u32Qualifier != pTable->u32Filter)
+      continue;
     S64 dx = (S64)s.ptMM.x - x;
     if (dx > CHART_HALF_WORLD_MM) dx -= CHART_WORLD_WIDTH_MM;
     if (dx < -CHART_HALF_WORLD_MM) dx += CHART_WORLD_WIDTH_MM;

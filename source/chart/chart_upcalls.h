@@ -73,10 +73,13 @@ struct BP_SITE {
 struct BPTABLE {
   const BP_SITE* pSites;
   U32 u32Sites;
-  U32 u32Filter;  // the qualifier chosen by bp_SetSiteFilters, 0 for all
+  U32 u32Filter;  // the qualifier chosen by bp_SetSiteFilters, 0 or BP_GENERIC_SITE for all
   S32 s32TimeOffset = 0;  // the stations' time offset from UTC, seconds
 };
 constexpr U32 BP_OK = 0x80000000u;
+// Site kinds (qualifiers) and the site-type filter.
+constexpr U32 BP_PORT = 1, BP_TIDE_STATION = 5, BP_CURRENT_STATION = 6, BP_GENERIC_SITE = 11;
+constexpr U32 BP_ALL_SITES = 3;
 constexpr U32 BP_NOT_FOUND = 0x10008108u;
 // One table per chart id; none where the chart has no port services.
 extern BPTABLE* g_pPortPagesTable[CHART_MAX_CHARTS];

@@ -83,6 +83,12 @@ bool bCardType(U32 slot) {
   return e == MMC_CARD_PRESENT || e == SD_CARD_PRESENT || e == HCSD_CARD_PRESENT || e == CHART_CARD_PRESENT;
 }
 
+// Stops the render in progress. Outside a render there is none to stop:
+// a request left standing would stop the next render at its first layer.
+void vAbortRunningRender(void) {
+  if (s_bInRender) T_CHART_vRequestAbortDetailedRender();
+}
+
 // Reload of every chart (after the render, when mail asked for it inside).
 void vReloadCharts(BOOLEAN bExpress) {
   if (s_bInRender) {
@@ -125,7 +131,7 @@ void vCardSlot(U32 slot, const MESSAGE_NEW_DATA* m) {
                      : "[%d]%s: total number of folders found in device 1 = %d\n",
            __LINE__, __func__, (int)s_au32Folders[slot]);
   vReloadCharts(FALSE);
-  T_CHART_vRequestAbortDetailedRender();
+  vAbortRunningRender();
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
@@ -143,7 +149,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
   const U32 u = m->dbValue.u32Val;
   auto is = [&](const char* name) { return k == fcKey(name); };
   if (is("SNCS") || is("SNCL") || is("INCN") || is("SNCW")) {
-    T_CHART_vRequestAbortDetailedRender();
+    vAbortRunningRender();
     if (is("SNCS")) T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_RIGHT);
     if (is("SNCL")) T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_LEFT);
     vRedraw();
@@ -176,7 +182,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     T_CHART_vDropImages();
     vRedraw();
   } else if (is("SPAL")) {
-    T_CHART_vRequestAbortDetailedRender();
+    vAbortRunningRender();
     T_CHART_vDropImages();
     T_CHART_pBitmapState(CHART_TYPE_MAIN)->bInvalidateSavedBitmap = TRUE;
     T_CHART_pBitmapState(CHART_TYPE_LEFT)->bInvalidateSavedBitmap = TRUE;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "chartengine/gr_context.h"
+#include "chartengine/gf_text.h"
 #include "chartengine/gr_raster.h"
 #include "common/language.h"
 #include "source/chart/chart_upcalls.h"
@@ -168,9 +169,37 @@ void T_CHART_vRenderMapBorders(MAPDIRECTORY2* const* pMapDirectory, NAV_VIEW_INF
 }
 
 ERRORCODE T_CHART_eRenderPortPageInfo(NAV_VIEW_INFO* pNVI) {
-  // The port-service tables come with the chart object descriptions; until
-  // a chart brings them there is nothing to place.
-  (void)pNVI;
+  if (pNVI == nullptr || pNVI->nPixelsPerMMM <= 0 || pNVI->nChartScale > 18) return CHART_OK;
+  // The site kinds drawn, their engine bitmaps (installed by the navigation
+  // task), the pivot and the scale from which the icon is left out.
+  struct Icon {
+    U32 u32Qualifier;
+    SINT nBitmap, nPivot, nBelowScale;
+  };
+  static const Icon kIcons[] = {{BP_TIDE_STATION, 11, 10, 19}, {BP_CURRENT_STATION, 12, 10, 19}, {BP_PORT, 10, 13, 16}};
+  const S64 lim = ((S64)1 << 30) / pNVI->nPixelsPerMMM;
+  const POINT& c = pNVI->ptOffsetCenterMM;
+  GR_CONTEXT* gc = &pNVI->GrContext;
+  for (S32 id = 0; id < CHART_MAX_CHARTS; id++) {
+    BPTABLE* table = g_pPortPagesTable[id];
+    if (table == nullptr || bp_SetSiteFilters(table, BP_GENERIC_SITE, BP_ALL_SITES, nullptr) != BP_OK) continue;
+    for (U32 code = 0; code < table->u32Sites; code++) {
+      U32 u32Qualifier = 0;
+      if (bp_GetSiteQualifier(table, code, &u32Qualifier) != BP_OK) continue;
+      const Icon* icon = nullptr;
+      for (const Icon& i : kIcons)
+        if (i.u32Qualifier == u32Qualifier) icon = &i;
+      if (icon == nullptr || pNVI->nChartScale >= icon->nBelowScale) continue;
+      POINT at{0, 0};
+      if (bp_GetPortCoord(table, code, &at) != BP_OK) continue;
+      const S64 dx = s64WrapX((S64)at.x - c.x), dy = (S64)at.y - c.y;
+      if (dx <= -lim || dx >= lim || dy <= -lim || dy >= lim) continue;
+      POINT px{(S32)dx, (S32)dy};
+      U_NAV_vConvertMMToPixel(&px, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
+      (void)gr_SetAbsPenPos(gc, px.x - icon->nPivot, px.y - icon->nPivot);
+      (void)gr_PrintBitmapWithType(gc, icon->nBitmap, 0);
+    }
+  }
   return CHART_OK;
 }
 

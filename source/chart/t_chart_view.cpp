@@ -422,6 +422,7 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResou
     if (result == CHART_OK) T_CHART_vFinishLayerCallbacks(&wi);
   });
   T_CHART_vSetLayerCallbackRender(nullptr, nullptr, nullptr, PREMIUM_OVERLAY_HIDDEN);
+  if (!bRead) log_me("CHART: detailed render stopped, a chart read failed");
   return bRead ? result : CHART_STOPPED;
 }
 

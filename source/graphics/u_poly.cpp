@@ -89,8 +89,8 @@ void vClipLeft(POLY_CLIP_CONTEXT* c, S32 x, S32 y, void (*next)(POLY_CLIP_CONTEX
   c->nYPrevLeft = y;
 }
 
-// Runs the clip of the whole polygon into the context.
-void vRunClip(POLY_CLIP_CONTEXT* c, S32 left, S32 right, S32 top, S32 bottom, const POINT* v, S32 count) {
+// Sets the rectangle and empties the context.
+void vReset(POLY_CLIP_CONTEXT* c, S32 left, S32 right, S32 top, S32 bottom) {
   c->nLeft = left;
   c->nRight = right;
   c->nTop = top;
@@ -99,10 +99,12 @@ void vRunClip(POLY_CLIP_CONTEXT* c, S32 left, S32 right, S32 top, S32 bottom, co
   c->u32Status = GR_STATUS_SUCCESS;
   c->s32Handed = 0;
   c->bOverflow = FALSE;
-  if (count < 1) return;
+}
 
-  // The first vertex as each stage would receive it from the stages before.
-  const S32 x0 = v[0].x, y0 = v[0].y;
+// The first vertex as each stage would receive it from the stages before.
+void vFirstVertex(POLY_CLIP_CONTEXT* c, const POINT& v0) {
+  const S32 left = c->nLeft, right = c->nRight, top = c->nTop, bottom = c->nBottom;
+  const S32 x0 = v0.x, y0 = v0.y;
   c->nXPrevLeft = x0, c->nYPrevLeft = y0;
   c->nXPrevRight = std::max(x0, left), c->nYPrevRight = y0;
   const S32 xc = std::clamp(x0, std::min(left, right), std::max(left, right));
@@ -110,6 +112,27 @@ void vRunClip(POLY_CLIP_CONTEXT* c, S32 left, S32 right, S32 top, S32 bottom, co
   c->nXPrevBottom = xc, c->nYPrevBottom = std::min(y0, top);
   c->vlResult.point[0] = POINT{xc, std::clamp(y0, std::min(bottom, top), std::max(bottom, top))};
   c->vlResult.count = 1;
+}
+
+// A closed outline (its last vertex the first again) ends where each stage
+// began: every stage's output is led back to its first point through the
+// stages after it, so that an outline that ends outside the rectangle is
+// still closed along the rectangle's edges.
+void vCloseOutline(POLY_CLIP_CONTEXT* c, const POINT& v0) {
+  const S32 left = c->nLeft, right = c->nRight, top = c->nTop, bottom = c->nBottom;
+  const S32 xl = std::max(v0.x, left);
+  const S32 xc = std::clamp(v0.x, std::min(left, right), std::max(left, right));
+  vClipRight(c, xl, v0.y);
+  U_POLY_vClipTop(c, xc, v0.y);
+  vClipBottom(c, xc, std::min(v0.y, top));
+  vEmit(c, xc, std::clamp(v0.y, std::min(bottom, top), std::max(bottom, top)));
+}
+
+// Runs the clip of the whole polygon into the context.
+void vRunClip(POLY_CLIP_CONTEXT* c, S32 left, S32 right, S32 top, S32 bottom, const POINT* v, S32 count) {
+  vReset(c, left, right, top, bottom);
+  if (count < 1) return;
+  vFirstVertex(c, v[0]);
 
   for (S32 i = 1; i < count; ++i) {
     if (i + 1 < count) {
@@ -118,6 +141,7 @@ void vRunClip(POLY_CLIP_CONTEXT* c, S32 left, S32 right, S32 top, S32 bottom, co
       vClipLeft(c, v[i].x, v[i].y, U_POLY_vLastClipRight);
     }
   }
+  if (count > 2 && v[count - 1].x == v[0].x && v[count - 1].y == v[0].y) vCloseOutline(c, v[0]);
 }
 
 }  // namespace
@@ -162,4 +186,41 @@ U32 U_POLY_eClipSegment(GL_POLYFILL* fill, const POINT* vertices, S32 count) {
   if (context.u32Status != GR_STATUS_SUCCESS) return context.u32Status;
   if (context.vlResult.count < 2) return GR_STATUS_SUCCESS;
   return gr_PolyFillAddVertices(fill, &context.vlResult.point[0].x, context.vlResult.count);
+}
+
+void U_POLY_vRingClipStart(U_POLY_RING_CLIP* ring, GL_POLYFILL* fill) {
+  ring->context.pFill = fill;
+  ring->bStarted = FALSE;
+  ring->ptLast = ring->ptFirst = POINT{0, 0};
+  const GL_BOUNDINGBOX& box = fill->polyctx.scrbox;
+  vReset(&ring->context, box.xmin, box.xmax, box.ymax, box.ymin);
+}
+
+U32 U_POLY_eRingClipAdd(U_POLY_RING_CLIP* ring, const POINT* vertices, S32 count) {
+  POLY_CLIP_CONTEXT* c = &ring->context;
+  if (count < 1) return c->u32Status;
+  S32 i = 0;
+  if (!ring->bStarted) {
+    vFirstVertex(c, vertices[0]);
+    ring->bStarted = TRUE;
+    ring->ptFirst = vertices[0];
+    i = 1;
+  } else if (vertices[0].x == ring->ptLast.x && vertices[0].y == ring->ptLast.y) {
+    i = 1;  // the piece starts where the one before ended
+  }
+  for (; i < count; ++i) vClipLeft(c, vertices[i].x, vertices[i].y, vClipRight);
+  ring->ptLast = vertices[count - 1];
+  return c->u32Status;
+}
+
+U32 U_POLY_eRingClipEnd(U_POLY_RING_CLIP* ring) {
+  POLY_CLIP_CONTEXT* c = &ring->context;
+  if (ring->bStarted && ring->ptLast.x == ring->ptFirst.x && ring->ptLast.y == ring->ptFirst.y)
+    vCloseOutline(c, ring->ptFirst);
+  U32 status = c->u32Status;
+  if (ring->bStarted && status == GR_STATUS_SUCCESS && c->vlResult.count >= 2)
+    status = gr_PolyFillAddVertices(c->pFill, &c->vlResult.point[0].x, c->vlResult.count);
+  ring->bStarted = FALSE;
+  vReset(c, c->nLeft, c->nRight, c->nTop, c->nBottom);
+  return status;
 }

@@ -42,6 +42,20 @@ S32 U_POLY_nClip(S32 left, S32 right, S32 top, S32 bottom, POINT* vertices, S32 
 // than 2 vertices remain. An outline that would exceed VERTEX_LIST_MAX
 // vertices is added in pieces, so nothing is lost.
 U32 U_POLY_eClipSegment(GL_POLYFILL* fill, const POINT* vertices, S32 count);
+// One outline given in consecutive pieces (each piece may repeat the last
+// vertex of the one before), clipped as if it came whole: the clip goes on
+// from piece to piece and the outline reaches the fill as it is clipped.
+// End closes an outline whose last vertex is its first along the
+// rectangle's edges, adds what is left and makes the context ready for the
+// next outline.
+struct U_POLY_RING_CLIP {
+  POLY_CLIP_CONTEXT context;
+  BOOLEAN bStarted;
+  POINT ptFirst, ptLast;  // the first and the last vertex given, before clipping
+};
+void U_POLY_vRingClipStart(U_POLY_RING_CLIP* ring, GL_POLYFILL* fill);
+U32 U_POLY_eRingClipAdd(U_POLY_RING_CLIP* ring, const POINT* vertices, S32 count);
+U32 U_POLY_eRingClipEnd(U_POLY_RING_CLIP* ring);
 // Inner stages of the clip.
 void U_POLY_vClipTop(POLY_CLIP_CONTEXT* context, S32 x, S32 y);
 void U_POLY_vLastClipRight(POLY_CLIP_CONTEXT* context, S32 x, S32 y);

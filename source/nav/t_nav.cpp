@@ -8,6 +8,7 @@
 
 #include "chartengine/gr_context.h"
 #include "common/db_types.h"
+#include "data/chart_symbols.h"
 #include "common/language.h"
 #include "common/menu_types.h"
 #include "source/core/h_database.h"
@@ -489,7 +490,12 @@ void T_NAV_vStartUp(void) {
   vRegisterEveryUpdate("CCRT");
   for (const char* key : {"IRT0", "IRT1", "IRT2", "IRT3", "IRT4"}) vRegisterEveryUpdate(key);
 
-  (void)gr_InitPattern(s_aNavPattern, 49, 8, 8, 8);
+  // The navigation pattern, then the port, tide and current icons the
+  // chart task draws over its images, each only after the one before.
+  if (gr_InitPattern(s_aNavPattern, 49, 8, 8, 8) != GR_STATUS_SUCCESS) return;
+  if (gr_InitBitmap(nullptr, Icon_Table_Port, 10, 26, 26, 338, Icon_Table_Port_Count) != GR_STATUS_SUCCESS) return;
+  if (gr_InitBitmap(nullptr, Icon_Table_Tide, 11, 20, 20, 200, Icon_Table_Tide_Count) != GR_STATUS_SUCCESS) return;
+  (void)gr_InitBitmap(nullptr, Icon_Table_Current, 12, 20, 20, 200, Icon_Table_Current_Count);
 }
 
 void T_NAV_vHandleMessage(GENERIC_MESSAGE* pMsg) {

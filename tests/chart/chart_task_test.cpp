@@ -13,6 +13,9 @@
 #include "lsvc/lsvc.h"
 #include "source/chart/chart_install.h"
 #include "source/chart/t_chart.h"
+#include "source/chart/t_chart_settings.h"
+#include "source/chart/t_chart_view.h"
+#include "source/nav/nav_upcalls.h"
 #include "source/chartcache/chartcache_install.h"
 #include "source/core/core_upcalls.h"
 #include "source/graphics/g_bitmap.h"
@@ -120,6 +123,37 @@ TEST_F(Task, SettingMailDropsTheImagesOrOnlyRedraws) {
   SetU32("SPAL", 0);
   SetU32("SCOR", 0);
   Sync();
+}
+
+// The navigation's go-to asks the chart for the contour-following paths
+// through its upward call: without depth folders, the lake chart's current
+// path (none open here: an empty one).
+TEST_F(Task, TheNavigationGetsTheContourFollowingPaths) {
+  char paths[2][8];
+  memset(paths, 'x', sizeof paths);
+  EXPECT_EQ(1, T_CHART_nGetFTCPaths(paths));
+  EXPECT_EQ('\0', paths[0][0]);
+  EXPECT_EQ('\0', paths[1][0]);
+}
+
+// Mail that stops a render in progress leaves no stop standing when it
+// comes between renders: the next render is not stopped by it.
+TEST_F(Task, MailBetweenRendersLeavesNoStopForTheNextRender) {
+  struct Case {
+    const char* key;
+    U32 value;
+  };
+  for (const Case& c : {Case{"SNCS", 15}, Case{"SNCS", 16}, Case{"SNCW", 14}, Case{"SPAL", 1}, Case{"SPAL", 0},
+                        Case{"CSD0", 0}, Case{"CSD0", 1}}) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.value);
+    if (std::string(c.key) == "CSD0") {
+      SetBool(c.key, c.value != 0 ? TRUE : FALSE);
+    } else {
+      SetU32(c.key, c.value);
+    }
+    Sync();
+    EXPECT_FALSE(T_CHART_bAbortDetailedRender());
+  }
 }
 
 TEST_F(Task, FactoryResetRewritesTheChartSettings) {

@@ -193,4 +193,37 @@ TEST_F(DetailLevels, NavaidsAndSoundingsFollowTheChartDetailAndSoundingSwitch) {
   }
 }
 
+// Scale 16, a kilometre north of the start: the land runs out of the image
+// at its right edge and comes back above its top; it is filled up to the
+// image's edges, never cut where the coast leaves the picture.
+TEST_F(DetailLevels, LandRunningOutOfTheImageIsFilledToItsEdges) {
+  SetU32("SCDL", 3);
+  SetBool("SCSS", TRUE);
+  CHART_IMAGE* image = T_CHART_pTakeChartImage();
+  NAV_VIEW_INFO v{};
+  v.pBitmap = image->pBitmap;
+  gr_InitGC(&v.GrContext, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT, v.pBitmap->pBuffer);
+  v.ptOffsetCenterMM = {chartcard::DemoCard::kStartX, chartcard::DemoCard::kStartY + 1000};
+  v.CenterOffset = {CHART_IMAGE_WIDTH / 2, CHART_IMAGE_HEIGHT / 2};
+  gr_ResetRotationContext(&v.RotContext);
+  v.nChartScale = 16;
+  MAPCONTEXT2 map{};
+  T_CHART_vInitializeMapContext(&map, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
+  ASSERT_EQ(CHART_OK, T_CHART_eChooseView(CHART_FILETYPE_ZV2, 16, &v.ptOffsetCenterMM, &map, &v.ptCenterRel, 6,
+                                          nullptr, nullptr, TRUE));
+  RESOURCECONTEXT2* resource = nullptr;
+  ASSERT_TRUE(T_CHART_bGetResourceContext(&resource, map.sMapHeader.iChartDeviceId));
+  ASSERT_EQ(CHART_OK, T_CHART_eRenderDetailedMap(&map, resource, &v, TRUE));
+  // The top corners are land (the land's fill colour; the fill's spans end
+  // before the image's last column).
+  const U16* px = reinterpret_cast<const U16*>(v.pBitmap->pBuffer);
+  const size_t stride = v.pBitmap->__u32PixelWidthOfBuffer;
+  const U16 land = px[stride * 120 + 20];
+  EXPECT_EQ(land, px[0]);
+  EXPECT_EQ(land, px[CHART_IMAGE_WIDTH - 2]);
+  EXPECT_NE(land, px[stride * 700 + 20]) << "the sea in the south";
+  Render::ExpectGolden(Render::Frame{image, v}, "chart/detailed_demo_land_z16");
+  T_CHART_vReturnUnusedChartImage(image);
+}
+
 }  // namespace

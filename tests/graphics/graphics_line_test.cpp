@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <utility>
+#include <tuple>
 #include <vector>
 
 #include "source/graphics/gr_polyfill.h"
@@ -318,6 +319,55 @@ TEST_F(GraphicsPolyFill, LongOutlinesAreHandedOnWithoutLosingAnEdge) {
     EXPECT_EQ(std::min(rowA, rowB), f->edgestable.ymin[e]) << e;
     EXPECT_EQ(std::max(rowA, rowB), f->edgestable.ymax[e]) << e;
   }
+}
+
+// The edges of the table as (top row, bottom row, x at the top) sorted.
+std::vector<std::tuple<int, int, int>> Edges(const GL_POLYFILL* f) {
+  std::vector<std::tuple<int, int, int>> out;
+  for (int e = 0; e < f->gtblnoedges; ++e)
+    out.emplace_back(f->edgestable.ymin[e], f->edgestable.ymax[e], f->edgestable.xval[e] / 1024);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A closed outline like a coast with its land beyond: in along the left
+// edge, out through the right edge, round above the top and back in from
+// the left. Clipped, it is closed along the rectangle's edges: the band
+// from y 40 up to the top is bounded by the left and the right edge. Given
+// whole or in pieces (each repeating the last vertex of the one before) the
+// edges are the same.
+TEST_F(GraphicsPolyFill, AClosedOutlineLeavingTheRectangleIsClosedAlongItsEdges) {
+  GL_POLYFILL* f = Fill();
+  const std::vector<POINT> ring = {Pt(-50, 40), Pt(100, 40), Pt(250, 40), Pt(250, 200),
+                                   Pt(100, 200), Pt(-50, 200), Pt(-50, 40)};
+  const std::vector<std::tuple<int, int, int>> expected = {{0, 59, 0}, {0, 59, 199}};
+  EXPECT_EQ(GR_STATUS_SUCCESS, U_POLY_eClipSegment(f, ring.data(), (S32)ring.size()));
+  EXPECT_EQ(expected, Edges(f));
+  struct Pieces {
+    const char* name;
+    std::vector<size_t> ends;  // the last vertex of each piece but the last
+  };
+  for (const Pieces& p : {Pieces{"whole", {}}, Pieces{"split outside the rectangle", {3}},
+                          Pieces{"split at every vertex", {1, 2, 3, 4, 5}}}) {
+    SCOPED_TRACE(p.name);
+    f->gtblnoedges = 0;
+    U_POLY_RING_CLIP clip;
+    U_POLY_vRingClipStart(&clip, f);
+    size_t from = 0;
+    std::vector<size_t> ends = p.ends;
+    ends.push_back(ring.size() - 1);
+    for (size_t end : ends) {
+      EXPECT_EQ(GR_STATUS_SUCCESS, U_POLY_eRingClipAdd(&clip, ring.data() + from, (S32)(end - from + 1)));
+      from = end;
+    }
+    EXPECT_EQ(GR_STATUS_SUCCESS, U_POLY_eRingClipEnd(&clip));
+    EXPECT_EQ(expected, Edges(f));
+  }
+  // An open piece is not closed: only its own edges.
+  f->gtblnoedges = 0;
+  const std::vector<POINT> open = {Pt(10, 10), Pt(10, 50), Pt(60, 50)};
+  EXPECT_EQ(GR_STATUS_SUCCESS, U_POLY_eClipSegment(f, open.data(), (S32)open.size()));
+  EXPECT_EQ(1, f->gtblnoedges);
 }
 
 }  // namespace

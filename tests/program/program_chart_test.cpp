@@ -28,7 +28,7 @@
 namespace {
 
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
-constexpr int CHART_VIEW = 28;
+constexpr int CHART_VIEW = 28, CHART_PLUS_CHART = 26, CHART_PLUS_SONAR = 35;
 // The chart pane above the readout row of the 800 x 600 screen.
 constexpr int WIDTH = 800, PANE_HEIGHT = 495;
 const char* const kComplete = "CHART: pane 0 image complete";
@@ -91,13 +91,18 @@ bool bNearby(const std::vector<U16>& px, size_t at, U16 colour) {
 // pixel off: a pixel also matches when each picture has the other's colour
 // next to it.
 bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golden, int top, int shift = 3,
-                     bool bNear = false) {
+                     bool bNear = false, const std::vector<std::pair<int, int>>& skip = {}, int bottom = PANE_HEIGHT - 8) {
+  std::vector<bool> compared(WIDTH, false);
+  for (int x = 64; x < WIDTH - 8; x++) compared[x] = true;
+  for (const auto& [x0, x1] : skip)
+    for (int x = std::max(0, x0); x < std::min(WIDTH, x1); x++) compared[x] = false;
   const std::vector<bool> shotLayer = OverlayMask(shot), goldenLayer = OverlayMask(golden);
   for (int dy = -shift; dy <= shift; dy++)
     for (int dx = -shift; dx <= shift; dx++) {
       bool same = true;
-      for (int y = top; y < PANE_HEIGHT - 8 && same; y++)
+      for (int y = top; y < bottom && same; y++)
         for (int x = 64; x < WIDTH - 8; x++) {
+          if (!compared[x]) continue;
           const size_t s = (size_t)y * WIDTH + x, g = (size_t)(y + dy) * WIDTH + x + dx;
           if (shotLayer[s] || goldenLayer[g]) continue;
           if (shot[s] != golden[g] && !(bNear && bNearby(golden, g, shot[s]) && bNearby(shot, s, golden[g]))) {
@@ -132,7 +137,7 @@ struct CHART_VIEW_RUN {
 };
 
 struct CHART_VIEW_CASE {
-  std::string generator;  // writes the card in slot 0 ("CARD" stands for its folder)
+  std::string generator;  // writes the card in slot 0 ("CARD" stands for its folder); empty: no card
   bool bBaseMap;          // the demonstration chart as the internal flash's base map
   int zoom_in;            // presses of ZOOM IN in the chart view
   std::string golden;
@@ -147,7 +152,29 @@ struct CHART_VIEW_CASE {
   // line is looked for, the picture is compared in the plain build.
   U16 u16LineColour = 0;
   double dLineBearing = 0.0;
+  int view = CHART_VIEW;  // the view VIEW steps to
+  // Columns [first, last) left out of the comparison: a pane that is not a
+  // chart, a second pane's scale bar.
+  std::vector<std::pair<int, int>> skip = {};
+  // The chart panes whose background image must be complete (0 the main,
+  // 1 the left pane of chart-plus-chart).
+  std::vector<int> panes = {0};
+  bool bRenderAfterKeys = true;  // the keys change the scale: images made after them
+  int bottom = PANE_HEIGHT - 8;  // the row below the last compared
+  int keyGapMs = 300;            // the least time between keys
+  // A box of the pane that does not follow the boat (a status string):
+  // left, top, right, bottom (exclusive), compared without a shift.
+  std::vector<int> fixedBox = {};
 };
+
+// The box of the two pictures is the same.
+bool bSameBox(const std::vector<U16>& shot, const std::vector<U16>& golden, const std::vector<int>& box) {
+  if (box.size() != 4) return true;
+  for (int y = box[1]; y < box[3]; y++)
+    for (int x = box[0]; x < box[2]; x++)
+      if (shot[(size_t)y * WIDTH + x] != golden[(size_t)y * WIDTH + x]) return false;
+  return true;
+}
 
 // Writes the card and inserts it in the first slot, goes to the chart view,
 // zooms in, presses the keys (until the last has its answer), and compares
@@ -158,9 +185,11 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
   CProgram program;
   const std::string card = program.HostRoot() + "/../card";
   const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
-  std::string command = tools + c.generator;
-  command.replace(command.find("CARD"), 4, card);
-  EXPECT_EQ(0, system((command + " >/dev/null 2>&1").c_str())) << command;
+  if (!c.generator.empty()) {
+    std::string command = tools + c.generator;
+    command.replace(command.find("CARD"), 4, card);
+    EXPECT_EQ(0, system((command + " >/dev/null 2>&1").c_str())) << command;
+  }
   if (c.bBaseMap) {
     const std::string base = program.HostRoot() + "/../base";
     const std::string flash = program.HostRoot() + "/usr/tessix/ZAVIDODA/CHARTS";
@@ -169,7 +198,7 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     for (const auto& e : std::filesystem::directory_iterator(base + "/ZAVIDODA/CHARTS"))
       if (e.path().extension() == ".ZV2") std::filesystem::copy_file(e.path(), flash + "/world.zv2");
   }
-  vInsertCard(program.HostRoot(), std::filesystem::absolute(card).string());
+  if (!c.generator.empty()) vInsertCard(program.HostRoot(), std::filesystem::absolute(card).string());
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   setenv("TESSIX_SCREEN_DIR", screens.c_str(), 1);
@@ -187,8 +216,10 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       return run;
     }
   }
-  // The chart scale starts at 17; each ZOOM IN takes one step.
-  const auto zooms = std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == DD_SLOT_ZOOM_IN; });
+  // The chart scale starts at 17; each ZOOM IN takes one step in, each
+  // ZOOM OUT one out.
+  const auto zooms = std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == DD_SLOT_ZOOM_IN; }) -
+                     std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == DD_SLOT_ZOOM_OUT; });
   const std::string complete =
       std::string(kComplete) + ", scale " + std::to_string(17 - c.zoom_in - (int)zooms) + ",";
   size_t next = 0, pressed = 0, pressedAt = 0;
@@ -209,7 +240,7 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       return true;
     }
     if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
-    if (LastView(out) != CHART_VIEW) {
+    if (LastView(out) != c.view) {
       if (TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifo, DD_SLOT_VIEW, 0)) due = now + 700;
       return true;
     }
@@ -223,17 +254,22 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       const int key = c.keys[pressed].first;
       pressedAt = out.size();
       if (TEST_bPressKey(fifo, key, 1) && TEST_bPressKey(fifo, key, 0)) pressed++;
-      due = now + 300;
+      due = now + c.keyGapMs;
       return true;
     }
-    // The background image is complete; then each new screen is looked at.
-    if (out.find(complete, pressedAt) == std::string::npos) return true;
+    // The background images are complete; then each new screen is looked at.
+    const size_t from = c.bRenderAfterKeys ? pressedAt : 0;
+    if (std::count(c.panes.begin(), c.panes.end(), 0) != 0 && out.find(complete, from) == std::string::npos) return true;
+    for (int pane : c.panes)
+      if (pane != 0 &&
+          out.find(std::string("CHART: pane ") + std::to_string(pane) + " image complete", from) == std::string::npos)
+        return true;
     if (!screenshot::CopyNew(screens, &seen) || !bReadPane(screens + "/shot.png", &run.shot)) return true;
     run.shot.resize((size_t)WIDTH * PANE_HEIGHT);
     if (bUpdate) {
       // Settled: three screens in a row with the same pane (but for the
       // navigation layer).
-      same = !last.empty() && bMatchesShifted(run.shot, last, c.top, 0) ? same + 1 : 0;
+      same = !last.empty() && bMatchesShifted(run.shot, last, c.top, 0, false, c.skip, c.bottom) ? same + 1 : 0;
       last = run.shot;
       run.done = same >= 2;
     } else {
@@ -241,17 +277,22 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       if (c.u16LineColour != 0) {
         run.done = SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110) >= 20;
       } else {
-        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear);
+        run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip, c.bottom) &&
+                   bSameBox(run.shot, golden, c.fixedBox);
       }
 #else
-      run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear);
+      run.done = bMatchesShifted(run.shot, golden, c.top, 3, c.bNear, c.skip, c.bottom) &&
+                 bSameBox(run.shot, golden, c.fixedBox);
 #endif
     }
     if (run.done) kill(pid, SIGTERM);
     return !run.done;
   });
   unsetenv("TESSIX_SCREEN_DIR");
-  EXPECT_NE(run.r.out.find(complete), std::string::npos) << sDescribe(run.r);
+  for (int pane : c.panes)
+    EXPECT_NE(run.r.out.find(pane == 0 ? complete : "CHART: pane " + std::to_string(pane) + " image complete"),
+              std::string::npos)
+        << "pane " << pane << "; " << sDescribe(run.r);
   if (run.shot.size() != (size_t)WIDTH * PANE_HEIGHT) {
     ADD_FAILURE() << "no screen of the chart view; " << sDescribe(run.r);
     return run;
@@ -307,6 +348,77 @@ TEST(ProgramChart, GoToAMarkedWaypointDrawsTheLegOnTheChartView) {
   // the boat's projection line, drawn over it, leaves it uncovered).
   c.u16LineColour = 0x07E0;
   c.dLineBearing = 211.0;
+  RunChartView(c);
+}
+
+// Chart-plus-chart: the demonstration card in both panes, the cursor moved
+// in the right one (the active side), which the right pane follows;
+// each pane's scale bar and the cursor bar at the top are left out.
+TEST(ProgramChart, ChartPlusChartShowsBothPanesWithTheCursorInTheRightOne) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_plus_chart"};
+  c.view = CHART_PLUS_CHART;
+  c.panes = {0, 1};
+  c.keys.assign(20, {DD_SLOT_CURSOR_NORTH, ""});
+  c.keys.insert(c.keys.end(), 30, {DD_SLOT_CURSOR_WEST, ""});
+  c.bRenderAfterKeys = false;
+  c.top = 48;
+  c.skip = {{396, 468}};
+  RunChartView(c);
+}
+
+// The chart beside the sonar: the chart pane compared, the sonar's pane
+// (its echoes move on) left out.
+TEST(ProgramChart, TheChartBesideTheSonarFollowsTheBoat) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_plus_sonar"};
+  c.view = CHART_PLUS_SONAR;
+  c.skip = {{0, 468}};
+  RunChartView(c);
+}
+
+// The chart preview of the waypoint manager: opened from the chart view
+// through the main menu's navigation tab, its preview pane shows the
+// demonstration card around the boat once the popup's image is complete
+// (the inside of the preview compared, its scale bar left out).
+TEST(ProgramChart, TheWaypointManagerPreviewShowsTheChart) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_popup"};
+  c.keys = {{DD_SLOT_MARK, "alarm: showing \"Waypoint WP001 Created\""},
+            {DD_SLOT_EXIT, "answered by a key"},
+            {DD_SLOT_MENU, "menu: open menu kind 2"},
+            {DD_SLOT_MENU, "menu: open menu kind 3"},
+            {DD_SLOT_CURSOR_EAST, ""},
+            {DD_SLOT_CURSOR_EAST, ""},
+            {DD_SLOT_CURSOR_SOUTH, ""},
+            {DD_SLOT_CURSOR_SOUTH, ""},
+            {DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open"}};
+  c.keyGapMs = 700;
+  c.panes = {3};
+  c.top = 40;
+  c.bottom = 240;
+  c.skip = {{0, 470}, {792, WIDTH}};
+  RunChartView(c);
+}
+
+// No card and no chart in the internal flash: the chart view says "No
+// Chart" in its upper right corner over the empty pane (the string's box
+// compared as it stands, the grid, which follows the boat, shifted).
+TEST(ProgramChart, WithoutACardTheChartViewSaysNoChart) {
+  CHART_VIEW_CASE c{"", false, 0, "chart/program_no_chart"};
+  c.panes = {};
+  c.skip = {{700, WIDTH}};
+  c.fixedBox = {700, 0, WIDTH, 20};
+  RunChartView(c);
+}
+
+// ZOOM IN twice, then ZOOM OUT: the chart view one scale in from its
+// start (scale 16).
+TEST(ProgramChart, ZoomInAndOutChangeTheChartScale) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_zoomed"};
+  c.keys = {{DD_SLOT_ZOOM_IN, "CHART: pane 0 image complete, scale 16,"},
+            {DD_SLOT_ZOOM_IN, "CHART: pane 0 image complete, scale 15,"},
+            {DD_SLOT_ZOOM_OUT, ""}};
+  // Scale 16's image is still in the pool: the pane shows it again without
+  // a new render.
+  c.bRenderAfterKeys = false;
   RunChartView(c);
 }
 

@@ -248,6 +248,47 @@ void camera(Canvas& c, int i) {
   c.marks(i);
 }
 
+// The port-services icons the chart task draws over a finished image: a
+// port (an anchor on a white disc), a tide station (waves under a
+// level mark) and a current station (an arrow), each ringed in ink.
+void disc(Canvas& c) {
+  const double cx = c.w / 2.0, cy = c.h / 2.0, r = c.w / 2.0 - 0.5;
+  auto in = [&](double x, double y) { return std::hypot(x - cx, y - cy) <= r; };
+  c.fill(in, kWhite);
+  c.outline(in, kInk);
+}
+
+void port(Canvas& c, int) {
+  disc(c);
+  const int cx = c.w / 2;
+  for (int y = 6; y <= 20; y++) c.set(cx, y, kBlue), c.set(cx - 1, y, kBlue);
+  for (int x = cx - 5; x <= cx + 4; x++) c.set(x, 9, kBlue);
+  c.outline([&](double x, double y) { return std::hypot(x - cx, y - 5) <= 2.2; }, kBlue);
+  for (double a = 0.15; a < M_PI - 0.15; a += 0.02) {
+    const int x = (int)std::lround(cx - 0.5 + 7.5 * std::cos(a)), y = (int)std::lround(13 + 7.5 * std::sin(a));
+    c.set(x, y, kBlue);
+    c.set(x, y - 1, kBlue);
+  }
+}
+
+void tide(Canvas& c, int) {
+  disc(c);
+  for (int x = 5; x < c.w - 5; x++) c.set(x, 5, kInk);
+  for (int k = 0; k < 2; k++)
+    for (int x = 4; x < c.w - 4; x++)
+      c.set(x, 10 + 4 * k + (int)std::lround(1.2 * std::sin((x - 4) * M_PI / 3.0)), kBlue);
+}
+
+void current(Canvas& c, int) {
+  disc(c);
+  c.line(5, 14, 14, 5, kRed);
+  c.line(5, 15, 15, 5, kRed);
+  c.line(9, 5, 14, 5, kRed);
+  c.line(14, 5, 14, 10, kRed);
+  c.line(9, 6, 14, 6, kRed);
+  c.line(13, 5, 13, 10, kRed);
+}
+
 std::vector<uint8_t> pack(const Canvas& c, int bytes) {
   std::vector<uint8_t> out((size_t)bytes, 0x77);
   const int rowBytes = bytes / c.h;
@@ -322,6 +363,9 @@ int main(int argc, char** argv) {
       {"Icon_Table_Small_Lights", 21, 33, 396, 25, [](Canvas& c, int i) { light(c, i, true); }, corner},
       {"Icon_Table_Panoromic", 23, 23, 276, 16, camera, middle},
       {"Icon_Table_PSGII", 20, 20, 240, 29, service, middle},
+      {"Icon_Table_Port", 26, 26, 338, 1, port, middle},
+      {"Icon_Table_Tide", 20, 20, 200, 1, tide, middle},
+      {"Icon_Table_Current", 20, 20, 200, 1, current, middle},
   };
   std::ostringstream cpp, h;
   cpp << "// The chart presentation's icon, pivot and pattern tables, made by\n"
