@@ -771,7 +771,7 @@ TEST_F(InfoWindow, LakeChartTextsAtTheCursor) {
   const std::string slot = charttest::SlotFolder(0);
   std::filesystem::remove_all(slot);
   lakecard::Card card = lakecard::Card::Standard();
-  card.maxDepthLayer = 0;  // every layer carries depths
+  card.depthLayer = 0;  // every layer carries depths
   card.Write(slot + "/Limnora");
   U_CHART_GENERIC_vChartCardOpen(0, DEPTHORA_BASE, 1024, 768);
   ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
