@@ -27,18 +27,31 @@ L_UPCALL_DEFINE(void, T_NAV_vDrawTitleBox, (BITMAP * pBitmap, DB_TEXT_RECORD pTi
   const char* s = pTitle[u32Language < NUMBER_OF_LANGUAGES ? u32Language : 0];
   if (s == nullptr) s = pTitle[0];
   if (s == nullptr) return;
+  // The box stands on the windows' frames (which end at y 409), below the
+  // cursor bar and the readouts at the top of the screen.
+  const S32 B = pBitmap->pixels_wide;
   const FONT_DEF* pFont = std_16x17_font_def_ptr.load();
-  U32 w = G_STRING_u32GetWidth(pFont, s);
-  if (w + 20 > (U32)G_SCREEN_WIDTH) {
+  S32 W = (S32)G_STRING_u32GetWidth(pFont, s);
+  S32 textY = 426;
+  if (W >= B - 38) {
     pFont = std_11x14_font_def_ptr.load();
-    w = G_STRING_u32GetWidth(pFont, s);
+    W = (S32)G_STRING_u32GetWidth(pFont, s);
+    textY = 428;
   }
-  const U32 h = G_STRING_u32GetHeight(pFont) + 6;
-  const S32 x = (S32)(G_SCREEN_WIDTH - (S32)(w + 20)) / 2;
-  const POINT box{x < 0 ? 0 : x, G_SCREEN_HEIGHT - (S32)h - 4};
-  G_BOX_vDrawRoundedFilled(pBitmap, gCOLOR_pcolColorTable[35], box, w + 20, h, 6);
-  POINT text{box.x + 10, box.y + 3};
-  G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[32], &text, pFont, s);
+  S32 x = 0, w = 384;
+  if (W + 38 < B) {
+    if (W > 344) w = W + 39;
+    x = (B - w) / 2;
+  } else if (B >= 384) {
+    w = B;
+  } else {
+    x = (B - 384) / 2;
+  }
+  G_BOX_vDrawRoundedFilled(pBitmap, gCOLOR_pcolColorTable[128], POINT{x, 410}, (U32)w, 50, 6);
+  G_BOX_vDrawRounded(pBitmap, gCOLOR_pcolColorTable[131], POINT{x + 1, 411}, (U32)(w - 2), 48, 5);
+  G_BOX_vDrawRounded(pBitmap, gCOLOR_pcolColorTable[131], POINT{x + 2, 412}, (U32)(w - 4), 46, 3);
+  POINT text{(B - W) / 2, textY};
+  G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[131], &text, pFont, s);
 }
 
 L_UPCALL_DEFINE(void, T_NAV_vDrawScrollTab, (BITMAP * pBitmap, POINT anchor, BOOLEAN bUp, BOOLEAN bDown),

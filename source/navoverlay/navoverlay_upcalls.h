@@ -22,9 +22,11 @@ L_UPCALL_DECLARE(void, T_NAV_EDIT_vRenderWyptRteTrkName,
                  (BITMAP * pBitmap, COLOR colour, POINT anchor, const FONT_DEF* pFont, const char* sName))
 // The pixel width of such a name. Default: the text's width in the font.
 L_UPCALL_DECLARE(U32, T_NAV_EDIT_u32GetWidthWaypointName, (const FONT_DEF* pFont, const char* sName))
-// A window's title in a rounded box at the top of the screen. Default: the
-// box centred on the screen in colour-table entry 35 with the title in
-// entry 32, in the 16 x 17 font or, when too wide, the 11 x 14 font.
+// A window's title in a rounded box standing on the window's frame (y 410
+// to 459, below the cursor bar). Default: the box 384 pixels wide (wider
+// for a long title) centred on the bitmap in colour-table entry 128 with
+// two outlines and the title in entry 131, in the 16 x 17 font or, when too
+// wide, the 11 x 14 font.
 L_UPCALL_DECLARE(void, T_NAV_vDrawTitleBox, (BITMAP * pBitmap, DB_TEXT_RECORD pTitle, U32 u32Language))
 // The scroll tab at the right edge of a list with its up and down marks.
 // Default: a tab in entry 155 with the asked marks in entry 33; nothing

@@ -145,13 +145,14 @@ S32 s32Companion(S32 nChart, BOOLEAN bGuide) {
 
 // ------------------------------------------------------------ chart objects
 // The points, areas and lines at the position, each list converted.
-void vObjects(MAPCONTEXT2* pMap, const POINT& at, double r) {
+U32 u32Objects(MAPCONTEXT2* pMap, const POINT& at, double r) {
+  U32 u32Found = 0;
   struct SEARCH {
     U32 u32Kind;
     double dDistance;
   } searches[] = {{1, r}, {3, r}, {2, 10.0}};
   for (const SEARCH& s : searches) {
-    if (!bOpen()) return;
+    if (!bOpen()) break;
     (void)xp_reset_objectinfo_list(&s_List);
     vCriteria(at, s.dDistance);
     for (SINT start = 1; bOpen(); start = 0) {
@@ -164,9 +165,11 @@ void vObjects(MAPCONTEXT2* pMap, const POINT& at, double r) {
       if (s.u32Kind == 1 && (type == TYPE_LABEL || type == TYPE_SOUNDING)) continue;
       if (s.u32Kind == 3 && type == TYPE_DEPTH_AREA) continue;
       (void)xp_load_object_info(pMap, &s_List, s.u32Kind);
+      ++u32Found;
     }
     T_NAV_INFO_vConvertObjectList(&s_List);
   }
+  return u32Found;
 }
 
 // ------------------------------------------------------------ tides and currents
@@ -319,6 +322,7 @@ void vGuideEntries(const POINT& at, double r) {
   MAPCONTEXT2 map;
   RESOURCECONTEXT2* pResource = nullptr;
   if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_PSG, &at, &map, &pResource)) return;
+  (void)ch2_SetAllLayersOn(&map);
   vCriteria(at, r);
   s_List.sSearchCtx.sCriteria.ucS57Type = TYPE_GUIDE_ENTRY;
   for (SINT start = 1; bOpen(); start = 0) {
@@ -593,14 +597,19 @@ void T_NAV_INFO_vAddChartInfo(S32 x, S32 y) {
   const POINT at = ptMoved(POINT{x, y});
   MAPCONTEXT2 map;
   RESOURCECONTEXT2* pResource = nullptr;
-  if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_ZV2, &at, &map, &pResource)) return;
+  if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_ZV2, &at, &map, &pResource)) {
+    log_me("NAV INFO: no vector chart at the cursor");
+    return;
+  }
+  (void)ch2_SetAllLayersOn(&map);
   const U32 nLang = nLanguage();
   const S32 nChart = map.sMapHeader.iChartDeviceId;
   const UNIT_TYPE eDepth = H_DATABASE_CurrentUnits(D_DEPTH);
   (void)xp_Init(u32DescriptionLanguage(nLang), pResource, pCompanion(s32Companion(nChart, TRUE)),
                 pCompanion(s32Companion(nChart, FALSE)), eDepth == U_FEET ? 2 : eDepth == U_FATHOMS ? 3 : 1);
   const double r = dRadius(map);
-  vObjects(&map, at, r);
+  const U32 u32Found = u32Objects(&map, at, r);
+  log_me("NAV INFO: chart %d: %u objects within %.3f nm", (int)nChart, (unsigned)u32Found, r);
   navinfo::vAddSites(at, r);
   if (bOpen()) vGuideEntries(at, r);
 }
@@ -701,6 +710,7 @@ BOOLEAN NAVOVERLAY_INFO_bSearchForPhoto(const POINT* pPosition, MAPCONTEXT2* pMa
   }
   RESOURCECONTEXT2* pResource = nullptr;
   if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_PP, pPosition, pMap, &pResource)) return FALSE;
+  (void)ch2_SetAllLayersOn(pMap);
   if (ppResource != nullptr) *ppResource = pResource;
   vCriteria(*pPosition, dRadius(*pMap));
   s_List.sSearchCtx.sCriteria.ucS57Type = TYPE_PHOTO;
