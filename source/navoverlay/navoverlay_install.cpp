@@ -6,6 +6,7 @@
 #include "source/navcalc/nv_calc.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_chart.h"
+#include "source/navoverlay/t_nav_info_weather.h"
 #include "source/navoverlay/t_nav_overlay.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
 #include "source/startup/startup_upcalls.h"
@@ -86,4 +87,5 @@ void NAVOVERLAY_vInstall(void) {
   T_NAV_INFO_bGetPortAtCursor_Install(&bPortAtCursor);
   T_NAV_INFO_bPortHasPilotBookEntry_Install(&bPortHasPilotBook);
   T_NAV_INFO_bSearchForPhoto_Install(&bPhotoAt);
+  T_NAV_WEATHER_vHandleSatWxInfo_Install(&NAVOVERLAY_WEATHER_vHandleSatWxInfo);
 }

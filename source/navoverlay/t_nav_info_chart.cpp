@@ -377,6 +377,15 @@ void vRetrieved() {
 }  // namespace
 
 // ------------------------------------------------------------ shared with the tests and the fuzzer
+bool navinfo::bPilotBookPath(const char* pcFile, char* pcPath, size_t size) {
+  std::string file = pcFile != nullptr ? pcFile : "";
+  for (char& c : file)
+    if (c == '\\') c = '/';
+  // A name too long for the page's path is not cut into another page's.
+  const int n = snprintf(pcPath, size, "zavidoda/charts/pb%s", file.c_str());
+  return n >= 0 && (size_t)n < size;
+}
+
 void navinfo::vDecodePhoto(const char* pcPath) {
   BITMAP* pBitmap = nullptr;
   {
@@ -657,17 +666,17 @@ void NAVOVERLAY_INFO_vOpenPilotBook(const POINT* pPosition) {
   char file[PILOT_BOOK_BYTES] = "", name[PILOT_BOOK_BYTES] = "", path[PILOT_BOOK_BYTES] = "";
   S32 chart = -1;
   if (NAVOVERLAY_INFO_bPortHasPilotBookEntry(pPosition, file, sizeof file - 1, name, sizeof name - 1, &chart)) {
-    for (char* p = file; *p != '\0'; ++p)
-      if (*p == '\\') *p = '/';
-    // A name too long for the page's path is not cut into another page's.
-    const int n = snprintf(path, sizeof path, "zavidoda/charts/pb%s", file);
-    if (n < 0 || (size_t)n >= sizeof path) {
+    if (!navinfo::bPilotBookPath(file, path, sizeof path)) {
       log_me("NAV INFO: pilot-book file name too long: %s", file);
     } else {
       const U32 source = U_CHART_CACHE_s32GetChartDevice(chart) != 0 ? 3 : 2;
       char* url = T_HTML_psMakeURL("file", nullptr, source, path);
-      T_HTML_vLoadURL(0, url != nullptr ? url : path, source, name, 0);
-      if (url != nullptr) H_MEMORY_vFree(url);
+      if (url != nullptr) {
+        T_HTML_vLoadURL(0, url, source, name, 0);
+        H_MEMORY_vFree(url);
+      } else {
+        log_me("NAV INFO: no address for the pilot-book page %s", path);
+      }
       BOOLEAN bPilotView = FALSE;
       U32 view = 0;
       if (H_DATABASE_bFetchBoolean(FCID("IPPB"), &bPilotView) && bPilotView &&

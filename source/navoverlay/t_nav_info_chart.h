@@ -77,6 +77,9 @@ std::string sAndForAmpersand(const char* pcText, size_t n);
 // of the position (moved by the chart offset), as the chart filler lists
 // them.
 void vAddSites(const POINT& at, double r);
+// The pilot-book page's path for a port's file name (every "\\" made "/"):
+// "zavidoda/charts/pb" and the name; FALSE when it does not fit the size.
+bool bPilotBookPath(const char* pcFile, char* pcPath, size_t size);
 // Decodes the photo file into the window's photo bitmap when the window is
 // open in photo mode without a photo.
 void vDecodePhoto(const char* pcPath);

@@ -16,6 +16,7 @@
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_chart.h"
 #include "source/navoverlay/t_nav_info_priv.h"
+#include "source/navoverlay/t_nav_info_weather.h"
 #include "tests/navoverlay/overlay_rig.h"
 
 namespace {
@@ -479,6 +480,100 @@ TEST_F(InfoChart, GuideEntries) {
         EXPECT_EQ(lines[i], want);
       }
     }
+  }
+}
+
+// ------------------------------------------------------------ weather
+// The weather task's stand-in: the request recorded and answered at once.
+struct REQUEST {
+  int count = 0;
+  POINT at{};
+  POSITION where{};
+  S32 distance = 0;
+} g_request;
+void vAnswer(const POINT* at, const POSITION* where, S32 distance) {
+  ++g_request.count;
+  g_request.at = *at;
+  g_request.where = *where;
+  g_request.distance = distance;
+  static SWX_WEATHER_FORMAT_STRUCT w{};
+  w.u32LineCount = 2;
+  snprintf(w.sWeatherInfo[0], 44, "Wind: 12 kts NW");
+  snprintf(w.sWeatherInfo[1], 44, "Forecast-Day 1");
+  T_NAV_INFO_vFillWeather(&w, nullptr);
+}
+bool Signalled(SEMA s) { return L_SEMA_WaitTicks(s, 0) == lsSUCCESS; }
+
+TEST_F(InfoChart, WeatherInfoAsksTheWeatherTaskAtTheCursor) {
+  struct CASE {
+    const char* what;
+    bool cursor;
+    bool position;  // ICTD valid
+    S32 scale;      // IWPM
+    bool answered;  // by the stand-in, else the default
+    bool good, bad, open;
+    std::vector<std::string> lines;
+    int requests;
+    S32 distance;
+  } cases[] = {
+      {"the cursor's weather, 10 pixels around it", true, true, 4096, true, true, false, true,
+       {"Wind: 12 kts NW", "Forecast-Day 1"}, 1, 2560},
+      {"without a weather task the window stays empty", true, true, 4096, false, true, false, true, {}, 0, 0},
+      {"a cursor without its position: the bad click", true, false, 4096, true, false, true, false, {}, 0, 0},
+      {"without the cursor: the menu of the nearest weather", false, true, 4096, true, true, false, false, {}, 0, 0},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_request = REQUEST{};
+    T_SATWX_vRequestInfo_Install(c.answered ? &vAnswer : nullptr);
+    Set("ICAC", c.cursor);
+    H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), -117220, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), 6532084, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    H_DATABASE_bUpdateEverythingFloat(FCID("ICTD"), 50.68f, P_NORMAL, D_POSITION_LAT, nullptr, DB_NO_TIMEOUT);
+    H_DATABASE_bUpdateEverythingFloat(FCID("ICND"), -1.05f, P_NORMAL, D_POSITION_LON, nullptr, DB_NO_TIMEOUT);
+    if (!c.position) H_DATABASE_vDeleteEntry(FCID("ICTD"));
+    SetS("IWPM", c.scale);
+    (void)Signalled(SEMA_KEYCLICK_GOOD), (void)Signalled(SEMA_KEYCLICK_BAD);
+    NAVOVERLAY_WEATHER_vHandleSatWxInfo();
+    EXPECT_EQ(Signalled(SEMA_KEYCLICK_GOOD), c.good);
+    EXPECT_EQ(Signalled(SEMA_KEYCLICK_BAD), c.bad);
+    const NAV_INFO_SNAPSHOT s = T_NAV_INFO_Snapshot();
+    EXPECT_EQ(s.bActive, c.open);
+    if (c.open) {
+      EXPECT_TRUE(s.bWeatherActive);
+      EXPECT_FALSE(s.bRetrievingData);
+      EXPECT_EQ(s.lines, c.lines);
+    }
+    EXPECT_EQ(g_request.count, c.requests);
+    if (c.requests > 0) {
+      EXPECT_EQ(g_request.distance, c.distance);
+      EXPECT_EQ(g_request.at.x, -117220);
+      EXPECT_EQ(g_request.at.y, 6532084);
+      EXPECT_NEAR(g_request.where.lat, 50.68, 1e-5);
+    }
+    NAVOVERLAY_INFO_vReset(0);
+  }
+  T_SATWX_vRequestInfo_Install(nullptr);
+}
+
+// ------------------------------------------------------------ pilot-book pages
+TEST_F(InfoChart, PilotBookPaths) {
+  struct CASE {
+    std::string file;
+    bool fits;
+    std::string path;
+  } cases[] = {
+      {"Solent\\Lymington.htm", true, "zavidoda/charts/pbSolent/Lymington.htm"},
+      {"", true, "zavidoda/charts/pb"},
+      {std::string(108, 'a'), true, "zavidoda/charts/pb" + std::string(108, 'a')},
+      {std::string(109, 'a'), false, ""},
+      {std::string(126, 'b'), false, ""},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.file);
+    char path[127];
+    EXPECT_EQ(navinfo::bPilotBookPath(c.file.c_str(), path, sizeof path), c.fits);
+    if (c.fits) EXPECT_EQ(std::string(path), c.path);
   }
 }
 
