@@ -160,7 +160,10 @@ U32 u32Objects(MAPCONTEXT2* pMap, const POINT& at, double r) {
       const U32 st = s.u32Kind == 1   ? ch2_FindPoint(pMap, 0, &f, &s_List.sSearchCtx, start, 0, 1)
                      : s.u32Kind == 3 ? ch2_FindArea(pMap, 0, &f, &s_List.sSearchCtx, start, 0, 1, 0)
                                       : ch2_FindLine(pMap, 0, &f, &s_List.sSearchCtx, start, 0, 1, 0);
-      if (st != CH2_OK) break;
+      if (st != CH2_OK) {
+        if (CH2_bIsError(st)) log_me("NAV INFO: search of kind %u stopped (%#x)", (unsigned)s.u32Kind, (unsigned)st);
+        break;
+      }
       const UCHAR type = f.sFeatureRecordInfo.ucS57Type;
       if (s.u32Kind == 1 && (type == TYPE_LABEL || type == TYPE_SOUNDING)) continue;
       if (s.u32Kind == 3 && type == TYPE_DEPTH_AREA) continue;

@@ -1,3 +1,4 @@
+// Threading test: also runs under ThreadSanitizer.
 // The info window's chart fillers: the sites of the port-services tables
 // near the cursor (ports with their telephone and services, tide and
 // current stations with the day's events and the graph, a name found in two
@@ -5,7 +6,10 @@
 // descriptions (a text listed once, the lake's description taking the
 // land's line in place), and the port-services guide's entries read from
 // their attributes.
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <string>
@@ -575,6 +579,39 @@ TEST_F(InfoChart, PilotBookPaths) {
     EXPECT_EQ(navinfo::bPilotBookPath(c.file.c_str(), path, sizeof path), c.fits);
     if (c.fits) EXPECT_EQ(std::string(path), c.path);
   }
+}
+
+// ------------------------------------------------------------ closing while filling
+// A slow describer: the window is closed on another thread (as EXIT does on
+// the navigation task) while the chart-info task converts the descriptions.
+std::atomic<int> g_described{0};
+U32 u32SlowDescribe(const XP_OBJ_DESCR* d, char* text, U32 size) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  snprintf(text, size, "Object %u", (unsigned)d->uiObjCode[0]);
+  ++g_described;
+  return XP_OK;
+}
+
+TEST_F(InfoChart, ClosingTheWindowStopsTheConversion) {
+  xp_GetNaturalLanguageString_Install(&u32SlowDescribe);
+  static XP_OBJSLIST_CONTEXT list;
+  memset(&list, 0, sizeof list);
+  list.sObjsInfo.iMaxLines = (SINT)XP_MAX_DESCRIPTIONS;
+  for (U32 i = 0; i < XP_MAX_DESCRIPTIONS; ++i) {
+    list.sObjsInfo.sObjDescr[i].uiObjCode[0] = 1000 + i;
+    list.sObjsInfo.sObjDescr[i].uiCodes = 1;
+  }
+  g_described = 0;
+  NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+  std::thread closer([] {
+    while (g_described < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    NAVOVERLAY_INFO_vReset(0);
+  });
+  T_NAV_INFO_vConvertObjectList(&list);
+  closer.join();
+  EXPECT_LT(g_described.load(), (int)XP_MAX_DESCRIPTIONS);
+  EXPECT_FALSE(T_NAV_INFO_Snapshot().bActive);
+  EXPECT_TRUE(T_NAV_INFO_Snapshot().lines.empty());
 }
 
 }  // namespace
