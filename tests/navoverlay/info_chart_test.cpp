@@ -9,13 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "source/navcalc/nv_calc.h"
+#include "source/platform/platform.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_chart.h"
@@ -612,6 +616,75 @@ TEST_F(InfoChart, ClosingTheWindowStopsTheConversion) {
   EXPECT_LT(g_described.load(), (int)XP_MAX_DESCRIPTIONS);
   EXPECT_FALSE(T_NAV_INFO_Snapshot().bActive);
   EXPECT_TRUE(T_NAV_INFO_Snapshot().lines.empty());
+}
+
+// ------------------------------------------------------------ panoramic photos
+// A JPEG of w x h pixels: the left half red, the right half blue.
+bool WriteJpeg(const std::string& path, int w, int h) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = (JDIMENSION)w;
+  c.image_height = (JDIMENSION)h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row((size_t)w * 3);
+  for (int x = 0; x < w; ++x) {
+    row[(size_t)x * 3] = x < w / 2 ? 255 : 0;
+    row[(size_t)x * 3 + 2] = x < w / 2 ? 0 : 255;
+  }
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  fclose(f);
+  return true;
+}
+
+TEST_F(InfoChart, APhotoIsDecodedOverTheWholeScreenOnlyInPhotoMode) {
+  const std::string path = PLATFORM_sResolvePath("/usr/tessix") + "/0042_pier.jpg";
+  ASSERT_TRUE(WriteJpeg(path, 400, 150));
+  struct CASE {
+    const char* what;
+    bool open, photo;
+    const char* file;
+    bool present;
+  } cases[] = {
+      {"a photo window takes the photo, scaled to the screen", true, true, "0042_pier.jpg", true},
+      {"a text window takes none", true, false, "0042_pier.jpg", false},
+      {"a closed window takes none", false, true, "0042_pier.jpg", false},
+      {"a file that is not a photo is not shown", true, true, "missing.jpg", false},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.open) NAVOVERLAY_INFO_vSetup(c.photo, TRUE);
+    // The unit's path, as the card's folder is listed.
+    navinfo::vDecodePhoto((std::string("/usr/tessix/") + c.file).c_str());
+    navinfo::InfoLockGuard lock;
+    EXPECT_EQ(navinfo::s_Info.bPhotoPresent != FALSE, c.present);
+    if (c.present) {
+      const BITMAP* b = navinfo::s_Info.pPhotoBitmap;
+      ASSERT_NE(b, nullptr);
+      const COLOR* px = G_BITMAP_pPixels(b);
+      const U32 pitch = b->__u32PixelWidthOfBuffer;
+      // Red on the left, blue on the right, from the top row to the bottom.
+      for (U32 row : {0u, 300u, 599u}) {
+        EXPECT_EQ(px[row * pitch + 100] & 0xF800, 0xF800) << row;
+        EXPECT_EQ(px[row * pitch + 700] & 0x001F, 0x001F) << row;
+        EXPECT_EQ(px[row * pitch + 700] & 0xF800, 0) << row;
+      }
+      EXPECT_STREQ(navinfo::s_Info.pPhotoName, (std::string("/usr/tessix/") + c.file).c_str());
+    }
+  }
 }
 
 }  // namespace
