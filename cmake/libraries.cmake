@@ -107,6 +107,7 @@ tessix_library(tessix_chart DIRS source/chart LINK tessix_nav)
 find_package(JPEG REQUIRED)
 target_link_libraries(tessix_chart PRIVATE JPEG::JPEG)
 tessix_library(tessix_navoverlay DIRS source/navoverlay LINK tessix_chart)
+target_link_libraries(tessix_navoverlay PRIVATE JPEG::JPEG)
 tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_navoverlay)
 tessix_library(tessix_wpmanager DIRS source/wpmanager LINK tessix_unitnet)
 # Later subsystems' folders, built once they hold modules.

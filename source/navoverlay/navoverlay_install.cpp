@@ -3,7 +3,10 @@
 
 #include "source/chart/chart_upcalls.h"
 #include "source/nav/nav_upcalls.h"
+#include "source/navcalc/nv_calc.h"
 #include "source/navoverlay/t_nav_info.h"
+#include "source/navoverlay/t_nav_info_chart.h"
+#include "source/navoverlay/t_nav_info_weather.h"
 #include "source/navoverlay/t_nav_overlay.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
 #include "source/startup/startup_upcalls.h"
@@ -39,6 +42,26 @@ void vDrawChartTwrSelected(BITMAP* pBitmap, const NAV_VIEW_INFO* pView, const U1
   NAVOVERLAY_vDrawChartTwrSelected(&nvi, pu16Items);
 }
 
+// The chart-info task's questions about the port and photo at the cursor.
+BOOLEAN bPortAtCursor(const POINT* pCursor, POINT* pPort, U32* pu32Code) {
+  S32 code = 0;
+  if (!NAVOVERLAY_INFO_bGetPortAtCursor(pCursor, pPort, &code)) return FALSE;
+  if (pu32Code != nullptr) *pu32Code = (U32)code;
+  return TRUE;
+}
+BOOLEAN bPortHasPilotBook(const POINT* pPort, U32 u32Code) {
+  (void)u32Code;
+  return NAVOVERLAY_INFO_bPortHasPilotBookEntry(pPort, nullptr, 0, nullptr, 0, nullptr);
+}
+BOOLEAN bPhotoAt(const POSITION* pPosition, BOOLEAN bPort) {
+  if (pPosition == nullptr) return FALSE;
+  POINT at{0, 0};
+  if (!NV_bUsable(nv_DegrToMeter(pPosition, &at))) return FALSE;
+  static MAPCONTEXT2 s_Map;
+  static FEATURECONTEXT2 s_Feature;
+  return NAVOVERLAY_INFO_bSearchForPhoto(&at, &s_Map, &s_Feature, nullptr, bPort);
+}
+
 }  // namespace
 
 void NAVOVERLAY_vInstall(void) {
@@ -59,4 +82,10 @@ void NAVOVERLAY_vInstall(void) {
   T_NAV_INFO_vReset_Install(&NAVOVERLAY_INFO_vReset);
   T_NAV_INFO_bHandleKeys_Install(&NAVOVERLAY_INFO_bHandleKeys);
   T_NAV_INFO_vRedrawGraph_Install(&NAVOVERLAY_INFO_vRedrawGraph);
+  T_NAV_INFO_vOpenPilotBook_Install(&NAVOVERLAY_INFO_vOpenPilotBook);
+  T_NAV_INFO_vOpenPanoramicPhoto_Install(&NAVOVERLAY_INFO_vOpenPanoramicPhoto);
+  T_NAV_INFO_bGetPortAtCursor_Install(&bPortAtCursor);
+  T_NAV_INFO_bPortHasPilotBookEntry_Install(&bPortHasPilotBook);
+  T_NAV_INFO_bSearchForPhoto_Install(&bPhotoAt);
+  T_NAV_WEATHER_vHandleSatWxInfo_Install(&NAVOVERLAY_WEATHER_vHandleSatWxInfo);
 }

@@ -27,18 +27,31 @@ L_UPCALL_DEFINE(void, T_NAV_vDrawTitleBox, (BITMAP * pBitmap, DB_TEXT_RECORD pTi
   const char* s = pTitle[u32Language < NUMBER_OF_LANGUAGES ? u32Language : 0];
   if (s == nullptr) s = pTitle[0];
   if (s == nullptr) return;
+  // The box stands on the windows' frames (which end at y 409), below the
+  // cursor bar and the readouts at the top of the screen.
+  const S32 B = pBitmap->pixels_wide;
   const FONT_DEF* pFont = std_16x17_font_def_ptr.load();
-  U32 w = G_STRING_u32GetWidth(pFont, s);
-  if (w + 20 > (U32)G_SCREEN_WIDTH) {
+  S32 W = (S32)G_STRING_u32GetWidth(pFont, s);
+  S32 textY = 426;
+  if (W >= B - 38) {
     pFont = std_11x14_font_def_ptr.load();
-    w = G_STRING_u32GetWidth(pFont, s);
+    W = (S32)G_STRING_u32GetWidth(pFont, s);
+    textY = 428;
   }
-  const U32 h = G_STRING_u32GetHeight(pFont) + 6;
-  const S32 x = (S32)(G_SCREEN_WIDTH - (S32)(w + 20)) / 2;
-  const POINT box{x < 0 ? 0 : x, G_SCREEN_HEIGHT - (S32)h - 4};
-  G_BOX_vDrawRoundedFilled(pBitmap, gCOLOR_pcolColorTable[35], box, w + 20, h, 6);
-  POINT text{box.x + 10, box.y + 3};
-  G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[32], &text, pFont, s);
+  S32 x = 0, w = 384;
+  if (W + 38 < B) {
+    if (W > 344) w = W + 39;
+    x = (B - w) / 2;
+  } else if (B >= 384) {
+    w = B;
+  } else {
+    x = (B - 384) / 2;
+  }
+  G_BOX_vDrawRoundedFilled(pBitmap, gCOLOR_pcolColorTable[128], POINT{x, 410}, (U32)w, 50, 6);
+  G_BOX_vDrawRounded(pBitmap, gCOLOR_pcolColorTable[131], POINT{x + 1, 411}, (U32)(w - 2), 48, 5);
+  G_BOX_vDrawRounded(pBitmap, gCOLOR_pcolColorTable[131], POINT{x + 2, 412}, (U32)(w - 4), 46, 3);
+  POINT text{(B - W) / 2, textY};
+  G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[131], &text, pFont, s);
 }
 
 L_UPCALL_DEFINE(void, T_NAV_vDrawScrollTab, (BITMAP * pBitmap, POINT anchor, BOOLEAN bUp, BOOLEAN bDown),
@@ -87,4 +100,202 @@ L_UPCALL_DEFINE(U32, tc_GetCurrentsByPortCode,
                 (pTable, u32Code, start, s32Span, s32Step, pSamples)) {
   (void)pTable, (void)u32Code, (void)start, (void)s32Span, (void)s32Step, (void)pSamples;
   return TC_NO_STATION;
+}
+
+// ------------------------------------------------------------ chart object descriptions
+#include <jpeglib.h>
+#include <setjmp.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+
+#include "chartengine/ch2_feature.h"
+#include "chartengine/ch2_text.h"
+#include "lsvc/lsvc.h"
+#include "source/chart/t_chart_image.h"
+#include "source/navoverlay/t_nav_info.h"
+#include "source/platform/platform.h"
+
+namespace {
+// The name attribute of an object.
+constexpr SINT OBJECT_NAME_ATTRIBUTE = 109;
+}  // namespace
+
+L_UPCALL_DEFINE(U32, xp_reset_objectinfo_list, (XP_OBJSLIST_CONTEXT * pList), (pList)) {
+  if (pList != nullptr) pList->sObjsInfo.iMaxLines = 0;
+  return XP_OK;
+}
+
+L_UPCALL_DEFINE(U32, xp_load_object_info, (MAPCONTEXT2 * pMap, XP_OBJSLIST_CONTEXT* pList, U32 u32Kind),
+                (pMap, pList, u32Kind)) {
+  if (pMap == nullptr || pList == nullptr) return XP_NO_TEXT;
+  XP_OBJSINFO& info = pList->sObjsInfo;
+  if (info.iMaxLines < 0) info.iMaxLines = 0;
+  if ((U32)info.iMaxLines >= XP_MAX_DESCRIPTIONS) return XP_NO_TEXT;
+  XP_OBJ_DESCR& d = info.sObjDescr[info.iMaxLines];
+  memset(&d, 0, sizeof d);
+  d.uiObjCode[0] = pList->sFeatureCtx.sFeatureRecordInfo.ucS57Type;
+  d.uiCodes = 1;
+  d.ucKind = (UCHAR)u32Kind;
+  // The feature's name: a text, or a text of the chart's resources.
+  ATTRIBUTEINFO2& a = pList->sAttributeInfo;
+  memset(&a, 0, sizeof a);
+  if (ch2_GetSpecificAttribute(pMap, &pList->sFeatureCtx, &a, OBJECT_NAME_ATTRIBUTE) == CH2_OK) {
+    const char storage = ch2_GetAttributeStorageType(OBJECT_NAME_ATTRIBUTE);
+    RESOURCECONTEXT2* pResource = nullptr;
+    if (storage == 'S') {
+      const SINT n = a.uAttributeValue.sString.iNoOfCharsInString;
+      const size_t len = n < 0 ? 0 : (size_t)n < sizeof d.acName - 1 ? (size_t)n : sizeof d.acName - 1;
+      memcpy(d.acName, a.uAttributeValue.sString.cString, len);
+      d.acName[len] = '\0';
+    } else if (storage == 'T' && T_CHART_bGetResourceContext(&pResource, pMap->sMapHeader.iChartDeviceId)) {
+      UINT16 room = sizeof d.acName - 1;
+      if (ch2_GetResourceText(a.uAttributeValue.ulResourceId, pResource, d.acName, &room) != CH2_OK) room = 0;
+      d.acName[room < sizeof d.acName ? room : sizeof d.acName - 1] = '\0';
+    }
+  }
+  ++info.iMaxLines;
+  return XP_OK;
+}
+
+L_UPCALL_DEFINE(U32, xp_GetNaturalLanguageString, (const XP_OBJ_DESCR* pDescr, char* pcText, U32 u32Size),
+                (pDescr, pcText, u32Size)) {
+  if (pcText == nullptr || u32Size == 0) return XP_NO_TEXT;
+  pcText[0] = '\0';
+  if (pDescr == nullptr || pDescr->uiCodes == 0) return XP_NO_TEXT;
+  const CH2_S57_OBJECT* type = ch2_GetS57CodeTextPointer((SINT)pDescr->uiObjCode[0]);
+  if (type == nullptr || type->acronym[0] == '\0') return XP_NO_TEXT;
+  const char* name = pDescr->acName;
+  const size_t nameLen = strnlen(name, sizeof pDescr->acName);
+  snprintf(pcText, u32Size, "%.*s%s%.*s", (int)strnlen(type->acronym, sizeof type->acronym), type->acronym,
+           nameLen > 0 ? " " : "", (int)nameLen, name);
+  return XP_OK;
+}
+
+// ------------------------------------------------------------ port services
+BPTABLE* g_pPortPagesTable2[CHART_MAX_CHARTS] = {};
+
+L_UPCALL_DEFINE(U32, bp_GetOtherDataByName,
+                (BPTABLE * pTable, U32 u32Code, const char* pcName, char* pcText, U32 u32Size),
+                (pTable, u32Code, pcName, pcText, u32Size)) {
+  (void)pTable, (void)u32Code, (void)pcName;
+  if (pcText != nullptr && u32Size > 0) pcText[0] = '\0';
+  return BP_NOT_FOUND;
+}
+L_UPCALL_DEFINE(U32, bp_GetPortBPServices, (BPTABLE * pTable, U32 u32Code, BP_SERVICE_LIST* pServices),
+                (pTable, u32Code, pServices)) {
+  (void)pTable, (void)u32Code;
+  if (pServices != nullptr) pServices->u32Count = 0;
+  return BP_NOT_FOUND;
+}
+L_UPCALL_DEFINE(U32, bp_GetPortPrincipalServices,
+                (BPTABLE * pTable, U32 u32Code, const BP_SERVICE_LIST* pAll, BP_SERVICE_LIST* pPrincipal),
+                (pTable, u32Code, pAll, pPrincipal)) {
+  (void)pTable, (void)u32Code, (void)pAll;
+  if (pPrincipal != nullptr) pPrincipal->u32Count = 0;
+  return BP_NOT_FOUND;
+}
+L_UPCALL_DEFINE(U32, bp_GetPortSubServices,
+                (BPTABLE * pTable, U32 u32Code, const BP_SERVICE* pPrincipal, const BP_SERVICE_LIST* pAll,
+                 BP_SERVICE_LIST* pSub),
+                (pTable, u32Code, pPrincipal, pAll, pSub)) {
+  (void)pTable, (void)u32Code, (void)pPrincipal, (void)pAll;
+  if (pSub != nullptr) pSub->u32Count = 0;
+  return BP_NOT_FOUND;
+}
+L_UPCALL_DEFINE(U32, bp_GetToken, (BPTABLE * pTable, U32 u32Code, U32 u32Type, char* pcText, U32 u32Size),
+                (pTable, u32Code, u32Type, pcText, u32Size)) {
+  (void)pTable, (void)u32Code, (void)u32Type;
+  if (pcText != nullptr && u32Size > 0) pcText[0] = '\0';
+  return BP_NO_TOKEN;
+}
+L_UPCALL_DEFINE(U32, bp_GetExternFileName,
+                (BPTABLE * pTable, U32 u32Code, U32 u32Index, char* pcFileName, U32 u32Size),
+                (pTable, u32Code, u32Index, pcFileName, u32Size)) {
+  (void)pTable, (void)u32Code, (void)u32Index;
+  if (pcFileName != nullptr && u32Size > 0) pcFileName[0] = '\0';
+  return BP_NOT_FOUND;
+}
+L_UPCALL_DEFINE(U32, bp_GetXF2ServiceData,
+                (BPTABLE * pTable, U32 u32Code, U32 u32ServiceCode, U32 u32Index, BP_XF2_DATA* pData),
+                (pTable, u32Code, u32ServiceCode, u32Index, pData)) {
+  (void)pTable, (void)u32Code, (void)u32ServiceCode, (void)u32Index;
+  if (pData != nullptr) pData->u32Count = 0;
+  return BP_NOT_FOUND;
+}
+
+L_UPCALL_DEFINE(U32, tc_DailyTidesByPortCode, (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_TIDES* pDay),
+                (pTable, u32Code, date, pDay)) {
+  (void)pTable, (void)u32Code, (void)date;
+  if (pDay != nullptr) pDay->u32Count = 0;
+  return TC_NO_STATION;
+}
+L_UPCALL_DEFINE(U32, tc_DailyCurrentsByPortCode,
+                (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_CURRENTS* pDay), (pTable, u32Code, date, pDay)) {
+  (void)pTable, (void)u32Code, (void)date;
+  if (pDay != nullptr) pDay->u32Count = 0;
+  return TC_NO_STATION;
+}
+
+// ------------------------------------------------------------ photo imagery
+namespace {
+struct JpegInfoError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+void vJpegInfoFail(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegInfoError*>(cinfo->err)->jump, 1); }
+void vJpegInfoQuiet(j_common_ptr, int) {}
+}  // namespace
+
+L_UPCALL_DEFINE(S32, iitGetImageInfo, (const char* pcPath, ItlImageInfo* pInfo), (pcPath, pInfo)) {
+  if (pcPath == nullptr || pInfo == nullptr) return ITL_BAD_ARGUMENT;
+  const char* dot = strrchr(pcPath, '.');
+  if (dot == nullptr || (strcasecmp(dot, ".jpg") != 0 && strcasecmp(dot, ".jpeg") != 0)) return ITL_UNKNOWN_FORMAT;
+  FILE* f = PLATFORM_pFileOpen(pcPath, "rb");
+  if (f == nullptr) {
+    log_me("PHOTO: cannot open %s", pcPath);
+    return ITL_READ_FAILED;
+  }
+  jpeg_decompress_struct cinfo;
+  JpegInfoError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = vJpegInfoFail;
+  err.mgr.emit_message = vJpegInfoQuiet;
+  if (setjmp(err.jump) != 0) {
+    jpeg_destroy_decompress(&cinfo);
+    fclose(f);
+    log_me("PHOTO: %s is not a readable JPEG", pcPath);
+    return ITL_READ_FAILED;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  (void)jpeg_read_header(&cinfo, TRUE);
+  pInfo->width = (S32)cinfo.image_width;
+  pInfo->height = (S32)cinfo.image_height;
+  pInfo->format = 1;
+  jpeg_destroy_decompress(&cinfo);
+  fclose(f);
+  return 0;
+}
+
+// ------------------------------------------------------------ pilot-book pages
+L_UPCALL_DEFINE(char*, T_HTML_psMakeURL,
+                (const char* pcScheme, const char* pcHost, U32 u32Source, const char* pcPath),
+                (pcScheme, pcHost, u32Source, pcPath)) {
+  (void)pcScheme, (void)pcHost, (void)u32Source, (void)pcPath;
+  return nullptr;
+}
+L_UPCALL_DEFINE(void, T_HTML_vLoadURL,
+                (U32 u32Window, const char* pcURL, U32 u32Source, const char* pcSearchComment, U32 u32Flags),
+                (u32Window, pcURL, u32Source, pcSearchComment, u32Flags)) {
+  (void)u32Window, (void)u32Source, (void)pcSearchComment, (void)u32Flags;
+  log_me("HTML: no page loader for %s", pcURL != nullptr ? pcURL : "(none)");
+}
+
+// ------------------------------------------------------------ weather
+L_UPCALL_DEFINE(void, T_SATWX_vRequestInfo, (const POINT* pPointMM, const POSITION* pPosition, S32 s32Distance),
+                (pPointMM, pPosition, s32Distance)) {
+  (void)pPointMM, (void)pPosition, (void)s32Distance;
+  static SWX_WEATHER_FORMAT_STRUCT s_None{};
+  T_NAV_INFO_vFillWeather(&s_None, nullptr);
 }

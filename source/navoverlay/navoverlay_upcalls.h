@@ -9,6 +9,8 @@
 #include "common/g_types.h"
 #include "common/types.h"
 #include "lsvc/l_upcall.h"
+#include "chartengine/ch2_search.h"
+#include "chartengine/ch2_view.h"
 #include "chartengine/ut_util.h"
 #include "source/chart/chart_types.h"
 #include "source/chart/chart_upcalls.h"
@@ -20,9 +22,11 @@ L_UPCALL_DECLARE(void, T_NAV_EDIT_vRenderWyptRteTrkName,
                  (BITMAP * pBitmap, COLOR colour, POINT anchor, const FONT_DEF* pFont, const char* sName))
 // The pixel width of such a name. Default: the text's width in the font.
 L_UPCALL_DECLARE(U32, T_NAV_EDIT_u32GetWidthWaypointName, (const FONT_DEF* pFont, const char* sName))
-// A window's title in a rounded box at the top of the screen. Default: the
-// box centred on the screen in colour-table entry 35 with the title in
-// entry 32, in the 16 x 17 font or, when too wide, the 11 x 14 font.
+// A window's title in a rounded box standing on the window's frame (y 410
+// to 459, below the cursor bar). Default: the box 384 pixels wide (wider
+// for a long title) centred on the bitmap in colour-table entry 128 with
+// two outlines and the title in entry 131, in the 16 x 17 font or, when too
+// wide, the 11 x 14 font.
 L_UPCALL_DECLARE(void, T_NAV_vDrawTitleBox, (BITMAP * pBitmap, DB_TEXT_RECORD pTitle, U32 u32Language))
 // The scroll tab at the right edge of a list with its up and down marks.
 // Default: a tab in entry 155 with the asked marks in entry 33; nothing
@@ -67,3 +71,128 @@ L_UPCALL_DECLARE(U32, tc_GetTidesByPortCode,
 L_UPCALL_DECLARE(U32, tc_GetCurrentsByPortCode,
                  (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
                   TC_CURRENT_SAMPLE* pSamples))
+
+// ------------------------------------------------------------ chart object descriptions
+// The descriptions of the chart objects found near a point, built one
+// feature at a time from the feature just found (sFeatureCtx) and turned
+// into readable text one by one.
+constexpr U32 XP_OK = 0x80000000u;
+constexpr U32 XP_NO_TEXT = 0x10008301u;
+constexpr U32 XP_MAX_DESCRIPTIONS = 100, XP_MAX_CODES = 100;
+struct XP_OBJ_DESCR {
+  UINT uiObjCode[XP_MAX_CODES];  // the object codes described, the main one first
+  UINT uiCodes;                  // how many of them
+  UCHAR ucKind;                  // 1 point, 2 line, 3 area
+  char acName[64];               // the feature's own name, empty without
+};
+struct XP_OBJSINFO {
+  SINT iMaxLines;  // descriptions held
+  XP_OBJ_DESCR sObjDescr[XP_MAX_DESCRIPTIONS];
+};
+struct XP_OBJSLIST_CONTEXT {
+  FEATURECONTEXT2 sFeatureCtx;
+  SEARCHCONTEXT2 sSearchCtx;
+  ATTRIBUTEINFO2 sAttributeInfo;
+  XP_OBJSINFO sObjsInfo;
+};
+// Empties the list. Default: no descriptions held.
+L_UPCALL_DECLARE(U32, xp_reset_objectinfo_list, (XP_OBJSLIST_CONTEXT * pList))
+// Adds the description of the feature in sFeatureCtx (kind 1 point, 2 line,
+// 3 area). Default: one description per feature, its object type as the
+// only code and its name attribute, while there is room.
+L_UPCALL_DECLARE(U32, xp_load_object_info, (MAPCONTEXT2 * pMap, XP_OBJSLIST_CONTEXT* pList, U32 u32Kind))
+// The description as one text of at most u32Size bytes with its end.
+// Default: the object type's short name, and the feature's name after it;
+// XP_NO_TEXT for a type the chart engine does not know.
+L_UPCALL_DECLARE(U32, xp_GetNaturalLanguageString, (const XP_OBJ_DESCR* pDescr, char* pcText, U32 u32Size))
+
+// ------------------------------------------------------------ port services
+// The second port-services table of each chart (by chart id), none where
+// the chart has none.
+extern BPTABLE* g_pPortPagesTable2[CHART_MAX_CHARTS];
+constexpr U32 BP_MAX_SERVICES = 100;
+constexpr U32 BP_NO_TOKEN = 0x10010004u;
+struct BP_SERVICE {
+  U32 u32Code;
+  U32 u32Type;
+};
+struct BP_SERVICE_LIST {
+  U32 u32Count;
+  BP_SERVICE aService[BP_MAX_SERVICES];
+};
+// An entity attached to a port's service: its file, object type and id.
+constexpr U32 BP_MAX_ENTITIES = 8;
+struct BP_XF2_DATA {
+  U32 u32Count;
+  struct {
+    char acFileName[64];
+    U32 u32S57Code;
+    U32 u32UniqueId;
+  } aEntity[BP_MAX_ENTITIES];
+};
+// Defaults of the port queries below: no such datum, service, text or
+// file (an empty list or text and BP_NOT_FOUND; BP_NO_TOKEN for a text).
+L_UPCALL_DECLARE(U32, bp_GetOtherDataByName,
+                 (BPTABLE * pTable, U32 u32Code, const char* pcName, char* pcText, U32 u32Size))
+L_UPCALL_DECLARE(U32, bp_GetPortBPServices, (BPTABLE * pTable, U32 u32Code, BP_SERVICE_LIST* pServices))
+L_UPCALL_DECLARE(U32, bp_GetPortPrincipalServices,
+                 (BPTABLE * pTable, U32 u32Code, const BP_SERVICE_LIST* pAll, BP_SERVICE_LIST* pPrincipal))
+L_UPCALL_DECLARE(U32, bp_GetPortSubServices,
+                 (BPTABLE * pTable, U32 u32Code, const BP_SERVICE* pPrincipal, const BP_SERVICE_LIST* pAll,
+                  BP_SERVICE_LIST* pSub))
+L_UPCALL_DECLARE(U32, bp_GetToken, (BPTABLE * pTable, U32 u32Code, U32 u32Type, char* pcText, U32 u32Size))
+L_UPCALL_DECLARE(U32, bp_GetExternFileName,
+                 (BPTABLE * pTable, U32 u32Code, U32 u32Index, char* pcFileName, U32 u32Size))
+L_UPCALL_DECLARE(U32, bp_GetXF2ServiceData,
+                 (BPTABLE * pTable, U32 u32Code, U32 u32ServiceCode, U32 u32Index, BP_XF2_DATA* pData))
+
+// ------------------------------------------------------------ a day's tides and currents
+// The day's events of a station (packed date day*10000 + month*100 + year
+// of the century): times packed as hours*10000 + minutes*100 + seconds.
+// Default: no station, no events and TC_NO_STATION.
+struct TC_DAILY_TIDES {
+  U32 u32Count;  // at most 5
+  struct {
+    U32 u32Type;  // 0 high, 1 low, 2 up, 3 down, 4 rising, 5 falling, 6 none
+    U32 u32Time;
+    double dHeight;  // metres
+  } aEvent[5];
+};
+struct TC_DAILY_CURRENTS {
+  U32 u32Count;  // at most 11
+  struct {
+    U32 u32Type;  // 0 max flood ... 7 slack, 8 none
+    U32 u32Time;
+    double dSpeed;      // knots
+    double dDirection;  // degrees true, negative when unknown
+  } aEvent[11];
+};
+L_UPCALL_DECLARE(U32, tc_DailyTidesByPortCode, (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_TIDES* pDay))
+L_UPCALL_DECLARE(U32, tc_DailyCurrentsByPortCode,
+                 (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_CURRENTS* pDay))
+
+// ------------------------------------------------------------ photo imagery
+// Width, height and format of an image file; 0, or a negative status.
+// The caller holds mutex 44. Default: JPEG files through libjpeg (format
+// 1); ITL_UNKNOWN_FORMAT for any other extension.
+struct ItlImageInfo {
+  S32 width;
+  S32 height;
+  S32 format;
+};
+L_UPCALL_DECLARE(S32, iitGetImageInfo, (const char* pcPath, ItlImageInfo* pInfo))
+
+// ------------------------------------------------------------ pilot-book pages
+// The address of a page (a heap text the caller frees with H_MEMORY_vFree).
+// Default: no page loader, no address (null).
+L_UPCALL_DECLARE(char*, T_HTML_psMakeURL, (const char* pcScheme, const char* pcHost, U32 u32Source, const char* pcPath))
+// Loads the page in the page task. Default: nothing loaded, a trace line.
+L_UPCALL_DECLARE(void, T_HTML_vLoadURL,
+                 (U32 u32Window, const char* pcURL, U32 u32Source, const char* pcSearchComment, U32 u32Flags))
+
+// ------------------------------------------------------------ weather
+// Asks the weather task for the weather at the point (Mercator metres and
+// degrees) within the search distance (Mercator metres); the answer comes
+// through T_NAV_INFO_vFillWeather. Default: no weather task, the window is
+// answered at once with no weather text.
+L_UPCALL_DECLARE(void, T_SATWX_vRequestInfo, (const POINT* pPointMM, const POSITION* pPosition, S32 s32Distance))

@@ -24,6 +24,7 @@
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navcalc/u_nav.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
+#include "source/navoverlay/t_nav_info_chart.h"
 #include "source/navoverlay/t_nav_info_priv.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/t_info.h"
@@ -286,6 +287,9 @@ void NAVOVERLAY_INFO_vFill(const POINT* pPointMM, const POSITION* pPosition) {
       bGoOn = navinfo::bFillVessel(pTarget);
     (void)L_MUTEX_Unlock(RES_AIS_DATA);
   }
+  // What the vector charts know about the place: objects, ports, stations
+  // and guide entries, at the unmoved position.
+  if (bGoOn && !T_CHART_bLakeChartOpen()) T_NAV_INFO_vAddChartInfo(pPointMM->x, pPointMM->y);
   navinfo::InfoLockGuard lock;
   s_Info.bRetrievingData = FALSE;
   if (bGoOn) log_me("NAV INFO: filled, %u lines", (unsigned)s_Info.nCount);

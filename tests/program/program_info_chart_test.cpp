@@ -1,0 +1,158 @@
+// The cursor info window over a vector chart, as a person uses it: the unit
+// started in the simulator with the demonstration card in the first slot and
+// stepped with VIEW to the chart view; the cursor pad moves the cursor
+// north-west from the boat towards the buoyed channel, and INFO (EXIT closing
+// the window again) asks at each place until the chart filler finds objects
+// there: the window then lists the cursor's position and the buoys by it,
+// the two buoys of one kind once (golden, with the title box standing on the
+// window below the cursor bar).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/view_types.h"
+#include "source/core/dd_key.h"
+#include "source/platform/host/host_png.h"
+#include "tests/support/golden.h"
+#include "tests/support/unit_session.h"
+
+namespace {
+
+// A card folder in the first slot: the card host's entry and the block
+// devices pointing at the folder.
+void InsertCard(const std::string& root, const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string sys = root + "/sys/class/mmc_host/mmc1/mmc1:0001";
+  fs::create_directories(sys + "/block/mmcblk1");
+  std::ofstream(sys + "/cid") << "035344535530344780000000010000e1\n";
+  std::ofstream(sys + "/type") << "SD\n";
+  fs::create_directories(root + "/dev");
+  fs::create_directories(root + "/mnt/mmc0");
+  fs::create_directories(root + "/mnt/mmc1");
+  fs::create_symlink(folder, root + "/dev/mmcblk1");
+  fs::create_symlink(folder, root + "/dev/mmcblk1p1");
+}
+
+// Every number in the lines matching pattern (one group), in order.
+std::vector<int> Numbers(const std::string& text, const std::string& pattern) {
+  std::vector<int> out;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stoi((*it)[1].str()));
+  return out;
+}
+
+// The shown screen, read until whole; empty when it never was.
+std::vector<U16> Shot(const std::string& screens) {
+  std::vector<U16> px;
+  for (int tries = 0; tries < 20; ++tries) {
+    int w = 0, h = 0;
+    std::string error;
+    const std::string shot = screens + "/shot.png";
+    std::error_code ec;
+    std::filesystem::copy_file(screens + "/screen.png", shot, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return px;
+    usleep(50000);
+  }
+  return {};
+}
+
+// The title box (x 208 to 591, rows 140 to 189 from the top) and the
+// window's frame (x 215 to 584, rows 190 to 413) below it; the chart around
+// them and at their rounded corners as black, and the values of the first
+// two lines (the cursor's latitude and longitude, right of their labels) as
+// the window's fill.
+constexpr int kLeft = 208, kTop = 140, kWidth = 384, kHeight = 274;
+std::vector<U16> Window(const std::vector<U16>& px) {
+  std::vector<U16> out;
+  const U16 fill = px[(size_t)409 * 800 + 560];
+  auto inBox = [](int x, int row, int left, int top, int w, int h, int r) {
+    if (x < left || x >= left + w || row < top || row >= top + h) return false;
+    const int dx = std::min(x - left, left + w - 1 - x), dy = std::min(row - top, top + h - 1 - row);
+    return !(dx < r && dy < r);
+  };
+  for (int row = kTop; row < kTop + kHeight; ++row) {
+    for (int x = kLeft; x < kLeft + kWidth; ++x) {
+      const bool title = inBox(x, row, 208, 140, 384, 50, 6);
+      const bool frame = inBox(x, row, 215, 190, 370, 224, 4);
+      const int line = (row - 195) / 24;
+      const bool moving = frame && row >= 195 && line < 2 && x >= 352 && x < 582;
+      out.push_back(!title && !frame ? 0 : (moving ? fill : px[(size_t)row * 800 + x]));
+    }
+  }
+  return out;
+}
+
+TEST(ProgramInfoChart, InfoByTheBuoysListsThemOverTheDemonstrationCard) {
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  const std::string card = unit.Folder() + "/card";
+  const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
+  ASSERT_EQ(0, system((tools + "chartcard_gen --demo " + card + " >/dev/null 2>&1").c_str()));
+  InsertCard(unit.Folder() + "/root", card);
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
+  auto press = [&](int slot) {
+    const bool ok = unit.Key(slot, 1) && unit.Key(slot, 0);
+    usleep(400000);
+    return ok;
+  };
+  // VIEW until the chart view, each press once the last was answered.
+  for (int i = 0; i < 16; ++i) {
+    const std::vector<int> views = Numbers(unit.Output(), "VIEWKEY: view (-?[0-9]+)");
+    if (!views.empty() && views.back() == CHART_VIEW_PRIORITY) break;
+    ASSERT_TRUE(press(DD_SLOT_VIEW));
+    for (int k = 0; k < 50 && Numbers(unit.Output(), "VIEWKEY: view (-?[0-9]+)").size() == views.size(); ++k)
+      unit.WaitForLine("\x01", 100);
+  }
+  ASSERT_EQ(Numbers(unit.Output(), "VIEWKEY: view (-?[0-9]+)").back(), CHART_VIEW_PRIORITY) << unit.Output();
+  ASSERT_TRUE(unit.WaitForLine("CHART: pane 0 image complete", 20000)) << unit.Output();
+
+  // North-west along the channel, asking at each place.
+  const std::vector<int> steps = {DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_WEST};
+  int found = 0;
+  size_t asked = 0;
+  for (int i = 0; i < 30 && found == 0; ++i) {
+    ASSERT_TRUE(press(steps[i % steps.size()]));
+    asked = unit.Output().size();
+    const size_t before = Numbers(unit.Output(), "NAV INFO: chart [0-9]+: ([0-9]+) objects").size();
+    ASSERT_TRUE(press(DD_SLOT_INFO));
+    for (int k = 0; k < 100 && Numbers(unit.Output(), "NAV INFO: chart [0-9]+: ([0-9]+) objects").size() == before;
+         ++k)
+      unit.WaitForLine("\x01", 100);
+    const std::vector<int> counts = Numbers(unit.Output(), "NAV INFO: chart [0-9]+: ([0-9]+) objects");
+    ASSERT_GT(counts.size(), before) << unit.Output();
+    found = counts.back();
+    if (found == 0) ASSERT_TRUE(press(DD_SLOT_EXIT));
+  }
+  ASSERT_GT(found, 0) << unit.Output();
+  for (int k = 0; k < 100 && unit.Output().find("NAV INFO: filled", asked) == std::string::npos; ++k)
+    unit.WaitForLine("\x01", 100);
+  ASSERT_NE(unit.Output().find("NAV INFO: filled", asked), std::string::npos) << unit.Output();
+  // The window as drawn once the fill is shown (the last frame settles).
+  std::vector<U16> px;
+  for (int tries = 0; tries < 40; ++tries) {
+    usleep(250000);
+    px = Shot(unit.Folder() + "/screen");
+    if (px.empty()) continue;
+    // The "Retrieving Data" box (white) gone from the window's middle.
+    int white = 0;
+    for (int row = 210; row < 310; ++row)
+      for (int x = 260; x < 540; ++x) white += px[(size_t)row * 800 + x] == 0xFFFF;
+    if (white < 200) break;
+  }
+  ASSERT_FALSE(px.empty());
+  const std::vector<U16> window = Window(px);
+  ExpectMatchesGolden(window.data(), kWidth, kHeight, kWidth, "navoverlay/program_info_chart_buoys");
+  // EXIT closes it.
+  ASSERT_TRUE(press(DD_SLOT_EXIT));
+  EXPECT_TRUE(unit.WaitForLine("NAV INFO: window closed", 5000)) << unit.Output();
+}
+
+}  // namespace
