@@ -17,6 +17,8 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_nav_group_priv.h"
+#include "source/wpmanager/t_wpm_search.h"
+#include "source/wpmanager/t_wpm_sort.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 
 namespace {
@@ -168,6 +170,7 @@ void vCursor(CURSOR_POSITION dir) {
           if (s.s_s16SortByMenuSelection < 5 && s.s_GroupMgrMode != MODE_SEARCH) {
             ++s.s_s16SortByMenuSelection;
             ++s.s_SortByOrder;
+            T_NAV_GROUP_vShowItemListSortByOrder();
             return vGood();
           }
           return vBad();
@@ -176,6 +179,7 @@ void vCursor(CURSOR_POSITION dir) {
               s.s_s16SortByMenuSelection <= 5 && s.s_GroupMgrMode != MODE_SEARCH) {
             --s.s_s16SortByMenuSelection;
             --s.s_SortByOrder;
+            T_NAV_GROUP_vShowItemListSortByOrder();
             return vGood();
           }
           return vBad();
@@ -248,7 +252,8 @@ BOOLEAN NAV_GROUP_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
         T_NAV_GROUP_vExitMainWindow();
         vGood();
       } else if (s.s_GroupMgrMode == MODE_SEARCH) {
-        NAV_GROUP_vReturnToBrowseState();
+        T_NAV_GROUP_vExitSearch();
+        vGood();
       } else if (s.s_GroupMgrMode == MODE_EDIT_GROUP || s.s_GroupMgrMode == MODE_EDIT_ROUTE ||
                  s.s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
         s.s_FuncPtr_NavConf_Yes = &T_NAV_GROUP_vDiscardChangesConfirm;
@@ -266,7 +271,7 @@ BOOLEAN NAV_GROUP_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
       vZoom(false);
       break;
     case KEY_MASK_MARK: {
-      if (s.s_GroupMgrMode == MODE_SEARCH) NAV_GROUP_vReturnToBrowseState();
+      if (s.s_GroupMgrMode == MODE_SEARCH) T_NAV_GROUP_vExitSearch();
       BOOLEAN icac = FALSE;
       if (H_DATABASE_bFetchBoolean(FCID("ICAC"), &icac) && icac) {
         (void)H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
