@@ -400,8 +400,13 @@ void T_NAV_GROUP_vSaveWaypoint(void* pData, U32 u32Index) {
   if (id == NG_NONE) {
     s_bNewWaypointCreated = FALSE;
     saved = u16AddWaypoint(tNewRecord(copy));
-    if (saved == NG_NONE) return;
-    (void)T_NAV_GROUP_DATA_bAddLink(s.s_u16CurrentGroupID, saved);
+    if (saved == NG_NONE) {
+      log_me("NAV_GROUP: waypoint store full, nothing saved");
+      return;
+    }
+    if (!T_NAV_GROUP_DATA_bAddLink(s.s_u16CurrentGroupID, saved)) {
+      log_me("NAV_GROUP: waypoint %04x not linked into %04x", (unsigned)saved, (unsigned)s.s_u16CurrentGroupID);
+    }
   } else {
     const WAYPOINT* stored = T_NAV_TWR_pGetWaypoint(id);
     if (!bIsStoredWaypoint(stored)) return;
@@ -492,10 +497,12 @@ void T_NAV_GROUP_vNewWaypoint(void) {
   BOOLEAN vLat = FALSE, vLon = FALSE;
   if (!H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &vLat) || !vLat || !H_DATABASE_bFetchS32(FCID("ILON"), &lon, &vLon) ||
       !vLon) {
+    log_me("NAV_GROUP: no new waypoint without a boat position");
     T_NAV_vSetNavUIError(Fix_Required);
     return vBad();
   }
   if (!T_NAV_vRoomForWptOrGroup(FALSE)) {
+    log_me("NAV_GROUP: no free waypoint slot");
     T_NAV_vSetNavUIError(No_Waypoints);
     return vBad();
   }
