@@ -17,6 +17,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_nav_group_priv.h"
+#include "source/wpmanager/t_wpm_edit_waypoint.h"
 #include "source/wpmanager/t_wpm_search.h"
 #include "source/wpmanager/t_wpm_sort.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
@@ -437,16 +438,7 @@ BOOLEAN NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16RouteIndex) {
 }
 
 BOOLEAN NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 u16WaypointId) {
-  const ROUTE* pCurrent = T_NAV_pGetCurrentRoute();
-  if (pCurrent != nullptr && T_NAV_bWaypointUsedInRoute(u16WaypointId, pCurrent)) {
-    T_NAV_vSetNavUINote(In_Use, nullptr, FALSE);
-    vBad();
-    return FALSE;
-  }
-  // The waypoint edit window's fields belong to waypoint editing, not built yet.
-  log_me("NAV_GROUP: no waypoint edit window for %04x yet", (unsigned)u16WaypointId);
-  vBad();
-  return FALSE;
+  return NG_bOpenEditWaypointFor(u16WaypointId);
 }
 
 // ------------------------------------------------------------ confirmation relays

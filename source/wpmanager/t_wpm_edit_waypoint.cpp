@@ -24,6 +24,7 @@
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_nav_group_priv.h"
 #include "source/wpmanager/t_wpm_icons.h"
+#include "source/wpmanager/t_wpm_waypoint_settings.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 
 // ------------------------------------------------------------ icon categories
@@ -484,8 +485,21 @@ void T_NAV_GROUP_vEditWaypoint(void) {
 }
 
 BOOLEAN NG_bOpenEditWaypointFor(U16 id) {
-  NG_LOCK lock;
-  vOpenEdit(id);
+  {
+    NG_LOCK lock;
+    const ROUTE* pCurrent = T_NAV_pGetCurrentRoute();
+    if (pCurrent != nullptr && T_NAV_bWaypointUsedInRoute(id, pCurrent)) {
+      T_NAV_vSetNavUINote(Edit_Canceled_By_Nav, nullptr, FALSE);
+      vBad();
+      return FALSE;
+    }
+    NG_vOpenDialogMode();
+    g_NG.s_u16CurrentGroupID = NG_NONE;
+    vOpenEdit(id);
+    // Leaving the window closes the manager again.
+    s_Window.parent.pDestoryFunc = [](POPUP_WINDOW*) { T_NAV_GROUP_vExitDialog(); };
+  }
+  NG_vRedraw();
   return TRUE;
 }
 

@@ -27,7 +27,8 @@ char* T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE(void);
 // compared), or 0xFFFF.
 U16 NAV_GROUP_u16FindWaypoint(const WAYPOINT* pWaypoint);
 // The verify-and-edit entry of the navigation task: the Edit Waypoint
-// dialog for one waypoint, opened without the browsing screen.
+// dialog for one waypoint, opened without the browsing screen; refused
+// (note, bad click, FALSE) for a point of the navigated route.
 BOOLEAN NG_bOpenEditWaypointFor(U16 u16WaypointId);
 // Trailing blanks off, never the first character (the name field's rule).
 void NG_vTrimName(char* pcName, size_t size);

@@ -85,7 +85,9 @@ U8 u8ChosenIcon(void) {
   return (U8)static_cast<const U16*>(f.pDisplayList)[v];
 }
 
-void vOpenMode(void) {
+}  // namespace
+
+void NG_vOpenDialogMode(void) {
   NG_STATE& s = g_NG;
   (void)U_KEYBOARD_bRegisterKeys(M_NAV, 0xFFEF, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
   (void)U_KEYBOARD_bRegisterKeys(M_NAV, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
@@ -95,6 +97,8 @@ void vOpenMode(void) {
   s.s_GroupMgrMode = MODE_WAYPOINTSETTINGS;
   NG_vClick(TRUE);
 }
+
+namespace {
 
 void vExitDialog(POPUP_WINDOW*) { T_NAV_GROUP_vExitDialog(); }
 
@@ -123,7 +127,7 @@ void T_NAV_GROUP_vWaypointSettingsRender(BITMAP* pBitmap, const WINDOW_SPECIFICA
 void NAV_GROUP_vWaypointSettings_Setup(void) {
   {
     NG_LOCK lock;
-    vOpenMode();
+    NG_vOpenDialogMode();
     T_NAV_GROUP_vEditWaypointSettingsDiag();
   }
   NG_vRedraw();
@@ -184,7 +188,7 @@ void NAV_GROUP_vSelectWaypointIconForMark(void) {
     NG_LOCK lock;
     posSavedBeforeMark = POINT{0, 0};
     if (!T_NAV_vGetPosBeforeMark(&posSavedBeforeMark)) return NG_vClick(FALSE);
-    vOpenMode();
+    NG_vOpenDialogMode();
     (void)bLoadDefaultIcon();
     vCategoryAndIcon(60);
     s_Fields[2] = Field(tSave, EDIT_TYPE_SAVE, nullptr, nullptr, 0);

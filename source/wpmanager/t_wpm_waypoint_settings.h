@@ -10,6 +10,9 @@ struct POPUP_EDIT_WINDOW;
 extern U8 s_u8DefaultWaypointIcon;
 extern BOOLEAN s_bTurnOnSelectionForMark;
 
+// The manager's keys and layer 276 for a dialog shown without the browsing
+// screen (closed by T_NAV_GROUP_vExitDialog).
+void NG_vOpenDialogMode(void);
 void NAV_GROUP_vWaypointSettings_Setup(void);
 void T_NAV_GROUP_vEditWaypointSettingsDiag(void);
 BOOLEAN T_NAV_GROUP_vUpdateEditWaypointSettings(POPUP_EDIT_WINDOW* pWindow);

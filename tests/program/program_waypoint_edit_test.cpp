@@ -372,4 +372,55 @@ TEST(ProgramWaypointEdit, StepTheNameOfTheHighlightedWaypointAndSave) {
   EXPECT_EQ(StoredName(run.after, "wpts/16"), "Bnchor") << "the slot and its id stay";
 }
 
+// Waypoint Settings from the navigation tab of the main menu: its "New
+// Waypoint Icon" row is stepped to "Select" and saved; then the mark key
+// first asks for the icon (the dialog over the chart), and the mark key
+// pressed again marks the boat's position with the icon shown.
+TEST(ProgramWaypointEdit, WaypointSettingsSelectMakesTheMarkKeyAskForTheIcon) {
+  const std::vector<STEP> steps = {
+      {DD_SLOT_MENU, "menu: open menu kind 2", nullptr},
+      {DD_SLOT_MENU, "menu: open menu kind 3", nullptr},
+      // The navigation tab, its third item.
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint settings open, icon 0, default", "wpmanager/waypoint_settings"},
+      // Down to "New Waypoint Icon", into it, one step to "Select", out,
+      // down to "Save", and east saves.
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_WEST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint settings saved, icon 0, select", nullptr},
+      {DD_SLOT_EXIT, nullptr, nullptr},
+      {DD_SLOT_EXIT, nullptr, nullptr},
+      {DD_SLOT_MARK, "NAV_GROUP: new waypoint icon open", "wpmanager/new_waypoint_icon"},
+      {DD_SLOT_MARK, "NAV_GROUP: marked with icon 0", nullptr},
+  };
+  const MANAGER_RUN run = RunManager(steps, false);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ASSERT_EQ(run.shots.size(), 2u);
+  for (const auto& [name, px] : run.shots) {
+    ASSERT_EQ(px.size(), 800u * 600u) << name;
+    ExpectMatchesGolden(px.data(), 800, 495, 800, name);
+  }
+  // One waypoint file more, of icon 0, and the mark saved the dialog once.
+  ASSERT_FALSE(run.before.empty());
+  size_t added = 0;
+  for (const auto& [name, bytes] : run.after) {
+    // New waypoint records only (status 1; a group body may be added too).
+    if (name.rfind("wpts/", 0) != 0 || run.before.count(name) != 0 || bytes.size() < 8 + 28) continue;
+    if (((U8)bytes[8] & 0x3F) != 1) continue;
+    ++added;
+    EXPECT_EQ((U8)bytes[8 + 1], 0) << name;
+  }
+  EXPECT_EQ(added, 1u);
+  EXPECT_EQ(run.second.out.find("NAV_GROUP: marked with icon", run.second.out.find("NAV_GROUP: marked with icon") + 1),
+            std::string::npos);
+}
+
 }  // namespace

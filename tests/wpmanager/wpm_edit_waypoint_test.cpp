@@ -215,6 +215,19 @@ TEST_F(EditWaypoint, FindingAnEqualWaypointIgnoresHidingButNotStatus) {
   EXPECT_EQ(NAV_GROUP_u16FindWaypoint(&probe), NAV_NONE_ID);
 }
 
+TEST_F(EditWaypoint, TheNavigationTasksEditOpensWithoutTheBrowsingScreenAndClosesIt) {
+  const U16 id = Waypoint("Cursored", 1000, 1000, root);
+  ASSERT_TRUE(NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(id));
+  EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_WAYPOINTSETTINGS);
+  EXPECT_EQ(g_NG.s_u16CurrentGroupID, NAV_NONE_ID);
+  EXPECT_STREQ(F(NAME).value_string, "Cursored");
+  SetText(NAME, "Renamed");
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_SOUTH));
+  ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_STREQ(T_NAV_TWR_pGetWaypoint(id)->sName, "Renamed");
+  EXPECT_EQ(g_NG.s_InputState, STATE_SLEEP);
+}
+
 // ------------------------------------------------------------ settings and the mark key
 TEST_F(EditWaypoint, WaypointSettingsWriteTheDefaultsAndStoreTheIconNumber) {
   NAV_GROUP_vWaypointSettings_Setup();
