@@ -376,8 +376,8 @@ void T_NAV_GROUP_vSearchJumpTo(void) {
   const U16 row = NG_u16HighlightedId();
   const U16 parent = s.s_u16HighlightIndex < NG_SHOW_MAX ? s.s_u16ShowCurrentParentID[s.s_u16HighlightIndex] : NG_NONE;
   char acName[24];
-  T_NAV_GROUP_vSwitchToBrowseMode();
   if (NG_bItemName(row, acName, sizeof acName)) (void)T_NAV_GROUP_bEnterDirectory(parent, row);
+  T_NAV_GROUP_vSwitchToBrowseMode();
   s.s_InputState = STATE_ITEM_LIST;
   for (U16 i = 0; i < s.s_u16SearchResultListCount && i < NG_LIST_MAX; ++i) {
     s.s_u16CurrentParentID[i] = s.s_u16ShowCurrentParentID[i] = NG_NONE;

@@ -220,6 +220,35 @@ TEST_F(Searching, AWaypointLinkedThreeTimesIsFoundWithEachParent) {
   EXPECT_EQ(found, (std::vector<std::pair<U16, U16>>{{group, root}, {r, group}, {other, root}}));
 }
 
+TEST_F(Searching, JumpToOpensTheResultsDirectoryAndDeleteTakesTheLinkAway) {
+  const U16 w = Wp("Point");
+  const U16 r = Route("Path", {w}, group);
+  const U16 doomed = Group("Pointless", root);
+  NAV_GROUP_vSetup();
+  Search(SEARCHBY_NAME, Name("point"));
+  // Found: Point in G, Point in Path, Pointless in the root.
+  ASSERT_EQ(g_NG.s_u16SearchResultListCount, 3);
+  g_NG.s_u16HighlightIndex = 1;
+  g_NG.s_u16HighLightSearchResultListIndex = 1;
+  T_NAV_GROUP_vSearchJumpTo();
+  EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_BROWSE);
+  EXPECT_EQ(g_NG.s_u16CurrentGroupID, r);
+  EXPECT_EQ(g_NG.s_u16ParentGroupID, group);
+  EXPECT_EQ(NG_u16HighlightedId(), w);
+
+  Search(SEARCHBY_NAME, Name("point"));
+  g_NG.s_u16HighlightIndex = 2;
+  g_NG.s_u16HighLightSearchResultListIndex = 2;
+  T_NAV_GROUP_vSearchDelete();
+  EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_SEARCH);
+  EXPECT_EQ(g_NG.s_u16SearchResultListCount, 2);
+  EXPECT_EQ(Listed(), (std::vector<U16>{w, w}));
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bRemoveLink(root, doomed)) << "the link is gone";
+  ASSERT_TRUE(Press(KEY_MASK_MARK));
+  EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_BROWSE);
+  EXPECT_EQ(g_NG.s_u16CurrentGroupID, root);
+}
+
 TEST_F(Searching, StringMatchingAndTheDistanceFieldStayInTheirBounds) {
   EXPECT_STREQ(stristr("Harbour", "BOU"), "bour");
   EXPECT_EQ(stristr("Harbour", "bx"), nullptr);
