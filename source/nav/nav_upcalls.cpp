@@ -117,6 +117,7 @@ L_UPCALL_DEFINE(void, T_NAV_EDIT_vReset, (U32 u32Priority), (u32Priority)) { (vo
 L_UPCALL_DEFINE(void, T_NAV_INFO_vReset, (U32 u32Priority), (u32Priority)) { (void)u32Priority; }
 L_UPCALL_DEFINE(void, T_NAV_vViewSnapshot, (void), ()) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsSnapshotPreviewShown, (void), ()) { return FALSE; }
+L_UPCALL_DEFINE(void, T_NAV_GROUP_vWaypointSettings_Setup, (void), ()) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vSelectWaypointIconForMark, (void), ()) {
   log_me("NAV: no icon choice, marked with the default icon");
   T_NAV_vHandleMark();

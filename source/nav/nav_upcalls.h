@@ -155,6 +155,10 @@ L_UPCALL_DECLARE(void, T_NAV_vViewSnapshot, (void))
 // marks once an icon is chosen. Default: no choice to offer, the mark is
 // made at once with the default icon.
 L_UPCALL_DECLARE(void, T_NAV_GROUP_vSelectWaypointIconForMark, (void))
+// The main-menu action "Waypoint Settings": the waypoint manager's dialog
+// of the default icon and of the icon choice for marks. Default: no
+// dialog, the bad click.
+L_UPCALL_DECLARE(void, T_NAV_GROUP_vWaypointSettings_Setup, (void))
 // Whether the full-screen snapshot opened by "View Snapshot" is shown
 // (T_NAV_vUnRegisterSnapshotPreviewLayer closes it). Default: never.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsSnapshotPreviewShown, (void))

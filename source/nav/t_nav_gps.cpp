@@ -299,7 +299,7 @@ void vNavTab(void) {
   vAction(Saved_Tracks_Defaults, Nav_Tab, MENU_TRACKS, [] { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }, FALSE, M_BASIC);
   vAction(Waypoints_Routes_Tracks, Nav_Tab, MENU_WAYPOINTS_ROUTES_TRACKS, [] { T_NAV_GROUP_vSetup(); }, FALSE,
           M_BASIC);
-  vAction(Waypoint_Settings, Nav_Tab, MENU_WAYPOINT_SETTINGS, [] { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }, FALSE,
+  vAction(Waypoint_Settings, Nav_Tab, MENU_WAYPOINT_SETTINGS, [] { T_NAV_GROUP_vWaypointSettings_Setup(); }, FALSE,
           M_BASIC);
   (void)U_MENU_bRegisterMainActionListMenu(Current_Track, Nav_Tab, MENU_CURRENT_TRACK, s_aTrackChoices,
                                            s_aTrackActions, 4, M_BASIC, 0, s_aTrackConfirm);

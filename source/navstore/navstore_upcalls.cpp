@@ -14,11 +14,7 @@
 #include "source/navstore/t_nav_twr.h"
 
 L_UPCALL_DEFINE(char*, T_NAV_GROUP_pGetDefaultWaypointName, (void), ()) {
-  static char s_acName[16];
-  const S32 next = T_NAV_s32GetMaxWayPointCounter() + 1;
-  snprintf(s_acName, sizeof s_acName, "WP%03d", (int)next);
-  (void)H_DATABASE_bUpdateEverythingS32(FCID("SWID"), next, P_NORMAL, D_UNKNOWN, nullptr, 0);
-  return s_acName;
+  return const_cast<char*>(T_NAV_TWR_pcNextDefaultWaypointName(nullptr));
 }
 
 L_UPCALL_DEFINE(char*, T_NAV_GROUP_pGetDefaultRouteName, (void), ()) {

@@ -596,6 +596,15 @@ S32 T_NAV_s32GetMaxWayPointCounter(void) {
   return best;
 }
 
+const char* T_NAV_TWR_pcNextDefaultWaypointName(S32* ps32Previous) {
+  static char s_acName[sizeof(WAYPOINT::sName)];
+  const S32 n = std::max<S32>(0, std::min<S32>(T_NAV_s32GetMaxWayPointCounter(), 0x7FFFFFFE));
+  if (ps32Previous != nullptr) *ps32Previous = n;
+  snprintf(s_acName, sizeof s_acName, "WP%03d", (int)(n + 1));
+  vWriteSwid(n + 1);
+  return s_acName;
+}
+
 void T_NAV_vUpdateWaypointCounter(U16 u16Slot) {
   if (u16Slot >= NAV_WAYPOINTS) return;
   NavLock lock;

@@ -126,6 +126,11 @@ BOOLEAN T_NAV_bClearTemporaryWaypoint(U16 u16Id);
 void T_NAV_vMakeWaypointPermanent(U16 u16Id);
 // The waypoint counter: the largest of SWID and the numbers of names "WP"N.
 S32 T_NAV_s32GetMaxWayPointCounter(void);
+// The next default waypoint name, "WP%03d" of the counter + 1 bounded to a
+// waypoint name (12 bytes with the NUL), in a static buffer the next call
+// overwrites; SWID becomes counter + 1. The counter before is left in
+// *ps32Previous (may be null) for taking the name back.
+const char* T_NAV_TWR_pcNextDefaultWaypointName(S32* ps32Previous);
 void T_NAV_vUpdateWaypointCounter(U16 u16Slot);
 void T_NAV_vCancelWaypointCounterIncrease(void);
 void T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(BOOLEAN bEnable);

@@ -18,6 +18,7 @@
 #include "source/ui/ui_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/wpmanager/t_nav_group_priv.h"
+#include "source/wpmanager/t_wpm_sort.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 
 namespace {
@@ -165,7 +166,7 @@ BOOLEAN T_NAV_GROUP_bEnterGroup(U16 g, U16 h) {
         }
       }
     }
-    // Sorting (the sort orders) keeps the store's order for now.
+    T_NAV_GROUP_vSortByOrder(s.s_SortByOrder);
     for (U16 i = 0; i < s.s_u16ListCount; ++i) s.s_u16CurrentParentID[i] = g;
     vPlaceHighlight(h);
     NG_vFillPage();

@@ -2,8 +2,7 @@
 // list with its scroll bar and path line, the chart preview pane (the chart
 // view's popup chart around the highlighted item, with the item drawn on
 // it) and the instruction bar; and the choice of the preview's scale (key
-// INCN) from the extent of the highlighted item. The item information pane
-// is left empty.
+// INCN) from the extent of the highlighted item.
 #include <string.h>
 
 #include "common/language.h"
@@ -21,6 +20,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/wpmanager/t_nav_group_priv.h"
+#include "source/wpmanager/t_wpm_item_pane.h"
 
 namespace {
 
@@ -269,7 +269,8 @@ void T_NAV_GROUP_vDrawMainFrame(BITMAP* b, const WINDOW_SPECIFICATION* pSpec) {
   preview.drawWindow = {404, 585 - h, 793, h + (468 - 2 * h) / 2 + 123};
   preview.currentLayer = NAV_GROUP_MAIN_LAYER;
   vPreview(b, &preview);
-  // 11. the item information pane (401, h + 117), 395 x (468 - 2h) / 2: nothing yet.
+  // 11. the item information pane
+  T_NAV_GROUP_vDrawItemInfo(b, P(401, h + 117), 395, (U32)((468 - 2 * h) / 2));
   // 12. instruction bar
   vThreeFoldBar(b, 3, 108, 794, h);
   vText(b, 32, 9, 117, f, s.s_strInstructionText);

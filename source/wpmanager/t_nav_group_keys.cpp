@@ -17,6 +17,9 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_nav_group_priv.h"
+#include "source/wpmanager/t_wpm_edit_waypoint.h"
+#include "source/wpmanager/t_wpm_search.h"
+#include "source/wpmanager/t_wpm_sort.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 
 namespace {
@@ -168,6 +171,7 @@ void vCursor(CURSOR_POSITION dir) {
           if (s.s_s16SortByMenuSelection < 5 && s.s_GroupMgrMode != MODE_SEARCH) {
             ++s.s_s16SortByMenuSelection;
             ++s.s_SortByOrder;
+            T_NAV_GROUP_vShowItemListSortByOrder();
             return vGood();
           }
           return vBad();
@@ -176,6 +180,7 @@ void vCursor(CURSOR_POSITION dir) {
               s.s_s16SortByMenuSelection <= 5 && s.s_GroupMgrMode != MODE_SEARCH) {
             --s.s_s16SortByMenuSelection;
             --s.s_SortByOrder;
+            T_NAV_GROUP_vShowItemListSortByOrder();
             return vGood();
           }
           return vBad();
@@ -248,7 +253,8 @@ BOOLEAN NAV_GROUP_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
         T_NAV_GROUP_vExitMainWindow();
         vGood();
       } else if (s.s_GroupMgrMode == MODE_SEARCH) {
-        NAV_GROUP_vReturnToBrowseState();
+        T_NAV_GROUP_vExitSearch();
+        vGood();
       } else if (s.s_GroupMgrMode == MODE_EDIT_GROUP || s.s_GroupMgrMode == MODE_EDIT_ROUTE ||
                  s.s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
         s.s_FuncPtr_NavConf_Yes = &T_NAV_GROUP_vDiscardChangesConfirm;
@@ -266,7 +272,7 @@ BOOLEAN NAV_GROUP_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
       vZoom(false);
       break;
     case KEY_MASK_MARK: {
-      if (s.s_GroupMgrMode == MODE_SEARCH) NAV_GROUP_vReturnToBrowseState();
+      if (s.s_GroupMgrMode == MODE_SEARCH) T_NAV_GROUP_vExitSearch();
       BOOLEAN icac = FALSE;
       if (H_DATABASE_bFetchBoolean(FCID("ICAC"), &icac) && icac) {
         (void)H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
@@ -432,16 +438,7 @@ BOOLEAN NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16RouteIndex) {
 }
 
 BOOLEAN NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 u16WaypointId) {
-  const ROUTE* pCurrent = T_NAV_pGetCurrentRoute();
-  if (pCurrent != nullptr && T_NAV_bWaypointUsedInRoute(u16WaypointId, pCurrent)) {
-    T_NAV_vSetNavUINote(In_Use, nullptr, FALSE);
-    vBad();
-    return FALSE;
-  }
-  // The waypoint edit window's fields belong to waypoint editing, not built yet.
-  log_me("NAV_GROUP: no waypoint edit window for %04x yet", (unsigned)u16WaypointId);
-  vBad();
-  return FALSE;
+  return NG_bOpenEditWaypointFor(u16WaypointId);
 }
 
 // ------------------------------------------------------------ confirmation relays

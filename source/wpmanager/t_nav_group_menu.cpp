@@ -17,6 +17,8 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/wpmanager/t_nav_group_priv.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
+#include "source/wpmanager/t_wpm_edit_waypoint.h"
+#include "source/wpmanager/t_wpm_search.h"
 
 // ------------------------------------------------------------ leaves built later
 // The operations behind most leaves belong to the manager's editing,
@@ -143,6 +145,20 @@ ITEM s_SternixMenuEdit = Leaf(tEdit), s_SternixMenuNavToStart = Leaf(tNavToStart
      s_XDelAll = Leaf(tAllInstances), s_XDuplicate = Leaf(tDuplicate), s_XMove = Leaf(tMove), s_XInfo = Leaf(tInfo);
 ITEM s_GroupSearchJumpTo = Leaf(tJumpTo), s_SRDelete = Leaf(tDelete);
 
+// The leaves of the waypoint dialogs and of the searches.
+void vWireWaypointAndSearchLeaves(void) {
+  for (ITEM* i : {&s_MenuNewWaypoint, &s_SNewWaypoint}) i->p2Function = &NG_vNewWaypointLeaf;
+  for (ITEM* i : {&s_WaypointMenuEdit, &s_RWEdit}) i->p2Function = &NG_vEditWaypointLeaf;
+  for (ITEM* i : {&s_WSaveAs, &s_RWSaveAs}) i->p2Function = &NG_vSaveAsWaypointLeaf;
+  for (ITEM* i : {&s_SBName, &s_SSBName}) i->p2Function = &NG_vSearchByNameLeaf;
+  for (ITEM* i : {&s_SBDistance, &s_SSBDistance}) i->p2Function = &NG_vSearchByDistanceLeaf;
+  for (ITEM* i : {&s_SBDate, &s_SSBDate}) i->p2Function = &NG_vSearchByDateLeaf;
+  for (ITEM* i : {&s_SBIcon, &s_SSBIcon}) i->p2Function = &NG_vSearchByIconLeaf;
+  for (ITEM* i : {&s_SBIconCategory, &s_SSBIconCategory}) i->p2Function = &NG_vSearchByIconCategoryLeaf;
+  s_GroupSearchJumpTo.p2Function = &NG_vSearchJumpToLeaf;
+  s_SRDelete.p2Function = &NG_vSearchDeleteLeaf;
+}
+
 // Links the present items of a level into a chain under the parent (null
 // for a top level): next, last and the parent's first child are re-made.
 void vChain(ITEM* pParent, std::initializer_list<std::pair<ITEM*, bool>> items) {
@@ -170,6 +186,7 @@ void vBuildFixedTrees(void) {
   static bool s_bBuilt = false;
   if (s_bBuilt) return;
   s_bBuilt = true;
+  vWireWaypointAndSearchLeaves();
   vChain(nullptr, {{&s_MenuNewShared, true}, {&s_SSelectMultiple, true}, {&s_SSearchBy, true}, {&s_SSelectAll, true},
                    {&s_SSetAsDefault, true}});
   vChain(&s_MenuNewShared, {{&s_SNewGroup, true}, {&s_SNewWaypoint, true}, {&s_SNewRoute, true}});

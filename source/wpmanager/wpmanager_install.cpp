@@ -8,6 +8,8 @@
 #include "source/navstore/navstore_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_nav_group.h"
+#include "source/wpmanager/t_wpm_edit_waypoint.h"
+#include "source/wpmanager/t_wpm_waypoint_settings.h"
 
 namespace {
 // The overlay asks by waypoint id.
@@ -31,6 +33,9 @@ void WPMANAGER_vInstall(void) {
   T_NAV_GROUP_vReset_Install(&NAV_GROUP_vReset);
   T_NAV_GROUP_bHandleKeys_Install(&NAV_GROUP_bHandleKeys);
   T_NAV_GROUP_vReturnToBrowseState_Install(&NAV_GROUP_vReturnToBrowseState);
+  T_NAV_GROUP_pGetDefaultWaypointName_Install(&NAV_GROUP_pGetDefaultWaypointName);
+  T_NAV_GROUP_vSelectWaypointIconForMark_Install(&NAV_GROUP_vSelectWaypointIconForMark);
+  T_NAV_GROUP_vWaypointSettings_Setup_Install(&NAV_GROUP_vWaypointSettings_Setup);
   // The flags of waypoints in visible groups are computed on the
   // navigation task's first visibility tick, once the store is loaded.
   T_NAV_vActivateUpdateHideStatus();

@@ -330,8 +330,17 @@ TEST(ProgramWaypointManager, OpenPageMenusWalkTheTreeAndLeave) {
       {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/options_menu"},
       {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/options_new"},
       {DD_SLOT_EXIT, nullptr, nullptr},
-      // South to the first row, Lake: east opens its item menu, east runs
-      // "Open"; the same again into Bay.
+      // South to the first row and eight more to Lake (the list is in
+      // name order): east opens its item menu, east runs "Open"; the same
+      // again into Bay.
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
       {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
       {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/group_menu"},
       {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Lake, 3 items", "wpmanager/lake"},

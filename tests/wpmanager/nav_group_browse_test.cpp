@@ -31,7 +31,8 @@ TEST_F(Browse, TheRootListsItsLinksAndOtherUnitsWaypointsAGroupOnlyItsOwnLinks) 
   EXPECT_EQ(g_NG.s_InputState, STATE_ITEM_LIST);
   EXPECT_EQ(g_NG.s_u16MaxShowItems, 10) << "(444 - 5h) / (h + 9) with h = 22";
   const std::vector<U16> rootList = Listed();
-  EXPECT_EQ(rootList, (std::vector<U16>{lake, a, NAV_u16MakeWaypointId(1, 5)}));
+  // In the manager's first order, names A to Z.
+  EXPECT_EQ(rootList, (std::vector<U16>{a, lake, NAV_u16MakeWaypointId(1, 5)}));
 
   ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(lake, NAV_NONE_ID));
   EXPECT_EQ(Listed(), (std::vector<U16>{inLake}));
@@ -43,7 +44,8 @@ TEST_F(Browse, TheRootListsItsLinksAndOtherUnitsWaypointsAGroupOnlyItsOwnLinks) 
 
 TEST_F(Browse, AnItemFurtherDownIsShownOnItsPageHighlighted) {
   std::vector<U16> ids;
-  for (int i = 0; i < 35; ++i) ids.push_back(Waypoint(("W" + std::to_string(i)).c_str(), 100 * i, 0, root));
+  // Names in list order A to Z.
+  for (int i = 0; i < 35; ++i) ids.push_back(Waypoint(((i < 10 ? "W0" : "W") + std::to_string(i)).c_str(), 100 * i, 0, root));
   NAV_GROUP_vSetup();
   const struct {
     int index;  // position in the list of the item to highlight
