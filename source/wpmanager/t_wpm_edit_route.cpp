@@ -484,6 +484,7 @@ void vAddToRoute(U16 row) {
     snprintf(s_acNote, sizeof s_acNote, "%s %s %s ", Waypoint_Word[lang], acWp, Last_Added[lang]);
   }
   NAV_GROUP_vSetNavUIRawNoteWithTimeout(s_acNote, 2);
+  if (bAdded) log_me("NAV_GROUP: waypoint %s added to route %s", acWp, acRt);
   NG_vClick(bAdded);
 }
 
@@ -533,6 +534,9 @@ void NG_vEditModeBarEast(void) {
   if (const ROUTE* r = NG_pRoute(id)) {
     ROUTE copy = *r;
     (void)T_NAV_bSaveRoute(NG_u16RouteIndex(id), &copy, FALSE);
+    char acName[21] = "";
+    memcpy(acName, copy.sName, 20);
+    log_me("NAV_GROUP: route %s saved, %u points", acName, (unsigned)copy.nCount());
   }
   T_NAV_GROUP_vSwitchToBrowseMode();
   s.s_u16RouteIndexBackupForEdit = s.s_u16RouteIndexBackupForDelete = s.s_u16NewAddedItemParentGroupID = NG_NONE;

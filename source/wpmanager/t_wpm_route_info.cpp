@@ -201,6 +201,9 @@ void T_NAV_GROUP_vRouteInfo(BOOLEAN) {
     s_u16FirstShowItemIndexInListForRouteInfo = 0;
     vShownCount();
     vComputeLegs(r);
+    char acName[21] = "";
+    memcpy(acName, r->sName, 20);
+    log_me("NAV_GROUP: route info %s, %u legs", acName, (unsigned)(n > 0 ? n - 1 : 0));
   }
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   vPlaceWindow(&s_RouteInfoWindow, &T_NAV_GROUP_vRouteInfoWindowDraw, &T_NAV_GROUP_vRouteInfoHandleKeys, NG_NONE);
@@ -220,6 +223,17 @@ void T_NAV_GROUP_vRouteInfoWindowDraw(POPUP_WINDOW* pWindow, BITMAP* b) {
   snprintf(acTitle, sizeof acTitle, "%s: %s", Route_Info[lang], acName);
   S32 by = 0, L = 0;
   vFrame(b, f, *pWindow, acTitle, &by, &L);
+  // Rows that fit (one of them the label row).
+  const S32 rows = L / (h + 6);
+  s_u16MaxShowItemsForRouteInfo = (U16)(rows > 1 ? rows - 1 : 0);
+  // The count shown was taken before the first drawing knew how many rows
+  // fit: never more rows than fit, and the highlight on one of them.
+  if (s_u16ShowItemsCountForRouteInfo > s_u16MaxShowItemsForRouteInfo) {
+    s_u16ShowItemsCountForRouteInfo = s_u16MaxShowItemsForRouteInfo;
+  }
+  if (s_u16ShowItemsCountForRouteInfo > 0 && s_u16HighlightIndexForRouteInfo >= s_u16ShowItemsCountForRouteInfo) {
+    s_u16HighlightIndexForRouteInfo = (U16)(s_u16ShowItemsCountForRouteInfo - 1);
+  }
   // scroll bar
   const NG_ICONS& icons = NG_Icons();
   const S32 S = H - 5 * h - 80;
@@ -227,7 +241,8 @@ void T_NAV_GROUP_vRouteInfoWindowDraw(POPUP_WINDOW* pWindow, BITMAP* b) {
   G_BOX_vDrawFilled(b, C(33), P(x0 + 6, by + 25), 21, (U32)(S > 0 ? S : 0));
   if (icons.scrollUp != nullptr) G_ICON_vPut(b, icons.scrollUp, P(x0 + 6, by + 29 + S));
   const S32 legs = s_u16ListCountForRouteInfo > 0 ? s_u16ListCountForRouteInfo - 1 : 0;
-  const S32 first = s_u16FirstShowItemIndexInListForRouteInfo, shown = s_u16ShowItemsCountForRouteInfo;
+  const S32 first = s_u16FirstShowItemIndexInListForRouteInfo;
+  const S32 shown = s_u16ShowItemsCountForRouteInfo;
   if (legs > 0 && shown > 0 && S > 0) {
     const S32 ty = by + 25 + ((legs - first - shown) * S) / legs, th = (shown * S) / legs;
     if (th > 2) {
@@ -236,8 +251,6 @@ void T_NAV_GROUP_vRouteInfoWindowDraw(POPUP_WINDOW* pWindow, BITMAP* b) {
     }
   }
   // rows
-  const S32 rows = L / (h + 6);
-  s_u16MaxShowItemsForRouteInfo = (U16)(rows > 1 ? rows - 1 : 0);
   const S32 base = by + (L - rows * (h + 6)) / 2;
   const S32 count = (S32)(r->nCount() < kLegs ? r->nCount() : kLegs);
   bool bAny = false;
