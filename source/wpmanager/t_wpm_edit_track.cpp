@@ -35,6 +35,7 @@ NAV_LOCAL_TEXT(Visible, "Visible");
 NAV_LOCAL_TEXT(Style, "Style");
 NAV_LOCAL_TEXT(Color, "Color");
 NAV_LOCAL_TEXT(Save, "Save");
+NAV_LOCAL_TEXT(No_Memory, "Not enough memory to copy the track. Try again later.");
 
 void vGood(void) { NG_vClick(TRUE); }
 void vBad(void) { NG_vClick(FALSE); }
@@ -205,17 +206,24 @@ BOOLEAN T_NAV_GROUP_bUpdateEditDataSaveAsTrack(POPUP_EDIT_WINDOW* w) {
 void T_NAV_GROUP_vDoSaveAsTrack(void* pData, U32 u32SourceId) {
   const TRACK_HEADER* copy = static_cast<const TRACK_HEADER*>(pData);
   if (copy == nullptr) return;
-  // The work buffer first: its request waits while the partition is empty,
-  // and whoever frees a block may need mutex 9 to get there.
-  void* pWork = H_MEMORY_pvMalloc(sizeof(TRACK));
+  // The work buffer before mutex 9 is taken here. A plain request waits
+  // while the partition is empty, and whoever frees a block may need mutex
+  // 9 to get there; the manager's key handling already holds it around this
+  // save, so the request never waits: with no block free nothing is saved.
+  void* pWork = H_MEMORY_pvMallocNoWait(sizeof(TRACK));
   NG_LOCK lock;
+  if (pWork == nullptr) {
+    log_me("NAV_GROUP: no memory block for a copy of track %04x, nothing saved", (unsigned)u32SourceId);
+    T_NAV_vSetNavUINote(No_Memory, nullptr, FALSE);
+    return;
+  }
   TRACK* work = static_cast<TRACK*>(pWork);
   const U16 srcIndex = u16TrackIndex((U16)u32SourceId);
-  const TRACK* src = srcIndex != NG_NONE && work != nullptr ? T_NAV_NVRAM_pLoadTrack(srcIndex) : nullptr;
+  const TRACK* src = srcIndex != NG_NONE ? T_NAV_NVRAM_pLoadTrack(srcIndex) : nullptr;
   if (src == nullptr || src->sHeader.u16Count == 0) {
     if (src != nullptr) T_NAV_NVRAM_vReleaseTrack();
     log_me("NAV_GROUP: track %04x could not be loaded, nothing saved", (unsigned)u32SourceId);
-    if (pWork != nullptr) H_MEMORY_vFree(pWork);
+    H_MEMORY_vFree(pWork);
     return;
   }
   memcpy(work, src, sizeof(TRACK));
