@@ -25,6 +25,13 @@ void T_NAV_GROUP_vAddRemoveRoute(BOOLEAN bUnused);
 void T_NAV_GROUP_vRouteEditReorder(BOOLEAN bUnused);
 void T_NAV_GROUP_vRouteEditChangeWaypointOrder(S32 s32ListIndex, BOOLEAN bUp);
 void T_NAV_GROUP_vRouteEditDelete(BOOLEAN bUnused);
+// A route record stored on its own share side (the record's not-shared
+// bit): a new route whose points are waypoints of that side. Its id, or
+// none when no route slot was free or a point could not be appended.
+U16 T_NAV_GROUP_u16CopyRouteContent(const ROUTE* pRecord);
+// A waypoint on the given side: itself, an identical stored one, or a new
+// converted copy; none for a missing waypoint or a full table.
+U16 NG_u16ConvertedWaypoint(U16 u16Id, BOOLEAN bNotShared);
 
 // ------------------------------------------------------------ keys of the route and group edit modes
 // East in the list in MODE_EDIT_ROUTE, MODE_EDIT_GROUP or
@@ -47,6 +54,9 @@ void T_NAV_GROUP_vSaveGroupHeader(void* pHeader, U32 u32GroupId);
 void T_NAV_GROUP_vAddRemoveGroup(BOOLEAN bUnused);
 void T_NAV_GROUP_vSetAsDefaultGroup(BOOLEAN bUnused);
 void NAV_GROUP_vUpdateGroupNameCounter(void);
+// A deep copy of a group to one share side under the parent (linked into
+// it): its id, or none when no group slot was free.
+U16 T_NAV_GROUP_u16CopySelectedGroupContent(U16 u16Source, U16 u16Parent, BOOLEAN bNotShared);
 // "GP%03d" of n in a buffer of a full group name (12 characters), bounded.
 void NG_vGroupName(S32 n, char* pcOut, size_t size);
 

@@ -36,7 +36,6 @@ NAV_LOCAL_TEXT(Delete_Route_Q, "Delete Route?");
 NAV_LOCAL_TEXT(Delete_Waypoint_Q, "Delete Waypoint?");
 NAV_LOCAL_TEXT(Delete_Track_Q, "Delete Track?");
 NAV_LOCAL_TEXT(Delete_Sternix_Q, "Delete Sternix");
-NAV_LOCAL_TEXT(Share_Change_Refused, "The shared setting of a group cannot be changed here");
 
 void vGood(void) { NG_vClick(TRUE); }
 void vBad(void) { NG_vClick(FALSE); }
@@ -214,16 +213,26 @@ void T_NAV_GROUP_vSaveGroupHeader(void* pData, U32 u32Id) {
   memset(h.sName, 0, sizeof h.sName);
   memcpy(h.sName, copy->sName, strnlen(copy->sName, sizeof copy->sName));
   h.vSetHide(copy->bHide());
-  if (stored->bWpNotShared() != copy->bWpNotShared()) {
-    // Moving a group to the other share side copies its whole content,
-    // which this screen cannot do yet: the side stays, the rest is saved.
-    T_NAV_vSetNavUINote(Share_Change_Refused, nullptr, FALSE);
-    log_me("NAV_GROUP: shared side of group %04x not changed", (unsigned)id);
+  U16 result = id;
+  if (stored->bWpNotShared() == copy->bWpNotShared()) {
+    (void)T_NAV_GROUP_DATA_bModifyGroup(id, &h);
+  } else {
+    // The other share side: the group with its name and visibility as
+    // edited is copied there with its content, and the copy takes its
+    // place in the listed directory (and as the default group).
+    (void)T_NAV_GROUP_DATA_bModifyGroup(id, &h);
+    const bool bDefault = id == T_NAV_GROUP_DATA_nGetDefaultGroup();
+    const U16 moved = T_NAV_GROUP_u16CopySelectedGroupContent(id, h.u16ParentIndex, copy->bWpNotShared());
+    if (moved != NG_NONE) {
+      if (bDefault) (void)T_NAV_GROUP_DATA_bSetDefaultGroup(moved);
+      (void)T_NAV_GROUP_DATA_bRemoveLink(s.s_u16CurrentGroupID, id);
+      result = moved;
+    }
+    log_me("NAV_GROUP: group %04x copied to the other side as %04x", (unsigned)id, (unsigned)moved);
   }
-  (void)T_NAV_GROUP_DATA_bModifyGroup(id, &h);
-  (void)T_NAV_GROUP_bEnterDirectory(s.s_u16CurrentGroupID, id);
+  (void)T_NAV_GROUP_bEnterDirectory(s.s_u16CurrentGroupID, result);
   T_NAV_GROUP_vSwitchToBrowseMode();
-  s.s_u16CurrentEditGroupID = id;
+  s.s_u16CurrentEditGroupID = result;
   s.s_u32GroupEditUndoListCount = 0;
   s.s_InputState = STATE_ITEM_LIST;
   T_NAV_vActivateUpdateHideStatus();

@@ -45,7 +45,6 @@ NAV_LOCAL_TEXT(Visible, "Visible");
 NAV_LOCAL_TEXT(Waypoint_Word, "Waypoint");
 NAV_LOCAL_TEXT(Added_To_Route, "added to route");
 NAV_LOCAL_TEXT(Last_Added, "was the last added, please select a different waypoint");
-NAV_LOCAL_TEXT(Share_Change_Refused, "The shared setting of a route cannot be changed here");
 
 void vGood(void) { NG_vClick(TRUE); }
 void vBad(void) { NG_vClick(FALSE); }
@@ -303,22 +302,31 @@ void T_NAV_GROUP_vSaveRouteHeader(void* pData, U32 u32Id) {
   ROUTE r = *stored;
   memset(r.sName, 0, sizeof r.sName);
   memcpy(r.sName, copy->sName, strnlen(copy->sName, sizeof copy->sName));
-  if (r.bRtNotShared() != copy->bRtNotShared()) {
-    // Moving a route to the other share side copies it with its content,
-    // which this screen cannot do yet: the side stays, the rest is saved.
-    T_NAV_vSetNavUINote(Share_Change_Refused, nullptr, FALSE);
-    log_me("NAV_GROUP: shared side of route %04x not changed", (unsigned)id);
+  U16 result = id;
+  if (r.bRtNotShared() == copy->bRtNotShared()) {
+    const BOOLEAN bNotShared = stored->bRtNotShared();
+    r.u32CountBits = copy->u32CountBits;
+    r.vSetRtNotShared(bNotShared);
+    memcpy(r.anWaypoint, copy->anWaypoint, sizeof r.anWaypoint);
+    (void)T_NAV_bSaveRoute(NG_u16RouteIndex(id), &r, FALSE);
+  } else {
+    // The other share side: a copy there takes the old route's place in
+    // the listed directory.
+    r.vSetRtNotShared(copy->bRtNotShared());
+    r.vSetHide(copy->bHide());
+    const U16 moved = T_NAV_GROUP_u16CopyRouteContent(&r);
+    if (NG_bIsRoute(moved) && T_NAV_GROUP_DATA_bAddLink(s.s_u16CurrentGroupID, moved)) {
+      (void)T_NAV_GROUP_DATA_bRemoveLink(s.s_u16CurrentGroupID, id);
+    }
+    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
+    if (NG_bIsRoute(moved)) result = moved;
+    log_me("NAV_GROUP: route %04x copied to the other side as %04x", (unsigned)id, (unsigned)moved);
   }
-  const BOOLEAN bNotShared = stored->bRtNotShared();
-  r.u32CountBits = copy->u32CountBits;
-  r.vSetRtNotShared(bNotShared);
-  memcpy(r.anWaypoint, copy->anWaypoint, sizeof r.anWaypoint);
-  (void)T_NAV_bSaveRoute(NG_u16RouteIndex(id), &r, FALSE);
   s.s_RouteBackupForEdit = *copy;
-  s.s_u16RouteIndexBackupForEdit = id;
-  (void)T_NAV_GROUP_bEnterDirectory(s.s_u16CurrentGroupID, id);
+  s.s_u16RouteIndexBackupForEdit = result;
+  (void)T_NAV_GROUP_bEnterDirectory(s.s_u16CurrentGroupID, result);
   T_NAV_GROUP_vSwitchToBrowseMode();
-  s.s_u16CurrentEditGroupID = id;
+  s.s_u16CurrentEditGroupID = result;
   s.s_InputState = STATE_ITEM_LIST;
 }
 

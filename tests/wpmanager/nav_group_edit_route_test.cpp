@@ -4,6 +4,8 @@
 // window.
 #include <math.h>
 
+#include <algorithm>
+
 #include "common/u_convert.h"
 #include "source/nav/t_nav_route.h"
 #include "source/wpmanager/t_wpm_edit.h"
@@ -270,15 +272,31 @@ TEST_F(RouteEdit, EditRouteRenamesInPlaceAndSaveAsRefusesTheSameName) {
   EXPECT_EQ(std::vector<U16>(c->anWaypoint, c->anWaypoint + c->nCount()), pts);
 }
 
-TEST_F(RouteEdit, ChangingSharedIsRefusedWithANote) {
+TEST_F(RouteEdit, ChangingSharedCopiesTheRouteToTheOtherSide) {
   ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(root, route));
   T_NAV_GROUP_vEditRoute(FALSE);
   POPUP_EDIT_WINDOW* w = reinterpret_cast<POPUP_EDIT_WINDOW*>(g_NG.s_pPopupWindow);
   ASSERT_EQ(w->pEditFields[1].bDisabled, FALSE) << "chosen only in the root group";
   w->pEditFields[1].value_string[0] = 0;
   T_NAV_GROUP_vEditWindowSaveAndExit();
-  EXPECT_EQ(T_NAV_pGetRoute(NG_u16RouteIndex(route))->bRtNotShared(), FALSE) << "the side stays";
-  EXPECT_EQ(NG_u16HighlightedId(), route);
+  const U16 moved = NG_u16HighlightedId();
+  ASSERT_TRUE(NG_bIsRoute(moved));
+  ASSERT_NE(moved, route);
+  const std::vector<U16> listed = Listed();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), route), 0) << "the old route left the group";
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), moved), 1);
+  const ROUTE* r = NG_pRoute(moved);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->bRtNotShared());
+  EXPECT_STREQ(r->sName, "R");
+  ASSERT_EQ(r->nCount(), 5u);
+  for (U32 i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const WAYPOINT* wp = T_NAV_TWR_pGetWaypoint(r->anWaypoint[i]);
+    ASSERT_NE(wp, nullptr);
+    EXPECT_TRUE(wp->bWpNotShared()) << "a point of a locked route is a locked waypoint";
+    EXPECT_EQ(wp->pt.x, T_NAV_TWR_pGetWaypoint(pts[i])->pt.x);
+  }
 }
 
 // ------------------------------------------------------------ groups
@@ -327,6 +345,36 @@ TEST_F(RouteEdit, GroupMembersChosenThenDiscardedReplayTheUndoList) {
   T_NAV_GROUP_vNavConfYes();
   EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_BROWSE);
   EXPECT_TRUE(members().empty());
+}
+
+TEST_F(RouteEdit, ChangingSharedOfTheDefaultGroupMakesItsCopyTheDefault) {
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(lake));
+  ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(root, lake));
+  T_NAV_GROUP_vEditGroup(FALSE);
+  POPUP_EDIT_WINDOW* w = reinterpret_cast<POPUP_EDIT_WINDOW*>(g_NG.s_pPopupWindow);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->pEditFields[1].bDisabled, FALSE);
+  memcpy(w->pEditFields[0].value_string, "Pond", 5);
+  w->pEditFields[1].value_string[0] = 0;
+  T_NAV_GROUP_vEditWindowSaveAndExit();
+  const U16 moved = NG_u16HighlightedId();
+  ASSERT_TRUE(NG_bIsGroup(moved));
+  ASSERT_NE(moved, lake);
+  const std::vector<U16> listed = Listed();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), lake), 0);
+  EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), moved);
+  const GROUP_HEADER* h = NG_pHeader(moved);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(h->bWpNotShared());
+  EXPECT_STREQ(h->sName, "Pond");
+  ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(moved, NAV_NONE_ID));
+  const std::vector<U16> members = Listed();
+  ASSERT_EQ(members.size(), 2u);
+  for (U16 m : members) {
+    const WAYPOINT* wp = T_NAV_TWR_pGetWaypoint(m);
+    ASSERT_NE(wp, nullptr);
+    EXPECT_TRUE(wp->bWpNotShared());
+  }
 }
 
 TEST_F(RouteEdit, GroupNamesCountFromSgid) {
