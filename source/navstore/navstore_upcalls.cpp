@@ -18,15 +18,9 @@ L_UPCALL_DEFINE(char*, T_NAV_GROUP_pGetDefaultWaypointName, (void), ()) {
 }
 
 L_UPCALL_DEFINE(char*, T_NAV_GROUP_pGetDefaultRouteName, (void), ()) {
-  static char s_acName[24];
-  for (U16 i = 0; i < NAV_ROUTES; ++i) {
-    const ROUTE* r = T_NAV_pGetRoute(i);
-    if (r->nCount() == 0 && r->u32DateTime == 0) {
-      snprintf(s_acName, sizeof s_acName, "RT%03d", (int)i + 1);
-      return s_acName;
-    }
-  }
-  return nullptr;
+  // Without the manager's names a saved route stays unnamed.
+  static char s_acName[1] = "";
+  return s_acName;
 }
 
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vDeleteAllInstancesFromGroup, (U16 u16GroupId, U16 u16ItemId),

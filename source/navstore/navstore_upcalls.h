@@ -13,7 +13,7 @@
 // that number also written to SWID; the text lives in a static buffer.
 L_UPCALL_DECLARE(char*, T_NAV_GROUP_pGetDefaultWaypointName, (void))
 // The default name of a new route, "RT%03d" of the next free route slot;
-// null when no slot is free.
+// null when no slot is free. Default: an empty name.
 L_UPCALL_DECLARE(char*, T_NAV_GROUP_pGetDefaultRouteName, (void))
 // Removes every link to the item from the group and the groups below it.
 // Default: no group tree, nothing to remove.

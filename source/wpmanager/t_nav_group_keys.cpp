@@ -17,6 +17,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_nav_group_priv.h"
+#include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/t_wpm_edit_waypoint.h"
 #include "source/wpmanager/t_wpm_search.h"
 #include "source/wpmanager/t_wpm_sort.h"
@@ -67,6 +68,9 @@ void vReverseRoute(void) {
 void vListNorth(void) {
   NG_STATE& s = g_NG;
   bool bMoved = false;
+  if (s.s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
+    T_NAV_GROUP_vRouteEditChangeWaypointOrder(s.s_u16FirstShowItemIndexInList + s.s_u16HighlightIndex, TRUE);
+  }
   if (s.s_u16HighlightIndex != NG_NONE && s.s_u16HighlightIndex > 0) {
     --s.s_u16HighlightIndex;
     bMoved = true;
@@ -88,6 +92,9 @@ void vListNorth(void) {
 
 void vListSouth(void) {
   NG_STATE& s = g_NG;
+  if (s.s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
+    T_NAV_GROUP_vRouteEditChangeWaypointOrder(s.s_u16FirstShowItemIndexInList + s.s_u16HighlightIndex, FALSE);
+  }
   const U16 last = s.s_u16ShowItemsCount > 0 ? (U16)(s.s_u16ShowItemsCount - 1) : 0;
   if (s.s_u16HighlightIndex != NG_NONE && s.s_u16HighlightIndex < last) {
     ++s.s_u16HighlightIndex;
@@ -134,11 +141,16 @@ void vCursor(CURSOR_POSITION dir) {
             NAV_GROUP_vReturnToBrowseState();
             return vGood();
           }
-          // Group and route editing, multi-select and paste finish through
-          // their own operations, which are not part of this screen yet.
+          if (s.s_GroupMgrMode == MODE_EDIT_GROUP || s.s_GroupMgrMode == MODE_EDIT_ROUTE ||
+              s.s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
+            return NG_vEditModeBarEast();
+          }
+          // Multi-select and paste finish through their own operations,
+          // which are not part of this screen yet.
           return vBad();
         case CURSOR_SOUTH:
           if (s.s_u16ShowItemsCount == 0) return vBad();
+          if (s.s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) NG_vReorderListEntered();
           s.s_InputState = STATE_ITEM_LIST;
           s.s_u16HighlightIndex = 0;
           T_NAV_GROUP_vComputeChartScale();
@@ -211,6 +223,10 @@ void vCursor(CURSOR_POSITION dir) {
                 return vGood();
               }
               return vBad();
+            case MODE_EDIT_ROUTE:
+            case MODE_EDIT_GROUP:
+            case MODE_REORDER_WAYPOINT_IN_ROUTE:
+              return NG_vEditModeListEast(row);
             case MODE_MULTI_SELECT:
               if (NG_bIsWaypoint(row) && !T_NAV_TWR_bIsLocalWaypoint(row)) return vBad();
               T_NAV_GROUP_vSelectItem(FALSE);
@@ -248,6 +264,7 @@ BOOLEAN NAV_GROUP_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
       if (state == STATE_ITEM_LIST) {
         s.s_InputState = STATE_OPTIONS_MENU;
         s.s_u16HighlightIndex = NG_NONE;
+        if (s.s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) NG_vReorderPlaced();
         vGood();
       } else if (s.s_GroupMgrMode == MODE_BROWSE) {
         T_NAV_GROUP_vExitMainWindow();
@@ -429,14 +446,6 @@ void T_NAV_GROUP_vSelectItem(BOOLEAN bUnused) {
 }
 
 // ------------------------------------------------------------ dialogs without the browsing screen
-BOOLEAN NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16RouteIndex) {
-  log_me("[%d]%s: route index to edit = %d", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)u16RouteIndex);
-  log_me("[%d]%s: big index = %d", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)(u16RouteIndex | 0x8800));
-  // The route edit window's fields belong to route editing, not built yet.
-  vBad();
-  return FALSE;
-}
-
 BOOLEAN NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 u16WaypointId) {
   return NG_bOpenEditWaypointFor(u16WaypointId);
 }

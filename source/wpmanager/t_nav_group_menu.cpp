@@ -16,6 +16,7 @@
 #include "source/ui/ui_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/wpmanager/t_nav_group_priv.h"
+#include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 #include "source/wpmanager/t_wpm_edit_waypoint.h"
 #include "source/wpmanager/t_wpm_search.h"
@@ -30,7 +31,6 @@ void T_NAV_GROUP_vSelectAllAndShare(BOOLEAN b) { NG_vNotAvailable(b); }
 void T_NAV_GROUP_vSelectAllAndLock(BOOLEAN b) { NG_vNotAvailable(b); }
 void T_NAV_GROUP_vSelectAllAndShow(BOOLEAN b) { NG_vNotAvailable(b); }
 void T_NAV_GROUP_vSelectAllAndHide(BOOLEAN b) { NG_vNotAvailable(b); }
-void T_NAV_GROUP_vRouteEditDelete(BOOLEAN b) { NG_vNotAvailable(b); }
 void T_NAV_GROUP_vDeleteAllInstancesTrack(BOOLEAN b) { NG_vNotAvailable(b); }
 
 namespace {
@@ -221,6 +221,31 @@ void vBuildFixedTrees(void) {
   vChain(&s_TDelete, {{&s_TDelSelected, true}, {&s_TDelAll, true}});
   vChain(&s_XDelete, {{&s_XDelSelected, true}, {&s_XDelAll, true}});
   vChain(nullptr, {{&s_GroupSearchJumpTo, true}, {&s_SRDelete, true}});
+  // Route, group, track and autopilot-track operations.
+  for (auto [item, fn] : std::initializer_list<std::pair<ITEM*, void (*)(BOOLEAN)>>{
+           {&s_MenuNewRoute, &T_NAV_GROUP_vNewRoute},
+           {&s_SNewRoute, &T_NAV_GROUP_vNewRoute},
+           {&s_MenuNewGroup, &T_NAV_GROUP_vNewGroup},
+           {&s_SNewGroup, &T_NAV_GROUP_vNewGroup},
+           {&s_MenuSetAsDefault, &T_NAV_GROUP_vSetAsDefaultGroup},
+           {&s_SSetAsDefault, &T_NAV_GROUP_vSetAsDefaultGroup},
+           {&s_MenuNewSternix, &T_NAV_GROUP_vNewSternix},
+           {&s_MenuStopSternixRecording, &T_NAV_GROUP_vStopSternixRecording},
+           {&s_GAddRemove, &T_NAV_GROUP_vAddRemoveGroup},
+           {&s_GEdit, &T_NAV_GROUP_vEditGroup},
+           {&s_RAddRemove, &T_NAV_GROUP_vAddRemoveRoute},
+           {&s_REdit, &T_NAV_GROUP_vEditRoute},
+           {&s_RSaveAs, &T_NAV_GROUP_vSaveAsRoute},
+           {&s_RInfo, &T_NAV_GROUP_vRouteInfo},
+           {&s_WaypointMenuReorderInRoute, &T_NAV_GROUP_vRouteEditReorder},
+           {&s_RouteEditMenuReorder, &T_NAV_GROUP_vRouteEditReorder},
+           {&s_TrackMenuEdit, &T_NAV_GROUP_vEditTrack},
+           {&s_TSaveAs, &T_NAV_GROUP_vSaveAsTrack},
+           {&s_SternixMenuEdit, &T_NAV_GROUP_vEditSternix},
+           {&s_XInfo, &T_NAV_GROUP_vSternixInfo},
+       }) {
+    item->p2Function = fn;
+  }
 }
 
 // The local options tree completed for the autopilot's state.

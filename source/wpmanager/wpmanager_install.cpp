@@ -8,6 +8,7 @@
 #include "source/navstore/navstore_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_nav_group.h"
+#include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/t_wpm_edit_waypoint.h"
 #include "source/wpmanager/t_wpm_waypoint_settings.h"
 
@@ -26,6 +27,11 @@ void WPMANAGER_vInstall(void) {
   T_NAV_GROUP_vSetCurrentHighlight_Install(&NAV_GROUP_vSetCurrentHighlight);
   T_NAV_GROUP_vSetWaypointVisible_Install(&NAV_GROUP_vSetWaypointVisible);
   T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup_Install(&NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup);
+  // Route, group and autopilot-track dialogs and windows.
+  T_NAV_GROUP_pGetDefaultRouteName_Install(&NAV_GROUP_pGetDefaultRouteName);
+  T_NAV_GROUP_vUpdateGroupNameCounter_Install(&NAV_GROUP_vUpdateGroupNameCounter);
+  T_NAV_GROUP_vEditSelectedSternix_Setup_Install(&NAV_GROUP_vEditSelectedSternix_Setup);
+  T_NAV_GROUP_vSelectedSternixInfo_Install(&NAV_GROUP_vSelectedSternixInfo);
   T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup_Install(&NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup);
   T_NAV_GROUP_vCheckWaypointInVisibleGroup_Install(&NAV_GROUP_vCheckWaypointInVisibleGroup);
   T_NAV_GROUP_bCheckWaypointIsInVisibleGroup_Install(&bWaypointInVisibleGroup);
