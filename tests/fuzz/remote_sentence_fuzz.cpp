@@ -52,5 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text.push_back('\0');
   T_NMEA_vParseSentence(text.data(), s_port);
   vCheckMail();
+  // The unit's acknowledgements are taken off port 0's transmit queue, as
+  // the serial-port task would.
+  U8 byte = 0;
+  while (L_QUEUE_Get(Q_TRANSMIT_UART0, &byte) == lsSUCCESS) {
+  }
   return 0;
 }
