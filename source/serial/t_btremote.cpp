@@ -702,6 +702,18 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
   }
 }
 
+// Pairing a new remote: the dongle is asked to scan, and the pairing
+// message holds the unit's keys until the dongle reports its normal mode.
+void vSyncNewRemote(void) {
+  s_eLastMsgType = BLUETOOTH_TYPE_SET_MODE;
+  s_u8LastValue = DONGLE_OP_MODE_SCANNING;
+  vKeyRegister();
+  s_bSyncMessage = TRUE;
+  (void)U_VIEW_bRegisterLayer(&T_BTREMOTE_vRenderSyncMessage, INFO_BT_CONF_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                              nullptr, nullptr);
+  vSendGenericMessage();
+}
+
 void vHeartbeat(void) {
   if (s_u64LastBluetoothRemoteHB == 0) return;
   const U64 silent = u64NowMs() - s_u64LastBluetoothRemoteHB;
@@ -723,6 +735,9 @@ void vMail(void* pvMsg) {
       if (k->key == 8 && s_bSyncMessage) vRemoveSyncMessage();
       break;
     }
+    case CMD_ID_BLUETOOTH_REMOTE_TX:  // the pairing asked for by the menu
+      vSyncNewRemote();
+      break;
     case CMD_ID_RESET_POS: vSetDefaults(TRUE); break;
     case CMD_ID_RUN_SYSTEM: (void)H_DATABASE_bFetchU32(FCID("CCST"), &s_u32SystemState); break;
     case CMD_ID_SHUTDOWN:
@@ -867,15 +882,20 @@ void T_BTREMOTE_vRadarTimedTransmission(void) {
 }
 
 void T_BTREMOTE_vSyncNewRemote(void) {
-  std::lock_guard<std::recursive_mutex> hold(s_lock);
-  s_eLastMsgType = BLUETOOTH_TYPE_SET_MODE;
-  s_u8LastValue = DONGLE_OP_MODE_SCANNING;
+  // A menu action: it runs in the menu task, under the menu's lock. The
+  // remote task does the rest, so that no thread waits for the remote's
+  // state while holding the menu.
   T_MENU_vRemoveMenus();
-  vKeyRegister();
-  s_bSyncMessage = TRUE;
-  (void)U_VIEW_bRegisterLayer(&T_BTREMOTE_vRenderSyncMessage, INFO_BT_CONF_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
-                              nullptr, nullptr);
-  vSendGenericMessage();
+  auto* m = static_cast<MSG_BLUETOOTH_REMOTE_GENERIC*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_BLUETOOTH_REMOTE_GENERIC)));
+  if (m == nullptr) {
+    log_me("BTREMOTE: no memory for the pairing request");
+    return;
+  }
+  memset(m, 0, sizeof *m);
+  m->Header.Cmd = CMD_ID_BLUETOOTH_REMOTE_TX;
+  m->eMsgtype = BLUETOOTH_TYPE_SET_MODE;
+  m->u8Value = DONGLE_OP_MODE_SCANNING;
+  if (L_MBOX_Send(M_BT_REMOTE, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
 }
 
 // ------------------------------------------------------------ shared with the screens
