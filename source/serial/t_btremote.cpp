@@ -33,16 +33,10 @@ namespace {
 // Row texts of the key tables.
 BTR_TEXT(Sensitivity, "Sensitivity");
 BTR_TEXT(Chart_Speed, "Chart Speed");
-BTR_TEXT(Surface_Clutter, "Surface Clutter");
 BTR_TEXT(Lower_Range, "Lower Range");
 BTR_TEXT(Noise_Filter, "Noise Filter");
-BTR_TEXT(Beam_Select, "Beam Select");
 BTR_TEXT(Sonar_Recording, "Sonar Recording");
-BTR_TEXT(RTS_Window, "RTS Window");
-BTR_TEXT(Flarevex, "Flarevex");
 BTR_TEXT(Sonar, "Sonar");
-BTR_TEXT(Sonar_Colors, "Sonar Colors");
-BTR_TEXT(Piscora_Plus, "Piscora +");
 BTR_TEXT(Down_Sensitivity, "Down Sensitivity");
 BTR_TEXT(Contrast, "Contrast");
 BTR_TEXT(Sharpness, "Sharpness");
@@ -102,18 +96,18 @@ void vMark(void) { T_NAV_vHandleMark(); }
 const REMOTE_KEY_ACTION s_KeyActionSonar2D_PlusMinus[] = {
     {FALSE, nullptr, FCID("SSS2"), C1, Sensitivity, nullptr, 0},
     {FALSE, nullptr, FCID("SSSP"), C1, Chart_Speed, nullptr, 13},
-    {FALSE, nullptr, FCID("SSCL"), C1, Surface_Clutter, SONAR_LOC, 0},
+    {FALSE, nullptr, FCID("SSCL"), C1, g_SONAR_txtSurfaceClutter, SONAR_LOC, 0},
     {FALSE, nullptr, FCID("SSMD"), C1, Lower_Range, nullptr, 0},
     {FALSE, nullptr, FCID("YSNF"), C1, Noise_Filter, SONAR_LOC, 8},
 };
 const REMOTE_KEY_ACTION s_KeyActionSonar2D_Menu[] = {
-    {FALSE, nullptr, FCID("SSSV"), C2, Beam_Select, SONAR_LOC, 0},
+    {FALSE, nullptr, FCID("SSSV"), C2, g_SONAR_txtBeamSelect, SONAR_LOC, 0},
     {TRUE, &T_VIEW_vToggleRecordingState, FCID("CSRE"), C2, Sonar_Recording, nullptr, 1},
-    {FALSE, nullptr, FCID("SSRW"), C2, RTS_Window, SONAR_LOC, 0},
-    {FALSE, nullptr, FCID("STVG"), C2, Flarevex, SONAR_LOC, 0},
+    {FALSE, nullptr, FCID("SSRW"), C2, g_SONAR_txtRTSWindow, SONAR_LOC, 0},
+    {FALSE, nullptr, FCID("STVG"), C2, g_SONAR_txtFlarevex, SONAR_LOC, 0},
     {FALSE, nullptr, FCID("SSEN"), C2, Sonar, nullptr, 1},
-    {FALSE, nullptr, FCID("SSPL"), C2, Sonar_Colors, SONAR_LOC, 0},
-    {FALSE, nullptr, FCID("SSFI"), C2, Piscora_Plus, SONAR_LOC, 0},
+    {FALSE, nullptr, FCID("SSPL"), C2, g_SONAR_txtSonarColors, SONAR_LOC, 0},
+    {FALSE, nullptr, FCID("SSFI"), C2, g_SONAR_txtPiscoraPlus, SONAR_LOC, 0},
 };
 const REMOTE_KEY_ACTION s_KeyActionSonarDI_PlusMinus[] = {
     {FALSE, nullptr, FCID("SDSS"), C1, Down_Sensitivity, nullptr, 0},
