@@ -607,5 +607,7 @@ void T_BTREMOTE_vDrawRemoteInfoLayer(BITMAP* pBitmap, const WINDOW_SPECIFICATION
     const U32 tenths = (level + 9) / 10;
     const U32 h = tenths * 5 - 1;
     G_BOX_vDrawFilled(pBitmap, tenths > 2 ? BAR_GREEN : BAR_RED, POINT{765, 550}, 34, h > 48 ? 48 : h);
+    const ICON& icon = Remote_Battery_Symbol;
+    G_ICON_vPut(pBitmap, &icon, POINT{783 - icon.nWidth / 2, 576 - icon.nHeight / 2});
   }
 }
