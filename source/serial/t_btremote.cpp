@@ -667,7 +667,11 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
   if (bKeyMapKey(key, &v, &f)) {
     const U32 choice = u32CheckedChoice(v, f, m->dbValue.u32Val);
     vApplyKeyMap(v, f, choice);
-    if (choice != m->dbValue.u32Val) T_BTREMOTE_vMarkSelected(key, choice);
+    if (choice != m->dbValue.u32Val) {
+      T_BTREMOTE_vMarkSelected(key, choice);
+    } else {
+      T_BTREMOTE_vShowSelected(key, choice);  // the menus follow a key written elsewhere
+    }
   } else if (key == FCID("CVEW")) {
     vHideDataBar();
     T_BTREMOTE_vClearVisualConfirmation();
@@ -716,6 +720,8 @@ void vHeartbeat(void) {
   vWriteKey(FCID("IBTR"), 0, P_NORMAL);
   vWriteKey(FCID("IBTD"), 0, P_NORMAL);
   s_u64LastBluetoothRemoteHB = 0;
+  // The next message makes the dongle present again.
+  s_eDongleOpMode = DONGLE_OP_MODE_NOT_PRESENT;
 }
 
 void vMail(void* pvMsg) {

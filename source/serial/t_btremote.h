@@ -138,6 +138,8 @@ void T_BTREMOTE_bSelect(U32 u32Context);
 // Marks the choice of a key selected in the menu map (the others of the key
 // cleared) and writes the key with it at priority 2.
 void T_BTREMOTE_vMarkSelected(FOURCHARID fcid, U32 u32Choice);
+// The same without writing the key.
+void T_BTREMOTE_vShowSelected(FOURCHARID fcid, U32 u32Choice);
 
 // Shows the confirmation of a row (remote task only).
 void T_BTREMOTE_vShowConfirmation(const REMOTE_KEY_ACTION* pRow, BOOLEAN bLoopValues);

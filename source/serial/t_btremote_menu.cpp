@@ -346,11 +346,15 @@ void T_BTREMOTE_bSelect(U32 u32Context) {
   T_BTREMOTE_vMarkSelected(s_RemoteMenuMap[u32Context].fcid, s_RemoteMenuMap[u32Context].u32MenuPosition);
 }
 
-void T_BTREMOTE_vMarkSelected(FOURCHARID fcid, U32 u32Choice) {
+void T_BTREMOTE_vShowSelected(FOURCHARID fcid, U32 u32Choice) {
   vInitMap();
   for (REMOTE_MENU_MAP& e : s_RemoteMenuMap) {
     if (e.fcid == fcid) e.bIsSelected.store(e.u32MenuPosition == u32Choice ? TRUE : FALSE);
   }
+}
+
+void T_BTREMOTE_vMarkSelected(FOURCHARID fcid, U32 u32Choice) {
+  T_BTREMOTE_vShowSelected(fcid, u32Choice);
   (void)H_DATABASE_bUpdateEverythingU32(fcid, u32Choice, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
 

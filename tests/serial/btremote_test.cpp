@@ -280,9 +280,9 @@ TEST_F(Remote, AbsenceReportedBetween46And61SecondsAfterTheLastMessage) {
   EXPECT_GE(moved, 46000);
   EXPECT_LE(moved, 61000);
   EXPECT_EQ(u32Key("IBTR"), 0u);
-  // The next message makes it present again.
-  Present();
-  EXPECT_EQ(u32Key("IBTD"), 1u);
+  // The next message, whatever it is, makes it present again.
+  dongle().Battery(60);
+  EXPECT_TRUE(WaitFor([] { return u32Key("IBTD") == 1; }));
 }
 
 // ------------------------------------------------------------ keys
@@ -430,6 +430,28 @@ TEST_F(Remote, ThreeSixtyViewIsInert) {
   EXPECT_TRUE(Take(M_NAV).empty());
   vSet("CVEW", 44);
   Present();
+}
+
+TEST_F(Remote, CheckBoxChoosesOneChoiceOfItsKey) {
+  // Map entries: SK12 choices 0 to 4 first, then SK13 0 to 6 (5 to 11),
+  // SK14 0 to 6 (12 to 18).
+  vSet("SK14", 3);
+  Present();
+  T_BTREMOTE_bSelect(5 + 2);
+  ASSERT_TRUE(WaitFor([] { return u32Key("SK13") == 2; }));
+  for (U32 i = 5; i <= 11; ++i) EXPECT_EQ(T_BTREMOTE_bIsSelected(i), i == 7 ? 1u : 0u) << i;
+  for (U32 i = 12; i <= 18; ++i) EXPECT_EQ(T_BTREMOTE_bIsSelected(i), i == 12 + 3 ? 1u : 0u) << i;
+  // A key written elsewhere (a PC tool) moves the check with it; a choice
+  // outside the table moves it to the first row and writes that back.
+  vSet("SK13", 5);
+  Present();
+  EXPECT_EQ(T_BTREMOTE_bIsSelected(5 + 5), 1u);
+  vSet("SK13", 40);
+  Present();
+  EXPECT_EQ(u32Key("SK13"), 0u);
+  EXPECT_EQ(T_BTREMOTE_bIsSelected(5), 1u);
+  EXPECT_EQ(T_BTREMOTE_bIsSelected(5 + 5), 0u);
+  EXPECT_EQ(T_BTREMOTE_bIsSelected(1234), 0u);
 }
 
 // ------------------------------------------------------------ screens
