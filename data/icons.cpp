@@ -6318,6 +6318,17 @@ static const U8 kNAV_WaypointRemote71_icon_bits[200] = {
 static const U8 kNAV_WaypointRemote71_icon_key = 15;
 extern const ICON NAV_WaypointRemote71_icon = {kNAV_WaypointRemote71_icon_bits, &kNAV_WaypointRemote71_icon_key, 20, 20, ICON_TRANSPARENT_COLOR};
 
+// Remote_Battery_Symbol: 12 x 15, rle_transparent
+static const U8 kRemote_Battery_Symbol_bits[70] = {
+   0x2F, 0xF2, 0x70, 0xFF, 0xF0, 0x27, 0x10, 0xFF, 0x01, 0x44, 0x11, 0x44, 0x10, 0xFF, 0x01, 0x44,
+   0x11, 0x44, 0x10, 0xFF, 0x02, 0x71, 0x0F, 0xF0, 0x11, 0x14, 0x41, 0x11, 0x0F, 0xF0, 0x11, 0x23,
+   0x41, 0x10, 0xFF, 0x01, 0x11, 0x44, 0x11, 0x10, 0xFF, 0x02, 0x71, 0x0F, 0xF0, 0x14, 0x41, 0x14,
+   0x41, 0x0F, 0xF0, 0x27, 0x10, 0xFF, 0x01, 0x44, 0x11, 0x44, 0x10, 0xFF, 0x02, 0x71, 0x0F, 0xF0,
+   0x27, 0x10, 0xFF, 0xF2, 0x70, 0xFF,
+};
+static const U8 kRemote_Battery_Symbol_key = 15;
+extern const ICON Remote_Battery_Symbol = {kRemote_Battery_Symbol_bits, &kRemote_Battery_Symbol_key, 12, 15, ICON_RLE_TRANSPARENT_COLOR};
+
 
 const ICON* const g_apAllIcons[] = {
     &PropSpeed_icon,
@@ -6589,6 +6600,7 @@ const ICON* const g_apAllIcons[] = {
     &NAV_WaypointRemote69_icon,
     &NAV_WaypointRemote70_icon,
     &NAV_WaypointRemote71_icon,
+    &Remote_Battery_Symbol,
 };
 
 const char* const g_apcAllIconNames[] = {
@@ -6861,4 +6873,5 @@ const char* const g_apcAllIconNames[] = {
     "NAV_WaypointRemote69_icon",
     "NAV_WaypointRemote70_icon",
     "NAV_WaypointRemote71_icon",
+    "Remote_Battery_Symbol",
 };

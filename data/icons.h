@@ -273,8 +273,9 @@ extern const ICON NAV_WaypointRemote68_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote69_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote70_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote71_icon;  // 20 x 20
+extern const ICON Remote_Battery_Symbol;  // 12 x 15
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 269;
+constexpr int G_ALL_ICONS = 270;

@@ -52,6 +52,8 @@ void CHART_vInstall(void) {
   T_CHART_vMain_Install(&CHART_vMain);
   T_CHART_vDrawChartView_Install(&CHART_vDrawChartView);
   T_CHART_vChartDeclutter_Install(&CHART_vChartDeclutter);
+  U_CHART_GENERIC_bIsLakeChartOnCard_Install(
+      [](U32 u32Device) -> BOOLEAN { return U_CHART_GENERIC_bIsChartCardValid(u32Device, DEPTHORA_BASE); });
   T_CHART_vChartDeclutterHandleZoom_Install(&CHART_vChartDeclutterHandleZoom);
   T_CHART_vSetKeelarPath_Install(&CHART_vSetKeelarPath);
   T_CHART_nGetFTCPaths_Install(&nGetFTCPaths);

@@ -151,10 +151,6 @@ L_UPCALL_DEFINE(void, T_CHART_vDrawChartView, (BITMAP * pBitmap, const WINDOW_SP
   if (H_DATABASE_bFetchS32(FCID("ICPM"), &s32Old) && s32Old == s32PixelsPerMMM) return;
   (void)H_DATABASE_bUpdateEverythingS32(FCID("ICPM"), s32PixelsPerMMM, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
-L_UPCALL_DEFINE(void, T_CHART_vChartDeclutter, (void), ()) {
-  log_me("NAV: no chart to declutter");
-  (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-}
 L_UPCALL_DEFINE(void, T_CHART_vCallRegisterChartSelectMenuItem, (void), ()) {}
 L_UPCALL_DEFINE(void, T_CHART_vChartDeclutterHandleZoom, (void), ()) {}
 L_UPCALL_DEFINE(BOOLEAN, U_CHART_GENERIC_bIsChartCardOpen, (void), ()) { return FALSE; }

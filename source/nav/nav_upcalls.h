@@ -13,6 +13,7 @@
 #include "lsvc/l_upcall.h"
 #include "source/nav/t_nav_point_index.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/serial/serial_upcalls.h"
 
 // A point of a contour path: x longitude, y latitude, millionths of a degree.
 struct FTC_POINT {
@@ -169,8 +170,8 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsSnapshotPreviewShown, (void))
 // published as the chart would (ICPM = 2^(32 - SNCS) pixels per
 // 2^20 Mercator metres), since the cursor steps divide by it.
 L_UPCALL_DECLARE(void, T_CHART_vDrawChartView, (BITMAP * pBitmap, const WINDOW_SPECIFICATION* pWindowSpec))
-// Menu action: declutters the chart. Default: the bad click.
-L_UPCALL_DECLARE(void, T_CHART_vChartDeclutter, (void))
+// T_CHART_vChartDeclutter (the chart's declutter action) is declared with
+// the serial library's upward calls: the wireless remote calls it too.
 // Registers the chart-selection item of the Chart tab. Default: nothing.
 L_UPCALL_DECLARE(void, T_CHART_vCallRegisterChartSelectMenuItem, (void))
 // Cancels a running declutter. Default: none runs.

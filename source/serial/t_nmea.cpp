@@ -224,7 +224,9 @@ void vRunSystem(void) {
 void vTick(void) {
   if (++s_nTicks == NMEA_RELEASE_TICKS) {
     NMEA_PORT_INFO* ext = T_NMEA_pPortInfo(ID_EXTERNAL_GPS);
-    if (ext != nullptr && !ext->bSentenceReceived && !ext->bBinaryMsgReceived) {
+    // A port that only the remote's dongle speaks on is kept: released, the
+    // remote would go unheard.
+    if (ext != nullptr && !ext->bSentenceReceived && !ext->bBinaryMsgReceived && !ext->bRemoteReceived) {
       log_me("NMEA: no receiver on UART 0, port released");
       (void)U_UART_bReleaseChannel(0, TRUE);
       // The released port keeps the rate the release gave it: the receiver
@@ -580,7 +582,7 @@ NMEA_PORT_INFO* T_NMEA_pInitPortInfo(GPS_SOURCE_ID eSourceID) {
   port->eState = NMEA_STATE_OFFLINE;
   port->eGPSType = GPS_TYPE_DISCONNECTED;
   port->eSentenceRate = NMEA_SENTENCE_RATE_UNKNOWN;
-  port->bDataReceived = port->bSentenceReceived = port->bBinaryMsgReceived = FALSE;
+  port->bDataReceived = port->bSentenceReceived = port->bBinaryMsgReceived = port->bRemoteReceived = FALSE;
   port->bConfiguredSirfRxSBAS = port->bChannelIsAIS = port->bReceivedVELNED = FALSE;
   port->bCalculateCOG = bCOG;
   port->fLastCOG = 0;

@@ -177,6 +177,7 @@ struct NMEA_PORT_INFO {
   BOOLEAN bDataReceived;
   BOOLEAN bSentenceReceived;
   BOOLEAN bBinaryMsgReceived;
+  BOOLEAN bRemoteReceived;  // the wireless remote's dongle has spoken on the port
   BOOLEAN bConfiguredSirfRxSBAS;
   BOOLEAN bChannelIsAIS;
   BOOLEAN bCalculateCOG;

@@ -671,6 +671,7 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
   if (strncmp(name, "PVRQ", 4) == 0) {
     const long number = strtol(name + 4, nullptr, 10);
     if ((number >= 100 && number <= 103) || number == 125) {
+      pPort->bRemoteReceived = TRUE;
       vRemoteSentence(number, pcSentence);
       return;
     }

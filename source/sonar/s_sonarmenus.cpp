@@ -414,6 +414,15 @@ void vOpenDiEnhanceDialog(void) { T_N_HISTORY_vCreateDiEnhanceDialog(); }
 
 }  // namespace
 
+// The items the wireless remote steps from its MENU and +/- keys: it names
+// them by these records.
+extern const DB_TEXT_RECORD g_SONAR_txtBeamSelect = Beam_Select;
+extern const DB_TEXT_RECORD g_SONAR_txtRTSWindow = RTS_Window;
+extern const DB_TEXT_RECORD g_SONAR_txtFlarevex = Flarevex;
+extern const DB_TEXT_RECORD g_SONAR_txtSonarColors = Sonar_Colors;
+extern const DB_TEXT_RECORD g_SONAR_txtPiscoraPlus = Piscora_Plus;
+extern const DB_TEXT_RECORD g_SONAR_txtSurfaceClutter = Surface_Clutter;
+
 // ------------------------------------------------------------ the enable functions
 namespace sonarmenus {
 

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "common/db_types.h"
 #include "common/language.h"
 #include "common/types.h"
 #include "source/sonar/s_sonarviews.h"
@@ -13,6 +14,14 @@
 // The "Sonar" tab of the main menu: tabs are found by their record, so every
 // task that registers an item on it uses this one.
 extern const char* const g_SONAR_txtSonarTab[NUMBER_OF_LANGUAGES];
+// Items of the Sonar tab that other tasks name (the wireless remote's
+// confirmations open them alone).
+extern const DB_TEXT_RECORD g_SONAR_txtBeamSelect;
+extern const DB_TEXT_RECORD g_SONAR_txtRTSWindow;
+extern const DB_TEXT_RECORD g_SONAR_txtFlarevex;
+extern const DB_TEXT_RECORD g_SONAR_txtSonarColors;
+extern const DB_TEXT_RECORD g_SONAR_txtPiscoraPlus;
+extern const DB_TEXT_RECORD g_SONAR_txtSurfaceClutter;
 
 // Fits the imaging-frequency selector to a side-looking or down-looking
 // transducer type (removed for any other type).

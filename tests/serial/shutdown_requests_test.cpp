@@ -7,7 +7,7 @@
 #include "lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_pcc.h"
-#include "source/serial/t_serial_requests.h"
+#include "source/serial/t_btremote.h"
 #include "source/ui/t_keyboard.h"
 #include "tests/support/db_test_env.h"
 
