@@ -1,5 +1,5 @@
 // The demonstration card drawn from the shoreline file: the chart view at
-// the simulator's start at two zoom levels as goldens, two headlands where
+// the simulator's start at four zoom levels as goldens, two headlands where
 // their published positions put them (within a pixel of the zoom), the
 // start in charted water, and the card's reading through the engine.
 #include <cmath>
@@ -111,8 +111,10 @@ U16 LandColour(const CoastCard::View& r) {
   return r.at((int)p.first, (int)p.second);
 }
 
-TEST_F(CoastCard, TheChartAtTheStartAtTwoZooms) {
-  for (S32 scale : {16, 17}) {
+// From 5 m a pixel (parts of the land cut into squares, none of whose
+// corners is in view) out to the whole map at 40 m a pixel.
+TEST_F(CoastCard, TheChartAtTheStartAtFourZooms) {
+  for (S32 scale : {14, 15, 16, 17}) {
     SCOPED_TRACE(scale);
     View r = Render(scale);
     // The start, in the middle of the view, lies in water.

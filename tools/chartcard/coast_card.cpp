@@ -42,13 +42,17 @@ double DepthAt(double metres) {
   return kKnots[n - 1][1];
 }
 
-// The drawing of each zoom range: zoom levels and the simplification in
-// grid units (about the pixel size at the range's outermost zoom).
+// The drawing of each zoom range: zoom levels, the simplification in grid
+// units (under the pixel size at the range's innermost zoom) and the
+// largest square an area is cut into (half the height of the view at that
+// zoom: the engine leaves an area unfilled when none of its points lies in
+// the view, even where the area covers the view).
 struct Detail {
   uint8_t zoom;
   double tolerance;
+  double square;
 };
-constexpr Detail kDetails[] = {{0x03, 3}, {0x44, 12}, {0x55, 24}, {0x6F, 48}};
+constexpr Detail kDetails[] = {{0x03, 1, 512}, {0x44, 12, 8192}, {0x55, 24, 16384}, {0x6F, 48, 32768}};
 
 P ToGrid(const GeoPoint& g) {
   const POSITION pos{g.lat, g.lon};
@@ -205,17 +209,17 @@ Ring ToCard(const Path& path) {
 // of a fixed size, and a ring that fits one piece fills whole however the
 // view cuts it. Neighbouring parts meet along the squares' sides.
 constexpr size_t kRingPoints = 60;
-void SplitArea(const Path& ring, double x0, double y0, double size, std::vector<Ring>* out) {
+void SplitArea(const Path& ring, double x0, double y0, double size, double largest, std::vector<Ring>* out) {
   const Path part = ClipRing(ring, x0, y0, std::min(kMax, x0 + size), std::min(kMax, y0 + size));
   if (part.size() < 4) return;
   const Ring card = ToCard(part);
   if (card.size() < 4) return;
-  if (card.size() <= kRingPoints || size <= 128) {
+  if ((card.size() <= kRingPoints && size <= largest) || size <= 128) {
     out->push_back(card);
     return;
   }
   const double half = size / 2;
-  for (int q = 0; q < 4; q++) SplitArea(part, x0 + (q % 2) * half, y0 + (q / 2) * half, half, out);
+  for (int q = 0; q < 4; q++) SplitArea(part, x0 + (q % 2) * half, y0 + (q / 2) * half, half, largest, out);
 }
 
 // ------------------------------------------------------------------- the grid
@@ -435,7 +439,7 @@ bool BuildCoastCard(const std::string& shorelineFile, CardImage* card, CoastSumm
     for (const Detail& d : kDetails) {
       std::vector<Ring> out;
       for (const Path& r : rings) {
-        SplitArea(Simplify(r, d.tolerance), 0, 0, 65536, &out);
+        SplitArea(Simplify(r, d.tolerance), 0, 0, 65536, d.square, &out);
       }
       // Each part an area of its own: the parts abut, none holds another.
       for (const Ring& part : out) {
