@@ -3,6 +3,9 @@
 // their published positions put them (within a pixel of the zoom), the
 // start in charted water, and the card's reading through the engine.
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "chartengine/ch2_feature.h"
@@ -18,10 +21,14 @@
 #include "tests/chart/chart_test_env.h"
 #include "tests/support/golden.h"
 #include "tools/chartcard/card_walk.h"
+#ifdef TESSIX_COASTLINE
 #include "tools/chartcard/coast_card.h"
+#endif
 #include "tools/chartcard/demo_card.h"
 
 using namespace charttest;
+
+#ifdef TESSIX_COASTLINE
 
 namespace {
 
@@ -184,4 +191,47 @@ TEST_F(CoastCard, TheEngineReadsTheWholeCard) {
   EXPECT_GE(s_summary.headlands, 2);
 }
 
+// Without the shoreline file, or with a file that is not one, the card is
+// not made and the message says why; the generator then writes the
+// invented demonstration card and says so.
+TEST(CoastCardWithoutData, TheGeneratorFallsBackToTheInventedCard) {
+  const std::string dir = s_install.base + "/nodata";
+  std::filesystem::create_directories(dir);
+  const std::string text = dir + "/not-netcdf.nc";
+  std::ofstream(text) << "not a shoreline file";
+  struct Case {
+    std::string file, message;
+  };
+  const Case cases[] = {{dir + "/missing.nc", "cannot open " + dir + "/missing.nc as netCDF"},
+                        {text, "cannot open " + text + " as netCDF"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    chartcard::CardImage card;
+    chartcard::CoastSummary summary;
+    std::string error;
+    EXPECT_FALSE(chartcard::BuildCoastCard(c.file, &card, &summary, &error));
+    EXPECT_EQ(c.message, error);
+    const std::string folder = dir + "/card";
+    std::filesystem::remove_all(folder);
+    const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
+    FILE* p = popen((tools + "chartcard_gen --demo " + folder + " " + c.file + " 2>&1").c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    EXPECT_EQ(0, pclose(p)) << out;
+    EXPECT_NE(std::string::npos, out.find("chartcard_gen: no shoreline data (" + c.message)) << out;
+    EXPECT_NE(std::string::npos, out.find("writing the invented demonstration card")) << out;
+    std::ifstream f(folder + "/ZAVIDODA/CHARTS/DEMO.ZV2", std::ios::binary);
+    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(chartcard::DemoCard::Chart().data(), written);
+  }
+}
+
 }  // namespace
+
+#else
+
+TEST(CoastCard, NeedsLibnetcdf) { GTEST_SKIP() << "built without libnetcdf: no demonstration card from shorelines"; }
+
+#endif

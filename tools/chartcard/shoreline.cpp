@@ -17,41 +17,27 @@ namespace chartcard {
 
 namespace {
 
-class File {
+class File : public ShoreSource {
  public:
   explicit File(const std::string& path) { ok_ = nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR; }
-  ~File() {
+  ~File() override {
     if (ok_) nc_close(id_);
   }
   bool ok() const { return ok_; }
 
-  bool Var(const char* name, int* var, std::string* error) const {
-    if (nc_inq_varid(id_, name, var) == NC_NOERR) return true;
-    *error = std::string("no variable ") + name;
-    return false;
-  }
-  // The length of the variable's only dimension.
-  size_t Length(int var) const {
-    int dims = 0, dim = 0;
+  bool Ints(const char* name, size_t start, size_t count, std::vector<int>* v, std::string* error) override {
+    int var = 0, dims = 0, dim = 0;
     size_t n = 0;
-    if (nc_inq_varndims(id_, var, &dims) != NC_NOERR || dims != 1) return 0;
-    nc_inq_vardimid(id_, var, &dim);
-    nc_inq_dimlen(id_, dim, &n);
-    return n;
-  }
-  bool Scalar(const char* name, int* v, std::string* error) const {
-    int var;
-    if (!Var(name, &var, error)) return false;
-    size_t at = 0;
-    if (nc_get_var1_int(id_, var, &at, v) == NC_NOERR) return true;
-    *error = std::string("cannot read ") + name;
-    return false;
-  }
-  // count values of a one-dimensional variable from start, as int.
-  bool Ints(const char* name, size_t start, size_t count, std::vector<int>* v, std::string* error) const {
-    int var;
-    if (!Var(name, &var, error)) return false;
-    if (start + count > Length(var)) {
+    if (nc_inq_varid(id_, name, &var) != NC_NOERR) {
+      *error = std::string("no variable ") + name;
+      return false;
+    }
+    if (nc_inq_varndims(id_, var, &dims) != NC_NOERR || dims != 1 || nc_inq_vardimid(id_, var, &dim) != NC_NOERR ||
+        nc_inq_dimlen(id_, dim, &n) != NC_NOERR) {
+      *error = std::string(name) + " is not a list";
+      return false;
+    }
+    if (start > n || count > n - start) {
       *error = std::string(name) + ": index beyond its length";
       return false;
     }
@@ -60,7 +46,7 @@ class File {
     *error = std::string("cannot read ") + name;
     return false;
   }
-  std::string Text(const char* attribute) const {
+  std::string Text(const char* attribute) override {
     size_t n = 0;
     if (nc_inq_attlen(id_, NC_GLOBAL, attribute, &n) != NC_NOERR || n > 4096) return "";
     std::string s(n, '\0');
@@ -73,6 +59,13 @@ class File {
   int id_ = -1;
   bool ok_ = false;
 };
+
+bool Scalar(ShoreSource& f, const char* name, int* v, std::string* error) {
+  std::vector<int> one;
+  if (!f.Ints(name, 0, 1, &one, error)) return false;
+  *v = one[0];
+  return true;
+}
 
 constexpr double kFull = 65535.0;  // the relative coordinates' full bin
 
@@ -111,8 +104,14 @@ void Assemble(const std::vector<Piece>& pieces, int level, int cornerLevel, std:
   std::vector<size_t> open;
   for (size_t i = 0; i < pieces.size(); i++) {
     if (pieces[i].level != level) continue;
-    if (pieces[i].entry == 4) out->push_back(pieces[i].pts);
-    else open.push_back(i);
+    if (pieces[i].entry == 4) {
+      // A polygon wholly inside the bin; closed even when its last point
+      // does not repeat its first.
+      out->push_back(pieces[i].pts);
+      if (out->back().front() != out->back().back()) out->back().push_back(out->back().front());
+    } else {
+      open.push_back(i);
+    }
   }
   if (open.empty()) {
     // No piece of this level crosses the border: the bin is wholly inside
@@ -163,14 +162,20 @@ bool ReadShorelines(const std::string& path, double south, double west, double n
     *error = "cannot open " + path + " as netCDF";
     return false;
   }
+  return ReadShorelines(f, south, west, north, east, out, error);
+}
+
+bool ReadShorelines(ShoreSource& f, double south, double west, double north, double east, Shorelines* out,
+                    std::string* error) {
   *out = Shorelines{};
   out->title = f.Text("title");
   out->version = f.Text("version");
   int minutes = 0, nx = 0, ny = 0, nbins = 0;
-  if (!f.Scalar("Bin_size_in_minutes", &minutes, error) || !f.Scalar("N_bins_in_360_longitude_range", &nx, error) ||
-      !f.Scalar("N_bins_in_180_degree_latitude_range", &ny, error) || !f.Scalar("N_bins_in_file", &nbins, error))
+  if (!Scalar(f, "Bin_size_in_minutes", &minutes, error) || !Scalar(f, "N_bins_in_360_longitude_range", &nx, error) ||
+      !Scalar(f, "N_bins_in_180_degree_latitude_range", &ny, error) || !Scalar(f, "N_bins_in_file", &nbins, error))
     return false;
-  if (minutes <= 0 || nx <= 0 || ny <= 0 || (long)nx * ny != nbins || nx * minutes != 360 * 60) {
+  if (minutes <= 0 || minutes > 360 * 60 || nx <= 0 || ny <= 0 || (long long)nx * ny != nbins ||
+      (long long)nx * minutes != 360 * 60 || (long long)ny * minutes != 180 * 60) {
     *error = "the bin layout of the file does not cover the earth";
     return false;
   }

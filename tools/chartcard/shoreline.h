@@ -40,10 +40,24 @@ struct Shorelines {
   std::vector<ShoreLine> lines;
 };
 
+// Where the reader takes the file's variables from: one-dimensional
+// integer variables by name (a scalar is a variable of length 1) and the
+// file's global text attributes.
+class ShoreSource {
+ public:
+  virtual ~ShoreSource() = default;
+  // count values from start; false with a message when the variable is
+  // missing or shorter.
+  virtual bool Ints(const char* name, size_t start, size_t count, std::vector<int>* v, std::string* error) = 0;
+  virtual std::string Text(const char* attribute) = 0;
+};
+
 // Reads the bins that touch the box (west < east, degrees -180..180).
 // False with a message in *error when the file cannot be read or does not
 // hold what the layout needs.
 bool ReadShorelines(const std::string& path, double south, double west, double north, double east, Shorelines* out,
+                    std::string* error);
+bool ReadShorelines(ShoreSource& source, double south, double west, double north, double east, Shorelines* out,
                     std::string* error);
 
 }  // namespace chartcard
