@@ -35,6 +35,12 @@ class FuzzSource : public chartcard::ShoreSource {
     return true;
   }
   std::string Text(const char*) override { return "fuzz"; }
+  // The unit of the relative coordinates: the real file's, or one from the
+  // input when the first byte's second bit is set.
+  std::string VarText(const char*, const char*) override {
+    if ((byte(0) & 2) == 0) return "1/65535 of the bin";
+    return "1/" + std::to_string(u16(5)) + " of the bin";
+  }
 
  private:
   struct Var {

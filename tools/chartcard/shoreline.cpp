@@ -9,6 +9,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -46,16 +47,24 @@ class File : public ShoreSource {
     *error = std::string("cannot read ") + name;
     return false;
   }
-  std::string Text(const char* attribute) override {
+  std::string Text(const char* attribute) override { return attributeText(NC_GLOBAL, attribute); }
+  std::string VarText(const char* name, const char* attribute) override {
+    int var = 0;
+    if (nc_inq_varid(id_, name, &var) != NC_NOERR) return "";
+    return attributeText(var, attribute);
+  }
+
+ private:
+  std::string attributeText(int var, const char* attribute) const {
     size_t n = 0;
-    if (nc_inq_attlen(id_, NC_GLOBAL, attribute, &n) != NC_NOERR || n > 4096) return "";
+    nc_type type = NC_NAT;
+    if (nc_inq_att(id_, var, attribute, &type, &n) != NC_NOERR || type != NC_CHAR || n > 4096) return "";
     std::string s(n, '\0');
-    if (nc_get_att_text(id_, NC_GLOBAL, attribute, s.data()) != NC_NOERR) return "";
+    if (nc_get_att_text(id_, var, attribute, s.data()) != NC_NOERR) return "";
     while (!s.empty() && s.back() == '\0') s.pop_back();
     return s;
   }
 
- private:
   int id_ = -1;
   bool ok_ = false;
 };
@@ -67,7 +76,6 @@ bool Scalar(ShoreSource& f, const char* name, int* v, std::string* error) {
   return true;
 }
 
-constexpr double kFull = 65535.0;  // the relative coordinates' full bin
 
 // A piece of shore in one bin, in the bin's relative units.
 struct Piece {
@@ -76,11 +84,11 @@ struct Piece {
 };
 
 // The side a relative point lies on, or -1 inside; several may fit at a corner.
-bool OnSide(const std::pair<int, int>& p, int side) {
+bool OnSide(const std::pair<int, int>& p, int side, int full) {
   switch (side) {
     case 0: return p.second == 0;
-    case 1: return p.first == 65535;
-    case 2: return p.second == 65535;
+    case 1: return p.first == full;
+    case 2: return p.second == full;
     case 3: return p.first == 0;
     default: return false;
   }
@@ -88,19 +96,20 @@ bool OnSide(const std::pair<int, int>& p, int side) {
 
 // Position along the border, counter-clockwise from the south-west corner:
 // side s covers [s, s + 1).
-double BorderPosition(const std::pair<int, int>& p, int side) {
+double BorderPosition(const std::pair<int, int>& p, int side, int full) {
+  const double f = full;
   switch (side) {
-    case 0: return p.first / kFull;
-    case 1: return 1 + p.second / kFull;
-    case 2: return 2 + (kFull - p.first) / kFull;
-    default: return 3 + (kFull - p.second) / kFull;
+    case 0: return p.first / f;
+    case 1: return 1 + p.second / f;
+    case 2: return 2 + (f - p.first) / f;
+    default: return 3 + (f - p.second) / f;
   }
 }
 
-const std::pair<int, int> kCorner[4] = {{0, 0}, {65535, 0}, {65535, 65535}, {0, 65535}};
-
 // The closed polygons of level `level` and above in one bin.
-void Assemble(const std::vector<Piece>& pieces, int level, int cornerLevel, std::vector<std::vector<std::pair<int, int>>>* out) {
+void Assemble(const std::vector<Piece>& pieces, int level, int cornerLevel, int full,
+              std::vector<std::vector<std::pair<int, int>>>* out) {
+  const std::pair<int, int> kCorner[4] = {{0, 0}, {full, 0}, {full, full}, {0, full}};
   std::vector<size_t> open;
   for (size_t i = 0; i < pieces.size(); i++) {
     if (pieces[i].level != level) continue;
@@ -128,12 +137,12 @@ void Assemble(const std::vector<Piece>& pieces, int level, int cornerLevel, std:
       used[cur] = true;
       const Piece& p = pieces[cur];
       ring.insert(ring.end(), p.pts.begin(), p.pts.end());
-      const double out_t = BorderPosition(p.pts.back(), p.exit);
+      const double out_t = BorderPosition(p.pts.back(), p.exit, full);
       // The next entry counter-clockwise from here.
       size_t next = start;
       double best = 5;
       for (size_t k : open) {
-        double d = BorderPosition(pieces[k].pts.front(), pieces[k].entry) - out_t;
+        double d = BorderPosition(pieces[k].pts.front(), pieces[k].entry, full) - out_t;
         if (d < 0) d += 4;
         if (d < best) best = d, next = k;
       }
@@ -181,6 +190,18 @@ bool ReadShorelines(ShoreSource& f, double south, double west, double north, dou
   }
   const double size = minutes / 60.0;
   out->binDegrees = size;
+  // The relative coordinates' unit, "1/N" of the bin, from the variables'
+  // own description; the file stores them as 16-bit numbers.
+  int full = 0;
+  for (const char* name : {"Relative_longitude_from_SW_corner_of_bin", "Relative_latitude_from_SW_corner_of_bin"}) {
+    const std::string units = f.VarText(name, "units");
+    int n = 0;
+    if (std::sscanf(units.c_str(), "1/%d", &n) != 1 || n <= 0 || n > 65535 || (full != 0 && n != full)) {
+      *error = std::string(name) + ": no unit of the form 1/N in \"" + units + "\"";
+      return false;
+    }
+    full = n;
+  }
   const int row0 = std::max(0, (int)std::floor((90 - north) / size)), row1 = std::min(ny - 1, (int)std::floor((90 - south) / size));
   const int col0 = (int)std::floor(west / size), col1 = (int)std::floor(east / size);
   // Which three bits of a piece's word name the side of its first point:
@@ -214,14 +235,20 @@ bool ReadShorelines(ShoreSource& f, double south, double west, double north, dou
         Piece p;
         p.level = (info[s] >> 6) & 7;
         // The file stores the relative coordinates as 16-bit numbers.
-        for (int i = 0; i < n; i++) p.pts.push_back({xs[i] & 0xFFFF, ys[i] & 0xFFFF});
+        for (int i = 0; i < n; i++) {
+          p.pts.push_back({xs[i] & 0xFFFF, ys[i] & 0xFFFF});
+          if (p.pts.back().first > full || p.pts.back().second > full) {
+            *error = "a point outside its bin";
+            return false;
+          }
+        }
         const int lo = info[s] & 7, hi = (info[s] >> 3) & 7;
         if (lo == 4 || hi == 4) {
           p.entry = p.exit = 4;
         } else {
           if (entryShift < 0) {
-            const bool loFirst = OnSide(p.pts.front(), lo) && OnSide(p.pts.back(), hi);
-            const bool hiFirst = OnSide(p.pts.front(), hi) && OnSide(p.pts.back(), lo);
+            const bool loFirst = OnSide(p.pts.front(), lo, full) && OnSide(p.pts.back(), hi, full);
+            const bool hiFirst = OnSide(p.pts.front(), hi, full) && OnSide(p.pts.back(), lo, full);
             if (loFirst != hiFirst) entryShift = loFirst ? 0 : 3;
           }
           p.entry = hi, p.exit = lo;  // fixed below once the layout is known
@@ -244,9 +271,9 @@ bool ReadShorelines(ShoreSource& f, double south, double west, double north, dou
   }
   for (size_t b = 0; b < bins.size(); b++) {
     const double lon0 = corners[b].first, lat0 = corners[b].second;
-    auto geo = [&](const std::pair<int, int>& p) { return GeoPoint{lon0 + p.first / kFull * size, lat0 + p.second / kFull * size}; };
+    auto geo = [&](const std::pair<int, int>& p) { return GeoPoint{lon0 + p.first / (double)full * size, lat0 + p.second / (double)full * size}; };
     for (const Piece& p : bins[b]) {
-      if (p.entry != 4 && (!OnSide(p.pts.front(), p.entry) || !OnSide(p.pts.back(), p.exit))) {
+      if (p.entry != 4 && (!OnSide(p.pts.front(), p.entry, full) || !OnSide(p.pts.back(), p.exit, full))) {
         *error = "a segment that crosses its bin does not start and end on the sides it names";
         return false;
       }
@@ -257,7 +284,7 @@ bool ReadShorelines(ShoreSource& f, double south, double west, double north, dou
     }
     for (int level = 1; level <= 4; level++) {
       std::vector<std::vector<std::pair<int, int>>> rings;
-      Assemble(bins[b], level, binLevels[b], &rings);
+      Assemble(bins[b], level, binLevels[b], full, &rings);
       for (const auto& r : rings) {
         ShorePolygon poly{level, {}};
         for (const auto& q : r) poly.ring.push_back(geo(q));

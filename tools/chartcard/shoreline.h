@@ -41,8 +41,8 @@ struct Shorelines {
 };
 
 // Where the reader takes the file's variables from: one-dimensional
-// integer variables by name (a scalar is a variable of length 1) and the
-// file's global text attributes.
+// integer variables by name (a scalar is a variable of length 1), the
+// file's global text attributes and the variables' own.
 class ShoreSource {
  public:
   virtual ~ShoreSource() = default;
@@ -50,6 +50,8 @@ class ShoreSource {
   // missing or shorter.
   virtual bool Ints(const char* name, size_t start, size_t count, std::vector<int>* v, std::string* error) = 0;
   virtual std::string Text(const char* attribute) = 0;
+  // A text attribute of a variable; "" when there is none.
+  virtual std::string VarText(const char* name, const char* attribute) = 0;
 };
 
 // Reads the bins that touch the box (west < east, degrees -180..180).
