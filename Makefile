@@ -35,7 +35,7 @@ build: configure
 	@cmake --build build -j $(JOBS)
 
 # Only the program and what tools/run.sh starts or copies beside it.
-RUN_TARGETS := tessix sonar_standin sounds sonarsim chartcard_gen
+RUN_TARGETS := tessix sonar_standin sounds sonarsim chartcard_gen democard
 run: configure
 	@cmake --build build -j $(JOBS) --target $(RUN_TARGETS)
 	@bash tools/run.sh

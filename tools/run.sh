@@ -29,11 +29,17 @@ touch "$TESSIX_HOST_ROOT/sys/devices/platform/omapdss/generic-bl/backlight/omap3
 [ -f "$TESSIX_HOST_ROOT/sys/devices/platform/omapdss/display2/venc_tv_detect" ] ||
   echo 0 > "$TESSIX_HOST_ROOT/sys/devices/platform/omapdss/display2/venc_tv_detect"
 [ -f "$TESSIX_HOST_ROOT/dev/pwheel0" ] || head -c 4 /dev/zero > "$TESSIX_HOST_ROOT/dev/pwheel0"
-# A chart card in the first slot: the demonstration card, whose waters hold
-# the simulated boat's square (TESSIX_CHART_CARD=0 leaves the slot empty).
+# A chart card in the first slot: the demonstration card the build made
+# from the shoreline data, whose waters hold the simulated boat's square
+# (TESSIX_CHART_CARD=0 leaves the slot empty).
 if [ "${TESSIX_CHART_CARD:-1}" != 0 ] && [ -x "$top/build/tools/chartcard_gen" ]; then
   rm -rf "$run/cards/demo"
-  "$top/build/tools/chartcard_gen" --demo "$run/cards/demo"
+  if [ -f "$top/build/DEMOCARD/ZAVIDODA/CHARTS/DEMO.ZV2" ]; then
+    mkdir -p "$run/cards"
+    cp -r "$top/build/DEMOCARD" "$run/cards/demo"
+  else
+    "$top/build/tools/chartcard_gen" --demo "$run/cards/demo"
+  fi
   TESSIX_HOST_ROOT="$TESSIX_HOST_ROOT" bash "$top/tools/sdcard.sh" remove 0
   TESSIX_HOST_ROOT="$TESSIX_HOST_ROOT" bash "$top/tools/sdcard.sh" insert 0 "$run/cards/demo"
 fi

@@ -5,14 +5,16 @@
 // and every map rendered through pltr_DrawLayer (chart detail All
 // unturned and Basic turned by 30 degrees) into an image between guard
 // words that must stay untouched. The first input byte chooses the card:
-// the synthetic card (attributes of every storage letter) or one of the
-// presentation's cards of areas and of points; the rest are patches of
-// three bytes each (a 16-bit place, taken modulo the card's size, and a
-// byte exclusive-ored into the card there), so that a short input reaches
-// the attributes and coordinates deep in the card.
+// the synthetic card (attributes of every storage letter), one of the
+// presentation's cards of areas and of points, or the demonstration card;
+// the rest are patches of three bytes each (a 16-bit place, taken modulo
+// the card's size, and a byte exclusive-ored into the card there), so that
+// a short input reaches the attributes and coordinates deep in the card.
 // Nothing may read out of place, overflow, write outside the image or
 // hang (the run's time limit catches a walk that does not end); a failed
 // read ends at the recovery point.
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "chartengine/ch2_record.h"
@@ -20,17 +22,29 @@
 #include "chartengine/ch2_text.h"
 #include "chartengine/gf_text.h"
 #include "chartengine/pl_present.h"
+#include "tools/chartcard/demo_card.h"
 #include "tools/chartcard/present_cards.h"
 #include "tests/fuzz/chart_card_fuzz.h"
 #include "tools/chartcard/synth_card.h"
 
 namespace {
 
+// The demonstration card the build made from the shoreline data (a map of
+// thousands of areas cut into squares), or the invented one without it.
+std::vector<uint8_t> DemoCard() {
+#ifdef TESSIX_DEMO_CARD_FILE
+  std::ifstream f(TESSIX_DEMO_CARD_FILE, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (!bytes.empty()) return bytes;
+#endif
+  return chartcard::DemoCard::Chart().data();
+}
+
 const std::vector<uint8_t>& Image(size_t k) {
-  static const std::vector<uint8_t> images[3] = {chartcard::SynthCard::Chart().data(),
+  static const std::vector<uint8_t> images[4] = {chartcard::SynthCard::Chart().data(),
                                                  chartcard::AreasCard().data(),
-                                                 chartcard::PointsCard().data()};
-  return images[k % 3];
+                                                 chartcard::PointsCard().data(), DemoCard()};
+  return images[k % 4];
 }
 
 // Renders the map into a 256 x 192 image with guard words on both sides.

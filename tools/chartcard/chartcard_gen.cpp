@@ -2,25 +2,73 @@
 //   chartcard_gen FOLDER            the synthetic card of every record kind
 //   chartcard_gen --areas FOLDER    the presentation's card of areas and lines
 //   chartcard_gen --points FOLDER   the presentation's card of points
-//   chartcard_gen --demo FOLDER     the demonstration card around the simulator's start
+//   chartcard_gen --demo FOLDER [SHORELINE_FILE]
+//                                   the demonstration card around the simulator's
+//                                   start, from the binned shoreline file (by
+//                                   default the one of gmt-gshhg-full); without
+//                                   it the invented demonstration card
+//   chartcard_gen --invented-demo FOLDER
+//                                   the invented demonstration card
 // then `tools/sdcard.sh insert 0 FOLDER` puts it into slot 0 of the unit.
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "tools/chartcard/demo_card.h"
 #include "tools/chartcard/present_cards.h"
 #include "tools/chartcard/synth_card.h"
+#ifdef TESSIX_COASTLINE
+#include "tools/chartcard/coast_card.h"
+#endif
+
+namespace {
+
+bool WriteDemo(const std::string& folder, const std::string& shoreline) {
+#ifdef TESSIX_COASTLINE
+  const auto t0 = std::chrono::steady_clock::now();
+  chartcard::CardImage card;
+  chartcard::CoastSummary s;
+  std::string error;
+  if (chartcard::BuildCoastCard(shoreline.empty() ? chartcard::kShorelineFile : shoreline, &card, &s, &error)) {
+    if (!chartcard::PresentCard::WriteFolder(folder, chartcard::DemoCard::kName, card)) return false;
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("chartcard_gen: demonstration card from %s: %d bins, %d segments, %d points; %d areas, %d lines, "
+                "%d soundings, %d headlands; %zu bytes in %.1f s\n",
+                s.source.c_str(), s.bins, s.segments, s.points, s.areas, s.lines, s.soundings, s.headlands,
+                card.data().size(), secs);
+    return true;
+  }
+  std::fprintf(stderr,
+               "chartcard_gen: no shoreline data (%s; the Debian package gmt-gshhg-full provides it): "
+               "writing the invented demonstration card\n",
+               error.c_str());
+#else
+  (void)shoreline;
+  std::fprintf(stderr,
+               "chartcard_gen: built without libnetcdf, so without the shoreline data: "
+               "writing the invented demonstration card\n");
+#endif
+  return chartcard::DemoCard::Write(folder);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  const std::string kind = argc == 3 ? argv[1] : "";
-  if (argc < 2 || argc > 3 || (argc == 3 && kind != "--areas" && kind != "--points" && kind != "--demo")) {
-    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --demo] FOLDER\n");
+  const std::string kind = argc >= 3 ? argv[1] : "";
+  const bool ok_args = (argc == 2 && argv[1][0] != '-') ||
+                       (argc == 3 && (kind == "--areas" || kind == "--points" || kind == "--demo" ||
+                                      kind == "--invented-demo")) ||
+                       (argc == 4 && kind == "--demo");
+  if (!ok_args) {
+    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo] FOLDER\n"
+                         "       chartcard_gen --demo FOLDER [SHORELINE_FILE]\n");
     return 2;
   }
-  const char* folder = argv[argc - 1];
+  const char* folder = argc == 2 ? argv[1] : argv[2];
   bool ok;
   if (kind == "--areas") ok = chartcard::PresentCard::WriteFolder(folder, "AREAS", chartcard::AreasCard());
-  else if (kind == "--demo") ok = chartcard::DemoCard::Write(folder);
+  else if (kind == "--demo") ok = WriteDemo(folder, argc == 4 ? argv[3] : "");
+  else if (kind == "--invented-demo") ok = chartcard::DemoCard::Write(folder);
   else if (kind == "--points") ok = chartcard::PresentCard::WriteFolder(folder, "POINTS", chartcard::PointsCard());
   else ok = chartcard::SynthCard::Write(folder);
   if (!ok) {

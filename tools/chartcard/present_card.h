@@ -81,6 +81,9 @@ class PresentCard {
     left_ = left, bottom_ = bottom, resolution_ = resolution;
   }
 
+  // The map's title and notes: ids of texts added with AddText.
+  void Title(uint16_t title, uint16_t notes) { title_ = title, notes_ = notes; }
+
   // An English text; returns its id.
   uint16_t AddText(const std::string& s) {
     texts_.push_back({nextText_, s});
@@ -93,12 +96,15 @@ class PresentCard {
     layers_.push_back(LayerDef{code, lower, upper, unitBits, category, {}, {}});
   }
 
-  void Area(uint8_t type, const std::vector<Attr>& attrs, const std::vector<std::vector<std::pair<int, int>>>& rings) {
-    Feature f{24, type, kAllZooms, attrs, rings, 0, 0, 0, false};
+  // zoom: the lowest zoom level in the high nibble, the highest in the low.
+  void Area(uint8_t type, const std::vector<Attr>& attrs, const std::vector<std::vector<std::pair<int, int>>>& rings,
+            uint8_t zoom = kAllZooms) {
+    Feature f{24, type, zoom, attrs, rings, 0, 0, 0, false};
     add(f);
   }
-  void Line(uint8_t type, const std::vector<Attr>& attrs, const std::vector<std::pair<int, int>>& points) {
-    Feature f{32, type, kAllZooms, attrs, {points}, 0, 0, 0, false};
+  void Line(uint8_t type, const std::vector<Attr>& attrs, const std::vector<std::pair<int, int>>& points,
+            uint8_t zoom = kAllZooms) {
+    Feature f{32, type, zoom, attrs, {points}, 0, 0, 0, false};
     add(f);
   }
   // grouped: a later feature of the same navaid group follows.
@@ -152,6 +158,7 @@ class PresentCard {
     m.code = 1;
     m.left = left_, m.bottom = bottom_, m.right = left_ + 65536, m.top = bottom_ + 65536;
     m.resX = m.resY = resolution_;
+    m.title = title_, m.notes = notes_;
     m.firstLayer = chain;
     const uint32_t header = img.Here();
     img.Record(17, m.body());
@@ -237,7 +244,7 @@ class PresentCard {
 
   std::vector<LayerDef> layers_;
   std::vector<std::pair<uint16_t, std::string>> texts_;
-  uint16_t nextText_ = 100;
+  uint16_t nextText_ = 100, title_ = 0, notes_ = 0;
   int32_t left_ = 0, bottom_ = 0, resolution_ = 4;
 };
 

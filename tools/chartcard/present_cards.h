@@ -18,6 +18,7 @@ enum : uint8_t {
   BOYLAT = 14,
   CBLOHD = 25,
   CBLSUB = 26,
+  COALNE = 29,
   DEPARE = 41,
   DEPCNT = 42,
   LAKARE = 70,
