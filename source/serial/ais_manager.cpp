@@ -495,7 +495,7 @@ U32 ais_CopyData(const AISPOOL* pSource, AISPOOL* pDestination) {
 }
 
 U32 ais_DecodeVDM(AISPOOL* pPool, U32* pu32FragCount, U32* pu32FragNumber, const char* pcSentence,
-                  U32* pu32ReceiveTime, U32 u32Port) {
+                  U32* pu32ReceiveTime, U32 u32Port, ULONG* pulMMSI) {
   if (pPool == nullptr || pcSentence == nullptr) return AIS_BAD_SENTENCE;
   aisTargetINFO fresh;
   memset(&fresh, 0, sizeof fresh);
@@ -537,6 +537,7 @@ U32 ais_DecodeVDM(AISPOOL* pPool, U32* pu32FragCount, U32* pu32FragNumber, const
   } else {
     ais_InsertTarget(pPool, fresh, time);
   }
+  if (pulMMSI != nullptr) *pulMMSI = fresh.MMSI;
   AISReader::vDispose(data.Message);
   return result;
 }

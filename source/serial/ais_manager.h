@@ -124,9 +124,11 @@ U32 ais_InitStruct(AISPOOL* pPool);
 // or at its NUL) into the pool. The fragment count and number are written
 // when the first fields pass their checks. u32Port names the port the
 // sentence came from: fragments are joined only with the earlier fragments
-// of the same message from the same port.
+// of the same message from the same port. When the sentence completes a
+// message that is merged into the pool, *pulMMSI gets the vessel's MMSI (it
+// is left alone otherwise).
 U32 ais_DecodeVDM(AISPOOL* pPool, U32* pu32FragCount, U32* pu32FragNumber, const char* pcSentence,
-                  U32* pu32ReceiveTime, U32 u32Port = 0);
+                  U32* pu32ReceiveTime, U32 u32Port = 0, ULONG* pulMMSI = nullptr);
 // Removes the target of a slot below NumOfTargets.
 void ais_RemoveTarget(AISPOOL* pPool, U32 u32Index);
 // As ais_InitStruct.

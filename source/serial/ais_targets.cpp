@@ -2,6 +2,8 @@
 #include "source/serial/ais_targets.h"
 
 #include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "common/language.h"
@@ -136,6 +138,49 @@ double dDistance(POINT a, POINT b) {
   return d;
 }
 
+// One trace line with what the pool holds of a vessel, "-" for a value
+// not available.
+void vTraceTarget(const aisTargetINFO& t) {
+  const BOOL* valid = t.validityFlag;
+  char field[LAST_VALFLAG_INDEX][48];
+  auto put = [&](enValFlagIndex flag, const char* format, auto... values) {
+    if (valid[flag]) {
+      snprintf(field[flag], sizeof field[flag], format, values...);
+    } else {
+      snprintf(field[flag], sizeof field[flag], "-");
+    }
+  };
+  put(NAVSTATUS_FLAG_INDEX, "%d", (int)t.NavStatus);
+  put(ROT_FLAG_INDEX, "%.10f %s", t.Rot.Value, t.Rot.Right ? "right" : "left");
+  put(SOG_FLAG_INDEX, "%.3f", t.Sog);
+  put(POSACC_FLAG_INDEX, "%d", (int)t.PosAccuracy);
+  put(SHIPPOS_FLAG_INDEX, "%.9f %.9f", t.Latitude, t.Longitude);
+  put(COG_FLAG_INDEX, "%.3f", t.Cog);
+  put(TRUEHEAD_FLAG_INDEX, "%u", (unsigned)t.TrueHeading);
+  put(UTCSEC_FLAG_INDEX, "%u", (unsigned)t.TimeStamp_UTCsec);
+  put(ALTITUDE_FLAG_INDEX, "%u", (unsigned)t.Altitude);
+  put(NAME_FLAG_INDEX, "\"%s\"", (const char*)t.Name);
+  put(SHIPTYPE_FLAG_INDEX, "%u", (unsigned)t.ShipType);
+  put(SHIPDIM_FLAG_INDEX, "%u %u %u %u", (unsigned)t.ShipDimension.DimBow_A, (unsigned)t.ShipDimension.DimStern_B,
+      (unsigned)t.ShipDimension.DimPort_C, (unsigned)t.ShipDimension.DimStarboard_D);
+  put(IMO_FLAG_INDEX, "%lu", (unsigned long)t.IMO);
+  put(CALLSIGN_FLAG_INDEX, "\"%s\"", (const char*)t.CallSign);
+  put(ETA_FLAG_INDEX, "%06lu %06lu", (unsigned long)t.Eta.Date, (unsigned long)t.Eta.Time);
+  put(DEST_FLAG_INDEX, "\"%s\"", (const char*)t.Destination);
+  put(DRAUGHT_FLAG_INDEX, "%.2f", t.Draught);
+  // Two lines, each within the trace's line length.
+  log_me("AIS: %lu after message %u: status %s|turn %s|speed %s|accuracy %s|position %s|course %s|heading %s|"
+         "second %s|altitude %s",
+         (unsigned long)t.MMSI, (unsigned)t.LastMsg, field[NAVSTATUS_FLAG_INDEX], field[ROT_FLAG_INDEX],
+         field[SOG_FLAG_INDEX], field[POSACC_FLAG_INDEX], field[SHIPPOS_FLAG_INDEX], field[COG_FLAG_INDEX],
+         field[TRUEHEAD_FLAG_INDEX], field[UTCSEC_FLAG_INDEX], field[ALTITUDE_FLAG_INDEX]);
+  log_me("AIS: %lu static data: name %s|ship type %s|dimensions %s|IMO %s|call sign %s|ETA %s|destination %s|"
+         "draught %s",
+         (unsigned long)t.MMSI, field[NAME_FLAG_INDEX], field[SHIPTYPE_FLAG_INDEX], field[SHIPDIM_FLAG_INDEX],
+         field[IMO_FLAG_INDEX], field[CALLSIGN_FLAG_INDEX], field[ETA_FLAG_INDEX], field[DEST_FLAG_INDEX],
+         field[DRAUGHT_FLAG_INDEX]);
+}
+
 }  // namespace
 
 AISPOOL* T_NMEA_pAisPool(void) { return &s_aAisDB; }
@@ -154,16 +199,32 @@ void T_NMEA_vAisUpdateCollisionValues(void) {
 
 BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence, GPS_SOURCE_ID eSource) {
   if (pcSentence == nullptr) return FALSE;
+  static const bool s_bTrace = [] {
+    const char* text = getenv("TESSIX_TRACE_AIS");
+    return text != nullptr && strcmp(text, "1") == 0;
+  }();
   U32 time = u32Now();
   U32 count = 0, number = 0;
+  ULONG mmsi = 0;
+  bool merged = false;
+  aisTargetINFO heard;
   (void)L_MUTEX_LockWait(RES_AIS_DATA);
   const UINT before = s_aAisDB.NumOfTargets;
-  const U32 status = ais_DecodeVDM(&s_aAisDB, &count, &number, pcSentence, &time, (U32)eSource);
+  const U32 status = ais_DecodeVDM(&s_aAisDB, &count, &number, pcSentence, &time, (U32)eSource, &mmsi);
   if (status == AIS_OK) T_NMEA_vAisCalculateCollisionValue();
   const UINT after = s_aAisDB.NumOfTargets;
+  if (s_bTrace && status == AIS_OK && mmsi != 0) {
+    for (UINT i = 0; i < s_aAisDB.NumOfTargets && !merged; ++i) {
+      if (s_aAisDB.TargetStruct[i].aisInfo.MMSI == mmsi) {
+        heard = s_aAisDB.TargetStruct[i].aisInfo;
+        merged = true;
+      }
+    }
+  }
   (void)L_MUTEX_Unlock(RES_AIS_DATA);
   if (status == AIS_BAD_SENTENCE) log_me("AIS: sentence rejected: %.90s", pcSentence);
   if (after > before) log_me("AIS: new target from source %d, %u held", (int)eSource, (unsigned)after);
+  if (merged) vTraceTarget(heard);
   return status == AIS_OK ? TRUE : FALSE;
 }
 

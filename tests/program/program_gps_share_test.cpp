@@ -1,8 +1,10 @@
 // Two units on loopback share one GPS: unit A has a receiver on serial port
 // 0 (a log played by gpsfake into the port's pseudo-terminal), unit B takes
 // A's external GPS (TESSIX_GPS_SERVER) and parses A's sentences as its
-// network GPS. B is then killed: A drops it as a client and forwards nothing
-// more to it.
+// network GPS: B, on its sonar view, shows in its readout row the position
+// and course the log ends on (the boat goes north from 48 07.038 N to
+// 48 07.057 N, then its receiver repeats the last fix). B is then killed:
+// A drops it as a client and forwards nothing more to it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -17,15 +19,34 @@
 #include <thread>
 #include <vector>
 
+#include "../support/golden.h"
 #include "../support/gps_relay.h"
 #include "../support/own_address.h"
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
+#include "source/platform/host/host_png.h"
 
 namespace {
 
+constexpr int SONAR_VIEW = 49;
+// The readout row: the bottom 105 rows of the 800 x 600 screen, the same
+// as with the receiver on the unit's own port.
+constexpr int ROW_TOP = 495, ROW_HEIGHT = 105, WIDTH = 800;
+constexpr const char* kGolden = "readouts/gps_fix_row";
+
 bool Has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
+
+// The readout row of a screen picture; false while the picture cannot be
+// read (it may be written at that moment).
+bool bReadRow(const std::string& path, std::vector<U16>* pRow) {
+  std::vector<U16> px;
+  int w = 0, h = 0;
+  std::string error;
+  if (!HOST_bReadPng565(path.c_str(), &px, &w, &h, &error) || w != WIDTH || h != ROW_TOP + ROW_HEIGHT) return false;
+  pRow->assign(px.begin() + (ptrdiff_t)ROW_TOP * WIDTH, px.end());
+  return true;
+}
 
 std::string Line(const std::string& body) {
   unsigned char sum = 0;
@@ -55,20 +76,38 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   b.SetEnv("TESSIX_SLP_PORT", ownB.slp_port);
   b.SetEnv("TESSIX_GPS_SERVER", ownA.address);
   sonartest::Standin standinA(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin", "depth 12\npresent yes\n");
-  sonartest::Standin standinB(b.HostRoot() + "/dev/sonar0", b.HostRoot() + "/../standin", "depth 12\npresent yes\n");
-  // A boat going north, a fix every half second for five minutes.
+  sonartest::Standin standinB(b.HostRoot() + "/dev/sonar0", b.HostRoot() + "/../standin",
+                             "depth 12\npresent yes\nseed 5\nbattery 275\n");
+  const std::string screens = b.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  // A boat going north at 5 knots, a fix every half second of the test's
+  // time, from 48 07.038 N to 48 07.057 N; the receiver then repeats its
+  // last fix, for five minutes in all.
   const std::string log = a.HostRoot() + "/../gps.log";
   {
     std::ofstream out(log);
     for (int fix = 0; fix < 600; ++fix) {
+      const int at = fix < 20 ? fix : 19;
       char body[128];
       snprintf(body, sizeof body, "GPGGA,12%02d%02d,4807.%03d,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", fix / 120,
-               fix / 2 % 60, fix);
+               fix / 2 % 60, 38 + at);
       out << Line(body);
       snprintf(body, sizeof body, "GPRMC,12%02d%02d,A,4807.%03d,N,01131.000,E,5.0,0.0,120326,,", fix / 120,
-               fix / 2 % 60, fix);
+               fix / 2 % 60, 38 + at);
       out << Line(body);
     }
+  }
+  const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
+  std::vector<U16> golden;
+  if (!bUpdate) {
+    int w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(HOST_bReadPng565((std::string(TESSIX_SOURCE_DIR "/tests/golden/") + kGolden + ".png").c_str(),
+                                 &golden, &w, &h, &error))
+        << error;
+    ASSERT_EQ(w, WIDTH);
+    ASSERT_EQ(h, ROW_HEIGHT);
   }
   std::unique_ptr<CGpsRelay> relay;
   std::atomic<bool> clientAlive{false}, clientKilled{false}, over{false};
@@ -88,22 +127,58 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
     }
     return true;
   };
+  // B: to its sonar view; once its network GPS is alive, each new screen's
+  // readout row is looked at until it shows the log's last fix.
+  std::filesystem::create_directories(b.HostRoot() + "/dev/input");
+  mkfifo((b.HostRoot() + "/dev/input/event0").c_str(), 0600);
+  CStartToView start(b.HostRoot() + "/dev/input/event0", {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT},
+                     SONAR_VIEW);
+  std::vector<U16> row, last;
+  int same = 0;
+  long long aliveAt = 0;
+  bool shown = false;
+  std::filesystem::file_time_type seen{};
   auto pollB = [&](pid_t pid, const std::string& out) {
-    if (Has(out, "NMEA: position source 4 alive")) {
+    const long long now = llRealMs();
+    const bool inView = start.bStep(out, now);
+    if (!clientAlive && Has(out, "NMEA: position source 4 alive")) {
       clientAlive = true;
-      clientKilled = true;
-      kill(pid, SIGKILL);
-      return false;
+      aliveAt = now;
     }
-    return !over;
+    if (over) return false;
+    if (!clientAlive || !inView) return true;
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(screens + "/screen.png", ec);
+    if (ec || t == seen) return true;
+    seen = t;
+    std::filesystem::copy_file(screens + "/screen.png", screens + "/shot.png",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec || !bReadRow(screens + "/shot.png", &row)) return true;
+    if (bUpdate) {
+      // Settled on the repeated last fix: three screens in a row alike,
+      // once the moving part of the log (10 s) has been played.
+      same = row == last ? same + 1 : 0;
+      last = row;
+      shown = same >= 2 && now - aliveAt > 12000;
+    } else {
+      shown = row == golden;
+    }
+    if (!shown) return true;
+    clientKilled = true;
+    kill(pid, SIGKILL);
+    return false;
   };
   std::thread ta([&] { ra = a.Run({"quit_sec", "100"}, 110000, 0, TEST_StartKeysThen(a, pollA)); });
   sleep(2);
-  std::thread tb([&] { rb = b.Run({"quit_sec", "100"}, 110000, 0, TEST_StartKeysThen(b, pollB)); });
+  std::thread tb([&] { rb = b.Run({"quit_sec", "100"}, 110000, 0, pollB); });
   tb.join();
   if (!clientKilled) over = true;
   ta.join();
   ASSERT_TRUE(clientAlive) << sDescribe(rb) << "\n----\n" << sDescribe(ra);
+  // B showed the position and course the server's log ends on.
+  ASSERT_EQ((size_t)WIDTH * ROW_HEIGHT, row.size()) << "no screen of B's sonar view\n" << sDescribe(rb);
+  if (bUpdate || !shown) ExpectMatchesGolden(row.data(), WIDTH, ROW_HEIGHT, WIDTH, kGolden);
+  EXPECT_TRUE(shown) << "B's readout row never showed the log's last fix\n" << sDescribe(rb);
   EXPECT_TRUE(Has(rb.out, "slp client: GPS from " + ownA.address)) << sDescribe(rb);
   EXPECT_TRUE(Has(rb.out, "T_NMEA_bRegisterForNetworkData: U_GMSG_bSendMsgNoReply OK!")) << sDescribe(rb);
   EXPECT_TRUE(Has(ra.out, "T_NMEA_bHandleNewDataRequest: nmeaRequest->registerFlag = 1 nmeaRequest->source = 6"))
