@@ -1,6 +1,7 @@
 // The cursor info window over a vector chart, as a person uses it: the unit
-// started in the simulator with the demonstration card in the first slot and
-// stepped with VIEW to the chart view; the cursor pad moves the cursor
+// started in the simulator with the invented demonstration card (a channel
+// between buoys near the boat) in the first slot and stepped with VIEW to
+// the chart view; the cursor pad moves the cursor
 // north-west from the boat towards the buoyed channel, and INFO (EXIT closing
 // the window again) asks at each place until the chart filler finds objects
 // there: the window then lists the cursor's position and the buoys by it,
@@ -94,7 +95,7 @@ TEST(ProgramInfoChart, InfoByTheBuoysListsThemOverTheDemonstrationCard) {
   ASSERT_TRUE(unit.Prepare());
   const std::string card = unit.Folder() + "/card";
   const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
-  ASSERT_EQ(0, system((tools + "chartcard_gen --demo " + card + " >/dev/null 2>&1").c_str()));
+  ASSERT_EQ(0, system((tools + "chartcard_gen --invented-demo " + card + " >/dev/null 2>&1").c_str()));
   InsertCard(unit.Folder() + "/root", card);
   ASSERT_TRUE(unit.Start(TESSIX_BINARY));
   ASSERT_TRUE(unit.StartSimulator()) << unit.Output();

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../support/own_address.h"
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
@@ -31,7 +32,14 @@ namespace {
 
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
 
-void Unit(CProgram& p, const std::string& address, const std::string& slp_port = "42427") {
+// This process's service-discovery port: a unit of another test or one
+// started by hand on this machine keeps to its own.
+const std::string& SlpPort() {
+  static const std::string s_port = TEST_OwnAddress().slp_port;
+  return s_port;
+}
+
+void Unit(CProgram& p, const std::string& address, const std::string& slp_port = SlpPort()) {
   p.SetEnv("TESSIX_UNIT_ADDRESS", address);
   p.SetEnv("TESSIX_SLP_PORT", slp_port);
   p.SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
@@ -380,8 +388,9 @@ TEST(ProgramSonarShare, ServerForgetsClientThatLeaves) {
 // there.
 TEST(ProgramSonarShare, ClientViewControlsAndAlarmsFollowTheServer) {
   CProgram a, b;
-  Unit(a, "127.0.0.12", "42437");
-  Unit(b, "127.0.0.13", "42437");
+  const std::string slp = TEST_OwnAddress().slp_port;
+  Unit(a, "127.0.0.12", slp);
+  Unit(b, "127.0.0.13", slp);
   b.SetEnv("TESSIX_SONAR_SOURCES", "2d=127.0.0.12,di=127.0.0.12");
   const std::string screens = b.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
