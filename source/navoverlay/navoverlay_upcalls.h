@@ -1,8 +1,10 @@
 // Calls of the navigation overlays into later subsystems: the navigation
 // edit dialogs' name and window drawing, the 3D chart view's description,
-// the waypoint manager's group visibility, and the port names and the tide
-// and current predictions of the port services. Each default does the least
-// its callers need (lsvc/l_upcall.h) until the subsystem installs its own.
+// the waypoint manager's group visibility, the chart object descriptions,
+// the port services (names, data, services, files), the tide and current
+// predictions, the photo toolkit's image size, the pilot-book pages and the
+// weather task's information at a point. Each default does the least its
+// callers need (lsvc/l_upcall.h) until the subsystem installs its own.
 #pragma once
 
 #include "common/db_types.h"

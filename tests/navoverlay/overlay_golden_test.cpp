@@ -358,12 +358,13 @@ TEST_F(OverlayGolden, DialogDecorations) {
   T_NAV_vDrawScrollTab(wide.bmp(), POINT{730, 300}, TRUE, FALSE);
   T_NAV_vDrawScrollTab(wide.bmp(), POINT{760, 300}, FALSE, TRUE);
   T_NAV_vDrawScrollTab(wide.bmp(), POINT{680, 200}, FALSE, FALSE);  // nothing
-  // Top 60 rows of each, one above the other, and the tabs.
+  // The 60 rows around each title box (y 410 to 459), one above the other,
+  // and the tabs.
   Canvas out(800, 180, kSea);
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 800; ++x) {
-      out.set(x, 179 - y, top.at(x, 599 - y));
-      out.set(x, 119 - y, wide.at(x, 599 - y));
+      out.set(x, 179 - y, top.at(x, 464 - y));
+      out.set(x, 119 - y, wide.at(x, 464 - y));
       out.set(x, 59 - y, wide.at(x, 349 - y));
     }
   EXPECT_EQ(wide.at(690, 220), kSea);
