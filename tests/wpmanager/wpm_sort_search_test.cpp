@@ -109,6 +109,28 @@ TEST_F(Sorting, TimeDistanceAndIconOrders) {
   EXPECT_EQ(e.fDistance, NG_EMPTY_ROUTE_DISTANCE);
 }
 
+TEST_F(Sorting, DistancesBeyondEightyDegreesAndInOtherUnitsAreDefined) {
+  const struct {
+    S32 x, y;
+    U32 suds;  // 0: unset
+    double expected;
+  } cases[] = {
+      {1852 * 5, 0, 0, 5.0},
+      {1852 * 5, 0, U_KM, 5.0 * 1.852},
+      {1852 * 5, 0, U_STAT_MILES, 5.0 * 1.150779},
+      {1852 * 5, 0, U_NAUT_MILES_M, 5.0},
+      // Beyond 80 degrees of latitude no distance is computed: 0.
+      {1852 * 5, 17000000, 0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    if (c.suds != 0) H_DATABASE_bUpdateValueU32(FCID("SUDS"), c.suds, P_NORMAL);
+    double d = -1.0;
+    T_NAV_GROUP_vCalDistance(c.x, c.y, &d);
+    EXPECT_NEAR(d, c.expected, 0.01 * (c.expected + 0.1));
+  }
+}
+
 TEST_F(Sorting, TheSortBarReordersAndShowsTheListFromItsTop) {
   Wp("b");
   Wp("A");
