@@ -16,8 +16,8 @@
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/ui_upcalls.h"
-#include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/t_nav_group_priv.h"
+#include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 
 namespace {
@@ -440,12 +440,6 @@ void T_NAV_GROUP_vSelectItem(BOOLEAN bUnused) {
 }
 
 // ------------------------------------------------------------ dialogs without the browsing screen
-BOOLEAN NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16RouteIndex) {
-  log_me("[%d]%s: route index to edit = %d", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)u16RouteIndex);
-  log_me("[%d]%s: big index = %d", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)(u16RouteIndex | 0x8800));
-  return NG_bOpenRouteEditFor(u16RouteIndex);
-}
-
 BOOLEAN NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 u16WaypointId) {
   const ROUTE* pCurrent = T_NAV_pGetCurrentRoute();
   if (pCurrent != nullptr && T_NAV_bWaypointUsedInRoute(u16WaypointId, pCurrent)) {

@@ -25,9 +25,6 @@ void T_NAV_GROUP_vAddRemoveRoute(BOOLEAN bUnused);
 void T_NAV_GROUP_vRouteEditReorder(BOOLEAN bUnused);
 void T_NAV_GROUP_vRouteEditChangeWaypointOrder(S32 s32ListIndex, BOOLEAN bUp);
 void T_NAV_GROUP_vRouteEditDelete(BOOLEAN bUnused);
-// The route edit window without the browsing screen (route index 0-49):
-// the manager's dialog mode around it, closed with the window.
-BOOLEAN NG_bOpenRouteEditFor(U16 u16RouteIndex);
 // A route record stored on its own share side (the record's not-shared
 // bit): a new route whose points are waypoints of that side. Its id, or
 // none when no route slot was free or a point could not be appended.

@@ -188,7 +188,9 @@ void T_NAV_GROUP_vEditRoute(BOOLEAN) {
   vGood();
 }
 
-BOOLEAN NG_bOpenRouteEditFor(U16 u16RouteIndex) {
+BOOLEAN NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16RouteIndex) {
+  log_me("[%d]%s: route index to edit = %d", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)u16RouteIndex);
+  log_me("[%d]%s: big index = %d", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)(u16RouteIndex | 0x8800));
   {
     NG_LOCK lock;
     memset(s_acName, 0, sizeof s_acName);

@@ -7,8 +7,8 @@
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/ui/ui_upcalls.h"
-#include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/t_nav_group.h"
+#include "source/wpmanager/t_wpm_edit.h"
 
 namespace {
 // The overlay asks by waypoint id.
