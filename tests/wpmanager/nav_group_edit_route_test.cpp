@@ -299,6 +299,22 @@ TEST_F(RouteEdit, ChangingSharedCopiesTheRouteToTheOtherSide) {
   }
 }
 
+TEST_F(RouteEdit, RouteEditedFromTheChartClosesTheDialogModeOnSave) {
+  NAV_GROUP_vShutdown();
+  ASSERT_TRUE(NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(NG_u16RouteIndex(route)));
+  EXPECT_EQ(g_NG.s_InputState, STATE_ITEM_LIST);
+  EXPECT_EQ(g_NG.s_u16CurrentGroupID, NAV_NONE_ID);
+  POPUP_EDIT_WINDOW* w = reinterpret_cast<POPUP_EDIT_WINDOW*>(g_NG.s_pPopupWindow);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w->parent.strTitle[0], "Edit Route");
+  memcpy(w->pEditFields[0].value_string, "Outer", 6);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_SOUTH));
+  ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_STREQ(T_NAV_pGetRoute(NG_u16RouteIndex(route))->sName, "Outer");
+  EXPECT_EQ(Points(), pts);
+  EXPECT_EQ(g_NG.s_InputState, STATE_SLEEP) << "the dialog mode closed with the window";
+}
+
 // ------------------------------------------------------------ groups
 TEST_F(RouteEdit, GroupMembersChosenThenDiscardedReplayTheUndoList) {
   const U16 other = Group("Other", root);
