@@ -129,6 +129,11 @@ class CGpsdDecoder {
         m_watch = s;
       } else {
         if (s >= 0) close(s);
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+          m_pid = -1;
+          m_error = "gpsd ended at its start";
+          return;
+        }
         usleep(50000);
       }
     }
