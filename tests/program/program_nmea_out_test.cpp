@@ -178,7 +178,9 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
   EXPECT_EQ(last["DPT"][2], "0.0");
   // gpsd, fed the sentences as read here, finds no fix, no motion and no
   // heading in them either. It reports no depth: DPT is read above.
-  if (CGpsdDecoder::sBinary().empty()) GTEST_SKIP() << "gpsd is not installed (Debian package gpsd, tools/install-deps.sh)";
+  if (CGpsdDecoder::sBinary().empty()) {
+    GTEST_SKIP() << "gpsd is not installed (Debian package gpsd, tools/install-deps.sh)";
+  }
   const GPSD_DECODED d = TEST_GpsdDecode(program.HostRoot() + "/..", lines);
   ASSERT_TRUE(d.complete) << heard.substr(onAt);
   double mode = -1, v = 0;

@@ -246,10 +246,12 @@ TEST_F(NmeaOut, FilledFormsCarryTheValues) {
 // back its fields. What gpsd does not report is read by the test's own
 // parser in FilledFormsCarryTheValues: DPT (gpsd has no depth), ZDA's local
 // zone, the time of day of GGA and GLL (gpsd dates no fix without a date in
-// the same sentence), GGA's satellites and HDOP, and MTW and the
+// the same sentence), GGA's satellites, and MTW and the
 // navigation sentences.
 TEST_F(NmeaOut, GpsdDecodesTheValuesSent) {
-  if (CGpsdDecoder::sBinary().empty()) GTEST_SKIP() << "gpsd is not installed (Debian package gpsd, tools/install-deps.sh)";
+  if (CGpsdDecoder::sBinary().empty()) {
+    GTEST_SKIP() << "gpsd is not installed (Debian package gpsd, tools/install-deps.sh)";
+  }
   const std::string folder = s_install.base + "/gpsd";
   std::filesystem::create_directories(folder);
   const SerialPeer p0(0);
@@ -284,16 +286,20 @@ TEST_F(NmeaOut, GpsdDecodesTheValuesSent) {
     std::initializer_list<const char*> types;
     const char* time;  // "" where gpsd gives none
     std::vector<VALUE> values;
+    std::vector<VALUE> sky;  // of the satellite summary
   };
   const VALUE lat{"lat", kLat, 4e-5}, lon{"lon", kLon, 4e-5};
   const GROUP groups[] = {
       {"RMC", {"RMC"}, kTime,
-       {{"mode", 2, 0}, lat, lon, {"speed", kSpeed, 0.003}, {"track", 54.7, 0.05}, {"magvar", -3.1, 0.05}}},
-      {"GGA", {"GGA"}, "", {{"mode", 3, 0}, lat, lon, {"altMSL", 545.4, 0.05}}},
-      {"GLL", {"GLL"}, "", {{"mode", 2, 0}, lat, lon}},
+       {{"mode", 2, 0}, lat, lon, {"speed", kSpeed, 0.003}, {"track", 54.7, 0.05}, {"magvar", -3.1, 0.05}},
+       {}},
+      {"GGA", {"GGA"}, "", {{"mode", 3, 0}, lat, lon, {"altMSL", 545.4, 0.05}}, {{"hdop", 0.9, 0.005}}},
+      {"GLL", {"GLL"}, "", {{"mode", 2, 0}, lat, lon}, {}},
       // VTG has no position of its own: after a GLL, which has no motion.
-      {"GLL and VTG", {"GLL", "VTG"}, "", {{"speed", kSpeed, 0.003}, {"track", 54.7, 0.05}, {"magtrack", 57.8, 0.05}}},
-      {"ZDA", {"ZDA"}, kTime, {}},
+      {"GLL and VTG", {"GLL", "VTG"}, "",
+       {{"speed", kSpeed, 0.003}, {"track", 54.7, 0.05}, {"magtrack", 57.8, 0.05}},
+       {}},
+      {"ZDA", {"ZDA"}, kTime, {}, {}},
   };
   for (const GROUP& g : groups) {
     const std::vector<std::string> fed = OfType(lines, g.types);
@@ -305,6 +311,11 @@ TEST_F(NmeaOut, GpsdDecodesTheValuesSent) {
       double got = 0;
       EXPECT_TRUE(TEST_bJsonNumber(d.tpv, v.key, &got) && fabs(got - v.want) <= v.within)
           << g.what << " " << v.key << ": " << d.tpv;
+    }
+    for (const VALUE& v : g.sky) {
+      double got = 0;
+      EXPECT_TRUE(TEST_bJsonNumber(d.sky, v.key, &got) && fabs(got - v.want) <= v.within)
+          << g.what << " " << v.key << ": " << d.sky;
     }
   }
   // Every heading sentence of the rotation, one heading report each.

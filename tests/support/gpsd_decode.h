@@ -36,6 +36,7 @@
 struct GPSD_DECODED {
   bool complete = false;            // the marker came back: everything was read
   std::string tpv;                  // the fix after the group ("" when none)
+  std::string sky;                  // its satellite summary, up to any list
   std::vector<std::string> reports; // every report for the group's device, in order
   // The headings of the group's ATT reports, the marker's left out.
   std::vector<double> headings;
@@ -224,6 +225,8 @@ class CGpsdDecoder {
         const std::string answer = sReportOf("{\"class\":\"POLL\"", 10000);
         const size_t at = answer.find("{\"class\":\"TPV\"," + device);
         if (at != std::string::npos) out.tpv = answer.substr(at, answer.find('}', at) + 1 - at);
+        const size_t sky = answer.find("{\"class\":\"SKY\"," + device);
+        if (sky != std::string::npos) out.sky = answer.substr(sky, answer.find_first_of("[}", sky) + 1 - sky);
       }
     }
     // Open until the daemon has ended.
