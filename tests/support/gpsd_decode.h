@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "gps_relay.h"
+#include "serial_far_end.h"
+
 // What gpsd made of one group of sentences.
 struct GPSD_DECODED {
   bool complete = false;            // the marker came back: everything was read
@@ -86,7 +89,7 @@ class CGpsdDecoder {
     }
     m_control = folder + "/gpsd.sock";
     unlink(m_control.c_str());
-    const int port = nFreePort();
+    const int port = CGpsRelay::nFreePort();
     char portText[16], key[40];
     snprintf(portText, sizeof portText, "%d", port);
     // Its own shared-memory export, as gpsfake gives each daemon.
@@ -250,30 +253,13 @@ class CGpsdDecoder {
     }
   }
   static std::string sMarker(const char* heading) {
-    const std::string body = std::string("GPHDT,") + heading + ",T";
-    unsigned char sum = 0;
-    for (char c : body) sum ^= (unsigned char)c;
-    char tail[8];
-    snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
+    return TEST_sNmeaSentence(std::string("GPHDT,") + heading + ",T");
   }
+
   static long long llNowMs() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-  }
-  static int nFreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (s >= 0 && bind(s, (sockaddr*)&a, sizeof a) == 0 && getsockname(s, (sockaddr*)&a, &n) == 0) {
-      port = ntohs(a.sin_port);
-    }
-    if (s >= 0) close(s);
-    return port;
   }
   // A device added ("+path") or removed ("-path") through the control
   // socket; true on its "OK".
