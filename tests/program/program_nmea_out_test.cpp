@@ -8,7 +8,8 @@
 // checksum), every sentence of the rotation there, and the
 // fields read back here: the depth below the surface from the sonar, and
 // the position sentences in their empty forms, since this unit has no
-// speed source for them.
+// speed source for them; gpsd, fed the same sentences, finds no fix in
+// them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/gpsd_decode.h"
 #include "../support/gpsdecode_check.h"
 #include "../support/program_run.h"
 #include "../support/seed_store.h"
@@ -174,6 +176,21 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
   ASSERT_EQ(last["DPT"].size(), 3u);
   EXPECT_NEAR(atof(last["DPT"][1].c_str()), 12.0, 0.5) << last["DPT"][1];
   EXPECT_EQ(last["DPT"][2], "0.0");
+  // gpsd, fed the sentences as read here, finds no fix, no motion and no
+  // heading in them either. It reports no depth: DPT is read above.
+  if (CGpsdDecoder::sBinary().empty()) {
+    GTEST_SKIP() << "gpsd is not installed (Debian package gpsd, tools/install-deps.sh)";
+  }
+  const GPSD_DECODED d = TEST_GpsdDecode(program.HostRoot() + "/..", lines);
+  ASSERT_TRUE(d.complete) << heard.substr(onAt);
+  double mode = -1, v = 0;
+  ASSERT_TRUE(TEST_bJsonNumber(d.tpv, "mode", &mode)) << d.tpv;
+  EXPECT_LE(mode, 1) << d.tpv;
+  for (const char* key : {"lat", "lon", "speed", "track", "alt", "altMSL", "magtrack"}) {
+    EXPECT_FALSE(TEST_bJsonNumber(d.tpv, key, &v)) << key << " in " << d.tpv;
+  }
+  EXPECT_EQ(TEST_sJsonString(d.tpv, "time"), "") << d.tpv;
+  EXPECT_TRUE(d.headings.empty()) << d.headings.size();
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // Threading test: also runs under ThreadSanitizer.
 // The unit's NMEA 0183 output as the far end of port 0 reads it: four
 // output cycles (the whole rotation) per case, every checksum verified by
-// gpsdecode (which passes on only packets with a good checksum) and the
-// fields read back by the test's own parser.
+// gpsdecode (which passes on only packets with a good checksum), the fields
+// read back by the test's own parser, and the sentences as read there fed
+// to gpsd, which turns them into values independently of both.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <initializer_list>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -27,6 +30,7 @@
 #include "tests/lsvc/run_as_task.h"
 #include "tests/serial/serial_peer.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/gpsd_decode.h"
 #include "tests/support/gpsdecode_check.h"
 #include "tests/support/wait_for.h"
 
@@ -107,6 +111,17 @@ bool Same(const std::vector<std::string>& got, const std::vector<std::string>& w
     if (fabs(g - w) > 0.002 || got[i].size() != want[i].size()) return false;
   }
   return true;
+}
+
+// The sentences of those types, in the order sent.
+std::vector<std::string> OfType(const std::vector<std::string>& lines, std::initializer_list<const char*> types) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    for (const char* t : types) {
+      if (l.compare(1, 5, std::string("IN") + t) == 0) out.push_back(l);
+    }
+  }
+  return out;
 }
 
 std::string Text(const std::vector<std::string>& f) {
@@ -223,6 +238,92 @@ TEST_F(NmeaOut, FilledFormsCarryTheValues) {
   const std::vector<std::string> right = Cycle(p0);
   EXPECT_EQ(Fields(right, "APB")[3], "0.250");
   EXPECT_EQ(Fields(right, "APB")[4], "R");
+}
+
+// gpsd, fed the sentences as the far end read them, decodes the values the
+// unit was given: without fix or heading it finds none; with them, each
+// sentence (on a daemon of its own, nothing merged from another) gives
+// back its fields. What gpsd does not report is read by the test's own
+// parser in FilledFormsCarryTheValues: DPT (gpsd has no depth), ZDA's local
+// zone, the time of day of GGA and GLL (gpsd dates no fix without a date in
+// the same sentence), GGA's satellites, and MTW and the
+// navigation sentences.
+TEST_F(NmeaOut, GpsdDecodesTheValuesSent) {
+  if (CGpsdDecoder::sBinary().empty()) {
+    GTEST_SKIP() << "gpsd is not installed (Debian package gpsd, tools/install-deps.sh)";
+  }
+  const std::string folder = s_install.base + "/gpsd";
+  std::filesystem::create_directories(folder);
+  const SerialPeer p0(0);
+  {
+    const std::vector<std::string> lines = Cycle(p0);
+    const GPSD_DECODED d = TEST_GpsdDecode(folder, lines);
+    ASSERT_TRUE(d.complete) << Text(d.reports);
+    double mode = -1, v = 0;
+    ASSERT_TRUE(TEST_bJsonNumber(d.tpv, "mode", &mode)) << d.tpv;
+    EXPECT_LE(mode, 1) << d.tpv;  // no fix
+    for (const char* key : {"lat", "lon", "speed", "track", "alt", "altMSL", "magtrack"}) {
+      EXPECT_FALSE(TEST_bJsonNumber(d.tpv, key, &v)) << key << " in " << d.tpv;
+    }
+    EXPECT_EQ(TEST_sJsonString(d.tpv, "time"), "") << d.tpv;
+    EXPECT_TRUE(d.headings.empty()) << Text(d.reports);
+  }
+  Fix();
+  const std::vector<std::string> lines = Cycle(p0);
+  // Fed: 48.1173 N 11.5166667 E, 2024-03-10 12:35:19 UTC, 5.5 kn over the
+  // ground on 54.7 true, variation 3.1 W, 545.4 m above the sea, true
+  // heading 123.4. Positions to 0.002 minutes (the stored metres), speeds
+  // in metres per second, to the knot's tenth.
+  const double kLat = 48.1173, kLon = 11.5166667, kSpeed = 5.5 * 1852.0 / 3600.0;
+  const char* kTime = "2024-03-10T12:35:19.000Z";
+  struct VALUE {
+    const char* key;
+    double want;
+    double within;
+  };
+  struct GROUP {
+    const char* what;
+    std::initializer_list<const char*> types;
+    const char* time;  // "" where gpsd gives none
+    std::vector<VALUE> values;
+    std::vector<VALUE> sky;  // of the satellite summary
+  };
+  const VALUE lat{"lat", kLat, 4e-5}, lon{"lon", kLon, 4e-5};
+  const GROUP groups[] = {
+      {"RMC", {"RMC"}, kTime,
+       {{"mode", 2, 0}, lat, lon, {"speed", kSpeed, 0.003}, {"track", 54.7, 0.05}, {"magvar", -3.1, 0.05}},
+       {}},
+      {"GGA", {"GGA"}, "", {{"mode", 3, 0}, lat, lon, {"altMSL", 545.4, 0.05}}, {{"hdop", 0.9, 0.005}}},
+      {"GLL", {"GLL"}, "", {{"mode", 2, 0}, lat, lon}, {}},
+      // VTG has no position of its own: after a GLL, which has no motion.
+      {"GLL and VTG", {"GLL", "VTG"}, "",
+       {{"speed", kSpeed, 0.003}, {"track", 54.7, 0.05}, {"magtrack", 57.8, 0.05}},
+       {}},
+      {"ZDA", {"ZDA"}, kTime, {}, {}},
+  };
+  for (const GROUP& g : groups) {
+    const std::vector<std::string> fed = OfType(lines, g.types);
+    ASSERT_GE(fed.size(), g.types.size()) << g.what;  // two RMC a rotation
+    const GPSD_DECODED d = TEST_GpsdDecode(folder, fed);
+    ASSERT_TRUE(d.complete) << g.what << ": " << Text(d.reports);
+    EXPECT_EQ(TEST_sJsonString(d.tpv, "time"), g.time) << g.what << ": " << d.tpv;
+    for (const VALUE& v : g.values) {
+      double got = 0;
+      EXPECT_TRUE(TEST_bJsonNumber(d.tpv, v.key, &got) && fabs(got - v.want) <= v.within)
+          << g.what << " " << v.key << ": " << d.tpv;
+    }
+    for (const VALUE& v : g.sky) {
+      double got = 0;
+      EXPECT_TRUE(TEST_bJsonNumber(d.sky, v.key, &got) && fabs(got - v.want) <= v.within)
+          << g.what << " " << v.key << ": " << d.sky;
+    }
+  }
+  // Every heading sentence of the rotation, one heading report each.
+  const std::vector<std::string> hdt = OfType(lines, {"HDT"});
+  ASSERT_EQ(hdt.size(), 4u);
+  const GPSD_DECODED d = TEST_GpsdDecode(folder, hdt);
+  ASSERT_TRUE(d.complete) << Text(d.reports);
+  EXPECT_EQ(d.headings, std::vector<double>(4, 123.4)) << Text(d.reports);
 }
 
 // GPS sentences off: the navigation sentences go out empty, as they need a

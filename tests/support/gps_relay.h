@@ -51,7 +51,7 @@ class CGpsRelay {
     return false;
   }
 
- private:
+  // A local TCP port free at the moment of asking.
   static int nFreePort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -65,6 +65,8 @@ class CGpsRelay {
     if (s >= 0) close(s);
     return port;
   }
+
+ private:
   // Each child leads a process group of its own, so that it ends with all
   // it started (gpsfake's daemon, the shell's pipeline).
   static pid_t nStart(std::initializer_list<const char*> args) {
