@@ -466,6 +466,9 @@ TEST_F(Remote, DataBarPages) {
   vSet("YUDP", U_FEET);
   vSet("SUSP", U_KNOTS);
   vSet("SUDS", U_FEET);
+  // Course and bearing in degrees true: their unit begins with the code
+  // page's degree sign.
+  vSet("SUHD", U_DEG_TRUE);
   f32("IDEP", 12.4f, D_DEPTH);
   f32("ISPD", 4.5f, D_SPEED);
   f32("IHDG", 231.0f, D_HEADING);
@@ -505,6 +508,34 @@ TEST_F(Remote, DataBarPages) {
     Canvas canvas(800, 600);
     T_BTREMOTE_vDrawRemoteInfoLayer(canvas.bmp(), nullptr);
     ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, "serial/remote_data_bar_2");
+  }
+
+  // A value no longer valid blinks: drawn at every other drawing of the
+  // page, the valid ones at every drawing.
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("IBRG"), 47.0f, P_NORMAL, D_HEADING, nullptr, 1);
+  PLATFORM_vTestClockAdvanceMs(2500);
+  {
+    BOOLEAN bValid = TRUE;
+    F32 f = 0;
+    ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("IBRG"), &f, &bValid));
+    ASSERT_FALSE(bValid);
+    // Black pixels in the bearing's quadrant (lower right), and in the
+    // course's (lower left).
+    auto inked = [](const Canvas& c, int x0, int x1) {
+      int n = 0;
+      for (int y = 310; y < 600; ++y) {
+        for (int x = x0; x < x1; ++x) n += c.pixels[(size_t)y * c.pitch + x] == 0x0000 ? 1 : 0;
+      }
+      return n;
+    };
+    int shown = 0;
+    for (int i = 0; i < 4; ++i) {
+      Canvas c(800, 600);
+      T_BTREMOTE_vDrawRemoteInfoLayer(c.bmp(), nullptr);
+      EXPECT_GT(inked(c, 0, 396), 1000) << i;
+      shown += inked(c, 404, 800) > 1000 ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 2);
   }
 
   // Any other remote key hides it.
