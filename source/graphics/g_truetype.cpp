@@ -309,6 +309,13 @@ BOOLEAN G_TRUETYPE_bInit(void) {
   }
   s_font.filepathname = nullptr;
   s_font.face_index = 0;
+  // Texts are bytes of the unit's code page, never Unicode: until a language
+  // chooses its font set, the map of font set 1 applies (FreeType opens the
+  // face on its Unicode map, where 0xBA, the code page's degree sign, would
+  // be the ordinal indicator).
+  if (s_FontFace->num_charmaps == 3 && FT_Set_Charmap(s_FontFace, s_FontFace->charmaps[0]) != 0) {
+    log_me("G_TRUETYPE_bInit: the face's first character map cannot be chosen");
+  }
   s_font.cmap_index = s_FontFace->charmap ? FT_Get_Charmap_Index(s_FontFace->charmap) : 0;
   s_font.num_indices = (int)s_FontFace->num_glyphs;
   s_current_font.face_id = (FTC_FaceID)&s_font;

@@ -22,7 +22,8 @@
 #include "source/graphics/g_bitmap.h"
 
 // Starts FreeType, opens the face and the caches; once, at start. FALSE on
-// any FreeType error, and the text then draws nothing.
+// any FreeType error, and the text then draws nothing. The character map of
+// font set 1 is current until G_TRUETYPE_vSelectFontSet chooses another.
 BOOLEAN G_TRUETYPE_bInit(void);
 // Makes character map 0 current for font set 0, map 1 for font set 1 and
 // map 2 for any larger value, when the face has exactly three maps.

@@ -110,7 +110,7 @@ constexpr U32 LAYER_SATELLITE_LAND = 37;
 constexpr U32 LAYER_SATELLITE_CONTOUR = 38;
 const MENU_LIMITS s_Transparency = {U_NONE, 0.0f, 100.0f, 10.0f};
 
-NAV_SAME_TEXT_RECORD(Chart_Detail_Level, "Chart Detail Level");
+constexpr DB_TEXT_RECORD Chart_Detail_Level = g_MENU_txtChartDetailLevel;
 NAV_SAME_TEXT_RECORD(Basic, "Basic");
 NAV_SAME_TEXT_RECORD(Navigation, "Navigation");
 NAV_SAME_TEXT_RECORD(Underwater, "Underwater");

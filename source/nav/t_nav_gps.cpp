@@ -81,9 +81,9 @@ constexpr DB_TEXT_RECORD Routes_Item = NAV_txtRoutesItem;
 T(Trolling_Grid_Rotation, "Trolling Grid Rotation");
 T(Degree_Suffix, "\xBA");
 T(Continuous_Navigation_Mode, "Continuous Navigation Mode");
-T(Casting_Rings, "Casting Rings");
+constexpr DB_TEXT_RECORD Casting_Rings = g_MENU_txtCastingRings;
 T(North_Up_Indicator, "North Up Indicator");
-T(Chart_Orientation, "Chart Orientation");
+constexpr DB_TEXT_RECORD Chart_Orientation = g_MENU_txtChartOrientation;
 T(North_Up, "North-Up");
 T(Head_Up, "Head-Up");
 T(Course_Up, "Course-Up");
@@ -102,7 +102,7 @@ T(Track_Min_Distance, "Track Min Distance");
 T(Waypoint_Proximity_Flags, "Waypoint Proximity Flags");
 T(Waypoint_Decluttering, "Waypoint Decluttering");
 // Chart tab, second group.
-T(Shaded_Depth, "Shaded Depth");
+constexpr DB_TEXT_RECORD Shaded_Depth = g_MENU_txtShadedDepth;
 T(Map_Borders, "Map Borders");
 T(MMC_SD_Only, "MMC/SD Only");
 T(All_Visible, "All Visible");
@@ -111,12 +111,12 @@ T(Spot_Soundings, "Spot Soundings");
 T(Navaids_Birds_Eye, "Navaids on Bird's Eye View");
 T(Set_Simulation_Position, "Set Simulation Position");
 constexpr DB_TEXT_RECORD Lake_List = NAV_txtLakeList;
-T(Depth_Colors, "Depth Colors");
+constexpr DB_TEXT_RECORD Depth_Colors = g_MENU_txtDepthColors;
 T(Contour_Lines, "Contour Lines");
-T(Depth_Highlight, "Depth Highlight");
+constexpr DB_TEXT_RECORD Depth_Highlight = g_MENU_txtDepthHighlight;
 T(Depth_Highlight_Range, "Depth Highlight Range (+/-)");
 T(Water_Level_Offset, "Water Level Offset");
-T(Shallow_Water_Highlight, "Shallow Water Highlight");
+constexpr DB_TEXT_RECORD Shallow_Water_Highlight = g_MENU_txtShallowWaterHighlight;
 constexpr DB_TEXT_RECORD Base_Layer = NAV_txtBaseLayer;
 constexpr DB_TEXT_RECORD Overlay = NAV_txtOverlay;
 constexpr DB_TEXT_RECORD Overlay_Transparency = NAV_txtOverlayTransparency;
@@ -218,6 +218,16 @@ const MENU_LIMITS s_limColorRange[] = {
 const MENU_LIMITS s_limMinDistance[] = {{U_METRES, 1, 100, 1}, {U_FEET, 1, 300, 1}, {U_NONE, 1, 100, 1}};
 const MENU_LIMITS s_limShaded[] = {
     {U_METRES, 0, 60, 1}, {U_FEET, 0, 180, 1}, {U_FATHOMS, 0, 30, 1}, {U_NONE, 0, 10, 1}};
+// The lake-chart display items.
+const MENU_LIMITS s_limDepthColors[] = {{U_NONE, 0, 10, 1}};
+const MENU_LIMITS s_limHighlight[] = {
+    {U_METRES, 0, 260, 0.25f}, {U_FEET, 0, 800, 1}, {U_FATHOMS, 0, 130, 1}, {U_NONE, 0, 260, 1}};
+const MENU_LIMITS s_limHighlightRange[] = {
+    {U_METRES, 0, 20, 0.25f}, {U_FEET, 0, 60, 1}, {U_FATHOMS, 0, 10, 1}, {U_NONE, 0, 10, 1}};
+const MENU_LIMITS s_limLevelOffset[] = {
+    {U_METRES, -60, 10, 0.25f}, {U_FEET, -200, 30, 1}, {U_FATHOMS, -33, 5, 1}, {U_NONE, -20, 10, 1}};
+const MENU_LIMITS s_limSafetyDepth[] = {
+    {U_METRES, 0, 10, 0.25f}, {U_FEET, 0, 30, 1}, {U_FATHOMS, 0, 5, 1}, {U_NONE, 0, 10, 1}};
 
 BOOLEAN s_bTabsRegistered = FALSE;
 TIMER_INFO* s_pUpdateTimer = nullptr;
@@ -362,6 +372,12 @@ void vLakeChartTabSecondGroup(void) {
     T_NAV_vRegisterOverlayChartMenuItem(u32Mask0, u32Mask1, 1);
   }
   T_NAV_vRegisterLakeList();
+  vSlider(Depth_Colors, Chart_Tab, MENU_DEPTH_COLORS, "SCDC", s_limDepthColors, Off, M_BASIC);
+  vSelector(Contour_Lines, Chart_Tab, MENU_CONTOUR_LINES, "SCCL", s_aHiddenVisible, s_aV01, M_BASIC);
+  vSlider(Depth_Highlight, Chart_Tab, MENU_HIGHLIGHT_DEPTH, "SCHD", s_limHighlight, Off, M_BASIC);
+  vSlider(Depth_Highlight_Range, Chart_Tab, MENU_HIGHLIGHT_DEPTH_RANGE, "SCHR", s_limHighlightRange, nullptr, M_BASIC);
+  vSlider(Water_Level_Offset, Chart_Tab, MENU_LAKE_LEVEL_OFFSET, "SCLO", s_limLevelOffset, nullptr, M_BASIC);
+  vSlider(Shallow_Water_Highlight, Chart_Tab, MENU_SAFETY_DEPTH, "SCHZ", s_limSafetyDepth, nullptr, M_BASIC);
   (void)U_MENU_bUnregisterMainMenuItem(Set_Map_Offset, Chart_Tab);
   (void)U_MENU_bUnregisterMainMenuItem(Clear_Map_Offset, Chart_Tab);
 }

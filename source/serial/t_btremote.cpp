@@ -48,15 +48,8 @@ BTR_TEXT(Contour_Mode, "Contour Mode");
 BTR_TEXT(SI_Side, "SI Side");
 BTR_TEXT(SI_Colors, "SI Colors");
 BTR_TEXT(Zoom, "Zoom");
-BTR_TEXT(Casting_Rings, "Casting Rings");
-BTR_TEXT(Depth_Colors, "Depth Colors");
-BTR_TEXT(Shallow_Water_Highlight, "Shallow Water Highlight");
-BTR_TEXT(Depth_Highlight, "Depth Highlight");
 BTR_TEXT(Vessel_Offset, "Vessel Offset");
-BTR_TEXT(Chart_Orientation, "Chart Orientation");
 BTR_TEXT(Waypoint_Proximity_Flags, "Waypoint Proximity Flags");
-BTR_TEXT(Shaded_Depth, "Shaded Depth");
-BTR_TEXT(Chart_Detail_Level, "Chart Detail Level");
 BTR_TEXT(Chart_Declutter, "Chart Declutter");
 BTR_TEXT(Chart_Aerial_Overlay, "Chart Aerial Overlay");
 BTR_TEXT(Range, "Range");
@@ -71,7 +64,17 @@ BTR_TEXT(Range_Rings, "Range Rings");
 BTR_TEXT(Power_Off, "Power Off");
 BTR_TEXT(MOB, "MOB");
 BTR_TEXT(Stayvo, "Stayvo");
-// Menu locations without a record of their own below this library.
+// The chart and navigation settings stepped through the items of the "Chart"
+// and "Nav" tabs: the records those items are registered with.
+constexpr DB_TEXT_RECORD Casting_Rings = g_MENU_txtCastingRings;
+constexpr DB_TEXT_RECORD Depth_Colors = g_MENU_txtDepthColors;
+constexpr DB_TEXT_RECORD Shallow_Water_Highlight = g_MENU_txtShallowWaterHighlight;
+constexpr DB_TEXT_RECORD Depth_Highlight = g_MENU_txtDepthHighlight;
+constexpr DB_TEXT_RECORD Chart_Orientation = g_MENU_txtChartOrientation;
+constexpr DB_TEXT_RECORD Shaded_Depth = g_MENU_txtShadedDepth;
+constexpr DB_TEXT_RECORD Chart_Detail_Level = g_MENU_txtChartDetailLevel;
+// Menu locations without a record of their own below this library (the
+// radar's menus are not there yet: its rows find no item to step).
 BTR_TEXT(Location_Premium, "Premium");
 BTR_TEXT(Location_Radar, "Radar");
 

@@ -567,10 +567,11 @@ void vQuadrant(BITMAP* b, const QUADRANT& q, FOURCHARID key, bool bFlash, U32 la
   if (attr.DataType != D_FCID) return;
   char value[INFO_STRING_SIZE] = "";
   char units[INFO_UNITS_SIZE] = "";
-  BOOLEAN bHave = FALSE;
-  T_INFO_vGetData((FOURCHARID)data.u32Val, &bHave, value, units, tessix_16x17_font_def_ptr, tessix_16x17_font_def_ptr, lang);
-  if (!bHave || value[0] == '\0') return;
-  (void)bFlash;
+  T_INFO_vGetData((FOURCHARID)data.u32Val, &bValid, value, units, tessix_16x17_font_def_ptr, tessix_16x17_font_def_ptr,
+                  lang);
+  // A value that is not valid (stale, or never received) blinks: it is drawn
+  // every other time the page is drawn.
+  if (value[0] == '\0' || (!bValid && !bFlash)) return;
   const COLOR c = colour(32);
   const char* title = attr.ppcText != nullptr ? attr.ppcText[lang] : T_INFO_pcBoxTitle((FOURCHARID)data.u32Val);
   if (title != nullptr) {

@@ -60,6 +60,16 @@ extern const char* const g_MENU_txtAlarmsTab[NUMBER_OF_LANGUAGES];
 // services, the navigation and the chart view.
 extern const char* const g_MENU_txtNavTab[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtChartTab[NUMBER_OF_LANGUAGES];
+// Items of the "Nav" and "Chart" tabs that other tasks name: the menu task
+// finds an item by its record, and the wireless remote steps these through
+// their regular items, so the navigation registers them with these records.
+extern const char* const g_MENU_txtCastingRings[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtChartOrientation[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtShadedDepth[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtChartDetailLevel[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtDepthColors[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtDepthHighlight[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtShallowWaterHighlight[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtUserMode[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtNormal[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtAdvanced[NUMBER_OF_LANGUAGES];

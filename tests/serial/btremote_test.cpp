@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,8 +24,13 @@
 #include "source/graphics/g_truetype.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/platform/platform.h"
+#include "source/nav/t_nav_gps.h"
+#include "source/serial/serial_upcalls.h"
 #include "source/serial/t_btremote.h"
 #include "source/ui/t_keyboard.h"
+#include "source/ui/t_menu.h"
+#include "source/ui/t_menu_int.h"
+#include "source/ui/ui_install.h"
 #include "tests/serial/serial_peer.h"
 #include "tests/support/db_test_env.h"
 #include "tests/support/dongle_sim.h"
@@ -466,6 +472,9 @@ TEST_F(Remote, DataBarPages) {
   vSet("YUDP", U_FEET);
   vSet("SUSP", U_KNOTS);
   vSet("SUDS", U_FEET);
+  // Course and bearing in degrees true: their unit begins with the code
+  // page's degree sign.
+  vSet("SUHD", U_DEG_TRUE);
   f32("IDEP", 12.4f, D_DEPTH);
   f32("ISPD", 4.5f, D_SPEED);
   f32("IHDG", 231.0f, D_HEADING);
@@ -505,6 +514,34 @@ TEST_F(Remote, DataBarPages) {
     Canvas canvas(800, 600);
     T_BTREMOTE_vDrawRemoteInfoLayer(canvas.bmp(), nullptr);
     ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, "serial/remote_data_bar_2");
+  }
+
+  // A value no longer valid blinks: drawn at every other drawing of the
+  // page, the valid ones at every drawing.
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("IBRG"), 47.0f, P_NORMAL, D_HEADING, nullptr, 1);
+  PLATFORM_vTestClockAdvanceMs(2500);
+  {
+    BOOLEAN bValid = TRUE;
+    F32 f = 0;
+    ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("IBRG"), &f, &bValid));
+    ASSERT_FALSE(bValid);
+    // Black pixels in the bearing's quadrant (lower right), and in the
+    // course's (lower left).
+    auto inked = [](const Canvas& c, int x0, int x1) {
+      int n = 0;
+      for (int y = 310; y < 600; ++y) {
+        for (int x = x0; x < x1; ++x) n += c.pixels[(size_t)y * c.pitch + x] == 0x0000 ? 1 : 0;
+      }
+      return n;
+    };
+    int shown = 0;
+    for (int i = 0; i < 4; ++i) {
+      Canvas c(800, 600);
+      T_BTREMOTE_vDrawRemoteInfoLayer(c.bmp(), nullptr);
+      EXPECT_GT(inked(c, 0, 396), 1000) << i;
+      shown += inked(c, 404, 800) > 1000 ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 2);
   }
 
   // Any other remote key hides it.
@@ -548,3 +585,150 @@ TEST_F(Remote, PairingMessagePicture) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ chart and navigation settings
+
+// The remote steps the chart and navigation settings through the items the
+// navigation registers in the "Chart" and "Nav" tabs: the menu task runs here
+// for real (after the cases above, which read its mailbox themselves), and
+// the navigation registers its items as when a position source is first
+// heard.
+BOOLEAN bLakeChartOnCard(U32 u32Device) { return u32Device == 0 ? TRUE : FALSE; }
+
+// Whether the "Chart" tab holds an item of this record.
+bool bOnChartTab(DB_TEXT_RECORD pItem) {
+  bool bFound = false;
+  L_MUTEX_LockWait(RES_MENU);
+  for (const MENU_TAB& tab : s_mainMenuTabs) {
+    if (tab.pTabTitle != g_MENU_txtChartTab) continue;
+    for (const MENU_ITEM* p = tab.pFirstItem; p != nullptr; p = p->pNextMenu) bFound = bFound || p->pMenuTitle == pItem;
+  }
+  L_MUTEX_Unlock(RES_MENU);
+  return bFound;
+}
+
+class RemoteChartSettings : public Remote {
+ protected:
+  static void SetUpTestSuite() {
+    if (s_dongle == nullptr) Remote::SetUpTestSuite();
+    vSet("SUSR", M_ADVANCED);
+    vSet("YUDP", U_METRES);
+    vSet("SUDS", U_METRES);
+    U_CHART_GENERIC_bIsLakeChartOnCard_Install(&bLakeChartOnCard);
+    UI_vInstall();  // the menu task itself
+    // The settings as their defaults leave them before the items are
+    // registered: an item takes its value's form from its key.
+    for (const char* k : {"SNCR"}) {
+      (void)H_DATABASE_bUpdateEverythingFloat(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), 0.0f, P_NORMAL, D_DISTANCE,
+                                              nullptr, DB_NO_TIMEOUT);
+    }
+    for (const char* k : {"SCSD", "SCHZ", "SCHD", "SCHR", "SCLO"}) {
+      (void)H_DATABASE_bUpdateEverythingFloat(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), 0.0f, P_NORMAL, D_DEPTH,
+                                              nullptr, DB_NO_TIMEOUT);
+    }
+    ASSERT_EQ(L_MBOX_DefineSema(M_MENU, SEMA_MBOX_MENU), lsSUCCESS);
+    Drain();
+    ASSERT_EQ(L_TASK_Start(TASK_MENUTASK), lsSUCCESS);
+    ASSERT_TRUE(WaitFor([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_MENU) == TASK_MENUTASK; }));
+    auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    memset(msg, 0, sizeof *msg);
+    msg->Cmd = CMD_ID_RUN_SYSTEM;
+    ASSERT_EQ(L_MBOX_Send(M_MENU, msg, 3, 0), lsSUCCESS);
+    ASSERT_TRUE(WaitFor([] { return u32Key("TMNU") == (U32)M_MENU; }));
+  }
+
+  void SetUp() override {
+    ASSERT_NE(s_dongle, nullptr);
+    dongle().SetAutoAck(true);
+    Present();
+    (void)Take(M_VIEW);
+    (void)Take(M_DUMMY);
+    (void)Take(M_VIEWKEY);
+    (void)Take(M_NAV);
+    dongle().Forget();
+  }
+
+  // The navigation's items for the open chart: a lake chart (IPCS 1) or
+  // another (0).
+  static void RegisterNavItems(U32 ipcs) {
+    vSet("IPCS", ipcs);
+    T_NAV_vHandleGPSDetected();
+    // Handled once the menu task holds the item that comes or goes with the
+    // chart.
+    DB_TEXT_RECORD pItem = ipcs == 1 ? g_MENU_txtDepthColors : g_MENU_txtShadedDepth;
+    ASSERT_TRUE(WaitFor([pItem] { return bOnChartTab(pItem); }));
+  }
+};
+
+struct StepCase {
+  const char* name;
+  U32 ipcs;         // the open chart: 1 a lake chart
+  U32 scsl;         // the chart choice: 0 the own lake chart when on a card, 1 the vendor's
+  const char* map;  // the remote's key map
+  U32 choice;       // its row
+  enum DongleSim::Key key;
+  const char* setting;
+  bool bFloat;
+  DATA_TYPE type;
+  F32 before;
+  F32 after;
+};
+
+F32 fSetting(const StepCase& c) {
+  const FOURCHARID k = MAKE_FOURCHARID(c.setting[0], c.setting[1], c.setting[2], c.setting[3]);
+  if (c.bFloat) {
+    F32 f = -1.0f;
+    (void)H_DATABASE_bFetchFloat(k, &f);
+    return f;
+  }
+  U32 v = 0xFFFF;
+  (void)H_DATABASE_bFetchU32(k, &v);
+  return (F32)v;
+}
+
+TEST_F(RemoteChartSettings, KeysStepTheChartAndNavigationSettings) {
+  using K = DongleSim;
+  const StepCase cases[] = {
+      // The vendor's chart (view 4): SK62 the +/- keys, SK63 the MENU key.
+      {"casting rings +", 0, 1, "SK62", 1, K::PLUS, "SNCR", true, D_DISTANCE, 5.0f, 6.0f},
+      {"casting rings -", 0, 1, "SK62", 1, K::MINUS, "SNCR", true, D_DISTANCE, 5.0f, 4.0f},
+      {"shaded depth +", 0, 1, "SK62", 2, K::PLUS, "SCSD", true, D_DEPTH, 5.0f, 6.0f},
+      {"chart detail level", 0, 1, "SK63", 0, K::MENU, "SCDL", false, D_UNKNOWN, 1.0f, 2.0f},
+      {"chart orientation", 0, 1, "SK63", 2, K::MENU, "SCOR", false, D_UNKNOWN, 0.0f, 1.0f},
+      {"chart aerial overlay", 0, 1, "SK63", 3, K::MENU, "SPCO", false, D_UNKNOWN, 0.0f, 1.0f},
+      {"waypoint proximity flags", 0, 1, "SK63", 4, K::MENU, "SNWP", false, D_UNKNOWN, 0.0f, 1.0f},
+      // The own lake chart (view 5): SK52 the +/- keys, SK53 the MENU key.
+      {"lake: casting rings +", 1, 0, "SK52", 1, K::PLUS, "SNCR", true, D_DISTANCE, 2.0f, 3.0f},
+      {"lake: depth colors +", 1, 0, "SK52", 2, K::PLUS, "SCDC", false, D_UNKNOWN, 4.0f, 5.0f},
+      {"lake: depth colors -", 1, 0, "SK52", 2, K::MINUS, "SCDC", false, D_UNKNOWN, 4.0f, 3.0f},
+      {"lake: shallow water highlight +", 1, 0, "SK52", 3, K::PLUS, "SCHZ", true, D_DEPTH, 1.0f, 1.25f},
+      {"lake: depth highlight +", 1, 0, "SK52", 4, K::PLUS, "SCHD", true, D_DEPTH, 3.0f, 3.25f},
+      {"lake: vessel offset", 1, 0, "SK53", 0, K::MENU, "SVOS", false, D_UNKNOWN, 0.0f, 1.0f},
+      {"lake: chart orientation", 1, 0, "SK53", 1, K::MENU, "SCOR", false, D_UNKNOWN, 2.0f, 0.0f},
+  };
+  U32 ipcs = 0xFFFF;
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.ipcs != ipcs) {
+      ipcs = c.ipcs;
+      RegisterNavItems(ipcs);
+    }
+    vSet("SCSL", c.scsl);
+    vSet("CVEW", 21);  // a chart view
+    vSet(c.map, c.choice);
+    const FOURCHARID k = MAKE_FOURCHARID(c.setting[0], c.setting[1], c.setting[2], c.setting[3]);
+    if (c.bFloat) {
+      (void)H_DATABASE_bUpdateEverythingFloat(k, c.before, P_NORMAL, c.type, nullptr, DB_NO_TIMEOUT);
+    } else {
+      vSet(c.setting, (U32)c.before, c.type);
+    }
+    Present();
+    dongle().Key(c.key, true);
+    dongle().Key(c.key, false);
+    Present();
+    EXPECT_TRUE(WaitFor([&] { return std::fabs(fSetting(c) - c.after) < 0.001f; })) << fSetting(c);
+    // The confirmation ends with its timer before the next case.
+    (void)Advance([] { return false; }, 2200);
+    (void)Take(M_VIEW);
+  }
+}
