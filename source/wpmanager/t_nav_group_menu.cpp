@@ -19,6 +19,7 @@
 #include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 #include "source/wpmanager/t_wpm_edit_waypoint.h"
+#include "source/wpmanager/t_wpm_multi.h"
 #include "source/wpmanager/t_wpm_search.h"
 
 // ------------------------------------------------------------ leaves built later
@@ -29,8 +30,6 @@
 // instance of a track, are followed by a collection of the group tree.
 void T_NAV_GROUP_vSelectAllAndShare(BOOLEAN b) { NG_vNotAvailable(b); }
 void T_NAV_GROUP_vSelectAllAndLock(BOOLEAN b) { NG_vNotAvailable(b); }
-void T_NAV_GROUP_vSelectAllAndShow(BOOLEAN b) { NG_vNotAvailable(b); }
-void T_NAV_GROUP_vSelectAllAndHide(BOOLEAN b) { NG_vNotAvailable(b); }
 void T_NAV_GROUP_vDeleteAllInstancesTrack(BOOLEAN b) { NG_vNotAvailable(b); }
 
 namespace {
@@ -243,6 +242,17 @@ void vBuildFixedTrees(void) {
            {&s_TSaveAs, &T_NAV_GROUP_vSaveAsTrack},
            {&s_SternixMenuEdit, &T_NAV_GROUP_vEditSternix},
            {&s_XInfo, &T_NAV_GROUP_vSternixInfo},
+           {&s_MSDelete, &T_NAV_GROUP_vSelectMultipleAndDelete},
+           {&s_SMSDelete, &T_NAV_GROUP_vSelectMultipleAndDelete},
+           {&s_MSShow, &T_NAV_GROUP_vSelectMultipleAndShow},
+           {&s_SMSShow, &T_NAV_GROUP_vSelectMultipleAndShow},
+           {&s_MSHide, &T_NAV_GROUP_vSelectMultipleAndHide},
+           {&s_SMSHide, &T_NAV_GROUP_vSelectMultipleAndHide},
+           {&s_SADelete, &T_NAV_GROUP_vSelectAllAndDelete},
+           {&s_SSADelete, &T_NAV_GROUP_vSelectAllAndDelete},
+           {&s_SSADeleteShared, &T_NAV_GROUP_vSelectAllAndDeleteShared},
+           {&s_SAExport, &T_NAV_GROUP_vSelectAllAndExport},
+           {&s_SSAExport, &T_NAV_GROUP_vSelectAllAndExport},
        }) {
     item->p2Function = fn;
   }

@@ -1,0 +1,54 @@
+// Working on many items at once: the multi-select starters, the marking
+// rules of each operation, the confirmation on the lower selection bar and
+// the "select all" operations; the deletions of the manager's lists and of
+// every instance of an item; showing and hiding.
+#pragma once
+
+#include "common/types.h"
+
+// ------------------------------------------------------------ multi-select starters (menu actions)
+void T_NAV_GROUP_vSelectMultipleAndDelete(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectMultipleAndExport(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectMultipleAndDuplicate(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectMultipleAndMove(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectMultipleAndShare(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectMultipleAndLock(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectMultipleAndShow(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectMultipleAndHide(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectMultipleAndExportToKeelar(BOOLEAN bUnused);
+
+// The cursor key right on a row while marking: the row is marked, refused,
+// opened or offered in the small Open/Select popup, by the operation's rules.
+void NG_vMultiSelectMark(U16 u16Row);
+// The cursor key right on the lower selection bar while marking: the
+// operation runs on what is marked.
+void NG_vMultiSelectConfirm(void);
+
+// The "No" answers of the confirmations: the multi-select goes on as it was.
+void T_NAV_GROUP_vCancelDeleteSelectedItemsEx(void);
+void T_NAV_GROUP_vCancelExportSelectedItems(void);
+void T_NAV_GROUP_vCancelExportSelectedItemsToKeelar(void);
+
+// ------------------------------------------------------------ select all (menu actions)
+void T_NAV_GROUP_vSelectAllAndDelete(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectAllAndDeleteShared(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectAllAndExport(BOOLEAN bUnused);
+
+// ------------------------------------------------------------ deleting
+// The done operation of the delete multi-select: asks "Confirm deletion".
+void T_NAV_GROUP_vDeleteSelectedConfirm(BOOLEAN bUnused);
+// "Yes": removes every marked link (refused as a whole while some of it is
+// in use).
+void T_NAV_GROUP_vDeleteSelectedItemsEx(void);
+// Removes every link to the item from the group and from the groups and
+// routes below it (each group visited once, whatever cycles the tree has).
+void NAV_GROUP_vDeleteAllInstancesFromGroup(U16 u16GroupId, U16 u16ItemId);
+
+// ------------------------------------------------------------ showing and hiding
+void T_NAV_GROUP_vHideOneItem(U16 u16Id);
+void T_NAV_GROUP_vShowOneItem(U16 u16Id);
+void T_NAV_GROUP_vShowSelectedItems(BOOLEAN bUnused);
+void T_NAV_GROUP_vHideSelectedItems(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectAllAndShow(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectAllAndHide(BOOLEAN bUnused);
