@@ -28,8 +28,6 @@
 // with the bad click. The "select all" operations that change sharing,
 // locking or visibility, and the deletions of route points and of every
 // instance of a track, are followed by a collection of the group tree.
-void T_NAV_GROUP_vSelectAllAndShare(BOOLEAN b) { NG_vNotAvailable(b); }
-void T_NAV_GROUP_vSelectAllAndLock(BOOLEAN b) { NG_vNotAvailable(b); }
 void T_NAV_GROUP_vDeleteAllInstancesTrack(BOOLEAN b) { NG_vNotAvailable(b); }
 
 namespace {
@@ -244,6 +242,10 @@ void vBuildFixedTrees(void) {
            {&s_XInfo, &T_NAV_GROUP_vSternixInfo},
            {&s_MSDelete, &T_NAV_GROUP_vSelectMultipleAndDelete},
            {&s_SMSDelete, &T_NAV_GROUP_vSelectMultipleAndDelete},
+           {&s_MSShare, &T_NAV_GROUP_vSelectMultipleAndShare},
+           {&s_SMSShare, &T_NAV_GROUP_vSelectMultipleAndShare},
+           {&s_MSLock, &T_NAV_GROUP_vSelectMultipleAndLock},
+           {&s_SMSLock, &T_NAV_GROUP_vSelectMultipleAndLock},
            {&s_MSShow, &T_NAV_GROUP_vSelectMultipleAndShow},
            {&s_SMSShow, &T_NAV_GROUP_vSelectMultipleAndShow},
            {&s_MSHide, &T_NAV_GROUP_vSelectMultipleAndHide},

@@ -45,7 +45,25 @@ void T_NAV_GROUP_vDeleteSelectedItemsEx(void);
 // routes below it (each group visited once, whatever cycles the tree has).
 void NAV_GROUP_vDeleteAllInstancesFromGroup(U16 u16GroupId, U16 u16ItemId);
 
-// ------------------------------------------------------------ showing and hiding
+// ------------------------------------------------------------ sharing, locking, showing and hiding
+enum CHANGE_ITEM_MODE : S32 {
+  CHANGE_ITEM_TO_SHARE = 0,
+  CHANGE_ITEM_TO_LOCK = 1,
+  CHANGE_ITEM_TO_HIDE = 2,
+  CHANGE_ITEM_TO_SHOW = 3,
+};
+// Converts one item to the side (TRUE: locked) in its directory: 1, or -1
+// when the store is full.
+S32 T_NAV_GROUP_s32HandleShareLockSelectedItem(U16 u16Id, U16 u16Directory, BOOLEAN bLocked);
+// Applies the change to every link of the group's own bodies: 1, or -1
+// when a conversion failed.
+S32 T_NAV_GROUP_s32ChangeAllItemShareOrHide(U16 u16GroupId, CHANGE_ITEM_MODE eMode);
+// Ends a bulk share or lock: the change arrays go to the unit link.
+BOOLEAN T_NAV_GROUP_bStopBulkMode(void);
+void T_NAV_GROUP_vShareSelectedItems(BOOLEAN bUnused);
+void T_NAV_GROUP_vNoShareSelectedItems(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectAllAndShare(BOOLEAN bUnused);
+void T_NAV_GROUP_vSelectAllAndLock(BOOLEAN bUnused);
 void T_NAV_GROUP_vHideOneItem(U16 u16Id);
 void T_NAV_GROUP_vShowOneItem(U16 u16Id);
 void T_NAV_GROUP_vShowSelectedItems(BOOLEAN bUnused);
