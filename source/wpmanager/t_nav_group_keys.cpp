@@ -147,8 +147,10 @@ void vCursor(CURSOR_POSITION dir) {
             return NG_vEditModeBarEast();
           }
           if (s.s_GroupMgrMode == MODE_MULTI_SELECT) return NG_vMultiSelectConfirm();
-          // The paste finishes through its own operation, which is not
-          // part of this screen yet.
+          if (s.s_GroupMgrMode == MODE_PASTE) {
+            T_NAV_GROUP_vPasteSelectedItems();
+            return vGood();
+          }
           return vBad();
         case CURSOR_SOUTH:
           if (s.s_u16ShowItemsCount == 0) return vBad();

@@ -62,8 +62,8 @@ const MULTI_SELECT_ROW* pRow(GROUP_MGR_MULTI_SELECT_MODE eMode) {
   static const MULTI_SELECT_ROW rows[] = {
       {GROUP_MULTI_SELECT_DELETE, tDone, tDelete, &T_NAV_GROUP_vDeleteSelectedConfirm},
       {GROUP_MULTI_SELECT_EXPORT, tExportSelected, tExport, &vNotYet},
-      {GROUP_MULTI_SELECT_DUPLICATE, tPasteHere, tDuplicate, &vNotYet},
-      {GROUP_MULTI_SELECT_MOVE, tPasteHere, tMove, &vNotYet},
+      {GROUP_MULTI_SELECT_DUPLICATE, tPasteHere, tDuplicate, &T_NAV_GROUP_vCopySelectedItems},
+      {GROUP_MULTI_SELECT_MOVE, tPasteHere, tMove, &T_NAV_GROUP_vCutSelectedItems},
       {GROUP_MULTI_SELECT_SHARE, tDone, tShare, &T_NAV_GROUP_vShareSelectedItems},
       {GROUP_MULTI_SELECT_LOCK, tDone, tLock, &T_NAV_GROUP_vNoShareSelectedItems},
       {GROUP_MULTI_SELECT_SHOW, tDone, tShow, &T_NAV_GROUP_vShowSelectedItems},
@@ -297,6 +297,7 @@ void NG_vMultiSelectConfirm(void) {
         return vBad();
       }
       done(FALSE);
+      if (eMode == GROUP_MULTI_SELECT_DUPLICATE || eMode == GROUP_MULTI_SELECT_MOVE) T_NAV_GROUP_vPasteSelectedItems();
       return vGood();
     }
   }

@@ -35,6 +35,18 @@ void T_NAV_GROUP_vSelectAllAndDelete(BOOLEAN bUnused);
 void T_NAV_GROUP_vSelectAllAndDeleteShared(BOOLEAN bUnused);
 void T_NAV_GROUP_vSelectAllAndExport(BOOLEAN bUnused);
 
+// ------------------------------------------------------------ the clipboard
+// The done operations of the move and duplicate multi-selects: the
+// selection becomes the clipboard and the manager enters paste mode.
+void T_NAV_GROUP_vCutSelectedItems(BOOLEAN bUnused);
+void T_NAV_GROUP_vCopySelectedItems(BOOLEAN bUnused);
+// Links the clipboard into the listed directory (moving: and unlinks it
+// where it was taken from), then browses that directory again.
+void T_NAV_GROUP_vPasteSelectedItems(void);
+// The id the store links into a group of the given side: the item, or a
+// copy of it on that side while the manager pastes, edits or browses.
+U16 NAV_GROUP_u16CopyContentForAddLink(BOOLEAN bDestinationLocked, U16 u16GroupId, U16 u16ItemId);
+
 // ------------------------------------------------------------ deleting
 // The done operation of the delete multi-select: asks "Confirm deletion".
 void T_NAV_GROUP_vDeleteSelectedConfirm(BOOLEAN bUnused);
