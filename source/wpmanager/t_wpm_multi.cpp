@@ -68,7 +68,7 @@ const MULTI_SELECT_ROW* pRow(GROUP_MGR_MULTI_SELECT_MODE eMode) {
       {GROUP_MULTI_SELECT_LOCK, tDone, tLock, &T_NAV_GROUP_vNoShareSelectedItems},
       {GROUP_MULTI_SELECT_SHOW, tDone, tShow, &T_NAV_GROUP_vShowSelectedItems},
       {GROUP_MULTI_SELECT_HIDE, tDone, tHide, &T_NAV_GROUP_vHideSelectedItems},
-      {GROUP_MULTI_SELECT_SETWAYPOINTICON, tSelectIcon, tSetWaypointIcon, &vNotYet},
+      {GROUP_MULTI_SELECT_SETWAYPOINTICON, tSelectIcon, tSetWaypointIcon, &T_NAV_GROUP_vSetWaypointIconForSelectedItems},
       {GROUP_MULTI_SELECT_EXPORT_TO_KEELAR, tExportSelectedToKeelar, nullptr, &vNotYet},
   };
   for (const MULTI_SELECT_ROW& r : rows) {

@@ -47,6 +47,25 @@ void T_NAV_GROUP_vPasteSelectedItems(void);
 // copy of it on that side while the manager pastes, edits or browses.
 U16 NAV_GROUP_u16CopyContentForAddLink(BOOLEAN bDestinationLocked, U16 u16GroupId, U16 u16ItemId);
 
+// One item (the highlighted row) on the clipboard, cut or copied, and
+// paste mode entered (the item menus' "Move" and "Duplicate").
+void T_NAV_GROUP_vCutHighlightedItem(BOOLEAN bUnused);
+void T_NAV_GROUP_vCopyHighlightedItem(BOOLEAN bUnused);
+void T_NAV_GROUP_vDupicateTrack(BOOLEAN bUnused);
+void T_NAV_GROUP_vMoveTrack(BOOLEAN bUnused);
+void T_NAV_GROUP_vDupicateRoute(BOOLEAN bUnused);
+void T_NAV_GROUP_vMoveRoute(BOOLEAN bUnused);
+void T_NAV_GROUP_vDupicateSternix(BOOLEAN bUnused);
+void T_NAV_GROUP_vMoveSternix(BOOLEAN bUnused);
+void T_NAV_GROUP_vMoveGroup(BOOLEAN bUnused);
+
+// ------------------------------------------------------------ the icon of the marked waypoints
+// The done operation of the set-icon multi-select: the icon window.
+void T_NAV_GROUP_vSetWaypointIconForSelectedItems(BOOLEAN bUnused);
+// Its save: every marked waypoint but those with the man-overboard icon
+// gets the icon.
+void T_NAV_GROUP_vSaveWaypointIconForMultiSelect(void* pData, U32 u32Index);
+
 // ------------------------------------------------------------ deleting
 // The done operation of the delete multi-select: asks "Confirm deletion".
 void T_NAV_GROUP_vDeleteSelectedConfirm(BOOLEAN bUnused);

@@ -3,6 +3,7 @@
 // that report the count, the refusal to move a group into itself, and the
 // conversion the store asks for when the manager links an item.
 #include "source/navstore/navstore_upcalls.h"
+#include "source/wpmanager/t_wpm_icons.h"
 #include "source/wpmanager/t_wpm_multi.h"
 #include "tests/wpmanager/wpm_fixture.h"
 
@@ -172,6 +173,91 @@ TEST_F(Paste, TheStoreLinksAConvertedCopyOnlyInTheManagersLinkingModes) {
   }
   g_NG.s_GroupMgrMode = MODE_BROWSE;
   EXPECT_EQ(T_NAV_GROUP_u16CopyContentForAddLink(TRUE, shared, w), w) << "already on the side";
+}
+
+}  // namespace
+
+namespace {
+
+class Single : public Paste {
+ protected:
+  void Highlight(U16 id) {
+    for (U16 k = 0; k < g_NG.s_u16ListCount; ++k) {
+      if (g_NG.s_u16ListIDs[k] != id) continue;
+      g_NG.s_u16FirstShowItemIndexInList = k;
+      NG_vFillPage();
+      g_NG.s_u16HighlightIndex = 0;
+    }
+    ASSERT_EQ(NG_u16HighlightedId(), id);
+  }
+};
+
+TEST_F(Single, MovingAWaypointListedInARouteTakesThatPointOutOfTheRoute) {
+  const U16 g = Group("G", root);
+  const U16 a = Waypoint("A", 1, 1, root), b = Waypoint("B", 2, 2, root);
+  const U16 r = Route("R", {a, b}, root);
+  ASSERT_TRUE(T_NAV_GROUP_bEnterRoute(r, NAV_NONE_ID));
+  Highlight(a);
+  DrainClicks();
+  T_NAV_GROUP_vCutHighlightedItem(FALSE);
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_GOOD));
+  EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_PASTE);
+  EXPECT_STREQ(g_NG.s_strLowSelectionBarText, "Paste here");
+  ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(g, NAV_NONE_ID));
+  T_NAV_GROUP_vPasteSelectedItems();
+  EXPECT_EQ(Links(g), std::vector<U16>{a});
+  ASSERT_EQ(NG_pRoute(r)->nCount(), 1u);
+  EXPECT_EQ(NG_pRoute(r)->anWaypoint[0], b);
+}
+
+TEST_F(Single, TheManOverboardWaypointIsNeitherMovedNorDuplicated) {
+  const U16 mob = Waypoint("MOB", 1, 1, root, WP_STATUS_MOB);
+  ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(root, NAV_NONE_ID));
+  for (void (*start)(BOOLEAN) : {&T_NAV_GROUP_vCutHighlightedItem, &T_NAV_GROUP_vCopyHighlightedItem}) {
+    Highlight(mob);
+    DrainClicks();
+    start(FALSE);
+    EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_BROWSE);
+  }
+}
+
+TEST_F(Single, TheMarkedWaypointsGetTheNewIconExceptThoseShowingTheManOverboardIcon) {
+  const U16 g = Group("G", root);
+  const U16 a = Waypoint("A", 1, 1, root);
+  const U16 b = Waypoint("B", 2, 2, root);
+  {
+    WAYPOINT w = *T_NAV_TWR_pGetWaypoint(b);
+    w.u8Icon = MOB_ICON;
+    T_NAV_vSaveWaypoint(b, &w, FALSE, FALSE);
+  }
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, a));
+  // Confirming with nothing marked goes back to browsing, no window.
+  T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon(FALSE);
+  g_NG.s_InputState = STATE_OPTIONS_MENU;
+  ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_BROWSE);
+  EXPECT_EQ(g_NG.s_pPopupWindow, nullptr);
+  // A marked in the root and in G, and B: the icon window opens.
+  T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon(FALSE);
+  Mark(root, a);
+  Mark(g, a);
+  Mark(root, b);
+  g_NG.s_InputState = STATE_OPTIONS_MENU;
+  ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  ASSERT_NE(g_NG.s_pPopupWindow, nullptr);
+  EXPECT_TRUE(g_NG.s_pPopupWindow->bActive);
+  // Leaving the window keeps the multi-select.
+  ASSERT_TRUE(Press(KEY_MASK_EXIT));
+  EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_MULTI_SELECT);
+  EXPECT_EQ(g_NG.s_GroupMultiSelectMode, GROUP_MULTI_SELECT_SETWAYPOINTICON);
+  EXPECT_EQ(g_NG.s_u16SelectedCount, 3);
+  const U8 icon = 12;
+  T_NAV_GROUP_vSaveWaypointIconForMultiSelect(const_cast<U8*>(&icon), 0);
+  EXPECT_EQ(T_NAV_TWR_pGetWaypoint(a)->u8Icon, 12);
+  EXPECT_EQ(T_NAV_TWR_pGetWaypoint(b)->u8Icon, MOB_ICON);
+  EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_BROWSE);
+  EXPECT_EQ(g_NG.s_u16SelectedCount, 0);
 }
 
 }  // namespace
