@@ -47,10 +47,6 @@ constexpr U16 KEELAR_MAX_PER_KIND = 16;
 void vGood(void) { NG_vClick(TRUE); }
 void vBad(void) { NG_vClick(FALSE); }
 
-// The operations whose own screens are not part of the manager yet
-// confirm with the bad click and leave the multi-select as it is.
-void vNotYet(BOOLEAN) { vBad(); }
-
 struct MULTI_SELECT_ROW {
   GROUP_MGR_MULTI_SELECT_MODE eMode;
   DB_TEXT_RECORD pBar;
@@ -61,7 +57,7 @@ struct MULTI_SELECT_ROW {
 const MULTI_SELECT_ROW* pRow(GROUP_MGR_MULTI_SELECT_MODE eMode) {
   static const MULTI_SELECT_ROW rows[] = {
       {GROUP_MULTI_SELECT_DELETE, tDone, tDelete, &T_NAV_GROUP_vDeleteSelectedConfirm},
-      {GROUP_MULTI_SELECT_EXPORT, tExportSelected, tExport, &vNotYet},
+      {GROUP_MULTI_SELECT_EXPORT, tExportSelected, tExport, &T_NAV_GROUP_vExportSelectedItems},
       {GROUP_MULTI_SELECT_DUPLICATE, tPasteHere, tDuplicate, &T_NAV_GROUP_vCopySelectedItems},
       {GROUP_MULTI_SELECT_MOVE, tPasteHere, tMove, &T_NAV_GROUP_vCutSelectedItems},
       {GROUP_MULTI_SELECT_SHARE, tDone, tShare, &T_NAV_GROUP_vShareSelectedItems},
@@ -69,7 +65,7 @@ const MULTI_SELECT_ROW* pRow(GROUP_MGR_MULTI_SELECT_MODE eMode) {
       {GROUP_MULTI_SELECT_SHOW, tDone, tShow, &T_NAV_GROUP_vShowSelectedItems},
       {GROUP_MULTI_SELECT_HIDE, tDone, tHide, &T_NAV_GROUP_vHideSelectedItems},
       {GROUP_MULTI_SELECT_SETWAYPOINTICON, tSelectIcon, tSetWaypointIcon, &T_NAV_GROUP_vSetWaypointIconForSelectedItems},
-      {GROUP_MULTI_SELECT_EXPORT_TO_KEELAR, tExportSelectedToKeelar, nullptr, &vNotYet},
+      {GROUP_MULTI_SELECT_EXPORT_TO_KEELAR, tExportSelectedToKeelar, nullptr, &T_NAV_GROUP_vExportSelectedItemsToKeelar},
   };
   for (const MULTI_SELECT_ROW& r : rows) {
     if (r.eMode == eMode) return &r;
@@ -290,12 +286,6 @@ void NG_vMultiSelectConfirm(void) {
       s.s_FuncPtr_MultiSelectDone = nullptr;
       const GROUP_MGR_MULTI_SELECT_MODE eMode = s.s_GroupMultiSelectMode;
       s.s_GroupMultiSelectMode = GROUP_MULTI_SELECT_INVALID;
-      if (done == &vNotYet) {
-        // Not available yet: the multi-select goes on unchanged.
-        s.s_FuncPtr_MultiSelectDone = done;
-        s.s_GroupMultiSelectMode = eMode;
-        return vBad();
-      }
       done(FALSE);
       if (eMode == GROUP_MULTI_SELECT_DUPLICATE || eMode == GROUP_MULTI_SELECT_MOVE) T_NAV_GROUP_vPasteSelectedItems();
       return vGood();

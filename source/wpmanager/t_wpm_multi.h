@@ -66,6 +66,18 @@ void T_NAV_GROUP_vSetWaypointIconForSelectedItems(BOOLEAN bUnused);
 // gets the icon.
 void T_NAV_GROUP_vSaveWaypointIconForMultiSelect(void* pData, U32 u32Index);
 
+// ------------------------------------------------------------ export
+// The done operations of the export multi-selects: the questions; their
+// "Yes": the ids taken for the card task, or the lists sent to the
+// autopilot.
+void T_NAV_GROUP_vExportSelectedItems(BOOLEAN bUnused);
+void T_NAV_GROUP_vDoExportSelectedItems(void);
+void T_NAV_GROUP_vExportSelectedItemsToKeelar(BOOLEAN bUnused);
+void T_NAV_GROUP_vDoExportSelectedItemsToKeelar(void);
+// The card task fetches the ids taken at "Yes" (a U16 count, then the ids)
+// once; the next fetch gets none.
+void NAV_GROUP_vExportSelectedDataItems(U8* pu8List);
+
 // ------------------------------------------------------------ deleting
 // The done operation of the delete multi-select: asks "Confirm deletion".
 void T_NAV_GROUP_vDeleteSelectedConfirm(BOOLEAN bUnused);

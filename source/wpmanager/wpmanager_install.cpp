@@ -25,6 +25,7 @@ void WPMANAGER_vInstall(void) {
   T_NAV_GROUP_vSetup_Install(&NAV_GROUP_vSetup);
   T_NAV_GROUP_vDeleteAllInstancesFromGroup_Install(&NAV_GROUP_vDeleteAllInstancesFromGroup);
   T_NAV_GROUP_u16CopyContentForAddLink_Install(&NAV_GROUP_u16CopyContentForAddLink);
+  T_NAV_GROUP_vExportSelectedDataItems_Install(&NAV_GROUP_vExportSelectedDataItems);
   T_NAV_GROUP_vHandleNewData_Install(&NAV_GROUP_vHandleNewData);
   T_NAV_GROUP_vWindowExist_Install(&NAV_GROUP_vWindowExist);
   T_NAV_GROUP_vSetCurrentHighlight_Install(&NAV_GROUP_vSetCurrentHighlight);
