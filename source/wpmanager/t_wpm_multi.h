@@ -78,6 +78,17 @@ void T_NAV_GROUP_vDoExportSelectedItemsToKeelar(void);
 // once; the next fetch gets none.
 void NAV_GROUP_vExportSelectedDataItems(U8* pu8List);
 
+// ------------------------------------------------------------ item actions (menu actions)
+void T_NAV_GROUP_vWaypointGoTo(BOOLEAN bUnused);
+void T_NAV_GROUP_vWaypointTarget(BOOLEAN bUnused);
+void T_NAV_GROUP_vWaypointGrid(BOOLEAN bUnused);
+void T_NAV_GROUP_vWaypointCursorTo(BOOLEAN bUnused);
+void T_NAV_GROUP_vTravelRouteForward(BOOLEAN bUnused);
+void T_NAV_GROUP_vTravelRouteReverse(BOOLEAN bUnused);
+void T_NAV_GROUP_vNavToSternixStart(BOOLEAN bUnused);
+void T_NAV_GROUP_vNavToSternixEnd(BOOLEAN bUnused);
+void T_NAV_GROUP_vRetravo(BOOLEAN bUnused);
+
 // ------------------------------------------------------------ deleting
 // The done operation of the delete multi-select: asks "Confirm deletion".
 void T_NAV_GROUP_vDeleteSelectedConfirm(BOOLEAN bUnused);
