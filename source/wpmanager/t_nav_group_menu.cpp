@@ -28,7 +28,6 @@
 // with the bad click. The "select all" operations that change sharing,
 // locking or visibility, and the deletions of route points and of every
 // instance of a track, are followed by a collection of the group tree.
-void T_NAV_GROUP_vDeleteAllInstancesTrack(BOOLEAN b) { NG_vNotAvailable(b); }
 
 namespace {
 
@@ -283,6 +282,16 @@ void vBuildFixedTrees(void) {
            {&s_SternixMenuNavToStart, &T_NAV_GROUP_vNavToSternixStart},
            {&s_SternixMenuNavToEnd, &T_NAV_GROUP_vNavToSternixEnd},
            {&s_MenuRetravo, &T_NAV_GROUP_vRetravo},
+           {&s_WDelSelected, &T_NAV_GROUP_vDeleteWaypointEX},
+           {&s_RWDelSelected, &T_NAV_GROUP_vDeleteWaypointEX},
+           {&s_WDelAll, &T_NAV_GROUP_vDeleteAllInstancesWaypoint},
+           {&s_RWDelAll, &T_NAV_GROUP_vDeleteAllInstancesWaypoint},
+           {&s_RDelSelected, &T_NAV_GROUP_vDeleteRouteEX},
+           {&s_RDelAll, &T_NAV_GROUP_vDeleteAllInstancesRoute},
+           {&s_TDelSelected, &T_NAV_GROUP_vDeleteTrackEX},
+           {&s_XDelSelected, &T_NAV_GROUP_vDeleteSternixEX},
+           {&s_XDelAll, &T_NAV_GROUP_vDeleteAllInstancesSternix},
+           {&s_GDelete, &T_NAV_GROUP_vDeleteGroupEX},
            {&s_MSShow, &T_NAV_GROUP_vSelectMultipleAndShow},
            {&s_SMSShow, &T_NAV_GROUP_vSelectMultipleAndShow},
            {&s_MSHide, &T_NAV_GROUP_vSelectMultipleAndHide},

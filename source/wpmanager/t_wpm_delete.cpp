@@ -12,6 +12,7 @@
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav.h"
+#include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_conf.h"
 #include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_route.h"
@@ -27,6 +28,17 @@ namespace {
 NAV_LOCAL_TEXT(tConfirmDeletion, "Confirm deletion");
 NAV_LOCAL_TEXT(tSomeInUse, "Some of the selected data is in use and cannot be deleted");
 NAV_LOCAL_TEXT(tDefaultGroupReset, "The default group will be deleted and reset to Home.");
+NAV_LOCAL_TEXT(tWaypointInRoute, "Waypoint cannot be deleted because it is used in a route");
+NAV_LOCAL_TEXT(tDeleteWaypoint, "Delete Waypoint?");
+NAV_LOCAL_TEXT(tDeleteAllWaypoints, "Delete All Waypoint Instances?");
+NAV_LOCAL_TEXT(tDeleteRoute, "Delete Route?");
+NAV_LOCAL_TEXT(tDeleteAllRoutes, "Delete All Route Instances ?");
+NAV_LOCAL_TEXT(tDeleteTrack, "Delete Track?");
+NAV_LOCAL_TEXT(tDeleteSternix, "Delete Sternix");
+NAV_LOCAL_TEXT(tDeleteAllSternixs, "Delete All Sternix Instances ?");
+NAV_LOCAL_TEXT(tDeleteGroup, "Delete Group?");
+NAV_LOCAL_TEXT(tRouteInUse, "This Route is in use and cannot be deleted");
+NAV_LOCAL_TEXT(tSternixInUse, "This Sternix is in use and cannot be deleted");
 
 // Navigation is in progress while the low byte of INIP is not 0.
 bool bNavigating(void) {
@@ -180,4 +192,196 @@ void T_NAV_GROUP_vDeleteSelectedItemsEx(void) {
   T_NAV_vActivateUpdateHideStatus();
   T_NAV_GROUP_vSendNavDataBeingDeletedToKeelar();
   log_me("NAV_GROUP: %u selected deleted, %u items listed", (unsigned)n, (unsigned)s.s_u16ListCount);
+}
+
+// ------------------------------------------------------------ single items (the item menus' "Delete")
+namespace {
+
+bool bWaypointInNavigatedRoute(U16 id) {
+  const ROUTE* r = T_NAV_pGetCurrentRoute();
+  return r != nullptr && T_NAV_bWaypointUsedInRoute(id, r) != FALSE;
+}
+
+// Route and recorded track: refused with the note while in use.
+bool bRefusedInUse(U16 row) {
+  if (NG_eKind(row) == NG_KIND_ROUTE && T_NAV_bIsRouteActive(NG_u16RouteIndex(row))) {
+    T_NAV_vSetNavUINote(tRouteInUse, nullptr, FALSE);
+  } else if (NG_eKind(row) == NG_KIND_STERNIX && T_NAV_KEELAR_bIsSternixUnderNavigation(row & 0x3F)) {
+    T_NAV_vSetNavUINote(tSternixInUse, nullptr, FALSE);
+  } else {
+    return false;
+  }
+  NG_vClick(FALSE);
+  return true;
+}
+
+void vAskLocked(DB_TEXT_RECORD pStatement, void (*pAction)(void)) {
+  g_NG.s_FuncPtr_NavConf_Yes = pAction;
+  T_NAV_CONF_vSetup(pStatement[nCurrentLanguage()], &T_NAV_GROUP_vNavConfYes, nullptr);
+}
+
+void vEnterListed(void) { (void)T_NAV_GROUP_bEnterDirectory(g_NG.s_u16CurrentGroupID, NG_NONE); }
+
+void vCollect(void) { T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup()); }
+
+// The row's link out of the listed directory, collected from the root.
+void vDeleteLinkOfKind(NG_KIND eKind) {
+  NG_LOCK lock;
+  const U16 row = NG_u16HighlightedId();
+  if (NG_eKind(row) != eKind || bRefusedInUse(row)) return;
+  T_NAV_GROUP_vInitKeelarDeleteData();
+  (void)T_NAV_GROUP_DATA_bRemoveLink(g_NG.s_u16CurrentGroupID, row);
+  vCollect();
+  vEnterListed();
+  T_NAV_vActivateUpdateHideStatus();
+  T_NAV_GROUP_vSendNavDataBeingDeletedToKeelar();
+  log_me("NAV_GROUP: %04X deleted", (unsigned)row);
+}
+
+// Every instance of the row, then a collection.
+void vDeleteAllOfKind(NG_KIND eKind) {
+  NG_LOCK lock;
+  const U16 row = NG_u16HighlightedId();
+  if (NG_eKind(row) != eKind || bRefusedInUse(row)) return;
+  T_NAV_GROUP_vInitKeelarDeleteData();
+  NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), row);
+  vCollect();
+  vEnterListed();
+  T_NAV_GROUP_vSendNavDataBeingDeletedToKeelar();
+  log_me("NAV_GROUP: every instance of %04X deleted", (unsigned)row);
+}
+
+}  // namespace
+
+void T_NAV_GROUP_vDeleteWaypoint(void) {
+  NG_LOCK lock;
+  NG_STATE& s = g_NG;
+  const U16 row = NG_u16HighlightedId();
+  const WAYPOINT* w = NG_bIsWaypoint(row) ? T_NAV_TWR_pGetWaypoint(row) : nullptr;
+  if (w == nullptr || w->u8Status() == WP_STATUS_FREE) return;
+  T_NAV_GROUP_vInitKeelarDeleteData();
+  (void)T_NAV_GROUP_DATA_bRemoveLink(s.s_u16CurrentGroupID, row);
+  if (NG_bIsRoute(s.s_u16CurrentGroupID)) {
+    if (const ROUTE* r = NG_pRoute(s.s_u16CurrentGroupID)) {
+      ROUTE copy = *r;
+      (void)T_NAV_bSaveRoute(NG_u16RouteIndex(s.s_u16CurrentGroupID), &copy, FALSE);
+    }
+  } else {
+    vCollect();
+  }
+  vEnterListed();
+  T_NAV_GROUP_vSendNavDataBeingDeletedToKeelar();
+  T_NAV_vActivateUpdateHideStatus();
+  log_me("NAV_GROUP: waypoint %04X deleted", (unsigned)row);
+}
+
+void T_NAV_GROUP_vDeleteRoute(void) { vDeleteLinkOfKind(NG_KIND_ROUTE); }
+void T_NAV_GROUP_vDeleteSternix(void) { vDeleteLinkOfKind(NG_KIND_STERNIX); }
+
+void T_NAV_GROUP_vDeleteTrack(void) {
+  NG_LOCK lock;
+  const U16 row = NG_u16HighlightedId();
+  if (NG_eKind(row) != NG_KIND_TRACK) return;
+  // Collected at the latest when the manager closes.
+  (void)T_NAV_GROUP_DATA_bRemoveLink(g_NG.s_u16CurrentGroupID, row);
+  vEnterListed();
+  T_NAV_vActivateUpdateHideStatus();
+}
+
+void T_NAV_GROUP_vDeleteAllInstancesWaypointMsgConfirm(void) { vDeleteAllOfKind(NG_KIND_WAYPOINT); }
+void T_NAV_GROUP_vDeleteAllInstancesRouteMsgConfirm(void) { vDeleteAllOfKind(NG_KIND_ROUTE); }
+void T_NAV_GROUP_vDeleteAllInstancesSternixMsgConfirm(void) { vDeleteAllOfKind(NG_KIND_STERNIX); }
+
+void T_NAV_GROUP_vDeleteAllInstancesTrack(BOOLEAN) {
+  NG_LOCK lock;
+  const U16 row = NG_u16HighlightedId();
+  if (NG_eKind(row) != NG_KIND_TRACK) return;
+  NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), row);
+  vEnterListed();
+}
+
+void T_NAV_GROUP_vDeleteGroup(void) {
+  NG_LOCK lock;
+  NG_STATE& s = g_NG;
+  const U16 row = NG_u16HighlightedId();
+  if (NG_pHeader(row) == nullptr) return;
+  T_NAV_GROUP_vInitKeelarDeleteData();
+  const U16 def = T_NAV_GROUP_DATA_nGetDefaultGroup();
+  const GROUP_HEADER* defHeader = NG_pHeader(def);
+  if (def == row || (defHeader != nullptr && T_NAV_u16FindInGroup(FIND_GROUPHEADER_IN_GROUP, defHeader, row) != NG_NONE)) {
+    vResetDefaultGroupToRoot();
+    T_NAV_GROUP_vSwitchToBrowseMode();
+  }
+  (void)T_NAV_GROUP_DATA_bRemoveLink(s.s_u16CurrentGroupID, row);
+  if (const GROUP_HEADER* h = NG_pHeader(row)) {
+    GROUP_HEADER copy = *h;
+    copy.u16ParentIndex = NG_NONE;
+    (void)T_NAV_GROUP_DATA_bModifyGroup(row, &copy);
+    T_NAV_GROUP_vUpdateDefaultGroup();
+  }
+  vCollect();
+  vEnterListed();
+  T_NAV_vActivateUpdateHideStatus();
+  T_NAV_GROUP_vSendNavDataBeingDeletedToKeelar();
+  log_me("NAV_GROUP: group %04X deleted, %u items listed", (unsigned)row, (unsigned)s.s_u16ListCount);
+}
+
+// ------------------------------------------------------------ the asking operations (menu actions)
+void T_NAV_GROUP_vDeleteWaypointEX(BOOLEAN) {
+  NG_LOCK lock;
+  const U16 row = NG_u16HighlightedId();
+  if (!NG_bIsWaypoint(row)) return;
+  if (bWaypointInNavigatedRoute(row)) {
+    T_NAV_vSetNavUIError(tWaypointInRoute);
+    return NG_vClick(FALSE);
+  }
+  vAskLocked(tDeleteWaypoint, &T_NAV_GROUP_vDeleteWaypoint);
+}
+
+void T_NAV_GROUP_vDeleteAllInstancesWaypoint(BOOLEAN) {
+  NG_LOCK lock;
+  const U16 row = NG_u16HighlightedId();
+  if (!NG_bIsWaypoint(row)) return;
+  if (bWaypointInNavigatedRoute(row)) {
+    T_NAV_vSetNavUIError(tWaypointInRoute);
+    return NG_vClick(FALSE);
+  }
+  T_NAV_CONF_vSetup(tDeleteAllWaypoints[nCurrentLanguage()], &T_NAV_GROUP_vDeleteAllInstancesWaypointMsgConfirm,
+                    nullptr);
+  NG_vClick(TRUE);
+}
+
+void T_NAV_GROUP_vDeleteRouteEX(BOOLEAN) {
+  NG_LOCK lock;
+  vAskLocked(tDeleteRoute, &T_NAV_GROUP_vDeleteRoute);
+}
+
+void T_NAV_GROUP_vDeleteAllInstancesRoute(BOOLEAN) {
+  NG_LOCK lock;
+  if (!NG_bIsRoute(NG_u16HighlightedId())) return;
+  T_NAV_CONF_vSetup(tDeleteAllRoutes[nCurrentLanguage()], &T_NAV_GROUP_vDeleteAllInstancesRouteMsgConfirm, nullptr);
+  NG_vClick(TRUE);
+}
+
+void T_NAV_GROUP_vDeleteTrackEX(BOOLEAN) {
+  NG_LOCK lock;
+  vAskLocked(tDeleteTrack, &T_NAV_GROUP_vDeleteTrack);
+}
+
+void T_NAV_GROUP_vDeleteSternixEX(BOOLEAN) {
+  NG_LOCK lock;
+  vAskLocked(tDeleteSternix, &T_NAV_GROUP_vDeleteSternix);
+}
+
+void T_NAV_GROUP_vDeleteAllInstancesSternix(BOOLEAN) {
+  NG_LOCK lock;
+  const U16 row = NG_u16HighlightedId();
+  if ((row & 0xCE00) != 0x4C00 || (row & 0x01FF) > 49) return;
+  vAskLocked(tDeleteAllSternixs, &T_NAV_GROUP_vDeleteAllInstancesSternixMsgConfirm);
+  NG_vClick(TRUE);
+}
+
+void T_NAV_GROUP_vDeleteGroupEX(BOOLEAN) {
+  NG_LOCK lock;
+  vAskLocked(tDeleteGroup, &T_NAV_GROUP_vDeleteGroup);
 }

@@ -99,6 +99,28 @@ void T_NAV_GROUP_vDeleteSelectedItemsEx(void);
 // routes below it (each group visited once, whatever cycles the tree has).
 void NAV_GROUP_vDeleteAllInstancesFromGroup(U16 u16GroupId, U16 u16ItemId);
 
+// The item menus' "Delete" entries: each asks (after the in-use check of a
+// waypoint in the navigated route) and deletes on "Yes"; the saved track's
+// "All Instances" deletes at once.
+void T_NAV_GROUP_vDeleteWaypointEX(BOOLEAN bUnused);
+void T_NAV_GROUP_vDeleteAllInstancesWaypoint(BOOLEAN bUnused);
+void T_NAV_GROUP_vDeleteRouteEX(BOOLEAN bUnused);
+void T_NAV_GROUP_vDeleteAllInstancesRoute(BOOLEAN bUnused);
+void T_NAV_GROUP_vDeleteTrackEX(BOOLEAN bUnused);
+void T_NAV_GROUP_vDeleteAllInstancesTrack(BOOLEAN bUnused);
+void T_NAV_GROUP_vDeleteSternixEX(BOOLEAN bUnused);
+void T_NAV_GROUP_vDeleteAllInstancesSternix(BOOLEAN bUnused);
+void T_NAV_GROUP_vDeleteGroupEX(BOOLEAN bUnused);
+// Their "Yes" actions.
+void T_NAV_GROUP_vDeleteWaypoint(void);
+void T_NAV_GROUP_vDeleteRoute(void);
+void T_NAV_GROUP_vDeleteTrack(void);
+void T_NAV_GROUP_vDeleteSternix(void);
+void T_NAV_GROUP_vDeleteGroup(void);
+void T_NAV_GROUP_vDeleteAllInstancesWaypointMsgConfirm(void);
+void T_NAV_GROUP_vDeleteAllInstancesRouteMsgConfirm(void);
+void T_NAV_GROUP_vDeleteAllInstancesSternixMsgConfirm(void);
+
 // ------------------------------------------------------------ sharing, locking, showing and hiding
 enum CHANGE_ITEM_MODE : S32 {
   CHANGE_ITEM_TO_SHARE = 0,

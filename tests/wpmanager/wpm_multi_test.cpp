@@ -346,4 +346,78 @@ TEST_F(Multi, HidingAMultiSelectAndHidingAllInTheRootLeaveGroupContentsAlone) {
   EXPECT_FALSE(T_NAV_TWR_pGetWaypoint(mob)->bHide());
 }
 
+// The item menus' "Delete": the question and its "Yes" remove the link
+// where it is listed (the waypoint survives in its other group), "All
+// Instances" every link; a waypoint of the navigated route is refused
+// before the question, a route in use after it.
+TEST_F(Multi, SingleDeletionsRemoveTheListedLinkOrEveryInstance) {
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(bay, l2));
+  struct CASE {
+    const char* name;
+    void (*ask)(BOOLEAN);
+    U16 listed, row;
+    bool direct;  // the dialog runs the action itself
+  };
+  const CASE cases[] = {
+      {"waypoint selected", &T_NAV_GROUP_vDeleteWaypointEX, bay, l2, false},
+      {"route selected", &T_NAV_GROUP_vDeleteRouteEX, root, route, false},
+      {"waypoint everywhere", &T_NAV_GROUP_vDeleteAllInstancesWaypoint, lake, l1, true},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(c.listed, NAV_NONE_ID));
+    Highlight(c.row);
+    c.ask(FALSE);
+    if (c.direct) {
+      T_NAV_GROUP_vDeleteAllInstancesWaypointMsgConfirm();
+    } else {
+      T_NAV_GROUP_vNavConfYes();
+    }
+    EXPECT_FALSE(Linked(c.listed, c.row));
+  }
+  EXPECT_TRUE(Linked(lake, l2)) << "the other link of L2 stays";
+  EXPECT_EQ(T_NAV_TWR_pGetWaypoint(l2)->u8Status(), WP_STATUS_PERMANENT);
+  EXPECT_FALSE(Linked(bay, l1));
+  EXPECT_EQ(T_NAV_TWR_pGetWaypoint(l1)->u8Status(), WP_STATUS_FREE) << "no instance left";
+  EXPECT_EQ(NG_pRoute(route), nullptr);
+}
+
+TEST_F(Multi, AWaypointOfTheNavigatedRouteIsRefusedBeforeTheQuestionARouteInUseAfterIt) {
+  s_CurrentRoute = *NG_pRoute(route);
+  ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(lake, NAV_NONE_ID));
+  Highlight(l1);
+  DrainClicks();
+  T_NAV_GROUP_vDeleteWaypointEX(FALSE);
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
+  EXPECT_EQ(g_NG.s_FuncPtr_NavConf_Yes, nullptr) << "nothing asked";
+  ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(root, NAV_NONE_ID));
+  Highlight(route);
+  T_NAV_GROUP_vDeleteRouteEX(FALSE);
+  DrainClicks();
+  T_NAV_GROUP_vNavConfYes();
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
+  EXPECT_TRUE(Linked(root, route));
+}
+
+TEST_F(Multi, DeletingAGroupHoldingTheDefaultDirectlyOrDeeperResetsTheDefault) {
+  for (U16 deleted : {lake, NAV_NONE_ID}) {
+    // First Lake holding Bay (the default) directly; then a new group
+    // holding the default two levels down.
+    U16 top = deleted, def = bay;
+    if (deleted == NAV_NONE_ID) {
+      top = Group("Top", root);
+      const U16 mid = Group("Mid", top);
+      def = Group("Deep", mid);
+    }
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(def));
+    ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(root, NAV_NONE_ID));
+    Highlight(top);
+    T_NAV_GROUP_vDeleteGroupEX(FALSE);
+    T_NAV_GROUP_vNavConfYes();
+    EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), root);
+    EXPECT_EQ(NG_pHeader(def), nullptr);
+    EXPECT_FALSE(Linked(root, top));
+  }
+}
+
 }  // namespace
