@@ -128,6 +128,9 @@ void vDeleteAllInstances(U16 u16Group, U16 u16Item, std::vector<bool>& visited) 
 
 void NAV_GROUP_vDeleteAllInstancesFromGroup(U16 u16GroupId, U16 u16ItemId) {
   if (!NG_bIsGroup(u16GroupId) || NG_bIsGroup(u16ItemId) || u16ItemId == NG_NONE) return;
+  // The store's lock (mutex 9) over the whole walk: the link tasks call
+  // this from their own threads while the manager takes keys.
+  NG_LOCK lock;
   std::vector<bool> visited(NAV_WAYPOINTS, false);
   vDeleteAllInstances(u16GroupId, u16ItemId, visited);
   T_NAV_vActivateUpdateHideStatus();
