@@ -461,4 +461,54 @@ TEST(ProgramWaypointManager, AMultiSelectDeleteAcrossTwoGroups) {
   EXPECT_EQ(rest, expected);
 }
 
+// A move into the moved group's own subgroup: "Select Multiple and . . ." /
+// "Move", Lake marked through its popup and opened, Bay opened below it,
+// "Paste here": the note refuses it and the store is as it was.
+TEST(ProgramWaypointManager, AMoveIntoTheMovedGroupsOwnSubgroupIsRefused) {
+  std::vector<STEP> steps = OpenSteps();
+  const std::vector<STEP> moving = {
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      // Delete, Export, Duplicate, Move.
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: multi-select 4 started", nullptr},
+      // Eight rows down to Lake: "Select" in its popup, then "Open".
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/move_marked_popup"},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Lake, 3 items", nullptr},
+      // Bay (the first row of Lake): its popup, "Open".
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Bay, 1 items", nullptr},
+      // North to the bar, "Paste here".
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: move into a moved directory refused", "wpmanager/move_refused"},
+      {DD_SLOT_EXIT, nullptr, nullptr},
+      {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr},
+  };
+  steps.insert(steps.end(), moving.begin(), moving.end());
+  const MANAGER_RUN run = RunManager(steps, false);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ASSERT_EQ(run.shots.size(), 3u);
+  for (const auto& [name, px] : run.shots) {
+    ASSERT_EQ(px.size(), 800u * 600u) << name;
+    ExpectMatchesGolden(px.data(), 800, 495, 800, name);
+  }
+  ASSERT_FALSE(run.before.empty());
+  EXPECT_EQ(run.after, run.before) << "nothing moved";
+}
+
 }  // namespace
