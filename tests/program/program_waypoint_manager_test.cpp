@@ -511,4 +511,32 @@ TEST(ProgramWaypointManager, AMoveIntoTheMovedGroupsOwnSubgroupIsRefused) {
   EXPECT_EQ(run.after, run.before) << "nothing moved";
 }
 
+// "Go To" from a waypoint's item menu: the manager closes and the
+// navigation starts toward that waypoint.
+TEST(ProgramWaypointManager, GoToFromTheItemMenuClosesTheManagerAndStartsNavigation) {
+  std::vector<STEP> steps = OpenSteps();
+  const std::vector<STEP> going = {
+      // Anchor's menu; north wraps to Grid, Target, then Go To.
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, "wpmanager/goto_menu"},
+      {DD_SLOT_CURSOR_EAST, "Navigation started toward waypoint", nullptr},
+  };
+  steps.insert(steps.end(), going.begin(), going.end());
+  const MANAGER_RUN run = RunManager(steps, false);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ASSERT_EQ(run.shots.size(), 2u);
+  for (const auto& [name, px] : run.shots) {
+    ASSERT_EQ(px.size(), 800u * 600u) << name;
+    ExpectMatchesGolden(px.data(), 800, 495, 800, name);
+  }
+  const std::string& out = run.second.out;
+  const size_t started = out.find("Navigation started toward waypoint");
+  ASSERT_NE(started, std::string::npos);
+  EXPECT_NE(out.find("Anchor", started), std::string::npos) << "toward the highlighted waypoint";
+  const size_t closed = out.find("NAV_GROUP: manager closed");
+  EXPECT_NE(closed, std::string::npos);
+}
+
 }  // namespace
