@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "source/navstore/navstore_upcalls.h"
+#include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_wpm_multi.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 #include "tests/wpmanager/wpm_fixture.h"
@@ -43,6 +44,8 @@ void vBulkWaypoints(U32 n, U8* w) {
 void vDeleteAll(S32) { ++s_link.deleteAlls; }
 void vOffline(void) { ++s_link.offline; }
 BOOLEAN bParticipating(void) { return s_link.participating ? TRUE : FALSE; }
+std::vector<std::string> s_notes;
+void vNote(DB_TEXT_RECORD pText, const char*, BOOLEAN) { s_notes.push_back(pText != nullptr ? pText[0] : ""); }
 
 class Share : public Manager {
  protected:
@@ -55,6 +58,8 @@ class Share : public Manager {
     T_GATEWAY_NAV_vStartBulkDeleteAll_Install(&vDeleteAll);
     U_CONJUNX_vIncOfflineOperation_Install(&vOffline);
     T_GATEWAY_NAV_bIsParticipating_Install(&bParticipating);
+    s_notes.clear();
+    T_NAV_vSetNavUINote_Install(&vNote);
   }
   void TearDown() override {
     T_GATEWAY_NAV_vStartBulkShare_Install(nullptr);
@@ -63,6 +68,7 @@ class Share : public Manager {
     T_GATEWAY_NAV_vStartBulkDeleteAll_Install(nullptr);
     U_CONJUNX_vIncOfflineOperation_Install(nullptr);
     T_GATEWAY_NAV_bIsParticipating_Install(nullptr);
+    T_NAV_vSetNavUINote_Install(nullptr);
     Manager::TearDown();
   }
   void Mark(U16 dir, U16 id) {
@@ -202,6 +208,38 @@ TEST_F(Share, SelectAllShareOffersEverySharedItemAndLockDeletesAllOnTheOtherHead
     if (NG_bIsWaypoint(id)) EXPECT_TRUE(T_NAV_TWR_pGetWaypoint(id)->bWpNotShared()) << id;
     if (NG_bIsGroup(id)) EXPECT_TRUE(NG_pHeader(id)->bWpNotShared()) << id;
   }
+}
+
+TEST_F(Share, ASelectAllShareWithAFullTableStopsWithTheNoteAndStillHandsOverTheArrays) {
+  const U16 a = Waypoint("A", 10, 10, root);
+  const U16 b = Waypoint("B", 20, 20, root);
+  (void)Waypoint("L", 30, 30, root, LOCKED);
+  // The rest of the table, the margins at its share/lock separator too,
+  // filled with waypoints linked nowhere (collected after the change,
+  // before the arrays are made).
+  (void)T_NAV_TWR_bDisableShareLockSeperator(TRUE);
+  for (U8 bits : {U8(WP_STATUS_PERMANENT), LOCKED}) {
+    for (int i = 0; i < NAV_WAYPOINTS; ++i) {
+      WAYPOINT w{};
+      w.u8Bits = bits;
+      w.u32DateTime = 0x50000000u + (U32)i;
+      w.pt.x = 1000 + i;
+      w.pt.y = bits;
+      snprintf(w.sName, sizeof w.sName, "F%d", i);
+      if (T_NAV_TWR_nAddWaypoint(&w, TRUE) == NAV_NONE_ID) break;
+    }
+  }
+  (void)T_NAV_TWR_bDisableShareLockSeperator(FALSE);
+  T_NAV_GROUP_vSelectAllAndShare(FALSE);
+  EXPECT_EQ(s_notes, std::vector<std::string>{"Out of waypoint/route memory."});
+  EXPECT_EQ(s_link.shares, 1);
+  // Exactly the shared waypoints are offered.
+  std::vector<U16> offered;
+  for (size_t i = 0; i < s_link.waypoints.size(); ++i) {
+    if (s_link.waypoints[i] == 1) offered.push_back((U16)i);
+  }
+  EXPECT_EQ(offered, (std::vector<U16>{a, b}));
+  EXPECT_NE(Named(root, "L"), NAV_NONE_ID) << "the locked one keeps its side and its link";
 }
 
 }  // namespace
