@@ -19,6 +19,7 @@
 #include "source/wpmanager/t_nav_group_priv.h"
 #include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/t_wpm_edit_waypoint.h"
+#include "source/wpmanager/t_wpm_multi.h"
 #include "source/wpmanager/t_wpm_search.h"
 #include "source/wpmanager/t_wpm_sort.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
@@ -145,8 +146,11 @@ void vCursor(CURSOR_POSITION dir) {
               s.s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
             return NG_vEditModeBarEast();
           }
-          // Multi-select and paste finish through their own operations,
-          // which are not part of this screen yet.
+          if (s.s_GroupMgrMode == MODE_MULTI_SELECT) return NG_vMultiSelectConfirm();
+          if (s.s_GroupMgrMode == MODE_PASTE) {
+            T_NAV_GROUP_vPasteSelectedItems();
+            return vGood();
+          }
           return vBad();
         case CURSOR_SOUTH:
           if (s.s_u16ShowItemsCount == 0) return vBad();
@@ -227,10 +231,7 @@ void vCursor(CURSOR_POSITION dir) {
             case MODE_EDIT_GROUP:
             case MODE_REORDER_WAYPOINT_IN_ROUTE:
               return NG_vEditModeListEast(row);
-            case MODE_MULTI_SELECT:
-              if (NG_bIsWaypoint(row) && !T_NAV_TWR_bIsLocalWaypoint(row)) return vBad();
-              T_NAV_GROUP_vSelectItem(FALSE);
-              return vGood();
+            case MODE_MULTI_SELECT: return NG_vMultiSelectMark(row);
             default:
               return vBad();
           }

@@ -19,6 +19,7 @@
 #include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 #include "source/wpmanager/t_wpm_edit_waypoint.h"
+#include "source/wpmanager/t_wpm_multi.h"
 #include "source/wpmanager/t_wpm_search.h"
 
 // ------------------------------------------------------------ leaves built later
@@ -27,11 +28,6 @@
 // with the bad click. The "select all" operations that change sharing,
 // locking or visibility, and the deletions of route points and of every
 // instance of a track, are followed by a collection of the group tree.
-void T_NAV_GROUP_vSelectAllAndShare(BOOLEAN b) { NG_vNotAvailable(b); }
-void T_NAV_GROUP_vSelectAllAndLock(BOOLEAN b) { NG_vNotAvailable(b); }
-void T_NAV_GROUP_vSelectAllAndShow(BOOLEAN b) { NG_vNotAvailable(b); }
-void T_NAV_GROUP_vSelectAllAndHide(BOOLEAN b) { NG_vNotAvailable(b); }
-void T_NAV_GROUP_vDeleteAllInstancesTrack(BOOLEAN b) { NG_vNotAvailable(b); }
 
 namespace {
 
@@ -243,6 +239,68 @@ void vBuildFixedTrees(void) {
            {&s_TSaveAs, &T_NAV_GROUP_vSaveAsTrack},
            {&s_SternixMenuEdit, &T_NAV_GROUP_vEditSternix},
            {&s_XInfo, &T_NAV_GROUP_vSternixInfo},
+           {&s_MSDelete, &T_NAV_GROUP_vSelectMultipleAndDelete},
+           {&s_SMSDelete, &T_NAV_GROUP_vSelectMultipleAndDelete},
+           {&s_MSShare, &T_NAV_GROUP_vSelectMultipleAndShare},
+           {&s_SMSShare, &T_NAV_GROUP_vSelectMultipleAndShare},
+           {&s_MSLock, &T_NAV_GROUP_vSelectMultipleAndLock},
+           {&s_SMSLock, &T_NAV_GROUP_vSelectMultipleAndLock},
+           {&s_MSDuplicate, &T_NAV_GROUP_vSelectMultipleAndDuplicate},
+           {&s_SMSDuplicate, &T_NAV_GROUP_vSelectMultipleAndDuplicate},
+           {&s_MSMove, &T_NAV_GROUP_vSelectMultipleAndMove},
+           {&s_SMSMove, &T_NAV_GROUP_vSelectMultipleAndMove},
+           {&s_MSSetIcon, &T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon},
+           {&s_SMSSetIcon, &T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon},
+           {&s_WMove, &T_NAV_GROUP_vCutHighlightedItem},
+           {&s_WDuplicate, &T_NAV_GROUP_vCopyHighlightedItem},
+           {&s_RWMove, &T_NAV_GROUP_vCutHighlightedItem},
+           {&s_RWDuplicate, &T_NAV_GROUP_vCopyHighlightedItem},
+           {&s_TDuplicate, &T_NAV_GROUP_vDupicateTrack},
+           {&s_TMove, &T_NAV_GROUP_vMoveTrack},
+           {&s_RDuplicate, &T_NAV_GROUP_vDupicateRoute},
+           {&s_RMove, &T_NAV_GROUP_vMoveRoute},
+           {&s_XDuplicate, &T_NAV_GROUP_vDupicateSternix},
+           {&s_XMove, &T_NAV_GROUP_vMoveSternix},
+           {&s_GMove, &T_NAV_GROUP_vMoveGroup},
+           {&s_MSExport, &T_NAV_GROUP_vSelectMultipleAndExport},
+           {&s_SMSExport, &T_NAV_GROUP_vSelectMultipleAndExport},
+           {&s_MenuSelectMultipleAndSetExportToKeelar, &T_NAV_GROUP_vSelectMultipleAndExportToKeelar},
+           {&s_WGoTo, &T_NAV_GROUP_vWaypointGoTo},
+           {&s_RWGoTo, &T_NAV_GROUP_vWaypointGoTo},
+           {&s_XGoTo, &T_NAV_GROUP_vWaypointGoTo},
+           {&s_WTarget, &T_NAV_GROUP_vWaypointTarget},
+           {&s_RWTarget, &T_NAV_GROUP_vWaypointTarget},
+           {&s_XTarget, &T_NAV_GROUP_vWaypointTarget},
+           {&s_WGrid, &T_NAV_GROUP_vWaypointGrid},
+           {&s_RWGrid, &T_NAV_GROUP_vWaypointGrid},
+           {&s_XGrid, &T_NAV_GROUP_vWaypointGrid},
+           {&s_WCursorTo, &T_NAV_GROUP_vWaypointCursorTo},
+           {&s_RWCursorTo, &T_NAV_GROUP_vWaypointCursorTo},
+           {&s_sWaypointMenuCursorTo, &T_NAV_GROUP_vWaypointCursorTo},
+           {&s_RForward, &T_NAV_GROUP_vTravelRouteForward},
+           {&s_RReverse, &T_NAV_GROUP_vTravelRouteReverse},
+           {&s_SternixMenuNavToStart, &T_NAV_GROUP_vNavToSternixStart},
+           {&s_SternixMenuNavToEnd, &T_NAV_GROUP_vNavToSternixEnd},
+           {&s_MenuRetravo, &T_NAV_GROUP_vRetravo},
+           {&s_WDelSelected, &T_NAV_GROUP_vDeleteWaypointEX},
+           {&s_RWDelSelected, &T_NAV_GROUP_vDeleteWaypointEX},
+           {&s_WDelAll, &T_NAV_GROUP_vDeleteAllInstancesWaypoint},
+           {&s_RWDelAll, &T_NAV_GROUP_vDeleteAllInstancesWaypoint},
+           {&s_RDelSelected, &T_NAV_GROUP_vDeleteRouteEX},
+           {&s_RDelAll, &T_NAV_GROUP_vDeleteAllInstancesRoute},
+           {&s_TDelSelected, &T_NAV_GROUP_vDeleteTrackEX},
+           {&s_XDelSelected, &T_NAV_GROUP_vDeleteSternixEX},
+           {&s_XDelAll, &T_NAV_GROUP_vDeleteAllInstancesSternix},
+           {&s_GDelete, &T_NAV_GROUP_vDeleteGroupEX},
+           {&s_MSShow, &T_NAV_GROUP_vSelectMultipleAndShow},
+           {&s_SMSShow, &T_NAV_GROUP_vSelectMultipleAndShow},
+           {&s_MSHide, &T_NAV_GROUP_vSelectMultipleAndHide},
+           {&s_SMSHide, &T_NAV_GROUP_vSelectMultipleAndHide},
+           {&s_SADelete, &T_NAV_GROUP_vSelectAllAndDelete},
+           {&s_SSADelete, &T_NAV_GROUP_vSelectAllAndDelete},
+           {&s_SSADeleteShared, &T_NAV_GROUP_vSelectAllAndDeleteShared},
+           {&s_SAExport, &T_NAV_GROUP_vSelectAllAndExport},
+           {&s_SSAExport, &T_NAV_GROUP_vSelectAllAndExport},
        }) {
     item->p2Function = fn;
   }

@@ -2,6 +2,7 @@
 // whether the mark key first asks for the icon, STOS) and the New Waypoint
 // Icon dialog the mark key opens. Both are shown without the browsing
 // screen: the manager takes the keys and its layer for them alone.
+#include "source/wpmanager/t_wpm_multi.h"
 #include "source/wpmanager/t_wpm_waypoint_settings.h"
 
 #include <string.h>
@@ -222,4 +223,22 @@ void T_NAV_GROUP_vSaveWaypointIcon(void* pData, U32) {
 void T_NAV_GROUP_vCancelWaypointIconForMultiSelect(U32) {
   NG_LOCK lock;
   g_NG.s_GroupMultiSelectMode = GROUP_MULTI_SELECT_SETWAYPOINTICON;
+  g_NG.s_FuncPtr_MultiSelectDone = &T_NAV_GROUP_vSetWaypointIconForSelectedItems;
+}
+
+void NG_vOpenWaypointIconForMultiSelect(void (*pSave)(void* pData, U32 u32Index)) {
+  NG_LOCK lock;
+  vCategoryAndIcon(60);
+  s_acIcon[0] = 0;
+  s_Fields[2] = Field(tSave, EDIT_TYPE_SAVE, nullptr, nullptr, 0);
+  s_Fields[3] = EDIT_FIELD{};
+  s_Window = POPUP_EDIT_WINDOW{};
+  NG_vOpenEditWindow(&s_Window, New_Waypoint_Icon, s_Fields, 4, &T_NAV_GROUP_vUpdateEditWaypointIcon, pSave, &s_u8Icon,
+                     NG_NONE);
+  s_Window.pCancelFunc = &T_NAV_GROUP_vCancelWaypointIconForMultiSelect;
+  s_Window.bDirty = FALSE;
+  s_Window.parent.nHeight += 9;
+  s_Window.parent.ptAnchor.y = (PIXEL)((495 - s_Window.parent.nHeight) / 2 + 105);
+  (void)T_NAV_GROUP_vUpdateEditWaypointIcon(&s_Window);
+  log_me("NAV_GROUP: icon of the marked waypoints open");
 }

@@ -24,3 +24,6 @@ void T_NAV_GROUP_vSaveWaypointIcon(void* pData, U32 u32Index);
 // The cancel of the set-icon dialog for selected items: back in the
 // selection.
 void T_NAV_GROUP_vCancelWaypointIconForMultiSelect(U32 u32Index);
+// The New Waypoint Icon window of the set-icon multi-select: its save
+// operation gets the chosen icon, leaving it restores the multi-select.
+void NG_vOpenWaypointIconForMultiSelect(void (*pSave)(void* pData, U32 u32Index));

@@ -10,6 +10,7 @@
 #include "source/wpmanager/t_nav_group.h"
 #include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/t_wpm_edit_waypoint.h"
+#include "source/wpmanager/t_wpm_multi.h"
 #include "source/wpmanager/t_wpm_waypoint_settings.h"
 
 namespace {
@@ -22,6 +23,9 @@ void WPMANAGER_vInstall(void) {
   T_NAV_GROUP_vSetNavUIRawNoteWithTimeout_Install(&NAV_GROUP_vSetNavUIRawNoteWithTimeout);
   T_NAV_GROUP_vRefreshDirectory_Install(&NAV_GROUP_vRefreshDirectory);
   T_NAV_GROUP_vSetup_Install(&NAV_GROUP_vSetup);
+  T_NAV_GROUP_vDeleteAllInstancesFromGroup_Install(&NAV_GROUP_vDeleteAllInstancesFromGroup);
+  T_NAV_GROUP_u16CopyContentForAddLink_Install(&NAV_GROUP_u16CopyContentForAddLink);
+  T_NAV_GROUP_vExportSelectedDataItems_Install(&NAV_GROUP_vExportSelectedDataItems);
   T_NAV_GROUP_vHandleNewData_Install(&NAV_GROUP_vHandleNewData);
   T_NAV_GROUP_vWindowExist_Install(&NAV_GROUP_vWindowExist);
   T_NAV_GROUP_vSetCurrentHighlight_Install(&NAV_GROUP_vSetCurrentHighlight);

@@ -385,4 +385,158 @@ TEST(ProgramWaypointManager, HoldingPowerWhileOpenSwitchesTheUnitOff) {
   }
 }
 
+// A multi-select delete across two groups: "Select Multiple and . . ." /
+// "Delete" from the options menu, Anchor and Bridge marked in Home, Lake
+// opened through the row's small popup and Buoy marked there, the bar's
+// "Done" confirmed with "Yes". The three leave their lists (and, linked
+// nowhere else, the store); the rest of the store is as it was.
+TEST(ProgramWaypointManager, AMultiSelectDeleteAcrossTwoGroups) {
+  std::vector<STEP> steps = OpenSteps();
+  const std::vector<STEP> marking = {
+      // North from the first row to the options bar, east opens the menu,
+      // south to "Select Multiple and . . .", east into it, east on "Delete".
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/multi_menu"},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: multi-select 1 started", nullptr},
+      // Anchor (the first row) and Bridge marked.
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/multi_home_marked"},
+      // Seven rows down to Lake: its popup, "Open".
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/multi_group_popup"},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Lake, 3 items", nullptr},
+      // Buoy (the second row of Lake) marked; north twice to the bar.
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/multi_lake_marked"},
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      // "Done", then "Yes" (east) to "Confirm deletion".
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/multi_confirm"},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: 3 selected deleted, 2 items listed", "wpmanager/multi_lake_after"},
+      {DD_SLOT_CURSOR_WEST, "NAV_GROUP: up to Home, 10 items", "wpmanager/multi_home_after"},
+      {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr},
+  };
+  steps.insert(steps.end(), marking.begin(), marking.end());
+  const MANAGER_RUN run = RunManager(steps, false);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ASSERT_EQ(run.shots.size(), 8u);
+  for (const auto& [name, px] : run.shots) {
+    ASSERT_EQ(px.size(), 800u * 600u) << name;
+    ExpectMatchesGolden(px.data(), 800, 495, 800, name);
+  }
+  // The store: Buoy (14), Anchor (16) and Bridge (17) are gone, Home's
+  // body (1) and Lake's (4) lost their links, nothing else changed.
+  ASSERT_FALSE(run.before.empty());
+  std::map<std::string, std::string> expected = run.before;
+  for (const char* gone : {"wpts/14", "wpts/16", "wpts/17"}) {
+    EXPECT_EQ(run.after.count(gone), 0u) << gone;
+    expected.erase(gone);
+  }
+  auto links = [](const std::string& file) {
+    std::vector<U16> v;
+    for (size_t i = 0; file.size() >= 8 + 28 && i < 12; ++i) v.push_back((U16)((U8)file[12 + 2 * i] | (U8)file[13 + 2 * i] << 8));
+    return v;
+  };
+  for (const char* body : {"wpts/1", "wpts/4"}) {
+    ASSERT_EQ(run.after.count(body), 1u) << body;
+    std::vector<U16> want = links(run.before.at(body));
+    for (U16& id : want) {
+      if (id == 14 || id == 16 || id == 17) id = 0xFFFF;
+    }
+    EXPECT_EQ(links(run.after.at(body)), want) << body;
+    expected.erase(body);
+  }
+  std::map<std::string, std::string> rest = run.after;
+  rest.erase("wpts/1");
+  rest.erase("wpts/4");
+  EXPECT_EQ(rest, expected);
+}
+
+// A move into the moved group's own subgroup: "Select Multiple and . . ." /
+// "Move", Lake marked through its popup and opened, Bay opened below it,
+// "Paste here": the note refuses it and the store is as it was.
+TEST(ProgramWaypointManager, AMoveIntoTheMovedGroupsOwnSubgroupIsRefused) {
+  std::vector<STEP> steps = OpenSteps();
+  const std::vector<STEP> moving = {
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      // Delete, Export, Duplicate, Move.
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: multi-select 4 started", nullptr},
+      // Eight rows down to Lake: "Select" in its popup, then "Open".
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/move_marked_popup"},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Lake, 3 items", nullptr},
+      // Bay (the first row of Lake): its popup, "Open".
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Bay, 1 items", nullptr},
+      // North to the bar, "Paste here".
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: move into a moved directory refused", "wpmanager/move_refused"},
+      {DD_SLOT_EXIT, nullptr, nullptr},
+      {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr},
+  };
+  steps.insert(steps.end(), moving.begin(), moving.end());
+  const MANAGER_RUN run = RunManager(steps, false);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ASSERT_EQ(run.shots.size(), 3u);
+  for (const auto& [name, px] : run.shots) {
+    ASSERT_EQ(px.size(), 800u * 600u) << name;
+    ExpectMatchesGolden(px.data(), 800, 495, 800, name);
+  }
+  ASSERT_FALSE(run.before.empty());
+  EXPECT_EQ(run.after, run.before) << "nothing moved";
+}
+
+// "Go To" from a waypoint's item menu: the manager closes and the
+// navigation starts toward that waypoint.
+TEST(ProgramWaypointManager, GoToFromTheItemMenuClosesTheManagerAndStartsNavigation) {
+  std::vector<STEP> steps = OpenSteps();
+  const std::vector<STEP> going = {
+      // Anchor's menu; north wraps to Grid, Target, then Go To.
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, "wpmanager/goto_menu"},
+      {DD_SLOT_CURSOR_EAST, "Navigation started toward waypoint", nullptr},
+  };
+  steps.insert(steps.end(), going.begin(), going.end());
+  const MANAGER_RUN run = RunManager(steps, false);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ASSERT_EQ(run.shots.size(), 2u);
+  for (const auto& [name, px] : run.shots) {
+    ASSERT_EQ(px.size(), 800u * 600u) << name;
+    ExpectMatchesGolden(px.data(), 800, 495, 800, name);
+  }
+  const std::string& out = run.second.out;
+  const size_t started = out.find("Navigation started toward waypoint");
+  ASSERT_NE(started, std::string::npos);
+  EXPECT_NE(out.find("Anchor", started), std::string::npos) << "toward the highlighted waypoint";
+  const size_t closed = out.find("NAV_GROUP: manager closed");
+  EXPECT_NE(closed, std::string::npos);
+}
+
 }  // namespace
