@@ -198,7 +198,6 @@ void vProximityAppend(S32 s32Id) {
 void vRenderAlarmLimits(NAV_VIEW_INFO*, BOOLEAN) {}
 void vRenderSternixLayer(NAV_VIEW_INFO*) {}
 void vRenderCursorSternix(NAV_VIEW_INFO*, BOOLEAN) {}
-void vRenderAisTargets(NAV_VIEW_INFO*) {}
 void vSnapshotHandOver(NAV_VIEW_INFO*) {}
 
 }  // namespace navov

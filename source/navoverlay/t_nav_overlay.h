@@ -124,6 +124,24 @@ U32 NAV_OVERLAY_u32BoatSizeGroup(S32 nChartScale);
 // Asks the boat renderer to show the new autopilot heading as well.
 void NAV_OVERLAY_vShowAPNewHeading(BOOLEAN bShow);
 
+// ------------------------------------------------------------ AIS targets
+struct ais_DeviceInfo;
+// One target of the AIS pool into pNVI->pBitmap (chart projection, or the
+// radar's with bRadar). The caller holds RES_AIS_DATA (68).
+void T_NAV_vRenderAIS(ais_DeviceInfo* pTarget, NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+// The radar view's AIS layer: every target of the pool while SAIS is on,
+// under RES_AIS_DATA.
+void T_NAV_vDrawRadarAisOverlay(NAV_VIEW_INFO* pNVI);
+// The symbol family of an AIS ship type (0 dredge, 1 cargo, 2 passenger,
+// 3 tug, 4 law, 5 tow, 6 sail, 7 unknown) and the 10-degree sector (0 to
+// 35) of a screen course.
+U32 NAV_OVERLAY_u32AisFamily(U32 u32ShipType);
+U32 NAV_OVERLAY_u32AisSector(F64 dCourse);
+// The pixel length of a run of u64Metres at the pane centre's latitude,
+// limited to 2 x the clip range s32Range (chart: 20-bit scale; radar:
+// fPixelsPerMM).
+S32 NAV_OVERLAY_s32AisVectorLength(const NAV_VIEW_INFO* pNVI, S64 s64Metres, S32 s32Range, BOOLEAN bRadar);
+
 // ------------------------------------------------------------ the line seam
 // Every pen move and line of the line renderers goes through these two, so
 // that a test can record them; null puts the drawing context back.
