@@ -124,6 +124,11 @@ U32 NAV_OVERLAY_u32BoatSizeGroup(S32 nChartScale);
 // Asks the boat renderer to show the new autopilot heading as well.
 void NAV_OVERLAY_vShowAPNewHeading(BOOLEAN bShow);
 
+// ------------------------------------------------------------ alarm limits
+// The drift ring, the arrival ring and the off-course corridor of the
+// navigation alarms (radar: in the radar's projection).
+void T_NAV_vRenderAlarmLimits(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+
 // ------------------------------------------------------------ AIS targets
 struct ais_DeviceInfo;
 // One target of the AIS pool into pNVI->pBitmap (chart projection, or the
