@@ -197,7 +197,6 @@ void vProximityAppend(S32 s32Id) {
 // The renderers of later subsystems draw nothing yet.
 void vRenderSternixLayer(NAV_VIEW_INFO*) {}
 void vRenderCursorSternix(NAV_VIEW_INFO*, BOOLEAN) {}
-void vSnapshotHandOver(NAV_VIEW_INFO*) {}
 
 }  // namespace navov
 

@@ -129,6 +129,21 @@ void NAV_OVERLAY_vShowAPNewHeading(BOOLEAN bShow);
 // navigation alarms (radar: in the radar's projection).
 void T_NAV_vRenderAlarmLimits(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
 
+// ------------------------------------------------------------ snapshot previews
+// Draw callback of the thumbnail layer (SNAPSHOT_THUMBNAIL_LAYER): the
+// cursor waypoint's snapshot in a framed box beside the waypoint.
+void T_NAV_vDrawPreviewThumbnail(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+// Draw callback of the full-image layer (SNAPSHOT_PREVIEW_LAYER).
+void T_NAV_vRenderViewSnapshot(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+// Installed as T_NAV_vViewSnapshot ("View Snapshot": opens the full image,
+// closing one shown first; the good click, or the bad one when the cursor
+// snapshot's thumbnail is of the wrong size or no image can be loaded), as
+// T_NAV_vUnRegisterSnapshotPreviewLayer (closes it and gives its page back;
+// nothing when none is shown) and as T_NAV_bIsSnapshotPreviewShown.
+void NAVOVERLAY_vViewSnapshot(void);
+void NAVOVERLAY_vUnRegisterSnapshotPreviewLayer(void);
+BOOLEAN NAVOVERLAY_bIsSnapshotPreviewShown(void);
+
 // ------------------------------------------------------------ AIS targets
 struct ais_DeviceInfo;
 // One target of the AIS pool into pNVI->pBitmap (chart projection, or the
