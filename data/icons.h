@@ -417,6 +417,8 @@ extern const ICON unknown_boat_red50;  // 34 x 33
 extern const ICON unknown_boat_red60;  // 34 x 33
 extern const ICON unknown_boat_red70;  // 34 x 33
 extern const ICON unknown_boat_red80;  // 34 x 33
+extern const ICON sternixStart_icon;  // 18 x 18
+extern const ICON sternixEnd_icon;  // 18 x 18
 extern const ICON AIS_circle;  // 8 x 7
 extern const ICON red_x_icon;  // 14 x 17
 extern const ICON NAV_WaypointRemote00_icon;  // 20 x 20
@@ -496,4 +498,4 @@ extern const ICON Remote_Battery_Symbol;  // 12 x 15
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 488;
+constexpr int G_ALL_ICONS = 490;

@@ -129,6 +129,26 @@ void NAV_OVERLAY_vShowAPNewHeading(BOOLEAN bShow);
 // navigation alarms (radar: in the radar's projection).
 void T_NAV_vRenderAlarmLimits(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
 
+// ------------------------------------------------------------ recorded autopilot tracks
+// One track (its u32DisplayedOnChart set to whether its box meets the pane),
+// with its start mark and name and its end mark as asked, dashed as the
+// track being moved or copied when bUseMoveCopyStyle and a preview exists.
+void T_NAV_vRenderSternix(STERNIX* pSternix, NAV_VIEW_INFO* pNVI, BOOLEAN bRadar, BOOLEAN bShowStart,
+                          BOOLEAN bShowEnd, BOOLEAN bUseMoveCopyStyle);
+// A mark centred on a Mercator point, which becomes its pixel; nothing (and
+// the point unchanged) off the pane.
+void T_NAV_vRenderSternixIcon(NAV_VIEW_INFO* pNVI, const ICON* pIcon, POINT* pPoint, BOOLEAN bRadar);
+void T_NAV_vRenderCurosrSternix(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+void T_NAV_vRenderMoveCopySternixOffsetArrow(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+void T_NAV_vRenderRouteToSternix(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+void T_NAV_KEELAR_vRenderFTCSternix(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+void T_NAV_KEELAR_vRenderRecordingSternix(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+// The offset arrows: entry k (0 to 72) points (k - 36) x 5 degrees
+// clockwise from up; the entry shown for an offset direction (IPID).
+constexpr U32 NAV_OFFSET_ARROWS = 73;
+U32 NAV_OVERLAY_u32OffsetArrowEntry(F32 fDegrees);
+const ICON* NAV_OVERLAY_pOffsetArrow(U32 u32Entry);
+
 // ------------------------------------------------------------ snapshot previews
 // Draw callback of the thumbnail layer (SNAPSHOT_THUMBNAIL_LAYER): the
 // cursor waypoint's snapshot in a framed box beside the waypoint.

@@ -6,7 +6,8 @@ north-arrow box and arrow, the proximity flag pieces, the decluttered and
 route-start waypoint marks, the recorded autopilot track's mark, the waypoint icons of other units (the large
 waypoint icons with blue in place of red), the waypoint manager's marks and
 the AIS target symbols (eight families in three colourings at nine headings,
-the course line's end circle and the closest-approach cross).
+the course line's end circle and the closest-approach cross), and the start
+and end marks of the recorded autopilot tracks.
 The drawings replace the block between the two marker lines of icons.txt
 (appended when missing); tools/icongen then compiles them:
 
@@ -290,6 +291,20 @@ def red_x():
     return g
 
 
+def sternix_mark(end):
+    # 18 x 18: the start a green disc with a white core, the end a red disc
+    # with a black bar across.
+    g = circle(18, 18, 8.5, "R" if end else "L")
+    for y in range(18):
+        for x in range(18):
+            d = math.hypot(x - 8.5, y - 8.5)
+            if end and 7 <= y <= 10 and d <= 6.5:
+                g[y][x] = "K"
+            if not end and d <= 3.5:
+                g[y][x] = "W"
+    return g
+
+
 def text(name, layout, g):
     return ["icon %s %s" % (name, layout)] + ["".join(r) for r in g] + ["end", ""]
 
@@ -341,6 +356,8 @@ def main():
             for deg in range(0, 90, 10):
                 name = "%s_boat_%s%d" % (family, colouring, deg)
                 lines += text(name, "rle_transparent", ais_boat(hull, mark, over or fill, deg))
+    lines += text("sternixStart_icon", "transparent", sternix_mark(False))
+    lines += text("sternixEnd_icon", "transparent", sternix_mark(True))
     lines += text("AIS_circle", "rle_transparent", ais_circle())
     lines += text("red_x_icon", "rle_transparent", red_x())
     lines += remote_icons(src)
