@@ -29,6 +29,7 @@ constexpr COLOR kPictureMiddle = 0x07E0;
 
 // A stand-in for the card task: its picture loads, on a thread of its own.
 std::atomic<bool> g_cardRun{false};
+std::atomic<int> g_loads{0};  // messages the stand-in has finished with
 std::thread g_card;
 void vCardTask() {
   while (g_cardRun.load()) {
@@ -36,6 +37,7 @@ void vCardTask() {
     if (m == nullptr) continue;
     (void)T_MMC_bHandlePictureMessage(static_cast<GENERIC_MESSAGE*>(m));
     H_MEMORY_vDumpMail(m);
+    g_loads.fetch_add(1);
   }
 }
 
@@ -207,16 +209,16 @@ TEST_F(OverlaySnapshot, FullImage) {
   TearDown();
   SetUp();
   AtCursor(At(0, 0));
+  const int loads = g_loads.load();
   T_NAV_vViewSnapshot();
   EXPECT_TRUE(Signalled(SEMA_KEYCLICK_GOOD));
   ASSERT_TRUE(T_NAV_bIsSnapshotPreviewShown());
   EXPECT_EQ(FreePages(), pages - 1);
   // The layer shows the picture once the card task has loaded it.
+  ASSERT_TRUE(WaitFor([&] { return g_loads.load() > loads; }));
   Canvas c(800, 600, kSea);
-  EXPECT_TRUE(WaitFor([&] {
-    T_NAV_vRenderViewSnapshot(c.bmp(), nullptr);
-    return c.at(400, 300) == kPictureMiddle;
-  }));
+  T_NAV_vRenderViewSnapshot(c.bmp(), nullptr);
+  EXPECT_EQ(c.at(400, 300), kPictureMiddle);
   EXPECT_EQ(c.at(400, 590), kMark);
   // Opened again while shown: the shown image is closed first, its page
   // not lost.
