@@ -50,3 +50,46 @@ const ICON* const g_NAV_BoatIcons[3][9] = {
     {&boat_icon_0_medium, &boat_icon_10_medium, &boat_icon_20_medium, &boat_icon_30_medium, &boat_icon_40_medium, &boat_icon_50_medium, &boat_icon_60_medium, &boat_icon_70_medium, &boat_icon_80_medium},
     {&boat_icon_0, &boat_icon_10, &boat_icon_20, &boat_icon_30, &boat_icon_40, &boat_icon_50, &boat_icon_60, &boat_icon_70, &boat_icon_80},
 };
+
+const ICON* const g_NAV_AisIcons[8][3][9] = {
+    {
+        {&dredge_boat_0, &dredge_boat_10, &dredge_boat_20, &dredge_boat_30, &dredge_boat_40, &dredge_boat_50, &dredge_boat_60, &dredge_boat_70, &dredge_boat_80},
+        {&dredge_boat_grey0, &dredge_boat_grey10, &dredge_boat_grey20, &dredge_boat_grey30, &dredge_boat_grey40, &dredge_boat_grey50, &dredge_boat_grey60, &dredge_boat_grey70, &dredge_boat_grey80},
+        {&dredge_boat_red0, &dredge_boat_red10, &dredge_boat_red20, &dredge_boat_red30, &dredge_boat_red40, &dredge_boat_red50, &dredge_boat_red60, &dredge_boat_red70, &dredge_boat_red80},
+    },
+    {
+        {&cargo_boat_0, &cargo_boat_10, &cargo_boat_20, &cargo_boat_30, &cargo_boat_40, &cargo_boat_50, &cargo_boat_60, &cargo_boat_70, &cargo_boat_80},
+        {&cargo_boat_grey0, &cargo_boat_grey10, &cargo_boat_grey20, &cargo_boat_grey30, &cargo_boat_grey40, &cargo_boat_grey50, &cargo_boat_grey60, &cargo_boat_grey70, &cargo_boat_grey80},
+        {&cargo_boat_red0, &cargo_boat_red10, &cargo_boat_red20, &cargo_boat_red30, &cargo_boat_red40, &cargo_boat_red50, &cargo_boat_red60, &cargo_boat_red70, &cargo_boat_red80},
+    },
+    {
+        {&passenger_boat_0, &passenger_boat_10, &passenger_boat_20, &passenger_boat_30, &passenger_boat_40, &passenger_boat_50, &passenger_boat_60, &passenger_boat_70, &passenger_boat_80},
+        {&passenger_boat_grey0, &passenger_boat_grey10, &passenger_boat_grey20, &passenger_boat_grey30, &passenger_boat_grey40, &passenger_boat_grey50, &passenger_boat_grey60, &passenger_boat_grey70, &passenger_boat_grey80},
+        {&passenger_boat_red0, &passenger_boat_red10, &passenger_boat_red20, &passenger_boat_red30, &passenger_boat_red40, &passenger_boat_red50, &passenger_boat_red60, &passenger_boat_red70, &passenger_boat_red80},
+    },
+    {
+        {&tug_boat_0, &tug_boat_10, &tug_boat_20, &tug_boat_30, &tug_boat_40, &tug_boat_50, &tug_boat_60, &tug_boat_70, &tug_boat_80},
+        {&tug_boat_grey0, &tug_boat_grey10, &tug_boat_grey20, &tug_boat_grey30, &tug_boat_grey40, &tug_boat_grey50, &tug_boat_grey60, &tug_boat_grey70, &tug_boat_grey80},
+        {&tug_boat_red0, &tug_boat_red10, &tug_boat_red20, &tug_boat_red30, &tug_boat_red40, &tug_boat_red50, &tug_boat_red60, &tug_boat_red70, &tug_boat_red80},
+    },
+    {
+        {&law_boat_0, &law_boat_10, &law_boat_20, &law_boat_30, &law_boat_40, &law_boat_50, &law_boat_60, &law_boat_70, &law_boat_80},
+        {&law_boat_grey0, &law_boat_grey10, &law_boat_grey20, &law_boat_grey30, &law_boat_grey40, &law_boat_grey50, &law_boat_grey60, &law_boat_grey70, &law_boat_grey80},
+        {&law_boat_red0, &law_boat_red10, &law_boat_red20, &law_boat_red30, &law_boat_red40, &law_boat_red50, &law_boat_red60, &law_boat_red70, &law_boat_red80},
+    },
+    {
+        {&tow_boat_0, &tow_boat_10, &tow_boat_20, &tow_boat_30, &tow_boat_40, &tow_boat_50, &tow_boat_60, &tow_boat_70, &tow_boat_80},
+        {&tow_boat_grey0, &tow_boat_grey10, &tow_boat_grey20, &tow_boat_grey30, &tow_boat_grey40, &tow_boat_grey50, &tow_boat_grey60, &tow_boat_grey70, &tow_boat_grey80},
+        {&tow_boat_red0, &tow_boat_red10, &tow_boat_red20, &tow_boat_red30, &tow_boat_red40, &tow_boat_red50, &tow_boat_red60, &tow_boat_red70, &tow_boat_red80},
+    },
+    {
+        {&sail_boat_0, &sail_boat_10, &sail_boat_20, &sail_boat_30, &sail_boat_40, &sail_boat_50, &sail_boat_60, &sail_boat_70, &sail_boat_80},
+        {&sail_boat_grey0, &sail_boat_grey10, &sail_boat_grey20, &sail_boat_grey30, &sail_boat_grey40, &sail_boat_grey50, &sail_boat_grey60, &sail_boat_grey70, &sail_boat_grey80},
+        {&sail_boat_red0, &sail_boat_red10, &sail_boat_red20, &sail_boat_red30, &sail_boat_red40, &sail_boat_red50, &sail_boat_red60, &sail_boat_red70, &sail_boat_red80},
+    },
+    {
+        {&unknown_boat_0, &unknown_boat_10, &unknown_boat_20, &unknown_boat_30, &unknown_boat_40, &unknown_boat_50, &unknown_boat_60, &unknown_boat_70, &unknown_boat_80},
+        {&unknown_boat_grey0, &unknown_boat_grey10, &unknown_boat_grey20, &unknown_boat_grey30, &unknown_boat_grey40, &unknown_boat_grey50, &unknown_boat_grey60, &unknown_boat_grey70, &unknown_boat_grey80},
+        {&unknown_boat_red0, &unknown_boat_red10, &unknown_boat_red20, &unknown_boat_red30, &unknown_boat_red40, &unknown_boat_red50, &unknown_boat_red60, &unknown_boat_red70, &unknown_boat_red80},
+    },
+};

@@ -12,3 +12,7 @@ extern const ICON* const g_NAV_Icons_Remote[NAV_ICONS_LARGE];
 // The boat symbols of the chart overlay: nine headings (0, 10, ... 80
 // degrees) in three size groups (small, medium, large), by group.
 extern const ICON* const g_NAV_BoatIcons[3][9];
+// The AIS target symbols by family (dredge, cargo, passenger, tug, law,
+// tow, sail, unknown), colouring (normal, not heard, dangerous) and heading
+// (0, 10, ... 80 degrees), all 34 x 33.
+extern const ICON* const g_NAV_AisIcons[8][3][9];

@@ -167,7 +167,8 @@ L_UPCALL_DECLARE(void, GUI_vSaveN2KViewsVisibility, (void))
 
 // ------------------------------------------------------------ other subsystems
 // Navigation overlays: the waypoint snapshot preview, when shown, is removed
-// and its page given back. Default: nothing (no preview is ever shown).
+// and its page given back. Default: nothing (without the overlays no
+// preview can be open).
 L_UPCALL_DECLARE(void, T_NAV_vUnRegisterSnapshotPreviewLayer, (void))
 // 3D chart view: stops (TRUE) or resumes (FALSE) its own updates.
 // Default: nothing (no 3D chart view runs).

@@ -1080,7 +1080,7 @@ void T_VIEW_vReviewReleaseFullPicture(void) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, const char* pcName, SEMA sema) {
+BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, const char* pcName, SEMA sema, std::atomic<U32>* pu32Done) {
   if (ppBitmap == nullptr || pcName == nullptr) return FALSE;
   if (*ppBitmap == nullptr) {
     U32* page = H_DISPLAY_pu32GetDisplayBuffer();
@@ -1114,6 +1114,10 @@ BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, const char* pcName, SEMA
   msg->u32RequestID = id;
   msg->pu32LatestRequestID = &s_u32LatestSeen;
   msg->semaDone = sema;  // the card task frees the message and signals this when done
+  if (pu32Done != nullptr) {
+    pu32Done->store(0);
+    msg->pu32DoneRequestID = pu32Done;
+  }
   if (L_MBOX_Send((MBOX)mbox, msg, LOAD_PRIORITY, 0) != lsSUCCESS) {
     H_MEMORY_vFree(file);
     H_MEMORY_vFree(msg);

@@ -90,5 +90,8 @@ void T_VIEW_vStoreThumbnail(THUMBNAIL_HEADER_TYPE* pSlot, const char* pcName, co
 // is sent to the SD-card task with sema as its completion semaphore
 // (semaDone), which the SD-card task signals when it is done with the
 // bitmap, also after the caller stopped waiting. FALSE (nothing sent) when
-// TMMC is missing.
-BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, const char* pcName, SEMA sema);
+// TMMC is missing. With pu32Done it is set to 0 when the load is sent and
+// receives the load's (non-zero) number once the card task is done with the
+// bitmap, so that the caller knows when it may free it.
+BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, const char* pcName, SEMA sema,
+                                     std::atomic<U32>* pu32Done = nullptr);

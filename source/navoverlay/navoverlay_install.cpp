@@ -2,6 +2,7 @@
 #include "source/navoverlay/navoverlay_install.h"
 
 #include "source/chart/chart_upcalls.h"
+#include "source/graphics/graphics_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navoverlay/t_nav_info.h"
@@ -75,6 +76,9 @@ void NAVOVERLAY_vInstall(void) {
   T_NAV_vRenderSavedTracks_Install(&vRenderSavedTracks);
   T_NAV_vDrawChartTwrSelected_Install(&vDrawChartTwrSelected);
   T_NAV_pGetScaleBarLengths_Install(&NAVOVERLAY_pGetScaleBarLengths);
+  T_NAV_vViewSnapshot_Install(&NAVOVERLAY_vViewSnapshot);
+  T_NAV_bIsSnapshotPreviewShown_Install(&NAVOVERLAY_bIsSnapshotPreviewShown);
+  T_NAV_vUnRegisterSnapshotPreviewLayer_Install(&NAVOVERLAY_vUnRegisterSnapshotPreviewLayer);
   // The cursor info window: opened and filled from the chart-info task,
   // keyed by the navigation task.
   T_NAV_INFO_vSetup_Install(&NAVOVERLAY_INFO_vSetup);

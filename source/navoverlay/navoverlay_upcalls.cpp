@@ -73,6 +73,8 @@ L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INF
   return FALSE;
 }
 
+L_UPCALL_DEFINE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint), (pPoint)) { (void)pPoint; }
+
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id), (u16Id)) {
   (void)u16Id;
   return TRUE;

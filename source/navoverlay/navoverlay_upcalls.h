@@ -41,6 +41,11 @@ L_UPCALL_DECLARE(void, T_NAV_vDrawScrollTab, (BITMAP * pBitmap, POINT anchor, BO
 // Default: no 3D view, FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INFO * pNVI, void* pDisplay))
 
+// ------------------------------------------------------------ trolling-motor autopilot link
+// The end point of the recorded track being played back (Mercator metres).
+// Default: no autopilot, the point left as is.
+L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint))
+
 // ------------------------------------------------------------ waypoint manager
 // Whether a waypoint lies in a visible group. Default: TRUE (every
 // waypoint is shown).

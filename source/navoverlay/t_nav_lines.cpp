@@ -13,6 +13,7 @@
 #include "source/nav/t_nav_track.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
+#include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_track_store.h"
@@ -406,8 +407,11 @@ void NAVOVERLAY_vDrawChartTwrSelected(NAV_VIEW_INFO* p, const U16* pu16Ids) {
         T_NAV_NVRAM_vReleaseTrack();
       }
     }
-    // Anything else may be a recorded autopilot track, whose renderer
-    // draws nothing yet.
+    if (NAV_bIsSternixId(id)) {
+      // Also an id that failed the route and track tests.
+      STERNIX* s = T_NAV_pGetSternix(NAV_u16SternixIndex(id));
+      if (s != nullptr && s->tHeader.nCount != 0) T_NAV_vRenderSternix(s, p, FALSE, TRUE, TRUE, FALSE);
+    }
   }
   L_MUTEX_Unlock(RES_NAV_DATA);
 }

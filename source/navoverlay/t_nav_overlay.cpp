@@ -194,13 +194,6 @@ void vProximityAppend(S32 s32Id) {
   if (s_u32WPPCount < NAV_PROX_TABLE_SIZE) s_ProxTable[s_u32WPPCount++] = (S16)s32Id;
 }
 
-// The renderers of later subsystems draw nothing yet.
-void vRenderAlarmLimits(NAV_VIEW_INFO*, BOOLEAN) {}
-void vRenderSternixLayer(NAV_VIEW_INFO*) {}
-void vRenderCursorSternix(NAV_VIEW_INFO*, BOOLEAN) {}
-void vRenderAisTargets(NAV_VIEW_INFO*) {}
-void vSnapshotHandOver(NAV_VIEW_INFO*) {}
-
 }  // namespace navov
 
 U32 NAV_OVERLAY_u32ProximityCount(void) { return s_u32WPPCount; }

@@ -124,6 +124,64 @@ U32 NAV_OVERLAY_u32BoatSizeGroup(S32 nChartScale);
 // Asks the boat renderer to show the new autopilot heading as well.
 void NAV_OVERLAY_vShowAPNewHeading(BOOLEAN bShow);
 
+// ------------------------------------------------------------ alarm limits
+// The drift ring, the arrival ring and the off-course corridor of the
+// navigation alarms (radar: in the radar's projection).
+void T_NAV_vRenderAlarmLimits(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+
+// ------------------------------------------------------------ recorded autopilot tracks
+// One track (its u32DisplayedOnChart set to whether its box meets the pane),
+// with its start mark and name and its end mark as asked, dashed as the
+// track being moved or copied when bUseMoveCopyStyle and a preview exists.
+void T_NAV_vRenderSternix(STERNIX* pSternix, NAV_VIEW_INFO* pNVI, BOOLEAN bRadar, BOOLEAN bShowStart,
+                          BOOLEAN bShowEnd, BOOLEAN bUseMoveCopyStyle);
+// A mark centred on a Mercator point, which becomes its pixel; nothing (and
+// the point unchanged) off the pane.
+void T_NAV_vRenderSternixIcon(NAV_VIEW_INFO* pNVI, const ICON* pIcon, POINT* pPoint, BOOLEAN bRadar);
+void T_NAV_vRenderCurosrSternix(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+void T_NAV_vRenderMoveCopySternixOffsetArrow(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+void T_NAV_vRenderRouteToSternix(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+void T_NAV_KEELAR_vRenderFTCSternix(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+void T_NAV_KEELAR_vRenderRecordingSternix(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+// The offset arrows: entry k (0 to 72) points (k - 36) x 5 degrees
+// clockwise from up; the entry shown for an offset direction (IPID).
+constexpr U32 NAV_OFFSET_ARROWS = 73;
+U32 NAV_OVERLAY_u32OffsetArrowEntry(F32 fDegrees);
+const ICON* NAV_OVERLAY_pOffsetArrow(U32 u32Entry);
+
+// ------------------------------------------------------------ snapshot previews
+// Draw callback of the thumbnail layer (SNAPSHOT_THUMBNAIL_LAYER): the
+// cursor waypoint's snapshot in a framed box beside the waypoint.
+void T_NAV_vDrawPreviewThumbnail(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+// Draw callback of the full-image layer (SNAPSHOT_PREVIEW_LAYER).
+void T_NAV_vRenderViewSnapshot(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+// Installed as T_NAV_vViewSnapshot ("View Snapshot": opens the full image,
+// closing one shown first; the good click, or the bad one when the cursor
+// snapshot's thumbnail is of the wrong size or no image can be loaded), as
+// T_NAV_vUnRegisterSnapshotPreviewLayer (closes it and gives its page back;
+// nothing when none is shown) and as T_NAV_bIsSnapshotPreviewShown.
+void NAVOVERLAY_vViewSnapshot(void);
+void NAVOVERLAY_vUnRegisterSnapshotPreviewLayer(void);
+BOOLEAN NAVOVERLAY_bIsSnapshotPreviewShown(void);
+
+// ------------------------------------------------------------ AIS targets
+struct ais_DeviceInfo;
+// One target of the AIS pool into pNVI->pBitmap (chart projection, or the
+// radar's with bRadar). The caller holds RES_AIS_DATA (68).
+void T_NAV_vRenderAIS(ais_DeviceInfo* pTarget, NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
+// The radar view's AIS layer: every target of the pool while SAIS is on,
+// under RES_AIS_DATA.
+void T_NAV_vDrawRadarAisOverlay(NAV_VIEW_INFO* pNVI);
+// The symbol family of an AIS ship type (0 dredge, 1 cargo, 2 passenger,
+// 3 tug, 4 law, 5 tow, 6 sail, 7 unknown) and the 10-degree sector (0 to
+// 35) of a screen course.
+U32 NAV_OVERLAY_u32AisFamily(U32 u32ShipType);
+U32 NAV_OVERLAY_u32AisSector(F64 dCourse);
+// The pixel length of a run of u64Metres at the pane centre's latitude,
+// limited to 2 x the clip range s32Range (chart: 20-bit scale; radar:
+// fPixelsPerMM).
+S32 NAV_OVERLAY_s32AisVectorLength(const NAV_VIEW_INFO* pNVI, S64 s64Metres, S32 s32Range, BOOLEAN bRadar);
+
 // ------------------------------------------------------------ the line seam
 // Every pen move and line of the line renderers goes through these two, so
 // that a test can record them; null puts the drawing context back.

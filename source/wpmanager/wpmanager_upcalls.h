@@ -27,8 +27,6 @@ L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void))
 // ------------------------------------------------------------ trolling-motor autopilot link
 // The waypoint id of the position-hold point. Default: none (0xFFFF).
 L_UPCALL_DECLARE(U16, T_KEELAR_u16GetStayvoIndex, (void))
-// The end point of the recorded track being played back. Default: left as is.
-L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint))
 // A recorded autopilot track is being recorded. Default: FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_KEELAR_bIsSternixRecordActive, (void))
 // Asks the autopilot task to start or stop recording. Default: a trace line.

@@ -329,6 +329,8 @@ TEST_F(IconDraw, GoldenSheetOfEveryIcon) {
     // units' copies of them differ only in colour.
     if (std::string(g_apcAllIconNames[i]).rfind("NAV_WaypointLarge", 0) == 0) continue;
     if (std::string(g_apcAllIconNames[i]).rfind("NAV_WaypointRemote", 0) == 0) continue;
+    // So have the AIS ship symbols.
+    if (std::string(g_apcAllIconNames[i]).find("_boat_") != std::string::npos) continue;
     // The name as the short font can show it: '_' is not in the code page.
     std::string name = g_apcAllIconNames[i];
     for (char& ch : name) ch = ch == '_' ? ' ' : ch;
@@ -355,6 +357,23 @@ TEST_F(IconDraw, GoldenSheetOfEveryIcon) {
   G_ICON_vPutRotated(c.bmp(), &active_side_rt_icon, Pt(680, 16), G_ICON_ROTATE_270);
   G_ICON_vPutRotatedAngle(c.bmp(), &slider_icon, Pt(740, 40), Pt(6, 11), 0.7);
   ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, "icons/sheet");
+}
+
+// The AIS ship symbols: a row for each family and colouring (normal, not
+// heard, dangerous), the nine headings from 0 to 80 degrees across.
+TEST_F(IconDraw, GoldenSheetOfTheAisSymbols) {
+  G_ICON_vSetIconPalette(gCOLOR_pcolColorTable + 80);
+  Canvas c(9 * 40 + 4, 24 * 37 + 4, 0x8C94);
+  for (int f = 0; f < 8; ++f)
+    for (int k = 0; k < 3; ++k)
+      for (int a = 0; a < 9; ++a) {
+        const ICON* icon = g_NAV_AisIcons[f][k][a];
+        ASSERT_EQ(icon->nWidth, 34);
+        ASSERT_EQ(icon->nHeight, 33);
+        const int row = f * 3 + k;
+        G_ICON_vPut(c.bmp(), icon, Pt(4 + 40 * a, c.height - 37 * (row + 1)));
+      }
+  ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, "icons/ais_sheet");
 }
 
 TEST_F(IconDraw, GoldenSheetOfTheLargeWaypointIcons) {

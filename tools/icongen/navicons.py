@@ -4,7 +4,10 @@
 The boat symbols at nine headings in three sizes, the boat at rest, the
 north-arrow box and arrow, the proximity flag pieces, the decluttered and
 route-start waypoint marks, the recorded autopilot track's mark, the waypoint icons of other units (the large
-waypoint icons with blue in place of red) and the waypoint manager's marks.
+waypoint icons with blue in place of red), the waypoint manager's marks and
+the AIS target symbols (eight families in three colourings at nine headings,
+the course line's end circle and the closest-approach cross), and the start
+and end marks of the recorded autopilot tracks.
 The drawings replace the block between the two marker lines of icons.txt
 (appended when missing); tools/icongen then compiles them:
 
@@ -231,6 +234,77 @@ def recorded_track():
     return g
 
 
+# AIS target families: hull outline (bow up, units of a 34 x 33 symbol
+# centred on 0, 0), the deck mark and the normal fill.
+AIS_FAMILIES = [
+    ("dredge", [(0, -15), (5, -8), (6, 13), (-6, 13), (-6, -8)], [(-1, -4), (1, -4), (1, 10), (-1, 10)], "O"),
+    ("cargo", [(0, -15), (5, -9), (5, 14), (-5, 14), (-5, -9)], [(-3, -4), (3, -4), (3, 10), (-3, 10)], "L"),
+    ("passenger", [(0, -15), (6, -6), (6, 10), (3, 14), (-3, 14), (-6, 10), (-6, -6)],
+     [(-3, -3), (3, -3), (3, 7), (-3, 7)], "b"),
+    ("tug", [(0, -11), (6, -4), (6, 9), (-6, 9), (-6, -4)], [(-2, -2), (2, -2), (2, 4), (-2, 4)], "Y"),
+    ("law", [(0, -15), (5, -7), (5, 13), (-5, 13), (-5, -7)], [(0, -5), (3, 2), (0, 8), (-3, 2)], "B"),
+    ("tow", [(0, -15), (5, -8), (5, 8), (-5, 8), (-5, -8)], [(-1, 8), (1, 8), (1, 15), (-1, 15)], "c"),
+    ("sail", [(0, -15), (5, -5), (4, 13), (-4, 13), (-5, -5)], [(0, -9), (3, 8), (0, 8)], "W"),
+    ("unknown", [(0, -14), (7, 12), (0, 7), (-7, 12)], [], "y"),
+]
+AIS_COLOURINGS = [("", None), ("grey", "g"), ("red", "R")]
+
+
+def ais_boat(hull, mark, fill, degrees):
+    w, h = 34, 33
+    a = math.radians(degrees)
+    cx, cy = w / 2.0, h / 2.0
+
+    def turn(poly):
+        return [(cx + x * math.cos(a) - y * math.sin(a), cy + x * math.sin(a) + y * math.cos(a)) for x, y in poly]
+
+    g = blank(w, h)
+    fill_poly(g, turn(hull), fill)
+    if mark:
+        g2 = blank(w, h)
+        fill_poly(g2, turn(mark), "K", "K")
+        for y in range(h):
+            for x in range(w):
+                if g2[y][x] != "." and g[y][x] != ".":
+                    g[y][x] = "K" if fill != "B" else "W"
+    return g
+
+
+def ais_circle():
+    g = blank(8, 7)
+    for y in range(7):
+        for x in range(8):
+            d = math.hypot(x - 3.5, y - 3)
+            if 2.0 <= d <= 3.6:
+                g[y][x] = "K"
+    return g
+
+
+def red_x():
+    g = blank(14, 17)
+    for y in range(17):
+        t = y / 16.0
+        for x in (round(t * 13), round((1 - t) * 13)):
+            for dx in (-1, 0, 1):
+                if 0 <= x + dx < 14:
+                    g[y][x + dx] = "R"
+    return g
+
+
+def sternix_mark(end):
+    # 18 x 18: the start a green disc with a white core, the end a red disc
+    # with a black bar across.
+    g = circle(18, 18, 8.5, "R" if end else "L")
+    for y in range(18):
+        for x in range(18):
+            d = math.hypot(x - 8.5, y - 8.5)
+            if end and 7 <= y <= 10 and d <= 6.5:
+                g[y][x] = "K"
+            if not end and d <= 3.5:
+                g[y][x] = "W"
+    return g
+
+
 def text(name, layout, g):
     return ["icon %s %s" % (name, layout)] + ["".join(r) for r in g] + ["end", ""]
 
@@ -277,6 +351,15 @@ def main():
         name = "wpt_mngmnt_%s" % kind + ("" if kind == "check" else "_icon")
         lines += text(name, "transparent", small_mark(kind))
     lines += text("NAV_RecordedTrack_icon", "transparent", recorded_track())
+    for family, hull, mark, fill in AIS_FAMILIES:
+        for colouring, over in AIS_COLOURINGS:
+            for deg in range(0, 90, 10):
+                name = "%s_boat_%s%d" % (family, colouring, deg)
+                lines += text(name, "rle_transparent", ais_boat(hull, mark, over or fill, deg))
+    lines += text("sternixStart_icon", "transparent", sternix_mark(False))
+    lines += text("sternixEnd_icon", "transparent", sternix_mark(True))
+    lines += text("AIS_circle", "rle_transparent", ais_circle())
+    lines += text("red_x_icon", "rle_transparent", red_x())
     lines += remote_icons(src)
     lines += [END, ""]
     open(path, "w").write(head + "\n".join(lines) + ("\n" + tail if tail else ""))
