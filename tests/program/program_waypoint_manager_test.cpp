@@ -15,6 +15,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,7 @@ struct STEP {
   int key;
   const char* answer;  // a trace line the unit writes in answer, or null
   const char* golden;  // the manager's part of the screen compared afterwards, or null
+  bool hold = false;   // the key is held until the answer comes
 };
 
 // The crc of the last frame traced in the output, and where its line ends.
@@ -75,7 +77,9 @@ std::vector<STEP> OpenSteps() {
 // A first start switched off, the store prepared, the second start taken
 // through the steps; with bHoldPower POWER is then held until the unit
 // shuts down, else it is switched off after the last step.
-MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower) {
+// pExtra, when given, adds to the prepared store.
+MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
+                       void (*pExtra)(const std::string& store) = nullptr) {
   MANAGER_RUN run;
   CProgram program;
   const std::string store = program.HostRoot() + "/usr/tessix";
@@ -101,6 +105,7 @@ MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower) {
   const U16 track = FiledTrackId(store);
   EXPECT_NE(track, 0xFFFF) << "the saved track filed under the first start's root";
   PrepareStore(store, track);
+  if (pExtra != nullptr) pExtra(store);
   // The start-up keys as a person presses them (MENU, the preselected
   // simulator with east, EXIT past the chart disclaimer; no quick setup on
   // a second start), then the steps once the system runs.
@@ -141,6 +146,7 @@ MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower) {
         if (now - pressedMs > 15000) return kill(pid, SIGINT), false;
         return true;
       }
+      if (s.hold && !TEST_bPressKey(fifo, s.key, 0)) return true;
       std::string crc;
       if ((!LastFrame(out, pressedAt, &crc) || crc == crcBefore) && now - pressedMs < 3000) return true;
       // Only the manager's part (rows 0-494 from the top) must settle.
@@ -158,7 +164,7 @@ MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower) {
       return true;
     }
     (void)LastFrame(out, 0, &crcBefore);
-    if (!press(steps[next].key)) return true;
+    if (steps[next].hold ? !TEST_bPressKey(fifo, steps[next].key, 1) : !press(steps[next].key)) return true;
     pressedAt = out.size();
     pressedMs = now;
     ++next;
@@ -396,6 +402,237 @@ TEST(ProgramWaypointManager, GoToFromTheItemMenuClosesTheManagerAndStartsNavigat
   EXPECT_NE(out.find("Anchor", started), std::string::npos) << "toward the highlighted waypoint";
   const size_t closed = out.find("NAV_GROUP: manager closed");
   EXPECT_NE(closed, std::string::npos);
+}
+
+// "Travel" on a route while a man overboard is navigated: GO TO held
+// starts man overboard, the manager is opened and the route's item menu
+// "Travel" / "Forward" chosen; the note refuses it, the manager stays
+// open and no route is travelled.
+TEST(ProgramWaypointManager, TravelIsRefusedDuringManOverboard) {
+  std::vector<STEP> steps = {{DD_SLOT_GOTO, "NAV: man overboard at waypoint ", nullptr, true},
+                             {DD_SLOT_EXIT, nullptr, nullptr}};
+  std::vector<STEP> open = OpenSteps();
+  // The man overboard waypoint is filed in Home too (after Lake by name).
+  open.back().answer = "NAV_GROUP: manager open, 13 items listed";
+  open.back().golden = nullptr;
+  steps.insert(steps.end(), open.begin(), open.end());
+  const std::vector<STEP> travel = {
+      // Seven rows down to Harbor; its menu, south to "Travel", east into
+      // it, east on "Forward".
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/travel_menu"},
+      {DD_SLOT_CURSOR_EAST, "MOB navigation is in progress", "wpmanager/travel_refused"},
+  };
+  steps.insert(steps.end(), travel.begin(), travel.end());
+  const MANAGER_RUN run = RunManager(steps, false);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ASSERT_EQ(run.shots.size(), 2u);
+  // Above the man overboard waypoint's row: its name holds the time.
+  for (const auto& [name, px] : run.shots) {
+    ASSERT_EQ(px.size(), 800u * 600u) << name;
+    ExpectMatchesGolden(px.data(), 800, 392, 800, name);
+  }
+  const std::string& out = run.second.out;
+  const size_t refused = out.find("MOB navigation is in progress");
+  ASSERT_NE(refused, std::string::npos);
+  const size_t closed = out.find("NAV_GROUP: manager closed", refused);
+  const size_t shutdown = out.find("shutting down the tasks", refused);
+  EXPECT_TRUE(closed == std::string::npos || (shutdown != std::string::npos && closed > shutdown))
+      << "the manager stays open until the unit is switched off";
+  EXPECT_EQ(out.find("NAV: travel route"), std::string::npos) << "no route travelled";
+}
+
+// A locked group moved into a shared one: "Aft" (locked, in the root's
+// locked body, holding the locked waypoint "Gaff") is marked for "Move",
+// Lake opened and "Paste here": Lake then holds exactly one shared deep
+// copy of Aft (its body shared, its waypoint a shared copy named Gaff),
+// and the root no longer links the locked Aft.
+// The locked side of the store fills the table from its top.
+constexpr U16 kAftSlot = 2997, kAftBodySlot = 2998, kGaffSlot = 2996;
+constexpr U16 kAft = 0xC000 | kAftSlot;
+
+void AddLockedGroup(const std::string& store) {
+  const std::string w = store + "/wpts/";
+  std::vector<U8> header = Header("Aft", 0xC000, 0xC000 | kAftBodySlot);
+  header[0] |= 0x80;
+  Write(w + std::to_string(kAftSlot), File(2, kAftSlot, header));
+  Write(w + std::to_string(kAftBodySlot), File(2, kAftBodySlot, Body(0x91, 0xFFFF, {kGaffSlot})));
+  std::vector<U8> gaff = Waypoint("Gaff", 2, 4000 * 22, 3000 * 22);
+  gaff[0] |= 0x80;
+  Write(w + std::to_string(kGaffSlot), File(2, kGaffSlot, gaff));
+  Write(w + "2999", File(2, 2999, Body(0x91, 0xFFFF, {kAft})));
+}
+
+TEST(ProgramWaypointManager, MovingALockedGroupIntoASharedGroupLeavesOneSharedDeepCopy) {
+  std::vector<STEP> steps = OpenSteps();
+  steps.back().answer = "NAV_GROUP: manager open, 13 items listed";
+  steps.back().golden = nullptr;
+  const std::vector<STEP> moving = {
+      // "Select Multiple and . . ." / "Move".
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: multi-select 4 started", nullptr},
+      // Aft (the first row): "Select" in its popup.
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      // Nine rows down to Lake: its popup, "Open".
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Lake, 3 items", nullptr},
+      // North to the bar, "Paste here".
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: 1 of 1 moved", nullptr},
+      {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr},
+  };
+  steps.insert(steps.end(), moving.begin(), moving.end());
+  const MANAGER_RUN run = RunManager(steps, false, &AddLockedGroup);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ASSERT_FALSE(run.before.empty());
+  auto slot = [&](U16 id) -> std::string {
+    const auto it = run.after.find("wpts/" + std::to_string(id & 0x0FFF));
+    return it == run.after.end() || it->second.size() < 8 + 28 ? std::string() : it->second.substr(8);
+  };
+  auto u16 = [](const std::string& r, size_t o) { return (U16)((U8)r[o] | (U8)r[o + 1] << 8); };
+  auto links = [&](const std::string& body) {
+    std::vector<U16> v;
+    for (size_t i = 0; i < 12; ++i) {
+      if (u16(body, 4 + 2 * i) != 0xFFFF) v.push_back(u16(body, 4 + 2 * i));
+    }
+    return v;
+  };
+  // The root's locked body no longer links Aft.
+  const std::string locked = slot(2999);
+  ASSERT_FALSE(locked.empty());
+  for (U16 id : links(locked)) EXPECT_NE(id, kAft) << "the locked Aft still linked in the root";
+  // Lake's bodies: Bay, Inlet, Buoy and one shared group named Aft.
+  std::vector<U16> lake;
+  for (U16 b = 0xC004; b != 0xFFFF && lake.size() < 100;) {
+    const std::string body = slot(b);
+    ASSERT_FALSE(body.empty()) << std::hex << b;
+    for (U16 id : links(body)) lake.push_back(id);
+    b = u16(body, 2);
+    if ((b & 0xF000) != 0xC000) break;
+  }
+  int copies = 0;
+  for (U16 id : lake) {
+    if ((id & 0xF000) != 0xC000 || id == 0xC005) continue;
+    const std::string h = slot(id);
+    ASSERT_FALSE(h.empty()) << std::hex << id;
+    if (std::string(h.c_str() + 16, strnlen(h.c_str() + 16, 12)) != "Aft") continue;
+    ++copies;
+    EXPECT_EQ((U8)h[0], 16u) << "a shared group header";
+    EXPECT_EQ(u16(h, 8), 0xC003) << "its parent is Lake";
+    const std::string body = slot(u16(h, 12));
+    ASSERT_FALSE(body.empty());
+    EXPECT_EQ((U8)body[0], 17u) << "a shared body";
+    const std::vector<U16> inside = links(body);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_NE(inside[0], kGaffSlot) << "the locked Gaff itself is not linked into a shared group";
+    const std::string gaff = slot(inside[0]);
+    ASSERT_FALSE(gaff.empty());
+    EXPECT_EQ((U8)gaff[0], 1u) << "a shared permanent waypoint";
+    EXPECT_EQ(std::string(gaff.c_str() + 16, strnlen(gaff.c_str() + 16, 12)), "Gaff");
+  }
+  EXPECT_EQ(copies, 1) << "exactly one shared deep copy in Lake";
+  EXPECT_NE(std::find(lake.begin(), lake.end(), 0xC005), lake.end()) << "Bay stays";
+  EXPECT_NE(std::find(lake.begin(), lake.end(), 13), lake.end()) << "Inlet stays";
+  EXPECT_NE(std::find(lake.begin(), lake.end(), 14), lake.end()) << "Buoy stays";
+}
+
+// Export of marked items to the card: an empty card folder in slot 0
+// (tools/sdcard.sh), "Select Multiple and . . ." / "Export", Anchor and
+// Bridge marked, "Done" and "Yes": the card's TESSIX folder then holds
+// the waypoint file, whose big-endian records (type 2, 28 bytes behind
+// an 8-byte header) name the two marked waypoints and no others.
+std::string s_exportCard;
+
+void InsertExportCard(const std::string& store) {
+  const std::string root = fs::path(store).parent_path().parent_path().string();
+  fs::create_directories(root + "/mnt/mmc0");
+  fs::create_directories(root + "/mnt/mmc1");
+  // Outside the run's own folder, which goes with the run.
+  s_exportCard = (fs::temp_directory_path() / ("wpm_card_" + std::to_string(getpid()))).string();
+  fs::remove_all(s_exportCard);
+  fs::create_directories(s_exportCard);
+  const std::string cmd =
+      "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh insert 0 '" + s_exportCard + "' >/dev/null";
+  EXPECT_EQ(system(cmd.c_str()), 0) << "tools/sdcard.sh failed";
+}
+
+TEST(ProgramWaypointManager, ExportOfMarkedItemsWritesThemToTheCard) {
+  std::vector<STEP> steps = OpenSteps();
+  steps.back().golden = nullptr;
+  const std::vector<STEP> exporting = {
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: multi-select 2 started", nullptr},
+      // Anchor and Bridge marked, north twice to the bar.
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      {DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+      // "Done", then "Yes".
+      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+      {DD_SLOT_CURSOR_EAST, "NAV_DATA: export of the selection to ", nullptr},
+  };
+  steps.insert(steps.end(), exporting.begin(), exporting.end());
+  const MANAGER_RUN run = RunManager(steps, false, &InsertExportCard);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  const std::string& out = run.second.out;
+  EXPECT_NE(out.find("NAV_GROUP: 2 selected for the card"), std::string::npos) << sDescribe(run.second);
+  const size_t at = out.find("NAV_DATA: export of the selection to ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = out.substr(at, out.find('\n', at) - at);
+  EXPECT_NE(line.find("/TESSIX done"), std::string::npos) << line;
+  std::ifstream f(s_exportCard + "/TESSIX/DATA.QWR", std::ios::binary);
+  const std::string qwr((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  fs::remove_all(s_exportCard, ec);
+  ASSERT_FALSE(qwr.empty()) << "no waypoint file on the card";
+  std::vector<std::string> names;
+  for (size_t o = 0; o + 8 <= qwr.size();) {
+    const U8 type = (U8)qwr[o];
+    const size_t size = (size_t)((U8)qwr[o + 2] << 8 | (U8)qwr[o + 3]);
+    ASSERT_GE(size, 8u) << "a record shorter than its header at " << o;
+    ASSERT_LE(o + size, qwr.size()) << "a record cut short at " << o;
+    // Waypoint slots: the group slots of the tree that links them go
+    // in the same records, told apart by their status.
+    if (type == 2 && ((U8)qwr[o + 8] & 0x3F) == 1) {
+      ASSERT_EQ(size, 36u);
+      names.emplace_back(qwr.data() + o + 8 + 16, strnlen(qwr.data() + o + 8 + 16, 12));
+    }
+    o += size;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Anchor", "Bridge"}));
+  ASSERT_FALSE(run.before.empty());
+  EXPECT_EQ(run.after, run.before) << "the store is unchanged";
 }
 
 }  // namespace
