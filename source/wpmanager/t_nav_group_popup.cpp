@@ -1,6 +1,8 @@
 // Timed notes: one line of text in a dialog box over the manager, closed by
-// its count-down, by any key, or by any change notice. The text is not
-// copied: callers pass constants or static buffers.
+// its count-down, by any key, or by any change notice. The text is copied
+// into the note's own buffer: callers may pass texts of their stack.
+#include <stdio.h>
+
 #include "lsvc/lsvc.h"
 #include "source/graphics/u_fonts.h"
 #include "source/ui/u_dialog.h"
@@ -10,6 +12,8 @@ namespace {
 
 POPUP_ALARMWINDOW s_NoteCentred;
 POPUP_ALARMWINDOW s_NoteLeft;
+char s_acCentred[160];
+char s_acLeft[160];
 
 void vDraw(POPUP_WINDOW* pWindow, BITMAP* pBitmap, JUSTIFICATION eText) {
   const POPUP_ALARMWINDOW* pNote = reinterpret_cast<POPUP_ALARMWINDOW*>(pWindow);
@@ -23,7 +27,9 @@ void vDrawLeft(POPUP_WINDOW* pWindow, BITMAP* pBitmap) { vDraw(pWindow, pBitmap,
 
 void vShow(POPUP_ALARMWINDOW* pNote, POPUP_DRAW_FUNC pDraw, const char* pcText, U32 u32Countdown) {
   NG_LOCK lock;
-  pNote->pStrMessage = pcText;
+  char* pcOwn = pNote == &s_NoteLeft ? s_acLeft : s_acCentred;
+  snprintf(pcOwn, sizeof s_acCentred, "%s", pcText != nullptr ? pcText : "");
+  pNote->pStrMessage = pcOwn;
   pNote->nUINoteCountdown = u32Countdown;
   pNote->parent.pDrawFunc = pDraw;
   pNote->pExitHandleFunc = &T_NAV_GROUP_vExitAlarmMessage;

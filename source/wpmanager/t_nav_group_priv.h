@@ -101,7 +101,7 @@ struct POPUP_WINDOW {
 
 struct POPUP_ALARMWINDOW {
   POPUP_WINDOW parent;
-  const char* pStrMessage;  // not copied: a static buffer or a constant
+  const char* pStrMessage;  // the note's own copy of its text
   U32 nUINoteCountdown;
   BOOLEAN (*pExitHandleFunc)(void);
 };

@@ -58,7 +58,7 @@ class Export : public Manager {
     U16 n = 0;
     memcpy(&n, list.data(), 2);
     std::vector<U16> v(n);
-    memcpy(v.data(), list.data() + 2, 2u * n);
+    if (n != 0) memcpy(v.data(), list.data() + 2, 2u * n);
     return v;
   }
   std::vector<U16> ids;
