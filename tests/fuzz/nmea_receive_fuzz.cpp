@@ -5,9 +5,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <time.h>
+
+#include <thread>
+
 #include "common/u_convert.h"
 #include "source/core/h_database.h"
 #include "lsvc/lsvc.h"
+#include "source/platform/platform.h"
 #include "source/serial/t_nmea.h"
 
 namespace {
@@ -20,6 +25,25 @@ NMEA_PORT_INFO* pSetUp() {
   (void)H_DATABASE_bUpdateEverythingBoolean(MAKE_FOURCHARID('S', 'A', 'I', 'S'), TRUE, P_NORMAL, D_UNITS, nullptr,
                                             DB_NO_TIMEOUT);
   T_NMEA_vSetSystemState(STATE_NORMAL_RUN);
+  // The serial-port task's part: port 0's transmit queue is emptied as it
+  // fills. A receiver's set-up is longer than the queue, and the task's
+  // transmit waits for room.
+  std::thread([] {
+    for (;;) {
+      U8 byte = 0;
+      (void)L_QUEUE_GetWait(Q_TRANSMIT_UART0, &byte);
+    }
+  }).detach();
+  // The pauses between a receiver's set-up commands pass on a clock that
+  // runs five hundred times faster than real time.
+  PLATFORM_vTestClockEnable(1000000000ull, 1767225600);
+  std::thread([] {
+    for (;;) {
+      PLATFORM_vTestClockAdvanceMs(100);
+      struct timespec pause = {0, 200000};
+      nanosleep(&pause, nullptr);
+    }
+  }).detach();
   return T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
 }
 
@@ -33,11 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s_port->eGPSType = (GPS_TYPE)(data[0] % 6);
   for (size_t i = 1; i < size; ++i) {
     T_NMEA_vReceiveEntry(s_port, data[i]);
-    // What the task answers (the remote's acknowledgements) is taken off
-    // port 0's transmit queue, as the serial-port task would.
-    U8 byte = 0;
-    while (L_QUEUE_Get(Q_TRANSMIT_UART0, &byte) == lsSUCCESS) {
-    }
   }
   return 0;
 }
