@@ -17,6 +17,7 @@
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/core_upcalls.h"
 #include "source/platform/platform.h"
+#include "tests/support/temp_root.h"
 
 namespace fs = std::filesystem;
 
@@ -24,11 +25,7 @@ namespace {
 
 // The host root of this test program, set before the platform first looks.
 const std::string kRoot = [] {
-  std::string r = fs::temp_directory_path() / ("chart_cache_test." + std::to_string(getpid()));
-  fs::remove_all(r);
-  fs::create_directories(r);
-  setenv("TESSIX_HOST_ROOT", r.c_str(), 1);
-  return r;
+  return temp_root::MakeHostRoot("chart_cache_test");
 }();
 
 class ChartCache : public ::testing::Test {

@@ -3,23 +3,19 @@
 // through the block cache.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "source/chartcache/u_chart_cache.h"
+#include "tests/support/temp_root.h"
 #include "tools/chartcard/card_image.h"
 
 namespace chart_test {
 
 inline const std::string& Root() {
   static const std::string r = [] {
-    std::string d = std::filesystem::temp_directory_path() / ("chartengine_test." + std::to_string(getpid()));
-    std::filesystem::remove_all(d);
+    std::string d = temp_root::MakeHostRoot("chartengine_test");
     std::filesystem::create_directories(d + "/usr/tessix");
-    setenv("TESSIX_HOST_ROOT", d.c_str(), 1);
     return d;
   }();
   return r;

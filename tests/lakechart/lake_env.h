@@ -13,26 +13,14 @@
 
 #include "lakechart/cl_chart.h"
 #include "lakechart/cl_heap.h"
+#include "tests/support/temp_root.h"
 #include "tools/lakecard/lake_card.h"
 
 namespace lake_test {
 
 inline const std::string& Root() {
   static const std::string r = [] {
-    std::string d = std::filesystem::temp_directory_path() / ("lakechart_test." + std::to_string(getpid()));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    setenv("TESSIX_HOST_ROOT", d.c_str(), 1);
-    // Removed when the test program ends (not when a death test's child
-    // does).
-    static const pid_t owner = getpid();
-    static const std::string* const folder = new std::string(d);  // outlives the statics
-    std::atexit([] {
-      if (getpid() == owner) {
-        std::error_code ignored;
-        std::filesystem::remove_all(*folder, ignored);
-      }
-    });
+    std::string d = temp_root::MakeHostRoot("lakechart_test");
     return d;
   }();
   return r;
