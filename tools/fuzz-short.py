@@ -7,6 +7,10 @@ Runs FUZZER for SECONDS on the corpus folder (made when missing) and prints
 one line: the target, its runs, its coverage and the seconds it took. When
 the fuzzer fails (a crash, a leak, a sanitizer report, a time-out), its
 whole output is printed instead and the status is the fuzzer's.
+
+An input that runs for more than 30 s is a failure unless the options give
+another -timeout; a fuzzer that has not ended two minutes after its SECONDS
+is stopped and fails.
 """
 import os
 import re
@@ -22,9 +26,19 @@ def main():
     fuzzer, corpus, seconds = sys.argv[1], sys.argv[2], sys.argv[3]
     name = os.path.basename(fuzzer)
     os.makedirs(corpus, exist_ok=True)
-    command = [fuzzer, f"-max_total_time={seconds}"] + sys.argv[4:] + [corpus]
+    options = sys.argv[4:]
+    if not any(o.startswith("-timeout=") for o in options):
+        options.append("-timeout=30")
+    command = [fuzzer, f"-max_total_time={seconds}"] + options + [corpus]
     start = time.monotonic()
-    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=float(seconds) + 120)
+    except subprocess.TimeoutExpired as stopped:
+        took = time.monotonic() - start
+        sys.stdout.write((stopped.stdout or b"").decode(errors="replace"))
+        print(f"{name}: FAILED, stopped after {took:.1f} s without ending")
+        return 1
     took = time.monotonic() - start
     out = run.stdout.decode(errors="replace")
     if run.returncode != 0:

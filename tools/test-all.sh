@@ -17,12 +17,13 @@ bg_pid=""
 bg_log=""
 bg_what=""
 
-# Starts a build in the background at the lowest priority.
+# Starts a build in the background, at the lowest priority unless BG_NICE
+# says otherwise.
 background() {
   bg_what="$1"
   bg_log="$2"
   shift 2
-  nice -n 19 "$@" >"$bg_log" 2>&1 &
+  nice -n "${BG_NICE:-19}" "$@" >"$bg_log" 2>&1 &
   bg_pid=$!
 }
 
@@ -31,7 +32,7 @@ join() {
   [ -n "$bg_pid" ] || return 0
   if ! wait "$bg_pid"; then
     cat "$bg_log"
-    echo "make test: building $bg_what failed"
+    echo "make test: $bg_what failed"
     bg_pid=""
     return 1
   fi
@@ -69,8 +70,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 1
 join || stop 1
 
+# The fuzzers beside the threading tests, at the tests' own priority: a
+# fuzzer runs for a fixed time whatever share of the cores it gets, but its
+# time limit per input counts on the real clock. Twice as many as the cores
+# run at once; their one line each is printed when they are done.
+BG_NICE=0 background "the fuzzers" build-asan/make-test-fuzz.log \
+  cmake --build build-asan -j "$((JOBS * 2))" --target fuzz_short -- --quiet
 # shellcheck disable=SC2086
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0 \
   ctest --test-dir build-tsan --output-on-failure -L threads -j "$TEST_JOBS" $TEST_REPEAT || stop 1
-
-cmake --build build-asan -j "$JOBS" --target fuzz_short -- --quiet || stop 1
+fuzz_log="$bg_log"
+join || stop 1
+cat "$fuzz_log"
