@@ -190,11 +190,16 @@ DongleSim* Remote::s_dongle = nullptr;
 
 TEST_F(Remote, PairsANewRemote) {
   // The dongle's status is acknowledged with its own checksum characters.
+  // (An acknowledgement of the status before may come first.)
   dongle().Mode(5);
-  ASSERT_TRUE(WaitFor([&] { return !dongle().HeardBeginning("$PVRQ125").empty(); }));
   const std::string status = TEST_sNmeaSentence("PVRQ101,01,05");
-  EXPECT_EQ(dongle().HeardBeginning("$PVRQ125")[0].sentence,
-            TEST_sNmeaSentence("PVRQ125," + status.substr(status.find('*') + 1, 2)).substr(0, 14));
+  const std::string ack = TEST_sNmeaSentence("PVRQ125," + status.substr(status.find('*') + 1, 2)).substr(0, 14);
+  EXPECT_TRUE(WaitFor([&] {
+    for (const auto& heard : dongle().HeardBeginning("$PVRQ125")) {
+      if (heard.sentence == ack) return true;
+    }
+    return false;
+  })) << "no " << ack;
 
   // "Sync New Remote": the dongle is asked to scan (mode 4), the menus
   // close, the pairing message is shown and the unit's keys come to the

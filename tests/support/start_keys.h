@@ -46,8 +46,9 @@ inline RESULT TEST_RunThroughStartup(CProgram& program, const std::vector<std::s
 
 // A run's callback that presses MENU, cursor east, EXIT, EXIT as a person
 // passes the first start (each once the start-up task has tested for the
-// transducer, the last once the quick setup shows, 0.7 s apart) and hands
-// every call on to `then`.
+// transducer, the last once the quick setup shows, 0.7 s apart; the last
+// again every 2.7 s while the quick setup stays up) and hands every call on
+// to `then`.
 inline std::function<bool(pid_t, const std::string&)> TEST_StartKeysThen(
     CProgram& program, std::function<bool(pid_t, const std::string&)> then) {
   static const std::vector<int> kKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
@@ -62,6 +63,11 @@ inline std::function<bool(pid_t, const std::string&)> TEST_StartKeysThen(
         if (TEST_bPressKey(fifo, kKeys[next], 1) && TEST_bPressKey(fifo, kKeys[next], 0)) next++;
         due = now + 700;
       }
+    } else if (next == kKeys.size() && now >= due + 2000 &&
+               out.find("STARTUP: quick setup done") == std::string::npos) {
+      // A last key that reached the unit while the quick setup was still
+      // being opened is lost.
+      if (TEST_bPressKey(fifo, kKeys.back(), 1) && TEST_bPressKey(fifo, kKeys.back(), 0)) due = now + 700;
     }
     return then(pid, out);
   };
