@@ -9,8 +9,9 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_COMPILERCHECK := content
 # The tests share a precompiled header.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
-# Several tests at once: most whole-program tests wait on the unit's clock.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# Several tests at once: most whole-program tests wait on the unit's clock
+# and take a tenth of a core; four per core, sixteen at most.
+TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 4 )); echo $$(( n > 16 ? 16 : n )))
 # A whole-program test drives a real unit on the real clock beside many
 # others; one that fails is run once more, and its first failure stays in
 # the output.

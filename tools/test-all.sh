@@ -55,16 +55,15 @@ cmake --build build -j "$JOBS" || stop 1
 eval "cmake -S . -B build-asan $SANITIZER_FLAGS -DTESSIX_SANITIZE=address,undefined \
   -DTESSIX_FUZZ_SECONDS=$FUZZ_SECONDS" >/dev/null || stop 1
 background "the AddressSanitizer build" build-asan/make-test-build.log \
-  bash -c "cmake --build build-asan -j $JOBS && cmake --build build-asan -j $JOBS --target fuzz_build"
+  cmake --build build-asan -j "$JOBS"
 # shellcheck disable=SC2086
 ctest --test-dir build --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 1
 join || stop 1
 
-# The ThreadSanitizer build beside the sanitizer tests.
+# The ThreadSanitizer build and the fuzzers beside the sanitizer tests.
 eval "cmake -S . -B build-tsan $SANITIZER_FLAGS -DTESSIX_SANITIZE=thread" >/dev/null || stop 1
-# shellcheck disable=SC2086
-background "the ThreadSanitizer build" build-tsan/make-test-build.log \
-  cmake --build build-tsan -j "$JOBS" --target $TSAN_TARGETS
+background "the ThreadSanitizer build and the fuzzers" build-tsan/make-test-build.log \
+  bash -c "cmake --build build-tsan -j $JOBS --target $TSAN_TARGETS && cmake --build build-asan -j $JOBS --target fuzz_build"
 # shellcheck disable=SC2086
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 1
