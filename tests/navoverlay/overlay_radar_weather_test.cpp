@@ -3,7 +3,8 @@
 // their pane descriptions as they would (radar: pixels per metre as a float
 // and no chart scale; weather: the scale published as IWPM) and calls the
 // layers they call. The weather task's city table is a small table of the
-// test's own. Pictures: tests/golden/navoverlay/radar_overlay.png and
+// test's own. The weather pane of the chart view draws the weather layer
+// too (the chart's own callback of the weather view). Pictures: tests/golden/navoverlay/radar_overlay.png and
 // weather_overlay.png; what each layer draws or leaves out, the cities at
 // the box edge and past the 155th, the AIS vectors on the radar and the
 // weather view predicates as tables.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "source/chart/chart_upcalls.h"
+#include "source/chart/t_chart_draw.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_sternix_cursor.h"
@@ -462,6 +464,42 @@ TEST_F(OverlayRadarWeather, WeatherViews) {
     EXPECT_EQ(T_NAV_WEATHER_bIsMyWeatherView((LAYER_ID)k.view) != FALSE, k.weather)
         << "view " << k.view << " current " << k.currentView << "/" << k.active;
   }
+}
+
+// The weather view's chart pane (the chart's own draw callback of the
+// weather view) publishes its scale as IWPM and draws the layer over its
+// picture: a city beside the boat appears as its marker, the same pane
+// without the city table has none.
+TEST_F(OverlayRadarWeather, WeatherPaneOfTheChart) {
+  SetU("IPFI", 1);
+  SetS("SNCW", 12);
+  SetBoat(kCentre, 0.0f, 0.0f);
+  SetS("CVEW", SATWX_VIEW_PRIORITY);
+  SetS("CVAS", SPLIT_FULL_WINDOW);
+  WINDOW_SPECIFICATION ws{};
+  ws.currentLayer = SATWX_VIEW_PRIORITY;
+  ws.activeWindow = SPLIT_FULL_WINDOW;
+  ws.drawWindowType = SPLIT_FULL_WINDOW;
+  ws.drawWindow = WINDOW_LOCATION{0, 599, 799, 0};
+  auto draw = [&](bool cities) {
+    g_cities.clear();
+    if (cities) g_cities.push_back(Degrees(At(200, 100)));
+    Canvas c(800, 600, kSea);
+    T_CHART_vDrawWeatherView(c.bmp(), &ws);
+    return std::vector<U16>(c.pixels);
+  };
+  draw(false);
+  const std::vector<U16> without = draw(false), with = draw(true);
+  S32 iwpm = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchS32(FCID("IWPM"), &iwpm));
+  EXPECT_EQ(iwpm, 1 << 20);
+  size_t differ = 0, marker = 0;
+  for (size_t i = 0; i < with.size(); ++i) {
+    differ += with[i] != without[i];
+    marker += with[i] == 0xFC80 && without[i] != 0xFC80;
+  }
+  EXPECT_GT(marker, 0u);
+  EXPECT_LE(differ, 8u * 7u);
 }
 
 }  // namespace
