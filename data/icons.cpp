@@ -8072,6 +8072,14 @@ static const U8 kred_x_icon_bits[78] = {
 static const U8 kred_x_icon_key = 15;
 extern const ICON red_x_icon = {kred_x_icon_bits, &kred_x_icon_key, 14, 17, ICON_RLE_TRANSPARENT_COLOR};
 
+// SWX_city_icon: 8 x 7, transparent
+static const U8 kSWX_city_icon_bits[28] = {
+   0xFF, 0x00, 0x00, 0xFF, 0xF0, 0x06, 0x60, 0x0F, 0xF0, 0x66, 0x66, 0x0F, 0x00, 0x64, 0x46, 0x00,
+   0xF0, 0x66, 0x66, 0x0F, 0xF0, 0x06, 0x60, 0x0F, 0xFF, 0x00, 0x00, 0xFF,
+};
+static const U8 kSWX_city_icon_key = 15;
+extern const ICON SWX_city_icon = {kSWX_city_icon_bits, &kSWX_city_icon_key, 8, 7, ICON_TRANSPARENT_COLOR};
+
 // NAV_WaypointRemote00_icon: 20 x 20, transparent
 static const U8 kNAV_WaypointRemote00_icon_bits[200] = {
    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0x00, 0x00, 0x00,
@@ -9870,6 +9878,7 @@ const ICON* const g_apAllIcons[] = {
     &sternixEnd_icon,
     &AIS_circle,
     &red_x_icon,
+    &SWX_city_icon,
     &NAV_WaypointRemote00_icon,
     &NAV_WaypointRemote01_icon,
     &NAV_WaypointRemote02_icon,
@@ -10363,6 +10372,7 @@ const char* const g_apcAllIconNames[] = {
     "sternixEnd_icon",
     "AIS_circle",
     "red_x_icon",
+    "SWX_city_icon",
     "NAV_WaypointRemote00_icon",
     "NAV_WaypointRemote01_icon",
     "NAV_WaypointRemote02_icon",

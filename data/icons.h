@@ -421,6 +421,7 @@ extern const ICON sternixStart_icon;  // 18 x 18
 extern const ICON sternixEnd_icon;  // 18 x 18
 extern const ICON AIS_circle;  // 8 x 7
 extern const ICON red_x_icon;  // 14 x 17
+extern const ICON SWX_city_icon;  // 8 x 7
 extern const ICON NAV_WaypointRemote00_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote01_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote02_icon;  // 20 x 20
@@ -498,4 +499,4 @@ extern const ICON Remote_Battery_Symbol;  // 12 x 15
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 490;
+constexpr int G_ALL_ICONS = 491;

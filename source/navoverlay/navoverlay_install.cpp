@@ -10,6 +10,7 @@
 #include "source/navoverlay/t_nav_info_weather.h"
 #include "source/navoverlay/t_nav_overlay.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
+#include "source/navoverlay/t_nav_radar_overlay.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -29,6 +30,14 @@ void vDrawChartOverlay(BITMAP* pBitmap, const NAV_VIEW_INFO* pView, BOOLEAN bRen
   if (pBitmap != nullptr) nvi.pBitmap = pBitmap;
   if (nvi.pBitmap == nullptr) return;
   NAVOVERLAY_vDrawChartOverlay(&nvi, bRenderCursorWaypoint, bLeftPane);
+}
+// The weather view's chart pane hands its view context as the chart pane does.
+void vRenderWeatherNavOverlay(BITMAP* pBitmap, const NAV_VIEW_INFO* pView) {
+  if (pView == nullptr) return;
+  NAV_VIEW_INFO nvi = *pView;
+  if (pBitmap != nullptr) nvi.pBitmap = pBitmap;
+  if (nvi.pBitmap == nullptr) return;
+  NAVOVERLAY_WEATHER_vRenderWeatherNavOverlay(&nvi);
 }
 void vRenderSavedTracks(const NAV_VIEW_INFO* pView, U32 u32Mode) {
   if (pView == nullptr || pView->pBitmap == nullptr) return;
@@ -92,4 +101,6 @@ void NAVOVERLAY_vInstall(void) {
   T_NAV_INFO_bPortHasPilotBookEntry_Install(&bPortHasPilotBook);
   T_NAV_INFO_bSearchForPhoto_Install(&bPhotoAt);
   T_NAV_WEATHER_vHandleSatWxInfo_Install(&NAVOVERLAY_WEATHER_vHandleSatWxInfo);
+  T_NAV_WEATHER_vRenderWeatherNavOverlay_Install(&vRenderWeatherNavOverlay);
+  T_NAV_WEATHER_bIsMyWeatherCursorView_Install(&NAVOVERLAY_WEATHER_bIsMyWeatherCursorView);
 }

@@ -301,3 +301,7 @@ L_UPCALL_DEFINE(void, T_SATWX_vRequestInfo, (const POINT* pPointMM, const POSITI
   static SWX_WEATHER_FORMAT_STRUCT s_None{};
   T_NAV_INFO_vFillWeather(&s_None, nullptr);
 }
+L_UPCALL_DEFINE(BOOLEAN, T_SATWX_DATA_bGetCityLocation, (U32 u32City, POSITION* pPosition), (u32City, pPosition)) {
+  (void)u32City, (void)pPosition;
+  return FALSE;
+}

@@ -3,7 +3,7 @@
 // the waypoint manager's group visibility, the chart object descriptions,
 // the port services (names, data, services, files), the tide and current
 // predictions, the photo toolkit's image size, the pilot-book pages and the
-// weather task's information at a point. Each default does the least its
+// weather task's information at a point and its cities' positions. Each default does the least its
 // callers need (lsvc/l_upcall.h) until the subsystem installs its own.
 #pragma once
 
@@ -203,3 +203,6 @@ L_UPCALL_DECLARE(void, T_HTML_vLoadURL,
 // through T_NAV_INFO_vFillWeather. Default: no weather task, the window is
 // answered at once with no weather text.
 L_UPCALL_DECLARE(void, T_SATWX_vRequestInfo, (const POINT* pPointMM, const POSITION* pPosition, S32 s32Distance))
+// The position (degrees) of the weather city of an index, 0 upward; FALSE
+// when the index has none. Default: no weather data, no city.
+L_UPCALL_DECLARE(BOOLEAN, T_SATWX_DATA_bGetCityLocation, (U32 u32City, POSITION* pPosition))

@@ -83,7 +83,7 @@ void vInstallPatternsAndDots(void);
 
 // The later renderers (alarm rings, autopilot tracks, snapshots, AIS).
 void vRenderAlarmLimits(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
-void vRenderSternixLayer(NAV_VIEW_INFO* pNVI);
+void vRenderSternixLayer(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar = FALSE);
 void vRenderCursorSternix(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
 void vRenderAisTargets(NAV_VIEW_INFO* pNVI);
 void vSnapshotHandOver(NAV_VIEW_INFO* pNVI);

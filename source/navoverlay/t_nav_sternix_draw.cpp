@@ -275,34 +275,34 @@ void T_NAV_KEELAR_vRenderRecordingSternix(NAV_VIEW_INFO* p, BOOLEAN bRadar) {
 // ------------------------------------------------------------ the chart pass
 namespace navov {
 
-void vRenderSternixLayer(NAV_VIEW_INFO* p) {
+void vRenderSternixLayer(NAV_VIEW_INFO* p, BOOLEAN bRadar) {
   L_MUTEX_LockWait(RES_NAV_DATA);
   const U32 moving = T_NAV_u32MoveCopySternixId();
   for (U32 slot = 0; slot < NAV_STERNIXS; ++slot) {
     STERNIX* s = T_NAV_pGetSternix(slot);
     if (u32Count(s) != 0 && T_NAV_bGetSternixVisibility(slot))
-      T_NAV_vRenderSternix(s, p, FALSE, TRUE, TRUE, slot == moving ? TRUE : FALSE);
+      T_NAV_vRenderSternix(s, p, bRadar, TRUE, TRUE, slot == moving ? TRUE : FALSE);
   }
   STERNIX* preview = T_NAV_pMoveCopySternix();
   if (u32Count(preview) != 0 && preview->tHeader.u32Visible != 0) {
-    T_NAV_vRenderSternix(preview, p, FALSE, TRUE, TRUE, FALSE);
-    T_NAV_vRenderMoveCopySternixOffsetArrow(p, FALSE);
+    T_NAV_vRenderSternix(preview, p, bRadar, TRUE, TRUE, FALSE);
+    T_NAV_vRenderMoveCopySternixOffsetArrow(p, bRadar);
   }
   L_MUTEX_LockWait(RES_NAV_DATA);
   ST_NAV_STERNIX_DATA* d = T_NAV_pSternixData();
   if (d != nullptr && u32Count(d->pSternix) != 0) {
     switch (d->eSternixType) {
-      case STERNIX_TYPE_FTC: T_NAV_KEELAR_vRenderFTCSternix(p, FALSE); break;
-      case STERNIX_TYPE_RECORDING: T_NAV_KEELAR_vRenderRecordingSternix(p, FALSE); break;
+      case STERNIX_TYPE_FTC: T_NAV_KEELAR_vRenderFTCSternix(p, bRadar); break;
+      case STERNIX_TYPE_RECORDING: T_NAV_KEELAR_vRenderRecordingSternix(p, bRadar); break;
       case STERNIX_TYPE_REGULAR:
-        if (d->u16wpt != 0xFFFF) T_NAV_vRenderRouteToSternix(p, FALSE);
+        if (d->u16wpt != 0xFFFF) T_NAV_vRenderRouteToSternix(p, bRadar);
         break;
       default: break;
     }
   }
   L_MUTEX_Unlock(RES_NAV_DATA);
   STERNIX* contour = T_NAV_KEELAR_pContourSternix();
-  if (contour != nullptr && contour->tHeader.u32Visible != 0) T_NAV_vRenderSternix(contour, p, FALSE, FALSE, FALSE, FALSE);
+  if (contour != nullptr && contour->tHeader.u32Visible != 0) T_NAV_vRenderSternix(contour, p, bRadar, FALSE, FALSE, FALSE);
   L_MUTEX_Unlock(RES_NAV_DATA);
 }
 

@@ -7,7 +7,8 @@ route-start waypoint marks, the recorded autopilot track's mark, the waypoint ic
 waypoint icons with blue in place of red), the waypoint manager's marks and
 the AIS target symbols (eight families in three colourings at nine headings,
 the course line's end circle and the closest-approach cross), and the start
-and end marks of the recorded autopilot tracks.
+and end marks of the recorded autopilot tracks, and the weather view's city
+marker.
 The drawings replace the block between the two marker lines of icons.txt
 (appended when missing); tools/icongen then compiles them:
 
@@ -305,6 +306,17 @@ def sternix_mark(end):
     return g
 
 
+def swx_city():
+    # The weather city marker: a black-rimmed orange dot, white at its heart.
+    g = blank(8, 7)
+    for y in range(7):
+        for x in range(8):
+            d = math.hypot(x - 3.5, y - 3)
+            if d <= 3.6:
+                g[y][x] = "K" if d >= 2.4 else ("W" if d < 1.0 else "O")
+    return g
+
+
 def text(name, layout, g):
     return ["icon %s %s" % (name, layout)] + ["".join(r) for r in g] + ["end", ""]
 
@@ -360,6 +372,7 @@ def main():
     lines += text("sternixEnd_icon", "transparent", sternix_mark(True))
     lines += text("AIS_circle", "rle_transparent", ais_circle())
     lines += text("red_x_icon", "rle_transparent", red_x())
+    lines += text("SWX_city_icon", "transparent", swx_city())
     lines += remote_icons(src)
     lines += [END, ""]
     open(path, "w").write(head + "\n".join(lines) + ("\n" + tail if tail else ""))
