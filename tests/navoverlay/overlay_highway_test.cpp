@@ -9,6 +9,7 @@
 
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_highway.h"
+#include "source/nav/t_nav.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/navoverlay/t_nav_highway.h"
 #include "source/serial/ais_targets.h"
@@ -398,6 +399,85 @@ TEST_F(OverlayHighway, NameCutTo11Characters) {
   NAVOVERLAY_vDrawHighwayOverlay(&v);
   T_NAV_EDIT_vRenderWyptRteTrkName_Install(nullptr);
   EXPECT_EQ(g_lastName, "ABCDEFGHIJK");
+}
+
+// The target rings of the go-to waypoint (their arcs end within a degree of
+// the view's edges) and the trolling grid of another, turned 20 degrees.
+TEST_F(OverlayHighway, TargetRingsAndGrid) {
+  const U16 target = AddWaypoint("TARGET", At(-30, 110));
+  const U16 grid = AddWaypoint("GRID", At(50, 180));
+  SetU("ITWP", target);
+  SetU("IGWP", grid);
+  SetF("SNGA", 20.0f);
+  Canvas c(800, 600, kSea);
+  Sky(c);
+  NAV_VIEW_INFO v = Highway(c, 12);
+  T_NAV_vRenderPerspectiveWaypointTarget(&v);
+  T_NAV_vRenderPerspectiveWaypointGrid(&v);
+  Golden(c, "highway_target_grid");
+  // A grid waypoint in a free slot (status 0) draws no grid.
+  WAYPOINT* w = T_NAV_TWR_pGetWaypoint(grid);
+  ASSERT_NE(w, nullptr);
+  w->vSetStatus(0);
+  Canvas d(800, 600, kSea), empty(800, 600, kSea);
+  NAV_VIEW_INFO dv = Highway(d, 12);
+  T_NAV_vRenderPerspectiveWaypointGrid(&dv);
+  EXPECT_TRUE(d.pixels == empty.pixels);
+}
+
+// A saved track in dots that shrink toward the horizon, the current track
+// dashed with a break in it (no line across the break), and a recorded
+// autopilot track being followed: the whole track with its pins, the way
+// onto it from the start waypoint and the part still to go.
+TEST_F(OverlayHighway, TracksDotsLinesAndRecordedTrack) {
+  std::vector<unsigned char> store(sizeof(TRACK));
+  TRACK* saved = reinterpret_cast<TRACK*>(store.data());
+  U_NAV_vClearTrack(&saved->sHeader);
+  for (int i = 0; i <= 60; ++i) U_NAV_vAddTrackPoint(saved, At(-70 + i, -20 + 4 * i), 0, FALSE);
+  TRACK* cur = NAV_TRACK_pCurrentTrack();
+  for (int i = 0; i <= 40; ++i) U_NAV_vAddTrackPoint(cur, At(20 + (i % 7), -10 + 5 * i), 0, i == 20 ? TRUE : FALSE);
+  Set("SCTV", TRUE);
+
+  static STERNIX s;
+  std::memset(&s, 0, sizeof s);
+  s.tHeader.nCount = 9;
+  s.tHeader.u32DateTime = 1000;
+  s.tHeader.u32Color = 2;
+  s.tHeader.u32Style = 0;
+  for (int i = 0; i < 9; ++i) s.aTrackPoints[i] = At(40 - 10 * i + (i % 2) * 8, 40 + 22 * i);
+  const U16 start = AddWaypoint("JOIN", At(30, 10), 0, 2);
+  ST_NAV_STERNIX_DATA* d = T_NAV_pSternixData();
+  const ST_NAV_STERNIX_DATA keep = *d;
+  d->pSternix = &s;
+  d->eSternixType = STERNIX_TYPE_REGULAR;
+  d->u16wpt = start;
+  d->u32ClosestTP = 3;
+  d->bToStart = FALSE;
+
+  Canvas c(800, 600, kSea);
+  Sky(c);
+  NAV_VIEW_INFO v = Highway(c, 12);
+  SetU("SNCP", TRACK_STYLE_SHORT_DASHED_LINE);
+  SetU("SNCC", 0);
+  T_NAV_vRenderPerspectiveTrack(saved, &v, FALSE, TRACK_STYLE_BREADCRUMBS, 12);
+  NAVOVERLAY_vDrawHighwayOverlay(&v);
+  *d = keep;
+  Golden(c, "highway_tracks");
+
+  // The break: in line styles the pen only moves onto the point after it.
+  g_strokes.clear();
+  NAV_OVERLAY_vSetPenSink(&kRecorder);
+  T_NAV_vRenderPerspectiveTrack(cur, &v, TRUE, TRACK_STYLE_THIN_LINE, 0);
+  NAV_OVERLAY_vSetPenSink(nullptr);
+  POINT after = {20 + (20 % 7), -10 + 5 * 20};
+  U_NAV_vConvertMMToHighwayViewPixel(&after, 0, &v.RotContext, &v.CenterOffset, v.nPixelsPerMMM, v.nEyeOffsetMM);
+  bool moved = false;
+  for (const Stroke& k : g_strokes) {
+    if (k.x != after.x || k.y != after.y) continue;
+    EXPECT_EQ(k.kind, 'm') << "no line into the first point after the break";
+    moved = true;
+  }
+  EXPECT_TRUE(moved);
 }
 
 }  // namespace
