@@ -173,6 +173,27 @@ TEST_F(OverlayHighway, AisVesselsWithLabels) {
   size_t label = 0;
   for (U16 px : c.pixels) label += px == gCOLOR_pcolColorTable[101];
   EXPECT_GT(label, 0u);
+  // At zoom 20, beyond the chart's limit of 17, one vessel still has its
+  // label; not heard for 659 s it is drawn as heard, for 660 s grey.
+  auto alone = [&](U32 silent, Canvas& d) {
+    L_MUTEX_LockWait(RES_AIS_DATA);
+    T_NMEA_pAisPool()->NumOfTargets = 0;
+    L_MUTEX_Unlock(RES_AIS_DATA);
+    AddAis(366000009, At(0, 20000), 70, silent, false);
+    NAV_VIEW_INFO z = Highway(d, 20);
+    L_MUTEX_LockWait(RES_AIS_DATA);
+    T_NAV_vRenderPerspectiveAis(&T_NMEA_pAisPool()->TargetStruct[0], &z);
+    L_MUTEX_Unlock(RES_AIS_DATA);
+  };
+  Canvas heard(800, 600, kSea), grey(800, 600, kSea), stillHeard(800, 600, kSea);
+  alone(0, heard);
+  alone(659, stillHeard);
+  alone(660, grey);
+  size_t z20 = 0;
+  for (U16 px : heard.pixels) z20 += px == gCOLOR_pcolColorTable[101];
+  EXPECT_GT(z20, 0u);
+  EXPECT_TRUE(heard.pixels == stillHeard.pixels);
+  EXPECT_FALSE(heard.pixels == grey.pixels);
 }
 
 // The boat seen at zoom 12 and at zoom 20 from the same place relative to
