@@ -422,6 +422,60 @@ extern const ICON sternixEnd_icon;  // 18 x 18
 extern const ICON AIS_circle;  // 8 x 7
 extern const ICON red_x_icon;  // 14 x 17
 extern const ICON SWX_city_icon;  // 8 x 7
+extern const ICON dredge_boat_birds_eye;  // 34 x 41
+extern const ICON dredge_boat_birds_eye_grey;  // 34 x 41
+extern const ICON dredge_boat_birds_eye_red;  // 34 x 41
+extern const ICON cargo_boat_birds_eye;  // 34 x 41
+extern const ICON cargo_boat_birds_eye_grey;  // 34 x 41
+extern const ICON cargo_boat_birds_eye_red;  // 34 x 41
+extern const ICON passenger_boat_birds_eye;  // 34 x 41
+extern const ICON passenger_boat_birds_eye_grey;  // 34 x 41
+extern const ICON passenger_boat_birds_eye_red;  // 34 x 41
+extern const ICON tug_boat_birds_eye;  // 34 x 41
+extern const ICON tug_boat_birds_eye_grey;  // 34 x 41
+extern const ICON tug_boat_birds_eye_red;  // 34 x 41
+extern const ICON law_boat_birds_eye;  // 34 x 41
+extern const ICON law_boat_birds_eye_grey;  // 34 x 41
+extern const ICON law_boat_birds_eye_red;  // 34 x 41
+extern const ICON tow_boat_birds_eye;  // 34 x 41
+extern const ICON tow_boat_birds_eye_grey;  // 34 x 41
+extern const ICON tow_boat_birds_eye_red;  // 34 x 41
+extern const ICON sail_boat_birds_eye;  // 34 x 41
+extern const ICON sail_boat_birds_eye_grey;  // 34 x 41
+extern const ICON sail_boat_birds_eye_red;  // 34 x 41
+extern const ICON unknown_boat_birds_eye;  // 34 x 41
+extern const ICON unknown_boat_birds_eye_grey;  // 34 x 41
+extern const ICON unknown_boat_birds_eye_red;  // 34 x 41
+extern const ICON Wpt_pin_icon;  // 10 x 26
+extern const ICON Wpt_pin_blk_icon;  // 10 x 26
+extern const ICON Wpt_pin_start_icon;  // 10 x 26
+extern const ICON Wpt_pin_end_icon;  // 10 x 26
+extern const ICON Wpt_pin_start_wht_icon;  // 10 x 26
+extern const ICON Wpt_pin_end_wht_icon;  // 10 x 26
+extern const ICON PostSm_icon;  // 6 x 8
+extern const ICON PostLrg_icon;  // 6 x 18
+extern const ICON Wpt_Temp1;  // 6 x 6
+extern const ICON Wpt_Temp2;  // 6 x 6
+extern const ICON Wpt_Temp3;  // 6 x 6
+extern const ICON Wpt_Temp4;  // 6 x 6
+extern const ICON Wpt_Temp5;  // 6 x 6
+extern const ICON Wpt_Temp6;  // 6 x 6
+extern const ICON Wpt_Temp7;  // 6 x 6
+extern const ICON Wpt_Temp8;  // 6 x 6
+extern const ICON Wpt_Temp9;  // 6 x 6
+extern const ICON Wpt_Temp10;  // 6 x 6
+extern const ICON Wpt_Temp11;  // 6 x 6
+extern const ICON Wpt_Save1;  // 6 x 6
+extern const ICON Wpt_Save2;  // 6 x 6
+extern const ICON Wpt_Save3;  // 6 x 6
+extern const ICON Wpt_Save4;  // 6 x 6
+extern const ICON Wpt_Save5;  // 6 x 6
+extern const ICON Wpt_Save6;  // 6 x 6
+extern const ICON Wpt_Save7;  // 6 x 6
+extern const ICON Wpt_Save8;  // 6 x 6
+extern const ICON Wpt_Save9;  // 6 x 6
+extern const ICON Wpt_Save10;  // 6 x 6
+extern const ICON Wpt_Save11;  // 6 x 6
 extern const ICON NAV_WaypointRemote00_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote01_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote02_icon;  // 20 x 20
@@ -499,4 +553,4 @@ extern const ICON Remote_Battery_Symbol;  // 12 x 15
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 491;
+constexpr int G_ALL_ICONS = 545;

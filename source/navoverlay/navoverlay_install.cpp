@@ -5,6 +5,7 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/navoverlay/t_nav_highway.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_chart.h"
 #include "source/navoverlay/t_nav_info_weather.h"
@@ -85,6 +86,8 @@ void NAVOVERLAY_vInstall(void) {
   T_NAV_vRenderSavedTracks_Install(&vRenderSavedTracks);
   T_NAV_vDrawChartTwrSelected_Install(&vDrawChartTwrSelected);
   T_NAV_pGetScaleBarLengths_Install(&NAVOVERLAY_pGetScaleBarLengths);
+  T_NAV_vDrawHighwayOverlay_Install(&NAVOVERLAY_vDrawHighwayOverlay);
+  T_NAV_vDrawHighwayCompass_Install(&NAVOVERLAY_vDrawHighwayCompass);
   T_NAV_vViewSnapshot_Install(&NAVOVERLAY_vViewSnapshot);
   T_NAV_bIsSnapshotPreviewShown_Install(&NAVOVERLAY_bIsSnapshotPreviewShown);
   T_NAV_vUnRegisterSnapshotPreviewLayer_Install(&NAVOVERLAY_vUnRegisterSnapshotPreviewLayer);

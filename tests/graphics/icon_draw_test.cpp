@@ -320,8 +320,8 @@ TEST_F(IconDraw, CompiledInIconsStayInsideTheirBox) {
 TEST_F(IconDraw, GoldenSheetOfEveryIcon) {
   G_ICON_vSetIconPalette(gCOLOR_pcolColorTable + 80);
   // The rows from the top; the turned icons below them.
-  Canvas c(800, 1300, 0x8C94);
-  int x = 6, rowTop = 1294, tallest = 0;
+  Canvas c(800, 1880, 0x8C94);
+  int x = 6, rowTop = 1874, tallest = 0;
   const FONT_DEF* font = &tessix_6x11short_font_def;
   for (int i = 0; i < G_ALL_ICONS; ++i) {
     const ICON* icon = g_apAllIcons[i];
@@ -329,8 +329,10 @@ TEST_F(IconDraw, GoldenSheetOfEveryIcon) {
     // units' copies of them differ only in colour.
     if (std::string(g_apcAllIconNames[i]).rfind("NAV_WaypointLarge", 0) == 0) continue;
     if (std::string(g_apcAllIconNames[i]).rfind("NAV_WaypointRemote", 0) == 0) continue;
-    // So have the AIS ship symbols.
-    if (std::string(g_apcAllIconNames[i]).find("_boat_") != std::string::npos) continue;
+    // So have the AIS ship symbols (not their highway view's vessels).
+    if (std::string(g_apcAllIconNames[i]).find("_boat_") != std::string::npos &&
+        std::string(g_apcAllIconNames[i]).find("_birds_eye") == std::string::npos)
+      continue;
     // The name as the short font can show it: '_' is not in the code page.
     std::string name = g_apcAllIconNames[i];
     for (char& ch : name) ch = ch == '_' ? ' ' : ch;

@@ -7,8 +7,10 @@ route-start waypoint marks, the recorded autopilot track's mark, the waypoint ic
 waypoint icons with blue in place of red), the waypoint manager's marks and
 the AIS target symbols (eight families in three colourings at nine headings,
 the course line's end circle and the closest-approach cross), and the start
-and end marks of the recorded autopilot tracks, and the weather view's city
-marker.
+and end marks of the recorded autopilot tracks, the weather view's city
+marker; for the highway view the AIS vessels seen from astern, the waypoint
+and recorded-track pins, the compass posts and the track dots from the
+bottom of the view to the horizon.
 The drawings replace the block between the two marker lines of icons.txt
 (appended when missing); tools/icongen then compiles them:
 
@@ -317,6 +319,97 @@ def swx_city():
     return g
 
 
+# ---- the highway (perspective) view's marks
+def pin(head, needle, outline, w=10, h=26):
+    # A map pin standing on its lower-left corner: a round head over a
+    # needle whose tip is the bottom row's second column.
+    g = blank(w, h)
+    cx, cy, r = 4.5, 4.5, 4.5
+    for y in range(h):
+        for x in range(w):
+            d = math.hypot(x - cx, y - cy)
+            if d <= r - 1.2:
+                g[y][x] = head
+            elif d <= r:
+                g[y][x] = outline
+    for y in range(9, h):
+        # The needle leans from under the head to the tip at column 1.
+        t = (y - 9) / float(h - 1 - 9)
+        x = int(round(4 + (1 - 4) * t))
+        g[y][x] = needle
+        if y < h - 4:
+            g[y][x + 1] = needle
+    # A highlight on the head.
+    g[2][3] = "W"
+    g[3][3] = "W" if head != "W" else "l"
+    return g
+
+
+def post(h):
+    # A compass post: a white stake with a black outline, 6 wide.
+    g = blank(6, h)
+    for y in range(h):
+        for x in range(1, 5):
+            g[y][x] = "K" if x in (1, 4) or y in (0, h - 1) else "W"
+    return g
+
+
+def track_dot(k, fill):
+    # Eleven dots from the bottom of the view (k 1, largest) to the
+    # horizon (k 11, smallest), all 6 x 6.
+    r = 3.0 - 2.0 * (k - 1) / 10.0
+    g = blank(6, 6)
+    for y in range(6):
+        for x in range(6):
+            d = math.hypot(x - 2.5, y - 2.5)
+            if d <= r - 0.9:
+                g[y][x] = fill
+            elif d <= r:
+                g[y][x] = "K"
+    if r < 1.4:
+        for y in (2, 3):
+            for x in (2, 3):
+                g[y][x] = fill
+    return g
+
+
+def ais_birds_eye(fill, mark_fill, family):
+    # A vessel seen from astern and above, 34 x 41, standing on the bottom
+    # row: the hull, the superstructure by family and its wake line.
+    w, h = 34, 41
+    g = blank(w, h)
+    hull = [(3, 26), (31, 26), (27, 38), (7, 38)]
+    fill_poly(g, hull, fill)
+    tops = {
+        "dredge": [(10, 14), (15, 14), (15, 26), (10, 26)],
+        "cargo": [(6, 16), (28, 16), (28, 26), (6, 26)],
+        "passenger": [(7, 12), (27, 12), (27, 26), (7, 26)],
+        "tug": [(11, 10), (23, 10), (23, 26), (11, 26)],
+        "law": [(10, 12), (24, 12), (24, 26), (10, 26)],
+        "tow": [(12, 14), (22, 14), (22, 26), (12, 26)],
+        "sail": [(16, 1), (17, 1), (27, 24), (16, 24)],
+        "unknown": [(12, 16), (22, 16), (22, 26), (12, 26)],
+    }
+    top = blank(w, h)
+    fill_poly(top, tops[family], mark_fill)
+    for y in range(h):
+        for x in range(w):
+            if top[y][x] != ".":
+                g[y][x] = top[y][x]
+    if family == "sail":
+        for y in range(0, 27):
+            g[y][16] = "K"
+    if family == "dredge":
+        for y in range(8, 26):
+            g[y][24] = "K"
+        for x in range(16, 29):
+            g[8][x] = "K"
+    for x in range(9, 26):
+        g[40][x] = "s"
+        g[39][x] = "s" if 11 <= x <= 23 else g[39][x]
+    return g
+
+
 def text(name, layout, g):
     return ["icon %s %s" % (name, layout)] + ["".join(r) for r in g] + ["end", ""]
 
@@ -373,6 +466,22 @@ def main():
     lines += text("AIS_circle", "rle_transparent", ais_circle())
     lines += text("red_x_icon", "rle_transparent", red_x())
     lines += text("SWX_city_icon", "transparent", swx_city())
+    for family, hull, mark, fill in AIS_FAMILIES:
+        for colouring, over in AIS_COLOURINGS:
+            name = "%s_boat_birds_eye%s" % (family, "_" + colouring if colouring else "")
+            lines += text(name, "transparent", ais_birds_eye(over or fill, "W" if over is None else over, family))
+    lines += text("Wpt_pin_icon", "transparent", pin("R", "W", "K"))
+    lines += text("Wpt_pin_blk_icon", "transparent", pin("R", "K", "K"))
+    lines += text("Wpt_pin_start_icon", "transparent", pin("L", "K", "K"))
+    lines += text("Wpt_pin_end_icon", "transparent", pin("R", "K", "K"))
+    lines += text("Wpt_pin_start_wht_icon", "transparent", pin("L", "W", "W"))
+    lines += text("Wpt_pin_end_wht_icon", "transparent", pin("R", "W", "W"))
+    lines += text("PostSm_icon", "transparent", post(8))
+    lines += text("PostLrg_icon", "transparent", post(18))
+    for k in range(1, 12):
+        lines += text("Wpt_Temp%d" % k, "transparent", track_dot(k, "O"))
+    for k in range(1, 12):
+        lines += text("Wpt_Save%d" % k, "transparent", track_dot(k, "b"))
     lines += remote_icons(src)
     lines += [END, ""]
     open(path, "w").write(head + "\n".join(lines) + ("\n" + tail if tail else ""))
