@@ -85,6 +85,15 @@ U32 NAV_OVERLAY_u32AisFamily(U32 t) {
   return AIS_FAMILY_UNKNOWN;
 }
 
+U32 NAV_OVERLAY_u32AisColouring(const ais_DeviceInfo* t) {
+  if (t->bAisAlarmActive != 0) return AIS_DANGEROUS;
+  U32 now = 0;
+  BOOLEAN bValid = FALSE;
+  if (H_DATABASE_bFetchU32(FCID("IDTM"), &now, &bValid) && bValid && now - (U32)t->ReceiveLastTime >= AIS_NOT_HEARD_S)
+    return AIS_NOT_HEARD;
+  return AIS_NORMAL;
+}
+
 U32 NAV_OVERLAY_u32AisSector(F64 c) {
   const F64 d = std::fmod(c + 365.0, 360.0);
   if (!(d >= 0.0)) return 0;
@@ -124,15 +133,8 @@ void T_NAV_vRenderAIS(ais_DeviceInfo* t, NAV_VIEW_INFO* p, BOOLEAN bRadar) {
   const aisTargetINFO& info = t->aisInfo;
 
   // 2. State, family and colouring.
-  const bool bDangerous = t->bAisAlarmActive != 0;
-  bool bNotHeard = false;
-  if (!bDangerous) {
-    U32 now = 0;
-    BOOLEAN bValid = FALSE;
-    if (H_DATABASE_bFetchU32(FCID("IDTM"), &now, &bValid) && bValid)
-      bNotHeard = now - (U32)t->ReceiveLastTime >= AIS_NOT_HEARD_S;
-  }
-  const U32 colouring = bDangerous ? AIS_DANGEROUS : (bNotHeard ? AIS_NOT_HEARD : AIS_NORMAL);
+  const U32 colouring = NAV_OVERLAY_u32AisColouring(t);
+  const bool bDangerous = colouring == AIS_DANGEROUS;
   const ICON* const* icons = g_NAV_AisIcons[NAV_OVERLAY_u32AisFamily(info.ShipType)][colouring];
 
   // 3. Position.

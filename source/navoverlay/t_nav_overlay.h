@@ -176,6 +176,9 @@ void T_NAV_vDrawRadarAisOverlay(NAV_VIEW_INFO* pNVI);
 // 3 tug, 4 law, 5 tow, 6 sail, 7 unknown) and the 10-degree sector (0 to
 // 35) of a screen course.
 U32 NAV_OVERLAY_u32AisFamily(U32 u32ShipType);
+// The colouring of a target's symbol: 2 dangerous (its alarm is on), 1 not
+// heard for 660 s by the unit's clock IDTM, else 0.
+U32 NAV_OVERLAY_u32AisColouring(const ais_DeviceInfo* pTarget);
 U32 NAV_OVERLAY_u32AisSector(F64 dCourse);
 // The pixel length of a run of u64Metres at the pane centre's latitude,
 // limited to 2 x the clip range s32Range (chart: 20-bit scale; radar:

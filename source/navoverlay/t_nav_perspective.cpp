@@ -45,7 +45,6 @@ const ICON* const s_pAisPerspectiveIcons[8][3] = {
     {&sail_boat_birds_eye, &sail_boat_birds_eye_grey, &sail_boat_birds_eye_red},
     {&unknown_boat_birds_eye, &unknown_boat_birds_eye_grey, &unknown_boat_birds_eye_red},
 };
-constexpr U32 AIS_NOT_HEARD_S = 660;
 
 constexpr S32 PALETTE_RINGS = 23, PALETTE_BOAT = 22, PALETTE_BOAT_3D = 31;
 constexpr U32 CUSTOM_COLOUR_BOAT = 3;
@@ -182,15 +181,7 @@ void T_NAV_vRenderPerspectiveAis(ais_DeviceInfo* t, NAV_VIEW_INFO* p) {
   const POINT rel = ptRelative(p, mm);
   const Geo g = geoOf(p);
   if (!bVisible(g, rel)) return;
-  const bool bDangerous = t->bAisAlarmActive != 0;
-  bool bNotHeard = false;
-  if (!bDangerous) {
-    U32 now = 0;
-    BOOLEAN bValid = FALSE;
-    if (H_DATABASE_bFetchU32(FCID("IDTM"), &now, &bValid) && bValid)
-      bNotHeard = now - (U32)t->ReceiveLastTime >= AIS_NOT_HEARD_S;
-  }
-  const ICON* icon = s_pAisPerspectiveIcons[NAV_OVERLAY_u32AisFamily(info.ShipType)][bDangerous ? 2 : (bNotHeard ? 1 : 0)];
+  const ICON* icon = s_pAisPerspectiveIcons[NAV_OVERLAY_u32AisFamily(info.ShipType)][NAV_OVERLAY_u32AisColouring(t)];
   const POINT P = ptProject(g, rel);
   vStand(p->pBitmap, icon, P);
   // The MMSI always stands above the vessel here, whatever the chart's

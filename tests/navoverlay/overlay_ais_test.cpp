@@ -351,15 +351,6 @@ TEST_F(OverlayAis, PositionCases) {
 
 // The lines themselves, through the pen seam: the target at pixel (440,
 // 330) of a scale-12 pane (one pixel a metre, plus the latitude's stretch).
-struct Pen {
-  char kind;
-  S32 x, y;
-};
-std::vector<Pen> g_pen;
-void vPenMoveRec(GR_CONTEXT*, S32 x, S32 y) { g_pen.push_back({'m', x, y}); }
-void vPenLineRec(GR_CONTEXT*, S32 x, S32 y) { g_pen.push_back({'l', x, y}); }
-const NAV_PEN_SINK kPen{&vPenMoveRec, &vPenLineRec};
-
 TEST_F(OverlayAis, LineCases) {
   NAV_OVERLAY_vSetPenSink(&kPen);
   const POINT P{440, 330}, B{400, 300};

@@ -11,14 +11,6 @@
 
 namespace {
 
-struct Pen {
-  char kind;
-  S32 x, y;
-};
-std::vector<Pen> g_pen;
-void vPenMoveRec(GR_CONTEXT*, S32 x, S32 y) { g_pen.push_back({'m', x, y}); }
-void vPenLineRec(GR_CONTEXT*, S32 x, S32 y) { g_pen.push_back({'l', x, y}); }
-const NAV_PEN_SINK kPen{&vPenMoveRec, &vPenLineRec};
 
 POINT g_sternixEnd{0, 0};
 void vSternixEnd(POINT* p) { *p = g_sternixEnd; }

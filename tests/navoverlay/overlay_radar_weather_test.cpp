@@ -47,14 +47,6 @@ POINT Metres(POSITION p) {
 }
 
 // ------------------------------------------------------------ the pen seam
-struct Pen {
-  char kind;
-  S32 x, y;
-};
-std::vector<Pen> g_pen;
-void vPenMoveRec(GR_CONTEXT*, S32 x, S32 y) { g_pen.push_back({'m', x, y}); }
-void vPenLineRec(GR_CONTEXT*, S32 x, S32 y) { g_pen.push_back({'l', x, y}); }
-const NAV_PEN_SINK kPen{&vPenMoveRec, &vPenLineRec};
 
 constexpr U32 kNow = 100000;
 // The radar's scale of the scenes: two metres a pixel.

@@ -134,3 +134,14 @@ class OverlayRig : public ::testing::Test {
     ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, ("navoverlay/" + name).c_str());
   }
 };
+
+// The overlay's lines as drawn, through the pen seam
+// (NAV_OVERLAY_vSetPenSink(&kPen)): each move and line end in g_pen.
+struct Pen {
+  char kind;
+  S32 x, y;
+};
+inline std::vector<Pen> g_pen;
+inline void vPenMoveRec(GR_CONTEXT*, S32 x, S32 y) { g_pen.push_back({'m', x, y}); }
+inline void vPenLineRec(GR_CONTEXT*, S32 x, S32 y) { g_pen.push_back({'l', x, y}); }
+inline const NAV_PEN_SINK kPen{&vPenMoveRec, &vPenLineRec};
