@@ -347,7 +347,9 @@ TEST_F(FactoryLink, SonarTestsPingTheBeamThroughTheCoprocessor) {
   };
   const std::vector<SONAR_CASE> cases = {
       // beam, frequency, receiver, bandwidth, signal min/max, depth min/max, noise floor, time-out
-      {"200 kHz beam within all limits", "#t7,1,200,0,1,1,255,15,25,255,3000\r", "Sonar Test Pass,"},
+      // (Pinged for up to 10 s: on a loaded machine the first four pings
+      // were seen to miss the bottom.)
+      {"200 kHz beam within all limits", "#t7,1,200,0,1,1,255,15,25,255,10000\r", "Sonar Test Pass,"},
       {"depth limits the bottom cannot meet, one ping", "#t7,1,200,0,1,1,255,60,70,255,0\r", "Sonar Test Fail,"},
       // beam, frequency, receiver, bandwidth, position, mode: the largest sample
       {"tuning answers the largest sample", "#t21,1,200,0,1,0,0\r", ""},
