@@ -42,6 +42,8 @@ L_UPCALL_DECLARE(void, T_NAV_vDrawScrollTab, (BITMAP * pBitmap, POINT anchor, BO
 L_UPCALL_DECLARE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INFO * pNVI, void* pDisplay))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
+// The waypoint id of the position-hold point. Default: none (0xFFFF).
+L_UPCALL_DECLARE(U16, T_KEELAR_u16GetStayvoIndex, (void))
 // The end point of the recorded track being played back (Mercator metres).
 // Default: no autopilot, the point left as is.
 L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint))
