@@ -353,6 +353,13 @@ TEST_F(InfoBoxes, ReadoutRowDrawsTheBoxesThroughTheirKeys) {
     EXPECT_EQ(a.DataType, D_POINTER);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(kept), reinterpret_cast<std::uintptr_t>(b.draw)) << b.key;
   }
+  // An address with every upper bit set comes back whole.
+  void* const high = reinterpret_cast<void*>(~std::uintptr_t{0} - 0x1234567u);
+  ASSERT_FALSE(H_DATABASE_bUpdateEverythingVoidPointer(FCID("BTST"), high, P_NORMAL, D_POINTER, nullptr,
+                                                       DB_NO_TIMEOUT));
+  void* back = nullptr;
+  ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(FCID("BTST"), &back));
+  EXPECT_EQ(back, high);
   Navigate();
   const char* slots[5] = {"SC50", "SC51", "SC52", "SC53", "SC54"};
   const char* keys[5] = {"QDTG", "QETF", "BCTD", "QCOS", "BTMO"};
