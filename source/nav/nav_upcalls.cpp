@@ -200,40 +200,15 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_EDIT_bHandleKeys, (MSG_KEY_CHANGE * pMsg), (pMsg)
   (void)pMsg;
   return FALSE;
 }
-#define NAV_INFO_BOX_DEFINE(name)                                                                           \
-  L_UPCALL_DEFINE(void, name, (BITMAP * pBitmap, POINT anchor, S32 s32Flags, U32 u32Language),              \
-                  (pBitmap, anchor, s32Flags, u32Language)) {                                               \
-    (void)s32Flags;                                                                                         \
-    (void)u32Language;                                                                                      \
-    if (pBitmap == nullptr) return;                                                                         \
-    T_INFO_vDrawInfoBar(pBitmap, 158, 101, anchor.x, anchor.y, IBS_SEMITRANSPARENT_WHITE_BAR);              \
+#define NAV_INFO_BOX_DEFINE(name)                                                                               \
+  L_UPCALL_DEFINE(void, name, (BITMAP * pBitmap, POINT * pAnchor, VIB_DIRECTION eDirection, U32 u32Language),  \
+                  (pBitmap, pAnchor, eDirection, u32Language)) {                                                \
+    (void)eDirection;                                                                                           \
+    (void)u32Language;                                                                                          \
+    if (pBitmap == nullptr || pAnchor == nullptr) return;                                                       \
+    T_INFO_vDrawInfoBar(pBitmap, 158, 101, pAnchor->x, pAnchor->y, IBS_SEMITRANSPARENT_WHITE_BAR);              \
   }
 NAV_INFO_BOX_UPCALLS(NAV_INFO_BOX_DEFINE)
-L_UPCALL_DEFINE(void, IBRF_vRenderPositionInfoBox, (BITMAP * pBitmap, POINT anchor, S32 s32Flags, U32 u32Language),
-                (pBitmap, anchor, s32Flags, u32Language)) {
-  (void)s32Flags;
-  const FONT_DEF* pFont = std_11x14_font_def_ptr.load();
-  F32 lat = 0.0f, lon = 0.0f;
-  if (pBitmap == nullptr || pFont == nullptr || !H_DATABASE_bFetchFloat(FCID("ILTD"), &lat) ||
-      !H_DATABASE_bFetchFloat(FCID("ILND"), &lon)) {
-    return;
-  }
-  T_INFO_vDrawInfoBar(pBitmap, 158, 101, anchor.x, anchor.y, IBS_SEMITRANSPARENT_WHITE_BAR);
-  U32 format = F_DD_MM_MMM;
-  (void)H_DATABASE_bFetchU32(FCID("SIPF"), &format);
-  const COLOR ink = G_COLOR_Load(gCOLOR_pcolColorTable + 131);
-  const struct {
-    DATA_TYPE type;
-    F32 value;
-    S32 y;
-  } lines[2] = {{D_POSITION_LAT, lat, anchor.y + 54}, {D_POSITION_LON, lon, anchor.y + 46 - (S32)pFont->u32Height}};
-  for (const auto& l : lines) {
-    char text[NAV_POSITION_TEXT_SIZE];
-    U_NAV_vFormatPosition(l.type, l.value, text, (NAV_FORMAT_ENUM)format, u32Language, IPS_SPACE);
-    POINT at{(PIXEL)(anchor.x + (158 - (S32)G_STRING_u32GetWidth(pFont, text)) / 2), (PIXEL)l.y};
-    G_STRING_vPut(pBitmap, ink, &at, pFont, text);
-  }
-}
 #undef NAV_INFO_BOX_DEFINE
 
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup, (U16 u16Index), (u16Index)) {

@@ -14,6 +14,7 @@
 #include "source/nav/t_nav_point_index.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/serial/serial_upcalls.h"
+#include "source/ui/t_info.h"
 
 // A point of a contour path: x longitude, y latitude, millionths of a degree.
 struct FTC_POINT {
@@ -209,11 +210,11 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_INFO_bHandleKeys, (MSG_KEY_CHANGE * pMsg))
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bHandleKeys, (MSG_KEY_CHANGE * pMsg))
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_EDIT_bHandleKeys, (MSG_KEY_CHANGE * pMsg))
 // The readout boxes that draw themselves (stored in D_POINTER readout
-// keys), at the box's lower-left corner. Default of the position box: the
-// boat's latitude (ILTD) over its longitude (ILND) in the position format
-// SIPF on the readout background; of each other box: the background only.
-L_UPCALL_DECLARE(void, IBRF_vRenderPositionInfoBox, (BITMAP * pBitmap, POINT anchor, S32 s32Flags, U32 u32Language))
+// keys, INFO_DRAW_FUNCTION of source/ui/t_info.h), at the box's lower-left
+// corner. Default of each: the readout background only, the anchor left
+// as it is.
 #define NAV_INFO_BOX_UPCALLS(X)                                   \
+  X(IBRF_vRenderPositionInfoBox)                                  \
   X(IBRF_vRenderTimeDateInfoBox)                                  \
   X(IBRF_vRenderTimeOnlyInfoBox)                                  \
   X(IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox)           \
@@ -226,7 +227,7 @@ L_UPCALL_DECLARE(void, IBRF_vRenderPositionInfoBox, (BITMAP * pBitmap, POINT anc
   X(IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox)           \
   X(IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox)
 #define NAV_INFO_BOX_DECLARE(name) \
-  L_UPCALL_DECLARE(void, name, (BITMAP * pBitmap, POINT anchor, S32 s32Flags, U32 u32Language))
+  L_UPCALL_DECLARE(void, name, (BITMAP * pBitmap, POINT * pAnchor, VIB_DIRECTION eDirection, U32 u32Language))
 NAV_INFO_BOX_UPCALLS(NAV_INFO_BOX_DECLARE)
 #undef NAV_INFO_BOX_DECLARE
 

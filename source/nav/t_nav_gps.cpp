@@ -259,7 +259,7 @@ void vReadoutKey(const char* key, U32 value, DATA_TYPE type, DB_TEXT_RECORD text
 void vReadoutFloat(const char* key, DATA_TYPE type) {
   (void)H_DATABASE_bUpdateEverythingFloat(fc(key), 0.0f, P_NORMAL, type, nullptr, DB_NO_TIMEOUT);
 }
-void vReadoutBox(const char* key, void (*draw)(BITMAP*, POINT, S32, U32), DB_TEXT_RECORD text) {
+void vReadoutBox(const char* key, INFO_DRAW_FUNCTION* draw, DB_TEXT_RECORD text) {
   (void)H_DATABASE_bUpdateEverythingVoidPointer(fc(key), reinterpret_cast<void*>(draw), P_NORMAL, D_POINTER, text,
                                                 DB_NO_TIMEOUT);
 }

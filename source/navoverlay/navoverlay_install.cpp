@@ -9,6 +9,7 @@
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_chart.h"
 #include "source/navoverlay/t_nav_info_weather.h"
+#include "source/navoverlay/t_nav_infobox.h"
 #include "source/navoverlay/t_nav_overlay.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
 #include "source/navoverlay/t_nav_radar_overlay.h"
@@ -106,4 +107,6 @@ void NAVOVERLAY_vInstall(void) {
   T_NAV_WEATHER_vHandleSatWxInfo_Install(&NAVOVERLAY_WEATHER_vHandleSatWxInfo);
   T_NAV_WEATHER_vRenderWeatherNavOverlay_Install(&vRenderWeatherNavOverlay);
   T_NAV_WEATHER_bIsMyWeatherCursorView_Install(&NAVOVERLAY_WEATHER_bIsMyWeatherCursorView);
+  // The navigation info boxes of the readout row.
+  NAVOVERLAY_vInstallInfoBoxes();
 }

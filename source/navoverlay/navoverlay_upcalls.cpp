@@ -312,3 +312,5 @@ L_UPCALL_DEFINE(BOOLEAN, T_SATWX_DATA_bGetCityLocation, (U32 u32City, POSITION* 
   (void)u32City, (void)pPosition;
   return FALSE;
 }
+
+L_UPCALL_DEFINE(U16, T_KEELAR_u16GetStayvoIndex, (void), ()) { return 0xFFFF; }

@@ -164,8 +164,14 @@ extern const FOURCHARID fcidSelectionNavigation[5];
 extern const FOURCHARID fcidSelectionSonar[5];
 extern const FOURCHARID fcidSelectionTrackChart[5];
 
-// A readout source drawn by its own function (a D_POINTER source).
-typedef void INFO_DRAW_FUNCTION(BITMAP* pBitmap, POINT anchor, S32 s32Flags, U32 language);
+// A readout source drawn by its own function (a D_POINTER source, the
+// function's address kept whole in the key's vpPointer). The anchor is the
+// box's lower-left corner; the direction says where the next box of a row
+// goes: VIBD_RIGHT boxes that advance the anchor move it one box (158
+// pixels) to the right, VIBD_DOWN boxes leave it. The readout row draws its
+// boxes with VIBD_DOWN.
+enum VIB_DIRECTION : S32 { VIBD_DOWN = 0, VIBD_RIGHT = 1 };
+typedef void INFO_DRAW_FUNCTION(BITMAP* pBitmap, POINT* pAnchor, VIB_DIRECTION eDirection, U32 language);
 
 void T_INFO_vDrawInfoLayer_Instrumentation_SonarView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);

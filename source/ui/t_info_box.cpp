@@ -424,7 +424,7 @@ S32 T_INFO_nInfoStrings(char* pcValue, char* pcUnits, BOOLEAN* pbValid, S32 s32M
   const char* pcLabel = bDegree ? "\xBA" : pcUnitLabel(eUnit, language);
   if (key == FCID("IDWP")) {
     char acActive[INFO_STRING_SIZE] = "";
-    T_NAV_INFOBOX_vGetKeelarActiveStr(acActive);
+    T_NAV_INFOBOX_vGetKeelarActiveStr(acActive, nullptr, FALSE);
     acActive[INFO_STRING_SIZE - 1] = '\0';
     vCopy(acValue, acActive, sizeof acValue);
     pcLabel = "";
@@ -597,8 +597,10 @@ S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 s32MinWidth, S32 s32Height, S
   char acUnits[INFO_UNITS_SIZE];
   BOOLEAN bValid = FALSE;
   S32 s32ValueWidth = 0, s32UnitsWidth = 0;
+  // A key without value draws nothing, except INVL: nobody writes it, and
+  // it stands for a value blanked to "---".
   DB_DATA_TYPE probe;
-  if (!H_DATABASE_bFetch(key, &probe)) return 0;
+  if (key != FCID("INVL") && !H_DATABASE_bFetch(key, &probe)) return 0;
   (void)T_INFO_nInfoStrings(acValue, acUnits, &bValid, s32MinWidth, key, pValueFont, pUnitsFont, pTenthsFont,
                             eFormat, language, sizeof acValue, &s32ValueWidth, &s32UnitsWidth);
   // 4. Values that mean nothing now.

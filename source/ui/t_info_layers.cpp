@@ -141,7 +141,8 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Common(BITMAP* pBitmap, const WINDOW_
     INFO_DRAW_FUNCTION* pDraw = nullptr;
     const FOURCHARID live = fcidLiveKey(pfcidSlots[column], &pDraw);
     if (pDraw != nullptr) {
-      pDraw(pBitmap, POINT{x, 0}, 0, language);
+      POINT anchor{x, 0};
+      pDraw(pBitmap, &anchor, VIBD_DOWN, language);
       abShown[column] = true;
     } else if (live != 0) {
       const FONT_DEF* pTenths = bTenthsKey(live) ? &f18x32_font_def : &f34x62_font_def;

@@ -108,7 +108,10 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyChartCursorView, (LAYER_ID eView, SPLIT_WIND
   (void)eSide;
   return FALSE;
 }
-L_UPCALL_DEFINE(void, T_NAV_INFOBOX_vGetKeelarActiveStr, (char* pcText), (pcText)) {
+L_UPCALL_DEFINE(void, T_NAV_INFOBOX_vGetKeelarActiveStr, (char* pcText, U8* pu8WayPtIcon, BOOLEAN bFinal),
+                (pcText, pu8WayPtIcon, bFinal)) {
+  (void)pu8WayPtIcon;
+  (void)bFinal;
   if (pcText != nullptr) pcText[0] = '\0';
 }
 L_UPCALL_DEFINE(BOOLEAN, T_RADAR_bIsMyRadarInfoView, (void), ()) { return FALSE; }

@@ -90,9 +90,12 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMOBInProgress, (void))
 // Navigation overlays: TRUE when the view and side show a chart that owns
 // the cursor. Default: FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyChartCursorView, (LAYER_ID eView, SPLIT_WINDOW_TYPE eSide))
-// The autopilot link's text of its active item (at most 16 characters into
-// a 20-byte buffer). Default: empty.
-L_UPCALL_DECLARE(void, T_NAV_INFOBOX_vGetKeelarActiveStr, (char* pcText))
+// Navigation info boxes: the name of what is being steered to (the
+// destination waypoint, the route's last one when bFinal, or the
+// autopilot's active item) into pcText (at least 12 bytes) and, when
+// pu8WayPtIcon is given and that is a waypoint, its icon number. Default:
+// nothing steered to, an empty text.
+L_UPCALL_DECLARE(void, T_NAV_INFOBOX_vGetKeelarActiveStr, (char* pcText, U8* pu8WayPtIcon, BOOLEAN bFinal))
 // Radar: TRUE when the current view is a radar view whose readouts take the
 // radar colours. Default: FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_RADAR_bIsMyRadarInfoView, (void))

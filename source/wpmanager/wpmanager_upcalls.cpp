@@ -33,7 +33,6 @@ L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void), ()) {
   log_me("NAV_GROUP: no unit link, no shared data to delete");
 }
 
-L_UPCALL_DEFINE(U16, T_KEELAR_u16GetStayvoIndex, (void), ()) { return 0xFFFF; }
 L_UPCALL_DEFINE(BOOLEAN, T_KEELAR_bIsSternixRecordActive, (void), ()) { return FALSE; }
 L_UPCALL_DEFINE(void, U_KEELAR_vRecord, (BOOLEAN bStart), (bStart)) {
   log_me("NAV_GROUP: no autopilot to %s recording", bStart ? "start" : "stop");

@@ -7,6 +7,7 @@
 #include "common/nav_types.h"
 #include "common/types.h"
 #include "lsvc/l_upcall.h"
+#include "source/navoverlay/navoverlay_upcalls.h"
 
 // ------------------------------------------------------------ unit-link accessory
 // TRUE once the unit-link accessory was found. Default: FALSE.
@@ -25,8 +26,8 @@ L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkWayptShare, (U32 u32Size, U8* pu8
 L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
-// The waypoint id of the position-hold point. Default: none (0xFFFF).
-L_UPCALL_DECLARE(U16, T_KEELAR_u16GetStayvoIndex, (void))
+// (The position-hold point, T_KEELAR_u16GetStayvoIndex, is asked first by
+// the navigation overlays: source/navoverlay/navoverlay_upcalls.h.)
 // A recorded autopilot track is being recorded. Default: FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_KEELAR_bIsSternixRecordActive, (void))
 // Asks the autopilot task to start or stop recording. Default: a trace line.
