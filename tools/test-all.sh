@@ -60,19 +60,21 @@ background "the AddressSanitizer build" build-asan/make-test-build.log \
 ctest --test-dir build --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 1
 join || stop 1
 
-# The ThreadSanitizer build and the fuzzers beside the sanitizer tests.
+# The ThreadSanitizer build beside the sanitizer tests.
 eval "cmake -S . -B build-tsan $SANITIZER_FLAGS -DTESSIX_SANITIZE=thread" >/dev/null || stop 1
-background "the ThreadSanitizer build and the fuzzers" build-tsan/make-test-build.log \
-  bash -c "cmake --build build-tsan -j $JOBS --target $TSAN_TARGETS && cmake --build build-asan -j $JOBS --target fuzz_build"
+# shellcheck disable=SC2086
+background "the ThreadSanitizer build" build-tsan/make-test-build.log \
+  cmake --build build-tsan -j "$JOBS" --target $TSAN_TARGETS
 # shellcheck disable=SC2086
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 1
 join || stop 1
 
-# The fuzzers beside the threading tests, at the tests' own priority: a
-# fuzzer runs for a fixed time whatever share of the cores it gets, but its
-# time limit per input counts on the real clock. Twice as many as the cores
-# run at once; their one line each is printed when they are done.
+# The fuzzers, linked and run beside the threading tests at the tests' own
+# priority: a fuzzer runs for a fixed time whatever share of the cores it
+# gets, but its time limit per input counts on the real clock. Twice as
+# many as the cores run at once; their one line each is printed when they
+# are done.
 BG_NICE=0 background "the fuzzers" build-asan/make-test-fuzz.log \
   cmake --build build-asan -j "$((JOBS * 2))" --target fuzz_short -- --quiet
 # shellcheck disable=SC2086
