@@ -16,6 +16,7 @@ namespace {
 
 // The request numbers of the link's command list used here.
 enum : U32 {
+  KL_CMD_GOTO_WAYPOINT = 1,
   KL_CMD_GOTO_STERNIX = 2,
   KL_CMD_GOTO_RETRAVO = 10,
   KL_CMD_PRESET_DATA = 26,
@@ -65,6 +66,15 @@ void vPost(KEELAR_DATA_MSG* m) {
   H_MEMORY_vFree(m);
 }
 
+// A request naming one item, with its flags.
+void vPostItem(U32 u32Cmd, U32 u32Item, U32 u32Flags) {
+  KEELAR_DATA_MSG* m = pNewRequest(u32Cmd);
+  if (m == nullptr) return;
+  m->u32ItemIndex = u32Item;
+  m->u32flags = u32Flags;
+  vPost(m);
+}
+
 void vPostLists(U32 u32Cmd, U16 nWaypoints, U16* pWaypoints, U16 nSternixs, U16* pSternixs) {
   KEELAR_DATA_MSG* m = pNewRequest(u32Cmd);
   auto* d = m != nullptr ? static_cast<KL_MULTIPOINT_DATA*>(H_MEMORY_pvMallocNoWait(sizeof(KL_MULTIPOINT_DATA)))
@@ -75,11 +85,8 @@ void vPostLists(U32 u32Cmd, U16 nWaypoints, U16* pWaypoints, U16 nSternixs, U16*
     free(pSternixs);
     return;
   }
-  memset(d, 0, sizeof *d);
-  d->nWayptCount = nWaypoints;
-  d->paWayptList = pWaypoints;
-  d->nSternixCount = nSternixs;
-  d->paSternixList = pSternixs;
+  // Nothing sent yet of either list.
+  *d = KL_MULTIPOINT_DATA{nWaypoints, 0, pWaypoints, nSternixs, 0, pSternixs};
   m->pMsgData = d;
   vPost(m);
 }
@@ -103,6 +110,10 @@ void vHandle(void* message) {
   }
   auto* m = static_cast<KEELAR_DATA_MSG*>(message);
   switch (m->eKeelarCmd) {
+    case KL_CMD_GOTO_WAYPOINT:
+      log_me("KEELAR: command 1, waypoint %u%s", (unsigned)m->u32ItemIndex,
+             m->u32flags == 0x100 ? ", holding position there" : "");
+      break;
     case KL_CMD_GOTO_STERNIX:
       log_me("KEELAR: command 2, recorded track %u toward its %s", (unsigned)m->u32ItemIndex,
              m->u32flags != 0 ? "start" : "end");
@@ -147,20 +158,15 @@ void KEELAR_STANDIN_vTask(void) {
   }
 }
 
-void KEELAR_STANDIN_vFollowSternix(U32 u32Slot, BOOLEAN bStart) {
-  KEELAR_DATA_MSG* m = pNewRequest(KL_CMD_GOTO_STERNIX);
-  if (m == nullptr) return;
-  m->u32ItemIndex = u32Slot;
-  m->u32flags = bStart ? 1 : 0;
-  vPost(m);
+void KEELAR_STANDIN_vGotoWaypoint(U32 u32Index, BOOLEAN bHold) {
+  vPostItem(KL_CMD_GOTO_WAYPOINT, u32Index, bHold ? 0x100 : 0);
 }
 
-void KEELAR_STANDIN_vFollowRetravo(U32 u32Slot) {
-  KEELAR_DATA_MSG* m = pNewRequest(KL_CMD_GOTO_RETRAVO);
-  if (m == nullptr) return;
-  m->u32ItemIndex = u32Slot;
-  vPost(m);
+void KEELAR_STANDIN_vFollowSternix(U32 u32Slot, BOOLEAN bStart) {
+  vPostItem(KL_CMD_GOTO_STERNIX, u32Slot, bStart ? 1 : 0);
 }
+
+void KEELAR_STANDIN_vFollowRetravo(U32 u32Slot) { vPostItem(KL_CMD_GOTO_RETRAVO, u32Slot, 0); }
 
 void KEELAR_STANDIN_vExportToKeelar(U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount,
                                     U16* pu16Sternixs) {

@@ -81,12 +81,9 @@ TEST(ProgramWaypointEdit, StepTheNameOfTheHighlightedWaypointAndSave) {
 // first asks for the icon (the dialog over the chart), and the mark key
 // pressed again marks the boat's position with the icon shown.
 TEST(ProgramWaypointEdit, WaypointSettingsSelectMakesTheMarkKeyAskForTheIcon) {
-  const std::vector<STEP> steps = {
-      {DD_SLOT_MENU, "menu: open menu kind 2", nullptr},
-      {DD_SLOT_MENU, "menu: open menu kind 3", nullptr},
-      // The navigation tab, its third item.
-      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
-      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+  // The navigation tab, its third item.
+  std::vector<STEP> steps = NavTabSteps();
+  Add(steps, {
       {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
       {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
       {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
@@ -104,7 +101,7 @@ TEST(ProgramWaypointEdit, WaypointSettingsSelectMakesTheMarkKeyAskForTheIcon) {
       {DD_SLOT_EXIT, nullptr, nullptr},
       {DD_SLOT_MARK, "NAV_GROUP: new waypoint icon open", "wpmanager/new_waypoint_icon"},
       {DD_SLOT_MARK, "NAV_GROUP: marked with icon 0", nullptr},
-  };
+  });
   const MANAGER_RUN run = RunManager(steps, false);
   ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
   ASSERT_EQ(run.shots.size(), 2u);

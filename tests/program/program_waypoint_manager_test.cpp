@@ -260,14 +260,10 @@ TEST(ProgramWaypointManager, DeletedWaypointsLeaveTheChart) {
               {DD_SLOT_EXIT, "NAV_GROUP: manager closed", "wpmanager/chart_after_delete"}});
   const MANAGER_RUN run = RunManager(steps, false, &GatherMarks);
   ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
-  ASSERT_EQ(run.shots.size(), 2u);
   // Below the cursor's bearing and distance bar, whose distance to the
   // moving boat changes from run to run.
-  constexpr int kTop = 46;
-  for (const auto& [name, px] : run.shots) {
-    ASSERT_EQ(px.size(), 800u * 600u) << name;
-    ExpectMatchesGolden(px.data() + 800 * kTop, 800, 495 - kTop, 800, name);
-  }
+  ExpectShotsMatch(run, 2, 46);
+  ASSERT_EQ(run.shots.size(), 2u);
   EXPECT_NE(run.shots[0].second, run.shots[1].second) << "the chart still draws the deleted waypoints";
   ASSERT_FALSE(run.before.empty());
   for (const char* gone : {"wpts/14", "wpts/16", "wpts/17"}) EXPECT_EQ(run.after.count(gone), 0u) << gone;
@@ -601,11 +597,7 @@ TEST(ProgramWaypointManager, ExportOfMarkedWaypointsToTheAutopilot) {
               {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr}});
   const MANAGER_RUN run = RunManager(steps, false, nullptr, {{"TESSIX_AUTOPILOT", "1"}});
   ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
-  ASSERT_EQ(run.shots.size(), 1u);
-  for (const auto& [name, px] : run.shots) {
-    ASSERT_EQ(px.size(), 800u * 600u) << name;
-    ExpectMatchesGolden(px.data(), 800, 495, 800, name);
-  }
+  ExpectShotsMatch(run, 1);
   const std::string& out = run.second.out;
   EXPECT_NE(out.find("NAV_GROUP: 3 waypoints and 0 recorded tracks to the autopilot"), std::string::npos);
   const size_t at = out.find("KEELAR: command 26,");

@@ -5,6 +5,7 @@
 // the steps that name a golden.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "source/core/dd_key.h"
+#include "tests/support/golden.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/start_keys.h"
@@ -57,32 +59,48 @@ struct MANAGER_RUN {
   RESULT third;                               // the start after the kill
 };
 
-// Kills the unit with SIGKILL once the last step's key is pressed and
-// bWhen answers true for the store folder; the unit is then started once
-// more, until its navigation task has loaded the store.
+// Asked, once the last step's key is pressed, about the store folder: TRUE
+// kills the unit with SIGKILL, and the unit is started once more, until
+// its navigation task has loaded the store.
 using KILL_WHEN = bool (*)(const std::string& store);
 
-// The keys that open the manager from the main menu.
-inline std::vector<STEP> OpenSteps() {
+// The keys that open the main menu on its navigation tab (the third).
+inline std::vector<STEP> NavTabSteps() {
   return {
       {DD_SLOT_MENU, "menu: open menu kind 2", nullptr},
       {DD_SLOT_MENU, "menu: open menu kind 3", nullptr},
-      // The navigation tab is the third; its second item is the manager.
       {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
       {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
-      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
-      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
-      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open, 12 items listed", "wpmanager/home"},
   };
+}
+
+// The keys that open the manager from the main menu: the navigation tab's
+// second item.
+inline std::vector<STEP> OpenSteps() {
+  std::vector<STEP> steps = NavTabSteps();
+  Add(steps, {{DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+              {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+              {DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open, 12 items listed", "wpmanager/home"}});
+  return steps;
+}
+
+// The shots taken compared with their goldens, rows [top, bottom) of each.
+inline void ExpectShotsMatch(const MANAGER_RUN& run, size_t count, int top = 0, int bottom = 495) {
+  ASSERT_EQ(run.shots.size(), count);
+  for (const auto& [name, px] : run.shots) {
+    ASSERT_EQ(px.size(), 800u * 600u) << name;
+    ExpectMatchesGolden(px.data() + 800 * top, 800, bottom - top, 800, name);
+  }
 }
 
 // A first start switched off, the store prepared, the second start taken
 // through the steps; with bHoldPower POWER is then held until the unit
 // shuts down, else it is switched off after the last step.
-// pExtra, when given, adds to the prepared store.
+// pExtra, when given, adds to the prepared store; env is more environment
+// for the unit; bKillWhen, when given, may kill it during the last step.
 inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
-                       void (*pExtra)(const std::string& store) = nullptr,
-                       const std::map<std::string, std::string>& env = {}, KILL_WHEN bKillWhen = nullptr) {
+                              void (*pExtra)(const std::string& store) = nullptr,
+                              const std::map<std::string, std::string>& env = {}, KILL_WHEN bKillWhen = nullptr) {
   MANAGER_RUN run;
   CProgram program;
   for (const auto& [name, value] : env) program.SetEnv(name, value);
