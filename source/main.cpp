@@ -36,5 +36,6 @@ int main(int argc, char** argv) {
   NAVOVERLAY_vInstall();
   UNITNET_vInstall();
   WPMANAGER_vInstall();
+  WPMANAGER_vInstallAutopilotStandIn();
   return LS_main(argc, argv);
 }

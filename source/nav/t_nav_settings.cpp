@@ -302,6 +302,7 @@ void vLakeLevel(F32 value) {
 } // namespace
 
 void T_NAV_vSetPilotBookOpenedFromChart(BOOLEAN bOpened) { s_bOpenPilotBook = bOpened != FALSE; }
+void T_NAV_vKeepCursorOnNextViewChange(void) { s_bOpenPilotBook = true; }
 
 U32 T_NAV_u32LocalPingMask(void) { return s_u32LocalPingMask; }
 U32 T_NAV_u32NetworkPingMask(void) { return s_u32NetworkPingMask; }

@@ -14,3 +14,6 @@ BOOLEAN T_NAV_bHeadingLine(void);
 // The pilot book was opened from the chart: the next view change keeps the
 // cursor.
 void T_NAV_vSetPilotBookOpenedFromChart(BOOLEAN bOpened);
+// The next view change keeps the cursor (a cursor placed for the view that
+// is about to be shown).
+void T_NAV_vKeepCursorOnNextViewChange(void);

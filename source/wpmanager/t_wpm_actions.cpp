@@ -7,6 +7,7 @@
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_goto.h"
+#include "source/nav/t_nav_settings.h"
 #include "source/nav/t_nav_target.h"
 #include "source/nav/t_nav_travel.h"
 #include "source/nav/t_nav_ui_text.h"
@@ -19,14 +20,17 @@ namespace {
 
 NAV_LOCAL_TEXT(tMobInProgress, "MOB navigation is in progress");
 
-void vShowChart(void) {
+// bKeepCursor: the view change keeps the cursor (the navigation task drops
+// it on every other view change).
+void vShowChart(bool bKeepCursor = false) {
   S32 view = 0;
   if (H_DATABASE_bFetchS32(FCID("CVEW"), &view) && view != CHART_VIEW_PRIORITY) {
+    if (bKeepCursor) T_NAV_vKeepCursorOnNextViewChange();
     (void)H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, P_NORMAL);
   }
 }
 
-void vWaypointAction(void (*pAction)(U32), bool bShowChart) {
+void vWaypointAction(void (*pAction)(U32)) {
   U16 row;
   {
     NG_LOCK lock;
@@ -35,7 +39,21 @@ void vWaypointAction(void (*pAction)(U32), bool bShowChart) {
   }
   pAction(row);
   T_NAV_GROUP_vExitMainWindow();
-  if (bShowChart) vShowChart();
+}
+
+// The cursor is placed once the manager has let its keys go (closing it
+// releases the keys the cursor takes, EXIT among them), and survives the
+// switch to the chart view, so that the chart shows it centred.
+void vCursorTo(void) {
+  U16 row;
+  {
+    NG_LOCK lock;
+    row = NG_u16HighlightedId();
+    if (NG_eKind(row) != NG_KIND_WAYPOINT) return;
+  }
+  T_NAV_GROUP_vExitMainWindow();
+  vShowChart(true);
+  T_NAV_vCursorToWaypoint(row);
 }
 
 void vTravel(BOOLEAN bReverse) {
@@ -69,10 +87,10 @@ void vFollowSternix(BOOLEAN bStart) {
 
 }  // namespace
 
-void T_NAV_GROUP_vWaypointGoTo(BOOLEAN) { vWaypointAction(&T_NAV_vGoToWaypoint, false); }
-void T_NAV_GROUP_vWaypointTarget(BOOLEAN) { vWaypointAction(&T_NAV_vTargetWaypoint, false); }
-void T_NAV_GROUP_vWaypointGrid(BOOLEAN) { vWaypointAction(&T_NAV_vGridWaypoint, false); }
-void T_NAV_GROUP_vWaypointCursorTo(BOOLEAN) { vWaypointAction(&T_NAV_vCursorToWaypoint, true); }
+void T_NAV_GROUP_vWaypointGoTo(BOOLEAN) { vWaypointAction(&T_NAV_vGoToWaypoint); }
+void T_NAV_GROUP_vWaypointTarget(BOOLEAN) { vWaypointAction(&T_NAV_vTargetWaypoint); }
+void T_NAV_GROUP_vWaypointGrid(BOOLEAN) { vWaypointAction(&T_NAV_vGridWaypoint); }
+void T_NAV_GROUP_vWaypointCursorTo(BOOLEAN) { vCursorTo(); }
 void T_NAV_GROUP_vTravelRouteForward(BOOLEAN) { vTravel(FALSE); }
 void T_NAV_GROUP_vTravelRouteReverse(BOOLEAN) { vTravel(TRUE); }
 void T_NAV_GROUP_vNavToSternixStart(BOOLEAN) { vFollowSternix(TRUE); }

@@ -74,6 +74,22 @@ U16 u16WaypointOnSide(U16 id, BOOLEAN bLocked, bool* pbAdded) {
   return added;
 }
 
+// The converted item takes the original's place in the directory. Where
+// the directory takes the new link beside the original (the root keeps its
+// shared and locked sides apart) it goes in first: a program stopped in
+// between (power lost, killed) leaves the item linked in both forms rather
+// than in neither, and the garbage collection would delete an item linked
+// nowhere. Elsewhere the original goes first, as the directory refuses a
+// second link of the same content. TRUE when the new link was made.
+bool bReplaceLink(U16 dir, U16 original, U16 converted) {
+  if (T_NAV_GROUP_DATA_bAddLink(dir, converted)) {
+    (void)T_NAV_GROUP_DATA_bRemoveLink(dir, original);
+    return true;
+  }
+  (void)T_NAV_GROUP_DATA_bRemoveLink(dir, original);
+  return T_NAV_GROUP_DATA_bAddLink(dir, converted) != FALSE;
+}
+
 S32 s32ConvertWaypoint(U16 id, U16 dir, BOOLEAN bLocked) {
   const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(id);
   if (!bStoredWaypoint(w) || w->bWpNotShared() == bLocked) return 1;
@@ -84,8 +100,7 @@ S32 s32ConvertWaypoint(U16 id, U16 dir, BOOLEAN bLocked) {
     s_u8WptBulkFlag[result & 0x0FFF] = 2;
     s_u16WptDeleteFlag[result & 0x0FFF] = id;
   }
-  (void)T_NAV_GROUP_DATA_bRemoveLink(dir, id);
-  (void)T_NAV_GROUP_DATA_bAddLink(dir, result);
+  (void)bReplaceLink(dir, id, result);
   if (!T_NAV_GROUP_DATA_bIsInAnyGroup(id)) (void)T_NAV_bDeleteWaypoint(id, FALSE);
   return 1;
 }
@@ -126,8 +141,7 @@ S32 s32ConvertRoute(U16 id, U16 dir, BOOLEAN bLocked) {
     s_u16RtDeleteFlag[index] = NG_u16RouteIndex(id);
   }
   const U16 result = (U16)(index | 0x8800);
-  (void)T_NAV_GROUP_DATA_bRemoveLink(dir, id);
-  const bool bLinked = T_NAV_GROUP_DATA_bAddLink(dir, result) != FALSE;
+  const bool bLinked = bReplaceLink(dir, id, result);
   if (!T_NAV_GROUP_DATA_bIsInAnyGroup(id)) (void)T_NAV_bDeleteRoute(NG_u16RouteIndex(id), FALSE);
   if (bAdded && bLinked) {
     ROUTE stored = *T_NAV_pGetRoute(index);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/start_keys.h"
+#include "tests/support/wpm_run.h"
 #include "tests/support/wpm_store.h"
 
 namespace fs = std::filesystem;
@@ -36,148 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace wpmstore;
-
-struct STEP {
-  int key;
-  const char* answer;  // a trace line the unit writes in answer, or null
-  const char* golden;  // the manager's part of the screen compared afterwards, or null
-  bool hold = false;   // the key is held until the answer comes
-};
-
-// The crc of the last frame traced in the output, and where its line ends.
-bool LastFrame(const std::string& out, size_t from, std::string* crc) {
-  const size_t at = out.rfind(" crc ");
-  if (at == std::string::npos || at < from) return false;
-  *crc = out.substr(at + 5, 8);
-  return true;
-}
-
-struct MANAGER_RUN {
-  RESULT second;
-  size_t steps = 0;  // steps taken
-  std::vector<std::pair<const char*, std::vector<U16>>> shots;
-  std::map<std::string, std::string> before;  // the store once loaded
-  std::map<std::string, std::string> after;   // the store once switched off
-};
-
-// The keys that open the manager from the main menu.
-std::vector<STEP> OpenSteps() {
-  return {
-      {DD_SLOT_MENU, "menu: open menu kind 2", nullptr},
-      {DD_SLOT_MENU, "menu: open menu kind 3", nullptr},
-      // The navigation tab is the third; its second item is the manager.
-      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
-      {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
-      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
-      {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
-      {DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open, 12 items listed", "wpmanager/home"},
-  };
-}
-
-// A first start switched off, the store prepared, the second start taken
-// through the steps; with bHoldPower POWER is then held until the unit
-// shuts down, else it is switched off after the last step.
-// pExtra, when given, adds to the prepared store.
-MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
-                       void (*pExtra)(const std::string& store) = nullptr) {
-  MANAGER_RUN run;
-  CProgram program;
-  const std::string store = program.HostRoot() + "/usr/tessix";
-  const std::string screens = program.HostRoot() + "/../screen";
-  fs::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
-  program.SetEnv("TESSIX_TRACE_FRAMES", "1");
-  const std::string fifo = program.HostRoot() + "/dev/input/event0";
-  auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
-
-  // The first start, switched off once the quick setup is done: it files
-  // the saved track under a new root.
-  Write(store + "/tracks/0", File(1, 0, Track("Shore", 48000, 36000)));
-  RESULT first = program.Run({}, 90000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
-    if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
-    kill(pid, SIGINT);
-    return false;
-  }));
-  EXPECT_TRUE(first.exited) << sDescribe(first);
-  EXPECT_NE(first.out.find("settings saved for shutdown"), std::string::npos) << sDescribe(first);
-  if (!first.exited) return run;
-
-  const U16 track = FiledTrackId(store);
-  EXPECT_NE(track, 0xFFFF) << "the saved track filed under the first start's root";
-  PrepareStore(store, track);
-  if (pExtra != nullptr) pExtra(store);
-  // The start-up keys as a person presses them (MENU, the preselected
-  // simulator with east, EXIT past the chart disclaimer; no quick setup on
-  // a second start), then the steps once the system runs.
-  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
-  size_t nextStart = 0, next = 0, pressedAt = 0;
-  std::string crcBefore;
-  long long due = 0, pressedMs = 0;
-  bool waiting = false, holding = false;
-  run.second = program.Run({}, 180000, 0, [&](pid_t pid, const std::string& out) {
-    const long long now = llRealMs();
-    if (holding) {
-      // Let go once the unit shuts down.
-      if (out.find("shutting down the tasks", pressedAt) == std::string::npos) return true;
-      (void)TEST_bPressKey(fifo, DD_SLOT_POWER, 0);
-      return false;
-    }
-    if (out.find("STARTUP: transducer") == std::string::npos || now < due) return true;
-    if (run.before.empty() && out.find("NAV: group tree found") != std::string::npos) run.before = Snapshot(store);
-    if (nextStart < startKeys.size()) {
-      if (press(startKeys[nextStart])) ++nextStart;
-      due = now + 700;
-      return true;
-    }
-    // The menus are complete some frames after the navigation found the
-    // simulated GPS (its tabs and items are registered by then).
-    const size_t gps = out.find("NAV: GPS detected");
-    if (gps == std::string::npos) return true;
-    size_t frames = 0;
-    for (size_t at = out.find(" presented at ", gps); at != std::string::npos; at = out.find(" presented at ", at + 1)) {
-      ++frames;
-    }
-    if (frames < 30) return true;
-    if (waiting) {
-      const STEP& s = steps[next - 1];
-      // The answer, then a frame that differs from the one before the key
-      // (keys that change nothing visible go on after 3 s).
-      if (s.answer != nullptr && out.find(s.answer, pressedAt) == std::string::npos) {
-        if (now - pressedMs > 15000) return kill(pid, SIGINT), false;
-        return true;
-      }
-      if (s.hold && !TEST_bPressKey(fifo, s.key, 0)) return true;
-      std::string crc;
-      if ((!LastFrame(out, pressedAt, &crc) || crc == crcBefore) && now - pressedMs < 3000) return true;
-      // Only the manager's part (rows 0-494 from the top) must settle.
-      if (s.golden != nullptr) run.shots.push_back({s.golden, screenshot::Settled(screens, 495)});
-      waiting = false;
-    }
-    if (next == steps.size()) {
-      if (!bHoldPower) {
-        kill(pid, SIGINT);
-        return false;
-      }
-      if (!TEST_bPressKey(fifo, DD_SLOT_POWER, 1)) return true;
-      pressedAt = out.size();
-      holding = true;
-      return true;
-    }
-    (void)LastFrame(out, 0, &crcBefore);
-    if (steps[next].hold ? !TEST_bPressKey(fifo, steps[next].key, 1) : !press(steps[next].key)) return true;
-    pressedAt = out.size();
-    pressedMs = now;
-    ++next;
-    waiting = true;
-    // Keys go at least 0.7 s apart, as a person presses them (a second
-    // cursor press right after the menu's answer to the first was lost).
-    due = now + 700;
-    return true;
-  });
-  run.steps = next;
-  run.after = Snapshot(store);
-  return run;
-}
+using namespace wpmrun;
 
 TEST(ProgramWaypointManager, OpenPageMenusWalkTheTreeAndLeave) {
   std::vector<STEP> steps = OpenSteps();
@@ -324,6 +185,89 @@ TEST(ProgramWaypointManager, AMultiSelectDeleteAcrossTwoGroups) {
   rest.erase("wpts/1");
   rest.erase("wpts/4");
   EXPECT_EQ(rest, expected);
+}
+
+// Deleted items leave the chart as well as the list. Dock, Anchor, Bridge
+// and Dune lie 1.5 km apart around one spot, Buoy (in Lake) with them;
+// "Cursor To" on Dock closes the manager and shows the chart centred on
+// it with all five drawn. The manager is opened again and Anchor, Bridge
+// and Buoy deleted as a multi-select across Home and Lake; once it closes
+// the chart, still centred on Dock, draws Dock and Dune alone.
+void GatherMarks(const std::string& store) {
+  const std::string w = store + "/wpts/";
+  const struct {
+    U16 slot;
+    const char* name;
+    U8 icon;
+    S32 dx, dy;
+  } near[] = {{10, "Dock", 1, 0, 0},        {16, "Anchor", 3, 1500, 0}, {17, "Bridge", 4, -1500, 0},
+              {14, "Buoy", 6, 0, 1500},      {19, "Dune", 8, 0, -1500}};
+  for (const auto& p : near) {
+    Write(w + std::to_string(p.slot), File(2, p.slot, Waypoint(p.name, p.icon, 40000 + p.dx, 30000 + p.dy)));
+  }
+}
+
+// Anchor and Bridge (the first two rows of Home) marked, Lake (seven rows
+// further) opened, Buoy (its second row) marked, and north twice to the
+// bar. A group row of a multi-select that may mark groups opens a popup
+// whose first entry is "Open"; otherwise east opens the group at once.
+std::vector<STEP> MarkAcrossHomeAndLake(bool bGroupPopup) {
+  std::vector<STEP> steps = {{DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+                             {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+                             {DD_SLOT_CURSOR_EAST, nullptr, nullptr}};
+  Add(steps, Presses(DD_SLOT_CURSOR_SOUTH, 7));
+  if (bGroupPopup) Add(steps, Presses(DD_SLOT_CURSOR_EAST, 1));
+  Add(steps, {{DD_SLOT_CURSOR_EAST, "NAV_GROUP: opened Lake, 3 items", nullptr},
+              {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+              {DD_SLOT_CURSOR_EAST, nullptr, nullptr}});
+  Add(steps, Presses(DD_SLOT_CURSOR_NORTH, 2));
+  return steps;
+}
+
+// "Select Multiple and . . ." from the options menu, down n entries in it
+// (north wraps to its last), and started.
+std::vector<STEP> StartMultiSelect(int key, int n, const char* started) {
+  std::vector<STEP> steps = {{DD_SLOT_CURSOR_NORTH, nullptr, nullptr},
+                             {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+                             {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+                             {DD_SLOT_CURSOR_EAST, nullptr, nullptr}};
+  Add(steps, Presses(key, n));
+  Add(steps, {{DD_SLOT_CURSOR_EAST, started, nullptr}});
+  return steps;
+}
+
+TEST(ProgramWaypointManager, DeletedWaypointsLeaveTheChart) {
+  std::vector<STEP> steps = OpenSteps();
+  steps.back().golden = nullptr;
+  // Dock is the fourth row: its menu, north wraps to Grid, Target, Go To
+  // and Cursor To.
+  Add(steps, Presses(DD_SLOT_CURSOR_SOUTH, 3));
+  Add(steps, Presses(DD_SLOT_CURSOR_EAST, 1));
+  Add(steps, Presses(DD_SLOT_CURSOR_NORTH, 4));
+  Add(steps, {{DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager closed", "wpmanager/chart_before_delete"},
+              // The main menu opens again on its navigation tab.
+              {DD_SLOT_MENU, "menu: open menu kind 2", nullptr},
+              {DD_SLOT_MENU, "menu: open menu kind 3", nullptr}});
+  Add(steps, Presses(DD_SLOT_CURSOR_SOUTH, 2));
+  Add(steps, {{DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open, 12 items listed", nullptr}});
+  Add(steps, StartMultiSelect(DD_SLOT_CURSOR_SOUTH, 0, "NAV_GROUP: multi-select 1 started"));
+  Add(steps, MarkAcrossHomeAndLake(true));
+  // "Done", "Yes", up to Home, and EXIT twice (the bar, then closed).
+  Add(steps, {{DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+              {DD_SLOT_CURSOR_EAST, "NAV_GROUP: 3 selected deleted, 2 items listed", nullptr},
+              {DD_SLOT_CURSOR_WEST, "NAV_GROUP: up to Home, 10 items", nullptr},
+              {DD_SLOT_EXIT, nullptr, nullptr},
+              {DD_SLOT_EXIT, "NAV_GROUP: manager closed", "wpmanager/chart_after_delete"}});
+  const MANAGER_RUN run = RunManager(steps, false, &GatherMarks);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  // Below the cursor's bearing and distance bar, whose distance to the
+  // moving boat changes from run to run.
+  ExpectShotsMatch(run, 2, 46);
+  ASSERT_EQ(run.shots.size(), 2u);
+  EXPECT_NE(run.shots[0].second, run.shots[1].second) << "the chart still draws the deleted waypoints";
+  ASSERT_FALSE(run.before.empty());
+  for (const char* gone : {"wpts/14", "wpts/16", "wpts/17"}) EXPECT_EQ(run.after.count(gone), 0u) << gone;
+  for (const char* kept : {"wpts/10", "wpts/19"}) EXPECT_EQ(run.after.count(kept), 1u) << kept;
 }
 
 // A move into the moved group's own subgroup: "Select Multiple and . . ." /
@@ -633,6 +577,150 @@ TEST(ProgramWaypointManager, ExportOfMarkedItemsWritesThemToTheCard) {
   EXPECT_EQ(names, (std::vector<std::string>{"Anchor", "Bridge"}));
   ASSERT_FALSE(run.before.empty());
   EXPECT_EQ(run.after, run.before) << "the store is unchanged";
+}
+
+// Export of marked waypoints to the autopilot: with the autopilot link's
+// stand-in reporting a connected autopilot that allows navigation,
+// "Select Multiple and . . ." offers "Export to Keelar" (its last entry);
+// Anchor and Bridge are marked in Home, Buoy in Lake, "Done" and "Yes":
+// the autopilot task receives command 26 with the three waypoint ids in
+// marking order and an empty recorded-track list. The store is unchanged.
+TEST(ProgramWaypointManager, ExportOfMarkedWaypointsToTheAutopilot) {
+  std::vector<STEP> steps = OpenSteps();
+  steps.back().golden = nullptr;
+  Add(steps, StartMultiSelect(DD_SLOT_CURSOR_NORTH, 1, "NAV_GROUP: multi-select 10 started"));
+  Add(steps, MarkAcrossHomeAndLake(false));
+  // "Done", then "Yes".
+  Add(steps, {{DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/autopilot_confirm"},
+              {DD_SLOT_CURSOR_EAST, "KEELAR: command 26,", nullptr},
+              {DD_SLOT_EXIT, nullptr, nullptr},
+              {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr}});
+  const MANAGER_RUN run = RunManager(steps, false, nullptr, {{"TESSIX_AUTOPILOT", "1"}});
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ExpectShotsMatch(run, 1);
+  const std::string& out = run.second.out;
+  EXPECT_NE(out.find("NAV_GROUP: 3 waypoints and 0 recorded tracks to the autopilot"), std::string::npos);
+  const size_t at = out.find("KEELAR: command 26,");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(out.substr(at, out.find_first_of("\r\n", at) - at), "KEELAR: command 26, 3 waypoints [16,17,14], 0 recorded tracks []");
+  EXPECT_EQ(out.find("KEELAR: command 26,", at + 1), std::string::npos) << "sent once";
+  ASSERT_FALSE(run.before.empty());
+  EXPECT_EQ(run.after, run.before) << "the store is unchanged";
+}
+
+// kill -9 while everything in the root is shared: the root's locked side
+// holds 90 locked waypoints ("L000" to "L089"); "Select All and. . ." /
+// "Share" turns each into a shared copy. The unit is killed once the
+// store holds at least five of the shared copies (the share still running),
+// and started again: its navigation task loads the group tree, every link
+// that the tree reaches names a stored item of its kind, and every
+// waypoint, the locked ones in one form or the other, is still reachable.
+constexpr int kLockedCount = 90;
+
+void AddLockedWaypoints(const std::string& store) {
+  const std::string w = store + "/wpts/";
+  // Bodies 2999 (id 0xCFFF) and 2998 down to 2991; waypoints from 2900.
+  std::vector<U16> bodies = {2999};
+  for (U16 b = 2998; b >= 2991; --b) bodies.push_back(b);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    std::vector<U16> items;
+    for (int k = 0; k < 12; ++k) {
+      const int n = (int)i * 12 + k;
+      if (n < kLockedCount) items.push_back((U16)(2900 + n));
+    }
+    const U16 next = i + 1 < bodies.size() ? (U16)(0xC000 | bodies[i + 1]) : 0xFFFF;
+    Write(w + std::to_string(bodies[i]), File(2, bodies[i], Body(0x91, next, items)));
+  }
+  for (int n = 0; n < kLockedCount; ++n) {
+    char name[8];
+    snprintf(name, sizeof name, "L%03d", n);
+    std::vector<U8> wp = Waypoint(name, 2, 40000 + 100 * n, 30000);
+    wp[0] |= 0x80;
+    Write(w + std::to_string(2900 + n), File(2, (U16)(2900 + n), wp));
+  }
+}
+
+// At least five of the locked waypoints stored in their shared form.
+bool FiveShared(const std::string& store) {
+  int shared = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(store + "/wpts", ec)) {
+    char r[8 + 17] = {};
+    std::ifstream f(e.path(), std::ios::binary);
+    if (!f.read(r, sizeof r)) continue;
+    if (r[4] == 2 && (U8)r[8] == 1 && r[8 + 16] == 'L' && ++shared >= 5) return true;
+  }
+  return false;
+}
+
+TEST(ProgramWaypointManager, KilledDuringABulkShareTheStoreLoadsConsistently) {
+  std::vector<STEP> steps = OpenSteps();
+  steps.back().answer = "NAV_GROUP: manager open, 102 items listed";
+  steps.back().golden = nullptr;
+  // The options menu, "Select All and. . ." (its fourth entry), "Share"
+  // (the third of that).
+  Add(steps, {{DD_SLOT_CURSOR_NORTH, nullptr, nullptr}, {DD_SLOT_CURSOR_EAST, nullptr, nullptr}});
+  Add(steps, Presses(DD_SLOT_CURSOR_SOUTH, 3));
+  Add(steps, Presses(DD_SLOT_CURSOR_EAST, 1));
+  Add(steps, Presses(DD_SLOT_CURSOR_SOUTH, 2));
+  Add(steps, {{DD_SLOT_CURSOR_EAST, "NAV_GROUP: everything in the root shared", nullptr}});
+  const MANAGER_RUN run = RunManager(steps, false, &AddLockedWaypoints, {}, &FiveShared);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  ASSERT_TRUE(run.killed) << "the share ended before the kill\n" << sDescribe(run.second);
+  EXPECT_EQ(run.second.out.find("NAV_GROUP: everything in the root shared"), std::string::npos)
+      << "killed while the share ran";
+  const std::string& out = run.third.out;
+  ASSERT_NE(out.find("NAV: flash scan loaded"), std::string::npos) << sDescribe(run.third);
+  EXPECT_NE(out.find("NAV: group tree found, root C000"), std::string::npos) << sDescribe(run.third);
+
+  // The tree as stored after the restart, walked from the root.
+  auto file = [&](const std::string& name) -> std::string {
+    const auto it = run.after.find(name);
+    return it == run.after.end() || it->second.size() < 8 + 28 ? std::string() : it->second.substr(8);
+  };
+  auto u16 = [](const std::string& r, size_t o) { return (U16)((U8)r[o] | (U8)r[o + 1] << 8); };
+  auto name = [](const std::string& r) { return std::string(r.c_str() + 16, strnlen(r.c_str() + 16, 12)); };
+  std::vector<std::string> reached;
+  std::vector<U16> groups = {0xC000};
+  std::set<U16> seenBodies;
+  for (size_t g = 0; g < groups.size() && g < 3000; ++g) {
+    const std::string h = file("wpts/" + std::to_string(groups[g] & 0x0FFF));
+    ASSERT_FALSE(h.empty()) << "a linked group without its header " << std::hex << groups[g];
+    EXPECT_EQ((U8)h[0] & 0x7F, 16u) << "not a group header " << std::hex << groups[g];
+    for (U16 b = u16(h, 12); b != 0xFFFF;) {
+      const U16 slot = b == 0xCFFF ? 2999 : (U16)(b & 0x0FFF);
+      if (!seenBodies.insert(slot).second) break;
+      const std::string body = file("wpts/" + std::to_string(slot));
+      ASSERT_FALSE(body.empty()) << "a body missing from the chain " << std::hex << b;
+      for (size_t i = 0; i < 12; ++i) {
+        const U16 id = u16(body, 4 + 2 * i);
+        if (id == 0xFFFF) continue;
+        if ((id & 0xC000) == 0) {
+          const std::string wp = file("wpts/" + std::to_string(id & 0x0FFF));
+          ASSERT_FALSE(wp.empty()) << "a linked waypoint not stored: " << id;
+          EXPECT_EQ((U8)wp[0] & 0x3F, 1u) << "not a stored waypoint: " << id;
+          reached.push_back(name(wp));
+        } else if ((id & 0xF000) == 0xC000) {
+          groups.push_back(id);
+        } else if ((id & 0xC800) == 0x8800) {
+          EXPECT_NE(run.after.count("routes/" + std::to_string(id & 0x37FF)), 0u) << "a linked route not stored";
+        }
+      }
+      b = u16(body, 2);
+    }
+  }
+  std::sort(reached.begin(), reached.end());
+  std::vector<std::string> expected = {"Anchor", "Bridge", "Buoy", "Cliff", "Cove",  "Dock",
+                                       "Dune",   "Eddy",   "Ferry", "Inlet", "Point", "Reef"};
+  for (int n = 0; n < kLockedCount; ++n) {
+    char locked[8];
+    snprintf(locked, sizeof locked, "L%03d", n);
+    expected.push_back(locked);
+  }
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> unique = reached;
+  unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+  EXPECT_EQ(unique, expected) << "every waypoint still reachable, in one form or the other";
 }
 
 }  // namespace
