@@ -28,6 +28,7 @@
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
+#include "bench/overlay_scene.h"
 
 namespace {
 
@@ -35,31 +36,12 @@ constexpr POINT kCentre{1000000, 2000000};
 constexpr S32 kZoom = 14;
 constexpr S32 kReach = 1000;  // metres either way of the centre
 
-BOOLEAN bAllVisible(U16) { return TRUE; }
-
 struct Scene {
-  std::string base;
+  overlay_bench::CHostRoot root{"/tmp/tessix-highwaybench-XXXXXX"};
   std::vector<U16> pixels;
   BITMAP bitmap{};
   Scene() {
-    char pattern[] = "/tmp/tessix-highwaybench-XXXXXX";
-    base = mkdtemp(pattern);
-    setenv("TESSIX_HOST_ROOT", base.c_str(), 1);
-    std::filesystem::create_directories(base + "/usr/tessix");
-    H_DATABASE_vInit();
-    U_CONVERT_vInitialiseConversionUtility();
-    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    NAVSTORE_vInstall();
-    NAVOVERLAY_vInstall();
-    T_NAV_GROUP_bCheckWaypointIsInVisibleGroup_Install(&bAllVisible);
-    NAV_NVRAM_vInit();
-    L_MUTEX_LockWait(RES_NAV_DATA);
-    T_NAV_vInitTracksWaypointsRoutes();
-    L_MUTEX_Unlock(RES_NAV_DATA);
-    gr_SetColorPalette(gCOLOR_pcolColorTable + GR_PALETTE_FIRST);
-    H_DATABASE_bUpdateValueBoolean(FCID("SNWD"), TRUE, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID("ILAT"), kCentre.y, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID("ILON"), kCentre.x, P_NORMAL);
+    overlay_bench::vSetUp(kCentre);
     H_DATABASE_bUpdateValueU32(FCID("SNCP"), 2, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID("SNCC"), 7, P_NORMAL);
 
@@ -87,10 +69,6 @@ struct Scene {
     }
     pixels.assign(800 * 600, 0xB7FF);
     G_BUFFERS_pCreateBitmap(800, 600, &bitmap, pixels.data());
-  }
-  ~Scene() {
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
   }
   NAV_VIEW_INFO Chart() {
     NAVOVERLAY_PANE pane{};

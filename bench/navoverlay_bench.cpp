@@ -26,38 +26,20 @@
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
+#include "bench/overlay_scene.h"
 
 namespace {
 
 constexpr POINT kCentre{1000000, 2000000};
 constexpr S32 kScale = 14;  // a quarter pixel a metre: 3200 x 2400 m on screen
 
-BOOLEAN bAllVisible(U16) { return TRUE; }
-
 struct Scene {
-  std::string base;
+  overlay_bench::CHostRoot root{"/tmp/tessix-overlaybench-XXXXXX"};
   std::vector<U16> pixels;
   BITMAP bitmap{};
   std::vector<POINT> trackPx, routePx;  // pixel polylines, the routes' broken by (-1, -1)
   Scene() {
-    char pattern[] = "/tmp/tessix-overlaybench-XXXXXX";
-    base = mkdtemp(pattern);
-    setenv("TESSIX_HOST_ROOT", base.c_str(), 1);
-    std::filesystem::create_directories(base + "/usr/tessix");
-    H_DATABASE_vInit();
-    U_CONVERT_vInitialiseConversionUtility();
-    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    NAVSTORE_vInstall();
-    NAVOVERLAY_vInstall();
-    T_NAV_GROUP_bCheckWaypointIsInVisibleGroup_Install(&bAllVisible);
-    NAV_NVRAM_vInit();
-    L_MUTEX_LockWait(RES_NAV_DATA);
-    T_NAV_vInitTracksWaypointsRoutes();
-    L_MUTEX_Unlock(RES_NAV_DATA);
-    gr_SetColorPalette(gCOLOR_pcolColorTable + GR_PALETTE_FIRST);
-    H_DATABASE_bUpdateValueBoolean(FCID("SNWD"), TRUE, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID("ILAT"), kCentre.y, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID("ILON"), kCentre.x, P_NORMAL);
+    overlay_bench::vSetUp(kCentre);
     H_DATABASE_bUpdateValueFloat(FCID("ISOG"), 3.0f, P_NORMAL);
 
     std::mt19937 rng(11);
@@ -104,10 +86,6 @@ struct Scene {
       for (U32 k = 0; k < route->nCount(); ++k) routePx.push_back(Px(nvi, T_NAV_TWR_pGetWaypoint(route->anWaypoint[k])->pt));
       routePx.push_back(POINT{-1, -1});
     }
-  }
-  ~Scene() {
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
   }
   static POINT Px(const NAV_VIEW_INFO& v, POINT mm) {
     POINT q{mm.x - v.ptCenterMM.x, mm.y - v.ptCenterMM.y};
