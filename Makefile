@@ -22,6 +22,9 @@ TESSIX_CC ?= clang
 TESSIX_CXX ?= clang++
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(TESSIX_CC) -DCMAKE_CXX_COMPILER=$(TESSIX_CXX)
 SANITIZER_FLAGS := $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DTESSIX_BENCH=OFF
+# The threading build compiles without optimisation: its tests mostly wait,
+# and it compiles in about two thirds of the time.
+TSAN_FLAGS := $(SANITIZER_FLAGS) -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O0 -gline-tables-only"
 
 .PHONY: deps configure build run test test-plain asan-config test-asan test-tsan test-fuzz bench clean
 
@@ -57,7 +60,7 @@ TSAN_FILES = $(wildcard tests/lsvc/*_test.cpp) $(shell grep -l '^// Threading te
 TSAN_TARGETS = $(sort $(foreach f,$(TSAN_FILES),$(subst /,_,$(patsubst tests/%.cpp,%,$(f)))))
 
 test-tsan: deps
-	@cmake -S . -B build-tsan $(SANITIZER_FLAGS) -DTESSIX_SANITIZE=thread >/dev/null
+	@cmake -S . -B build-tsan $(TSAN_FLAGS) -DTESSIX_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0 \
 	    ctest --test-dir build-tsan --output-on-failure -L threads -j $(TEST_JOBS) $(TEST_REPEAT)
@@ -70,7 +73,7 @@ test-fuzz: asan-config
 # All four, each build beside the test run before it (tools/test-all.sh).
 test: deps
 	@JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) TEST_REPEAT="$(TEST_REPEAT)" FUZZ_SECONDS=$(FUZZ_SECONDS) \
-	    CMAKE_FLAGS='$(CMAKE_FLAGS)' SANITIZER_FLAGS='$(SANITIZER_FLAGS)' TSAN_TARGETS='$(TSAN_TARGETS)' \
+	    CMAKE_FLAGS='$(CMAKE_FLAGS)' SANITIZER_FLAGS='$(SANITIZER_FLAGS)' TSAN_FLAGS='$(TSAN_FLAGS)' TSAN_TARGETS='$(TSAN_TARGETS)' \
 	    bash tools/test-all.sh
 
 bench: build

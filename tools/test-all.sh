@@ -9,7 +9,7 @@
 # printed when it fails.
 #
 # Environment (set by the Makefile): JOBS, TEST_JOBS, TEST_REPEAT,
-# FUZZ_SECONDS, CMAKE_FLAGS, SANITIZER_FLAGS, TSAN_TARGETS.
+# FUZZ_SECONDS, CMAKE_FLAGS, SANITIZER_FLAGS, TSAN_FLAGS, TSAN_TARGETS.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,7 +61,7 @@ ctest --test-dir build --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 
 join || stop 1
 
 # The ThreadSanitizer build beside the sanitizer tests.
-eval "cmake -S . -B build-tsan $SANITIZER_FLAGS -DTESSIX_SANITIZE=thread" >/dev/null || stop 1
+eval "cmake -S . -B build-tsan $TSAN_FLAGS -DTESSIX_SANITIZE=thread" >/dev/null || stop 1
 # shellcheck disable=SC2086
 background "the ThreadSanitizer build" build-tsan/make-test-build.log \
   cmake --build build-tsan -j "$JOBS" --target $TSAN_TARGETS

@@ -430,7 +430,10 @@ TEST_F(FactoryLink, HardwareTestsAnswerThroughKeysScreenCardsAndPorts) {
   auto watch_colours = [&] {
     const long long start = llRealMs();
     int seen = 0;
-    while (seen < 4 && llRealMs() - start < 15000) {
+    // The colours come round every 2 s: the pause between looks varies, so
+    // that a look as slow as the round (a loaded machine, the threading
+    // build) does not see the same colour every time.
+    for (int look = 0; seen < 4 && llRealMs() - start < 30000; ++look) {
       std::error_code ec;
       const std::string shot = screens + "/colour.png";
       std::filesystem::copy_file(screens + "/screen.png", shot, std::filesystem::copy_options::overwrite_existing,
@@ -445,7 +448,7 @@ TEST_F(FactoryLink, HardwareTestsAnswerThroughKeysScreenCardsAndPorts) {
           }
         }
       }
-      usleep(100000);
+      usleep((useconds_t)(50000 + look * 211 % 450 * 1000));
     }
   };
 
