@@ -30,20 +30,43 @@ size_t Count(const std::string& text, const std::string& what) {
 // What remains of the unit's output on port 0 without the commands that
 // identify and configure a receiver (sentences of the receivers' own
 // protocols and u-blox binary frames), which follow the sentences it hears.
-std::string WithoutReceiverCommands(const std::string& out) {
-  std::string rest;
-  for (size_t at = 0; at < out.size();) {
-    if (out.compare(at, 5, "$PUBX") == 0 || out.compare(at, 5, "$PSRF") == 0) {
-      const size_t end = out.find("\r\n", at);
-      at = end == std::string::npos ? out.size() : end + 2;
-    } else if (out.compare(at, 2, "\xB5\x62") == 0 && at + 6 <= out.size()) {
-      at += 8 + ((size_t)(unsigned char)out[at + 4] | (size_t)(unsigned char)out[at + 5] << 8);
-    } else {
-      rest.push_back(out[at++]);
+// A command that one read cuts off is kept for the next.
+class CWithoutReceiverCommands {
+ public:
+  std::string operator()(const std::string& read) {
+    const std::string out = carry_ + read;
+    carry_.clear();
+    std::string rest;
+    for (size_t at = 0; at < out.size();) {
+      const std::string tail = out.substr(at, 5);
+      if (tail == "$PUBX" || tail == "$PSRF") {
+        const size_t end = out.find("\r\n", at);
+        if (end == std::string::npos) {
+          carry_ = out.substr(at);
+          break;
+        }
+        at = end + 2;
+      } else if (out.compare(at, 2, "\xB5\x62") == 0 || out.substr(at) == "\xB5") {
+        const size_t length =
+            at + 6 <= out.size() ? 8 + ((size_t)(unsigned char)out[at + 4] | (size_t)(unsigned char)out[at + 5] << 8) : 0;
+        if (length == 0 || at + length > out.size()) {
+          carry_ = out.substr(at);
+          break;
+        }
+        at += length;
+      } else if (at + 5 > out.size() && (std::string("$PUBX").rfind(tail, 0) == 0 || std::string("$PSRF").rfind(tail, 0) == 0)) {
+        carry_ = out.substr(at);
+        break;
+      } else {
+        rest.push_back(out[at++]);
+      }
     }
+    return rest;
   }
-  return rest;
-}
+
+ private:
+  std::string carry_;
+};
 
 TEST(SerialLineStart, QuestionMarkInsideALineLeavesTheUnitAndOneAtALineStartTakesItOver) {
   CUnitSession unit;
@@ -74,6 +97,7 @@ TEST(SerialLineStart, QuestionMarkInsideALineLeavesTheUnitAndOneAtALineStartTake
     for (const std::string& line : lines) sent += line;
   }
   port.Send("\r\n" + sent);
+  CWithoutReceiverCommands WithoutReceiverCommands;
   EXPECT_EQ(WithoutReceiverCommands(port.Read(1500)), "");
   const std::string trace = unit.Output();
   EXPECT_EQ(trace.find("UART: port 0 captured"), std::string::npos) << trace;
