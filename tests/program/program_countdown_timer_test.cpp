@@ -73,15 +73,18 @@ TEST(ProgramCountdownTimer, TenSecondsAcrossTheClockWrap) {
   EXPECT_EQ((deadline - start) & 0xFFFFFFFFull, 10000ull);
   // Not before 9 s; by 12 s.
   EXPECT_FALSE(unit.WaitForLine("timer: run out", 8500)) << unit.Output();
+  const U64 beforeRunOut = CUnitSession::Now();
   ASSERT_TRUE(unit.WaitForLine("timer: run out", 4000)) << unit.Output();
   std::smatch r;
   const std::string after = unit.Output();
   ASSERT_TRUE(std::regex_search(after, r, std::regex("timer: run out, clock ([0-9]+)")));
   EXPECT_LT(std::stoull(r[1].str()), start) << "run out after the wrap";
   EXPECT_GT(std::stoull(r[1].str()), deadline);
-  // The warning is on the screen (its keys are taken) before "Clear".
+  // The warning is on the screen (its keys are taken) before "Clear": a
+  // frame presented since the countdown's last second began (on a loaded
+  // machine it may well be presented before this looks).
   CUnitSession::FRAME shown{};
-  EXPECT_TRUE(unit.WaitForChangedFrame(CUnitSession::Now() - 200000000ull, 3000, &shown));
+  EXPECT_TRUE(unit.WaitForChangedFrame(beforeRunOut, 3000, &shown));
   usleep(300000);
   press(SLOT_WEST);  // "Clear"
   EXPECT_TRUE(unit.WaitForLine("timer: cleared", 3000)) << unit.Output();
