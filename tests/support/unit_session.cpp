@@ -153,6 +153,13 @@ bool CUnitSession::StartSimulator(long long timeout_ms) {
   constexpr int MENU = 1, EXIT = 2, EAST = 12;
   if (!press(MENU) || !press(EAST) || !press(EXIT)) return false;
   if (!WaitForLine("STARTUP: run system", timeout_ms)) return false;
-  if (Output().find("STARTUP: quick setup shown") != std::string::npos) return press(EXIT);
-  return true;
+  if (Output().find("STARTUP: quick setup shown") == std::string::npos) return true;
+  // EXIT closes the quick setup; one that reached the unit while the quick
+  // setup was still being opened is lost, so it is pressed again until the
+  // quick setup is done.
+  for (int tries = 0; tries < 5; ++tries) {
+    if (!press(EXIT)) return false;
+    if (WaitForLine("STARTUP: quick setup done", 2000)) return true;
+  }
+  return false;
 }
