@@ -9,7 +9,6 @@
 #include <stdio.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,13 +33,11 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The view the view-key task made current last, or -1.
+// The view the trace named last (-1: none). Looked at on every poll of
+// the output, so it searches from the end.
 int LastView(const std::string& out) {
-  int view = -1;
-  const std::regex re("VIEWKEY: view (-?[0-9]+)");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it) {
-    view = std::stoi((*it)[1].str());
-  }
-  return view;
+  const size_t at = out.rfind("VIEWKEY: view ");
+  return at == std::string::npos ? -1 : atoi(out.c_str() + at + 14);
 }
 
 TEST(ProgramDepthReadout, SettledDepthInTheReadoutRow) {

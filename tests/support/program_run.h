@@ -106,33 +106,44 @@ class CProgram {
     argv.push_back(program);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The output files are made empty before the child starts, so that
+    // the output is read on from where the last read ended, never from a
+    // run before.
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int reading = open(out.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string sofar;
+    auto readOn = [&]() -> const std::string& {
+      char buffer[65536];
+      ssize_t n;
+      while (reading >= 0 && (n = read(reading, buffer, sizeof buffer)) > 0) sofar.append(buffer, (size_t)n);
+      return sofar;
+    };
     const long long start = llRealMs();
     pid_t pid = fork();
     if (pid == 0) {
       close(0);
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
       dup2(e, 2);
-      close(o);
-      close(e);
       execve(TESSIX_BINARY, argv.data(), envp.data());
       _exit(127);
     }
+    if (o >= 0) close(o);
+    if (e >= 0) close(e);
     bool signalled = (signal_to_send == 0);
     bool polling = static_cast<bool>(poll);
     int wstatus = 0;
     for (;;) {
       pid_t done = waitpid(pid, &wstatus, WNOHANG);
       if (done == pid) break;
-      if (!signalled && sReadFile(out).find(" start\r\n") != std::string::npos) {
+      if (!signalled && readOn().find(" start\r\n") != std::string::npos) {
         char target[256] = {};
         ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), target, sizeof target - 1);
         if (n > 0) r.stdin_target.assign(target, (size_t)n);
         kill(pid, signal_to_send);
         signalled = true;
       }
-      if (polling && !poll(pid, sReadFile(out))) polling = false;
+      if (polling && !poll(pid, readOn())) polling = false;
       if (llRealMs() - start > limit_ms) {
         kill(pid, SIGKILL);
         waitpid(pid, &wstatus, 0);
@@ -147,7 +158,8 @@ class CProgram {
     } else if (!r.killed && WIFSIGNALED(wstatus)) {
       r.signal = WTERMSIG(wstatus);
     }
-    r.out = sReadFile(out);
+    r.out = readOn();
+    if (reading >= 0) close(reading);
     r.err = sReadFile(err);
     return r;
   }

@@ -83,15 +83,20 @@ BOOLEAN bFail(std::string* error, const char* reason) {
 
 }  // namespace
 
-BOOLEAN HOST_bEncodePng565(const U16* pixels, int width, int height, int stride_pixels, std::vector<U8>* out) {
+BOOLEAN HOST_bEncodePng565(const U16* pixels, int width, int height, int stride_pixels, std::vector<U8>* out,
+                           int level) {
   if (!pixels || !out || width <= 0 || height <= 0 || width > HOST_PNG_MAX_SIDE || height > HOST_PNG_MAX_SIDE ||
-      stride_pixels < width) {
+      stride_pixels < width || level < 1 || level > 9) {
     return FALSE;
   }
   const size_t row_bytes = (size_t)width * 3;
-  std::vector<U8> raw((row_bytes + 1) * (size_t)height);
-  std::vector<U8> rgb[2] = {std::vector<U8>(row_bytes), std::vector<U8>(row_bytes)};
-  std::vector<U8> trial;
+  // The screen writer encodes several pictures a second: the work buffers
+  // stay with the thread rather than being mapped and cleared each time.
+  thread_local std::vector<U8> raw, packed, trial;
+  thread_local std::vector<U8> rgb[2];
+  raw.resize((row_bytes + 1) * (size_t)height);
+  rgb[0].resize(row_bytes);
+  rgb[1].resize(row_bytes);
   for (int y = 0; y < height; ++y) {
     U8* row = rgb[y & 1].data();
     const U16* src = pixels + (size_t)y * (size_t)stride_pixels;
@@ -100,8 +105,8 @@ BOOLEAN HOST_bEncodePng565(const U16* pixels, int width, int height, int stride_
   }
 
   uLongf packed_size = compressBound((uLong)raw.size());
-  std::vector<U8> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), (uLong)raw.size(), 6) != Z_OK) return FALSE;
+  packed.resize(packed_size);
+  if (compress2(packed.data(), &packed_size, raw.data(), (uLong)raw.size(), level) != Z_OK) return FALSE;
 
   U8 header[13];
   header[0] = (U8)(width >> 24);
@@ -137,6 +142,14 @@ BOOLEAN HOST_bWritePng565(const char* path, const U16* pixels, int width, int he
     errno = EINVAL;
     return FALSE;
   }
+  return HOST_bWriteFileInPlace(path, png.data(), png.size());
+}
+
+BOOLEAN HOST_bWriteFileInPlace(const char* path, const U8* bytes, size_t size) {
+  if (!path || !*path || (!bytes && size)) {
+    errno = EINVAL;
+    return FALSE;
+  }
   char temp[4096];
   int n = snprintf(temp, sizeof temp, "%s.%ld.tmp", path, (long)getpid());
   if (n < 0 || (size_t)n >= sizeof temp) {
@@ -145,13 +158,13 @@ BOOLEAN HOST_bWritePng565(const char* path, const U16* pixels, int width, int he
   }
   FILE* f = fopen(temp, "wb");
   if (!f) return FALSE;
-  size_t written = fwrite(png.data(), 1, png.size(), f);
+  size_t written = size ? fwrite(bytes, 1, size, f) : 0;
   int saved = errno;
-  if (fclose(f) != 0 && written == png.size()) {
+  if (fclose(f) != 0 && written == size) {
     saved = errno;
-    written = 0;
+    written = size + 1;
   }
-  if (written != png.size()) {
+  if (written != size) {
     unlink(temp);
     errno = saved ? saved : EIO;
     return FALSE;

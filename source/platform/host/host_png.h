@@ -26,8 +26,15 @@ inline void HOST_vWiden565(U16 pixel, U8* r, U8* g, U8* b) {
 inline U16 HOST_u16Narrow888(U8 r, U8 g, U8 b) { return (U16)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
 
 // Encodes width x height pixels, rows stride_pixels apart (first row = top of
-// the picture), as an 8-bit RGB PNG into out. FALSE for bad arguments.
-BOOLEAN HOST_bEncodePng565(const U16* pixels, int width, int height, int stride_pixels, std::vector<U8>* out);
+// the picture), as an 8-bit RGB PNG into out, deflated at zlib's level (1
+// fastest, 9 smallest). FALSE for bad arguments.
+BOOLEAN HOST_bEncodePng565(const U16* pixels, int width, int height, int stride_pixels, std::vector<U8>* out,
+                           int level = 6);
+
+// Writes the bytes to path under a temporary name beside it and renames them
+// into place, so a reader never sees half a file. FALSE (and errno set by
+// the failing call, the path untouched) on failure.
+BOOLEAN HOST_bWriteFileInPlace(const char* path, const U8* bytes, size_t size);
 
 // Writes the picture to path. The file is written under a temporary name
 // beside it and renamed into place, so a reader never sees half a picture.

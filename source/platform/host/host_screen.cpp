@@ -75,6 +75,9 @@ void vFromNs(U64 ns, struct timespec* ts) {
 void* pvPngThread(void*) {
   Screen& s = S();
   std::vector<U16> frame;
+  std::vector<U16> png_frame;  // the picture last encoded, and its bytes
+  int png_width = 0;
+  std::vector<U8> png;
   bool complained = false;
   const U64 interval_ns = (U64)HOST_SCREEN_MIN_INTERVAL_MS * 1000000ull;
   pthread_mutex_lock(&s.mutex);
@@ -94,7 +97,21 @@ void* pvPngThread(void*) {
     const int width = s.width, height = s.height;
     pthread_mutex_unlock(&s.mutex);
 
-    bool ok = HOST_bWritePng565(path.c_str(), frame.data(), width, height, width) != FALSE;
+    // A picture like the last one written goes out again as the same bytes,
+    // without encoding it again (the screen often stands still); a new one
+    // is deflated at the fastest level.
+    bool ok = true;
+    if (frame != png_frame || width != png_width) {
+      ok = HOST_bEncodePng565(frame.data(), width, height, width, &png, 1) != FALSE;
+      if (ok) {
+        png_frame = frame;
+        png_width = width;
+      } else {
+        png_frame.clear();
+        errno = EINVAL;
+      }
+    }
+    ok = ok && HOST_bWriteFileInPlace(path.c_str(), png.data(), png.size()) != FALSE;
     if (!ok && !complained) {
       PLATFORM_vTrace("HOST_SCREEN: cannot write %s: %s\n", path.c_str(), strerror(errno));
       complained = true;
