@@ -57,19 +57,22 @@ bool bReadPane(const std::string& png, std::vector<U16>* px) {
   return HOST_bReadPng565(png.c_str(), px, &w, &h, &error) && w == WIDTH && h >= PANE_HEIGHT;
 }
 
-// The navigation layer over the chart: the boat's fill, its rim and its
-// projection line. The boat turns as the simulator steers it, so where
-// either picture shows the layer (and 3 pixels around it) the chart is not
-// compared.
-bool bIsOverlayColour(U16 px) { return px == 0xFC80 || px == 0x4A4A || px == 0x9495; }
+// The navigation layer over the chart: the boat's fill, its rim, its
+// projection line and the current track it leaves behind. The boat turns
+// and sails on as the simulator steers it, so where either picture shows the
+// layer (and 4 pixels around it: the boat's black outline, what it covers)
+// the chart is not compared.
+bool bIsOverlayColour(U16 px) { return px == 0xFC80 || px == 0x4A4A || px == 0x9495 || px == 0xB5A0; }
+constexpr int kLayerMargin = 4;
 
 std::vector<bool> OverlayMask(const std::vector<U16>& px) {
   std::vector<bool> mask(px.size(), false);
   for (int y = 0; y < PANE_HEIGHT; y++)
     for (int x = 0; x < WIDTH; x++) {
       if (!bIsOverlayColour(px[(size_t)y * WIDTH + x])) continue;
-      for (int my = std::max(0, y - 3); my <= std::min(PANE_HEIGHT - 1, y + 3); my++)
-        for (int mx = std::max(0, x - 3); mx <= std::min(WIDTH - 1, x + 3); mx++) mask[(size_t)my * WIDTH + mx] = true;
+      for (int my = std::max(0, y - kLayerMargin); my <= std::min(PANE_HEIGHT - 1, y + kLayerMargin); my++)
+        for (int mx = std::max(0, x - kLayerMargin); mx <= std::min(WIDTH - 1, x + kLayerMargin); mx++)
+          mask[(size_t)my * WIDTH + mx] = true;
     }
   return mask;
 }
