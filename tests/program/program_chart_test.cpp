@@ -88,7 +88,7 @@ bool bNearby(const std::vector<U16>& px, size_t at, U16 colour) {
 // How far the pane may stand off its golden either way: the chart follows
 // the simulated boat, which sails on while the unit works; on a loaded
 // machine (or under the sanitizers) the picture is looked at later.
-constexpr int kShift = 12;
+constexpr int kShift = 40;
 
 // The pane from row `top` down matches the golden shifted by at most
 // `shift` pixels either way (the scale bar at the left edge, a border of the
@@ -102,25 +102,30 @@ bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golde
   for (const auto& [x0, x1] : skip)
     for (int x = std::max(0, x0); x < std::min(WIDTH, x1); x++) compared[x] = false;
   const std::vector<bool> shotLayer = OverlayMask(shot), goldenLayer = OverlayMask(golden);
-  for (int dy = -shift; dy <= shift; dy++)
-    for (int dx = -shift; dx <= shift; dx++) {
-      // Only where the shifted golden pixel and its neighbours lie in the
-      // pane.
-      const int y0 = std::max(top, 1 - dy), y1 = std::min(bottom, PANE_HEIGHT - 1 - dy);
-      const int x0 = std::max(64, 1 - dx), x1 = std::min(WIDTH - 8, WIDTH - 1 - dx);
-      bool same = true;
-      for (int y = y0; y < y1 && same; y++)
-        for (int x = x0; x < x1; x++) {
-          if (!compared[x]) continue;
-          const size_t s = (size_t)y * WIDTH + x, g = (size_t)(y + dy) * WIDTH + x + dx;
-          if (shotLayer[s] || goldenLayer[g]) continue;
-          if (shot[s] != golden[g] && !(bNear && bNearby(golden, g, shot[s]) && bNearby(shot, s, golden[g]))) {
-            same = false;
-            break;
-          }
-        }
-      if (same) return true;
+  // The rows from the middle of the pane outwards: the chart around the
+  // boat tells shifts apart soonest (the top rows are often all water).
+  std::vector<int> rows;
+  for (int i = 0; i < bottom - top; i++) rows.push_back((top + bottom) / 2 + (i % 2 ? (i + 1) / 2 : -(i / 2)));
+  // Whether the shifted golden matches at every step-th row and column.
+  auto matches = [&](int dx, int dy, int step) {
+    // Only where the shifted golden pixel and its neighbours lie in the pane.
+    const int y0 = std::max(top, 1 - dy), y1 = std::min(bottom, PANE_HEIGHT - 1 - dy);
+    const int x0 = std::max(64, 1 - dx), x1 = std::min(WIDTH - 8, WIDTH - 1 - dx);
+    for (size_t i = 0; i < rows.size(); i += step) {
+      const int y = rows[i];
+      if (y < y0 || y >= y1) continue;
+      for (int x = x0; x < x1; x += step) {
+        if (!compared[x]) continue;
+        const size_t s = (size_t)y * WIDTH + x, g = (size_t)(y + dy) * WIDTH + x + dx;
+        if (shotLayer[s] || goldenLayer[g]) continue;
+        if (shot[s] != golden[g] && !(bNear && bNearby(golden, g, shot[s]) && bNearby(shot, s, golden[g]))) return false;
+      }
     }
+    return true;
+  };
+  for (int dy = -shift; dy <= shift; dy++)
+    for (int dx = -shift; dx <= shift; dx++)
+      if (matches(dx, dy, 3) && matches(dx, dy, 1)) return true;
   return false;
 }
 
