@@ -323,6 +323,13 @@ void vUpdateCursorNavData(SONAR_PING_LOCATION location) {
                                   DB_NO_TIMEOUT);
   H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), location.s32LatitudeMM, P_NORMAL, D_POSITION_LAT_MM, nullptr,
                                   DB_NO_TIMEOUT);
+  // A column without a position (no ping there yet, or a ping without a
+  // fix) has none to measure from: the cursor's position is not valid, and
+  // no distance or bearing is made of the empty place (it would be the
+  // distance to 0 N 0 E).
+  const BOOLEAN bValid = location.bPositionValid ? TRUE : FALSE;
+  H_DATABASE_bUpdateEverythingBoolean(FCID("ICLV"), bValid, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  if (!bValid) return;
   const POINT cursor{location.s32LongitudeMM, location.s32LatitudeMM};
   POINT boat{0, 0};
   (void)H_DATABASE_bFetchS32(FCID("ILON"), &boat.x);
@@ -336,7 +343,6 @@ void vUpdateCursorNavData(SONAR_PING_LOCATION location) {
   }
   H_DATABASE_bUpdateEverythingFloat(FCID("ICTD"), (F32)degrees.lat, P_NORMAL, D_POSITION_LAT, nullptr, DB_NO_TIMEOUT);
   H_DATABASE_bUpdateEverythingFloat(FCID("ICND"), (F32)degrees.lon, P_NORMAL, D_POSITION_LON, nullptr, DB_NO_TIMEOUT);
-  H_DATABASE_bUpdateEverythingBoolean(FCID("ICLV"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
 
 U32 vMakeCursorInactive(U32 u32Any) {

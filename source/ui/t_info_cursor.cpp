@@ -128,14 +128,19 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, const WINDOW_SPECIFICAT
   const S32 hBox = INFO_CURSOR_BAR_HEIGHT - 3;
   if (T_N_HISTORY_bIsMyCursorView(view, side)) {
     BOOLEAN bLevel = FALSE;
-    const bool bAlpha = H_DATABASE_bFetchBoolean(FCID("ICLV"), &bLevel) && bLevel;
+    const bool bLevelKnown = H_DATABASE_bFetchBoolean(FCID("ICLV"), &bLevel) != FALSE;
+    const bool bAlpha = bLevelKnown && bLevel;
+    const bool bNoPosition = bLevelKnown && !bLevel;
     T_INFO_vDrawInfoBar(pBitmap, width, INFO_CURSOR_BAR_HEIGHT, x0, anchor.y,
                         bAlpha ? IBS_SEMITRANSPARENT_WHITE_BAR : IBS_WHITE_BAR);
     G_BOX_vDrawFilled(pBitmap, rule, anchor, (U32)width, 3);
     const S32 column = (width - 20 - INFO_ICON_SIZE) / 4;
     S32 s32Zoom = 0;
     const bool bZoom = T_N_HISTORY_bDrawDiZoomWindow(pBitmap, pWindowSpec, &s32Zoom, nullptr) != FALSE;
-    const FOURCHARID keys[3] = {FCID("ICBD"), FCID("ICDP"), FCID("ICCD")};
+    // Where the history holds no position under the cursor, its distance
+    // and bearing show "---".
+    const FOURCHARID measured = bNoPosition ? FCID("INVL") : FCID("ICBD");
+    const FOURCHARID keys[3] = {measured, FCID("ICDP"), FCID("ICCD")};
     const DB_TEXT_RECORD labels[3] = {s_txtDistance, s_txtDepth, s_txtCursor};
     for (int i = 0; i < 4; ++i) {
       const S32 x = x0 + 2 + i * column;
@@ -150,7 +155,7 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, const WINDOW_SPECIFICAT
              x + column - 36 - (S32)G_STRING_u32GetWidth(&tessix_11x14_font_def, acZoom),
              yBox + hBox - 2 - (S32)G_FONTS_u32GetCoreHeight(&tessix_11x14_font_def) - 2, &tessix_11x14_font_def,
              acZoom);
-        vCursorColumn(pBitmap, x, yBox, column - 2, hBox, FCID("ICBH"), s_txtBrg, language);
+        vCursorColumn(pBitmap, x, yBox, column - 2, hBox, bNoPosition ? FCID("INVL") : FCID("ICBH"), s_txtBrg, language);
       }
     }
     // The plain cursor: its icon at the bar's right end, and the mark on

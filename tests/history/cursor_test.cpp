@@ -130,6 +130,20 @@ TEST_F(Cursor, AppearsAtTheCentreAndPublishesTheColumnUnderIt) {
   EXPECT_TRUE(H_DATABASE_bFetchBoolean(FCID("ICLV"), &level) && level);
 }
 
+// A column that holds no position (no ping there yet, or one without a
+// fix): the cursor's position is not valid, and no distance to 0 N 0 E is
+// made of it.
+TEST_F(Cursor, AColumnWithoutAPositionGivesNoDistance) {
+  TSUStore[1].aTsuStore[99].Location = SONAR_PING_LOCATION{FALSE, 0, 0};
+  Key(KEY_MASK_CURSOR);
+  BOOLEAN valid = TRUE;
+  ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID("ICLV"), &valid));
+  EXPECT_FALSE(valid);
+  EXPECT_FALSE(Has("ICBD"));
+  EXPECT_FALSE(Has("ICBH"));
+  EXPECT_FLOAT_EQ(FloatKey("ICDP"), 14.0f) << "the depth there still counts";
+}
+
 TEST_F(Cursor, KeysMoveItByTheRepeatCountWithinItsRegion) {
   Key(KEY_MASK_CURSOR);
   struct Step {

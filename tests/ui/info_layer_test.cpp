@@ -187,10 +187,15 @@ TEST_F(InfoLayer, ChartRowWhileNavigatingInBothPalettes) {
 // on the picture at (ICPX, ICPY); with the Nadscan zoom inset open the bar
 // shows the zoom and bearing, and the inset marks the cursor instead.
 TEST_F(InfoLayer, CursorBarOfASonarCursorView) {
+  // The last case: the history holds no position under the cursor (ICLV
+  // written FALSE), so distance and bearing show "---".
   const struct {
     S32 zoom;
     const char* golden;
-  } cases[] = {{0, "cursor_bar_sonar_plain"}, {2, "cursor_bar_sonar"}};
+    bool bNoPosition;
+  } cases[] = {{0, "cursor_bar_sonar_plain", false},
+               {2, "cursor_bar_sonar", false},
+               {2, "cursor_bar_sonar_no_position", true}};
   for (const auto& c : cases) {
     SetUp();
     Palette(0);
@@ -198,6 +203,7 @@ TEST_F(InfoLayer, CursorBarOfASonarCursorView) {
     s_bCursorView = true;
     s_s32Zoom = c.zoom;
     Put("ICAC", 1, D_UNKNOWN);
+    if (c.bNoPosition) Put("ICLV", 0, D_UNKNOWN);
     PutS32("ICPX", 348, D_SIGNED32);
     PutS32("ICPY", 299, D_SIGNED32);
     PutFloat("ICBD", 120.0f, D_DISTANCE);
