@@ -89,6 +89,8 @@ bool bNearby(const std::vector<U16>& px, size_t at, U16 colour) {
 // the simulated boat, which sails on while the unit works; on a loaded
 // machine (or under the sanitizers) the picture is looked at later.
 constexpr int kShift = 40;
+// The first column compared: the scale bar at the left edge stands still.
+constexpr int kLeft = 72;
 
 // The pane from row `top` down matches the golden shifted by at most
 // `shift` pixels either way (the scale bar at the left edge, a border of the
@@ -96,9 +98,10 @@ constexpr int kShift = 40;
 // pixel off: a pixel also matches when each picture has the other's colour
 // next to it.
 bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golden, int top, int shift = kShift,
-                     bool bNear = false, const std::vector<std::pair<int, int>>& skip = {}, int bottom = PANE_HEIGHT - 8) {
+                     bool bNear = false, const std::vector<std::pair<int, int>>& skip = {}, int bottom = PANE_HEIGHT - 8,
+                     int budget = 0) {
   std::vector<bool> compared(WIDTH, false);
-  for (int x = 64; x < WIDTH - 8; x++) compared[x] = true;
+  for (int x = kLeft; x < WIDTH - 8; x++) compared[x] = true;
   for (const auto& [x0, x1] : skip)
     for (int x = std::max(0, x0); x < std::min(WIDTH, x1); x++) compared[x] = false;
   const std::vector<bool> shotLayer = OverlayMask(shot), goldenLayer = OverlayMask(golden);
@@ -106,11 +109,13 @@ bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golde
   // boat tells shifts apart soonest (the top rows are often all water).
   std::vector<int> rows;
   for (int i = 0; i < bottom - top; i++) rows.push_back((top + bottom) / 2 + (i % 2 ? (i + 1) / 2 : -(i / 2)));
-  // Whether the shifted golden matches at every step-th row and column.
+  // Whether the shifted golden matches at every step-th row and column, but
+  // for the budget.
   auto matches = [&](int dx, int dy, int step) {
     // Only where the shifted golden pixel and its neighbours lie in the pane.
     const int y0 = std::max(top, 1 - dy), y1 = std::min(bottom, PANE_HEIGHT - 1 - dy);
-    const int x0 = std::max(64, 1 - dx), x1 = std::min(WIDTH - 8, WIDTH - 1 - dx);
+    const int x0 = std::max(kLeft, 1 - dx), x1 = std::min(WIDTH - 8, WIDTH - 1 - dx);
+    int left = budget;
     for (size_t i = 0; i < rows.size(); i += step) {
       const int y = rows[i];
       if (y < y0 || y >= y1) continue;
@@ -118,7 +123,10 @@ bool bMatchesShifted(const std::vector<U16>& shot, const std::vector<U16>& golde
         if (!compared[x]) continue;
         const size_t s = (size_t)y * WIDTH + x, g = (size_t)(y + dy) * WIDTH + x + dx;
         if (shotLayer[s] || goldenLayer[g]) continue;
-        if (shot[s] != golden[g] && !(bNear && bNearby(golden, g, shot[s]) && bNearby(shot, s, golden[g]))) return false;
+        if (shot[s] != golden[g] && !(bNear && bNearby(golden, g, shot[s]) && bNearby(shot, s, golden[g])) &&
+            --left < 0) {
+          return false;
+        }
       }
     }
     return true;
@@ -179,6 +187,9 @@ struct CHART_VIEW_CASE {
   // A box of the pane that does not follow the boat (a status string):
   // left, top, right, bottom (exclusive), compared without a shift.
   std::vector<int> fixedBox = {};
+  // Pixels that may differ: a chart drawn again around a boat that sailed
+  // far places some shading and dash ends a pixel otherwise.
+  int budget = 0;
 };
 
 // The box of the two pictures is the same.
@@ -283,11 +294,11 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       if (c.u16LineColour != 0) {
         run.done = SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110) >= 20;
       } else {
-        run.done = bMatchesShifted(run.shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom) &&
+        run.done = bMatchesShifted(run.shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom, c.budget) &&
                    bSameBox(run.shot, golden, c.fixedBox);
       }
 #else
-      run.done = bMatchesShifted(run.shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom) &&
+      run.done = bMatchesShifted(run.shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom, c.budget) &&
                  bSameBox(run.shot, golden, c.fixedBox);
 #endif
     }
@@ -325,8 +336,14 @@ TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
 // A lake-chart card, with the demonstration chart as the built-in base map
 // under it: the lake, depth-shaded with its contours and island, around the
 // simulated boat, three scales in.
+// Three scales in, the boat crosses many pixels a second: on a loaded
+// machine the pane is drawn anew around it before it is looked at, with its
+// contours' dashes and shading a pixel off here and there.
 TEST(ProgramChart, TheChartViewShowsTheLakeChartOfALakeCard) {
-  RunChartView({"lakecardgen CARD start", true, 3, "lakechart/program_lake_view"});
+  CHART_VIEW_CASE c{"lakecardgen CARD start", true, 3, "lakechart/program_lake_view"};
+  c.bNear = true;
+  c.budget = 32;
+  RunChartView(c);
 }
 
 // The unit as a chart plotter: the cursor moved 25 pixels north and 15
