@@ -135,7 +135,8 @@ TEST(ProgramAisChart, VesselsOnTheAisPortStandAroundTheBoatOnTheChartView) {
     ASSERT_EQ(w, CROP_WIDTH);
     ASSERT_EQ(h, CROP_HEIGHT);
   }
-  size_t next = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
   long long due = 0, viewDue = 0;
   int gps = -1, ais = -1, k = 0, same = 0, views = 0;
   bool onChart = false, shown = false;
@@ -146,13 +147,7 @@ TEST(ProgramAisChart, VesselsOnTheAisPortStandAroundTheBoatOnTheChartView) {
   const std::string kChart = "VIEWKEY: view " + std::to_string(CHART_VIEW_PRIORITY);
   RESULT r = program.Run({"quit_sec", "100"}, 120000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (next < kStartKeys.size()) {
-      if (now >= due && out.find("STARTUP: transducer") != std::string::npos) {
-        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, now, startPress)) return true;
     if (out.find("UART: port 0 taken over by task 19") == std::string::npos ||
         out.find("NMEA: running in system state 3") == std::string::npos) {
       return true;

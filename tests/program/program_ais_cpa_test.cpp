@@ -135,7 +135,8 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   }
   const std::string kAlarm = "AIS: CPA alarm for " + std::to_string(kMmsi);
   const std::string kDropped = "AIS: target " + std::to_string(kMmsi) + " last heard ";
-  size_t next = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
   long long due = 0;
   int gps = -1, ais = -1;
   int k = 0;            // the receiver's clock, seconds after the start
@@ -149,13 +150,7 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   std::filesystem::file_time_type seen{};
   RESULT r = program.Run({"quit_sec", "100"}, 120000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (next < kStartKeys.size()) {
-      if (now >= due && out.find("STARTUP: transducer") != std::string::npos) {
-        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, now, startPress)) return true;
     if (out.find("UART: port 0 taken over by task 19") == std::string::npos ||
         out.find("NMEA: running in system state 3") == std::string::npos) {
       return true;

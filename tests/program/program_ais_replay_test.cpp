@@ -145,17 +145,11 @@ TEST(ProgramAisReplay, TargetPoolEqualsGpsdecodeFieldByField) {
   for (const auto& c : log.completes) messages.insert(messages.end(), c.begin(), c.end());
 
   std::unique_ptr<CGpsRelay> relay;
-  size_t next = 0;
-  long long due = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
   RESULT r = program.Run({"quit_sec", "90"}, 100000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (next < kStartKeys.size()) {
-      if (now >= due && out.find("STARTUP: transducer") != std::string::npos) {
-        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, now, startPress)) return true;
     if (out.find("NMEA: running in system state 3") == std::string::npos) return true;
     if (relay == nullptr) {
       const std::string pty = TEST_sSerialPty(cwd, 2);

@@ -49,20 +49,14 @@ TEST(ProgramAis, SentencesOnPortTwoEnterTheTargetPool) {
   aistest::PosA p;
   p.mmsi = 211000002, p.lat = 32654602, p.lon = -2360416, p.sog = 100, p.cog = 900, p.heading = 90;
   const std::string position = Lines(aistest::Sentences(aistest::Msg123(p), 0));
-  size_t next = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
   long long due = 0;
   int fd = -1;
   bool first = false, second = false;
   RESULT r = program.Run({"quit_sec", "60"}, 70000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (now < due) return true;
-    if (next < kStartKeys.size()) {
-      if (out.find("STARTUP: transducer") != std::string::npos) {
-        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, now, press) || now < due) return true;
     if (out.find("NMEA: running in system state 3") == std::string::npos) return true;
     first = out.find("AIS: new target from source 11, 1 held") != std::string::npos;
     second = out.find("AIS: new target from source 11, 2 held") != std::string::npos;

@@ -37,19 +37,13 @@ TEST(ProgramDepthAlarm, ShallowBottomRaisesTheAlarmAndItsAcknowledgementReachesT
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   if (access(fifo.c_str(), F_OK) != 0) mkfifo(fifo.c_str(), 0600);
-  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
-  size_t next = 0;
+  CStartKeys start({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT});
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
   long long due = 0;
   size_t pressedAt = std::string::npos;  // output length when EXIT went down
   RESULT r = program.Run({"quit_sec", "40"}, 60000, 0, [&](pid_t, const std::string& out) {
     const long long now = llRealMs();
-    if (now < due) return true;
-    if (next < startKeys.size()) {
-      if (out.find("STARTUP: transducer") == std::string::npos) return true;
-      if (TEST_bPressKey(fifo, startKeys[next], 1) && TEST_bPressKey(fifo, startKeys[next], 0)) next++;
-      due = now + 700;
-      return true;
-    }
+    if (!start.bStep(out, now, startPress) || now < due) return true;
     if (pressedAt == std::string::npos) {
       // A moment after the alarm shows, a person presses EXIT.
       const size_t shown = out.find(kShown);

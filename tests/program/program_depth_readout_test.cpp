@@ -32,14 +32,6 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The view the view-key task made current last, or -1.
-// The view the trace named last (-1: none). Looked at on every poll of
-// the output, so it searches from the end.
-int LastView(const std::string& out) {
-  const size_t at = out.rfind("VIEWKEY: view ");
-  return at == std::string::npos ? -1 : atoi(out.c_str() + at + 14);
-}
-
 TEST(ProgramDepthReadout, SettledDepthInTheReadoutRow) {
   CProgram program;
   const std::string screens = program.HostRoot() + "/../screen";
@@ -50,28 +42,16 @@ TEST(ProgramDepthReadout, SettledDepthInTheReadoutRow) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t next = 0;
-  long long due = 0, inView = 0;
+  // The start-up keys, then VIEW until the sonar view is the current one
+  // (the unit has two views to step through: the sonar view and the review
+  // view).
+  CStartToView start(fifo, kStartKeys, SONAR_VIEW);
+  long long inView = 0;
   size_t depthsInView = 0;
   bool taken = false;
   RESULT r = program.Run({"quit_sec", "60"}, 70000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (now < due) return true;
-    if (next < kStartKeys.size()) {
-      const char* awaited = next + 1 < kStartKeys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
-      if (out.find(awaited) != std::string::npos) {
-        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-        due = now + 700;
-      }
-      return true;
-    }
-    if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
-    // VIEW until the sonar view is the current one (the unit has two views
-    // to step through: the sonar view and the review view).
-    if (LastView(out) != SONAR_VIEW) {
-      if (TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifo, DD_SLOT_VIEW, 0)) due = now + 1000;
-      return true;
-    }
+    if (!start.bStep(out, now)) return true;
     if (inView == 0) {
       inView = now;
       depthsInView = Count(out, "process: depth ");

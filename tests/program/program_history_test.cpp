@@ -67,21 +67,14 @@ TEST(ProgramHistory, NormalStateShowsTheScrollingBottom) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t next = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
   long long due = 0, running = 0;
   int taken = 0, presses = 0;
   bool inView = false;
   RESULT r = program.Run({"quit_sec", "50"}, 70000, 0, [&](pid_t, const std::string& out) {
     const long long now = llRealMs();
-    if (next < kStartKeys.size()) {
-      // The last EXIT closes the quick setup once it is up.
-      const char* awaited = next + 1 < kStartKeys.size() ? "STARTUP: transducer" : "STARTUP: quick setup shown";
-      if (now >= due && out.find(awaited) != std::string::npos) {
-        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, now, press)) return true;
     // In normal operation VIEW is pressed until the 2D sonar view is current
     // (the first view of the list may be another sonar view).
     if (!inView && out.find("run system: state 3") != std::string::npos) {

@@ -213,8 +213,8 @@ TEST(ProgramInfoWindow, InfoListsTheVesselNearTheCursorAndScrolls) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
-  auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
+  CStartKeys start({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT});
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
   const std::string gps = Nmea("GPGGA,123600,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
                           Nmea("GPRMC,123600,A,4807.038,N,01131.000,E,0.0,0.0,120326,,");
   aistest::Static5 v;
@@ -226,7 +226,7 @@ TEST(ProgramInfoWindow, InfoListsTheVesselNearTheCursorAndScrolls) {
       Lines(aistest::Sentences(aistest::Msg5(v), 4)) + Lines(aistest::Sentences(aistest::Msg123(p), 0));
   const std::string cwd = program.HostRoot() + "/../cwd";
   const std::vector<int> moves = {DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_EAST};
-  size_t next = 0, keys = 0, filledBefore = 0;
+  size_t next = 0, filledBefore = 0;
   long long due = 0, stageAt = 0;
   int stage = 0, views = 0, gpsFd = -1, aisFd = -1;
   std::vector<U16> shown, scrolled, closed;
@@ -239,11 +239,7 @@ TEST(ProgramInfoWindow, InfoListsTheVesselNearTheCursorAndScrolls) {
       kill(pid, SIGINT);
       return false;
     };
-    if (keys < startKeys.size()) {
-      if (out.find("STARTUP: transducer") != std::string::npos && press(startKeys[keys])) ++keys;
-      due = now + 700;
-      return true;
-    }
+    if (!start.bStep(out, now, press)) return true;
     // The receivers talk all along once the unit listens.
     if (out.find("NMEA: running in system state 3") != std::string::npos) {
       if (gpsFd < 0) gpsFd = OpenPort(cwd, 0);

@@ -38,22 +38,15 @@ TEST(ProgramMob, HeldGoToStoresTheMobWaypointAndNavigatesToIt) {
   std::filesystem::create_directories(
       program.HostRoot() + "/usr/tessix"); // the board's flash folder
   mkfifo(fifo.c_str(), 0600);
-  size_t next = 0;
-  long long due = 0, pressedAt = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  long long pressedAt = 0;
   bool held = false;
   RESULT r = program.Run(
       {"quit_sec", "90"}, 100000, 0, [&](pid_t pid, const std::string &out) {
         const long long now = llRealMs();
-        if (next < kStartKeys.size()) {
-          if (now >= due &&
-              out.find("STARTUP: transducer") != std::string::npos) {
-            if (TEST_bPressKey(fifo, kStartKeys[next], 1) &&
-                TEST_bPressKey(fifo, kStartKeys[next], 0))
-              next++;
-            due = now + 700;
-          }
+        if (!start.bStep(out, now, press))
           return true;
-        }
         if (!held) {
           // The boat moves once the simulated GPS is seen.
           if (out.find("NAV: GPS detected") == std::string::npos)

@@ -72,7 +72,9 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
   for (int i = 0; i < 4; ++i) menuKeys.push_back(DD_SLOT_CURSOR_EAST);
   for (int i = 0; i < 16; ++i) menuKeys.push_back(DD_SLOT_CURSOR_SOUTH);
   for (int key : {DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}) menuKeys.push_back(key);
-  size_t next = 0, menuNext = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
+  size_t menuNext = 0;
   long long due = 0, gpsDue = 0;
   int gps = -1, k = 0;
   std::string heard;
@@ -85,13 +87,7 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
   };
   RESULT r = program.Run({"quit_sec", "100"}, 110000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (next < kStartKeys.size()) {
-      if (now >= due && out.find("STARTUP: transducer") != std::string::npos) {
-        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, now, startPress)) return true;
     if (out.find("UART: port 0 taken over by task 19") == std::string::npos ||
         out.find("NMEA: running in system state 3") == std::string::npos) {
       return true;

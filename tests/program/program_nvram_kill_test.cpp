@@ -17,6 +17,7 @@
 #include "source/core/dd_key.h"
 #include "tests/support/key_records.h"
 #include "tests/support/program_run.h"
+#include "tests/support/start_sequence.h"
 
 namespace {
 
@@ -59,32 +60,15 @@ RESULT Round(CProgram& program, KILL how, long long kill_ms) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   if (access(fifo.c_str(), F_OK) != 0) mkfifo(fifo.c_str(), 0600);
-  const int startKeys[] = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
-  int stage = 0;
-  size_t next = 0;
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS startPress = [&fifo](int slot) { return bTap(fifo, slot); };
+  int stage = 3;
   long long due = 0, deadline = 0;
   bool up = true;
   return program.Run({}, 40000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (now < due) return true;
+    if (!start.bStep(out, now, startPress) || now < due) return true;
     switch (stage) {
-      case 0:
-        if (out.find("STARTUP: transducer") != std::string::npos) stage = 1;
-        return true;
-      case 1:
-        if (next < 3) {
-          if (bTap(fifo, startKeys[next])) next++;
-          due = now + 700;
-        } else if (out.find("STARTUP: run system") != std::string::npos) {
-          stage = 2;
-          due = now + 300;
-        }
-        return true;
-      case 2:
-        if (out.find("STARTUP: quick setup shown") != std::string::npos) bTap(fifo, DD_SLOT_EXIT);
-        due = now + 700;
-        stage = 3;
-        return true;
       case 3:
         bTap(fifo, DD_SLOT_MENU);
         due = now + 700;

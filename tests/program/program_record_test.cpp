@@ -86,8 +86,9 @@ size_t RunSteps(CProgram& program, const std::vector<STEP>& steps, RESULT* pResu
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   fs::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
-  size_t nextStart = 0, next = 0, mark = 0;
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
+  size_t next = 0, mark = 0;
   long long due = 0, stepStart = 0;
   int presses = 0;
   bool running = false;
@@ -97,16 +98,8 @@ size_t RunSteps(CProgram& program, const std::vector<STEP>& steps, RESULT* pResu
                              "pace 0.1\npresent yes\n");
   *pResult = program.Run({"fake_transducer"}, 170000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (out.find("STARTUP: transducer") == std::string::npos) return true;
-    if (nextStart < startKeys.size()) {
-      if (now >= due && TEST_bPressKey(fifo, startKeys[nextStart], 1) && TEST_bPressKey(fifo, startKeys[nextStart], 0)) {
-        nextStart++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, now, startPress)) return true;
     if (!running) {
-      if (out.find("STARTUP: quick setup shown") == std::string::npos) return true;
       running = true;
       due = now + 1000;
       mark = out.size();

@@ -61,8 +61,7 @@ TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {
   const std::string folder = fs::canonical(card).string() + "/SNAPSHOT";
 
   // Start-up: MENU, the preselected simulator with east, EXIT past the
-  // chart disclaimer (and EXIT more); once the quick setup shows, EXIT
-  // closes it (a spare EXIT keeps the only view). Then MENU opens the
+  // chart disclaimer, EXIT to close the quick setup. Then MENU opens the
   // view's quick-access menu and MENU again the main menu on its first
   // tab; west wraps to the last tab (Accessories),
   // south onto "Screen Snapshot", east to "On", EXIT twice.
@@ -72,8 +71,8 @@ TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {
     int key;
     const char* answer;
   };
-  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
-  std::vector<KEY_STEP> keys = {{DD_SLOT_EXIT, "menu: open menu kind 0"}};
+  CStartKeys start(TEST_kFirstStartKeys);
+  std::vector<KEY_STEP> keys;
   if (c.screenshotsOn) {
     keys.insert(keys.end(), {{DD_SLOT_MENU, "menu: open menu kind 2"},
                              {DD_SLOT_MENU, "menu: open menu kind 3"},
@@ -88,26 +87,14 @@ TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   fs::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t nextStart = 0, next = 0, pressedAt = 0;
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
+  size_t next = 0, pressedAt = 0;
   long long due = 0, lastKey = 0;
-  bool running = false, secondMark = false;
+  bool secondMark = false;
   RESULT r = program.Run({}, 90000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (out.find("STARTUP: transducer") == std::string::npos) return true;
-    if (nextStart < startKeys.size()) {
-      if (now >= due && TEST_bPressKey(fifo, startKeys[nextStart], 1) && TEST_bPressKey(fifo, startKeys[nextStart], 0)) {
-        nextStart++;
-        due = now + 700;
-      }
-      return true;
-    }
-    // The quick setup of a first start may show only after the start-up
-    // keys: the keys below begin once it is shown, with EXIT closing it.
-    if (!running) {
-      if (out.find("STARTUP: quick setup shown") == std::string::npos) return true;
-      running = true;
-      due = now + 1000;
-    }
+    if (!start.bStep(out, now, startPress)) return true;
+    if (due == 0) due = now + 1000;  // the menus settle once the quick setup is closed
     if (next < keys.size()) {
       // The answer to the last key, if it has one, comes first (10 s at most).
       const char* answer = next > 0 ? keys[next - 1].answer : nullptr;
@@ -190,9 +177,9 @@ TEST(ProgramCardSwap, QuickSwapThenMarkWritesToTheNewCard) {
     const std::string cmd = "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh " + args;
     return system(cmd.c_str()) == 0;
   };
-  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
-  const std::vector<int> keys = {DD_SLOT_EXIT,         DD_SLOT_MENU,        DD_SLOT_MENU, DD_SLOT_CURSOR_WEST,
-                                 DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
+  CStartKeys start(TEST_kFirstStartKeys);
+  const std::vector<int> keys = {DD_SLOT_MENU,        DD_SLOT_MENU, DD_SLOT_CURSOR_WEST, DD_SLOT_CURSOR_SOUTH,
+                                 DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
   const std::string fifo = root + "/dev/input/event0";
   fs::create_directories(root + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
@@ -202,19 +189,14 @@ TEST(ProgramCardSwap, QuickSwapThenMarkWritesToTheNewCard) {
   size_t mark = 0;
   bool swapped = true;
   const std::string picture = cardB + "/SNAPSHOT/S00001.PNG";
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
   RESULT r = program.Run({}, 90000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (out.find("STARTUP: transducer") == std::string::npos || now < due) return true;
+    if (!start.bStep(out, now, startPress) || now < due) return true;
     switch (phase) {
       case START:
-        if (next < startKeys.size()) {
-          if (TEST_bPressKey(fifo, startKeys[next], 1) && TEST_bPressKey(fifo, startKeys[next], 0)) next++;
-          due = now + 700;
-        } else if (out.find("STARTUP: quick setup shown") != std::string::npos) {
-          phase = KEYS;
-          next = 0;
-          due = now + 1000;
-        }
+        phase = KEYS;
+        due = now + 1000;
         return true;
       case KEYS:
         if (next < keys.size()) {

@@ -52,22 +52,18 @@ RESULT RunWithKeys(CProgram& program, const std::vector<int>& keys, int signal_t
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   if (access(fifo.c_str(), F_OK) != 0) mkfifo(fifo.c_str(), 0600);
-  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
-  size_t next = 0, nextRun = 0;
-  int stage = 0;
+  // The first start's quick setup is closed with the start-up keys.
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
+  size_t nextRun = 0;
+  int stage = 1;
   long long due = 0;
   return program.Run({}, 60000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (now < due) return true;
-    if (stage == 0 && out.find("STARTUP: transducer") != std::string::npos) stage = 1;
+    if (!start.bStep(out, now, startPress) || now < due) return true;
     if (stage == 1) {
-      if (next < startKeys.size()) {
-        if (TEST_bPressKey(fifo, startKeys[next], 1) && TEST_bPressKey(fifo, startKeys[next], 0)) next++;
-        due = now + 700;
-      } else if (out.find("STARTUP: run system") != std::string::npos) {
-        stage = 2;
-        due = now + 1500;
-      }
+      stage = 2;
+      due = now + 1500;
       return true;
     }
     if (stage == 2) {
@@ -91,11 +87,10 @@ RESULT RunWithKeys(CProgram& program, const std::vector<int>& keys, int signal_t
 
 TEST(ProgramSettings, ChangedSettingIsSavedAtShutdownAndKeptByTheNextStart) {
   CProgram program;
-  // EXIT closes the first-start quick setup; MENU opens the view's
-  // quick-access menu and MENU again the main menu on its first tab
+  // MENU opens the view's quick-access menu and MENU again the main menu on its first tab
   // (Alarms); south onto the alarm volume, east one step up, EXIT twice
   // closes the menu.
-  RESULT first = RunWithKeys(program, {DD_SLOT_EXIT, DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
+  RESULT first = RunWithKeys(program, {DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
                                        DD_SLOT_EXIT});
   ASSERT_TRUE(first.exited) << sDescribe(first);
   ASSERT_EQ(first.status, 10) << sDescribe(first);
@@ -161,8 +156,8 @@ TEST(ProgramSettings, SignalSwitchesOffInOrderAndKeepsTheChangedSetting) {
     }
   };
   // The alarm volume one step up (as above), then SIGINT.
-  RESULT first = RunWithKeys(program, {DD_SLOT_EXIT, DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH,
-                                       DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT},
+  RESULT first = RunWithKeys(program, {DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST,
+                                       DD_SLOT_EXIT, DD_SLOT_EXIT},
                              SIGINT);
   expectPowerDown(first, "SIGINT");
   EXPECT_EQ(ReadStore(first.install_dir).u32Value(u32Slot("SVOA")), 6u);

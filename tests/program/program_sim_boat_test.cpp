@@ -38,17 +38,11 @@ TEST(ProgramSimBoat, SpeedsUpToItsLimitTurningNorthOnceASecond) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t next = 0;
-  long long due = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
   RESULT r = program.Run({"quit_sec", "90"}, 100000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (next < kStartKeys.size()) {
-      if (now >= due && out.find("STARTUP: transducer") != std::string::npos) {
-        if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, now, startPress)) return true;
     const size_t at = out.find(kAtLimit);
     if (at == std::string::npos || out.find('\n', at) == std::string::npos) return true;
     kill(pid, SIGTERM);

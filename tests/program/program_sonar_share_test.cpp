@@ -207,21 +207,11 @@ struct PAIR_RUN {
   RESULT a, b;
 };
 
-// A poll that presses the start keys as TEST_RunThroughStartup does, then
-// hands over to `then` (pid, output, now).
-std::function<bool(pid_t, const std::string&)> Poll(CProgram& p,
-                                                    std::function<bool(pid_t, const std::string&)> then) {
-  const std::string fifo = p.HostRoot() + "/dev/input/event0";
-  std::filesystem::create_directories(p.HostRoot() + "/dev/input");
-  if (access(fifo.c_str(), F_OK) != 0) mkfifo(fifo.c_str(), 0600);
-  return [fifo, then, next = size_t(0), due = 0LL](pid_t pid, const std::string& out) mutable {
-    const long long now = llRealMs();
-    if (next < kStartKeys.size() && now >= due && Has(out, "STARTUP: transducer")) {
-      if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-      due = now + 700;
-    }
-    return then(pid, out);
-  };
+// A poll that goes through the start-up with the start keys, then hands
+// every call on to `then` (pid, output).
+std::function<bool(pid_t, const std::string&)> Poll(CProgram& p, std::function<bool(pid_t, const std::string&)> then,
+                                                    const std::vector<int>& keys = kStartKeys) {
+  return TEST_StartKeysThen(p, std::move(then), keys);
 }
 
 enum class VICTIM { SERVER, CLIENT };
@@ -402,12 +392,11 @@ TEST(ProgramSonarShare, ClientViewControlsAndAlarmsFollowTheServer) {
   std::atomic<bool> thirdRegistered{false}, keysDone{false}, shot{false}, high{false}, over{false};
   std::atomic<bool> highOnB{false};
   const std::string fifoB = b.HostRoot() + "/dev/input/event0";
-  KeyScript keysB(fifoB), setupA(a.HostRoot() + "/dev/input/event0"),
-      keysA(a.HostRoot() + "/dev/input/event0");
-  setupA.Add(DD_SLOT_EXIT);
+  // The first-start quick setups are closed by the start-up keys.
+  KeyScript keysB(fifoB), keysA(a.HostRoot() + "/dev/input/event0");
   // Past the Alarms, Sonar, Nav and Chart tabs (the simulator's GPS is
   // found by then) to the Setup tab.
-  for (int k : {DD_SLOT_EXIT, DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_EAST,
+  for (int k : {DD_SLOT_MENU, DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_EAST,
                 DD_SLOT_CURSOR_EAST, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
                 DD_SLOT_EXIT})
     keysB.Add(k);
@@ -417,8 +406,6 @@ TEST(ProgramSonarShare, ClientViewControlsAndAlarmsFollowTheServer) {
   PAIR_RUN r;
   auto pollA = [&](pid_t pid, const std::string& out) {
     if (Has(out, "sonar share: registration of 0E00007F for source 0")) thirdRegistered = true;
-    // A's first-start quick setup is closed as soon as it shows.
-    if (Has(out, "STARTUP: quick setup shown")) setupA.Step();
     if (!high && shot) {
       standinA.Rewrite(scenarioA + "battery 430\n");
       standinB.Rewrite(scenarioB + "battery 430\n");
@@ -435,7 +422,7 @@ TEST(ProgramSonarShare, ClientViewControlsAndAlarmsFollowTheServer) {
   };
   auto pollB = [&](pid_t pid, const std::string& out) {
     if (!thirdRegistered && Has(out, "process: ping 1 beam")) third.Register();
-    if (thirdRegistered && Has(out, "STARTUP: quick setup shown") && Has(out, "process: ping 201 ") && !keysDone &&
+    if (thirdRegistered && Has(out, "STARTUP: quick setup done") && Has(out, "process: ping 201 ") && !keysDone &&
         keysB.Step()) {
       keysDone = true;
     }
@@ -466,9 +453,9 @@ TEST(ProgramSonarShare, ClientViewControlsAndAlarmsFollowTheServer) {
     }
     return true;
   };
-  std::thread ta([&] { r.a = a.Run({"quit_sec", "100"}, 110000, 0, Poll(a, pollA)); });
+  std::thread ta([&] { r.a = a.Run({"quit_sec", "100"}, 110000, 0, Poll(a, pollA, TEST_kFirstStartKeys)); });
   sleep(2);
-  std::thread tb([&] { r.b = b.Run({"quit_sec", "100"}, 110000, 0, Poll(b, pollB)); });
+  std::thread tb([&] { r.b = b.Run({"quit_sec", "100"}, 110000, 0, Poll(b, pollB, TEST_kFirstStartKeys)); });
   tb.join();
   ta.join();
   const std::string& outA = r.a.out;

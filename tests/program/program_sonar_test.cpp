@@ -77,19 +77,12 @@ TEST(ProgramSonar, StandinRestartedIsPingedAgain) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t next = 0, gone = std::string::npos;
-  long long due = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
+  size_t gone = std::string::npos;
   int stage = 0;
   RESULT r = program.Run({}, 60000, 0, [&](pid_t pid, const std::string& out) {
-    const long long now = llRealMs();
-    if (next < kStartKeys.size()) {
-      if (now >= due && out.find("STARTUP: transducer") != std::string::npos &&
-          TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) {
-        next++;
-        due = now + 700;
-      }
-      return true;
-    }
+    if (!start.bStep(out, llRealMs(), startPress)) return true;
     if (stage == 0 && bDepthAfter(out, 0, 8.5, 9.5)) {
       standin.reset();
       stage = 1;
@@ -125,17 +118,14 @@ TEST(ProgramSonar, FakeTransducerSimulates) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t next = 0;
-  long long due = 0;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
   RESULT r = program.Run({"fake_transducer", "quit_sec", "60"}, 70000, 0, [&](pid_t pid, const std::string& out) {
-    const long long now = llRealMs();
     if (out.find("process: ping 1 beam 1, 1200 samples, 200000 Hz") != std::string::npos) {
       kill(pid, SIGTERM);
       return false;
     }
-    if (next >= kStartKeys.size() || now < due || out.find("STARTUP: transducer") == std::string::npos) return true;
-    if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-    due = now + 700;
+    (void)start.bStep(out, llRealMs(), startPress);
     return true;
   });
   EXPECT_NE(r.out.find("transducer not connected"), std::string::npos) << sDescribe(r);

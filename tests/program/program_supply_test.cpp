@@ -20,25 +20,14 @@ const std::string kScenario = "depth 9\npace 0.25\npresent yes\n";
 // scenario with the given supply reading.
 RESULT RunThenSupply(CProgram& program, sonartest::Standin& standin, const std::vector<std::string>& args,
                      long long limit_ms, unsigned battery) {
-  const std::string fifo = program.HostRoot() + "/dev/input/event0";
-  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
-  if (access(fifo.c_str(), F_OK) != 0) mkfifo(fifo.c_str(), 0600);
-  size_t next = 0;
-  long long due = 0;
   bool rewritten = false;
-  return program.Run(args, limit_ms, 0, [&](pid_t, const std::string& out) {
-    const long long now = llRealMs();
+  return program.Run(args, limit_ms, 0, TEST_StartKeysThen(program, [&](pid_t, const std::string& out) {
     if (!rewritten && out.find("STARTUP: run system") != std::string::npos) {
       standin.Rewrite(kScenario + "battery " + std::to_string(battery) + "\n");
       rewritten = true;
     }
-    if (next >= kStartKeys.size() || now < due || out.find("STARTUP: transducer") == std::string::npos) {
-      return true;
-    }
-    if (TEST_bPressKey(fifo, kStartKeys[next], 1) && TEST_bPressKey(fifo, kStartKeys[next], 0)) next++;
-    due = now + 700;
     return true;
-  });
+  }, kStartKeys));
 }
 
 TEST(ProgramSupply, TwoLowReadingsPowerTheUnitDownInOrder) {

@@ -41,22 +41,17 @@ RESULT RunStatusPage(CProgram& program, const std::vector<int>& keys) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   if (access(fifo.c_str(), F_OK) != 0) mkfifo(fifo.c_str(), 0600);
-  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST};
-  size_t next = 0, nextRun = 0;
-  int stage = 0;
+  CStartKeys start({DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST});
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
+  size_t nextRun = 0;
+  int stage = 1;
   long long due = 0;
   return program.Run({}, 60000, 0, [&](pid_t, const std::string& out) {
     const long long now = llRealMs();
-    if (now < due) return true;
-    if (stage == 0 && out.find("STARTUP: transducer") != std::string::npos) stage = 1;
+    if (!start.bStep(out, now, startPress) || now < due) return true;
     if (stage == 1) {
-      if (next < startKeys.size()) {
-        if (TEST_bPressKey(fifo, startKeys[next], 1) && TEST_bPressKey(fifo, startKeys[next], 0)) next++;
-        due = now + 700;
-      } else if (out.find("STARTUP: run system") != std::string::npos) {
-        stage = 2;
-        due = now + 1500;
-      }
+      stage = 2;
+      due = now + 1500;
       return true;
     }
     if (stage == 2) {

@@ -78,20 +78,14 @@ void vRunZoomView(bool bBottomLock, SHOT* first, SHOT* second) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  size_t next = 0;
+  CStartKeys start(kStartKeys);
   long long due = 0, running = 0;
   int presses = 0, taken = 0;
-  auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
   RESULT r = program.Run({"quit_sec", "60"}, 80000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (now < due) return true;
-    if (next < kStartKeys.size()) {
-      if (out.find("STARTUP: transducer") != std::string::npos && press(kStartKeys[next])) next++;
-      due = now + 700;
-      return true;
-    }
+    if (!start.bStep(out, now, press) || now < due) return true;
     if (running == 0) {
-      if (out.find("run system: state") == std::string::npos) return true;
       const size_t at = out.rfind("VIEWKEY: view ");
       if (at != std::string::npos && atoi(out.c_str() + at + 14) == SONAR_ZOOM_VIEW_PRIORITY) {
         running = now;

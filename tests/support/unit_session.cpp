@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include "source/platform/platform.h"
 #include "tests/support/key_records.h"
 #include "tests/support/own_address.h"
+#include "tests/support/start_sequence.h"
 
 U64 CUnitSession::Now() {
   struct timespec ts;
@@ -145,21 +147,17 @@ std::string CUnitSession::Output() {
 
 bool CUnitSession::StartSimulator(long long timeout_ms) {
   if (!WaitForLine("STARTUP: transducer", timeout_ms)) return false;
-  auto press = [this](int slot) {
-    const bool ok = Key(slot, 1) && Key(slot, 0);
-    usleep(700000);
-    return ok;
-  };
-  constexpr int MENU = 1, EXIT = 2, EAST = 12;
-  if (!press(MENU) || !press(EAST) || !press(EXIT)) return false;
-  if (!WaitForLine("STARTUP: run system", timeout_ms)) return false;
-  if (Output().find("STARTUP: quick setup shown") == std::string::npos) return true;
-  // EXIT closes the quick setup; one that reached the unit while the quick
-  // setup was still being opened is lost, so it is pressed again until the
-  // quick setup is done.
-  for (int tries = 0; tries < 5; ++tries) {
-    if (!press(EXIT)) return false;
-    if (WaitForLine("STARTUP: quick setup done", 2000)) return true;
+  // Each key once the unit has answered the one before (see CStartKeys),
+  // for up to twice timeout_ms from the transducer test.
+  CStartKeys start(TEST_kFirstStartKeys);
+  const U64 end = Now() + 2 * (U64)timeout_ms * 1000000ull;
+  const CStartKeys::PRESS press = [this](int slot) { return Key(slot, 1) && Key(slot, 0); };
+  while (!start.bStep(m_text, (long long)(Now() / 1000000ull), press)) {
+    if (Now() > end) {
+      fprintf(stderr, "the start-up keys: %s\n", start.sStage().c_str());
+      return false;
+    }
+    Pump(10);
   }
-  return false;
+  return true;
 }

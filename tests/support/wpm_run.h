@@ -131,8 +131,8 @@ inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
   // The start-up keys as a person presses them (MENU, the preselected
   // simulator with east, EXIT past the chart disclaimer; no quick setup on
   // a second start), then the steps once the system runs.
-  const std::vector<int> startKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
-  size_t nextStart = 0, next = 0, pressedAt = 0;
+  CStartKeys start({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT});
+  size_t next = 0, pressedAt = 0;
   std::string crcBefore;
   long long due = 0, pressedMs = 0;
   bool waiting = false, holding = false;
@@ -149,13 +149,8 @@ inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
       (void)TEST_bPressKey(fifo, DD_SLOT_POWER, 0);
       return false;
     }
-    if (out.find("STARTUP: transducer") == std::string::npos || now < due) return true;
     if (run.before.empty() && out.find("NAV: group tree found") != std::string::npos) run.before = Snapshot(store);
-    if (nextStart < startKeys.size()) {
-      if (press(startKeys[nextStart])) ++nextStart;
-      due = now + 700;
-      return true;
-    }
+    if (!start.bStep(out, now, press) || now < due) return true;
     // The menus are complete some frames after the navigation found the
     // simulated GPS (its tabs and items are registered by then).
     const size_t gps = out.find("NAV: GPS detected");
