@@ -52,6 +52,54 @@ struct RUN_CASE {
 
 class ProgramScreenshot : public ::testing::TestWithParam<RUN_CASE> {};
 
+// A key and the trace line that answers it (nullptr: its answer is only on
+// the screen).
+struct KEY_STEP {
+  int key;
+  const char* answer;
+};
+
+// "Screen Snapshot" turned on from the running view: MENU opens the view's
+// quick-access menu and MENU again the main menu on its first tab; west
+// wraps to the last tab (Accessories), south onto "Screen Snapshot", east
+// to "On", EXIT twice.
+const std::vector<KEY_STEP> kScreenshotsOn = {{DD_SLOT_MENU, "menu: open menu kind 2"},
+                                              {DD_SLOT_MENU, "menu: open menu kind 3"},
+                                              {DD_SLOT_CURSOR_WEST, nullptr},
+                                              {DD_SLOT_CURSOR_SOUTH, nullptr},
+                                              {DD_SLOT_CURSOR_EAST, "view: screenshots on"},
+                                              {DD_SLOT_EXIT, nullptr},
+                                              {DD_SLOT_EXIT, "menu: open menu kind 0"}};
+
+// Presses the keys in turn, each once the unit has given the answer to the
+// one before (10 s at most) and 0.7 s after it; bStep is TRUE once the last
+// is pressed and answered.
+class CKeySteps {
+ public:
+  CKeySteps(std::string fifo, std::vector<KEY_STEP> keys) : m_fifo(std::move(fifo)), m_keys(std::move(keys)) {}
+  bool bStep(const std::string& out, long long now) {
+    const char* answer = m_next > 0 ? m_keys[m_next - 1].answer : nullptr;
+    const bool answered = answer == nullptr || out.find(answer, m_pressedAt) != std::string::npos;
+    if (!answered && now - m_lastKey < 10000) return false;
+    if (m_next == m_keys.size()) return answered;
+    if (now >= m_due && TEST_bPressKey(m_fifo, m_keys[m_next].key, 1) && TEST_bPressKey(m_fifo, m_keys[m_next].key, 0)) {
+      m_pressedAt = out.size();
+      m_next++;
+      m_due = now + 700;
+      m_lastKey = now;
+    }
+    return false;
+  }
+  // Starts the pause before the first key.
+  void vWait(long long until) { m_due = until; }
+
+ private:
+  std::string m_fifo;
+  std::vector<KEY_STEP> m_keys;
+  size_t m_next = 0, m_pressedAt = 0;
+  long long m_due = 0, m_lastKey = 0;
+};
+
 TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {
   const RUN_CASE& c = GetParam();
   CProgram program;
@@ -61,52 +109,33 @@ TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {
   const std::string folder = fs::canonical(card).string() + "/SNAPSHOT";
 
   // Start-up: MENU, the preselected simulator with east, EXIT past the
-  // chart disclaimer, EXIT to close the quick setup. Then MENU opens the
-  // view's quick-access menu and MENU again the main menu on its first
-  // tab; west wraps to the last tab (Accessories),
-  // south onto "Screen Snapshot", east to "On", EXIT twice.
-  // Each key waits for the unit's answer to the one before (the trace line
-  // named), or 0.7 s where the answer is only on the screen.
-  struct KEY_STEP {
-    int key;
-    const char* answer;
-  };
+  // chart disclaimer, EXIT to close the quick setup; then, where asked
+  // for, screenshots turned on, then MARK. Each key waits for the unit's
+  // answer to the one before (the trace line named), or 0.7 s where the
+  // answer is only on the screen.
   CStartKeys start(TEST_kFirstStartKeys);
   std::vector<KEY_STEP> keys;
-  if (c.screenshotsOn) {
-    keys.insert(keys.end(), {{DD_SLOT_MENU, "menu: open menu kind 2"},
-                             {DD_SLOT_MENU, "menu: open menu kind 3"},
-                             {DD_SLOT_CURSOR_WEST, nullptr},
-                             {DD_SLOT_CURSOR_SOUTH, nullptr},
-                             {DD_SLOT_CURSOR_EAST, "view: screenshots on"},
-                             {DD_SLOT_EXIT, nullptr},
-                             {DD_SLOT_EXIT, "menu: open menu kind 0"}});
-  }
+  if (c.screenshotsOn) keys = kScreenshotsOn;
   keys.push_back({DD_SLOT_MARK, nullptr});
 
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   fs::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
   const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
-  size_t next = 0, pressedAt = 0;
-  long long due = 0, lastKey = 0;
-  bool secondMark = false;
+  CKeySteps steps(fifo, keys);
+  long long lastMark = 0;
+  bool started = false, marked = false, secondMark = false;
   RESULT r = program.Run({}, 90000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now, startPress)) return true;
-    if (due == 0) due = now + 1000;  // the menus settle once the quick setup is closed
-    if (next < keys.size()) {
-      // The answer to the last key, if it has one, comes first (10 s at most).
-      const char* answer = next > 0 ? keys[next - 1].answer : nullptr;
-      const bool answered = answer == nullptr || out.find(answer, pressedAt) != std::string::npos;
-      if (!answered && now - lastKey < 10000) return true;
-      if (now >= due && TEST_bPressKey(fifo, keys[next].key, 1) && TEST_bPressKey(fifo, keys[next].key, 0)) {
-        pressedAt = out.size();
-        next++;
-        due = now + 700;
-        lastKey = now;
-      }
-      return true;
+    if (!started) {
+      started = true;
+      steps.vWait(now + 1000);  // the menus settle once the quick setup is closed
+    }
+    if (!marked) {
+      if (!steps.bStep(out, now)) return true;
+      marked = true;
+      lastMark = now;
     }
     // A screenshot is done when both files are complete (the PNG ends with
     // IEND, the thumbnail has its full size). Once the first is saved the
@@ -120,16 +149,16 @@ TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {
     };
     if (c.screenshotsOn && !secondMark && complete("S00001")) {
       secondMark = TEST_bPressKey(fifo, DD_SLOT_MARK, 1) && TEST_bPressKey(fifo, DD_SLOT_MARK, 0);
-      lastKey = now;
+      lastMark = now;
       return true;
     }
-    if (complete("S00002") || now - lastKey > 8000) {
+    if (complete("S00002") || now - lastMark > 8000) {
       kill(pid, SIGKILL);
       return false;
     }
     return true;
   });
-  ASSERT_EQ(next, keys.size()) << sDescribe(r);
+  ASSERT_TRUE(marked) << sDescribe(r);
 
   const std::string png = folder + "/S00001.PNG", dat = folder + "/S00001.DAT";
   if (!c.screenshotsOn) {
@@ -178,13 +207,12 @@ TEST(ProgramCardSwap, QuickSwapThenMarkWritesToTheNewCard) {
     return system(cmd.c_str()) == 0;
   };
   CStartKeys start(TEST_kFirstStartKeys);
-  const std::vector<int> keys = {DD_SLOT_MENU,        DD_SLOT_MENU, DD_SLOT_CURSOR_WEST, DD_SLOT_CURSOR_SOUTH,
-                                 DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
   const std::string fifo = root + "/dev/input/event0";
   fs::create_directories(root + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
+  // Screenshots turned on, each key once the unit answered the one before.
+  CKeySteps keys(fifo, kScreenshotsOn);
   enum { START, KEYS, PULL, PUSH, MOUNTED, MARKED } phase = START;
-  size_t next = 0;
   long long due = 0, pulled = 0, marked = 0;
   size_t mark = 0;
   bool swapped = true;
@@ -196,15 +224,10 @@ TEST(ProgramCardSwap, QuickSwapThenMarkWritesToTheNewCard) {
     switch (phase) {
       case START:
         phase = KEYS;
-        due = now + 1000;
+        keys.vWait(now + 1000);  // the menus settle once the quick setup is closed
         return true;
       case KEYS:
-        if (next < keys.size()) {
-          if (TEST_bPressKey(fifo, keys[next], 1) && TEST_bPressKey(fifo, keys[next], 0)) next++;
-          due = now + 700;
-        } else {
-          phase = PULL;
-        }
+        if (keys.bStep(out, now)) phase = PULL;
         return true;
       case PULL:
         mark = out.size();

@@ -47,7 +47,10 @@ class CStartKeys {
     const bool running = Has(out, "STARTUP: run system");
     switch (m_stage) {
       case TRANSDUCER:
-        if (running) return bRunning(out, now, press);
+        if (running) {
+          m_bOptionsMissed = true;
+          return bRunning(out, now, press);
+        }
         if (!Has(out, "STARTUP: transducer")) return false;
         if (bPress(DD_SLOT_MENU, out, now, press)) m_stage = OPTIONS;
         return false;
@@ -56,13 +59,18 @@ class CStartKeys {
           m_stage = MOVES;
           return bStep(out, now, press);
         }
-        // The options timed out (or never came): the disclaimer or the
-        // running system answers as for the key that was meant to follow.
+        // The start-up went on without the options (its time ran out
+        // first): the disclaimer or the running system answers as for the
+        // key that was meant to follow.
         if (Has(out, "STARTUP: chart disclaimer shown")) {
+          m_bOptionsMissed = true;
           m_stage = DISCLAIMER;
           return bStep(out, now, press);
         }
-        if (running) return bRunning(out, now, press);
+        if (running) {
+          m_bOptionsMissed = true;
+          return bRunning(out, now, press);
+        }
         if (now - m_pressedMs >= 2000) (void)bPress(DD_SLOT_MENU, out, now, press);
         return false;
       case MOVES:
@@ -108,16 +116,21 @@ class CStartKeys {
   }
 
   bool bDone() const { return m_stage == DONE; }
+  // TRUE when the unit started without the start-up options having shown
+  // (the option meant was not taken).
+  bool bOptionsMissed() const { return m_bOptionsMissed; }
   // Where the start-up stands, for a failure message.
   std::string sStage() const {
-    static const char* const kNames[] = {"waiting for the transducer test", "MENU pressed, no start-up options",
-                                         "in the start-up options",         "east pressed, no answer",
-                                         "at the chart disclaimer",         "EXIT pressed, the system not running",
-                                         "EXIT pressed, the quick setup open", "through"};
+    if (m_bOptionsMissed) return std::string("started without the start-up options; ") + kNames[m_stage];
     return kNames[m_stage];
   }
 
  private:
+  static constexpr const char* kNames[] = {"waiting for the transducer test", "MENU pressed, no start-up options",
+                                           "in the start-up options",         "east pressed, no answer",
+                                           "at the chart disclaimer",         "EXIT pressed, the system not running",
+                                           "EXIT pressed, the quick setup open", "through"};
+
   enum STAGE { TRANSDUCER, OPTIONS, MOVES, TAKEN, DISCLAIMER, ACKNOWLEDGED, QUICK_SETUP, DONE };
 
   static bool Has(const std::string& out, const char* text) { return out.find(text) != std::string::npos; }
@@ -174,4 +187,5 @@ class CStartKeys {
   size_t m_move = 0;
   long long m_pressedMs = 0;
   size_t m_pressedAt = 0;
+  bool m_bOptionsMissed = false;
 };

@@ -159,5 +159,9 @@ bool CUnitSession::StartSimulator(long long timeout_ms) {
     }
     Pump(10);
   }
+  if (start.bOptionsMissed()) {
+    fprintf(stderr, "the start-up keys: %s\n", start.sStage().c_str());
+    return false;
+  }
   return true;
 }
