@@ -65,15 +65,17 @@ struct KEY_STEP {
 // to "On", EXIT twice.
 const std::vector<KEY_STEP> kScreenshotsOn = {{DD_SLOT_MENU, "menu: open menu kind 2"},
                                               {DD_SLOT_MENU, "menu: open menu kind 3"},
-                                              {DD_SLOT_CURSOR_WEST, nullptr},
-                                              {DD_SLOT_CURSOR_SOUTH, nullptr},
+                                              {DD_SLOT_CURSOR_WEST, "menu: tab "},
+                                              {DD_SLOT_CURSOR_SOUTH, "menu: row "},
                                               {DD_SLOT_CURSOR_EAST, "view: screenshots on"},
                                               {DD_SLOT_EXIT, nullptr},
                                               {DD_SLOT_EXIT, "menu: open menu kind 0"}};
 
 // Presses the keys in turn, each once the unit has given the answer to the
-// one before (10 s at most) and 0.7 s after it; bStep is TRUE once the last
-// is pressed and answered.
+// one before (10 s at most) and 0.7 s after the key and its answer (the
+// menus take no sideways key for half a second after they took a MENU or
+// an up or down key, however late they took it); bStep is TRUE once the
+// last is pressed and answered.
 class CKeySteps {
  public:
   CKeySteps(std::string fifo, std::vector<KEY_STEP> keys) : m_fifo(std::move(fifo)), m_keys(std::move(keys)) {}
@@ -81,12 +83,17 @@ class CKeySteps {
     const char* answer = m_next > 0 ? m_keys[m_next - 1].answer : nullptr;
     const bool answered = answer == nullptr || out.find(answer, m_pressedAt) != std::string::npos;
     if (!answered && now - m_lastKey < 10000) return false;
+    if (answer != nullptr && answered && !m_bAnswerSeen) {
+      m_bAnswerSeen = true;
+      if (m_due < now + 700) m_due = now + 700;
+    }
     if (m_next == m_keys.size()) return answered;
     if (now >= m_due && TEST_bPressKey(m_fifo, m_keys[m_next].key, 1) && TEST_bPressKey(m_fifo, m_keys[m_next].key, 0)) {
       m_pressedAt = out.size();
       m_next++;
       m_due = now + 700;
       m_lastKey = now;
+      m_bAnswerSeen = false;
     }
     return false;
   }
@@ -98,6 +105,7 @@ class CKeySteps {
   std::vector<KEY_STEP> m_keys;
   size_t m_next = 0, m_pressedAt = 0;
   long long m_due = 0, m_lastKey = 0;
+  bool m_bAnswerSeen = false;
 };
 
 TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {

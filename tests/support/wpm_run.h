@@ -175,9 +175,11 @@ inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
       if (s.golden != nullptr) run.shots.push_back({s.golden, screenshot::Settled(screens, 495)});
       waiting = false;
       // The menus take no sideways key for half a second after the unit
-      // took an up or down one: on a loaded machine it may take that one
-      // late, so the sideways key waits 0.7 s from the answer.
-      auto upDown = [](int key) { return key == DD_SLOT_CURSOR_NORTH || key == DD_SLOT_CURSOR_SOUTH; };
+      // took a MENU or an up or down key: on a loaded machine it may take
+      // that one late, so the sideways key waits 0.7 s from the answer.
+      auto upDown = [](int key) {
+        return key == DD_SLOT_MENU || key == DD_SLOT_CURSOR_NORTH || key == DD_SLOT_CURSOR_SOUTH;
+      };
       auto sideways = [](int key) { return key == DD_SLOT_CURSOR_EAST || key == DD_SLOT_CURSOR_WEST; };
       if (next < steps.size() && upDown(s.key) && sideways(steps[next].key)) {
         due = now + 700;
