@@ -33,10 +33,12 @@ class CUnitSession {
   bool WaitForLine(const std::string& text, long long timeout_ms);
   // Writes one key record (value 1 press, 0 release) and its SYN record.
   bool Key(int slot, int value);
-  // Goes through the start-up screens as a person does: MENU, the
-  // preselected option (the simulator without a transducer) with the east
-  // cursor, EXIT past the chart disclaimer, and EXIT to close the quick
-  // setup of a first start. FALSE when the system did not start running.
+  // Goes through the start-up screens as a person does (CStartKeys): MENU,
+  // the preselected option (the simulator without a transducer) with the
+  // east cursor, EXIT past the chart disclaimer, and EXIT to close the
+  // quick setup of a first start, each once the unit answered the one
+  // before. FALSE when the system did not start running or started without
+  // the start-up options (the simulator not taken).
   bool StartSimulator(long long timeout_ms = 20000);
   // The first frame presented at or after since_ns whose pixels differ from
   // the frame shown at since_ns; waits up to timeout_ms. FALSE on time-out.
