@@ -79,7 +79,8 @@ STEP Line(const std::string& text) { return STEP{STEP::LINE, 0, text, 0, {}}; }
 STEP Pause(long long ms) { return STEP{STEP::PAUSE, 0, "", ms, {}}; }
 STEP Do(std::function<void()> f) { return STEP{STEP::DO, 0, "", 0, std::move(f)}; }
 
-// Runs the unit through the start-up into the simulator, then the steps
+// Runs the unit through the start-up into the simulator (the quick setup
+// closed by the start keys), then the steps
 // (a line waited for more than 90 s stops the run); returns the index of
 // the step it stopped at (steps.size(): all done).
 size_t RunSteps(CProgram& program, const std::vector<STEP>& steps, RESULT* pResult) {
@@ -210,8 +211,7 @@ class ProgramRecord : public ::testing::Test {
   // marked with a waypoint (just before its trace line), whose note a key
   // dismisses.
   static std::vector<STEP> StartRecording() {
-    return {Key(DD_SLOT_EXIT),     KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"),
-            Pause(1000),           Key(DD_SLOT_MENU),
+    return {KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1000), Key(DD_SLOT_MENU),
             Key(DD_SLOT_CURSOR_EAST), Line("alarm: showing \"Waypoint R00001 Created\""), Key(DD_SLOT_EXIT),
             Line("\"Waypoint R00001 Created\" (kind 25) answered by a key")};
   }
@@ -225,7 +225,7 @@ class ProgramRecord : public ::testing::Test {
     fs::create_directories(screens);
     program.SetEnv("TESSIX_SCREEN_DIR", screens);
     const std::vector<STEP> steps = {
-        Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
+        KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
         KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
         KeyUntil(DD_SLOT_VIEW, pcView),
         Line("VIEW: playback mode 16"), Pause(2500), Do([&] { *pPx = screenshot::Read(screens); }),
@@ -439,7 +439,7 @@ TEST_F(ProgramRecord, GoingToTheEndOfAFixedRecordingShowsItsLastScreen) {
   // leaves out: the range is set to 15 m first (the 2D view's quick-access
   // menu, its third item, 1 m a step), the range the playback to the end
   // chose.
-  std::vector<STEP> steps = {Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 49"), Pause(1000),
+  std::vector<STEP> steps = {KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 49"), Pause(1000),
                              Key(DD_SLOT_MENU), Key(DD_SLOT_CURSOR_SOUTH), Key(DD_SLOT_CURSOR_SOUTH)};
   for (int m = 0; m < 15; ++m) steps.push_back(Key(DD_SLOT_CURSOR_EAST));
   steps.insert(steps.end(), {
@@ -517,7 +517,7 @@ TEST_F(ProgramRecord, PlayingAFixedRecordingBackwardsUpdatesTheDepthReadout) {
   };
   RESULT r;
   const std::vector<STEP> steps = {
-      Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
+      KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
       KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
       KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 49"), Line("VIEW: playback mode 16"),
       // The readout as it stays at the end.
