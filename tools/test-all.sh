@@ -72,11 +72,13 @@ join || stop 1
 
 # The fuzzers, linked and run beside the threading tests at the tests' own
 # priority: a fuzzer runs for a fixed time whatever share of the cores it
-# gets, but its time limit per input counts on the real clock. Twice as
-# many as the cores run at once; their one line each is printed when they
-# are done.
+# gets, but its time limit per input counts on the real clock. Four times
+# as many as the cores run at once (most of them once the threading tests
+# are done), sixteen at most; their one line each is printed when they are
+# done.
+fuzz_jobs=$((JOBS * 4 > 16 ? 16 : JOBS * 4))
 BG_NICE=0 background "the fuzzers" build-asan/make-test-fuzz.log \
-  cmake --build build-asan -j "$((JOBS * 2))" --target fuzz_short -- --quiet
+  cmake --build build-asan -j "$fuzz_jobs" --target fuzz_short -- --quiet
 # shellcheck disable=SC2086
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0 \
   ctest --test-dir build-tsan --output-on-failure -L threads -j "$TEST_JOBS" $TEST_REPEAT || stop 1
