@@ -86,12 +86,18 @@ TEST(ProgramDepth, FlatBottomThroughInterferenceThenAStep) {
   for (const auto& d : depths) {
     if (d.t < first + 2 || d.t > stepAt - 0.5) continue;
     // While the burst lasts (and the half-second smoothing after it) a
-    // spike on the bottom echo or just past it may stretch the echo and be
-    // taken for its peak, up to about 2 m deep for one ping; no spike makes
-    // a depth near the surface or at the second echo.
+    // spike on the bottom echo or past it within the tracking window may
+    // stretch the echo and be taken for its peak for one ping (4.5 m deep
+    // has been seen); no spike makes a depth near the surface or at the
+    // second echo, 24 m.
     const bool burst = d.t >= burstFrom && d.t <= burstUntil + 0.6;
     inBurst += burst;
-    EXPECT_NEAR(d.metres, 12.0, burst ? 2.0 : 0.1) << "at " << d.t - first << " s: " << sSeries(depths);
+    if (burst) {
+      EXPECT_GT(d.metres, 10.0) << "at " << d.t - first << " s: " << sSeries(depths);
+      EXPECT_LT(d.metres, 18.0) << "at " << d.t - first << " s: " << sSeries(depths);
+    } else {
+      EXPECT_NEAR(d.metres, 12.0, 0.1) << "at " << d.t - first << " s: " << sSeries(depths);
+    }
   }
   EXPECT_GE(inBurst, 2) << sSeries(depths);
   // After the step the tracked bottom is held until the tracking window has

@@ -352,7 +352,9 @@ TEST(ProgramSonarShare, ClientTakesServersSonarUntilServerIsKilled) {
 }
 
 TEST(ProgramSonarShare, SilentServerIsNoticedByItsMonitor) {
-  const PAIR_RUN r = RunPair(VICTIM::SERVER, SIGSTOP, "remote 2D source gone", "3000");
+  // The client's SLP task traces the loss after the ping task has dropped
+  // the source: the run ends on that last line.
+  const PAIR_RUN r = RunPair(VICTIM::SERVER, SIGSTOP, "slp client: lost 0200007F, source 10, reason 3", "3000");
   const std::string& b = r.b.out;
   EXPECT_TRUE(Has(b, "slp client: lost 0200007F, source 10, reason 3")) << sDescribe(r.b);
   EXPECT_TRUE(Has(b, "sonar share: ENPM 2")) << sDescribe(r.b);
