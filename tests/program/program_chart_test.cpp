@@ -401,7 +401,9 @@ TEST(ProgramChart, TheChartBesideTheSonarFollowsTheBoat) {
 // The chart preview of the waypoint manager: opened from the chart view
 // through the main menu's navigation tab, its preview pane shows the
 // demonstration card around the boat once the popup's image is complete
-// (the inside of the preview compared, its scale bar left out).
+// (the inside of the preview compared, its scale bar left out). The
+// preview is centred where the boat was at the mark, which a loaded machine
+// shifts by a fraction of a pixel: a sounding may stand a pixel off.
 TEST(ProgramChart, TheWaypointManagerPreviewShowsTheChart) {
   CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_popup"};
   c.keys = {{DD_SLOT_MARK, "alarm: showing \"Waypoint WP001 Created\""},
@@ -414,6 +416,7 @@ TEST(ProgramChart, TheWaypointManagerPreviewShowsTheChart) {
             {DD_SLOT_CURSOR_SOUTH, ""},
             {DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open"}};
   c.keyGapMs = 700;
+  c.bNear = true;
   c.panes = {3};
   c.top = 40;
   c.bottom = 240;
