@@ -47,17 +47,22 @@ S32 s32ShownPage(void) {
 // Bytes between two rows of a page.
 size_t szLineLength(void) { return (size_t)g_lcdSurface.fixInfo.line_length; }
 
-// Makes page a page on display. Returns TRUE when a pan was done.
-BOOLEAN bShowPage(S32 page) {
-  {
-    std::lock_guard<std::mutex> lock(s_pagesLock);
-    if (g_displayBuffers[page].bufferStatus == BUFFER_IS_ON_DISPLAY) return FALSE;
-    S32 shown = s32ShownPage();
-    if (shown >= 0) g_displayBuffers[shown].bufferStatus = BUFFER_IS_IDLE;
-    g_displayBuffers[page].bufferStatus = BUFFER_IS_ON_DISPLAY;
-  }
+// Makes page a page on display (lock held). Returns TRUE when a pan was
+// done. The pan is made under the lock: the view task shows its pages while the display
+// task may clear and show page 0, and the plane must end on the page the
+// statuses name.
+BOOLEAN bShowPageLocked(S32 page) {
+  if (g_displayBuffers[page].bufferStatus == BUFFER_IS_ON_DISPLAY) return FALSE;
+  S32 shown = s32ShownPage();
+  if (shown >= 0) g_displayBuffers[shown].bufferStatus = BUFFER_IS_IDLE;
+  g_displayBuffers[page].bufferStatus = BUFFER_IS_ON_DISPLAY;
   omapfb_putpbuff(&g_lcdSurface, &g_displayBuffers[page].buf);
   return TRUE;
+}
+
+BOOLEAN bShowPage(S32 page) {
+  std::lock_guard<std::mutex> lock(s_pagesLock);
+  return bShowPageLocked(page);
 }
 
 // Copies one screen row by row into a page whose rows are line_length apart
@@ -183,13 +188,20 @@ void DD_LCD_vScreenDump(SCREEN_BUFFER* psbBuffer) {
 }
 
 void DD_LCD_vCLS(void) {
-  {
-    std::lock_guard<std::mutex> lock(s_pagesLock);
-    if (!s_bInitialised) return;
-    for (S32 i = 0; i < DD_LCD_PAGES; ++i) memset(g_displayBuffers[i].buf.buffer, 0, (size_t)g_lcdSurface.s.displaySize);
+  // A page handed out for drawing belongs to its drawer (the view task goes
+  // on composing while the display powers down): it is neither cleared nor
+  // shown. Page 0 is shown black unless it is such a page.
+  std::lock_guard<std::mutex> lock(s_pagesLock);
+  if (!s_bInitialised) return;
+  S32 black = -1;
+  for (S32 i = 0; i < DD_LCD_PAGES; ++i) {
+    if (g_displayBuffers[i].bufferStatus == BUFFER_IS_ALLOCATED) continue;
+    memset(g_displayBuffers[i].buf.buffer, 0, (size_t)g_lcdSurface.s.displaySize);
+    if (black < 0) black = i;
   }
-  // Page 0 may be on display already: then it is presented again unpanned.
-  if (!bShowPage(0)) omapfb_refresh(&g_lcdSurface, 0);
+  if (black < 0) return;
+  // The page may be on display already: then it is presented again unpanned.
+  if (!bShowPageLocked(black)) omapfb_refresh(&g_lcdSurface, black);
 }
 
 BOOLEAN DD_LCD_bIsPage(const void* p) {

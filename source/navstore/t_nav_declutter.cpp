@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,9 +24,10 @@ BOOLEAN s_bWaypointDuplicateTable[NAV_WAYPOINT_IDS];
 U32 s_nWaypointDuplicateTable[NAV_WAYPOINT_IDS];
 S32 s_bDeclutterWaypoints[NAV_WAYPOINT_IDS];
 S32 s_bDeclutterWaypointsLeft[NAV_WAYPOINT_IDS];
-BOOLEAN s_bTemporarilyDisableScanForDuplicates = FALSE;
-BOOLEAN s_bTemporarilyDisableDeclutterScan = FALSE;
-BOOLEAN s_bBulkChange = FALSE;
+// Switched by the navigation task, read by the chart task as well.
+std::atomic<BOOLEAN> s_bTemporarilyDisableScanForDuplicates{FALSE};
+std::atomic<BOOLEAN> s_bTemporarilyDisableDeclutterScan{FALSE};
+std::atomic<BOOLEAN> s_bBulkChange{FALSE};
 
 struct NavLock {
   NavLock() { L_MUTEX_LockWait(RES_NAV_DATA); }

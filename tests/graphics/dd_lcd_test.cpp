@@ -200,24 +200,44 @@ TEST_F(DisplayPages, ABitmapIsShownOnlyWhenItIsAPageOrAWholeScreen) {
   EXPECT_EQ(1u, HOST_FB_u32PanCount());
 }
 
-TEST_F(DisplayPages, ClearingBlackensEveryPageAndShowsPageZero) {
+// Powering down blackens every page but one still handed out for drawing
+// (the view task goes on composing meanwhile: clearing or showing its page
+// would race with it) and shows page 0, or the first page cleared when page
+// 0 is the one being drawn.
+TEST_F(DisplayPages, ClearingBlackensEveryPageButOneBeingDrawnAndShowsTheFirstCleared) {
+  auto lit = [](const U32* page) {
+    const U16* p = pPixels(const_cast<U32*>(page));
+    size_t n = 0;
+    for (size_t k = 0; k < N; ++k) n += p[k] != 0;
+    return n;
+  };
   U32* pages[DD_LCD_PAGES];
   for (int i = 0; i < DD_LCD_PAGES; ++i) {
     pages[i] = DD_LCD_pu32GetDisplayBuffer();
     vFill(pages[i], (U16)(0x1111 * (i + 1)));
   }
   DD_LCD_vDisplayScreen(pages[2]);
+  DD_LCD_vFreeDisplayBuffer(pages[0]);
+  DD_LCD_vFreeDisplayBuffer(pages[3]);  // page 1 is still being drawn
 
   H_DISPLAY_vPowerDown();
-  for (int i = 0; i < DD_LCD_PAGES; ++i) {
-    const U16* p = pPixels(pages[i]);
-    size_t lit = 0;
-    for (size_t k = 0; k < N; ++k) lit += p[k] != 0;
-    EXPECT_EQ(0u, lit) << "page " << i;
-  }
+  for (int i : {0, 2, 3}) EXPECT_EQ(0u, lit(pages[i])) << "page " << i;
+  EXPECT_EQ(N, lit(pages[1]));
+  EXPECT_EQ(BUFFER_IS_ALLOCATED, DD_LCD_eBufferStatus(1));
   EXPECT_EQ(pages[0], DD_LCD_pu32GetFrameBufferPointer());
   EXPECT_EQ(0, HOST_FB_s32ShownPage());
   EXPECT_EQ(BUFFER_IS_IDLE, DD_LCD_eBufferStatus(2));
+
+  // Page 0 handed out for drawing: page 2 is shown black instead.
+  ASSERT_EQ(pages[2], DD_LCD_pu32GetDisplayBuffer());
+  DD_LCD_vDisplayScreen(pages[2]);
+  ASSERT_EQ(pages[0], DD_LCD_pu32GetDisplayBuffer());
+  vFill(pages[0], 0x4444);
+  vFill(pages[2], 0x5555);
+  DD_LCD_vCLS();
+  EXPECT_EQ(N, lit(pages[0]));
+  EXPECT_EQ(0u, lit(pages[2]));
+  EXPECT_EQ(2, HOST_FB_s32ShownPage());
 }
 
 // The picture the viewer sees: page pixels over the graphics plane except
