@@ -127,10 +127,18 @@ TEST_F(Compass, CalibrationSequenceOnThePort) {
   T_NMEA_vCompassCalibrationStop();  // nobody answers
   const U32 took = H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - t0;
   EXPECT_LT(took, 20000u);
-  std::string sent;
-  for (std::string more = peer.ReadFor(300); !more.empty(); more = peer.ReadFor(300)) sent += more;
   const std::string test4 = TEST_sNmeaLine('$', "PVRQ151,4");
   const std::string mode2 = TEST_sNmeaLine('$', "PVRQ150,2");
+  // The port sends what the stop queued at its own pace: everything is read
+  // that comes before a pause of 3 s, or until all of it has come.
+  const size_t expected = test4.size() + COMPASS_STOP_TRIES * mode2.size();
+  std::string sent;
+  while (sent.size() < expected) {
+    const std::string more = peer.ReadFor(3000);
+    if (more.empty()) break;
+    sent += more;
+  }
+  sent += peer.ReadFor(300);  // nothing more may follow
   ASSERT_EQ(sent.rfind(test4, 0), 0u);
   int repeats = 0;
   for (size_t at = test4.size(); at < sent.size(); at += mode2.size(), ++repeats) {
