@@ -62,38 +62,6 @@ pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
 # Lake-chart tiles are LZO1X streams (Debian liblzo2-dev).
 find_library(LZO2_LIBRARY lzo2 REQUIRED)
 
-# The standard headers most of the unit's sources include, parsed once per
-# library into a precompiled header: they are most of a source's compile
-# time, and a cold build compiles the libraries three times (plain and under
-# the two sanitizers).
-option(TESSIX_LIBRARY_PCH "Precompile the standard headers of each library" ON)
-function(tessix_library_pch name)
-  if(NOT TESSIX_LIBRARY_PCH)
-    return()
-  endif()
-  target_precompile_headers(${name} PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<array$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<atomic$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<chrono$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<condition_variable$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<cstdint$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<cstdio$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<cstring$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<mutex$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<thread$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<unordered_map$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # No time stamp in the header: a cache of compiler results can reuse it.
-    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-  endif()
-endfunction()
-
 # Every .cpp/.c file of the folders belongs to the library.
 function(tessix_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;FILES;LINK" ${ARGN})
@@ -105,7 +73,6 @@ function(tessix_library name)
   if(files)
     add_library(${name} STATIC ${files})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
-    tessix_library_pch(${name})
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_LINK})
