@@ -44,8 +44,8 @@ NAV_LOCAL_TEXT(Position_Cursor_First_Map_Offset,
                "Exit menu mode and move the cursor to the position on the chart where you are currently located, "
                "then select \"Set Map Offset\" again.");
 NAV_LOCAL_TEXT(Fix_Required_Text, "GPS Fix required for this operation");
-NAV_LOCAL_TEXT(Set_Map_Offset, "Set Map Offset");
-NAV_LOCAL_TEXT(Clear_Map_Offset, "Clear Map Offset");
+constexpr DB_TEXT_RECORD Set_Map_Offset = NAV_txtSetMapOffset;
+constexpr DB_TEXT_RECORD Clear_Map_Offset = NAV_txtClearMapOffset;
 constexpr DB_TEXT_RECORD Chart_Tab = g_MENU_txtChartTab;
 
 constexpr S32 HALF_WORLD = 20038300;

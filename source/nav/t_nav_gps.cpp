@@ -121,8 +121,8 @@ constexpr DB_TEXT_RECORD Base_Layer = NAV_txtBaseLayer;
 constexpr DB_TEXT_RECORD Overlay = NAV_txtOverlay;
 constexpr DB_TEXT_RECORD Overlay_Transparency = NAV_txtOverlayTransparency;
 T(Chart_Card, "Chart Card");
-T(Set_Map_Offset, "Set Map Offset");
-T(Clear_Map_Offset, "Clear Map Offset");
+constexpr DB_TEXT_RECORD Set_Map_Offset = NAV_txtSetMapOffset;
+constexpr DB_TEXT_RECORD Clear_Map_Offset = NAV_txtClearMapOffset;
 // Readouts.
 T(Course, "Course");
 T(Position, "Position");
@@ -357,8 +357,12 @@ void vChartTabSecondGroup(void) {
   T_NAV_vSwapMapOffsetMenuItem();
 }
 
+// A lake chart has no shaded depth, map borders or spot soundings: those
+// items are taken out again when another card was open before.
 void vLakeChartTabSecondGroup(void) {
-  (void)U_MENU_bUnregisterMainMenuItem(Shaded_Depth, Chart_Tab);
+  for (DB_TEXT_RECORD item : {Shaded_Depth, Map_Borders, Spot_Soundings}) {
+    (void)U_MENU_bUnregisterMainMenuItem(item, Chart_Tab);
+  }
   T_NAV_vRegisterChartDetailMenuItem();
   vSelector(Lat_Lon_Grid, Chart_Tab, MENU_LAT_LON_GRID, "SCLG", s_aHiddenVisible, s_aV01, M_BASIC);
   vSelector(Navaids_Birds_Eye, Chart_Tab, MENU_NAVAIDS_ON_BIRDS_EYE_VIEW, "SCSN", s_aHiddenVisible, s_aV01, M_BASIC);

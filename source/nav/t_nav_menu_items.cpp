@@ -27,6 +27,8 @@ NAV_LOCAL_TEXT(NAV_txtOverlay, "Overlay");
 NAV_LOCAL_TEXT(NAV_txtOverlayTransparency, "Overlay Transparency");
 NAV_LOCAL_TEXT(NAV_txtWaypointsItem, "Waypoints");
 NAV_LOCAL_TEXT(NAV_txtRoutesItem, "Routes");
+NAV_LOCAL_TEXT(NAV_txtSetMapOffset, "Set Map Offset");
+NAV_LOCAL_TEXT(NAV_txtClearMapOffset, "Clear Map Offset");
 
 namespace {
 

@@ -19,6 +19,8 @@ extern const char* const NAV_txtOverlay[NUMBER_OF_LANGUAGES];
 extern const char* const NAV_txtOverlayTransparency[NUMBER_OF_LANGUAGES];
 extern const char* const NAV_txtWaypointsItem[NUMBER_OF_LANGUAGES];
 extern const char* const NAV_txtRoutesItem[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_txtSetMapOffset[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_txtClearMapOffset[NUMBER_OF_LANGUAGES];
 
 void T_NAV_vUpdateCursorToWaypointMenuRegistration(void);
 BOOLEAN T_NAV_bCursorToWaypointMenuCreated(void);

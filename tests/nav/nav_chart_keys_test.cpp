@@ -6,6 +6,8 @@
 #include <stdio.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 
 #include "common/mmc_types.h"
@@ -27,6 +29,7 @@
 #include "source/navstore/t_nav_wpt_search.h"
 #include "lakechart/cl_card.h"
 #include "source/startup/startup_upcalls.h"
+#include "source/ui/t_menu.h"
 #include "source/ui/ui_install.h"
 #include "source/ui/ui_upcalls.h"
 #include "tests/nav/nav_test_env.h"
@@ -707,6 +710,51 @@ TEST_F(ChartKeys, EveryDetectionRenewsTheItemsButTheTabsComeOnceAndTheReadoutsAr
   EXPECT_EQ(a.DataType, D_POINTER);
   EXPECT_EQ(draw, reinterpret_cast<void*>(&IBRF_vRenderPositionInfoBox));
   EXPECT_EQ(S32Key("ITTG"), -1);
+}
+
+// The Chart tab follows the chart open at each detection, whatever was open
+// before: after a switch it holds what a first detection with that chart
+// gives (items are told apart by their text record, as the menu does).
+TEST_F(ChartKeys, TheChartTabFollowsTheOpenChartWhateverWasOpenBefore) {
+  using TAB = std::map<DB_TEXT_RECORD, std::string>;
+  auto replay = [](TAB* tab) {
+    while (void* p = L_MBOX_Receive(MENU_STANDIN)) {
+      const GENERIC_MESSAGE* g = (const GENERIC_MESSAGE*)p;
+      if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+        const MSG_ADD_MENU_ITEM* m = (const MSG_ADD_MENU_ITEM*)p;
+        if (m->pTabName == g_MENU_txtChartTab) (*tab)[m->descriptor.pMenuName] = m->descriptor.pMenuName[0];
+      } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+        const MSG_REMOVE_MENU* m = (const MSG_REMOVE_MENU*)p;
+        if (m->pTabName == g_MENU_txtChartTab) tab->erase(m->pMenuName);
+      }
+      H_MEMORY_vFree(p);
+    }
+  };
+  auto texts = [](const TAB& tab) {
+    std::set<std::string> out;
+    for (const auto& [record, text] : tab) out.insert(text);
+    return out;
+  };
+  auto detect = [&](U32 ipcs, TAB* tab) {
+    SetU32("IPCS", ipcs);
+    T_NAV_vHandleGPSDetected();
+    replay(tab);
+  };
+  Drain(MENU_STANDIN);
+  TAB lakeOnly, otherOnly;
+  detect(1, &lakeOnly);
+  detect(0, &otherOnly);
+  for (const char* item : {"Shaded Depth", "Map Borders", "Spot Soundings", "Set Map Offset", "Clear Map Offset"}) {
+    EXPECT_EQ(texts(lakeOnly).count(item), 0u) << item;
+  }
+  EXPECT_EQ(texts(lakeOnly).count("Contour Lines"), 1u);
+  for (U32 first : {0u, 1u}) {
+    SCOPED_TRACE(first == 1 ? "lake chart, then another" : "another chart, then the lake chart");
+    TAB tab;
+    detect(first, &tab);
+    detect(1 - first, &tab);
+    EXPECT_EQ(texts(tab), texts(first == 1 ? otherOnly : lakeOnly));
+  }
 }
 
 // ------------------------------------------------------------ confirmation queue
