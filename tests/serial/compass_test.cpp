@@ -21,18 +21,20 @@ namespace {
 
 [[maybe_unused]] dbtest::TempInstall& s_install = dbtest::Install();
 
-// What the unit sends on port 0 until the text arrives (or 3 s pass).
+// What the unit sends on port 0 until the text arrives (or 20 s pass: a
+// loaded machine may hold the port's task back for seconds).
 std::string SentUntil(const SerialPeer& peer, const std::string& wanted) {
   std::string got;
-  for (int i = 0; i < 30 && got.find(wanted) == std::string::npos; ++i) got += peer.ReadFor(100);
+  for (int i = 0; i < 200 && got.find(wanted) == std::string::npos; ++i) got += peer.ReadFor(100);
   return got;
 }
 
 // The menu requests posted since the last call: "+Name" registered on its
-// tab, "-Name" removed.
-std::vector<std::string> MenuRequests() {
+// tab, "-Name" removed. Read until 0.1 s passes without one, and while
+// fewer than `want` have come, until 20 s pass without one.
+std::vector<std::string> MenuRequests(size_t want = 0) {
   std::vector<std::string> out;
-  while (void* m = L_MBOX_ReceiveWaitTicks(M_MENU, 100)) {
+  while (void* m = L_MBOX_ReceiveWaitTicks(M_MENU, out.size() < want ? 20000 : 100)) {
     const auto* g = static_cast<GENERIC_MESSAGE*>(m);
     if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
       const auto* a = static_cast<MSG_ADD_MENU_ITEM*>(m);
@@ -101,7 +103,7 @@ TEST_F(Compass, MenusBySuperUserMode) {
     (void)MenuRequests();
     ASSERT_FALSE(H_DATABASE_bUpdateEverythingBoolean(FCID("SMSU"), row.superUser, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT));
     T_NMEA_vSetupCompassMenus();
-    EXPECT_EQ(MenuRequests(), row.menus) << row.superUser;
+    EXPECT_EQ(MenuRequests(row.menus.size()), row.menus) << row.superUser;
     const std::string rate = TEST_sNmeaLine('$', "PVRQ153,5");
     EXPECT_NE(SentUntil(peer, rate).find(rate), std::string::npos);
     S32 chdr = 0;
@@ -121,7 +123,7 @@ TEST_F(Compass, CalibrationSequenceOnThePort) {
   T_NMEA_vCompassCalibrationStart();
   const std::string test3 = TEST_sNmeaLine('$', "PVRQ151,3");
   EXPECT_EQ(SentUntil(peer, test3), TEST_sNmeaLine('$', "PVRQ150,1") + test3);
-  EXPECT_EQ(MenuRequests(),
+  EXPECT_EQ(MenuRequests(2),
             (std::vector<std::string>{"-Compass Calibration Start", "+Compass Calibration Stop@Accessories"}));
   const U32 t0 = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   T_NMEA_vCompassCalibrationStop();  // nobody answers
@@ -145,7 +147,7 @@ TEST_F(Compass, CalibrationSequenceOnThePort) {
     ASSERT_EQ(sent.compare(at, mode2.size(), mode2), 0) << at;
   }
   EXPECT_EQ(repeats, COMPASS_STOP_TRIES);
-  EXPECT_EQ(MenuRequests(),
+  EXPECT_EQ(MenuRequests(2),
             (std::vector<std::string>{"-Compass Calibration Stop", "+Compass Calibration Start@Accessories"}));
 }
 
