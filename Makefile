@@ -7,6 +7,10 @@ FUZZ_SECONDS ?= 10
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_COMPILERCHECK := content
+# The cache key comes from the compiler's own list of the headers read
+# (-MD), not from a second pass of the preprocessor: a build with an empty
+# cache then costs no more than one without ccache (a fifth less).
+export CCACHE_DEPEND := 1
 # The tests share a precompiled header.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 # Several tests at once: most whole-program tests wait on the unit's clock
