@@ -9,7 +9,8 @@
 # printed when it fails.
 #
 # Environment (set by the Makefile): JOBS, TEST_JOBS, TEST_REPEAT,
-# FUZZ_SECONDS, CMAKE_FLAGS, SANITIZER_FLAGS, TSAN_FLAGS, TSAN_TARGETS.
+# FUZZ_SECONDS, CMAKE_FLAGS, SANITIZER_FLAGS, TSAN_FLAGS, TSAN_TARGETS and
+# BUILD_ENV (the command prefix of every build).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,13 +50,13 @@ stop() {
 
 # The flags carry quoted values: the shell reads them again.
 eval "cmake -S . -B build $CMAKE_FLAGS" >/dev/null || stop 1
-cmake --build build -j "$JOBS" || stop 1
+${BUILD_ENV:-} cmake --build build -j "$JOBS" || stop 1
 
 # The sanitizer build and the fuzzers, beside the plain tests.
 eval "cmake -S . -B build-asan $SANITIZER_FLAGS -DTESSIX_SANITIZE=address,undefined \
   -DTESSIX_FUZZ_SECONDS=$FUZZ_SECONDS" >/dev/null || stop 1
 background "the AddressSanitizer build" build-asan/make-test-build.log \
-  cmake --build build-asan -j "$JOBS"
+  ${BUILD_ENV:-} cmake --build build-asan -j "$JOBS"
 # shellcheck disable=SC2086
 ctest --test-dir build --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 1
 join || stop 1
@@ -64,7 +65,7 @@ join || stop 1
 eval "cmake -S . -B build-tsan $TSAN_FLAGS -DTESSIX_SANITIZE=thread" >/dev/null || stop 1
 # shellcheck disable=SC2086
 background "the ThreadSanitizer build" build-tsan/make-test-build.log \
-  cmake --build build-tsan -j "$JOBS" --target $TSAN_TARGETS
+  ${BUILD_ENV:-} cmake --build build-tsan -j "$JOBS" --target $TSAN_TARGETS
 # shellcheck disable=SC2086
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 1
@@ -78,7 +79,7 @@ join || stop 1
 # done.
 fuzz_jobs=$((JOBS * 4 > 16 ? 16 : JOBS * 4))
 BG_NICE=0 background "the fuzzers" build-asan/make-test-fuzz.log \
-  cmake --build build-asan -j "$fuzz_jobs" --target fuzz_short -- --quiet
+  ${BUILD_ENV:-} cmake --build build-asan -j "$fuzz_jobs" --target fuzz_short -- --quiet
 # shellcheck disable=SC2086
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0 \
   ctest --test-dir build-tsan --output-on-failure -L threads -j "$TEST_JOBS" $TEST_REPEAT || stop 1
