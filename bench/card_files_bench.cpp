@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/startup/t_mmc_snapshot.h"
 #include "source/startup/u_mmc_bufio.h"

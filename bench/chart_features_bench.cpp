@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "chartengine/ch2_feature.h"
+#include "source/chartengine/ch2_feature.h"
 #include "tools/chartcard/card_image.h"
 
 namespace {

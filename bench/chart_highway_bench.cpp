@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "chartengine/chartengine_install.h"
-#include "chartengine/gr_context.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/chartengine/gr_context.h"
 #include "source/chart/t_chart_highway.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_setup.h"

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "chartengine/gr_context.h"
+#include "source/chartengine/gr_context.h"
 #include "source/chart/t_chart.h"
 #include "source/chart/t_chart_draw.h"
 #include "source/chart/t_chart_image.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "chartengine/gr_context.h"
+#include "source/chartengine/gr_context.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chart/t_chart_view.h"

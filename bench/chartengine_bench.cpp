@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "chartengine/gf_text.h"
-#include "chartengine/gr_context.h"
-#include "chartengine/gr_fill.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/gr_context.h"
+#include "source/chartengine/gr_fill.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "chartengine/ch2_record.h"
-#include "chartengine/chartengine_install.h"
-#include "chartengine/gf_text.h"
-#include "chartengine/pl_present.h"
+#include "source/chartengine/ch2_record.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/pl_present.h"
 #include "tests/chartengine/chart_file_env.h"
 #include "tools/chartcard/present_card.h"
 

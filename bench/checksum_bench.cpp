@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "common/nav_types.h"
-#include "common/u_crc16.h"
-#include "common/u_crcst.h"
-#include "common/u_sha1.h"
+#include "source/common/nav_types.h"
+#include "source/common/u_crc16.h"
+#include "source/common/u_crcst.h"
+#include "source/common/u_sha1.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "common/u_aes.h"
-#include "common/u_klcrypt.h"
+#include "source/common/u_aes.h"
+#include "source/common/u_klcrypt.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/g_datatype.h"
-#include "common/g_msg.h"
-#include "lsvc/lsvc.h"
+#include "source/common/g_datatype.h"
+#include "source/common/g_msg.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"

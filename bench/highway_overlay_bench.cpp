@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "chartengine/gr_context.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/gr_context.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_highway.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"

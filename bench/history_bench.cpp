@@ -8,7 +8,7 @@
 #include <random>
 
 #include "source/history/history_int.h"
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/history/s_columns.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "lakechart/cl_chart.h"
-#include "lakechart/cl_contour.h"
-#include "lakechart/cl_heap.h"
-#include "lakechart/cl_tiles.h"
+#include "source/lakechart/cl_chart.h"
+#include "source/lakechart/cl_contour.h"
+#include "source/lakechart/cl_heap.h"
+#include "source/lakechart/cl_tiles.h"
 #include "tools/lakecard/lake_card.h"
 
 namespace {

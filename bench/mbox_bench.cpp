@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <atomic>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 

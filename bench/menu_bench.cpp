@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/graphics/g_box.h"
 #include "source/core/h_database.h"
 #include "source/ui/t_keyboard.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/nav_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/nav_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_data_stream.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/nav_types.h"
+#include "source/common/nav_types.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/platform/platform.h"
 

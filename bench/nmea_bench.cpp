@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 

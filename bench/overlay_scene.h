@@ -11,9 +11,9 @@
 #include <string>
 #include <system_error>
 
-#include "chartengine/gr_context.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/gr_context.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navoverlay/navoverlay_install.h"
 #include "source/navoverlay/navoverlay_upcalls.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"
 #include "source/startup/t_mmc_record.h"

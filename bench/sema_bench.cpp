@@ -9,7 +9,7 @@
 #include <semaphore>
 #include <thread>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 

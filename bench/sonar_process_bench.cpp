@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/sonar/s_accum.h"
 #include "source/sonar/s_depth.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/sonar/s_share.h"
 #include "source/unitnet/u_sudp.h"
 

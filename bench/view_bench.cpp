@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "lsvc/lsvc.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_line.h"
 #include "source/core/h_database.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_group_data.h"

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/u_crc16.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/u_crc16.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_uart.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"

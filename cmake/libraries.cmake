@@ -4,13 +4,13 @@
 # *_upcalls.h), never through link order. tools/check-layers.py checks the
 # libraries' symbols against this order.
 #
-#   tessix_base      common/types.h, common/cmd_id.h: plain types (headers)
+#   tessix_base      source/base: plain types and command ids (headers)
 #   tessix_platform  source/platform: the platform interface and this
 #                    machine's stand-ins (source/platform/host)
-#   tessix_slp       slp: service location (SLPv2 agent and requests), on
+#   tessix_slp       source/slp: service location (SLPv2 agent and requests), on
 #                    sockets and threads; traces through the platform
-#   tessix_lsvc      lsvc: kernel services and their tables
-#   tessix_common    common: shared types and helpers
+#   tessix_lsvc      source/lsvc: kernel services and their tables
+#   tessix_common    source/common: shared types and helpers
 #   tessix_data      data: fonts, icons and pictures compiled in
 #   tessix_core      source/core: platform core (subsystem 1)
 #   tessix_navcalc   source/navcalc: the pure navigation maths (Mercator
@@ -25,9 +25,9 @@
 #   tessix_chartcache source/chartcache: chart card access, the block cache
 #                    and byte readers (10) that the engine and the chart
 #                    tasks read through
-#   tessix_chartengine chartengine: the vector chart engine (11): drawing
+#   tessix_chartengine source/chartengine: the vector chart engine (11): drawing
 #                    context, raster primitives, fonts, card records
-#   tessix_lakechart lakechart: the lake-chart library (13): its private
+#   tessix_lakechart source/lakechart: the lake-chart library (13): its private
 #                    heap, card files, compressed tiles, depth colours and
 #                    turned pictures; no task, called by the chart view and
 #                    the navigation above it
@@ -84,9 +84,9 @@ tessix_library(tessix_platform DIRS source/platform source/platform/host
                LINK tessix_base Threads::Threads rt)
 target_link_libraries(tessix_platform PRIVATE PkgConfig::SDL2 ZLIB::ZLIB)
 target_link_libraries(tessix_platform PUBLIC PkgConfig::EGL)
-tessix_library(tessix_slp DIRS slp LINK tessix_platform Threads::Threads)
-tessix_library(tessix_lsvc DIRS lsvc LINK tessix_platform)
-tessix_library(tessix_common DIRS common LINK tessix_lsvc tessix_slp ZLIB::ZLIB OpenSSL::Crypto)
+tessix_library(tessix_slp DIRS source/slp LINK tessix_platform Threads::Threads)
+tessix_library(tessix_lsvc DIRS source/lsvc LINK tessix_platform)
+tessix_library(tessix_common DIRS source/common LINK tessix_lsvc tessix_slp ZLIB::ZLIB OpenSSL::Crypto)
 tessix_library(tessix_data DIRS data LINK tessix_base)
 tessix_library(tessix_core DIRS source/core LINK tessix_common tessix_data)
 target_link_libraries(tessix_core PRIVATE PkgConfig::ALSA)
@@ -97,8 +97,8 @@ tessix_library(tessix_startup DIRS source/startup LINK tessix_ui)
 tessix_library(tessix_sonar DIRS source/sonar LINK tessix_startup)
 tessix_library(tessix_history DIRS source/history LINK tessix_sonar)
 tessix_library(tessix_chartcache DIRS source/chartcache LINK tessix_history)
-tessix_library(tessix_chartengine DIRS chartengine LINK tessix_chartcache)
-tessix_library(tessix_lakechart DIRS lakechart LINK tessix_chartengine ${LZO2_LIBRARY})
+tessix_library(tessix_chartengine DIRS source/chartengine LINK tessix_chartcache)
+tessix_library(tessix_lakechart DIRS source/lakechart LINK tessix_chartengine ${LZO2_LIBRARY})
 tessix_library(tessix_navstore DIRS source/navstore LINK tessix_lakechart)
 tessix_library(tessix_serial DIRS source/serial LINK tessix_navstore)
 tessix_library(tessix_nav DIRS source/nav LINK tessix_serial)
@@ -111,8 +111,8 @@ target_link_libraries(tessix_navoverlay PRIVATE JPEG::JPEG)
 tessix_library(tessix_unitnet DIRS source/unitnet LINK tessix_navoverlay)
 tessix_library(tessix_wpmanager DIRS source/wpmanager LINK tessix_unitnet)
 # Later subsystems' folders, built once they hold modules.
-tessix_library(tessix_imagery DIRS imagery LINK tessix_core)
-tessix_library(tessix_html DIRS html LINK tessix_sonar)
+tessix_library(tessix_imagery DIRS source/imagery LINK tessix_core)
+tessix_library(tessix_html DIRS source/html LINK tessix_sonar)
 
 # The whole unit, as the program links it.
 add_library(tessix_program INTERFACE)

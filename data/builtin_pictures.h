@@ -2,7 +2,7 @@
 // 8-bit RGB, every row filter type 0, IDAT chunks of 16384 bytes.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 extern const U8 g_au8WeatherPicture[];
 extern const U32 g_u32WeatherPictureSize;

@@ -3,7 +3,7 @@
 // made by tools/icongen/chartsymgen; do not edit.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr int Icon_Table_Navaids_Count = 179;  // 32 x 28, 448 bytes each
 extern const U8 Icon_Table_Navaids[80192];

@@ -2,7 +2,7 @@
 // do not edit).
 #pragma once
 
-#include "common/g_types.h"
+#include "source/common/g_types.h"
 
 extern const ICON PropSpeed_icon;  // 32 x 32
 extern const ICON SonarTab_icon;  // 32 x 32

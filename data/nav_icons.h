@@ -3,8 +3,8 @@
 // and measured by the store's declutter.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/nav_types.h"
+#include "source/common/g_types.h"
+#include "source/common/nav_types.h"
 
 extern const ICON* const g_NAV_Icons_Large[NAV_ICONS_LARGE];
 // The same icons for the waypoints of other units (drawn in blue).

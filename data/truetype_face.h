@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "common/types.h"
-#include "common/g_types.h"
+#include "source/base/types.h"
+#include "source/common/g_types.h"
 
 // Described like a bitmap font: the first field points at the face's data,
 // the fifth (a bitmap font's widest glyph) holds its length in bytes.

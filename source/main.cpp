@@ -1,8 +1,8 @@
 // The program's entry point. Each subsystem installs the functions that the
 // subsystems below it call upward, from the bottom up; then the kernel
 // services read the options and run the start sequence.
-#include "chartengine/chartengine_install.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_install.h"
 #include "source/chartcache/chartcache_install.h"
 #include "source/core/core_upcalls.h"

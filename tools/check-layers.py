@@ -19,16 +19,16 @@ ORDER = ["tessix_platform", "tessix_slp", "tessix_lsvc", "tessix_common", "tessi
 
 
 # The folders of each library (cmake/libraries.cmake).
-FOLDERS = {"tessix_platform": ["source/platform"], "tessix_slp": ["slp"], "tessix_lsvc": ["lsvc"],
-           "tessix_common": ["common"], "tessix_data": ["data"], "tessix_core": ["source/core"],
+FOLDERS = {"tessix_platform": ["source/platform"], "tessix_slp": ["source/slp"], "tessix_lsvc": ["source/lsvc"],
+           "tessix_common": ["source/common"], "tessix_data": ["data"], "tessix_core": ["source/core"],
            "tessix_graphics": ["source/graphics"], "tessix_ui": ["source/ui"], "tessix_startup": ["source/startup"],
            "tessix_sonar": ["source/sonar"], "tessix_history": ["source/history"],
-           "tessix_chartcache": ["source/chartcache"], "tessix_chartengine": ["chartengine"], "tessix_navstore": ["source/navstore"], "tessix_serial": ["source/serial"],
+           "tessix_chartcache": ["source/chartcache"], "tessix_chartengine": ["source/chartengine"], "tessix_navstore": ["source/navstore"], "tessix_serial": ["source/serial"],
            "tessix_nav": ["source/nav"], "tessix_chart": ["source/chart"], "tessix_navcalc": ["source/navcalc"],
            "tessix_navoverlay": ["source/navoverlay"], "tessix_unitnet": ["source/unitnet"], "tessix_wpmanager": ["source/wpmanager"],
-           "tessix_lakechart": ["lakechart"], "tessix_imagery": ["imagery"], "tessix_html": ["html"]}
+           "tessix_lakechart": ["source/lakechart"], "tessix_imagery": ["source/imagery"], "tessix_html": ["source/html"]}
 # tessix_base: header-only plain types, below every library.
-BASE_HEADERS = {"common/types.h", "common/cmd_id.h"}
+BASE_FOLDER = "source/base/"
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 
 
@@ -56,7 +56,7 @@ def upward_includes(top, rank):
                     with open(path, errors="replace") as text:
                         for number, line in enumerate(text, 1):
                             m = INCLUDE.match(line)
-                            if not m or m.group(1) in BASE_HEADERS:
+                            if not m or m.group(1).startswith(BASE_FOLDER):
                                 continue
                             o = owner_of_path(m.group(1))
                             if o is not None and rank[o] > rank[name]:

@@ -12,12 +12,12 @@
 #include "source/chart/t_chart_settings.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chart/u_chart_generic.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/core/core_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/ui_upcalls.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // panes' saved-bitmap state, and the chart-source selection values.
 #pragma once
 
-#include "chartengine/ch2_view.h"
-#include "chartengine/gr_context.h"
-#include "common/g_types.h"
-#include "common/types.h"
+#include "source/chartengine/ch2_view.h"
+#include "source/chartengine/gr_context.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
 #include "source/navcalc/u_nav.h"
 
 constexpr S32 CHART_IMAGE_WIDTH = 1024;

@@ -4,7 +4,7 @@
 #include <math.h>
 #include <stdio.h>
 
-#include "common/language.h"
+#include "source/common/language.h"
 
 L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bClipLineTo3DView,
                 (POINT * pA, POINT* pB, const GP_ROTCONTEXT* pRot, const NAV_VIEW_INFO* pView),
@@ -45,7 +45,7 @@ L_UPCALL_DEFINE(U32, xp_Init,
 #include <algorithm>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 namespace {

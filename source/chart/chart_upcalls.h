@@ -1,10 +1,10 @@
 // Calls of the chart view into later subsystems: the 3D chart view and the
 // chart object descriptions. Each default does the least its callers need
-// (lsvc/l_upcall.h) until the subsystem installs its own.
+// (source/lsvc/l_upcall.h) until the subsystem installs its own.
 #pragma once
 
-#include "chartengine/ch2_text.h"
-#include "lsvc/l_upcall.h"
+#include "source/chartengine/ch2_text.h"
+#include "source/lsvc/l_upcall.h"
 #include "source/chart/chart_types.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/serial/ais_manager.h"

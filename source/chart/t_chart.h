@@ -5,7 +5,7 @@
 // reads.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/chart/chart_types.h"
 
 // The task entry (installed as T_CHART_vMain); never returns.

@@ -4,10 +4,10 @@
 #include <math.h>
 #include <string.h>
 
-#include "chartengine/ap_index.h"
-#include "chartengine/gr_fill.h"
-#include "chartengine/gr_raster.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/ap_index.h"
+#include "source/chartengine/gr_fill.h"
+#include "source/chartengine/gr_raster.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/u_chart_generic.h"

@@ -12,7 +12,7 @@
 // until it is empty.
 #pragma once
 
-#include "chartengine/pl_present.h"
+#include "source/chartengine/pl_present.h"
 #include "source/chart/chart_types.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_datum.h"

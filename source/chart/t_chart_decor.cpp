@@ -4,10 +4,10 @@
 #include <math.h>
 #include <string.h>
 
-#include "chartengine/gr_context.h"
-#include "chartengine/gf_text.h"
-#include "chartengine/gr_raster.h"
-#include "common/language.h"
+#include "source/chartengine/gr_context.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/gr_raster.h"
+#include "source/common/language.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_view.h"

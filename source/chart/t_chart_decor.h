@@ -4,9 +4,9 @@
 // and the look-ahead offset that puts more chart ahead of the boat.
 #pragma once
 
-#include "chartengine/ch2_types.h"
-#include "common/db_types.h"
-#include "common/view_types.h"
+#include "source/chartengine/ch2_types.h"
+#include "source/common/db_types.h"
+#include "source/common/view_types.h"
 #include "source/chart/chart_types.h"
 
 void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPosition, const FONT_DEF* pFont);

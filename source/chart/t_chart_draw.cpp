@@ -7,13 +7,13 @@
 #include <atomic>
 #include <functional>
 
-#include "chartengine/gr_context.h"
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/u_convert.h"
-#include "lsvc/l_tables.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/gr_context.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/l_tables.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart.h"
 #include "source/chart/t_chart_callbacks.h"

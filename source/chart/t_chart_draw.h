@@ -5,7 +5,7 @@
 // decorations and the navigation overlay over it.
 #pragma once
 
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "source/chart/chart_types.h"
 
 // The chart view and every chart pane (installed as T_CHART_vDrawChartView).

@@ -4,12 +4,12 @@
 #include <math.h>
 #include <string.h>
 
-#include "chartengine/ch2_feature.h"
-#include "chartengine/gf_text.h"
-#include "chartengine/gr_fill.h"
-#include "chartengine/gr_raster.h"
-#include "chartengine/pl_present.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/ch2_feature.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/gr_fill.h"
+#include "source/chartengine/gr_raster.h"
+#include "source/chartengine/pl_present.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_callbacks.h"
 #include "source/chart/t_chart_image.h"

@@ -7,8 +7,8 @@
 // its own projection (bPremiumRender). View task only.
 #pragma once
 
-#include "chartengine/ch2_view.h"
-#include "common/view_types.h"
+#include "source/chartengine/ch2_view.h"
+#include "source/common/view_types.h"
 #include "source/chart/chart_types.h"
 
 constexpr S32 HIGHWAY_SKY_STEPS_BIRDS_EYE = 12;

@@ -7,10 +7,10 @@
 
 #include <atomic>
 
-#include "chartengine/ch2_feature.h"
-#include "chartengine/ch2_record.h"
-#include "lsvc/l_tables.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/ch2_feature.h"
+#include "source/chartengine/ch2_record.h"
+#include "source/lsvc/l_tables.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_view.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"

@@ -5,8 +5,8 @@
 // small functions the views share.
 #pragma once
 
-#include "chartengine/ch2_text.h"
-#include "common/view_types.h"
+#include "source/chartengine/ch2_text.h"
+#include "source/common/view_types.h"
 #include "source/chart/chart_types.h"
 #include "source/chartcache/u_chart_cache.h"
 

@@ -3,8 +3,8 @@
 
 #include <string.h>
 
-#include "common/cmd_id.h"
-#include "common/menu_types.h"
+#include "source/base/cmd_id.h"
+#include "source/common/menu_types.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"

@@ -6,10 +6,10 @@
 // own recovery point.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/navcalc/nv_calc.h"
 
 TESSIX_PACK4_BEGIN

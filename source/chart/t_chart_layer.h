@@ -3,8 +3,8 @@
 // mirrored in JL00 to JL27) and the Custom Chart Layers menu.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 
 enum LAYER_TOKENS : U32 {
   GRP_NOT_INITIALIZED = 1,

@@ -6,9 +6,9 @@
 
 #include <atomic>
 
-#include "common/db_types.h"
-#include "common/u_convert.h"
-#include "lsvc/l_tables.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/l_tables.h"
 #include "source/chart/t_chart.h"
 #include "source/chart/t_chart_layer.h"
 #include "source/core/h_database.h"

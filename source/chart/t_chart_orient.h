@@ -4,8 +4,8 @@
 // declutter.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 
 // Speed range of a speed in miles per hour: 0 below 6, 1 from 6 up to 20,
 // 2 above 20 up to 49, 3 above 49.

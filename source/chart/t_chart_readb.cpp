@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "chartengine/ch2_record.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/ch2_record.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/chartcache/u_chart_cache.h"

@@ -3,8 +3,8 @@
 // on the two card slots and in the internal flash.
 #pragma once
 
-#include "chartengine/ch2_types.h"
-#include "common/types.h"
+#include "source/chartengine/ch2_types.h"
+#include "source/base/types.h"
 
 
 typedef struct tag_chartcontext {

@@ -4,11 +4,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/db_types.h"
-#include "common/u_convert.h"
-#include "common/view_types.h"
-#include "lsvc/l_tables.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/l_tables.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_layer.h"

@@ -5,7 +5,7 @@
 // choice of source for contour following.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Writes every chart setting's default: at priority 2 when forced (factory
 // defaults), else 14 (saved and user values win).

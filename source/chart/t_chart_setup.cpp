@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "chartengine/ch2_text.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/ch2_text.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_readb.h"

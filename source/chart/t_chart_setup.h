@@ -3,7 +3,7 @@
 // the Chart Select menu and the reload after a card change.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // UI language to the chart text code ("EN" for any language not listed).
 const char* T_CHART_pcChartLanguageCode(U32 u32Language);

@@ -2,9 +2,9 @@
 // translations are supplied.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/base/types.h"
 
 #define CHART_TEXT_RECORDS(X)                                                                  \
   X(Chart_No_GPS_Receiver, "No GPS Receiver Connected")                                       \

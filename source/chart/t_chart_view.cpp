@@ -5,14 +5,14 @@
 
 #include <atomic>
 
-#include "chartengine/ch2_feature.h"
-#include "chartengine/ch2_record.h"
-#include "chartengine/gr_fill.h"
-#include "chartengine/gr_raster.h"
-#include "chartengine/pl_present.h"
-#include "common/language.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/ch2_feature.h"
+#include "source/chartengine/ch2_record.h"
+#include "source/chartengine/gr_fill.h"
+#include "source/chartengine/gr_raster.h"
+#include "source/chartengine/pl_present.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart.h"
 #include "source/chart/t_chart_callbacks.h"

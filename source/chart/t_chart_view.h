@@ -3,7 +3,7 @@
 // land and lake outlines in slices of at most 100 ms.
 #pragma once
 
-#include "chartengine/ch2_text.h"
+#include "source/chartengine/ch2_text.h"
 #include "source/chart/chart_types.h"
 #include "source/chartcache/u_chart_cache.h"
 

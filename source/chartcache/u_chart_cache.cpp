@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chartcache/u_chart_cache_int.h"
 #include "source/core/ls_sync.h"
 #include "source/core/u_file.h"

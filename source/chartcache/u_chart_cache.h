@@ -15,7 +15,7 @@
 #include <exception>
 #include <utility>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 typedef S32 SINT;
 typedef U32 UINT32;

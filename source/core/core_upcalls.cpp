@@ -1,7 +1,7 @@
 // Defaults of the platform core's upward calls, and its installation.
 #include "source/core/core_upcalls.h"
 
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/core/start.h"
 #include "source/core/t_gmsg.h"
 #include "source/core/t_sound.h"

@@ -2,12 +2,12 @@
 // that later subsystems supply (drawing, chart engine, chart cache, image
 // toolkit). Each has a default with the least behaviour its callers need;
 // the later subsystem installs its own function when it is set up
-// (lsvc/l_upcall.h). The entries of the task table and Main are the kernel
-// services' upward calls (lsvc/lsvc_upcalls.h).
+// (source/lsvc/l_upcall.h). The entries of the task table and Main are the kernel
+// services' upward calls (source/lsvc/lsvc_upcalls.h).
 #pragma once
 
-#include "common/g_types.h"
-#include "lsvc/l_upcall.h"
+#include "source/common/g_types.h"
+#include "source/lsvc/l_upcall.h"
 
 // Step 1 of the platform set-up: the icon palette (the system colour table
 // from entry 80) and the drawing library's text. Default: nothing to set up.

@@ -2,7 +2,7 @@
 // and keeps the raw pressed/released state of the 16 key inputs.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/platform/platform.h"  // DD_KEYBOARD_SLOTS, DD_KEYBOARD_au16KeyCode
 
 // Raw input slots: one per key and one per contact of the cursor key.

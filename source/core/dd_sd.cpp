@@ -17,8 +17,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/u_hex.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_hex.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 namespace {

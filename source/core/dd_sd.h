@@ -6,7 +6,7 @@
 // runs in the calling task; the slot table is not locked.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 enum CARD_PRESENT : S32 {
   NO_CARD_PRESENT = 1,

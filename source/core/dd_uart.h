@@ -5,8 +5,8 @@
 // sends single bytes.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 
 constexpr int DD_UART_PORTS = 4;
 constexpr U32 DD_UART_RING = 256;  // holds at most 255 bytes

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // The word with its four bytes in reverse order.
 U32 DD_UTIL_EndianSwap(U32 value);

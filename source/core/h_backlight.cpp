@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"
 

@@ -4,8 +4,8 @@
 // (and the PC-connection service, which sets intensities directly).
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 
 constexpr S32 DISPLAY_BACKLIGHT_MAX = 10;
 constexpr const char* H_BACKLIGHT_FILE = "/sys/devices/platform/omapdss/generic-bl/backlight/omap3evm-bklight/brightness";

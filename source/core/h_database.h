@@ -13,9 +13,9 @@
 
 #include <time.h>
 
-#include "common/db_types.h"
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 
 constexpr U32 H_DATABASE_BUCKETS = 512;
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 TXPOWER H_XMITPOWER_eSelectTransmitPower(F32 fDepthInMetres) {

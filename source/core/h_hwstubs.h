@@ -9,7 +9,7 @@
 
 #include <stddef.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 enum TXPOWER : S32 {
   TXPOWER_AUTO = 0,

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/db_types.h"
-#include "lsvc/l_tables.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/l_tables.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"
 

@@ -5,8 +5,8 @@
 // and the test protocol.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
 
 enum TEST_RESULT : S32 { PENDING = 1, PASS = 2, FAIL = 3 };
 

@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_key.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // one key at a time.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
 
 enum HKEY_ID : S32 {
   HKEY_POWER = 0,

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"
 

@@ -15,8 +15,8 @@
 // stopped).
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 
 enum NVR_STATE : S32 {
   STATE_ACTIVE = 1,

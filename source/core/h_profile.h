@@ -5,9 +5,9 @@
 // to 20) and the selected profiles in SUPS (sonar) and SUPC (chart).
 #pragma once
 
-#include "common/db_types.h"
-#include "common/menu_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/common/menu_types.h"
+#include "source/base/types.h"
 
 struct FCID_DB_PAIR {
   FOURCHARID fcid;

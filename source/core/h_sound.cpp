@@ -9,7 +9,7 @@
 #include <atomic>
 #include <string>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 namespace {

@@ -13,7 +13,7 @@
 // keeps serving its mailbox and the unit runs silently.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // A sound known by name. Its owner keeps the record for the program's life;
 // the driver keeps a pointer to it.

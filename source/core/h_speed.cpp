@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common/db_types.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // previous call into a water speed. Called from one task only.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr const char* DD_SPEED_DEVICE = "/dev/pwheel0";
 // Speeds above this many internal units (metres per second) are not valid.

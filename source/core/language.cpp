@@ -1,4 +1,4 @@
-#include "common/language.h"
+#include "source/common/language.h"
 
 #include "source/core/h_database.h"
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 namespace {

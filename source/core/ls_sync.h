@@ -8,7 +8,7 @@
 #include <dirent.h>
 #include <stdio.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr U8 FS_ATTR_DIRECTORY = 0x10;
 constexpr U8 FS_ATTR_UNKNOWN = 0xFF;

@@ -1,7 +1,7 @@
 // The unit model the software runs as (key SMDL) and what that model has.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Model numbers; only the two this software is built for are listed.
 typedef enum : U32 {

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/dd_sd.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // 0 at start; the start-up task sets it to 1 once its own initialisation,
 // the tasks it starts included, is complete. Main waits for it before it

@@ -25,7 +25,7 @@
 #include <atomic>
 #include <vector>
 
-#include "lsvc/l_repeat.h"
+#include "source/lsvc/l_repeat.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"
 

@@ -4,8 +4,8 @@
 // waits, and the client functions (U_GMSG_) run in the calling tasks.
 #pragma once
 
-#include "common/g_msg.h"
-#include "lsvc/lsvc.h"
+#include "source/common/g_msg.h"
+#include "source/lsvc/lsvc.h"
 
 struct GMSG_MAP_INFO;
 typedef BOOLEAN (*GMSG_HANDLER_FP)(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);

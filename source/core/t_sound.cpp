@@ -1,7 +1,7 @@
 // Sound task.
 #include "source/core/t_sound.h"
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/core/h_sound.h"

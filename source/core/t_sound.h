@@ -6,7 +6,7 @@
 // the requests of the client functions (source/core/u_sound.h).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 struct SOUND;
 

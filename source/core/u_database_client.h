@@ -4,7 +4,7 @@
 // 32-bit values by key name.
 #pragma once
 
-#include "common/g_datatype.h"
+#include "source/common/g_datatype.h"
 #include "source/core/t_gmsg.h"
 
 constexpr U32 GMSG_ID_DATABASE_UNKNOWN = GMSG_u32Id(3, 0);

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <stddef.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr size_t U_FILE_PATH_SIZE = 127;  // with the terminating zero
 

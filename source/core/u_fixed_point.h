@@ -2,7 +2,7 @@
 // root, vector length and the normalised cross product.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 typedef S32 FIXED_POINT;  // 16 fraction bits: 65536 is 1.0
 constexpr FIXED_POINT FIXED_POINT_ONE = 65536;

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "slp/slp_attr.h"
+#include "source/slp/slp_attr.h"
 #include "source/core/t_gmsg.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "common/g_msg.h"
-#include "slp/slp.h"
+#include "source/common/g_msg.h"
+#include "source/slp/slp.h"
 
 inline constexpr const char* SERVICE_NAMING_AUTHORITY = "strelmon";
 inline constexpr const char* SERVICE_NO_INSTANCE = "NULL";

@@ -11,7 +11,7 @@
 
 #include <string.h>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/h_database.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // one after another, the NVRAM task last.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 
 // Time each task has to acknowledge CMD_ID_SHUTDOWN.
 constexpr U32 U_SHUTDOWN_ACK_MS = 500;

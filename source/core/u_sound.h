@@ -4,8 +4,8 @@
 // mailbox at message priority 3 without waiting.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_sound.h"
 
 // The standard sounds, which index the sound task's table.

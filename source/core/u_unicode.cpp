@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "common/language.h"
+#include "source/common/language.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // font set of the language (g_eFontSet).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/core/u_unicode_table.h"
 
 // One-byte text to UTF-16. maxLength counts output units including the

@@ -6,7 +6,7 @@
 // UTF-16 finds the row of the lowest code point.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr int UNICODE_TABLE_ROWS = 321;
 constexpr int UNICODE_TABLE_COLUMN_SET_1 = 2;

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/h_database.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The software version and whether it changed since the settings were saved.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // The software version times 1000, as saved in key SFVR.
 constexpr U32 VERSION_NUMBER = 7660;

@@ -13,7 +13,7 @@
 
 #include <mutex>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/dd_lcd_int.h"
 #include "source/graphics/t_chart_3d_dump.h"
 

@@ -7,7 +7,7 @@
 // of scratch memory and give it back with DD_LCD_vFreeDisplayBuffer.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/platform/omapfb.h"
 
 enum DISPLAY_BUFFER_STATUS : S32 {

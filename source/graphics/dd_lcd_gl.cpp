@@ -3,7 +3,7 @@
 
 #include <stdlib.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/gpu.h"
 
 EGLDisplay gEglDisplay = EGL_NO_DISPLAY;

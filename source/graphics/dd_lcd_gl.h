@@ -10,7 +10,7 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 struct shader_t {
   GLuint program;

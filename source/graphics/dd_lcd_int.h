@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Counts the frame and, while the television is on and the first frames
 // have passed, merges the page (rows lineLength bytes apart) with the

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/dd_lcd.h"
 #include "source/graphics/dd_lcd_int.h"
 #include "source/platform/platform.h"

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstddef>
 
-#include "common/types.h"
-#include "common/g_types.h"
+#include "source/base/types.h"
+#include "source/common/g_types.h"
 
 
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_util.h"
 #include "source/graphics/g_bmp.h"
 

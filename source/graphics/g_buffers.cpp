@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
 
 namespace {

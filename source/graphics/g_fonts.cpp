@@ -1,7 +1,7 @@
 // Bitmap fonts: one character and strings.
 #include "source/graphics/g_fonts.h"
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
 
 namespace {

@@ -12,8 +12,8 @@
 // Strings are zero-terminated byte strings in the unit's code page.
 #pragma once
 
-#include "common/types.h"
-#include "common/g_types.h"
+#include "source/base/types.h"
+#include "source/common/g_types.h"
 #include "source/graphics/g_bitmap.h"
 
 

@@ -1,8 +1,8 @@
 // Default scale limits of the dial and bar gauges by value and display unit.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 
 // The NMEA 2000 values that have default gauge scales (the value store
 // numbers every value it knows; these keep its numbers).

@@ -29,8 +29,8 @@
 
 #include <cstddef>
 
-#include "common/types.h"
-#include "common/g_types.h"
+#include "source/base/types.h"
+#include "source/common/g_types.h"
 #include "source/graphics/g_bitmap.h"
 
 

@@ -16,7 +16,7 @@
 
 #include <cstddef>
 
-#include "common/g_types.h"
+#include "source/common/g_types.h"
 #include "source/graphics/g_bitmap.h"
 
 

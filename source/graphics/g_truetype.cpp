@@ -22,7 +22,7 @@
 #include <mutex>
 
 #include "data/truetype_face.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_image.h"
 
 namespace {

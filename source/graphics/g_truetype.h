@@ -18,7 +18,7 @@
 // text; any task may draw, measure, select the font set or clear the list.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 
 // Starts FreeType, opens the face and the caches; once, at start. FALSE on

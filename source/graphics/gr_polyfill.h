@@ -1,11 +1,11 @@
 // The chart engine's scanline polygon filler: the filler record and the
 // entry that takes polygon outlines into its edge table. The entry is an
 // upward call of the graphics library (see graphics_upcalls.h), installed by
-// the chart engine (chartengine/gr_fill.h); the default adds nothing.
+// the chart engine (source/chartengine/gr_fill.h); the default adds nothing.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/l_upcall.h"
+#include "source/base/types.h"
+#include "source/lsvc/l_upcall.h"
 
 typedef S32 SINT;
 typedef U32 UINT32;

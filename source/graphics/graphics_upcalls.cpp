@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "lsvc/lsvc.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"

@@ -1,17 +1,17 @@
 // Upward calls of the graphics library: the calls it makes into later
 // subsystems. Each has a default with the least behaviour its callers need;
 // the later subsystem installs its own function when it is set up
-// (lsvc/l_upcall.h).
+// (source/lsvc/l_upcall.h).
 //
 //  - gr_PolyFillAddVertices (chart engine): source/graphics/gr_polyfill.h;
 //    default: a trace line, nothing added.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/menu_types.h"
-#include "common/view_types.h"
-#include "lsvc/l_upcall.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/menu_types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/l_upcall.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"

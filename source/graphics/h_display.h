@@ -1,7 +1,7 @@
 // Display layer called by the tasks: forwards to the display driver.
 #pragma once
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/dd_lcd.h"
 #include "source/graphics/g_bitmap.h"
 

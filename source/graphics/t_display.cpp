@@ -9,12 +9,12 @@
 
 #include <atomic>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/language.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/language.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_backlight.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"

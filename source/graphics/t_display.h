@@ -6,10 +6,10 @@
 // supply (display_menu upcalls below).
 #pragma once
 
-#include "common/db_types.h"
-#include "common/g_types.h"
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
 
 // CMD_ID_DISPLAY_SCREEN: the display task shows the full-screen bitmap and

@@ -4,10 +4,10 @@
 // the task's own interface for other tasks.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 
 // Settings keys of the view task.
 constexpr FOURCHARID VIEW_KEY_MAILBOX = FCID("TVUE");       // the task's mailbox

@@ -2,8 +2,8 @@
 // playback banner of those system states, and the banner of a running sonar
 // or autopilot recording. Both share layer SIMULATION_MESSAGE_LAYER and a
 // one-second timer that counts the visible and hidden phases.
-#include "common/language.h"
-#include "common/ping_types.h"
+#include "source/common/language.h"
+#include "source/common/ping_types.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_int.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/graphics/t_view.h"
 
 // The WINDOW_SPECIFICATION handed to every callback; the view task alone

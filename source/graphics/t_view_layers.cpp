@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_int.h"

@@ -20,7 +20,7 @@
 #include <mutex>
 
 #include "source/core/h_database.h"
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/icons.h"
 #include "source/graphics/g_bmp.h"
 #include "source/graphics/g_icon.h"

@@ -3,9 +3,9 @@
 // view-key task, the menu task and the card task call.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 // The review states: the thumbnail column, one snapshot full size, a sonar
 // recording running and a recording played back.
@@ -72,8 +72,8 @@ void T_VIEW_vScreenCapture(void);
 // screenshot may be taken.
 void T_VIEW_vReviewCaptureReleased(void);
 
-#include "common/mmc_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/mmc_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
 
 // The card task's answer to CMD_ID_LOAD_THUMBNAIL / CMD_ID_LOAD_RECORDING:

@@ -3,9 +3,9 @@
 // figures and the drawing of the two states), used by t_view_review.cpp.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/mmc_types.h"
-#include "common/ping_types.h"
+#include "source/common/key_types.h"
+#include "source/common/mmc_types.h"
+#include "source/common/ping_types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_review.h"

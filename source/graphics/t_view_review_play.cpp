@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/icons.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"

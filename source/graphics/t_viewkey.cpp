@@ -3,8 +3,8 @@
 // sets the factory view on a factory reset.
 #include "source/graphics/t_viewkey.h"
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_review.h"

@@ -5,8 +5,8 @@
 // the current-view key CVEW; the view task draws the new view at once.
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 // Settings keys of the task.
 constexpr FOURCHARID VIEWKEY_KEY_MAILBOX = FCID("TVKY");     // the task's mailbox

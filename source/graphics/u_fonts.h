@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "common/types.h"
-#include "common/language.h"
+#include "source/base/types.h"
+#include "source/common/language.h"
 #include "source/graphics/g_fonts.h"
 
 

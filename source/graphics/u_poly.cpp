@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "source/graphics/gr_polyfill.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/u_poly.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // or on the way into the chart engine's polygon fill.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 
 struct GL_POLYFILL;

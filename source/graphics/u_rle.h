@@ -25,7 +25,7 @@
 
 #include <cstddef>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Decoder state of a nibble stream; lives on the caller's stack.
 typedef struct {

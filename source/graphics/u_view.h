@@ -5,8 +5,8 @@
 // the registration is not reported back.
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 // A layer over the whole screen: a view of its own (layerWhereUsed
 // USED_BY_NONE), an overlay of one view, or of every view (USED_BY_ALL).

@@ -1,6 +1,6 @@
 #include "source/history/history_install.h"
 
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/history/history_int.h"
 #include "source/sonar/s_accum.h"

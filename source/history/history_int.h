@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/view_types.h"
 #include "source/history/s_history.h"
 
 // Settings kept by the history task (written by it, read elsewhere).

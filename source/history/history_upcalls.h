@@ -1,11 +1,11 @@
 // Upward calls of the sonar history: the calls it makes into later
 // subsystems (navigation). Each has a default with the least behaviour its
-// callers need (lsvc/l_upcall.h).
+// callers need (source/lsvc/l_upcall.h).
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
-#include "lsvc/l_upcall.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/l_upcall.h"
 
 // ------------------------------------------------------------ navigation
 // Publishes the bearing (ICBH, degrees true) and distance (ICBD) from the

@@ -6,7 +6,7 @@
 
 #include "source/history/s_imaging.h"
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/history/history_int.h"
 #include "source/sonar/s_accum.h"

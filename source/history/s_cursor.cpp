@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_view.h"

@@ -6,10 +6,10 @@
 // navigation). Runs in the history task.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/g_types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/sonar/u_ping.h"
 
 // TRUE when that view and split side (UNKNOWN_VIEW / UNKNOWN_SPLIT: the

@@ -1,8 +1,8 @@
 // Drawing routines shared by the sonar views.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/view_types.h"
 #include "source/history/s_history.h"
 
 // The region the sonar cursor may move in; set by the draw callbacks.

@@ -4,10 +4,10 @@
 // the history task.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/g_types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 // Opens the dialog on its first item (any task; installed as
 // T_N_HISTORY_vCreateDiEnhanceDialog).

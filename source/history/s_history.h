@@ -10,10 +10,10 @@
 
 #include <atomic>
 
-#include "common/g_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/sonar/s_grayscale.h"
 #include "source/sonar/sonar_types.h"
 #include "source/sonar/s_accum.h"

@@ -2,7 +2,7 @@
 // primitives.
 #include <cstring>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
 #include "source/history/s_history.h"

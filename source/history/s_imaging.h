@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "common/db_types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/view_types.h"
 #include "source/history/s_history.h"
 
 // Slant-range correction of the side-looking windows (SITM).

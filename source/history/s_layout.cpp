@@ -3,8 +3,8 @@
 // displayed depth range in metres, display digits and samples.
 #include <cmath>
 
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"

@@ -2,8 +2,8 @@
 // scale showing the lower and upper temperature of its band.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
 
 // Draws the recent temperatures (newest at the right) over a band of
 // 10 display degrees (20 in Fahrenheit); pt is the chart's lower-left

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/language.h"
-#include "common/u_convert.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
 #include "data/fonts.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"

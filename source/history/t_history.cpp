@@ -3,11 +3,11 @@
 // palettes current and marks windows for a rebuild.
 #include "source/history/t_history.h"
 
-#include "common/cmd_id.h"
-#include "common/language.h"
-#include "common/db_types.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/language.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/graphics/u_view.h"

@@ -2,7 +2,7 @@
 // offers the sonar views.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 void T_N_HISTORY_vTask(void);
 // Enables the views and menus of the selected transducers and redraws.

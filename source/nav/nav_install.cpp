@@ -2,7 +2,7 @@
 // subsystems below it.
 #include "source/nav/nav_install.h"
 
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_upcalls.h"
 #include "source/nav/t_nav.h"

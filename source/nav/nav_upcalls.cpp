@@ -55,7 +55,7 @@ L_UPCALL_DEFINE(void, T_KEELAR_vGetSternixOriginPt, (POINT* pPoint), (pPoint)) {
 L_UPCALL_DEFINE(U32, T_KEELAR_u32GetKeelarBearingDeg, (void), ()) { return 0; }
 L_UPCALL_DEFINE(U32, T_KEELAR_u32GetKeelarRemainDistFt, (void), ()) { return 0; }
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 L_UPCALL_DEFINE(void, U_KEELAR_vFollowContour, (const FTC_POINT* p, int n, const char* t), (p, n, t)) {
   (void)p, (void)n, (void)t;
@@ -123,8 +123,8 @@ L_UPCALL_DEFINE(void, T_NAV_GROUP_vSelectWaypointIconForMark, (void), ()) {
   T_NAV_vHandleMark();
 }
 
-#include "common/db_types.h"
-#include "common/u_convert.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_box.h"

@@ -1,16 +1,16 @@
 // Calls of the navigation task into later subsystems: the chart view, the
 // navigation overlays, the lake charts, the navigation dialogs, the unit
 // network and the trolling-motor autopilot link. Each default does the
-// least its callers need (lsvc/l_upcall.h) until the subsystem installs its
+// least its callers need (source/lsvc/l_upcall.h) until the subsystem installs its
 // own.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
-#include "lsvc/l_upcall.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/l_upcall.h"
 #include "source/nav/t_nav_point_index.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/serial/serial_upcalls.h"

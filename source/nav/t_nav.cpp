@@ -6,11 +6,11 @@
 
 #include <atomic>
 
-#include "chartengine/gr_context.h"
-#include "common/db_types.h"
+#include "source/chartengine/gr_context.h"
+#include "source/common/db_types.h"
 #include "data/chart_symbols.h"
-#include "common/language.h"
-#include "common/menu_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/graphics/t_view.h"

@@ -5,11 +5,11 @@
 // keys on its thread, and offers a few small services to other tasks.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 
 // ------------------------------------------------------------ autopilot notices
 enum NAV_KEELAR_CMD : int {

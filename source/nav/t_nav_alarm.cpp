@@ -14,9 +14,9 @@
 #include <mutex>
 #include <string>
 
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/u_sound.h"
 #include "source/graphics/g_fonts.h"

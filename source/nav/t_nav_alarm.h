@@ -11,8 +11,8 @@
 // it sends to the alarm task.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/startup/t_alarm.h"
 #include "source/ui/ui_upcalls.h"

@@ -11,8 +11,8 @@
 // and the queue runs an answer only after it has released mutex 11.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_alarm.h"
 
 // The completion function of the ending in progress, or null; called once

@@ -4,8 +4,8 @@
 // task.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 
 constexpr U32 NAV_DEPTHORA_LAYERS = 63;
 

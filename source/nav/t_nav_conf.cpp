@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_line.h"

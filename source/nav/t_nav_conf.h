@@ -10,9 +10,9 @@
 // at most 100 ms for the lock and otherwise skips the box for one frame.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/menu_types.h"
-#include "common/types.h"
+#include "source/common/key_types.h"
+#include "source/common/menu_types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_icon.h"
 #include "source/ui/u_dialog.h"

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/t_nav_arrival.h"
 #include "source/nav/t_nav_points.h"

@@ -8,8 +8,8 @@
 // against the 50 entries of the current route.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // pNewIndexArray holds nNewCnt + 1 ids (heap; freed on TRUE). FALSE, route
 // unchanged: not navigating, nNewCnt above 49, NewIndex beyond nNewCnt.

@@ -5,10 +5,10 @@
 
 #include <string.h>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/u_shutdown.h"
 #include "source/graphics/graphics_upcalls.h"

@@ -9,7 +9,7 @@
 // writes.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // ICAC := TRUE and the EXIT key to the navigation task (nothing when the
 // cursor is already active). Callers publish ICLT, ICLN and ICHD right after.

@@ -1,9 +1,9 @@
 // Cursor waypoint and last waypoint actions (see t_nav_cursor_wp.h).
 #include "source/nav/t_nav_cursor_wp.h"
 
-#include "common/db_types.h"
-#include "common/mmc_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/mmc_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_view.h"
 #include "source/nav/nav_upcalls.h"

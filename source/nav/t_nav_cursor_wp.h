@@ -5,7 +5,7 @@
 // The distance and bearing functions are in t_nav_points.h.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // ICWP := the index; registers or (for 0xFFFF) removes the "Waypoint" quick
 // actions of the current view.

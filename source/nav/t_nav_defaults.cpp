@@ -1,12 +1,12 @@
 // The default navigation settings (see t_nav_defaults.h).
 #include "source/nav/t_nav_defaults.h"
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "common/u_convert.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/common/u_convert.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/nav/nav_upcalls.h"

@@ -3,7 +3,7 @@
 // factory reset (they overwrite the user's values).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // FALSE: every default at P_DEFAULT_SETTING; TRUE (factory reset): at
 // P_NORMAL. Runs on the navigation task.

@@ -1,11 +1,11 @@
 // Go-to (see t_nav_goto.h).
 #include "source/nav/t_nav_goto.h"
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include <string.h>
 
-#include "lakechart/cl_card.h"
-#include "lsvc/lsvc.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_view.h"
 #include "source/nav/nav_upcalls.h"

@@ -5,8 +5,8 @@
 // route (t_nav_route.h) does the navigating.
 #pragma once
 
-#include "common/types.h"
-#include "common/g_types.h"
+#include "source/base/types.h"
+#include "source/common/g_types.h"
 #include "source/nav/t_nav_point_index.h"
 
 // The saved routes that use the cursor waypoint (−1 for an empty slot).

@@ -3,9 +3,9 @@
 #include "source/nav/t_nav_menu_items.h"
 #include "source/nav/t_nav_gps.h"
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/graphics/graphics_upcalls.h"

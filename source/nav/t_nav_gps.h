@@ -6,7 +6,7 @@
 // detection: the items are renewed, the tabs and the timer made once.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 void T_NAV_vHandleGPSDetected(void);
 // Adds or removes the chart-plus-2D view.

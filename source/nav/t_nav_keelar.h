@@ -11,10 +11,10 @@
 // state by RES_NAV_DATA (9); where both are needed, 104 is taken first.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 #include "source/nav/nav_upcalls.h"
-#include "common/menu_types.h"
+#include "source/common/menu_types.h"
 #include "source/nav/t_nav.h"
 
 enum NAV_KL_FTC_CMD : int {

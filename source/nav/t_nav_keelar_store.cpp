@@ -1,7 +1,7 @@
 // Items from the autopilot (see t_nav_keelar_store.h).
 #include "source/nav/t_nav_keelar_store.h"
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/navstore/navstore_upcalls.h"

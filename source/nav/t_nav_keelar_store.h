@@ -3,8 +3,8 @@
 // navigation task.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // Under mutex 9: the waypoint is stored and announced on the unit link;
 // unless temporary it is made visible, linked into the default group and

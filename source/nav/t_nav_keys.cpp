@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "chartengine/gr_context.h"
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/gr_context.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_view.h"

@@ -4,9 +4,9 @@
 // navigation operations register. Runs on the navigation task.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 void T_NAV_vHandleKeys(MSG_KEY_CHANGE* pMsg);
 // Registers the zoom, INFO and cursor keys while a chart pane has the focus

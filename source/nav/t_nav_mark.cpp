@@ -3,8 +3,8 @@
 
 #include <string.h>
 
-#include "common/nav_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/nav_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_view.h"
 #include "source/nav/nav_upcalls.h"

@@ -3,8 +3,8 @@
 // same position. Runs on the calling task (navigation, card, autopilot).
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
 
 // Installed as T_NAV_vHandleMark: the mark key, default icon (SWDI).
 void NAV_MARK_vHandleMark(void);

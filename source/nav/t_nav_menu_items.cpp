@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "common/db_types.h"
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_view.h"
 #include "source/nav/nav_upcalls.h"

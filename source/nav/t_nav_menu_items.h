@@ -10,8 +10,8 @@
 // task.
 #pragma once
 
-#include "common/language.h"
-#include "common/types.h"
+#include "source/common/language.h"
+#include "source/base/types.h"
 
 extern const char* const NAV_txtLakeList[NUMBER_OF_LANGUAGES];
 extern const char* const NAV_txtBaseLayer[NUMBER_OF_LANGUAGES];

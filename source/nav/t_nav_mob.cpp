@@ -5,9 +5,9 @@
 #include <string.h>
 #include <time.h>
 
-#include "common/menu_types.h"
+#include "source/common/menu_types.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/t_view.h"
 #include "source/nav/nav_upcalls.h"

@@ -7,8 +7,8 @@
 // them against each other and the one-second update.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 void T_NAV_vStartMOB(void);
 void T_NAV_vInitiateMOB(U16 u16MOBIndex);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/u_netdest.h"
+#include "source/common/u_netdest.h"
 #include "source/core/h_database.h"
 
 const G_DATA_TYPE* const s_apNavRequestMembers[] = {&DT_UNSIGNED32, &DT_UNSIGNED32, nullptr};

@@ -11,10 +11,10 @@
 // lock of their own that is never held while RES_NAV_DATA is taken.
 #pragma once
 
-#include "common/g_datatype.h"
-#include "common/g_msg.h"
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/g_datatype.h"
+#include "source/common/g_msg.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 #include "source/core/t_gmsg.h"
 #include "source/nav/t_nav.h"
 #include "source/navstore/t_nav_network.h"

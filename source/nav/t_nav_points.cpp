@@ -3,9 +3,9 @@
 
 #include <string.h>
 
-#include "common/db_types.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/t_nav_route.h"
 #include "source/navcalc/nv_calc.h"

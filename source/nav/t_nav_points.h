@@ -7,8 +7,8 @@
 // no state.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // The copies out of the waypoint tables and the search at a position are
 // the store's (source/navstore/t_nav_wpt_search.h).

@@ -5,8 +5,8 @@
 
 #include <string.h>
 
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_alarm.h"

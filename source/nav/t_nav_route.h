@@ -10,9 +10,9 @@
 // confirmation answers run after the queue's lock is released.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 constexpr U32 NAV_ROUTE_POINT_LIST = 50;
 

@@ -1,10 +1,10 @@
 // Helpers shared by the current-route, arrival and update modules.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/menu_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/common/menu_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // The key of four characters given at run time.
 inline FOURCHARID NAV_Key(const char* key) { return MAKE_FOURCHARID(key[0], key[1], key[2], key[3]); }

@@ -3,8 +3,8 @@
 // delete. Runs on the navigation task.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32 u32CurrentView,
                                               U32 u32CurrentSplit, U32 u32Index,

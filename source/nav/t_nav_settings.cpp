@@ -8,10 +8,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
-#include "common/language.h"
-#include "common/u_convert.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_view.h"
 #include "source/nav/t_nav.h"

@@ -2,8 +2,8 @@
 // watches (CMD_ID_NEW_DATA). Runs on the navigation task.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 
 void T_NAV_vHandleNewData(MESSAGE_NEW_DATA *pMsg);
 // The sonar sources of this unit and of the network (ELPM, ENPM) and the

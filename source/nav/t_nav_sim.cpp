@@ -3,10 +3,10 @@
 
 #include <math.h>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/nav_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/nav_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/t_nav_points.h"
 #include "source/navcalc/nv_calc.h"

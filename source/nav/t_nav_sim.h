@@ -4,8 +4,8 @@
 // speed and heading as a GPS would. Runs on the navigation task.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
 
 typedef double FLOAT;
 

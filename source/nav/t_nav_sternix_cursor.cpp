@@ -7,11 +7,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_alarm.h"

@@ -4,8 +4,8 @@
 // Navigation task only; every action ends with a key click.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 U16 T_NAV_nCursorSternix(void);
 // The recorded track at the cursor: the cursor track when one is picked;

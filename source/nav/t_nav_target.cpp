@@ -1,9 +1,9 @@
 // Target and trolling-grid waypoints.
 #include "source/nav/t_nav_target.h"
 
-#include "common/menu_types.h"
-#include "common/nav_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/menu_types.h"
+#include "source/common/nav_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_route.h"

@@ -3,7 +3,7 @@
 // action is offered in the 14 navigation panes. Runs on the navigation task.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Set from the other control head: no notice sent back.
 void T_NAV_vAddWaypointTarget(U32 nIndex);

@@ -2,7 +2,7 @@
 // item names, one string per user-interface language.
 #pragma once
 
-#include "common/language.h"
+#include "source/common/language.h"
 
 #define NAV_TEXT_RECORDS(X)                                                                              \
   X(Off_Course_Alarm, "Off Course Alarm")                                                                \

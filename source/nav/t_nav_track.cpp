@@ -6,13 +6,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "common/u_convert.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/common/u_convert.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_view.h"

@@ -9,8 +9,8 @@
 // another task holds it. Readers hold RES_NAV_DATA while they read.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 #include "source/navstore/navstore_upcalls.h"
 
 // The current track; installed as T_NAV_pGetCurrentTrackPtr for the store.

@@ -8,8 +8,8 @@
 // the mutex each time).
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // u32StartAt 0: from the natural start of the direction; otherwise the
 // index in the saved route of the first waypoint steered to.

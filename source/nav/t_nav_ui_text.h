@@ -2,7 +2,7 @@
 // same string in every user-interface language.
 #pragma once
 
-#include "common/language.h"
+#include "source/common/language.h"
 
 #define NAV_LOCAL_TEXT(name, text)                                                                  \
   const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \

@@ -8,7 +8,7 @@
 // Threads: the navigation task only, on its SEMA_TIMER_NAV tick.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // One tick.
 void T_NAV_vHandleUpdateTimer(void);

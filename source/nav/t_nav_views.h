@@ -3,8 +3,8 @@
 // navigation keys.
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 // The 14 chart panes of the navigation quick-menu items: s_aNavViews of
 // t_nav_route.h.

@@ -9,8 +9,8 @@
 // results are reproducible bit for bit across the system.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
 
 // Status of the navigation calculations: top nibble 8 success, 1 a warning
 // with a usable result, below 0x10000000 an error.

@@ -1,7 +1,7 @@
 // Map datums and their conversion to and from WGS 84 (Molodensky).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // The map datums a position can be shown in (settings key SDTM).
 typedef enum : U32 {

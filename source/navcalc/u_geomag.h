@@ -1,7 +1,7 @@
 // Magnetic variation (declination) from the World Magnetic Model 2015.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Declination in degrees, east positive, at an altitude above the ellipsoid
 // (km), a geodetic latitude and longitude (degrees) and a time in seconds

@@ -5,12 +5,12 @@
 // differences, and latitude and longitude texts. No state: any thread.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/g_types.h"
-#include "common/language.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/common/g_types.h"
+#include "source/common/language.h"
+#include "source/base/types.h"
 
-// The chart engine's rotation context (its operations: chartengine/
+// The chart engine's rotation context (its operations: source/chartengine/
 // gr_context.h). The screen geometry reads the sine and cosine of the view
 // rotation × 1024, truncated toward zero. Area origins and size are
 // {x, y} pairs.

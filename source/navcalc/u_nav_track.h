@@ -5,8 +5,8 @@
 // record the caller owns and guards; no lock, no state.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 enum TRACKPOINT_TYPE : U32 {
   TRACKPOINT_INVALID = 0,  // no more points

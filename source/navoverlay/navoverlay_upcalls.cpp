@@ -118,9 +118,9 @@ L_UPCALL_DEFINE(U32, tc_GetCurrentsByPortCode,
 #include <string.h>
 #include <strings.h>
 
-#include "chartengine/ch2_feature.h"
-#include "chartengine/ch2_text.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/ch2_feature.h"
+#include "source/chartengine/ch2_text.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_image.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/platform/platform.h"

@@ -4,16 +4,16 @@
 // the port services (names, data, services, files), the tide and current
 // predictions, the photo toolkit's image size, the pilot-book pages and the
 // weather task's information at a point and its cities' positions. Each default does the least its
-// callers need (lsvc/l_upcall.h) until the subsystem installs its own.
+// callers need (source/lsvc/l_upcall.h) until the subsystem installs its own.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/g_types.h"
-#include "common/types.h"
-#include "lsvc/l_upcall.h"
-#include "chartengine/ch2_search.h"
-#include "chartengine/ch2_view.h"
-#include "chartengine/ut_util.h"
+#include "source/common/db_types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/l_upcall.h"
+#include "source/chartengine/ch2_search.h"
+#include "source/chartengine/ch2_view.h"
+#include "source/chartengine/ut_util.h"
 #include "source/chart/chart_types.h"
 #include "source/chart/chart_upcalls.h"
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "data/icons.h"
 #include "data/nav_icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"
 #include "source/navcalc/nv_calc.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/graphics/g_bitmap.h"

@@ -7,9 +7,9 @@
 // date line); pixels are those of the view's bitmap (y upward).
 #pragma once
 
-#include "common/g_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 #include "source/chart/chart_types.h"
 
 struct ais_DeviceInfo;

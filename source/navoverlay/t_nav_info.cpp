@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_view.h"
 #include "source/chart/u_chart_generic.h"

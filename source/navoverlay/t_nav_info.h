@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/g_types.h"
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/g_types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/serial/ais_manager.h"
 

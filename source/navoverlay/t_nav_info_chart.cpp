@@ -15,13 +15,13 @@
 
 #include <string>
 
-#include "chartengine/ch2_feature.h"
-#include "chartengine/ch2_search.h"
-#include "chartengine/ch2_text.h"
-#include "chartengine/ut_util.h"
-#include "common/language.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/ch2_feature.h"
+#include "source/chartengine/ch2_search.h"
+#include "source/chartengine/ch2_text.h"
+#include "source/chartengine/ut_util.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"

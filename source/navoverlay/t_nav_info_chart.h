@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "chartengine/ch2_feature.h"
+#include "source/chartengine/ch2_feature.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 
 // Adds the chart objects (points, areas, lines), the port-services tables'

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navcalc/u_nav.h"
 #include "source/navoverlay/t_nav_info.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "common/language.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_box.h"

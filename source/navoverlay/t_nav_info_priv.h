@@ -2,10 +2,10 @@
 // its fillers; every field is read and written under RES_NAV_INFO (12).
 #pragma once
 
-#include "common/db_types.h"
-#include "common/g_types.h"
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/navcalc/u_nav.h"
 #include "source/navoverlay/t_nav_info.h"

@@ -1,7 +1,7 @@
 // The weather view's INFO (see t_nav_info_weather.h).
 #include "source/navoverlay/t_nav_info_weather.h"
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navcalc/nv_calc.h"

@@ -7,8 +7,8 @@
 // settings database on each refresh and keeps no state.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
 #include "source/ui/t_info.h"
 
 // Each box has the readout row's signature (INFO_DRAW_FUNCTION): anchor the

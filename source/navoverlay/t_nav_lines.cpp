@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "chartengine/gf_text.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/gf_text.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/nav/t_nav_mob.h"

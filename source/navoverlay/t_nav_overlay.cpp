@@ -8,8 +8,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/graphics/u_view.h"
 #include "source/nav/t_nav_route.h"

@@ -7,10 +7,10 @@
 // the items of the store.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/g_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/chart/chart_types.h"
 #include "source/navcalc/u_nav_track.h"
 

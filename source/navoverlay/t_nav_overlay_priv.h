@@ -1,8 +1,8 @@
 // Shared geometry and settings helpers of the overlay renderers.
 #pragma once
 
-#include "chartengine/gr_context.h"
-#include "chartengine/gr_raster.h"
+#include "source/chartengine/gr_context.h"
+#include "source/chartengine/gr_raster.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/u_fonts.h"

@@ -1,7 +1,7 @@
 // The navigation layer over the radar picture (see t_nav_radar_overlay.h).
 #include "source/navoverlay/t_nav_radar_overlay.h"
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_track.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"

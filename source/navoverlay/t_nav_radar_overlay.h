@@ -5,8 +5,8 @@
 // NAVOVERLAY_WEATHER_vRenderWeatherNavOverlay.
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/chart/chart_types.h"
 
 // The radar pane's navigation layer: target rings, trolling grid, alarm

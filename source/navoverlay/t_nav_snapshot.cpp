@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/mmc_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/mmc_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
 #include "source/graphics/g_box.h"

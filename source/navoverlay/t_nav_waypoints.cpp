@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "data/icons.h"
 #include "data/nav_icons.h"
 #include "source/graphics/g_box.h"

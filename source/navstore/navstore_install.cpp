@@ -2,8 +2,8 @@
 // the subsystems below it.
 #include "source/navstore/navstore_install.h"
 
-#include "lsvc/lsvc.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_data_export.h"
 #include "source/navstore/t_nav_data_import.h"

@@ -1,12 +1,12 @@
 // Calls of the navigation data store into later subsystems: the waypoint
 // manager, the unit-link accessory, the navigation task and the sharing of
 // waypoints with other units. Each default does the least its callers need
-// (lsvc/l_upcall.h) until the subsystem installs its own.
+// (source/lsvc/l_upcall.h) until the subsystem installs its own.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "lsvc/l_upcall.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/l_upcall.h"
 
 // ------------------------------------------------------------ waypoint manager
 // The next default waypoint name "WP%03d" of the highest waypoint counter + 1,

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/u_bytes.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/u_bytes.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/ls_sync.h"
 #include "source/navcalc/u_nav_track.h"

@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 constexpr S32 NAV_CR_TRACK_ROLL_OVER = 131019;
 extern const char* const NAV_CR_TRACK_1;  // "/usr/tessix/cr_track/track.1"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/u_bytes.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_bytes.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/ls_sync.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 

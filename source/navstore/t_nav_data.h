@@ -11,8 +11,8 @@
 
 #include <stdio.h>
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // The card folder below the card's mount point, and its file extensions.
 extern const char* const NAV_DATA_FOLDER;         // "TESSIX"

@@ -5,9 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/ls_sync.h"
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"

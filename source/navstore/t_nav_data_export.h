@@ -4,9 +4,9 @@
 // RES_NAV_DATA while it writes.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 // Installed as T_NAV_DATA_vExportAllTracksWaypointsRoutes.
 void NAV_DATA_vExportAll(void);

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/ls_sync.h"
 #include "source/core/u_file.h"
 #include "source/graphics/u_fonts.h"

@@ -10,9 +10,9 @@
 
 #include <stdio.h>
 
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 // Keeps the slot and asks "Upload Nav Data from SD card?"; installed as
 // T_NAV_DATA_vImportFromMMC for the card task.

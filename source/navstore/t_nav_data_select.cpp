@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_data_export.h"
 #include "source/navstore/t_nav_declutter.h"

@@ -11,8 +11,8 @@
 // the live store take RES_NAV_DATA.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // The synced group data buffer: CRC-32, the two record counts and two
 // reserved words, all big-endian, then the records.

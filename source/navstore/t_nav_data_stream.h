@@ -8,8 +8,8 @@
 // one stream runs on the same task. One producer exists at a time.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 enum FILL_BUFFER_STATE { FBS_DONE = 0, FBS_TRACKS = 1, FBS_WAYPOINTS = 2, FBS_ROUTES = 3, FBS_STERNIXS = 4 };
 constexpr U32 NAV_DATA_SEGMENT = 1024;

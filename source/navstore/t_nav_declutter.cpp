@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "data/nav_icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/t_nav_twr.h"
 

@@ -8,8 +8,8 @@
 // renderers read the tables through the accessors without a lock.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // Entries of a declutter table: nothing found, or icons overlapping.
 constexpr S32 NAV_DECLUTTER_NONE = 0x7FFFFFFF;

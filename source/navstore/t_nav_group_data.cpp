@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/version.h"
 #include "source/navstore/navstore_upcalls.h"

@@ -18,8 +18,8 @@
 // collection holds the lock from its start to its end.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // A walk gives up after this many steps.
 constexpr S32 NAV_GROUP_STEP_LIMIT = 99999;

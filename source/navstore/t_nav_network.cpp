@@ -7,7 +7,7 @@
 #include <netinet/in.h>
 #include <string.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"

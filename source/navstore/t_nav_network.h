@@ -8,8 +8,8 @@
 // it held and must not wait for a task that needs it.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 enum NAV_NETWORK_OP : S32 {
   NAV_NETWORK_OP_ADD = 0,

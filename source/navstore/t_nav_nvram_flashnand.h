@@ -14,8 +14,8 @@
 // buffer is guarded by RES_STATIC_TRACK from the load to the release.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 constexpr U32 NAV_FILE_SYSTEM_VERSION = 147984;
 

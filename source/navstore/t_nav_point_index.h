@@ -3,7 +3,7 @@
 // (its start or its end).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 enum ST_POINT_TYPE : U32 {
   POINT_TYPE_WAYPOINT = 0,

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_nav.h"

@@ -8,8 +8,8 @@
 // callers that hold it.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 #include "source/navstore/t_nav_point_index.h"
 #include "source/navstore/t_nav_wpt_search.h"
 

@@ -5,10 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "common/db_types.h"
-#include "common/u_convert.h"
-#include "common/u_sha1.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
+#include "source/common/u_sha1.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_nav_track.h"

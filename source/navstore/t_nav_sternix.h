@@ -8,8 +8,8 @@
 // they use the pointer.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 STERNIX* T_NAV_pGetSternix(U32 u32Slot);
 STERNIX_HEADER* T_NAV_pGetSternixHeader(U32 u32Slot);

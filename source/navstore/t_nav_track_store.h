@@ -8,8 +8,8 @@
 // colour and style getters and setters take no lock and expect slots 0-49.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // Stores the track in the first free slot (its date-time and name set in
 // the caller's record: at most 19 characters, or the slot number + 1 as

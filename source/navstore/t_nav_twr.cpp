@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/u_crc16.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/u_crc16.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/ls_sync.h"
 #include "source/navstore/navstore_upcalls.h"

@@ -12,8 +12,8 @@
 // pointer. Unit-link notices are sent while it is held.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // ------------------------------------------------------------ item ids
 

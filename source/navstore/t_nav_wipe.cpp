@@ -3,8 +3,8 @@
 
 #include <string.h>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_data.h"

@@ -8,8 +8,8 @@
 // waypoints.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // Installed as T_NAV_vDeleteAllTracksWaypointsRoutes. Without the override
 // no flash file is removed in the point-of-sale state; the tables are

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_nav.h"

@@ -7,8 +7,8 @@
 // searches and the list builder hold it for their whole run.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 // The first used slot whose position equals the point exactly: table 0 (and
 // tables 1-3 when asked), each up to its highest-used index; 0xFFFF when none.

@@ -9,7 +9,7 @@
 
 #include <linux/fb.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // One page as the surface module sees it.
 struct osal_buf_t {

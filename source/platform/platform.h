@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // ------------------------------------------------------------ paths
 // Resolves a fixed absolute path of the unit. With TESSIX_HOST_ROOT set, an

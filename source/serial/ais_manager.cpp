@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/serial/serial_upcalls.h"
 
 using ais_manager::AISManager;

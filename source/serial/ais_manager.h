@@ -4,9 +4,9 @@
 // holds resource mutex 68 (RES_AIS_DATA).
 #pragma once
 
-#include "chartengine/ch2_types.h"
-#include "chartengine/ut_util.h"
-#include "common/types.h"
+#include "source/chartengine/ch2_types.h"
+#include "source/chartengine/ut_util.h"
+#include "source/base/types.h"
 #include "source/serial/ais_reader.h"
 
 typedef U32 UINT;

@@ -5,8 +5,8 @@
 
 #include <new>
 
-#include "chartengine/ut_util.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/ut_util.h"
+#include "source/lsvc/lsvc.h"
 
 namespace ais_manager {
 

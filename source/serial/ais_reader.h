@@ -5,8 +5,8 @@
 // Digits that names the flag state of an MMSI.
 #pragma once
 
-#include "chartengine/ch2_types.h"
-#include "common/types.h"
+#include "source/chartengine/ch2_types.h"
+#include "source/base/types.h"
 
 namespace ais_manager {
 

@@ -6,8 +6,8 @@
 // (RES_AIS_DATA); pointers into the pool stay valid only while it is held.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
 #include "source/serial/ais_manager.h"
 
 // Seconds of silence after which a target leaves the pool.

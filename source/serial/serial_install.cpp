@@ -1,6 +1,6 @@
 #include "source/serial/serial_install.h"
 
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/serial/t_btremote.h"
 #include "source/serial/t_nmea.h"
 #include "source/serial/t_pcc.h"

@@ -1,6 +1,6 @@
 #include "source/serial/serial_upcalls.h"
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 L_UPCALL_DEFINE(void, U_NMEA_Adaptor_vDataAdapt,
                 (BOOLEAN bToNMEA2k, U32 u32DataId, FOURCHARID fcidSource, const void* pvValue),

@@ -2,8 +2,8 @@
 // of the navigation overlays and of the navigation dialogs, which lie above it.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/l_upcall.h"
+#include "source/base/types.h"
+#include "source/lsvc/l_upcall.h"
 
 // NMEA 2000 adaptor: hands a value (bToNMEA2k TRUE: a local GPS value for
 // the NMEA 2000 data views) under its data id and source.

@@ -8,11 +8,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_review.h"

@@ -12,9 +12,9 @@
 // full-page data bar and the pairing message) are in t_btremote_menu.cpp.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 enum REMOTE_KEY : S32 {
   REMOTE_KEY_NONE = -2,

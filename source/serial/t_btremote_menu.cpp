@@ -7,12 +7,12 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
 #include "data/fonts.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_box.h"

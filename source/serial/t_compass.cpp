@@ -3,9 +3,9 @@
 // client operations that ask the NMEA task to send a sensor command.
 #include <string.h>
 
-#include "common/cmd_id.h"
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 #include "source/serial/t_uart.h"

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "data/fonts.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"

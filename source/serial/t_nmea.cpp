@@ -8,12 +8,12 @@
 #include <stdio.h>
 #include <time.h>
 
-#include "common/cmd_id.h"
+#include "source/base/cmd_id.h"
 #include "data/icons.h"
-#include "common/menu_types.h"
-#include "common/u_convert.h"
-#include "common/u_netdest.h"
-#include "common/u_srvmonitor.h"
+#include "source/common/menu_types.h"
+#include "source/common/u_convert.h"
+#include "source/common/u_netdest.h"
+#include "source/common/u_srvmonitor.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/serial/ais_targets.h"

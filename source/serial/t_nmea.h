@@ -4,14 +4,14 @@
 // the sentence parsers that turn NMEA 0183 into settings keys.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/g_msg.h"
-#include "common/types.h"
-#include "common/u_netdest.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/g_msg.h"
+#include "source/base/types.h"
+#include "source/common/u_netdest.h"
+#include "source/common/view_types.h"
 #include "source/graphics/g_fonts.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 // The position sources; each id equals the write priority of its source.
 enum GPS_SOURCE_ID : S32 {

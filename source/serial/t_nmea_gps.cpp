@@ -7,9 +7,9 @@
 
 #include <random>
 
-#include "common/cmd_id.h"
-#include "common/language.h"
-#include "common/menu_types.h"
+#include "source/base/cmd_id.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 #include "source/serial/t_uart.h"

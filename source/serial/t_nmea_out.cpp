@@ -8,8 +8,8 @@
 #include <string.h>
 #include <time.h>
 
-#include "common/nav_types.h"
-#include "common/u_convert.h"
+#include "source/common/nav_types.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/serial/t_nmea.h"

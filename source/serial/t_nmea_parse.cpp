@@ -9,9 +9,9 @@
 #include <string.h>
 #include <time.h>
 
-#include "common/cmd_id.h"
-#include "common/language.h"
-#include "common/u_convert.h"
+#include "source/base/cmd_id.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_datum.h"

@@ -8,7 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 

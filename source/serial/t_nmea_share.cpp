@@ -5,11 +5,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "common/cmd_id.h"
-#include "common/language.h"
-#include "common/net_types.h"
-#include "common/u_netdest.h"
-#include "common/u_srvmonitor.h"
+#include "source/base/cmd_id.h"
+#include "source/common/language.h"
+#include "source/common/net_types.h"
+#include "source/common/u_netdest.h"
+#include "source/common/u_srvmonitor.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/serial/t_nmea.h"

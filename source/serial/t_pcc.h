@@ -11,8 +11,8 @@
 // and its value as 8 upper-case hexadecimal digits.
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 constexpr int PCC_COMMANDS = 23;
 // The payload buffer holds this many characters and a terminating zero.

@@ -5,9 +5,9 @@
 
 #include <atomic>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "lsvc/l_repeat.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/l_repeat.h"
 #include "source/core/dd_uart.h"
 #include "source/core/h_database.h"
 

@@ -14,9 +14,9 @@
 // for one's start. Characters of a channel nobody owns are dropped.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/startup/startup_upcalls.h"
 
 constexpr U8 UART_CHANNELS = 4;

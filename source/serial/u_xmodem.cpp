@@ -1,8 +1,8 @@
 // XMODEM-1K sender and receiver over a serial channel's queues.
 #include "source/serial/u_xmodem.h"
 
-#include "common/u_crc16.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_crc16.h"
+#include "source/lsvc/lsvc.h"
 #include "source/serial/t_uart.h"
 
 namespace {

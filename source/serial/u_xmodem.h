@@ -5,7 +5,7 @@
 // blocks for the whole transfer.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 enum XMODEM_STAT : S32 {
   XMODEM_ABORT = 1,

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/h_hwstubs.h"
 #include "source/platform/platform.h"

@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 enum COPROC_DATA_DIRECTION : U8 { COPROC_INVALID = 0, SEND_TO_COPROC = 1, RECEIVE_FROM_COPROC = 2 };
 

@@ -11,9 +11,9 @@
 // fish-list mutex. The pacing counters belong to the processing task.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/sonar/sonar_types.h"
 #include "source/sonar/u_ping.h"
 

@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/core/h_hwstubs.h"  // TXPOWER
 #include "source/sonar/sonar_types.h"
 

@@ -2,7 +2,7 @@
 // noise and data samples (byte i of channel c at start + c + 3 × i).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/sonar/s_coproc.h"
 
 BOOLEAN S_DEMULTIPLEX_bExtractTxSequence(const U8* pau8ReceivedCoprocData, TX_SEQUENCE* pTxSequence,

@@ -11,8 +11,8 @@
 // trackers and histories have no lock); the depth ranges keep no state.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 #include "source/sonar/sonar_types.h"
 
 struct PING_DESCRIPTOR;

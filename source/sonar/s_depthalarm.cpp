@@ -7,11 +7,11 @@
 
 #include <atomic>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/u_sound.h"
 #include "source/startup/t_alarm.h"

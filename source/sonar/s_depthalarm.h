@@ -10,8 +10,8 @@
 // state and stamp are atomics.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_sound.h"
 #include "source/startup/t_gateway.h"
 

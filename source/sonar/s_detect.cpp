@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/sonar/h_coproc.h"
 #include "source/sonar/s_coproc.h"

@@ -2,7 +2,7 @@
 // of up to ten receive blocks against the noise.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr U32 DETECT_DEFAULT_THRESHOLD = 32;
 constexpr U32 DETECT_AD02_PRESENT_BELOW = 0xFD00;

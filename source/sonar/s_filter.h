@@ -4,7 +4,7 @@
 // stronger; every operation is one pass and allocates nothing.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/sonar/sonar_types.h"
 
 struct PING_DESCRIPTOR;

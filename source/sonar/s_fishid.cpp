@@ -8,9 +8,9 @@
 
 #include <stdio.h>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"

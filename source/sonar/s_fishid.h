@@ -9,9 +9,9 @@
 // mutex takes that one first.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/g_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
 #include "source/sonar/sonar_types.h"
 #include "source/sonar/s_accum.h"
 #include "source/sonar/u_ping.h"

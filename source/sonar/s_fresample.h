@@ -3,7 +3,7 @@
 // output's share so that no peak is lost.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // u32Span inputs (of which only the first u32Extent are valid) into u32Out
 // outputs; outputs past the valid inputs are 0. A span or output length of

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 

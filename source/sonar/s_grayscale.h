@@ -3,8 +3,8 @@
 // colour table when built (entries 0, 1-31, 32, 35 and 200-231).
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
 
 enum POST_PROCESS_MODE : U32 {
   POST_PROCESS_NONE = 0,

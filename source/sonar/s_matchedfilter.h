@@ -2,7 +2,7 @@
 // sonar chain.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr U32 MATCHED_FILTER_ROWS = 127;
 constexpr U32 MATCHED_FILTER_TAPS = 64;

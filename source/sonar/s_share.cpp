@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/db_types.h"
-#include "common/u_bytes.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/u_bytes.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 

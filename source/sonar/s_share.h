@@ -7,8 +7,8 @@
 // from the wire is taken as an address.
 #pragma once
 
-#include "common/g_datatype.h"
-#include "common/types.h"
+#include "source/common/g_datatype.h"
+#include "source/base/types.h"
 #include "source/sonar/sonar_types.h"
 #include "source/sonar/u_ping.h"
 

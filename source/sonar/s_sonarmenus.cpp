@@ -5,12 +5,12 @@
 // so an item that two entries of a transducer register appears once.
 #include "source/sonar/s_sonarmenus.h"
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/common/view_types.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/sonar/s_transducer.h"
 #include "source/sonar/sonar_upcalls.h"

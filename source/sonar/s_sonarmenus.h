@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/base/types.h"
 #include "source/sonar/s_sonarviews.h"
 
 // The "Sonar" tab of the main menu: tabs are found by their record, so every

@@ -4,10 +4,10 @@
 
 #include "source/sonar/s_sonarmenus.h"
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_view.h"
 #include "source/sonar/s_transducer.h"

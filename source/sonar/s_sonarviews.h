@@ -3,7 +3,7 @@
 // (FALSE) one view or group of menu items.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 typedef void ENABLE_FUNCTION(BOOLEAN bEnable);
 

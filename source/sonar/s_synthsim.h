@@ -3,7 +3,7 @@
 // and keeps a synthetic bottom-depth model.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/sonar/u_ping.h"
 
 #define SYNTHSIM_INDEX_FILE "/usr/tessix/SONARSIM/DIREV2.IDX"

@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_hwstubs.h"
 #include "source/sonar/h_coproc.h"
 #include "source/sonar/s_coproc.h"

@@ -1,7 +1,7 @@
 // The factory test's sonar ping (the in-line test's ping of one beam).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr U32 TEST_PING_SIGNAL_SAMPLES = 4096;
 constexpr U32 TEST_PING_NOISE_SAMPLES = 50;

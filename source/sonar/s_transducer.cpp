@@ -5,8 +5,8 @@
 #include <atomic>
 #include <string.h>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 
 namespace {

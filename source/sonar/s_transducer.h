@@ -2,8 +2,8 @@
 // frequencies, name, sonar sources), and the queries on it.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 #include "source/sonar/sonar_types.h"
 
 constexpr U8 TRANSDUCER_TYPES = 19;

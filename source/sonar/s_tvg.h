@@ -3,7 +3,7 @@
 // during the first 8,192 µs; and the inverse gain.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/sonar/s_tvgcurve.h"
 #include "source/sonar/sonar_types.h"
 

@@ -8,7 +8,7 @@
 // build it too.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 struct ATT_DEPTH_PAIR {
   U8 u8Attenuation;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/sonar/s_transducer.h"
 

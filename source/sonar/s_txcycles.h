@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/sonar/sonar_types.h"
 
 struct DEPTHCYCLES {

@@ -1,6 +1,6 @@
 #include "source/sonar/sonar_install.h"
 
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/sonar/h_coproc.h"
 #include "source/sonar/s_detect.h"
 #include "source/sonar/s_testping.h"

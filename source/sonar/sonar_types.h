@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // The beam of a ping: 0 the low-frequency 2D beam, 1 the 200 kHz 2D beam,
 // 2 and 3 the imaging channels, 4 and 5 history windows only, 255 none.

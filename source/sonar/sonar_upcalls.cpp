@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 L_UPCALL_DEFINE(void, T_N_HISTORY_vEnableShortTransmit, (BOOLEAN bEnable), (bEnable)) { (void)bEnable; }
 

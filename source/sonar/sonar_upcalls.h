@@ -1,11 +1,11 @@
 // Upward calls of the sonar acquisition: the calls it makes into later
 // subsystems (the sonar history, the unit network). Each has a default with
-// the least behaviour its callers need (lsvc/l_upcall.h).
+// the least behaviour its callers need (source/lsvc/l_upcall.h).
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
-#include "lsvc/l_upcall.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/l_upcall.h"
 
 // ------------------------------------------------------------ sonar history
 // Lets the history ask for (or stop) the short-transmit sequence. Default:

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "common/cmd_id.h"
-#include "common/u_srvmonitor.h"
+#include "source/base/cmd_id.h"
+#include "source/common/u_srvmonitor.h"
 #include "source/core/h_database.h"
 #include "source/sonar/s_transducer.h"
 #include "source/sonar/sonar_upcalls.h"

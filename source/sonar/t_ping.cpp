@@ -10,8 +10,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/cmd_id.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/base/cmd_id.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/core/h_hwstubs.h"
 #include "source/sonar/h_coproc.h"

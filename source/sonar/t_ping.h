@@ -3,7 +3,7 @@
 // comes back, and routes the filled descriptors to processing.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/sonar/sonar_types.h"
 #include "source/sonar/u_ping.h"
 

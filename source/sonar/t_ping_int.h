@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 #include "source/sonar/sonar_types.h"
 #include "source/sonar/u_ping.h"
 

@@ -1,6 +1,6 @@
 // The ping task's small outside operations: text to serial port 1 and the
 // two calls kept for older callers.
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/sonar/t_ping.h"
 
 void T_N_PING_vSendString(const char* pcText) {

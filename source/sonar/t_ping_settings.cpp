@@ -3,9 +3,9 @@
 // the refill of a source's shown controls.
 #include <string.h>
 
-#include "common/cmd_id.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/sonar/s_sonarmenus.h"
 #include "source/core/h_database.h"
 #include "source/sonar/s_transducer.h"

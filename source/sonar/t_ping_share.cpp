@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <atomic>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/u_netdest.h"
-#include "common/u_srvmonitor.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/u_netdest.h"
+#include "source/common/u_srvmonitor.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/sonar/s_transducer.h"

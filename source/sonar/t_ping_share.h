@@ -9,9 +9,9 @@
 // touches them takes it (it nests).
 #pragma once
 
-#include "common/g_msg.h"
-#include "common/net_types.h"
-#include "common/types.h"
+#include "source/common/g_msg.h"
+#include "source/common/net_types.h"
+#include "source/base/types.h"
 #include "source/core/t_gmsg.h"
 #include "source/sonar/s_share.h"
 #include "source/sonar/t_ping.h"

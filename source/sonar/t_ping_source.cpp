@@ -6,7 +6,7 @@
 // callers say) and by the unit network's task.
 #include <atomic>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/sonar/s_sonarmenus.h"
 #include "source/core/h_database.h"
 #include "source/sonar/s_transducer.h"

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/cmd_id.h"
-#include "common/language.h"
-#include "common/u_convert.h"
-#include "common/view_types.h"
+#include "source/base/cmd_id.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
+#include "source/common/view_types.h"
 #include "source/core/h_database.h"
 #include "source/core/u_sound.h"
 #include "source/sonar/s_accum.h"

@@ -5,7 +5,7 @@
 // (s_accum.h), returns the descriptor and paces the history columns.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/sonar/sonar_types.h"
 
 struct PING_DESCRIPTOR;

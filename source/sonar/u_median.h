@@ -1,7 +1,7 @@
 // Running median filters over U8 samples, offered to the sonar chain.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // A sorted window of seven samples, each with the index it came from.
 struct MEDIAN7_WINDOW {

@@ -2,11 +2,11 @@
 // ping state shared by the sonar tasks.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
-#include "common/ping_types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
+#include "source/common/ping_types.h"
 #include "source/sonar/sonar_types.h"
 
 constexpr U32 PING_DESCRIPTORS = 24;

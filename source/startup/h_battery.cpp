@@ -6,11 +6,11 @@
 #include <math.h>
 #include <string.h>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/startup/t_alarm.h"
 #include "source/ui/t_menu.h"

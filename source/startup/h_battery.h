@@ -5,7 +5,7 @@
 // row lie below 8 V.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // The task's entry.
 void T_BATTERY_vTask(void);

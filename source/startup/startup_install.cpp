@@ -1,7 +1,7 @@
 // Start-up, storage and alarms: installs the subsystem's task entries.
 #include "source/startup/startup_install.h"
 
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/startup/h_battery.h"
 #include "source/startup/t_alarm.h"
 #include "source/graphics/graphics_upcalls.h"

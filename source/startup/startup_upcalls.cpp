@@ -1,7 +1,7 @@
 #include "source/startup/startup_upcalls.h"
 
-#include "lsvc/lsvc.h"
-#include "common/view_types.h"
+#include "source/lsvc/lsvc.h"
+#include "source/common/view_types.h"
 #include "source/core/h_database.h"
 
 // ------------------------------------------------------------ navigation store

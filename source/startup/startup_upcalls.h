@@ -1,13 +1,13 @@
 // Calls of the start-up, storage and alarm subsystem into later subsystems
 // (sonar, navigation data store). Each has a default with the least
-// behaviour its callers need (lsvc/l_upcall.h): without the navigation
+// behaviour its callers need (source/lsvc/l_upcall.h): without the navigation
 // subsystems no mark is made, nothing is stored and export, import and
 // delete-all only trace.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "lsvc/l_upcall.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/l_upcall.h"
 
 // Asks the user to confirm loading navigation data from the card in slot.
 L_UPCALL_DECLARE(void, T_NAV_DATA_vImportFromMMC, (S32 s32Slot))

@@ -16,11 +16,11 @@
 
 #include <atomic>
 
-#include "common/g_datatype.h"
-#include "common/g_msg.h"
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/g_datatype.h"
+#include "source/common/g_msg.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/core/h_sound.h"
 #include "source/core/u_sound.h"
 #include "source/graphics/g_bitmap.h"

@@ -2,10 +2,10 @@
 // NMEA 2000 depth, environment and engine alarm items of the Alarms tab,
 // present while a valid NMEA 2000 source has been seen (SNID non-zero) or
 // the unit runs the simulator or the point-of-sale demonstration.
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/startup/t_alarm.h"
 #include "source/ui/t_menu.h"

@@ -2,8 +2,8 @@
 // control head.
 #pragma once
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 
 // Unit-link gateway data (mailbox 42).
 enum GATEWAY_DATA_IDS : S32 {

@@ -3,9 +3,9 @@
 // the other control head, traces them and frees their data with the
 // message. Nothing arrives from another head; tests call the two remote
 // cancels of the depth alarms directly.
-#include "common/cmd_id.h"
-#include "lsvc/lsvc.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/base/cmd_id.h"
+#include "source/lsvc/lsvc.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/startup/t_gateway.h"
 #include "source/startup/startup_install.h"
 

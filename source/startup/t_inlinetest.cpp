@@ -10,9 +10,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/key_types.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
 #include "source/core/h_database.h"
 #include "source/core/h_inlinetest.h"
 #include "source/core/h_nvram.h"

@@ -7,11 +7,11 @@
 
 #include <stddef.h>
 
-#include "common/types.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 
-#include "common/g_types.h"
+#include "source/common/g_types.h"
 struct MSG_KEY_CHANGE;
 
 enum RX_STATE : S32 { RX_WAIT_PREFIX = 1, RX_WAIT_COMMAND = 2, RX_WAIT_DATA = 3, RX_WAIT_CR = 4 };

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <string>
 
-#include "common/db_types.h"
-#include "common/key_types.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
 #include "source/core/h_database.h"
 #include "source/core/h_inlinetest.h"
 #include "source/core/h_nvram.h"

@@ -13,10 +13,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_sd.h"
 #include "source/core/h_database.h"
 #include "source/core/ls_sync.h"

@@ -6,8 +6,8 @@
 // slot's mount point "/mnt/mmc0/" or "/mnt/mmc1/".
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 constexpr int MMC_SLOTS = 2;
 

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "source/startup/t_mmc_int.h"
-#include "common/mmc_types.h"
+#include "source/common/mmc_types.h"
 #include "source/startup/t_mmc_png.h"
 #include "source/startup/t_mmc_snapshot.h"
 #include "source/graphics/t_view_review.h"

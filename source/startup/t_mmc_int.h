@@ -3,7 +3,7 @@
 
 #include <stddef.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_sound.h"
 #include "source/startup/t_mmc.h"
 

@@ -2,7 +2,7 @@
 // BMP form) for the review view, and the two built-in pictures.
 #include <string.h>
 
-#include "common/mmc_types.h"
+#include "source/common/mmc_types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/platform/platform.h"
 #include "source/startup/t_mmc_int.h"

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
 
 // The weather picture from (0, 0); the lake-chart picture right- and

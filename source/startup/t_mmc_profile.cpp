@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/dd_sd.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"

@@ -6,8 +6,8 @@
 
 #include <stddef.h>
 
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_nvram.h"
 #include "source/core/version.h"
 #include "source/startup/t_nvram.h"

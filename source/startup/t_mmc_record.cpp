@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "common/key_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/key_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_review.h"

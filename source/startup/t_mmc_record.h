@@ -19,9 +19,9 @@
 
 #include <stddef.h>
 
-#include "common/mmc_types.h"
-#include "common/ping_types.h"
-#include "common/types.h"
+#include "source/common/mmc_types.h"
+#include "source/common/ping_types.h"
+#include "source/base/types.h"
 
 constexpr U32 MMC_RECORD_HEAD_BYTES = 67;
 constexpr U32 MMC_RECORD_INDEX_ENTRY_BYTES = 8;

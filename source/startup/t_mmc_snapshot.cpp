@@ -7,7 +7,7 @@
 #include <strings.h>
 #include <zlib.h>
 
-#include "common/mmc_types.h"
+#include "source/common/mmc_types.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/graphics_upcalls.h"

@@ -1,7 +1,7 @@
 // Snapshots of the screen to a card (run on the card task).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 
 // Saves the bitmap's bottom 800 x 600 pixels as "S%05d.PNG" with its

@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "source/core/dd_sd.h"
 #include "source/core/h_database.h"
 #include "source/core/ls_sync.h"

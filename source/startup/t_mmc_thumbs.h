@@ -13,8 +13,8 @@
 // view browses.
 #pragma once
 
-#include "common/mmc_types.h"
-#include "common/types.h"
+#include "source/common/mmc_types.h"
+#include "source/base/types.h"
 
 THUMBNAIL_TYPE MMC_THUMBS_eFindFirst(char* pcName, U32* pu32Position);
 THUMBNAIL_TYPE MMC_THUMBS_eFindLast(char* pcName, U32* pu32Position);

@@ -14,11 +14,11 @@
 #include <mutex>
 #include <string>
 
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/view_types.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_sd.h"
 #include "source/core/h_database.h"
 #include "source/core/u_file.h"

@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr U32 UPDATE_TRAILER_BYTES = 512;
 constexpr size_t UPDATE_VALUE_SIZE = 64;  // at most 63 characters and the zero

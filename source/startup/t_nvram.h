@@ -10,9 +10,9 @@
 // blocks to other tasks.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_nvram.h"
 
 TESSIX_PACK4_BEGIN

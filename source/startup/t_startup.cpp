@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
-#include "common/key_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
+#include "source/common/key_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
 #include "data/icons.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"

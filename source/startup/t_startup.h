@@ -8,11 +8,11 @@
 // sweep every 2 s and counts the operating time (SAGE).
 #pragma once
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/types.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 
 enum DISCLAIMER : S32 {
   DISCLAIMER_INACTIVE = 0,

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/icons.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"

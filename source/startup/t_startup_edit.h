@@ -9,10 +9,10 @@
 // kept under a lock of its own.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 
 enum STARTUP_EDIT_STATE : S32 {
   STARTUP_EDIT_NONE = 0,

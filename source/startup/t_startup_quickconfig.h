@@ -3,7 +3,7 @@
 // end.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Registers the quick setup items (SSWA and SSMD get their first-start
 // values); bLanguage1/bLanguage2 choose the 22- or 3-row language list.

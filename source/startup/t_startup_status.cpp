@@ -8,9 +8,9 @@
 
 #include <atomic>
 
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "data/fonts.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/version.h"
 #include "source/graphics/g_bitmap.h"

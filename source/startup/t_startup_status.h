@@ -5,8 +5,8 @@
 // cursor key, and MENU opening the network settings editor.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
 
 // The hidden sequence: five cursor presses, then the final one.
 constexpr CURSOR_POSITION STARTUP_STATUS_ACCESS_CODE[5] = {CURSOR_WEST, CURSOR_EAST, CURSOR_WEST, CURSOR_EAST,

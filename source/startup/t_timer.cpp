@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <mutex>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
 #include "data/fonts.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"

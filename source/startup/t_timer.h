@@ -2,8 +2,8 @@
 // once-a-second check, the dialogs' draw callbacks and a view of its state.
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/graphics/g_bitmap.h"
 
 // Elements of the setup dialog.

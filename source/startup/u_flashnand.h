@@ -7,9 +7,9 @@
 // IMAGE read and write, is the file "/dev/mvn0" under the host root.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 enum FLASHNAND_STATE : S32 {
   FLASHNAND_STATE_BLANK = 1,

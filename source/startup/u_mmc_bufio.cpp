@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "data/builtin_pictures.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <stdio.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr int U_MMC_BUFFER_SIZE = 16384;
 

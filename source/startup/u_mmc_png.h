@@ -6,7 +6,7 @@
 // pieces of at most 16384 bytes and decoded row by row.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 
 constexpr int PNG_WIDTH = 800;

@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "common/key_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/key_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"

@@ -4,8 +4,8 @@
 // and a dialog confirms a stored shortcut.
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 constexpr U32 BUTTON_HOLD_MS = 2000;
 constexpr U32 BUTTON_SAVED_MESSAGE_MS = 1000;

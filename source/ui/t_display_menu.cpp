@@ -12,10 +12,10 @@
 
 #include <atomic>
 
-#include "common/language.h"
-#include "common/menu_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_backlight.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"

@@ -7,10 +7,10 @@
 // the layer's draw callback runs in the view task.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 enum POWER_KEY_MENU_ITEMS : S32 {
   PwrMnu_Prop_Control = 0,

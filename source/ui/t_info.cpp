@@ -9,9 +9,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/graphics/u_fonts.h"

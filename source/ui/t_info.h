@@ -4,10 +4,10 @@
 // info layers that put the row of boxes over the views.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/g_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_fonts.h"
 

@@ -8,10 +8,10 @@
 
 #include <atomic>
 
-#include "common/language.h"
-#include "common/u_convert.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
 #include "data/fonts.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/graphics_upcalls.h"

@@ -1,9 +1,9 @@
 // The info layers: the row of five readout boxes along the bottom edge of
 // the sonar, chart and bird's-eye views, and the heights the row takes at
 // the bottom of a view's windows. Draw callbacks run in the view task.
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/fonts.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"
 #include "source/ui/t_info.h"

@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/h_database.h"
 #include "source/graphics/t_view.h"
 #include "source/ui/t_keyboard_pos.h"

@@ -3,9 +3,9 @@
 // long presses of the go-to, view and power keys.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_keyboard.h"
 #include "source/graphics/graphics_upcalls.h"
 

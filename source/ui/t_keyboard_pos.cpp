@@ -13,10 +13,10 @@
 #include <atomic>
 #include <string>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"

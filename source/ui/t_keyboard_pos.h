@@ -3,9 +3,9 @@
 // the customer's interruption and the point-of-sale layer.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/ui/u_pos_script.h"
 

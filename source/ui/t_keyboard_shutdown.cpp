@@ -7,10 +7,10 @@
 
 #include <atomic>
 
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/h_keyboard.h"
 #include "source/core/h_sound.h"

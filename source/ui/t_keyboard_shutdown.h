@@ -3,9 +3,9 @@
 // Defaults" item and the factory defaults.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/g_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/ui/t_keyboard.h"
 
 // Power-down or reset of the whole unit; runs in the keyboard task and does

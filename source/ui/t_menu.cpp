@@ -4,8 +4,8 @@
 // the layers' drawing in the layout module.
 #include <string.h>
 
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/ui/t_keyboard.h"

@@ -8,10 +8,10 @@
 // menu data.
 #pragma once
 
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 // Entry of the task (task table row MENUTASK).
 void T_MENU_vTask(void);

@@ -18,10 +18,10 @@
 
 #include <algorithm>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/icons.h"
 #include "data/nav_icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"

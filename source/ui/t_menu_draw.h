@@ -11,8 +11,8 @@
 // open row's control) on the lower.
 #pragma once
 
-#include "common/menu_types.h"
-#include "common/types.h"
+#include "source/common/menu_types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 
 constexpr U32 MENU_ROW_HEIGHT = 55;

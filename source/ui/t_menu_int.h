@@ -4,12 +4,12 @@
 // only while resource mutex RES_MENU is held.
 #pragma once
 
-#include "common/menu_types.h"
-#include "common/types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/menu_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/ui/t_keyboard.h"
 #include "source/ui/t_menu.h"
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 
 // ------------------------------------------------------------ containers
 extern MENU_TAB s_mainMenuTabs[NUM_TAB_PRIORITIES];

@@ -7,10 +7,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/ui/t_menu_int.h"

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/ui/t_menu_int.h"
 

@@ -7,8 +7,8 @@
 
 #include "data/fonts.h"
 #include "data/icons.h"
-#include "lsvc/l_tables.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/l_tables.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"

@@ -11,9 +11,9 @@
 // fails.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/graphics/g_bitmap.h"
 
 enum DATE_TIME_MENU_STATE : S32 {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
 #include "source/ui/u_menu_controls.h"
 

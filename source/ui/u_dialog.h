@@ -12,7 +12,7 @@
 // wider than the box stands alone on its line and overflows it.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"

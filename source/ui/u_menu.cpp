@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 
 namespace {

@@ -12,11 +12,11 @@
 // Registering an item again under the same text record replaces it.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/menu_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/common/menu_types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_icon.h"
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 
 typedef DB_TEXT_RECORD MENU_NAME;
 

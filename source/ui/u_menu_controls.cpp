@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/icons.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"

@@ -15,9 +15,9 @@
 
 #include <cstddef>
 
-#include "common/db_types.h"
-#include "common/menu_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/common/menu_types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 
 // Colour-table entries of the controls.

@@ -30,10 +30,10 @@
 //   EXITMESSAGEBOX [x y]                places the "Press EXIT" box
 #pragma once
 
-#include "common/g_types.h"
-#include "common/key_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/g_types.h"
+#include "source/common/key_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 
 enum SCRIPT_LINE : S32 {
   BLANK_LINE = 1,

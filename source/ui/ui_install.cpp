@@ -2,9 +2,9 @@
 #include "source/ui/ui_install.h"
 #include <stdio.h>
 
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/core/t_sound.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 // A default that runs often traces only its first call.
 #define TRACE_ONCE(...)                                 \

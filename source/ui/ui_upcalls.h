@@ -1,14 +1,14 @@
 // Upward calls of the menus, keys and readouts: the calls they make into
 // later subsystems. Each has a default with the least behaviour its callers
 // need; the later subsystem installs its own function when it is set up
-// (lsvc/l_upcall.h).
+// (source/lsvc/l_upcall.h).
 #pragma once
 
-#include "common/db_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
-#include "lsvc/l_upcall.h"
+#include "source/common/db_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/l_upcall.h"
 #include "source/graphics/g_icon.h"
 
 // ------------------------------------------------------------ start-up task

@@ -10,8 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "common/cmd_id.h"
-#include "common/net_types.h"
+#include "source/base/cmd_id.h"
+#include "source/common/net_types.h"
 #include "source/core/t_gmsg.h"
 #include "source/sonar/sonar_upcalls.h"
 #include "source/unitnet/u_sudp.h"

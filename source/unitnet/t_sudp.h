@@ -4,7 +4,7 @@
 // what the message layer posts, segmented or as single datagrams.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 void T_SUDP_IN_vTask(void);
 void T_SUDP_OUT_vTask(void);

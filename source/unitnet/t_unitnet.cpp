@@ -15,9 +15,9 @@
 #include <vector>
 #include <string>
 
-#include "common/cmd_id.h"
-#include "common/net_types.h"
-#include "common/u_srvmonitor.h"
+#include "source/base/cmd_id.h"
+#include "source/common/net_types.h"
+#include "source/common/u_srvmonitor.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/core/u_service.h"

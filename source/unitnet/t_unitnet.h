@@ -2,7 +2,7 @@
 // t_unitnet.cpp) and its service-discovery stand-in task.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // TRUE once the unit has its address (TESSIX_UNIT_ADDRESS on the host).
 BOOLEAN UNITNET_bIsAddressReady(void);

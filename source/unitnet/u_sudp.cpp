@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 

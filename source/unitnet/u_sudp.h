@@ -4,7 +4,7 @@
 // (message sequence number, part number, part count, total size).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr U32 SUDP_PAYLOAD_BYTES = 1024;
 constexpr U32 SUDP_HEADER_BYTES = 16;

@@ -1,6 +1,6 @@
 #include "source/unitnet/unitnet_install.h"
 
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/sonar/sonar_upcalls.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/unitnet/t_sudp.h"

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "common/cmd_id.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // mailbox 70 writes each one to the trace with its lists, then frees them.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // The autopilot task's entry: reads mailbox 70 until the program ends.
 // With TESSIX_AUTOPILOT=1 it first reports an autopilot that is connected

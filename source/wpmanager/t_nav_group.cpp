@@ -4,9 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/chart/t_chart_image.h"
 #include "source/graphics/g_fonts.h"

@@ -14,11 +14,11 @@
 // here and installed as their T_NAV_GROUP_... upward calls.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/graphics/g_bitmap.h"
 
 // ------------------------------------------------------------ screen and state

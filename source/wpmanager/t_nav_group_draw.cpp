@@ -5,9 +5,9 @@
 // INCN) from the extent of the highlighted item.
 #include <string.h>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/nav_icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_draw.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"

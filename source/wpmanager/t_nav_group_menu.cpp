@@ -4,8 +4,8 @@
 // items around a splice are re-made together.
 #include <initializer_list>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"

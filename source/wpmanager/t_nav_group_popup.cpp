@@ -3,7 +3,7 @@
 // into the note's own buffer: callers may pass texts of their stack.
 #include <stdio.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/u_fonts.h"
 #include "source/ui/u_dialog.h"
 #include "source/wpmanager/t_nav_group_priv.h"

@@ -5,10 +5,10 @@
 
 #include <stddef.h>
 
-#include "common/g_types.h"
-#include "common/key_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/common/key_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/wpmanager/t_nav_group.h"
 

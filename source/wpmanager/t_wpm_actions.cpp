@@ -2,8 +2,8 @@
 // target, grid and cursor to a waypoint, travelling a route, the autopilot
 // following a recorded track, and the retrace of the current track. Each
 // but the retrace closes the manager so that the chart shows the result.
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_goto.h"

@@ -3,7 +3,7 @@
 // waypoint or route when there is one, else a converted copy).
 #include <string.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav.h"
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_group_data.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav.h"

@@ -3,10 +3,10 @@
 // windows. Menu handlers take the menu's unused argument.
 #pragma once
 
-#include "common/key_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/common/key_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/wpmanager/t_nav_group_priv.h"
 

@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/u_view.h"
 #include "source/nav/nav_upcalls.h"

@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_keelar.h"

@@ -4,8 +4,8 @@
 
 #include <stddef.h>
 
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 
 struct POPUP_EDIT_WINDOW;
 

@@ -6,8 +6,8 @@
 
 #include <mutex>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_conf.h"
 #include "source/nav/t_nav_cursor.h"
 #include "source/nav/t_nav_ui_text.h"

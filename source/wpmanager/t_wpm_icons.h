@@ -2,8 +2,8 @@
 // and the icon categories that narrow the choice of an icon.
 #pragma once
 
-#include "common/db_types.h"
-#include "common/types.h"
+#include "source/common/db_types.h"
+#include "source/base/types.h"
 
 enum NAV_ICON_TYPE : U16 {
   WAYPOINT1_ICON = 0, CIRCLE_ICON = 1, CROSS1_ICON = 2, FINE_CROSS_ICON = 3, DIAMOND_ICON = 4, ANCHOR1_ICON = 5,

@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/nav_icons.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"

@@ -2,9 +2,9 @@
 // properties.
 #pragma once
 
-#include "common/g_types.h"
-#include "common/nav_types.h"
-#include "common/types.h"
+#include "source/common/g_types.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
 #include "source/graphics/g_bitmap.h"
 
 // Draws the pane with its lower-left corner at the anchor.

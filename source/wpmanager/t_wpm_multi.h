@@ -4,7 +4,7 @@
 // every instance of an item; showing and hiding.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // ------------------------------------------------------------ multi-select starters (menu actions)
 void T_NAV_GROUP_vSelectMultipleAndDelete(BOOLEAN bUnused);

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navstore/t_nav_declutter.h"

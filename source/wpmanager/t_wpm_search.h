@@ -2,7 +2,7 @@
 // category; the results fill the manager's list in search mode.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 struct POPUP_EDIT_WINDOW;
 

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/t_view.h"
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_ui_text.h"

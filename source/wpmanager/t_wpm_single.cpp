@@ -2,8 +2,8 @@
 // "Move" and "Duplicate"), and the new icon of the marked waypoints.
 #include <stdio.h>
 
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navstore/navstore_upcalls.h"

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navstore/t_nav_group_data.h"

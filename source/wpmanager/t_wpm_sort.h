@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 enum SORTBY_ORDER : S32 {
   SORTBY_ATOZ = 0,

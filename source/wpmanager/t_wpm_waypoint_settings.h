@@ -1,8 +1,8 @@
 // The Waypoint Settings dialog and the icon choice of the mark key.
 #pragma once
 
-#include "common/types.h"
-#include "common/view_types.h"
+#include "source/base/types.h"
+#include "source/common/view_types.h"
 #include "source/graphics/g_bitmap.h"
 
 struct POPUP_EDIT_WINDOW;

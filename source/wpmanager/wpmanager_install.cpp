@@ -7,7 +7,7 @@
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/ui/ui_upcalls.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/wpmanager/t_keelar_standin.h"
 #include "source/wpmanager/t_nav_group.h"
 #include "source/wpmanager/wpmanager_upcalls.h"

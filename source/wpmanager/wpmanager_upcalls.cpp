@@ -3,8 +3,8 @@
 
 #include <stdlib.h>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 
 L_UPCALL_DEFINE(BOOLEAN, T_GATEWAY_NAV_bGatewayFound, (void), ()) { return FALSE; }

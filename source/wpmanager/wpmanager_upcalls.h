@@ -1,12 +1,12 @@
 // Calls of the waypoint manager into later subsystems: the unit-link
 // accessory and the trolling-motor autopilot link. Each default does the
-// least its callers need (lsvc/l_upcall.h) until the subsystem installs its
+// least its callers need (source/lsvc/l_upcall.h) until the subsystem installs its
 // own: no gateway, not participating, sends recorded nowhere and arrays freed.
 #pragma once
 
-#include "common/nav_types.h"
-#include "common/types.h"
-#include "lsvc/l_upcall.h"
+#include "source/common/nav_types.h"
+#include "source/base/types.h"
+#include "source/lsvc/l_upcall.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 
 // ------------------------------------------------------------ unit-link accessory

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "chartengine/chartengine_install.h"
-#include "common/cmd_id.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/base/cmd_id.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_install.h"
 #include "source/chart/t_chart.h"
 #include "source/chartcache/chartcache_install.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chartengine/gr_context.h"
+#include "source/chartengine/gr_context.h"
 #include "data/chart_symbols.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_decor.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/cmd_id.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
-#include "lsvc/lsvc_upcalls.h"
+#include "source/base/cmd_id.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
+#include "source/lsvc/lsvc_upcalls.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/chart/t_chart_info.h"

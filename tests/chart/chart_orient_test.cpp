@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_orient.h"
 #include "tests/chart/chart_test_env.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_decor.h"
 #include "source/chart/t_chart_draw.h"

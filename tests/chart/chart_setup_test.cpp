@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/menu_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/menu_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_readb.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chart/t_chart_text.h"

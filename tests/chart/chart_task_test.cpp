@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "chartengine/chartengine_install.h"
-#include "common/cmd_id.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/base/cmd_id.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/chart_install.h"
 #include "source/chart/t_chart.h"
 #include "source/chart/t_chart_settings.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "chartengine/gr_context.h"
+#include "source/chartengine/gr_context.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_view.h"
 #include "source/core/h_database.h"

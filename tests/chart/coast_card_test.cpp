@@ -8,11 +8,11 @@
 #include <iterator>
 #include <string>
 
-#include "chartengine/ch2_feature.h"
-#include "chartengine/chartengine_install.h"
-#include "chartengine/gf_text.h"
-#include "chartengine/gr_context.h"
-#include "chartengine/pl_present.h"
+#include "source/chartengine/ch2_feature.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/gr_context.h"
+#include "source/chartengine/pl_present.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/graphics/g_bitmap.h"

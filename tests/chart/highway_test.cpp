@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chartengine/chartengine_install.h"
-#include "chartengine/gr_context.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/chartengine/gr_context.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_highway.h"
 #include "source/chart/t_chart_setup.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "chartengine/gr_context.h"
+#include "source/chartengine/gr_context.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
 #include "tests/chart/chart_test_env.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <thread>
 
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_utm.h"
-#include "lsvc/lsvc.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_utm.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/graphics/g_bmp.h"

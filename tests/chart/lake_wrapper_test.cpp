@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "chartengine/gr_context.h"
-#include "common/cmd_id.h"
-#include "common/mmc_types.h"
-#include "lsvc/lsvc.h"
+#include "source/chartengine/gr_context.h"
+#include "source/base/cmd_id.h"
+#include "source/common/mmc_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/chart/t_chart_readb.h"
 #include "source/chart/t_chart_setup.h"
@@ -18,10 +18,10 @@
 #include "source/graphics/g_bmp.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/navcalc/u_nav.h"
-#include "lakechart/cl_heap.h"
-#include "lakechart/cl_card.h"
+#include "source/lakechart/cl_heap.h"
+#include "source/lakechart/cl_card.h"
 #include "source/nav/t_nav_keelar.h"
-#include "lakechart/cl_utm.h"
+#include "source/lakechart/cl_utm.h"
 #include "tests/chart/chart_test_env.h"
 #include "tools/lakecard/lake_card.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "chartengine/ap_index.h"
-#include "chartengine/gr_context.h"
+#include "source/chartengine/ap_index.h"
+#include "source/chartengine/gr_context.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_callbacks.h"
 #include "source/chart/t_chart_setup.h"

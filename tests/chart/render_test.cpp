@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "chartengine/chartengine_install.h"
-#include "chartengine/gf_text.h"
-#include "chartengine/gr_context.h"
-#include "chartengine/pl_present.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/gr_context.h"
+#include "source/chartengine/pl_present.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/graphics/g_bitmap.h"

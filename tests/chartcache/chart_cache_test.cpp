@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/chartcache/chartcache_install.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/core_upcalls.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chartengine/ap_index.h"
+#include "source/chartengine/ap_index.h"
 #include "tests/chartengine/chart_file_env.h"
 
 using chartcard::Bytes;

@@ -2,8 +2,8 @@
 // directory.
 #include <gtest/gtest.h>
 
-#include "chartengine/ch2_record.h"
-#include "chartengine/ch2_view.h"
+#include "source/chartengine/ch2_record.h"
+#include "source/chartengine/ch2_view.h"
 #include "tests/chartengine/chart_file_env.h"
 
 using chartcard::Bytes;

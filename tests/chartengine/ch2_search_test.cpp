@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "chartengine/ch2_record.h"
-#include "chartengine/ch2_search.h"
+#include "source/chartengine/ch2_record.h"
+#include "source/chartengine/ch2_search.h"
 #include "tests/chartengine/chart_file_env.h"
 
 using chartcard::Bytes;

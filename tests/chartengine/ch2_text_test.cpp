@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "chartengine/ch2_text.h"
+#include "source/chartengine/ch2_text.h"
 #include "tests/chartengine/chart_file_env.h"
 
 using chartcard::Bytes;

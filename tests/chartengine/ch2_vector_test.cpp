@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "chartengine/ch2_feature.h"
+#include "source/chartengine/ch2_feature.h"
 #include "tests/chartengine/chart_file_env.h"
 
 using chartcard::Bytes;

@@ -1,7 +1,7 @@
 // Map zoom and view, conversions between metres and pixels, and ranges.
 #include <gtest/gtest.h>
 
-#include "chartengine/ch2_view.h"
+#include "source/chartengine/ch2_view.h"
 
 namespace {
 

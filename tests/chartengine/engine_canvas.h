@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "chartengine/gr_context.h"
+#include "source/chartengine/gr_context.h"
 #include "tests/support/golden.h"
 
 // Palette numbers of the tests' palette (RGB565).

@@ -2,8 +2,8 @@
 // guards, and golden grids of text directions and bitmap orientations.
 #include <gtest/gtest.h>
 
-#include "chartengine/gf_text.h"
-#include "chartengine/gr_raster.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/gr_raster.h"
 #include "tests/chartengine/engine_canvas.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // rotation context, as exact results.
 #include <gtest/gtest.h>
 
-#include "chartengine/chartengine_install.h"
-#include "chartengine/gf_text.h"
-#include "chartengine/gr_context.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/gr_context.h"
 #include "source/core/core_upcalls.h"
 #include "source/graphics/g_bitmap.h"
 #include "tests/chartengine/engine_canvas.h"

@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "chartengine/chartengine_install.h"
-#include "chartengine/gr_fill.h"
-#include "chartengine/gr_raster.h"
+#include "source/chartengine/chartengine_install.h"
+#include "source/chartengine/gr_fill.h"
+#include "source/chartengine/gr_raster.h"
 #include "source/graphics/u_poly.h"
 #include "tests/chartengine/engine_canvas.h"
 

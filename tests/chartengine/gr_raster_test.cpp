@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "chartengine/gr_raster.h"
+#include "source/chartengine/gr_raster.h"
 #include "tests/chartengine/engine_canvas.h"
 
 namespace {

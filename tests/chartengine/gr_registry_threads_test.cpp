@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "chartengine/gf_text.h"
-#include "chartengine/gr_raster.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/gr_raster.h"
 #include "tests/chartengine/engine_canvas.h"
 
 namespace {

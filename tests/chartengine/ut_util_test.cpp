@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "chartengine/ut_util.h"
+#include "source/chartengine/ut_util.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/u_aes.h"
+#include "source/common/u_aes.h"
 
 namespace {
 

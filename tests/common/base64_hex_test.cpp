@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/base64.h"
-#include "common/u_hex.h"
+#include "source/common/base64.h"
+#include "source/common/u_hex.h"
 
 namespace {
 

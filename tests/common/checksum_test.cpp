@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/nav_types.h"
-#include "common/u_crc16.h"
-#include "common/u_crcst.h"
+#include "source/common/nav_types.h"
+#include "source/common/u_crc16.h"
+#include "source/common/u_crcst.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/g_datatype.h"
-#include "common/g_msg.h"
+#include "source/common/g_datatype.h"
+#include "source/common/g_msg.h"
 #include "source/platform/platform.h"
 
 namespace {

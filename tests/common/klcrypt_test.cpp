@@ -15,10 +15,10 @@
 #include <random>
 #include <vector>
 
-#include "common/g_msg.h"
-#include "common/g_socket.h"
-#include "common/u_klcrypt.h"
-#include "lsvc/lsvc.h"
+#include "source/common/g_msg.h"
+#include "source/common/g_socket.h"
+#include "source/common/u_klcrypt.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/u_netdest.h"
-#include "common/u_netmsg.h"
-#include "common/u_service_dir.h"
-#include "common/u_srvmonitor.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_netdest.h"
+#include "source/common/u_netmsg.h"
+#include "source/common/u_service_dir.h"
+#include "source/common/u_srvmonitor.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/u_sha1.h"
+#include "source/common/u_sha1.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "common/db_types.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_backlight.h"
 #include "source/core/h_database.h"
 #include "source/core/h_speed.h"

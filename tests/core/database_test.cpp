@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/h_database_int.h"
 #include "source/platform/platform.h"

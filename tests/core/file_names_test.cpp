@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/u_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/ls_sync.h"
 #include "source/platform/platform.h"
 #include "tests/support/db_test_env.h"

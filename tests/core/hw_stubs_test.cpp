@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_hwstubs.h"
 #include "source/platform/platform.h"
 #include "tests/support/db_test_env.h"

@@ -13,10 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "lsvc/l_tables.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/l_tables.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/h_inlinetest.h"
 #include "source/platform/platform.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_key.h"
 #include "source/core/h_keyboard.h"
 #include "source/platform/platform.h"

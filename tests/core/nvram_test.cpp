@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/h_nvram.h"
 #include "source/platform/platform.h"

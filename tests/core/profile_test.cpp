@@ -8,9 +8,9 @@
 #include <set>
 #include <vector>
 
-#include "common/db_types.h"
-#include "lsvc/l_tables.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/l_tables.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/h_nvram.h"
 #include "source/core/h_profile.h"

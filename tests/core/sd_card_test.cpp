@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_sd.h"
 #include "source/core/ls_sync.h"
 #include "source/platform/platform.h"

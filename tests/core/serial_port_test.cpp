@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_uart.h"
 #include "source/platform/platform.h"
 #include "tests/support/db_test_env.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/u_service_dir.h"
+#include "source/common/u_service_dir.h"
 #include "source/core/u_service.h"
 #include "source/platform/platform.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/core/h_sound.h"

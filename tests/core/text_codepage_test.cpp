@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "source/graphics/u_fonts.h"
 #include "source/core/u_unicode.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/platform/platform.h"

@@ -17,11 +17,11 @@
 #include <iterator>
 #include <memory>
 
-#include "chartengine/ch2_record.h"
-#include "chartengine/ch2_search.h"
-#include "chartengine/ch2_text.h"
-#include "chartengine/gf_text.h"
-#include "chartengine/pl_present.h"
+#include "source/chartengine/ch2_record.h"
+#include "source/chartengine/ch2_search.h"
+#include "source/chartengine/ch2_text.h"
+#include "source/chartengine/gf_text.h"
+#include "source/chartengine/pl_present.h"
 #include "tools/chartcard/demo_card.h"
 #include "tools/chartcard/present_cards.h"
 #include "tests/fuzz/chart_card_fuzz.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "chartengine/gr_context.h"
+#include "source/chartengine/gr_context.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chart/t_chart_view.h"

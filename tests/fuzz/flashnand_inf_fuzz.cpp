@@ -2,7 +2,7 @@
 // "flashnand.inf" text; a parsed script has a method and both texts.
 #include "source/startup/u_flashnand.h"
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FLASHNAND_INF_DATA inf = {};

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_chart.h"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navoverlay/t_nav_info.h"
 

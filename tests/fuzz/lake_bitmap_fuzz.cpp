@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "lakechart/cl_bitmap.h"
-#include "lakechart/cl_heap.h"
+#include "source/lakechart/cl_bitmap.h"
+#include "source/lakechart/cl_heap.h"
 #include "tools/lakecard/lake_card.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <vector>
 
-#include "lakechart/cl_chart.h"
-#include "lakechart/cl_heap.h"
+#include "source/lakechart/cl_chart.h"
+#include "source/lakechart/cl_heap.h"
 #include "tests/fuzz/fuzz_canvas.h"
 #include "tools/lakecard/lake_card.h"
 

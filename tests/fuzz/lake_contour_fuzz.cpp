@@ -12,11 +12,11 @@
 #include <map>
 #include <vector>
 
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_contour.h"
-#include "lakechart/cl_heap.h"
-#include "lakechart/cl_palette.h"
-#include "lakechart/cl_tiles.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_contour.h"
+#include "source/lakechart/cl_heap.h"
+#include "source/lakechart/cl_palette.h"
+#include "source/lakechart/cl_tiles.h"
 #include "tests/fuzz/fuzz_canvas.h"
 #include "tools/lakecard/lake_card.h"
 

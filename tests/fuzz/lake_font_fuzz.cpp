@@ -8,9 +8,9 @@
 #include <fstream>
 #include <vector>
 
-#include "lakechart/cl_bitmap.h"
-#include "lakechart/cl_font.h"
-#include "lakechart/cl_heap.h"
+#include "source/lakechart/cl_bitmap.h"
+#include "source/lakechart/cl_font.h"
+#include "source/lakechart/cl_heap.h"
 #include "tests/fuzz/fuzz_canvas.h"
 #include "tools/lakecard/lake_card.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lakechart/cl_heap.h"
+#include "source/lakechart/cl_heap.h"
 #include "tests/fuzz/fuzz_canvas.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <vector>
 
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_chart.h"
-#include "lakechart/cl_heap.h"
-#include "lakechart/cl_text.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_chart.h"
+#include "source/lakechart/cl_heap.h"
+#include "source/lakechart/cl_text.h"
 #include "tests/fuzz/fuzz_canvas.h"
 #include "tools/lakecard/lake_card.h"
 

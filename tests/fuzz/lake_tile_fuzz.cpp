@@ -8,9 +8,9 @@
 #include <fstream>
 #include <vector>
 
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_heap.h"
-#include "lakechart/cl_tiles.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_heap.h"
+#include "source/lakechart/cl_tiles.h"
 #include "tests/fuzz/fuzz_canvas.h"
 #include "tools/lakecard/lake_card.h"
 

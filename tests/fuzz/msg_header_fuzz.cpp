@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "common/g_msg.h"
+#include "source/common/g_msg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -3,7 +3,7 @@
 // a kind the reader takes and its counts lie within its arrays.
 #include <stdio.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/navstore/t_nav_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

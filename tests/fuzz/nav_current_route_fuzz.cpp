@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/t_nav_current.h"
 #include "source/nav/t_nav_route.h"

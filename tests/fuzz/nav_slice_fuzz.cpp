@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_network.h"
 #include "source/navstore/t_nav_twr.h"

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/t_nav.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "common/db_types.h"
-#include "common/nav_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/nav_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_data_stream.h"

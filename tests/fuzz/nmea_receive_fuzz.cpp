@@ -9,9 +9,9 @@
 
 #include <thread>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 #include "source/serial/t_nmea.h"
 

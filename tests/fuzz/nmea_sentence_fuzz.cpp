@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 

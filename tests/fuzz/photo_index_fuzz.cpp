@@ -5,7 +5,7 @@
 // caught by the run's time limit.
 #include <cstring>
 
-#include "chartengine/ap_index.h"
+#include "source/chartengine/ap_index.h"
 #include "tests/fuzz/chart_card_fuzz.h"
 #include "tools/chartcard/synth_card.h"
 

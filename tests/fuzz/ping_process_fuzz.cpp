@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/sonar/s_accum.h"
 #include "source/sonar/t_process.h"

@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 

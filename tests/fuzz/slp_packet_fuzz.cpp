@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "slp/slp_attr.h"
-#include "slp/slp_wire.h"
+#include "source/slp/slp_attr.h"
+#include "source/slp/slp_wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> copy(data, data + size);  // exact bounds for the sanitizer

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "common/cmd_id.h"
+#include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/sonar/s_share.h"
 #include "source/sonar/t_ping_share.h"

@@ -6,7 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/unitnet/u_sudp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,8 +3,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "common/g_datatype.h"
-#include "lsvc/lsvc.h"
+#include "source/common/g_datatype.h"
+#include "source/lsvc/lsvc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const G_DATA_TYPE* const types[] = {

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_fonts.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
 #include "tests/support/graphics_canvas.h"
 

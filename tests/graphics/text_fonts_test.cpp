@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/fonts.h"
 #include "source/graphics/g_box.h"
 #include "source/graphics/g_fonts.h"

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
 #include "source/core/h_database.h"
 #include "source/graphics/h_display.h"

@@ -12,8 +12,8 @@
 
 #include "../support/db_test_env.h"
 #include "../support/graphics_canvas.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/history/history_int.h"
 #include "source/history/s_columns.h"

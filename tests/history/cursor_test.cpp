@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../support/db_test_env.h"
-#include "common/cmd_id.h"
-#include "common/u_convert.h"
+#include "source/base/cmd_id.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/history/history_int.h"
 #include "source/history/history_upcalls.h"

@@ -10,8 +10,8 @@
 
 #include "../support/db_test_env.h"
 #include "../support/graphics_canvas.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/history/history_int.h"
 #include "source/history/s_draw.h"
 #include "source/sonar/s_grayscale.h"

@@ -6,7 +6,7 @@
 
 #include "../support/db_test_env.h"
 #include "../support/graphics_canvas.h"
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/history/history_int.h"
 #include "source/history/s_draw.h"
 

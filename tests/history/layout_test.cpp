@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "../support/db_test_env.h"
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_int.h"

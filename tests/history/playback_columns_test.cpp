@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../support/db_test_env.h"
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/history/history_install.h"
 #include "source/history/history_int.h"

@@ -10,7 +10,7 @@
 #include "../support/db_test_env.h"
 #include "../support/golden.h"
 #include "../support/graphics_canvas.h"
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/history/s_columns.h"

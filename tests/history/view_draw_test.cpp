@@ -14,7 +14,7 @@
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_int.h"
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/history/s_columns.h"
 #include "source/history/s_draw.h"
 #include "source/sonar/s_fresample.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../support/db_test_env.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/history/history_int.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "lakechart/cl_bitmap.h"
-#include "lakechart/cl_palette.h"
+#include "source/lakechart/cl_bitmap.h"
+#include "source/lakechart/cl_palette.h"
 #include "tests/lakechart/lake_env.h"
 
 namespace {

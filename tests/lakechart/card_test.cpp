@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_chart.h"
-#include "lakechart/cl_tiles.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_chart.h"
+#include "source/lakechart/cl_tiles.h"
 #include "tests/lakechart/lake_env.h"
 
 namespace {

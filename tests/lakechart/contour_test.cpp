@@ -5,11 +5,11 @@
 // walk buffer that never lets go of the tile a walk stands on.
 #include <cmath>
 
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_contour.h"
-#include "lakechart/cl_palette.h"
-#include "lakechart/cl_tiles.h"
-#include "lakechart/cl_utm.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_contour.h"
+#include "source/lakechart/cl_palette.h"
+#include "source/lakechart/cl_tiles.h"
+#include "source/lakechart/cl_utm.h"
 #include "tests/lakechart/lake_env.h"
 #include "tests/support/golden.h"
 

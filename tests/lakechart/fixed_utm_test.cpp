@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "lakechart/cl_fixed.h"
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_utm.h"
+#include "source/lakechart/cl_fixed.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_utm.h"
 #include "tests/lakechart/lake_env.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "lakechart/cl_bitmap.h"
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_font.h"
-#include "lakechart/cl_palette.h"
+#include "source/lakechart/cl_bitmap.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_font.h"
+#include "source/lakechart/cl_palette.h"
 #include "tests/lakechart/lake_env.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "lakechart/cl_geometry.h"
-#include "lakechart/cl_heap.h"
+#include "source/lakechart/cl_geometry.h"
+#include "source/lakechart/cl_heap.h"
 #include "tests/lakechart/lake_env.h"
 
 namespace {

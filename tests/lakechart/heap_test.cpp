@@ -8,7 +8,7 @@
 
 #include <gmock/gmock.h>
 
-#include "lakechart/cl_heap.h"
+#include "source/lakechart/cl_heap.h"
 #include "tests/lakechart/lake_env.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_chart.h"
-#include "lakechart/cl_instance.h"
-#include "lakechart/cl_labels.h"
-#include "lakechart/cl_palette.h"
-#include "lakechart/cl_text.h"
-#include "lakechart/cl_tiles.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_chart.h"
+#include "source/lakechart/cl_instance.h"
+#include "source/lakechart/cl_labels.h"
+#include "source/lakechart/cl_palette.h"
+#include "source/lakechart/cl_text.h"
+#include "source/lakechart/cl_tiles.h"
 #include "tests/lakechart/lake_env.h"
 #include "tests/support/golden.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "lakechart/cl_chart.h"
-#include "lakechart/cl_heap.h"
+#include "source/lakechart/cl_chart.h"
+#include "source/lakechart/cl_heap.h"
 #include "tests/support/temp_root.h"
 #include "tools/lakecard/lake_card.h"
 

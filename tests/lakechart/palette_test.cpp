@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "lakechart/cl_bitmap.h"
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_depth.h"
-#include "lakechart/cl_palette.h"
-#include "lakechart/cl_tiles.h"
+#include "source/lakechart/cl_bitmap.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_depth.h"
+#include "source/lakechart/cl_palette.h"
+#include "source/lakechart/cl_tiles.h"
 
 namespace {
 

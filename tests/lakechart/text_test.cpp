@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_chart.h"
-#include "lakechart/cl_instance.h"
-#include "lakechart/cl_text.h"
-#include "lakechart/cl_tiles.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_chart.h"
+#include "source/lakechart/cl_instance.h"
+#include "source/lakechart/cl_text.h"
+#include "source/lakechart/cl_tiles.h"
 #include "tests/lakechart/lake_env.h"
 
 namespace {

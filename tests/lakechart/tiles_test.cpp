@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "lakechart/cl_card.h"
-#include "lakechart/cl_tiles.h"
+#include "source/lakechart/cl_card.h"
+#include "source/lakechart/cl_tiles.h"
 #include "tests/lakechart/lake_env.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "lsvc/l_mbox_priv.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/l_mbox_priv.h"
+#include "source/lsvc/lsvc.h"
 #include "run_as_task.h"
 #include "source/platform/platform.h"
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "lsvc/l_mem_priv.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/l_mem_priv.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <semaphore>
 #include <thread>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "run_as_task.h"
 #include "source/platform/platform.h"
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "lsvc/l_repeat.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/l_repeat.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 namespace as_task {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 namespace {

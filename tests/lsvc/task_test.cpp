@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/l_utils.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/l_utils.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 #include "tests/support/trace_line.h"
 

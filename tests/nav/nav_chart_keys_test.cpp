@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "common/mmc_types.h"
+#include "source/common/mmc_types.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_view.h"
 #include "source/nav/nav_upcalls.h"
@@ -27,7 +27,7 @@
 #include "source/nav/t_nav_sternix_cursor.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_wpt_search.h"
-#include "lakechart/cl_card.h"
+#include "source/lakechart/cl_card.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/t_menu.h"
 #include "source/ui/ui_install.h"

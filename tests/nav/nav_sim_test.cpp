@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "common/db_types.h"
-#include "common/u_convert.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/nav/t_nav_points.h"
 #include "source/nav/t_nav_sim.h"

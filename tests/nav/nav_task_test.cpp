@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/u_convert.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/nav/t_nav.h"

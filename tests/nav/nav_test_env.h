@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/menu_types.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/menu_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/nav/nav_install.h"
 #include "source/nav/t_nav_alarm.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "data/icons.h"
-#include "lakechart/cl_utm.h"
+#include "source/lakechart/cl_utm.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_view.h"
 #include "source/chart/u_chart_generic.h"

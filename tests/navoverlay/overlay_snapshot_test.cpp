@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "common/mmc_types.h"
+#include "source/common/mmc_types.h"
 #include "source/graphics/dd_lcd.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/h_display.h"

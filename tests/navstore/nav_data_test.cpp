@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/navstore/t_nav_data.h"
 
 namespace fs = std::filesystem;

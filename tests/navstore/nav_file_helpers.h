@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "source/base/types.h"
 #include "source/platform/platform.h"
 
 namespace navfile {

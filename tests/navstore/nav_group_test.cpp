@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/navstore_upcalls.h"

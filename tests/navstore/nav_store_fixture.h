@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"

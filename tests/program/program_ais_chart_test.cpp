@@ -28,7 +28,7 @@
 #include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "source/platform/host/host_png.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "../support/screen_digits.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "data/fonts.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "source/core/dd_key.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"

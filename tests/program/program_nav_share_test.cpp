@@ -25,7 +25,7 @@
 #include "../support/seed_store.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 
 namespace {
 

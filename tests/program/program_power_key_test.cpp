@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_key.h"
 #include "tests/support/key_records.h"
 #include "tests/support/program_run.h"

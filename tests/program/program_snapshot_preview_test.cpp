@@ -17,7 +17,7 @@
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_shot.h"
 

@@ -23,8 +23,8 @@
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
-#include "common/g_msg.h"
-#include "common/view_types.h"
+#include "source/common/g_msg.h"
+#include "source/common/view_types.h"
 #include "source/platform/host/host_png.h"
 #include "source/startup/t_alarm.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_key.h"
 #include "source/core/start.h"
 #include "tests/support/key_records.h"

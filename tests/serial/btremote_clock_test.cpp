@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "tests/serial/serial_peer.h"
 #include "tests/support/db_test_env.h"

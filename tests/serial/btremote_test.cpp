@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_truetype.h"

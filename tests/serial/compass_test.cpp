@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/cmd_id.h"
-#include "common/menu_types.h"
+#include "source/base/cmd_id.h"
+#include "source/common/menu_types.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 #include "source/serial/t_uart.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 #include "tests/serial/serial_peer.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "common/cmd_id.h"
+#include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/serial/serial_upcalls.h"
 #include "source/serial/t_nmea.h"

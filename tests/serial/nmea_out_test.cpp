@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "common/nav_types.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/nav_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_uart.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 #include "source/startup/t_gateway.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 #include "tests/support/db_test_env.h"

@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "common/cmd_id.h"
-#include "common/db_types.h"
-#include "common/key_types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_uart.h"
 #include "source/core/h_database.h"
 #include "source/serial/serial_install.h"

@@ -3,8 +3,8 @@
 // task expects them.
 #include <gtest/gtest.h>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_pcc.h"
 #include "source/serial/t_btremote.h"

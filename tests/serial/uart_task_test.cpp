@@ -15,9 +15,9 @@
 #include <functional>
 #include <string>
 
-#include "common/cmd_id.h"
+#include "source/base/cmd_id.h"
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_uart.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "slp/slp.h"
-#include "slp/slp_wire.h"
+#include "source/slp/slp.h"
+#include "source/slp/slp_wire.h"
 #include "source/platform/platform.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "slp/slp.h"
+#include "source/slp/slp.h"
 
 namespace {
 

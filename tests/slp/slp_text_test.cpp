@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "slp/slp.h"
-#include "slp/slp_attr.h"
+#include "source/slp/slp.h"
+#include "source/slp/slp_attr.h"
 
 namespace {
 

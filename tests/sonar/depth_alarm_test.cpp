@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/cmd_id.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"
 #include "source/sonar/s_depthalarm.h"

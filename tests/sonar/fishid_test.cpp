@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/icons.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_box.h"
 #include "source/sonar/s_fishid.h"

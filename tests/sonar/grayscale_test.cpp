@@ -3,7 +3,7 @@
 // loaded with entry k = k, so a colour names the entry it came from.
 #include <gtest/gtest.h>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/sonar/s_grayscale.h"
 

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "../support/db_test_env.h"
-#include "common/cmd_id.h"
+#include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/sonar/sonar_upcalls.h"
 #include "source/sonar/t_ping.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/sonar/t_ping.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../support/db_test_env.h"
-#include "common/cmd_id.h"
+#include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/core/start.h"
 #include "source/sonar/sonar_upcalls.h"

@@ -11,7 +11,7 @@
 
 #include "../support/db_test_env.h"
 #include "../support/sonar_standin.h"
-#include "common/cmd_id.h"
+#include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/core/start.h"
 #include "source/platform/platform.h"

@@ -11,8 +11,8 @@
 
 #include "../support/db_test_env.h"
 #include "../support/wait_for.h"
-#include "common/cmd_id.h"
-#include "common/u_convert.h"
+#include "source/base/cmd_id.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/core/start.h"
 #include "source/platform/platform.h"

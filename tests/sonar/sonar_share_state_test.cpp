@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../support/db_test_env.h"
-#include "common/cmd_id.h"
-#include "common/u_srvmonitor.h"
+#include "source/base/cmd_id.h"
+#include "source/common/u_srvmonitor.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/sonar/s_transducer.h"

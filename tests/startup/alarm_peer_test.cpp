@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/cmd_id.h"
-#include "common/key_types.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/key_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"

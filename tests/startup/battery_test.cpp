@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/cmd_id.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"

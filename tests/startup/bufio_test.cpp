@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 #include "source/startup/u_mmc_bufio.h"
 #include "tests/support/db_test_env.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/db_types.h"
+#include "source/common/db_types.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_review.h"

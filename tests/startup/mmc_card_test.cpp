@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/dd_sd.h"
 #include "source/core/h_database.h"
@@ -26,7 +26,7 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/platform/platform.h"
 #include "source/startup/startup_upcalls.h"
-#include "common/mmc_types.h"
+#include "source/common/mmc_types.h"
 #include "source/startup/t_mmc.h"
 #include "source/startup/u_mmc_bufio.h"
 #include "source/startup/t_mmc_thumbs.h"

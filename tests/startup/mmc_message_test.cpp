@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "common/view_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/view_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"

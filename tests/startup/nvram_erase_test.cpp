@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/core/h_nvram.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 #include "source/startup/t_mmc.h"
 #include "source/startup/t_mmc_png.h"

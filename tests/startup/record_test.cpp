@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/mmc_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/mmc_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/dd_sd.h"
 #include "source/core/h_database.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/core/start.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/start.h"
 #include "source/core/core_upcalls.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/t_gmsg.h"
 
 class GmsgPump {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // The check itself; source_dir is the root of the source tree.
 ::testing::AssertionResult GoldenMatches(const char* source_dir, const U16* pixels, int width, int height,

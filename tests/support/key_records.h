@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Event types (checked against <linux/input.h>).
 constexpr U16 TEST_EV_SYN = 0;

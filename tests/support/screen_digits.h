@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/g_types.h"
+#include "source/common/g_types.h"
 
 namespace screendigits {
 

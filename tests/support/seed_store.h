@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 inline U32 u32Slot(const char* key) {
   if (std::string(key) == "NVER") return 46656;

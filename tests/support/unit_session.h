@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 class CUnitSession {
  public:

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/cmd_id.h"
-#include "lsvc/l_tables.h"
-#include "lsvc/lsvc.h"
+#include "source/base/cmd_id.h"
+#include "source/lsvc/l_tables.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/graphics_upcalls.h"

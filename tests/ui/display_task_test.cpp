@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_key.h"
 #include "source/core/h_backlight.h"
 #include "source/core/h_database.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/h_inlinetest.h"
 #include "source/graphics/graphics_upcalls.h"

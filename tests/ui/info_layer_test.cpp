@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/language.h"
-#include "common/u_convert.h"
-#include "common/view_types.h"
+#include "source/common/language.h"
+#include "source/common/u_convert.h"
+#include "source/common/view_types.h"
 #include "data/fonts.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "common/menu_types.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/common/menu_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_key.h"
 #include "source/graphics/dd_lcd.h"
 #include "source/graphics/g_box.h"
@@ -40,7 +40,7 @@
 #include "source/graphics/t_view.h"
 #include "source/ui/u_menu.h"
 #include "source/graphics/u_view.h"
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "tests/support/key_test_env.h"
 #include "tests/support/golden.h"
 #include "tests/support/wait_for.h"

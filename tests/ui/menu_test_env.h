@@ -17,16 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include "common/menu_types.h"
-#include "common/u_convert.h"
-#include "lsvc/lsvc.h"
+#include "source/common/menu_types.h"
+#include "source/common/u_convert.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/platform/platform.h"
 #include "source/ui/t_keyboard.h"
 #include "source/ui/t_menu.h"
 #include "source/ui/t_menu_int.h"
 #include "source/ui/u_menu.h"
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "tests/support/db_test_env.h"
 #include "tests/support/wait_for.h"
 

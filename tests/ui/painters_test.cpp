@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/language.h"
+#include "source/common/language.h"
 #include "data/icons.h"
 #include "source/graphics/u_fonts.h"
 #include "source/ui/u_menu_controls.h"

@@ -4,8 +4,8 @@
 // the test. A hold of 2 s stores the view shown; a later press restores it.
 #include <gtest/gtest.h>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_key.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/db_types.h"
-#include "common/language.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/common/language.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/dd_key.h"
 #include "source/core/h_database.h"
 #include "source/graphics/h_display.h"

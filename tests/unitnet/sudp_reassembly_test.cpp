@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../support/db_test_env.h"
-#include "lsvc/lsvc.h"
+#include "source/lsvc/lsvc.h"
 #include "source/unitnet/u_sudp.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/nav/t_nav_route.h"
 #include "source/wpmanager/t_wpm_edit.h"
 #include "tests/wpmanager/wpm_fixture.h"

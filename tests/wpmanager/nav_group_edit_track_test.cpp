@@ -2,7 +2,7 @@
 // colour row and what its save changes, Save as Track's full copy, Edit
 // Sternix from the manager and from the chart cursor, and the autopilot
 // track's information window (golden pictures).
-#include "common/u_convert.h"
+#include "source/common/u_convert.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"

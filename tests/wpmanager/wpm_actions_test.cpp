@@ -2,7 +2,7 @@
 // autopilot's recorded-track navigation close the manager (cursor to and
 // the autopilot also switch to the chart view); a route travel during a
 // man-overboard navigation is refused with its note and keeps it open.
-#include "common/view_types.h"
+#include "source/common/view_types.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/wpmanager/t_wpm_multi.h"

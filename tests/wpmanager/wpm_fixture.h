@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/db_types.h"
-#include "lsvc/lsvc.h"
+#include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_sternix.h"

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "chartengine/ap_index.h"
-#include "chartengine/ch2_feature.h"
-#include "chartengine/ch2_record.h"
-#include "chartengine/ch2_text.h"
+#include "source/chartengine/ap_index.h"
+#include "source/chartengine/ch2_feature.h"
+#include "source/chartengine/ch2_record.h"
+#include "source/chartengine/ch2_text.h"
 
 namespace chartcard {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "chartengine/ch2_text.h"
+#include "source/chartengine/ch2_text.h"
 #include "tools/chartcard/card_image.h"
 
 namespace chartcard {

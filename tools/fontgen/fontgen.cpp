@@ -370,7 +370,7 @@ void write_header(const std::string& outDir) {
           "// The compiled-in bitmap fonts (made by tools/fontgen; do not edit).\n"
           "// Each font is a FONT_DEF named after it with _font_def, and a pointer to it\n"
           "// with _font_def_ptr for the modules that choose fonts at run time.\n"
-          "#pragma once\n\n#include \"source/g_fonts.h\"\n\n");
+          "#pragma once\n\n#include \"source/common/g_types.h\"\n\n");
   for (const FontSpec& spec : kFonts) {
     fprintf(f, "extern const FONT_DEF %s_font_def;\n", spec.name);
   }

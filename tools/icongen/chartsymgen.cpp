@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
          "// tools/icongen/chartsymgen; do not edit.\n#include \"data/chart_symbols.h\"\n\n";
   h << "// The chart presentation's icon tables (4-bit, 7 transparent), their pivot\n"
        "// tables ({x, y} anchor offsets, bottom-left origin) and the pattern tables,\n"
-       "// made by tools/icongen/chartsymgen; do not edit.\n#pragma once\n\n#include \"common/types.h\"\n\n";
+       "// made by tools/icongen/chartsymgen; do not edit.\n#pragma once\n\n#include \"source/base/types.h\"\n\n";
   for (const Table& t : tables) {
     std::vector<uint8_t> all, pivots;
     for (int i = 0; i < t.count; i++) {

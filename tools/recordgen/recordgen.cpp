@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/mmc_types.h"
-#include "common/ping_types.h"
+#include "source/common/mmc_types.h"
+#include "source/common/ping_types.h"
 #include "source/startup/t_mmc_record.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // What this machine's page plane has been asked to do (for tests and tools).
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Page number shown by the last pan, -1 before the first since the surface
 // was opened.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 // Largest width or height either direction accepts.
 constexpr int HOST_PNG_MAX_SIDE = 16384;

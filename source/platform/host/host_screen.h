@@ -16,7 +16,7 @@
 // pixels included.
 #pragma once
 
-#include "common/types.h"
+#include "source/base/types.h"
 
 constexpr U32 HOST_SCREEN_MIN_INTERVAL_MS = 250;
 

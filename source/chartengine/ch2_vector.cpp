@@ -1,0 +1,242 @@
+// Layer switches, depth codes, outcodes and the decoding of coordinate
+// records into view pixel polylines.
+#include <cstdlib>
+
+#include "source/chartengine/ch2_feature.h"
+
+U32 ch2_SetAllLayersOn(MAPCONTEXT2* mc) {
+  for (auto& w : mc->ulLayerOnOffFlags) w = 0xFFFFFFFFu;
+  return CH2_OK;
+}
+U32 ch2_SetAllLayersOff(MAPCONTEXT2* mc) {
+  for (auto& w : mc->ulLayerOnOffFlags) w = 0;
+  return CH2_OK;
+}
+U32 ch2_SetLayerOn(MAPCONTEXT2* mc, SINT n) {
+  if (n >= 0 && n < 256) mc->ulLayerOnOffFlags[n / 32] |= 1u << (n % 32);
+  return CH2_OK;
+}
+U32 ch2_SetLayerOff(MAPCONTEXT2* mc, SINT n) {
+  if (n >= 0 && n < 256) mc->ulLayerOnOffFlags[n / 32] &= ~(1u << (n % 32));
+  return CH2_OK;
+}
+BOOL ch2_IsLayerOn(const MAPCONTEXT2* mc, SINT n) {
+  return (n >= 0 && n < 256 && (mc->ulLayerOnOffFlags[n / 32] & (1u << (n % 32))) != 0) ? 1 : 0;
+}
+U32 ch2_CopyLayerOnOffFlags(MAPCONTEXT2* dst, const MAPCONTEXT2* src) {
+  for (int i = 0; i < 8; i++) dst->ulLayerOnOffFlags[i] = src->ulLayerOnOffFlags[i];
+  return CH2_OK;
+}
+
+FLOAT ch2_DecodeDepth(UINT16 code) {
+  S32 n = code & 0x3FFF;
+  if (n & 0x2000) n -= 0x4000;
+  static const double kScale[4] = {0.1, 1, 10, 100};
+  return n * kScale[code >> 14];
+}
+
+SINT ch2_CheckPointAgainstRectInMeter(SLONG x, SLONG y, SLONG left, SLONG bottom, SLONG right, SLONG top) {
+  S64 px = x, l = left, r = right;
+  if (right < left) {
+    px = nv_AllAround(x);
+    l = nv_AllAround(left);
+    r = nv_AllAround(right);
+  }
+  SINT code = 0;
+  if (y > top) code |= 1;
+  if (y < bottom) code |= 2;
+  if (px > r) code |= 4;
+  if (px < l) code |= 8;
+  return code;
+}
+
+namespace {
+
+SINT signedNibble(U32 v) { return (SINT)(v & 0xF) - ((v & 0x8) ? 16 : 0); }
+
+// Appends the current point; true when the output is full (64 points).
+bool append(const VECTORCONTEXT2* vc, MAPDATA2* out) {
+  out->iBuf[out->iCount++] = vc->iAbsoluteX;
+  out->iBuf[out->iCount++] = vc->iAbsoluteY;
+  return out->iCount >= 128;
+}
+
+// One axis of a move at scaling s >= 0: quotient to the point, remainder
+// kept, borrowing or carrying one.
+void scaleAxis(SINT d, SINT s, SINT* point, SINT* rem) {
+  const SINT unit = 1 << s;
+  *point += d / unit;
+  *rem += d % unit;
+  if (*rem < 0) {
+    *rem += unit;
+    *point -= 1;
+  } else if (*rem >= unit) {
+    *rem -= unit;
+    *point += 1;
+  }
+}
+
+// An absolute grid point relative to the view, at scaling s.
+void placeAbsolute(const MAPCONTEXT2* mc, U32 x, U32 y, VECTORCONTEXT2* vc) {
+  const SINT s = mc->sChartView.iScaling;
+  const S64 dx = (S64)x - mc->sChartView.ulViewOrigX, dy = (S64)y - mc->sChartView.ulViewOrigY;
+  if (s >= 0) {
+    vc->iAbsoluteX = (SINT)(dx >> s);
+    vc->iAbsoluteY = (SINT)(dy >> s);
+    vc->iRemdX = (SINT)(dx & ((1 << s) - 1));
+    vc->iRemdY = (SINT)(dy & ((1 << s) - 1));
+  } else {
+    vc->iAbsoluteX = (SINT)(dx * ((S64)1 << -s));
+    vc->iAbsoluteY = (SINT)(dy * ((S64)1 << -s));
+    vc->iRemdX = vc->iRemdY = 0;
+  }
+}
+
+// Decodes command bytes from the cursor until the 0 byte (true) or a full
+// output (false, the cursor at the next command). A stream that runs to
+// the end of its file ends there.
+bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEXT2* vc, MAPDATA2* out) {
+  const SINT s = mc->sChartView.iScaling;
+  for (;;) {
+    if (cc->Address >= fileSize) return true;
+    const U32 b = (U32)ch2_ReadByte(cc);
+    if (b == 0) return true;
+    SINT dx, dy;
+    if (b == 0x88) {
+      const U32 x = (U32)ch2_ReadWord(cc), y = (U32)ch2_ReadWord(cc);
+      const SINT ox = vc->iAbsoluteX, oy = vc->iAbsoluteY;
+      placeAbsolute(mc, x, y, vc);
+      if ((s < 0 || ox != vc->iAbsoluteX || oy != vc->iAbsoluteY) && append(vc, out)) return false;
+      continue;
+    }
+    if (b == 0x89) {
+      dx = (S8)ch2_ReadByte(cc);
+      dy = (S8)ch2_ReadByte(cc);
+    } else if ((b & 0xF0) == 0x80) {
+      dx = (S8)ch2_ReadByte(cc);
+      dy = signedNibble(b);
+    } else if ((b & 0x0F) == 0x08) {
+      dx = signedNibble(b >> 4);
+      dy = (S8)ch2_ReadByte(cc);
+    } else {
+      dx = signedNibble(b >> 4);
+      dy = signedNibble(b);
+    }
+    if (s < 0) {
+      vc->iAbsoluteX += dx * (1 << -s);
+      vc->iAbsoluteY += dy * (1 << -s);
+      if (append(vc, out)) return false;
+    } else {
+      const SINT ox = vc->iAbsoluteX, oy = vc->iAbsoluteY;
+      scaleAxis(dx, s, &vc->iAbsoluteX, &vc->iRemdX);
+      scaleAxis(dy, s, &vc->iAbsoluteY, &vc->iRemdY);
+      if ((ox != vc->iAbsoluteX || oy != vc->iAbsoluteY) && append(vc, out)) return false;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+U32 getVector(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc, MAPDATA2* out,
+              bool second) {
+  out->iCount = 0;
+  const SINT s = mc->sChartView.iScaling;
+  // The division tables of the scaled decoding end at 6; the overzoom
+  // multiplies by at most 2^14.
+  if (s > 6 || s < -14) return CH2_SCALING_BEYOND_TABLES;
+  CHARTCONTEXT2* cc = &mc->sRecordContext.sChartContext;
+  const U32 fileSize = U_CHART_CACHE_u32GetFileSize(cc->ChartId);
+  switch (lc->usCurrentState) {
+    case LAYERSTATE_RETRIVED_FEATURE2: {
+      cc->Address = fc->ulVectorOrRelationDataAddress;
+      cc->ReadingType = 3;
+      UINT32 count;
+      const UCHAR w = fc->ucLengthWidth;
+      auto readCount = [&] {
+        return w == 1 ? (UINT32)ch2_ReadByte(cc) : w == 2 ? (UINT32)ch2_ReadWord(cc) : ch2_ReadLong(cc);
+      };
+      if ((U64)cc->Address + w > fc->ulEndOfRecord) {
+        count = 0;
+      } else {
+        count = readCount();
+        // The second list follows the first one's references.
+        if (second) {
+          const U64 next = (U64)cc->Address + (U64)count * 4;
+          count = 0;
+          if (next + w <= fc->ulEndOfRecord) {
+            cc->Address = (UINT32)next;
+            count = readCount();
+          }
+        }
+      }
+      // The references must lie within the record.
+      if ((U64)cc->Address + (U64)count * 4 > fc->ulEndOfRecord) count = 0;
+      vc->ulCOORDSPointerCounter = 0;
+      vc->ulNumberOfPointerInTheCOORDS = count;
+      vc->ulAddressOfNextCOORDS = cc->Address;
+      if (count == 0) {
+        lc->usCurrentState = LAYERSTATE_ENDOF_RECORD2;
+        return CH2_OK;
+      }
+      break;
+    }
+    case LAYERSTATE_BUFFER_RETURNED2:
+      cc->Address = vc->ulAddressOfNextCOORDS;
+      break;
+    case LAYERSTATE_BUFFER_FULL2:
+      append(vc, out);
+      cc->Address = vc->uiCurrentMemoryLocation;
+      cc->ReadingType = 4;
+      if (!decode(mc, cc, fileSize, vc, out)) {
+        vc->uiCurrentMemoryLocation = cc->Address;
+        return CH2_BUFFER_FULL;
+      }
+      goto record_done;
+    default:
+      return CH2_OK;
+  }
+  {
+    // Interpret the reference at the cursor.
+    cc->ReadingType = 3;
+    const UINT32 ref = ch2_ReadLong(cc);
+    vc->bIsHiddenLine = (ref >> 30) & 1;
+    vc->ulCurrentAddressOfSpatialData = ref & 0x3FFFFFFF;
+    vc->ulAddressOfNextCOORDS = cc->Address;
+    cc->Address = vc->ulCurrentAddressOfSpatialData;
+    cc->ReadingType = 4;
+    if ((U64)cc->Address + 4 > fileSize) {
+      lc->usCurrentState = LAYERSTATE_ENDOF_RECORD2;
+      return CH2_CORRUPT;
+    }
+    const U32 x = (U32)ch2_ReadWord(cc), y = (U32)ch2_ReadWord(cc);
+    placeAbsolute(mc, x, y, vc);
+    append(vc, out);
+    if (!decode(mc, cc, fileSize, vc, out)) {
+      lc->usCurrentState = LAYERSTATE_BUFFER_FULL2;
+      vc->uiCurrentMemoryLocation = cc->Address;
+      return CH2_BUFFER_FULL;
+    }
+  }
+record_done:
+  vc->ulCOORDSPointerCounter++;
+  if (vc->ulCOORDSPointerCounter >= vc->ulNumberOfPointerInTheCOORDS) {
+    lc->usCurrentState = LAYERSTATE_ENDOF_RECORD2;
+    return CH2_OK;
+  }
+  lc->usCurrentState = LAYERSTATE_BUFFER_RETURNED2;
+  CHARTCONTEXT2 peek{cc->ChartId, vc->ulAddressOfNextCOORDS, 3};
+  return (ch2_ReadLong(&peek) & 0x80000000u) ? CH2_OK : CH2_PIECE_CONTINUES;
+}
+
+}  // namespace
+
+U32 ch2_GetVector(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc, MAPDATA2* out) {
+  return getVector(mc, lc, fc, vc, out, false);
+}
+
+U32 ch2_GetVectorForBridge(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc,
+                           MAPDATA2* out) {
+  return getVector(mc, lc, fc, vc, out, true);
+}
