@@ -11,22 +11,19 @@ usage: check-layers.py BUILD_DIR
 """
 import os, re, subprocess, sys
 
+# The order of cmake/libraries.cmake, bottom to top. A library whose folder
+# has no sources yet builds nothing and is simply not found.
 ORDER = ["tessix_platform", "tessix_slp", "tessix_lsvc", "tessix_common", "tessix_data", "tessix_core",
+         "tessix_jp2", "tessix_imagery", "tessix_terrain",
          "tessix_navcalc", "tessix_graphics", "tessix_ui", "tessix_startup", "tessix_sonar", "tessix_history",
-         "tessix_chartcache", "tessix_chartengine", "tessix_lakechart", "tessix_navstore", "tessix_serial", "tessix_nav", "tessix_chart", "tessix_navoverlay", "tessix_unitnet",
-         "tessix_wpmanager",
-         "tessix_imagery", "tessix_html"]
+         "tessix_chartcache", "tessix_chartengine", "tessix_lakechart",
+         "tessix_chartsvc", "tessix_tides", "tessix_html", "tessix_pilotbook",
+         "tessix_navstore", "tessix_nmea2k", "tessix_serial", "tessix_nav", "tessix_chart",
+         "tessix_chart3d", "tessix_autopilot", "tessix_accessory", "tessix_unitlink", "tessix_navedit",
+         "tessix_navoverlay", "tessix_unitnet", "tessix_wpmanager", "tessix_radar", "tessix_weather"]
 
-
-# The folders of each library (cmake/libraries.cmake).
-FOLDERS = {"tessix_platform": ["source/platform"], "tessix_slp": ["source/slp"], "tessix_lsvc": ["source/lsvc"],
-           "tessix_common": ["source/common"], "tessix_data": ["data"], "tessix_core": ["source/core"],
-           "tessix_graphics": ["source/graphics"], "tessix_ui": ["source/ui"], "tessix_startup": ["source/startup"],
-           "tessix_sonar": ["source/sonar"], "tessix_history": ["source/history"],
-           "tessix_chartcache": ["source/chartcache"], "tessix_chartengine": ["source/chartengine"], "tessix_navstore": ["source/navstore"], "tessix_serial": ["source/serial"],
-           "tessix_nav": ["source/nav"], "tessix_chart": ["source/chart"], "tessix_navcalc": ["source/navcalc"],
-           "tessix_navoverlay": ["source/navoverlay"], "tessix_unitnet": ["source/unitnet"], "tessix_wpmanager": ["source/wpmanager"],
-           "tessix_lakechart": ["source/lakechart"], "tessix_imagery": ["source/imagery"], "tessix_html": ["source/html"]}
+# The folder of each library: source/<name>, but for the generated data.
+FOLDERS = {name: ["data" if name == "tessix_data" else "source/" + name[len("tessix_"):]] for name in ORDER}
 # tessix_base: header-only plain types, below every library.
 BASE_FOLDER = "source/base/"
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
