@@ -223,7 +223,13 @@ ERRORCODE gr_PolyFillProcess(GL_POLYFILL* fill, GR_CANCELFUNC cancel) {
       ++kept;
     }
     fill->atblnoedges = kept;
-    if (kept == 0) break;
+    if (kept == 0) {
+      // An area of several outlines may leave rows without any edge between
+      // them: go on at the first row of the next edge still waiting.
+      if (fill->gtblfirstentry >= n) break;
+      k = t.ymin[fill->gtblfirstentry] - 1;
+      continue;
+    }
     bHeapSort(t, t.xval, kept, nullptr);
     const bool rowInside = k >= s.ymin && k <= s.ymax;
     U32* row = rowInside ? c.vsptr + (size_t)k * c.scrdim.rowsize : nullptr;

@@ -69,6 +69,49 @@ TEST(ChartFill, ContoursCombineEvenOdd) {
   EXPECT_EQ(0, overlap.at(25, 25));
 }
 
+// One area of several outlines: every outline is filled whatever rows
+// without any edge lie between them, and even-odd still holds.
+struct MultiOutline {
+  const char* name;
+  std::vector<std::vector<SINT>> contours;
+  int pixels;
+  std::vector<std::pair<int, int>> inside, outside;  // logical (x, y)
+};
+
+class ChartFillOutlines : public ::testing::TestWithParam<MultiOutline> {};
+
+TEST_P(ChartFillOutlines, EveryOutlineIsFilled) {
+  const MultiOutline& m = GetParam();
+  EngineCanvas c(100, 120);
+  Masks masks(100, 120);
+  GL_POLYFILL* f = Filler();
+  gr_PolyFillInit(f, 100, 120, masks.scan.data());
+  EXPECT_EQ(GR_STATUS_SUCCESS, Fill(c, f, m.contours, kWhite));
+  EXPECT_EQ(m.pixels, c.Count());
+  for (auto [x, y] : m.inside) EXPECT_NE(0, c.at(x, y)) << x << "," << y;
+  for (auto [x, y] : m.outside) EXPECT_EQ(0, c.at(x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outlines, ChartFillOutlines,
+    ::testing::Values(
+        MultiOutline{"RowsBetween", {Square(10, 80, 20, 90), Square(10, 10, 20, 20)}, 200, {{15, 85}, {15, 15}},
+                     {{15, 50}}},
+        MultiOutline{"LowerOutlineFirst", {Square(10, 10, 20, 20), Square(10, 80, 20, 90)}, 200, {{15, 85}, {15, 15}},
+                     {{15, 50}}},
+        MultiOutline{"HoleInTheLower",
+                     {Square(5, 90, 25, 110), Square(5, 5, 45, 45), Square(15, 15, 35, 35)},
+                     400 + 1600 - 400,
+                     {{10, 100}, {10, 10}, {40, 40}},
+                     {{25, 25}, {30, 60}}},
+        MultiOutline{"Touching", {Square(10, 50, 30, 70), Square(10, 30, 30, 50)}, 800, {{20, 60}, {20, 40}, {20, 50}}, {}},
+        MultiOutline{"FarApartThree",
+                     {Square(80, 100, 90, 110), Square(40, 60, 50, 70), Square(0, 0, 10, 10)},
+                     300,
+                     {{85, 105}, {45, 65}, {5, 5}},
+                     {{45, 30}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ChartFill, PastTheRightEdgeFillsUpToTheLastColumn) {
   EngineCanvas c(50, 20);
   Masks m(50, 20);

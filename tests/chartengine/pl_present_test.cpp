@@ -114,6 +114,27 @@ TEST(PresentLayers, DredgedAreaIsFilledWithoutBorder) {
   EXPECT_EQ(Palette(6), r.canvas.at(100, 200));  // the outline is fill, not a border line
 }
 
+// Land areas of several outlines each: rows without any edge between two
+// outlines, a hole in the lower outline, outlines touching on a row, three
+// far apart. Every outline is land, the hole is not.
+TEST(PresentLayers, AreaOfSeveralOutlinesIsFilledWhole) {
+  chartcard::PresentCard c;
+  c.Layer(62);
+  c.Area(74 /* LNDARE */, {}, {Box(40, 100, 200, 200), Box(40, 400, 200, 500)});
+  c.Area(74, {}, {Box(260, 560, 420, 660), Box(260, 100, 420, 400), Box(300, 180, 380, 320)});
+  c.Area(74, {}, {Box(480, 300, 640, 400), Box(480, 200, 640, 300)});
+  c.Area(74, {}, {Box(700, 40, 760, 100), Box(820, 360, 880, 420), Box(940, 680, 1000, 740)});
+  Render r(c.Build());
+  EXPECT_EQ(CH2_NO_MORE_LAYERS, r.DrawAll());
+  const COLOR land = Palette(3);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{
+           {120, 150}, {120, 450}, {340, 610}, {270, 250}, {500, 350}, {500, 250}, {730, 70}, {850, 390}, {970, 710}})
+    EXPECT_EQ(land, r.canvas.at(x, y)) << x << "," << y;
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{120, 300}, {340, 250}, {340, 480}, {820, 200}})
+    EXPECT_NE(land, r.canvas.at(x, y)) << x << "," << y;
+  r.canvas.ExpectGolden("chartengine/present_land_outlines");
+}
+
 TEST(PresentLayers, CheckpointStopsTheLayer) {
   Render r(AreasCard());
   r.wi.pCheckpointFunction = [](PLTK_WINDOWINFO*) -> SINT { return 1; };

@@ -209,6 +209,8 @@ Ring ToCard(const Path& path) {
 // of a fixed size, and a ring that fits one piece fills whole however the
 // view cuts it. Neighbouring parts meet along the squares' sides.
 constexpr size_t kRingPoints = 60;
+// The land's parts go into areas of this many outlines each.
+constexpr size_t kLandOutlines = 8;
 void SplitArea(const Path& ring, double x0, double y0, double size, double largest, std::vector<Ring>* out) {
   const Path part = ClipRing(ring, x0, y0, std::min(kMax, x0 + size), std::min(kMax, y0 + size));
   if (part.size() < 4) return;
@@ -435,15 +437,21 @@ bool BuildCoastCard(const std::string& shorelineFile, CardImage* card, CoastSumm
   const uint16_t notes = c.AddText("Shore GSHHG " + shore.version + ". Depths, lights, buoys invented.");
   c.Title(title, notes);
 
-  auto areas = [&](const std::vector<Path>& rings, uint8_t type, const std::vector<Attr>& attrs) {
+  // outlines: the parts written as one area, at most that many at a time.
+  // The parts abut and none holds another, so an area of several of them
+  // (from one ring or from islands apart, with rows of water between them)
+  // covers exactly what the parts cover one by one.
+  auto areas = [&](const std::vector<Path>& rings, uint8_t type, const std::vector<Attr>& attrs,
+                   size_t outlines = 1) {
     for (const Detail& d : kDetails) {
       std::vector<Ring> out;
       for (const Path& r : rings) {
         SplitArea(Simplify(r, d.tolerance), 0, 0, 65536, d.square, &out);
       }
-      // Each part an area of its own: the parts abut, none holds another.
-      for (const Ring& part : out) {
-        c.Area(type, attrs, {part}, d.zoom);
+      for (size_t i = 0; i < out.size(); i += outlines) {
+        const std::vector<Ring> group(out.begin() + (std::ptrdiff_t)i,
+                                      out.begin() + (std::ptrdiff_t)std::min(out.size(), i + outlines));
+        c.Area(type, attrs, group, d.zoom);
         summary->areas++;
       }
     }
@@ -471,7 +479,7 @@ bool BuildCoastCard(const std::string& shorelineFile, CardImage* card, CoastSumm
   c.Layer(37);
   for (int b = 0; b < 4; b++) lines(bandRings[b], DEPCNT, {Number(VALDCO, kBands[b])}, kCell);
   c.Layer(62);
-  areas(byLevel[1], LNDARE, {});
+  areas(byLevel[1], LNDARE, {}, kLandOutlines);
   lines(shores, COALNE, {}, 0);
   c.Layer(58);
   areas(byLevel[2], LAKARE, {List(STATUS, {0})});

@@ -54,8 +54,8 @@ class DemoCard {
     c.Area(DEPARE, {}, {blob(4200, 2600, 4200, 3300, 36, 0.12, 1.1)});
     c.Layer(62);
     c.Area(LNDARE, {}, {land});
-    c.Area(LNDARE, {}, {blob(4200, 2600, 1300, 900, 30, 0.15, 0.0)});
-    c.Area(LNDARE, {}, {blob(-6500, -4200, 700, 500, 24, 0.2, 2.0)});
+    // The two islands, one area of two outlines with water between them.
+    c.Area(LNDARE, {}, {blob(4200, 2600, 1300, 900, 30, 0.15, 0.0), blob(-6500, -4200, 700, 500, 24, 0.2, 2.0)});
     c.Layer(58);
     c.Area(LAKARE, {List(STATUS, {0})}, {blob(-3500, 11500, 1400, 800, 30, 0.12, 0.7)});
     c.Layer(37);
