@@ -199,6 +199,9 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
   } else if (is("CVAS")) {
     // Switching the lake chart between the cards follows the active side
     // only with two lake-chart cards and no depth folders.
+    if (U_VIEW_eCurrentView() == CHART_PLUS_CHART_VIEW_PRIORITY && s_abSlotInserted[0] && s_abSlotInserted[1] &&
+        s_au32Folders[0] == 0 && s_au32Folders[1] == 0)
+      T_CHART_vSwitchDualMMC((SPLIT_WINDOW_TYPE)u);
   } else if (is("CACR")) {
     log_me("[%d]%s: Card selected is %d\n", __LINE__, __func__, (int)u);
     s_u32RightCard = u;

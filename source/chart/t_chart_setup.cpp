@@ -9,11 +9,13 @@
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_readb.h"
+#include "source/chart/t_chart_settings.h"
 #include "source/chart/t_chart_text.h"
 #include "source/chart/t_chart_view.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"
+#include "source/nav/t_nav_menu_items.h"
 #include "source/startup/u_flashnand.h"
 #include "source/ui/t_menu.h"
 #include "source/ui/u_menu.h"
@@ -79,9 +81,12 @@ const char* T_CHART_pcChartLanguageCode(U32 u32Language) {
 
 namespace {
 
-char s_acBasePath[8] = "";
-char s_acBasePathR[8] = "";
 S32 s_nActiveLimnoraDevice = -1;
+
+// The base paths of the left side and the right pane, kept with the rest of
+// each side's lake-chart state (the start-up writes the left one too).
+char* pcBasePath(BOOLEAN bRight) { return T_CHART_Depthora(bRight).acBasePath; }
+constexpr size_t kBasePathSize = sizeof(CHART_DEPTHORA_SIDE::acBasePath);
 
 void vWriteKey(const char (&key)[5], U32 value) {
   H_DATABASE_bUpdateEverythingU32(FCID(key), value, 2, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
@@ -91,7 +96,7 @@ void vOpen(U32 slot) { U_CHART_GENERIC_vChartCardOpen(slot, DEPTHORA_BASE, CHART
 
 void vOpenBaseSlot(void) {
   U32 device = 0, folder = 0;
-  U_CHART_GENERIC_vGetDeviceAndFolderPath(s_acBasePath, &device, &folder);
+  U_CHART_GENERIC_vGetDeviceAndFolderPath(pcBasePath(FALSE), &device, &folder);
   vOpen(device);
 }
 
@@ -134,10 +139,10 @@ void T_CHART_vResetDepthoraDB(U32 u32Slot, BOOLEAN bExpress) {
   if (bExpress) {
     vWriteKey("CACR", u32Slot);
     vWriteKey("CARB", u32Slot);
-    snprintf(s_acBasePathR, sizeof(s_acBasePathR), "%u", (unsigned)u32Slot);
+    snprintf(pcBasePath(TRUE), kBasePathSize, "%u", (unsigned)u32Slot);
   } else {
     vWriteKey("CCAB", u32Slot);
-    snprintf(s_acBasePath, sizeof(s_acBasePath), "%u", (unsigned)u32Slot);
+    snprintf(pcBasePath(FALSE), kBasePathSize, "%u", (unsigned)u32Slot);
   }
   s_nActiveLimnoraDevice = (S32)u32Slot;
 }
@@ -249,6 +254,23 @@ void T_CHART_vRegisterChartSelectMenuItem(void) {
   }
   (void)U_MENU_bRegisterMainSelectorMenu(Chart_Select, g_MENU_txtChartTab, MENU_CHART_SELECT, FCID("SCSL"), n,
                                          s_aTexts, s_au32Values, M_BASIC);
+}
+
+void T_CHART_vSwitchDualMMC(SPLIT_WINDOW_TYPE eSide) {
+  S32 slot = -1;
+  if (eSide == SPLIT_FULL_WINDOW || eSide == SPLIT_RIGHT_WINDOW) {
+    U32 right = 1;
+    if (!H_DATABASE_bFetchU32(FCID("CACR"), &right)) right = 1;
+    if (right <= 1) slot = (S32)right;
+  } else if (eSide == SPLIT_LEFT_WINDOW) {
+    U32 select = CHART_SELECT_AUTO;
+    if (!H_DATABASE_bFetchU32(FCID("SCSL"), &select)) select = CHART_SELECT_AUTO;
+    if (select == CHART_SELECT_AUTO || select == CHART_SELECT_BOTTOMCHART) slot = 0;
+    else if (select == CHART_SELECT_TOPCHART) slot = 1;
+  }
+  if (slot >= 0)
+    U_CHART_GENERIC_vChartCardOpen_LimnoraDualMMCPath((U32)slot, DEPTHORA_BASE, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
+  T_NAV_vRegisterLakeList();
 }
 
 void CHART_vCallRegisterChartSelectMenuItem(void) { T_CHART_vRegisterChartSelectMenuItem(); }

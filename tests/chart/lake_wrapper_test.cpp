@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "source/chartengine/gr_context.h"
 #include "source/base/cmd_id.h"
@@ -12,6 +13,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/chart/t_chart_readb.h"
+#include "source/chart/t_chart_settings.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/graphics/g_bitmap.h"
@@ -181,6 +183,97 @@ TEST_F(Lake, SetUpOpensTheLakeChartCard) {
   T_CHART_vReloadCharts(0, FALSE);
   EXPECT_FALSE(CHART_GENERIC_bIsChartCardOpen());
   EXPECT_EQ(-1, T_CHART_nActiveLimnoraDevice());
+}
+
+// The automatic choice of the lake chart by what the two slots hold: a
+// valid lake-chart base (V), depth folders (F), any card (in). Each case
+// starts from the left base path the start-up writes (the slot of the
+// first card with depth folders); the first rule that applies is taken.
+TEST_F(Lake, AutomaticChoiceOfTheLakeChartRuleByRule) {
+  struct Case {
+    const char* rule;
+    std::vector<std::string> slot0, slot1;  // lake-chart folders on each card
+    bool in0, in1;
+    const char* basePath;  // as written at start-up
+    const char* open;      // the path opened, nullptr: none
+    S32 active;
+    U32 ccab, cacr, carb, ccao, caro;  // 9: not written
+    const char *left, *right;          // base paths after the choice
+  };
+  const Case cases[] = {
+      {"1 V0 and F1: the base slot", {""}, {"", "AC1/"}, true, true, "1", "1", -1, 9, 9, 9, 9, 9, "1", ""},
+      {"2 V1 and V0: slot 0, reset", {""}, {""}, true, true, "", "0", 0, 0, 9, 9, 9, 9, "0", ""},
+      {"2 V1 and F0: the base slot", {"", "AC1/"}, {""}, true, true, "0", "0", -1, 9, 9, 9, 9, 9, "0", ""},
+      {"3 a card in 0, V1", {}, {""}, true, true, "", "1", -1, 9, 9, 9, 9, 9, "", ""},
+      {"4 a card in 1, V0", {""}, {}, true, true, "", "0", -1, 9, 9, 9, 9, 9, "", ""},
+      {"5 F0", {"", "AC1/"}, {}, true, false, "0", "0", 0, 0, 0, 0, 9, 9, "0", "0"},
+      {"6 F1", {}, {"", "AC1/"}, false, true, "1", "1", 1, 1, 1, 1, 9, 9, "1", "1"},
+      {"7 V0", {""}, {}, true, false, "", "0", 0, 0, 9, 9, 9, 9, "0", ""},
+      {"8 V1", {}, {""}, false, true, "", "1", 1, 1, 9, 9, 9, 9, "1", ""},
+      {"9 nothing", {}, {}, false, false, "", nullptr, -1, 9, 9, 9, 0, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    ClearCards();
+    U_CHART_GENERIC_vChartCardClose();
+    for (const std::string& d : c.slot0) Folder(0, d);
+    for (const std::string& d : c.slot1) Folder(1, d);
+    SetBool("CSD0", c.in0 ? TRUE : FALSE);
+    SetBool("CSD1", c.in1 ? TRUE : FALSE);
+    SetU32("SCSL", 0);
+    for (const char* k : {"CCAB", "CACR", "CARB", "CCAO", "CARO"}) SetU32(k, 9);
+    snprintf(T_CHART_Depthora(FALSE).acBasePath, sizeof T_CHART_Depthora(FALSE).acBasePath, "%s", c.basePath);
+    T_CHART_Depthora(TRUE).acBasePath[0] = '\0';
+    T_CHART_vReloadCharts(0, FALSE);
+    EXPECT_EQ(c.open != nullptr, CHART_GENERIC_bIsChartCardOpen() != FALSE);
+    if (c.open != nullptr) {
+      char path[8] = "";
+      U_CHART_GENERIC_vGetCurrentPathName(path);
+      EXPECT_STREQ(c.open, path);
+    }
+    EXPECT_EQ(c.active, T_CHART_nActiveLimnoraDevice());
+    EXPECT_EQ(c.ccab, U32Key("CCAB"));
+    EXPECT_EQ(c.cacr, U32Key("CACR"));
+    EXPECT_EQ(c.carb, U32Key("CARB"));
+    EXPECT_EQ(c.ccao, U32Key("CCAO"));
+    EXPECT_EQ(c.caro, U32Key("CARO"));
+    EXPECT_STREQ(c.left, T_CHART_Depthora(FALSE).acBasePath);
+    EXPECT_STREQ(c.right, T_CHART_Depthora(TRUE).acBasePath);
+  }
+}
+
+// Two lake-chart cards without depth folders in the chart-plus-chart view:
+// the lake chart follows the active side, the right pane showing the card
+// chosen for it (CACR), the left one the card of the chart selection.
+TEST_F(Lake, SwitchingSidesSwitchesTheLakeChart) {
+  Folder(0, "");
+  Folder(1, "");
+  SetBool("CSD0", TRUE);
+  SetBool("CSD1", TRUE);
+  SetU32("SCSL", 0);
+  T_CHART_vReloadCharts(0, FALSE);
+  ASSERT_TRUE(CHART_GENERIC_bIsChartCardOpen());
+  struct Step {
+    SPLIT_WINDOW_TYPE side;
+    U32 cacr, scsl;
+    const char* path;
+  };
+  const Step steps[] = {
+      {SPLIT_RIGHT_WINDOW, 1, 0, "1"}, {SPLIT_LEFT_WINDOW, 1, 0, "0"}, {SPLIT_FULL_WINDOW, 1, 2, "1"},
+      {SPLIT_LEFT_WINDOW, 1, 2, "0"},  {SPLIT_LEFT_WINDOW, 0, 4, "1"}, {SPLIT_RIGHT_WINDOW, 0, 4, "0"},
+      {SPLIT_LEFT_WINDOW, 1, 3, "0"},  {SPLIT_RIGHT_WINDOW, 7, 0, "0"},
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE("step " + std::to_string(n++));
+    SetU32("CACR", s.cacr);
+    SetU32("SCSL", s.scsl);
+    T_CHART_vSwitchDualMMC(s.side);
+    EXPECT_TRUE(CHART_GENERIC_bIsChartCardOpen());
+    char path[8] = "";
+    U_CHART_GENERIC_vGetCurrentPathName(path);
+    EXPECT_STREQ(s.path, path);
+  }
 }
 
 // The texts of the lake chart near the cursor, piece by piece, as the
