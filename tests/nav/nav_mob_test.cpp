@@ -7,6 +7,7 @@
 
 #include "data/icons.h"
 #include "source/nav/nav_upcalls.h"
+#include "source/nav/t_nav_arrival.h"
 #include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_target.h"
@@ -163,6 +164,25 @@ TEST_F(Mob, CancelIsOfferedAndGoToRefusedWhileItRuns) {
   EXPECT_FALSE(T_NAV_bIsMOBInProgress());
 }
 
+// Navigation ended by other means (playback, the end of a route) leaves man
+// overboard active and its action offered: the cancel takes the action away
+// all the same, without an autopilot.
+TEST_F(Mob, CancelAfterTheNavigationEndedRemovesTheAction) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX,
+                                  nullptr, DB_NO_TIMEOUT);
+  SetBool("IPNE", FALSE);
+  T_NAV_vStartMOB();
+  T_NAV_vStopNavigating(FALSE, nullptr);
+  ASSERT_EQ(U32Key("INIP"), 0u);
+  ASSERT_TRUE(T_NAV_bIsMOBInProgress());
+  CancelMOBRequests();
+  T_NAV_vCancelMOB();
+  const std::vector<CancelMOBRequest> got = CancelMOBRequests();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].op, '-');
+  EXPECT_FALSE(T_NAV_bIsMOBInProgress());
+}
+
 TEST_F(Mob, NameAndStartTimeFollowTheClock) {
   struct Case {
     U32 idtm;
@@ -191,16 +211,16 @@ TEST_F(Mob, StartFromTheLinkedUnitCountsFromItsMark) {
   w.vSetStatus(WP_STATUS_MOB);
   w.pt = Mercator(45.0, -93.0);
   strncpy(w.sName, "MOB", sizeof w.sName);
+  w.u32DateTime = 1999000; // marked on the other unit before the clock here
   const U16 id = T_NAV_TWR_nAddWaypoint(&w, FALSE);
   ASSERT_NE(id, NAV_NONE_ID);
-  const U32 marked = T_NAV_TWR_pGetWaypoint(id)->u32DateTime;
+  ASSERT_EQ(T_NAV_TWR_pGetWaypoint(id)->u32DateTime, 1999000u);
   T_NAV_vInitiateMOB(id);
   EXPECT_EQ(T_NAV_u16MOBWaypoint(), id);
   EXPECT_EQ(U32Key("INIP"), 1u);
-  if (marked < 2000000) {
-    EXPECT_EQ(s_u32TimeOWT, marked);
-    EXPECT_EQ(s_u32NavStartTime, marked);
-  }
+  EXPECT_EQ(s_u32TimeOWT, 1999000u);
+  EXPECT_EQ(s_u32NavStartTime, 1999000u);
+  EXPECT_EQ(s_fDistTraveled, -1.0f);
   T_NAV_vStopMOB();
   EXPECT_EQ(T_NAV_u16MOBWaypoint(), NAV_NONE_ID);
   EXPECT_EQ(U32Key("ITWP"), NAV_NONE_ID);
