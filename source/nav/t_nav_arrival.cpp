@@ -10,6 +10,7 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_points.h"
 #include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_route_menus.h"
 #include "source/nav/t_nav_track.h"
 #include "source/nav/t_nav_travel.h"
 #include "source/nav/t_nav_route_internal.h"
@@ -88,9 +89,12 @@ void T_NAV_vEndNavigationNow(void) {
   const BOOLEAN ipne = bFetchBoolean("IPNE");
   const U32 oldInip = NAV_u32Inip();
   (void)H_DATABASE_bUpdateValueU32(FCID("INIP"), 0, P_NORMAL);
-  // The saved route being travelled is no longer; its menus under the
-  // cursor come with the route menus.
+  // The saved route being travelled is no longer: when the cursor rests on
+  // one of its waypoints, its menu under the cursor offers travelling again.
+  S32 oldCcrt = -1;
+  if (!H_DATABASE_bFetchS32(FCID("CCRT"), &oldCcrt)) oldCcrt = -1;
   (void)H_DATABASE_bUpdateValueS32(FCID("CCRT"), -1, P_NORMAL);
+  if (oldCcrt >= 0 && u32FetchId("ICWP") != NAV_NONE_ID) T_NAV_vRefreshTravelledRouteSlot(oldCcrt);
 
   if (oldInip != 0 || ipne) {
     if (oldInip != 0 && !ipne) {

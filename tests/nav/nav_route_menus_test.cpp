@@ -2,6 +2,7 @@
 // waypoint, its key IRTN, and the slots rebuilt after a delete.
 #include <vector>
 
+#include "source/nav/t_nav_arrival.h"
 #include "source/nav/t_nav_cursor_wp.h"
 #include "source/nav/t_nav_route_menus.h"
 #include "tests/nav/nav_test_env.h"
@@ -79,6 +80,45 @@ TEST_F(RouteMenus, TheCursorWaypointOfThreeRoutesShowsSlotsZeroToTwoUntilTheCurs
   T_NAV_vUpdateCursorWaypoint(NAV_NONE_ID);
   for (U32 k = 0; k < 5; ++k)
     EXPECT_FALSE(T_NAV_bRouteSlotShown(k)) << k;
+}
+
+// The number of choices of each registration of a slot's route menu that
+// reached the menu task since the last call, in order.
+std::vector<U32> SlotRegistrations(U32 slot) {
+  std::vector<U32> out;
+  while (void *p = L_MBOX_Receive(M_MENU)) {
+    const auto *g = (const GENERIC_MESSAGE *)p;
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+      const MENU_DESCRIPTOR &d = ((const MSG_ADD_MENU_ITEM *)p)->descriptor;
+      if (d.menuPriority == (MENU_PRIORITY)(MENU_CURSORED_ROUTE_0 + (S32)slot))
+        out.push_back(d.parameters.actionList.numberChoices);
+    }
+    H_MEMORY_vFree(p);
+  }
+  return out;
+}
+
+// Ending the navigation along a saved route while the cursor rests on one
+// of its waypoints offers that route's full menu again (travel forward and
+// in reverse) at once, without the cursor moving.
+TEST_F(RouteMenus, EndingTheTravelOffersTheFullRouteMenuAgain) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX,
+                                  nullptr, DB_NO_TIMEOUT);
+  const U16 shared = AddWaypoint("SHARED", Mercator(45.0, -93.0));
+  const U16 a = Route(shared, "A"), b = Route(shared, "B");
+  (void)a;
+  T_NAV_vUpdateCursorWaypoint(shared);
+  SetU32("ICWP", shared);
+  SlotRegistrations(1);
+  // Travelling B: its slot shows the short list (the reaction to CCRT).
+  H_DATABASE_bUpdateValueS32(FCID("CCRT"), b, P_NORMAL);
+  T_NAV_vRefreshTravelledRouteSlot(b);
+  EXPECT_EQ(SlotRegistrations(1), (std::vector<U32>{2}));
+  SetU32("INIP", 1);
+  T_NAV_vEndNavigationNow();
+  EXPECT_EQ(S32Key("CCRT"), -1);
+  EXPECT_EQ(SlotRegistrations(1), (std::vector<U32>{4}));
+  EXPECT_TRUE(T_NAV_bRouteSlotShown(1));
 }
 
 } // namespace
