@@ -406,7 +406,7 @@ const NAV_INFO_MENU_TEXTS* T_NAV_pInfoMenuTexts(void) {
 
 BOOLEAN T_NAV_bGPSDetectedFlag(void) { return s_b_GPSDetected.load(); }
 void T_NAV_vSetGPSDetected(BOOLEAN bDetected) { s_b_GPSDetected.store(bDetected); }
-void T_NAV_vActivateUpdateHideStatus(void) { s_bUpdateHideStatus.store(TRUE); }
+void NAV_vActivateUpdateHideStatus(void) { s_bUpdateHideStatus.store(TRUE); }
 BOOLEAN T_NAV_bIsBusyNotice(void) { return s_bProcessingData.load(); }
 void T_NAV_vSetBusyNotice(BOOLEAN bBusy) { s_bProcessingData.store(bBusy); }
 TIMER_INFO* T_NAV_pAutoZoomTimer(void) { return s_clkAutoZoom.load(); }

@@ -10,6 +10,7 @@
 #include "source/base/types.h"
 #include "source/common/view_types.h"
 #include "source/lsvc/lsvc.h"
+#include "source/navstore/navstore_upcalls.h"
 
 // ------------------------------------------------------------ autopilot notices
 enum NAV_KEELAR_CMD : int {
@@ -112,7 +113,9 @@ BOOLEAN T_NAV_bGPSDetectedFlag(void);
 // ready (nothing when done already).
 void T_NAV_vNetworkSetUp(void);
 void T_NAV_vSetGPSDetected(BOOLEAN bDetected);
-void T_NAV_vActivateUpdateHideStatus(void);
+// Sets s_bUpdateHideStatus (installed as T_NAV_vActivateUpdateHideStatus,
+// which the store calls too).
+void NAV_vActivateUpdateHideStatus(void);
 BOOLEAN T_NAV_bIsBusyNotice(void);
 void T_NAV_vSetBusyNotice(BOOLEAN bBusy);
 void T_NAV_vStartBusy(void);

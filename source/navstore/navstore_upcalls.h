@@ -48,6 +48,9 @@ L_UPCALL_DECLARE(void, T_NAV_vForgetDeletedWaypoint, (U16 u16Id))
 // A route was deleted: the navigation task ends navigation along it and
 // removes its last-saved-route menu. Default: nothing navigated.
 L_UPCALL_DECLARE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index))
+// Asks the navigation task to refresh the hidden state of the items at its
+// next one-second update. Default: nothing.
+L_UPCALL_DECLARE(void, T_NAV_vActivateUpdateHideStatus, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
 // Sets the record's u64UID. Default: SHA-1 over the unit's MAC address (its

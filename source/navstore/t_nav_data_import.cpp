@@ -13,6 +13,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/core/ls_sync.h"
 #include "source/core/u_file.h"
+#include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
 #include "source/navstore/navstore_upcalls.h"
@@ -26,6 +27,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
 #include "source/startup/startup_upcalls.h"
+#include "source/ui/t_keyboard.h"
 #include "source/ui/u_dialog.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -562,6 +564,11 @@ void T_NAV_DATA_vDoImportFromMMC(void) {
   NAV_DATA_vImportFolder(s_s32DeviceID, acFolder);
 }
 
+// Every key, taken by the navigation task while a card is read. All of them
+// are given back: a power key left registered to the navigation task would
+// keep the power-key menu from ever opening again.
+constexpr U32 kImportKeys = 0xFFFF;
+
 void NAV_DATA_vImportFolder(S32 s32Slot, const char* pcFolder) {
   snprintf(s_acFolder, sizeof s_acFolder, "%s", pcFolder);
   s_nImportedMMCDeviceID = s32Slot;
@@ -571,6 +578,11 @@ void NAV_DATA_vImportFolder(S32 s32Slot, const char* pcFolder) {
   s_u16BulkWaypts = s_u16BulkRoutes = 0;
   s_bNavDataImportFromHere = FALSE;
   s_bNoNavDataForImport = FALSE;
+  // The navigation task takes every key as a dialog box would, so that keys
+  // do nothing under the loading message; it gives them all back at the end.
+  (void)U_KEYBOARD_bRegisterKeys(M_NAV, kImportKeys & ~KEY_MASK_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
+                                 REGISTER_DIALOG_BOX);
+  (void)U_KEYBOARD_bRegisterKeys(M_NAV, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
   s_eMMCLoadingString = 1;
   log_me("NAV_DATA: importing from %s", pcFolder);
 
@@ -613,6 +625,9 @@ void NAV_DATA_vImportFolder(S32 s32Slot, const char* pcFolder) {
   s_abSlotWritten.clear();
   T_NAV_GROUP_vRefreshDirectory();
   s_eMMCLoadingString = 0;
+  (void)U_KEYBOARD_bUnregisterKeys(M_NAV, kImportKeys);
+  // Items merged into a hidden group take its hidden state.
+  T_NAV_vActivateUpdateHideStatus();
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 

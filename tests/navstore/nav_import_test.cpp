@@ -32,6 +32,8 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wipe.h"
 #include "source/platform/platform.h"
+#include "source/ui/t_keyboard.h"
+#include "source/graphics/graphics_upcalls.h"
 #include "tests/navstore/nav_file_helpers.h"
 #include "tests/navstore/nav_store_fixture.h"
 #include "tests/support/db_test_env.h"
@@ -237,6 +239,60 @@ TEST_F(CardData, AnImportIntoAFullerStoreLinksWhatItHoldsAndAddsTheRest) {
   int named_b = 0;
   for (U16 s = 0; s < NAV_WAYPOINTS; ++s) named_b += strcmp(T_NAV_TWR_pGetWaypoint(s)->sName, "B") == 0 ? 1 : 0;
   EXPECT_EQ(named_b, 1);
+}
+
+// While a card is read the navigation task holds every key as a dialog box
+// (keys do nothing under the loading message) and gives them all back at
+// the end; after the merge it is asked to refresh the hidden state of the
+// items, since some may now sit in a hidden group.
+std::vector<std::string> s_importEvents;
+void vDrainKeyboardMail() {
+  while (void* p = L_MBOX_Receive(M_KEYB)) {
+    const GENERIC_MESSAGE* g = (const GENERIC_MESSAGE*)p;
+    if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+      const MSG_UNREGISTER_FOR_KEYS* m = (const MSG_UNREGISTER_FOR_KEYS*)p;
+      char line[64];
+      snprintf(line, sizeof line, "give back %d %04x", (int)m->mailbox, (unsigned)m->keys);
+      s_importEvents.push_back(line);
+    }
+    H_MEMORY_vFree(p);
+  }
+}
+BOOLEAN bRecordKeys(MBOX mbox, U32 keys, KEY_STATE state, BOOLEAN repeat, BOOLEAN accelerate, CURSOR_MODE cursor,
+                    KEY_USAGE usage) {
+  char line[96];
+  snprintf(line, sizeof line, "take %d %04x state %d repeat %d accelerate %d cursor %d usage %d", (int)mbox,
+           (unsigned)keys, (int)state, (int)repeat, (int)accelerate, (int)cursor, (int)usage);
+  s_importEvents.push_back(line);
+  return TRUE;
+}
+void vRecordHideRefresh() {
+  vDrainKeyboardMail();
+  s_importEvents.push_back(std::string("hide refresh") + (T_NAV_DATA_vGetMMCLoading() ? " loading" : ""));
+}
+
+TEST_F(CardData, KeysAreHeldWhileReadingAndTheHiddenStateIsRefreshedAfterTheMerge) {
+  vFill();
+  ASSERT_TRUE(NAV_DATA_bExportToFolder(CARD));
+  NAV_STORE_vDeleteAllTracksWaypointsRoutes(TRUE);
+  H_DATABASE_bUpdateEverythingU32(FCID("TKBD"), M_KEYB, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  vDrainKeyboardMail();
+  s_importEvents.clear();
+  U_KEYBOARD_bRegisterKeys_Install(&bRecordKeys);
+  T_NAV_vActivateUpdateHideStatus_Install(&vRecordHideRefresh);
+  NAV_DATA_vImportFolder(0, CARD);
+  vDrainKeyboardMail();
+  U_KEYBOARD_bRegisterKeys_Install(nullptr);
+  T_NAV_vActivateUpdateHideStatus_Install(nullptr);
+  H_DATABASE_vDeleteEntry(FCID("TKBD"));
+  char take[2][96];
+  snprintf(take[0], sizeof take[0], "take %d ffef state %d repeat 0 accelerate 0 cursor %d usage %d", (int)M_NAV,
+           (int)KEY_DOWN, (int)NOT_CURSOR_KEY, (int)REGISTER_DIALOG_BOX);
+  snprintf(take[1], sizeof take[1], "take %d 0010 state %d repeat 1 accelerate 1 cursor %d usage %d",
+           (int)M_NAV, (int)KEY_DOWN, (int)CURSOR_4, (int)REGISTER_DIALOG_BOX);
+  const std::string giveBack = "give back " + std::to_string((int)M_NAV) + " ffff";
+  EXPECT_EQ(s_importEvents, (std::vector<std::string>{take[0], take[1], giveBack, "hide refresh"}));
+  EXPECT_FALSE(T_NAV_DATA_vGetMMCLoading());
 }
 
 S16 s16NoRoom() { return 0; }
