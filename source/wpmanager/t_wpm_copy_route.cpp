@@ -15,7 +15,11 @@ U16 NG_u16ConvertedWaypoint(U16 u16Id, BOOLEAN bNotShared) {
   const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id);
   if (w == nullptr || w->u8Status() == WP_STATUS_FREE || w->u8Status() >= WP_STATUS_GROUP_HEADER) return NG_NONE;
   if (w->bWpNotShared() == bNotShared) return u16Id;
+  // The copy is a stored waypoint of its own: permanent, or man overboard
+  // for the man-overboard waypoint; a temporary one (the cursor waypoint)
+  // would never reach flash and be lost at power-off.
   WAYPOINT copy = *w;
+  copy.vSetStatus(w->u8Status() == WP_STATUS_MOB ? WP_STATUS_MOB : WP_STATUS_PERMANENT);
   copy.vSetWpNotShared(bNotShared);
   const U16 same = T_NAV_TWR_u16FindWaypoint(&copy);
   return same != NG_NONE ? same : T_NAV_TWR_nAddWaypoint(&copy, FALSE);

@@ -232,7 +232,9 @@ U16 NAV_GROUP_u16CopyContentForAddLink(BOOLEAN bDestinationLocked, U16 u16GroupI
       const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16ItemId);
       if (w == nullptr || w->u8Status() == WP_STATUS_FREE || w->u8Status() >= WP_STATUS_GROUP_HEADER) return NG_NONE;
       if (w->bWpNotShared() == bDestinationLocked) return u16ItemId;
+      // A stored copy: a temporary waypoint's copy would never reach flash.
       WAYPOINT copy = *w;
+      copy.vSetStatus(w->u8Status() == WP_STATUS_MOB ? WP_STATUS_MOB : WP_STATUS_PERMANENT);
       copy.vSetWpNotShared(bDestinationLocked);
       return T_NAV_TWR_nAddWaypoint(&copy, FALSE);
     }

@@ -4,6 +4,7 @@
 // conversion the store asks for when the manager links an item.
 #include "source/navstore/navstore_upcalls.h"
 #include "source/wpmanager/t_wpm_icons.h"
+#include "source/wpmanager/t_wpm_edit.h"
 #include "source/wpmanager/t_wpm_multi.h"
 #include "tests/wpmanager/wpm_fixture.h"
 
@@ -67,6 +68,43 @@ class Paste : public Manager {
     return g;
   }
 };
+
+// A route copied to the other side converts its points: the temporary
+// cursor waypoint becomes a permanent copy and the man-overboard waypoint
+// a man-overboard copy, so both are on flash and come back after a power
+// off.
+TEST_F(Paste, ACopiedRoutesTemporaryPointIsAPermanentCopyThatOutlivesAPowerOff) {
+  const U16 cursor = Waypoint("CURSOR", 10, 10, NAV_NONE_ID, WP_STATUS_TEMPORARY);
+  const U16 kept = Waypoint("KEPT", 20, 20, NAV_NONE_ID);
+  const U16 mob = Waypoint("MOB", 30, 30, NAV_NONE_ID, WP_STATUS_MOB);
+  const U16 rt = Route("R", {cursor, kept, mob}, root);
+  const U16 locked = LockedGroup("LOCKED", root);
+  Mark(root, rt);
+  PasteInto(locked, false);
+  // Power off and on: the store is read back from flash.
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  T_NAV_vInitTracksWaypointsRoutes();
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  const std::vector<U16> links = Links(locked);
+  ASSERT_EQ(links.size(), 1u);
+  const ROUTE* r = NG_pRoute(links[0]);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->bRtNotShared());
+  ASSERT_EQ(r->nCount(), 3u);
+  struct Point {
+    const char* name;
+    U8 status;
+  };
+  const Point want[] = {{"CURSOR", WP_STATUS_PERMANENT}, {"KEPT", WP_STATUS_PERMANENT}, {"MOB", WP_STATUS_MOB}};
+  for (U32 i = 0; i < 3; ++i) {
+    SCOPED_TRACE(want[i].name);
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(r->anWaypoint[i]);
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w->sName, want[i].name);
+    EXPECT_EQ(w->u8Status(), want[i].status);
+    EXPECT_TRUE(w->bWpNotShared());
+  }
+}
 
 TEST_F(Paste, DuplicatingALockedWaypointLinksASharedCopyInASharedGroupAndItselfInTheRoot) {
   const U16 shared = Group("S", root);
