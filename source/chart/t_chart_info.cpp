@@ -14,6 +14,7 @@
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_cursor.h"
 #include "source/navcalc/u_datum.h"
+#include "source/serial/ais_manager.h"
 #include "source/ui/u_menu.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -261,12 +262,15 @@ BOOLEAN T_CHART_INFO_bHandleAisInfoMenu(const POINT* pPointMM) {
         BOOLEAN bShow = FALSE;
         if (!H_DATABASE_bFetchBoolean(FCID("SAIS"), &bShow) || !bShow) return;
         ais_DeviceInfo* target = nullptr;
+        ais_DeviceInfo copy{};
         (void)L_MUTEX_LockWait(RES_AIS_DATA);
-        const BOOLEAN bFound = T_NAV_bFindNearbyAisTarget(pPointMM, 0.0, &target);
+        const BOOLEAN bFound = T_NAV_bFindNearbyAisTarget(pPointMM, 0.0, &target) && target != nullptr;
+        // The pool may drop or shift its targets as soon as the mutex is
+        // given back: the cursor moves to a copy taken under it.
+        if (bFound) copy = *target;
         (void)L_MUTEX_Unlock(RES_AIS_DATA);
-        if (!bFound || target == nullptr) return;
-        // The cursor move takes the pool's mutex itself.
-        T_NAV_vCursorToAisPoint(target);
+        if (!bFound) return;
+        T_NAV_vCursorToAisPoint(&copy);
         bMoved = TRUE;
       }))
     return FALSE;

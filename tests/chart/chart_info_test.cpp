@@ -303,6 +303,38 @@ TEST_F(ChartInfo, NearestTargetVesselMovesTheCursorToIt) {
   T_NMEA_vAisInitPool();
 }
 
+// The target the cursor moves to is read after the pool's mutex was given
+// back: a target dropped from the pool in that moment (the NMEA task
+// re-initialising or timing out targets) must not change where the cursor
+// goes.
+double s_dCursorLatitude = 0;
+void CursorAfterThePoolChanged(ais_DeviceInfo* pTarget) {
+  T_NMEA_vAisInitPool();  // takes and gives back mutex 68, as the NMEA task does
+  s_dCursorLatitude = pTarget != nullptr ? pTarget->aisInfo.Latitude : -1;
+}
+
+TEST_F(ChartInfo, TheTargetIsCopiedUnderThePoolsMutex) {
+  SetBool("SAIS", TRUE);
+  T_NMEA_vAisInitPool();
+  AISPOOL* pool = T_NMEA_pAisPool();
+  (void)L_MUTEX_LockWait(RES_AIS_DATA);
+  aisTargetINFO& t = pool->TargetStruct[0].aisInfo;
+  t.validTarget = TRUE;
+  t.MMSI = 100;
+  t.Latitude = 10.05;
+  t.Longitude = 20.0;
+  t.validityFlag[SHIPPOS_FLAG_INDEX] = TRUE;
+  pool->NumOfTargets = 1;
+  (void)L_MUTEX_Unlock(RES_AIS_DATA);
+  s_dCursorLatitude = 0;
+  T_NAV_vCursorToAisPoint_Install(&CursorAfterThePoolChanged);
+  const POINT near = Mercator(10.0, 20.0);
+  EXPECT_TRUE(T_CHART_INFO_bHandleAisInfoMenu(&near));
+  T_NAV_vCursorToAisPoint_Install(nullptr);
+  EXPECT_DOUBLE_EQ(10.05, s_dCursorLatitude);
+  T_NMEA_vAisInitPool();
+}
+
 // The Port Info menu's selections for the cursor (with a chart offset of
 // 1000 m east: the port is looked up at the offset cursor).
 TEST_F(ChartInfo, PortInfoSelections) {
