@@ -72,7 +72,7 @@ NAV_TEXT_RECORD(Route1_Nav, "Route");
 NAV_TEXT_RECORD(Route2_Nav, "Route");
 NAV_TEXT_RECORD(Route3_Nav, "Route");
 NAV_TEXT_RECORD(Route4_Nav, "Route");
-NAV_TEXT_RECORD(Format_Nav, "Format Nav Data");
+NAV_TEXT_RECORD(Format_Nav, "Format Nav Directories");
 NAV_TEXT_RECORD(Navigate_Sternix, "Navigate Sternix");
 NAV_TEXT_RECORD(Adjust_Direction, "Adjust Direction");
 NAV_TEXT_RECORD(Set_New_Heading, "Set New Heading");

@@ -70,7 +70,7 @@ T(Clear, "Clear");
 T(Appearance, "Appearance");
 T(Stop_Tracking, "Stop Tracking");
 T(Map_Datum, "Map Datum");
-T(SI_Navigation, "Side Imaging Navigation");
+T(SI_Navigation, "SI Navigation");
 T(Course_Projection_Line, "Course Projection Line");
 T(Standard, "Standard");
 T(Single_Vector, "Single Vector");

@@ -5,6 +5,7 @@
 // and the SD-card mailboxes.
 #include <stdio.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <set>
@@ -27,6 +28,7 @@
 #include "source/nav/t_nav_sternix_cursor.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_wpt_search.h"
+#include "source/history/history_int.h"
 #include "source/lakechart/cl_card.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/t_menu.h"
@@ -755,6 +757,26 @@ TEST_F(ChartKeys, TheChartTabFollowsTheOpenChartWhateverWasOpenBefore) {
     detect(1 - first, &tab);
     EXPECT_EQ(texts(tab), texts(first == 1 ? otherOnly : lakeOnly));
   }
+}
+
+// The Nav tab's item of the side-imaging navigation, offered with a
+// side-imaging transducer, under the system's own text.
+TEST_F(ChartKeys, SideImagingNavigationItemHasItsOwnText) {
+  const U32 before = s_db_TransducerSelectArray[1].load();
+  s_db_TransducerSelectArray[1].store(5);
+  Drain(MENU_STANDIN);
+  T_NAV_vHandleGPSDetected();
+  std::string text;
+  while (void* p = L_MBOX_Receive(MENU_STANDIN)) {
+    const GENERIC_MESSAGE* g = (const GENERIC_MESSAGE*)p;
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+      const MSG_ADD_MENU_ITEM* m = (const MSG_ADD_MENU_ITEM*)p;
+      if (m->descriptor.menuPriority == MENU_SI_NAVIGATION) text = m->descriptor.pMenuName[0];
+    }
+    H_MEMORY_vFree(p);
+  }
+  s_db_TransducerSelectArray[1].store(before);
+  EXPECT_EQ(text, "SI Navigation");
 }
 
 // ------------------------------------------------------------ confirmation queue

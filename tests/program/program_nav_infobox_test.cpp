@@ -69,7 +69,7 @@ TEST(ProgramNavInfoBox, GoToThenTheNextWaypointBoxInTheReadoutRow) {
   toGo.push_back(DD_SLOT_GOTO);
   // EXIT the note and the cursor; the main menu past the Alarms, Sonar,
   // Nav and Chart tabs to Setup, down its rows to Select Nav Readouts (Sound Volume,
-  // Units - Depth, User Mode, Restore Defaults, Format Nav Data, Select
+  // Units - Depth, User Mode, Restore Defaults, Format Nav Directories, Select
   // Readouts, Select Nav Readouts), into it; Readout 1 to the end of its
   // choices and one back; out of the menus.
   std::vector<int> toChoose = {DD_SLOT_EXIT, DD_SLOT_EXIT, DD_SLOT_MENU, DD_SLOT_MENU};

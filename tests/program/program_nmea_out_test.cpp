@@ -64,7 +64,7 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
   mkfifo(fifo.c_str(), 0600);
   // The main menu, past the Alarms, Sonar, Nav and Chart tabs to Setup,
   // down its list (Sound Volume, Units - Depth, User Mode, Restore Defaults,
-  // Format Nav Data, Select Readouts, Select Nav Readouts, Depth Offset,
+  // Format Nav Directories, Select Readouts, Select Nav Readouts, Depth Offset,
   // Local Time Zone, Set Date and Time, Daylight Saving Time, Position
   // Format, Time Format, Date Format, Digits Format) to NMEA 0183 Output, on,
   // out of the menus.
