@@ -924,12 +924,16 @@ void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bStatisticsOnly) {
   if (!bStatisticsOnly) {
     size_t next = 0;
     while (s_nMinLockRouteIndex - s_nMaxShareRouteIndex <= 2 && s_nMaxShareRouteIndex != -1) {
-      if (next < locked.size()) {
-        if (T_NAV_u16MoveRoute(locked[next]) != NAV_NONE_ID) {
-          ++next;
-          vCountRouteBounds();
-          continue;
-        }
+      // With no locked route left to move the compaction ends: moving shared
+      // routes alone only shifts them about, and the add finds no room.
+      if (next >= locked.size()) {
+        T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+        break;
+      }
+      if (T_NAV_u16MoveRoute(locked[next]) != NAV_NONE_ID) {
+        ++next;
+        vCountRouteBounds();
+        continue;
       }
       if (shared.empty() || T_NAV_u16MoveRoute(shared.back()) == NAV_NONE_ID) {
         T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);

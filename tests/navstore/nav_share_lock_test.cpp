@@ -233,6 +233,65 @@ TEST_F(ShareLock, Cases) {
   }
 }
 
+// Routes written straight into slots (memory only), shared or locked, with
+// the given points, and recounted.
+void vRoutes(S32 from, S32 to, BOOLEAN bLocked, const std::vector<U16>& points = {}) {
+  vLocked([&] {
+    for (S32 i = from; i <= to; ++i) {
+      ROUTE* r = T_NAV_pGetRoute((U16)i);
+      memset(r, 0, sizeof *r);
+      r->vSetRtNotShared(bLocked);
+      r->u32DateTime = 0x5B000000u + (U32)i;
+      snprintf(r->sName, sizeof r->sName, "R%d", (int)i);
+      for (size_t k = 0; k < points.size(); ++k) r->anWaypoint[k] = points[k];
+      r->vSetCount((U32)points.size());
+    }
+    T_NAV_TWR_vStatisticRouteStore(TRUE);
+  });
+}
+
+TEST_F(ShareLock, RouteCompaction) {
+  // A locked route just above the shared ones moves to the top of the
+  // table; its shared point is replaced by a locked copy and the shared
+  // one, used by no other route, goes.
+  {
+    SCOPED_TRACE("a locked route among the shared ones");
+    SetUp();
+    vFlat();
+    const WAYPOINT w = tWaypoint(3, FALSE);
+    const U16 shared = T_NAV_TWR_nAddWaypoint(&w, TRUE);
+    vRoutes(0, 46, FALSE);
+    vRoutes(47, 47, TRUE, {shared});
+    ASSERT_EQ(T_NAV_s16GetMinLockRouteIndex(), 47);
+    vLocked([] { T_NAV_TWR_vStatisticRouteStore(FALSE); });
+    EXPECT_EQ(T_NAV_pGetRoute(47)->u32DateTime, 0u);
+    const ROUTE* moved = T_NAV_pGetRoute(49);
+    EXPECT_STREQ(moved->sName, "R47");
+    EXPECT_TRUE(moved->bRtNotShared());
+    ASSERT_EQ(moved->nCount(), 1u);
+    const WAYPOINT* copy = T_NAV_TWR_pGetWaypoint(moved->anWaypoint[0]);
+    EXPECT_NE(moved->anWaypoint[0], shared);
+    EXPECT_STREQ(copy->sName, w.sName);
+    EXPECT_TRUE(copy->bWpNotShared());
+    EXPECT_EQ(T_NAV_TWR_pGetWaypoint(shared)->u8Status(), WP_STATUS_FREE);
+    EXPECT_EQ(T_NAV_s16GetMinLockRouteIndex(), 49);
+    EXPECT_EQ(T_NAV_s16GetMaxShareRouteIndex(), 46);
+  }
+  // Only shared routes up to the gap: with no locked route to move, the
+  // compaction stops at once and moves no shared route.
+  {
+    SCOPED_TRACE("no locked route to move");
+    SetUp();
+    vFlat();
+    vRoutes(0, 47, FALSE);
+    std::vector<U8> before((const U8*)T_NAV_pGetRoute(0), (const U8*)T_NAV_pGetRoute(0) + sizeof(ROUTE) * NAV_ROUTES);
+    vLocked([] { T_NAV_TWR_vStatisticRouteStore(FALSE); });
+    EXPECT_EQ(memcmp(before.data(), T_NAV_pGetRoute(0), before.size()), 0);
+    EXPECT_EQ(T_NAV_s16GetMaxShareRouteIndex(), 47);
+    EXPECT_EQ(T_NAV_s16GetMinLockRouteIndex(), 49);
+  }
+}
+
 TEST_F(ShareLock, RandomAddsLocksAndDeletesKeepThePartsApart) {
   std::mt19937 rng(4105);
   std::vector<U16> live;
