@@ -171,6 +171,62 @@ TEST_F(AisTargets, DangerTest) {
   }
 }
 
+// The CPA limit is nautical miles as the user enters it: a target just
+// inside it is a danger and one just outside is not, by its present
+// distance or by its closest approach. (With the present distance scaled by
+// 0.869 a target 0.56 NM away would count as 0.49 and raise the alarm.)
+TEST_F(AisTargets, TheLimitIsNauticalMilesBothWays) {
+  struct Row {
+    const char* what;
+    double ownKnots, lat, lon, knots, course;
+    bool danger;
+  } rows[] = {
+      {"0.49 NM away now", 0, 0.49 * NM_DEG, 0, 0, 0, true},
+      {"0.51 NM away now", 0, 0.51 * NM_DEG, 0, 0, 0, false},
+      {"0.56 NM away now", 0, 0.56 * NM_DEG, 0, 0, 0, false},
+      {"passing 0.48 NM abeam in 9 minutes", 10, 3 * NM_DEG, 0.48 * NM_DEG, 10, 180, true},
+      {"passing 0.52 NM abeam in 9 minutes", 10, 3 * NM_DEG, 0.52 * NM_DEG, 10, 180, false},
+  };
+  for (const Row& row : rows) {
+    T_NMEA_vAisInitPool();
+    Own(0, 0, row.ownKnots, 0);
+    Key("SCPA", (F32)0.5);
+    Key("STCP", (U32)10);
+    ais_DeviceInfo* t = Target(244000001, row.lat, row.lon, row.knots, row.course);
+    T_NMEA_vAisCalculateCollisionValue();
+    EXPECT_EQ(T_NMEA_bAisHasAlarm(t) != FALSE, row.danger) << row.what << ": CPA " << t->aisInfo.CPA;
+  }
+}
+
+// A closest approach beyond the time limit is checked by projecting both
+// vessels to the time limit: the own vessel at its own speed, along the
+// compass heading when there is one.
+TEST_F(AisTargets, ProjectionUsesTheOwnSpeedAndTheCompassHeading) {
+  struct Row {
+    const char* what;
+    double ownKnots, gpsHeading;
+    bool compass;  // a compass heading of 0
+    bool danger;
+  } rows[] = {
+      {"stopped: 2.3 NM apart after 10 minutes", 0, 0, false, false},
+      {"12 knots towards it: 0.3 NM apart", 12, 0, false, true},
+      {"12 knots away from it", 12, 180, false, false},
+      {"GPS heading away, compass towards it", 12, 180, true, true},
+  };
+  for (const Row& row : rows) {
+    T_NMEA_vAisInitPool();
+    Own(0, 0, row.ownKnots, row.gpsHeading);
+    if (row.compass) Key("IHDC", (F32)0);
+    Key("SCPA", (F32)0.5);
+    Key("STCP", (U32)10);
+    ais_DeviceInfo* t = Target(244000001, 2.3 * NM_DEG, 0, 0, 0);
+    t->aisInfo.CPA = 0.3;
+    t->aisInfo.TCPA = 12;
+    EXPECT_EQ(T_NMEA_bAisHasAlarm(t) != FALSE, row.danger) << row.what;
+    Drop("IHDC");
+  }
+}
+
 // -------------------------------------------------------------- time-out
 
 TEST_F(AisTargets, TimeOut) {
