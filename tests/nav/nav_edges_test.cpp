@@ -1,9 +1,12 @@
 // The edges of the one-second update, the navigation alarms and notes, the
 // current route and its ending, one case each on a fresh unit.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "source/nav/t_nav_mob.h"
+#include "source/nav/t_nav_travel.h"
 #include "source/serial/ais_targets.h"
 #include "source/nav/t_nav_text.h"
 #include "source/startup/startup_upcalls.h"
@@ -130,6 +133,111 @@ TEST_F(Edges, OneSecondUpdate) {
          Fix({X0, Y0 + 200}, 2.0f, 0.0f);
          Tick();
          EXPECT_TRUE(Has("ISMG"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.check();
+  }
+}
+
+// A saved route north 3000, east 3000 and north 3000 (Mercator metres)
+// from the boat, travelled forward from its first point: the current route
+// is the origin at the boat and the three points, INIP 1.
+void TravelThreeLegs() {
+  const U16 a = AddWaypoint("A", {X0, Y0 + 3000}), b = AddWaypoint("B", {X0 + 3000, Y0 + 3000}),
+            c = AddWaypoint("C", {X0 + 3000, Y0 + 6000});
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  strncpy(r.sName, "LEGS", sizeof r.sName);
+  r.anWaypoint[0] = a, r.anWaypoint[1] = b, r.anWaypoint[2] = c;
+  r.vSetCount(3);
+  r.u32DateTime = 1;
+  const U16 index = T_NAV_nAddRoute(&r);
+  ASSERT_LT(index, NAV_ROUTES);
+  Fix({X0, Y0}, 2.0f, 0.0f);
+  T_NAV_vTravelSavedRoute(index, 0, FALSE);
+  ASSERT_EQ(U32Key("INIP"), 1u);
+  Alarms();
+}
+
+// True metres of a Mercator distance near the boat (50.68 degrees north).
+double Ground(double mercator) { return mercator * std::cos(Degrees({X0, Y0}).lat * M_PI / 180); }
+
+TEST_F(Edges, RouteValuesOfTheOneSecondUpdate) {
+  const struct {
+    const char* name;
+    std::function<void()> check;
+  } cases[] = {
+      {"distance and time to the end of a three-leg route, then after a skip",
+       [] {
+         TravelThreeLegs();
+         Fix({X0, Y0 + 1000}, 2.0f, 0.0f);
+         Tick();
+         const double dtg = FloatKey("IDTG");
+         EXPECT_NEAR(dtg, Ground(2000), 5);
+         EXPECT_NEAR(FloatKey("IDTF"), dtg + Ground(3000) + Ground(3000), 10);
+         EXPECT_EQ(S32Key("ITTF"), std::lrint(FloatKey("IDTF") / 2.0));
+         T_NAV_vSkipNextWaypoint();  // A leaves the route: on to B from the boat, one leg left after it
+         ASSERT_EQ(s_CurrentRoute.nCount(), 3u);
+         EXPECT_STREQ(T_NAV_TWR_pGetWaypoint((U16)U32Key("IDWP"))->sName, "B");
+         Tick();
+         EXPECT_NEAR(FloatKey("IDTG"), Ground(std::hypot(3000.0, 2000.0)), 10);
+         EXPECT_NEAR(FloatKey("IDTF"), FloatKey("IDTG") + Ground(3000), 10);
+       }},
+      {"Reset XTE: the leg starts again at the boat, off to the side of the old one",
+       [] {
+         TravelThreeLegs();
+         Fix({X0 + 1000, Y0 + 1000}, 2.0f, 0.0f);
+         Tick();
+         EXPECT_GT(FloatKey("IXTE"), Ground(900));  // to starboard of the leg course 0
+         T_NAV_vResetXTE();
+         Tick();
+         EXPECT_NEAR(FloatKey("IXTE"), 0.0f, 1.0f);
+         EXPECT_NEAR(FloatKey("ITRK"), 360 - std::atan2(1000.0, 2000.0) * 180 / M_PI, 0.01);
+         EXPECT_EQ(U32Key("INIP"), 1u);
+         EXPECT_STREQ(T_NAV_TWR_pGetWaypoint((U16)U32Key("IDWP"))->sName, "A");
+       }},
+      {"course and velocity made good, distance travelled and elapsed time",
+       [] {
+         TravelThreeLegs();
+         Tick();
+         const S32 started = S32Key("IETM");
+         Fix({X0 + 300, Y0 + 300}, 2.0f, 60.0f);
+         Tick();
+         Fix({X0 + 300, Y0 + 600}, 2.0f, 60.0f);
+         Tick();
+         EXPECT_NEAR(FloatKey("ICMG"), std::atan2(300.0, 600.0) * 180 / M_PI, 0.01);  // from the leg's start
+         EXPECT_NEAR(FloatKey("IVMG"), 2.0 * std::cos(60 * M_PI / 180), 1e-4);       // along the leg course 0
+         EXPECT_NEAR(FloatKey("IDST"), Ground(std::hypot(300.0, 300.0)) + Ground(300), 2);
+         EXPECT_EQ(S32Key("IETM"), started + 2);
+       }},
+      {"man overboard: no velocity made good, MOBT counts from the start",
+       [] {
+         Fix({X0, Y0}, 2.0f, 90.0f);
+         Tick();
+         T_NAV_vStartMOB();
+         for (int i = 0; i < 3; ++i) Tick();
+         EXPECT_EQ(U32Key("MOBT"), 3u);
+         EXPECT_EQ(FloatKey("IVMG"), 0.0f);
+         T_NAV_vCancelMOB();
+       }},
+      {"drift: the alarm when the boat is farther than CNDA from the drift centre",
+       [] {
+         Fix({X0, Y0}, 0.0f, 0.0f);
+         SetFloat("CNDA", 100.0f);
+         H_DATABASE_bUpdateEverythingS32(FCID("IDLT"), Y0, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NO_TIMEOUT);
+         H_DATABASE_bUpdateEverythingS32(FCID("IDLN"), X0, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NO_TIMEOUT);
+         Alarms();
+         Fix({X0, Y0 + 100}, 0.0f, 0.0f);  // 63 m
+         Tick();
+         EXPECT_TRUE(Alarms().empty());
+         Fix({X0, Y0 + 200}, 0.0f, 0.0f);  // 127 m
+         Tick();
+         const std::vector<std::string> raised = Alarms();
+         ASSERT_EQ(raised.size(), 1u);
+         EXPECT_EQ(raised[0].rfind("+" + std::to_string((int)NAV_DRIFT_ALARM) + " ", 0), 0u) << raised[0];
        }},
   };
   for (const auto& c : cases) {
