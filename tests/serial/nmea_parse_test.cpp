@@ -127,6 +127,34 @@ TEST_F(NmeaParse, GgaCases) {
   for (const char* key : kNavKeys) EXPECT_FALSE(HasKey(key)) << key;
 }
 
+// GGA's altitude (metres, the internal depth unit), age of the differential
+// correction and reference station (0 when the sentence has no checksum
+// after it).
+TEST_F(NmeaParse, GgaAltitudeAndDifferentialCorrection) {
+  struct Row {
+    const char* what;
+    const char* body;
+    bool withChecksum;
+    float ialt, idga;
+    U32 idgs;
+  };
+  const Row rows[] = {
+      {"differential fix", "GPGGA,123519,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,3.2,0120", true, 545.4f, 3.2f,
+       120},
+      {"below the geoid, no correction", "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-12.5,M,46.9,M,,", true,
+       -12.5f, 0.0f, 0},
+      {"station without a checksum", "GPGGA,123519,4807.038,N,01131.000,E,2,08,0.9,10.0,M,46.9,M,1.5,0042", false,
+       10.0f, 1.5f, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    Parse(row.body, ext, row.withChecksum);
+    EXPECT_NEAR(Float("IALT"), row.ialt, 1e-4) << row.what;
+    EXPECT_NEAR(Float("IDGA"), row.idga, 1e-6) << row.what;
+    EXPECT_EQ(U32Key("IDGS"), row.idgs) << row.what;
+  }
+}
+
 // The first AIS sentence marks its port, whichever port it is; GPS
 // sentences of a marked port are ignored.
 TEST_F(NmeaParse, EveryPortThatDeliversAisIsMarked) {
