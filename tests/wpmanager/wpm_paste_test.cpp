@@ -106,6 +106,56 @@ TEST_F(Paste, ACopiedRoutesTemporaryPointIsAPermanentCopyThatOutlivesAPowerOff) 
   }
 }
 
+// Moving a locked route into a shared group stores a shared copy over
+// shared copies of its points and lets the locked route go;
+// a duplicate of a waypoint the group already holds the like of is refused.
+TEST_F(Paste, MovingALockedRouteAndARefusedDuplicate) {
+  {
+    SCOPED_TRACE("a locked route moved into a shared group");
+    SetUp();
+    const U16 p1 = Waypoint("P1", 10, 10, NAV_NONE_ID, LOCKED);
+    const U16 p2 = Waypoint("P2", 20, 20, NAV_NONE_ID, LOCKED);
+    const U16 locked = LockedGroup("LOCKED", root);
+    const U16 rt = Route("R", {p1, p2}, NAV_NONE_ID);
+    {
+      ROUTE copy = *NG_pRoute(rt);
+      copy.vSetRtNotShared(TRUE);
+      ASSERT_TRUE(T_NAV_bSaveRoute(NG_u16RouteIndex(rt), &copy, FALSE));
+    }
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(locked, rt));
+    const U16 shared = Group("SHARED", root);
+    Mark(locked, rt);
+    PasteInto(shared, true);
+    EXPECT_EQ(Note(), "Total 1 items moved.");
+    EXPECT_TRUE(Links(locked).empty());
+    const std::vector<U16> links = Links(shared);
+    ASSERT_EQ(links.size(), 1u);
+    const ROUTE* r = NG_pRoute(links[0]);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->bRtNotShared());
+    ASSERT_EQ(r->nCount(), 2u);
+    for (U32 i = 0; i < 2; ++i) {
+      const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(r->anWaypoint[i]);
+      EXPECT_STREQ(w->sName, i == 0 ? "P1" : "P2");
+      EXPECT_FALSE(w->bWpNotShared());
+    }
+    EXPECT_EQ(NG_pRoute(rt), nullptr) << "the locked route goes";
+  }
+  {
+    SCOPED_TRACE("a duplicate of a waypoint the group already holds");
+    SetUp();
+    const U16 g = Group("G", root);
+    const U16 a = Waypoint("A", 10, 10, g);
+    const U16 other = Group("OTHER", root);
+    const U16 twin = Waypoint("A", 10, 10, other);  // same icon, depth, time, position and name
+    ASSERT_NE(twin, a);
+    Mark(other, twin);
+    PasteInto(g, false);
+    EXPECT_EQ(Note(), "Total 0 items copied.");
+    EXPECT_EQ(Links(g), std::vector<U16>{a});
+  }
+}
+
 TEST_F(Paste, DuplicatingALockedWaypointLinksASharedCopyInASharedGroupAndItselfInTheRoot) {
   const U16 shared = Group("S", root);
   const U16 w = Waypoint("W", 10, 10, root, LOCKED);
