@@ -219,16 +219,12 @@ void T_NAV_vInitiateMOB(U16 u16MOBIndex) {
 }
 
 void T_NAV_vCancelMOB(void) {
-  const BOOLEAN ipne = bIpne();
-  const U32 inip = NAV_u32Inip();
   (void)H_DATABASE_bUpdateValueU32(FCID("INIP"), 0, P_NORMAL);
-  // The action stays registered as long as man overboard is active, even
-  // after the navigation back to it ended by other means (playback, the
-  // end of a route): whenever a waypoint was set it goes with the cancel.
-  if (inip != 0 || ipne || T_NAV_u16MOBWaypoint() != NAV_NONE_ID) {
-    (void)U_MENU_bUnregisterHotMenuItem(Cancel_MOB, (LAYER_ID)USED_BY_ALL,
-                                        SPLIT_FULL_WINDOW);
-  }
+  // The action goes with every cancel: it stays registered while man
+  // overboard lasts, also after the navigation back to it ended by other
+  // means (playback, the end of a route) and after the linked unit's cancel.
+  (void)U_MENU_bUnregisterHotMenuItem(Cancel_MOB, (LAYER_ID)USED_BY_ALL,
+                                      SPLIT_FULL_WINDOW);
   vClearMOB();
   log_me("NAV: man overboard cancelled");
   (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);

@@ -171,16 +171,25 @@ TEST_F(Mob, CancelAfterTheNavigationEndedRemovesTheAction) {
   H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX,
                                   nullptr, DB_NO_TIMEOUT);
   SetBool("IPNE", FALSE);
-  T_NAV_vStartMOB();
-  T_NAV_vStopNavigating(FALSE, nullptr);
-  ASSERT_EQ(U32Key("INIP"), 0u);
-  ASSERT_TRUE(T_NAV_bIsMOBInProgress());
-  CancelMOBRequests();
-  T_NAV_vCancelMOB();
-  const std::vector<CancelMOBRequest> got = CancelMOBRequests();
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].op, '-');
-  EXPECT_FALSE(T_NAV_bIsMOBInProgress());
+  struct Case {
+    const char *what;
+    void (*end)(void);
+  } cases[] = {
+      {"navigation ended (playback)", [] { T_NAV_vStopNavigating(FALSE, nullptr); }},
+      {"cancelled on the linked unit", &T_NAV_vStopMOB},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    T_NAV_vStartMOB();
+    c.end();
+    ASSERT_EQ(U32Key("INIP"), 0u);
+    CancelMOBRequests();
+    T_NAV_vCancelMOB();
+    const std::vector<CancelMOBRequest> got = CancelMOBRequests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].op, '-');
+    EXPECT_FALSE(T_NAV_bIsMOBInProgress());
+  }
 }
 
 TEST_F(Mob, NameAndStartTimeFollowTheClock) {
