@@ -3,6 +3,8 @@
 // rectangle, so nothing outside it ever changes.
 #include "source/chartengine/gr_raster.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -352,21 +354,188 @@ ERRORCODE gf_DrawPttrnLine(GR_CONTEXT* gc, SINT x0, SINT row0, SINT x1, SINT row
   return eStraightLine(gc, x0, row0, x1, row1, clip, true);
 }
 
+namespace {
+
+// The brush line's pixels, written by the raster operation MODE. Each step
+// of the walk stamps what gf_PutBrushPixel stamps for it, in the same
+// order; a step whose square lies wholly inside the clip rectangle is
+// written without tests, one wholly outside is not visited at all.
+// A pixel is the low half of its word for an even column: on a
+// little-endian machine that is the first of the word's two 16-bit halves.
+constexpr bool kHalfStores = std::endian::native == std::endian::little;
+typedef U16 __attribute__((may_alias)) U16_HALF;
+
+template <UCHAR MODE>
+struct BrushStamp {
+  U32* base;
+  SINT stride, r;
+  U32 colour;
+  SINT cx0, cx1, cr0, cr1;  // the clip rectangle
+  bool clipped = false;
+
+  [[gnu::always_inline]] void put(SINT x, SINT row) const {
+    U32* w = base + (x >> 1) + (size_t)row * (size_t)stride;
+    if constexpr (MODE == GR_MODE_COPY && kHalfStores) {
+      // A copy is a plain store of the pixel's half: no read of the word.
+      reinterpret_cast<U16_HALF*>(w)[x & 1] = (U16)colour;
+      return;
+    }
+    const SINT shift = (x & 1) ? 16 : 0;
+    const U32 c = colour << shift;
+    if constexpr (MODE == GR_MODE_COPY) *w = (*w & ~(0xFFFFu << shift)) | c;
+    else if constexpr (MODE == GR_MODE_AND) *w &= c | ~(0xFFFFu << shift);
+    else if constexpr (MODE == GR_MODE_OR) *w |= c;
+    else if constexpr (MODE == GR_MODE_XOR) *w ^= c;
+  }
+  [[gnu::always_inline]] void putClipped(SINT x, SINT row) {
+    if (x >= cx0 && x <= cx1 && row >= cr0 && row <= cr1) put(x, row);
+    else clipped = true;
+  }
+  // 1: the square around (x, row) lies inside the clip; -1: outside; 0: both.
+  [[gnu::always_inline]] int where(SINT x, SINT row) const {
+    if (x + r < cx0 || x - r > cx1 || row + r < cr0 || row - r > cr1) return -1;
+    return x - r >= cx0 && x + r <= cx1 && row - r >= cr0 && row + r <= cr1 ? 1 : 0;
+  }
+  template <bool CHECK>
+  [[gnu::always_inline]] void one(SINT x, SINT row) {
+    if constexpr (CHECK) putClipped(x, row);
+    else put(x, row);
+  }
+  template <bool CHECK>
+  [[gnu::always_inline]] void square(SINT x, SINT row) {
+    for (SINT j = row - r; j <= row + r; ++j)
+      for (SINT i = x - r; i <= x + r; ++i) one<CHECK>(i, j);
+  }
+  // Column x, rows j0 to j1, inside the clip.
+  [[gnu::always_inline]] void column(SINT x, SINT j0, SINT j1) const {
+    U32* w = base + (x >> 1) + (size_t)j0 * (size_t)stride;
+    if constexpr (MODE == GR_MODE_COPY && kHalfStores) {
+      U16_HALF* h = reinterpret_cast<U16_HALF*>(w) + (x & 1);
+      for (SINT j = j0; j <= j1; ++j, h += 2 * (size_t)stride) *h = (U16)colour;
+      return;
+    }
+    const SINT shift = (x & 1) ? 16 : 0;
+    const U32 c = colour << shift, keep = ~(0xFFFFu << shift);
+    for (SINT j = j0; j <= j1; ++j, w += stride) {
+      if constexpr (MODE == GR_MODE_COPY) *w = (*w & keep) | c;
+      else if constexpr (MODE == GR_MODE_AND) *w &= c | keep;
+      else if constexpr (MODE == GR_MODE_OR) *w |= c;
+      else if constexpr (MODE == GR_MODE_XOR) *w ^= c;
+    }
+  }
+  template <bool CHECK>
+  [[gnu::always_inline]] void step(SINT x, SINT row, SINT sx, SINT sr) {
+    if (sx != 0) {
+      if constexpr (CHECK) {
+        for (SINT j = row - r; j <= row + r; ++j) putClipped(x + sx * r, j);
+      } else {
+        column(x + sx * r, row - r, row + r);
+      }
+    }
+    if (sr != 0)
+      for (SINT i = x - r; i <= x + r; ++i)
+        if (sx == 0 || i != x + sx * r) one<CHECK>(i, row + sr * r);
+  }
+  [[gnu::always_inline]] void first(SINT x, SINT row) {
+    const int w = where(x, row);
+    if (w > 0) square<false>(x, row);
+    else if (w == 0) square<true>(x, row);
+    else clipped = true;
+  }
+  [[gnu::always_inline]] void next(SINT x, SINT row, SINT sx, SINT sr) {
+    const int w = where(x, row);
+    if (w > 0) step<false>(x, row, sx, sr);
+    else if (w == 0) step<true>(x, row, sx, sr);
+    else clipped = true;
+  }
+};
+
+// Products of two 32-bit spans need more than 64 bits.
+using S128 = __int128;
+S128 s128CeilDiv(S128 a, S128 b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// The Bresenham walk of vBresenham from P0 to the pixel before P1 (major
+// axis a, minor b), stamped, but begun and ended at the steps whose squares
+// can reach the clip rectangle: after k steps the minor coordinate has
+// moved floor((2 db k + da) / (2 da)) times, so the walk can start at any
+// step. Steps left out are outside the clip (their pixels clipped).
+template <UCHAR MODE, bool xMajor>
+bool bBrushWalk(BrushStamp<MODE>& s, SINT a0, SINT b0, SINT a1, SINT b1) {
+  const S64 da = std::llabs((S64)a1 - a0), db = std::llabs((S64)b1 - b0);
+  const SINT sa = iSign((S64)a1 - a0), sb = iSign((S64)b1 - b0);
+  const S64 r = s.r;
+  const S64 amin = xMajor ? s.cx0 : s.cr0, amax = xMajor ? s.cx1 : s.cr1;
+  const S64 bmin = xMajor ? s.cr0 : s.cx0, bmax = xMajor ? s.cr1 : s.cx1;
+  if constexpr (xMajor) s.first(a0, b0);
+  else s.first(b0, a0);
+  if (da <= 1) return s.clipped;
+  // Steps 1 .. da - 1, cut by the major coordinate's reach ...
+  S64 kLo = 1, kHi = da - 1;
+  const S64 aLo = sa > 0 ? amin - r - a0 : a0 - (amax + r), aHi = sa > 0 ? amax + r - a0 : a0 - (amin - r);
+  kLo = std::max(kLo, aLo);
+  kHi = std::min(kHi, aHi);
+  // ... and by the minor's: n(k) moves lie between N and M.
+  const S64 N = sb > 0 ? bmin - r - b0 : (sb < 0 ? b0 - (bmax + r) : 0);
+  const S64 M = sb > 0 ? bmax + r - b0 : (sb < 0 ? b0 - (bmin - r) : 0);
+  if (sb == 0) {
+    if ((S64)b0 + r < bmin || (S64)b0 - r > bmax) kHi = 0;
+  } else {
+    // n(k) >= N from k = ceil((2 da N - da) / (2 db)); n(k) <= M up to
+    // ceil((2 da (M + 1) - da) / (2 db)) - 1.
+    if (N > db) kHi = 0;
+    else if (N > 0) kLo = std::max<S64>(kLo, (S64)s128CeilDiv((S128)2 * da * N - da, (S128)2 * db));
+    if (M < 0) kHi = 0;
+    else if (M < db) kHi = std::min<S64>(kHi, (S64)s128CeilDiv((S128)2 * da * (M + 1) - da, (S128)2 * db) - 1);
+  }
+  // A step of margin on both sides: the stamps decide exactly.
+  kLo = std::max<S64>(1, kLo - 2);
+  kHi = std::min<S64>(da - 1, kHi + 2);
+  if (kLo > 1 || kHi < da - 1) s.clipped = true;
+  if (kLo > kHi) return s.clipped;
+  // The walk works on a copy of its own: the pixel stores then cannot
+  // alias the stamp's fields, which stay in registers.
+  BrushStamp<MODE> k1 = s;
+  // The state before step kLo.
+  const S64 k = kLo - 1;
+  const S64 n = (S64)(((S128)2 * db * k + da) / ((S128)2 * da));
+  S64 e = (S64)((S128)2 * db * (k + 1) - da - (S128)2 * da * n);
+  SINT a = (SINT)(a0 + sa * k), b = (SINT)(b0 + sb * n);
+  for (S64 i = kLo; i <= kHi; ++i) {
+    SINT stepB = 0;
+    if (e >= 0) {
+      b += sb;
+      stepB = sb;
+      e += 2 * db - 2 * da;
+    } else {
+      e += 2 * db;
+    }
+    a += sa;
+    if constexpr (xMajor) k1.next(a, b, sa, stepB);
+    else k1.next(b, a, stepB, sa);
+  }
+  return s.clipped || k1.clipped;
+}
+
+template <UCHAR MODE>
+bool bBrushLine(GR_CONTEXT* gc, SINT x0, SINT row0, SINT x1, SINT row1) {
+  BrushStamp<MODE> s{gc->vsptr,        gc->scrdim.rowsize, gc->PixelSize - 1, (U32)(gc->colour & 0xFFFFu),
+                     gc->cliporig.px, gc->cliplim.px,     gc->cliporig.py,   gc->cliplim.py};
+  const bool xMajor = std::llabs((S64)x1 - x0) >= std::llabs((S64)row1 - row0);
+  return xMajor ? bBrushWalk<MODE, true>(s, x0, row0, x1, row1) : bBrushWalk<MODE, false>(s, row0, x0, row1, x1);
+}
+
+}  // namespace
+
 ERRORCODE gf_DrawBrushLine(GR_CONTEXT* gc, SINT x0, SINT row0, SINT x1, SINT row1) {
   if (x0 == x1 && row0 == row1) return GR_STATUS_SUCCESS;
   bool clipped = false;
-  bool first = true;
-  vBresenham(x0, row0, x1, row1, true, [&](SINT x, SINT r, SINT sx, SINT sr) {
-    ERRORCODE e;
-    if (first) {
-      gc->cp = PIXELPOS{x, r};
-      e = gf_PutBrushPixel(gc, x, r, 0, 0);
-      first = false;
-    } else {
-      e = gf_PutBrushPixel(gc, x, r, sx, sr);
-    }
-    if (e != GR_STATUS_SUCCESS) clipped = true;
-  });
+  switch (gc->mode) {
+    case GR_MODE_COPY: clipped = bBrushLine<GR_MODE_COPY>(gc, x0, row0, x1, row1); break;
+    case GR_MODE_AND: clipped = bBrushLine<GR_MODE_AND>(gc, x0, row0, x1, row1); break;
+    case GR_MODE_OR: clipped = bBrushLine<GR_MODE_OR>(gc, x0, row0, x1, row1); break;
+    case GR_MODE_XOR: clipped = bBrushLine<GR_MODE_XOR>(gc, x0, row0, x1, row1); break;
+    default: clipped = bBrushLine<0xFF>(gc, x0, row0, x1, row1); break;  // writes nothing
+  }
   gc->cp = PIXELPOS{x1, row1};
   return clipped ? GR_STATUS_CLIPPED : GR_STATUS_SUCCESS;
 }

@@ -169,6 +169,12 @@ void G_ICON_vPut(BITMAP* bitmap, const ICON* icon, POINT lowerLeft) {
     }
     return;
   }
+  // An icon wholly outside the clip rectangle would put no pixel: it is not
+  // decoded at all (most waypoints of a busy chart lie off the pane).
+  const S64 left = lowerLeft.x, bottom = lowerLeft.y;
+  if (left > bitmap->s32ClipRight || left + icon->nWidth - 1 < bitmap->s32ClipLeft || bottom > bitmap->s32ClipTop ||
+      bottom + icon->nHeight - 1 < bitmap->s32ClipBottom)
+    return;
   decode(bitmap, icon, lowerLeft, G_ICON_vRot0PutPixel, 0, kUnbounded, kUnbounded);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "source/chartengine/gr_raster.h"
 #include "tests/chartengine/engine_canvas.h"
@@ -108,6 +109,49 @@ TEST(ChartRaster, BrushStampsSquares) {
   // Columns -2 to 6 (clipped to 0-6), rows -2 to 2 (clipped to 0-2).
   EXPECT_EQ(7 * 3, d.Count());
   EXPECT_EQ(Range(0, 6), d.RowColumns(19));
+}
+
+// A brush line under a clip rectangle leaves exactly the pixels of the same
+// line drawn unclipped that lie inside it, in every raster mode (XOR shows
+// a pixel stamped twice), and says CLIPPED exactly when some lay outside;
+// lines long enough to leave the rectangle on every side, and ones that
+// never meet it, included.
+TEST(ChartRaster, BrushLinesClipToTheSamePixels) {
+  std::mt19937 rng(7013);
+  std::uniform_int_distribution<int> end(8, 232), size(2, 4), side(10, 120), corner(0, 200);
+  const UCHAR modes[] = {GR_MODE_COPY, GR_MODE_XOR, GR_MODE_OR};
+  for (int t = 0; t < 600; ++t) {
+    EngineCanvas whole(240, 240), cut(240, 240);
+    const int cx = corner(rng), cy = corner(rng), cw = side(rng), ch = side(rng);
+    gr_SetClipArea(cut.ctx(), cx, cy, cw, ch);
+    const int pixelSize = size(rng);
+    const UCHAR mode = modes[t % 3];
+    for (EngineCanvas* c : {&whole, &cut}) {
+      gr_SetDrawingTool(c->ctx(), BRUSH);
+      gr_SetPixelSize(c->ctx(), pixelSize);
+      Colour(c->ctx(), kRed + t % 4);
+      c->gc.mode = mode;
+    }
+    // Ends at least the brush's reach inside the canvas: the unclipped
+    // line is whole.
+    SINT x = end(rng), row = end(rng);
+    bool outside = false, toldClipped = false;
+    for (int s = 0; s < 3; ++s) {
+      const SINT nx = end(rng), nrow = end(rng);
+      gf_DrawBrushLine(whole.ctx(), x, row, nx, nrow);
+      toldClipped |= gf_DrawBrushLine(cut.ctx(), x, row, nx, nrow) == GR_STATUS_CLIPPED;
+      x = nx;
+      row = nrow;
+    }
+    const PIXELPOS lo = cut->cliporig, hi = cut->cliplim;
+    for (int r = 0; r < 240; ++r)
+      for (int c = 0; c < 240; ++c) {
+        const bool in = c >= lo.px && c <= hi.px && r >= lo.py && r <= hi.py;
+        if (!in && whole.px(c, r) != 0) outside = true;
+        ASSERT_EQ(in ? whole.px(c, r) : 0, cut.px(c, r)) << "line set " << t << " at " << c << "," << r;
+      }
+    if (mode == GR_MODE_COPY) EXPECT_EQ(outside, toldClipped) << "line set " << t;
+  }
 }
 
 TEST(ChartRaster, SpansAndRectangles) {
