@@ -11,7 +11,7 @@ pkgs=(
   tcpdump tshark
   proj-bin libproj-dev geographiclib-tools libgeographiclib-dev
   liblzo2-dev imagemagick
-  libjpeg-dev
+  libjpeg-dev libjpeg-turbo-progs
   gmt-gshhg-full libnetcdf-dev
   gpsd gpsd-clients gpsd-tools socat lrzsz
 )

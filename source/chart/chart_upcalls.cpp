@@ -36,148 +36,49 @@ L_UPCALL_DEFINE(U32, xp_Init,
 }
 
 // ------------------------------------------------------------ photo imagery
-#include <jpeglib.h>
-#include <math.h>
-#include <setjmp.h>
 #include <string.h>
 #include <strings.h>
 
-#include <algorithm>
 #include <vector>
 
+#include "source/imagery/jpeg_glue.h"
 #include "source/lsvc/lsvc.h"
-#include "source/platform/platform.h"
 
 namespace {
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void vJpegFail(j_common_ptr cinfo) {
-  JpegError* e = reinterpret_cast<JpegError*>(cinfo->err);
-  longjmp(e->jump, 1);
-}
-void vJpegQuiet(j_common_ptr, int) {}
-
-bool bIsJpegName(const char* pcPath) {
-  const char* dot = strrchr(pcPath, '.');
-  return dot != nullptr && (strcasecmp(dot, ".jpg") == 0 || strcasecmp(dot, ".jpeg") == 0);
-}
-
-void vPut(ItlImage* pImage, S32 x, S32 row, const U8* rgb) {
-  U8* p = pImage->data + ((size_t)row * (size_t)pImage->width + (size_t)x) * (size_t)pImage->bytesPerPixel;
-  if (pImage->bytesPerPixel == 2) {
-    const U16 c = (U16)(((rgb[0] & 0xF8u) << 8) | ((rgb[1] & 0xFCu) << 3) | (rgb[2] >> 3));
-    memcpy(p, &c, 2);
-  } else {
-    p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
-  }
-}
-
-// The whole picture decoded into rows of RGB; false when the file is not
-// a readable JPEG.
-bool bDecodeJpeg(FILE* f, std::vector<U8>* pRgb, S32* pnWidth, S32* pnHeight) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = vJpegFail;
-  err.mgr.emit_message = vJpegQuiet;
-  if (setjmp(err.jump) != 0) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, f);
-  (void)jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  (void)jpeg_start_decompress(&cinfo);
-  const S32 w = (S32)cinfo.output_width, h = (S32)cinfo.output_height;
-  if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || cinfo.output_components != 3) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  pRgb->assign((size_t)w * (size_t)h * 3u, 0);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = pRgb->data() + (size_t)cinfo.output_scanline * (size_t)w * 3u;
-    (void)jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  (void)jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  *pnWidth = w;
-  *pnHeight = h;
-  return true;
-}
-
+// The toolkit's load buffer: the largest photo decoded whole.
+constexpr S64 PHOTO_LOAD_BYTES = 3145728;
 }  // namespace
 
 L_UPCALL_DEFINE(S32, iitReadImage,
                 (const char* pcPath, ItlImage* pDestination, const ItlRect* pSource, const ItlRect* pTarget),
                 (pcPath, pDestination, pSource, pTarget)) {
-  if (pcPath == nullptr || pDestination == nullptr || pDestination->data == nullptr || pSource == nullptr ||
-      pTarget == nullptr || (pDestination->bytesPerPixel != 2 && pDestination->bytesPerPixel != 3))
-    return ITL_BAD_ARGUMENT;
-  if (!bIsJpegName(pcPath)) return ITL_UNKNOWN_FORMAT;
-  FILE* f = PLATFORM_pFileOpen(pcPath, "rb");
-  if (f == nullptr) {
-    log_me("PHOTO: cannot open %s", pcPath);
-    return ITL_READ_FAILED;
-  }
-  std::vector<U8> rgb;
-  S32 w = 0, h = 0;
-  const bool bRead = bDecodeJpeg(f, &rgb, &w, &h);
-  fclose(f);
-  if (!bRead) {
+  if (pcPath == nullptr || pDestination == nullptr || pSource == nullptr || pTarget == nullptr)
+    return IIT_ERR_BAD_ARGUMENT;
+  const char* dot = strrchr(pcPath, '.');
+  if (dot == nullptr || (strcasecmp(dot, ".jpg") != 0 && strcasecmp(dot, ".jpeg") != 0)) return IIT_ERR_UNKNOWN_TYPE;
+  JpegDesc desc{};
+  if (JpegGetFileInfo(pcPath, &desc) != 1) {
     log_me("PHOTO: %s is not a readable JPEG", pcPath);
-    return ITL_READ_FAILED;
+    return IIT_ERR_JPEG;
   }
-  if (pTarget->width <= 0 || pTarget->height <= 0 || pSource->width <= 0 || pSource->height <= 0) return 0;
-  // Only the part of the target inside the image is visited: a photo far
-  // larger than the screen costs no more than the screen.
-  const S64 j0 = pTarget->top < 0 ? -(S64)pTarget->top : 0;
-  const S64 j1 = std::min<S64>(pTarget->height, (S64)pDestination->height - pTarget->top);
-  const S64 i0 = pTarget->left < 0 ? -(S64)pTarget->left : 0;
-  const S64 i1 = std::min<S64>(pTarget->width, (S64)pDestination->width - pTarget->left);
-  for (S64 j = j0; j < j1; j++) {
-    const S64 row = (S64)pTarget->top + j;
-    S64 sy = (S64)pSource->top + j * pSource->height / pTarget->height;
-    if (sy < 0) sy = 0;
-    if (sy >= h) sy = h - 1;
-    for (S64 i = i0; i < i1; i++) {
-      const S64 x = (S64)pTarget->left + i;
-      S64 sx = (S64)pSource->left + i * pSource->width / pTarget->width;
-      if (sx < 0) sx = 0;
-      if (sx >= w) sx = w - 1;
-      vPut(pDestination, (S32)x, (S32)row, &rgb[((size_t)sy * (size_t)w + (size_t)sx) * 3u]);
-    }
+  ItlImage photo{nullptr, desc.width, desc.height, desc.components, 0};
+  ItlRect src = *pSource, dst = *pTarget;
+  if (itlCheckRects(&photo, pDestination, &src, &dst) == 0) return 0;
+  const S64 bytes = (S64)desc.width * desc.height * desc.components;
+  if (bytes > PHOTO_LOAD_BYTES) {
+    log_me("PHOTO: %s is too large (%dx%d)", pcPath, desc.width, desc.height);
+    return IIT_ERR_TOO_LARGE;
   }
-  return 0;
-}
-
-L_UPCALL_DEFINE(S32, itlRotateImage,
-                (const ItlImage* pSource, ItlImage* pDestination, S32 sx, S32 sy, S32 dx, S32 dy, F32 fAngle,
-                 S32 nSampling),
-                (pSource, pDestination, sx, sy, dx, dy, fAngle, nSampling)) {
-  (void)nSampling;
-  if (pSource == nullptr || pDestination == nullptr || pSource->data == nullptr || pDestination->data == nullptr ||
-      pSource->bytesPerPixel != pDestination->bytesPerPixel ||
-      (pSource->bytesPerPixel != 2 && pSource->bytesPerPixel != 3))
-    return ITL_BAD_ARGUMENT;
-  const double a = (double)fAngle * M_PI / 180.0;
-  const double c = cos(a), s = sin(a);
-  const size_t bpp = (size_t)pSource->bytesPerPixel;
-  for (S32 row = 0; row < pDestination->height; row++) {
-    for (S32 x = 0; x < pDestination->width; x++) {
-      // Screen y grows upward for the turn; rows grow downward.
-      const double u = x - dx, v = dy - row;
-      const double su = u * c + v * s, sv = -u * s + v * c;
-      const S64 srcX = (S64)floor(su + 0.5) + sx, srcRow = sy - (S64)floor(sv + 0.5);
-      if (srcX < 0 || srcX >= pSource->width || srcRow < 0 || srcRow >= pSource->height) continue;
-      memcpy(pDestination->data + ((size_t)row * (size_t)pDestination->width + (size_t)x) * bpp,
-             pSource->data + ((size_t)srcRow * (size_t)pSource->width + (size_t)srcX) * bpp, bpp);
-    }
+  std::vector<U8> pixels((size_t)bytes);
+  desc.output = pixels.data();
+  desc.outputSize = (int)bytes;
+  if (JpegFileDecompress(pcPath, &desc) != 1) {
+    log_me("PHOTO: %s cannot be decoded", pcPath);
+    return IIT_ERR_DECODE;
   }
+  photo.data = pixels.data();
+  photo.imageSize = (unsigned)bytes;
+  (void)itlCopyImage(&photo, pDestination, pSource, pTarget, ITL_NEAREST);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "source/chartengine/ch2_text.h"
 #include "source/lsvc/l_upcall.h"
 #include "source/chart/chart_types.h"
+#include "source/imagery/itl_image.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/serial/ais_manager.h"
 
@@ -29,38 +30,16 @@ L_UPCALL_DECLARE(U32, xp_Init,
                   U32 u32DepthUnit))
 
 // ------------------------------------------------------------ photo imagery
-// An image in memory: rows top first, bytes per pixel 2 (RGB565) or 3.
-struct ItlImage {
-  U8* data;
-  S32 width;
-  S32 height;
-  S32 bytesPerPixel;
-  U32 size;
-};
-// A rectangle of pixels; top counted from the top row.
-struct ItlRect {
-  S32 left;
-  S32 top;
-  S32 width;
-  S32 height;
-};
-constexpr S32 ITL_UNKNOWN_FORMAT = -3;
-constexpr S32 ITL_READ_FAILED = -1;
-constexpr S32 ITL_BAD_ARGUMENT = -2;
 // Decodes the source rectangle of a photo file (by its extension) scaled
-// into the destination rectangle of the image. The caller holds mutex 44.
-// Default: JPEG files through libjpeg, nearest-neighbour scaling, the
-// destination clipped to the image; 0, or a negative status (-3 for an
-// extension other than .jpg/.jpeg).
+// into the destination rectangle of the image. The caller holds mutex 44
+// (RES_IIT). Default: JPEG files through the JPEG glue, copied by the copy
+// library with nearest-neighbour scaling and clipping; 0, or a negative
+// status (IIT_ERR_UNKNOWN_TYPE for an extension other than .jpg/.jpeg,
+// IIT_ERR_JPEG for a file whose header cannot be read, IIT_ERR_TOO_LARGE
+// for a photo above 3 MiB decoded, IIT_ERR_DECODE for one that cannot be
+// decoded).
 L_UPCALL_DECLARE(S32, iitReadImage,
                  (const char* pcPath, ItlImage* pDestination, const ItlRect* pSource, const ItlRect* pTarget))
-// Writes the source turned by fAngle degrees (counter-clockwise on the
-// screen, as the chart's rotation context turns points) about (sx, sy) into the destination around (dx, dy); pixels from outside
-// the source are left as they are. Default: nearest neighbour, 16- and
-// 24-bit images of the same depth; any sampling is taken as nearest.
-L_UPCALL_DECLARE(S32, itlRotateImage,
-                 (const ItlImage* pSource, ItlImage* pDestination, S32 sx, S32 sy, S32 dx, S32 dy, F32 fAngle,
-                  S32 nSampling))
 
 // ------------------------------------------------------------ port services
 // The port-services table of one chart. Until the port services are built

@@ -14,6 +14,7 @@
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
+#include "source/imagery/itl_image.h"
 
 const double dLatLonLineSpacing[CHART_GRID_SCALES] = {
     0.5 / 3600, 1.0 / 3600, 1.0 / 3600, 2.0 / 3600, 5.0 / 3600, 10.0 / 3600, 15.0 / 3600, 30.0 / 3600, 1.0 / 60,
@@ -24,7 +25,6 @@ const double dLatLonLineSpacingCartography[CHART_GRID_SCALES] = {
 
 namespace {
 
-constexpr MUTEX RES_IMAGE_TOOLKIT = 44;
 constexpr UCHAR CODE_LAND_AREAS = 62;
 constexpr UCHAR CODE_LAND_LINES = 61;
 constexpr UCHAR CODE_DEPTH_AREAS = 38;
@@ -84,14 +84,14 @@ void vDecodePhoto(const AP_TOPDOWN_INFO& p, S32 nPhotoChart, const POINT& lb, co
                                        (U32)sizeof(s_aPhotoFinalBuffer)}
                             : ItlImage{reinterpret_cast<U8*>(s_aPhotoRotateBuffer), ROTATE_SIZE, ROTATE_SIZE, 2,
                                        (U32)sizeof(s_aPhotoRotateBuffer)};
-  L_MUTEX_LockWait(RES_IMAGE_TOOLKIT);
+  L_MUTEX_LockWait(RES_IIT);
   char* path = U_CHART_CACHE_pComposeAerialPhotoName(nPhotoChart, reinterpret_cast<const char*>(p.ucFilePath));
   if (path != nullptr) {
     const S32 st = iitReadImage(path, &image, &src, &dst);
     if (st != 0) log_me("CHART: photo %s not drawn (%d)", path, (int)st);
     H_MEMORY_vFree(path);
   }
-  L_MUTEX_Unlock(RES_IMAGE_TOOLKIT);
+  L_MUTEX_Unlock(RES_IIT);
 }
 
 }  // namespace
@@ -284,10 +284,10 @@ BOOLEAN T_CHART_bDrawAerialPhotos(CHART_IMAGE* pImage, NAV_VIEW_INFO* pNVI) {
                            (U32)sizeof(s_aPhotoRotateBuffer)};
         ItlImage dst{reinterpret_cast<U8*>(s_aPhotoFinalBuffer), PHOTO_W, PHOTO_H, 2,
                      (U32)sizeof(s_aPhotoFinalBuffer)};
-        L_MUTEX_LockWait(RES_IMAGE_TOOLKIT);
-        (void)itlRotateImage(&src, &dst, ROTATE_SIZE / 2, ROTATE_SIZE / 2, PHOTO_W / 2, PHOTO_H / 2,
+        L_MUTEX_LockWait(RES_IIT);
+        itlRotateImage(&src, &dst, ROTATE_SIZE / 2, ROTATE_SIZE / 2, PHOTO_W / 2, PHOTO_H / 2,
                              (F32)pNVI->nChartRotation, 0);
-        L_MUTEX_Unlock(RES_IMAGE_TOOLKIT);
+        L_MUTEX_Unlock(RES_IIT);
       }
       T_CHART_vBlendPhotos(pImage->pBitmap, s_aPhotoFinalBuffer, u32Spot());
     }

@@ -112,8 +112,6 @@ L_UPCALL_DEFINE(U32, tc_GetCurrentsByPortCode,
 }
 
 // ------------------------------------------------------------ chart object descriptions
-#include <jpeglib.h>
-#include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -122,6 +120,7 @@ L_UPCALL_DEFINE(U32, tc_GetCurrentsByPortCode,
 #include "source/chartengine/ch2_text.h"
 #include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_image.h"
+#include "source/imagery/jpeg_glue.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/platform/platform.h"
 
@@ -247,43 +246,18 @@ L_UPCALL_DEFINE(U32, tc_DailyCurrentsByPortCode,
 }
 
 // ------------------------------------------------------------ photo imagery
-namespace {
-struct JpegInfoError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-void vJpegInfoFail(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegInfoError*>(cinfo->err)->jump, 1); }
-void vJpegInfoQuiet(j_common_ptr, int) {}
-}  // namespace
-
 L_UPCALL_DEFINE(S32, iitGetImageInfo, (const char* pcPath, ItlImageInfo* pInfo), (pcPath, pInfo)) {
-  if (pcPath == nullptr || pInfo == nullptr) return ITL_BAD_ARGUMENT;
+  if (pcPath == nullptr || pInfo == nullptr) return IIT_ERR_BAD_ARGUMENT;
   const char* dot = strrchr(pcPath, '.');
-  if (dot == nullptr || (strcasecmp(dot, ".jpg") != 0 && strcasecmp(dot, ".jpeg") != 0)) return ITL_UNKNOWN_FORMAT;
-  FILE* f = PLATFORM_pFileOpen(pcPath, "rb");
-  if (f == nullptr) {
-    log_me("PHOTO: cannot open %s", pcPath);
-    return ITL_READ_FAILED;
-  }
-  jpeg_decompress_struct cinfo;
-  JpegInfoError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = vJpegInfoFail;
-  err.mgr.emit_message = vJpegInfoQuiet;
-  if (setjmp(err.jump) != 0) {
-    jpeg_destroy_decompress(&cinfo);
-    fclose(f);
+  if (dot == nullptr || (strcasecmp(dot, ".jpg") != 0 && strcasecmp(dot, ".jpeg") != 0)) return IIT_ERR_UNKNOWN_TYPE;
+  JpegDesc desc{};
+  if (ReadJPGInfo(pcPath, &desc) != 0) {
     log_me("PHOTO: %s is not a readable JPEG", pcPath);
-    return ITL_READ_FAILED;
+    return IIT_ERR_FILE;
   }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, f);
-  (void)jpeg_read_header(&cinfo, TRUE);
-  pInfo->width = (S32)cinfo.image_width;
-  pInfo->height = (S32)cinfo.image_height;
+  pInfo->width = desc.width;
+  pInfo->height = desc.height;
   pInfo->format = 1;
-  jpeg_destroy_decompress(&cinfo);
-  fclose(f);
   return 0;
 }
 

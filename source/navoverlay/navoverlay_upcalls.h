@@ -190,7 +190,8 @@ L_UPCALL_DECLARE(U32, tc_DailyCurrentsByPortCode,
 // ------------------------------------------------------------ photo imagery
 // Width, height and format of an image file; 0, or a negative status.
 // The caller holds mutex 44. Default: JPEG files through libjpeg (format
-// 1); ITL_UNKNOWN_FORMAT for any other extension.
+// 1); IIT_ERR_UNKNOWN_TYPE for any other extension, IIT_ERR_FILE for a
+// file whose header cannot be read.
 struct ItlImageInfo {
   S32 width;
   S32 height;

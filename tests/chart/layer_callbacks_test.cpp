@@ -21,6 +21,7 @@
 #include "source/chartcache/u_chart_cache.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
+#include "source/navcalc/u_nav.h"
 #include "tests/chart/chart_test_env.h"
 #include "tests/chart/dense_card.h"
 #include "tests/support/golden.h"
@@ -314,19 +315,19 @@ TEST_F(Callbacks, ImageReader) {
     S32 status;
   };
   const Case cases[] = {
-      {"/mnt/mmc1/TOPDOWN/Q.J2K", {0, 0, 10, 10}, ITL_UNKNOWN_FORMAT},
-      {"/mnt/mmc1/TOPDOWN/NONE.JPG", {0, 0, 10, 10}, ITL_READ_FAILED},
-      {"/mnt/mmc1/TOPDOWN/BAD.JPG", {0, 0, 10, 10}, ITL_READ_FAILED},
+      {"/mnt/mmc1/TOPDOWN/Q.J2K", {0, 0, 10, 10}, IIT_ERR_UNKNOWN_TYPE},
+      {"/mnt/mmc1/TOPDOWN/NONE.JPG", {0, 0, 10, 10}, IIT_ERR_JPEG},
+      {"/mnt/mmc1/TOPDOWN/BAD.JPG", {0, 0, 10, 10}, IIT_ERR_JPEG},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(c.status, iitReadImage(c.path, &image, &whole, &c.target));
   }
   EXPECT_EQ(0x1234, pixels[0]);
-  // Targets far larger than the image: only the image is visited. Its
-  // corner of the photo fills it: the top-left quarter red, the
+  // Targets far larger than the image: they are clipped to the image, and
+  // its corner of the photo fills it: the top-left quarter red, the
   // bottom-right one white (rows counted from the top).
-  const ItlRect topLeft{0, 0, 2000000, 2000000}, bottomRight{-1999900, -1999920, 2000000, 2000000};
+  const ItlRect topLeft{0, 0, 2000, 2000}, bottomRight{-1900, -1920, 2000, 2000};
   EXPECT_EQ(0, iitReadImage("/mnt/mmc1/TOPDOWN/Q.JPG", &image, &whole, &topLeft));
   EXPECT_EQ(0xF800, pixels[0]);
   EXPECT_EQ(0xF800, pixels[pixels.size() - 1]);
@@ -387,6 +388,21 @@ TEST_F(Photos, NorthUpAndHeadingUpGoldens) {
     EXPECT_TRUE(T_CHART_bDrawAerialPhotos(image, &v));
     ExpectMatchesGolden(reinterpret_cast<const U16*>(v.pBitmap->pBuffer), CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT,
                         (int)v.pBitmap->__u32PixelWidthOfBuffer, (std::string("chart/") + c.name).c_str());
+    // The photo turns with the chart: the middle of its red north-west
+    // quarter and of its green north-east one lie where the chart's own
+    // projection puts those places.
+    struct Quarter {
+      S32 dx, dy;  // Mercator metres from the photo's middle
+      bool red;
+    };
+    for (const Quarter q : {Quarter{-400, 400, true}, Quarter{400, 400, false}}) {
+      POINT p{q.dx, q.dy};
+      U_NAV_vConvertMMToPixel(&p, &v.RotContext, &v.CenterOffset, v.nPixelsPerMMM);
+      const U16 px = G_BITMAP_pPixels(v.pBitmap)[(size_t)(CHART_IMAGE_HEIGHT - p.y) * CHART_IMAGE_WIDTH + p.x];
+      const int r = (px >> 11) << 3, g = ((px >> 5) & 63) << 2;
+      EXPECT_GT(q.red ? r - g : g - r, 30) << "quarter at " << q.dx << "," << q.dy << " drawn at " << p.x << ","
+                                           << p.y << ": " << std::hex << px;
+    }
     T_CHART_vReturnUnusedChartImage(image);
   }
 }

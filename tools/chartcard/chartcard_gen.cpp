@@ -30,7 +30,9 @@ bool WriteDemo(const std::string& folder, const std::string& shoreline) {
   chartcard::CoastSummary s;
   std::string error;
   if (chartcard::BuildCoastCard(shoreline.empty() ? chartcard::kShorelineFile : shoreline, &card, &s, &error)) {
-    if (!chartcard::PresentCard::WriteFolder(folder, chartcard::DemoCard::kName, card)) return false;
+    if (!chartcard::PresentCard::WriteFolder(folder, chartcard::DemoCard::kName, card) ||
+        !chartcard::DemoCard::WritePhoto(folder))
+      return false;
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("chartcard_gen: demonstration card from %s: %d bins, %d segments, %d points; %d areas, %d lines, "
                 "%d soundings, %d headlands; %zu bytes in %.1f s\n",

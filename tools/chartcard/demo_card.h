@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "tools/chartcard/aerial_photo.h"
 #include "tools/chartcard/present_cards.h"
 
 namespace chartcard {
@@ -20,7 +21,13 @@ class DemoCard {
   static constexpr int32_t kStartX = -117220, kStartY = 6532084;
   static constexpr int kHalf = 32768;
 
-  static bool Write(const std::string& folder) { return PresentCard::WriteFolder(folder, kName, Chart()); }
+  static bool Write(const std::string& folder) {
+    return PresentCard::WriteFolder(folder, kName, Chart()) && WritePhoto(folder);
+  }
+  // The aerial photo: 3000 m square round the start, over the boat's square.
+  static bool WritePhoto(const std::string& folder) {
+    return WriteAerialPhoto(folder, kName, kStartX, kStartY, 3000, 768);
+  }
 
   static CardImage Chart() {
     PresentCard c;

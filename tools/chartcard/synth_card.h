@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/chartcard/aerial_photo.h"
 #include "tools/chartcard/card_image.h"
 
 namespace chartcard {
@@ -29,7 +30,7 @@ class SynthCard {
     fs::create_directories(folder + "/ZAVIDODA/CHARTS/TOPDOWN", ec);
     if (ec) return false;
     std::ofstream(folder + "/" + kName).close();
-    std::ofstream(folder + "/ZAVIDODA/CHARTS/TOPDOWN/P1.JPG", std::ios::binary) << "photo";
+    if (!WriteAerialJpeg(folder + "/ZAVIDODA/CHARTS/TOPDOWN/P1.JPG", 100, 100)) return false;
     return Chart().Save(folder + "/ZAVIDODA/CHARTS/SYNTH.ZV2") && Photos().Save(folder + "/ZAVIDODA/CHARTS/SYNTH.AP");
   }
 

@@ -1,0 +1,92 @@
+// Aerial photos of the generated cards: a picture made up here (water with
+// shoals, a grid of dark lines every 64 pixels and an arrow pointing
+// north), compressed with the unit's own JPEG glue, and the photo index
+// (".AP" beside the chart file) that names it.
+#pragma once
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "source/chartengine/ap_index.h"
+#include "source/imagery/jpeg_glue.h"
+#include "tools/chartcard/card_image.h"
+
+namespace chartcard {
+
+// w x h pixels of R, G, B.
+inline std::vector<uint8_t> AerialPicture(int w, int h) {
+  std::vector<uint8_t> px((size_t)w * h * 3);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const double u = (double)x / w, v = (double)y / h;
+      double r = 30 + 20 * std::sin(u * 17 + v * 5), g = 95 + 25 * std::sin(v * 13 - u * 3), b = 125 + 20 * std::cos(u * 7);
+      // Two sand shoals.
+      const double s1 = std::pow((u - 0.3) / 0.18, 2) + std::pow((v - 0.65) / 0.08, 2);
+      const double s2 = std::pow((u - 0.72) / 0.07, 2) + std::pow((v - 0.3) / 0.2, 2);
+      if (s1 < 1 || s2 < 1) r = 205, g = 185, b = 125;
+      // The grid, square to the chart's north.
+      if (x % 64 < 2 || y % 64 < 2) r *= 0.35, g *= 0.35, b *= 0.35;
+      // An arrow up the middle of the top half, pointing north.
+      const int cx = w / 2, dx = std::abs(x - cx);
+      if ((y > h / 8 + 40 && y < h / 2 && dx < 6) || (y >= h / 8 && y <= h / 8 + 40 && dx <= (y - h / 8)))
+        r = 250, g = 250, b = 250;
+      uint8_t* p = &px[((size_t)y * w + x) * 3];
+      p[0] = (uint8_t)r, p[1] = (uint8_t)g, p[2] = (uint8_t)b;
+    }
+  return px;
+}
+
+// The picture as a JPEG file; false on a write error.
+inline bool WriteAerialJpeg(const std::string& path, int w, int h) {
+  const std::vector<uint8_t> px = AerialPicture(w, h);
+  std::vector<uint8_t> out(px.size() + 4096);
+  JpegDesc d{};
+  d.width = w, d.height = h, d.components = 3, d.quality = 85;
+  d.input = px.data();
+  d.inputSize = (int)px.size();
+  d.output = out.data();
+  d.outputSize = (int)out.size();
+  if (TJpegCompress(&d) != 1) return false;
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(out.data()), d.compressedSize);
+  return (bool)f;
+}
+
+// A photo index of one photo over the Mercator metres l, b, r, t, of
+// xres x yres pixels, shown over all zoom levels.
+inline CardImage AerialIndex(int32_t l, int32_t b, int32_t r, int32_t t, uint32_t xres, uint32_t yres,
+                             const std::string& name) {
+  CardImage img{CardImage::Empty{}};
+  Bytes info;
+  info.u32(AP_MAGIC);
+  while (info.size() < 130) info.u8(0);
+  img.Record(16, info, 1);
+  const uint32_t first = img.Record(4, Bytes().u32(0));
+  img.Patch32(first, img.Here());
+  Bytes p;
+  p.u32(0).s32(l).s32(b).s32(r).s32(t).u32(0).u32(xres).u32(yres).u32(0).u32(40).u32(0).u32(0).u32(0);
+  p.u8(2);
+  for (int k = 0; k < 32; k++) p.u8(0x55);
+  p.u8((uint32_t)name.size()).text(name);
+  img.Record(17, p);
+  img.Record(0, Bytes());
+  return img;
+}
+
+// The photo "TOPDOWN/AERIAL.JPG" over the square of side metres centred on
+// (cx, cy) and its index CHARTS/<card>.AP in the card folder.
+inline bool WriteAerialPhoto(const std::string& folder, const std::string& card, int32_t cx, int32_t cy,
+                             int32_t side, int pixels) {
+  const std::string charts = folder + "/ZAVIDODA/CHARTS";
+  std::error_code ec;
+  std::filesystem::create_directories(charts + "/TOPDOWN", ec);
+  if (ec || !WriteAerialJpeg(charts + "/TOPDOWN/AERIAL.JPG", pixels, pixels)) return false;
+  return AerialIndex(cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2, (uint32_t)pixels, (uint32_t)pixels,
+                     "AERIAL.JPG")
+      .Save(charts + "/" + card + ".AP");
+}
+
+}  // namespace chartcard
