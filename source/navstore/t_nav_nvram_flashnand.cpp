@@ -438,6 +438,16 @@ void T_NAV_NVRAM_vScanData(void* pTable, const char* pcDir, S32* ps32Counter) {
       vRemoveBad(path, pcDir, name.c_str(), why);
       continue;
     }
+    if (named != (long)h.u16Index) {
+      // The slot has no file of its own: this one takes that name, so that
+      // the store's later saves and deletes of the slot meet it.
+      const std::string own = dir + "/" + std::to_string(h.u16Index);
+      if (rename(path.c_str(), own.c_str()) == 0) {
+        log_me("NAV: %s/%s renamed to %u, the slot it holds", pcDir, name.c_str(), (unsigned)h.u16Index);
+        bOwnFile.insert(h.u16Index);
+        LS_sync();
+      }
+    }
     const U16 slot = h.u16Index;
     switch (h.u8Type) {
       case NAV_FILE_WAYPOINT: NAV_FILE_vDecodeWaypoint(record, &static_cast<WAYPOINT*>(pTable)[slot]); break;
