@@ -418,7 +418,24 @@ void T_NAV_DATA_vGNDBigEndianToHost(U8 /*u8Version*/, U8 u8Type, void* r) {
   }
 }
 
+namespace {
+
+BOOLEAN s_bLastItemRefused = FALSE;
+
+// A whole record was read and cannot be taken (its counts or status, traced
+// by the check): freed, the caller may go on with the next record.
+void* pvRefuse(void* p) {
+  if (p != nullptr) H_MEMORY_vFree(p);
+  s_bLastItemRefused = TRUE;
+  return nullptr;
+}
+
+}  // namespace
+
+BOOLEAN T_NAV_DATA_bLastItemRefused(void) { return s_bLastItemRefused; }
+
 void* T_NAV_DATA_pvReadItem(FILE* f, NAV_DATA_STRUCTURE_HEADER* h) {
+  s_bLastItemRefused = FALSE;
   U8 b[4];
   memcpy(b, h, 4);
   const U16 u16Size = (U16)(b[2] << 8 | b[3]);
@@ -436,7 +453,7 @@ void* T_NAV_DATA_pvReadItem(FILE* f, NAV_DATA_STRUCTURE_HEADER* h) {
     static TRACK_V2 s_TrackV2;
     if (fread(&s_TrackV2, 1, sizeof s_TrackV2, f) != sizeof s_TrackV2) return nullptr;
     T_NAV_DATA_vBigEndianToHost(h, &s_TrackV2);
-    if (h->u8Type == 0) return nullptr;
+    if (h->u8Type == 0) return pvRefuse(nullptr);
     TRACK* pNew = (TRACK*)H_MEMORY_pvMalloc(sizeof(TRACK));
     if (pNew == nullptr) return nullptr;
     memset(pNew, 0, sizeof(TRACK));
@@ -455,10 +472,7 @@ void* T_NAV_DATA_pvReadItem(FILE* f, NAV_DATA_STRUCTURE_HEADER* h) {
     return nullptr;
   }
   T_NAV_DATA_vBigEndianToHost(h, p);
-  if (h->u8Type == 0) {
-    H_MEMORY_vFree(p);
-    return nullptr;
-  }
+  if (h->u8Type == 0) return pvRefuse(p);
   if (k == NAV_DATA_WAYPOINT && v == 2) {
     h->u8Version = 3;
     WAYPOINT* w = (WAYPOINT*)p;

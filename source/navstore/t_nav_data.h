@@ -85,6 +85,10 @@ void T_NAV_DATA_vGNDBigEndianToHost(U8 u8Version, U8 u8Type, void* pvRecord);
 // (H_MEMORY_vFree) in host order, the header converted too; null for a
 // record the card reader does not take or a short read.
 void* T_NAV_DATA_pvReadItem(FILE* pFile, NAV_DATA_STRUCTURE_HEADER* pHeader);
+// TRUE when the last T_NAV_DATA_pvReadItem gave null for a record it read
+// whole and refused (a count or status it cannot take): the file goes on
+// after it. FALSE when the record could not be read at all.
+BOOLEAN T_NAV_DATA_bLastItemRefused(void);
 // Writes the current version of the source (header then record, host
 // order) to the destination: the current size, 0 for a track or an
 // unknown kind.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "source/common/db_types.h"
@@ -22,6 +23,7 @@
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_network.h"
+#include "source/navstore/t_nav_record_check.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_track_store.h"
 #include "source/navstore/t_nav_twr.h"
@@ -48,6 +50,8 @@ IMPORT_TEXT_RECORD(Loaded_tracks_waypoints_routes_and_groups, "Loaded # tracks, 
 IMPORT_TEXT_RECORD(Loaded_Trk_Waypt_Rte_Sternix, "Loaded # tracks, # waypoints, # routes and # Sternixs.");
 IMPORT_TEXT_RECORD(Loaded_Trk_Waypt_Rte_Grp_Sternix, "Loaded # tracks, # waypoints, # routes, # groups and # Sternixs");
 IMPORT_TEXT_RECORD(Loaded_not_enough_memory, "Not enough memory to load all nav data.");
+IMPORT_TEXT_RECORD(Records_left_out, "# damaged records left out.");
+IMPORT_TEXT_RECORD(Tracks_skipped, "# tracks skipped: no room for more tracks.");
 
 constexpr U16 NONE = NAV_NONE_ID;
 constexpr size_t PATH_SIZE = U_FILE_PATH_SIZE;
@@ -81,6 +85,42 @@ NAV_IMPORT_RESULT s_Result{};
 // Import slots written by this import: a damaged file whose slots do not
 // rise cannot overwrite a record already read.
 std::vector<bool> s_abSlotWritten;
+// Records of the card refused as damaged or impossible since the last note.
+S32 s_nRecordsRefused = 0;
+// Tracks of the card for which the import buffer or the store had no room.
+S32 s_nTracksSkipped = 0;
+// The file each import track slot was read from: a track is fetched again
+// from its own file, not looked for among all of the card's.
+std::string s_asTrackFile[NAV_TRACKS];
+// Import-buffer items the merge of the card's group tree reached: waypoint
+// slots, then routes, tracks and recorded tracks.
+constexpr size_t REACHED_ROUTES = NAV_WAYPOINTS;
+constexpr size_t REACHED_TRACKS = REACHED_ROUTES + NAV_ROUTES;
+constexpr size_t REACHED_STERNIXS = REACHED_TRACKS + NAV_TRACKS;
+std::vector<bool> s_abReached;
+void vReached(size_t at) {
+  if (at < s_abReached.size()) s_abReached[at] = true;
+}
+
+// After a null read: TRUE (counted) when the record was read whole and
+// refused, so that the file goes on after it.
+bool bRefusedGoOn() {
+  if (!T_NAV_DATA_bLastItemRefused()) return false;
+  ++s_nRecordsRefused;
+  return true;
+}
+
+// A record read whole that the store cannot hold (a position off the chart,
+// a temporary waypoint, a track whose steps lead elsewhere): traced,
+// counted and freed; TRUE when refused.
+bool bRefused(const NAV_DATA_STRUCTURE_HEADER& h, void* p) {
+  const char* why = NAV_pcCardRecordFault(h.u8Type, p);
+  if (why == nullptr) return false;
+  log_me("NAV_DATA: record of kind %u for %u refused: %s", (unsigned)h.u8Type, (unsigned)h.u16Index, why);
+  ++s_nRecordsRefused;
+  H_MEMORY_vFree(p);
+  return true;
+}
 
 bool bHasExt(const char* pcName, const char* pcExt) { return U_FILE_bCheckExtension(pcName, pcExt) != FALSE; }
 
@@ -90,22 +130,34 @@ void vNoteTooLarge() { T_NAV_vSetNavUINote(MMC_data_too_large, nullptr, FALSE); 
 
 bool bReadHeader(FILE* f, NAV_DATA_STRUCTURE_HEADER* h) { return fread(h, 1, sizeof *h, f) == sizeof *h; }
 
-void vReadTrackFile(FILE* f) {
+void vReadTrackFile(FILE* f, const char* pcPath) {
   NAV_DATA_STRUCTURE_HEADER h;
   if (!bReadHeader(f, &h)) return;
   if (h.u8Type != NAV_DATA_TRACK) return;
   void* p = T_NAV_DATA_pvReadItem(f, &h);
-  if (p == nullptr) return;
+  if (p == nullptr) {
+    (void)bRefusedGoOn();
+    return;
+  }
+  if (bRefused(h, p)) return;
   TRACK* t = (TRACK*)p;
   if (t->sHeader.u16Count != 0) {
     // The header goes to the import slot of the writer's index, so that the
     // group bodies' track references (bits 0-5 of the writer's index) find it.
     TRACK_HEADER* at = h.u16Index < NAV_TRACKS ? T_NAV_pGetTrackHeaderFromMMC(h.u16Index) : nullptr;
+    U16 slot = NONE;
     if (at != nullptr && at->u16Count == 0) {
       *at = t->sHeader;
+      slot = h.u16Index;
+    } else {
+      slot = T_NAV_nAddTrackFromMMC(t, t->sHeader.u32DateTime, t->sHeader.sName, FALSE);
+    }
+    if (slot < NAV_TRACKS) {
+      s_asTrackFile[slot] = pcPath;
       s_bNavDataImportFromHere = TRUE;
-    } else if (T_NAV_nAddTrackFromMMC(t, t->sHeader.u32DateTime, t->sHeader.sName, FALSE) != NONE) {
-      s_bNavDataImportFromHere = TRUE;
+    } else {
+      ++s_nTracksSkipped;
+      log_me("NAV_DATA: track %s skipped: the import holds %u tracks", pcPath, (unsigned)NAV_TRACKS);
     }
   }
   H_MEMORY_vFree(p);
@@ -116,7 +168,11 @@ void vReadSternixFile(FILE* f) {
   while (bReadHeader(f, &h)) {
     if (h.u8Type != NAV_DATA_STERNIX) break;
     void* p = T_NAV_DATA_pvReadItem(f, &h);
-    if (p == nullptr) break;
+    if (p == nullptr) {
+      if (bRefusedGoOn()) continue;
+      break;
+    }
+    if (bRefused(h, p)) continue;
     STERNIX* s = (STERNIX*)p;
     if (s->tHeader.nCount != 0) {
       if (s->tHeader.u64UID == 0) U_KEELAR_COMMON_vGenerateSternixUID(s);
@@ -151,6 +207,29 @@ S32 s32PlaceSlot(U16 u16WriterSlot) {
   return at < (S32)NAV_WAYPOINTS ? at : -1;
 }
 
+// Records out of slot order were placed at other import slots than their
+// writer's: the group records' links to waypoints and groups follow them.
+void vTranslateGroupLinks(const std::vector<U16>& groups, const std::vector<U16>& match) {
+  auto tr = [&](U16 id) -> U16 {
+    const bool bWaypoint = (id & 0xC000) == 0, bGroup = (id & 0xF000) == 0xC000 && id != 0xCFFF;
+    if ((!bWaypoint && !bGroup) || (id & 0x0FFF) >= NAV_WAYPOINTS) return id;
+    const U16 m = match[id & 0x0FFF];
+    if (m == NONE || m == (id & 0x0FFF)) return id;
+    return (U16)((id & 0xF000) | m);
+  };
+  for (U16 at : groups) {
+    GROUP_SLOT* g = T_NAV_pGetGroupSlotFromMMC(at);
+    if (g == nullptr) continue;
+    if (g->tHeader.u8Status() == WP_STATUS_GROUP_HEADER) {
+      g->tHeader.u16FirstBodyIndex = tr(g->tHeader.u16FirstBodyIndex);
+      g->tHeader.u16ParentIndex = tr(g->tHeader.u16ParentIndex);
+    } else {
+      g->tBody.u16NextIndex = tr(g->tBody.u16NextIndex);
+      for (U16& e : g->tBody.u16Item) e = tr(e);
+    }
+  }
+}
+
 void vReadWaypointFile(FILE* f) {
   std::vector<U16> match(NAV_WAYPOINTS, NONE);
   if (s_pWayptTransfer == nullptr) {
@@ -165,11 +244,16 @@ void vReadWaypointFile(FILE* f) {
   s_s16AvailableWaypts = T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints();
   s_s16AvailableRoutes = T_GATEWAY_NAV_s16GetConjunxEmptyRoutes();
   bool bFirstGroup = true;
+  std::vector<U16> groups;  // import slots holding group records
   NAV_DATA_STRUCTURE_HEADER h;
   while (bReadHeader(f, &h)) {
     if (h.u8Type != NAV_DATA_WAYPOINT && h.u8Type != NAV_DATA_ROUTE) continue;  // the header alone is dropped
     void* p = T_NAV_DATA_pvReadItem(f, &h);
-    if (p == nullptr) break;
+    if (p == nullptr) {
+      if (bRefusedGoOn()) continue;
+      break;
+    }
+    if (bRefused(h, p)) continue;
     if (h.u8Type == NAV_DATA_WAYPOINT) {
       WAYPOINT* w = (WAYPOINT*)p;
       const U8 st = w->u8Status();
@@ -195,6 +279,7 @@ void vReadWaypointFile(FILE* f) {
         if (at >= 0) {
           s_abSlotWritten[(size_t)at] = true;
           match[h.u16Index] = (U16)at;
+          if (bGroup) groups.push_back((U16)at);
           s_bNavDataImportFromHere = TRUE;
         }
       }
@@ -221,6 +306,7 @@ void vReadWaypointFile(FILE* f) {
     }
     H_MEMORY_vFree(p);
   }
+  vTranslateGroupLinks(groups, match);
 }
 
 // ------------------------------------------------------------ merging
@@ -295,6 +381,8 @@ U16 u16ResolveWaypoint(const WAYPOINT& w) {
 bool bMergeRoute(U16 idx, U16 P, bool bFlagEqual) {
   const ROUTE* r = T_NAV_pGetRouteFromMMC(idx);
   if (r == nullptr || r->u32DateTime == 0 || r->nCount() > NAV_ROUTE_POINTS) return true;
+  for (U32 j = 0; j < r->nCount(); ++j)
+    if ((r->anWaypoint[j] & 0xC000) == 0) vReached(r->anWaypoint[j] & 0x0FFF);
   const U16 equal = T_NAV_u16FindRouteEx(r, T_NAV_pGetImportDataSpace());
   if (equal != NONE) {
     vLink(P, NAV_u16MakeRouteId(equal));
@@ -363,9 +451,12 @@ bool bMergeTrack(U16 idx, U16 P) {
     memcpy(acName, t->sHeader.sName, 20);
     const U16 added = T_NAV_nAddTrack(t, t->sHeader.u32DateTime, acName, FALSE);
     if (added >= NAV_TRACKS) {
+      // The store's tracks are full: this track is skipped, the group's
+      // other items still come.
       H_MEMORY_vFree(t);
-      s_bOutOfMemoryForLoading = TRUE;
-      return false;
+      ++s_nTracksSkipped;
+      log_me("NAV_DATA: track %.20s skipped: the unit holds %u tracks", acName, (unsigned)NAV_TRACKS);
+      return true;
     }
     vLink(P, NAV_u16MakeTrackId(added, unit));
     ++s_nTracksLoadedFromMMC;
@@ -403,6 +494,7 @@ bool bMergeGroup(const GROUP_HEADER* pGroup, U16 P, int nDepth);
 bool bMergeItem(U16 e, U16 P, int nDepth) {
   if (e == NONE) return true;
   if ((e & 0xC000) == 0 && (e & 0x0FFF) < NAV_WAYPOINTS) {
+    vReached(e & 0x0FFF);
     const WAYPOINT* w = pImportWaypoint(e);
     if (w == nullptr) return true;
     const U16 same = u16FindByNameAndPosition(*w);
@@ -445,9 +537,18 @@ bool bMergeItem(U16 e, U16 P, int nDepth) {
     (void)bMergeGroup(&g->tHeader, local, nDepth + 1);
     return true;
   }
-  if ((e & 0xC800) == 0x8800 && (e & 0x07FF) < NAV_ROUTES) return bMergeRoute((U16)(e & 0x07FF), P, true);
-  if ((e & 0xC800) == 0x8000 && (e & 0x003F) < NAV_TRACKS) return bMergeTrack((U16)(e & 0x003F), P);
-  if ((e & 0xCE00) == 0x4C00 && (e & 0x01FF) < NAV_STERNIXS) return bMergeSternix((U16)(e & 0x003F), P, false);
+  if ((e & 0xC800) == 0x8800 && (e & 0x07FF) < NAV_ROUTES) {
+    vReached(REACHED_ROUTES + (e & 0x07FF));
+    return bMergeRoute((U16)(e & 0x07FF), P, true);
+  }
+  if ((e & 0xC800) == 0x8000 && (e & 0x003F) < NAV_TRACKS) {
+    vReached(REACHED_TRACKS + (e & 0x003F));
+    return bMergeTrack((U16)(e & 0x003F), P);
+  }
+  if ((e & 0xCE00) == 0x4C00 && (e & 0x01FF) < NAV_STERNIXS) {
+    vReached(REACHED_STERNIXS + (e & 0x003F));
+    return bMergeSternix((U16)(e & 0x003F), P, false);
+  }
   return true;
 }
 
@@ -490,6 +591,36 @@ void vMergeFlat(U16 P) {
     if (!bMergeTrack(i, P)) return;
   for (U16 i = 0; i < NAV_STERNIXS; ++i)
     if (!bMergeSternix(i, P, true)) return;
+}
+
+// Records of the card that its group tree does not reach (a damaged body or
+// link): each stands on its own and goes into the group merged into.
+void vMergeUnreached(U16 P) {
+  int n = 0;
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    const WAYPOINT* w = s_abReached[s] ? nullptr : pImportWaypoint(s);
+    if (w == nullptr || u16FindByNameAndPosition(*w) != NONE) continue;
+    const U16 id = u16NewWaypoint(*w);
+    if (id == NONE) {
+      s_bOutOfMemoryForLoading = TRUE;
+      return;
+    }
+    vLink(P, id);
+    ++n;
+  }
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    const ROUTE* r = T_NAV_pGetRouteFromMMC(i);
+    if (s_abReached[REACHED_ROUTES + i] || r == nullptr || r->u32DateTime == 0) continue;
+    ++n;
+    if (!bMergeRoute(i, P, false)) return;
+  }
+  for (U16 i = 0; i < NAV_TRACKS; ++i) {
+    const TRACK_HEADER* h = T_NAV_pGetTrackHeaderFromMMC(i);
+    if (s_abReached[REACHED_TRACKS + i] || h == nullptr || h->u16Count == 0) continue;
+    ++n;
+    if (!bMergeTrack(i, P)) return;
+  }
+  if (n != 0) log_me("NAV_DATA: %d records the card's groups do not reach taken on their own", n);
 }
 
 // ------------------------------------------------------------ the result note
@@ -536,6 +667,32 @@ void vFormatNote(char* pcOut, size_t n) {
   if (s_bOutOfMemoryForLoading) {
     put(" ");
     put(Loaded_not_enough_memory[nCurrentLanguage()]);
+  }
+  if (s_nTracksSkipped != 0) {
+    char acSkip[128];
+    snprintf(acSkip, sizeof acSkip, "%s", Tracks_skipped[nCurrentLanguage()]);
+    char* apcSkip[3] = {};
+    if (T_NAV_DATA_nSplitString(acSkip, apcSkip, 127, 2) == 2) {
+      char acNum[16];
+      snprintf(acNum, sizeof acNum, "%d", (int)s_nTracksSkipped);
+      put(" ");
+      put(apcSkip[0]);
+      put(acNum);
+      put(apcSkip[1]);
+    }
+  }
+  if (s_nRecordsRefused != 0) {
+    char acLeft[128];
+    snprintf(acLeft, sizeof acLeft, "%s", Records_left_out[nCurrentLanguage()]);
+    char* apcLeft[3] = {};
+    if (T_NAV_DATA_nSplitString(acLeft, apcLeft, 127, 2) == 2) {
+      char acNum[16];
+      snprintf(acNum, sizeof acNum, "%d", (int)s_nRecordsRefused);
+      put(" ");
+      put(apcLeft[0]);
+      put(acNum);
+      put(apcLeft[1]);
+    }
   }
 }
 
@@ -610,7 +767,7 @@ void NAV_DATA_vImportFolder(S32 s32Slot, const char* pcFolder) {
       if (n <= 0 || (size_t)n >= sizeof acPath) continue;
       FILE* f = PLATFORM_pFileOpen(acPath, "rb");
       if (f == nullptr) continue;
-      if (bZT) vReadTrackFile(f);
+      if (bZT) vReadTrackFile(f, acPath);
       else if (bQIT) vReadSternixFile(f);
       else vReadWaypointFile(f);
       (void)fclose(f);
@@ -659,6 +816,12 @@ void T_NAV_DATA_vInsertFromRootToUnit(void) {
   s_Result.nSternixs = s_nSternixsLoadedFromMMC;
   s_Result.bOutOfMemory = s_bOutOfMemoryForLoading;
   log_me("NAV_DATA: %s", s_Result.acNote);
+  if (s_nRecordsRefused != 0) log_me("NAV_DATA: %d records of the card refused", (int)s_nRecordsRefused);
+  s_Result.nRefused = s_nRecordsRefused;
+  s_Result.nTracksSkipped = s_nTracksSkipped;
+  s_nRecordsRefused = 0;
+  s_nTracksSkipped = 0;
+  for (std::string& path : s_asTrackFile) path.clear();
   T_NAV_ALARM_vSetNavUIRawNote(s_Result.acNote);
   (void)U_CONJUNX_u16SendStorageUpdate();
   T_GATEWAY_NAV_vStartBulkAdd(s_u16BulkWaypts, s_pWayptTransfer, s_u16BulkRoutes, s_pRouteTransfer);
@@ -669,9 +832,40 @@ void T_NAV_DATA_vInsertFromRootToUnit(void) {
 
 void T_NAV_DATA_vInsertNewToUnit(const GROUP_HEADER* pImportGroup, U16 u16StoreGroup) {
   NavLock lock;
-  if (pImportGroup == nullptr) vMergeFlat(u16StoreGroup);
-  else (void)bMergeGroup(pImportGroup, u16StoreGroup, 0);
+  if (pImportGroup == nullptr) {
+    vMergeFlat(u16StoreGroup);
+    return;
+  }
+  s_abReached.assign(REACHED_STERNIXS + NAV_STERNIXS, false);
+  if (bMergeGroup(pImportGroup, u16StoreGroup, 0)) vMergeUnreached(u16StoreGroup);
+  s_abReached.clear();
 }
+
+namespace {
+
+// The track of one card file when it is the one the header describes.
+bool bReadTrackFrom(const char* pcPath, const TRACK_HEADER* pHeader, TRACK* pTrack) {
+  FILE* f = PLATFORM_pFileOpen(pcPath, "rb");
+  if (f == nullptr) return false;
+  bool bFound = false;
+  TRACK probe;
+  probe.sHeader = *pHeader;
+  NAV_DATA_STRUCTURE_HEADER h;
+  if (bReadHeader(f, &h) && h.u8Type == NAV_DATA_TRACK) {
+    if (void* p = T_NAV_DATA_pvReadItem(f, &h)) {
+      if (T_NAV_DATA_bTrackCompareEX((const TRACK*)p, &probe)) {
+        NavLock lock;
+        memcpy(pTrack, p, sizeof(TRACK));
+        bFound = true;
+      }
+      H_MEMORY_vFree(p);
+    }
+  }
+  (void)fclose(f);
+  return bFound;
+}
+
+}  // namespace
 
 BOOLEAN T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 s32Slot, const TRACK_HEADER* pHeader, TRACK* pTrack) {
   if (pHeader == nullptr || pTrack == nullptr) return FALSE;
@@ -686,6 +880,15 @@ BOOLEAN T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 s32Slot, const TRACK_HEADER
   }
   T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
   T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+  if (s32Slot == s_nImportedMMCDeviceID) {
+    // During the import each track is read again from the file it came
+    // from: one read, no pause, whatever the number of files on the card.
+    for (U16 i = 0; i < NAV_TRACKS; ++i) {
+      const TRACK_HEADER* at = T_NAV_pGetTrackHeaderFromMMC(i);
+      if (s_asTrackFile[i].empty() || memcmp(at, pHeader, sizeof *at) != 0) continue;
+      if (bReadTrackFrom(s_asTrackFile[i].c_str(), pHeader, pTrack)) return TRUE;
+    }
+  }
   FS_DIR* d = FS_OpenDir(acFolder);
   if (d == nullptr) return FALSE;
   bool bFirst = true, bFound = false;

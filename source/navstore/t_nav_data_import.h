@@ -37,6 +37,8 @@ S32 T_NAV_DATA_nSplitString(char* pcText, char** ppcStrings, S32 s32MaxLength, S
 // The counts of the last import and its note.
 struct NAV_IMPORT_RESULT {
   S32 nGroups, nWaypoints, nRoutes, nTracks, nSternixs;
+  S32 nRefused;        // damaged or impossible records left out
+  S32 nTracksSkipped;  // tracks for which there was no room
   BOOLEAN bOutOfMemory;
   char acNote[256];
 };

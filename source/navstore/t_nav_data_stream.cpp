@@ -9,6 +9,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/navstore/t_nav_data.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
+#include "source/navstore/t_nav_record_check.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_network.h"
 #include "source/navstore/t_nav_wipe.h"
@@ -151,6 +152,7 @@ S32 s_nSaveBufferExpecting = 0;  // bytes still missing; -1 a header of fewer th
 bool s_bSaveEnded = false;       // an end header was met
 bool s_bSaveRunning = false;
 U32 s_u32SaveRecords = 0;
+U32 s_u32SaveRefused = 0;  // records that could not be stored as they are
 WAYPOINT* s_pSaveWaypoints = nullptr;  // 3000 slots gathered
 ROUTE* s_pSaveRoutes = nullptr;        // 50 routes gathered
 bool s_abSaveTrack[NAV_TRACKS];
@@ -205,15 +207,37 @@ void vGather(S32 s32Length) {
   }
   T_NAV_DATA_vBigEndianToHost(h, b + NAV_DATA_HEADER_SIZE);
   const U16 index = h->u16Index;
+  auto bRefused = [&](const char* pcWhy) {
+    if (pcWhy == nullptr) return false;
+    ++s_u32SaveRefused;
+    log_me("NAV_DATA: stream record of kind %u for %u refused: %s", (unsigned)h->u8Type, (unsigned)index, pcWhy);
+    return true;
+  };
+  if (h->u8Type == 0) {
+    ++s_u32SaveRefused;
+    return;
+  }
   if (h->u8Type == NAV_DATA_WAYPOINT && index < NAV_WAYPOINTS) {
-    (void)T_NAV_DATA_nConvertRecord(nullptr, &s_pSaveWaypoints[index], b);
+    WAYPOINT w;
+    memset(&w, 0, sizeof w);
+    (void)T_NAV_DATA_nConvertRecord(nullptr, &w, b);
+    if (w.u8Status() != WP_STATUS_FREE && bRefused(NAV_pcWaypointSlotFault(&w, FALSE))) return;
+    s_pSaveWaypoints[index] = w;
   } else if (h->u8Type == NAV_DATA_ROUTE && index < NAV_ROUTES) {
-    (void)T_NAV_DATA_nConvertRecord(nullptr, &s_pSaveRoutes[index], b);
+    ROUTE r;
+    memset(&r, 0, sizeof r);
+    (void)T_NAV_DATA_nConvertRecord(nullptr, &r, b);
+    if (bRefused(NAV_pcRouteFault(&r))) return;
+    s_pSaveRoutes[index] = r;
   } else if (h->u8Type == NAV_DATA_TRACK && index < NAV_TRACKS) {
     TRACK* t = (TRACK*)H_MEMORY_pvMalloc(sizeof(TRACK));
     if (t == nullptr) return;
     memset(t, 0, sizeof *t);
     (void)T_NAV_DATA_nConvertRecord(nullptr, t, b);
+    if (bRefused(NAV_pcTrackFault(t))) {
+      H_MEMORY_vFree(t);
+      return;
+    }
     char acPath[64];
     vTrackPath(index, acPath, sizeof acPath);
     FILE* f = PLATFORM_pFileOpen(acPath, "wb");
@@ -254,6 +278,7 @@ void vReleaseConsumer() {
 // everything loaded again.
 void vCommit() {
   NAV_STORE_vDeleteAllTracksWaypointsRoutes(TRUE);
+  NAV_NVRAM_vInit();  // the folders the streamed items are written to
   // The wipe's fresh root gives way to the streamed tree (or to a new one
   // over a flat stream, built when the store is loaded).
   for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
@@ -301,6 +326,7 @@ void T_NAV_DATA_vSaveBufferInit(void) {
   s_nSaveBufferPosition = 0;
   s_bSaveEnded = false;
   s_u32SaveRecords = 0;
+  s_u32SaveRefused = 0;
   T_NAV_NVRAM_vRemoveDir(STREAM_DIR);
   (void)PLATFORM_bMakeDirs(PLATFORM_sResolvePath(STREAM_DIR).c_str());
   T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
@@ -365,8 +391,16 @@ BOOLEAN T_NAV_DATA_vSaveBufferFree(void) {
   if (!s_bSaveRunning) return FALSE;
   const bool bClean = s_pu8SaveBuffer != nullptr && s_pSaveWaypoints != nullptr && s_pSaveRoutes != nullptr &&
                       (s_bSaveEnded || (s_nSaveBufferExpecting == 0 && s_nSaveBufferPosition == 0));
+  if (bClean && s_u32SaveRecords == 0) {
+    // The store is replaced only by something: a stream of which nothing
+    // could be taken leaves it as it was.
+    log_me("NAV_DATA: nothing taken from the stream (%u records refused), the store is kept",
+           (unsigned)s_u32SaveRefused);
+    vReleaseConsumer();
+    return FALSE;
+  }
   if (bClean) {
-    log_me("NAV_DATA: stream of %u records taken", (unsigned)s_u32SaveRecords);
+    log_me("NAV_DATA: stream of %u records taken, %u refused", (unsigned)s_u32SaveRecords, (unsigned)s_u32SaveRefused);
     vCommit();
   } else {
     log_me("NAV_DATA: stream broke off inside a record, the store is kept");
@@ -382,3 +416,4 @@ void T_NAV_DATA_vSaveBufferAbort(void) {
 }
 
 U32 NAV_DATA_u32SaveBufferRecords(void) { return s_u32SaveRecords; }
+U32 NAV_DATA_u32SaveBufferRefused(void) { return s_u32SaveRefused; }

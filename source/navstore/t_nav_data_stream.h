@@ -48,9 +48,12 @@ void T_NAV_DATA_vSaveBufferInit(void);
 // Takes one 1024-byte segment (a count of 0 does nothing).
 void T_NAV_DATA_vSaveBufferSegment(U32 u32Count, const U8* pu8Segment);
 // Ends taking the stream; replaces the store by what arrived when the stream
-// ended cleanly. TRUE when it did.
+// ended cleanly and at least one record was taken. TRUE when it did.
 BOOLEAN T_NAV_DATA_vSaveBufferFree(void);
 // Gives the stream up: the store stays as it was.
 void T_NAV_DATA_vSaveBufferAbort(void);
 // Counts of the records gathered by the running stream (for traces and tests).
 U32 NAV_DATA_u32SaveBufferRecords(void);
+// Records of the stream refused as impossible (off the chart, temporary,
+// counts beyond their tables, a track's steps leading elsewhere).
+U32 NAV_DATA_u32SaveBufferRefused(void);

@@ -54,6 +54,14 @@ int s_iTotalGroupBodyCount = 0;
 U8* s_pu8Check = nullptr;
 BOOLEAN s_bForceBreak = FALSE;
 BOOLEAN s_bRunBroken = FALSE;  // the root's own chain is damaged: no sweep
+// Damage met by the mark phase: a chain cut (a missing or repeated body, a
+// body naming itself) or, during the start-up, a link naming no item. While
+// any is found, what no chain reaches is kept and linked into the root
+// instead of being swept: the damage, not the user, unlinked it.
+int s_nChainDamage = 0;
+int s_nLinkDamage = 0;
+BOOLEAN s_bStartupCollection = FALSE;
+U64 s_u64ForeignTracks = 0;  // indexes of other units' tracks met in the walk
 U8* s_pu8CheckEX = nullptr;
 
 // The autopilot deletion queues.
@@ -1204,7 +1212,9 @@ void T_NAV_GROUP_DATA_vInitGroups(void) {
   } else {
     T_NAV_TWR_vStatisticWaypointStore(TRUE);
     T_NAV_TWR_vStatisticRouteStore(TRUE);
+    s_bStartupCollection = TRUE;
     T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(s_IdRootGroup);
+    s_bStartupCollection = FALSE;
     T_NAV_TWR_vStatisticWaypointStore(TRUE);
     T_NAV_TWR_vStatisticRouteStore(TRUE);
     log_me("NAV: group tree found, root %04X", (unsigned)s_IdRootGroup);
@@ -1233,30 +1243,46 @@ void vMarkGroup(U16 u16GroupId) {
   const bool bRoot = u16GroupId == s_IdRootGroup;
   vMark(NAV_u16GroupSlot(u16GroupId));
   U16 cur = h->tHeader.u16FirstBodyIndex;
+  // A damaged chain is cut where the damage is: a group's chain ends there,
+  // the root's shared part goes on into its locked part.
+  bool bInLocked = false;
+  auto u16CutTo = [&]() { return bRoot && !bInLocked ? ROOT_LOCKED : NONE; };
   // The first body joins the visited list too, so that a chain leading
   // back to it ends there.
   if (cur != NONE && !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(nullptr, cur)) {
     s_bForceBreak = TRUE;
-    if (bRoot) {
+    ++s_nChainDamage;
+    log_me("NAV: group %04X: first body %04X missing or met before", (unsigned)u16GroupId, (unsigned)cur);
+    GROUP_SLOT header = *h;
+    header.tHeader.u16FirstBodyIndex = u16CutTo();
+    (void)T_NAV_bSetGroupSlot(u16GroupId, &header);
+    cur = header.tHeader.u16FirstBodyIndex;
+    if (cur != NONE && !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(nullptr, cur)) {
       s_bRunBroken = TRUE;
-    } else {
-      GROUP_SLOT header = *h;
-      header.tHeader.u16FirstBodyIndex = NONE;
-      (void)T_NAV_bSetGroupSlot(u16GroupId, &header);
+      return;
     }
-    return;
   }
   while (cur != NONE) {
     GROUP_SLOT* b = T_NAV_pGetGroupSlot(cur);
-    if (b == nullptr) return;
-    vMark(NAV_u16GroupSlot(cur));
-    const U16 storeAs = cur == ROOT_LOCKED ? NAV_u16MakeGroupId(LAST_SLOT) : cur;
-    if (b->tBody.u16NextIndex == cur || (NAV_bIsGroupId(b->tBody.u16NextIndex) &&
-                                         NAV_u16GroupSlot(b->tBody.u16NextIndex) == NAV_u16GroupSlot(cur))) {
+    if (b == nullptr) {
       if (bRoot) s_bRunBroken = TRUE;
       return;
     }
+    if (cur == ROOT_LOCKED || NAV_u16GroupSlot(cur) == LAST_SLOT) bInLocked = true;
+    vMark(NAV_u16GroupSlot(cur));
+    const U16 storeAs = cur == ROOT_LOCKED ? NAV_u16MakeGroupId(LAST_SLOT) : cur;
+    const bool bSelfLinked = b->tBody.u16NextIndex == cur || (NAV_bIsGroupId(b->tBody.u16NextIndex) &&
+                                         NAV_u16GroupSlot(b->tBody.u16NextIndex) == NAV_u16GroupSlot(cur));
+    if (bSelfLinked) {
+      ++s_nChainDamage;
+      log_me("NAV: group %04X: body %04X names itself as its next body", (unsigned)u16GroupId, (unsigned)cur);
+      // The chain is cut here; its entries are still marked below.
+      b->tBody.u16NextIndex = u16CutTo();
+      (void)T_NAV_bSetGroupSlot(storeAs, b);
+    }
     bool changed = false;
+    U16 before[ITEMS];
+    memcpy(before, b->tBody.u16Item, sizeof before);
     for (U16& e : b->tBody.u16Item) {
       if (e == NONE) continue;
       if (bLinkIsWaypoint(e)) {
@@ -1285,37 +1311,63 @@ void vMarkGroup(U16 u16GroupId) {
           continue;
         }
         vMark(MARK_ROUTES + index);
+        // A point naming no waypoint (a lost file, a damaged id) is left out
+        // of the route: the route and its other points stay.
+        ROUTE copy = *r;
+        U32 kept = 0;
         for (U32 i = 0; i < r->nCount(); ++i) {
           const U16 id = r->anWaypoint[i];
-          const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(id);
+          const WAYPOINT* w = bLinkIsWaypoint(id) ? T_NAV_TWR_pGetWaypoint(id) : nullptr;
           const U8 st = w != nullptr ? w->u8Status() : WP_STATUS_FREE;
           if (st == WP_STATUS_FREE || bIsGroupStatus(st)) {
-            e = NONE;
-            changed = true;
-          } else if (NAV_u16WaypointTable(id) == 0) {
-            vMark(NAV_u16WaypointSlot(id));
+            log_me("NAV: route %u: point %04X names no waypoint, left out", (unsigned)index, (unsigned)id);
+            continue;
           }
+          if (NAV_u16WaypointTable(id) == 0) vMark(NAV_u16WaypointSlot(id));
+          copy.anWaypoint[kept++] = id;
+        }
+        if (kept != r->nCount()) {
+          for (U32 i = kept; i < NAV_ROUTE_POINTS; ++i) copy.anWaypoint[i] = 0;
+          copy.vSetCount(kept);
+          (void)T_NAV_bSaveRoute(index, &copy, FALSE);
         }
       } else if (bLinkIsOwnTrack(e)) {
         vMark(MARK_TRACKS + NAV_u16TrackIndex(e));
       } else if (bLinkIsSternix(e)) {
         vMark(MARK_STERNIXS + NAV_u16SternixIndex(e));
+      } else if (bLinkIsAnyTrack(e)) {
+        // Left in place; noted in case it is a damaged link to one of ours.
+        s_u64ForeignTracks |= 1ull << NAV_u16TrackIndex(e);
       }
     }
-    if (changed) (void)T_NAV_bSetGroupSlot(storeAs, b);
+    if (changed) {
+      if (s_bStartupCollection) {
+        for (int i = 0; i < ITEMS; ++i)
+          if (before[i] != b->tBody.u16Item[i]) {
+            ++s_nLinkDamage;
+            log_me("NAV: group %04X: link %04X names no item, emptied", (unsigned)u16GroupId, (unsigned)before[i]);
+          }
+      }
+      (void)T_NAV_bSetGroupSlot(storeAs, b);
+    }
     const U16 next = b->tBody.u16NextIndex;
     if (next == NONE) return;
     if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(nullptr, next)) {
       s_bForceBreak = TRUE;
-      if (bRoot) {
+      ++s_nChainDamage;
+      log_me("NAV: group %04X: body %04X leads to %04X, missing or met before", (unsigned)u16GroupId,
+             (unsigned)cur, (unsigned)next);
+      // Cut the chain where it turns back, so that the repeat of the run
+      // does not meet the same link again.
+      b->tBody.u16NextIndex = u16CutTo();
+      (void)T_NAV_bSetGroupSlot(storeAs, b);
+      if (b->tBody.u16NextIndex == NONE) return;
+      if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(nullptr, b->tBody.u16NextIndex)) {
         s_bRunBroken = TRUE;
         return;
       }
-      // Cut the chain where it turns back, so that the repeat of the run
-      // does not meet the same link again.
-      b->tBody.u16NextIndex = NONE;
-      (void)T_NAV_bSetGroupSlot(storeAs, b);
-      return;
+      cur = b->tBody.u16NextIndex;
+      continue;
     }
     cur = next;
   }
@@ -1406,6 +1458,112 @@ void vSweep(void) {
 
 }  // namespace
 
+namespace {
+
+// One mark phase from the root over a cleared check buffer.
+void vMarkFromRoot(void) {
+  // The root's locked part starts at slot 2999; a lost one is made again
+  // empty, so that the root's links can be walked and added to.
+  WAYPOINT* last = T_NAV_TWR_pGetWaypoint(LAST_SLOT);
+  if (last->u8Status() == WP_STATUS_FREE) {
+    ++s_nChainDamage;
+    log_me("NAV: the root's locked body %04X was missing, made again", (unsigned)ROOT_LOCKED);
+    GROUP_SLOT body = tEmptyBody(TRUE, NONE);
+    (void)T_NAV_bSetGroupSlot(NAV_u16MakeGroupId(LAST_SLOT), &body);
+  }
+  memset(s_pu8Check, 0, MARK_SIZE);
+  T_NAV_GROUP_DATA_vResetVisited(s_IdRootGroup, s_IdRootGroup);
+  s_bForceBreak = FALSE;
+  s_bRunBroken = FALSE;
+  s_u64ForeignTracks = 0;
+  vMarkGroup(s_IdRootGroup);
+}
+
+// At the start: a track of ours that no link reaches while a link names the
+// same index under another unit's number was most likely linked by it.
+void vNoteForeignTrackLinks(void) {
+  for (U16 i = 0; i < NAV_TRACKS; ++i)
+    if ((s_u64ForeignTracks >> i & 1) != 0 && s_pu8Check[MARK_TRACKS + i] == 0 &&
+        T_NAV_pGetTrackHeader(i)->u16Count != 0) {
+      ++s_nLinkDamage;
+      log_me("NAV: track %u is linked only under another unit's number", (unsigned)i);
+    }
+}
+
+// After damage: every sound item that no chain reaches is linked into the
+// root, a group into its own parent when that is reached and on its side.
+// The marks are made again after each group, whose contents come back with
+// it. Plainly broken items (status 63, loose bodies, a waypoint without a
+// date, a route with a bad count) are left to the sweep.
+void vRelinkUnreached(void) {
+  int nGroups = 0, nWaypoints = 0, nRoutes = 0, nTracks = 0, nSternixs = 0;
+  std::vector<bool> tried(NAV_WAYPOINTS, false);
+  auto bLinkInto = [](U16 target, U16 id) {
+    if (T_NAV_GROUP_DATA_bAddLink(target, id)) return true;
+    log_me("NAV: %04X could not be linked into %04X", (unsigned)id, (unsigned)target);
+    return false;
+  };
+  for (;;) {
+    U16 pick = NONE, target = NONE;
+    for (U16 s = 0; s < NAV_WAYPOINTS && pick == NONE; ++s) {
+      const U16 id = NAV_u16MakeGroupId(s);
+      const GROUP_SLOT* g = pHeader(id);
+      if (g == nullptr || id == s_IdRootGroup || s_pu8Check[s] != 0 || tried[s]) continue;
+      const U16 parent = g->tHeader.u16ParentIndex;
+      const GROUP_SLOT* p = bLinkIsGroup(parent) && parent != id ? pHeader(parent) : nullptr;
+      if (p != nullptr && s_pu8Check[NAV_u16GroupSlot(parent)] != 0 &&
+          (parent == s_IdRootGroup || p->tHeader.bWpNotShared() == g->tHeader.bWpNotShared())) {
+        pick = id;
+        target = parent;
+      }
+    }
+    if (pick == NONE) {
+      // No lost group whose parent is reached: the lowest goes to the root.
+      for (U16 s = 0; s < NAV_WAYPOINTS && pick == NONE; ++s) {
+        const U16 id = NAV_u16MakeGroupId(s);
+        if (pHeader(id) != nullptr && id != s_IdRootGroup && s_pu8Check[s] == 0 && !tried[s]) pick = id;
+      }
+      target = s_IdRootGroup;
+    }
+    if (pick == NONE) break;
+    tried[NAV_u16GroupSlot(pick)] = true;
+    if (bLinkInto(target, pick)) {
+      ++nGroups;
+      log_me("NAV: group %04X kept and linked into %04X", (unsigned)pick, (unsigned)target);
+      vMarkFromRoot();
+    }
+  }
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    const ROUTE* r = T_NAV_pGetRoute(i);
+    if (s_pu8Check[MARK_ROUTES + i] == 0 && r->u32DateTime != 0 && r->nCount() <= NAV_ROUTE_POINTS &&
+        bLinkInto(s_IdRootGroup, NAV_u16MakeRouteId(i)))
+      ++nRoutes;
+  }
+  // A route brings its points back with it.
+  if (nRoutes != 0) vMarkFromRoot();
+  for (U16 s = 0; s < LAST_SLOT; ++s) {
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(s);
+    const U8 st = w->u8Status();
+    if (s_pu8Check[s] == 0 && (st == WP_STATUS_PERMANENT || st == WP_STATUS_MOB) && w->u32DateTime != 0 &&
+        bLinkInto(s_IdRootGroup, s))
+      ++nWaypoints;
+  }
+  for (U16 i = 0; i < NAV_TRACKS; ++i)
+    if (s_pu8Check[MARK_TRACKS + i] == 0 && T_NAV_pGetTrackHeader(i)->u16Count != 0 &&
+        bLinkInto(s_IdRootGroup, NAV_u16MakeTrackId(i, s_u7UnitID)))
+      ++nTracks;
+  for (U16 i = 0; i < NAV_STERNIXS; ++i)
+    if (s_pu8Check[MARK_STERNIXS + i] == 0 && T_NAV_pGetSternixHeader(i)->nCount != 0 &&
+        bLinkInto(s_IdRootGroup, NAV_u16MakeSternixId(i)))
+      ++nSternixs;
+  log_me("NAV: damaged group chains: kept and linked %d groups, %d waypoints, %d routes, %d tracks and %d recorded "
+         "tracks",
+         nGroups, nWaypoints, nRoutes, nTracks, nSternixs);
+  vMarkFromRoot();
+}
+
+}  // namespace
+
 void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 u16GroupId) {
   if (u16GroupId == NONE) return;
   if (u16GroupId != s_IdRootGroup || s_pu8Check != nullptr) {
@@ -1418,10 +1576,15 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 u16GroupId) {
     if (s_pu8Check == nullptr) return;
     T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
     T_NAV_TWR_vTemporarilyDisableScanForDuplicates(TRUE);
-    T_NAV_GROUP_DATA_vResetVisited(s_IdRootGroup, s_IdRootGroup);
-    s_bForceBreak = FALSE;
-    s_bRunBroken = FALSE;
-    vMarkGroup(s_IdRootGroup);
+    s_nChainDamage = 0;
+    s_nLinkDamage = 0;
+    vMarkFromRoot();
+    if (s_bStartupCollection) vNoteForeignTrackLinks();
+    if (!s_bRunBroken && (s_nChainDamage != 0 || s_nLinkDamage != 0)) {
+      vRelinkUnreached();
+      // The damaged chains are cut and what they held is linked again.
+      s_bForceBreak = FALSE;
+    }
     if (!s_bRunBroken) {
       vMergeDuplicates();
       vSweep();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/core/ls_sync.h"
+#include "source/navstore/t_nav_record_check.h"
 #include "source/platform/platform.h"
 
 const char* const NAV_DIR_WAYPOINTS = "/usr/tessix/wpts";
@@ -238,6 +240,50 @@ bool bCountsFit(U8 u8Type, const U8* pu8Record) {
   }
 }
 
+// Why a record read from flash cannot be loaded, or nullptr: the checks the
+// import makes of what it takes, so that nothing impossible is loaded; a
+// temporary waypoint never belongs in flash.
+const char* pcRecordFault(U8 u8Type, const U8* pu8Record) {
+  switch (u8Type) {
+    case NAV_FILE_WAYPOINT: {
+      WAYPOINT w;
+      NAV_FILE_vDecodeWaypoint(pu8Record, &w);
+      // A group slot taken and not yet filled is the group tree's to settle.
+      if (w.u8Status() == WP_STATUS_GROUP_TAKEN) return nullptr;
+      return NAV_pcWaypointSlotFault(&w, FALSE);
+    }
+    case NAV_FILE_ROUTE: {
+      ROUTE r;
+      NAV_FILE_vDecodeRoute(pu8Record, &r, FALSE);
+      return NAV_pcRouteFault(&r);
+    }
+    case NAV_FILE_TRACK: {
+      // The header alone: the steps are read only when the track is drawn
+      // or exported.
+      BYTE_READER r{pu8Record, false};
+      TRACK_HEADER h;
+      vDecodeTrackHeader(r, &h);
+      return h.u16Count != 0 && (!NAV_bPointOnChart(h.ptFirst) || !NAV_bPointOnChart(h.ptLast))
+                 ? "position off the chart"
+                 : nullptr;
+    }
+    case NAV_FILE_STERNIX: {
+      static STERNIX s_tCheck;
+      vDecodeSternix(pu8Record, &s_tCheck);
+      return NAV_pcSternixFault(&s_tCheck);
+    }
+    default: return nullptr;
+  }
+}
+
+// The slot a file's name gives, or -1 when the name is no plain number.
+long lSlotOfName(const std::string& name) {
+  if (name.empty() || name.size() > 5) return -1;
+  for (char c : name)
+    if (c < '0' || c > '9') return -1;
+  return std::stol(name);
+}
+
 void vRemoveBad(const std::string& path, const char* pcDir, const char* pcName, const char* pcWhy) {
   log_me("NAV: %s/%s removed: %s", pcDir, pcName, pcWhy);
   (void)unlink(path.c_str());
@@ -341,6 +387,9 @@ void T_NAV_NVRAM_vScanData(void* pTable, const char* pcDir, S32* ps32Counter) {
     if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
   }
   closedir(d);
+  std::set<long> bOwnFile;
+  for (const std::string& name : names)
+    if (lSlotOfName(name) >= 0) bOwnFile.insert(lSlotOfName(name));
   std::vector<U8> bytes;
   for (const std::string& name : names) {
     const std::string path = dir + "/" + name;
@@ -375,6 +424,29 @@ void T_NAV_NVRAM_vScanData(void* pTable, const char* pcDir, S32* ps32Counter) {
     if (!bCountsFit(h.u8Type, record)) {
       vRemoveBad(path, pcDir, name.c_str(), "count beyond its capacity");
       continue;
+    }
+    // A file claiming another file's slot (a damaged index): the file named
+    // after the slot holds the slot's item, the claimant is the garbage.
+    const long named = lSlotOfName(name);
+    if (named >= 0 && named != (long)h.u16Index && bOwnFile.count(h.u16Index) != 0) {
+      char why[64];
+      snprintf(why, sizeof why, "claims slot %u, which has its own file", (unsigned)h.u16Index);
+      vRemoveBad(path, pcDir, name.c_str(), why);
+      continue;
+    }
+    if (const char* why = pcRecordFault(h.u8Type, record)) {
+      vRemoveBad(path, pcDir, name.c_str(), why);
+      continue;
+    }
+    if (named != (long)h.u16Index) {
+      // The slot has no file of its own: this one takes that name, so that
+      // the store's later saves and deletes of the slot meet it.
+      const std::string own = dir + "/" + std::to_string(h.u16Index);
+      if (rename(path.c_str(), own.c_str()) == 0) {
+        log_me("NAV: %s/%s renamed to %u, the slot it holds", pcDir, name.c_str(), (unsigned)h.u16Index);
+        bOwnFile.insert(h.u16Index);
+        LS_sync();
+      }
     }
     const U16 slot = h.u16Index;
     switch (h.u8Type) {

@@ -12,6 +12,7 @@
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_network.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
+#include "source/navstore/t_nav_record_check.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_track_store.h"
 #include "source/navstore/t_nav_twr.h"
@@ -88,19 +89,28 @@ void T_NAV_vConvertAndSaveItem(U8* pu8HeaderAndRecord) {
   T_NAV_DATA_vBigEndianToHost(h, pu8HeaderAndRecord + NAV_DATA_HEADER_SIZE);
   const U8 type = h->u8Type;
   const U16 index = h->u16Index;
+  auto bRefused = [&](const void* p) {
+    const char* why = NAV_pcCardRecordFault(type, p);
+    if (why != nullptr) log_me("NAV_DATA: record of kind %u for %u refused: %s", (unsigned)type, (unsigned)index, why);
+    return why != nullptr;
+  };
   if (type == NAV_DATA_WAYPOINT && index < NAV_WAYPOINTS) {
     WAYPOINT w;
     (void)T_NAV_DATA_nConvertRecord(nullptr, &w, pu8HeaderAndRecord);
-    NAV_TWR_vStoreStreamedItem(type, index, &w);
+    if (!bRefused(&w)) NAV_TWR_vStoreStreamedItem(type, index, &w);
   } else if (type == NAV_DATA_ROUTE && index < NAV_ROUTES) {
     ROUTE r{};
     (void)T_NAV_DATA_nConvertRecord(nullptr, &r, pu8HeaderAndRecord);
-    NAV_TWR_vStoreStreamedItem(type, index, &r);
+    if (!bRefused(&r)) NAV_TWR_vStoreStreamedItem(type, index, &r);
   } else if (type == NAV_DATA_TRACK && index < NAV_TRACKS) {
     TRACK* t = (TRACK*)H_MEMORY_pvMalloc(sizeof(TRACK));
     if (t == nullptr) return;
     memset(t, 0, sizeof *t);
     (void)T_NAV_DATA_nConvertRecord(nullptr, t, pu8HeaderAndRecord);
+    if (bRefused(t)) {
+      H_MEMORY_vFree(t);
+      return;
+    }
     NAV_TWR_vStoreStreamedItem(type, index, t);
     T_NAV_vSetTrackVisibility(index, TRUE);
     H_MEMORY_vFree(t);

@@ -600,7 +600,9 @@ BOOLEAN T_PCC_bGetExGPSData(char*) {
   }
   const BOOLEAN stored = T_NAV_DATA_vSaveBufferFree();
   log_me("PCC: navigation data import of %u bytes %s", (unsigned)import.data.size(),
-         stored ? "stored" : "incomplete, the store is kept");
+         stored                                 ? "stored"
+         : NAV_DATA_u32SaveBufferRecords() == 0 ? "holds nothing to take, the store is kept"
+                                                : "incomplete, the store is kept");
   return TRUE;
 }
 

@@ -97,6 +97,9 @@ U16 u16Track(const char* name, U16 points) {
   t->sHeader.u16Count = points;
   t->sHeader.ptFirst = POINT{10, 20};
   for (U16 k = 0; k < points; ++k) t->aDelta[k] = {(S16)k, (S16)-k, (U16)(100 + k)};
+  // The steps after the first point lead to the last one.
+  const S32 run = points < 2 ? 0 : (points - 2) * (points - 1) / 2;
+  t->sHeader.ptLast = POINT{10 + run, 20 - run};
   return T_NAV_nAddTrack(t.get(), 0x5C000100u, name, TRUE);
 }
 
@@ -582,6 +585,122 @@ TEST_F(CardData, StreamRecordsSplitAcrossSegmentsAndTheEndOfTheStream) {
     T_NAV_DATA_vSaveBufferSegment(NAV_DATA_SEGMENT, s3.data());
     EXPECT_TRUE(T_NAV_DATA_vSaveBufferFree());
     EXPECT_EQ(nUsedWaypoints(), 1);
+  }
+}
+
+// ------------------------------------------------------------ impossible records
+
+// A waypoint record in the card and stream form (big-endian) of any status
+// and position.
+std::vector<U8> vCardWaypoint(U16 slot, U8 status, S32 x, S32 y, const char* name) {
+  std::vector<U8> r = vStreamWaypoint(slot, name, x);
+  r[8] = status;
+  r[15] = 7;  // date
+  for (int k = 0; k < 4; ++k) r[8 + 12 + k] = (U8)((U32)y >> (24 - 8 * k));
+  return r;
+}
+
+// A current-version track file of two points whose step leads to (lastX, 20).
+std::vector<U8> vCardTrack(U16 index, S32 lastX) {
+  std::vector<U8> f(8 + 131072, 0);
+  f[0] = 1, f[1] = 3, f[5] = (U8)index;
+  auto be32 = [&](size_t o, S32 v) {
+    for (int k = 0; k < 4; ++k) f[o + k] = (U8)((U32)v >> (24 - 8 * k));
+  };
+  U8* t = f.data() + 8;
+  t[1] = 2;  // count
+  be32(8 + 4, 7);
+  be32(8 + 8, 10), be32(8 + 12, 10);      // first point
+  be32(8 + 16, lastX), be32(8 + 20, 20);  // last point
+  memcpy(t + 40, "TRK", 3);
+  t[61] = 10, t[63] = 10;  // the step: +10, +10
+  return f;
+}
+
+void vWriteCard(const char* name, const std::vector<std::vector<U8>>& records) {
+  std::ofstream f(PLATFORM_sResolvePath((std::string(CARD) + "/" + name).c_str()), std::ios::binary);
+  for (const auto& r : records) f.write((const char*)r.data(), (std::streamsize)r.size());
+}
+
+TEST_F(CardData, ImpossibleCardRecordsAreRefusedCountedAndTheRestLoaded) {
+  vWriteCard("data.qwr", {vCardWaypoint(4, 1, 100, 50, "A"), vCardWaypoint(5, 1, 1 << 30, 50, "FARX"),
+                          vCardWaypoint(6, 1, 100, 1 << 28, "FARY"), vCardWaypoint(7, 2, 300, 50, "TEMP"),
+                          vCardWaypoint(8, 0x3F, 300, 50, "TAKEN"), vCardWaypoint(9, 3, 400, 60, "B")});
+  vWriteCard("000.zt", {vCardTrack(0, 20)});
+  vWriteCard("001.zt", {vCardTrack(1, 21)});
+  testing::internal::CaptureStdout();
+  NAV_DATA_vImportFolder(0, CARD);
+  const std::string trace = testing::internal::GetCapturedStdout();
+  const NAV_IMPORT_RESULT* r = NAV_DATA_pGetImportResult();
+  EXPECT_STREQ(r->acNote, "Loaded 1 tracks, 2 waypoints and 0 routes. 5 damaged records left out.");
+  EXPECT_EQ(r->nRefused, 5);
+  for (const char* line : {"NAV_DATA: record of kind 2 for 5 refused: position off the chart",
+                           "NAV_DATA: record of kind 2 for 6 refused: position off the chart",
+                           "NAV_DATA: record of kind 2 for 7 refused: temporary waypoint",
+                           "NAV_DATA: waypoint slot of status 63 refused",
+                           "NAV_DATA: record of kind 1 for 1 refused: steps do not lead to the last point",
+                           "NAV_DATA: 5 records of the card refused"})
+    EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
+  int kept = 0;
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(s);
+    if (w->u8Status() != WP_STATUS_PERMANENT && w->u8Status() != WP_STATUS_MOB) continue;
+    ++kept;
+    EXPECT_TRUE(strcmp(w->sName, "A") == 0 || strcmp(w->sName, "B") == 0) << w->sName;
+  }
+  EXPECT_EQ(kept, 2);
+  EXPECT_EQ(T_NAV_pGetTrackHeader(0)->ptLast.x, 20);
+  EXPECT_EQ(T_NAV_pGetTrackHeader(1)->u16Count, 0);
+}
+
+TEST_F(CardData, AStreamOfImpossibleRecordsIsRefusedAndTheStoreKept) {
+  vFill();
+  const std::string before = sDescribe(u16Root());
+  const struct {
+    const char* what;
+    std::vector<std::vector<U8>> records;
+    bool bStored;
+    U32 taken, refused;
+  } cases[] = {
+      {"every record refused",
+       {vCardWaypoint(3, 1, 1 << 30, 0, "FARX"), vCardWaypoint(4, 2, 5, 5, "TEMP"),
+        vCardWaypoint(5, 1, -(1 << 30), 0, "WEST")},
+       false, 0, 3},
+      {"a temporary waypoint among sound ones", {vCardWaypoint(3, 1, 5, 5, "OK"), vCardWaypoint(4, 2, 5, 6, "TEMP")},
+       true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<U8> seg(NAV_DATA_SEGMENT, 26);
+    size_t at = 0;
+    for (const auto& r : c.records) {
+      memcpy(&seg[at], r.data(), r.size());
+      at += r.size();
+    }
+    T_NAV_DATA_vSaveBufferInit();
+    T_NAV_DATA_vSaveBufferSegment(NAV_DATA_SEGMENT, seg.data());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(T_NAV_DATA_vSaveBufferFree(), c.bStored ? TRUE : FALSE);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(NAV_DATA_u32SaveBufferRecords(), c.taken);
+    EXPECT_EQ(NAV_DATA_u32SaveBufferRefused(), c.refused);
+    if (c.bStored) {
+      EXPECT_STREQ(T_NAV_TWR_pGetWaypoint(3)->sName, "OK");
+      EXPECT_EQ(T_NAV_TWR_pGetWaypoint(4)->u8Status(), WP_STATUS_FREE);
+      EXPECT_NE(trace.find("NAV_DATA: stream of 1 records taken, 1 refused"), std::string::npos) << trace;
+    } else {
+      EXPECT_EQ(sDescribe(u16Root()), before);
+      EXPECT_EQ(trace.find("NAV: store wiped"), std::string::npos) << trace;
+      EXPECT_NE(trace.find("NAV_DATA: nothing taken from the stream (3 records refused), the store is kept"),
+                std::string::npos)
+          << trace;
+    }
+    // Nothing refused reached flash.
+    vReload();
+    for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+      const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(s);
+      EXPECT_FALSE(w->u8Status() == WP_STATUS_PERMANENT && (w->pt.x > 20038300 || w->pt.x < -20038300)) << s;
+    }
   }
 }
 

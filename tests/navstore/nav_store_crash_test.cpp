@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,12 @@
 #include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_install.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
+#include "source/navstore/t_nav_track_store.h"
 #include "source/navstore/t_nav_twr.h"
 #include "tests/navstore/nav_file_helpers.h"
+#include "tests/navstore/nav_tree_walk.h"
 #include "source/platform/platform.h"
 #include "tests/support/db_test_env.h"
 
@@ -44,6 +48,7 @@ constexpr int kRuns = 12;
 constexpr int kRuns = 40;
 #endif
 const char* const kSeedEnv = "TESSIX_NAVSTORE_CRASH_SEED";
+const char* const kGroupSeedEnv = "TESSIX_NAVSTORE_GROUP_CRASH_SEED";
 
 enum : U8 { BEGIN = 0, END = 1 };
 enum : U8 { KIND_WAYPOINT = 0, KIND_ROUTE = 1 };
@@ -122,8 +127,9 @@ TEST(NavStoreCrashChild, ChangeLoop) {
       w.u8Icon = (U8)(rng() % 72);
       w.u16Depth = (U16)rng();
       w.u32DateTime = 1 + rng();
-      w.pt.x = (S32)rng();
-      w.pt.y = (S32)rng();
+      // Anywhere on the chart: the start removes a file off it.
+      w.pt.x = (S32)(rng() % 40076601u) - 20038300;
+      w.pt.y = (S32)(rng() % 30866397u) - 15433198;
       snprintf(w.sName, sizeof w.sName, "K%u", (unsigned)seq);
       memcpy(m.record, &w, sizeof w);
     }
@@ -151,14 +157,91 @@ TEST(NavStoreCrashChild, ChangeLoop) {
   }
 }
 
+// Group changes: waypoints, routes and tracks added into groups, groups
+// made, waypoints linked into further groups and unlinked from others. One
+// byte on the pipe after each change.
+void vLoadKeepingGroups() {
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  T_NAV_vInitTracksWaypointsRoutes();
+  L_MUTEX_Unlock(RES_NAV_DATA);
+}
+
+std::vector<U16> Groups() {
+  std::vector<U16> v;
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s)
+    if (T_NAV_TWR_pGetWaypoint(s)->u8Status() == WP_STATUS_GROUP_HEADER) v.push_back(NAV_u16MakeGroupId(s));
+  return v;
+}
+
+TEST(NavStoreCrashChild, GroupLoop) {
+  const char* seed = getenv(kGroupSeedEnv);
+  if (seed == nullptr) GTEST_SKIP() << "runs only as the child of NavStoreCrash";
+  H_DATABASE_vInit();
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  NAVSTORE_vInstall();
+  vLoadKeepingGroups();
+  std::mt19937 rng((U32)strtoul(seed, nullptr, 10));
+  for (U32 seq = 1; seq < 1000000; ++seq) {
+    const std::vector<U16> groups = Groups(), wps = UsedWaypoints();
+    const U16 target = groups[rng() % groups.size()];
+    const U32 op = rng() % 6;
+    if (op <= 1 || wps.size() < 3) {
+      WAYPOINT w{};
+      w.vSetStatus(WP_STATUS_PERMANENT);
+      w.vSetWpNotShared(rng() % 4 == 0);
+      w.u32DateTime = 1 + rng();
+      w.pt = POINT{(S32)(rng() % 2000000), (S32)(rng() % 2000000)};
+      snprintf(w.sName, sizeof w.sName, "G%u", (unsigned)seq);
+      const U16 id = T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+      if (id != 0xFFFF) (void)T_NAV_GROUP_DATA_bAddLink(target, id);
+    } else if (op == 2 && groups.size() < 40) {
+      GROUP_HEADER h{};
+      h.vSetStatus(WP_STATUS_GROUP_HEADER);
+      h.vSetWpNotShared(T_NAV_pGetGroupSlot(target)->tHeader.bWpNotShared());
+      h.u8Icon = 2;
+      h.u32DateTime = 1 + rng();
+      h.u16ParentIndex = target;
+      h.u16FirstBodyIndex = 0xFFFF;
+      snprintf(h.sName, sizeof h.sName, "GR%u", (unsigned)seq);
+      const U16 g = T_NAV_GROUP_DATA_nNewGroup(&h);
+      if (g != 0xFFFF) (void)T_NAV_GROUP_DATA_bAddLink(target, g);
+    } else if (op == 3) {
+      const U16 w = wps[rng() % wps.size()];
+      (void)T_NAV_GROUP_DATA_bAddLink(target, w);
+      (void)T_NAV_GROUP_DATA_bRemoveLink(groups[rng() % groups.size()], w);
+    } else if (op == 4 && UsedRoutes().size() < 20) {
+      ROUTE r{};
+      r.vSetCount(2 + rng() % 4);
+      r.u32DateTime = 1 + rng();
+      snprintf(r.sName, sizeof r.sName, "GROUTE %u", (unsigned)seq);
+      for (U32 i = 0; i < r.nCount(); ++i) r.anWaypoint[i] = wps[rng() % wps.size()];
+      const U16 i = T_NAV_u16RouteAdd(&r);
+      if (i < NAV_ROUTES) (void)T_NAV_GROUP_DATA_bAddLink(target, NAV_u16MakeRouteId(i));
+    } else if (op == 5) {
+      static TRACK t;
+      memset(&t, 0, sizeof t);
+      t.sHeader.u16Count = 1;
+      t.sHeader.ptFirst = t.sHeader.ptLast = POINT{(S32)(rng() % 1000), 5};
+      char name[20];
+      snprintf(name, sizeof name, "GT%u", (unsigned)seq);
+      const U16 i = T_NAV_nAddTrack(&t, 1 + rng(), name, FALSE);
+      if (i < NAV_TRACKS) (void)T_NAV_GROUP_DATA_bAddLink(target, NAV_u16MakeTrackId(i, T_NAV_GROUP_DATA_u16Getu7UnitID()));
+      else T_NAV_vDeleteTrack((U32)(rng() % NAV_TRACKS), FALSE);
+    }
+    const U8 done = 1;
+    ASSERT_EQ(write(kChildFd, &done, 1), 1);
+  }
+}
+
 // ------------------------------------------------------------ the parent
 
-pid_t StartChild(U32 seed, int* pReadFd) {
+pid_t StartChild(U32 seed, int* pReadFd, const char* pcSeedEnv = kSeedEnv,
+                 const char* pcFilter = "--gtest_filter=NavStoreCrashChild.ChangeLoop") {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-  setenv(kSeedEnv, std::to_string(seed).c_str(), 1);
+  setenv(pcSeedEnv, std::to_string(seed).c_str(), 1);
   std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::vector<char*> argv = {(char*)exe.c_str(), (char*)"--gtest_filter=NavStoreCrashChild.ChangeLoop", nullptr};
+  std::vector<char*> argv = {(char*)exe.c_str(), (char*)pcFilter, nullptr};
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], kChildFd);
@@ -170,7 +253,7 @@ pid_t StartChild(U32 seed, int* pReadFd) {
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
-  unsetenv(kSeedEnv);
+  unsetenv(pcSeedEnv);
   close(fds[1]);
   *pReadFd = fds[0];
   return pid;
@@ -269,6 +352,75 @@ TEST(NavStoreCrash, EveryReturnedSaveSurvivesSigkill) {
   }
   EXPECT_GT(kills, kRuns - 3);
   EXPECT_GT(changes, kRuns);  // the children got some work done before the kill
+}
+
+
+// A kill during group changes, then one chain damaged by hand as a failing
+// flash would: the start after it still reaches every waypoint, route and
+// track that the start before it reached.
+TEST(NavStoreCrash, AKilledGroupChangeAndADamagedChainLoseNothingReachable) {
+  H_DATABASE_vInit();
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  NAVSTORE_vInstall();
+  std::filesystem::create_directories(PLATFORM_sResolvePath("/usr/tessix"));
+  NAV_NVRAM_vErase();
+  NAV_NVRAM_vInit();
+  vLoadKeepingGroups();
+  std::mt19937 rng(69);
+  const char* const kinds[] = {"body file removed", "body naming itself", "link to a free slot"};
+  for (int run = 0; run < kRuns / 4; ++run) {
+    int readFd = -1;
+    const pid_t pid = StartChild(rng(), &readFd, kGroupSeedEnv, "--gtest_filter=NavStoreCrashChild.GroupLoop");
+    ASSERT_GT(pid, 0);
+    struct pollfd p = {readFd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 20000), 1) << "child did not start";
+    struct timespec delay = {0, (long)(rng() % 200000) * 1000};
+    nanosleep(&delay, nullptr);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    U8 sink[256];
+    while (read(readFd, sink, sizeof sink) > 0) {
+    }
+    close(readFd);
+
+    vLoadKeepingGroups();  // the start after the kill
+    std::set<U16> reached = navtree::Reachable(), items;
+    for (U16 s : UsedWaypoints()) items.insert(s);
+    for (U16 i : UsedRoutes()) items.insert(NAV_u16MakeRouteId(i));
+    for (U16 i = 0; i < NAV_TRACKS; ++i)
+      if (T_NAV_pGetTrackHeader(i)->u16Count != 0) items.insert(NAV_u16MakeTrackId(i, T_NAV_GROUP_DATA_u16Getu7UnitID()));
+    for (U16 id : items) ASSERT_TRUE(reached.count(id)) << "run " << run << ": " << std::hex << id << " unlinked";
+
+    // One body of the tree damaged by hand.
+    std::vector<U16> bodies;
+    for (U16 s = 0; s < NAV_WAYPOINTS; ++s)
+      if (T_NAV_TWR_pGetWaypoint(s)->u8Status() == WP_STATUS_GROUP_BODY) bodies.push_back(s);
+    ASSERT_FALSE(bodies.empty());
+    const U16 body = bodies[rng() % bodies.size()];
+    const std::string file = navfile::Dir("wpts") + "/" + std::to_string(body);
+    std::vector<U8> b = navfile::Read(file);
+    ASSERT_EQ(b.size(), 36u);
+    const int kind = (int)(rng() % 3);
+    if (kind == 0) {
+      std::filesystem::remove(file);
+    } else if (kind == 1) {
+      navfile::Put16(b, 8 + 2, NAV_u16MakeGroupId(body));
+      navfile::Write(file, b);
+    } else {
+      U16 free = 0;
+      while (T_NAV_TWR_pGetWaypoint(free)->u8Status() != WP_STATUS_FREE) ++free;
+      navfile::Put16(b, 8 + 4 + 2 * (rng() % 12), free);
+      navfile::Write(file, b);
+    }
+    vLoadKeepingGroups();  // the start after the damage
+    reached = navtree::Reachable();
+    for (U16 id : items) {
+      EXPECT_TRUE(reached.count(id)) << "run " << run << ", " << kinds[kind] << " in slot " << body << ": "
+                                     << std::hex << id << " lost";
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 }  // namespace

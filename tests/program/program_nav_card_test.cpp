@@ -93,6 +93,8 @@ void vWriteCard(const std::string& folder) {
   vPut32(track, 4, 0x5C000000u);
   vPut32(track, 8, 100);   // first point
   vPut32(track, 12, 200);
+  vPut32(track, 16, 100 + 10 + 20);  // last point: the first two steps on
+  vPut32(track, 20, 200 + 5 + 10);
   memcpy(&track[40], "TRACK1", 6);
   for (int k = 0; k < 3; ++k) {
     vPut16(track, 60 + 6 * k, (U16)(10 * (k + 1)));

@@ -167,12 +167,13 @@ TEST(ProgramPcConnect, ToolCommandsRatesAndNavigationDataOverPort0) {
   EXPECT_EQ(n2.second, b.second + 2 * ACK.size()) << "n switched before its answer";
 
   // Navigation data: the export, an import of a stream without records
-  // (the store empties), the first export imported back and exported again.
+  // (nothing taken: the store is kept), the first export imported back and
+  // exported again.
   const std::string dir = unit.Folder();
   const std::string one = Export(port, dir, "one.dat");
   ASSERT_GE(one.size(), 1024u);
   std::ofstream(dir + "/empty.dat", std::ios::binary) << std::string(1024, 26);
-  const std::vector<std::pair<std::string, std::string>> imports = {{"empty.dat", "#W:0/3000,"},
+  const std::vector<std::pair<std::string, std::string>> imports = {{"empty.dat", "#W:1/3000,"},
                                                                      {"one.dat", "#W:1/3000,"}};
   for (const auto& [file, waypoints] : imports) {
     EXPECT_EQ(AskTransfer(port, "#E\r"), ACK);
