@@ -15,6 +15,9 @@
 #   tessix_common    source/common: shared types and helpers
 #   tessix_data      data: fonts, icons and pictures compiled in (generated)
 #   tessix_core      source/core: platform core (subsystem 1)
+#   tessix_netif     source/netif: the unit's network identity (16): address
+#                    checks, stream groups, address forms, service-directory
+#                    lookups, called directly by every subsystem above
 #   tessix_jp2       source/jp2: the JPEG 2000 decoder (23): no task, no
 #                    global state
 #   tessix_imagery   source/imagery: image toolkit, tile caches, TPG, JPEG and
@@ -124,7 +127,8 @@ tessix_library(tessix_common DIRS source/common LINK tessix_lsvc tessix_slp ZLIB
 tessix_library(tessix_data DIRS data LINK tessix_base)
 tessix_library(tessix_core DIRS source/core LINK tessix_common tessix_data)
 target_link_libraries(tessix_core PRIVATE PkgConfig::ALSA)
-tessix_library(tessix_jp2 DIRS source/jp2 LINK tessix_core)
+tessix_library(tessix_netif DIRS source/netif LINK tessix_core)
+tessix_library(tessix_jp2 DIRS source/jp2 LINK tessix_netif)
 # Photos decode through libjpeg (Debian libjpeg-dev).
 find_package(JPEG REQUIRED)
 tessix_library(tessix_imagery DIRS source/imagery LINK tessix_jp2)

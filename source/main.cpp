@@ -20,6 +20,8 @@
 
 int main(int argc, char** argv) {
   CORE_vInstall();
+  // tessix_netif: the unit's network identity, pure functions that the
+  // libraries above call directly; it installs nothing.
   // tessix_navcalc: pure functions that the libraries above call directly;
   // it has no upward calls and installs none.
   GRAPHICS_vInstall();

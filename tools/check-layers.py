@@ -14,7 +14,7 @@ import os, re, subprocess, sys
 # The order of cmake/libraries.cmake, bottom to top. A library whose folder
 # has no sources yet builds nothing and is simply not found.
 ORDER = ["tessix_platform", "tessix_slp", "tessix_lsvc", "tessix_common", "tessix_data", "tessix_core",
-         "tessix_jp2", "tessix_imagery", "tessix_terrain",
+         "tessix_netif", "tessix_jp2", "tessix_imagery", "tessix_terrain",
          "tessix_navcalc", "tessix_graphics", "tessix_ui", "tessix_startup", "tessix_sonar", "tessix_history",
          "tessix_chartcache", "tessix_chartengine", "tessix_lakechart",
          "tessix_chartsvc", "tessix_tides", "tessix_html", "tessix_pilotbook",

@@ -9,6 +9,20 @@
 
 constexpr U32 SUDP_GROUP_TEXT = 16;
 
+// The kinds of data a unit can take from the network.
+enum NET_SOURCE_TYPE : U32 {
+  SONAR_SOURCE_2D = 0,
+  SONAR_SOURCE_DI = 1,
+  SONAR_SOURCE_SI = 2,
+  SONAR_SOURCE_360 = 3,
+  TEMP_SOURCE = 4,
+  GPS_SOURCE = 5,
+  STATUS_SOURCE = 6,
+  RADAR_SOURCE = 7,
+  INVALID_SOURCE = 8,
+};
+
+
 // To the receiver (mailbox M_SUDPIN), CMD_ID_SUDP_IN_REGISTER.
 struct MSG_SUDP_IN_REGISTER {
   GENERIC_MESSAGE Header;

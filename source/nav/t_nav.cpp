@@ -34,6 +34,7 @@
 #include "source/nav/t_nav_gps.h"
 #include "source/nav/t_nav_keys.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/netif/netif.h"
 #include "source/sonar/sonar_upcalls.h"
 #include "source/ui/t_menu.h"
 #include "source/ui/u_dialog.h"

@@ -7,6 +7,7 @@
 
 #include "source/common/db_types.h"
 #include "source/common/nav_types.h"
+#include "source/common/net_types.h"
 #include "source/base/types.h"
 #include "source/common/view_types.h"
 #include "source/lsvc/lsvc.h"
@@ -55,16 +56,6 @@ struct STERNIX_NAV_START_MSG {
   BOOLEAN bToStart;
   U16 nClosestTP;
   STERNIX_TYPE eSternixType;
-};
-
-// CMD_ID_NETWORK_REGISTER_4DATA from the unit network's service discovery.
-struct NETWORK_REGISTER_4DATA_MESSAGE {
-  GENERIC_MESSAGE Header;
-  BOOLEAN bRegister;
-  U32 ip;
-  U32 port;
-  U32 userData;
-  U32 userDataLocal;
 };
 
 // The recorded autopilot track the unit navigates or records.

@@ -16,6 +16,7 @@
 #include "source/common/u_srvmonitor.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
+#include "source/netif/netif.h"
 #include "source/serial/ais_targets.h"
 #include "source/serial/serial_upcalls.h"
 #include "source/serial/t_uart.h"

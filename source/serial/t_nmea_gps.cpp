@@ -11,6 +11,7 @@
 #include "source/common/language.h"
 #include "source/common/menu_types.h"
 #include "source/core/h_database.h"
+#include "source/netif/netif.h"
 #include "source/serial/t_nmea.h"
 #include "source/serial/t_uart.h"
 #include "source/sonar/sonar_upcalls.h"

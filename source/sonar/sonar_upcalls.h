@@ -44,16 +44,3 @@ L_UPCALL_DECLARE(void, T_N_HISTORY_vDrawSonarSplit, (BITMAP * pBitmap, const WIN
 // trace line.
 L_UPCALL_DECLARE(void, T_N_HISTORY_vCreateDiEnhanceDialog, (void))
 
-// ------------------------------------------------------------ unit network
-// TRUE once the unit's Ethernet address is set up. Default: FALSE (no
-// network side of the sonar).
-L_UPCALL_DECLARE(BOOLEAN, T_ETHERNET_bIsAddressReady, (void))
-// The stream group of a sonar source on this unit: 239.x.c.d, c.d the last
-// two octets of the unit's address, x 0 for 2D, 2 for DI and SI, 4 for 360
-// (octets in network order). Default: 0 (no stream).
-L_UPCALL_DECLARE(void, T_ETHERNET_vGetMulticastIpAddress, (U32 eSource, U32* pu32MulticastIPAddress))
-
-// ------------------------------------------------------------ service discovery
-// The transducer a sonar server announces for a source. Default: 0 (none
-// known).
-L_UPCALL_DECLARE(U32, T_SLP_CLIENT_u32GetTransducerFromServerIP, (U32 u32Ip, U32 u32Port, U32 u32Source))

@@ -8,6 +8,7 @@
 #include "source/base/cmd_id.h"
 #include "source/common/u_srvmonitor.h"
 #include "source/core/h_database.h"
+#include "source/netif/netif.h"
 #include "source/sonar/s_transducer.h"
 #include "source/sonar/sonar_upcalls.h"
 #include "source/sonar/t_ping_share.h"

@@ -14,6 +14,7 @@
 #include "source/lsvc/lsvc_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/core/h_hwstubs.h"
+#include "source/netif/netif.h"
 #include "source/sonar/h_coproc.h"
 #include "source/sonar/s_coproc.h"
 #include "source/sonar/s_demultiplex.h"

@@ -13,6 +13,7 @@
 #include "source/common/u_srvmonitor.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
+#include "source/netif/netif.h"
 #include "source/sonar/s_transducer.h"
 #include "source/sonar/sonar_upcalls.h"
 #include "source/sonar/t_ping_int.h"

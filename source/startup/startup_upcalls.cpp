@@ -103,11 +103,3 @@ L_UPCALL_DEFINE(void*, T_CHART_vpAlloc, (void), ()) {
   log_me("T_CHART_vpAlloc: no chart view, no image memory");
   return nullptr;
 }
-L_UPCALL_DEFINE(BOOLEAN, T_ETHERNET_bIsDynamic, (void), ()) {
-  BOOLEAN bDynamic = FALSE, bValid = FALSE;
-  return (H_DATABASE_bFetchBoolean(FCID("SIPD"), &bDynamic, &bValid) && bValid && bDynamic) ? TRUE : FALSE;
-}
-L_UPCALL_DEFINE(BOOLEAN, T_ETHERNET_vGetIPAddress, (char* pcText), (pcText)) {
-  if (pcText != nullptr) pcText[0] = '\0';
-  return FALSE;
-}

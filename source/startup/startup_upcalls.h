@@ -86,11 +86,3 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_bIsMyBirdsEyeView, (S32 s32View))
 // pixels, 37,748,736 bytes), to be borrowed only while the chart task is
 // stopped. Default (no chart view): null.
 L_UPCALL_DECLARE(void*, T_CHART_vpAlloc, (void))
-
-// ------------------------------------------------------------ network
-// TRUE when the unit takes its address from the network (SIPD). Default:
-// SIPD when it is present and valid, else FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_ETHERNET_bIsDynamic, (void))
-// Writes the unit's current IPv4 address as dotted text (17 characters);
-// FALSE when the interface has no address yet. Default: no network, FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_ETHERNET_vGetIPAddress, (char* pcText))

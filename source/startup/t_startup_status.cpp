@@ -19,6 +19,7 @@
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_fonts.h"
+#include "source/netif/netif.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/startup/t_startup.h"
 #include "source/startup/t_startup_edit.h"

@@ -13,7 +13,7 @@
 #include "source/base/cmd_id.h"
 #include "source/common/net_types.h"
 #include "source/core/t_gmsg.h"
-#include "source/sonar/sonar_upcalls.h"
+#include "source/netif/netif.h"
 #include "source/unitnet/u_sudp.h"
 
 #ifndef IP_MULTICAST_ALL
@@ -52,6 +52,20 @@ struct SLOT {
 };
 SLOT s_aContextArray[SLOTS];
 U32 s_u32LocalAddress = 0;
+// The local address is read again in the first pass with an address after
+// a pass without one or after a multicast reset: the unit may have come back
+// with another address, and memberships on the old one would take nothing.
+bool s_bReadLocalAddress = true;
+
+void vReadLocalAddress(void) {
+  s_bReadLocalAddress = false;
+  U32 a = 0;
+  if (!GMSG_bUnitAddress(&a)) {
+    log_me("Can't get local address!!!!\n");
+    a = 0;
+  }
+  s_u32LocalAddress = a;
+}
 
 void vInitializeSlot(SLOT* s) {
   U_SUDP_vResetReassembly(&s->r);
@@ -232,9 +246,11 @@ void vDoReceive(SLOT* s) {
 
 void vDoSelect(void) {
   if (!T_ETHERNET_bIsAddressReady()) {
+    s_bReadLocalAddress = true;
     L_CLOCK_Sleep(100);
     return;
   }
+  if (s_bReadLocalAddress) vReadLocalAddress();
   pollfd fds[SLOTS];
   SLOT* which[SLOTS];
   nfds_t count = 0;
@@ -310,7 +326,7 @@ void T_SUDP_IN_vTask(void) {
     memset(&s, 0, sizeof s);
     vInitializeSlot(&s);
   }
-  if (!GMSG_bUnitAddress(&s_u32LocalAddress)) log_me("Can't get local address!!!!\n");
+  vReadLocalAddress();
   for (;;) {
     vDoSelect();
     if (void* p = L_MBOX_Receive(M_SUDPIN)) {
@@ -319,6 +335,7 @@ void T_SUDP_IN_vTask(void) {
         vHandleRegister((const MSG_SUDP_IN_REGISTER*)p);
       } else if (g->Cmd == CMD_ID_SUDP_IN_MULTICAST_RESET) {
         for (SLOT& s : s_aContextArray) s.s32Registered = -1;
+        s_bReadLocalAddress = true;
       }
       H_MEMORY_vDumpMail(p);
     }

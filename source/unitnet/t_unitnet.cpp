@@ -1,9 +1,10 @@
-// The unit network as the sonar sees it on this machine: the unit's address
-// and stream groups, and a service-discovery stand-in that announces this
-// unit's sonar, takes the sources chosen in TESSIX_SONAR_SOURCES from the
-// units named there, announces its GPS and takes the GPS of the unit named
-// in TESSIX_GPS_SERVER, announces its navigation data and tells the
-// navigation task of the other units that offer theirs, and traces the connection notices.
+// A service-discovery stand-in that announces this unit's sonar streams,
+// keeps the global service directory from the network's services, takes the
+// sources chosen in TESSIX_SONAR_SOURCES from the units named there,
+// announces its GPS and takes the GPS of the unit named in
+// TESSIX_GPS_SERVER, announces its navigation data and tells the navigation
+// task of the other units that offer theirs, and traces the connection
+// notices.
 #include "source/unitnet/t_unitnet.h"
 
 #include <stdio.h>
@@ -21,14 +22,16 @@
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/core/u_service.h"
+#include "source/netif/netif.h"
 #include "source/sonar/s_share.h"
 #include "source/sonar/s_transducer.h"
 #include "source/sonar/t_ping_share.h"
+#include "source/startup/t_startup_edit.h"
+#include "source/unitnet/t_slp_search.h"
 
 namespace {
 
-constexpr const char* SONAR_SERVICE = "sonar";
-const char* const s_apcInstance[4] = {"2D", "DI", "SI", "360"};
+const char* const s_apcSource[4] = {"2D", "DI", "SI", "360"};
 const FOURCHARID s_aSourceKey[4] = {FCID("SN2D"), FCID("SNDI"), FCID("SNSI"), FCID("S360")};
 
 std::mutex s_slpLock;  // one thread at a time on the handle
@@ -48,7 +51,19 @@ U32 u32Fetch(FOURCHARID key, U32 def) {
   return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : def;
 }
 
-// The unit's sonar sources as services: address, port and transducer.
+// This unit's name from its name keys SUN0 to SUN2 (four characters each,
+// the first in bits 24-31).
+void vUnitName(char* pcName) {
+  U32 n = 0;
+  for (U32 k = 0; k < 3; ++k) {
+    const U32 v = u32Fetch(FCID("SUN0") + k, 0);
+    for (int shift = 24; shift >= 0; shift -= 8) pcName[n++] = (char)(v >> shift);
+  }
+  pcName[12] = '\0';
+}
+
+// The unit's sonar sources as services: one stream service per source, with
+// the transducer and its beams.
 void vAnnounceSonar(void) {
   U32 local = 0;
   if (u32Fetch(FCID("ITXD"), 0) != 1 || !GMSG_bUnitAddress(&local)) return;
@@ -56,13 +71,25 @@ void vAnnounceSonar(void) {
   const U32 sources = S_TRANSDUCER_u32GetSonarSources((U8)transducer);
   GMSG_ADDRESS a;
   GMSG_vMakeSocketAddress(&a, local, SONAR_SHARE_PORT);
-  const std::string attrs = "(transducer=" + std::to_string(transducer) + ")";
+  char name[13], mac[24];
+  vUnitName(name);
+  T_STARTUP_EDIT_vFormatMACAddress(mac);
   std::lock_guard<std::mutex> lock(s_slpLock);
   for (U32 s = 0; s < 4; ++s) {
     if ((sources & (1u << s)) == 0) continue;
-    const BOOLEAN ok = hService() != nullptr && SERVICE_bRegister(hService(), SONAR_SERVICE, s_apcInstance[s], &a,
-                                                                   attrs.c_str());
-    log_me("slp client: sonar %s of transducer %u announced: %d", s_apcInstance[s], transducer, ok);
+    U32 group = 0;
+    char groupText[16];
+    T_ETHERNET_vGetMulticastIpAddress((NET_SOURCE_TYPE)s, &group);
+    NETIF_vFormatDotted(group, groupText);
+    char attrs[256];
+    snprintf(attrs, sizeof attrs,
+             "(unitname=%s),(unitmodel=%d),(transducer=%d),(transducer-beams=%u),(macaddress=%s),(supported-beams=%u),"
+             "(multicastaddress=%s)",
+             name, (int)eModelNetworkName, (int)transducer,
+             S_TRANSDUCER_u32GetBeamsForTransducerAndSource((U8)transducer, (U16)s),
+             mac, S_TRANSDUCER_u32GetBeamsSupportedByModel(), groupText);
+    const BOOLEAN ok = hService() != nullptr && SERVICE_bRegister(hService(), serviceNames[s], "base", &a, attrs);
+    log_me("slp client: sonar %s of transducer %u announced: %d", s_apcSource[s], transducer, ok);
   }
 }
 
@@ -99,9 +126,14 @@ std::vector<CHOICE> Choices(void) {
   return out;
 }
 
-void vChooseServer(const CHOICE& c) {
+// A choice waits for the chosen unit's service to be found (its transducer
+// known), at most CHOICE_WAIT_MS.
+constexpr U64 CHOICE_WAIT_MS = 25000;
+
+bool bChooseServer(const CHOICE& c, bool bLast) {
   const U32 unitId = UNITNET_u32UnitId(c.address);
-  const U32 transducer = UNITNET_u32GetTransducerFromServerIP(c.address, SONAR_SHARE_PORT, c.source);
+  const U32 transducer = T_SLP_CLIENT_u32GetTransducerFromServerIP(c.address, SONAR_SHARE_PORT, c.source);
+  if (transducer == 0 && !bLast) return false;
   H_DATABASE_bUpdateValueU32(s_aSourceKey[c.source], unitId, P_NORMAL);
   T_N_PING_vSwitchToNetworkSonar((U16)c.source, transducer, unitId);
   // The stream of the source: 2D on its group, DI and SI on the imaging
@@ -128,7 +160,8 @@ void vChooseServer(const CHOICE& c) {
   m->port = SONAR_SHARE_PORT;
   m->userData = s_aSourceKey[c.source];
   L_MBOX_Send(M_PING, m, 3, 0);
-  log_me("slp client: sonar %s from unit %06X, transducer %u", s_apcInstance[c.source], unitId, transducer);
+  log_me("slp client: sonar %s from unit %06X, transducer %u", s_apcSource[c.source], unitId, transducer);
+  return true;
 }
 
 // The unit's NMEA service (its GPS, shared from the NMEA task's mailbox).
@@ -265,76 +298,14 @@ void vTraceNotice(const void* p) {
 
 }  // namespace
 
-BOOLEAN UNITNET_bIsAddressReady(void) {
-  U32 a = 0;
-  return GMSG_bUnitAddress(&a) && a != 0 ? TRUE : FALSE;
-}
-
-BOOLEAN UNITNET_bGetIPAddress(char* pcText) {
-  U32 a = 0;
-  if (pcText != nullptr) pcText[0] = '\0';
-  if (pcText == nullptr || !GMSG_bUnitAddress(&a) || a == 0) return FALSE;
-  const U8* b = (const U8*)&a;
-  snprintf(pcText, 17, "%u.%u.%u.%u", (unsigned)b[0], (unsigned)b[1], (unsigned)b[2], (unsigned)b[3]);
-  return TRUE;
-}
-
 U32 UNITNET_u32UnitId(U32 u32Address) {
   const U8* b = (const U8*)&u32Address;
   return (U32)b[1] << 16 | (U32)b[2] << 8 | b[3];
 }
 
-void UNITNET_vGetMulticastIpAddress(U32 eSource, U32* pu32Address) {
-  if (pu32Address == nullptr) return;
-  U32 local = 0;
-  *pu32Address = 0;
-  if (!GMSG_bUnitAddress(&local)) return;
-  const U8* b = (const U8*)&local;
-  const U8 second = eSource == SONAR_SOURCE_2D ? 0 : (eSource == SONAR_SOURCE_DI || eSource == SONAR_SOURCE_SI) ? 2
-                    : eSource == SONAR_SOURCE_360                                                         ? 4
-                                                                                                          : 9;
-  *pu32Address = GSOCKET_u32Address(239, second, b[2], b[3]);
-}
-
-U32 UNITNET_u32GetTransducerFromServerIP(U32 u32Ip, U32, U32 u32Source) {
-  if (u32Source > 3) return 0;
-  std::lock_guard<std::mutex> lock(s_slpLock);
-  // Found answers are kept; a unit without the service is asked again only
-  // after a while (the stream task asks per buffer while it registers).
-  struct ANSWER {
-    U32 transducer;
-    U64 when;
-  };
-  static std::map<std::pair<U32, U32>, ANSWER> s_known;
-  const U64 now = L_CLOCK_qwGetTimeInMillis();
-  const auto known = s_known.find({u32Ip, u32Source});
-  if (known != s_known.end() && (known->second.transducer != 0 || now - known->second.when < 5000))
-    return known->second.transducer;
-  SLPHandle h = hService();
-  if (h == nullptr) return 0;
-  SERVICE_SEARCH_INFO info;
-  U32 transducer = 0;
-  if (SERVICE_bSearch(h, &info, SONAR_SERVICE, s_apcInstance[u32Source], u32Ip, nullptr, SERVICE_SEARCH_ADDRESS) &&
-      info.nCount > 0) {
-    char* attrs = nullptr;
-    char* value = nullptr;
-    if (SERVICE_bGetAttributes(h, &info.ServiceInfoArray[0], "transducer", &attrs) &&
-        SERVICE_bParseAttribute(attrs, "transducer", &value)) {
-      transducer = (U32)strtoul(value, nullptr, 10);
-      if (transducer > 18) transducer = 0;
-      SERVICE_bFreeAttribute(value);
-    }
-    if (attrs != nullptr) SERVICE_bFreeAttribute(attrs);
-  }
-  SERVICE_bFreeSearchInfo(&info);
-  s_known[{u32Ip, u32Source}] = {transducer, now};
-  if (transducer == 0) log_me("slp client: no sonar %s service at %08X", s_apcInstance[u32Source], u32Ip);
-  return transducer;
-}
-
 void T_SLP_CLIENT_vStandin(void) {
   vDefaultSend();
-  while (!UNITNET_bIsAddressReady()) L_CLOCK_Sleep(100);
+  while (!T_ETHERNET_bIsAddressReady()) L_CLOCK_Sleep(100);
   U32 local = 0;
   GMSG_bUnitAddress(&local);
   H_DATABASE_bUpdateValueU32(FCID("SMAC"), UNITNET_u32UnitId(local), P_NORMAL);
@@ -347,16 +318,28 @@ void T_SLP_CLIENT_vStandin(void) {
   // The selected transducer is written by the history task a little later.
   for (int i = 0; i < 200 && u32Fetch(FCID("ITXD"), 0) == 1 && u32Fetch(FCID("SSTS"), 0) == 0; ++i) L_CLOCK_Sleep(50);
   vAnnounceSonar();
-  for (const CHOICE& c : Choices()) vChooseServer(c);
+  std::vector<CHOICE> pending = Choices();
+  const U64 chosenBy = L_CLOCK_qwGetTimeInMillis() + CHOICE_WAIT_MS;
   vAnnounceGps();
   vChooseGps();
   vAnnounceNav();
+  U64 nextSearch = 0;
   for (;;) {
-    void* p = L_MBOX_ReceiveWaitTicks(M_SLPCLIENT, 250);
+    // Notices first: a search below may take a while.
+    for (void* p = L_MBOX_ReceiveWaitTicks(M_SLPCLIENT, 250); p != nullptr; p = L_MBOX_Receive(M_SLPCLIENT)) {
+      vTraceNotice(p);
+      H_MEMORY_vDumpMail(p);
+    }
     U_SERVER_MONITOR_vCheckForTimeouts();
+    const U64 now = L_CLOCK_qwGetTimeInMillis();
+    // One service type a second; while a choice waits for its server, one
+    // each turn.
+    if (now >= nextSearch || !pending.empty()) {
+      nextSearch = now + 1000;
+      std::lock_guard<std::mutex> lock(s_slpLock);
+      if (hService() != nullptr) T_SLP_CLIENT_vUpdateServicesFSM(hService());
+    }
+    std::erase_if(pending, [&](const CHOICE& c) { return bChooseServer(c, now >= chosenBy); });
     vFindNav();
-    if (p == nullptr) continue;
-    vTraceNotice(p);
-    H_MEMORY_vDumpMail(p);
   }
 }

@@ -33,6 +33,8 @@ bool bStart(SUDP_REASSEMBLY* r, const U8* payload) {
   }
   memset(r->messageBuffer, 0, bytes);
   memcpy(r->messageBuffer, payload, SUDP_PAYLOAD_BYTES);
+  memset(r->partSeen, 0, sizeof r->partSeen);
+  r->partSeen[0] = 1;
   r->packetCount = 1;
   r->bufferParts = r->messageTotalPartsCount;
   r->bufferSize = r->messageTotalSize;
@@ -82,7 +84,6 @@ BOOLEAN U_SUDP_bReassemble(SUDP_REASSEMBLY* r, const U8* d, S32 n, U8** msg, U32
     if (r->messagePartSequenceNumber != 0 || !bStartable(r)) return FALSE;
     return bStart(r, payload) ? bComplete(r, msg, len) : FALSE;
   }
-  ++r->packetCount;
   if (r->thisMessageSequenceNumber == r->currentMessageSequenceNumber) {
     // The buffer was sized by the first part: a later header claiming more
     // parts must not write past it.
@@ -91,7 +92,12 @@ BOOLEAN U_SUDP_bReassemble(SUDP_REASSEMBLY* r, const U8* d, S32 n, U8** msg, U32
       U_SUDP_vResetReassembly(r);
       return FALSE;
     }
-    memcpy(r->messageBuffer + r->messagePartSequenceNumber * SUDP_PAYLOAD_BYTES, payload, SUDP_PAYLOAD_BYTES);
+    const U32 part = r->messagePartSequenceNumber;
+    const U8 bit = (U8)(1u << (part % 8));
+    if (r->partSeen[part / 8] & bit) return FALSE;  // a repeat: it was copied when it first came
+    r->partSeen[part / 8] |= bit;
+    memcpy(r->messageBuffer + part * SUDP_PAYLOAD_BYTES, payload, SUDP_PAYLOAD_BYTES);
+    ++r->packetCount;
     return r->packetCount >= r->bufferParts ? bComplete(r, msg, len) : FALSE;
   }
   log_me("sudpReceive: sequence mismatch!!\n");

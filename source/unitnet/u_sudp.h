@@ -33,13 +33,16 @@ struct SUDP_REASSEMBLY {
   U32 messageTotalSize;
   U32 thisMessageSequenceNumber;
   U32 currentMessageSequenceNumber;
-  U32 packetCount;
+  U32 packetCount;  // distinct parts of the message under way that have arrived
   U32 bufferParts;  // parts and size of the message under way, from its first part
   U32 bufferSize;
+  U8 partSeen[(SUDP_MAX_PARTS + 7) / 8];  // one bit per part number that has arrived
 };
 
 void U_SUDP_vResetReassembly(SUDP_REASSEMBLY* pR);  // frees a message under way
-// Takes one datagram of nLength bytes. TRUE when it completed a message:
+// Takes one datagram of nLength bytes. TRUE when it completed a message,
+// that is when every part number of it has arrived (a part that arrives again
+// is ignored, so a lost part is never stood in for by zeros):
 // *ppMessage (the caller's to free) and *pu32Length are set. Datagrams of
 // another size, parts out of range and first parts whose header cannot
 // describe a message (no parts, a total size that does not match the part

@@ -21,7 +21,6 @@
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/nav/t_nav_network_service.h"
-#include "source/sonar/sonar_upcalls.h"
 #include "tests/support/db_test_env.h"
 #include "tests/support/gmsg_pump.h"
 
@@ -29,7 +28,7 @@ namespace {
 
 dbtest::TempInstall& s_install = dbtest::Install();
 const bool s_bAddress = (setenv("TESSIX_UNIT_ADDRESS", "127.0.24.1", 1), true);
-const bool s_bInstalled = (CORE_vInstall(), T_ETHERNET_bIsAddressReady_Install([] { return (BOOLEAN)TRUE; }), true);
+const bool s_bInstalled = (CORE_vInstall(), true);
 
 const U32 LOCAL = GSOCKET_u32Address(127, 0, 24, 1);
 const U32 PEER = GSOCKET_u32Address(127, 0, 24, 2);

@@ -218,10 +218,10 @@ enum class VICTIM { SERVER, CLIENT };
 
 // Runs A, then B two seconds later. Once B has taken 201 stream pings the
 // victim gets the signal; the run ends when the survivor's output holds
-// `done` (or at the limit). With hostile_and_third, B's first stream ping
+// `done` and `also` (or at the limit). With hostile_and_third, B's first stream ping
 // brings hostile stream buffers and the third unit.
 PAIR_RUN RunPair(VICTIM victim, int signal, const std::string& done, const std::string& monitor_ms,
-                 bool hostile_and_third = false) {
+                 bool hostile_and_third = false, const std::string& also = "") {
   CProgram a, b;
   Unit(a, "127.0.0.2");
   Unit(b, "127.0.0.3");
@@ -244,7 +244,7 @@ PAIR_RUN RunPair(VICTIM victim, int signal, const std::string& done, const std::
         kill(pid, signal);
         struck = true;
       }
-      if (me != victim && Has(out, done)) over = true;
+      if (me != victim && Has(out, done) && Has(out, also)) over = true;
       if (over) {
         kill(pid, SIGKILL);
         return false;
@@ -311,7 +311,8 @@ int BottomRow(const SHOT& s, int x) {
 
 TEST(ProgramSonarShare, ClientTakesServersSonarUntilServerIsKilled) {
   const PAIR_RUN r =
-      RunPair(VICTIM::SERVER, SIGKILL, "sudp in: port 50882 group 239.2.0.2 closed", "60000", true);
+      RunPair(VICTIM::SERVER, SIGKILL, "sudp in: port 50882 group 239.2.0.2 closed", "60000", true,
+              "slp client: lost 0200007F, source 11, reason 4");
   const std::string& a = r.a.out;
   const std::string& b = r.b.out;
   // A announces its sonar; B finds its transducer there and registers.

@@ -16,7 +16,6 @@
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/serial/t_nmea.h"
-#include "source/sonar/sonar_upcalls.h"
 #include "tests/support/db_test_env.h"
 #include "tests/support/gmsg_pump.h"
 
@@ -24,7 +23,7 @@ namespace {
 
 dbtest::TempInstall& s_install = dbtest::Install();
 const bool s_bAddress = (setenv("TESSIX_UNIT_ADDRESS", "127.0.23.1", 1), true);
-const bool s_bInstalled = (CORE_vInstall(), T_ETHERNET_bIsAddressReady_Install([] { return (BOOLEAN)TRUE; }), true);
+const bool s_bInstalled = (CORE_vInstall(), true);
 
 const U32 LOCAL = GSOCKET_u32Address(127, 0, 23, 1);
 const U16 PORT_LIVE = (U16)(20000 + getpid() % 20000);

@@ -5,6 +5,7 @@
 // the hidden super-user sequence (broken by a wrong direction and by the
 // view key, not by a zoom key; a further final press repeats the effect).
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <vector>
 
@@ -67,6 +68,8 @@ TEST_F(StatusPage, Goldens) {
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
     H_DATABASE_vInit();
+    // The unit's interface has no address.
+    setenv("TESSIX_UNIT_ADDRESS", "none", 1);
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SIPD"), c.bDynamic ? TRUE : FALSE, P_NORMAL);
     (void)H_DATABASE_bUpdateValueU32(FCID("SIPA"), 0x0A010203, P_NORMAL);
     (void)H_DATABASE_bUpdateValueU32(FCID("SMAC"), 0x123456, P_NORMAL);

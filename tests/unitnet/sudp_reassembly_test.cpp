@@ -64,8 +64,6 @@ TEST(SudpFormat, HeaderPartsAndPadding) {
 
 TEST(SudpReassembly, DeliveriesByArrival) {
   const auto m1 = Message(1024, 1), m2 = Message(1025, 2), m3 = Message(3000, 3), m8 = Message(2048, 8);
-  std::vector<U8> m3Hole = m3;
-  std::fill(m3Hole.begin() + 2048, m3Hole.end(), 0);
   auto wrong = [](size_t n) { return std::vector<U8>(n, 0xEE); };
   struct CASE {
     const char* name;
@@ -79,9 +77,14 @@ TEST(SudpReassembly, DeliveriesByArrival) {
       {"message 7 lacks a part when 8 starts",
        {Datagram(m3, 7, 0), Datagram(m3, 7, 1), Datagram(m8, 8, 0), Datagram(m8, 8, 1)},
        {m8}},
-      {"a repeated part completes with the lost part zero",
+      {"a repeated part does not stand in for the lost one",
        {Datagram(m3, 4, 0), Datagram(m3, 4, 1), Datagram(m3, 4, 1)},
-       {m3Hole}},
+       {}},
+      {"a repeated first part does not either", {Datagram(m3, 4, 0), Datagram(m3, 4, 0), Datagram(m3, 4, 2)}, {}},
+      {"repeats, then the missing part completes",
+       {Datagram(m3, 4, 0), Datagram(m3, 4, 2), Datagram(m3, 4, 2), Datagram(m3, 4, 0), Datagram(m3, 4, 1)},
+       {m3}},
+      {"a repeat after completion starts nothing", {Datagram(m2, 6, 0), Datagram(m2, 6, 1), Datagram(m2, 6, 1)}, {m2}},
       {"1039 and 1041 bytes do not disturb",
        {Datagram(m3, 9, 0), wrong(1039), Datagram(m3, 9, 1), wrong(1041), Datagram(m3, 9, 2)},
        {m3}},
@@ -110,6 +113,7 @@ TEST(SudpReassembly, HeadersThatCannotDescribeAMessage) {
       {"total larger than its parts", {first(1, 5000)}},
       {"total smaller than its parts", {first(3, 10)}},
       {"more parts than a block holds", {first(SUDP_MAX_PARTS + 1, (SUDP_MAX_PARTS + 1) * 1024)}},
+      {"a million parts", {first(1000000, 1000000u * 1024)}},
       {"part beyond the message", {Datagram(m, 3, 0), past, Datagram(m, 3, 1), Datagram(m, 3, 2)}},
   };
   for (const CASE& c : cases) EXPECT_EQ(Feed(c.datagrams), std::vector<std::vector<U8>>{}) << c.name;

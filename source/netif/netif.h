@@ -1,0 +1,76 @@
+// The unit's network identity as every task asks for it: whether the
+// interface has an address, the address itself, the addressing mode, the
+// stream group of each kind of data this unit serves, and what the service
+// directory says about a sonar server. Plain functions on the caller's
+// thread; none of them blocks.
+#pragma once
+
+#include "source/base/types.h"
+#include "source/common/net_types.h"
+
+// ------------------------------------------------------------ addresses
+// The three forms an IPv4 address takes in this system, converted here and
+// nowhere else:
+//  - network order (a GMSG_ADDRESS, a socket address, a group, a directory
+//    "address"): first octet in the lowest byte;
+//  - setting order (SIPA, SIPM, SIPG): first octet in bits 24-31;
+//  - dotted text "a.b.c.d".
+// Reads dotted text of exactly four decimal octets 0-255 and nothing else;
+// FALSE (and *pu32Net untouched) for anything else.
+BOOLEAN NETIF_bParseDotted(const char* pcText, U32* pu32Net);
+// Writes the dotted text of an address in network order (at least 16
+// characters).
+void NETIF_vFormatDotted(U32 u32Net, char* pcText);
+U32 NETIF_u32NetFromSetting(U32 u32Setting);
+U32 NETIF_u32SettingFromNet(U32 u32Net);
+
+// ------------------------------------------------------------ Ethernet
+enum E_SYSTEM_DATA_MODE : U32 { e_SystemStandaloneMode = 0, e_SystemNetworkMode = 1 };
+
+// TRUE when the interface ("eth0", else "eth0:avahi") is running and has an
+// address; writes IERD with the result and enters network mode when TRUE
+// (a FALSE result leaves the mode as it was).
+BOOLEAN T_ETHERNET_bIsAddressReady(void);
+// The interface's address as dotted text (pcIPAddress holds at least 16
+// characters); TRUE when an address was read. Without one the text is empty.
+BOOLEAN T_ETHERNET_vGetIPAddress(char* pcIPAddress);
+// SIPD when it is valid, else FALSE.
+BOOLEAN T_ETHERNET_bIsDynamic(void);
+// The stream group of a kind of data on this unit, in network order:
+// 239.x.c.d, c.d the last two octets of the unit's address, x 0 for 2D
+// sonar, 2 for down- and side-looking, 4 for 360, 1 for radar, 9 for any
+// other kind. 0 when the unit has no address.
+void T_ETHERNET_vGetMulticastIpAddress(NET_SOURCE_TYPE eSource, U32* pu32MulticastIPAddress);
+BOOLEAN T_ETHERNET_bIsSystemInStandaloneMode(void);
+// Sets standalone mode, then checks the address (which sets network mode
+// again when there is one).
+BOOLEAN T_ETHERNET_vCheckSystemDataMode(void);
+
+// ------------------------------------------------------------ service directory
+// The services a unit advertises, in the order of the selection rows.
+enum MyServiceTypes : U32 {
+  SERVICE_SONAR_2D = 0,
+  SERVICE_SONAR_DI = 1,
+  SERVICE_SONAR_SI = 2,
+  SERVICE_SONAR_360 = 3,
+  SERVICE_GPS = 4,
+  SERVICE_TEMPERATURE = 5,
+  SERVICE_NAVIGATION = 6,
+  SERVICE_CLIENT = 7,
+  SERVICE_RADAR_MASTER = 8,
+  SERVICE_COUNT = 9,
+};
+// This unit's model in the table of network device names.
+constexpr U32 eModelNetworkName = 23;
+extern const char* const serviceNames[SERVICE_COUNT];  // "sonar2DStream" ...
+extern const U32 servicePorts[SERVICE_COUNT];
+// The filter text of one of the nine selection rows (SN2D, SNDI, SNSI,
+// S360, SNGP, SNT1 to SNT4): "(service=sonar2DStream)" ...; null past them.
+const char* SLP_pcRowServiceText(U32 u32Row);
+
+// The "transducer" a sonar server advertises for a selection row, from the
+// global service directory: the entries of the row's service at that
+// address (network order) and port; the last one's value; 0 when none
+// matches, when there is no directory, or when the value is missing or not
+// a transducer number.
+U32 T_SLP_CLIENT_u32GetTransducerFromServerIP(U32 u32Ip, U32 u32Port, U32 u32Row);
