@@ -56,7 +56,9 @@ class CProgram {
     char templ[] = "/tmp/tessix_prog_XXXXXX";
     m_dir = mkdtemp(templ) ? templ : "";
     std::filesystem::create_directories(m_dir + "/cwd");
-    std::filesystem::create_directories(m_dir + "/root");
+    std::filesystem::create_directories(m_dir + "/root/dev");
+    // The paddle wheel's counter, standing still, as tools/run.sh lays it out.
+    std::ofstream(m_dir + "/root/dev/pwheel0", std::ios::binary).write("\0\0\0\0", 4);
     // A unit of its own on the loopback network; a test that wants units to
     // meet sets both variables itself (set later, so it wins).
     const OWN_ADDRESS own = TEST_OwnAddress();
