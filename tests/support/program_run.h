@@ -138,7 +138,7 @@ class CProgram {
     for (;;) {
       pid_t done = waitpid(pid, &wstatus, WNOHANG);
       if (done == pid) break;
-      if (!signalled && readOn().find(" start\r\n") != std::string::npos) {
+      if (!signalled && readOn().find(" start\n") != std::string::npos) {
         char target[256] = {};
         ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), target, sizeof target - 1);
         if (n > 0) r.stdin_target.assign(target, (size_t)n);
