@@ -3,6 +3,12 @@
 // to the settings database) for a recorded log of GGA, RMC, GSA and GSV
 // sentences. Baseline: gpsdecode (Debian gpsd-tools) decoding the same file
 // into JSON, timed as a whole process per run.
+//
+// Also a real multi-constellation receiver's capture (the shared peers'
+// gpsd folder: GPS, GLONASS, Galileo and BeiDou satellites on two signals
+// each, one GSA per constellation) through the same path, beside gpsdecode
+// on the same file: one gpsdecode process per run of the whole file, so its
+// process start is counted once per run.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -105,6 +111,59 @@ void BM_Gpsdecode(benchmark::State& state) {
       benchmark::Counter((double)TheLog().sentences * (double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Gpsdecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The capture's sentences (comment lines left out), as port 0 receives them.
+struct Capture {
+  std::string text;
+  std::string file = std::string(TESSIX_SOURCE_DIR) + "/../shared/peers/gpsd/ublox-zed-f9p-nmea.log";
+  int sentences = 0;
+  Capture() {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] != '$') continue;
+      if (line.back() == '\r') line.pop_back();
+      text += line + "\r\n";
+      ++sentences;
+    }
+  }
+};
+
+Capture& TheCapture() {
+  static Capture capture;
+  return capture;
+}
+
+void BM_CaptureReceiveAndParse(benchmark::State& state) {
+  NMEA_PORT_INFO* port = Port();
+  const Capture& capture = TheCapture();
+  if (capture.sentences == 0) {
+    state.SkipWithError("the capture is missing");
+    return;
+  }
+  for (auto _ : state) {
+    for (char c : capture.text) T_NMEA_vReceiveEntry(port, (U8)c);
+    U32 slot = 0;
+    (void)H_DATABASE_bFetchU32(T_NMEA_fcidSatelliteKey(0), &slot);
+    benchmark::DoNotOptimize(slot);
+  }
+  state.counters["sentences/s"] =
+      benchmark::Counter((double)capture.sentences * (double)state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CaptureReceiveAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Baseline: gpsdecode on the whole capture, one process per run.
+void BM_GpsdecodeCapture(benchmark::State& state) {
+  const std::string command = "gpsdecode -j < " + TheCapture().file + " > /dev/null";
+  for (auto _ : state) {
+    if (system(command.c_str()) != 0) {
+      state.SkipWithError("gpsdecode (Debian gpsd-tools) failed");
+      break;
+    }
+  }
+  state.counters["sentences/s"] =
+      benchmark::Counter((double)TheCapture().sentences * (double)state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GpsdecodeCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

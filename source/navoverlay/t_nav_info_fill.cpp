@@ -71,6 +71,8 @@ const char* pcText(DB_TEXT_RECORD r, U32 nLang) {
 
 // A radio text field: at most its size, whether terminated or not.
 std::string sField(const UCHAR* p, size_t n) { return std::string((const char*)p, strnlen((const char*)p, n)); }
+// A text of a vessel's record without the message's padding.
+std::string sAisText(const UCHAR* p, size_t n) { return std::string((const char*)p, ais_TextLength(p, n)); }
 
 // "Label: value" at indent 0, cut to the line buffer as the window would
 // keep no more of it either.
@@ -102,7 +104,7 @@ BOOLEAN bDescribe(const aisTargetINFO& t, UT_TIMEOFS receivedAt, U32 nLang, NAV_
   auto L = [&](DB_TEXT_RECORD r) { return std::string(pcText(r, nLang)); };
   auto valid = [&](enValFlagIndex i) { return t.validityFlag[i] != FALSE; };
   if (!bLine(L(Target_Info), "")) return FALSE;
-  const std::string name = sField(t.Name, sizeof t.Name);
+  const std::string name = sAisText(t.Name, sizeof t.Name);
   if (!bLine(L(Name), valid(NAME_FLAG_INDEX) && !name.empty() ? name : NONE)) return FALSE;
   std::string type = NONE;
   if (valid(SHIPTYPE_FLAG_INDEX)) {
@@ -137,7 +139,10 @@ BOOLEAN bDescribe(const aisTargetINFO& t, UT_TIMEOFS receivedAt, U32 nLang, NAV_
   if (!bLine(L(MMSI), sFormat("%" PRIu32, (U32)t.MMSI))) return FALSE;
   const std::string accuracy = L(t.PosAccuracy == GREATER_TEN_METERS ? Greater_Ten_Meters : Lower_Ten_Meters);
   if (!bLine(L(Position_Accuracy), valid(POSACC_FLAG_INDEX) ? accuracy : NONE)) return FALSE;
-  const std::string rot = sFormat(t.Rot.Right ? "%6.2f\xBA Right" : "%6.2f\xBA Left", t.Rot.Value);
+  // A vessel turning at a rate it does not know shows only the direction.
+  const std::string rot = t.Rot.Value >= AIS_ROT_RATE_UNKNOWN
+                              ? std::string(t.Rot.Right ? "   ---\xBA Right" : "   ---\xBA Left")
+                              : sFormat(t.Rot.Right ? "%6.2f\xBA Right" : "%6.2f\xBA Left", t.Rot.Value);
   if (!bLine(L(Rotation), valid(ROT_FLAG_INDEX) ? rot : NONE)) return FALSE;
   if (!bLine(L(Heading_True), valid(TRUEHEAD_FLAG_INDEX) ? sFormat("%u", (unsigned)t.TrueHeading) : NONE))
     return FALSE;
@@ -147,10 +152,10 @@ BOOLEAN bDescribe(const aisTargetINFO& t, UT_TIMEOFS receivedAt, U32 nLang, NAV_
   if (!bLine(L(IMO), valid(IMO_FLAG_INDEX) ? sFormat("%" PRIu32, (U32)t.IMO) : NONE)) return FALSE;
   const char* reg = GetRegInfoFromMMSI((S32)t.MMSI);
   if (!bLine(L(Registration), reg != nullptr ? reg : NONE)) return FALSE;
-  const std::string callSign = sField(t.CallSign, sizeof t.CallSign);
-  if (!bLine(L(Call_Sign), valid(CALLSIGN_FLAG_INDEX) ? callSign : NONE)) return FALSE;
-  const std::string destination = sField(t.Destination, sizeof t.Destination);
-  if (!bLine(L(Destination), valid(DEST_FLAG_INDEX) ? destination : NONE)) return FALSE;
+  const std::string callSign = sAisText(t.CallSign, sizeof t.CallSign);
+  if (!bLine(L(Call_Sign), valid(CALLSIGN_FLAG_INDEX) && !callSign.empty() ? callSign : NONE)) return FALSE;
+  const std::string destination = sAisText(t.Destination, sizeof t.Destination);
+  if (!bLine(L(Destination), valid(DEST_FLAG_INDEX) && !destination.empty() ? destination : NONE)) return FALSE;
   if (!bLine(L(Draught), valid(DRAUGHT_FLAG_INDEX) ? sFormat("%f", t.Draught) : NONE)) return FALSE;
   if (!bLine(L(Last_Message), valid(LASTMSG_FLAG_INDEX) ? sFormat("%d", (int)t.LastMsg) : NONE)) return FALSE;
   // The report's time: the minute it was heard with the report's second.

@@ -49,17 +49,19 @@ void setNavStatus_Rot(aisTargetINFO& t, int status, int rot) {
     t.NavStatus = NAV_STATUS_NOT_DEFINED;
     t.validityFlag[NAVSTATUS_FLAG_INDEX] = FALSE;
   }
-  const U8 raw = (U8)rot;
+  // The rate indicator is signed: ROT = (indicator / 4.733)^2 degrees a
+  // minute, to starboard when positive; 127 and -127 turn at a rate not
+  // known, -128 is not available.
+  const S8 indicator = (S8)(U8)rot;
   t.Rot.Value = 0;
-  t.Rot.Right = FALSE;
-  if (raw <= 126) {
-    t.Rot.Value = raw * 708.0 / 127.0;
-    t.Rot.Right = TRUE;
-  } else if (raw == 127) {
-    t.Rot.Value = 5.0;
-    t.Rot.Right = TRUE;
+  t.Rot.Right = indicator >= 0 ? TRUE : FALSE;
+  t.validityFlag[ROT_FLAG_INDEX] = indicator != -128 ? TRUE : FALSE;
+  if (indicator == 127 || indicator == -127) {
+    t.Rot.Value = AIS_ROT_RATE_UNKNOWN;
+  } else if (indicator != -128) {
+    const double root = indicator / 4.733;
+    t.Rot.Value = root * root;
   }
-  t.validityFlag[ROT_FLAG_INDEX] = TRUE;
 }
 
 void setSog_PosAccuracy_Cog(aisTargetINFO& t, int sog, int accuracy, int cog, bool wholeKnots) {
@@ -328,21 +330,25 @@ AISManager& AISManager::Instance() {
   return manager;
 }
 
-void AISManager::ais_MsgBreak(const char* pcSentence, char acFields[AIS_FIELDS][AIS_FIELD_SIZE]) {
+bool AISManager::ais_MsgBreak(const char* pcSentence, char acFields[AIS_FIELDS][AIS_FIELD_SIZE]) {
   memset(acFields, 0, (size_t)AIS_FIELDS * AIS_FIELD_SIZE);
+  bool fits = true;
   int field = 0, length = 0;
   for (int i = 0; i < 84; ++i) {
     const char c = pcSentence[i];
     if (c == 0 || (i >= 6 && (c == '*' || c == '\r'))) break;
     if (i < 6) continue;
     if (c == ',' || length == AIS_FIELD_SIZE - 1) {
-      // A comma ends a field; so does a 64th character, which is dropped.
+      // A comma ends a field; so does a 64th character, which is dropped
+      // (and the sentence with it).
+      if (c != ',') fits = false;
       if (++field >= AIS_FIELDS) break;
       length = 0;
       continue;
     }
     acFields[field][length++] = c;
   }
+  return fits;
 }
 
 void AISManager::vDropPartial() {
@@ -355,7 +361,13 @@ U32 AISManager::ais_DecodeSentence(const char* pcSentence, U32& u32FragCount, U3
                                    U32 u32Port) {
   using namespace ais_manager;
   char fields[AIS_FIELDS][AIS_FIELD_SIZE];
-  ais_MsgBreak(pcSentence, fields);
+  // A field too long for its place is not taken in part: the sentence is
+  // dropped before anything of it is kept.
+  if (!ais_MsgBreak(pcSentence, fields)) {
+    log_me("AIS: a field of over %d characters: sentence dropped", AIS_FIELD_SIZE - 1);
+    data.Status = AIS_BAD_SENTENCE;
+    return data.Status;
+  }
   bool bad = false;
   const S32 count = ut_NMEAValidNum(fields[0]) ? ut_atoi(fields[0]) : -1;
   if (count < 1 || count > 9) bad = true;
@@ -540,6 +552,12 @@ U32 ais_DecodeVDM(AISPOOL* pPool, U32* pu32FragCount, U32* pu32FragNumber, const
   if (pulMMSI != nullptr) *pulMMSI = fresh.MMSI;
   AISReader::vDispose(data.Message);
   return result;
+}
+
+size_t ais_TextLength(const UCHAR* pText, size_t size) {
+  size_t n = strnlen((const char*)pText, size);
+  while (n > 0 && (pText[n - 1] == ' ' || pText[n - 1] == '@')) --n;
+  return n;
 }
 
 void ais_RemoveTarget(AISPOOL* pPool, U32 u32Index) {

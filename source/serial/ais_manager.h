@@ -43,6 +43,9 @@ struct strRot {
   double Value;  // degrees per minute, never negative
   BOOL Right;    // TRUE for a turn to starboard
 };
+// The rate of a vessel turning at a rate it does not know (more than 5
+// degrees in 30 seconds): above every rate a report can carry (708.7).
+constexpr double AIS_ROT_RATE_UNKNOWN = 1000.0;
 
 struct strDimRefPos {
   UINT DimBow_A;
@@ -133,6 +136,10 @@ U32 ais_DecodeVDM(AISPOOL* pPool, U32* pu32FragCount, U32* pu32FragNumber, const
 void ais_RemoveTarget(AISPOOL* pPool, U32 u32Index);
 // As ais_InitStruct.
 U32 ais_ResetABM(AISPOOL* pPool);
+// The length of a text of a record (name, call sign, destination) as it is
+// shown and compared: without the message's trailing blanks and '@'
+// padding.
+size_t ais_TextLength(const UCHAR* pText, size_t size);
 U32 ais_CopyData(const AISPOOL* pSource, AISPOOL* pDestination);
 
 namespace ais_manager {
@@ -158,7 +165,8 @@ class AISManager {
   static AISManager& Instance();
   U32 ais_DecodeSentence(const char* pcSentence, U32& u32FragCount, U32& u32FragNumber, aisDataVDM& data,
                          U32 u32Port = 0);
-  static void ais_MsgBreak(const char* pcSentence, char acFields[AIS_FIELDS][AIS_FIELD_SIZE]);
+  // False when a field was longer than a field holds (it is cut).
+  static bool ais_MsgBreak(const char* pcSentence, char acFields[AIS_FIELDS][AIS_FIELD_SIZE]);
   static U32 DecodeData(const AISMessage* pMessage, aisTargetINFO& info);
   static U32 UpdateData(int nMessageType, int nPartNumber, aisTargetINFO fresh, aisTargetINFO& target);
   // Characters of a partial message held.

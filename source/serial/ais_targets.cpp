@@ -159,14 +159,14 @@ void vTraceTarget(const aisTargetINFO& t) {
   put(TRUEHEAD_FLAG_INDEX, "%u", (unsigned)t.TrueHeading);
   put(UTCSEC_FLAG_INDEX, "%u", (unsigned)t.TimeStamp_UTCsec);
   put(ALTITUDE_FLAG_INDEX, "%u", (unsigned)t.Altitude);
-  put(NAME_FLAG_INDEX, "\"%s\"", (const char*)t.Name);
+  put(NAME_FLAG_INDEX, "\"%.*s\"", (int)ais_TextLength(t.Name, sizeof t.Name), (const char*)t.Name);
   put(SHIPTYPE_FLAG_INDEX, "%u", (unsigned)t.ShipType);
   put(SHIPDIM_FLAG_INDEX, "%u %u %u %u", (unsigned)t.ShipDimension.DimBow_A, (unsigned)t.ShipDimension.DimStern_B,
       (unsigned)t.ShipDimension.DimPort_C, (unsigned)t.ShipDimension.DimStarboard_D);
   put(IMO_FLAG_INDEX, "%lu", (unsigned long)t.IMO);
-  put(CALLSIGN_FLAG_INDEX, "\"%s\"", (const char*)t.CallSign);
+  put(CALLSIGN_FLAG_INDEX, "\"%.*s\"", (int)ais_TextLength(t.CallSign, sizeof t.CallSign), (const char*)t.CallSign);
   put(ETA_FLAG_INDEX, "%06lu %06lu", (unsigned long)t.Eta.Date, (unsigned long)t.Eta.Time);
-  put(DEST_FLAG_INDEX, "\"%s\"", (const char*)t.Destination);
+  put(DEST_FLAG_INDEX, "\"%.*s\"", (int)ais_TextLength(t.Destination, sizeof t.Destination), (const char*)t.Destination);
   put(DRAUGHT_FLAG_INDEX, "%.2f", t.Draught);
   // Two lines, each within the trace's line length.
   log_me("AIS: %lu after message %u: status %s|turn %s|speed %s|accuracy %s|position %s|course %s|heading %s|"

@@ -147,7 +147,9 @@ int nReadSatellites(SATELLITE* sats) {
     s.label = 0;
     int same = -1;
     for (int k = 0; k < n; ++k) {
-      if (sats[k].number == s.number) same = k;
+      // The same satellite; another constellation's satellite of the same
+      // number stands elsewhere in the sky.
+      if (sats[k].number == s.number && sats[k].elevation == s.elevation && sats[k].azimuth == s.azimuth) same = k;
     }
     if (same >= 0) {  // a repeat replaces the entry, kept in azimuth order
       memmove(&sats[same], &sats[same + 1], (size_t)(n - same - 1) * sizeof(SATELLITE));
@@ -357,7 +359,7 @@ void vDrawValues(BITMAP* b, S32 H, U32 lang) {
   F32 f = 0;
   BOOLEAN valid = FALSE;
   const char* v = nullptr;
-  if (H_DATABASE_bFetchFloat(FCID("IHDP"), &f, &valid)) {
+  if (H_DATABASE_bFetchFloat(FCID("IHDP"), &f, &valid) && valid) {
     snprintf(value, sizeof value, "%6.2f", (double)f);
     v = value;
   }
@@ -365,7 +367,7 @@ void vDrawValues(BITMAP* b, S32 H, U32 lang) {
 
   v = nullptr;
   const char* units = nullptr;
-  if (H_DATABASE_bFetchFloat(FCID("IEPE"), &f, &valid)) {
+  if (H_DATABASE_bFetchFloat(FCID("IEPE"), &f, &valid) && valid) {
     UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DISTANCE);
     T_INFO_vFormatDistance(f, &unit, value);
     v = value;
@@ -375,7 +377,7 @@ void vDrawValues(BITMAP* b, S32 H, U32 lang) {
 
   v = nullptr;
   units = nullptr;
-  if (H_DATABASE_bFetchFloat(FCID("IALT"), &f, &valid)) {
+  if (H_DATABASE_bFetchFloat(FCID("IALT"), &f, &valid) && valid) {
     const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);
     T_INFO_vFormatDepth(f, unit, value, FALSE);
     v = value;
@@ -385,7 +387,7 @@ void vDrawValues(BITMAP* b, S32 H, U32 lang) {
 
   v = nullptr;
   units = nullptr;
-  if (H_DATABASE_bFetchFloat(FCID("ISPD"), &f, &valid)) {
+  if (H_DATABASE_bFetchFloat(FCID("ISPD"), &f, &valid) && valid) {
     const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_SPEED);
     snprintf(value, sizeof value, "%6.1f", dConvertFromInternal(f, D_SPEED, unit));
     v = value;
@@ -395,14 +397,15 @@ void vDrawValues(BITMAP* b, S32 H, U32 lang) {
 
   v = nullptr;
   units = nullptr;
-  if (H_DATABASE_bFetchFloat(FCID("IHDG"), &f, &valid)) {
+  if (H_DATABASE_bFetchFloat(FCID("IHDG"), &f, &valid) && valid) {
     const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_HEADING);
     double course = f;
     units = H_DATABASE_pcUnitsString(unit, lang);
     v = value;
     if (unit == U_DEG_MAGNETIC) {
       F32 var = 0;
-      if (H_DATABASE_bFetchFloat(FCID("IMGV"), &var)) {
+      BOOLEAN varValid = FALSE;
+      if (H_DATABASE_bFetchFloat(FCID("IMGV"), &var, &varValid) && varValid) {
         course = fmod(course + 360.0 - var, 360.0);
       } else {
         snprintf(value, sizeof value, "---");

@@ -591,6 +591,8 @@ NMEA_PORT_INFO* T_NMEA_pInitPortInfo(GPS_SOURCE_ID eSourceID) {
   port->u32PFI = 0;
   port->fPositionError = 0;
   port->RMC_Lat = port->RMC_Lon = port->RMC_pre_Lat = port->RMC_pre_Lon = 0;
+  port->bGGAHeard = port->bGSAHeard = FALSE;
+  T_NMEA_vClearSkyView(port);
   if (port->pSerialInfo != nullptr) {
     NMEA_SERIAL_INFO* serial = port->pSerialInfo;
     serial->u8Port = row->u8PortNumber;

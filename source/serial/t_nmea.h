@@ -167,6 +167,9 @@ struct GATEWAY_GPS_DATA {
   } ROT_Data;
 };
 
+// The satellites of one receiver, kept per constellation (t_nmea_parse.cpp).
+struct NMEA_SKY_VIEW;
+
 struct NMEA_PORT_INFO {
   NMEA_STATE eState;
   GPS_TYPE eGPSType;
@@ -194,6 +197,12 @@ struct NMEA_PORT_INFO {
   RX_PARSE_INFO* pRxParseInfo;
   GATEWAY_GPS_DATA* pGatewayGPSData;
   double RMC_Lat, RMC_Lon, RMC_pre_Lat, RMC_pre_Lon;
+  // Satellites seen and in use, per constellation, allocated on the first
+  // GSA or GSV; the millisecond tick of the last GGA and GSA (a receiver
+  // that sends neither still gives a fix from its RMC).
+  NMEA_SKY_VIEW* pSkyView;
+  BOOLEAN bGGAHeard, bGSAHeard;
+  U32 u32GGATick, u32GSATick;
 };
 
 enum NMEA_RESET : S32 {
@@ -334,6 +343,8 @@ void T_NMEA_vParseRMC(char* pcCursor, NMEA_PORT_INFO* pPort);
 void T_NMEA_vParseHDG(char* pcCursor, NMEA_PORT_INFO* pPort);
 void T_NMEA_vParseGSA(char* pcCursor, NMEA_PORT_INFO* pPort);
 void T_NMEA_vParseGSV(char* pcCursor, NMEA_PORT_INFO* pPort);
+// Forgets the port's satellites (port reset).
+void T_NMEA_vClearSkyView(NMEA_PORT_INFO* pPort);
 void T_NMEA_vCalulateMovingAvgSOGAndCOG(float fSpeed, U8 u8Samples, U32 u32Counter, float* pfRing, float* pfAverage);
 float T_NMEA_fUpdateHeading_RMC(BOOLEAN bCourseValid, float fCourse, float fSpeed, NMEA_PORT_INFO* pPort);
 float T_NMEA_fUpdateHeading(BOOLEAN bCourseValid, float fCourse, float fSpeed, U32 u32Priority);

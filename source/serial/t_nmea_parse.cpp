@@ -54,6 +54,7 @@ float s_fMagDeviation = 0;
 char s_cMagDevDirection = 0;
 float s_fMagVar = 0;
 bool s_bAisMenuSetup = false;
+char s_acTalker[3] = "GP";  // of the sentence being parsed
 std::atomic<bool> s_bNMEA2kGPSAlive{false};
 U32 s_u32NMEA2kTick = 0;
 double s_adDatumPosition[2] = {0, 0};
@@ -136,13 +137,55 @@ SPEED_AVERAGE* pSpeedAverage(const NMEA_PORT_INFO* pPort) {
   return nullptr;
 }
 
+// The four position fields (latitude, N/S, longitude, E/W) in degrees,
+// nothing written.
+bool bReadLatLon(char** ppcCursor, double* pdLat, double* pdLon) {
+  char* latField = pcField(ppcCursor);
+  char* ns = pcField(ppcCursor);
+  char* lonField = pcField(ppcCursor);
+  char* ew = pcField(ppcCursor);
+  if (latField == nullptr || ns == nullptr || lonField == nullptr || ew == nullptr) return false;
+  if (strlen(latField) < 2 || strlen(lonField) < 3) return false;
+  if (ns[0] != 'N' && ns[0] != 'S') return false;
+  if (ew[0] != 'E' && ew[0] != 'W') return false;
+  const char latDeg[3] = {latField[0], latField[1], 0};
+  const char lonDeg[4] = {lonField[0], lonField[1], lonField[2], 0};
+  double lat = atof(latDeg) + atof(latField + 2) / 60.0;
+  double lon = atof(lonDeg) + atof(lonField + 3) / 60.0;
+  if (ns[0] == 'S') lat = -lat;
+  if (ew[0] == 'W') lon = -lon;
+  *pdLat = lat;
+  *pdLon = lon;
+  return true;
+}
+
+// The position update with the current time for the magnetic model.
+bool bUpdatePosition(double dLat, double dLon, U32 u32Priority) {
+  U32 now = 0;
+  (void)H_DATABASE_bFetchU32(FCID("IDTM"), &now);
+  return T_NMEA_bUpdateLatLon(POSITION_DEG{dLat, dLon}, now, u32Priority) != FALSE;
+}
+
+// A receiver heard without GGA for the keys' time-out gives its fix
+// through RMC: a valid RMC is a 2D fix unless a GSA tells the mode.
+void vRmcOnlyFix(NMEA_PORT_INFO* pPort) {
+  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  if (pPort->bGGAHeard && H_TICK_u32ElapsedTime(pPort->u32GGATick, now) <= NMEA_TIMEOUT_S * 1000) return;
+  pPort->u32PFI = 1;
+  vWriteU32("IPFI", 1, pPort->GPSWritePriority);
+  if (pPort->bGSAHeard && H_TICK_u32ElapsedTime(pPort->u32GSATick, now) <= NMEA_TIMEOUT_S * 1000) return;
+  vWriteU32("IGSM", 2, pPort->GPSWritePriority);
+}
+
 void vParseGGA(char* cursor, NMEA_PORT_INFO* pPort) {
   const U32 prio = pPort->GPSWritePriority;
   auto& gga = pPort->pGatewayGPSData->GGA_Data;
   memset(&gga, 0, sizeof gga);
+  pPort->bGGAHeard = TRUE;
+  pPort->u32GGATick = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   (void)pcField(&cursor);  // time
   double lat = 0, lon = 0;
-  if (!T_NMEA_bParseLatLon(&cursor, prio, &lat, &lon)) {
+  if (!bReadLatLon(&cursor, &lat, &lon)) {
     pPort->u32PFI = 0;
     vWriteU32("IPFI", 0, prio);
     return;
@@ -151,7 +194,10 @@ void vParseGGA(char* cursor, NMEA_PORT_INFO* pPort) {
   gga.Longitude = (float)lon;
   char* field = pcField(&cursor);
   if (field == nullptr) return;
-  const U32 fix = (U32)nNumber(field);
+  // The position counts only with a fix: a receiver without one sends
+  // zeros or the last position drifting.
+  U32 fix = (U32)nNumber(field);
+  if (fix != 0 && !bUpdatePosition(lat, lon, prio)) fix = 0;
   pPort->u32PFI = fix;
   vWriteU32("IPFI", fix, prio);
   gga.FixType = (U16)fix;
@@ -160,25 +206,33 @@ void vParseGGA(char* cursor, NMEA_PORT_INFO* pPort) {
   if (fix != 0 && sats == 0) sats = 12;
   vWriteU32("ISAN", sats, prio);
   gga.NumberSatellites = (U16)sats;
+  // Dilution and altitude mean something only with a fix; an empty field
+  // leaves its value alone (it times out).
   if ((field = pcField(&cursor)) == nullptr) return;
-  const double hdop = dNumber(field);
-  vWriteFloat("IHDP", hdop, prio, D_FLOAT);
-  gga.HDOP = (float)hdop;
-  if (pPort->eGPSType == GPS_TYPE_LEGACY || pPort->eSourceID == ID_NMEA2K_GPS) {
-    pPort->fPositionError = (float)(hdop * 5.3);
-    vWriteFloat("IEPE", pPort->fPositionError, prio, D_DISTANCE);
+  if (fix != 0 && bHasNumber(field)) {
+    const double hdop = dNumber(field);
+    vWriteFloat("IHDP", hdop, prio, D_FLOAT);
+    gga.HDOP = (float)hdop;
+    if (pPort->eGPSType == GPS_TYPE_LEGACY || pPort->eSourceID == ID_NMEA2K_GPS) {
+      pPort->fPositionError = (float)(hdop * 5.3);
+      vWriteFloat("IEPE", pPort->fPositionError, prio, D_DISTANCE);
+    }
   }
   if ((field = pcField(&cursor)) == nullptr) return;
-  const double altitude = dNumber(field);
-  gga.Altitude = (float)altitude;
-  vWriteFloat("IALT", dConvertToInternal(altitude, D_DEPTH, U_METRES), prio, D_DEPTH);
+  if (fix != 0 && bHasNumber(field)) {
+    const double altitude = dNumber(field);
+    gga.Altitude = (float)altitude;
+    vWriteFloat("IALT", dConvertToInternal(altitude, D_DEPTH, U_METRES), prio, D_DEPTH);
+  }
   for (int skip = 0; skip < 3; ++skip) {
     if (pcField(&cursor) == nullptr) return;
   }
   if ((field = pcField(&cursor)) == nullptr) return;
-  const double age = dNumber(field);
-  vWriteFloat("IDGA", age, prio, D_FLOAT);
-  gga.AgeDifferential = (float)age;
+  if (bHasNumber(field)) {
+    const double age = dNumber(field);
+    vWriteFloat("IDGA", age, prio, D_FLOAT);
+    gga.AgeDifferential = (float)age;
+  }
   field = pcField(&cursor);
   const U32 station = (field != nullptr && strchr(field, '*') != nullptr) ? (U32)nNumber(field) : 0;
   vWriteU32("IDGS", station, prio);
@@ -402,25 +456,11 @@ BOOLEAN T_NMEA_bUpdateLatLon(POSITION_DEG sPosition, U32 u32Time, U32 u32Priorit
 }
 
 BOOLEAN T_NMEA_bParseLatLon(char** ppcCursor, U32 u32Priority, double* pdLat, double* pdLon) {
-  U32 now = 0;
-  (void)H_DATABASE_bFetchU32(FCID("IDTM"), &now);
-  char* latField = pcField(ppcCursor);
-  char* ns = pcField(ppcCursor);
-  char* lonField = pcField(ppcCursor);
-  char* ew = pcField(ppcCursor);
-  if (latField == nullptr || ns == nullptr || lonField == nullptr || ew == nullptr) return FALSE;
-  if (strlen(latField) < 2 || strlen(lonField) < 3) return FALSE;
-  if (ns[0] != 'N' && ns[0] != 'S') return FALSE;
-  if (ew[0] != 'E' && ew[0] != 'W') return FALSE;
-  const char latDeg[3] = {latField[0], latField[1], 0};
-  const char lonDeg[4] = {lonField[0], lonField[1], lonField[2], 0};
-  double lat = atof(latDeg) + atof(latField + 2) / 60.0;
-  double lon = atof(lonDeg) + atof(lonField + 3) / 60.0;
-  if (ns[0] == 'S') lat = -lat;
-  if (ew[0] == 'W') lon = -lon;
+  double lat = 0, lon = 0;
+  if (!bReadLatLon(ppcCursor, &lat, &lon)) return FALSE;
   if (pdLat != nullptr) *pdLat = lat;
   if (pdLon != nullptr) *pdLon = lon;
-  return T_NMEA_bUpdateLatLon(POSITION_DEG{lat, lon}, now, u32Priority);
+  return bUpdatePosition(lat, lon, u32Priority) ? TRUE : FALSE;
 }
 
 void T_NMEA_vCalulateMovingAvgSOGAndCOG(float fSpeed, U8 u8Samples, U32 u32Counter, float* pfRing, float* pfAverage) {
@@ -431,24 +471,37 @@ void T_NMEA_vCalulateMovingAvgSOGAndCOG(float fSpeed, U8 u8Samples, U32 u32Count
   *pfAverage = sum / u8Samples;
 }
 
+namespace {
+
+// The heading to write: the course, or while the course is not valid or
+// the boat too slow the heading held. Nothing to write (false) when the
+// course is not valid and no valid heading is held.
+bool bHeadingToWrite(BOOLEAN bCourseValid, float fCourse, float fSpeed, float fThreshold, float* pfValue) {
+  *pfValue = fCourse;
+  if (bCourseValid && fSpeed >= fThreshold) return true;
+  F32 held = 0;
+  BOOLEAN valid = FALSE;
+  if (H_DATABASE_bFetchFloat(FCID("IHDG"), &held, &valid) && valid) {
+    *pfValue = held;
+    return true;
+  }
+  return bCourseValid != FALSE;
+}
+
+}  // namespace
+
 float T_NMEA_fUpdateHeading(BOOLEAN bCourseValid, float fCourse, float fSpeed, U32 u32Priority) {
   float value = fCourse;
-  if (!bCourseValid || fSpeed < 0.25f) {
-    F32 held = 0;
-    if (H_DATABASE_bFetchFloat(FCID("IHDG"), &held)) value = held;
-  }
-  vWriteFloat("IHDG", value, u32Priority, D_HEADING);
+  if (bHeadingToWrite(bCourseValid, fCourse, fSpeed, 0.25f, &value)) vWriteFloat("IHDG", value, u32Priority, D_HEADING);
   return value;
 }
 
 float T_NMEA_fUpdateHeading_RMC(BOOLEAN bCourseValid, float fCourse, float fSpeed, NMEA_PORT_INFO* pPort) {
   const float threshold = pPort->eSourceID == ID_EXTERNAL_GPS ? 0.09f : 0.12f;
   float value = fCourse;
-  if (!bCourseValid || fSpeed < threshold) {
-    F32 held = 0;
-    if (H_DATABASE_bFetchFloat(FCID("IHDG"), &held)) value = held;
+  if (bHeadingToWrite(bCourseValid, fCourse, fSpeed, threshold, &value)) {
+    vWriteFloat("IHDG", value, pPort->GPSWritePriority, D_HEADING);
   }
-  vWriteFloat("IHDG", value, pPort->GPSWritePriority, D_HEADING);
   return value;
 }
 
@@ -466,8 +519,11 @@ void T_NMEA_vParseRMC(char* cursor, NMEA_PORT_INFO* pPort) {
   pPort->RMC_Lon = lon;
   rmc.Latitude = (float)lat;
   rmc.Longitude = (float)lon;
+  vRmcOnlyFix(pPort);
   char* speedField = pcField(&cursor);
   if (speedField == nullptr) return;
+  // An empty speed is not a speed of 0.
+  const bool bSpeedValid = bHasNumber(speedField);
   const double knots = dNumber(speedField);
   rmc.SpeedOvrGnd = (float)knots;
   float speed = (float)dConvertToInternal(knots, D_SPEED, U_KNOTS);
@@ -476,7 +532,7 @@ void T_NMEA_vParseRMC(char* cursor, NMEA_PORT_INFO* pPort) {
   float course = (float)dNumber(courseField);
   const BOOLEAN bCourseValid = (course > 0 || bHasNumber(courseField)) ? TRUE : FALSE;
   SPEED_AVERAGE* average = pSpeedAverage(pPort);
-  const bool bAveraging = bCourseValid && average != nullptr && pPort->eGPSType != GPS_TYPE_UBLOX;
+  const bool bAveraging = bSpeedValid && bCourseValid && average != nullptr && pPort->eGPSType != GPS_TYPE_UBLOX;
   float averaged = speed;
   if (bAveraging) {
     if (pPort->RMC_Lat == pPort->RMC_pre_Lat && pPort->RMC_Lon == pPort->RMC_pre_Lon) {
@@ -489,7 +545,7 @@ void T_NMEA_vParseRMC(char* cursor, NMEA_PORT_INFO* pPort) {
     pPort->RMC_pre_Lon = pPort->RMC_Lon;
     average->fPrevCourse = course;
   } else {
-    vWriteFloat("ISOG", speed, prio, D_SPEED);
+    if (bSpeedValid) vWriteFloat("ISOG", speed, prio, D_SPEED);
     if (bCourseValid) (void)T_NMEA_fUpdateHeading_RMC(TRUE, course, speed, pPort);
   }
   // The current source's sample counter decides whether the speed is
@@ -501,7 +557,7 @@ void T_NMEA_vParseRMC(char* cursor, NMEA_PORT_INFO* pPort) {
     if (source == (U32)ID_NETWORK_GPS) current = &s_sNetworkSpeed;
   }
   const float published = bAveraging ? averaged : speed;
-  if (current == nullptr || pPort->eGPSType == GPS_TYPE_UBLOX || current->u32Counter % 2 == 0) {
+  if (bSpeedValid && (current == nullptr || pPort->eGPSType == GPS_TYPE_UBLOX || current->u32Counter % 2 == 0)) {
     vWriteFloat("ISOG", published, prio, D_SPEED);
   }
   const float heading = T_NMEA_fUpdateHeading_RMC(bCourseValid, course, published, pPort);
@@ -589,73 +645,259 @@ void T_NMEA_vParseHDG(char* cursor, NMEA_PORT_INFO* pPort) {
   vSendGatewayRecord(pPort, GW_HDG_Data, hdg);
 }
 
+// The satellites of one receiver. Multi-constellation receivers send a GSV
+// cycle per constellation (and per signal) and a GSA per constellation in
+// each epoch: the cycles are kept per constellation, the GSA lists of one
+// epoch are joined, and the view published is the union of both.
+constexpr int SKY_SYSTEMS = 6;       // GPS, GLONASS, Galileo, BeiDou, QZSS, other
+constexpr int SKY_SYSTEM_SATS = 36;  // nine GSV messages of four
+constexpr int SKY_IN_USE = 32;
+constexpr U32 SKY_STALE_MS = 10000;  // a constellation no longer reported
+
+struct NMEA_SKY_SYSTEM {
+  U32 au32Sats[SKY_SYSTEM_SATS];   // packed as the slot keys, without the in-use bit
+  int nSats;
+  U32 au32Cycle[SKY_SYSTEM_SATS];  // the cycle being received
+  int nCycle;
+  int nNextMessage;                // of the cycle being received, 0: none
+  int nSignal;                     // signal of the cycle kept (-1: none given)
+  BOOLEAN bMergeCycle;             // the cycle being received is of another signal
+  U32 u32Tick;                     // when the last cycle completed
+  BOOLEAN bSeen;
+  U8 au8InUse[SKY_IN_USE];
+  int nInUse;
+};
+
+struct NMEA_SKY_VIEW {
+  NMEA_SKY_SYSTEM asSystem[SKY_SYSTEMS];
+  BOOLEAN bGsaRun;  // the last sentence was a GSA: the next GSA is of the same epoch
+};
+
+namespace {
+
+NMEA_SKY_VIEW* pSkyView(NMEA_PORT_INFO* pPort) {
+  if (pPort->pSkyView == nullptr) {
+    pPort->pSkyView = static_cast<NMEA_SKY_VIEW*>(H_MEMORY_pvMalloc(sizeof(NMEA_SKY_VIEW)));
+    if (pPort->pSkyView != nullptr) memset(pPort->pSkyView, 0, sizeof(NMEA_SKY_VIEW));
+  }
+  return pPort->pSkyView;
+}
+
+// The constellation of a talker: GP (with its SBAS and QZSS numbers), GL,
+// GA, GB or BD, GQ or QZ; any other talker (GN) the last table.
+int nSystemOfTalker(const char* pcName) {
+  static const char* const talkers[][2] = {{"GP", nullptr}, {"GL", nullptr}, {"GA", nullptr},
+                                           {"GB", "BD"},    {"GQ", "QZ"}};
+  for (int i = 0; i < 5; ++i) {
+    for (const char* t : talkers[i]) {
+      if (t != nullptr && strncmp(pcName, t, 2) == 0) return i;
+    }
+  }
+  return SKY_SYSTEMS - 1;
+}
+
+// A satellite of a combined (GN) list without a system id: GLONASS by its
+// number range, GPS otherwise.
+int nSystemOfNumber(long number) { return number >= 65 && number <= 96 ? 1 : 0; }
+
+// Whether the satellite (number) of a constellation is in use this epoch.
+bool bInUse(const NMEA_SKY_VIEW* view, int system, U32 number) {
+  const NMEA_SKY_SYSTEM& s = view->asSystem[system];
+  for (int i = 0; i < s.nInUse; ++i) {
+    if (s.au8InUse[i] == number) return true;
+  }
+  // A combined GN list may name satellites of any constellation.
+  if (system != SKY_SYSTEMS - 1) {
+    const NMEA_SKY_SYSTEM& other = view->asSystem[SKY_SYSTEMS - 1];
+    for (int i = 0; i < other.nInUse; ++i) {
+      if (other.au8InUse[i] == number) return true;
+    }
+  }
+  return false;
+}
+
+// The view into the 20 slot keys: every constellation heard lately, in
+// constellation order; with more satellites than slots those in use come
+// first, then the others in their order. Empty slots are cleared.
+void vPublishSkyView(NMEA_PORT_INFO* pPort, NMEA_SKY_VIEW* view) {
+  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  U32 all[SKY_SYSTEMS * SKY_SYSTEM_SATS];
+  int n = 0;
+  for (int system = 0; system < SKY_SYSTEMS; ++system) {
+    NMEA_SKY_SYSTEM& s = view->asSystem[system];
+    if (!s.bSeen) continue;
+    if (H_TICK_u32ElapsedTime(s.u32Tick, now) > SKY_STALE_MS) {
+      s.bSeen = FALSE;
+      s.nSats = 0;
+      continue;
+    }
+    for (int i = 0; i < s.nSats; ++i) {
+      U32 packed = s.au32Sats[i];
+      if (packed != 0 && bInUse(view, system, packed & 0xFF)) packed |= 0x80000000u;
+      all[n++] = packed;
+    }
+  }
+  bool keep[SKY_SYSTEMS * SKY_SYSTEM_SATS] = {};
+  int kept = 0;
+  for (int pass = 0; pass < 3 && kept < SAT_SLOTS; ++pass) {
+    for (int i = 0; i < n && kept < SAT_SLOTS; ++i) {
+      const bool used = (all[i] & 0x80000000u) != 0;
+      const bool wanted = pass == 0 ? used : pass == 1 ? (!used && all[i] != 0) : all[i] == 0;
+      if (wanted && !keep[i]) {
+        keep[i] = true;
+        ++kept;
+      }
+    }
+  }
+  int slot = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!keep[i]) continue;
+    if (slot < 12) pPort->pGatewayGPSData->GSV_Data.SatelliteInfo[slot] = all[i];
+    vWriteU32Key(T_NMEA_fcidSatelliteKey(slot++), all[i], (U32)pPort->eSourceID, D_SAT_DATA);
+  }
+  for (; slot < SAT_SLOTS; ++slot) {
+    vWriteU32Key(T_NMEA_fcidSatelliteKey(slot), 0, pPort->GPSWritePriority, D_SAT_DATA);
+  }
+}
+
+// The last field of a GSV (NMEA 4.10 and later: the signal id after the
+// satellites): -1 when the sentence has none.
+int nGsvSignal(int nFieldsAfterCount, const char* pcLast) {
+  if (nFieldsAfterCount % 4 != 1 || pcLast == nullptr) return -1;
+  return bHasNumber(pcLast) ? (int)nNumber(pcLast) : -1;
+}
+
+}  // namespace
+
+void T_NMEA_vClearSkyView(NMEA_PORT_INFO* pPort) {
+  if (pPort != nullptr && pPort->pSkyView != nullptr) memset(pPort->pSkyView, 0, sizeof(NMEA_SKY_VIEW));
+}
+
 void T_NMEA_vParseGSA(char* cursor, NMEA_PORT_INFO* pPort) {
+  const char* name = s_acTalker;
   auto& gsa = pPort->pGatewayGPSData->GSA_Data;
   memset(&gsa, 0, sizeof gsa);
+  NMEA_SKY_VIEW* view = pSkyView(pPort);
   if (pcField(&cursor) == nullptr) return;
   char* field = pcField(&cursor);
   if (field == nullptr) return;
   const U32 mode = (U32)nNumber(field);
   vWriteU32("IGSM", mode, pPort->GPSWritePriority);
+  pPort->bGSAHeard = TRUE;
+  pPort->u32GSATick = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   gsa.SolutionMode = (U16)mode;
   if (pPort->pnSatsInUse == nullptr) {
     pPort->pnSatsInUse = static_cast<S32*>(H_MEMORY_pvMalloc(12 * sizeof(S32)));
     if (pPort->pnSatsInUse == nullptr) return;
     memset(pPort->pnSatsInUse, 0, 12 * sizeof(S32));
   }
+  long numbers[12] = {};
   for (int i = 0; i < 12; ++i) {
     if ((field = pcField(&cursor)) == nullptr) return;
-    pPort->pnSatsInUse[i] = (S32)nNumber(field);
+    numbers[i] = nNumber(field);
+    pPort->pnSatsInUse[i] = (S32)numbers[i];
     gsa.SatelliteIds[i] = (U16)pPort->pnSatsInUse[i];
+  }
+  if (view != nullptr) {
+    // The first GSA after any other sentence begins the epoch's lists.
+    if (!view->bGsaRun) {
+      for (NMEA_SKY_SYSTEM& s : view->asSystem) s.nInUse = 0;
+    }
+    view->bGsaRun = TRUE;
+    // The constellation: the system id after the dilutions (NMEA 4.10),
+    // else the talker, else (GN) each number's range.
+    int system = nSystemOfTalker(name);
+    for (int skip = 0; skip < 3 && cursor != nullptr; ++skip) (void)pcField(&cursor);
+    if (cursor != nullptr && bHasNumber(cursor)) {
+      const long id = nNumber(cursor);
+      if (id >= 1 && id <= 5) system = (int)id - 1;
+    }
+    for (long number : numbers) {
+      if (number <= 0 || number > 255) continue;
+      const int into = system == SKY_SYSTEMS - 1 ? nSystemOfNumber(number) : system;
+      NMEA_SKY_SYSTEM& s = view->asSystem[into];
+      if (s.nInUse < SKY_IN_USE) s.au8InUse[s.nInUse++] = (U8)number;
+    }
   }
   vSendGatewayRecord(pPort, GW_GSA_Data, gsa);
 }
 
 void T_NMEA_vParseGSV(char* cursor, NMEA_PORT_INFO* pPort) {
+  const char* name = s_acTalker;
   const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   if (H_TICK_u32ElapsedTime(s_u32SatHolderTick, now) > SAT_HOLD_MS) s_u32SatHolder = SAT_HOLDER_FREE;
   if (pPort->GPSWritePriority > s_u32SatHolder) return;
   s_u32SatHolder = pPort->GPSWritePriority;
   s_u32SatHolderTick = now;
   auto& gsv = pPort->pGatewayGPSData->GSV_Data;
+  NMEA_SKY_VIEW* view = pSkyView(pPort);
+  if (view == nullptr) return;
+  NMEA_SKY_SYSTEM& s = view->asSystem[nSystemOfTalker(name)];
   char* field = pcField(&cursor);
   if (field == nullptr) return;
   const long total = nNumber(field);
   if ((field = pcField(&cursor)) == nullptr) return;
   const long number = nNumber(field);
-  if (number <= 0) return;
+  if (number <= 0 || number > total || total > SKY_SYSTEM_SATS / 4) return;
   ++s_nGsvInCycle;
-  if (number < 6 && pcField(&cursor) != nullptr) {
-    for (int k = 0; k < 4 && cursor != nullptr; ++k) {
-      const int slot = (int)(number - 1) * 4 + k;
-      long v[4] = {0, 0, 0, 0};
-      for (long& value : v) {
-        char* f = pcField(&cursor);
-        value = nNumber(f);
-        if (f == nullptr) break;
+  if (pcField(&cursor) == nullptr) return;  // satellites in view
+  // The fields left: four per satellite, perhaps a signal id after them.
+  char* fields[17] = {};
+  int count = 0;
+  while (cursor != nullptr && count < 17) fields[count++] = pcField(&cursor);
+  const int signal = nGsvSignal(count, count > 0 ? fields[count - 1] : nullptr);
+  const int satellites = signal >= 0 ? (count - 1) / 4 : (count + 3) / 4;
+  // A cycle of the signal kept (or the first one heard) replaces the
+  // constellation's table; another signal's cycle only adds what the
+  // first did not show (its satellites, their signal strength).
+  if (number == 1) {
+    s.bMergeCycle = s.bSeen && signal >= 0 && s.nSignal >= 0 && signal != s.nSignal ? TRUE : FALSE;
+    if (!s.bMergeCycle) {
+      s.nCycle = 0;
+      s.nSignal = signal;
+    }
+    s.nNextMessage = 1;
+  }
+  const bool bMerge = s.bMergeCycle != FALSE;
+  if (s.nNextMessage != number) {
+    s.nNextMessage = 0;  // a message lost: the rest of the cycle is dropped
+    return;
+  }
+  for (int k = 0; k < 4 && k < satellites; ++k) {
+    long v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+      const int at = k * 4 + i;
+      if (at < count && (signal < 0 || at < count - 1)) v[i] = nNumber(fields[at]);
+    }
+    const long sat = v[0], elevation = v[1], azimuth = v[2], snr = v[3];
+    U32 packed = 0;
+    if (sat > 0 && sat < 256 && elevation >= 0 && elevation <= 90 && azimuth >= 0 && azimuth <= 359 && snr >= 0 &&
+        snr <= 99) {
+      packed = (U32)sat | ((U32)elevation << 8) | ((U32)azimuth << 15) | ((U32)snr << 24);
+    }
+    if (bMerge) {
+      if (packed == 0) continue;
+      int at = 0;
+      while (at < s.nSats && (s.au32Sats[at] & 0xFF) != (U32)sat) ++at;
+      if (at == s.nSats) {
+        if (s.nSats < SKY_SYSTEM_SATS) s.au32Sats[s.nSats++] = packed;
+      } else if ((s.au32Sats[at] >> 24) == 0) {
+        s.au32Sats[at] |= packed & 0x7F000000u;
       }
-      const long sat = v[0], elevation = v[1], azimuth = v[2], snr = v[3];
-      U32 packed = 0;
-      if (sat > 0 && sat < 100 && elevation >= 0 && elevation <= 90 && azimuth >= 0 && azimuth <= 359 && snr >= 0 &&
-          snr <= 99) {
-        packed = (U32)sat | ((U32)elevation << 8) | ((U32)azimuth << 15) | ((U32)snr << 24);
-        if (pPort->pnSatsInUse != nullptr) {
-          for (int i = 0; i < 12 && pPort->pnSatsInUse[i] != 0; ++i) {
-            if (pPort->pnSatsInUse[i] == sat) packed |= 0x80000000u;
-          }
-        }
-      }
-      if (slot < SAT_SLOTS) vWriteU32Key(T_NMEA_fcidSatelliteKey(slot), packed, (U32)pPort->eSourceID, D_SAT_DATA);
-      if (slot < 12) gsv.SatelliteInfo[slot] = packed;
+    } else if (s.nCycle < SKY_SYSTEM_SATS) {
+      s.au32Cycle[s.nCycle++] = packed;  // an invalid satellite keeps its place, empty
     }
   }
+  s.nNextMessage = (int)number + 1;
   if (number == total) {
-    // Slots past the cycle's satellites are cleared (a count beyond the 20
-    // slots clears none).
-    const int first = total < SAT_SLOTS / 4 ? (int)(4 * total) : SAT_SLOTS;
-    for (int slot = first; slot < SAT_SLOTS; ++slot) {
-      vWriteU32Key(T_NMEA_fcidSatelliteKey(slot), 0, pPort->GPSWritePriority, D_SAT_DATA);
+    s.nNextMessage = 0;
+    if (!bMerge) {
+      memcpy(s.au32Sats, s.au32Cycle, sizeof s.au32Sats);
+      s.nSats = s.nCycle;
+      s.u32Tick = now;
+      s.bSeen = TRUE;
     }
+    vPublishSkyView(pPort, view);
     if (s_nGsvInCycle == total) vSendGatewayRecord(pPort, GW_GSV_Data, gsv);
     memset(&gsv, 0, sizeof gsv);
     s_nGsvInCycle = 0;
@@ -707,7 +949,9 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
     }
   }
   if (state == STATE_SIMULATION) return;
-  if (pPort->bChannelIsAIS) return;
+  // An AIS sentence goes no further; the port's other sentences do: a
+  // transponder sends its own GPS on the same line as the AIS messages.
+  if (bAis) return;
   if (U_NMEA_Adaptor_bNMEA2kGPSSelected()) {
     const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
     if (pPort->eSourceID == ID_NMEA2K_GPS && pPort->GPSWritePriority == P_SELECTED_GPS_OVERRIDE) {
@@ -725,6 +969,7 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
   char* cursor = comma + 1;
   const size_t length = strlen(pcSentence);
   const char* kind = length == 5 ? pcSentence + 2 : "";
+  if (length == 5) memcpy(s_acTalker, pcSentence, 2);
   bool bAlive = true;
   if (strcmp(kind, "GGA") == 0) {
     vParseGGA(cursor, pPort);
@@ -769,6 +1014,7 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
   } else {
     bAlive = bDispatchProprietary(pcSentence, cursor, pPort);
   }
+  if (strcmp(kind, "GSA") != 0 && pPort->pSkyView != nullptr) pPort->pSkyView->bGsaRun = FALSE;
   if (bAlive) T_NMEA_vGPSDetected(pPort);
 }
 

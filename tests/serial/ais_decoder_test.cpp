@@ -211,7 +211,7 @@ TEST_F(AisPool, FieldChecks) {
   }
 }
 
-TEST_F(AisPool, AllNotAvailableLeavesOnlyIdentityStatusAndTurn) {
+TEST_F(AisPool, AllNotAvailableLeavesOnlyIdentityStatusAndAccuracy) {
   aistest::PosA p;
   p.mmsi = 211000001;
   p.status = 3;
@@ -227,17 +227,26 @@ TEST_F(AisPool, AllNotAvailableLeavesOnlyIdentityStatusAndTurn) {
   for (int flag = 0; flag < LAST_VALFLAG_INDEX; ++flag) {
     if (T(0).validityFlag[flag]) valid.push_back(flag);
   }
-  EXPECT_EQ(valid, (std::vector<int>{MMSI_FLAG_INDEX, LASTMSG_FLAG_INDEX, NAVSTATUS_FLAG_INDEX, ROT_FLAG_INDEX,
-                                     POSACC_FLAG_INDEX}));
+  EXPECT_EQ(valid, (std::vector<int>{MMSI_FLAG_INDEX, LASTMSG_FLAG_INDEX, NAVSTATUS_FLAG_INDEX, POSACC_FLAG_INDEX}));
 }
 
+// The rate indicator is signed and squared: ROT = (indicator / 4.733)^2
+// degrees a minute; 127 and -127 turn at a rate not known, -128 is not
+// available.
 TEST_F(AisPool, RateOfTurn) {
   struct Row {
     int raw;
     double value;
     bool right;
-  } rows[] = {{0, 0, true}, {1, 708.0 / 127, true}, {126, 126 * 708.0 / 127, true}, {127, 5.0, true},
-              {-5, 0, false}, {-127, 0, false}, {-128, 0, false}};
+    bool valid;
+  } rows[] = {{0, 0, true, true},
+              {1, 1 / (4.733 * 4.733), true, true},
+              {-5, 25 / (4.733 * 4.733), false, true},
+              {126, 126 * 126 / (4.733 * 4.733), true, true},
+              {-126, 126 * 126 / (4.733 * 4.733), false, true},
+              {127, AIS_ROT_RATE_UNKNOWN, true, true},
+              {-127, AIS_ROT_RATE_UNKNOWN, false, true},
+              {-128, 0, false, false}};
   for (const Row& row : rows) {
     aistest::PosA p;
     p.mmsi = 300000000;
@@ -245,10 +254,51 @@ TEST_F(AisPool, RateOfTurn) {
     (void)ais_InitStruct(pool.get());
     ASSERT_EQ(DecodeAll(aistest::Sentences(aistest::Msg123(p), 0)), AIS_OK);
     const aisTargetINFO& t = T(0);
-    EXPECT_TRUE(t.validityFlag[ROT_FLAG_INDEX]) << row.raw;
-    EXPECT_NEAR(t.Rot.Value, row.value, 1e-12) << row.raw;
+    EXPECT_EQ(t.validityFlag[ROT_FLAG_INDEX] != FALSE, row.valid) << row.raw;
+    if (!row.valid) continue;
+    EXPECT_NEAR(t.Rot.Value, row.value, 1e-9) << row.raw;
     EXPECT_EQ(t.Rot.Right != FALSE, row.right) << row.raw;
   }
+}
+
+// A fragment whose payload does not fit the sentence's field (64
+// characters) is dropped whole: no part of it reaches a message.
+TEST_F(AisPool, OverlongFragmentIsDroppedWhole) {
+  aistest::Static5 v;
+  v.mmsi = 235000001;
+  v.name = "LONG FRAGMENT";
+  v.callsign = "ABC";
+  v.destination = "HARBOUR";
+  v.shiptype = 70;
+  int fill = 0;
+  const std::string payload = aistest::Msg5(v).payload(&fill);
+  ASSERT_GT(payload.size(), 64u);
+  const std::string first = payload.substr(0, 64), rest = payload.substr(64);
+  EXPECT_EQ(Decode(aistest::Sentence(2, 1, "3", "A", first, 0)), AIS_BAD_SENTENCE);
+  EXPECT_EQ(Decode(aistest::Sentence(2, 2, "3", "A", rest, fill)), AIS_BAD_SENTENCE);
+  EXPECT_EQ(pool->NumOfTargets, 0u);
+  // The same message in fragments that fit.
+  EXPECT_EQ(Decode(aistest::Sentence(2, 1, "4", "A", payload.substr(0, 63), 0)), AIS_OK);
+  EXPECT_EQ(Decode(aistest::Sentence(2, 2, "4", "A", payload.substr(63), fill)), AIS_OK);
+  ASSERT_EQ(pool->NumOfTargets, 1u);
+  EXPECT_STREQ((const char*)T(0).Name, "LONG FRAGMENT");
+}
+
+// Texts as shown and compared: without the trailing blanks and '@' of the
+// message's padding; the record keeps what the message held.
+TEST(AisText, TrailingPaddingIsNotPartOfTheText) {
+  struct Row {
+    const char* text;
+    size_t length;
+  } rows[] = {{"SEA WOLF", 8}, {"SEA WOLF    ", 8}, {"SEA WOLF@@@@", 8}, {"AB @ @", 2}, {"    ", 0}, {"", 0},
+              {" LEADING", 8}};
+  for (const Row& row : rows) {
+    UCHAR field[21] = {};
+    memcpy(field, row.text, strlen(row.text));
+    EXPECT_EQ(ais_TextLength(field, sizeof field), row.length) << row.text;
+  }
+  const UCHAR full[8] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', ' '};  // no terminator within the field
+  EXPECT_EQ(ais_TextLength(full, sizeof full), 7u);
 }
 
 TEST_F(AisPool, Message24Parts) {

@@ -20,6 +20,7 @@
 #include "tests/support/db_test_env.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 const std::string g_root = [] {
@@ -136,6 +137,41 @@ TEST(GpsDiagnostic, ViewGolden) {
   (void)PLATFORM_nUmount("/mnt/mmc0");
   (void)PLATFORM_bRemoveCard(0);
   std::filesystem::remove_all(g_root);
+}
+
+// Values that timed out are left empty, as missing ones are: once the
+// receiver falls silent the view shows no dilution, error, altitude, speed
+// or course. The same view is drawn with the values timed out and with no
+// values at all.
+TEST(GpsDiagnostic, TimedOutValuesAreEmpty) {
+  (void)s_bInstalled;
+  H_DATABASE_vInit();
+  COLOR_vResetColorTable();
+  (void)H_DATABASE_bUpdateValueU32(FCID("SLNG"), 0, P_NORMAL);
+  const char* const keys[] = {"IHDP", "IEPE", "IALT", "ISPD", "IHDG"};
+  const DATA_TYPE types[] = {D_FLOAT, D_DISTANCE, D_ALTITUDE, D_SPEED, D_HEADING};
+  auto draw = [] {
+    Canvas canvas(800, 600);
+    T_NMEA_vDrawDiagnosticView(canvas.bmp(), nullptr);
+    return canvas.pixels;
+  };
+  const auto empty = draw();
+  for (int i = 0; i < 5; ++i) {
+    (void)H_DATABASE_bUpdateEverythingFloat(MAKE_FOURCHARID(keys[i][0], keys[i][1], keys[i][2], keys[i][3]), 12.5f,
+                                            P_NORMAL, types[i], nullptr, 1);
+  }
+  EXPECT_NE(draw(), empty);  // while valid they are shown
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const char* k : keys) {
+          F32 v = 0;
+          BOOLEAN valid = TRUE;
+          (void)H_DATABASE_bFetchFloat(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), &v, &valid);
+          if (valid) return false;
+        }
+        return true;
+      }));
+  EXPECT_EQ(draw(), empty);
 }
 
 }  // namespace

@@ -100,7 +100,10 @@ TEST_F(NmeaParse, GgaCases) {
       {"hemisphere X", "GPGGA,123519,4807.038,X,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, 0, 0xDEADBEEF},
       {"empty satellite field with a fix", "GPGGA,123519,4807.038,N,01131.000,E,1,,0.9,545.4,M,46.9,M,,", true, 1,
        12},
-      {"no fix, no satellites", "GPGGA,123519,4807.038,S,01131.000,W,0,00,99.9,,M,,M,,", true, 0, 0},
+      // Without a fix the position is not taken: a receiver sends zeros,
+      // another its last position drifting.
+      {"no fix, no satellites", "GPGGA,123519,4807.038,S,01131.000,W,0,00,99.9,,M,,M,,", false, 0, 0},
+      {"no fix, zeros", "GPGGA,002153.000,0000.0000,N,00000.0000,E,0,00,50.0,0.0,M,0.0,M,,0000", false, 0, 0},
   };
   for (const Row& row : rows) {
     SetUp();
@@ -108,6 +111,9 @@ TEST_F(NmeaParse, GgaCases) {
     EXPECT_EQ(HasKey("ILAT"), row.position) << row.what;
     EXPECT_EQ(U32Key("IPFI"), row.ipfi) << row.what;
     EXPECT_EQ(U32Key("ISAN"), row.isan) << row.what;
+    if (row.ipfi == 0) {  // nor the dilution, error and altitude of no fix
+      for (const char* key : {"IHDP", "IEPE", "IALT"}) EXPECT_FALSE(HasKey(key)) << row.what << " " << key;
+    }
   }
   SetUp();
   Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", ext);
@@ -155,17 +161,23 @@ TEST_F(NmeaParse, GgaAltitudeAndDifferentialCorrection) {
   }
 }
 
-// The first AIS sentence marks its port, whichever port it is; GPS
-// sentences of a marked port are ignored.
+// The first AIS sentence marks its port, whichever port it is; the GPS
+// sentences of a marked port still give the position (a transponder sends
+// its own GPS on the line of its AIS messages).
 TEST_F(NmeaParse, EveryPortThatDeliversAisIsMarked) {
-  for (GPS_SOURCE_ID id : {ID_EXTERNAL_AIS, ID_EXTERNAL_AIS2}) {
+  for (GPS_SOURCE_ID id : {ID_EXTERNAL_GPS, ID_EXTERNAL_AIS, ID_EXTERNAL_AIS2}) {
+    SetUp();
     NMEA_PORT_INFO* port = T_NMEA_pInitPortInfo(id);
     ASSERT_NE(port, nullptr);
     Parse("AIVDO,1,1,,,B5NFBt0006<kU;8T1g48fwP00000,0", port);
     EXPECT_TRUE(port->bChannelIsAIS) << id;
     Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", port);
-    EXPECT_FALSE(HasKey("ILAT")) << id;
+    EXPECT_NEAR(Float("ILTD"), 48.1173, 1e-4) << id;
+    EXPECT_EQ(U32Key("CGPS"), (U32)id) << id;
+    Parse("AIVDO,1,1,,,B5NFBt0006<kU;8T1g48fwP00000,0", port);  // AIS itself is no fix
+    EXPECT_TRUE(port->bChannelIsAIS) << id;
   }
+  SetUp();
   // Before its first AIS sentence an AIS port writes at P_HIGHEST.
   NMEA_PORT_INFO* fresh = T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS);
   Parse("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", fresh);
@@ -472,6 +484,139 @@ TEST_F(NmeaParse, WirelessRemoteSentences) {
     EXPECT_FALSE(HasKey("CGPS")) << row.body;  // not a position source
   }
   H_DATABASE_vDeleteEntry(Key("TBTR"));
+}
+
+}  // namespace
+
+namespace {
+
+// Empty fields are no values: the dilution, altitude, course and speed they
+// would carry are not written (where no other value is held, none is made
+// up).
+TEST_F(NmeaParse, EmptyFieldsAreNoValues) {
+  struct Row {
+    const char* what;
+    const char* body;
+    std::vector<const char*> absent;
+    std::vector<const char*> present;
+  };
+  const Row rows[] = {
+      {"GGA without dilution and altitude", "GPGGA,123519,4807.038,N,01131.000,E,1,08,,,M,,M,,",
+       {"IHDP", "IEPE", "IALT"}, {"ILTD", "IPFI", "ISAN"}},
+      {"RMC without a course", "GPRMC,123519,A,4807.038,N,01131.000,E,5.0,,120326,,", {"IHDG"}, {"ILTD", "ISOG"}},
+      {"RMC without speed and course", "GPRMC,123519,A,4807.038,N,01131.000,E,,,120326,,", {"IHDG", "ISOG"},
+       {"ILTD", "IDTM"}},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    Parse(row.body, ext);
+    for (const char* key : row.absent) EXPECT_FALSE(HasKey(key)) << row.what << " " << key;
+    for (const char* key : row.present) EXPECT_TRUE(HasKey(key)) << row.what << " " << key;
+  }
+  // A heading held is kept by an RMC without a course.
+  SetUp();
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 123.0f, P_EXTERNAL_GPS, D_HEADING, nullptr, 4);
+  Parse("GPRMC,123519,A,4807.038,N,01131.000,E,5.0,,120326,,", ext);
+  EXPECT_NEAR(Float("IHDG"), 123.0, 1e-4);
+}
+
+// A receiver that sends RMC and no GGA has a 2D fix while its RMC is valid;
+// with GGA and GSA heard their fix and mode stand.
+TEST_F(NmeaParse, RmcAloneGivesATwoDimensionalFix) {
+  for (const char* key : {"GPSC"}) H_DATABASE_vDeleteEntry(Key(key));
+  NMEA_PORT_INFO* net = T_NMEA_pInitPortInfo(ID_NETWORK_GPS);
+  net->eGPSType = GPS_TYPE_LEGACY;
+  Parse("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,120326,003.1,W", net);
+  EXPECT_EQ(U32Key("IPFI"), 1u);
+  EXPECT_EQ(U32Key("IGSM"), 2u);
+  EXPECT_STREQ(T_NMEA_pFixType()[0], "2D Fix");
+  EXPECT_EQ(T_NMEA_pFixTypeEnum(), GPS_FIXTYPE_2D);
+  // Status V: nothing of the sentence, no fix either.
+  SetUp();
+  net = T_NMEA_pInitPortInfo(ID_NETWORK_GPS);
+  Parse("GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,120326,003.1,W", net);
+  EXPECT_EQ(U32Key("IPFI"), 0u);  // the source is alive, without a fix
+  EXPECT_STREQ(T_NMEA_pFixType()[0], "No Fix");
+  // A receiver with GGA and GSA: their values stand.
+  SetUp();
+  Parse("GPGGA,123519,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,,", ext);
+  Parse("GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1", ext);
+  Parse("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,120326,003.1,W", ext);
+  EXPECT_EQ(U32Key("IPFI"), 2u);
+  EXPECT_EQ(U32Key("IGSM"), 3u);
+}
+
+U32 Sat(U32 number, U32 elevation, U32 azimuth, U32 snr, bool used) {
+  return number | elevation << 8 | azimuth << 15 | snr << 24 | (used ? 0x80000000u : 0u);
+}
+std::vector<U32> Slots() {
+  std::vector<U32> out;
+  for (int slot = 0; slot < 20; ++slot) out.push_back(U32Key(T_NMEA_fcidSatelliteKey(slot)));
+  return out;
+}
+
+// Receivers of several constellations: each constellation's GSV cycle and
+// GSA list is its own; the view holds them all, and the satellites in use
+// are the union of the epoch's GSA lists. Numbers repeat between
+// constellations (GPS 12 and Galileo 12 are different satellites).
+TEST_F(NmeaParse, ConstellationsKeepTheirOwnSatellites) {
+  // Without system ids: GLONASS by its numbers 65-96.
+  Parse("GNGSA,A,3,04,05,,,,,,,,,,,1.8,0.9,1.5", ext);
+  Parse("GNGSA,A,3,65,71,,,,,,,,,,,1.8,0.9,1.5", ext);
+  Parse("GPGSV,2,1,05,04,40,083,46,05,17,308,41,09,07,344,39,12,22,228,45", ext);
+  Parse("GPGSV,2,2,05,24,61,109,37", ext);
+  Parse("GLGSV,1,1,03,65,30,100,30,71,50,200,35,80,10,300,20", ext);
+  std::vector<U32> want = {Sat(4, 40, 83, 46, true),  Sat(5, 17, 308, 41, true), Sat(9, 7, 344, 39, false),
+                           Sat(12, 22, 228, 45, false), Sat(24, 61, 109, 37, false), Sat(65, 30, 100, 30, true),
+                           Sat(71, 50, 200, 35, true),  Sat(80, 10, 300, 20, false)};
+  want.resize(20, 0);
+  EXPECT_EQ(Slots(), want);
+  // The next epoch: GPS alone in use; a new GLONASS cycle leaves GPS's.
+  Parse("GNGGA,123520,4807.038,N,01131.000,E,1,02,0.9,545.4,M,46.9,M,,", ext);
+  Parse("GNGSA,A,3,04,,,,,,,,,,,,1.8,0.9,1.5", ext);
+  Parse("GLGSV,1,1,01,65,31,101,31", ext);
+  want = {Sat(4, 40, 83, 46, true),    Sat(5, 17, 308, 41, false),  Sat(9, 7, 344, 39, false),
+          Sat(12, 22, 228, 45, false), Sat(24, 61, 109, 37, false), Sat(65, 31, 101, 31, false)};
+  want.resize(20, 0);
+  EXPECT_EQ(Slots(), want);
+
+  // With system ids (1 GPS, 3 Galileo) and signal ids: Galileo 12 is not
+  // GPS 12; a second signal's cycle adds only what the first lacked.
+  SetUp();
+  ext = T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
+  Parse("GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,120326,003.1,W,A,V", ext);
+  Parse("GNGSA,A,3,12,,,,,,,,,,,,1.05,0.64,0.83,1", ext);
+  Parse("GNGSA,A,3,07,,,,,,,,,,,,1.05,0.64,0.83,3", ext);
+  Parse("GPGSV,1,1,02,12,37,124,29,15,63,083,,1", ext);
+  Parse("GPGSV,1,1,02,12,37,124,,15,63,083,22,6", ext);
+  Parse("GAGSV,1,1,02,07,20,010,33,12,45,200,31,7", ext);
+  want = {Sat(12, 37, 124, 29, true), Sat(15, 63, 83, 22, false), Sat(7, 20, 10, 33, true),
+          Sat(12, 45, 200, 31, false)};
+  want.resize(20, 0);
+  EXPECT_EQ(Slots(), want);
+}
+
+// More satellites than the 20 slots: those in use are all shown.
+TEST_F(NmeaParse, SatellitesInUseAreShownFirst) {
+  Parse("GNGSA,A,3,13,14,15,16,,,,,,,,,1.0,0.6,0.8,1", ext);
+  Parse("GNGSA,A,3,77,78,79,80,,,,,,,,,1.0,0.6,0.8,2", ext);
+  Parse("GNGSA,A,3,05,06,07,08,,,,,,,,,1.0,0.6,0.8,4", ext);
+  for (const char* talker : {"GP", "GL", "GB"}) {
+    const int base = strcmp(talker, "GL") == 0 ? 65 : 1;
+    for (int m = 1; m <= 2; ++m) {
+      char body[128];
+      snprintf(body, sizeof body, "%sGSV,2,%d,08,%02d,10,010,20,%02d,10,020,20,%02d,10,030,20,%02d,10,040,20", talker,
+               m, base + m * 8 - 4, base + m * 8 - 3, base + m * 8 - 2, base + m * 8 - 1);
+      Parse(body, ext);
+    }
+  }
+  int used = 0, shown = 0;
+  for (U32 v : Slots()) {
+    shown += v != 0;
+    used += (v & 0x80000000u) != 0;
+  }
+  EXPECT_EQ(shown, 20);
+  EXPECT_EQ(used, 12);
 }
 
 }  // namespace

@@ -231,9 +231,15 @@ inline std::string Compare(const aisTargetINFO& t, const std::string& j, const E
     case 3: {
       check((long)t.NavStatus == Num(j, "status"), "status");
       const long turn = Num(j, "turn");
-      const int raw = (int)(U8)(S8)turn;
-      const double value = raw <= 126 ? raw * 708.0 / 127 : raw == 127 ? 5.0 : 0.0;
-      check(fabs(t.Rot.Value - value) < 1e-9 && (t.Rot.Right != FALSE) == (raw <= 127), "turn");
+      // The signed indicator: -128 not available, +-127 a rate not known,
+      // else (indicator / 4.733)^2 in its direction.
+      const int indicator = (int)(S8)(U8)turn;
+      check((t.validityFlag[ROT_FLAG_INDEX] != FALSE) == (indicator != -128), "turn valid");
+      if (indicator != -128) {
+        const double value = indicator == 127 || indicator == -127 ? AIS_ROT_RATE_UNKNOWN
+                                                                   : (indicator / 4.733) * (indicator / 4.733);
+        check(fabs(t.Rot.Value - value) < 1e-9 && (t.Rot.Right != FALSE) == (indicator >= 0), "turn");
+      }
       speed(10), position(), course(), heading(), second();
       break;
     }
