@@ -1,6 +1,7 @@
 // Sentence parsing of the NMEA task: one sentence of one port turned into
 // settings keys, checked against the values the sentence carries. Each case
 // starts from a settings database without the navigation keys.
+#include <cmath>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -134,8 +135,8 @@ TEST_F(NmeaParse, GgaCases) {
 }
 
 // GGA's altitude (metres, the internal depth unit), age of the differential
-// correction and reference station (0 when the sentence has no checksum
-// after it).
+// correction (none written for an empty field) and reference station (0
+// when the sentence has no checksum after it).
 TEST_F(NmeaParse, GgaAltitudeAndDifferentialCorrection) {
   struct Row {
     const char* what;
@@ -148,7 +149,7 @@ TEST_F(NmeaParse, GgaAltitudeAndDifferentialCorrection) {
       {"differential fix", "GPGGA,123519,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,3.2,0120", true, 545.4f, 3.2f,
        120},
       {"below the geoid, no correction", "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,-12.5,M,46.9,M,,", true,
-       -12.5f, 0.0f, 0},
+       -12.5f, NAN, 0},
       {"station without a checksum", "GPGGA,123519,4807.038,N,01131.000,E,2,08,0.9,10.0,M,46.9,M,1.5,0042", false,
        10.0f, 1.5f, 0},
   };
@@ -156,7 +157,11 @@ TEST_F(NmeaParse, GgaAltitudeAndDifferentialCorrection) {
     SetUp();
     Parse(row.body, ext, row.withChecksum);
     EXPECT_NEAR(Float("IALT"), row.ialt, 1e-4) << row.what;
-    EXPECT_NEAR(Float("IDGA"), row.idga, 1e-6) << row.what;
+    if (std::isnan(row.idga)) {
+      EXPECT_FALSE(HasKey("IDGA")) << row.what;
+    } else {
+      EXPECT_NEAR(Float("IDGA"), row.idga, 1e-6) << row.what;
+    }
     EXPECT_EQ(U32Key("IDGS"), row.idgs) << row.what;
   }
 }
