@@ -27,37 +27,13 @@ std::vector<uint8_t> Picture(int w, int h, int components) {
   return px;
 }
 
-std::vector<uint8_t> GreyJpeg(const std::vector<uint8_t>& px, int w, int h) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = (JDIMENSION)w;
-  c.image_height = (JDIMENSION)h;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  for (int y = 0; y < h; y++) {
-    JSAMPROW row = const_cast<uint8_t*>(px.data() + (size_t)y * w);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<uint8_t> bytes(out, out + size);
-  free(out);
-  return bytes;
-}
-
 struct JpegGlue : ::testing::Test {
   static void SetUpTestSuite() {
     root = new std::string(temp_root::MakeHostRoot("jpeg_glue_test"));
     const std::vector<uint8_t> px = Picture(67, 45, 3);
     colour = new std::vector<uint8_t>(tpggen::EncodeJpeg(px.data(), 67 * 3, 67, 45, 85));
-    grey = new std::vector<uint8_t>(GreyJpeg(Picture(67, 45, 1), 67, 45));
+    const std::vector<uint8_t> greyPx = Picture(67, 45, 1);
+    grey = new std::vector<uint8_t>(tpggen::EncodeJpeg(greyPx.data(), 67, 67, 45, 75, 1));
     djpeg::WriteFile(*root + "/colour.jpg", *colour);
     djpeg::WriteFile(*root + "/grey.jpg", *grey);
   }

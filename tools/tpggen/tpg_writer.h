@@ -34,8 +34,10 @@ struct Options {
   int quality = 80;
 };
 
-// One JPEG stream of w x h RGB pixels taken from rows of stride bytes.
-inline std::vector<uint8_t> EncodeJpeg(const uint8_t* rgb, size_t stride, int w, int h, int quality) {
+// One JPEG stream of w x h RGB pixels (grey ones with components 1) taken
+// from rows of stride bytes.
+inline std::vector<uint8_t> EncodeJpeg(const uint8_t* rgb, size_t stride, int w, int h, int quality,
+                                       int components = 3) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -45,8 +47,8 @@ inline std::vector<uint8_t> EncodeJpeg(const uint8_t* rgb, size_t stride, int w,
   jpeg_mem_dest(&c, &out, &size);
   c.image_width = (JDIMENSION)w;
   c.image_height = (JDIMENSION)h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
+  c.input_components = components;
+  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
   c.optimize_coding = FALSE;
   jpeg_set_quality(&c, quality, TRUE);
