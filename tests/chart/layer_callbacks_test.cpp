@@ -16,6 +16,7 @@
 #include "source/chartengine/ap_index.h"
 #include "source/chartengine/gr_context.h"
 #include "source/chart/chart_upcalls.h"
+#include "tools/chartcard/aerial_photo.h"
 #include "source/chart/t_chart_callbacks.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chartcache/u_chart_cache.h"
@@ -282,22 +283,7 @@ void WriteJpeg(const std::string& path, int w, int h, const unsigned char (*colo
 // The photo index beside the chart file: one photo over the middle of the
 // card's map, shown over all ranges.
 chartcard::CardImage PhotoIndex(int32_t l, int32_t b, int32_t r, int32_t t, const std::string& name) {
-  using namespace chartcard;
-  CardImage img{CardImage::Empty{}};
-  Bytes info;
-  info.u32(AP_MAGIC);
-  while (info.size() < 130) info.u8(0);
-  img.Record(16, info, 1);
-  const uint32_t first = img.Record(4, Bytes().u32(0));
-  img.Patch32(first, img.Here());
-  Bytes p;
-  p.u32(0).s32(l).s32(b).s32(r).s32(t).u32(0).u32(200).u32(200).u32(0).u32(40).u32(0).u32(0).u32(0);
-  p.u8(2);
-  for (int k = 0; k < 32; k++) p.u8(0x55);
-  p.u8((uint32_t)name.size()).text(name);
-  img.Record(17, p);
-  img.Record(0, Bytes());
-  return img;
+  return chartcard::AerialIndex(l, b, r, t, 200, 200, name);
 }
 
 TEST_F(Callbacks, ImageReader) {
