@@ -8,6 +8,7 @@
 #include "source/core/core_upcalls.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_install.h"
+#include "source/imagery/imagery_install.h"
 #include "source/nav/nav_install.h"
 #include "source/navoverlay/navoverlay_install.h"
 #include "source/navstore/navstore_install.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   CORE_vInstall();
   // tessix_netif: the unit's network identity, pure functions that the
   // libraries above call directly; it installs nothing.
+  IMAGERY_vInstall();
   // tessix_navcalc: pure functions that the libraries above call directly;
   // it has no upward calls and installs none.
   GRAPHICS_vInstall();

@@ -35,53 +35,6 @@ L_UPCALL_DEFINE(U32, xp_Init,
   return 0x80000000u;
 }
 
-// ------------------------------------------------------------ photo imagery
-#include <string.h>
-#include <strings.h>
-
-#include <vector>
-
-#include "source/imagery/jpeg_glue.h"
-#include "source/lsvc/lsvc.h"
-
-namespace {
-// The toolkit's load buffer: the largest photo decoded whole.
-constexpr S64 PHOTO_LOAD_BYTES = 3145728;
-}  // namespace
-
-L_UPCALL_DEFINE(S32, iitReadImage,
-                (const char* pcPath, ItlImage* pDestination, const ItlRect* pSource, const ItlRect* pTarget),
-                (pcPath, pDestination, pSource, pTarget)) {
-  if (pcPath == nullptr || pDestination == nullptr || pSource == nullptr || pTarget == nullptr)
-    return IIT_ERR_BAD_ARGUMENT;
-  const char* dot = strrchr(pcPath, '.');
-  if (dot == nullptr || (strcasecmp(dot, ".jpg") != 0 && strcasecmp(dot, ".jpeg") != 0)) return IIT_ERR_UNKNOWN_TYPE;
-  JpegDesc desc{};
-  if (JpegGetFileInfo(pcPath, &desc) != 1) {
-    log_me("PHOTO: %s is not a readable JPEG", pcPath);
-    return IIT_ERR_JPEG;
-  }
-  ItlImage photo{nullptr, desc.width, desc.height, desc.components, 0};
-  ItlRect src = *pSource, dst = *pTarget;
-  if (itlCheckRects(&photo, pDestination, &src, &dst) == 0) return 0;
-  const S64 bytes = (S64)desc.width * desc.height * desc.components;
-  if (bytes > PHOTO_LOAD_BYTES) {
-    log_me("PHOTO: %s is too large (%dx%d)", pcPath, desc.width, desc.height);
-    return IIT_ERR_TOO_LARGE;
-  }
-  std::vector<U8> pixels((size_t)bytes);
-  desc.output = pixels.data();
-  desc.outputSize = (int)bytes;
-  if (JpegFileDecompress(pcPath, &desc) != 1) {
-    log_me("PHOTO: %s cannot be decoded", pcPath);
-    return IIT_ERR_DECODE;
-  }
-  photo.data = pixels.data();
-  photo.imageSize = (unsigned)bytes;
-  (void)itlCopyImage(&photo, pDestination, pSource, pTarget, ITL_NEAREST);
-  return 0;
-}
-
 // ------------------------------------------------------------ port services
 #include "source/core/h_database.h"
 #include "source/nav/t_nav_cursor.h"

@@ -29,18 +29,6 @@ L_UPCALL_DECLARE(U32, xp_Init,
                  (U32 u32Language, RESOURCECONTEXT2* pChart, RESOURCECONTEXT2* pPsg, RESOURCECONTEXT2* pPanorama,
                   U32 u32DepthUnit))
 
-// ------------------------------------------------------------ photo imagery
-// Decodes the source rectangle of a photo file (by its extension) scaled
-// into the destination rectangle of the image. The caller holds mutex 44
-// (RES_IIT). Default: JPEG files through the JPEG glue, copied by the copy
-// library with nearest-neighbour scaling and clipping; 0, or a negative
-// status (IIT_ERR_UNKNOWN_TYPE for an extension other than .jpg/.jpeg,
-// IIT_ERR_JPEG for a file whose header cannot be read, IIT_ERR_TOO_LARGE
-// for a photo above 3 MiB decoded, IIT_ERR_DECODE for one that cannot be
-// decoded).
-L_UPCALL_DECLARE(S32, iitReadImage,
-                 (const char* pcPath, ItlImage* pDestination, const ItlRect* pSource, const ItlRect* pTarget))
-
 // ------------------------------------------------------------ port services
 // The port-services table of one chart. Until the port services are built
 // the table is this plain list of sites, which the defaults below search.

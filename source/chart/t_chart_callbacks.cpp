@@ -14,6 +14,7 @@
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
+#include "source/imagery/iit_toolkit.h"
 #include "source/imagery/itl_image.h"
 
 const double dLatLonLineSpacing[CHART_GRID_SCALES] = {

@@ -120,7 +120,6 @@ L_UPCALL_DEFINE(U32, tc_GetCurrentsByPortCode,
 #include "source/chartengine/ch2_text.h"
 #include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_image.h"
-#include "source/imagery/jpeg_glue.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/platform/platform.h"
 
@@ -243,22 +242,6 @@ L_UPCALL_DEFINE(U32, tc_DailyCurrentsByPortCode,
   (void)pTable, (void)u32Code, (void)date;
   if (pDay != nullptr) pDay->u32Count = 0;
   return TC_NO_STATION;
-}
-
-// ------------------------------------------------------------ photo imagery
-L_UPCALL_DEFINE(S32, iitGetImageInfo, (const char* pcPath, ItlImageInfo* pInfo), (pcPath, pInfo)) {
-  if (pcPath == nullptr || pInfo == nullptr) return IIT_ERR_BAD_ARGUMENT;
-  const char* dot = strrchr(pcPath, '.');
-  if (dot == nullptr || (strcasecmp(dot, ".jpg") != 0 && strcasecmp(dot, ".jpeg") != 0)) return IIT_ERR_UNKNOWN_TYPE;
-  JpegDesc desc{};
-  if (ReadJPGInfo(pcPath, &desc) != 0) {
-    log_me("PHOTO: %s is not a readable JPEG", pcPath);
-    return IIT_ERR_FILE;
-  }
-  pInfo->width = desc.width;
-  pInfo->height = desc.height;
-  pInfo->format = 1;
-  return 0;
 }
 
 // ------------------------------------------------------------ pilot-book pages

@@ -187,18 +187,6 @@ L_UPCALL_DECLARE(U32, tc_DailyTidesByPortCode, (BPTABLE * pTable, U32 u32Code, U
 L_UPCALL_DECLARE(U32, tc_DailyCurrentsByPortCode,
                  (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_CURRENTS* pDay))
 
-// ------------------------------------------------------------ photo imagery
-// Width, height and format of an image file; 0, or a negative status.
-// The caller holds mutex 44. Default: JPEG files through libjpeg (format
-// 1); IIT_ERR_UNKNOWN_TYPE for any other extension, IIT_ERR_FILE for a
-// file whose header cannot be read.
-struct ItlImageInfo {
-  S32 width;
-  S32 height;
-  S32 format;
-};
-L_UPCALL_DECLARE(S32, iitGetImageInfo, (const char* pcPath, ItlImageInfo* pInfo))
-
 // ------------------------------------------------------------ pilot-book pages
 // The address of a page (a heap text the caller frees with H_MEMORY_vFree).
 // Default: no page loader, no address (null).

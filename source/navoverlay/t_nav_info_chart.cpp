@@ -26,6 +26,7 @@
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
+#include "source/imagery/iit_toolkit.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navcalc/u_nav.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
@@ -416,7 +417,7 @@ void navinfo::vDecodePhoto(const char* pcPath) {
   navinfo::InfoLockGuard lock;
   if (s_Info.pPhotoBitmap != pBitmap) return;
   (void)L_MUTEX_LockWait(RES_IIT);
-  ItlImageInfo info{};
+  ImageInfo info{};
   S32 st = iitGetImageInfo(pcPath, &info);
   if (st == 0 && info.width > 0 && info.height > 0) {
     ItlImage image{reinterpret_cast<U8*>(pBitmap->pBuffer), (S32)pBitmap->__u32PixelWidthOfBuffer, G_SCREEN_HEIGHT,

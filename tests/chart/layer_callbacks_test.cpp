@@ -22,6 +22,7 @@
 #include "source/chartcache/u_chart_cache.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
+#include "source/imagery/iit_toolkit.h"
 #include "source/navcalc/u_nav.h"
 #include "tests/chart/chart_test_env.h"
 #include "tests/chart/dense_card.h"
@@ -78,6 +79,8 @@ struct Callbacks : ::testing::Test {
     gCOLOR_pcolColorTable[GR_PALETTE_FIRST + 16] = 0xF800;
     gCOLOR_pcolColorTable[GR_PALETTE_FIRST + 17] = 0x07E0;
     gCOLOR_pcolColorTable[GR_PALETTE_FIRST + 18] = 0x001F;
+    static std::vector<U8> loadBuffer(3145728);
+    (void)iitInitToolkit(loadBuffer.data(), (int)loadBuffer.size(), 0, nullptr, nullptr, nullptr);
   }
 };
 
@@ -284,42 +287,6 @@ void WriteJpeg(const std::string& path, int w, int h, const unsigned char (*colo
 // card's map, shown over all ranges.
 chartcard::CardImage PhotoIndex(int32_t l, int32_t b, int32_t r, int32_t t, const std::string& name) {
   return chartcard::AerialIndex(l, b, r, t, 200, 200, name);
-}
-
-TEST_F(Callbacks, ImageReader) {
-  const std::string folder = Root() + "/mnt/mmc1/TOPDOWN";
-  std::filesystem::create_directories(folder);
-  static const unsigned char quarters[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-  WriteJpeg(folder + "/Q.JPG", 64, 64, quarters);
-  std::ofstream(folder + "/BAD.JPG") << "not a picture";
-  std::vector<U16> pixels(100 * 80, 0x1234);
-  ItlImage image{reinterpret_cast<U8*>(pixels.data()), 100, 80, 2, (U32)(pixels.size() * 2)};
-  const ItlRect whole{0, 0, 64, 64};
-  struct Case {
-    const char* path;
-    ItlRect target;
-    S32 status;
-  };
-  const Case cases[] = {
-      {"/mnt/mmc1/TOPDOWN/Q.J2K", {0, 0, 10, 10}, IIT_ERR_UNKNOWN_TYPE},
-      {"/mnt/mmc1/TOPDOWN/NONE.JPG", {0, 0, 10, 10}, IIT_ERR_JPEG},
-      {"/mnt/mmc1/TOPDOWN/BAD.JPG", {0, 0, 10, 10}, IIT_ERR_JPEG},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(c.status, iitReadImage(c.path, &image, &whole, &c.target));
-  }
-  EXPECT_EQ(0x1234, pixels[0]);
-  // Targets far larger than the image: they are clipped to the image, and
-  // its corner of the photo fills it: the top-left quarter red, the
-  // bottom-right one white (rows counted from the top).
-  const ItlRect topLeft{0, 0, 2000, 2000}, bottomRight{-1900, -1920, 2000, 2000};
-  EXPECT_EQ(0, iitReadImage("/mnt/mmc1/TOPDOWN/Q.JPG", &image, &whole, &topLeft));
-  EXPECT_EQ(0xF800, pixels[0]);
-  EXPECT_EQ(0xF800, pixels[pixels.size() - 1]);
-  EXPECT_EQ(0, iitReadImage("/mnt/mmc1/TOPDOWN/Q.JPG", &image, &whole, &bottomRight));
-  EXPECT_EQ(0xFFFF, pixels[0]);
-  EXPECT_EQ(0xFFFF, pixels[pixels.size() - 1]);
 }
 
 struct Photos : Callbacks {

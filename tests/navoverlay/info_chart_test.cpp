@@ -18,6 +18,7 @@
 
 #include <jpeglib.h>
 
+#include "source/imagery/iit_toolkit.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/platform/platform.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
@@ -651,6 +652,8 @@ bool WriteJpeg(const std::string& path, int w, int h) {
 }
 
 TEST_F(InfoChart, APhotoIsDecodedOverTheWholeScreenOnlyInPhotoMode) {
+  static std::vector<U8> loadBuffer(3145728);
+  ASSERT_EQ(0, iitInitToolkit(loadBuffer.data(), (int)loadBuffer.size(), 0, nullptr, nullptr, nullptr));
   const std::string path = PLATFORM_sResolvePath("/usr/tessix") + "/0042_pier.jpg";
   ASSERT_TRUE(WriteJpeg(path, 400, 150));
   struct CASE {
