@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/serial/ais_targets.h"
 #include "source/serial/t_nmea.h"
 #include "tests/support/ais_gpsdecode.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/gpsd_captures.h"
 
 namespace {
 
 [[maybe_unused]] dbtest::TempInstall& s_install = dbtest::Install();
 
-const std::string kFolder = std::string(TESSIX_SOURCE_DIR) + "/../shared/peers/gpsd/";
+const std::string kFolder = capturetest::Folder();
 
 // The message types the pool takes (the others only pass through).
 const std::set<int> kDecoded = {1, 2, 3, 5, 9, 18, 19, 24};
@@ -89,12 +89,7 @@ const aisTargetINFO* pTarget(long mmsi) {
 
 class AisCapture : public ::testing::TestWithParam<Capture> {
  protected:
-  static void SetUpTestSuite() {
-    H_DATABASE_vInit();
-    U_CONVERT_vInitialiseConversionUtility();
-    (void)H_DATABASE_bUpdateEverythingU32(FCID("SDTM"), 0, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
-    T_NMEA_vSetSystemState(STATE_NORMAL_RUN);
-  }
+  static void SetUpTestSuite() { capturetest::vStartNormalOperation(); }
 };
 
 TEST_P(AisCapture, AgreesWithTheOtherDecoderField_by_field) {
@@ -155,13 +150,7 @@ TEST_P(AisCapture, AgreesWithTheOtherDecoderField_by_field) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stations, AisCapture, ::testing::ValuesIn(kCaptures), [](const auto& info) {
-  std::string name = info.param.log;
-  name = name.substr(0, name.find(".log"));
-  for (char& ch : name) {
-    if (!isalnum((unsigned char)ch)) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Stations, AisCapture, ::testing::ValuesIn(kCaptures),
+                         [](const auto& info) { return capturetest::TestName(info.param.log); });
 
 }  // namespace
