@@ -411,18 +411,21 @@ BOOLEAN T_CHART_bCheckErrorConditions(S32* pnBoatY, S32* pnBoatX, F32* pfHeading
   BOOLEAN bFixValid = FALSE, bLatValid = FALSE, bLonValid = FALSE, bHdgValid = FALSE;
   GPS_STATE eNew;
   BOOLEAN bResult;
+  // The course only turns the boat's symbol: a receiver that leaves it
+  // empty (many do while the boat hardly moves) still has its fix, and the
+  // boat is drawn pointing north.
+  if (!H_DATABASE_bFetchFloat(FCID("IHDG"), pfHeading, &bHdgValid) || !bHdgValid) *pfHeading = 0.0f;
   if (!H_DATABASE_bFetchU32(FCID("IPFI"), &u32Fix, &bFixValid)) {
     eNew = GPS_STATE_NO_RECEIVER;
     bResult = FALSE;
   } else if (!H_DATABASE_bFetchS32(FCID("ILAT"), pnBoatY, &bLatValid) ||
-             !H_DATABASE_bFetchS32(FCID("ILON"), pnBoatX, &bLonValid) ||
-             !H_DATABASE_bFetchFloat(FCID("IHDG"), pfHeading, &bHdgValid)) {
+             !H_DATABASE_bFetchS32(FCID("ILON"), pnBoatX, &bLonValid)) {
     eNew = GPS_STATE_NO_FIX;
     bResult = FALSE;
   } else if (!bFixValid) {
     eNew = GPS_STATE_NO_RECEIVER;
     bResult = TRUE;
-  } else if (u32Fix == 0 || !bLatValid || !bLonValid || !bHdgValid) {
+  } else if (u32Fix == 0 || !bLatValid || !bLonValid) {
     eNew = GPS_STATE_NO_FIX;
     bResult = TRUE;
   } else {

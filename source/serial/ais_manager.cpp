@@ -339,8 +339,8 @@ bool AISManager::ais_MsgBreak(const char* pcSentence, char acFields[AIS_FIELDS][
     if (c == 0 || (i >= 6 && (c == '*' || c == '\r'))) break;
     if (i < 6) continue;
     if (c == ',' || length == AIS_FIELD_SIZE - 1) {
-      // A comma ends a field; so does a 64th character, which is dropped
-      // (and the sentence with it).
+      // A comma ends a field; so does a character beyond the field's
+      // room, which is dropped (and the sentence with it).
       if (c != ',') fits = false;
       if (++field >= AIS_FIELDS) break;
       length = 0;
@@ -410,7 +410,11 @@ U32 AISManager::ais_DecodeSentence(const char* pcSentence, U32& u32FragCount, U3
       if (m_u32Next != 0) log_me("AIS: fragment %d of %d does not continue the message held: dropped", number, count);
       vDropPartial();
       data.Status = AIS_BAD_SENTENCE;
-    } else if (m_nLength > 63) {
+    } else if (m_nLength + (int)strlen(payload) > AIS_BUFFER_SIZE - 1) {
+      // More than a message holds: the message is dropped whole.
+      log_me("AIS: fragment %d of %d overruns the %d characters of a message: dropped", number, count,
+             AIS_BUFFER_SIZE - 1);
+      vDropPartial();
       data.Status = AIS_BAD_SENTENCE;
     } else {
       const size_t n = strlen(payload);

@@ -156,7 +156,10 @@ struct aisDataVDM {
 };
 
 constexpr int AIS_FIELDS = 8;
-constexpr int AIS_FIELD_SIZE = 64;
+// A field may fill all of the 84 characters a sentence is read to (less the
+// talker and formatter): stations send payloads of 64 characters, beyond the
+// 82 characters NMEA allows a sentence.
+constexpr int AIS_FIELD_SIZE = 80;
 constexpr int AIS_BUFFER_SIZE = 127;
 
 class AISManager {

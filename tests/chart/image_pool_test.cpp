@@ -227,6 +227,10 @@ TEST_F(Pool, GpsErrorConditions) {
       {"no ILAT", true, false, true, true, 1, FALSE, GPS_STATE_NO_FIX},
       {"fix indicator 0", true, true, true, true, 0, TRUE, GPS_STATE_NO_FIX},
       {"a fix", true, true, true, true, 1, TRUE, GPS_STATE_FIX},
+      // A receiver that leaves the course empty keeps its fix; the boat
+      // points north.
+      {"a fix, no course ever", true, true, true, false, 1, TRUE, GPS_STATE_FIX},
+      {"no fix, no course", true, true, true, false, 0, TRUE, GPS_STATE_NO_FIX},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,9 +240,10 @@ TEST_F(Pool, GpsErrorConditions) {
     if (c.lon) H_DATABASE_bUpdateEverythingS32(K("ILON"), -8000000, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
     if (c.hdg) H_DATABASE_bUpdateEverythingFloat(K("IHDG"), 45.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
     S32 y = 0, x = 0;
-    F32 heading = 0;
+    F32 heading = -1;
     EXPECT_EQ(c.result, T_CHART_bCheckErrorConditions(&y, &x, &heading));
     EXPECT_EQ(c.state, T_CHART_eGpsState());
+    if (c.result && c.fix && c.lat) EXPECT_EQ(heading, c.hdg ? 45.0f : 0.0f);
   }
 }
 

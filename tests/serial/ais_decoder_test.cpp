@@ -261,9 +261,11 @@ TEST_F(AisPool, RateOfTurn) {
   }
 }
 
-// A fragment whose payload does not fit the sentence's field (64
-// characters) is dropped whole: no part of it reaches a message.
-TEST_F(AisPool, OverlongFragmentIsDroppedWhole) {
+// Stations send first fragments of 64 payload characters (their sentences
+// are longer than NMEA's 82 characters): such a fragment is taken whole. A
+// fragment that would carry the message beyond the 126 characters a message
+// holds drops the message whole: no part of it reaches the pool.
+TEST_F(AisPool, LongFragmentIsTakenWholeAndAnOverrunDropped) {
   aistest::Static5 v;
   v.mmsi = 235000001;
   v.name = "LONG FRAGMENT";
@@ -274,14 +276,18 @@ TEST_F(AisPool, OverlongFragmentIsDroppedWhole) {
   const std::string payload = aistest::Msg5(v).payload(&fill);
   ASSERT_GT(payload.size(), 64u);
   const std::string first = payload.substr(0, 64), rest = payload.substr(64);
-  EXPECT_EQ(Decode(aistest::Sentence(2, 1, "3", "A", first, 0)), AIS_BAD_SENTENCE);
-  EXPECT_EQ(Decode(aistest::Sentence(2, 2, "3", "A", rest, fill)), AIS_BAD_SENTENCE);
-  EXPECT_EQ(pool->NumOfTargets, 0u);
-  // The same message in fragments that fit.
-  EXPECT_EQ(Decode(aistest::Sentence(2, 1, "4", "A", payload.substr(0, 63), 0)), AIS_OK);
-  EXPECT_EQ(Decode(aistest::Sentence(2, 2, "4", "A", payload.substr(63), fill)), AIS_OK);
+  EXPECT_EQ(Decode(aistest::Sentence(2, 1, "3", "A", first, 0)), AIS_OK);
+  EXPECT_EQ(Decode(aistest::Sentence(2, 2, "3", "A", rest, fill)), AIS_OK);
   ASSERT_EQ(pool->NumOfTargets, 1u);
   EXPECT_STREQ((const char*)T(0).Name, "LONG FRAGMENT");
+  EXPECT_STREQ((const char*)T(0).Destination, "HARBOUR");
+  // 64 and 63 characters: one more than a message holds.
+  v.mmsi = 235000002;
+  const std::string padded = aistest::Msg5(v).payload(&fill) + std::string(127 - payload.size(), '0');
+  EXPECT_EQ(Decode(aistest::Sentence(3, 1, "4", "A", padded.substr(0, 64), 0)), AIS_OK);
+  EXPECT_EQ(Decode(aistest::Sentence(3, 2, "4", "A", padded.substr(64, 63), 0)), AIS_BAD_SENTENCE);
+  EXPECT_EQ(Decode(aistest::Sentence(3, 3, "4", "A", "0", 0)), AIS_BAD_SENTENCE);
+  EXPECT_EQ(pool->NumOfTargets, 1u);
 }
 
 // Texts as shown and compared: without the trailing blanks and '@' of the

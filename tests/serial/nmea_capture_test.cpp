@@ -21,12 +21,13 @@
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/gpsd_captures.h"
 
 namespace {
 
 [[maybe_unused]] dbtest::TempInstall& s_install = dbtest::Install();
 
-const std::string kFolder = std::string(TESSIX_SOURCE_DIR) + "/../shared/peers/gpsd/";
+const std::string kFolder = capturetest::Folder();
 
 enum Field { POSITION, FIX, SEEN, USED, ALTITUDE, SPEED, COURSE, TIME, FIELDS };
 const char* const kFieldNames[FIELDS] = {"position", "fix", "seen", "used", "altitude", "speed", "course", "time"};
@@ -100,12 +101,7 @@ bool Fetch(const char* key, U32* value) {
 
 class NmeaCapture : public ::testing::TestWithParam<Capture> {
  protected:
-  static void SetUpTestSuite() {
-    H_DATABASE_vInit();
-    U_CONVERT_vInitialiseConversionUtility();
-    (void)H_DATABASE_bUpdateEverythingU32(FCID("SDTM"), 0, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
-    T_NMEA_vSetSystemState(STATE_NORMAL_RUN);
-  }
+  static void SetUpTestSuite() { capturetest::vStartNormalOperation(); }
 };
 
 // What differs at one report, "" when nothing does.
@@ -240,13 +236,7 @@ TEST_P(NmeaCapture, AgreesWithTheOtherDecoderField_by_field) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Receivers, NmeaCapture, ::testing::ValuesIn(kCaptures), [](const auto& info) {
-  std::string name = info.param.log;
-  name = name.substr(0, name.find(".log"));
-  for (char& ch : name) {
-    if (!isalnum((unsigned char)ch)) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Receivers, NmeaCapture, ::testing::ValuesIn(kCaptures),
+                         [](const auto& info) { return capturetest::TestName(info.param.log); });
 
 }  // namespace
