@@ -42,6 +42,7 @@ set(tessix_test_costs
     program_program_zoom_test=47
     program_program_waypoint_manager_test.ProgramWaypointManager.KilledDuringABulkShareTheStoreLoadsConsistently=47
     program_program_record_test.ProgramRecord.GoingToTheEndOfAFixedRecordingShowsItsLastScreen=46
+    program_program_record_test.ProgramRecord.ManOverboardThroughAPlaybackThenCancelledLeavesNoCancelItem=45
     program_program_sonar_share_test.ProgramSonarShare.ClientViewControlsAndAlarmsFollowTheServer=44
     program_program_screenshot_test=44
     program_program_settings_test=44

@@ -131,21 +131,26 @@ U16 u16MoveCandidate(U16 id, U16 target, BOOLEAN bSide, bool bRoot, bool* pbColl
       ROUTE r = *src;
       r.vSetRtNotShared(bSide);
       T_NAV_vActivateUpdateHideStatus();
+      // The points are converted before the route is stored: a shared route
+      // added over locked points would share those very waypoints in place,
+      // taking them from the locked groups and routes that still link them
+      // and keeping the moved route's own points after the move.
+      const U32 n = r.nCount() < NAV_ROUTE_POINTS ? r.nCount() : NAV_ROUTE_POINTS;
+      for (U32 i = 0; i < n; ++i) {
+        const U16 p = r.anWaypoint[i];
+        const WAYPOINT* w = NG_bIsWaypoint(p) ? T_NAV_TWR_pGetWaypoint(p) : nullptr;
+        if (w == nullptr || w->bWpNotShared() == bSide) continue;
+        bool bAdded = false;
+        r.anWaypoint[i] = u16WaypointOnSide(p, bSide, &bAdded);
+        if (bAdded) *pbCollect = true;
+        // No room for the copy: the route stays where it is.
+        if (r.anWaypoint[i] == NG_NONE) return NG_NONE;
+      }
       const U16 same = T_NAV_u16FindRoute(&r);
       if (same < NAV_ROUTES) return (U16)(same | 0x8800);
       const U16 index = T_NAV_nAddRoute(&r);
       if (index >= NAV_ROUTES) return NG_NONE;
       *pbCollect = true;
-      const U32 n = r.nCount() < NAV_ROUTE_POINTS ? r.nCount() : NAV_ROUTE_POINTS;
-      for (U32 i = 0; i < n; ++i) {
-        ROUTE stored = *T_NAV_pGetRoute(index);
-        const U16 p = stored.anWaypoint[i];
-        const WAYPOINT* w = NG_bIsWaypoint(p) ? T_NAV_TWR_pGetWaypoint(p) : nullptr;
-        if (w == nullptr || w->bWpNotShared() == bSide) continue;
-        bool bAdded = false;
-        stored.anWaypoint[i] = u16WaypointOnSide(p, bSide, &bAdded);
-        (void)T_NAV_bSaveRoute(index, &stored, FALSE);
-      }
       return (U16)(index | 0x8800);
     }
     case NG_KIND_GROUP: {

@@ -15,7 +15,9 @@
 // fills the history from the recording's last ping backwards and pauses at
 // the end with the history showing what playing to the end showed. A fifth
 // plays the fixed recording backwards from its end: the depth readout
-// follows the column at the history's right edge.
+// follows the column at the history's right edge. A sixth starts man
+// overboard, plays the fixed recording and stops it, then cancels man
+// overboard: its cancel item leaves the menu.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -280,6 +282,43 @@ TEST_F(ProgramRecord, CardPulledDuringARecordingKeepsWhatWasRecorded) {
   const std::string verdict = Reader(m_card, "R00001 --pulled");
   EXPECT_EQ(verdict.rfind("ok ", 0), 0u) << verdict;
   EXPECT_NE(verdict.rfind("ok 0 ", 0), 0u) << verdict;
+  EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
+}
+
+// Man overboard, then a playback and back: the playback ends the
+// navigation back to the waypoint but man overboard stays on, so
+// "Cancel MOB Navigation" is still offered (first in the playback view's
+// menu, "Stop Playback" after it); once it is chosen, back in the
+// simulator, the item is gone from the menu at once, which now starts
+// with the review view's own first item.
+TEST_F(ProgramRecord, ManOverboardThroughAPlaybackThenCancelledLeavesNoCancelItem) {
+  fs::copy(fs::path(TESSIX_BINARY).parent_path() / "RECORDING", m_card, fs::copy_options::recursive);
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  const std::vector<STEP> steps = {
+      // GO TO held until the unit starts man overboard; a key answers its note.
+      Do([&] { (void)TEST_bPressKey(fifo, DD_SLOT_GOTO, 1); }), Line("NAV: man overboard at waypoint "),
+      Do([&] { (void)TEST_bPressKey(fifo, DD_SLOT_GOTO, 0); }), Pause(1000), Key(DD_SLOT_EXIT),
+      KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1500),
+      KeyUntil(DD_SLOT_CURSOR_EAST, "MMC: playback of /mnt/mmc0/RECORD/R00001 opened", 3000),
+      Pause(1500),
+      Key(DD_SLOT_MENU), Key(DD_SLOT_CURSOR_SOUTH), Line("menu: row Stop Playback"), Key(DD_SLOT_CURSOR_EAST),
+      Line("NAV: playback left"), Pause(1500),
+      // The review view's menu: the cancel first, asked for and confirmed.
+      Key(DD_SLOT_MENU), Key(DD_SLOT_CURSOR_SOUTH), Line("menu: row "), Key(DD_SLOT_CURSOR_NORTH),
+      Line("menu: row Cancel MOB Navigation"), Key(DD_SLOT_CURSOR_EAST), Key(DD_SLOT_CURSOR_EAST),
+      Line("NAV: man overboard cancelled"), Pause(1000),
+      // The menu, still open, is rebuilt without it: down one row and up
+      // again lands on its new first row.
+      Key(DD_SLOT_CURSOR_SOUTH), Line("menu: row "), Key(DD_SLOT_CURSOR_NORTH), Line("menu: row "),
+  };
+  RESULT r;
+  const size_t done = RunSteps(program, steps, &r);
+  ASSERT_EQ(done, steps.size()) << sDescribe(r);
+  const size_t cancelled = r.out.find("NAV: man overboard cancelled");
+  const size_t last = r.out.rfind("menu: row ");
+  ASSERT_GT(last, cancelled);
+  EXPECT_EQ(r.out.substr(last, r.out.find_first_of("\r\n", last) - last), "menu: row Start Recording") << sDescribe(r);
+  EXPECT_EQ(r.out.find("menu: row Cancel MOB Navigation", cancelled), std::string::npos) << sDescribe(r);
   EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
 }
 

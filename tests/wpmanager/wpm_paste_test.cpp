@@ -107,15 +107,17 @@ TEST_F(Paste, ACopiedRoutesTemporaryPointIsAPermanentCopyThatOutlivesAPowerOff) 
 }
 
 // Moving a locked route into a shared group stores a shared copy over
-// shared copies of its points and lets the locked route go;
-// a duplicate of a waypoint the group already holds the like of is refused.
+// shared copies of its points and lets the locked route go with the points
+// nothing else links, while a point still linked in a locked group stays
+// there, locked; a duplicate of a waypoint the group already holds the like
+// of is refused.
 TEST_F(Paste, MovingALockedRouteAndARefusedDuplicate) {
   {
     SCOPED_TRACE("a locked route moved into a shared group");
     SetUp();
-    const U16 p1 = Waypoint("P1", 10, 10, NAV_NONE_ID, LOCKED);
-    const U16 p2 = Waypoint("P2", 20, 20, NAV_NONE_ID, LOCKED);
     const U16 locked = LockedGroup("LOCKED", root);
+    const U16 p1 = Waypoint("P1", 10, 10, NAV_NONE_ID, LOCKED);
+    const U16 p2 = Waypoint("P2", 20, 20, locked, LOCKED);
     const U16 rt = Route("R", {p1, p2}, NAV_NONE_ID);
     {
       ROUTE copy = *NG_pRoute(rt);
@@ -123,11 +125,13 @@ TEST_F(Paste, MovingALockedRouteAndARefusedDuplicate) {
       ASSERT_TRUE(T_NAV_bSaveRoute(NG_u16RouteIndex(rt), &copy, FALSE));
     }
     ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(locked, rt));
+    ASSERT_TRUE(T_NAV_TWR_pGetWaypoint(p1)->bWpNotShared());
+    ASSERT_TRUE(T_NAV_TWR_pGetWaypoint(p2)->bWpNotShared());
     const U16 shared = Group("SHARED", root);
     Mark(locked, rt);
     PasteInto(shared, true);
     EXPECT_EQ(Note(), "Total 1 items moved.");
-    EXPECT_TRUE(Links(locked).empty());
+    EXPECT_EQ(Links(locked), std::vector<U16>{p2});
     const std::vector<U16> links = Links(shared);
     ASSERT_EQ(links.size(), 1u);
     const ROUTE* r = NG_pRoute(links[0]);
@@ -138,8 +142,13 @@ TEST_F(Paste, MovingALockedRouteAndARefusedDuplicate) {
       const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(r->anWaypoint[i]);
       EXPECT_STREQ(w->sName, i == 0 ? "P1" : "P2");
       EXPECT_FALSE(w->bWpNotShared());
+      EXPECT_NE(r->anWaypoint[i], i == 0 ? p1 : p2) << "a copy";
     }
     EXPECT_EQ(NG_pRoute(rt), nullptr) << "the locked route goes";
+    EXPECT_EQ(T_NAV_TWR_pGetWaypoint(p1)->u8Status(), WP_STATUS_FREE) << "its point linked nowhere else goes";
+    const WAYPOINT* kept = T_NAV_TWR_pGetWaypoint(p2);
+    EXPECT_EQ(kept->u8Status(), WP_STATUS_PERMANENT) << "its point still in the locked group stays";
+    EXPECT_TRUE(kept->bWpNotShared()) << "and stays locked";
   }
   {
     SCOPED_TRACE("a duplicate of a waypoint the group already holds");
