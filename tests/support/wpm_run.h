@@ -85,10 +85,17 @@ inline std::vector<STEP> OpenSteps() {
 }
 
 // The shots taken compared with their goldens, rows [top, bottom) of each.
+// A shot of the whole manager (top 0, bottom 495) leaves the four corner
+// pixels of its rounded panel to the view beneath, whose picture moves on
+// its own: those four are taken as black.
 inline void ExpectShotsMatch(const MANAGER_RUN& run, size_t count, int top = 0, int bottom = 495) {
   ASSERT_EQ(run.shots.size(), count);
-  for (const auto& [name, px] : run.shots) {
-    ASSERT_EQ(px.size(), 800u * 600u) << name;
+  for (const auto& [name, shot] : run.shots) {
+    ASSERT_EQ(shot.size(), 800u * 600u) << name;
+    std::vector<U16> px = shot;
+    if (top == 0 && bottom == 495) {
+      for (int at : {0, 799, 494 * 800, 494 * 800 + 799}) px[(size_t)at] = 0;
+    }
     ExpectMatchesGolden(px.data() + 800 * top, 800, bottom - top, 800, name);
   }
 }
