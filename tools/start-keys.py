@@ -46,39 +46,61 @@ def press(pipe, code):
     time.sleep(0.6)
 
 
+def close_quick_setup(pipe, log):
+    """EXIT while the quick setup of a first start is shown."""
+    if "STARTUP: quick setup shown" not in trace(log) or "STARTUP: quick setup done" in trace(log):
+        return
+    for _ in range(5):
+        press(pipe, EXIT)
+        if wait_for(log, "STARTUP: quick setup done", 2.0):
+            break
+
+
+def wait_for_any(path, texts, seconds=WAIT_S):
+    """The first of texts the trace holds, None when none came in time."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        now = trace(path)
+        for text in texts:
+            if text in now:
+                return text
+        time.sleep(0.1)
+    return None
+
+
 def main():
     if len(sys.argv) != 4:
         sys.stderr.write(__doc__)
         return 2
     keypad, log, transducer = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+    running, disclaimer, options = "STARTUP: run system:", "STARTUP: chart disclaimer shown", "STARTUP: start-up options shown"
     with open(keypad, "wb", buffering=0) as pipe:
         if not wait_for(log, "STARTUP: transducer "):
             sys.stderr.write("start-keys: the unit never tested for a transducer\n")
             return 1
-        press(pipe, MENU)
-        if not wait_for(log, "STARTUP: start-up options shown"):
-            sys.stderr.write("start-keys: no start-up options\n")
-            return 1
-        if transducer:
-            press(pipe, SOUTH)
-        press(pipe, EAST)
-        if not wait_for(log, "STARTUP: chart disclaimer shown"):
+        # Started late, the keys take up where the unit is: it goes on by
+        # itself past the start-up options and the disclaimer.
+        if not any(text in trace(log) for text in (running, disclaimer)):
+            press(pipe, MENU)
+            if wait_for_any(log, (options, disclaimer, running)) == options:
+                if transducer:
+                    press(pipe, SOUTH)
+                press(pipe, EAST)
+        if wait_for_any(log, (running, disclaimer)) is None:
             sys.stderr.write("start-keys: no chart disclaimer\n")
             return 1
         # The disclaimer takes EXIT once it is up; pressed again while the
         # system does not answer.
         for _ in range(5):
+            if running in trace(log):
+                break
             press(pipe, EXIT)
-            if wait_for(log, "STARTUP: run system:", 8.0):
+            if wait_for(log, running, 8.0):
                 break
         else:
             sys.stderr.write("start-keys: the system did not start\n")
             return 1
-        if "STARTUP: quick setup shown" in trace(log):
-            for _ in range(5):
-                press(pipe, EXIT)
-                if wait_for(log, "STARTUP: quick setup done", 2.0):
-                    break
+        close_quick_setup(pipe, log)
     return 0
 
 
