@@ -1,6 +1,7 @@
 // The program's entry point. Each subsystem installs the functions that the
 // subsystems below it call upward, from the bottom up; then the kernel
 // services read the options and run the start sequence.
+#include "source/accessory/accessory_install.h"
 #include "source/chartengine/chartengine_install.h"
 #include "source/lsvc/lsvc.h"
 #include "source/chart/chart_install.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   SERIAL_vInstall();
   NAV_vInstall();
   CHART_vInstall();
+  ACCESSORY_vInstall();
   NAVOVERLAY_vInstall();
   UNITNET_vInstall();
   WPMANAGER_vInstall();

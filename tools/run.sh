@@ -52,26 +52,14 @@ if [ "${TESSIX_SONAR:-1}" = 0 ] || [ ! -x "$top/build/tools/sonar_standin" ]; th
 # A person starting the unit picks the simulator: MENU opens the start-up
 # options (the simulator is preselected without a transducer, normal
 # operation with one: then the south cursor moves to the simulator), the
-# right cursor takes it, EXIT acknowledges the chart disclaimer and a second
-# EXIT closes the quick setup of a first start. Set
-# TESSIX_RUN_NO_KEYS=1 to start without these keys.
+# right cursor takes it, EXIT acknowledges the chart disclaimer and, only
+# when the unit shows the quick setup of a first start, a second EXIT
+# closes it (tools/start-keys.py, which follows the unit's trace in
+# run/trace.log). Set TESSIX_RUN_NO_KEYS=1 to start without these keys.
+trace="$run/trace.log"
+: > "$trace"
 if [ -z "${TESSIX_RUN_NO_KEYS:-}" ]; then
-  python3 - "$TESSIX_HOST_ROOT/dev/input/event0" "$sonar" <<'KEYS' &
-import struct, sys, time
-def key(f, code):
-    for value in (1, 0):
-        f.write(struct.pack("llHHi", 0, 0, 1, code, value) + struct.pack("llHHi", 0, 0, 0, 0, 0))
-        f.flush()
-        time.sleep(0.15)
-time.sleep(2.0)
-codes = (50, 108, 49, 30, 30) if sys.argv[2] == "1" else (50, 49, 30, 30)  # menu, [south,] east, exit, exit
-with open(sys.argv[1], "wb", buffering=0) as f:
-    for i, code in enumerate(codes):
-        if i == len(codes) - 1:
-            time.sleep(4.0)  # the quick setup comes up once the disclaimer is gone
-        key(f, code)
-        time.sleep(0.6)
-KEYS
+  python3 "$top/tools/start-keys.py" "$TESSIX_HOST_ROOT/dev/input/event0" "$trace" "$sonar" &
 fi
 # The unit and the stand-in run in process groups of their own: Ctrl-C in
 # the terminal reaches this script alone, which hands the unit one signal,
@@ -87,7 +75,9 @@ if [ "$sonar" = 1 ]; then
   standin=$!
   for _ in $(seq 200); do [ -S "$TESSIX_HOST_ROOT/dev/sonar0" ] && break; sleep 0.01; done
 fi
-setsid "$top/build/tessix" "$@" &
+# The trace goes to the terminal and to run/trace.log; the copying ignores
+# Ctrl-C, so that it keeps every line of the unit's power-off.
+setsid "$top/build/tessix" "$@" > >(trap '' INT TERM; exec tee "$trace") &
 unit=$!
 trap 'interrupted=1; kill -INT "$unit" 2>/dev/null || true' INT
 trap 'interrupted=1; kill -TERM "$unit" 2>/dev/null || true' TERM

@@ -15,6 +15,12 @@ namespace {
 // TRUE until the first CMD_ID_RUN_SYSTEM has been handled.
 bool firstPass = true;
 
+// The view saved at the last shutdown while it waits for its layer.
+constexpr U32 PENDING_VIEW_MS = 20000;
+constexpr U32 PENDING_VIEW_POLL_MS = 100;
+LAYER_ID s_ePendingView = NO_VIEW_PRIORITY;
+U32 s_u32PendingSince = 0;
+
 BOOLEAN bIsShownView(const LAYER_ITEM* p) { return p->where_used == USED_BY_NONE && p->bCurrentDisplayMode; }
 
 void vWriteCurrentView(LAYER_ID layer) { (void)H_DATABASE_bUpdateValueS32(VIEW_KEY_CURRENT, (S32)layer, P_NORMAL); }
@@ -57,6 +63,40 @@ void vRestoreView(void) {
     return;
   }
   vWriteCurrentView((LAYER_ID)s32Saved);
+  // The task that draws the saved view may register it only after this
+  // start of operation; meanwhile the view task shows the next view it
+  // has. The saved view is put back once it is there.
+  s_ePendingView = (LAYER_ID)s32Saved;
+  s_u32PendingSince = lm_gettime(nullptr);
+}
+
+bool bShown(LAYER_ID layer) {
+  bool shown = false;
+  (void)L_MUTEX_LockWait(RES_VIEW_LIST);
+  for (const LAYER_ITEM* p = T_VIEW_pGetLayerList(); p != nullptr && !shown; p = p->next) {
+    shown = p->layer == layer && bIsShownView(p);
+  }
+  (void)L_MUTEX_Unlock(RES_VIEW_LIST);
+  return shown;
+}
+
+// The saved view of the start, once it has a layer shown: current again if
+// the view task moved on without it. Given up after a while, or once a key
+// chose a view.
+void vCheckPendingView(void) {
+  if (s_ePendingView == NO_VIEW_PRIORITY) return;
+  if (lm_gettime(nullptr) - s_u32PendingSince > PENDING_VIEW_MS) {
+    log_me("VIEWKEY: saved view %d never came; view %d stays", (int)s_ePendingView, (int)eFetchCurrentView());
+    s_ePendingView = NO_VIEW_PRIORITY;
+    return;
+  }
+  if (!bShown(s_ePendingView)) return;
+  if (eFetchCurrentView() != s_ePendingView) {
+    T_VIEW_vMarkViewChanged();
+    vWriteCurrentView(s_ePendingView);
+    log_me("VIEWKEY: saved view %d restored", (int)s_ePendingView);
+  }
+  s_ePendingView = NO_VIEW_PRIORITY;
 }
 
 // VIEW and EXIT only, on their press; the keyboard task asks again until
@@ -83,6 +123,7 @@ void vSaveView(void) {
     const LAYER_ID current = eFetchCurrentView();
     if (current != NO_VIEW_PRIORITY) {
       (void)H_DATABASE_bUpdateValueS32(VIEWKEY_KEY_SAVED_VIEW, (S32)current, P_NORMAL);
+      log_me("VIEWKEY: view %d kept for the next start", (int)current);
     }
   }
   GUI_vSaveN2KViewsVisibility();
@@ -99,6 +140,7 @@ void vFactoryView(void) {
 // before the change is written, so that the view task's page of the new
 // view, which clears those flags as it begins, is never the one dropped.
 void vFinish(LAYER_ID result) {
+  s_ePendingView = NO_VIEW_PRIORITY;
   T_VIEW_vMarkViewChanged();
   vWriteCurrentView(result);
   log_me("VIEWKEY: view %d", (int)result);
@@ -181,7 +223,11 @@ void T_VIEWKEY_vTask(void) {
   }
   static const SEMA s_waitList[] = {SEMA_MBOX_VIEWKEY, 0};
   for (;;) {
-    const S32 fired = L_SEMA_WaitMultiple(s_waitList);
+    const bool pending = s_ePendingView != NO_VIEW_PRIORITY;
+    const S32 fired = pending ? L_SEMA_WaitMultipleTicks(s_waitList, PENDING_VIEW_POLL_MS)
+                              : L_SEMA_WaitMultiple(s_waitList);
+    if (pending) vCheckPendingView();
+    if (pending && fired != SEMA_MBOX_VIEWKEY) continue;
     if (fired != SEMA_MBOX_VIEWKEY) {
       log_me("VIEWKEY: cannot wait on its mailbox (%d)", (int)fired);
       L_CLOCK_Sleep(1000);

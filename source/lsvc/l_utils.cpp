@@ -272,8 +272,8 @@ void log_me(const char* format, ...) {
         !pthread_equal(s_exitThread.load(std::memory_order_acquire), pthread_self())) {
       return;  // the process is ending: no line after the exit line
     }
-    fprintf(out, "%5d.%03d %5d.%03d %2d %s %s\r\n", (int)(delta / 1000), (int)(delta % 1000), (int)(now / 1000),
-            (int)(now % 1000), (int)id, name, text);
+    fprintf(out, "%5d.%03d %5d.%03d %2d %s %s%s", (int)(delta / 1000), (int)(delta % 1000), (int)(now / 1000),
+            (int)(now % 1000), (int)id, name, text, PLATFORM_pcTraceLineEnd());
     fflush(out);
     if (opt_fsync) fsync(fileno(stdout));
   }

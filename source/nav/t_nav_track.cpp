@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <deque>
+
 #include "source/common/db_types.h"
 #include "source/common/key_types.h"
 #include "source/common/language.h"
@@ -160,7 +162,48 @@ BOOLEAN T_NAV_KEELAR_bIsFTCNavOn(void) {
   return bU32(FCID("IPMD"), &mode) && mode == 9 ? TRUE : FALSE;
 }
 
+namespace {
+
+// Points the ring could not take while another task held the store, oldest
+// first: taken at the next step that finds the store free, before anything
+// newer. Bounded: with the store held for longer than the queue covers, the
+// oldest held points give way (traced).
+struct PENDING_POINT {
+  POINT pt;
+  U16 u16Depth;
+  BOOLEAN bGap;
+};
+constexpr size_t MAX_PENDING_POINTS = 1024;
+std::deque<PENDING_POINT> s_pending;
+
+// Adds the point to the ring and its new entries to the flash store.
+// RES_NAV_DATA held.
+void vTakePoint(const POINT& b, U16 depth, BOOLEAN gap) {
+  const TRACK_HEADER& h = s_CurrentTrack.sHeader;
+  const U16 first = (U16)((U16)(h.u16FirstDelta + h.u16Count - 1) % NAV_TRACK_DELTAS);
+  if (s_bTrackEnable) {
+    U_NAV_vAddTrackPoint(&s_CurrentTrack, b, depth, gap);
+    if (h.u16Count == 1 || h.u16Count % 100 == 0) {
+      log_me("NAV: current track: %u entries, newest %d,%d%s", (unsigned)h.u16Count, (int)b.x, (int)b.y,
+             gap && h.u16Count > 1 ? " after a gap" : "");
+    }
+  }
+  U32 state = 0;
+  if (!bU32(FCID("CCST"), &state) || state != STATE_PLAYBACK) T_NAV_vAddCurrentTrackPointsToNVRAM(&s_CurrentTrack, first);
+}
+
+bool bStoreBusy(S32 lock) { return lock == -lsMUTEX_BUSY || lock == -lsMUTEX_INVALID; }
+
+}  // namespace
+
 void T_NAV_vCurrentTrackStep(void) {
+  // Points held back by a busy store go in first, once the store is free.
+  if (!s_pending.empty() && !bStoreBusy(L_MUTEX_Lock(RES_NAV_DATA))) {
+    for (const PENDING_POINT& p : s_pending) vTakePoint(p.pt, p.u16Depth, p.bGap);
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    log_me("NAV: %u held track points taken", (unsigned)s_pending.size());
+    s_pending.clear();
+  }
   S32 lat = 0, lon = 0;
   if (!H_DATABASE_bFetchS32(FCID("ILAT"), &lat) || !H_DATABASE_bFetchS32(FCID("ILON"), &lon)) return;
   const POINT b{lon, lat};
@@ -190,28 +233,21 @@ void T_NAV_vCurrentTrackStep(void) {
   const BOOLEAN gap = s_bAddPowerOnGapPoint;
   s_bAddPowerOnGapPoint = FALSE;
   const U16 depth = u16Depth();
-  // 9. Only when nobody else holds the store.
-  const S32 lock = L_MUTEX_Lock(RES_NAV_DATA);
-  if (lock == -lsMUTEX_BUSY || lock == -lsMUTEX_INVALID) {
-    s_nTrackTickCounter = 0;
-    log_me("NAV: track point dropped: navigation data busy");
+  // 9. Only when nobody else holds the store; otherwise the point is held
+  // until it is free again.
+  s_nTrackTickCounter = 0;
+  if (!s_pending.empty() || bStoreBusy(L_MUTEX_Lock(RES_NAV_DATA))) {
+    if (s_pending.empty()) log_me("NAV: track point held: navigation data busy");
+    if (s_pending.size() >= MAX_PENDING_POINTS) {
+      log_me("NAV: oldest held track point given up: navigation data busy for %u points", (unsigned)s_pending.size());
+      s_pending.pop_front();
+    }
+    s_pending.push_back(PENDING_POINT{b, depth, gap});
     return;
   }
-  // 10.-11.
-  const TRACK_HEADER& h = s_CurrentTrack.sHeader;
-  const U16 first = (U16)((U16)(h.u16FirstDelta + h.u16Count - 1) % NAV_TRACK_DELTAS);
-  if (s_bTrackEnable) {
-    U_NAV_vAddTrackPoint(&s_CurrentTrack, b, depth, gap);
-    if (h.u16Count == 1 || h.u16Count % 100 == 0) {
-      log_me("NAV: current track: %u entries, newest %d,%d%s", (unsigned)h.u16Count, (int)b.x, (int)b.y,
-             gap && h.u16Count > 1 ? " after a gap" : "");
-    }
-  }
-  U32 state = 0;
-  if (!bU32(FCID("CCST"), &state) || state != STATE_PLAYBACK) T_NAV_vAddCurrentTrackPointsToNVRAM(&s_CurrentTrack, first);
-  // 12.
+  // 10.-12.
+  vTakePoint(b, depth, gap);
   L_MUTEX_Unlock(RES_NAV_DATA);
-  s_nTrackTickCounter = 0;
 }
 
 void T_NAV_vAddCurrentTrackPointsToNVRAM(const TRACK* t, U16 u16First) {

@@ -112,6 +112,9 @@ void PLATFORM_vGuardStdFds(void);
 typedef void (*PLATFORM_TRACE_SINK)(const char* line);
 void PLATFORM_vSetTraceSink(PLATFORM_TRACE_SINK sink);
 void PLATFORM_vTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The end of every trace line: "\r\n" on the board's serial console, "\n"
+// on this machine's terminals and files.
+const char* PLATFORM_pcTraceLineEnd(void);
 
 // ------------------------------------------------------------ keypad
 // The keypad's input-event key codes by key slot (power, menu, exit, view,

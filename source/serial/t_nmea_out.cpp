@@ -35,6 +35,7 @@ struct NMEA_OUT_DATA {
   BOOLEAN bTempValid;
   float fTemp;
   float fHeadingTrue, fMagneticSensorHeading;
+  bool bHeadingTrue, bMagneticSensorHeading;  // a heading sensor gave them
 };
 
 U32 s_u32Rotation = 0;
@@ -98,8 +99,8 @@ void vGather(NMEA_OUT_DATA* d) {
   (void)H_DATABASE_bFetchBoolean(FCID("SNGE"), &gps);
   d->bGPSOutEnabled = gps;
   (void)bReadFloat("IMGV", &d->fMagneticVariation);
-  (void)bReadFloat("IHDC", &d->fHeadingTrue);
-  (void)bReadFloat("IHDM", &d->fMagneticSensorHeading);
+  d->bHeadingTrue = bValidFloat("IHDC", &d->fHeadingTrue);
+  d->bMagneticSensorHeading = bValidFloat("IHDM", &d->fMagneticSensorHeading);
   if (gps) {
     BOOLEAN dst = FALSE;
     S32 zone = 0;
@@ -283,9 +284,17 @@ void vHDGHDT(const NMEA_OUT_DATA& d) {
     float deviation = 0;
     char direction = 'E';
     T_NMEA_vMagneticDeviation(&deviation, &direction);
-    vSend("$INHDG,%3.1f,%3.1f,%c,%3.1f,%c*", (double)d.fMagneticSensorHeading, (double)deviation, direction,
-          fabs((double)d.fMagneticVariation), cEW(d.fMagneticVariation));
-    vSend("$INHDT,%3.1f,T*", (double)d.fHeadingTrue);
+    // Without a heading sensor the heading fields stay empty: a 0.0 there
+    // would read as a heading of north.
+    char heading[16] = "";
+    if (d.bMagneticSensorHeading) snprintf(heading, sizeof heading, "%3.1f", (double)d.fMagneticSensorHeading);
+    vSend("$INHDG,%s,%3.1f,%c,%3.1f,%c*", heading, (double)deviation, direction, fabs((double)d.fMagneticVariation),
+          cEW(d.fMagneticVariation));
+    if (d.bHeadingTrue) {
+      vSend("$INHDT,%3.1f,T*", (double)d.fHeadingTrue);
+    } else {
+      vSend("$INHDT,,T*");
+    }
   } else {
     vSend("$INHDG,,,V,,V*");
     vSend("$INHDT,,T*");

@@ -253,12 +253,13 @@ void T_INFO_vDrawInfoLayer_ManOverboard(BITMAP* pBitmap, POINT anchor, U32 langu
   G_BOX_vDrawFilled(pBitmap, rule, POINT{anchor.x + W - 3, anchor.y}, 3, H);
   const FONT_DEF* pFont = std_16x17_font_def_ptr.load();
   T_INFO_vDrawText(pBitmap, anchor.x + 8, anchor.y + 17, s_txtMob, pFont, language);
-  // The man-overboard position: latitude above longitude.
+  // The man-overboard position: latitude (MOBX) above longitude (MOBY), as
+  // the position readout shows them.
   const S32 x = anchor.x + 8 + (S32)G_STRING_u32GetWidth(pFont, "MOB") + 10;
   const S32 w = W - 3 - (x - anchor.x) - 2;
-  (void)T_INFO_nDrawDigitsInfoBox(pBitmap, w, 22, x, anchor.y + 25, FCID("MOBY"), pFont, &tessix_11x14_font_def,
+  (void)T_INFO_nDrawDigitsInfoBox(pBitmap, w, 22, x, anchor.y + 25, FCID("MOBX"), pFont, &tessix_11x14_font_def,
                                   pFont, LARGE_TENTHS, IBS_NONE, CHARTPLOTTER_JUSTIFY_RIGHT, language);
-  (void)T_INFO_nDrawDigitsInfoBox(pBitmap, w, 22, x, anchor.y + 4, FCID("MOBX"), pFont, &tessix_11x14_font_def,
+  (void)T_INFO_nDrawDigitsInfoBox(pBitmap, w, 22, x, anchor.y + 4, FCID("MOBY"), pFont, &tessix_11x14_font_def,
                                   pFont, LARGE_TENTHS, IBS_NONE, CHARTPLOTTER_JUSTIFY_RIGHT, language);
 }
 

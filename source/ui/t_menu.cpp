@@ -243,8 +243,30 @@ void vUpdateTabs(S32 s32Level) {
   }
 }
 
+// A module that rebuilds its items (the readout choices when navigation
+// starts or ends, an accessory found) takes them out and registers them
+// again, as new items. The open menu keeps the titles of the items it
+// referred to, so that a dialog or alarm that comes with such a rebuild
+// leaves the selection, the row being edited and the way back out as they
+// were.
+DB_TEXT_RECORD s_pSelectionLeft = nullptr;  // title of the selected row taken out
+ACTIVE_MENU s_eSelectionLeftIn = NO_MENU;   // the kind of menu it was selected in
+BOOLEAN s_bSelectionLeftActive = FALSE;     // the row was being edited
+DB_TEXT_RECORD s_apCallingLeft[MENU_MAX_DEPTH];  // titles of opening rows taken out
+
 void vClearCallingItems(void) {
-  for (S32 i = 0; i < MENU_MAX_DEPTH; ++i) s_subMenuCallingItem[i] = nullptr;
+  for (S32 i = 0; i < MENU_MAX_DEPTH; ++i) {
+    s_subMenuCallingItem[i] = nullptr;
+    s_apCallingLeft[i] = nullptr;
+  }
+  s_pSelectionLeft = nullptr;
+}
+
+MENU_ITEM* pItemTitled(DB_TEXT_RECORD pTitle, S32 n) {
+  for (S32 i = 0; pTitle != nullptr && i < n; ++i) {
+    if (s_activeMenuList[i]->pMenuTitle == pTitle) return s_activeMenuList[i];
+  }
+  return nullptr;
 }
 
 // Closes the open menu's layers, keys and state before another kind opens.
@@ -493,6 +515,7 @@ void vHandleMessage(const GENERIC_MESSAGE* pMsg) {
       s_bMenuHidden = FALSE;
       break;
     case CMD_ID_KEY_CHANGE:
+      s_pSelectionLeft = nullptr;  // the person moves on from where the menu is now
       T_MENU_vHandleKeys((const MSG_KEY_CHANGE*)pMsg);
       break;
     case CMD_ID_RUN_SYSTEM:
@@ -552,6 +575,20 @@ S32 T_MENU_s32UserLevel(void) {
 void T_MENU_vGoodClick(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD); }
 void T_MENU_vBadClick(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 
+void T_MENU_vNoteItemLeaving(const MENU_ITEM* pItem) {
+  if (pItem == nullptr || s_activeMenu == NO_MENU) return;
+  // The first item taken out from under the selection is the one to go
+  // back to: the rows selected while it is away are stand-ins.
+  if (s_pSelectionLeft == nullptr && T_MENU_pSelectedItem() == pItem) {
+    s_pSelectionLeft = pItem->pMenuTitle;
+    s_eSelectionLeftIn = s_activeMenu;
+    s_bSelectionLeftActive = s_bMenuItemActive;
+  }
+  for (S32 i = 0; i < MENU_MAX_DEPTH; ++i) {
+    if (s_subMenuCallingItem[i] == pItem) s_apCallingLeft[i] = pItem->pMenuTitle;
+  }
+}
+
 MENU_ITEM* T_MENU_pSelectedItem(void) {
   if (s_activeMenuItemIndex < 0 || s_activeMenuItemIndex >= s_numActiveMenuItems) return nullptr;
   return s_activeMenuList[s_activeMenuItemIndex];
@@ -607,11 +644,15 @@ void T_MENU_vUpdateActiveMenuList(void) {
   // The item to keep selected: the one that opened the sub menu we return
   // to, else the one selected before.
   MENU_ITEM* pTarget = nullptr;
+  DB_TEXT_RECORD pCallingLeft = nullptr;
   BOOLEAN bReturning = FALSE;
-  if (s_menuLevel >= 0 && s_menuLevel < MENU_MAX_DEPTH && s_subMenuCallingItem[s_menuLevel] != nullptr &&
+  const bool bLevel = s_menuLevel >= 0 && s_menuLevel < MENU_MAX_DEPTH;
+  if (bLevel && (s_subMenuCallingItem[s_menuLevel] != nullptr || s_apCallingLeft[s_menuLevel] != nullptr) &&
       (eKind == EXPRESS_MENU || eKind == MAIN_MENU || bIsSubKind(eKind) || eKind == INFO_MENU)) {
     pTarget = s_subMenuCallingItem[s_menuLevel];
+    pCallingLeft = s_apCallingLeft[s_menuLevel];
     s_subMenuCallingItem[s_menuLevel] = nullptr;
+    s_apCallingLeft[s_menuLevel] = nullptr;
     bReturning = TRUE;
   } else {
     pTarget = T_MENU_pSelectedItem();
@@ -663,6 +704,20 @@ void T_MENU_vUpdateActiveMenuList(void) {
       return;
     default:
       break;
+  }
+
+  // An item taken out and registered again is found by its title.
+  if (pCallingLeft != nullptr) {
+    MENU_ITEM* pBack = pItemTitled(pCallingLeft, n);
+    if (pBack != nullptr) pTarget = pBack;
+  } else if (s_pSelectionLeft != nullptr && !bReturning) {
+    if (s_eSelectionLeftIn != eKind) {
+      s_pSelectionLeft = nullptr;
+    } else if (MENU_ITEM* pBack = pItemTitled(s_pSelectionLeft, n)) {
+      pTarget = pBack;
+      s_pSelectionLeft = nullptr;
+      if (eKind == MAIN_MENU) s_bMenuItemActive = s_bSelectionLeftActive;
+    }
   }
 
   // Selection follows its item.
@@ -858,6 +913,7 @@ void T_MENU_vActivateSubMenu(S32 s32Slot) {
       break;
   }
   s_subMenuCallingItem[s_menuLevel - 1] = pOpener;
+  s_apCallingLeft[s_menuLevel - 1] = nullptr;
   s_activeSubMenu[s_menuLevel - 1] = s32Slot;
   s_currentTopOffset = s_activeMenuItemIndex - *ps32TopOfKind(eFrom);
   s_activeMenuItemIndex = 0;

@@ -118,6 +118,11 @@ MENU_ITEM* T_MENU_pSelectedItem(void);
 void T_MENU_vSaveHotMenuSelection(void);
 // Closes an open choice list or action list of the selected row.
 void T_MENU_vCloseSelectedList(void);
+// An item is taken out of its container (about to be freed): when the open
+// menu refers to it (its selected row, or the row a sub menu was opened
+// from), its title is kept so that the selection goes back to the item of
+// that title once it is registered again.
+void T_MENU_vNoteItemLeaving(const MENU_ITEM* pItem);
 // Current user level (CUSR; M_ADVANCED when missing).
 S32 T_MENU_s32UserLevel(void);
 void T_MENU_vGoodClick(void);

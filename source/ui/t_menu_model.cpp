@@ -68,6 +68,7 @@ DATA_FORMAT eValueClass(DATA_TYPE eType, DB_TEXT_RECORD pTitle) {
 
 // Any item the open menu refers to besides its rows forgets a freed item.
 void vForgetItem(const MENU_ITEM* pItem) {
+  T_MENU_vNoteItemLeaving(pItem);
   for (S32 i = 0; i < MENU_MAX_DEPTH; ++i) {
     if (s_subMenuCallingItem[i] == pItem) s_subMenuCallingItem[i] = nullptr;
   }

@@ -243,8 +243,8 @@ struct UMOUNT_CASE {
 
 TEST_F(SdCard, UnmountRetriesWhileBusyAndAlwaysMarksTheSlotEmpty) {
   const UMOUNT_CASE cases[] = {
-      {"empty slot: one attempt", false, 0,
-       {"Unmounting /mnt/mmc0, retry = 5, result = -1, error = 22, Invalid argument"}, false},
+      {"empty slot: done at the first attempt", false, 0,
+       {"Unmounting /mnt/mmc0, retry = 5, result = 0, error = 0, Success"}, false},
       {"busy twice", true, 2,
        {"Unmounting /mnt/mmc0, retry = 5, result = -1, error = 16, Device or resource busy",
         "Unmounting /mnt/mmc0, retry = 4, result = -1, error = 16, Device or resource busy",

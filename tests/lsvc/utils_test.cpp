@@ -264,22 +264,22 @@ TEST(Trace, LineFormatAndOneLinePerCall) {
     pthread_join(other, nullptr);
   }
   // The line check itself tells good from bad lines.
-  EXPECT_TRUE(TEST_bIsTraceLine("    0.001   837.908 70 MAINTHREAD x\r"));
-  EXPECT_TRUE(TEST_bIsTraceLine("    0.001 100837.908  8 KBDTASK \r"));
-  EXPECT_FALSE(TEST_bIsTraceLine("    0.001   837.908 70 MAINTHREAD x"));
-  EXPECT_FALSE(TEST_bIsTraceLine("0.001 837.908 70 MAINTHREAD x\r"));
-  EXPECT_FALSE(TEST_bIsTraceLine("   -0.-05   837.908 70 MAINTHREAD x\r"));
-  EXPECT_FALSE(TEST_bIsTraceLine("    0.001   837.908 70 MAINTHREAD a\rb\r"));
+  EXPECT_TRUE(TEST_bIsTraceLine("    0.001   837.908 70 MAINTHREAD x"));
+  EXPECT_TRUE(TEST_bIsTraceLine("    0.001 100837.908  8 KBDTASK "));
+  EXPECT_FALSE(TEST_bIsTraceLine("    0.001   837.908 70 MAINTHREAD x\r")) << "a CR LF line end";
+  EXPECT_FALSE(TEST_bIsTraceLine("0.001 837.908 70 MAINTHREAD x"));
+  EXPECT_FALSE(TEST_bIsTraceLine("   -0.-05   837.908 70 MAINTHREAD x"));
+  EXPECT_FALSE(TEST_bIsTraceLine("    0.001   837.908 70 MAINTHREAD a\rb"));
 
   const std::string text = sReadFile(path);
   const std::vector<std::string> lines = TEST_vecLines(text);
   ASSERT_EQ(lines.size(), 5u) << text;
   for (const std::string& line : lines) EXPECT_TRUE(TEST_bIsTraceLine(line)) << line;
-  EXPECT_NE(lines[0].find(" 70 MAINTHREAD hello 5\r"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("MAINTHREAD ends with a line end\r"), std::string::npos);
-  EXPECT_NE(lines[2].find("MAINTHREAD two parts\r"), std::string::npos);
-  EXPECT_NE(lines[3].find("MAINTHREAD " + std::string(255, 'x') + "\r"), std::string::npos);
-  EXPECT_NE(lines[4].find(" 70 MAINTHREAD from another thread\r"), std::string::npos);
+  EXPECT_NE(lines[0].find(" 70 MAINTHREAD hello 5"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("MAINTHREAD ends with a line end"), std::string::npos);
+  EXPECT_NE(lines[2].find("MAINTHREAD two parts"), std::string::npos);
+  EXPECT_NE(lines[3].find("MAINTHREAD " + std::string(255, 'x') + ""), std::string::npos);
+  EXPECT_NE(lines[4].find(" 70 MAINTHREAD from another thread"), std::string::npos);
   EXPECT_EQ(text.find("not written"), std::string::npos);
 }
 
@@ -292,7 +292,7 @@ TEST(Trace, SystemCommandsAreTracedAndRecordedNotRun) {
     const int status = L_UTILS_nSystem("touch /tmp/never_created_by_tessix");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
   }
-  EXPECT_NE(sReadFile(path).find("system: touch /tmp/never_created_by_tessix\r\n"), std::string::npos);
+  EXPECT_NE(sReadFile(path).find("system: touch /tmp/never_created_by_tessix\n"), std::string::npos);
   EXPECT_EQ(PLATFORM_vecCommands(), std::vector<std::string>{"touch /tmp/never_created_by_tessix"});
   struct stat st;
   EXPECT_NE(stat("/tmp/never_created_by_tessix", &st), 0);
@@ -452,8 +452,8 @@ TEST(FatalError, AppendsTwoLinesAndEndsWithStatus10) {
       },
       "fatal1.txt", &error_line);
   EXPECT_EQ(error_line, "error: Where's the task in lost.cpp at 42");
-  EXPECT_NE(trace.find("MAINTHREAD error: Where's the task in lost.cpp at 42\r\n"), std::string::npos) << trace;
-  EXPECT_NE(trace.find("status 10\r\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("MAINTHREAD error: Where's the task in lost.cpp at 42\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("status 10\n"), std::string::npos) << trace;
   for (const std::string& line : TEST_vecLines(trace)) EXPECT_TRUE(TEST_bIsTraceLine(line)) << line;
 
   // A second fatal error appends its record after the first.
@@ -492,9 +492,9 @@ TEST(ProcessEnd, EachPathWritesOneExitLineWithItsStatus) {
     int status;
     const char* text;
   } cases[] = {
-      {[] { bail_out("bad value %d", 3); }, 1, "MAINTHREAD bad value 3\r\n"},
-      {[] { lm_exit("here.cpp", 12, 5); }, 5, "MAINTHREAD exit from file here.cpp line #12 status 5\r\n"},
-      {[] { H_SHUTDOWN_vShutdown(); }, 10, " status 10\r\n"},
+      {[] { bail_out("bad value %d", 3); }, 1, "MAINTHREAD bad value 3\n"},
+      {[] { lm_exit("here.cpp", 12, 5); }, 5, "MAINTHREAD exit from file here.cpp line #12 status 5\n"},
+      {[] { H_SHUTDOWN_vShutdown(); }, 10, " status 10\n"},
   };
   const std::string path = sTempPath("process_end.txt");
   for (const CASE& c : cases) {
@@ -561,10 +561,10 @@ TEST(QuitTime, EndsTheProgramWithoutAnyFurtherTraceLine) {
       ::testing::ExitedWithCode(4), "");
   EXPECT_EQ(sReadFile(marker), "alive at 990 ms");
   const std::string text = sReadFile(err);
-  EXPECT_EQ(szCount(text, "quit seconds expired\r\n"), 1u) << text;
+  EXPECT_EQ(szCount(text, "quit seconds expired\n"), 1u) << text;
   EXPECT_NE(text.find("task information ("), std::string::npos);
   EXPECT_EQ(szCount(text, "exit from file"), 1u);
-  EXPECT_NE(text.find("status 4\r\n"), std::string::npos);
+  EXPECT_NE(text.find("status 4\n"), std::string::npos);
 }
 
 TEST(QuitTime, TraceLineAndQuitThreadTogetherEndOnce) {
@@ -632,6 +632,6 @@ TEST(Watchdog, KeepsQuietWhileTraceLinesAppear) {
       ::testing::ExitedWithCode(3), "");
   const std::string text = sReadFile(err);
   EXPECT_NE(text.find("task information ("), std::string::npos);
-  EXPECT_NE(text.find("status 3\r\n"), std::string::npos);
+  EXPECT_NE(text.find("status 3\n"), std::string::npos);
   EXPECT_GE(szCount(text, "after sleep"), 3u) << text;
 }

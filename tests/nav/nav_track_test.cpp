@@ -107,6 +107,36 @@ TEST_F(CurrentTrack, PointsFollowTheIntervalAndTheDistance) {
   EXPECT_EQ(Count(), 3) << "the counter kept counting: taken at once";
 }
 
+// Another task holding the navigation data (a menu's list, the waypoint
+// manager) keeps its points back, never loses them: they go in, in their
+// order, at the first step that finds the store free.
+TEST_F(CurrentTrack, PointsHeldWhileTheStoreIsBusyAreTakenLater) {
+  Sail(0, 0);
+  ASSERT_EQ(Count(), 1);
+  std::atomic<bool> held{false}, release{false};
+  std::thread other([&] {
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    L_MUTEX_Unlock(RES_NAV_DATA);
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The track's own step (the rest of the update waits for the store).
+  for (int i = 0; i < 3; ++i) {
+    boat_.x += 20;
+    Fix(boat_, 3.0f, 90.0f);
+    T_NAV_vCurrentTrackStep();
+  }
+  EXPECT_EQ(Count(), 1) << "the ring waits for the store";
+  release = true;
+  other.join();
+  Sail(20, 0);
+  const std::vector<FilePoint> r = Ring(T_NAV_pGetCurrentTrackPtr());
+  ASSERT_EQ(r.size(), 5u);
+  for (size_t i = 1; i < r.size(); ++i) EXPECT_EQ(r[i].x - r[i - 1].x, 20) << i;
+  EXPECT_EQ(Decode(navfile::Read(CrFile(2))), r) << "the file holds them too";
+}
+
 TEST_F(CurrentTrack, GapPointsAfterPowerOnAndAfterContourFollowing) {
   Sail(0, 0);
   Sail(20, 0);

@@ -7,7 +7,9 @@
 // position reports, all moving away from the own ship. VIEW to the chart
 // view: the three ship symbols with their course lines and labels stand
 // around the boat (tests/golden/navoverlay/ais_chart_view.png, the middle of
-// the chart).
+// the chart). The GPS gives the speed task a speed, whose readout fills the
+// last free box of the readout row: with the row full, the boat stands in
+// the middle of the chart above it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -34,7 +36,7 @@
 namespace {
 
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT};
-// The middle of the chart, around the boat.
+// The middle of the chart above the readout row, around the boat.
 constexpr int CROP_LEFT = 200, CROP_TOP = 100, CROP_WIDTH = 400, CROP_HEIGHT = 300;
 constexpr const char* kGolden = "navoverlay/ais_chart_view";
 

@@ -65,10 +65,10 @@ TEST(ProgramEntry, BadCommandLinesEndWithStatus1) {
     EXPECT_EQ(r.status, 1) << sDescribe(r);
     const std::vector<std::string> lines = TEST_vecLines(r.out);
     ASSERT_EQ(lines.size(), 3u) << sDescribe(r);
-    EXPECT_NE(lines[0].find(" start\r"), std::string::npos);
-    EXPECT_NE(lines[1].find(std::string(" ") + c.message + "\r"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[0].find(" start"), std::string::npos);
+    EXPECT_NE(lines[1].find(std::string(" ") + c.message + ""), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find(" exit from file "), std::string::npos);
-    EXPECT_NE(lines[2].find(" status 1\r"), std::string::npos);
+    EXPECT_NE(lines[2].find(" status 1"), std::string::npos);
     vExpectTraceLines(r.out);
   }
 }
@@ -79,12 +79,12 @@ TEST(ProgramEntry, QuitTimeEndsAnIdleProgramWithStatus4) {
   RESULT r = program.Run({"task_flush", "quit_sec", "1"}, 3000);
   ASSERT_TRUE(r.exited) << sDescribe(r);
   EXPECT_EQ(r.status, 4) << sDescribe(r);
-  EXPECT_NE(r.err.find(" quit seconds expired\r\n"), std::string::npos) << sDescribe(r);
+  EXPECT_NE(r.err.find(" quit seconds expired\n"), std::string::npos) << sDescribe(r);
   for (const char* part : {"task information (", "timer information (", "semaphore information (",
                            "queue information (", "mutex information (", "mbox information ("}) {
     EXPECT_NE(r.err.find(part), std::string::npos) << part;
   }
-  EXPECT_NE(r.err.find(" status 4\r\n"), std::string::npos);
+  EXPECT_NE(r.err.find(" status 4\n"), std::string::npos);
   vExpectTraceLines(r.out);
   vExpectTraceLines(r.err);
 }
@@ -96,7 +96,7 @@ TEST(ProgramEntry, WatchdogEndsASilentProgramWithStatus3) {
   EXPECT_EQ(r.status, 3) << sDescribe(r);
   EXPECT_NE(r.err.find("0: after sleep "), std::string::npos);
   EXPECT_NE(r.err.find("task information ("), std::string::npos);
-  EXPECT_NE(r.err.find(" status 3\r\n"), std::string::npos);
+  EXPECT_NE(r.err.find(" status 3\n"), std::string::npos);
 }
 
 // Without the tasks that switch the unit off in order (task_flush), either
@@ -109,8 +109,8 @@ TEST(ProgramEntry, SignalWithoutTasksEndsWithStatus2) {
     EXPECT_EQ(r.status, 2) << sDescribe(r);
     const std::vector<std::string> lines = TEST_vecLines(r.out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find(" status 2\r"), std::string::npos) << sDescribe(r);
-    EXPECT_NE(r.out.find(sig == SIGINT ? " signal: SIGINT\r" : " signal: SIGTERM\r"), std::string::npos)
+    EXPECT_NE(lines.back().find(" status 2"), std::string::npos) << sDescribe(r);
+    EXPECT_NE(r.out.find(sig == SIGINT ? " signal: SIGINT" : " signal: SIGTERM"), std::string::npos)
         << sDescribe(r);
     EXPECT_EQ(r.err.find("task information"), std::string::npos) << "no dump on a signal\n" << sDescribe(r);
     vExpectTraceLines(r.out);

@@ -154,13 +154,14 @@ TEST(ProgramGoTo, CursorGoToAndExitOnTheChartView) {
   EXPECT_GT(ruleWithCursor, 700) << "the cursor bar before GO TO";
   EXPECT_LT(RuleLength(hidden), 100) << "the cursor bar gone after EXIT";
   // The leg starts at the boat and ends at the cursor: both bearings are
-  // the cursor's from the boat, the distance about a kilometre (metres),
+  // the cursor's from the boat, the distance about a kilometre (shown in
+  // kilometres, the default distance unit; the cross-track error in metres),
   // the boat a few metres off the line, having sailed on for seconds at
   // most (a few degrees and metres of margin for a slow machine).
   SCOPED_TRACE(leg.texts);
   EXPECT_NEAR(leg.bearing, 26.6, 3.0);
   EXPECT_NEAR(leg.cursorBearing, 26.6, 3.0);
-  EXPECT_NEAR(leg.cursorDistance, 1090.0, 150.0);
+  EXPECT_NEAR(leg.cursorDistance, 1.09, 0.15);
   EXPECT_LT(std::fabs(leg.xte), 100.0);
   // The titles of the readout row (rows 499-521 from the top) right of the
   // depth box: XTE, -, COG and Bearing once navigating.

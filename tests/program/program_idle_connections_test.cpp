@@ -99,9 +99,9 @@ TEST(ProgramIdleConnections, SilentFloodIsBoundedAndClosed) {
   EXPECT_EQ(closed_early, (size_t)PEERS - 128) << sDescribe(r);
   EXPECT_TRUE(all_closed) << sDescribe(r);
   // Each condition traced once and then counted, no descriptor shortage.
-  EXPECT_EQ(Count(r.out, "GMSG: 128 connections held, a further one refused\r"), 1u) << sDescribe(r);
+  EXPECT_EQ(Count(r.out, "GMSG: 128 connections held, a further one refused\n"), 1u) << sDescribe(r);
   EXPECT_LE(Count(r.out, "GMSG: 128 connections held, a further one refused"), 3u) << sDescribe(r);
-  EXPECT_EQ(Count(r.out, "GMSG: connection sent nothing within 5000 ms, closed\r"), 1u) << sDescribe(r);
+  EXPECT_EQ(Count(r.out, "GMSG: connection sent nothing within 5000 ms, closed\n"), 1u) << sDescribe(r);
   EXPECT_EQ(Count(r.out, "GSOCKET_bAccept: socket accept failure"), 0u) << sDescribe(r);
   EXPECT_EQ(r.out.find("Too many open files"), std::string::npos) << sDescribe(r);
   // The unit ran on to its quit time.

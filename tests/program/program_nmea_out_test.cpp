@@ -1,15 +1,16 @@
 // NMEA 0183 output of the running unit, switched on in the menus. Started
 // with the sonar stand-in (bottom at 12 m) into normal operation (MENU,
 // cursor east, EXIT) with the quick setup done, the unit hears a GPS on
-// port 0; a person opens the main menu (MENU twice), goes to the Setup tab
-// and down to "NMEA 0183 Output", turns it on (cursor east) and leaves the
-// menus. The far end of port 0 then reads the unit's sentences: every
-// checksum good to gpsdecode (which passes on only sentences with a good
-// checksum), every sentence of the rotation there, and the
-// fields read back here: the depth below the surface from the sonar, and
-// the position sentences in their empty forms, since this unit has no
-// speed source for them; gpsd, fed the same sentences, finds no fix in
-// them.
+// port 0 (a fix a second at 48 07.038 N 011 31.000 E, 5.0 kn over ground
+// on 84.4 degrees); a person opens the main menu (MENU twice), goes to the
+// Setup tab and down to "NMEA 0183 Output", turns it on (cursor east) and
+// leaves the menus. The far end of port 0 then reads the unit's sentences:
+// every checksum good to gpsdecode (which passes on only sentences with a
+// good checksum), every sentence of the rotation there, and the fields
+// read back here: the depth below the surface from the sonar, and the
+// receiver's position, time, speed and course in the position sentences
+// (the speed task makes the GPS speed the boat's speed); gpsd, fed the same
+// sentences, reads a fix from them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -63,14 +64,15 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
   // The main menu, past the Alarms, Sonar, Nav and Chart tabs to Setup,
-  // down its list (Sound Volume, Units - Depth, User Mode, Restore Defaults,
-  // Format Nav Directories, Select Readouts, Select Nav Readouts, Depth Offset,
-  // Local Time Zone, Set Date and Time, Daylight Saving Time, Position
-  // Format, Time Format, Date Format, Digits Format) to NMEA 0183 Output, on,
-  // out of the menus.
+  // down its list (Sound Volume, Units - Depth, Units - Distance, Units -
+  // Speed, User Mode, Triplog Reset, Restore Defaults, Format Nav
+  // Directories, Select Readouts, Select Nav Readouts, Depth Offset, Local
+  // Time Zone, Set Date and Time, Daylight Saving Time, Position Format, Time
+  // Format, Date Format, Digits Format) to NMEA 0183 Output, on, out of the
+  // menus.
   std::vector<int> menuKeys = {DD_SLOT_MENU, DD_SLOT_MENU};
   for (int i = 0; i < 4; ++i) menuKeys.push_back(DD_SLOT_CURSOR_EAST);
-  for (int i = 0; i < 16; ++i) menuKeys.push_back(DD_SLOT_CURSOR_SOUTH);
+  for (int i = 0; i < 19; ++i) menuKeys.push_back(DD_SLOT_CURSOR_SOUTH);
   for (int key : {DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}) menuKeys.push_back(key);
   CStartKeys start(kStartKeys);
   const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
@@ -102,9 +104,14 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
       (void)!write(gps, fix.data(), fix.size());
       gpsDue = now + 1000;
     }
-    // The menus once the GPS is found (its Nav tab is there then). A
-    // sideways key after an up or down one waits for the menus' hold-off.
-    if (out.find("NMEA: position source 6 alive") == std::string::npos) return true;
+    // The menus once the GPS is found (its Nav tab is there then) and its
+    // speed taken as the boat's (the units and the trip log are on the
+    // Setup tab then). A sideways key after an up or down one waits for the
+    // menus' hold-off.
+    if (out.find("NMEA: position source 6 alive") == std::string::npos ||
+        out.find("SPEED: speed detected") == std::string::npos) {
+      return true;
+    }
     if (menuNext < menuKeys.size()) {
       if (menuNext + 3 == menuKeys.size()) beforeOn = heard.size();
       if (now >= due && TEST_bPressKey(fifo, menuKeys[menuNext], 1) && TEST_bPressKey(fifo, menuKeys[menuNext], 0)) {
@@ -148,44 +155,85 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
   if (!lines.empty()) lines.erase(lines.begin());
   ASSERT_FALSE(lines.empty()) << sDescribe(r);
   EXPECT_EQ(TEST_GpsdecodeAccepted(lines), lines);
-  // Each sentence of the rotation is there. Without a speed source the
-  // position sentences carry their empty forms; no heading sensor, no
-  // heading; the depth below the surface is the sonar's 12 m with no
-  // offset.
+  // Each sentence of the rotation is there, the position sentences with
+  // the receiver's fix (its last second may have been sent before the
+  // unit's last sentences); no heading sensor, no heading; the depth below
+  // the surface is the sonar's 12 m with no offset.
   std::map<std::string, std::vector<std::string>> last;
   for (const std::string& l : lines) {
     if (l.rfind("$IN", 0) == 0 && l.find('*') != std::string::npos) last[l.substr(3, 3)] = Fields(l);
   }
-  const std::map<std::string, std::vector<std::string>> empty = {
-      {"RMC", {"INRMC", "", "V", "", "", "", "", "", "", "", "", ""}},
-      {"GGA", {"INGGA", "", "", "", "", "", "0", "", "", "", "", "", "", "", ""}},
-      {"GLL", {"INGLL", "", "", "", "", "", "V"}},
-      {"VTG", {"INVTG", "", "T", "", "M", "", "N", "", "K"}},
-      {"ZDA", {"INZDA", "", "", "", "", "", ""}},
-      {"HDT", {"INHDT", "", "T"}},
-  };
-  for (const auto& [type, fields] : empty) {
+  for (const char* type : {"RMC", "GGA", "GLL", "VTG", "ZDA", "HDT", "DPT"}) {
     ASSERT_TRUE(last.count(type)) << type << "\n" << heard.substr(onAt);
-    EXPECT_EQ(last[type], fields) << type;
   }
+  auto expectTime = [](const std::string& hhmmss, const char* type) {
+    EXPECT_EQ(hhmmss.size() >= 6 ? hhmmss.substr(0, 4) : hhmmss, "1200") << type << " " << hhmmss;
+  };
+  auto expectPosition = [](const std::vector<std::string>& f, size_t at, const char* type) {
+    ASSERT_GT(f.size(), at + 3) << type;
+    EXPECT_NEAR(atof(f[at].c_str()), 4807.038, 0.002) << type;
+    EXPECT_EQ(f[at + 1], "N") << type;
+    EXPECT_NEAR(atof(f[at + 2].c_str()), 1131.000, 0.002) << type;
+    EXPECT_EQ(f[at + 3], "E") << type;
+  };
+  const std::vector<std::string>& rmc = last["RMC"];
+  ASSERT_GE(rmc.size(), 10u) << heard.substr(onAt);
+  expectTime(rmc[1], "RMC");
+  EXPECT_EQ(rmc[2], "A");
+  expectPosition(rmc, 3, "RMC");
+  EXPECT_NEAR(atof(rmc[7].c_str()), 5.0, 0.05) << "knots over ground";
+  EXPECT_NEAR(atof(rmc[8].c_str()), 84.4, 0.05) << "course";
+  EXPECT_EQ(rmc[9], "120326");
+  const std::vector<std::string>& gga = last["GGA"];
+  expectTime(gga[1], "GGA");
+  expectPosition(gga, 2, "GGA");
+  EXPECT_EQ(gga[6], "1") << "a GPS fix";
+  const std::vector<std::string>& gll = last["GLL"];
+  expectPosition(gll, 1, "GLL");
+  ASSERT_GE(gll.size(), 7u);
+  expectTime(gll[5], "GLL");
+  EXPECT_EQ(gll[6], "A");
+  const std::vector<std::string>& vtg = last["VTG"];
+  ASSERT_EQ(vtg.size(), 9u);
+  EXPECT_NEAR(atof(vtg[1].c_str()), 84.4, 0.05);
+  EXPECT_NEAR(atof(vtg[5].c_str()), 5.0, 0.05);
+  EXPECT_NEAR(atof(vtg[7].c_str()), 5.0 * 1.852, 0.1);
+  const std::vector<std::string>& zda = last["ZDA"];
+  ASSERT_GE(zda.size(), 5u);
+  expectTime(zda[1], "ZDA");
+  EXPECT_EQ(zda[2] + zda[3] + zda[4], "12032026");
+  EXPECT_EQ(last["HDT"], (std::vector<std::string>{"INHDT", "", "T"}));
   ASSERT_TRUE(last.count("DPT")) << heard.substr(onAt);
   ASSERT_EQ(last["DPT"].size(), 3u);
   EXPECT_NEAR(atof(last["DPT"][1].c_str()), 12.0, 0.5) << last["DPT"][1];
   EXPECT_EQ(last["DPT"][2], "0.0");
-  // gpsd, fed the sentences as read here, finds no fix, no motion and no
-  // heading in them either. It reports no depth: DPT is read above.
+  // gpsd, fed the sentences as read here, reads the receiver's fix, speed
+  // and course from them; no heading. It reports no depth: DPT is read
+  // above.
   if (CGpsdDecoder::sBinary().empty()) {
     GTEST_SKIP() << "gpsd is not installed (Debian package gpsd, tools/install-deps.sh)";
   }
   const GPSD_DECODED d = TEST_GpsdDecode(program.HostRoot() + "/..", lines);
   ASSERT_TRUE(d.complete) << heard.substr(onAt);
-  double mode = -1, v = 0;
-  ASSERT_TRUE(TEST_bJsonNumber(d.tpv, "mode", &mode)) << d.tpv;
-  EXPECT_LE(mode, 1) << d.tpv;
-  for (const char* key : {"lat", "lon", "speed", "track", "alt", "altMSL", "magtrack"}) {
-    EXPECT_FALSE(TEST_bJsonNumber(d.tpv, key, &v)) << key << " in " << d.tpv;
+  // The last fix gpsd reported from an RMC (the one sentence with position,
+  // time, date, speed and course); the marker sentences that close the
+  // group come after it.
+  std::string tpv;
+  for (const std::string& r : d.reports) {
+    if (r.rfind("{\"class\":\"TPV\"", 0) == 0 && r.find("\"track\":") != std::string::npos) tpv = r;
   }
-  EXPECT_EQ(TEST_sJsonString(d.tpv, "time"), "") << d.tpv;
+  double mode = -1, lat = 0, lon = 0, speed = 0, track = 0;
+  ASSERT_TRUE(TEST_bJsonNumber(tpv, "mode", &mode)) << d.tpv;
+  EXPECT_GE(mode, 2) << tpv;
+  ASSERT_TRUE(TEST_bJsonNumber(tpv, "lat", &lat)) << tpv;
+  ASSERT_TRUE(TEST_bJsonNumber(tpv, "lon", &lon)) << tpv;
+  EXPECT_NEAR(lat, 48 + 7.038 / 60, 1e-4) << tpv;
+  EXPECT_NEAR(lon, 11 + 31.0 / 60, 1e-4) << tpv;
+  ASSERT_TRUE(TEST_bJsonNumber(tpv, "speed", &speed)) << tpv;
+  EXPECT_NEAR(speed, 5.0 * 1852 / 3600, 0.05) << tpv;
+  ASSERT_TRUE(TEST_bJsonNumber(tpv, "track", &track)) << tpv;
+  EXPECT_NEAR(track, 84.4, 0.1) << tpv;
+  EXPECT_EQ(TEST_sJsonString(tpv, "time").substr(0, 13), "2026-03-12T12") << tpv;
   EXPECT_TRUE(d.headings.empty()) << d.headings.size();
 }
 

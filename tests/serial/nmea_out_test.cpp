@@ -240,6 +240,23 @@ TEST_F(NmeaOut, FilledFormsCarryTheValues) {
   EXPECT_EQ(Fields(right, "APB")[4], "R");
 }
 
+// A fix without a heading sensor: the heading fields of HDG and HDT stay
+// empty (a 0.0 would be a heading of north); the rest of HDG is sent.
+TEST_F(NmeaOut, NoHeadingSensorNoHeading) {
+  Fix();
+  H_DATABASE_vDeleteEntry(FCID("IHDC"));
+  H_DATABASE_vDeleteEntry(FCID("IHDM"));
+  const SerialPeer p0(0);
+  const std::vector<std::string> lines = Cycle(p0);
+  EXPECT_EQ(TEST_GpsdecodeAccepted(lines), lines);
+  EXPECT_EQ(Fields(lines, "HDT"), (std::vector<std::string>{"INHDT", "", "T"}));
+  const std::vector<std::string> hdg = Fields(lines, "HDG");
+  ASSERT_EQ(hdg.size(), 6u) << Text(hdg);
+  EXPECT_EQ(hdg[1], "");
+  EXPECT_EQ(hdg[4], "3.1");
+  EXPECT_EQ(hdg[5], "W");
+}
+
 // gpsd, fed the sentences as the far end read them, decodes the values the
 // unit was given: without fix or heading it finds none; with them, each
 // sentence (on a daemon of its own, nothing merged from another) gives

@@ -56,7 +56,9 @@ class CProgram {
     char templ[] = "/tmp/tessix_prog_XXXXXX";
     m_dir = mkdtemp(templ) ? templ : "";
     std::filesystem::create_directories(m_dir + "/cwd");
-    std::filesystem::create_directories(m_dir + "/root");
+    std::filesystem::create_directories(m_dir + "/root/dev");
+    // The paddle wheel's counter, standing still, as tools/run.sh lays it out.
+    std::ofstream(m_dir + "/root/dev/pwheel0", std::ios::binary).write("\0\0\0\0", 4);
     // A unit of its own on the loopback network; a test that wants units to
     // meet sets both variables itself (set later, so it wins).
     const OWN_ADDRESS own = TEST_OwnAddress();
@@ -136,7 +138,7 @@ class CProgram {
     for (;;) {
       pid_t done = waitpid(pid, &wstatus, WNOHANG);
       if (done == pid) break;
-      if (!signalled && readOn().find(" start\r\n") != std::string::npos) {
+      if (!signalled && readOn().find(" start\n") != std::string::npos) {
         char target[256] = {};
         ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), target, sizeof target - 1);
         if (n > 0) r.stdin_target.assign(target, (size_t)n);

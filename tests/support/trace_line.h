@@ -5,7 +5,7 @@
 #include <vector>
 
 // TRUE when the line (without its "\n") is one trace line:
-// "%5d.%03d %5d.%03d %2d %s %s" with the line end "\r" kept at its end.
+// "%5d.%03d %5d.%03d %2d %s %s", no "\r" in it.
 bool TEST_bIsTraceLine(const std::string& line);
 
 // The text split at "\n" (a "\r" before it stays with the line).

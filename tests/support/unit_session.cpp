@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "source/platform/platform.h"
@@ -33,6 +34,8 @@ bool CUnitSession::Prepare() {
   std::filesystem::create_directories(m_dir + "/cwd");
   std::filesystem::create_directories(m_dir + "/root/dev/input");
   std::filesystem::create_directories(m_dir + "/screen");
+  // The paddle wheel's counter, standing still, as tools/run.sh lays it out.
+  std::ofstream(m_dir + "/root/dev/pwheel0", std::ios::binary).write("\0\0\0\0", 4);
   return mkfifo((m_dir + "/root/dev/input/event0").c_str(), 0600) == 0;
 }
 

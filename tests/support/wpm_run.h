@@ -84,6 +84,16 @@ inline std::vector<STEP> OpenSteps() {
   return steps;
 }
 
+// The four corner pixels of the manager's rounded panel show the view
+// beneath, whose picture moves on its own: they are taken as black in every
+// shot.
+inline std::vector<U16> Masked(std::vector<U16> screen) {
+  if (screen.size() == 800u * 600u) {
+    for (size_t at : {(size_t)0, (size_t)799, (size_t)494 * 800, (size_t)494 * 800 + 799}) screen[at] = 0;
+  }
+  return screen;
+}
+
 // The shots taken compared with their goldens, rows [top, bottom) of each.
 inline void ExpectShotsMatch(const MANAGER_RUN& run, size_t count, int top = 0, int bottom = 495) {
   ASSERT_EQ(run.shots.size(), count);
@@ -172,7 +182,7 @@ inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
       std::string crc;
       if ((!LastFrame(out, pressedAt, &crc) || crc == crcBefore) && now - pressedMs < 3000) return true;
       // Only the manager's part (rows 0-494 from the top) must settle.
-      if (s.golden != nullptr) run.shots.push_back({s.golden, screenshot::Settled(screens, 495)});
+      if (s.golden != nullptr) run.shots.push_back({s.golden, Masked(screenshot::Settled(screens, 495))});
       waiting = false;
       // The menus take no sideways key for half a second after the unit
       // took a MENU or an up or down key: on a loaded machine it may take

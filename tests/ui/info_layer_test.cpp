@@ -268,8 +268,9 @@ TEST_F(InfoLayer, ManOverboardPanelReplacesTheWaypointBar) {
   Slot("SC50", "BDEP", "IDEP");
   Slot("SC51", "BSPD", "ISPD");
   for (const char* slot : {"SC52", "SC53", "SC54"}) Put(slot, 0, D_FCID);
-  PutFloat("MOBY", 47.5f, D_POSITION_LAT);
-  PutFloat("MOBX", -122.3f, D_POSITION_LON);
+  // As the navigation task writes them: MOBX the latitude, MOBY the longitude.
+  PutFloat("MOBX", 47.5f, D_POSITION_LAT);
+  PutFloat("MOBY", -122.3f, D_POSITION_LON);
   Put("SIPF", 0, D_UNKNOWN);
   s_bMob = true;
   const WINDOW_SPECIFICATION spec = Window(CHART_VIEW_PRIORITY, 0xC0);

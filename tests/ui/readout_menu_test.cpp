@@ -288,4 +288,29 @@ TEST_F(ReadoutMenus, NavReadoutsWithdrawnOverTheDataViews) {
   EXPECT_EQ(WalkChoices("Readout 5", FCID("SC54")).size(), 7u);
 }
 
+// Navigation starting or ending (an arrival with its alarm) rebuilds the
+// readout choices while a readout row is selected: the selection stays on
+// that row, the next keys change its slot and no other, and EXIT goes back
+// to the Setup tab's "Select Readouts" row.
+TEST_F(ReadoutMenus, ARebuildUnderAnOpenMenuKeepsItsSelection) {
+  OpenSubMenu("Select Readouts");
+  GoToRow("Readout 3");
+  const std::vector<U32> before = Slots();
+  Change("INIP", 1);
+  EXPECT_EQ(Snapshot().rows[(size_t)Snapshot().selection], "Readout 3");
+  Change("INIP", 0);
+  ASSERT_EQ(Snapshot().kind, MAIN_SUB_MENU);
+  EXPECT_EQ(Snapshot().rows[(size_t)Snapshot().selection], "Readout 3");
+  Cursor(CURSOR_EAST);
+  PassSidewaysHoldOff();
+  std::vector<U32> after = Slots();
+  EXPECT_NE(after[7], before[7]) << "Readout 3 changed";
+  after[7] = before[7];
+  EXPECT_EQ(after, before) << "no other slot changed";
+  Press(KEY_MASK_EXIT);
+  PLATFORM_vTestClockAdvanceMs(MENU_EXIT_HOLD_OFF_MS + 10);
+  ASSERT_EQ(Snapshot().kind, MAIN_MENU);
+  EXPECT_EQ(Snapshot().rows[(size_t)Snapshot().selection], "Select Readouts");
+}
+
 }  // namespace

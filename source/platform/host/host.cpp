@@ -285,6 +285,8 @@ size_t PLATFORM_szStackFloor(void) {
 }
 
 // ------------------------------------------------------------ process
+const char* PLATFORM_pcTraceLineEnd(void) { return "\n"; }
+
 void PLATFORM_vGuardStdFds(void) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {

@@ -178,7 +178,9 @@ int PLATFORM_nUmount(const char* mount_point) {
     --f.umountCount;
     return nFail(f.umountError);
   }
-  if (s_mounts.erase(key) == 0) return nFail(EINVAL);
+  // Nothing of the unit is ever mounted on this machine: a point without a
+  // card folder is answered as unmounted, as the mount is answered.
+  if (s_mounts.erase(key) == 0) return 0;
   s_nMounted.fetch_sub(1, std::memory_order_release);
   return 0;
 }

@@ -1,0 +1,6 @@
+#include "source/accessory/accessory_install.h"
+
+#include "source/accessory/t_speed.h"
+#include "source/lsvc/lsvc_upcalls.h"
+
+void ACCESSORY_vInstall(void) { T_SPEED_vMain_Install(&T_SPEED_vTask); }
