@@ -27,6 +27,7 @@
 #include "source/sonar/s_transducer.h"
 #include "source/sonar/t_ping_share.h"
 #include "source/startup/t_startup_edit.h"
+#include "source/unitnet/t_ethernet.h"
 #include "source/unitnet/t_slp_search.h"
 
 namespace {
@@ -51,17 +52,6 @@ U32 u32Fetch(FOURCHARID key, U32 def) {
   return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : def;
 }
 
-// This unit's name from its name keys SUN0 to SUN2 (four characters each,
-// the first in bits 24-31).
-void vUnitName(char* pcName) {
-  U32 n = 0;
-  for (U32 k = 0; k < 3; ++k) {
-    const U32 v = u32Fetch(FCID("SUN0") + k, 0);
-    for (int shift = 24; shift >= 0; shift -= 8) pcName[n++] = (char)(v >> shift);
-  }
-  pcName[12] = '\0';
-}
-
 // The unit's sonar sources as services: one stream service per source, with
 // the transducer and its beams.
 void vAnnounceSonar(void) {
@@ -72,7 +62,7 @@ void vAnnounceSonar(void) {
   GMSG_ADDRESS a;
   GMSG_vMakeSocketAddress(&a, local, SONAR_SHARE_PORT);
   char name[13], mac[24];
-  vUnitName(name);
+  T_ETHERNET_vReadNameKeys("SUN", name);
   T_STARTUP_EDIT_vFormatMACAddress(mac);
   std::lock_guard<std::mutex> lock(s_slpLock);
   for (U32 s = 0; s < 4; ++s) {
@@ -212,13 +202,6 @@ constexpr const char* NAV_SERVICE = "nav";
 constexpr U32 NAV_SHARE_PORT = 50816;
 constexpr U64 NAV_SEARCH_PERIOD_MS = 3000;
 
-// "Share Waypoints" is on until the user turns it off.
-void vDefaultSend(void) {
-  BOOLEAN bSend = FALSE, bValid = FALSE;
-  if (!H_DATABASE_bFetchBoolean(FCID("SEND"), &bSend, &bValid) || !bValid)
-    (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SEND"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-}
-
 void vAnnounceNav(void) {
   U32 local = 0;
   if (!GMSG_bUnitAddress(&local)) return;
@@ -304,8 +287,8 @@ U32 UNITNET_u32UnitId(U32 u32Address) {
 }
 
 void T_SLP_CLIENT_vStandin(void) {
-  vDefaultSend();
   while (!T_ETHERNET_bIsAddressReady()) L_CLOCK_Sleep(100);
+  T_ETHERNET_vSendEvent(ETHERNET_EVENT_ADDRESS_READY);
   U32 local = 0;
   GMSG_bUnitAddress(&local);
   H_DATABASE_bUpdateValueU32(FCID("SMAC"), UNITNET_u32UnitId(local), P_NORMAL);
