@@ -74,3 +74,23 @@ const char* SLP_pcRowServiceText(U32 u32Row);
 // matches, when there is no directory, or when the value is missing or not
 // a transducer number.
 U32 T_SLP_CLIENT_u32GetTransducerFromServerIP(U32 u32Ip, U32 u32Port, U32 u32Row);
+
+// ------------------------------------------------------------ peer attributes
+// A directory entry is another unit's attribute list: outside input, read
+// strictly. Each reader is FALSE (its output untouched) when the attribute
+// is missing or malformed, which counts as missing.
+// "address", "multicastaddress": exactly four decimal octets 0-255; the
+// result in network order.
+BOOLEAN SLP_bReadAddressAttribute(const char* pcEntry, const char* pcName, U32* pu32Net);
+// A decimal attribute of at most u32Max: digits only, no sign, no blanks.
+BOOLEAN SLP_bReadDecimalAttribute(const char* pcEntry, const char* pcName, U32 u32Max, U32* pu32Value);
+// "macaddress": six pairs of hex digits separated by colons; the low 24
+// bits (the last three pairs) are the unit's identity.
+BOOLEAN SLP_bReadMacAttribute(const char* pcEntry, U32* pu32Low24);
+// "unitname": at most 12 characters (pcName takes 13).
+BOOLEAN SLP_bReadUnitName(const char* pcEntry, char* pcName);
+// "unitmodel": 0 to 71 (71 being a model outside the table).
+BOOLEAN SLP_bReadUnitModel(const char* pcEntry, U32* pu32Model);
+// A server's address and port, both from the one entry: TRUE when the
+// entry has both.
+BOOLEAN T_SLP_CLIENT_bGetServerFromMACFromItem(const char* pcEntry, U32* pu32Ip, U32* pu32Port);

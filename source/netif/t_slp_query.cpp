@@ -2,6 +2,9 @@
 // service-discovery task keeps: they hold its lock only while they filter.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <string>
 
 #include "source/common/u_service_dir.h"
 #include "source/core/u_service.h"
@@ -38,15 +41,89 @@ U32 T_SLP_CLIENT_u32GetTransducerFromServerIP(U32 u32Ip, U32 u32Port, U32 u32Row
   U_SERVICE_DIRECTORY_vReleaseGobalServiceDirectory(global);
   U32 transducer = 0;
   const U32 n = U_SERVICE_DIRECTORY_u32GetNumberOfItems(found);
-  if (n > 0) {
-    char* value = nullptr;
-    if (SERVICE_bParseAttribute(U_SERVICE_DIRECTORY_u32GetItem(found, n - 1), "transducer", &value)) {
-      char* end = nullptr;
-      const unsigned long v = strtoul(value, &end, 10);
-      if (end != value && *end == '\0' && v <= LAST_TRANSDUCER) transducer = (U32)v;
-      SERVICE_bFreeAttribute(value);
-    }
-  }
+  if (n > 0 &&
+      !SLP_bReadDecimalAttribute(U_SERVICE_DIRECTORY_u32GetItem(found, n - 1), "transducer", LAST_TRANSDUCER,
+                                 &transducer))
+    transducer = 0;
   U_SERVICE_DIRECTORY_vFree(found);
   return transducer;
+}
+
+namespace {
+
+// The raw value of an attribute, when it has one of at most maxLength
+// characters.
+bool bRawValue(const char* pcEntry, const char* pcName, size_t maxLength, std::string* pOut) {
+  if (pcEntry == nullptr || pcName == nullptr) return false;
+  char* value = nullptr;
+  if (!SERVICE_bParseAttribute(pcEntry, pcName, &value)) return false;
+  const bool ok = strnlen(value, maxLength + 1) <= maxLength;
+  if (ok) *pOut = value;
+  SERVICE_bFreeAttribute(value);
+  return ok;
+}
+
+int nHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+BOOLEAN SLP_bReadAddressAttribute(const char* pcEntry, const char* pcName, U32* pu32Net) {
+  std::string text;
+  U32 net = 0;
+  if (pu32Net == nullptr || !bRawValue(pcEntry, pcName, 15, &text) || !NETIF_bParseDotted(text.c_str(), &net))
+    return FALSE;
+  *pu32Net = net;
+  return TRUE;
+}
+
+BOOLEAN SLP_bReadDecimalAttribute(const char* pcEntry, const char* pcName, U32 u32Max, U32* pu32Value) {
+  std::string text;
+  if (pu32Value == nullptr || !bRawValue(pcEntry, pcName, 10, &text) || text.empty()) return FALSE;
+  U64 v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return FALSE;
+    v = v * 10 + (U64)(c - '0');
+  }
+  if (v > u32Max) return FALSE;
+  *pu32Value = (U32)v;
+  return TRUE;
+}
+
+BOOLEAN SLP_bReadMacAttribute(const char* pcEntry, U32* pu32Low24) {
+  std::string text;
+  if (pu32Low24 == nullptr || !bRawValue(pcEntry, "macaddress", 17, &text) || text.size() != 17) return FALSE;
+  U32 low = 0;
+  for (size_t pair = 0; pair < 6; ++pair) {
+    const int hi = nHex(text[3 * pair]), lo = nHex(text[3 * pair + 1]);
+    if (hi < 0 || lo < 0 || (pair < 5 && text[3 * pair + 2] != ':')) return FALSE;
+    if (pair >= 3) low = low << 8 | (U32)(hi << 4 | lo);
+  }
+  *pu32Low24 = low;
+  return TRUE;
+}
+
+BOOLEAN SLP_bReadUnitName(const char* pcEntry, char* pcName) {
+  std::string text;
+  if (pcName == nullptr || !bRawValue(pcEntry, "unitname", 12, &text)) return FALSE;
+  snprintf(pcName, 13, "%s", text.c_str());
+  return TRUE;
+}
+
+BOOLEAN SLP_bReadUnitModel(const char* pcEntry, U32* pu32Model) {
+  return SLP_bReadDecimalAttribute(pcEntry, "unitmodel", 71, pu32Model);
+}
+
+BOOLEAN T_SLP_CLIENT_bGetServerFromMACFromItem(const char* pcEntry, U32* pu32Ip, U32* pu32Port) {
+  U32 ip = 0, port = 0;
+  if (pu32Ip == nullptr || pu32Port == nullptr || !SLP_bReadAddressAttribute(pcEntry, "address", &ip) ||
+      !SLP_bReadDecimalAttribute(pcEntry, "port", 65535, &port))
+    return FALSE;
+  *pu32Ip = ip;
+  *pu32Port = port;
+  return TRUE;
 }

@@ -1,10 +1,10 @@
 // A service-discovery stand-in that announces this unit's sonar streams,
 // keeps the global service directory from the network's services, takes the
-// sources chosen in TESSIX_SONAR_SOURCES from the units named there,
-// announces its GPS and takes the GPS of the unit named in
-// TESSIX_GPS_SERVER, announces its navigation data and tells the navigation
-// task of the other units that offer theirs, and traces the connection
-// notices.
+// sources chosen in TESSIX_SONAR_SOURCES from the units named there, takes
+// the GPS of the unit named in TESSIX_GPS_SERVER, tells the navigation task
+// of the other units that offer their navigation data, and traces the
+// connection notices. Its GPS, navigation and client services are
+// registered as every unit advertises them, and again every 15 s.
 #include "source/unitnet/t_unitnet.h"
 
 #include <stdio.h>
@@ -26,7 +26,9 @@
 #include "source/sonar/s_share.h"
 #include "source/sonar/s_transducer.h"
 #include "source/sonar/t_ping_share.h"
+#include "source/serial/t_nmea.h"
 #include "source/startup/t_startup_edit.h"
+#include "source/unitnet/t_ethernet.h"
 #include "source/unitnet/t_slp_search.h"
 
 namespace {
@@ -51,17 +53,6 @@ U32 u32Fetch(FOURCHARID key, U32 def) {
   return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : def;
 }
 
-// This unit's name from its name keys SUN0 to SUN2 (four characters each,
-// the first in bits 24-31).
-void vUnitName(char* pcName) {
-  U32 n = 0;
-  for (U32 k = 0; k < 3; ++k) {
-    const U32 v = u32Fetch(FCID("SUN0") + k, 0);
-    for (int shift = 24; shift >= 0; shift -= 8) pcName[n++] = (char)(v >> shift);
-  }
-  pcName[12] = '\0';
-}
-
 // The unit's sonar sources as services: one stream service per source, with
 // the transducer and its beams.
 void vAnnounceSonar(void) {
@@ -72,7 +63,7 @@ void vAnnounceSonar(void) {
   GMSG_ADDRESS a;
   GMSG_vMakeSocketAddress(&a, local, SONAR_SHARE_PORT);
   char name[13], mac[24];
-  vUnitName(name);
+  T_ETHERNET_vReadNameKeys("SUN", name);
   T_STARTUP_EDIT_vFormatMACAddress(mac);
   std::lock_guard<std::mutex> lock(s_slpLock);
   for (U32 s = 0; s < 4; ++s) {
@@ -164,18 +155,75 @@ bool bChooseServer(const CHOICE& c, bool bLast) {
   return true;
 }
 
-// The unit's NMEA service (its GPS, shared from the NMEA task's mailbox).
-constexpr const char* NMEA_SERVICE = "nmea";
 constexpr U32 NMEA_SHARE_PORT = 50560;
 
-void vAnnounceGps(void) {
+// One service of this unit at its address and the service's port.
+bool bRegister(U32 u32Service, const char* pcInstance, const char* pcAttributes) {
+  U32 local = 0;
+  if (!GMSG_bUnitAddress(&local)) return false;
+  GMSG_ADDRESS a;
+  GMSG_vMakeSocketAddress(&a, local, servicePorts[u32Service]);
+  std::lock_guard<std::mutex> lock(s_slpLock);
+  const bool ok = hService() != nullptr &&
+                  SERVICE_bRegister(hService(), serviceNames[u32Service], pcInstance, &a, pcAttributes);
+  if (!ok) log_me("T_SLP_CLIENT_register: SERVICE_bRegister failed. attributeString = %s\n", pcAttributes);
+  return ok;
+}
+
+void vDeregister(U32 u32Service, const char* pcInstance) {
   U32 local = 0;
   if (!GMSG_bUnitAddress(&local)) return;
   GMSG_ADDRESS a;
-  GMSG_vMakeSocketAddress(&a, local, NMEA_SHARE_PORT);
+  GMSG_vMakeSocketAddress(&a, local, servicePorts[u32Service]);
   std::lock_guard<std::mutex> lock(s_slpLock);
-  const BOOLEAN ok = hService() != nullptr && SERVICE_bRegister(hService(), NMEA_SERVICE, "GPS", &a, "(gps=external)");
-  log_me("slp client: GPS announced: %d", ok);
+  if (hService() == nullptr || !SERVICE_bUnregister(hService(), serviceNames[u32Service], pcInstance, &a))
+    log_me("T_SLP_CLIENT_deregister: SERVICE_bUnregister failed.\n");
+}
+
+// The fix of a GPS as advertised: 1 without a fix, 5 with one, 4 with a
+// differential one.
+U32 u32AdvertisedFix(U32 u32Indicator) { return u32Indicator == 0 ? 1 : u32Indicator == 1 ? 5 : 4; }
+
+// The GPS service: "base" for the external GPS, "aux" for the internal one,
+// each while it is present.
+void vAnnounceGps(void) {
+  static bool s_abRegistered[2] = {false, false};
+  char name[13], mac[24], attrs[160];
+  T_ETHERNET_vReadNameKeys("SUN", name);
+  T_STARTUP_EDIT_vFormatMACAddress(mac);
+  const bool present[2] = {u32Fetch(FCID("GPSE"), 0) != 0, u32Fetch(FCID("GPSI"), 0) != 0};
+  const char* const instance[2] = {"base", "aux"};
+  for (U32 k = 0; k < 2; ++k) {
+    if (!present[k]) {
+      if (s_abRegistered[k]) vDeregister(SERVICE_GPS, instance[k]);
+      s_abRegistered[k] = false;
+      continue;
+    }
+    const U32 fix = u32AdvertisedFix(k == 0 ? T_NMEA_u32GetExternalIPFI() : T_NMEA_u32GetInternalIPFI());
+    snprintf(attrs, sizeof attrs, "(unitname=%s),(unitmodel=%d),(macaddress=%s),(type=%d),(fix=%d)", name,
+             (int)eModelNetworkName, mac, (int)k, (int)fix);
+    s_abRegistered[k] = bRegister(SERVICE_GPS, instance[k], attrs);
+  }
+}
+
+// The navigation service while sharing (SEND) is on, and the client
+// presence record always.
+void vAnnounceNavAndClient(void) {
+  static bool s_bNavRegistered = false;
+  char name[13], mac[24], attrs[128];
+  T_ETHERNET_vReadNameKeys("SUN", name);
+  T_STARTUP_EDIT_vFormatMACAddress(mac);
+  snprintf(attrs, sizeof attrs, "(unitname=%s), (unitmodel=%d), (macaddress=%s)", name, (int)eModelNetworkName, mac);
+  if (u32Fetch(FCID("SEND"), 0) != 0) {
+    s_bNavRegistered = bRegister(SERVICE_NAVIGATION, "base", attrs);
+  } else if (s_bNavRegistered) {
+    vDeregister(SERVICE_NAVIGATION, "base");
+    s_bNavRegistered = false;
+  }
+  const bool client = bRegister(SERVICE_CLIENT, "base", attrs);
+  static bool s_bTraced = false;
+  if (!s_bTraced) log_me("slp client: navigation %d and client %d announced", s_bNavRegistered, client);
+  s_bTraced = true;
 }
 
 // The GPS server chosen in TESSIX_GPS_SERVER ("127.0.0.2"): the NMEA task
@@ -204,31 +252,11 @@ void vChooseGps(void) {
   log_me("slp client: GPS from %s", text);
 }
 
-// The unit's navigation data service (its waypoints, shared from the
-// navigation task's mailbox), and the other units that offer theirs: each
-// newly found one is told to the navigation task, and so is each that is
-// no longer found.
-constexpr const char* NAV_SERVICE = "nav";
-constexpr U32 NAV_SHARE_PORT = 50816;
+// The other units that offer their navigation data: each newly found one
+// is told to the navigation task, and so is each that is no longer found.
 constexpr U64 NAV_SEARCH_PERIOD_MS = 3000;
-
-// "Share Waypoints" is on until the user turns it off.
-void vDefaultSend(void) {
-  BOOLEAN bSend = FALSE, bValid = FALSE;
-  if (!H_DATABASE_bFetchBoolean(FCID("SEND"), &bSend, &bValid) || !bValid)
-    (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SEND"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-}
-
-void vAnnounceNav(void) {
-  U32 local = 0;
-  if (!GMSG_bUnitAddress(&local)) return;
-  GMSG_ADDRESS a;
-  GMSG_vMakeSocketAddress(&a, local, NAV_SHARE_PORT);
-  std::lock_guard<std::mutex> lock(s_slpLock);
-  const BOOLEAN ok =
-      hService() != nullptr && SERVICE_bRegister(hService(), NAV_SERVICE, "waypoints", &a, "(waypoints=shared)");
-  log_me("slp client: navigation data announced: %d", ok);
-}
+// Every service is registered again this long after the last time.
+constexpr U64 REREGISTER_MS = 15000;
 
 void vTellNav(U32 u32Ip, U32 u32Port, BOOLEAN bRegister) {
   auto* m = (NETWORK_REGISTER_4DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(NETWORK_REGISTER_4DATA_MESSAGE));
@@ -256,7 +284,7 @@ void vFindNav(void) {
     SLPHandle h = hService();
     if (h == nullptr) return;
     SERVICE_SEARCH_INFO info;
-    const BOOLEAN ok = SERVICE_bSearch(h, &info, NAV_SERVICE, nullptr, 0, nullptr, SERVICE_SEARCH_GLOBAL);
+    const BOOLEAN ok = SERVICE_bSearch(h, &info, serviceNames[SERVICE_NAVIGATION], nullptr, 0, nullptr, SERVICE_SEARCH_GLOBAL);
     for (S32 i = 0; ok && i < info.nCount; ++i) {
       const GSOCKET_ADDRESS& s = info.ServiceInfoArray[i].MsgAddress.uAddr.Socket;
       if (s.u32Address != 0 && s.u32Address != local) found[s.u32Address] = s.u32Port;
@@ -304,8 +332,8 @@ U32 UNITNET_u32UnitId(U32 u32Address) {
 }
 
 void T_SLP_CLIENT_vStandin(void) {
-  vDefaultSend();
   while (!T_ETHERNET_bIsAddressReady()) L_CLOCK_Sleep(100);
+  T_ETHERNET_vSendEvent(ETHERNET_EVENT_ADDRESS_READY);
   U32 local = 0;
   GMSG_bUnitAddress(&local);
   H_DATABASE_bUpdateValueU32(FCID("SMAC"), UNITNET_u32UnitId(local), P_NORMAL);
@@ -320,10 +348,8 @@ void T_SLP_CLIENT_vStandin(void) {
   vAnnounceSonar();
   std::vector<CHOICE> pending = Choices();
   const U64 chosenBy = L_CLOCK_qwGetTimeInMillis() + CHOICE_WAIT_MS;
-  vAnnounceGps();
   vChooseGps();
-  vAnnounceNav();
-  U64 nextSearch = 0;
+  U64 nextSearch = 0, nextRegistration = 0;
   for (;;) {
     // Notices first: a search below may take a while.
     for (void* p = L_MBOX_ReceiveWaitTicks(M_SLPCLIENT, 250); p != nullptr; p = L_MBOX_Receive(M_SLPCLIENT)) {
@@ -332,6 +358,11 @@ void T_SLP_CLIENT_vStandin(void) {
     }
     U_SERVER_MONITOR_vCheckForTimeouts();
     const U64 now = L_CLOCK_qwGetTimeInMillis();
+    if (now >= nextRegistration) {
+      nextRegistration = now + REREGISTER_MS;
+      vAnnounceGps();
+      vAnnounceNavAndClient();
+    }
     // One service type a second; while a choice waits for its server, one
     // each turn.
     if (now >= nextSearch || !pending.empty()) {

@@ -1,10 +1,12 @@
 #include "source/unitnet/unitnet_install.h"
 
 #include "source/lsvc/lsvc_upcalls.h"
+#include "source/unitnet/t_ethernet.h"
 #include "source/unitnet/t_sudp.h"
 #include "source/unitnet/t_unitnet.h"
 
 void UNITNET_vInstall(void) {
+  T_ETHERNET_vMain_Install(&T_ETHERNET_vTask);
   T_SUDP_IN_vMain_Install(&T_SUDP_IN_vTask);
   T_SUDP_OUT_vMain_Install(&T_SUDP_OUT_vTask);
   T_SLP_CLIENT_vMain_Install(&T_SLP_CLIENT_vStandin);

@@ -148,4 +148,61 @@ TEST_F(Netif, TransducerOfASonarServerFromTheDirectory) {
     EXPECT_EQ(T_SLP_CLIENT_u32GetTransducerFromServerIP(c.ip, c.port, c.row), c.transducer) << c.name;
 }
 
+// A peer's attribute list is read strictly: a malformed value is missing.
+TEST_F(Netif, PeerAttributesOutOfRangeOrMalformedCountAsMissing) {
+  struct CASE {
+    const char* entry;
+    bool address;
+    U32 net;  // "address", network order
+    bool mac;
+    U32 low24;
+    bool name;
+    const char* unitname;
+    bool model;
+    U32 unitmodel;
+  } cases[] = {
+      {"(address=10.1.2.3),(macaddress=02:54:58:56:12:34),(unitname=Bow),(unitmodel=23)", true, 0x0302010A, true,
+       0x561234, true, "Bow", true, 23},
+      // The advertised forms with blanks after the commas.
+      {"(unitname=Flybridge 12), (unitmodel=71), (macaddress=02:54:58:AB:cd:EF),(address=0.0.0.0)", true, 0, true,
+       0xABCDEF, true, "Flybridge 12", true, 71},
+      {"(address=256.1.2.3),(macaddress=02:54:58:56:12),(unitname=Flybridge 123),(unitmodel=72)", false, 0, false, 0,
+       false, nullptr, false, 0},
+      {"(address=1.2.3),(macaddress=02:54:58:56:12:3g),(unitmodel=-1)", false, 0, false, 0, false, nullptr, false, 0},
+      {"(address=1.2.3.4.5),(macaddress=02-54-58-56-12-34),(unitmodel= 5)", false, 0, false, 0, false, nullptr, false,
+       0},
+      {"(address=),(macaddress=02:54:58:56:12:345),(unitmodel=99999999999)", false, 0, false, 0, false, nullptr, false,
+       0},
+      {"(port=50688)", false, 0, false, 0, false, nullptr, false, 0},
+      {"", false, 0, false, 0, false, nullptr, false, 0},
+  };
+  for (const CASE& c : cases) {
+    U32 net = 0xDEADBEEF, low = 0xDEADBEEF, model = 0xDEADBEEF;
+    char name[13] = "untouched";
+    EXPECT_EQ(SLP_bReadAddressAttribute(c.entry, "address", &net) == TRUE, c.address) << c.entry;
+    EXPECT_EQ(net, c.address ? c.net : 0xDEADBEEFu) << c.entry;
+    EXPECT_EQ(SLP_bReadMacAttribute(c.entry, &low) == TRUE, c.mac) << c.entry;
+    EXPECT_EQ(low, c.mac ? c.low24 : 0xDEADBEEFu) << c.entry;
+    EXPECT_EQ(SLP_bReadUnitName(c.entry, name) == TRUE, c.name) << c.entry;
+    EXPECT_STREQ(name, c.name ? c.unitname : "untouched") << c.entry;
+    EXPECT_EQ(SLP_bReadUnitModel(c.entry, &model) == TRUE, c.model) << c.entry;
+    EXPECT_EQ(model, c.model ? c.unitmodel : 0xDEADBEEFu) << c.entry;
+  }
+}
+
+TEST_F(Netif, ServerAddressAndPortComeFromOneEntry) {
+  U32 ip = 1, port = 2;
+  EXPECT_TRUE(T_SLP_CLIENT_bGetServerFromMACFromItem(Entry("gpsStream", "10.1.2.3", 50560, nullptr).c_str(), &ip,
+                                                     &port));
+  EXPECT_EQ(ip, 0x0302010Au);
+  EXPECT_EQ(port, 50560u);
+  for (const char* bad : {"(address=10.1.2.3)", "(port=50560)", "(address=10.1.2.3),(port=65536)",
+                          "(address=10.1.2.300),(port=50560)"}) {
+    ip = 1, port = 2;
+    EXPECT_FALSE(T_SLP_CLIENT_bGetServerFromMACFromItem(bad, &ip, &port)) << bad;
+    EXPECT_EQ(ip, 1u) << bad;
+    EXPECT_EQ(port, 2u) << bad;
+  }
+}
+
 }  // namespace

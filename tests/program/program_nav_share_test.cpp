@@ -3,14 +3,15 @@
 // data service, asks for it, is accepted, and stores the other's whole
 // table as a slice in its copy of the other's table; each answers the
 // other's request the same way. A mark made on one unit is pushed to the
-// other at once. A unit with "Share Waypoints" off refuses a request with
-// the refusal status, and the asking unit keeps no table for it.
+// other at once. A unit with "Share Waypoints" off does not offer its
+// navigation data: the other unit never asks it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -65,6 +66,7 @@ class CUnitPair {
     }
     hexA = Traced(m_ownA.address);
     hexB = Traced(m_ownB.address);
+    addressB = m_ownB.address;
   }
 
   // Runs both units side by side, each polled as CProgram::Run polls; each
@@ -78,7 +80,7 @@ class CUnitPair {
   std::string Describe() const { return sDescribe(ra) + "\n----\n" + sDescribe(rb); }
 
   CProgram a, b;
-  std::string hexA, hexB;
+  std::string hexA, hexB, addressB;
   RESULT ra, rb;
 
  private:
@@ -152,27 +154,33 @@ TEST(ProgramNavShare, EachUnitStoresTheOthersTableAndAMarkReachesTheOtherWithinA
                                         << " ms after the key";
 }
 
-TEST(ProgramNavShare, AUnitWithSharingOffRefusesTheRequest) {
+TEST(ProgramNavShare, AUnitWithSharingOffOffersNoNavigationData) {
   CUnitPair units;
   // B's saved settings: quick setup done, "Share Waypoints" off.
   SeedStore(units.b.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SEND", 0}});
-  const std::string refusedOnA = "NAV: unit " + units.hexB + " does not share its waypoints (status 001A0001)",
-                    refusedOnB = "NAV: navigation data request 1 from " + units.hexA + " refused or released";
+  // B advertises its presence but not its navigation data; A sees B's
+  // presence record; B finds A's navigation data.
+  const std::string notOfferedOnB = "slp client: navigation 0 and client 1 announced",
+                    foundOnB = "slp client: navigation data of " + units.hexA + " found",
+                    presenceOnA = "slp client: service found: (service=client),(instance=base),(address=" +
+                                  units.addressB + ")";
   std::atomic<bool> doneA{false}, doneB{false};
-  auto until = [](std::atomic<bool>& mine, const std::atomic<bool>& other, const std::string& seen) {
+  auto until = [](std::atomic<bool>& mine, const std::atomic<bool>& other, std::vector<std::string> seen) {
     return [&mine, &other, seen](pid_t pid, const std::string& out) {
-      if (Has(out, seen)) mine = true;
+      mine = std::all_of(seen.begin(), seen.end(), [&](const std::string& s) { return Has(out, s); });
       if (!(mine && other)) return true;
       kill(pid, SIGKILL);
       return false;
     };
   };
-  units.Run(TEST_StartKeysThen(units.a, until(doneA, doneB, refusedOnA)),
-            TEST_StartKeysThen(units.b, until(doneB, doneA, refusedOnB)));
+  units.Run(TEST_StartKeysThen(units.a, until(doneA, doneB, {presenceOnA})),
+            TEST_StartKeysThen(units.b, until(doneB, doneA, {notOfferedOnB, foundOnB})));
   const RESULT &ra = units.ra, &rb = units.rb;
-  // A asked, B answered with the refusal status and sent nothing; B, not
-  // sharing, asked A for nothing.
   ASSERT_TRUE(doneA && doneB) << units.Describe();
+  // A never finds B's navigation data and asks for nothing; B, not
+  // sharing, asks A for nothing and sends nothing.
+  EXPECT_FALSE(Has(ra.out, "(service=navigation),(instance=base),(address=" + units.addressB + ")")) << sDescribe(ra);
+  EXPECT_FALSE(Has(ra.out, "slp client: navigation data of " + units.hexB + " found")) << sDescribe(ra);
   EXPECT_FALSE(Has(ra.out, "NAV: unit " + units.hexB + " shares its waypoints")) << sDescribe(ra);
   EXPECT_FALSE(Has(ra.out, "from " + units.hexB + " into table")) << sDescribe(ra);
   EXPECT_FALSE(Has(rb.out, "waypoint slots sent to")) << sDescribe(rb);

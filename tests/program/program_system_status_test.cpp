@@ -75,15 +75,31 @@ TEST(ProgramSystemStatus, SuperUserAndStaticAddressAreKept) {
   CProgram program;
   const int W = DD_SLOT_CURSOR_WEST, E = DD_SLOT_CURSOR_EAST, S = DD_SLOT_CURSOR_SOUTH, N = DD_SLOT_CURSOR_NORTH;
   // The hidden sequence with the "on" ending; MENU opens the editor on the
-  // mode row (static: no address yet); south to the address, east into its
+  // mode row (dynamic, the unit's default); east into the mode, north turns
+  // it static, west back to the row; south to the address, east into its
   // first group, north raises it to 001, east past the four groups to the
   // save button and east saves.
-  RESULT first = RunStatusPage(program, {W, E, W, E, S, N, DD_SLOT_MENU, S, E, N, E, E, E, E, E});
+  RESULT first =
+      RunStatusPage(program, {W, E, W, E, S, N, DD_SLOT_MENU, E, N, W, S, E, N, E, E, E, E, E});
   ASSERT_TRUE(first.exited) << sDescribe(first);
   ASSERT_EQ(first.status, 10) << sDescribe(first);
   EXPECT_NE(first.out.find("STARTUP: run system: state 7"), std::string::npos) << sDescribe(first);
   EXPECT_NE(first.out.find("STARTUP: super-user on"), std::string::npos) << sDescribe(first);
   EXPECT_NE(first.out.find("STARTUP: network settings saved (static)"), std::string::npos) << sDescribe(first);
+  // The Ethernet task writes the saved setup into the interfaces file and
+  // takes the interface down and up again (recorded commands).
+  const std::string interfaces = sReadFile(program.HostRoot() + "/etc/network/interfaces");
+  EXPECT_NE(interfaces.find("auto eth0\niface eth0 inet static\n\taddress 1.0.0.0\n\tnetmask 0.0.0.0\n"
+                            "\tgateway 0.0.0.0\n\thwaddress ether 02:54:58:"),
+            std::string::npos)
+      << interfaces;
+  EXPECT_NE(interfaces.find("auto eth0:radar\niface eth0:radar inet static\n\taddress 192.168.0.2\n"),
+            std::string::npos)
+      << interfaces;
+  const size_t saved = first.out.find("STARTUP: network settings saved (static)");
+  const size_t down = first.out.find("system: /sbin/ifdown eth0", saved == std::string::npos ? 0 : saved);
+  ASSERT_NE(down, std::string::npos) << sDescribe(first);
+  EXPECT_NE(first.out.find("system: /sbin/ifup eth0", down), std::string::npos) << sDescribe(first);
   U32 value = 0;
   ASSERT_TRUE(bSavedValue(first.install_dir, "SMSU", &value)) << sDescribe(first);
   EXPECT_EQ(value, 1u);

@@ -17,33 +17,11 @@
 #include <vector>
 
 #include "source/slp/slp.h"
+#include "../support/lo_capture.h"
 
 namespace {
 
 const unsigned short kPort = (unsigned short)(40000 + getpid() % 20000);
-
-bool Installed(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return system(cmd.c_str()) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string Output(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 void Report(SLPHandle, SLPError, void*) {}
 SLPBoolean Urls(SLPHandle, const char* url, unsigned short, SLPError, void* cookie) {
@@ -56,37 +34,9 @@ SLPBoolean Texts(SLPHandle, const char* text, SLPError, void* cookie) {
 }
 
 TEST(SlpCapture, TheDissectorReadsEveryDatagramOfTwoAgentsExchange) {
-  if (geteuid() != 0) GTEST_SKIP() << "capturing on the loopback interface needs root";
-  if (!Installed("tcpdump") || !Installed("tshark")) GTEST_SKIP() << "tcpdump or tshark not installed";
-
-  char dir[] = "/tmp/slp_capture_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string pcap = std::string(dir) + "/lo.pcap";
-  const std::string log = std::string(dir) + "/tcpdump.log";
-
-  pid_t dump = fork();
-  ASSERT_GE(dump, 0);
-  if (dump == 0) {
-    FILE* err = freopen(log.c_str(), "w", stderr);
-    (void)err;
-    const std::string filter = "udp port " + std::to_string(kPort);
-    execlp("tcpdump", "tcpdump", "-i", "lo", "--immediate-mode", "-U", "-n", "-w", pcap.c_str(), filter.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  bool listening = false;
-  for (int i = 0; i < 100 && !listening; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    listening = ReadFile(log).find("listening on") != std::string::npos;
-    int status;
-    if (!listening && waitpid(dump, &status, WNOHANG) == dump) {
-      GTEST_SKIP() << "capture not permitted here: " << ReadFile(log);
-    }
-  }
-  if (!listening) {
-    kill(dump, SIGTERM);
-    waitpid(dump, nullptr, 0);
-    GTEST_SKIP() << "tcpdump did not start: " << ReadFile(log);
-  }
+  CLoCapture capture;
+  std::string why;
+  if (!capture.Start(kPort, &why)) GTEST_SKIP() << why;
 
   ASSERT_EQ(SLPXConfigure(kPort, "127.255.255.255", 100), SLP_OK);
   SLPHandle a, b;
@@ -111,13 +61,10 @@ TEST(SlpCapture, TheDissectorReadsEveryDatagramOfTwoAgentsExchange) {
   SLPXShutdown();
 
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(dump, SIGINT);
-  waitpid(dump, nullptr, 0);
+  capture.Stop();
 
-  const std::string decoded =
-      Output("tshark -n -r " + pcap + " -d udp.port==" + std::to_string(kPort) + ",srvloc -V 2>&1");
-  const std::string summary =
-      Output("tshark -n -r " + pcap + " -d udp.port==" + std::to_string(kPort) + ",srvloc 2>/dev/null");
+  const std::string decoded = capture.Decoded(true);
+  const std::string summary = capture.Decoded(false);
   EXPECT_EQ(decoded.find("Malformed"), std::string::npos) << decoded;
   EXPECT_EQ(decoded.find("[Expert Info (Error"), std::string::npos) << decoded;
   // Every captured datagram is service location, and each kind of message was seen.
@@ -134,7 +81,6 @@ TEST(SlpCapture, TheDissectorReadsEveryDatagramOfTwoAgentsExchange) {
                            "Service Deregister", "Attribute Request", "Attribute Reply", "Service Type Request",
                            "Service Type Reply"})
     EXPECT_NE(decoded.find(kind), std::string::npos) << kind << "\n" << summary;
-  if (system(("rm -rf " + std::string(dir)).c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// The Ethernet task (mailbox 45): whether the interface has an address and
+// the data mode that follows from it, the Linux interface configuration
+// written from the address setup, the Ethernet alarms, the unit's identity
+// keys (SMAC, the unit name) and the defaults of the unit network.
+#pragma once
+
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
+
+enum ETHERNET_EVENT : U32 {
+  ETHERNET_EVENT_DHCP_UP = 1,
+  ETHERNET_EVENT_DHCP_DOWN = 2,
+  ETHERNET_EVENT_ADDRESS_READY = 3,
+  ETHERNET_EVENT_ADDRESS_DOWN = 4,
+  ETHERNET_EVENT_DHCP_ERROR = 5,
+  ETHERNET_EVENT_IP_CONFLICT = 6,
+  ETHERNET_EVENT_MAC_CONFLICT = 7,
+  ETHERNET_EVENT_SETUP_ERROR = 8,
+  ETHERNET_EVENT_CONNECTION_FAULT = 9,
+  ETHERNET_EVENT_FATAL_ERROR = 10,
+  ETHERNET_EVENT_NETLINK_UP = 11,
+  ETHERNET_EVENT_NETLINK_DOWN = 12,
+  MAX_ETHERNET_EVENT = 13,
+};
+
+TESSIX_PACK4_BEGIN
+struct MSG_ETHERNET_EVENT {
+  GENERIC_MESSAGE Header;  // CMD_ID_ETHERNET_EVENT
+  ETHERNET_EVENT eEvent;
+};
+TESSIX_PACK_END
+
+// Sends one event to the task (from any task).
+void T_ETHERNET_vSendEvent(ETHERNET_EVENT eEvent);
+
+// Task entry (installed as T_ETHERNET_vMain).
+void T_ETHERNET_vTask(void);
+
+// Runs the address check, hands its result on as the address-ready state and
+// returns whether the unit is in network mode.
+BOOLEAN T_ETHERNET_bIsSystemInNetworkMode(void);
+// The address-ready state: a change writes IERD; the first time the
+// address is ready the network counts as found (SFEF).
+void T_ETHERNET_vAddressReady(BOOLEAN bReady);
+// SIPA, SIPM, SIPG at P2 (first octet in bits 24-31).
+void T_ETHERNET_vUpdateDynamicAddress(U32 u32Ip, U32 u32Mask, U32 u32Gateway);
+// SSFB at P2 to 19.
+void T_ETHERNET_vFirstStart(void);
+
+// The unit's MAC key from the saved one and the factory values: the saved
+// SMAC unless it is 1, which is replaced by (SEDU bits 0-7) << 16 |
+// (SENU bits 0-15) when SENU is neither 0, 1 nor all ones and SEDU neither
+// 0 nor all ones; 0 at the default priority when there is none.
+struct ETHERNET_SMAC {
+  U32 u32Value;
+  U32 u32Priority;  // 0: the saved value stays as it is
+};
+ETHERNET_SMAC T_ETHERNET_sDeriveSmac(BOOLEAN bSmacValid, U32 u32Smac, BOOLEAN bSenuValid, U32 u32Senu,
+                                     BOOLEAN bSeduValid, U32 u32Sedu);
+
+// Name keys: up to 12 characters in the three keys <prefix>0 .. <prefix>2,
+// four characters each, the first in bits 24-31, zero after the end.
+void T_ETHERNET_vWriteNameKeys(const char* pcPrefix, const char* pcName, U32 u32Priority);
+// Reads them back (pcName takes 13 characters).
+void T_ETHERNET_vReadNameKeys(const char* pcPrefix, char* pcName);
+
+// Writes "/etc/network/interfaces" for a dynamic or static setup, then takes
+// the interface down and up again; nothing when the file cannot be written.
+void T_ETHERNET_vHandleSaveNetworkInterfaceConfig(BOOLEAN bDynamic, const char* pcAddress, const char* pcMask,
+                                                  const char* pcGateway, const char* pcMac);
+
+// The model name of a network device id (0-70); "?" past the table.
+const char* T_ETHERNET_vGetModelFromEnum(U32 eId);

@@ -1,0 +1,27 @@
+// Fuzzer of the readers of a peer's attribute list (a service directory
+// entry, another unit's text): whatever they accept lies within its range,
+// and nothing is read past the text's end.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "source/netif/netif.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string entry((const char*)data, size);  // ends at its first zero, as a directory entry does
+  U32 net = 0, low = 0, model = 0, value = 0, ip = 0, port = 0;
+  char name[13];
+  if (SLP_bReadAddressAttribute(entry.c_str(), "address", &net)) {
+    char text[16];
+    NETIF_vFormatDotted(net, text);
+    U32 back = 0;
+    if (!NETIF_bParseDotted(text, &back) || back != net) abort();
+  }
+  (void)SLP_bReadAddressAttribute(entry.c_str(), "multicastaddress", &net);
+  if (SLP_bReadMacAttribute(entry.c_str(), &low) && low > 0xFFFFFFu) abort();
+  if (SLP_bReadUnitName(entry.c_str(), name) && strnlen(name, 13) > 12) abort();
+  if (SLP_bReadUnitModel(entry.c_str(), &model) && model > 71) abort();
+  if (SLP_bReadDecimalAttribute(entry.c_str(), "transducer", 18, &value) && value > 18) abort();
+  if (T_SLP_CLIENT_bGetServerFromMACFromItem(entry.c_str(), &ip, &port) && port > 65535) abort();
+  return 0;
+}
