@@ -122,6 +122,18 @@ bool bRefused(const NAV_DATA_STRUCTURE_HEADER& h, void* p) {
   return true;
 }
 
+// A card file opened for reading with a buffer of the import's own: the
+// card's streams are unbuffered, and a record read from one without a
+// buffer costs a transfer per byte (a track file, 131,080 bytes, took half
+// a second). The import reads one file at a time, on the navigation task,
+// closing each before it opens the next: one buffer serves them all.
+char s_acCardReadBuffer[32768];
+FILE* pOpenCardFile(const char* pcPath) {
+  FILE* f = PLATFORM_pFileOpen(pcPath, "rb");
+  if (f != nullptr) (void)setvbuf(f, s_acCardReadBuffer, _IOFBF, sizeof s_acCardReadBuffer);
+  return f;
+}
+
 bool bHasExt(const char* pcName, const char* pcExt) { return U_FILE_bCheckExtension(pcName, pcExt) != FALSE; }
 
 void vNoteTooLarge() { T_NAV_vSetNavUINote(MMC_data_too_large, nullptr, FALSE); }
@@ -845,7 +857,7 @@ void NAV_DATA_vImportFolder(S32 s32Slot, const char* pcFolder) {
       char acPath[PATH_SIZE];
       const int n = snprintf(acPath, sizeof acPath, "%s/%s", pcFolder, acName);
       if (n <= 0 || (size_t)n >= sizeof acPath) continue;
-      FILE* f = PLATFORM_pFileOpen(acPath, "rb");
+      FILE* f = pOpenCardFile(acPath);
       if (f == nullptr) {
         log_me("NAV_DATA: %s cannot be opened, left out", acPath);
         ++s_nRecordsRefused;
@@ -933,7 +945,7 @@ namespace {
 
 // The track of one card file when it is the one the header describes.
 bool bReadTrackFrom(const char* pcPath, const TRACK_HEADER* pHeader, TRACK* pTrack) {
-  FILE* f = PLATFORM_pFileOpen(pcPath, "rb");
+  FILE* f = pOpenCardFile(pcPath);
   if (f == nullptr) return false;
   bool bFound = false;
   TRACK probe;
@@ -1001,7 +1013,7 @@ BOOLEAN T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 s32Slot, const TRACK_HEADER
     char acPath[PATH_SIZE];
     const int n = snprintf(acPath, sizeof acPath, "%s/%s", acFolder, acName);
     if (n <= 0 || (size_t)n >= sizeof acPath) continue;
-    FILE* f = PLATFORM_pFileOpen(acPath, "rb");
+    FILE* f = pOpenCardFile(acPath);
     if (f == nullptr) continue;
     NAV_DATA_STRUCTURE_HEADER h;
     if (bReadHeader(f, &h) && h.u8Type == NAV_DATA_TRACK) {
