@@ -337,3 +337,19 @@ TEST_F(DamagedStore, LockedWaypointsAtTheLowEndMakeRoomForTheRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store without a group tree holding a full route (50 points) without a
+// date: the tree built at start links it like every other route it holds.
+TEST_F(DamagedStore, AFullRouteWithoutADateIsLinkedWhenTheTreeIsBuilt) {
+  NAV_NVRAM_vErase();
+  NAV_NVRAM_vInit();
+  Write(Dir("wpts") + "/5", Item(2, 3, 5, Waypoint(WP_STATUS_PERMANENT, 3, 0, 0x5A000001u, 100, 50, "P")));
+  Write(Dir("routes") + "/0", Item(3, 3, 0, Route(50, 0, "FULL", std::vector<U16>(50, 5))));
+  const std::string built = Reload();
+  ASSERT_EQ(T_NAV_pGetRoute(0)->nCount(), 50u) << built;
+  EXPECT_TRUE(navtree::Reachable().count(NAV_u16MakeRouteId(0))) << built;
+}
+
+}  // namespace
