@@ -23,6 +23,7 @@
 void NAV_vInstall(void) {
   T_NAV_vUpdateCurrentRouteArray_Install(&NAV_CURRENT_vUpdateCurrentRouteArray);
   T_NAV_vActivateUpdateHideStatus_Install(&NAV_vActivateUpdateHideStatus);
+  T_NAV_vServeDuringImport_Install(&NAV_vServeDuringImport);
   T_NAV_vSetNavUINote_Install(&NAV_ALARM_vSetNavUINote);
   T_NAV_vSetNavUINoteWithTimeout_Install(&NAV_ALARM_vSetNavUINoteWithTimeout);
   T_NAV_ALARM_vSetNavUIRawNote_Install(&NAV_ALARM_vSetNavUIRawNote);

@@ -543,26 +543,76 @@ void T_NAV_vHandleMessage(GENERIC_MESSAGE* pMsg) {
   }
 }
 
+namespace {
+
+// TRUE while a card import has the task serve in between its files.
+bool s_bServingDuringImport = false;
+// The navigation task's id once it runs (0 before).
+std::atomic<TASK> s_NavTask{0};
+
+// During a card import the task holds every key as a dialog box would:
+// MARK is carried out at once, where the boat is when it is pressed; the
+// other keys do nothing under the loading message.
+void vHandleMessageDuringImport(GENERIC_MESSAGE* pMsg) {
+  if (pMsg->Cmd != CMD_ID_KEY_CHANGE) {
+    T_NAV_vHandleMessage(pMsg);
+    return;
+  }
+  MSG_KEY_CHANGE* pKey = (MSG_KEY_CHANGE*)pMsg;
+  if (pKey->key == KEY_MASK_MARK && pKey->state == KEY_DOWN) {
+    log_me("NAV: MARK during the card import");
+    T_NAV_vHandleKeys(pKey);
+  } else {
+    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+  }
+}
+
+void vServe(S32 fired) {
+  if (fired == SEMA_MBOX_NAV) {
+    while (void* p = L_MBOX_Receive(M_NAV)) {
+      if (s_bServingDuringImport) {
+        vHandleMessageDuringImport((GENERIC_MESSAGE*)p);
+      } else {
+        T_NAV_vHandleMessage((GENERIC_MESSAGE*)p);
+      }
+      H_MEMORY_vDumpMail(p);
+    }
+  } else if (fired == SEMA_TIMER_NAV) {
+    vOneSecond();
+  } else if (fired == SEMA_TIMER_WAYPOINT_TIMER) {
+    if (s_bUpdateHideStatus.exchange(FALSE)) T_NAV_GROUP_vCheckWaypointInVisibleGroup();
+  } else if (fired == SEMA_KEYBOARD_LONG_GOTO) {
+    if (T_NAV_u16MOBWaypoint() == NAV_NONE_ID) T_NAV_vStartMOB();
+  } else if (fired == SEMA_GPS_DETECTED) {
+    T_NAV_vHandleGPSDetected();
+  } else if (fired == SEMA_NAVI_AUTOZOOM_RESTORE) {
+    if (s_clkAutoZoom.load() != nullptr) (void)H_DATABASE_bUpdateValueBoolean(FCID("IAZR"), TRUE, P_NORMAL);
+  }
+}
+
+}  // namespace
+
+void NAV_vServeDuringImport(void) {
+  if (s_bServingDuringImport || s_NavTask.load() == 0 || L_TASK_GetMyID() != s_NavTask.load()) return;
+  s_bServingDuringImport = true;
+  // Whatever is signalled now, without waiting (nor giving up the task's
+  // turn when nothing is).
+  for (int n = 0; n < 16; ++n) {
+    bool bAny = false;
+    for (const SEMA* p = s_aWaitList; *p != 0 && !bAny; ++p) bAny = L_SEMA_GetWaitingTaskID(*p) == -lsSEMA_DONE;
+    if (!bAny) break;
+    const S32 fired = L_SEMA_WaitMultipleTicks(s_aWaitList, 0);
+    if (fired <= 0) break;
+    vServe(fired);
+  }
+  s_bServingDuringImport = false;
+}
+
 void T_NAV_vTask(void) {
+  s_NavTask.store(L_TASK_GetMyID());
   T_NAV_vStartUp();
   for (;;) {
     vNetworkSetUp();
-    const S32 fired = L_SEMA_WaitMultiple(s_aWaitList);
-    if (fired == SEMA_MBOX_NAV) {
-      while (void* p = L_MBOX_Receive(M_NAV)) {
-        T_NAV_vHandleMessage((GENERIC_MESSAGE*)p);
-        H_MEMORY_vDumpMail(p);
-      }
-    } else if (fired == SEMA_TIMER_NAV) {
-      vOneSecond();
-    } else if (fired == SEMA_TIMER_WAYPOINT_TIMER) {
-      if (s_bUpdateHideStatus.exchange(FALSE)) T_NAV_GROUP_vCheckWaypointInVisibleGroup();
-    } else if (fired == SEMA_KEYBOARD_LONG_GOTO) {
-      if (T_NAV_u16MOBWaypoint() == NAV_NONE_ID) T_NAV_vStartMOB();
-    } else if (fired == SEMA_GPS_DETECTED) {
-      T_NAV_vHandleGPSDetected();
-    } else if (fired == SEMA_NAVI_AUTOZOOM_RESTORE) {
-      if (s_clkAutoZoom.load() != nullptr) (void)H_DATABASE_bUpdateValueBoolean(FCID("IAZR"), TRUE, P_NORMAL);
-    }
+    vServe(L_SEMA_WaitMultiple(s_aWaitList));
   }
 }

@@ -107,6 +107,10 @@ void T_NAV_vSetGPSDetected(BOOLEAN bDetected);
 // Sets s_bUpdateHideStatus (installed as T_NAV_vActivateUpdateHideStatus,
 // which the store calls too).
 void NAV_vActivateUpdateHideStatus(void);
+// Serves, without waiting, what the task has been signalled while a card
+// import runs on it (installed as T_NAV_vServeDuringImport); nothing on any
+// other task.
+void NAV_vServeDuringImport(void);
 BOOLEAN T_NAV_bIsBusyNotice(void);
 void T_NAV_vSetBusyNotice(BOOLEAN bBusy);
 void T_NAV_vStartBusy(void);

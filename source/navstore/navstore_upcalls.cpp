@@ -63,6 +63,7 @@ L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendRouteDelete, (const ROUTE* pRoute), (pRout
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedWaypoint, (U16 u16Id), (u16Id)) { (void)u16Id; }
 L_UPCALL_DEFINE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index), (u16Index)) { (void)u16Index; }
 L_UPCALL_DEFINE(void, T_NAV_vActivateUpdateHideStatus, (void), ()) {}
+L_UPCALL_DEFINE(void, T_NAV_vServeDuringImport, (void), ()) {}
 #include "source/navstore/t_nav_sternix.h"
 
 L_UPCALL_DEFINE(void, U_KEELAR_COMMON_vGenerateSternixUID, (STERNIX* pSternix), (pSternix)) {

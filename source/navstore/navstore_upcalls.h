@@ -51,6 +51,11 @@ L_UPCALL_DECLARE(void, T_NAV_vForgetDeletedRoute, (U16 u16Index))
 // Asks the navigation task to refresh the hidden state of the items at its
 // next one-second update. Default: nothing.
 L_UPCALL_DECLARE(void, T_NAV_vActivateUpdateHideStatus, (void))
+// Called by a card import between its files and tracks, on the navigation
+// task and without the navigation data's lock: the task serves what has
+// come in meanwhile (its one-second update, its mail, a MARK) so that it
+// does not stand still for the whole import. Default: nothing to serve.
+L_UPCALL_DECLARE(void, T_NAV_vServeDuringImport, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
 // Sets the record's u64UID. Default: SHA-1 over the unit's MAC address (its

@@ -122,13 +122,51 @@ bool bRefused(const NAV_DATA_STRUCTURE_HEADER& h, void* p) {
   return true;
 }
 
+// A card file opened for reading with a buffer of the import's own: the
+// card's streams are unbuffered, and a record read from one without a
+// buffer costs a transfer per byte (a track file, 131,080 bytes, took half
+// a second). The import reads one file at a time, on the navigation task,
+// closing each before it opens the next: one buffer serves them all.
+char s_acCardReadBuffer[32768];
+FILE* pOpenCardFile(const char* pcPath) {
+  FILE* f = PLATFORM_pFileOpen(pcPath, "rb");
+  if (f != nullptr) (void)setvbuf(f, s_acCardReadBuffer, _IOFBF, sizeof s_acCardReadBuffer);
+  return f;
+}
+
 bool bHasExt(const char* pcName, const char* pcExt) { return U_FILE_bCheckExtension(pcName, pcExt) != FALSE; }
 
 void vNoteTooLarge() { T_NAV_vSetNavUINote(MMC_data_too_large, nullptr, FALSE); }
 
 // ------------------------------------------------------------ reading the folder
 
-bool bReadHeader(FILE* f, NAV_DATA_STRUCTURE_HEADER* h) { return fread(h, 1, sizeof *h, f) == sizeof *h; }
+// The file being read, for the trace lines of its damage.
+const char* s_pcFile = "";
+
+// The rest of a file left out (a read failed or the file ends inside a
+// record, or a record of a size no reader knows): traced and counted.
+void vRestLeftOut(FILE* f, const char* pcWhy) {
+  log_me("NAV_DATA: %s: %s, the rest of the file left out", s_pcFile, ferror(f) ? "read error" : pcWhy);
+  ++s_nRecordsRefused;
+}
+
+// The next record header; FALSE at the end of the file, which a header cut
+// short also is (traced as damage).
+bool bReadHeader(FILE* f, NAV_DATA_STRUCTURE_HEADER* h) {
+  const size_t n = fread(h, 1, sizeof *h, f);
+  if (n == sizeof *h) return true;
+  if (n != 0 || ferror(f)) vRestLeftOut(f, "the file ends inside a record header");
+  return false;
+}
+
+// After a record that could not be read: TRUE (counted) when it was read
+// whole and refused, so that the file goes on after it; else the rest of
+// the file is left out with its reason.
+bool bGoOnAfterNullRead(FILE* f) {
+  if (bRefusedGoOn()) return true;
+  vRestLeftOut(f, feof(f) ? "the file ends inside a record" : "a record of an unknown length");
+  return false;
+}
 
 void vReadTrackFile(FILE* f, const char* pcPath) {
   NAV_DATA_STRUCTURE_HEADER h;
@@ -136,11 +174,12 @@ void vReadTrackFile(FILE* f, const char* pcPath) {
   if (h.u8Type != NAV_DATA_TRACK) return;
   void* p = T_NAV_DATA_pvReadItem(f, &h);
   if (p == nullptr) {
-    (void)bRefusedGoOn();
+    (void)bGoOnAfterNullRead(f);
     return;
   }
   if (bRefused(h, p)) return;
   TRACK* t = (TRACK*)p;
+  NavLock lock;
   if (t->sHeader.u16Count != 0) {
     // The header goes to the import slot of the writer's index, so that the
     // group bodies' track references (bits 0-5 of the writer's index) find it.
@@ -169,11 +208,12 @@ void vReadSternixFile(FILE* f) {
     if (h.u8Type != NAV_DATA_STERNIX) break;
     void* p = T_NAV_DATA_pvReadItem(f, &h);
     if (p == nullptr) {
-      if (bRefusedGoOn()) continue;
+      if (bGoOnAfterNullRead(f)) continue;
       break;
     }
     if (bRefused(h, p)) continue;
     STERNIX* s = (STERNIX*)p;
+    NavLock lock;
     if (s->tHeader.nCount != 0) {
       if (s->tHeader.u64UID == 0) U_KEELAR_COMMON_vGenerateSternixUID(s);
       const U16 found = T_NAV_u16FindSternix(s);
@@ -250,10 +290,11 @@ void vReadWaypointFile(FILE* f) {
     if (h.u8Type != NAV_DATA_WAYPOINT && h.u8Type != NAV_DATA_ROUTE) continue;  // the header alone is dropped
     void* p = T_NAV_DATA_pvReadItem(f, &h);
     if (p == nullptr) {
-      if (bRefusedGoOn()) continue;
+      if (bGoOnAfterNullRead(f)) continue;
       break;
     }
     if (bRefused(h, p)) continue;
+    NavLock lock;
     if (h.u8Type == NAV_DATA_WAYPOINT) {
       WAYPOINT* w = (WAYPOINT*)p;
       const U8 st = w->u8Status();
@@ -306,6 +347,7 @@ void vReadWaypointFile(FILE* f) {
     }
     H_MEMORY_vFree(p);
   }
+  NavLock lock;
   vTranslateGroupLinks(groups, match);
 }
 
@@ -431,22 +473,27 @@ U16 u16FindStoreTrack(const TRACK_HEADER& h) {
   return NONE;
 }
 
-bool bMergeTrack(U16 idx, U16 P) {
+// Tracks of the card to be fetched after the merge of the tree, each with
+// the store group it goes into: a track is read whole from the card, which
+// the navigation task does not wait for with the store locked.
+struct DeferredTrack {
+  U16 u16Import;
+  U16 u16Group;
+};
+bool s_bDeferTracks = false;
+std::vector<DeferredTrack> s_aDeferred;
+
+// Fetches the card's track and adds it to the store, linked into P.
+void vFetchTrack(U16 idx, U16 P) {
   const TRACK_HEADER* h = T_NAV_pGetTrackHeaderFromMMC(idx);
-  if (h == nullptr || h->u16Count == 0 || h->u32DateTime == 0) return true;
   const U16 unit = T_NAV_GROUP_DATA_u16Getu7UnitID();
-  const U16 held = u16FindStoreTrack(*h);
-  if (held != NONE) {
-    vLink(P, NAV_u16MakeTrackId(held, unit));
-    return true;
-  }
-  if (s_nImportedMMCDeviceID == 2) return true;
   TRACK* t = (TRACK*)H_MEMORY_pvMalloc(sizeof(TRACK));
   if (t == nullptr) {
     s_bOutOfMemoryForLoading = TRUE;
-    return true;
+    return;
   }
   if (T_NAV_DATA_vGetTrackFromMMCByTrackHeader(s_nImportedMMCDeviceID, h, t)) {
+    NavLock lock;
     char acName[21] = {};
     memcpy(acName, t->sHeader.sName, 20);
     const U16 added = T_NAV_nAddTrack(t, t->sHeader.u32DateTime, acName, FALSE);
@@ -456,13 +503,54 @@ bool bMergeTrack(U16 idx, U16 P) {
       H_MEMORY_vFree(t);
       ++s_nTracksSkipped;
       log_me("NAV_DATA: track %.20s skipped: the unit holds %u tracks", acName, (unsigned)NAV_TRACKS);
-      return true;
+      return;
     }
     vLink(P, NAV_u16MakeTrackId(added, unit));
     ++s_nTracksLoadedFromMMC;
+  } else {
+    ++s_nRecordsRefused;
   }
   H_MEMORY_vFree(t);
+}
+
+bool bMergeTrack(U16 idx, U16 P) {
+  const TRACK_HEADER* h = T_NAV_pGetTrackHeaderFromMMC(idx);
+  if (h == nullptr || h->u16Count == 0 || h->u32DateTime == 0) return true;
+  const U16 held = u16FindStoreTrack(*h);
+  if (held != NONE) {
+    vLink(P, NAV_u16MakeTrackId(held, T_NAV_GROUP_DATA_u16Getu7UnitID()));
+    return true;
+  }
+  if (s_nImportedMMCDeviceID == 2) return true;
+  if (s_bDeferTracks) {
+    s_aDeferred.push_back({idx, P});
+  } else {
+    vFetchTrack(idx, P);
+  }
   return true;
+}
+
+// The tracks the merge of the tree left for later, one after the other
+// with the navigation task served in between; a track the store came to
+// hold meanwhile (the card naming it twice) is only linked.
+void vMergeDeferredTracks(void) {
+  std::vector<DeferredTrack> tracks;
+  tracks.swap(s_aDeferred);
+  for (const DeferredTrack& d : tracks) {
+    T_NAV_vServeDuringImport();
+    U16 P = d.u16Group;
+    {
+      NavLock lock;
+      // A group the unit removed meanwhile: the track goes into the root.
+      if (T_NAV_pGetGroupSlot(P) == nullptr) P = T_NAV_GROUP_DATA_vGetRootGroupIndex();
+      const U16 held = u16FindStoreTrack(*T_NAV_pGetTrackHeaderFromMMC(d.u16Import));
+      if (held != NONE) {
+        vLink(P, NAV_u16MakeTrackId(held, T_NAV_GROUP_DATA_u16Getu7UnitID()));
+        continue;
+      }
+    }
+    vFetchTrack(d.u16Import, P);
+  }
 }
 
 bool bMergeSternix(U16 idx, U16 P, bool bFlat) {
@@ -745,6 +833,7 @@ void NAV_DATA_vImportFolder(S32 s32Slot, const char* pcFolder) {
 
   FS_DIR* d = FS_OpenDir(pcFolder);
   if (d == nullptr) {
+    log_me("NAV_DATA: %s cannot be opened", pcFolder);
     s_bNoNavDataForImport = TRUE;
   } else {
     bool bLoading = false;
@@ -760,19 +849,27 @@ void NAV_DATA_vImportFolder(S32 s32Slot, const char* pcFolder) {
         if (s_u32PauseMs != 0) L_CLOCK_Sleep(s_u32PauseMs);
         (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
         if (s_u32ShowMs != 0) L_CLOCK_Sleep(s_u32ShowMs);
-        L_MUTEX_LockWait(RES_NAV_DATA);
       }
+      // The navigation task goes on between the files: the card is read
+      // without the navigation data's lock, which each record takes only to
+      // be put into the import buffer.
+      T_NAV_vServeDuringImport();
       char acPath[PATH_SIZE];
       const int n = snprintf(acPath, sizeof acPath, "%s/%s", pcFolder, acName);
       if (n <= 0 || (size_t)n >= sizeof acPath) continue;
-      FILE* f = PLATFORM_pFileOpen(acPath, "rb");
-      if (f == nullptr) continue;
+      FILE* f = pOpenCardFile(acPath);
+      if (f == nullptr) {
+        log_me("NAV_DATA: %s cannot be opened, left out", acPath);
+        ++s_nRecordsRefused;
+        continue;
+      }
+      s_pcFile = acPath;
       if (bZT) vReadTrackFile(f, acPath);
       else if (bQIT) vReadSternixFile(f);
       else vReadWaypointFile(f);
+      s_pcFile = "";
       (void)fclose(f);
     }
-    if (bLoading) L_MUTEX_Unlock(RES_NAV_DATA);
     (void)FS_CloseDir(d);
     if (bLoading) (void)U_VIEW_bUnRegisterLayer(NAV_DATA_LOAD_MESSAGE_LAYER);
     if (!s_bNavDataImportFromHere) s_bNoNavDataForImport = TRUE;
@@ -799,10 +896,13 @@ void T_NAV_DATA_vInsertFromRootToUnit(void) {
       const U16 root = T_NAV_GROUP_DATA_vGetRootGroupIndex();
       const GROUP_SLOT* importRoot = T_NAV_pGetRootSlotFromMMC();
       T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
+      s_bDeferTracks = true;
       T_NAV_DATA_vInsertNewToUnit(importRoot != nullptr ? &importRoot->tHeader : nullptr, root);
-      s_nImportedMMCDeviceID = 2;
-      T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
+      s_bDeferTracks = false;
     }
+    vMergeDeferredTracks();
+    s_nImportedMMCDeviceID = 2;
+    T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
     T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_vGetRootGroupIndex());
     T_NAV_TWR_vStatisticWaypointStore(TRUE);
     T_NAV_TWR_vStatisticRouteStore(TRUE);
@@ -845,7 +945,7 @@ namespace {
 
 // The track of one card file when it is the one the header describes.
 bool bReadTrackFrom(const char* pcPath, const TRACK_HEADER* pHeader, TRACK* pTrack) {
-  FILE* f = PLATFORM_pFileOpen(pcPath, "rb");
+  FILE* f = pOpenCardFile(pcPath);
   if (f == nullptr) return false;
   bool bFound = false;
   TRACK probe;
@@ -887,6 +987,11 @@ BOOLEAN T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 s32Slot, const TRACK_HEADER
       const TRACK_HEADER* at = T_NAV_pGetTrackHeaderFromMMC(i);
       if (s_asTrackFile[i].empty() || memcmp(at, pHeader, sizeof *at) != 0) continue;
       if (bReadTrackFrom(s_asTrackFile[i].c_str(), pHeader, pTrack)) return TRUE;
+      // The file the header came from is gone or reads otherwise now (a
+      // pulled or failing card): the track is left out, not looked for
+      // among all of the card's files.
+      log_me("NAV_DATA: track file %s could not be read again", s_asTrackFile[i].c_str());
+      return FALSE;
     }
   }
   FS_DIR* d = FS_OpenDir(acFolder);
@@ -908,7 +1013,7 @@ BOOLEAN T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 s32Slot, const TRACK_HEADER
     char acPath[PATH_SIZE];
     const int n = snprintf(acPath, sizeof acPath, "%s/%s", acFolder, acName);
     if (n <= 0 || (size_t)n >= sizeof acPath) continue;
-    FILE* f = PLATFORM_pFileOpen(acPath, "rb");
+    FILE* f = pOpenCardFile(acPath);
     if (f == nullptr) continue;
     NAV_DATA_STRUCTURE_HEADER h;
     if (bReadHeader(f, &h) && h.u8Type == NAV_DATA_TRACK) {

@@ -1166,8 +1166,10 @@ void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void) {
     if (bIsWaypointStatus(T_NAV_TWR_pGetWaypoint((U16)s)->u8Status()) && T_NAV_TWR_pGetWaypoint((U16)s)->bWpNotShared())
       list.push_back((U16)s);
   vFlush();
+  // A route of every count the store keeps, a full one of 50 points too
+  // (left out, it would stay in the table reached by no group).
   auto bRouteCounts = [](const ROUTE* r) {
-    return (r->nCount() >= 1 && r->nCount() < NAV_ROUTE_POINTS) || r->u32DateTime != 0;
+    return (r->nCount() >= 1 && r->nCount() <= NAV_ROUTE_POINTS) || r->u32DateTime != 0;
   };
   for (S32 i = 0; i <= T_NAV_s16GetMaxShareRouteIndex() && i < (S32)NAV_ROUTES; ++i) {
     const ROUTE* r = T_NAV_pGetRoute((U16)i);

@@ -803,7 +803,27 @@ void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bStatisticsOnly) {
   if (!bStatisticsOnly) {
     std::vector<std::pair<U16, U16>> lockedMoves, sharedMoves;
     size_t next = 0;
-    while (s_nMinLockWaypointIndex - s_nMaxShareWaypointIndex <= 9 && s_nMaxShareWaypointIndex != -1) {
+    // Locked waypoints at the low end of a table without shared items (one
+    // locked in slot 0, say) leave no shared slot: not for a new shared
+    // waypoint, nor for the root group that a rebuilt tree needs. They are
+    // moved up into the locked part as they would be with shared items
+    // below them.
+    while (s_nMinLockWaypointIndex - s_nMaxShareWaypointIndex <= 9) {
+      if (s_nMaxShareWaypointIndex == -1 && next < locked.size()) {
+        const U16 from = locked[next];
+        const U16 moved = T_NAV_u16MoveWaypoint(from);
+        if (moved == NAV_NONE_ID) {
+          T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+          break;
+        }
+        log_me("NAV: locked waypoint of slot %u moved to slot %u: the low end is for shared items", (unsigned)from,
+               (unsigned)moved);
+        lockedMoves.push_back({from, moved});
+        ++next;
+        vCountWaypointBounds();
+        continue;
+      }
+      if (s_nMaxShareWaypointIndex == -1) break;
       if (next >= locked.size()) {
         T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
         break;

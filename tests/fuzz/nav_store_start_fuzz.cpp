@@ -116,16 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NAV_FILE_vDecodeRoute(b.data() + 8, &r, FALSE);
     if (NAV_pcRouteFault(&r) != nullptr) __builtin_trap();
   }
-  // Every item kept is reached from the root. (A table whose low end the
-  // locked half already fills leaves no shared slot for a root: no tree.)
-  const bool bTree = T_NAV_GROUP_DATA_nGetRootGroup() != NAV_NONE_ID;
-  for (U16 s = 0; s < NAV_WAYPOINTS && bTree; ++s) {
+  // There is a root (locked waypoints at the low end of the table move up
+  // to make room for it) and every item kept is reached from it.
+  if (T_NAV_GROUP_DATA_nGetRootGroup() == NAV_NONE_ID) __builtin_trap();
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
     const U8 st = T_NAV_TWR_pGetWaypoint(s)->u8Status();
     if (st == WP_STATUS_FREE) continue;
     const bool bGroup = st == WP_STATUS_GROUP_HEADER || st == WP_STATUS_GROUP_BODY;
     if (!reached.count(bGroup ? (U16)(0xC000 | s) : s)) __builtin_trap();
   }
-  for (U16 i = 0; i < NAV_ROUTES && bTree; ++i) {
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
     const ROUTE* r = T_NAV_pGetRoute(i);
     if ((r->nCount() != 0 || r->u32DateTime != 0) && !reached.count(NAV_u16MakeRouteId(i))) __builtin_trap();
   }

@@ -295,3 +295,61 @@ TEST_F(DamagedStore, ImpossibleFilesAreRemovedWithTheirReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store without a group tree whose only items are locked waypoints at the
+// low end of the table (one in slot 0) and a locked route over them: the
+// start moves the waypoints up into the locked part, the route follows
+// them, and the root built in the freed low end links everything.
+TEST_F(DamagedStore, LockedWaypointsAtTheLowEndMakeRoomForTheRoot) {
+  NAV_NVRAM_vErase();
+  NAV_NVRAM_vInit();
+  const U8 kLocked = 0x80 | WP_STATUS_PERMANENT;
+  Write(Dir("wpts") + "/0", Item(2, 3, 0, Waypoint(kLocked, 3, 0, 0x5A000001u, 100, 50, "LOCK0")));
+  Write(Dir("wpts") + "/1", Item(2, 3, 1, Waypoint(kLocked, 3, 0, 0x5A000002u, 200, 100, "LOCK1")));
+  Write(Dir("routes") + "/49", Item(3, 3, 49, Route(2u | 0x80000000u, 0x5B000000u, "LR", {0, 1})));
+  const std::string trace = Reload();
+  const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
+  ASSERT_NE(root, NAV_NONE_ID) << trace;
+  EXPECT_FALSE(T_NAV_pGetGroupSlot(root)->tHeader.bWpNotShared());
+  EXPECT_TRUE(bHas(trace, "NAV: locked waypoint of slot 0 moved to slot ")) << trace;
+  EXPECT_TRUE(bHas(trace, "NAV: locked waypoint of slot 1 moved to slot ")) << trace;
+  const std::set<U16> reach = navtree::Reachable();
+  std::vector<std::string> kept;
+  for (U16 s = 0; s < NAV_WAYPOINTS; ++s) {
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(s);
+    if (w->u8Status() != WP_STATUS_PERMANENT) continue;
+    kept.push_back(std::string(w->sName, strnlen(w->sName, 12)));
+    EXPECT_TRUE(w->bWpNotShared()) << s;
+    EXPECT_TRUE(reach.count(s)) << s;
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"LOCK1", "LOCK0"}));
+  const ROUTE* r = T_NAV_pGetRoute(49);
+  ASSERT_EQ(r->nCount(), 2u);
+  EXPECT_STREQ(T_NAV_TWR_pGetWaypoint(r->anWaypoint[0])->sName, "LOCK0");
+  EXPECT_STREQ(T_NAV_TWR_pGetWaypoint(r->anWaypoint[1])->sName, "LOCK1");
+  EXPECT_TRUE(reach.count(NAV_u16MakeRouteId(49)));
+  // What the start moved is on flash: the next start finds the same tree.
+  const std::string again = Reload();
+  EXPECT_EQ(T_NAV_GROUP_DATA_nGetRootGroup(), root) << again;
+  EXPECT_FALSE(bHas(again, "moved to slot")) << again;
+}
+
+}  // namespace
+
+namespace {
+
+// A store without a group tree holding a full route (50 points) without a
+// date: the tree built at start links it like every other route it holds.
+TEST_F(DamagedStore, AFullRouteWithoutADateIsLinkedWhenTheTreeIsBuilt) {
+  NAV_NVRAM_vErase();
+  NAV_NVRAM_vInit();
+  Write(Dir("wpts") + "/5", Item(2, 3, 5, Waypoint(WP_STATUS_PERMANENT, 3, 0, 0x5A000001u, 100, 50, "P")));
+  Write(Dir("routes") + "/0", Item(3, 3, 0, Route(50, 0, "FULL", std::vector<U16>(50, 5))));
+  const std::string built = Reload();
+  ASSERT_EQ(T_NAV_pGetRoute(0)->nCount(), 50u) << built;
+  EXPECT_TRUE(navtree::Reachable().count(NAV_u16MakeRouteId(0))) << built;
+}
+
+}  // namespace

@@ -653,6 +653,83 @@ TEST_F(CardData, ImpossibleCardRecordsAreRefusedCountedAndTheRestLoaded) {
   EXPECT_EQ(T_NAV_pGetTrackHeader(1)->u16Count, 0);
 }
 
+// A card failing while it is read: a file cut short inside a record or a
+// record header, a track file that cannot be read, a track file gone by
+// the time the merge reads it again, no folder at all. What could be read
+// is loaded, the rest is traced and counted in the note, and nothing the
+// unit held is lost.
+int s_nServed = 0;
+std::string s_goneAtThirdServe;
+void vServeRemovingAFile() {
+  if (++s_nServed == 3 && !s_goneAtThirdServe.empty())
+    fs::remove(PLATFORM_sResolvePath((std::string(CARD) + "/" + s_goneAtThirdServe).c_str()));
+}
+
+TEST_F(CardData, ACardFailingWhileReadLoadsWhatItCanAndSaysWhatItLeftOut) {
+  const std::vector<U8> a = vCardWaypoint(4, 1, 100, 50, "A"), b = vCardWaypoint(5, 1, 200, 60, "B");
+  std::vector<U8> track1 = vCardTrack(1, 20);
+  track1[8 + 7] = 8;  // another date: another track
+  const struct {
+    const char* name;
+    std::function<void()> write;
+    std::string gone;  // removed once the folder is read, before the merge
+    const char* note;
+    const char* line;
+  } cases[] = {
+      {"the waypoint file ends inside its third record",
+       [&] {
+         const std::vector<U8> c = vCardWaypoint(6, 1, 300, 70, "C");
+         vWriteCard("data.qwr", {a, b, std::vector<U8>(c.begin(), c.begin() + 20)});
+       },
+       "", "Loaded 0 tracks, 2 waypoints and 0 routes. 1 damaged records left out.",
+       "/data.qwr: the file ends inside a record, the rest of the file left out"},
+      {"the waypoint file ends inside a record header",
+       [&] { vWriteCard("data.qwr", {a, b, std::vector<U8>(a.begin(), a.begin() + 5)}); }, "",
+       "Loaded 0 tracks, 2 waypoints and 0 routes. 1 damaged records left out.",
+       "/data.qwr: the file ends inside a record header, the rest of the file left out"},
+      {"a track file cut short",
+       [&] {
+         vWriteCard("000.zt", {vCardTrack(0, 20)});
+         vWriteCard("001.zt", {std::vector<U8>(track1.begin(), track1.begin() + 5000)});
+       },
+       "", "Loaded 1 tracks. 1 damaged records left out.", "/001.zt: a record of an unknown length"},
+      {"a track file that cannot be read",
+       [&] {
+         vWriteCard("000.zt", {vCardTrack(0, 20)});
+         fs::create_directories(PLATFORM_sResolvePath((std::string(CARD) + "/001.zt").c_str()));
+       },
+       "", "Loaded 1 tracks. 1 damaged records left out.", "/001.zt: read error, the rest of the file left out"},
+      {"a track file gone before the merge reads it again",
+       [&] {
+         vWriteCard("000.zt", {vCardTrack(0, 20)});
+         vWriteCard("001.zt", {track1});
+       },
+       "001.zt", "Loaded 1 tracks. 1 damaged records left out.", "/001.zt could not be read again"},
+      {"no folder on the card",
+       [&] { fs::remove_all(PLATFORM_sResolvePath(CARD)); }, "", "No new nav data found.",
+       "/TESSIX cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const U16 keep = u16Waypoint("KEEP", 900);
+    c.write();
+    s_nServed = 0;
+    s_goneAtThirdServe = c.gone;
+    T_NAV_vServeDuringImport_Install(&vServeRemovingAFile);
+    NAV_DATA_vSetImportPauses(FALSE);
+    testing::internal::CaptureStdout();
+    NAV_DATA_vImportFolder(0, CARD);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    NAV_DATA_vSetImportPauses(TRUE);
+    T_NAV_vServeDuringImport_Install(nullptr);
+    EXPECT_STREQ(NAV_DATA_pGetImportResult()->acNote, c.note) << trace;
+    EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
+    EXPECT_STREQ(T_NAV_TWR_pGetWaypoint(keep)->sName, "KEEP");
+    EXPECT_FALSE(T_NAV_DATA_vGetMMCLoading());
+  }
+}
+
 TEST_F(CardData, AStreamOfImpossibleRecordsIsRefusedAndTheStoreKept) {
   vFill();
   const std::string before = sDescribe(u16Root());

@@ -340,3 +340,99 @@ TEST(ProgramNavCard, AKillDuringTheImportLeavesAConsistentStore) {
     }
   }
 }
+
+namespace {
+
+// A card of 121 track files, each two points whose step leads to the last.
+void vWriteTrackCard(const std::string& folder) {
+  fs::create_directories(folder);
+  for (int n = 0; n < 121; ++n) {
+    std::vector<U8> track(131072, 0);
+    vPut16(track, 0, 2);
+    vPut32(track, 4, 0x5C000000u + (U32)n);
+    vPut32(track, 8, (U32)(100 * n));
+    vPut32(track, 12, 200);
+    vPut32(track, 16, (U32)(100 * n + 10));
+    vPut32(track, 20, 205);
+    snprintf((char*)&track[40], 20, "TRK%03d", n);
+    vPut16(track, 60, 10);
+    vPut16(track, 62, 5);
+    const std::vector<U8> zt = vRecord(1, 3, 0, (U16)(n % 50), track);
+    char name[16];
+    snprintf(name, sizeof name, "/%03d.ZT", n);
+    std::ofstream(folder + name, std::ios::binary).write((const char*)zt.data(), (std::streamsize)zt.size());
+  }
+}
+
+}  // namespace
+
+// A large card loaded while the unit runs: MARK pressed as soon as the
+// import has begun is carried out while the card is still being read (the
+// navigation task is not held for the whole import), and the note says how
+// many of the 121 tracks the store had room for.
+TEST(ProgramNavCard, TheUnitAnswersMarkWhileALargeCardIsLoaded) {
+  CProgram program;
+  const std::string root = program.HostRoot();
+  fs::create_directories(root + "/../trackcard");
+  const std::string card = fs::canonical(root + "/../trackcard").string();
+  vWriteTrackCard(card + "/TESSIX");
+  const std::string screens = root + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  fs::create_directories(root + "/usr/tessix");
+  fs::create_directories(root + "/mnt/mmc0");
+  fs::create_directories(root + "/mnt/mmc1");
+  const std::string cmd = "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh insert 0 '" + card +
+                          "' >/dev/null";
+  const std::string fifo = root + "/dev/input/event0";
+  enum { START, ASK, ANSWER, IMPORTING, LOADED, DONE } phase = START;
+  long long due = 0, asked = 0;
+  bool tool = true;
+  RESULT r = program.Run({}, 120000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (now < due) return true;
+    switch (phase) {
+      case START:
+        if (out.find("STARTUP: quick setup done") == std::string::npos) return true;
+        tool = system(cmd.c_str()) == 0;
+        phase = ASK;
+        return true;
+      case ASK:
+        if (out.find("NAV_DATA: asking to import the card in slot 0") == std::string::npos) return true;
+        phase = ANSWER;
+        asked = now;
+        return true;
+      case ANSWER:
+        if (!bBoxShown(vQuestionBox(screens)) && now - asked < 10000) {
+          due = now + 100;
+          return true;
+        }
+        if (TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 1) && TEST_bPressKey(fifo, DD_SLOT_CURSOR_EAST, 0))
+          phase = IMPORTING;
+        return true;
+      case IMPORTING:
+        if (out.find("NAV_DATA: importing from") == std::string::npos) return true;
+        if (TEST_bPressKey(fifo, DD_SLOT_MARK, 1) && TEST_bPressKey(fifo, DD_SLOT_MARK, 0)) phase = LOADED;
+        return true;
+      case LOADED:
+        if (out.find("NAV_DATA: Loaded ") == std::string::npos) return true;
+        phase = DONE;
+        due = now + 1500;  // the mark's note, were it still to come
+        return true;
+      case DONE:
+        kill(pid, SIGTERM);
+        return false;
+    }
+    return true;
+  }));
+  ASSERT_TRUE(tool) << "tools/sdcard.sh failed";
+  ASSERT_EQ(phase, DONE) << sDescribe(r);
+  const size_t loaded = r.out.find("NAV_DATA: Loaded ");
+  const size_t marked = r.out.find("NAV: MARK during the card import");
+  const size_t created = r.out.find("Waypoint WP001 Created");
+  EXPECT_LT(marked, loaded) << sDescribe(r);
+  EXPECT_LT(created, loaded) << sDescribe(r);
+  EXPECT_NE(r.out.find("NAV_DATA: Loaded 50 tracks. 71 tracks skipped: no room for more tracks."), std::string::npos)
+      << sDescribe(r);
+  EXPECT_EQ(nFiles(root + "/usr/tessix/tracks"), 50);
+}
