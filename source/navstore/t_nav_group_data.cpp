@@ -39,6 +39,11 @@ constexpr size_t MARK_TRACKS = MARK_ROUTES + NAV_ROUTES;
 constexpr size_t MARK_STERNIXS = MARK_TRACKS + NAV_TRACKS;
 constexpr size_t MARK_SIZE = MARK_STERNIXS + NAV_STERNIXS;  // 3150
 
+// A route slot in use: points, or a date-time. A route saved while the unit
+// had no clock has points and date-time 0; the tree links it like any other,
+// and every start must find it again.
+bool bRouteInUse(const ROUTE& r) { return r.nCount() != 0 || r.u32DateTime != 0; }
+
 U16 s_IdRootGroup = NONE;
 U16 s_DefaultGroupID = NONE;
 U16 s_u7UnitID = 1 << 6;
@@ -572,7 +577,7 @@ BOOLEAN T_NAV_GROUP_DATA_bIsValidGroupNavData(U16 u16ItemId) {
   }
   if (bLinkIsRoute(u16ItemId)) {
     const ROUTE* r = T_NAV_pGetRoute(NAV_u16RouteIndex(u16ItemId));
-    return r->nCount() <= NAV_ROUTE_POINTS && r->u32DateTime != 0 ? TRUE : FALSE;
+    return r->nCount() <= NAV_ROUTE_POINTS && bRouteInUse(*r) ? TRUE : FALSE;
   }
   if (bLinkIsOwnTrack(u16ItemId)) {
     const TRACK_HEADER* t = T_NAV_pGetTrackHeader(NAV_u16TrackIndex(u16ItemId));
@@ -1307,7 +1312,7 @@ void vMarkGroup(U16 u16GroupId) {
       } else if (bLinkIsRoute(e)) {
         const U16 index = NAV_u16RouteIndex(e);
         const ROUTE* r = T_NAV_pGetRoute(index);
-        if (r->nCount() > NAV_ROUTE_POINTS || r->u32DateTime == 0) {
+        if (r->nCount() > NAV_ROUTE_POINTS || !bRouteInUse(*r)) {
           e = NONE;
           changed = true;
           continue;
@@ -1537,7 +1542,7 @@ void vRelinkUnreached(void) {
   }
   for (U16 i = 0; i < NAV_ROUTES; ++i) {
     const ROUTE* r = T_NAV_pGetRoute(i);
-    if (s_pu8Check[MARK_ROUTES + i] == 0 && r->u32DateTime != 0 && r->nCount() <= NAV_ROUTE_POINTS &&
+    if (s_pu8Check[MARK_ROUTES + i] == 0 && bRouteInUse(*r) && r->nCount() <= NAV_ROUTE_POINTS &&
         bLinkInto(s_IdRootGroup, NAV_u16MakeRouteId(i)))
       ++nRoutes;
   }

@@ -350,6 +350,14 @@ TEST_F(DamagedStore, AFullRouteWithoutADateIsLinkedWhenTheTreeIsBuilt) {
   const std::string built = Reload();
   ASSERT_EQ(T_NAV_pGetRoute(0)->nCount(), 50u) << built;
   EXPECT_TRUE(navtree::Reachable().count(NAV_u16MakeRouteId(0))) << built;
+  // The route the tree took in is still there at the starts after.
+  for (int start = 2; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    const std::string trace = Reload();
+    EXPECT_EQ(T_NAV_pGetRoute(0)->nCount(), 50u) << trace;
+    EXPECT_TRUE(navtree::Reachable().count(NAV_u16MakeRouteId(0))) << trace;
+    EXPECT_FALSE(bHas(trace, "names no item")) << trace;
+  }
 }
 
 }  // namespace
