@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_network.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
+#include "source/platform/platform.h"
 #include "source/startup/startup_upcalls.h"
 
 namespace {
@@ -83,10 +85,16 @@ WAYPOINT* pLocal(U16 u16Id) {
   return &s_Waypoint[0][u16Id];
 }
 
+// The date-time of a new item: the fix's IDTM, or without one (no GPS time
+// yet) the unit's own clock. An item dated 0 is no item to the group tree:
+// it could not be linked and was gone at the next start.
 U32 u32Now(void) {
   U32 when = 0;
   BOOLEAN valid = FALSE;
-  return H_DATABASE_bFetchU32(FCID("IDTM"), &when, &valid) && valid ? when : 0;
+  if (H_DATABASE_bFetchU32(FCID("IDTM"), &when, &valid) && valid && when != 0) return when;
+  struct timespec now{};
+  PLATFORM_vClockRealtime(&now);
+  return now.tv_sec > 0 ? (U32)now.tv_sec : 1u;
 }
 
 S32 s32FetchSwid(void) {

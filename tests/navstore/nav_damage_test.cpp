@@ -238,6 +238,43 @@ TEST_F(DamagedStore, WithoutDamageAnUnlinkedItemIsStillCollected) {
   EXPECT_FALSE(bHas(trace, "damaged")) << trace;
 }
 
+// Without a fix time (no GPS yet) a new waypoint and route take the unit's
+// own clock: they are linked like any other and kept over every start.
+TEST_F(DamagedStore, ItemsStoredWithoutAFixTimeAreKept) {
+  U32 idtm = 0;
+  ASSERT_FALSE(H_DATABASE_bFetchU32(FCID("IDTM"), &idtm));
+  const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
+  WAYPOINT w;
+  memset(&w, 0, sizeof w);
+  w.vSetStatus(WP_STATUS_PERMANENT);
+  w.u8Icon = 3;
+  w.pt = POINT{700, 350};
+  strncpy(w.sName, "NOFIX", sizeof w.sName);
+  const U16 wp = T_NAV_TWR_nAddWaypoint(&w, TRUE);
+  ASSERT_NE(wp, NAV_NONE_ID);
+  EXPECT_NE(T_NAV_TWR_pGetWaypoint(wp)->u32DateTime, 0u);
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(root, wp));
+  const U16 other = u16Waypoint("OTHER", 800, NAV_NONE_ID);
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.vSetCount(2);
+  strncpy(r.sName, "NOFIX", sizeof r.sName);
+  r.anWaypoint[0] = wp;
+  r.anWaypoint[1] = other;
+  const U16 index = T_NAV_nAddRoute(&r);
+  ASSERT_LT(index, NAV_ROUTES);
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(root, NAV_u16MakeRouteId(index)));
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const std::string trace = Reload();
+    EXPECT_EQ(T_NAV_TWR_pGetWaypoint(wp)->u8Status(), WP_STATUS_PERMANENT) << trace;
+    EXPECT_EQ(T_NAV_pGetRoute(index)->nCount(), 2u) << trace;
+    const std::set<U16> reach = navtree::Reachable();
+    EXPECT_TRUE(reach.count(wp)) << trace;
+    EXPECT_TRUE(reach.count(NAV_u16MakeRouteId(index))) << trace;
+  }
+}
+
 TEST_F(DamagedStore, ImpossibleFilesAreRemovedWithTheirReason) {
   const struct {
     const char* name;

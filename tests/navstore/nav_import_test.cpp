@@ -804,9 +804,11 @@ TEST_F(CardData, PointListsSortByNameTimeAndDistanceWithManOverboardFirst) {
   (void)u16Waypoint("MOB1", 3000, WP_STATUS_MOB, 0x59000000u);
   const U16 z = u16Waypoint("Z", 10, WP_STATUS_PERMANENT, 0x5E000000u);
   (void)u16Route("R", {z, a}, 0x5B000000u);
-  (void)u16Route("Q", {a, z}, 0);  // no date: last by time
+  (void)u16Route("Q", {a, z}, 0);
+  // A route read from an older store without a date: last by time.
   auto& mutable_route = *T_NAV_pGetRoute(1);
   mutable_route.vSetCount(2);
+  mutable_route.u32DateTime = 0;
   STERNIX s{};
   s.tHeader.nCount = 2;
   s.tHeader.u32DateTime = 0x5C000000u;
