@@ -228,6 +228,18 @@ void s_vRead(CHARTCONTEXT2* c, U8* out, U32 count) {
   }
 }
 
+// The count bytes at the cursor, the cursor advanced past them: in the
+// loaded block itself, or copied into buffer. The caller holds the lock.
+const U8* s_pTake(CHARTCONTEXT2* c, U8* buffer, U32 count) {
+  const U8* p = s_pInLoadedBlock(c, count);
+  if (p != nullptr) {
+    c->Address += count;
+    return p;
+  }
+  s_vRead(c, buffer, count);
+  return buffer;
+}
+
 }  // namespace
 
 void U_CHART_CACHE_vInitBlocks(void) {
@@ -385,37 +397,20 @@ U32 U_CHART_CACHE_u32LoadedBytes(const CHARTCONTEXT2* c, const U8** bytes) {
 SINT ch2_ReadByte(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[1];
-  if (const U8* p = s_pInLoadedBlock(c, 1)) {
-    c->Address += 1;
-    return p[0];
-  }
-  s_vRead(c, b, 1);
-  return b[0];
+  return s_pTake(c, b, 1)[0];
 }
 
 SINT ch2_ReadWord(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[2];
-  const U8* p = s_pInLoadedBlock(c, 2);
-  if (p != nullptr) {
-    c->Address += 2;
-  } else {
-    s_vRead(c, b, 2);
-    p = b;
-  }
+  const U8* p = s_pTake(c, b, 2);
   return (SINT)(p[0] | (U32)p[1] << 8);
 }
 
 UINT32 ch2_ReadLong(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[4];
-  const U8* p = s_pInLoadedBlock(c, 4);
-  if (p != nullptr) {
-    c->Address += 4;
-  } else {
-    s_vRead(c, b, 4);
-    p = b;
-  }
+  const U8* p = s_pTake(c, b, 4);
   return (UINT32)p[0] | (UINT32)p[1] << 8 | (UINT32)p[2] << 16 | (UINT32)p[3] << 24;
 }
 
