@@ -8,7 +8,7 @@ pkgs=(
   zlib1g-dev libpng-dev libssl-dev libfreetype-dev libpixman-1-dev libsdl2-dev libasound2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-dejavu-core fonts-liberation fonts-liberation2 coreutils xxd python3 binutils
-  tcpdump tshark
+  tcpdump tshark linux-perf
   proj-bin libproj-dev geographiclib-tools libgeographiclib-dev
   liblzo2-dev imagemagick
   libjpeg-dev libjpeg-turbo-progs

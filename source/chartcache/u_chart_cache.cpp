@@ -57,14 +57,24 @@ char s_acStreamBuffer[CHART_CACHE_FILES][CHART_CACHE_BLOCK_SIZE];
 U32 s_u32BlockReads;
 bool s_bReady;
 
-// Holds mutex 20 for one operation; released on every way out, a failed
-// read's unwinding included.
+// The depth of the calling thread's runs of reads: above 0 it holds mutex 20.
+thread_local U32 t_u32RunDepth;
+
+// Holds mutex 20 for one operation (within a run the run holds it already);
+// released on every way out, a failed read's unwinding included.
 class CacheLock {
  public:
-  CacheLock() { L_MUTEX_LockWait(RES_CHART_CACHE); }
-  ~CacheLock() { L_MUTEX_Unlock(RES_CHART_CACHE); }
+  CacheLock() : m_bTaken(t_u32RunDepth == 0) {
+    if (m_bTaken) L_MUTEX_LockWait(RES_CHART_CACHE);
+  }
+  ~CacheLock() {
+    if (m_bTaken) L_MUTEX_Unlock(RES_CHART_CACHE);
+  }
   CacheLock(const CacheLock&) = delete;
   CacheLock& operator=(const CacheLock&) = delete;
+
+ private:
+  const bool m_bTaken;
 };
 
 void s_vInitLocked() {
@@ -190,6 +200,18 @@ U32 s_u32CheckSlot(const CHARTCONTEXT2* c) {
   return id;
 }
 
+// The count bytes at the cursor when they all lie in the loaded block (the
+// fast path of the block search, which leaves the lists alone), else null.
+// The caller holds the lock. A slot that is closed has no loaded block.
+inline const U8* s_pInLoadedBlock(const CHARTCONTEXT2* c, U32 count) {
+  const U32 a = c->Address;
+  const CACHE_BLOCK* b = s_sLoadedBlock.pCacheBlock;
+  if (b == nullptr || s_sLoadedBlock.chartIndex != (U32)c->ChartId || s_sLoadedBlock.nearestBlock != (a & ~kBlockMask) ||
+      (a & kBlockMask) > CHART_CACHE_BLOCK_SIZE - count)
+    return nullptr;
+  return b->data + (a & kBlockMask);
+}
+
 // Copies count bytes at the cursor into out and advances it.
 void s_vRead(CHARTCONTEXT2* c, U8* out, U32 count) {
   const U32 id = s_u32CheckSlot(c);
@@ -204,6 +226,18 @@ void s_vRead(CHARTCONTEXT2* c, U8* out, U32 count) {
     count -= piece;
     c->Address = a + piece;
   }
+}
+
+// The count bytes at the cursor, the cursor advanced past them: in the
+// loaded block itself, or copied into buffer. The caller holds the lock.
+const U8* s_pTake(CHARTCONTEXT2* c, U8* buffer, U32 count) {
+  const U8* p = s_pInLoadedBlock(c, count);
+  if (p != nullptr) {
+    c->Address += count;
+    return p;
+  }
+  s_vRead(c, buffer, count);
+  return buffer;
 }
 
 }  // namespace
@@ -343,25 +377,41 @@ BOOLEAN ap_CheckFile(SINT id, const char* name) {
   return TRUE;
 }
 
+CHART_CACHE_RUN::CHART_CACHE_RUN() {
+  if (t_u32RunDepth == 0) L_MUTEX_LockWait(RES_CHART_CACHE);
+  t_u32RunDepth++;
+}
+
+CHART_CACHE_RUN::~CHART_CACHE_RUN() {
+  if (--t_u32RunDepth == 0) L_MUTEX_Unlock(RES_CHART_CACHE);
+}
+
+U32 U_CHART_CACHE_u32LoadedBytes(const CHARTCONTEXT2* c, const U8** bytes) {
+  if (t_u32RunDepth == 0) return 0;
+  const U8* p = s_pInLoadedBlock(c, 1);
+  if (p == nullptr) return 0;
+  *bytes = p;
+  return CHART_CACHE_BLOCK_SIZE - (c->Address & kBlockMask);
+}
+
 SINT ch2_ReadByte(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[1];
-  s_vRead(c, b, 1);
-  return b[0];
+  return s_pTake(c, b, 1)[0];
 }
 
 SINT ch2_ReadWord(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[2];
-  s_vRead(c, b, 2);
-  return (SINT)(b[0] | (U32)b[1] << 8);
+  const U8* p = s_pTake(c, b, 2);
+  return (SINT)(p[0] | (U32)p[1] << 8);
 }
 
 UINT32 ch2_ReadLong(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[4];
-  s_vRead(c, b, 4);
-  return (UINT32)b[0] | (UINT32)b[1] << 8 | (UINT32)b[2] << 16 | (UINT32)b[3] << 24;
+  const U8* p = s_pTake(c, b, 4);
+  return (UINT32)p[0] | (UINT32)p[1] << 8 | (UINT32)p[2] << 16 | (UINT32)p[3] << 24;
 }
 
 void ch2_ReadBlock(void* destination, SINT count, CHARTCONTEXT2* c) {

@@ -75,6 +75,27 @@ UINT32 ch2_ReadLong(CHARTCONTEXT2* cursor);
 // A negative count is a failed read.
 void ch2_ReadBlock(void* destination, SINT count, CHARTCONTEXT2* cursor);
 
+// A run of reads by the calling thread (the fields of one record, one
+// coordinate stream): mutex 20 is held from the run's start to its end, so
+// the readers called meanwhile take no lock of their own and find the block
+// they read last at once. Runs nest; a failed read unwinds through the run
+// and releases the mutex. Nothing that waits for another task, or takes
+// another resource mutex, may run inside one.
+class CHART_CACHE_RUN {
+ public:
+  CHART_CACHE_RUN();
+  ~CHART_CACHE_RUN();
+  CHART_CACHE_RUN(const CHART_CACHE_RUN&) = delete;
+  CHART_CACHE_RUN& operator=(const CHART_CACHE_RUN&) = delete;
+};
+
+// Within a run: the bytes from the cursor to the end of the block read
+// last, when the cursor lies in it (their count; 0 when it does not, and
+// outside a run). They stay as they are until the next reader call or the
+// run's end; bytes of the file's last block beyond its end read as 0. The
+// caller advances the cursor over the bytes it takes.
+U32 U_CHART_CACHE_u32LoadedBytes(const CHARTCONTEXT2* cursor, const U8** bytes);
+
 // The file's size in bytes when it was opened (0 for a slot not open):
 // the readers of records check their addresses and lengths against it.
 U32 U_CHART_CACHE_u32GetFileSize(S32 chartId);

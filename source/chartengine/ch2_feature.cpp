@@ -8,6 +8,7 @@
 // corrupt card ends a layer early but never loops or reads out of place.
 #include "source/chartengine/ch2_feature.h"
 
+#include <bit>
 #include <utility>
 
 #include "source/chartengine/ch2_record.h"
@@ -227,6 +228,7 @@ UINT32 ch2_ReadNumberOfLineSegments(RECORDCONTEXT2* rc) {
 }
 
 U32 ch2_GetFeature(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, SINT flags) {
+  CHART_CACHE_RUN run;
   switch (lc->usCurrentState) {
     case LAYERSTATE_NONESPECIFIED2:
       return CH2_NO_LAYER;
@@ -366,6 +368,7 @@ U32 ch2_GetFeature(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, SINT
 }
 
 U32 ch2_GetRelationData(SINT chartId, FEATURECONTEXT2* fc, RELATIONBUFFER2* buffer, SINT start) {
+  CHART_CACHE_RUN run;
   if (fc->usRecordTypeOfFeature != 54) return CH2_NOT_RELATION;
   const UINT32 end = fc->ulVectorOrRelationDataAddress + fc->usLengthOfRelationData;
   CHARTCONTEXT2 cc{chartId, start == 1 ? fc->ulVectorOrRelationDataAddress : buffer->ulNextAddress, 3};
@@ -449,6 +452,23 @@ bool skipAttribute(ATTRIBUTE_BYTES* b, char letter, const FEATURECONTEXT2* fc) {
     default:
       return false;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first position from p on whose bit is set in the mask (position 0 is
+// the top bit of the first word); 64 or more when there is none.
+SINT nextPresent(const ATTRIBUTESPRESENT2& m, SINT p) {
+  if (p >= 64) return p;
+  if (p < 32) {
+    const U32 w = (U32)m.ulAttributeBitMask1 & (0xFFFFFFFFu >> p);
+    if (w != 0) return std::countl_zero(w);
+    p = 32;
+  }
+  const U32 w = (U32)m.ulAttributeBitMask2 & (0xFFFFFFFFu >> (p - 32));
+  return w != 0 ? 32 + std::countl_zero(w) : 64;
 }
 
 }  // namespace
@@ -585,16 +605,14 @@ U32 GetAttributeIntoAttributeInfo(CHARTCONTEXT2* cc, const FEATURECONTEXT2* fc, 
 }
 
 U32 ch2_GetAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2* out, SINT first) {
+  CHART_CACHE_RUN run;
   if (first == 1) {
     fc->ulAddressOfNextAttribute = fc->ulAddressOfStartOfAttributes;
     fc->slCurrentAttributePosition = -1;
   }
   SINT p = fc->slCurrentAttributePosition + 1;
   if (p < 0) p = 0;
-  for (; p < 64; p++) {
-    const ULONG mask = p < 32 ? fc->sAttributesPresentMask.ulAttributeBitMask1 : fc->sAttributesPresentMask.ulAttributeBitMask2;
-    if (mask & (0x80000000u >> (p % 32))) break;
-  }
+  p = nextPresent(fc->sAttributesPresentMask, p);
   if (p >= 64 || fc->ulAddressOfNextAttribute >= attributeEnd(fc)) return CH2_NO_MORE_ATTRIBUTES;
   const SINT type = fc->sFeatureRecordInfo.ucS57Type;
   const SINT code = ch2_AttributeAtPositionForS57(type, p);
@@ -607,6 +625,7 @@ U32 ch2_GetAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2*
 }
 
 U32 ch2_GetSpecificAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2* out, SINT code) {
+  CHART_CACHE_RUN run;
   if (fc->usLengthOfAttributeData == 0) return CH2_NO_ATTRIBUTES;
   const SINT type = fc->sFeatureRecordInfo.ucS57Type;
   const ATTRIBUTESPRESENT2& m = fc->sAttributesPresentMask;

@@ -12,6 +12,7 @@ bool depthUnitLayer(UCHAR code) {
 }  // namespace
 
 U32 ch2_GetLayer(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, UINT32 index) {
+  CHART_CACHE_RUN run;
   if (index == 1) {
     mc->ulAddrOfTheNextMapLayerRec = mc->sMapHeader.ulAddrOfTheFirstMapLayerRec;
     mc->usCurrentLayerNumber = 1;

@@ -1,4 +1,6 @@
 // Resource texts of a chart file and the lookups in the code tables.
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "source/chartengine/ch2_record.h"
@@ -52,11 +54,25 @@ U32 walkRecords(SINT chartId, UINT32 address, UINT32 id, bool unicode, void* tex
   return CH2_TEXT_NOT_FOUND;
 }
 
+// The rows 2 to 257 ordered by code (rows of one code in table order), for
+// the lookups made for every attribute read.
+struct ATTRIBUTE_INDEX {
+  std::array<U16, 256> row{};
+  ATTRIBUTE_INDEX() {
+    for (U16 i = 0; i < 256; i++) row[i] = (U16)(i + 2);
+    std::stable_sort(row.begin(), row.end(),
+                     [](U16 a, U16 b) { return sglAttributeEncodingTable[a].code < sglAttributeEncodingTable[b].code; });
+  }
+};
+
 const CH2_ATTRIBUTE_ROW* attributeRow(SINT code) {
   if (code == 0 || code == 1) return &sglAttributeEncodingTable[code];
-  for (SINT i = 2; i <= 257; i++)
-    if (sglAttributeEncodingTable[i].code == code) return &sglAttributeEncodingTable[i];
-  return nullptr;
+  static const ATTRIBUTE_INDEX index;
+  // The first row of that code, as a walk from row 2 up would find it.
+  const auto at = std::lower_bound(index.row.begin(), index.row.end(), code,
+                                   [](U16 r, SINT c) { return (SINT)sglAttributeEncodingTable[r].code < c; });
+  if (at == index.row.end() || (SINT)sglAttributeEncodingTable[*at].code != code) return nullptr;
+  return &sglAttributeEncodingTable[*at];
 }
 
 struct LAYER_NAME {

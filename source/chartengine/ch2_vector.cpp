@@ -61,19 +61,13 @@ bool append(const VECTORCONTEXT2* vc, MAPDATA2* out) {
   return out->iCount >= 128;
 }
 
-// One axis of a move at scaling s >= 0: quotient to the point, remainder
-// kept, borrowing or carrying one.
+// One axis of a move at scaling s >= 0: the point moves by whole units of
+// 2^s of the move and the remainder kept (0 to 2^s - 1), the remainder keeps
+// the rest.
 void scaleAxis(SINT d, SINT s, SINT* point, SINT* rem) {
-  const SINT unit = 1 << s;
-  *point += d / unit;
-  *rem += d % unit;
-  if (*rem < 0) {
-    *rem += unit;
-    *point -= 1;
-  } else if (*rem >= unit) {
-    *rem -= unit;
-    *point += 1;
-  }
+  const SINT t = *rem + d;
+  *point += t >> s;
+  *rem = t & ((1 << s) - 1);
 }
 
 // An absolute grid point relative to the view, at scaling s.
@@ -92,47 +86,118 @@ void placeAbsolute(const MAPCONTEXT2* mc, U32 x, U32 y, VECTORCONTEXT2* vc) {
   }
 }
 
+// The bytes of a coordinate stream at the cursor: taken straight from the
+// cache block in hand while the cursor lies in it, through the readers
+// otherwise (which fetch the next block). The address is kept here and
+// stored back into the cursor by done(). The caller holds a cache run.
+class STREAM_BYTES {
+ public:
+  explicit STREAM_BYTES(CHARTCONTEXT2* cc) : m_cc(cc), m_address(cc->Address) {}
+  U32 address() const { return m_address; }
+  U32 byte() {
+    if (m_left == 0) {
+      m_cc->Address = m_address;
+      const U32 b = (U32)ch2_ReadByte(m_cc);
+      m_address = m_cc->Address;
+      m_left = U_CHART_CACHE_u32LoadedBytes(m_cc, &m_at);
+      return b;
+    }
+    m_left--;
+    m_address++;
+    return *m_at++;
+  }
+  U32 word() {
+    const U32 lo = byte();
+    return lo | byte() << 8;
+  }
+  void done() { m_cc->Address = m_address; }
+
+ private:
+  CHARTCONTEXT2* m_cc;
+  U32 m_address;
+  const U8* m_at = nullptr;
+  U32 m_left = 0;
+};
+
 // Decodes command bytes from the cursor until the 0 byte (true) or a full
 // output (false, the cursor at the next command). A stream that runs to
 // the end of its file ends there.
 bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEXT2* vc, MAPDATA2* out) {
   const SINT s = mc->sChartView.iScaling;
+  STREAM_BYTES in(cc);
+  // The point, its remainders and the output count are kept here while the
+  // stream is decoded and stored back on every way out.
+  SINT x = vc->iAbsoluteX, y = vc->iAbsoluteY, rx = vc->iRemdX, ry = vc->iRemdY;
+  SINT n = out->iCount;
+  bool ended;
   for (;;) {
-    if (cc->Address >= fileSize) return true;
-    const U32 b = (U32)ch2_ReadByte(cc);
-    if (b == 0) return true;
+    if (in.address() >= fileSize) {
+      ended = true;
+      break;
+    }
+    const U32 b = in.byte();
+    if (b == 0) {
+      ended = true;
+      break;
+    }
     SINT dx, dy;
     if (b == 0x88) {
-      const U32 x = (U32)ch2_ReadWord(cc), y = (U32)ch2_ReadWord(cc);
-      const SINT ox = vc->iAbsoluteX, oy = vc->iAbsoluteY;
-      placeAbsolute(mc, x, y, vc);
-      if ((s < 0 || ox != vc->iAbsoluteX || oy != vc->iAbsoluteY) && append(vc, out)) return false;
+      const U32 ax = in.word(), ay = in.word();
+      const SINT ox = x, oy = y;
+      placeAbsolute(mc, ax, ay, vc);
+      x = vc->iAbsoluteX;
+      y = vc->iAbsoluteY;
+      rx = vc->iRemdX;
+      ry = vc->iRemdY;
+      if (s < 0 || ox != x || oy != y) {
+        out->iBuf[n++] = x;
+        out->iBuf[n++] = y;
+        if (n >= 128) {
+          ended = false;
+          break;
+        }
+      }
       continue;
     }
     if (b == 0x89) {
-      dx = (S8)ch2_ReadByte(cc);
-      dy = (S8)ch2_ReadByte(cc);
+      dx = (S8)in.byte();
+      dy = (S8)in.byte();
     } else if ((b & 0xF0) == 0x80) {
-      dx = (S8)ch2_ReadByte(cc);
+      dx = (S8)in.byte();
       dy = signedNibble(b);
     } else if ((b & 0x0F) == 0x08) {
       dx = signedNibble(b >> 4);
-      dy = (S8)ch2_ReadByte(cc);
+      dy = (S8)in.byte();
     } else {
       dx = signedNibble(b >> 4);
       dy = signedNibble(b);
     }
+    bool moved = true;
     if (s < 0) {
-      vc->iAbsoluteX += dx * (1 << -s);
-      vc->iAbsoluteY += dy * (1 << -s);
-      if (append(vc, out)) return false;
+      x += dx * (1 << -s);
+      y += dy * (1 << -s);
     } else {
-      const SINT ox = vc->iAbsoluteX, oy = vc->iAbsoluteY;
-      scaleAxis(dx, s, &vc->iAbsoluteX, &vc->iRemdX);
-      scaleAxis(dy, s, &vc->iAbsoluteY, &vc->iRemdY);
-      if ((ox != vc->iAbsoluteX || oy != vc->iAbsoluteY) && append(vc, out)) return false;
+      const SINT ox = x, oy = y;
+      scaleAxis(dx, s, &x, &rx);
+      scaleAxis(dy, s, &y, &ry);
+      moved = ox != x || oy != y;
+    }
+    if (moved) {
+      out->iBuf[n++] = x;
+      out->iBuf[n++] = y;
+      if (n >= 128) {
+        ended = false;
+        break;
+      }
     }
   }
+  in.done();
+  vc->iAbsoluteX = x;
+  vc->iAbsoluteY = y;
+  vc->iRemdX = rx;
+  vc->iRemdY = ry;
+  out->iCount = n;
+  return ended;
 }
 
 }  // namespace
@@ -141,6 +206,7 @@ namespace {
 
 U32 getVector(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, VECTORCONTEXT2* vc, MAPDATA2* out,
               bool second) {
+  CHART_CACHE_RUN run;
   out->iCount = 0;
   const SINT s = mc->sChartView.iScaling;
   // The division tables of the scaled decoding end at 6; the overzoom

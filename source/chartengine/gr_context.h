@@ -222,6 +222,18 @@ inline void gf_SetBit(U32* word, SINT shift, GL_COLOUR colour, UCHAR mode) {
     default: break;
   }
 }
+// The pixels of one buffer word chosen by mask (0xFFFF for the left one,
+// 0xFFFF0000 for the right one) through the raster operation, each as
+// gf_SetBit writes it; c2 is the colour in both halves.
+inline void gf_SetMasked(U32* word, U32 mask, U32 c2, UCHAR mode) {
+  switch (mode) {
+    case GR_MODE_COPY: *word = (*word & ~mask) | (c2 & mask); break;
+    case GR_MODE_AND: *word &= c2 | ~mask; break;
+    case GR_MODE_OR: *word |= c2 & mask; break;
+    case GR_MODE_XOR: *word ^= c2 & mask; break;
+    default: break;
+  }
+}
 inline void gf_PutPixel(GR_CONTEXT* gc, SINT x, SINT row) {
   gf_SetBit(gc->vsptr + (x >> 1) + row * gc->scrdim.rowsize, (x & 1) ? 16 : 0, gc->colour, gc->mode);
 }

@@ -3,6 +3,7 @@
 #include "source/chartengine/gr_fill.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -59,6 +60,39 @@ void vXorSpan(U32* row, SINT xl, SINT xr) {
   row[wb] ^= last;
 }
 
+// The rows of a fill pattern, each repeated once more than a word's width,
+// so that the 32 pattern bits from any column are one shift; a row is built
+// on its first use and kept while the same pattern is drawn. Bit i of a row
+// is the pattern's column i modulo its width.
+struct REPEATED_PATTERN {
+  static constexpr SINT kMaxWidth = 128, kMaxHeight = 128, kRowWords = (kMaxWidth + 32) / 32 + 1;
+  const UCHAR* ptr = nullptr;
+  SINT width = 0, height = 0;
+  U32 rows[kMaxHeight][kRowWords];
+  bool built[kMaxHeight];
+
+  bool holds(const PATTERNATTRIB& p) const { return p.ptr == ptr && p.width == width && p.height == height; }
+  void use(const PATTERNATTRIB& p) {
+    ptr = p.ptr;
+    width = p.width;
+    height = p.height;
+    std::fill(std::begin(built), std::end(built), false);
+  }
+  // Row ym counted from the bottom of the pattern, as the fill counts it.
+  const U32* row(SINT ym) {
+    U32* rep = rows[ym];
+    if (built[ym]) return rep;
+    built[ym] = true;
+    const UCHAR* prow = ptr + (size_t)(height - 1 - ym) * ((width + 7) / 8);
+    std::fill(rep, rep + kRowWords, 0u);
+    for (SINT i = 0, col = 0; i < width + 32; ++i) {
+      if ((prow[col >> 3] >> (col & 7)) & 1) rep[i >> 5] |= 1u << (i & 31);
+      if (++col == width) col = 0;
+    }
+    return rep;
+  }
+};
+
 // Draws the set bits of a mask over box, cut to the context's clip
 // rectangle (and the buffer) exactly.
 ERRORCODE eDrawMask(const GL_POLYFILLCTX& ctx, const U32* mask, const GL_BOUNDINGBOX& box, GR_CONTEXT* gc,
@@ -71,31 +105,87 @@ ERRORCODE eDrawMask(const GL_POLYFILLCTX& ctx, const U32* mask, const GL_BOUNDIN
   const SINT left = std::max({box.xmin, gc->cliporig.px, 0});
   const SINT right = std::min({box.xmax, gc->cliplim.px, ctx.pixdim.pw - 1, gc->pixdim.pw - 1});
   const bool patterned = gc->ptrnattrib.status != 0;
+  // The pattern's bits are taken with the mask's a word at a time (each
+  // pattern row repeated once more than a word's width, so that the 32 bits
+  // from any column are one shift), the pixels drawn as
+  // gf_HorLineWithPattern draws them.
+  const PATTERNATTRIB& pa = gc->ptrnattrib;
+  const bool wordPattern = patterned && pa.ptr != nullptr && pa.width > 0 && pa.height > 0 &&
+                           pa.width <= REPEATED_PATTERN::kMaxWidth && pa.height <= REPEATED_PATTERN::kMaxHeight;
+  // The last few patterns drawn by this thread (a feature's fills may
+  // alternate between two).
+  thread_local REPEATED_PATTERN t_patterns[4];
+  thread_local U32 t_next;
+  REPEATED_PATTERN* rp = nullptr;
+  if (wordPattern) {
+    for (REPEATED_PATTERN& p : t_patterns)
+      if (p.holds(pa)) rp = &p;
+    if (rp == nullptr) {
+      rp = &t_patterns[t_next++ % 4];
+      rp->use(pa);
+    }
+  }
+  const U32 c2 = (gc->colour & 0xFFFFu) | ((gc->colour & 0xFFFFu) << 16);
   SINT words = 0;
-  for (SINT row = top; row <= bottom && left <= right; ++row) {
+  for (SINT row = top; row <= bottom && left <= right && wordPattern; ++row) {
+    const U32* r = mask + (size_t)row * ctx.scrdim.rowsize;
+    U32* out = gc->vsptr + (size_t)row * gc->scrdim.rowsize;
+    const SINT y = gc->pixdim.ph - 1 - row;
+    const U32* rep = rp->row(((y % pa.height) + pa.height) % pa.height);
+    const SINT wl = left >> 5, wr = right >> 5;
+    // o: the pattern column of the word's first pixel.
+    for (SINT w = wl, o = (wl * 32) % pa.width; w <= wr; ++w, o = (o + 32) % pa.width) {
+      if (cancel == nullptr && w > wl && w < wr && r[w] == 0) {
+        while (w < wr && r[w] == 0) ++w;
+        o = (w * 32) % pa.width;
+      }
+      const SINT at = o >> 5, shift = o & 31;
+      const U32 pattern = shift == 0 ? rep[at] : (rep[at] >> shift) | (rep[at + 1] << (32 - shift));
+      U32 bits = r[w] & pattern;
+      if (w == wl) bits &= 0xFFFFFFFFu << (left & 31);
+      if (w == wr) bits &= 0xFFFFFFFFu >> (31 - (right & 31));
+      while (bits != 0) {
+        const SINT pair = std::countr_zero(bits) >> 1;
+        const U32 two = (bits >> (2 * pair)) & 3u;
+        gf_SetMasked(out + w * 16 + pair, ((two & 1u) ? 0x0000FFFFu : 0u) | ((two & 2u) ? 0xFFFF0000u : 0u), c2,
+                     gc->mode);
+        bits &= ~(3u << (2 * pair));
+      }
+      if (cancel != nullptr && ++words % 64 == 0 && cancel() != 0) {
+        gc->colour = saved;
+        return GR_STATUS_CANCELLED;
+      }
+    }
+  }
+  for (SINT row = top; row <= bottom && left <= right && !wordPattern; ++row) {
     const U32* r = mask + (size_t)row * ctx.scrdim.rowsize;
     SINT runStart = -1;
-    for (SINT w = left >> 5; w <= right >> 5; ++w) {
+    const SINT wl = left >> 5, wr = right >> 5;
+    for (SINT w = wl; w <= wr; ++w) {
+      // Inner words that neither start nor end a run are passed over at
+      // once (word by word when the caller may cancel).
+      if (cancel == nullptr && w > wl) {
+        const U32 same = runStart < 0 ? 0u : 0xFFFFFFFFu;
+        while (w < wr && r[w] == same) ++w;
+      }
       U32 bits = r[w];
-      if (w == left >> 5) bits &= 0xFFFFFFFFu << (left & 31);
-      if (w == right >> 5) bits &= 0xFFFFFFFFu >> (31 - (right & 31));
-      if (bits == 0 && runStart < 0) {
-        // nothing in this word
-      } else if (bits == 0xFFFFFFFFu && runStart >= 0) {
-        // the run goes on
-      } else {
-        for (SINT b = 0; b < 32; ++b) {
-          const bool on = (bits >> b) & 1;
-          const SINT x = w * 32 + b;
-          if (on && runStart < 0) runStart = x;
-          if (!on && runStart >= 0) {
-            if (patterned)
-              gf_HorLineWithPattern(gc, runStart, row, x - runStart);
-            else
-              gf_HorLine(gc, runStart, row, x - runStart);
-            runStart = -1;
-          }
+      if (w == wl) bits &= 0xFFFFFFFFu << (left & 31);
+      if (w == wr) bits &= 0xFFFFFFFFu >> (31 - (right & 31));
+      // The word's run edges, found a run at a time: the next set bit
+      // outside a run, the next clear one inside.
+      for (SINT b = 0; b < 32;) {
+        const U32 rest = (runStart < 0 ? bits : ~bits) >> b;
+        if (rest == 0) break;
+        b += std::countr_zero(rest);
+        if (runStart < 0) {
+          runStart = w * 32 + b;
+          continue;
         }
+        if (patterned)
+          gf_HorLineWithPattern(gc, runStart, row, w * 32 + b - runStart);
+        else
+          gf_HorLine(gc, runStart, row, w * 32 + b - runStart);
+        runStart = -1;
       }
       if (cancel != nullptr && ++words % 64 == 0 && cancel() != 0) {
         gc->colour = saved;
@@ -283,11 +373,11 @@ ERRORCODE gr_PolyFillAddToInverseMask(GL_POLYFILL* fill) {
   if (fill->inversefillmask == nullptr || bEmpty(b) || b.xmin > b.xmax || b.ymin > b.ymax) return GR_STATUS_SUCCESS;
   const SINT top = std::max(b.ymin, 0), bottom = std::min(b.ymax, c.pixdim.ph - 1);
   const SINT wa = std::max(b.xmin, 0) >> 5, wb = std::min(b.xmax, c.pixdim.pw - 1) >> 5;
-  for (SINT row = top; row <= bottom; ++row)
-    for (SINT w = wa; w <= wb; ++w) {
-      const size_t i = (size_t)row * c.scrdim.rowsize + w;
-      fill->inversefillmask[i] &= ~c.vsptr[i];
-    }
+  for (SINT row = top; row <= bottom; ++row) {
+    U32* inv = fill->inversefillmask + (size_t)row * c.scrdim.rowsize;
+    const U32* scan = c.vsptr + (size_t)row * c.scrdim.rowsize;
+    for (SINT w = wa; w <= wb; ++w) inv[w] &= ~scan[w];
+  }
   return GR_STATUS_SUCCESS;
 }
 
@@ -303,8 +393,24 @@ void gf_HorLineWithPattern(GR_CONTEXT* gc, SINT x, SINT row, SINT length) {
   const SINT y = gc->pixdim.ph - 1 - row;
   const SINT ym = ((y % p.height) + p.height) % p.height;
   const UCHAR* prow = p.ptr + (size_t)(p.height - 1 - ym) * ((p.width + 7) / 8);
+  // The pattern column of a, then stepped along with the pixel. The pixels
+  // of one buffer word (two) are written together, each half as
+  // gf_PutPixel would write it.
+  U32* rowp = gc->vsptr + (size_t)row * gc->scrdim.rowsize;
+  const U32 c2 = (gc->colour & 0xFFFFu) | ((gc->colour & 0xFFFFu) << 16);
+  const UCHAR mode = gc->mode;
+  auto put = [&](SINT word, U32 mask) { gf_SetMasked(rowp + word, mask, c2, mode); };
+  SINT col = ((a % p.width) + p.width) % p.width;
+  SINT word = a >> 1;
+  U32 mask = 0;
   for (SINT px = a; px <= b; ++px) {
-    const SINT col = ((px % p.width) + p.width) % p.width;
-    if ((prow[col / 8] >> (col % 8)) & 1) gf_PutPixel(gc, px, row);
+    if ((px >> 1) != word) {
+      if (mask != 0) put(word, mask);
+      word = px >> 1;
+      mask = 0;
+    }
+    if ((prow[col >> 3] >> (col & 7)) & 1) mask |= (px & 1) ? 0xFFFF0000u : 0x0000FFFFu;
+    if (++col == p.width) col = 0;
   }
+  if (mask != 0) put(word, mask);
 }

@@ -43,15 +43,7 @@ inline void vLinePixel(GR_CONTEXT* gc, SINT x, SINT row, SINT clip) {
 // The 32-bit pattern of a span word: the colour in both halves.
 U32 u32Doubled(GL_COLOUR c) { return (c & 0xFFFFu) | ((c & 0xFFFFu) << 16); }
 
-void vWordOp(U32* w, U32 mask, U32 c2, UCHAR mode) {
-  switch (mode) {
-    case GR_MODE_COPY: *w = (*w & ~mask) | (c2 & mask); break;
-    case GR_MODE_AND: *w &= c2 | ~mask; break;
-    case GR_MODE_OR: *w |= c2 & mask; break;
-    case GR_MODE_XOR: *w ^= c2 & mask; break;
-    default: break;
-  }
-}
+void vWordOp(U32* w, U32 mask, U32 c2, UCHAR mode) { gf_SetMasked(w, mask, c2, mode); }
 
 // Columns a to b (a <= b) of one row, a word at a time.
 void vSpan(GR_CONTEXT* gc, SINT a, SINT b, SINT row) {

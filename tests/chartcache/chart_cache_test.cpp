@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -72,16 +73,22 @@ TEST_F(ChartCache, ValuesAcrossBlockBoundariesAreLittleEndian) {
   struct Case {
     U32 address, size;
   } cases[] = {{16383, 2}, {16382, 4}, {16381, 4}, {16383, 4}, {0, 4}, {16380, 4}, {32767, 1}, {16384, 2}};
-  for (const auto& c : cases) {
-    CHARTCONTEXT2 cur{(SINT)id, c.address, 0};
-    U32 expect = 0;
-    for (U32 k = 0; k < c.size; k++) expect |= (U32)Pattern(c.address + k) << (8 * k);
-    U32 got = 0;
-    ASSERT_TRUE(U_CHART_CACHE_bRecoveryPoint([&] {
-      got = c.size == 1 ? (U32)ch2_ReadByte(&cur) : c.size == 2 ? (U32)ch2_ReadWord(&cur) : ch2_ReadLong(&cur);
-    }));
-    EXPECT_EQ(expect, got) << c.address << "/" << c.size;
-    EXPECT_EQ(c.address + c.size, cur.Address);
+  // Alone, and within a run of reads whose block in hand is the one read
+  // before (the first block, then each case's own).
+  for (const bool inRun : {false, true}) {
+    for (const auto& c : cases) {
+      CHARTCONTEXT2 cur{(SINT)id, c.address, 0};
+      U32 expect = 0;
+      for (U32 k = 0; k < c.size; k++) expect |= (U32)Pattern(c.address + k) << (8 * k);
+      U32 got = 0;
+      ASSERT_TRUE(U_CHART_CACHE_bRecoveryPoint([&] {
+        std::optional<CHART_CACHE_RUN> run;
+        if (inRun) run.emplace();
+        got = c.size == 1 ? (U32)ch2_ReadByte(&cur) : c.size == 2 ? (U32)ch2_ReadWord(&cur) : ch2_ReadLong(&cur);
+      }));
+      EXPECT_EQ(expect, got) << c.address << "/" << c.size << (inRun ? " in a run" : "");
+      EXPECT_EQ(c.address + c.size, cur.Address);
+    }
   }
   std::vector<U8> block(20000);
   CHARTCONTEXT2 cur{(SINT)id, 10000, 0};
@@ -105,15 +112,51 @@ TEST_F(ChartCache, FailedReadsEndAtTheRecoveryPoint) {
       {"slot not open", [](CHARTCONTEXT2* c) { c->ChartId = 5; ch2_ReadByte(c); }, 0, false},
       {"chart id out of range", [](CHARTCONTEXT2* c) { c->ChartId = 9999; ch2_ReadByte(c); }, 0, false},
   };
-  for (const auto& c : cases) {
-    CHARTCONTEXT2 cur{(SINT)id, c.address, 0};
-    EXPECT_EQ(c.ok ? TRUE : FALSE, U_CHART_CACHE_bRecoveryPoint([&] { c.read(&cur); })) << c.what;
-    // The mutex is free again: another thread can read at once.
-    std::thread([&] {
-      CHARTCONTEXT2 other{(SINT)id, 0, 0};
-      EXPECT_TRUE(U_CHART_CACHE_bRecoveryPoint([&] { ch2_ReadByte(&other); })) << c.what;
-    }).join();
+  // Alone, and within nested runs of reads that the failure unwinds.
+  for (const bool inRun : {false, true}) {
+    for (const auto& c : cases) {
+      CHARTCONTEXT2 cur{(SINT)id, c.address, 0};
+      EXPECT_EQ(c.ok ? TRUE : FALSE, U_CHART_CACHE_bRecoveryPoint([&] {
+                  std::optional<CHART_CACHE_RUN> outer, inner;
+                  if (inRun) {
+                    outer.emplace();
+                    inner.emplace();
+                  }
+                  c.read(&cur);
+                }))
+          << c.what;
+      // The mutex is free again: another thread can read at once.
+      std::thread([&] {
+        CHARTCONTEXT2 other{(SINT)id, 0, 0};
+        EXPECT_TRUE(U_CHART_CACHE_bRecoveryPoint([&] { ch2_ReadByte(&other); })) << c.what;
+      }).join();
+    }
   }
+}
+
+TEST_F(ChartCache, ARunHoldsTheCacheAndHandsOutTheBlockInHand) {
+  const U32 id = Open(Write("r.zv2", PatternBytes(2 * 16384)));
+  auto othersLock = [] {
+    S32 rc = 0;
+    std::thread([&] {
+      rc = L_MUTEX_Lock(RES_CHART_CACHE);
+      if (rc == lsSUCCESS) L_MUTEX_Unlock(RES_CHART_CACHE);
+    }).join();
+    return rc;
+  };
+  CHARTCONTEXT2 cur{(SINT)id, 100, 0};
+  const U8* bytes = nullptr;
+  EXPECT_EQ(0u, U_CHART_CACHE_u32LoadedBytes(&cur, &bytes));  // outside a run
+  ASSERT_TRUE(U_CHART_CACHE_bRecoveryPoint([&] {
+    CHART_CACHE_RUN run;
+    EXPECT_EQ(-lsMUTEX_BUSY, othersLock());
+    EXPECT_EQ(Pattern(100), (U8)ch2_ReadByte(&cur));
+    ASSERT_EQ(16384u - 101, U_CHART_CACHE_u32LoadedBytes(&cur, &bytes));
+    for (U32 i = 0; i < 16384 - 101; i++) ASSERT_EQ(Pattern(101 + i), bytes[i]) << i;
+    CHARTCONTEXT2 next{(SINT)id, 16384, 0};
+    EXPECT_EQ(0u, U_CHART_CACHE_u32LoadedBytes(&next, &bytes));  // not the block in hand
+  }));
+  EXPECT_EQ(lsSUCCESS, othersLock());
 }
 
 TEST_F(ChartCache, BytesPastTheEndOfAFileReadAsZero) {

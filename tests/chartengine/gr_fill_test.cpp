@@ -189,6 +189,53 @@ TEST(ChartFill, PatternDrawsItsOneBitsOnlyWithinTheRun) {
       EXPECT_EQ(((checker[7 - y % 8] >> (x % 8)) & 1) ? 0xFFFF : 0, c.at(x, y)) << x << "," << y;
 }
 
+// A patterned fill is the solid fill of the same polygon in the same raster
+// mode, kept where the pattern bit of the pixel is 1: for patterns narrower
+// and wider than a mask word, of widths that do and do not divide it, and
+// one wider than the word-at-a-time drawing takes.
+TEST(ChartFill, PatternedFillIsTheSolidFillWhereThePatternHasOnes) {
+  struct Case {
+    SINT width, height;
+  } cases[] = {{8, 8}, {16, 3}, {24, 5}, {105, 105}, {200, 7}};
+  std::mt19937 rng(7001);
+  auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int W = 150, H = 70;
+  const UCHAR modes[] = {GR_MODE_COPY, GR_MODE_AND, GR_MODE_OR, GR_MODE_XOR};
+  Masks m(W, H);
+  GL_POLYFILL* f = Filler();
+  for (const Case& k : cases) {
+    int drawn = 0;
+    const SINT rowBytes = (k.width + 7) / 8;
+    std::vector<UCHAR> bits((size_t)rowBytes * k.height);
+    for (UCHAR& b : bits) b = (UCHAR)r(0, 255);
+    gr_InitPattern(bits.data(), 42, k.width, k.height, (SINT)bits.size());
+    for (int round = 0; round < 12; ++round) {
+      std::vector<SINT> poly;
+      for (int i = 0; i < r(3, 8); ++i) poly.insert(poly.end(), {r(-20, W + 20), r(-20, H + 20)});
+      poly.insert(poly.end(), {poly[0], poly[1]});
+      const UCHAR mode = modes[round % 4];
+      const S32 colour = r(1, 7);
+      EngineCanvas solid(W, H, 0x1234), patterned(W, H, 0x1234);
+      for (EngineCanvas* c : {&solid, &patterned}) {
+        gr_PolyFillInit(f, W, H, m.scan.data());
+        gr_SetGMode(c->ctx(), mode);
+        gr_SetPatternType(c->ctx(), 42);
+        gr_SetPatternStatus(c->ctx(), c == &patterned ? 1 : 0);
+        Fill(*c, f, {poly}, colour);
+      }
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          const SINT col = x % k.width, prow = k.height - 1 - y % k.height;
+          const bool one = (bits[(size_t)prow * rowBytes + col / 8] >> (col % 8)) & 1;
+          ASSERT_EQ(one ? solid.at(x, y) : 0x1234, patterned.at(x, y))
+              << k.width << "x" << k.height << " round " << round << " at " << x << "," << y;
+          drawn += patterned.at(x, y) != 0x1234;
+        }
+    }
+    EXPECT_GT(drawn, 1000) << k.width << "x" << k.height;
+  }
+}
+
 TEST(ChartFill, InverseMaskKeepsWhatNoPolygonCovered) {
   EngineCanvas c(64, 32);
   Masks m(64, 32);
