@@ -34,6 +34,8 @@ int JP2_Decomp_New(JP2_Decomp** out, JP2_Cache* cache, JP2_Read_Data* source, JP
     return err;
   }
   for (int i = 0; i < JP2_META_LISTS; i++) JP2_File_Meta_Data_Init(&d->meta[i], i == JP2_META_UUID);
+  JP2_File_CSpec_Init(&d->cspec);
+  d->colour.capture.vd = d->colour.capture.hd = d->colour.display.vd = d->colour.display.hd = 1;
   d->magic = JP2_DECOMP_MAGIC;
   *out = d;
   return 0;
@@ -44,6 +46,8 @@ int JP2_Decomp_Delete(JP2_Decomp** decomp) {
   if (d == nullptr) return 0;
   int err = JP2_Image_Delete(&d->image, d->mem);
   for (int i = 0; i < JP2_META_LISTS && err == 0; i++) err = JP2_File_Meta_Data_Free(d, &d->meta[i]);
+  if (err == 0) err = JP2_File_CSpec_Free(d, &d->cspec);
+  if (err == 0) err = JP2_File_Free_Header_Boxes(d);
   if (err != 0) return err;
   d->magic = 0;
   return JP2_Memory_Free(d->mem, (void**)decomp);
@@ -51,6 +55,21 @@ int JP2_Decomp_Delete(JP2_Decomp** decomp) {
 
 int JP2_Decomp_Check_Handle_and_Timeout(const JP2_Decomp* d) {
   return d != nullptr && d->magic == JP2_DECOMP_MAGIC ? 0 : JP2_ERR_BAD_HANDLE;
+}
+
+int JP2_Decomp_Read_To_Codestream_Box(JP2_Decomp* d, U32* start) {
+  U32 ftypEnd = 0, offset = 0;
+  if (JP2_File_Check_Format(d, &ftypEnd, 0) == 0) {
+    d->image->isJP2 = 0;
+    d->lastBoxPos = d->lastBoxLen = 0;
+    *start = 0;
+    return 0;
+  }
+  d->image->isJP2 = 1;
+  const int err = JP2_File_Read_To_Codestream_Box(d, &offset, ftypEnd);
+  if (err != 0) return err;
+  *start = ftypEnd + offset;
+  return 0;
 }
 
 void JP2_File_Meta_Data_Init(JP2_Meta_List* list, int keepsIds) {

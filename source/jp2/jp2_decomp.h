@@ -22,6 +22,47 @@ struct JP2_Meta_List {
 
 enum { JP2_META_XML, JP2_META_IPR, JP2_META_UUID, JP2_META_UINF, JP2_META_COM, JP2_META_LISTS };
 
+// The colour specifications of the file, in the order of their boxes.
+struct JP2_CSpec_List {
+  U32* codes;
+  U32* approximations;
+  S32* precedences;
+  U32* profileLengths;
+  U8** profiles;
+  U32 count, capacity;
+  S32 chosen, highest;
+};
+
+struct JP2_Palette {
+  U32 entries, columns;
+  U8* depths;
+  U8* signedFlags;
+  U32** values;  // one array of `entries` values per column
+};
+
+struct JP2_Cmap_Entry {
+  U32 cmp, mtyp, pcol, direct;
+};
+
+struct JP2_Cdef_Entry {
+  U32 channel, type, association;
+};
+
+struct JP2_Resolution_Box {
+  U16 vn, vd, hn, hd;
+  S8 ve, he;
+};
+
+// What the header box says of the picture's colour.
+struct JP2_Colour {
+  U32 space;  // current colour space code (0: no colour box)
+  U8* profile;
+  U32 profileLength, profileRestricted, profileChannels;
+  U32 lab[7];
+  U32 labDefaults;
+  JP2_Resolution_Box capture, display;
+};
+
 struct JP2_Decomp {
   U32 magic;
   JP2_Memory* mem;
@@ -34,6 +75,13 @@ struct JP2_Decomp {
   U32 codestreamStart;
   U32 lastMarkerPos, lastMarkerLen, lastMarkerFlag;
   U32 anyMct;  // some tile applies the multiple component transformation
+  JP2_CSpec_List cspec;
+  JP2_Cmap_Entry* cmap;
+  U32 cmapCount;
+  JP2_Palette* palette;
+  JP2_Cdef_Entry* cdef;
+  U32 cdefCount;
+  JP2_Colour colour;
 };
 
 // The component count before any header is read: from the JP2 header box,
@@ -43,6 +91,8 @@ int JP2_Codestream_Get_Number_Components(JP2_Cache* cache, int* count);
 int JP2_Decomp_New(JP2_Decomp** out, JP2_Cache* cache, JP2_Read_Data* source, JP2_Memory* mem);
 int JP2_Decomp_Delete(JP2_Decomp** decomp);
 int JP2_Decomp_Check_Handle_and_Timeout(const JP2_Decomp* decomp);
+// Finds the codestream: *start becomes its first byte (0 for a raw one).
+int JP2_Decomp_Read_To_Codestream_Box(JP2_Decomp* decomp, U32* start);
 
 void JP2_File_Meta_Data_Init(JP2_Meta_List* list, int keepsIds);
 int JP2_File_Meta_Data_Add(JP2_Decomp* decomp, JP2_Meta_List* list, U32 pos, U32 len, const U8* id);
