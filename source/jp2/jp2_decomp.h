@@ -82,6 +82,11 @@ struct JP2_Decomp {
   JP2_Cdef_Entry* cdef;
   U32 cdefCount;
   JP2_Colour colour;
+  // The output channels: the codestream component feeding each, and its
+  // channel type and association (65535, 0 for unspecified).
+  U32 outputCount;
+  S32* channelMap;
+  U32 (*channelDefs)[2];
 };
 
 // The component count before any header is read: from the JP2 header box,

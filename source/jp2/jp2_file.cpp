@@ -433,8 +433,146 @@ int JP2_File_CSpec_Free(JP2_Decomp* d, JP2_CSpec_List* l) {
   return err;
 }
 
+namespace {
+
+constexpr int ERR_CMAP_NO_PALETTE = -59, ERR_PALETTE_NO_CMAP = -61, ERR_CMAP = -62, ERR_CDEF = -63;
+
+// The first channel definition of a type (0, or 1 and 2 for opacity) and
+// an association; null when there is none.
+const JP2_Cdef_Entry* FindDef(const JP2_Decomp* d, bool opacity, U32 association) {
+  for (U32 i = 0; i < d->cdefCount; i++) {
+    const JP2_Cdef_Entry& e = d->cdef[i];
+    if (e.association == association && (opacity ? e.type == 1 || e.type == 2 : e.type == 0)) return &e;
+  }
+  return nullptr;
+}
+
+bool ThroughPalette(const JP2_Decomp* d, U32 channel) {
+  return channel < d->cmapCount && d->cmap[channel].mtyp == 1;
+}
+
+// Puts the palette's columns in output order.
+int OrderPalette(JP2_Decomp* d, U32 n, U32* order) {
+  JP2_Palette* p = d->palette;
+  U32 used = 0;
+  bool taken[256] = {};
+  auto take = [&](U32 pcol, U32 type, U32 association) {
+    if (pcol >= p->columns || taken[pcol]) return ERR_CMAP;
+    taken[pcol] = true;
+    d->channelDefs[used][0] = type, d->channelDefs[used][1] = association;
+    order[used++] = pcol;
+    return 0;
+  };
+  int err = 0;
+  if (d->cdefCount > 0) {
+    for (U32 i = 1; i <= n && err == 0; i++) {
+      const JP2_Cdef_Entry* e = FindDef(d, false, i);
+      if (e == nullptr) return ERR_CDEF;
+      if (!ThroughPalette(d, e->channel)) return ERR_CMAP;
+      err = take(d->cmap[e->channel].pcol, 0, i);
+    }
+    for (U32 j = 0; j <= n && err == 0; j++) {
+      for (U32 k = 0; k < d->cdefCount; k++) {
+        const JP2_Cdef_Entry& e = d->cdef[k];
+        if (e.association != j || (e.type != 1 && e.type != 2) || !ThroughPalette(d, e.channel)) continue;
+        err = take(d->cmap[e.channel].pcol, e.type, j);
+        break;
+      }
+    }
+  } else {
+    for (U32 i = 0; i < n && err == 0; i++) {
+      if (!ThroughPalette(d, i)) return ERR_CMAP;
+      err = take(d->cmap[i].pcol, 0, i + 1);
+    }
+  }
+  if (err != 0) return err;
+  for (U32 c = 0; c < p->columns; c++)
+    if (!taken[c]) (void)take(c, 65535, 0);
+  U8 depths[256], flags[256];
+  U32* values[256];
+  memcpy(depths, p->depths, p->columns), memcpy(flags, p->signedFlags, p->columns);
+  memcpy(values, p->values, p->columns * sizeof(U32*));
+  for (U32 c = 0; c < p->columns; c++)
+    p->depths[c] = depths[order[c]], p->signedFlags[c] = flags[order[c]], p->values[c] = values[order[c]];
+  return 0;
+}
+
+}  // namespace
+
+int JP2_File_Build_Component_Map(JP2_Decomp* d) {
+  if (d->cmap != nullptr && d->palette == nullptr) return ERR_CMAP_NO_PALETTE;
+  if (d->palette != nullptr && d->cmap == nullptr) return ERR_PALETTE_NO_CMAP;
+  const U32 csiz = d->image->Csiz;
+  const U32 outputs = d->palette != nullptr ? csiz - 1 + d->palette->columns : csiz;
+  if (d->channelMap != nullptr) (void)JP2_Memory_Free(d->mem, (void**)&d->channelMap);
+  if (d->channelDefs != nullptr) (void)JP2_Memory_Free(d->mem, (void**)&d->channelDefs);
+  d->outputCount = 0;
+  if (outputs == 0) return ERR_CMAP;
+  d->channelMap = (S32*)JP2_Memory_Alloc(d->mem, (long)(outputs * sizeof(S32)));
+  d->channelDefs = (U32(*)[2])JP2_Memory_Alloc(d->mem, (long)(outputs * 8));
+  if (d->channelMap == nullptr || d->channelDefs == nullptr) return JP2_ERR_NO_MEMORY;
+  d->outputCount = outputs;
+  for (U32 i = 0; i < outputs; i++) d->channelMap[i] = -1, d->channelDefs[i][0] = 65535, d->channelDefs[i][1] = 0;
+  U32 n = 0;
+  switch (d->colour.space) {
+    case 10: n = 1; break;
+    case 20: case 30: case 60: n = 3; break;
+    case 50: n = 4; break;
+    case 40: {
+      JP2_ICC_Header h;
+      U32 restricted, channels;
+      const int err = JP2_ICC_Check(&h, d->colour.profile, d->colour.profileLength, &restricted, &channels);
+      if (err != 0) return err;
+      n = channels;
+      break;
+    }
+    default: break;
+  }
+  bool placed[JP2_MAX_COMPONENTS] = {};
+  U32 next = 0;
+  if (d->palette != nullptr) {
+    U32 order[256];
+    int err = OrderPalette(d, n, order);
+    if (err != 0) return err;
+    U32 k = 0;
+    while (k < d->cmapCount && d->cmap[k].mtyp != 1) k++;
+    if (k == d->cmapCount || d->cmap[k].cmp >= csiz) return ERR_CMAP;
+    for (U32 c = 0; c < d->palette->columns; c++) d->channelMap[c] = (S32)d->cmap[k].cmp;
+    placed[d->cmap[k].cmp] = true;
+    next = d->palette->columns;
+  }
+  // A component placed by a channel definition.
+  auto place = [&](U32 channel, U32 type, U32 association) {
+    U32 comp = channel;
+    if (d->palette != nullptr) {
+      if (ThroughPalette(d, channel)) return;  // placed with the palette
+      if (channel >= d->cmapCount) return;
+      comp = d->cmap[channel].cmp;
+    }
+    if (comp >= csiz || placed[comp] || next >= outputs) return;
+    placed[comp] = true;
+    d->channelDefs[next][0] = type, d->channelDefs[next][1] = association;
+    d->channelMap[next++] = (S32)comp;
+  };
+  if (d->cdefCount > 0) {
+    for (U32 i = 1; i <= n; i++)
+      if (const JP2_Cdef_Entry* e = FindDef(d, false, i)) place(e->channel, 0, i);
+    for (U32 j = 0; j <= n; j++)
+      if (const JP2_Cdef_Entry* e = FindDef(d, true, j)) place(e->channel, e->type, j);
+  }
+  for (U32 c = 0; c < csiz && next < outputs; c++) {
+    if (placed[c]) continue;
+    placed[c] = true;
+    if (d->cdefCount == 0 && next < n) d->channelDefs[next][0] = 0, d->channelDefs[next][1] = next + 1;
+    d->channelMap[next++] = (S32)c;
+  }
+  return 0;
+}
+
 int JP2_File_Free_Header_Boxes(JP2_Decomp* d) {
   int err = 0;
+  if (d->channelMap != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->channelMap);
+  if (err == 0 && d->channelDefs != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->channelDefs);
   if (d->palette != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->palette);
   if (err == 0 && d->cmap != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->cmap);
   if (err == 0 && d->cdef != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->cdef);

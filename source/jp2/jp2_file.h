@@ -25,5 +25,9 @@ int JP2_File_CSpec_Add(JP2_Decomp* decomp, JP2_CSpec_List* list, U32 code, S32 p
                        U8* profile, U32 profileLength);
 int JP2_File_CSpec_Set(JP2_Decomp* decomp, JP2_CSpec_List* list, U32 index);
 int JP2_File_CSpec_Free(JP2_Decomp* decomp, JP2_CSpec_List* list);
+// The output channel map, after the main header: −59 a mapping without a
+// palette, −61 a palette without one, −62 a mapping that does not fit the
+// palette, −63 a colour channel without its definition.
+int JP2_File_Build_Component_Map(JP2_Decomp* decomp);
 // Releases the palette, component mapping and channel definitions.
 int JP2_File_Free_Header_Boxes(JP2_Decomp* decomp);

@@ -4,6 +4,8 @@
 // metadata boxes before and behind the codestream, and the boxes refused.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "source/jp2/jp2_codestream.h"
 #include "source/jp2/jp2_file.h"
 #include "tests/jp2/jp2_test_stream.h"
@@ -25,18 +27,19 @@ Bytes Ihdr(U16 nc) { return Box("ihdr", Bytes().u32(16).u32(16).u16(nc).u8(7).u8
 Bytes Enum(unsigned cs, unsigned prec = 0) { return Box("colr", Bytes().u8(1).u8(prec).u8(0).u32(cs)); }
 
 // A whole grey codestream of one tile.
-Bytes Codestream() {
+Bytes Codestream(U16 comps = 1) {
   Bytes siz, cod, qcd;
-  siz.u16(0).u32(16).u32(16).u32(0).u32(0).u32(16).u32(16).u32(0).u32(0).u16(1).raw({7, 1, 1});
+  siz.u16(0).u32(16).u32(16).u32(0).u32(0).u32(16).u32(16).u32(0).u32(0).u16(comps);
+  for (U16 c = 0; c < comps; c++) siz.raw({7, 1, 1});
   cod.u8(0).u32(0x00000100).raw({0, 4, 4, 0, 1});
   qcd.u8(0x40).u8(64);
   return Bytes().u16(JP2_SOC).seg(JP2_SIZ, siz).seg(JP2_COD, cod).seg(JP2_QCD, qcd).u16(JP2_SOT).u16(10).u16(0)
       .u32(14).u8(0).u8(1).u16(JP2_SOD).u16(JP2_EOC);
 }
 
-Bytes File(const Bytes& headerChildren, const Bytes& before = Bytes(), const Bytes& after = Bytes()) {
-  return Signature().add(Box("jp2h", Bytes().add(Ihdr(3)).add(headerChildren))).add(before)
-      .add(Box("jp2c", Codestream())).add(after);
+Bytes File(const Bytes& headerChildren, const Bytes& before = Bytes(), const Bytes& after = Bytes(), U16 comps = 1) {
+  return Signature().add(Box("jp2h", Bytes().add(Ihdr(comps < 3 ? 3 : comps)).add(headerChildren))).add(before)
+      .add(Box("jp2c", Codestream(comps))).add(after);
 }
 
 struct Walk {
@@ -233,6 +236,75 @@ TEST(Jp2File, MetadataBoxesBeforeAndBehindTheCodestream) {
   const U32 extPos = (U32)(file.b.size() - ext.b.size());
   EXPECT_EQ(t.d->meta[JP2_META_XML].positions[1], extPos + 8);
   EXPECT_EQ(t.d->meta[JP2_META_XML].lengths[1], 10u);
+}
+
+Bytes Cmap(std::initializer_list<std::array<unsigned, 3>> entries) {
+  Bytes b;
+  for (const auto& e : entries) b.u16(e[0]).u8(e[1]).u8(e[2]);
+  return Box("cmap", b);
+}
+
+Bytes Cdef(std::initializer_list<std::array<unsigned, 3>> entries) {
+  Bytes b;
+  b.u16((unsigned)entries.size());
+  for (const auto& e : entries) b.u16(e[0]).u16(e[1]).u16(e[2]);
+  return Box("cdef", b);
+}
+
+Bytes Pclr(unsigned columns) {
+  Bytes b = Bytes().u16(2).u8(columns);
+  for (unsigned c = 0; c < columns; c++) b.u8(7);
+  for (unsigned e = 0; e < 2; e++)
+    for (unsigned c = 0; c < columns; c++) b.u8(10 * c + e);
+  return Box("pclr", b);
+}
+
+TEST(Jp2File, OutputChannelMap) {
+  using Pairs = std::vector<std::array<U32, 2>>;
+  struct Case {
+    const char* what;
+    Bytes children;
+    U16 comps;
+    int err;
+    std::vector<S32> map;
+    Pairs defs;
+    std::vector<U32> firstValues;  // entry 0 of each palette column, in output order
+  } cases[] = {
+      {"grey: the identity", Enum(17), 1, 0, {0}, {{0, 1}}, {}},
+      {"RGB and one more", Enum(16), 4, 0, {0, 1, 2, 3}, {{0, 1}, {0, 2}, {0, 3}, {65535, 0}}, {}},
+      {"RGB palette from component 0",
+       Bytes().add(Enum(16)).add(Pclr(3)).add(Cmap({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}})), 1, 0,
+       {0, 0, 0}, {{0, 1}, {0, 2}, {0, 3}}, {0, 10, 20}},
+      {"palette columns in the order of the mapping",
+       Bytes().add(Enum(16)).add(Pclr(4)).add(Cmap({{0, 1, 2}, {0, 1, 0}, {0, 1, 3}})), 1, 0,
+       {0, 0, 0, 0}, {{0, 1}, {0, 2}, {0, 3}, {65535, 0}}, {20, 0, 30, 10}},
+      {"opacity first, colours after",
+       Bytes().add(Enum(16)).add(Cdef({{0, 1, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}})), 4, 0,
+       {1, 2, 3, 0}, {{0, 1}, {0, 2}, {0, 3}, {1, 0}}, {}},
+      {"mapping without palette", Bytes().add(Enum(17)).add(Cmap({{0, 0, 0}})), 1, -59, {}, {}, {}},
+      {"palette without mapping", Bytes().add(Enum(17)).add(Pclr(1)), 1, -61, {}, {}, {}},
+      {"palette and a direct mapping", Bytes().add(Enum(16)).add(Pclr(3)).add(Cmap({{0, 0, 0}, {0, 1, 1}, {0, 1, 2}})),
+       1, -62, {}, {}, {}},
+      {"palette and definitions without colour 3",
+       Bytes().add(Enum(16)).add(Pclr(3)).add(Cmap({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}})).add(Cdef({{0, 0, 1}, {1, 0, 2}})),
+       1, -63, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    TestDecoder t;
+    const Walk w = Open(t, File(c.children, Bytes(), Bytes(), c.comps));
+    ASSERT_EQ(w.err, 0) << c.what;
+    U32 start = w.start;
+    ASSERT_EQ(JP2_Codestream_Read_Main_Header(t.d, &start), 0) << c.what;
+    EXPECT_EQ(JP2_File_Build_Component_Map(t.d), c.err) << c.what;
+    if (c.err != 0) continue;
+    ASSERT_EQ(t.d->outputCount, c.map.size()) << c.what;
+    for (U32 i = 0; i < t.d->outputCount; i++) {
+      EXPECT_EQ(t.d->channelMap[i], c.map[i]) << c.what << " output " << i;
+      EXPECT_EQ(t.d->channelDefs[i][0], c.defs[i][0]) << c.what << " output " << i;
+      EXPECT_EQ(t.d->channelDefs[i][1], c.defs[i][1]) << c.what << " output " << i;
+    }
+    for (size_t i = 0; i < c.firstValues.size(); i++) EXPECT_EQ(t.d->palette->values[i][0], c.firstValues[i]) << c.what;
+  }
 }
 
 }  // namespace
