@@ -2,6 +2,8 @@
 // the code-block context tables.
 #include "source/jp2/jp2_image.h"
 
+#include "source/jp2/jp2_structure.h"
+
 #include <string.h>
 
 #include <initializer_list>
@@ -142,7 +144,8 @@ int JP2_Tile_Array_Delete(JP2_Tile** tiles, JP2_Memory* mem, const JP2_Image* im
   if (*tiles == nullptr) return 0;
   for (U32 t = 0; t < im->numTiles; t++) {
     JP2_Tile& tile = (*tiles)[t];
-    int err = JP2_Component_Array_Delete(&tile.comps, mem);
+    int err = tile.comps != nullptr ? JP2_Tile_Free_Resolution_to_Block_Arrays(*tiles, mem, im, t) : 0;
+    if (err == 0) err = JP2_Component_Array_Delete(&tile.comps, mem);
     if (err == 0) err = FreeIf(mem, &tile.changes);
     if (err == 0) err = FreeIf(mem, &tile.ppt.positions);
     if (err == 0) err = FreeIf(mem, &tile.ppt.lengths);

@@ -33,7 +33,7 @@ struct JP2_Component {
   U32 exponent[JP2_MAX_BANDS], mantissa[JP2_MAX_BANDS];
   U8 precincts[JP2_MAX_LEVELS + 1];  // PPx in the low 4 bits, PPy in the high 4
   U32 x0, y0, x1, y1, width, height;
-  void* resolutions;  // the structures of the tile being decoded
+  struct JP2_Resolution* resolutions;  // the structures of the tile being decoded
   U32 wideSamples, simd;
   U32 outWidth, outHeight, linesWritten, levelsToDecode, decodedWidth, decodedHeight;
   U32 levelSkip, reduceRest;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "source/jp2/jp2_codestream.h"
+#include "source/jp2/jp2_structure.h"
 #include "tests/jp2/jp2_test_stream.h"
 
 namespace {
@@ -155,6 +156,9 @@ TEST(Jp2Codestream, EveryFixtureReadsAsTheEncoderReportsIt) {
         }
       }
     }
+    // Every tile divides into resolutions, precincts and code-blocks.
+    for (U32 n = 0; n < im->numTiles; n++)
+      EXPECT_EQ(JP2_Tile_Allocate_Resolution_to_Block_Arrays(im->tiles, t.mem, im, n), 0) << "tile " << n;
     // Every tile has its tile-parts, in the order of the TLM lengths.
     std::vector<int> parts(im->numTiles);
     for (U32 tile : w.tiles) parts[tile]++;
