@@ -395,6 +395,8 @@ int PacketPositions(JP2_Decomp* d, JP2_Tile& tile, U32 body, U32 next) {
   JP2_Image* im = d->image;
   if (im->ppm.count > 0) {
     if (!im->ppmSet) im->ppmSegment = 0, im->ppmPos = im->ppm.positions[0], im->ppmSet = 1;
+    // Nppm lies in the next segment with data (index order, not arrival order).
+    SkipEmpty(im->ppm, &im->ppmSegment, &im->ppmPos);
     U32 nppm;
     const int err = JP2_Cache_Read_ULong(d->cache, im->ppmPos, &nppm);
     if (err != 0) return err;

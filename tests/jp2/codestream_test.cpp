@@ -407,6 +407,31 @@ TEST(Jp2Codestream, TileProgressionChangesComeBeforeTheMainHeaders) {
   EXPECT_EQ(tile.changesFromTile, 2u);
 }
 
+TEST(Jp2Codestream, PackedHeadersAreUsedInIndexOrder) {
+  Stream s = Basic();
+  s.tiles = 2;
+  s.w = 128, s.tw = 64;
+  // Segment 1 arrives first; segment 0 holds tile-part 0's Nppm and its 3
+  // bytes of headers, after which the cursor rests for tile-part 1.
+  s.main.seg(JP2_PPM, Bytes().u8(1).raw({0, 5, 1, 2, 3, 4, 5}));
+  s.main.seg(JP2_PPM, Bytes().u8(0).u32(3).raw({0xA, 0xB, 0xC}).raw({0, 0}));
+  TestDecoder t;
+  t.bytes = s.Build();
+  ASSERT_EQ(t.Open(), 0);
+  U32 start = 0;
+  ASSERT_EQ(JP2_Codestream_Read_Main_Header(t.d, &start), 0);
+  const JP2_Image* im = t.d->image;
+  ASSERT_EQ(im->ppm.count, 2u);
+  const U32 seg0 = im->ppm.positions[0], seg1 = im->ppm.positions[1];
+  EXPECT_LT(seg1, seg0);
+  U32 next = 0, tile = 0;
+  ASSERT_EQ(JP2_Codestream_Read_Tile_Header(t.d, &next, start, &tile), 0);
+  EXPECT_EQ(im->tiles[0].headerPos, seg0 + 4);
+  EXPECT_EQ(im->tiles[0].headerEnd, seg0 + 9);
+  EXPECT_EQ(im->ppmSegment, 0u);
+  EXPECT_EQ(im->ppmPos, seg0 + 7);
+}
+
 TEST(Jp2Codestream, TlmEntries) {
   struct Case {
     const char* what;
