@@ -107,8 +107,7 @@ int JP2_Tag_Init_Tree(JP2_Tag_Tree* t, JP2_Memory* mem, U32* leaves, U32 width, 
   return 0;
 }
 
-int JP2_Tag_Rec_Read_Part_Tree(JP2_Tag_Tree* t, U32 k, U32 col, U32 row, U32 offset, S32 threshold,
-                               JP2_Read_Bits* r) {
+int JP2_Tag_Rec_Read_Part_Tree(JP2_Tag_Tree* t, U32 k, U32 col, U32 row, U32 offset, S32 threshold, JP2_Read_Bits* r) {
   const JP2_Tag_Level& lv = t->levelTable[k];
   const U32 index = offset + row * lv.width + col;
   S32 v = t->nodes[index];

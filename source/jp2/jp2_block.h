@@ -11,7 +11,7 @@
 // The code-block grid of a band inside a precinct.
 struct JP2_Block_Grid {
   U32 across, down;
-  U32 x0, y0, x1, y1;  // the band-in-precinct rectangle, x1 and y1 exclusive
+  U32 x0, y0, x1, y1;    // the band-in-precinct rectangle, x1 and y1 exclusive
   U32 originX, originY;  // the nominal position of the first block column and row
 };
 
@@ -48,7 +48,9 @@ inline int JP2_Block_Array_Set_Code_Passes(JP2_Block_Array* a, U32 b, U32 l, U32
   a->newPasses[b * a->layers + l] = (U8)p;
   return 0;
 }
-inline U32 JP2_Block_Array_Get_Code_Passes(const JP2_Block_Array* a, U32 b, U32 l) { return a->newPasses[b * a->layers + l]; }
+inline U32 JP2_Block_Array_Get_Code_Passes(const JP2_Block_Array* a, U32 b, U32 l) {
+  return a->newPasses[b * a->layers + l];
+}
 inline int JP2_Block_Array_Add_Code_Length(JP2_Block_Array* a, U32 b, U32 l, U32 n) {
   a->codeLengths[b * a->layers + l] += n;
   return 0;
@@ -57,7 +59,9 @@ inline int JP2_Block_Array_Set_Code_Length(JP2_Block_Array* a, U32 b, U32 l, U32
   a->codeLengths[b * a->layers + l] = n;
   return 0;
 }
-inline U32 JP2_Block_Array_Get_Code_Length(const JP2_Block_Array* a, U32 b, U32 l) { return a->codeLengths[b * a->layers + l]; }
+inline U32 JP2_Block_Array_Get_Code_Length(const JP2_Block_Array* a, U32 b, U32 l) {
+  return a->codeLengths[b * a->layers + l];
+}
 inline int JP2_Block_Array_Set_Code_Position(JP2_Block_Array* a, U32 b, U32 l, U32 pos) {
   a->codePositions[b * a->layers + l] = pos;
   return 0;

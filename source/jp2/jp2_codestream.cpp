@@ -41,8 +41,10 @@ int ComponentIndex(const Segment& s, U32 off, U32* c, U32* width) {
 
 // The tiles a segment applies to.
 void TileRange(const Segment& s, U32* first, U32* end) {
-  if (s.tilePart) *first = s.tile, *end = s.tile + 1;
-  else *first = 0, *end = s.image()->numTiles;
+  if (s.tilePart)
+    *first = s.tile, *end = s.tile + 1;
+  else
+    *first = 0, *end = s.image()->numTiles;
 }
 
 int ReadSIZ(const Segment& s) {
@@ -63,9 +65,8 @@ int ReadSIZ(const Segment& s) {
   im->XTsiz = v[4], im->YTsiz = v[5], im->XTOsiz = v[6], im->YTOsiz = v[7];
   im->Csiz = csiz;
   // The grid: tiles of some size, the image inside them and not empty.
-  if (im->XTsiz == 0 || im->YTsiz == 0 || im->XOsiz >= im->Xsiz || im->YOsiz >= im->Ysiz ||
-      im->XTOsiz > im->XOsiz || im->YTOsiz > im->YOsiz || (U64)im->XTOsiz + im->XTsiz <= im->XOsiz ||
-      (U64)im->YTOsiz + im->YTsiz <= im->YOsiz)
+  if (im->XTsiz == 0 || im->YTsiz == 0 || im->XOsiz >= im->Xsiz || im->YOsiz >= im->Ysiz || im->XTOsiz > im->XOsiz ||
+      im->YTOsiz > im->YOsiz || (U64)im->XTOsiz + im->XTsiz <= im->XOsiz || (U64)im->YTOsiz + im->YTsiz <= im->YOsiz)
     return JP2_ERR_MALFORMED;
   for (U32 c = 0; c < csiz; c++) {
     U8 ssiz, dx, dy;
@@ -175,10 +176,14 @@ int ReadQuant(const Segment& s, U32 off, U32 comp, bool all, U8 level) {
   if (err != 0) return err;
   const U32 style = sq & 0x1F, body = s.len - 3 - off;  // bytes after the style byte
   U32 count;
-  if (style == 0 && body % 3 == 1) count = body;
-  else if (style == 1 && body == 2) count = 1;
-  else if (style == 2 && body % 6 == 2) count = body / 2;
-  else return JP2_ERR_MALFORMED;
+  if (style == 0 && body % 3 == 1)
+    count = body;
+  else if (style == 1 && body == 2)
+    count = 1;
+  else if (style == 2 && body % 6 == 2)
+    count = body / 2;
+  else
+    return JP2_ERR_MALFORMED;
   if (count > (U32)JP2_MAX_BANDS) return JP2_ERR_MALFORMED;
   U32 exps[JP2_MAX_BANDS], mants[JP2_MAX_BANDS];
   for (U32 i = 0; i < count; i++) {
@@ -359,8 +364,7 @@ bool NoLength(U16 marker) { return marker >= 0xFF30 && marker <= 0xFF3F; }
 int NextSegment(JP2_Cache* cache, U32* pos, U16* marker, U32* len) {
   int err = JP2_Cache_Read_UShort(cache, *pos, marker);
   if (err != 0) return err;
-  if (NoLength(*marker) || *marker == JP2_SOT || *marker == JP2_SOD || *marker == JP2_SOC ||
-      *marker == JP2_EOC) {
+  if (NoLength(*marker) || *marker == JP2_SOT || *marker == JP2_SOD || *marker == JP2_SOC || *marker == JP2_EOC) {
     *len = 0;
     return 2;
   }
@@ -430,8 +434,8 @@ int JP2_Codestream_Read_Main_Header(JP2_Decomp* d, U32* start) {
   const U32 p = *start;
   d->codestreamStart = p;
   U16 soc = 0, siz = 0;
-  if (JP2_Cache_Read_UShort(cache, p, &soc) != 0 || JP2_Cache_Read_UShort(cache, p + 2, &siz) != 0 ||
-      soc != JP2_SOC || siz != JP2_SIZ)
+  if (JP2_Cache_Read_UShort(cache, p, &soc) != 0 || JP2_Cache_Read_UShort(cache, p + 2, &siz) != 0 || soc != JP2_SOC ||
+      siz != JP2_SIZ)
     return JP2_ERR_MALFORMED;
   bool cod = false, qcd = false;
   U32 pos = p + 2;
@@ -446,19 +450,45 @@ int JP2_Codestream_Read_Main_Header(JP2_Decomp* d, U32* start) {
     if (marker != JP2_SIZ && !NoLength(marker) && d->image->tiles == nullptr) return JP2_ERR_MALFORMED;
     int err = 0;
     switch (marker) {
-      case JP2_SIZ: err = ReadSIZ(s); break;
-      case JP2_COD: err = ReadCOD(s), cod = true; break;
-      case JP2_COC: err = ReadCOC(s); break;
-      case JP2_TLM: err = JP2_TLM_Marker_Array_Read_and_Add_Marker(d->image->tlm, cache, s.pos, len, d->image->numTiles); break;
-      case JP2_QCD: err = ReadQCD(s), qcd = true; break;
-      case JP2_QCC: err = ReadQCC(s); break;
-      case JP2_RGN: err = ReadRGN(s); break;
-      case JP2_POC: err = ReadPOC(s); break;
-      case JP2_PPM: err = ReadPPM(s); break;
-      case JP2_COM: err = ReadCOM(s, pos); break;
-      case JP2_SOC: case JP2_PLT: case JP2_PPT: case JP2_SOP: case JP2_SOD: case JP2_EOC:
+      case JP2_SIZ:
+        err = ReadSIZ(s);
+        break;
+      case JP2_COD:
+        err = ReadCOD(s), cod = true;
+        break;
+      case JP2_COC:
+        err = ReadCOC(s);
+        break;
+      case JP2_TLM:
+        err = JP2_TLM_Marker_Array_Read_and_Add_Marker(d->image->tlm, cache, s.pos, len, d->image->numTiles);
+        break;
+      case JP2_QCD:
+        err = ReadQCD(s), qcd = true;
+        break;
+      case JP2_QCC:
+        err = ReadQCC(s);
+        break;
+      case JP2_RGN:
+        err = ReadRGN(s);
+        break;
+      case JP2_POC:
+        err = ReadPOC(s);
+        break;
+      case JP2_PPM:
+        err = ReadPPM(s);
+        break;
+      case JP2_COM:
+        err = ReadCOM(s, pos);
+        break;
+      case JP2_SOC:
+      case JP2_PLT:
+      case JP2_PPT:
+      case JP2_SOP:
+      case JP2_SOD:
+      case JP2_EOC:
         return JP2_ERR_MALFORMED;
-      default: break;
+      default:
+        break;
     }
     if (err != 0) return err;
     if ((err = Advance(pos, marker, len, &pos)) != 0) return err;
@@ -499,18 +529,42 @@ int JP2_Codestream_Read_Tile_Header(JP2_Decomp* d, U32* next, U32 p, U32* tileOu
     if (marker == JP2_SOD) return PacketPositions(d, tile, pos + 2, *next);
     const Segment s{d, pos + 4, len, true, isot};
     switch (marker) {
-      case JP2_COD: err = ReadCOD(s); break;
-      case JP2_COC: err = ReadCOC(s); break;
-      case JP2_QCD: err = ReadQCD(s); break;
-      case JP2_QCC: err = ReadQCC(s); break;
-      case JP2_RGN: err = ReadRGN(s); break;
-      case JP2_POC: err = ReadPOC(s); break;
-      case JP2_PPT: err = ReadPPT(s); break;
-      case JP2_COM: err = ReadCOM(s, pos); break;
-      case JP2_SOC: case JP2_SIZ: case JP2_TLM: case JP2_PLM: case JP2_PPM: case JP2_SOT: case JP2_SOP:
+      case JP2_COD:
+        err = ReadCOD(s);
+        break;
+      case JP2_COC:
+        err = ReadCOC(s);
+        break;
+      case JP2_QCD:
+        err = ReadQCD(s);
+        break;
+      case JP2_QCC:
+        err = ReadQCC(s);
+        break;
+      case JP2_RGN:
+        err = ReadRGN(s);
+        break;
+      case JP2_POC:
+        err = ReadPOC(s);
+        break;
+      case JP2_PPT:
+        err = ReadPPT(s);
+        break;
+      case JP2_COM:
+        err = ReadCOM(s, pos);
+        break;
+      case JP2_SOC:
+      case JP2_SIZ:
+      case JP2_TLM:
+      case JP2_PLM:
+      case JP2_PPM:
+      case JP2_SOT:
+      case JP2_SOP:
       case JP2_EOC:
         return JP2_ERR_MALFORMED;
-      default: err = 0; break;
+      default:
+        err = 0;
+        break;
     }
     if (err != 0) return err;
     if ((err = Advance(pos, marker, len, &pos)) != 0) return err;
@@ -538,12 +592,17 @@ int JP2_TLM_Marker_Array_Read_and_Add_Marker(JP2_TLM_Marker_Array* tlm, JP2_Cach
     U8 b = 0;
     U16 s16 = 0;
     U32 s32 = 0;
-    if (st == 0) slot.tiles[i] = (U16)(tlm->entriesRead + i);  // numbered on from the last segment
-    else if (st == 1) err = JP2_Cache_Read_UChar(cache, e, &b), slot.tiles[i] = b;
-    else err = JP2_Cache_Read_UShort(cache, e, &s16), slot.tiles[i] = s16;
+    if (st == 0)
+      slot.tiles[i] = (U16)(tlm->entriesRead + i);  // numbered on from the last segment
+    else if (st == 1)
+      err = JP2_Cache_Read_UChar(cache, e, &b), slot.tiles[i] = b;
+    else
+      err = JP2_Cache_Read_UShort(cache, e, &s16), slot.tiles[i] = s16;
     if (err != 0) break;
-    if (sp == 0) err = JP2_Cache_Read_UShort(cache, e + st, &s16), slot.lengths[i] = s16;
-    else err = JP2_Cache_Read_ULong(cache, e + st, &s32), slot.lengths[i] = s32;
+    if (sp == 0)
+      err = JP2_Cache_Read_UShort(cache, e + st, &s16), slot.lengths[i] = s16;
+    else
+      err = JP2_Cache_Read_ULong(cache, e + st, &s32), slot.lengths[i] = s32;
   }
   if (err != 0) {
     if (slot.tiles != nullptr) (void)JP2_Memory_Free(tlm->mem, (void**)&slot.tiles);

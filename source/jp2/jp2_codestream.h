@@ -13,10 +13,26 @@
 #include "source/jp2/jp2_decomp.h"
 
 enum : U16 {
-  JP2_SOC = 0xFF4F, JP2_SOT = 0xFF90, JP2_SOD = 0xFF93, JP2_EOC = 0xFFD9, JP2_SIZ = 0xFF51, JP2_COD = 0xFF52,
-  JP2_COC = 0xFF53, JP2_TLM = 0xFF55, JP2_PLM = 0xFF57, JP2_PLT = 0xFF58, JP2_QCD = 0xFF5C, JP2_QCC = 0xFF5D,
-  JP2_RGN = 0xFF5E, JP2_POC = 0xFF5F, JP2_PPM = 0xFF60, JP2_PPT = 0xFF61, JP2_CRG = 0xFF63, JP2_COM = 0xFF64,
-  JP2_SOP = 0xFF91, JP2_EPH = 0xFF92,
+  JP2_SOC = 0xFF4F,
+  JP2_SOT = 0xFF90,
+  JP2_SOD = 0xFF93,
+  JP2_EOC = 0xFFD9,
+  JP2_SIZ = 0xFF51,
+  JP2_COD = 0xFF52,
+  JP2_COC = 0xFF53,
+  JP2_TLM = 0xFF55,
+  JP2_PLM = 0xFF57,
+  JP2_PLT = 0xFF58,
+  JP2_QCD = 0xFF5C,
+  JP2_QCC = 0xFF5D,
+  JP2_RGN = 0xFF5E,
+  JP2_POC = 0xFF5F,
+  JP2_PPM = 0xFF60,
+  JP2_PPT = 0xFF61,
+  JP2_CRG = 0xFF63,
+  JP2_COM = 0xFF64,
+  JP2_SOP = 0xFF91,
+  JP2_EPH = 0xFF92,
 };
 
 // *start holds the codestream's first byte; it receives the first SOT's.

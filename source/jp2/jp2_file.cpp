@@ -111,12 +111,24 @@ int ReadColr(JP2_Decomp* d, const Box& b) {
     S32 precedence = prec;
     U32 approximation = approx;
     switch (enumcs) {
-      case 16: code = 20; break;
-      case 17: code = 10; break;
-      case 18: code = 30; break;
-      case 12: code = 50; break;
-      case 14: code = 60; break;
-      default: precedence = 128, approximation = 4; break;
+      case 16:
+        code = 20;
+        break;
+      case 17:
+        code = 10;
+        break;
+      case 18:
+        code = 30;
+        break;
+      case 12:
+        code = 50;
+        break;
+      case 14:
+        code = 60;
+        break;
+      default:
+        precedence = 128, approximation = 4;
+        break;
     }
     if (code == 60) {
       JP2_Colour& col = d->colour;
@@ -271,12 +283,23 @@ int ReadHeaderBox(JP2_Decomp* d, const Box& h) {
     if (err != 0) return err;
     if (b.len == 0) return JP2_ERR_SHORT_FIELD;  // a child running to the end ends the walk
     switch (b.type) {
-      case BOX_COLR: err = ReadColr(d, b); break;
-      case BOX_PCLR: err = ReadPclr(d, b); break;
-      case BOX_CMAP: err = ReadCmap(d, b); break;
-      case BOX_CDEF: err = ReadCdef(d, b); break;
-      case BOX_RES: err = ReadRes(d, b); break;
-      default: break;
+      case BOX_COLR:
+        err = ReadColr(d, b);
+        break;
+      case BOX_PCLR:
+        err = ReadPclr(d, b);
+        break;
+      case BOX_CMAP:
+        err = ReadCmap(d, b);
+        break;
+      case BOX_CDEF:
+        err = ReadCdef(d, b);
+        break;
+      case BOX_RES:
+        err = ReadRes(d, b);
+        break;
+      default:
+        break;
     }
     if (err != 0) return err;
     pos += b.len;
@@ -288,9 +311,12 @@ int ReadHeaderBox(JP2_Decomp* d, const Box& h) {
 int RecordMeta(JP2_Decomp* d, const Box& b) {
   const U32 pos = b.data - 8, len = b.len == 0 ? 0 : b.len - (b.data - 8 - b.pos);
   switch (b.type) {
-    case BOX_XML: return JP2_File_Meta_Data_Add(d, &d->meta[JP2_META_XML], pos, len, nullptr);
-    case BOX_JP2I: return JP2_File_Meta_Data_Add(d, &d->meta[JP2_META_IPR], pos, len, nullptr);
-    case BOX_UINF: return JP2_File_Meta_Data_Add(d, &d->meta[JP2_META_UINF], pos, len, nullptr);
+    case BOX_XML:
+      return JP2_File_Meta_Data_Add(d, &d->meta[JP2_META_XML], pos, len, nullptr);
+    case BOX_JP2I:
+      return JP2_File_Meta_Data_Add(d, &d->meta[JP2_META_IPR], pos, len, nullptr);
+    case BOX_UINF:
+      return JP2_File_Meta_Data_Add(d, &d->meta[JP2_META_UINF], pos, len, nullptr);
     case BOX_UUID: {
       U8 id[16];
       U32 got = 0;
@@ -299,7 +325,8 @@ int RecordMeta(JP2_Decomp* d, const Box& b) {
       if (got < 16) return JP2_ERR_READ;
       return JP2_File_Meta_Data_Add(d, &d->meta[JP2_META_UUID], pos, len, id);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -337,8 +364,10 @@ int JP2_File_Read_To_Codestream_Box(JP2_Decomp* d, U32* offset, U32 start) {
       return 0;
     }
     if (b.len == 0) return JP2_ERR_SHORT_FIELD;  // runs to the end without a codestream
-    if (b.type == BOX_JP2H) err = ReadHeaderBox(d, b);
-    else err = RecordMeta(d, b);
+    if (b.type == BOX_JP2H)
+      err = ReadHeaderBox(d, b);
+    else
+      err = RecordMeta(d, b);
     if (err != 0) return err;
     pos += b.len;
   }
@@ -447,9 +476,7 @@ const JP2_Cdef_Entry* FindDef(const JP2_Decomp* d, bool opacity, U32 association
   return nullptr;
 }
 
-bool ThroughPalette(const JP2_Decomp* d, U32 channel) {
-  return channel < d->cmapCount && d->cmap[channel].mtyp == 1;
-}
+bool ThroughPalette(const JP2_Decomp* d, U32 channel) { return channel < d->cmapCount && d->cmap[channel].mtyp == 1; }
 
 // Puts the palette's columns in output order.
 int OrderPalette(JP2_Decomp* d, U32 n, U32* order) {
@@ -515,9 +542,17 @@ int JP2_File_Build_Component_Map(JP2_Decomp* d) {
   for (U32 i = 0; i < outputs; i++) d->channelMap[i] = -1, d->channelDefs[i][0] = 65535, d->channelDefs[i][1] = 0;
   U32 n = 0;
   switch (d->colour.space) {
-    case 10: n = 1; break;
-    case 20: case 30: case 60: n = 3; break;
-    case 50: n = 4; break;
+    case 10:
+      n = 1;
+      break;
+    case 20:
+    case 30:
+    case 60:
+      n = 3;
+      break;
+    case 50:
+      n = 4;
+      break;
     case 40: {
       JP2_ICC_Header h;
       U32 restricted, channels;
@@ -526,7 +561,8 @@ int JP2_File_Build_Component_Map(JP2_Decomp* d) {
       n = channels;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   bool placed[JP2_MAX_COMPONENTS] = {};
   U32 next = 0;

@@ -19,13 +19,13 @@ struct Space {
 };
 
 const Space SPACES[] = {
-    {Sig("GRAY"), 1, true, "GRAY"}, {Sig("RGB "), 3, true, "RGB"},  {Sig("XYZ "), 3, true, "XYZ"},
-    {Sig("Lab "), 3, true, "Lab"},  {Sig("Luv "), 3, true, "Luv"},  {Sig("YCbr"), 3, true, "YCbr"},
-    {Sig("Yxy "), 3, true, "Yxy"},  {Sig("HSV "), 3, true, "HSV"},  {Sig("HLS "), 3, true, "HLS"},
-    {Sig("CMY "), 3, true, "CMY"},  {Sig("3CLR"), 3, true, "3CLR"}, {Sig("2CLR"), 2, false, "2CLR"},
-    {Sig("CMYK"), 4, false, "CMYK"}, {Sig("4CLR"), 4, false, "4CLR"}, {Sig("5CLR"), 5, false, "5CLR"},
-    {Sig("6CLR"), 6, false, "6CLR"}, {Sig("7CLR"), 7, false, "7CLR"}, {Sig("8CLR"), 8, false, "8CLR"},
-    {Sig("9CLR"), 9, false, "9CLR"}, {Sig("ACLR"), 10, false, "ACLR"}, {Sig("BCLR"), 11, false, "BCLR"},
+    {Sig("GRAY"), 1, true, "GRAY"},   {Sig("RGB "), 3, true, "RGB"},    {Sig("XYZ "), 3, true, "XYZ"},
+    {Sig("Lab "), 3, true, "Lab"},    {Sig("Luv "), 3, true, "Luv"},    {Sig("YCbr"), 3, true, "YCbr"},
+    {Sig("Yxy "), 3, true, "Yxy"},    {Sig("HSV "), 3, true, "HSV"},    {Sig("HLS "), 3, true, "HLS"},
+    {Sig("CMY "), 3, true, "CMY"},    {Sig("3CLR"), 3, true, "3CLR"},   {Sig("2CLR"), 2, false, "2CLR"},
+    {Sig("CMYK"), 4, false, "CMYK"},  {Sig("4CLR"), 4, false, "4CLR"},  {Sig("5CLR"), 5, false, "5CLR"},
+    {Sig("6CLR"), 6, false, "6CLR"},  {Sig("7CLR"), 7, false, "7CLR"},  {Sig("8CLR"), 8, false, "8CLR"},
+    {Sig("9CLR"), 9, false, "9CLR"},  {Sig("ACLR"), 10, false, "ACLR"}, {Sig("BCLR"), 11, false, "BCLR"},
     {Sig("CCLR"), 12, false, "CCLR"}, {Sig("DCLR"), 13, false, "DCLR"}, {Sig("ECLR"), 14, false, "ECLR"},
     {Sig("FCLR"), 15, false, "FCLR"},
 };
@@ -101,7 +101,7 @@ int JP2_ICC_Parse(const U8* p, U32 length) {
     static const struct {
       const char* sig;
       const char* text;
-    } CLASSES[] = {{"scnr", "Input Device"}, {"mntr", "Display Device"}, {"prtr", "Output Device"},
+    } CLASSES[] = {{"scnr", "Input Device"}, {"mntr", "Display Device"},        {"prtr", "Output Device"},
                    {"link", "DeviceLink"},   {"spac", "ColorSpace Conversion"}, {"abst", "Abstract"},
                    {"nmcl", "Named Color"}};
     const char* cls = "Unknown";
@@ -109,11 +109,16 @@ int JP2_ICC_Parse(const U8* p, U32 length) {
       if (Sig(c.sig) == h.deviceClass) cls = c.text;
     fprintf(f, "Device/Profile    : 0x%08lx (%s)\n", (unsigned long)h.deviceClass, cls);
     const Space* space = FindSpace(h.colourSpace);
-    if (space != nullptr) fprintf(f, "Colour Space      : '%s'\n", space->name);
-    else fprintf(f, "Colour Space      : error - unknown colour space\n");
-    if (h.pcs == Sig("XYZ ")) fprintf(f, "PCS               : 'XYZ'\n");
-    else if (h.pcs == Sig("Lab ")) fprintf(f, "PCS               : 'Lab'\n");
-    else fprintf(f, "PCS               : error - unknown PCS\n");
+    if (space != nullptr)
+      fprintf(f, "Colour Space      : '%s'\n", space->name);
+    else
+      fprintf(f, "Colour Space      : error - unknown colour space\n");
+    if (h.pcs == Sig("XYZ "))
+      fprintf(f, "PCS               : 'XYZ'\n");
+    else if (h.pcs == Sig("Lab "))
+      fprintf(f, "PCS               : 'Lab'\n");
+    else
+      fprintf(f, "PCS               : error - unknown PCS\n");
     fprintf(f, "Created           : %02d/%02d/%4d at %02d:%2d:%2d\n", h.day, h.month, h.year, h.hours, h.minutes,
             h.seconds);
     fprintf(f, "Profile File Sig  : 0x%08lx\n", (unsigned long)h.signature);
@@ -135,9 +140,9 @@ int JP2_ICC_Parse(const U8* p, U32 length) {
     fprintf(f, "XYZ Number        : (%ld, %ld, %ld)\n", (long)(S32)h.illuminant[0], (long)(S32)h.illuminant[1],
             (long)(S32)h.illuminant[2]);
     fprintf(f, "Profile Creator   : '%c%c%c%c'\n", p[80], p[81], p[82], p[83]);
-    fprintf(f, "Profile ID        : 0x%02x%02x%02x%02x%02x%02x%02x%02x 0x%02x%02x%02x%02x%02x%02x%02x%02x\n",
-            h.id[0], h.id[1], h.id[2], h.id[3], h.id[4], h.id[5], h.id[6], h.id[7], h.id[8], h.id[9], h.id[10],
-            h.id[11], h.id[12], h.id[13], h.id[14], h.id[15]);
+    fprintf(f, "Profile ID        : 0x%02x%02x%02x%02x%02x%02x%02x%02x 0x%02x%02x%02x%02x%02x%02x%02x%02x\n", h.id[0],
+            h.id[1], h.id[2], h.id[3], h.id[4], h.id[5], h.id[6], h.id[7], h.id[8], h.id[9], h.id[10], h.id[11],
+            h.id[12], h.id[13], h.id[14], h.id[15]);
     fprintf(f, "\nParsing ICC Profile Tag Table\n-----------------------------\n");
   }
   int out = result;

@@ -2,11 +2,11 @@
 // the code-block context tables.
 #include "source/jp2/jp2_image.h"
 
-#include "source/jp2/jp2_structure.h"
-
 #include <string.h>
 
 #include <initializer_list>
+
+#include "source/jp2/jp2_structure.h"
 
 namespace {
 
@@ -99,10 +99,14 @@ int _JP2_Image_Generate_Band_Context_Tables(JP2_Image* im) {
     im->sigHL[i] = (U8)llLabel(v, h);
     const int hv = h + v;
     int hh;
-    if (d >= 3) hh = 9;
-    else if (d == 2) hh = hv >= 1 ? 8 : 7;
-    else if (d == 1) hh = hv >= 2 ? 6 : hv == 1 ? 5 : 4;
-    else hh = hv >= 2 ? 3 : hv == 1 ? 2 : 1;
+    if (d >= 3)
+      hh = 9;
+    else if (d == 2)
+      hh = hv >= 1 ? 8 : 7;
+    else if (d == 1)
+      hh = hv >= 2 ? 6 : hv == 1 ? 5 : 4;
+    else
+      hh = hv >= 2 ? 3 : hv == 1 ? 2 : 1;
     im->sigHH[i] = (U8)hh;
   }
   return 0;
@@ -114,9 +118,12 @@ int _JP2_Image_Generate_Sign_Context_Tables(JP2_Image* im) {
     const int v = contribution(i & 3), h = contribution(i >> 2 & 3);
     // Table D.3: the context label and the XOR bit.
     int label, x;
-    if (h == 1) label = v == 1 ? 13 : v == 0 ? 12 : 11, x = 0;
-    else if (h == 0) label = v == 0 ? 9 : 10, x = v == -1;
-    else label = v == -1 ? 13 : v == 0 ? 12 : 11, x = 1;
+    if (h == 1)
+      label = v == 1 ? 13 : v == 0 ? 12 : 11, x = 0;
+    else if (h == 0)
+      label = v == 0 ? 9 : 10, x = v == -1;
+    else
+      label = v == -1 ? 13 : v == 0 ? 12 : 11, x = 1;
     im->signCtx[i] = (U32)(label + 1) | (U32)x << 31;
   }
   return 0;

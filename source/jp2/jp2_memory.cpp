@@ -26,8 +26,7 @@ int JP2_Memory_Default_Free(void* block, long /*param*/) {
   return 0;
 }
 
-int JP2_Memory_New(JP2_Memory** out, JP2_Alloc_Func alloc, long allocParam, JP2_Free_Func release,
-                   long releaseParam) {
+int JP2_Memory_New(JP2_Memory** out, JP2_Alloc_Func alloc, long allocParam, JP2_Free_Func release, long releaseParam) {
   if (alloc == nullptr) alloc = JP2_Memory_Default_Malloc, allocParam = 0;
   if (release == nullptr) release = JP2_Memory_Default_Free, releaseParam = 0;
   JP2_Memory* mem = (JP2_Memory*)alloc((long)sizeof(JP2_Memory), allocParam);

@@ -38,8 +38,7 @@ struct JP2_Memory {
 // The bytes ahead of every block handed out (its alignment).
 constexpr size_t JP2_MEMORY_PREFIX = alignof(max_align_t);
 
-int JP2_Memory_New(JP2_Memory** out, JP2_Alloc_Func alloc, long allocParam, JP2_Free_Func release,
-                   long releaseParam);
+int JP2_Memory_New(JP2_Memory** out, JP2_Alloc_Func alloc, long allocParam, JP2_Free_Func release, long releaseParam);
 void JP2_Memory_Add_Ref(JP2_Memory* mem);
 int JP2_Memory_Delete(JP2_Memory** mem);
 // Null for a missing manager or callback, a size of 0 or below, or no memory.

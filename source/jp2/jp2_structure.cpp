@@ -41,8 +41,7 @@ int ResolutionGeometry(JP2_Resolution& res, const JP2_Component& k, const JP2_Im
   return 0;
 }
 
-int BuildBands(JP2_Memory* mem, const JP2_Component& k, const JP2_Resolution& res, U32 r, JP2_Precinct& p,
-               U32 layers) {
+int BuildBands(JP2_Memory* mem, const JP2_Component& k, const JP2_Resolution& res, U32 r, JP2_Precinct& p, U32 layers) {
   p.bands = (JP2_Band*)Cleared(mem, (U64)res.bands * sizeof(JP2_Band));
   if (p.bands == nullptr) return JP2_ERR_NO_MEMORY;
   U64 total = 0;
@@ -83,8 +82,8 @@ int BuildBands(JP2_Memory* mem, const JP2_Component& k, const JP2_Resolution& re
 
 }  // namespace
 
-int JP2_Component_Allocate_Resolution_to_Block_Arrays(JP2_Component* comps, JP2_Memory* mem, const JP2_Image* im,
-                                                      U32 t, U32 c) {
+int JP2_Component_Allocate_Resolution_to_Block_Arrays(JP2_Component* comps, JP2_Memory* mem, const JP2_Image* im, U32 t,
+                                                      U32 c) {
   JP2_Component& k = comps[c];
   const U32 layers = im->tiles[t].layers;
   k.resolutions = (JP2_Resolution*)Cleared(mem, (U64)(k.levels + 1) * sizeof(JP2_Resolution));

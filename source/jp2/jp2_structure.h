@@ -11,7 +11,7 @@
 
 struct JP2_Band {
   U32 across, down;
-  U32* inclusion;   // tag tree leaves, one per code-block
+  U32* inclusion;  // tag tree leaves, one per code-block
   U32* zeroPlanes;
   JP2_Block_Array* blocks;  // null without code-blocks
   U32 x0, y0, x1, y1;       // band-in-precinct bounds, band coordinates
@@ -29,8 +29,8 @@ struct JP2_Precinct {
 
 struct JP2_Resolution {
   U32 ppx, ppy;
-  U32 across, down;  // precincts
-  U32 xcb, ycb;      // code-block exponents at this level
+  U32 across, down;                   // precincts
+  U32 xcb, ycb;                       // code-block exponents at this level
   U32 precinctWidth, precinctHeight;  // on the reference grid
   U32 x0, y0, x1, y1;
   U32 bandX0[4], bandY0[4], bandX1[4], bandY1[4];  // LL, HL, LH, HH

@@ -37,7 +37,10 @@ TEST(Jp2Bits, BitStuffingAndMarkers) {
     std::vector<int> bits;
   } cases[] = {
       {"plain bytes, most significant first", {0xA5, 0x0F, 0x00}, 16, {1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1}},
-      {"after 0xFF a byte below 0x80 gives 7 bits", {0xFF, 0x7F, 0x00}, 16, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+      {"after 0xFF a byte below 0x80 gives 7 bits",
+       {0xFF, 0x7F, 0x00},
+       16,
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
       {"after 0xFF a byte of 0x90 is a marker", {0xFF, 0x90}, 8, {1, 1, 1, 1, 1, 1, 1, 255}},
       {"the last bit of the source", {0x80}, 8, {1, 0, 0, 0, 0, 0, 0, 255}},
   };
@@ -198,8 +201,10 @@ TEST(Jp2BlockArray, SegmentsPositionsAndEmptyBands) {
     alloc.failAt = alloc.requests + fail;
     JP2_Block_Array* a = nullptr;
     const int err = JP2_Block_Array_New(&a, mem, &comp, &g, 2, 32, 32);
-    if (err == 0) JP2_Block_Array_Delete(&a, mem);
-    else EXPECT_EQ(a, nullptr);
+    if (err == 0)
+      JP2_Block_Array_Delete(&a, mem);
+    else
+      EXPECT_EQ(a, nullptr);
   }
   alloc.failAt = -1;
   JP2_Memory_Delete(&mem);

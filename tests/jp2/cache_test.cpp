@@ -56,8 +56,10 @@ struct Jp2Cache : ::testing::Test {
     std::vector<U8> out(count);
     U32 got = 99;
     const int e = JP2_Cache_Read(cache, pos, count, &got, out.data());
-    if (err != nullptr) *err = e;
-    else EXPECT_EQ(e, 0);
+    if (err != nullptr)
+      *err = e;
+    else
+      EXPECT_EQ(e, 0);
     out.resize(got);
     return out;
   }
@@ -71,9 +73,9 @@ TEST_F(Jp2Cache, ReadsAcrossBlocksInSourceOrderAndOnlyOnce) {
   struct Case {
     U32 pos, count, expect;
   } cases[] = {
-      {1022, 4, 4},    // the last 2 bytes of block 0 and the first 2 of block 1
-      {0, 1, 1},       {3000, 3000, 2000},  // short at the end of the source
-      {4999, 1, 1},    {5000, 10, 0},       {0, 0, 0},
+      {1022, 4, 4},                      // the last 2 bytes of block 0 and the first 2 of block 1
+      {0, 1, 1},    {3000, 3000, 2000},  // short at the end of the source
+      {4999, 1, 1}, {5000, 10, 0},      {0, 0, 0},
   };
   for (const Case& c : cases) {
     const std::vector<U8> got = Read(c.pos, c.count);

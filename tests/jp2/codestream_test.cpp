@@ -26,13 +26,18 @@ std::map<std::string, long> ParseDump(const std::string& name) {
   const std::regex pair(R"(\((-?[0-9]+),(-?[0-9]+)\))");
   while (std::getline(f, line)) {
     std::smatch m;
-    if (std::regex_search(line, m, std::regex(R"(component ([0-9]+) \{)"))) comp = std::stoi(m[1]), prefix = "comp" + m[1].str() + ".";
-    else if (line.find("default tile {") != std::string::npos) inTile = true, prefix = "tile.";
-    else if (inTile && std::regex_search(line, m, std::regex(R"(comp ([0-9]+) \{)"))) prefix = "tcomp" + m[1].str() + ".";
+    if (std::regex_search(line, m, std::regex(R"(component ([0-9]+) \{)")))
+      comp = std::stoi(m[1]), prefix = "comp" + m[1].str() + ".";
+    else if (line.find("default tile {") != std::string::npos)
+      inTile = true, prefix = "tile.";
+    else if (inTile && std::regex_search(line, m, std::regex(R"(comp ([0-9]+) \{)")))
+      prefix = "tcomp" + m[1].str() + ".";
     else if (line.find("Main header end position=") != std::string::npos)
       v["mainEnd"] = std::stol(line.substr(line.find('=') + 1));
-    else if (line.find("type=0xff64") != std::string::npos) v["comCount"]++;
-    const bool sizes = line.find("preccintsize") != std::string::npos, steps = line.find("stepsizes") != std::string::npos;
+    else if (line.find("type=0xff64") != std::string::npos)
+      v["comCount"]++;
+    const bool sizes = line.find("preccintsize") != std::string::npos,
+               steps = line.find("stepsizes") != std::string::npos;
     if (sizes || steps) {
       int i = 0;
       for (auto it = std::sregex_iterator(line.begin(), line.end(), pair); it != std::sregex_iterator(); ++it, ++i) {
@@ -45,8 +50,9 @@ std::map<std::string, long> ParseDump(const std::string& name) {
     }
     for (auto it = std::sregex_iterator(line.begin(), line.end(), kv); it != std::sregex_iterator(); ++it) {
       std::string val = (*it)[2];
-      long n = val.rfind("0x", 0) == 0 ? std::stol(val, nullptr, 16)
-               : val.rfind("2^", 0) == 0 ? 1L << std::stol(val.substr(2)) : std::stol(val);
+      long n = val.rfind("0x", 0) == 0   ? std::stol(val, nullptr, 16)
+               : val.rfind("2^", 0) == 0 ? 1L << std::stol(val.substr(2))
+                                         : std::stol(val);
       v[prefix + (*it)[1].str()] = n;
     }
     if (line.find("Codestream info") != std::string::npos) prefix.clear(), comp = -1;
@@ -82,10 +88,9 @@ Walked WalkTileParts(TestDecoder& t) {
 }
 
 const char* const RAW_FIXTURES[] = {
-    "grey_53",     "grey_97",   "rgb_lrcp",    "rgb_rlcp",    "rgb_rpcl",    "rgb_pcrl",   "rgb_cprl",
-    "tiles",       "blocks_square", "blocks_wide", "sop_eph", "tileparts_r", "tileparts_l", "tileparts_c",
-    "poc",         "modes_1",   "modes_63",    "offset",      "subsampled",  "mct0",       "mct1",
-    "roi",         "comment",
+    "grey_53",       "grey_97",     "rgb_lrcp",   "rgb_rlcp",    "rgb_rpcl",    "rgb_pcrl",    "rgb_cprl", "tiles",
+    "blocks_square", "blocks_wide", "sop_eph",    "tileparts_r", "tileparts_l", "tileparts_c", "poc",      "modes_1",
+    "modes_63",      "offset",      "subsampled", "mct0",        "mct1",        "roi",         "comment",
 };
 
 TEST(Jp2Codestream, EveryFixtureReadsAsTheEncoderReportsIt) {
@@ -252,11 +257,14 @@ TEST(Jp2Codestream, HeadersThatAreRefused) {
   add("more tiles than SOT can name", s, JP2_ERR_MALFORMED);
   s = Basic(), s.main = Bytes().seg(JP2_COD, Stream::Cod(33)).seg(JP2_QCD, Stream::Qcd(2));
   add("33 levels", s, JP2_ERR_MALFORMED);
-  s = Basic(), s.main = Bytes().seg(JP2_COD, Bytes().u8(0).u32(0x00000100).raw({2, 9, 0, 0, 1})).seg(JP2_QCD, Stream::Qcd());
+  s = Basic(),
+  s.main = Bytes().seg(JP2_COD, Bytes().u8(0).u32(0x00000100).raw({2, 9, 0, 0, 1})).seg(JP2_QCD, Stream::Qcd());
   add("code-block width exponent 11", s, JP2_ERR_MALFORMED);
-  s = Basic(), s.main = Bytes().seg(JP2_COD, Bytes().u8(0).u32(0x00000100).raw({2, 5, 4, 0, 1})).seg(JP2_QCD, Stream::Qcd());
+  s = Basic(),
+  s.main = Bytes().seg(JP2_COD, Bytes().u8(0).u32(0x00000100).raw({2, 5, 4, 0, 1})).seg(JP2_QCD, Stream::Qcd());
   add("code-blocks of 8192 samples", s, JP2_ERR_MALFORMED);
-  s = Basic(), s.main = Bytes().seg(JP2_COD, Bytes().u8(0).u32(0x05000100).raw({2, 4, 4, 0, 1})).seg(JP2_QCD, Stream::Qcd());
+  s = Basic(),
+  s.main = Bytes().seg(JP2_COD, Bytes().u8(0).u32(0x05000100).raw({2, 4, 4, 0, 1})).seg(JP2_QCD, Stream::Qcd());
   add("progression order 5", s, JP2_ERR_MALFORMED);
   s = Basic(), s.main.seg(JP2_COC, Bytes().u8(1).u8(0).raw({2, 4, 4, 0, 1}));
   add("COC of component 1 of 1", s, JP2_ERR_MALFORMED);
@@ -326,8 +334,21 @@ TEST(Jp2Codestream, CodingStyleAndQuantisationPrecedence) {
   s.w = 128, s.h = 128, s.tw = 64, s.th = 64;
   s.tileHeader.seg(JP2_COD, Bytes().u8(6).u32(0x02000300).raw({4, 4, 4, 0, 1}))
       .seg(JP2_COC, Bytes().u8(0).u8(0).raw({1, 2, 2, 0, 0}))
-      .seg(JP2_QCD, Bytes().u8(0x22).u16(0x4801).u16(0x5002).u16(0x5003).u16(0x5004).u16(0x5005).u16(0x5006)
-                        .u16(0x5007).u16(0x5008).u16(0x5009).u16(0x500A).u16(0x500B).u16(0x500C).u16(0x500D));
+      .seg(JP2_QCD, Bytes()
+                        .u8(0x22)
+                        .u16(0x4801)
+                        .u16(0x5002)
+                        .u16(0x5003)
+                        .u16(0x5004)
+                        .u16(0x5005)
+                        .u16(0x5006)
+                        .u16(0x5007)
+                        .u16(0x5008)
+                        .u16(0x5009)
+                        .u16(0x500A)
+                        .u16(0x500B)
+                        .u16(0x500C)
+                        .u16(0x500D));
   TestDecoder t;
   t.bytes = s.Build();
   ASSERT_EQ(t.Open(), 0);
@@ -367,10 +388,11 @@ TEST(Jp2Codestream, SegmentsOfManyComponentsAndTheirLengths) {
   // RGN of length 5: a one-byte component index whatever the count.
   s.main.seg(JP2_RGN, Bytes().u8(7).u8(0).u8(4));
   // POC of length 20: two records of 9 bytes, the 2 bytes left ignored.
-  s.main.seg(JP2_POC, Bytes().u8(0).u16(5).u16(1).u8(3).u16(300).u8(4).u8(1).u16(299).u16(1).u8(2).u16(300).u8(1).raw({0, 0}));
+  s.main.seg(JP2_POC,
+             Bytes().u8(0).u16(5).u16(1).u8(3).u16(300).u8(4).u8(1).u16(299).u16(1).u8(2).u16(300).u8(1).raw({0, 0}));
   s.main.seg(JP2_COC, Bytes().u16(299).u8(0).raw({1, 4, 4, 0, 1}));
-  s.main.raw({0xFF, 0x30, 0xFF, 0x3F});  // markers without a segment
-  s.main.seg(JP2_COM, Bytes().u16(1));  // a COM of length 4
+  s.main.raw({0xFF, 0x30, 0xFF, 0x3F});            // markers without a segment
+  s.main.seg(JP2_COM, Bytes().u16(1));             // a COM of length 4
   s.main.seg(JP2_CRG, Bytes().raw({1, 2, 3, 4}));  // skipped by its length
   TestDecoder t;
   t.bytes = s.Build();
@@ -439,7 +461,10 @@ TEST(Jp2Codestream, TlmEntries) {
     std::vector<U16> tiles;
     std::vector<U32> lengths;
   } cases[] = {
-      {"Stlm 0x40: 4-byte lengths numbered by position", {Bytes().u8(0).u8(0x40).u32(100).u32(200)}, {0, 1}, {100, 200}},
+      {"Stlm 0x40: 4-byte lengths numbered by position",
+       {Bytes().u8(0).u8(0x40).u32(100).u32(200)},
+       {0, 1},
+       {100, 200}},
       {"Stlm 0x10: 1-byte tiles, 2-byte lengths", {Bytes().u8(0).u8(0x10).u8(3).u16(7).u8(1).u16(9)}, {3, 1}, {7, 9}},
       {"Stlm 0x20: 2-byte tiles", {Bytes().u8(0).u8(0x20).u16(2).u16(5)}, {2}, {5}},
       {"numbering continues across segments",
@@ -486,7 +511,16 @@ TEST(Jp2Codestream, TilePartHeadersThatAreRefused) {
        JP2_ERR_MALFORMED},
       {"cut off in the header", Bytes().u16(JP2_SOT).u16(10).u16(0).u32(0).u8(0), JP2_ERR_READ},
       {"PLT and an unknown marker are skipped",
-       Bytes().u16(JP2_SOT).u16(10).u16(0).u32(0).u8(0).u8(1).seg(JP2_PLT, Bytes().raw({0, 5})).seg(0xFF6F, Bytes()).u16(JP2_SOD),
+       Bytes()
+           .u16(JP2_SOT)
+           .u16(10)
+           .u16(0)
+           .u32(0)
+           .u8(0)
+           .u8(1)
+           .seg(JP2_PLT, Bytes().raw({0, 5}))
+           .seg(0xFF6F, Bytes())
+           .u16(JP2_SOD),
        0},
   };
   for (const Case& c : cases) {

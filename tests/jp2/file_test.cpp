@@ -14,9 +14,7 @@ namespace {
 
 U32 Type(const char* t) { return (U32)t[0] << 24 | (U32)t[1] << 16 | (U32)t[2] << 8 | (U32)(U8)t[3]; }
 
-Bytes Box(const char* type, const Bytes& body) {
-  return Bytes().u32((U32)body.b.size() + 8).u32(Type(type)).add(body);
-}
+Bytes Box(const char* type, const Bytes& body) { return Bytes().u32((U32)body.b.size() + 8).u32(Type(type)).add(body); }
 
 Bytes Signature(U32 brand = Type("jp2 "), U32 compat = Type("jp2 ")) {
   return Bytes().u32(12).u32(Type("jP  ")).u32(0x0D0A870A).add(Box("ftyp", Bytes().u32(brand).u32(0).u32(compat)));
@@ -33,13 +31,27 @@ Bytes Codestream(U16 comps = 1) {
   for (U16 c = 0; c < comps; c++) siz.raw({7, 1, 1});
   cod.u8(0).u32(0x00000100).raw({0, 4, 4, 0, 1});
   qcd.u8(0x40).u8(64);
-  return Bytes().u16(JP2_SOC).seg(JP2_SIZ, siz).seg(JP2_COD, cod).seg(JP2_QCD, qcd).u16(JP2_SOT).u16(10).u16(0)
-      .u32(14).u8(0).u8(1).u16(JP2_SOD).u16(JP2_EOC);
+  return Bytes()
+      .u16(JP2_SOC)
+      .seg(JP2_SIZ, siz)
+      .seg(JP2_COD, cod)
+      .seg(JP2_QCD, qcd)
+      .u16(JP2_SOT)
+      .u16(10)
+      .u16(0)
+      .u32(14)
+      .u8(0)
+      .u8(1)
+      .u16(JP2_SOD)
+      .u16(JP2_EOC);
 }
 
 Bytes File(const Bytes& headerChildren, const Bytes& before = Bytes(), const Bytes& after = Bytes(), U16 comps = 1) {
-  return Signature().add(Box("jp2h", Bytes().add(Ihdr(comps < 3 ? 3 : comps)).add(headerChildren))).add(before)
-      .add(Box("jp2c", Codestream(comps))).add(after);
+  return Signature()
+      .add(Box("jp2h", Bytes().add(Ihdr(comps < 3 ? 3 : comps)).add(headerChildren)))
+      .add(before)
+      .add(Box("jp2c", Codestream(comps)))
+      .add(after);
 }
 
 struct Walk {
@@ -149,8 +161,15 @@ TEST(Jp2File, PaletteMappingAndChannelDefinitions) {
   Bytes cdef = Bytes().u16(2).u16(0).u16(0).u16(1).u16(1).u16(1).u16(0);
   Bytes emptyCdef = Bytes().u16(0);
   TestDecoder t;
-  ASSERT_EQ(Open(t, File(Bytes().add(Enum(16)).add(Box("pclr", pclr)).add(Box("pclr", Bytes().u16(1).u8(1).u8(7).u8(9)))
-                             .add(Box("cmap", cmap)).add(Box("cdef", emptyCdef)).add(Box("cdef", cdef)))).err, 0);
+  ASSERT_EQ(Open(t, File(Bytes()
+                             .add(Enum(16))
+                             .add(Box("pclr", pclr))
+                             .add(Box("pclr", Bytes().u16(1).u8(1).u8(7).u8(9)))
+                             .add(Box("cmap", cmap))
+                             .add(Box("cdef", emptyCdef))
+                             .add(Box("cdef", cdef))))
+                .err,
+            0);
   const JP2_Palette* p = t.d->palette;
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->entries, 2u);
@@ -197,11 +216,15 @@ TEST(Jp2File, BoxesThatAreRefused) {
   } cases[] = {
       {"palette column of 33 bits", File(Box("pclr", Bytes().u16(1).u8(1).u8(32).u32(0).u8(0))), JP2_ERR_UNSUPPORTED},
       {"resolution child of 19 bytes", File(longChild), -999},
-      {"resolution child of another type", File(Box("res ", Box("abcd", Bytes().u16(1).u16(1).u16(1).u16(1).u8(0).u8(0)))), -999},
+      {"resolution child of another type",
+       File(Box("res ", Box("abcd", Bytes().u16(1).u16(1).u16(1).u16(1).u8(0).u8(0)))), -999},
       {"ICC colour box of 10 bytes", File(Box("colr", Bytes().u8(2).u8(0))), -14},
       {"header child of length 0", File(Bytes().u32(0).u32(Type("colr")).u8(1)), JP2_ERR_SHORT_FIELD},
       {"extended length above 32 bits",
-       Signature().add(Box("jp2h", Ihdr(1))).add(Bytes().u32(1).u32(Type("xml ")).u32(1).u32(0)).add(Box("jp2c", Codestream())),
+       Signature()
+           .add(Box("jp2h", Ihdr(1)))
+           .add(Bytes().u32(1).u32(Type("xml ")).u32(1).u32(0))
+           .add(Box("jp2c", Codestream())),
        JP2_ERR_UNSUPPORTED},
       {"no codestream box", Signature().add(Box("jp2h", Ihdr(1))), JP2_ERR_SHORT_FIELD},
       {"a box shorter than its header", Signature().add(Box("jp2h", Ihdr(1))).add(Bytes().u32(4).u32(Type("xml "))),
@@ -273,21 +296,46 @@ TEST(Jp2File, OutputChannelMap) {
       {"grey: the identity", Enum(17), 1, 0, {0}, {{0, 1}}, {}},
       {"RGB and one more", Enum(16), 4, 0, {0, 1, 2, 3}, {{0, 1}, {0, 2}, {0, 3}, {65535, 0}}, {}},
       {"RGB palette from component 0",
-       Bytes().add(Enum(16)).add(Pclr(3)).add(Cmap({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}})), 1, 0,
-       {0, 0, 0}, {{0, 1}, {0, 2}, {0, 3}}, {0, 10, 20}},
+       Bytes().add(Enum(16)).add(Pclr(3)).add(Cmap({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}})),
+       1,
+       0,
+       {0, 0, 0},
+       {{0, 1}, {0, 2}, {0, 3}},
+       {0, 10, 20}},
       {"palette columns in the order of the mapping",
-       Bytes().add(Enum(16)).add(Pclr(4)).add(Cmap({{0, 1, 2}, {0, 1, 0}, {0, 1, 3}})), 1, 0,
-       {0, 0, 0, 0}, {{0, 1}, {0, 2}, {0, 3}, {65535, 0}}, {20, 0, 30, 10}},
+       Bytes().add(Enum(16)).add(Pclr(4)).add(Cmap({{0, 1, 2}, {0, 1, 0}, {0, 1, 3}})),
+       1,
+       0,
+       {0, 0, 0, 0},
+       {{0, 1}, {0, 2}, {0, 3}, {65535, 0}},
+       {20, 0, 30, 10}},
       {"opacity first, colours after",
-       Bytes().add(Enum(16)).add(Cdef({{0, 1, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}})), 4, 0,
-       {1, 2, 3, 0}, {{0, 1}, {0, 2}, {0, 3}, {1, 0}}, {}},
+       Bytes().add(Enum(16)).add(Cdef({{0, 1, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}})),
+       4,
+       0,
+       {1, 2, 3, 0},
+       {{0, 1}, {0, 2}, {0, 3}, {1, 0}},
+       {}},
       {"mapping without palette", Bytes().add(Enum(17)).add(Cmap({{0, 0, 0}})), 1, -59, {}, {}, {}},
       {"palette without mapping", Bytes().add(Enum(17)).add(Pclr(1)), 1, -61, {}, {}, {}},
-      {"palette and a direct mapping", Bytes().add(Enum(16)).add(Pclr(3)).add(Cmap({{0, 0, 0}, {0, 1, 1}, {0, 1, 2}})),
-       1, -62, {}, {}, {}},
+      {"palette and a direct mapping",
+       Bytes().add(Enum(16)).add(Pclr(3)).add(Cmap({{0, 0, 0}, {0, 1, 1}, {0, 1, 2}})),
+       1,
+       -62,
+       {},
+       {},
+       {}},
       {"palette and definitions without colour 3",
-       Bytes().add(Enum(16)).add(Pclr(3)).add(Cmap({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}})).add(Cdef({{0, 0, 1}, {1, 0, 2}})),
-       1, -63, {}, {}, {}},
+       Bytes()
+           .add(Enum(16))
+           .add(Pclr(3))
+           .add(Cmap({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}}))
+           .add(Cdef({{0, 0, 1}, {1, 0, 2}})),
+       1,
+       -63,
+       {},
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     TestDecoder t;

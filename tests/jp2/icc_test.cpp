@@ -24,7 +24,8 @@ struct Profile {
     Put(12, Sig(cls)), Put(16, Sig(space)), Put(20, Sig(pcs)), Put(36, Sig("acsp"));
     Put(8, 0x02100000);
     Put(128, (U32)tags.size());
-    for (size_t i = 0; i < tags.size(); i++) Put(132 + 12 * i, Sig(tags[i])), Put(136 + 12 * i, 200), Put(140 + 12 * i, 14);
+    for (size_t i = 0; i < tags.size(); i++)
+      Put(132 + 12 * i, Sig(tags[i])), Put(136 + 12 * i, 200), Put(140 + 12 * i, 14);
     Put(0, (U32)b.size());
   }
 };
@@ -85,12 +86,11 @@ TEST(Jp2Icc, ListingGoesToLogTxtOfTheCurrentFolder) {
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(err, 0);
   const std::string s = text.str();
-  for (const char* line : {"\nParsing ICC Profile Header\n--------------------------\n",
-                           "Profile Version   : 02.16.00.00\n", "(Input Device)\n", "Colour Space      : 'GRAY'\n",
-                           "PCS               : 'XYZ'\n", "Primary Platform  : None specified\n",
-                           "\nParsing ICC Profile Tag Table\n-----------------------------\n",
-                           "Tag    0 : 0x6b545243 (  200 ->   213)  Gray TRC\n",
-                           "Tag    1 : 0x77747074 (  200 ->   213)  \n"})
+  for (const char* line :
+       {"\nParsing ICC Profile Header\n--------------------------\n", "Profile Version   : 02.16.00.00\n",
+        "(Input Device)\n", "Colour Space      : 'GRAY'\n", "PCS               : 'XYZ'\n",
+        "Primary Platform  : None specified\n", "\nParsing ICC Profile Tag Table\n-----------------------------\n",
+        "Tag    0 : 0x6b545243 (  200 ->   213)  Gray TRC\n", "Tag    1 : 0x77747074 (  200 ->   213)  \n"})
     EXPECT_NE(s.find(line), std::string::npos) << line << "\nin\n" << s;
 }
 

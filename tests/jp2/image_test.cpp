@@ -39,8 +39,7 @@ TEST_F(Jp2Image, ContextTables) {
   }
   const U32 X = 1u << 31;
   // Indexed by V | H << 2; codes 1 positive, 2 negative, 0 and 3 none.
-  const U32 sign[16] = {10,     11,     11 | X, 10, 13,     14, 12,     13,
-                        13 | X, 12 | X, 14 | X, 13 | X, 10, 11, 11 | X, 10};
+  const U32 sign[16] = {10, 11, 11 | X, 10, 13, 14, 12, 13, 13 | X, 12 | X, 14 | X, 13 | X, 10, 11, 11 | X, 10};
   for (int i = 0; i < 16; i++) EXPECT_EQ(im->signCtx[i], sign[i]) << i;
 }
 

@@ -41,16 +41,22 @@ TEST(Jp2Structure, ResolutionsAndBands) {
     EXPECT_EQ(r.bands, 1u);
     EXPECT_EQ(r.across * r.down, 1u);
     const JP2_Band& b = r.precincts[0].bands[0];
-    EXPECT_EQ(b.x0, 0u); EXPECT_EQ(b.x1, 20u); EXPECT_EQ(b.y1, 12u);
-    EXPECT_EQ(b.across, 1u); EXPECT_EQ(b.down, 1u);
+    EXPECT_EQ(b.x0, 0u);
+    EXPECT_EQ(b.x1, 20u);
+    EXPECT_EQ(b.y1, 12u);
+    EXPECT_EQ(b.across, 1u);
+    EXPECT_EQ(b.down, 1u);
     EXPECT_EQ(t.im->tiles[0].structures, 1u);
   }
   {
     OneTile t(3, 0, 8, 4, 1, 6, 6, {});  // x 3 to 8 with one level
     ASSERT_EQ(t.Build(), 0);
-    EXPECT_EQ(t.Res(0).bandX0[0], 2u); EXPECT_EQ(t.Res(0).bandX1[0], 4u);
-    EXPECT_EQ(t.Res(1).bandX0[1], 1u); EXPECT_EQ(t.Res(1).bandX1[1], 4u);
-    EXPECT_EQ(t.Res(1).x0, 3u); EXPECT_EQ(t.Res(1).x1, 8u);
+    EXPECT_EQ(t.Res(0).bandX0[0], 2u);
+    EXPECT_EQ(t.Res(0).bandX1[0], 4u);
+    EXPECT_EQ(t.Res(1).bandX0[1], 1u);
+    EXPECT_EQ(t.Res(1).bandX1[1], 4u);
+    EXPECT_EQ(t.Res(1).x0, 3u);
+    EXPECT_EQ(t.Res(1).x1, 8u);
     EXPECT_EQ(t.Res(1).bands, 3u);
   }
 }
@@ -71,13 +77,21 @@ TEST(Jp2Structure, PrecinctsAndCodeBlocks) {
   // Resolution 2 is 100 x 40: the last precinct column spans 96 to 128, its
   // HL band part (halved) 48 to 50: one block of 2 columns.
   const JP2_Precinct& p = t.Res(2).precincts[3];
-  EXPECT_EQ(p.x0, 96u); EXPECT_EQ(p.x1, 128u); EXPECT_EQ(p.empty, 0u);
+  EXPECT_EQ(p.x0, 96u);
+  EXPECT_EQ(p.x1, 128u);
+  EXPECT_EQ(p.empty, 0u);
   const JP2_Band& hl = p.bands[0];
-  EXPECT_EQ(hl.x0, 48u); EXPECT_EQ(hl.x1, 50u); EXPECT_EQ(hl.across, 1u); EXPECT_EQ(hl.down, 1u);
+  EXPECT_EQ(hl.x0, 48u);
+  EXPECT_EQ(hl.x1, 50u);
+  EXPECT_EQ(hl.across, 1u);
+  EXPECT_EQ(hl.down, 1u);
   U32 x, y, w, h;
   JP2_Block_Array_Get_Position(hl.blocks, 0, &x, &y, &w, &h);
-  EXPECT_EQ(x, 48u); EXPECT_EQ(w, 2u); EXPECT_EQ(h, 16u);
-  EXPECT_EQ(p.headerPositions[1], 0u); EXPECT_EQ(JP2_Precinct_Array_Get_Processed(&p, 1), 0u);
+  EXPECT_EQ(x, 48u);
+  EXPECT_EQ(w, 2u);
+  EXPECT_EQ(h, 16u);
+  EXPECT_EQ(p.headerPositions[1], 0u);
+  EXPECT_EQ(JP2_Precinct_Array_Get_Processed(&p, 1), 0u);
   EXPECT_EQ(JP2_Tile_Free_Resolution_to_Block_Arrays(t.im->tiles, t.mem, t.im, 0), 0);
   EXPECT_EQ(t.im->tiles[0].structures, 0u);
 }
@@ -92,7 +106,8 @@ TEST(Jp2Structure, EmptyPrecinctsAndBands) {
   OneTile odd(1, 0, 2, 4, 1, 4, 4, {});  // one column at an odd position: no LL samples
   ASSERT_EQ(odd.Build(), 0);
   const JP2_Resolution& r = odd.Res(0);
-  EXPECT_EQ(r.x0, 1u); EXPECT_EQ(r.x1, 1u);
+  EXPECT_EQ(r.x0, 1u);
+  EXPECT_EQ(r.x1, 1u);
   EXPECT_EQ(r.across, 0u);  // a resolution without precincts: an empty table
   EXPECT_EQ(r.precincts, nullptr);
   const JP2_Resolution& r1 = odd.Res(1);
