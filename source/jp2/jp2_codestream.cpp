@@ -357,6 +357,35 @@ int ReadCOM(const Segment& s, U32 markerPos) {
   return 0;
 }
 
+// The segments both headers read: 1 when the marker is one of them.
+int ReadShared(const Segment& s, U16 marker, U32 pos, int* err) {
+  switch (marker) {
+    case JP2_COD:
+      *err = ReadCOD(s);
+      return 1;
+    case JP2_COC:
+      *err = ReadCOC(s);
+      return 1;
+    case JP2_QCD:
+      *err = ReadQCD(s);
+      return 1;
+    case JP2_QCC:
+      *err = ReadQCC(s);
+      return 1;
+    case JP2_RGN:
+      *err = ReadRGN(s);
+      return 1;
+    case JP2_POC:
+      *err = ReadPOC(s);
+      return 1;
+    case JP2_COM:
+      *err = ReadCOM(s, pos);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 bool NoLength(U16 marker) { return marker >= 0xFF30 && marker <= 0xFF3F; }
 
 // Marker at *pos and its segment; *pos moves to the next marker. Returns
@@ -449,46 +478,17 @@ int JP2_Codestream_Read_Main_Header(JP2_Decomp* d, U32* start) {
     d->lastMarkerPos = pos, d->lastMarkerLen = len;
     if (marker != JP2_SIZ && !NoLength(marker) && d->image->tiles == nullptr) return JP2_ERR_MALFORMED;
     int err = 0;
-    switch (marker) {
-      case JP2_SIZ:
-        err = ReadSIZ(s);
-        break;
-      case JP2_COD:
-        err = ReadCOD(s), cod = true;
-        break;
-      case JP2_COC:
-        err = ReadCOC(s);
-        break;
-      case JP2_TLM:
-        err = JP2_TLM_Marker_Array_Read_and_Add_Marker(d->image->tlm, cache, s.pos, len, d->image->numTiles);
-        break;
-      case JP2_QCD:
-        err = ReadQCD(s), qcd = true;
-        break;
-      case JP2_QCC:
-        err = ReadQCC(s);
-        break;
-      case JP2_RGN:
-        err = ReadRGN(s);
-        break;
-      case JP2_POC:
-        err = ReadPOC(s);
-        break;
-      case JP2_PPM:
-        err = ReadPPM(s);
-        break;
-      case JP2_COM:
-        err = ReadCOM(s, pos);
-        break;
-      case JP2_SOC:
-      case JP2_PLT:
-      case JP2_PPT:
-      case JP2_SOP:
-      case JP2_SOD:
-      case JP2_EOC:
-        return JP2_ERR_MALFORMED;
-      default:
-        break;
+    if (ReadShared(s, marker, pos, &err)) {
+      cod = cod || marker == JP2_COD, qcd = qcd || marker == JP2_QCD;
+    } else if (marker == JP2_SIZ) {
+      err = ReadSIZ(s);
+    } else if (marker == JP2_TLM) {
+      err = JP2_TLM_Marker_Array_Read_and_Add_Marker(d->image->tlm, cache, s.pos, len, d->image->numTiles);
+    } else if (marker == JP2_PPM) {
+      err = ReadPPM(s);
+    } else if (marker == JP2_SOC || marker == JP2_PLT || marker == JP2_PPT || marker == JP2_SOP || marker == JP2_SOD ||
+               marker == JP2_EOC) {
+      return JP2_ERR_MALFORMED;
     }
     if (err != 0) return err;
     if ((err = Advance(pos, marker, len, &pos)) != 0) return err;
@@ -528,43 +528,14 @@ int JP2_Codestream_Read_Tile_Header(JP2_Decomp* d, U32* next, U32 p, U32* tileOu
     if (kind < 0) return kind;
     if (marker == JP2_SOD) return PacketPositions(d, tile, pos + 2, *next);
     const Segment s{d, pos + 4, len, true, isot};
-    switch (marker) {
-      case JP2_COD:
-        err = ReadCOD(s);
-        break;
-      case JP2_COC:
-        err = ReadCOC(s);
-        break;
-      case JP2_QCD:
-        err = ReadQCD(s);
-        break;
-      case JP2_QCC:
-        err = ReadQCC(s);
-        break;
-      case JP2_RGN:
-        err = ReadRGN(s);
-        break;
-      case JP2_POC:
-        err = ReadPOC(s);
-        break;
-      case JP2_PPT:
+    err = 0;
+    if (!ReadShared(s, marker, pos, &err)) {
+      if (marker == JP2_PPT) {
         err = ReadPPT(s);
-        break;
-      case JP2_COM:
-        err = ReadCOM(s, pos);
-        break;
-      case JP2_SOC:
-      case JP2_SIZ:
-      case JP2_TLM:
-      case JP2_PLM:
-      case JP2_PPM:
-      case JP2_SOT:
-      case JP2_SOP:
-      case JP2_EOC:
+      } else if (marker == JP2_SOC || marker == JP2_SIZ || marker == JP2_TLM || marker == JP2_PLM ||
+                 marker == JP2_PPM || marker == JP2_SOT || marker == JP2_SOP || marker == JP2_EOC) {
         return JP2_ERR_MALFORMED;
-      default:
-        err = 0;
-        break;
+      }
     }
     if (err != 0) return err;
     if ((err = Advance(pos, marker, len, &pos)) != 0) return err;
