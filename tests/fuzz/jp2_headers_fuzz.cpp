@@ -1,0 +1,83 @@
+// Fuzzer of the JPEG 2000 decoder's header reading: arbitrary bytes as a
+// raw codestream or a JP2 file, through the boxes, the main header, the
+// output channel map and every tile-part header, dividing each tile met
+// into resolutions, precincts and code-blocks, with an allocator capped
+// like the memory service (no block above its largest partition, 64 MB in
+// all).
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "source/jp2/jp2_codestream.h"
+#include "source/jp2/jp2_file.h"
+#include "source/jp2/jp2_structure.h"
+
+namespace {
+
+struct Source {
+  const uint8_t* data;
+  size_t size;
+};
+
+size_t g_total = 0;
+constexpr size_t LARGEST = 960096, TOTAL = 64u << 20;
+
+void* Alloc(long size, long) {
+  if (size <= 0 || (size_t)size > LARGEST + 16 || g_total + (size_t)size > TOTAL) return nullptr;
+  size_t* p = (size_t*)malloc((size_t)size + 16);
+  if (p == nullptr) return nullptr;
+  *p = (size_t)size, g_total += (size_t)size;
+  return (uint8_t*)p + 16;
+}
+
+int Free(void* block, long) {
+  size_t* p = (size_t*)((uint8_t*)block - 16);
+  g_total -= *p;
+  free(p);
+  return 0;
+}
+
+long Read(U8* dest, U32 pos, U32 count, long param) {
+  const Source* s = (const Source*)param;
+  if (pos >= s->size) return 0;
+  const size_t n = std::min<size_t>(count, s->size - pos);
+  memcpy(dest, s->data + pos, n);
+  return (long)n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Source src{data, size};
+  JP2_Memory* mem = nullptr;
+  if (JP2_Memory_New(&mem, Alloc, 0, Free, 0) != 0) return 0;
+  JP2_Read_Data* rd = nullptr;
+  JP2_Cache* cache = nullptr;
+  JP2_Decomp* d = nullptr;
+  if (JP2_Read_Data_New(&rd, mem, Read, (long)&src) == 0 &&
+      JP2_Cache_New(&cache, mem, rd, JP2_CACHE_MEMORY, 1024) == 0 && JP2_Decomp_New(&d, cache, rd, mem) == 0) {
+    U32 start = 0;
+    if (JP2_Decomp_Read_To_Codestream_Box(d, &start) == 0 && JP2_Codestream_Read_Main_Header(d, &start) == 0) {
+      (void)JP2_File_Build_Component_Map(d);
+      (void)JP2_File_Read_Additional_Boxes(d);
+      U32 pos = start;
+      for (int n = 0; n < 4096; n++) {
+        U32 next = 0, tile = 0;
+        if (JP2_Codestream_Read_Tile_Header(d, &next, pos, &tile) != 0) break;
+        JP2_Image* im = d->image;
+        if (!im->tiles[tile].structures && JP2_Tile_Allocate_Resolution_to_Block_Arrays(im->tiles, mem, im, tile) != 0)
+          break;
+        if (next == 0) break;
+        pos = next;
+      }
+    }
+  }
+  JP2_Decomp_Delete(&d);
+  JP2_Cache_Delete(&cache);
+  JP2_Read_Data_Delete(&rd, mem);
+  JP2_Memory_Delete(&mem);
+  if (g_total != 0) abort();  // everything goes back
+  return 0;
+}

@@ -1,0 +1,70 @@
+// The decoder's tests: a decoder over bytes in memory, codestreams built
+// segment by segment, and the fixtures made by fixtures/make_fixtures.py.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "source/jp2/jp2_cache.h"
+#include "source/jp2/jp2_decomp.h"
+#include "tests/jp2/jp2_test_memory.h"
+
+// A decoder object over a source in memory, released and checked for
+// leaks at the end.
+struct TestDecoder {
+  std::vector<U8> bytes;
+  TestAllocator alloc;
+  JP2_Memory* mem = nullptr;
+  JP2_Read_Data* source = nullptr;
+  JP2_Cache* cache = nullptr;
+  JP2_Decomp* d = nullptr;
+
+  static long Read(U8* dest, U32 pos, U32 count, long param) {
+    const std::vector<U8>& b = ((TestDecoder*)param)->bytes;
+    if (pos >= b.size()) return 0;
+    const size_t n = std::min<size_t>(count, b.size() - pos);
+    memcpy(dest, &b[pos], n);
+    return (long)n;
+  }
+  // The decoder object: 0 or the error of making it.
+  int Open() {
+    mem = alloc.Manager();
+    int err = JP2_Read_Data_New(&source, mem, Read, (long)this);
+    if (err == 0) err = JP2_Cache_New(&cache, mem, source, JP2_CACHE_MEMORY, JP2_CACHE_BLOCK);
+    if (err == 0) err = JP2_Decomp_New(&d, cache, source, mem);
+    return err;
+  }
+  ~TestDecoder() {
+    EXPECT_EQ(JP2_Decomp_Delete(&d), 0);
+    EXPECT_EQ(JP2_Cache_Delete(&cache), 0);
+    EXPECT_EQ(JP2_Read_Data_Delete(&source, mem), 0);
+    EXPECT_EQ(JP2_Memory_Delete(&mem), 0);
+    EXPECT_TRUE(alloc.live.empty()) << alloc.live.size() << " blocks left";
+  }
+};
+
+// Big-endian bytes of a codestream.
+struct Bytes {
+  std::vector<U8> b;
+  Bytes& u8(unsigned v) { return b.push_back((U8)v), *this; }
+  Bytes& u16(unsigned v) { return u8(v >> 8).u8(v); }
+  Bytes& u32(U32 v) { return u16(v >> 16).u16(v & 0xFFFF); }
+  Bytes& raw(std::initializer_list<unsigned> v) {
+    for (unsigned x : v) u8(x);
+    return *this;
+  }
+  Bytes& add(const Bytes& o) { return b.insert(b.end(), o.b.begin(), o.b.end()), *this; }
+  // A marker segment: the marker, the length, the body.
+  Bytes& seg(unsigned marker, const Bytes& body) { return u16(marker).u16((unsigned)body.b.size() + 2).add(body); }
+};
+
+inline std::vector<U8> ReadFixture(const std::string& name) {
+  std::ifstream f(std::string(TESSIX_SOURCE_DIR) + "/tests/jp2/fixtures/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
