@@ -12,7 +12,6 @@
 #include <string.h>
 
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "source/chart/t_chart.h"
@@ -60,7 +59,7 @@ struct Scene {
       std::filesystem::copy(TESSIX_DEMOCARD, card, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
     else
       chartcard::DemoCard::Write(card);
-    vStore(start);
+    overlay_bench::vFillStore(start, 70);
 
     H_DATABASE_bUpdateEverythingBoolean(FCID("CSD0"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
     COLOR_vResetColorTable();
@@ -93,41 +92,6 @@ struct Scene {
     // The window's borders for the background render, then the detailed image.
     CHART_vDrawChartView(&bitmap, &ws);
     ready = T_CHART_bBackgroundRender(kScale, CHART_TYPE_MAIN, TRUE) != FALSE && T_CHART_u32ImagesCompleted() > 0;
-  }
-
-  // A full store round the start: waypoints within 4 km, routes through
-  // them and a wandering current track.
-  static void vStore(POINT c) {
-    std::mt19937 rng(70);
-    std::uniform_int_distribution<S32> d(-4000, 4000);
-    std::vector<U16> ids;
-    for (int i = 0; i < 3000; ++i) {
-      WAYPOINT w{};
-      w.vSetStatus(WP_STATUS_PERMANENT);
-      w.u8Icon = (U8)(i % 72);
-      w.u32DateTime = 1000;
-      w.pt = POINT{c.x + d(rng), c.y + d(rng)};
-      snprintf(w.sName, sizeof w.sName, "W%04d", i);
-      const U16 id = T_NAV_TWR_nAddWaypoint(&w, FALSE);
-      if (id != 0xFFFF) ids.push_back(id);
-    }
-    for (int r = 0; r < 50 && !ids.empty(); ++r) {
-      ROUTE route{};
-      route.vSetCount(50);
-      route.u32DateTime = 1000;
-      snprintf(route.sName, sizeof route.sName, "Route %d", r);
-      for (int k = 0; k < 50; ++k) route.anWaypoint[k] = ids[(size_t)(r * 50 + k) % ids.size()];
-      T_NAV_nAddRoute(&route);
-    }
-    TRACK* t = NAV_TRACK_pCurrentTrack();
-    U_NAV_vClearTrack(&t->sHeader);
-    POINT p = c;
-    std::uniform_int_distribution<S32> step(-12, 12);
-    for (U32 i = 0; i < NAV_TRACK_DELTAS; ++i) {
-      p.x += step(rng);
-      p.y += step(rng);
-      U_NAV_vAddTrackPoint(t, p, 0, FALSE);
-    }
   }
 };
 
