@@ -42,36 +42,8 @@ struct Scene {
     overlay_bench::vSetUp(kCentre);
     H_DATABASE_bUpdateValueFloat(FCID("ISOG"), 3.0f, P_NORMAL);
 
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<S32> d(-4000, 4000);
-    std::vector<U16> ids;
-    for (int i = 0; i < 3000; ++i) {
-      WAYPOINT w{};
-      w.vSetStatus(WP_STATUS_PERMANENT);
-      w.u8Icon = (U8)(i % 72);
-      w.u32DateTime = 1000;
-      w.pt = POINT{kCentre.x + d(rng), kCentre.y + d(rng)};
-      snprintf(w.sName, sizeof w.sName, "W%04d", i);
-      const U16 id = T_NAV_TWR_nAddWaypoint(&w, FALSE);
-      if (id != 0xFFFF) ids.push_back(id);
-    }
-    for (int r = 0; r < 50 && !ids.empty(); ++r) {
-      ROUTE route{};
-      route.vSetCount(50);
-      route.u32DateTime = 1000;
-      snprintf(route.sName, sizeof route.sName, "Route %d", r);
-      for (int k = 0; k < 50; ++k) route.anWaypoint[k] = ids[(size_t)(r * 50 + k) % ids.size()];
-      T_NAV_nAddRoute(&route);
-    }
+    overlay_bench::vFillStore(kCentre, 11);
     TRACK* t = NAV_TRACK_pCurrentTrack();
-    U_NAV_vClearTrack(&t->sHeader);
-    POINT p = kCentre;
-    std::uniform_int_distribution<S32> step(-12, 12);
-    for (U32 i = 0; i < NAV_TRACK_DELTAS; ++i) {
-      p.x += step(rng);
-      p.y += step(rng);
-      U_NAV_vAddTrackPoint(t, p, 0, FALSE);
-    }
     pixels.assign(800 * 600, 0xB7FF);
     G_BUFFERS_pCreateBitmap(800, 600, &bitmap, pixels.data());
 
