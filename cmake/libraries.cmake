@@ -93,6 +93,9 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 # The host screen shows the unit's pages in an SDL window.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# Its window on an X display is watched through Xlib (a window destroyed
+# from outside).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 # The GPU: EGL and OpenGL ES 2.0 (Mesa on this machine).
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
@@ -119,7 +122,7 @@ endfunction()
 add_library(tessix_base INTERFACE)
 tessix_library(tessix_platform DIRS source/platform source/platform/host
                LINK tessix_base Threads::Threads rt)
-target_link_libraries(tessix_platform PRIVATE PkgConfig::SDL2 ZLIB::ZLIB)
+target_link_libraries(tessix_platform PRIVATE PkgConfig::SDL2 PkgConfig::X11 ZLIB::ZLIB)
 target_link_libraries(tessix_platform PUBLIC PkgConfig::EGL)
 tessix_library(tessix_slp DIRS source/slp LINK tessix_platform Threads::Threads)
 tessix_library(tessix_lsvc DIRS source/lsvc LINK tessix_platform)

@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build ccache pkg-config clang lld libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libpng-dev libssl-dev libfreetype-dev libpixman-1-dev libsdl2-dev libasound2-dev
+  zlib1g-dev libpng-dev libssl-dev libfreetype-dev libpixman-1-dev libsdl2-dev libx11-dev libasound2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-dejavu-core fonts-liberation fonts-liberation2 coreutils xxd python3 binutils
   tcpdump tshark linux-perf
@@ -15,6 +15,7 @@ pkgs=(
   libopenjp2-7 libopenjp2-tools
   gmt-gshhg-full libnetcdf-dev
   gpsd gpsd-clients gpsd-tools socat lrzsz
+  xvfb xdotool
 )
 missing=()
 for p in "${pkgs[@]}"; do

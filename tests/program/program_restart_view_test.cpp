@@ -21,20 +21,6 @@
 
 namespace {
 
-// The saved settings' value of a key (0 when not saved).
-U32 u32Saved(const std::string& cwd, const char* key) {
-  const std::string entries = sReadFile(cwd + "/nvr_entries.dat");
-  const std::string bitmap = sReadFile(cwd + "/nvr_statbit.dat");
-  const U32 slot = u32Slot(key);
-  const size_t bit = 4 * (size_t)(slot / 32) + (slot % 32) / 8;
-  if (bitmap.size() <= bit || ((unsigned char)bitmap[bit] & (1u << (slot % 8))) == 0) return 0;
-  const size_t at = 4 * (size_t)slot;
-  if (entries.size() < at + 4) return 0;
-  U32 v = 0;
-  for (int i = 0; i < 4; ++i) v |= (U32)(unsigned char)entries[at + (size_t)i] << (8 * i);
-  return v;
-}
-
 // The views chosen with a key ("VIEWKEY: view N" lines).
 int ViewsChosen(const std::string& out) {
   int n = 0;
@@ -111,7 +97,7 @@ TEST(ProgramRestartView, TheUnitStartsAgainOnTheViewItWasSwitchedOffOn) {
   EXPECT_EQ(first.r.status, 10) << sDescribe(first.r);
   EXPECT_NE(first.r.out.find("STARTUP: quick setup shown"), std::string::npos) << sDescribe(first.r);
   EXPECT_NE(first.r.out.find("STARTUP: quick setup done"), std::string::npos) << sDescribe(first.r);
-  ASSERT_EQ(u32Saved(cwd, "SVEW"), (U32)CHART_VIEW_PRIORITY) << sDescribe(first.r);
+  ASSERT_EQ(TEST_u32Saved(cwd, "SVEW"), (U32)CHART_VIEW_PRIORITY) << sDescribe(first.r);
 
   // The second start: no Quick Setup, no view change, the chart view kept.
   const START second = Start(program, 0);
@@ -122,7 +108,7 @@ TEST(ProgramRestartView, TheUnitStartsAgainOnTheViewItWasSwitchedOffOn) {
   EXPECT_NE(second.r.out.find("NVRAM: settings saved for shutdown"), std::string::npos) << sDescribe(second.r);
   EXPECT_EQ(ViewsChosen(second.r.out), 0) << sDescribe(second.r);
   EXPECT_NE(second.r.out.find("VIEWKEY: view 28 kept for the next start"), std::string::npos) << sDescribe(second.r);
-  EXPECT_EQ(u32Saved(cwd, "SVEW"), (U32)CHART_VIEW_PRIORITY) << sDescribe(second.r);
+  EXPECT_EQ(TEST_u32Saved(cwd, "SVEW"), (U32)CHART_VIEW_PRIORITY) << sDescribe(second.r);
 }
 
 }  // namespace

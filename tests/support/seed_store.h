@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -29,4 +30,22 @@ inline void SeedStore(const std::string& dir, const std::map<std::string, U32>& 
   }
   std::ofstream(dir + "/nvr_entries.dat", std::ios::binary) << entries;
   std::ofstream(dir + "/nvr_statbit.dat", std::ios::binary) << bitmap;
+}
+
+// The saved settings' value of a key (0 when not saved).
+inline U32 TEST_u32Saved(const std::string& cwd, const char* key) {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string entries = read(cwd + "/nvr_entries.dat");
+  const std::string bitmap = read(cwd + "/nvr_statbit.dat");
+  const U32 slot = u32Slot(key);
+  const size_t bit = 4 * (size_t)(slot / 32) + (slot % 32) / 8;
+  if (bitmap.size() <= bit || ((unsigned char)bitmap[bit] & (1u << (slot % 8))) == 0) return 0;
+  const size_t at = 4 * (size_t)slot;
+  if (entries.size() < at + 4) return 0;
+  U32 v = 0;
+  for (int i = 0; i < 4; ++i) v |= (U32)(unsigned char)entries[at + (size_t)i] << (8 * i);
+  return v;
 }

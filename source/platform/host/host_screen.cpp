@@ -2,6 +2,8 @@
 #include "source/platform/host/host_screen.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
@@ -27,7 +29,7 @@ enum class Mode { NONE, PNG, WINDOW };
 // State shared by the presenting task and the screen thread, under mutex.
 // It is never destroyed, so a screen thread still running at process end
 // never sees it torn down.
-struct Screen {
+struct ScreenState {
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
   pthread_cond_t cond;
   pthread_t thread{};
@@ -44,7 +46,7 @@ struct Screen {
   U64 last_write_ns = 0;
   U32 written = 0;
 
-  Screen() {
+  ScreenState() {
     pthread_condattr_t attr;
     pthread_condattr_init(&attr);
     pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
@@ -53,8 +55,8 @@ struct Screen {
   }
 };
 
-Screen& S() {
-  static Screen* screen = new Screen;
+ScreenState& S() {
+  static ScreenState* screen = new ScreenState;
   return *screen;
 }
 
@@ -73,7 +75,7 @@ void vFromNs(U64 ns, struct timespec* ts) {
 // Headless: writes the newest picture, no sooner than the interval after the
 // previous one; at stop a waiting picture is written at once.
 void* pvPngThread(void*) {
-  Screen& s = S();
+  ScreenState& s = S();
   std::vector<U16> frame;
   std::vector<U16> png_frame;  // the picture last encoded, and its bytes
   int png_width = 0;
@@ -172,9 +174,28 @@ void vForwardKey(SDL_Keycode key, bool down) {
   close(fd);
 }
 
+// The window on an X display can be destroyed by another client while the
+// unit still draws into it. Xlib's own handler would end the process at the
+// first failed request on it, without the orderly power-off; this one only
+// notes that the window is gone, and the screen thread switches the unit
+// off as the close button does. A failed request on anything else is
+// traced and the unit runs on.
+std::atomic<unsigned long> s_ulXWindow{0};
+std::atomic<bool> s_bXWindowGone{false};
+std::atomic<int> s_nXOtherError{0};
+
+int nXError(Display*, XErrorEvent* error) {
+  if (s_ulXWindow.load() != 0 && error->resourceid == s_ulXWindow.load()) {
+    s_bXWindowGone.store(true);
+  } else {
+    s_nXOtherError.store(error->error_code);
+  }
+  return 0;
+}
+
 // With a display: the newest picture in a window, refreshed as it changes.
 void* pvWindowThread(void*) {
-  Screen& s = S();
+  ScreenState& s = S();
   // The unit handles SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -190,6 +211,8 @@ void* pvWindowThread(void*) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  Display* x_display = nullptr;
+  XErrorHandler previous_handler = nullptr;
   SDL_Window* window = SDL_CreateWindow("tessix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width * s.scale,
                                         s.height * s.scale, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
@@ -206,9 +229,20 @@ void* pvWindowThread(void*) {
     PLATFORM_vTrace("HOST_SCREEN: no window (%s); set TESSIX_SCREEN_DIR for PNG pictures\n", SDL_GetError());
   } else {
     PLATFORM_vTrace("HOST_SCREEN: window %dx%d (%s)\n", s.width * s.scale, s.height * s.scale, driver ? driver : "?");
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+      x_display = wm.info.x11.display;
+      s_ulXWindow.store(wm.info.x11.window);
+      s_bXWindowGone.store(false);
+      previous_handler = XSetErrorHandler(nXError);
+      // The window's destruction comes as an X event of its own.
+      (void)SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     std::vector<U16> frame((size_t)s.width * s.height, 0);
     bool quit_sent = false;
     bool redraw = true;
+    bool gone = false;
     for (;;) {
       pthread_mutex_lock(&s.mutex);
       bool stop = s.stop;
@@ -224,13 +258,28 @@ void* pvWindowThread(void*) {
         if (event.type == SDL_QUIT && !quit_sent) {
           quit_sent = true;
           raise(SIGINT);
+        } else if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+          const XEvent& x = event.syswm.msg->msg.x11.event;
+          if (x.type == DestroyNotify && x.xdestroywindow.window == s_ulXWindow.load()) s_bXWindowGone.store(true);
         } else if (event.type == SDL_WINDOWEVENT) {
           redraw = true;
         } else if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.repeat == 0) {
           vForwardKey(event.key.keysym.sym, event.type == SDL_KEYDOWN);
         }
       }
-      if (redraw) {
+      const int other = s_nXOtherError.exchange(0);
+      if (other != 0) PLATFORM_vTrace("HOST_SCREEN: X error %d on the display\n", other);
+      // A window destroyed from outside is the close button: the unit is
+      // switched off in order and keeps its settings.
+      if (!gone && s_bXWindowGone.load()) {
+        gone = true;
+        PLATFORM_vTrace("HOST_SCREEN: window gone\n");
+        if (!quit_sent) {
+          quit_sent = true;
+          raise(SIGINT);
+        }
+      }
+      if (redraw && !gone) {
         SDL_UpdateTexture(texture, nullptr, frame.data(), s.width * 2);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -243,12 +292,19 @@ void* pvWindowThread(void*) {
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
+  if (x_display != nullptr) {
+    // Requests on a window already gone fail here too: their errors are
+    // taken before the display's own handler is back.
+    XSync(x_display, False);
+    XSetErrorHandler(previous_handler);
+    s_ulXWindow.store(0);
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return nullptr;
 }
 
 void vStopLocked(void) {
-  Screen& s = S();
+  ScreenState& s = S();
   if (!s.running) return;
   pthread_mutex_lock(&s.mutex);
   s.stop = true;
@@ -267,7 +323,7 @@ void vStopLocked(void) {
 void HOST_SCREEN_vStart(int width, int height) {
   std::lock_guard<std::mutex> control(s_controlLock);
   vStopLocked();
-  Screen& s = S();
+  ScreenState& s = S();
   if (width <= 0 || height <= 0) return;
 
   Mode mode = Mode::NONE;
@@ -337,7 +393,7 @@ void HOST_SCREEN_vPresent(const U16* pixels, int stride_pixels) {
   const U64 now = PLATFORM_u64MonotonicNs();
   s_u64LastPresentNs.store(now, std::memory_order_release);
   const U64 frame = s_u64Frames.fetch_add(1, std::memory_order_acq_rel) + 1;
-  Screen& s = S();
+  ScreenState& s = S();
   if (bTraceFrames()) {
     const int width = stride_pixels < 800 ? stride_pixels : 800;  // a page of the unit's 800 x 600 screen
     const int height = 600;
@@ -361,7 +417,7 @@ void HOST_SCREEN_vPresent(const U16* pixels, int stride_pixels) {
 }
 
 U32 HOST_SCREEN_u32PicturesWritten(void) {
-  Screen& s = S();
+  ScreenState& s = S();
   pthread_mutex_lock(&s.mutex);
   U32 n = s.written;
   pthread_mutex_unlock(&s.mutex);
