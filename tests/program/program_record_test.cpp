@@ -241,9 +241,11 @@ class ProgramRecord : public ::testing::Test {
 TEST_F(ProgramRecord, RecordThroughTheReviewMenuThenPlayItBackToItsEnd) {
   std::vector<STEP> steps = StartRecording();
   steps.insert(steps.end(), {
-      // The sonar runs in the sonar views for a few seconds; back in the
-      // review view the first item of its menu now stops the recording.
-      Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 49"), Pause(3000),
+      // The sonar runs in the sonar views until pings are being processed
+      // (on a busy machine the first may take a while), a little longer;
+      // back in the review view the first item of its menu now stops the
+      // recording.
+      Key(DD_SLOT_EXIT), KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 49"), Line("process: depth"), Pause(2000),
       KeyUntil(DD_SLOT_VIEW, "VIEWKEY: view 71"), Pause(1000), Key(DD_SLOT_MENU), Key(DD_SLOT_CURSOR_EAST),
       Line("MMC: recording /mnt/mmc0/RECORD/R00001 closed"), Key(DD_SLOT_EXIT),
       // The new recording is the current item: the right key plays it
