@@ -22,7 +22,7 @@ struct JP2_Meta_List {
 
 enum { JP2_META_XML, JP2_META_IPR, JP2_META_UUID, JP2_META_UINF, JP2_META_COM, JP2_META_LISTS };
 
-// The colour specifications of the file, in the order of their boxes.
+// The colour boxes ("colr") of the file, in their order.
 struct JP2_CSpec_List {
   U32* codes;
   U32* approximations;

@@ -1,4 +1,4 @@
-// The check of an ICC profile carried by a colour specification box: its
+// The check of an ICC profile carried by a colour box ("colr"): its
 // 128-byte header, the channel count of its colour space, and whether it is
 // of the restricted kind a plain JP2 file allows (a grey or three-channel
 // input profile of tone curves and colorant columns).

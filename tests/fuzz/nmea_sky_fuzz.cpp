@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "source/common/u_convert.h"
-#include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
+#include "tests/fuzz/nmea_fuzz_setup.h"
 
 namespace {
 
-NMEA_PORT_INFO* pSetUp() {
-  H_DATABASE_vInit();
-  U_CONVERT_vInitialiseConversionUtility();
-  (void)H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID('S', 'D', 'T', 'M'), 0, P_NORMAL, D_UNITS, nullptr,
-                                        DB_NO_TIMEOUT);
-  T_NMEA_vSetSystemState(STATE_NORMAL_RUN);
-  return T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
-}
+NMEA_PORT_INFO* pSetUp() { return NMEA_FUZZ_pSetUp(ID_EXTERNAL_GPS); }
 
 class Input {
  public:

@@ -1,5 +1,5 @@
 // The JP2 file format: recognising a file, the walk to the codestream
-// through the header box (colour specifications and their precedence,
+// through the header box (colour boxes and their precedence,
 // CIELab, palette, component mapping, channel definitions, resolution),
 // metadata boxes before and behind the codestream, and the boxes refused.
 #include <gtest/gtest.h>
