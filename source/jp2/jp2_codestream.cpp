@@ -435,14 +435,18 @@ int PacketPositions(JP2_Decomp* d, JP2_Tile& tile, U32 body, U32 next) {
     if (err != 0) return err;
     U32 z = im->ppmSegment, pos = im->ppmPos + 4;
     SkipEmpty(im->ppm, &z, &pos);
-    tile.headerPos = pos, tile.headerEnd = SegmentEnd(im->ppm, z), tile.bodyPos = body;
-    // The cursor moves past this tile-part's headers to the next Nppm.
+    tile.headerPos = pos, tile.ppmSegment = z, tile.bodyPos = body;
+    // The cursor moves past this tile-part's headers to the next Nppm,
+    // where the packet walk of this tile-part stops.
     U32 left = nppm;
     while (z + 1 < im->ppm.count && left >= SegmentEnd(im->ppm, z) - pos) {
       left -= SegmentEnd(im->ppm, z) - pos;
       z++, pos = im->ppm.positions[z];
     }
-    im->ppmSegment = z, im->ppmPos = pos + left;
+    const U64 stop = (U64)pos + left, end = SegmentEnd(im->ppm, z);
+    im->ppmSegment = z, im->ppmPos = (U32)(stop < end ? stop : end);
+    tile.ppmStopSegment = im->ppmSegment, tile.ppmStopPos = im->ppmPos;
+    tile.headerEnd = tile.ppmSegment == tile.ppmStopSegment ? tile.ppmStopPos : SegmentEnd(im->ppm, tile.ppmSegment);
   } else if (tile.ppt.count > 0) {
     U32 z = tile.pptSegment, pos = tile.headerPos;
     if (tile.tilePartsRead == 0) z = 0, pos = tile.ppt.positions[0];

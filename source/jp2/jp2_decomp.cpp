@@ -29,6 +29,7 @@ int JP2_Decomp_New(JP2_Decomp** out, JP2_Cache* cache, JP2_Read_Data* source, JP
   memset(d, 0, sizeof *d);
   d->mem = mem, d->cache = cache, d->source = source;
   err = JP2_Image_New(&d->image, mem, n);
+  if (err == 0 && (err = JP2_Read_Bits_New(&d->bits, mem, cache)) != 0) (void)JP2_Image_Delete(&d->image, mem);
   if (err != 0) {
     (void)JP2_Memory_Free(mem, (void**)&d);
     return err;
@@ -45,6 +46,7 @@ int JP2_Decomp_Delete(JP2_Decomp** decomp) {
   JP2_Decomp* d = *decomp;
   if (d == nullptr) return 0;
   int err = JP2_Image_Delete(&d->image, d->mem);
+  if (err == 0) err = JP2_Read_Bits_Delete(&d->bits, d->mem);
   for (int i = 0; i < JP2_META_LISTS && err == 0; i++) err = JP2_File_Meta_Data_Free(d, &d->meta[i]);
   if (err == 0) err = JP2_File_CSpec_Free(d, &d->cspec);
   if (err == 0) err = JP2_File_Free_Header_Boxes(d);

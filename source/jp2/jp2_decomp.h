@@ -4,6 +4,7 @@
 #pragma once
 
 #include "source/base/types.h"
+#include "source/jp2/jp2_bits.h"
 #include "source/jp2/jp2_cache.h"
 #include "source/jp2/jp2_image.h"
 #include "source/jp2/jp2_memory.h"
@@ -69,6 +70,7 @@ struct JP2_Decomp {
   JP2_Image* image;
   JP2_Read_Data* source;
   JP2_Cache* cache;
+  JP2_Read_Bits* bits;  // the packet-header reader
   U32 firstTilePart;  // position of the first SOT
   U32 lastBoxPos, lastBoxLen;
   JP2_Meta_List meta[JP2_META_LISTS];

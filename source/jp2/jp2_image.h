@@ -65,14 +65,24 @@ struct JP2_Tile {
   JP2_Progression* changes;
   U32 changeCount, changeCapacity, changesFromTile, changeCurrent, changeCountSaved;
   U32 bodyPos, headerPos, headerEnd;
+  // With PPM: the segment being read, and where this tile-part's headers
+  // end (the segment and the position of the next tile-part's Nppm).
+  U32 ppmSegment, ppmStopSegment, ppmStopPos;
   JP2_Component* comps;
   JP2_Packed_Headers ppt;
   U32 pptSegment, pptSegmentSaved, pptPosSaved;
   void* blockWork;
   U32 structures, inRegion;
-  // The packet walk's state (layers already read, tile-parts seen).
+  // The packet walk: the bounds the tile-part reader sets, the packet
+  // being read, the code-block bytes the tile's packets announce and the
+  // packets read.
+  U16 compStart, compEnd, layerEnd;
+  U8 resStart, resEnd;
+  U16 layer, comp;
+  U8 res;
+  U32 precinct;
+  U32 codeBytes, packets;
   U32 tilePartsRead;
-  void* walk;
 };
 
 struct JP2_TLM_Slot {

@@ -61,14 +61,25 @@ int BuildBands(JP2_Memory* mem, const JP2_Component& k, const JP2_Resolution& re
     }
   }
   if (total > 0) {
-    U32* values = (U32*)Cleared(mem, total * 8);
+    U32* values = (U32*)Cleared(mem, total * 16);
     if (values == nullptr) return JP2_ERR_NO_MEMORY;
     for (U32 i = 0; i < res.bands; i++) {
       JP2_Band& band = p.bands[i];
       const U32 n = band.across * band.down;
       band.inclusion = values, band.zeroPlanes = values + n;
-      values += 2 * (size_t)n;
+      band.firstLayer = values + 2 * (size_t)n, band.codedPlanes = values + 3 * (size_t)n;
+      values += 4 * (size_t)n;
     }
+  }
+  for (U32 i = 0; i < res.bands; i++) {
+    // The band's exponent: its own, or with derived quantisation the LL
+    // band's less one per level above the lowest resolution.
+    JP2_Band& band = p.bands[i];
+    const U32 index = r == 0 ? 0 : 3 * (r - 1) + 1 + i;
+    const S32 exponent = k.quantStyle == 1 ? (S32)k.exponent[0] + 1 - (S32)(r == 0 ? 1 : r) : (S32)k.exponent[index];
+    band.mb = (S32)k.guardBits + exponent - 1;
+    const S32 planes = band.mb + k.roiShift;
+    band.maxPasses = planes > 0 ? 3 * planes - 2 : 0;
   }
   for (U32 i = 0; i < res.bands; i++) {
     JP2_Band& band = p.bands[i];

@@ -13,6 +13,10 @@ struct JP2_Band {
   U32 across, down;
   U32* inclusion;  // tag tree leaves, one per code-block
   U32* zeroPlanes;
+  U32* firstLayer;   // per code-block: the layer that first included it
+  U32* codedPlanes;  // per code-block: Mb less its zero bit-planes
+  S32 mb;            // magnitude bit-planes of the band (guard bits + exponent - 1)
+  S32 maxPasses;     // the most passes a block can have: 3 (Mb + ROI shift) - 2
   JP2_Block_Array* blocks;  // null without code-blocks
   U32 x0, y0, x1, y1;       // band-in-precinct bounds, band coordinates
   U32 gridX, gridY;         // x0, y0 rounded down to the code-block grid
@@ -35,6 +39,7 @@ struct JP2_Resolution {
   U32 x0, y0, x1, y1;
   U32 bandX0[4], bandY0[4], bandX1[4], bandY1[4];  // LL, HL, LH, HH
   U32 bands;
+  U32 precinctCounter;  // the position-driven orders' next precinct
   void* bandBuffers[3];
   JP2_Precinct* precincts;
   U32* layerBlock;  // the per-layer arrays of all precincts

@@ -1,9 +1,9 @@
-// Fuzzer of the JPEG 2000 decoder's header reading: arbitrary bytes as a
-// raw codestream or a JP2 file, through the boxes, the main header, the
-// output channel map and every tile-part header, dividing each tile met
-// into resolutions, precincts and code-blocks, with an allocator capped
-// like the memory service (no block above its largest partition, 64 MB in
-// all).
+// Fuzzer of the JPEG 2000 decoder's header and packet reading: arbitrary
+// bytes as a raw codestream or a JP2 file, through the boxes, the main
+// header, the output channel map and every tile-part header, dividing each
+// tile met into resolutions, precincts and code-blocks and walking its
+// packets in the progression in force, with an allocator capped like the
+// memory service (no block above its largest partition, 64 MB in all).
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "source/jp2/jp2_codestream.h"
+#include "source/jp2/jp2_driver.h"
 #include "source/jp2/jp2_file.h"
-#include "source/jp2/jp2_structure.h"
 
 namespace {
 
@@ -62,16 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (JP2_Decomp_Read_To_Codestream_Box(d, &start) == 0 && JP2_Codestream_Read_Main_Header(d, &start) == 0) {
       (void)JP2_File_Build_Component_Map(d);
       (void)JP2_File_Read_Additional_Boxes(d);
-      U32 pos = start;
-      for (int n = 0; n < 4096; n++) {
-        U32 next = 0, tile = 0;
-        if (JP2_Codestream_Read_Tile_Header(d, &next, pos, &tile) != 0) break;
-        JP2_Image* im = d->image;
-        if (!im->tiles[tile].structures && JP2_Tile_Allocate_Resolution_to_Block_Arrays(im->tiles, mem, im, tile) != 0)
-          break;
-        if (next == 0) break;
-        pos = next;
-      }
+      (void)JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(d, start);
     }
   }
   JP2_Decomp_Delete(&d);

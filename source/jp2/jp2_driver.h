@@ -1,0 +1,15 @@
+// The decoder's driver: reading the tile-parts of the codestream, each
+// header and then its packets in the progression in force.
+#pragma once
+
+#include "source/base/types.h"
+#include "source/jp2/jp2_decomp.h"
+
+// Reads the tile-part at pos: its header and its packets, once per
+// progression change of the tile (or once without). *next is the next
+// tile-part's position, 0 when there is none or the header failed (which
+// is no error: the reading ends there).
+int JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(JP2_Decomp* d, U32 pos, U32* next);
+// Every tile-part from pos on, until one fails, the data ends or an EOC
+// marker stands where the next would begin. Always 0.
+int JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(JP2_Decomp* d, U32 pos);
