@@ -449,7 +449,8 @@ TEST(Jp2Codestream, PackedHeadersAreUsedInIndexOrder) {
   U32 next = 0, tile = 0;
   ASSERT_EQ(JP2_Codestream_Read_Tile_Header(t.d, &next, start, &tile), 0);
   EXPECT_EQ(im->tiles[0].headerPos, seg0 + 4);
-  EXPECT_EQ(im->tiles[0].headerEnd, seg0 + 9);
+  // The tile-part's headers end with its Nppm bytes, before the segment's.
+  EXPECT_EQ(im->tiles[0].headerEnd, seg0 + 7);
   EXPECT_EQ(im->ppmSegment, 0u);
   EXPECT_EQ(im->ppmPos, seg0 + 7);
 }

@@ -202,13 +202,20 @@ std::vector<std::vector<U8>> Pieces(const std::vector<U8>& b, const TilePart& tp
   return out;
 }
 
+// Pieces of 0 put the headers of all tile-parts into one PPM segment.
 std::vector<U8> PackedStream(const std::vector<U8>& b, bool ppm, size_t piece) {
   size_t mainEnd = 0;
   const std::vector<TilePart> parts = TileParts(b, &mainEnd);
   const Split split = SplitPackets(b, parts);
   Bytes out;
   out.b.assign(b.begin(), b.begin() + (long)mainEnd);
-  if (ppm) {
+  if (ppm && piece == 0) {
+    // One PPM segment for every tile-part's Nppm and headers.
+    Bytes body;
+    body.u8(0);
+    for (size_t n = 0; n < parts.size(); n++) body.u32((U32)split.headers[n].size()).add(Bytes{split.headers[n]});
+    out.seg(JP2_PPM, body);
+  } else if (ppm) {
     // One PPM segment opens each tile-part's headers with its Nppm; the
     // further pieces follow in segments of their own.
     unsigned z = 0;
@@ -231,7 +238,7 @@ std::vector<U8> PackedStream(const std::vector<U8>& b, bool ppm, size_t piece) {
     Bytes header;
     for (const auto& [at, len] : tp.keep) header.b.insert(header.b.end(), b.begin() + (long)at, b.begin() + (long)(at + len));
     if (!ppm)
-      for (const auto& p : Pieces(b, tp, piece)) {
+      for (const auto& p : Pieces(b, tp, piece == 0 ? 100000 : piece)) {
         Bytes body;
         body.u8(zppt[tp.tile]++);
         body.b.insert(body.b.end(), p.begin(), p.end());
@@ -276,7 +283,7 @@ TEST(Jp2Packets, PackedHeadersGiveTheCodeBlocksOfTheirSource) {
     const std::vector<U32> expected = BlockContributions(source);
     ASSERT_FALSE(expected.empty());
     for (bool ppm : {false, true})
-      for (size_t piece : {(size_t)20, (size_t)100000}) {
+      for (size_t piece : {(size_t)0, (size_t)20, (size_t)100000}) {
         SCOPED_TRACE(std::string(name) + (ppm ? " PPM " : " PPT ") + std::to_string(piece));
         TestDecoder t;
         t.bytes = PackedStream(source.bytes, ppm, piece);
