@@ -118,7 +118,9 @@ struct JP2_Image {
   U8* sigHH;
   U32* signCtx;  // sign context + 1, XOR bit in bit 31
   void* work[3];
-  void* mqStates;
+  void* mqStates;    // the MQ state table (JP2_MQ_State[94])
+  U32* blockState;   // the code-block state array: flags and value per sample
+  U32 blockStateWords;
   U32 isJP2;
   JP2_TLM_Marker_Array* tlm;
   U8 maxLevels;

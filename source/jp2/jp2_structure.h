@@ -17,6 +17,10 @@ struct JP2_Band {
   U32* codedPlanes;  // per code-block: Mb less its zero bit-planes
   S32 mb;            // magnitude bit-planes of the band (guard bits + exponent - 1)
   S32 maxPasses;     // the most passes a block can have: 3 (Mb + ROI shift) - 2
+  // The dequantisation step, in floating point and with 28 fraction bits,
+  // and both scaled by the gain of the wavelet path.
+  float step, gainStep;
+  S32 fixedStep, gainFixedStep;
   JP2_Block_Array* blocks;  // null without code-blocks
   U32 x0, y0, x1, y1;       // band-in-precinct bounds, band coordinates
   U32 gridX, gridY;         // x0, y0 rounded down to the code-block grid

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "source/jp2/jp2_cache.h"
+#include "source/jp2/jp2_codestream.h"
 #include "source/jp2/jp2_decomp.h"
+#include "source/jp2/jp2_driver.h"
+#include "source/jp2/jp2_structure.h"
 #include "tests/jp2/jp2_test_memory.h"
 
 // A decoder object over a source in memory, released and checked for
@@ -67,4 +70,51 @@ struct Bytes {
 inline std::vector<U8> ReadFixture(const std::string& name) {
   std::ifstream f(std::string(TESSIX_SOURCE_DIR) + "/tests/jp2/fixtures/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Reads every tile-part of the decoder's codestream with its packets.
+inline void ReadAll(TestDecoder& t) {
+  U32 start = 0;
+  ASSERT_EQ(JP2_Decomp_Read_To_Codestream_Box(t.d, &start), 0);
+  ASSERT_EQ(JP2_Codestream_Read_Main_Header(t.d, &start), 0);
+  ASSERT_EQ(JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(t.d, start), 0);
+}
+
+// Calls f for every precinct of every tile read: tile, component,
+// resolution, precinct index, precinct.
+template <typename F>
+void ForEachPrecinct(const JP2_Image* im, F&& f) {
+  for (U32 t = 0; t < im->numTiles; t++) {
+    const JP2_Tile& tile = im->tiles[t];
+    if (!tile.structures) continue;
+    for (U32 c = 0; c < im->Csiz; c++)
+      for (U32 r = 0; r <= tile.comps[c].levels; r++) {
+        const JP2_Resolution& res = tile.comps[c].resolutions[r];
+        for (U32 p = 0; p < res.across * res.down; p++) f(t, c, r, p, res.precincts[p]);
+      }
+  }
+}
+
+// A binary PGM or PPM picture: width, height and the samples.
+struct Picture {
+  int width = 0, height = 0, channels = 0;
+  std::vector<U8> samples;
+};
+
+inline Picture ReadPicture(const std::string& name) {
+  const std::vector<U8> b = ReadFixture(name);
+  Picture p;
+  size_t at = 0;
+  auto token = [&]() {
+    while (at < b.size() && isspace(b[at])) at++;
+    std::string s;
+    while (at < b.size() && !isspace(b[at])) s += (char)b[at++];
+    return s;
+  };
+  const std::string magic = token();
+  p.channels = magic == "P6" ? 3 : 1;
+  p.width = std::stoi(token()), p.height = std::stoi(token());
+  (void)token();
+  p.samples.assign(b.begin() + (long)at + 1, b.end());
+  return p;
 }

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "source/jp2/jp2_codestream.h"
-#include "source/jp2/jp2_driver.h"
 #include "source/jp2/jp2_progression.h"
 #include "source/jp2/jp2_structure.h"
 #include "tests/jp2/jp2_test_stream.h"
@@ -56,27 +54,6 @@ std::vector<TilePart> TileParts(const std::vector<U8>& b, size_t* mainEnd) {
   return parts;
 }
 
-// Reads every tile-part of the decoder's codestream with its packets.
-void ReadAll(TestDecoder& t) {
-  U32 start = 0;
-  ASSERT_EQ(JP2_Decomp_Read_To_Codestream_Box(t.d, &start), 0);
-  ASSERT_EQ(JP2_Codestream_Read_Main_Header(t.d, &start), 0);
-  ASSERT_EQ(JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(t.d, start), 0);
-}
-
-// Calls f for every precinct of every tile read.
-void ForEachPrecinct(const JP2_Image* im, const std::function<void(U32, U32, U32, U32, const JP2_Precinct&)>& f) {
-  for (U32 t = 0; t < im->numTiles; t++) {
-    const JP2_Tile& tile = im->tiles[t];
-    if (!tile.structures) continue;
-    for (U32 c = 0; c < im->Csiz; c++)
-      for (U32 r = 0; r <= tile.comps[c].levels; r++) {
-        const JP2_Resolution& res = tile.comps[c].resolutions[r];
-        for (U32 p = 0; p < res.across * res.down; p++) f(t, c, r, p, res.precincts[p]);
-      }
-  }
-}
-
 // The packets as walked: each one's start, and its end at the next start
 // or at the end of its tile-part.
 std::vector<U32> WalkedLengths(TestDecoder& t, const std::vector<TilePart>& parts) {
@@ -101,6 +78,7 @@ const char* const PLT_FIXTURES[] = {
     "grey_53",     "grey_97",     "rgb_lrcp", "rgb_rlcp", "rgb_rpcl", "rgb_pcrl",      "rgb_cprl", "tiles",
     "blocks_square", "blocks_wide", "sop_eph", "tileparts_r", "tileparts_l", "tileparts_c", "poc", "modes_1",
     "modes_63",    "offset",      "subsampled", "mct0",   "mct1",     "roi",           "comment",  "packed_source",
+    "nl0",         "nl0_blocks",  "nl0_modes", "nl0_bypass", "nl0_layers",
 };
 
 TEST(Jp2Packets, EveryPacketHasTheLengthTheEncoderWrote) {

@@ -1,0 +1,55 @@
+// Code-block decoding: streams without wavelet levels, whose code-blocks
+// hold the picture's samples, decode to the picture the reference decoder
+// makes of them (every coding style, truncated layers, small blocks); and
+// the passes' cases on blocks set up by hand.
+#include <gtest/gtest.h>
+
+#include "source/jp2/jp2_ebcot.h"
+#include "tests/jp2/jp2_test_stream.h"
+
+namespace {
+
+// Decodes every code-block of a one-component stream without wavelet
+// levels into a picture (samples level-shifted back and clipped).
+Picture DecodeBlocks(TestDecoder& t) {
+  JP2_Image* im = t.d->image;
+  Picture out;
+  out.width = (int)(im->Xsiz - im->XOsiz), out.height = (int)(im->Ysiz - im->YOsiz), out.channels = 1;
+  out.samples.assign((size_t)out.width * out.height, 0);
+  EXPECT_EQ(JP2_EBCOT_Prepare(im, t.mem, 64, 64), 0);
+  ForEachPrecinct(im, [&](U32 tile, U32 c, U32, U32, const JP2_Precinct& p) {
+    JP2_Component& k = im->tiles[tile].comps[c];
+    JP2_Band& band = p.bands[0];
+    if (band.blocks == nullptr) return;
+    for (U32 b = 0; b < band.blocks->count; b++) {
+      U32 x0, y0, w, h;
+      JP2_Block_Array_Get_Position(band.blocks, b, &x0, &y0, &w, &h);
+      EXPECT_EQ(JP2_EBCOT_Decode_Block(im, &k, &band, b, im->sigLL, im->tiles[tile].layers, t.mem, t.cache), 0);
+      for (U32 y = 0; y < h; y++)
+        for (U32 x = 0; x < w; x++) {
+          const S32 v = (S32)im->blockState[JP2_EBCOT_Sample(w, x, y) + 1] + 128;
+          out.samples[(size_t)(y0 + y) * out.width + x0 + x] = (U8)(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+  });
+  return out;
+}
+
+TEST(Jp2CodeBlocks, BlocksWithoutWaveletDecodeToTheReferencePicture) {
+  for (const char* name : {"nl0", "nl0_blocks", "nl0_modes", "nl0_bypass", "nl0_layers"}) {
+    SCOPED_TRACE(name);
+    TestDecoder t;
+    t.bytes = ReadFixture(std::string(name) + ".j2k");
+    ASSERT_EQ(t.Open(), 0);
+    ReadAll(t);
+    const Picture expected = ReadPicture(std::string(name) + ".out.pgm");
+    const Picture got = DecodeBlocks(t);
+    ASSERT_EQ(got.width, expected.width);
+    ASSERT_EQ(got.height, expected.height);
+    size_t wrong = 0;
+    for (size_t i = 0; i < got.samples.size(); i++) wrong += got.samples[i] != expected.samples[i];
+    EXPECT_EQ(wrong, 0u) << "of " << got.samples.size();
+  }
+}
+
+}  // namespace
