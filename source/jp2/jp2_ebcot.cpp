@@ -287,17 +287,22 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
   U64 total = 0;
   for (U32 l = 0; l < layers; l++) total += JP2_Block_Array_Get_Code_Length(a, b, l);
   if (total > 0x7FFFFFF0u) total = 0;
+  // A block whose bytes cannot be had reads as zeros; a short read is a
+  // cut stream, whose passes decode as far as their bytes go.
   U8* data = total > 0 ? (U8*)JP2_Memory_Alloc(mem, (long)total) : nullptr;
+  if (data == nullptr) return JP2_Dequant_Block(band, w, h, state, 0, 0, 0, 0);
   U32 have = 0;
-  if (data != nullptr)
-    for (U32 l = 0; l < layers; l++) {
-      const U32 len = JP2_Block_Array_Get_Code_Length(a, b, l);
-      if (len == 0) continue;
-      U32 got = 0;
-      if (JP2_Cache_Read(cache, JP2_Block_Array_Get_Code_Position(a, b, l), len, &got, data + have) != 0) got = 0;
-      have += got;
-      if (got < len) break;
+  for (U32 l = 0; l < layers; l++) {
+    const U32 len = JP2_Block_Array_Get_Code_Length(a, b, l);
+    if (len == 0) continue;
+    U32 got = 0;
+    if (JP2_Cache_Read(cache, JP2_Block_Array_Get_Code_Position(a, b, l), len, &got, data + have) != 0) {
+      (void)JP2_Memory_Free(mem, (void**)&data);
+      return JP2_Dequant_Block(band, w, h, state, 0, 0, 0, 0);
     }
+    have += got;
+    if (got < len) break;
+  }
   const JP2_MQ_State* table = (const JP2_MQ_State*)im->mqStates;
   const U32* segments = JP2_Block_Array_Get_Segment_Length_Array(a, b);
   Mq mq{};
@@ -327,6 +332,7 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
   for (U32 n = 0; n < passes && left >= 0; n++) {
     const int kind = n == 0 ? 2 : (int)((n - 1) % 3);  // 0 significance, 1 refinement, 2 cleanup
     if (n > 0 && kind == 0) {
+      if (plane == 0) break;  // more passes than the block's bit-planes
       plane--;
       k.one = 1u << plane, k.half = plane > 0 ? 1u << (plane - 1) : 0, k.oneHalf = k.one | k.half;
     }
@@ -358,7 +364,7 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
     lastPlane = plane;
     if (comp->styleReset) mq.Reset(table);
   }
-  if (data != nullptr) (void)JP2_Memory_Free(mem, (void**)&data);
+  (void)JP2_Memory_Free(mem, (void**)&data);
   return JP2_Dequant_Block(band, w, h, state, comp->transform == 0, comp->roiShift, !comp->wideSamples,
                            lastPlane == 0);
 }

@@ -4,50 +4,12 @@
 // tile met into resolutions, precincts and code-blocks and walking its
 // packets in the progression in force, with an allocator capped like the
 // memory service (no block above its largest partition, 64 MB in all).
-#include <stdint.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include <algorithm>
-
 #include "source/jp2/jp2_codestream.h"
 #include "source/jp2/jp2_driver.h"
 #include "source/jp2/jp2_file.h"
+#include "tests/fuzz/jp2_fuzz_memory.h"
 
-namespace {
-
-struct Source {
-  const uint8_t* data;
-  size_t size;
-};
-
-size_t g_total = 0;
-constexpr size_t LARGEST = 960096, TOTAL = 64u << 20;
-
-void* Alloc(long size, long) {
-  if (size <= 0 || (size_t)size > LARGEST + 16 || g_total + (size_t)size > TOTAL) return nullptr;
-  size_t* p = (size_t*)malloc((size_t)size + 16);
-  if (p == nullptr) return nullptr;
-  *p = (size_t)size, g_total += (size_t)size;
-  return (uint8_t*)p + 16;
-}
-
-int Free(void* block, long) {
-  size_t* p = (size_t*)((uint8_t*)block - 16);
-  g_total -= *p;
-  free(p);
-  return 0;
-}
-
-long Read(U8* dest, U32 pos, U32 count, long param) {
-  const Source* s = (const Source*)param;
-  if (pos >= s->size) return 0;
-  const size_t n = std::min<size_t>(count, s->size - pos);
-  memcpy(dest, s->data + pos, n);
-  return (long)n;
-}
-
-}  // namespace
+using namespace jp2fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Source src{data, size};
