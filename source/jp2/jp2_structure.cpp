@@ -72,12 +72,8 @@ int BuildBands(JP2_Memory* mem, const JP2_Component& k, const JP2_Resolution& re
     }
   }
   for (U32 i = 0; i < res.bands; i++) {
-    // The band's exponent: its own, or with derived quantisation the LL
-    // band's less one per level above the lowest resolution.
     JP2_Band& band = p.bands[i];
-    const U32 index = r == 0 ? 0 : 3 * (r - 1) + 1 + i;
-    const S32 exponent = k.quantStyle == 1 ? (S32)k.exponent[0] + 1 - (S32)(r == 0 ? 1 : r) : (S32)k.exponent[index];
-    band.mb = (S32)k.guardBits + exponent - 1;
+    band.mb = (S32)k.guardBits + JP2_Band_Exponent(k, r, i) - 1;
     const S32 planes = band.mb + k.roiShift;
     band.maxPasses = planes > 0 ? 3 * planes - 2 : 0;
   }

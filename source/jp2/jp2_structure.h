@@ -49,6 +49,14 @@ struct JP2_Resolution {
   U32* layerBlock;  // the per-layer arrays of all precincts
 };
 
+// The exponent of band b (HL, LH, HH; 0 at resolution 0) of resolution r:
+// its own, or with derived quantisation the LL band's less one per level
+// above the lowest resolution.
+inline S32 JP2_Band_Exponent(const JP2_Component& k, U32 r, U32 b) {
+  if (k.quantStyle == 1) return (S32)k.exponent[0] + 1 - (S32)(r == 0 ? 1 : r);
+  return (S32)k.exponent[r == 0 ? 0 : 3 * (r - 1) + 1 + b];
+}
+
 int JP2_Tile_Allocate_Resolution_to_Block_Arrays(JP2_Tile* tiles, JP2_Memory* mem, const JP2_Image* image, U32 t);
 int JP2_Tile_Free_Resolution_to_Block_Arrays(JP2_Tile* tiles, JP2_Memory* mem, const JP2_Image* image, U32 t);
 int JP2_Component_Allocate_Resolution_to_Block_Arrays(JP2_Component* comps, JP2_Memory* mem, const JP2_Image* image,

@@ -1,9 +1,13 @@
 // Code-block decoding: streams without wavelet levels, whose code-blocks
 // hold the picture's samples, decode to the picture the reference decoder
 // makes of them (every coding style, truncated layers, small blocks); and
-// the passes' cases on blocks set up by hand.
+// the passes' cases on blocks set up by hand; the band buffers serving
+// the decoded blocks as lines, and the dequantisation steps.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "source/jp2/jp2_bandbuf.h"
 #include "source/jp2/jp2_ebcot.h"
 #include "tests/jp2/jp2_test_stream.h"
 
@@ -88,6 +92,79 @@ TEST(Jp2CodeBlocks, BlocksThatCannotBeHadReadAsZeros) {
   band.codedPlanes[0] = 0;
   const std::vector<S32> none = DecodeFirst(t, 0);
   EXPECT_EQ(std::count(none.begin(), none.end(), 0), (long)none.size());
+}
+
+}  // namespace
+
+namespace {
+
+// Band buffers: the lines of a stream without wavelet levels are the
+// picture's samples, level-shifted; every line of the band is delivered
+// once, and none after its end.
+TEST(Jp2BandBuffers, LinesOfTheOnlyBandAreThePicture) {
+  for (const char* name : {"nl0", "nl0_blocks", "nl0_modes", "nl0_layers"}) {
+    SCOPED_TRACE(name);
+    TestDecoder t;
+    t.bytes = ReadFixture(std::string(name) + ".j2k");
+    ASSERT_EQ(t.Open(), 0);
+    ReadAll(t);
+    JP2_Image* im = t.d->image;
+    ASSERT_EQ(JP2_Dequant_Calculate_Step_Sizes(im, 0), 0);
+    const Picture expected = ReadPicture(std::string(name) + ".out.pgm");
+    for (U32 wide : {0, 1}) {
+      // 16-bit samples, and 32-bit ones.
+      im->tiles[0].comps[0].wideSamples = wide;
+      JP2_Band_Buffer* bb = nullptr;
+      ASSERT_EQ(JP2_Band_Buffer_New(&bb, t.mem, im, 0, 0, 0, 0, 1.0f), 0);
+      size_t wrong = 0;
+      for (int y = 0; y < expected.height; y++) {
+        void* line = nullptr;
+        ASSERT_EQ(JP2_Band_Buffer_Get_Next_Line(bb, t.d, &line), 0);
+        ASSERT_NE(line, nullptr);
+        for (int x = 0; x < expected.width; x++) {
+          S16 v16;
+          S32 v32;
+          memcpy(&v16, (U8*)line + 2 * x, 2), memcpy(&v32, (U8*)line + 4 * x, 4);
+          const int v = (wide ? v32 : v16) + 128, s = v < 0 ? 0 : v > 255 ? 255 : v;
+          wrong += s != expected.samples[(size_t)y * expected.width + x];
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << wide;
+      void* past = &wrong;
+      EXPECT_EQ(JP2_Band_Buffer_Get_Next_Line(bb, t.d, &past), 0);
+      EXPECT_EQ(past, nullptr);
+      EXPECT_EQ(JP2_Band_Buffer_Delete(&bb, t.mem), 0);
+    }
+  }
+}
+
+// Steps: reversible bands step 1 (2^28 fixed); with derived quantisation
+// the HH band of resolution 2 takes the LL exponent less one and gb = 2.
+TEST(Jp2BandBuffers, DequantisationSteps) {
+  TestDecoder t;
+  t.bytes = ReadFixture("grey_97.j2k");
+  ASSERT_EQ(t.Open(), 0);
+  ReadAll(t);
+  JP2_Image* im = t.d->image;
+  JP2_Component& k = im->tiles[0].comps[0];
+  ASSERT_EQ(JP2_Dequant_Calculate_Step_Sizes(im, 0), 0);
+  const JP2_Band& hh = k.resolutions[2].precincts[0].bands[2];
+  const U32 i = 3 * (2 - 1) + 1 + 2;
+  EXPECT_FLOAT_EQ(hh.step, (1 + k.mantissa[i] / 2048.0f) * ldexpf(1, 2 - (int)k.guardBits - (int)k.exponent[i]));
+  EXPECT_EQ(hh.fixedStep, (S32)ldexp(hh.step, 28));
+  // The same stream quantised by derivation.
+  k.quantStyle = 1;
+  ASSERT_EQ(JP2_Dequant_Calculate_Step_Sizes(im, 0), 0);
+  EXPECT_EQ(k.exponent[i], k.exponent[0] - 1);
+  EXPECT_EQ(k.mantissa[i], k.mantissa[0]);
+  TestDecoder r;
+  r.bytes = ReadFixture("grey_53.j2k");
+  ASSERT_EQ(r.Open(), 0);
+  ReadAll(r);
+  ASSERT_EQ(JP2_Dequant_Calculate_Step_Sizes(r.d->image, 0), 0);
+  const JP2_Band& rev = r.d->image->tiles[0].comps[0].resolutions[1].precincts[0].bands[0];
+  EXPECT_FLOAT_EQ(rev.step, 1.0f);
+  EXPECT_EQ(rev.fixedStep, 1 << 28);
 }
 
 }  // namespace
