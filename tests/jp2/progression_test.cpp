@@ -496,3 +496,33 @@ TEST(Jp2PacketHeader, EmptyPacketsMarkersAndMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// With fewer levels to reconstruct (a reduced decode), the orders that put
+// resolutions before layers stop below the resolutions left out; LRCP with
+// several layers still reads them all.
+TEST(Jp2Packets, ReducedDecodesReadOnlyTheResolutionsTheyNeed) {
+  struct Case {
+    const char* name;
+    U32 highestRead;
+  } cases[] = {{"rgb_rlcp", 1}, {"rgb_rpcl", 1}, {"rgb_lrcp", 2}, {"rgb_pcrl", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDecoder t;
+    t.bytes = ReadFixture(std::string(c.name) + ".j2k");
+    ASSERT_EQ(t.Open(), 0);
+    U32 start = 0;
+    ASSERT_EQ(JP2_Codestream_Read_Main_Header(t.d, &start), 0);
+    JP2_Image* im = t.d->image;
+    for (U32 k = 0; k < im->Csiz; k++) im->tiles[0].comps[k].levelsToDecode = 1;
+    ASSERT_EQ(JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(t.d, start), 0);
+    U32 highest = 0;
+    ForEachPrecinct(im, [&](U32, U32, U32 r, U32, const JP2_Precinct& p) {
+      if (JP2_Precinct_Array_Get_Processed(&p, 0) && r > highest) highest = r;
+    });
+    EXPECT_EQ(highest, c.highestRead);
+  }
+}
+
+}  // namespace
