@@ -122,9 +122,12 @@ TEST(Jp2BandBuffers, LinesOfTheOnlyBandAreThePicture) {
         ASSERT_EQ(JP2_Band_Buffer_Get_Next_Line(bb, t.d, &line), 0);
         ASSERT_NE(line, nullptr);
         for (int x = 0; x < expected.width; x++) {
-          S16 v16;
-          S32 v32;
-          memcpy(&v16, (U8*)line + 2 * x, 2), memcpy(&v32, (U8*)line + 4 * x, 4);
+          S16 v16 = 0;
+          S32 v32 = 0;
+          if (wide)
+            memcpy(&v32, (U8*)line + 4 * x, 4);
+          else
+            memcpy(&v16, (U8*)line + 2 * x, 2);
           const int v = (wide ? v32 : v16) + 128, s = v < 0 ? 0 : v > 255 ? 255 : v;
           wrong += s != expected.samples[(size_t)y * expected.width + x];
         }
