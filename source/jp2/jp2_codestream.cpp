@@ -532,6 +532,11 @@ int JP2_Codestream_Read_Tile_Header(JP2_Decomp* d, U32* next, U32 p, U32* tileOu
     if (kind < 0) return kind;
     if (marker == JP2_SOD) return PacketPositions(d, tile, pos + 2, *next);
     const Segment s{d, pos + 4, len, true, isot};
+    // Coding style, quantisation and ROI belong to the tile's first
+    // tile-part: the tile's structures are made from them.
+    if (tile.tilePartsRead > 0 &&
+        (marker == JP2_COD || marker == JP2_COC || marker == JP2_QCD || marker == JP2_QCC || marker == JP2_RGN))
+      return JP2_ERR_MALFORMED;
     err = 0;
     if (!ReadShared(s, marker, pos, &err)) {
       if (marker == JP2_PPT) {

@@ -526,3 +526,42 @@ TEST(Jp2Packets, ReducedDecodesReadOnlyTheResolutionsTheyNeed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Coding style belongs to a tile's first tile-part: a later tile-part that
+// changes the levels and layers the tile's structures were made for is
+// refused, and the packets read before it stay.
+TEST(Jp2Packets, ALaterTilePartCannotChangeTheTilesCodingStyle) {
+  const std::vector<U8> source = ReadFixture("tileparts_l.j2k");
+  size_t mainEnd = 0;
+  const std::vector<TilePart> parts = TileParts(source, &mainEnd);
+  ASSERT_GE(parts.size(), 2u);
+  size_t cod = 2;
+  while (Be16(source, cod) != JP2_COD) cod += 2 + Be16(source, cod + 2);
+  std::vector<U8> segment(source.begin() + (long)cod, source.begin() + (long)(cod + 2 + Be16(source, cod + 2)));
+  segment[6] = 0, segment[7] = 9;  // nine layers
+  segment[9] = 1;                  // one level: the precinct sizes are not given, so the length holds
+  std::vector<U8> b = source;
+  const size_t at = parts[1].sot + 12;
+  b.insert(b.begin() + (long)at, segment.begin(), segment.end());
+  const U32 psot = Be32(b, parts[1].sot + 6) + (U32)segment.size();
+  b[parts[1].sot + 6] = (U8)(psot >> 24), b[parts[1].sot + 7] = (U8)(psot >> 16);
+  b[parts[1].sot + 8] = (U8)(psot >> 8), b[parts[1].sot + 9] = (U8)psot;
+  TestDecoder t;
+  t.bytes = b;
+  ASSERT_EQ(t.Open(), 0);
+  ReadAll(t);
+  TestDecoder s;
+  s.bytes = source;
+  ASSERT_EQ(s.Open(), 0);
+  ReadAll(s);
+  const JP2_Tile& tile = t.d->image->tiles[parts[1].tile];
+  const JP2_Tile& unchanged = s.d->image->tiles[parts[1].tile];
+  EXPECT_EQ(tile.layers, unchanged.layers);
+  EXPECT_EQ(tile.comps[0].levels, unchanged.comps[0].levels);
+  EXPECT_GT(tile.packets, 0u);
+  EXPECT_LT(tile.packets, unchanged.packets);
+}
+
+}  // namespace
