@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <utility>
+
 #include "source/lsvc/lsvc.h"
 #include "source/chartcache/u_chart_cache_int.h"
 #include "source/core/ls_sync.h"
@@ -52,7 +54,10 @@ CACHE_BLOCK s_sBlocks[CHART_CACHE_BLOCKS];
 CACHE_BLOCK* s_psBlockPool;
 CACHE_BLOCK* s_psOldest;
 CACHE_BLOCK* s_psMostRecentlyUsed;
-LOADED_BLOCK s_sLoadedBlock;
+// The two blocks read last, the last first: a reader going back and forth
+// between two blocks (a feature and the coordinates it refers to) finds
+// either without a search.
+LOADED_BLOCK s_sLoadedBlock[2];
 char s_acStreamBuffer[CHART_CACHE_FILES][CHART_CACHE_BLOCK_SIZE];
 U32 s_u32BlockReads;
 bool s_bReady;
@@ -77,6 +82,29 @@ class CacheLock {
   const bool m_bTaken;
 };
 
+void s_vForgetLoaded() {
+  for (LOADED_BLOCK& l : s_sLoadedBlock) l = {0xFFFFFFFFu, 0, nullptr};
+}
+
+// Makes the block the one read last.
+void s_vLoaded(U32 id, U32 base, CACHE_BLOCK* b) {
+  s_sLoadedBlock[1] = s_sLoadedBlock[0];
+  s_sLoadedBlock[0] = {id, base, b};
+}
+
+// The loaded block of (chart id, block base), made the one read last;
+// null when neither is.
+CACHE_BLOCK* s_psLoaded(U32 id, U32 base) {
+  for (int i = 0; i < 2; i++) {
+    const LOADED_BLOCK l = s_sLoadedBlock[i];
+    if (l.pCacheBlock != nullptr && l.chartIndex == id && l.nearestBlock == base) {
+      if (i == 1) std::swap(s_sLoadedBlock[0], s_sLoadedBlock[1]);
+      return l.pCacheBlock;
+    }
+  }
+  return nullptr;
+}
+
 void s_vInitLocked() {
   s_psBlockPool = nullptr;
   for (U32 i = 0; i < CHART_CACHE_BLOCKS; i++) {
@@ -91,7 +119,7 @@ void s_vInitLocked() {
     s_sFileControl[i].stream = nullptr;
     s_sFileControl[i].device = DEVICE_NONE;
   }
-  s_sLoadedBlock = {0xFFFFFFFFu, 0, nullptr};
+  s_vForgetLoaded();
   s_bReady = true;
 }
 
@@ -136,18 +164,16 @@ void s_vToPool(CACHE_BLOCK* b) {
 // The block of (chart id, block base); the caller holds the lock and has
 // checked the slot.
 CACHE_BLOCK* s_psFindBlock(U32 id, U32 base) {
-  if (s_sLoadedBlock.chartIndex == id && s_sLoadedBlock.nearestBlock == base && s_sLoadedBlock.pCacheBlock != nullptr)
-    return s_sLoadedBlock.pCacheBlock;
+  if (CACHE_BLOCK* l = s_psLoaded(id, base)) return l;
   FILE_CONTROL& f = s_sFileControl[id];
   for (CACHE_BLOCK* b = f.pHashEntry[(base >> 14) & 0xFF]; b != nullptr; b = b->pNext) {
     if (b->nearestBlock == base) {
       s_vUnlinkRecent(b);
       s_vAppendNewest(b);
-      s_sLoadedBlock = {id, base, b};
+      s_vLoaded(id, base, b);
       return b;
     }
   }
-  s_sLoadedBlock.pCacheBlock = nullptr;
   CACHE_BLOCK* b = s_psBlockPool;
   if (b != nullptr) {
     s_psBlockPool = b->pNewer;
@@ -156,6 +182,9 @@ CACHE_BLOCK* s_psFindBlock(U32 id, U32 base) {
     b = s_psOldest;
     s_vUnlinkRecent(b);
     s_vUnlinkBucket(b);
+    for (LOADED_BLOCK& l : s_sLoadedBlock) {
+      if (l.pCacheBlock == b) l.pCacheBlock = nullptr;
+    }
   }
   b->ownerIndex = id;
   if (f.device == DEVICE_MMC || f.device == DEVICE_FLASHNAND) {
@@ -188,7 +217,7 @@ CACHE_BLOCK* s_psFindBlock(U32 id, U32 base) {
   b->pNext = *head;
   *head = b;
   s_vAppendNewest(b);
-  s_sLoadedBlock = {id, base, b};
+  s_vLoaded(id, base, b);
   return b;
 }
 
@@ -205,11 +234,9 @@ U32 s_u32CheckSlot(const CHARTCONTEXT2* c) {
 // The caller holds the lock. A slot that is closed has no loaded block.
 inline const U8* s_pInLoadedBlock(const CHARTCONTEXT2* c, U32 count) {
   const U32 a = c->Address;
-  const CACHE_BLOCK* b = s_sLoadedBlock.pCacheBlock;
-  if (b == nullptr || s_sLoadedBlock.chartIndex != (U32)c->ChartId || s_sLoadedBlock.nearestBlock != (a & ~kBlockMask) ||
-      (a & kBlockMask) > CHART_CACHE_BLOCK_SIZE - count)
-    return nullptr;
-  return b->data + (a & kBlockMask);
+  if ((a & kBlockMask) > CHART_CACHE_BLOCK_SIZE - count) return nullptr;
+  const CACHE_BLOCK* b = s_psLoaded((U32)c->ChartId, a & ~kBlockMask);
+  return b != nullptr ? b->data + (a & kBlockMask) : nullptr;
 }
 
 // Copies count bytes at the cursor into out and advances it.
@@ -290,7 +317,7 @@ void U_CHART_CACHE_vCloseChartFile(U32 chartId) {
   CacheLock lock;
   s_vEnsureReady();
   if (chartId >= CHART_CACHE_FILES) return;
-  s_sLoadedBlock = {0xFFFFFFFFu, 0, nullptr};
+  s_vForgetLoaded();
   for (CACHE_BLOCK* b = s_psOldest; b != nullptr;) {
     CACHE_BLOCK* next = b->pNewer;
     if (b->ownerIndex == chartId) {
