@@ -82,14 +82,32 @@ class CacheLock {
   const bool m_bTaken;
 };
 
+// Within a run, the calling thread's hand shows the loaded blocks.
+void s_vSyncHand() {
+  if (t_u32RunDepth == 0) return;
+  for (int i = 0; i < 2; i++) {
+    const LOADED_BLOCK& l = s_sLoadedBlock[i];
+    U_CHART_CACHE_asHand[i] = l.pCacheBlock != nullptr
+                                  ? CHART_CACHE_HAND{(S32)l.chartIndex, l.nearestBlock, l.pCacheBlock->data,
+                                                     s_sFileControl[l.chartIndex].size}
+                                  : CHART_CACHE_HAND{-1, 0, nullptr, 0};
+  }
+}
+
+void s_vDropHand() {
+  for (CHART_CACHE_HAND& h : U_CHART_CACHE_asHand) h = {-1, 0, nullptr, 0};
+}
+
 void s_vForgetLoaded() {
   for (LOADED_BLOCK& l : s_sLoadedBlock) l = {0xFFFFFFFFu, 0, nullptr};
+  s_vDropHand();
 }
 
 // Makes the block the one read last.
 void s_vLoaded(U32 id, U32 base, CACHE_BLOCK* b) {
   s_sLoadedBlock[1] = s_sLoadedBlock[0];
   s_sLoadedBlock[0] = {id, base, b};
+  s_vSyncHand();
 }
 
 // The loaded block of (chart id, block base), made the one read last;
@@ -98,7 +116,10 @@ CACHE_BLOCK* s_psLoaded(U32 id, U32 base) {
   for (int i = 0; i < 2; i++) {
     const LOADED_BLOCK l = s_sLoadedBlock[i];
     if (l.pCacheBlock != nullptr && l.chartIndex == id && l.nearestBlock == base) {
-      if (i == 1) std::swap(s_sLoadedBlock[0], s_sLoadedBlock[1]);
+      if (i == 1) {
+        std::swap(s_sLoadedBlock[0], s_sLoadedBlock[1]);
+        s_vSyncHand();
+      }
       return l.pCacheBlock;
     }
   }
@@ -185,6 +206,7 @@ CACHE_BLOCK* s_psFindBlock(U32 id, U32 base) {
     for (LOADED_BLOCK& l : s_sLoadedBlock) {
       if (l.pCacheBlock == b) l.pCacheBlock = nullptr;
     }
+    s_vSyncHand();
   }
   b->ownerIndex = id;
   if (f.device == DEVICE_MMC || f.device == DEVICE_FLASHNAND) {
@@ -407,10 +429,16 @@ BOOLEAN ap_CheckFile(SINT id, const char* name) {
 CHART_CACHE_RUN::CHART_CACHE_RUN() {
   if (t_u32RunDepth == 0) L_MUTEX_LockWait(RES_CHART_CACHE);
   t_u32RunDepth++;
+  // The blocks read last, by whichever thread, are the hand at the start.
+  if (t_u32RunDepth == 1) s_vSyncHand();
 }
 
 CHART_CACHE_RUN::~CHART_CACHE_RUN() {
-  if (--t_u32RunDepth == 0) L_MUTEX_Unlock(RES_CHART_CACHE);
+  if (--t_u32RunDepth == 0) {
+    // Outside a run the cache may change under the thread: no hand.
+    s_vDropHand();
+    L_MUTEX_Unlock(RES_CHART_CACHE);
+  }
 }
 
 U32 U_CHART_CACHE_u32LoadedBytes(const CHARTCONTEXT2* c, const U8** bytes) {
@@ -421,20 +449,20 @@ U32 U_CHART_CACHE_u32LoadedBytes(const CHARTCONTEXT2* c, const U8** bytes) {
   return CHART_CACHE_BLOCK_SIZE - (c->Address & kBlockMask);
 }
 
-SINT ch2_ReadByte(CHARTCONTEXT2* c) {
+SINT U_CHART_CACHE_nReadByte(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[1];
   return s_pTake(c, b, 1)[0];
 }
 
-SINT ch2_ReadWord(CHARTCONTEXT2* c) {
+SINT U_CHART_CACHE_nReadWord(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[2];
   const U8* p = s_pTake(c, b, 2);
   return (SINT)(p[0] | (U32)p[1] << 8);
 }
 
-UINT32 ch2_ReadLong(CHARTCONTEXT2* c) {
+UINT32 U_CHART_CACHE_u32ReadLong(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[4];
   const U8* p = s_pTake(c, b, 4);
@@ -448,7 +476,7 @@ void ch2_ReadBlock(void* destination, SINT count, CHARTCONTEXT2* c) {
   s_vRead(c, static_cast<U8*>(destination), (U32)count);
 }
 
-U32 U_CHART_CACHE_u32GetFileSize(S32 id) {
+U32 U_CHART_CACHE_u32FileSize(S32 id) {
   CacheLock lock;
   s_vEnsureReady();
   if (id < 0 || (U32)id >= CHART_CACHE_FILES || s_sFileControl[id].device == DEVICE_NONE) return 0;

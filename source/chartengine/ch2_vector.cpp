@@ -82,14 +82,16 @@ void placeAbsolute(const MAPCONTEXT2* mc, U32 x, U32 y, VECTORCONTEXT2* vc) {
 // stored back into the cursor by done(). The caller holds a cache run.
 class STREAM_BYTES {
  public:
-  explicit STREAM_BYTES(CHARTCONTEXT2* cc) : m_cc(cc), m_address(cc->Address) {}
+  explicit STREAM_BYTES(CHARTCONTEXT2* cc) : m_cc(cc), m_address(cc->Address) {
+    m_left = U_CHART_CACHE_u32InHand(cc, &m_at);
+  }
   U32 address() const { return m_address; }
   U32 byte() {
     if (m_left == 0) {
       m_cc->Address = m_address;
       const U32 b = (U32)ch2_ReadByte(m_cc);
       m_address = m_cc->Address;
-      m_left = U_CHART_CACHE_u32LoadedBytes(m_cc, &m_at);
+      m_left = U_CHART_CACHE_u32InHand(m_cc, &m_at);
       return b;
     }
     m_left--;
@@ -114,7 +116,7 @@ class STREAM_BYTES {
   CHARTCONTEXT2* m_cc;
   U32 m_address;
   const U8* m_at = nullptr;
-  U32 m_left = 0;
+  U32 m_left;
 };
 
 // What a command byte of a coordinate stream says: the stream's end, an
@@ -201,16 +203,18 @@ bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEX
     const U32 beforeEnd = fileSize > in.address() ? fileSize - in.address() : 0;
     const U8* const limit = p + (in.left() >= 5 ? std::min(in.left() - 4, beforeEnd) : 0);
     while (p < limit) {
-      const MOVE& m = kMoves.m[p[0]];
-      // Moves by two nibbles, by far the most, first.
-      if (m.kind == MOVE_NIBBLES) {
+      const U32 b = p[0];
+      // Moves by two nibbles, by far the most, first: every byte but 0 and
+      // those with a nibble of 8.
+      if (__builtin_expect(b != 0 && (b & 0xF0) != 0x80 && (b & 0x0F) != 0x08, 1)) {
         p++;
-        if (move(m.dx, m.dy)) {
+        if (move((SINT)(S8)b >> 4, (SINT)(S8)(U8)(b << 4) >> 4)) {
           state = FULL;
           break;
         }
         continue;
       }
+      const MOVE& m = kMoves.m[b];
       bool full = false;
       switch (m.kind) {
         case MOVE_END:
