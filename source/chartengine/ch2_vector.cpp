@@ -194,7 +194,33 @@ bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEX
     n += 2;
     return n >= 128;
   };
-  enum { GOING, ENDED, FULL } state = GOING;
+  enum STATE { GOING, ENDED, FULL };
+  // Carries out the command whose bytes are at q.
+  auto carry = [&](const U8* q) {
+    const MOVE& m = kMoves.m[q[0]];
+    bool full = false;
+    switch (m.kind) {
+      case MOVE_END:
+        return ENDED;
+      case MOVE_NIBBLES:
+        full = move(m.dx, m.dy);
+        break;
+      case MOVE_BYTE_X:
+        full = move((S8)q[1], m.dy);
+        break;
+      case MOVE_BYTE_Y:
+        full = move(m.dx, (S8)q[1]);
+        break;
+      case MOVE_BYTES:
+        full = move((S8)q[1], (S8)q[2]);
+        break;
+      case MOVE_ABSOLUTE:
+        full = absolute(q[1] | (U32)q[2] << 8, q[3] | (U32)q[4] << 8);
+        break;
+    }
+    return full ? FULL : GOING;
+  };
+  STATE state = GOING;
   while (state == GOING) {
     // The commands that start before the file's end with five bytes (the
     // longest command) in hand.
@@ -214,69 +240,22 @@ bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEX
         }
         continue;
       }
-      const MOVE& m = kMoves.m[b];
-      bool full = false;
-      switch (m.kind) {
-        case MOVE_END:
-          state = ENDED;
-          break;
-        case MOVE_NIBBLES:
-          full = move(m.dx, m.dy);
-          break;
-        case MOVE_BYTE_X:
-          full = move((S8)p[1], m.dy);
-          break;
-        case MOVE_BYTE_Y:
-          full = move(m.dx, (S8)p[1]);
-          break;
-        case MOVE_BYTES:
-          full = move((S8)p[1], (S8)p[2]);
-          break;
-        case MOVE_ABSOLUTE:
-          full = absolute(p[1] | (U32)p[2] << 8, p[3] | (U32)p[4] << 8);
-          break;
-      }
-      p += m.length;
-      if (state == ENDED) break;
-      if (full) {
-        state = FULL;
-        break;
-      }
+      state = carry(p);
+      p += kMoves.m[b].length;
+      if (state != GOING) break;
     }
     in.skip((U32)(p - first));
     if (state != GOING) break;
-    // One command at the block's end or the file's.
+    // One command at the block's end or the file's, its bytes taken one by
+    // one through the readers.
     if (in.address() >= fileSize) {
       state = ENDED;
       break;
     }
-    const MOVE& m = kMoves.m[in.byte()];
-    bool full = false;
-    switch (m.kind) {
-      case MOVE_END:
-        state = ENDED;
-        break;
-      case MOVE_NIBBLES:
-        full = move(m.dx, m.dy);
-        break;
-      case MOVE_BYTE_X:
-        full = move((S8)in.byte(), m.dy);
-        break;
-      case MOVE_BYTE_Y:
-        full = move(m.dx, (S8)in.byte());
-        break;
-      case MOVE_BYTES: {
-        const SINT dx = (S8)in.byte();
-        full = move(dx, (S8)in.byte());
-        break;
-      }
-      case MOVE_ABSOLUTE: {
-        const U32 ax = in.word();
-        full = absolute(ax, in.word());
-        break;
-      }
-    }
-    if (full) state = FULL;
+    U8 q[5] = {};
+    q[0] = (U8)in.byte();
+    for (U32 i = 1; i < kMoves.m[q[0]].length; i++) q[i] = (U8)in.byte();
+    state = carry(q);
   }
   in.done();
   vc->iAbsoluteX = x;
