@@ -161,7 +161,7 @@ bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEX
   SINT n = out->iCount;
   SINT* const buf = out->iBuf;
   // A move by (dx, dy) at the view's scaling; true when the output is full.
-  auto move = [&](SINT dx, SINT dy) {
+  auto move = [&](SINT dx, SINT dy) __attribute__((always_inline)) {
     if (s < 0) {
       x += dx * (1 << -s);
       y += dy * (1 << -s);
@@ -181,7 +181,7 @@ bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEX
     return n >= 128;
   };
   // An absolute grid point; true when the output is full.
-  auto absolute = [&](U32 ax, U32 ay) {
+  auto absolute = [&](U32 ax, U32 ay) __attribute__((always_inline)) {
     const SINT ox = x, oy = y;
     placeAbsolute(mc, ax, ay, vc);
     x = vc->iAbsoluteX;
@@ -196,7 +196,7 @@ bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEX
   };
   enum STATE { GOING, ENDED, FULL };
   // Carries out the command whose bytes are at q.
-  auto carry = [&](const U8* q) {
+  auto carry = [&](const U8* q) __attribute__((always_inline)) {
     const MOVE& m = kMoves.m[q[0]];
     bool full = false;
     switch (m.kind) {
