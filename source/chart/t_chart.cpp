@@ -153,6 +153,9 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     if (is("SNCS")) T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_RIGHT);
     if (is("SNCL")) T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_LEFT);
     vRedraw();
+    // The image of the new scale is made now, not at the next one-second
+    // redraw: the view shows the old image scaled until it is ready.
+    (void)L_SEMA_Signal(SEMA_CHART_REDRAW);
   } else if (is("SUDS")) {
     vRedraw();
   } else if (is("SCMB") || is("SCLG") || is("SCSS") || is("SCSD") || is("SCHD") || is("SCHR") || is("SCHZ") ||

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <utility>
+
 #include "source/lsvc/lsvc.h"
 #include "source/chartcache/u_chart_cache_int.h"
 #include "source/core/ls_sync.h"
@@ -52,7 +54,10 @@ CACHE_BLOCK s_sBlocks[CHART_CACHE_BLOCKS];
 CACHE_BLOCK* s_psBlockPool;
 CACHE_BLOCK* s_psOldest;
 CACHE_BLOCK* s_psMostRecentlyUsed;
-LOADED_BLOCK s_sLoadedBlock;
+// The two blocks read last, the last first: a reader going back and forth
+// between two blocks (a feature and the coordinates it refers to) finds
+// either without a search.
+LOADED_BLOCK s_sLoadedBlock[2];
 char s_acStreamBuffer[CHART_CACHE_FILES][CHART_CACHE_BLOCK_SIZE];
 U32 s_u32BlockReads;
 bool s_bReady;
@@ -77,6 +82,50 @@ class CacheLock {
   const bool m_bTaken;
 };
 
+// Within a run, the calling thread's hand shows the loaded blocks.
+void s_vSyncHand() {
+  if (t_u32RunDepth == 0) return;
+  for (int i = 0; i < 2; i++) {
+    const LOADED_BLOCK& l = s_sLoadedBlock[i];
+    U_CHART_CACHE_asHand[i] = l.pCacheBlock != nullptr
+                                  ? CHART_CACHE_HAND{(S32)l.chartIndex, l.nearestBlock, l.pCacheBlock->data,
+                                                     s_sFileControl[l.chartIndex].size}
+                                  : CHART_CACHE_HAND{-1, 0, nullptr, 0};
+  }
+}
+
+void s_vDropHand() {
+  for (CHART_CACHE_HAND& h : U_CHART_CACHE_asHand) h = {-1, 0, nullptr, 0};
+}
+
+void s_vForgetLoaded() {
+  for (LOADED_BLOCK& l : s_sLoadedBlock) l = {0xFFFFFFFFu, 0, nullptr};
+  s_vDropHand();
+}
+
+// Makes the block the one read last.
+void s_vLoaded(U32 id, U32 base, CACHE_BLOCK* b) {
+  s_sLoadedBlock[1] = s_sLoadedBlock[0];
+  s_sLoadedBlock[0] = {id, base, b};
+  s_vSyncHand();
+}
+
+// The loaded block of (chart id, block base), made the one read last;
+// null when neither is.
+CACHE_BLOCK* s_psLoaded(U32 id, U32 base) {
+  for (int i = 0; i < 2; i++) {
+    const LOADED_BLOCK l = s_sLoadedBlock[i];
+    if (l.pCacheBlock != nullptr && l.chartIndex == id && l.nearestBlock == base) {
+      if (i == 1) {
+        std::swap(s_sLoadedBlock[0], s_sLoadedBlock[1]);
+        s_vSyncHand();
+      }
+      return l.pCacheBlock;
+    }
+  }
+  return nullptr;
+}
+
 void s_vInitLocked() {
   s_psBlockPool = nullptr;
   for (U32 i = 0; i < CHART_CACHE_BLOCKS; i++) {
@@ -91,7 +140,7 @@ void s_vInitLocked() {
     s_sFileControl[i].stream = nullptr;
     s_sFileControl[i].device = DEVICE_NONE;
   }
-  s_sLoadedBlock = {0xFFFFFFFFu, 0, nullptr};
+  s_vForgetLoaded();
   s_bReady = true;
 }
 
@@ -136,18 +185,16 @@ void s_vToPool(CACHE_BLOCK* b) {
 // The block of (chart id, block base); the caller holds the lock and has
 // checked the slot.
 CACHE_BLOCK* s_psFindBlock(U32 id, U32 base) {
-  if (s_sLoadedBlock.chartIndex == id && s_sLoadedBlock.nearestBlock == base && s_sLoadedBlock.pCacheBlock != nullptr)
-    return s_sLoadedBlock.pCacheBlock;
+  if (CACHE_BLOCK* l = s_psLoaded(id, base)) return l;
   FILE_CONTROL& f = s_sFileControl[id];
   for (CACHE_BLOCK* b = f.pHashEntry[(base >> 14) & 0xFF]; b != nullptr; b = b->pNext) {
     if (b->nearestBlock == base) {
       s_vUnlinkRecent(b);
       s_vAppendNewest(b);
-      s_sLoadedBlock = {id, base, b};
+      s_vLoaded(id, base, b);
       return b;
     }
   }
-  s_sLoadedBlock.pCacheBlock = nullptr;
   CACHE_BLOCK* b = s_psBlockPool;
   if (b != nullptr) {
     s_psBlockPool = b->pNewer;
@@ -156,6 +203,10 @@ CACHE_BLOCK* s_psFindBlock(U32 id, U32 base) {
     b = s_psOldest;
     s_vUnlinkRecent(b);
     s_vUnlinkBucket(b);
+    for (LOADED_BLOCK& l : s_sLoadedBlock) {
+      if (l.pCacheBlock == b) l.pCacheBlock = nullptr;
+    }
+    s_vSyncHand();
   }
   b->ownerIndex = id;
   if (f.device == DEVICE_MMC || f.device == DEVICE_FLASHNAND) {
@@ -188,7 +239,7 @@ CACHE_BLOCK* s_psFindBlock(U32 id, U32 base) {
   b->pNext = *head;
   *head = b;
   s_vAppendNewest(b);
-  s_sLoadedBlock = {id, base, b};
+  s_vLoaded(id, base, b);
   return b;
 }
 
@@ -205,11 +256,9 @@ U32 s_u32CheckSlot(const CHARTCONTEXT2* c) {
 // The caller holds the lock. A slot that is closed has no loaded block.
 inline const U8* s_pInLoadedBlock(const CHARTCONTEXT2* c, U32 count) {
   const U32 a = c->Address;
-  const CACHE_BLOCK* b = s_sLoadedBlock.pCacheBlock;
-  if (b == nullptr || s_sLoadedBlock.chartIndex != (U32)c->ChartId || s_sLoadedBlock.nearestBlock != (a & ~kBlockMask) ||
-      (a & kBlockMask) > CHART_CACHE_BLOCK_SIZE - count)
-    return nullptr;
-  return b->data + (a & kBlockMask);
+  if ((a & kBlockMask) > CHART_CACHE_BLOCK_SIZE - count) return nullptr;
+  const CACHE_BLOCK* b = s_psLoaded((U32)c->ChartId, a & ~kBlockMask);
+  return b != nullptr ? b->data + (a & kBlockMask) : nullptr;
 }
 
 // Copies count bytes at the cursor into out and advances it.
@@ -290,7 +339,7 @@ void U_CHART_CACHE_vCloseChartFile(U32 chartId) {
   CacheLock lock;
   s_vEnsureReady();
   if (chartId >= CHART_CACHE_FILES) return;
-  s_sLoadedBlock = {0xFFFFFFFFu, 0, nullptr};
+  s_vForgetLoaded();
   for (CACHE_BLOCK* b = s_psOldest; b != nullptr;) {
     CACHE_BLOCK* next = b->pNewer;
     if (b->ownerIndex == chartId) {
@@ -380,10 +429,16 @@ BOOLEAN ap_CheckFile(SINT id, const char* name) {
 CHART_CACHE_RUN::CHART_CACHE_RUN() {
   if (t_u32RunDepth == 0) L_MUTEX_LockWait(RES_CHART_CACHE);
   t_u32RunDepth++;
+  // The blocks read last, by whichever thread, are the hand at the start.
+  if (t_u32RunDepth == 1) s_vSyncHand();
 }
 
 CHART_CACHE_RUN::~CHART_CACHE_RUN() {
-  if (--t_u32RunDepth == 0) L_MUTEX_Unlock(RES_CHART_CACHE);
+  if (--t_u32RunDepth == 0) {
+    // Outside a run the cache may change under the thread: no hand.
+    s_vDropHand();
+    L_MUTEX_Unlock(RES_CHART_CACHE);
+  }
 }
 
 U32 U_CHART_CACHE_u32LoadedBytes(const CHARTCONTEXT2* c, const U8** bytes) {
@@ -394,20 +449,20 @@ U32 U_CHART_CACHE_u32LoadedBytes(const CHARTCONTEXT2* c, const U8** bytes) {
   return CHART_CACHE_BLOCK_SIZE - (c->Address & kBlockMask);
 }
 
-SINT ch2_ReadByte(CHARTCONTEXT2* c) {
+SINT U_CHART_CACHE_nReadByte(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[1];
   return s_pTake(c, b, 1)[0];
 }
 
-SINT ch2_ReadWord(CHARTCONTEXT2* c) {
+SINT U_CHART_CACHE_nReadWord(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[2];
   const U8* p = s_pTake(c, b, 2);
   return (SINT)(p[0] | (U32)p[1] << 8);
 }
 
-UINT32 ch2_ReadLong(CHARTCONTEXT2* c) {
+UINT32 U_CHART_CACHE_u32ReadLong(CHARTCONTEXT2* c) {
   CacheLock lock;
   U8 b[4];
   const U8* p = s_pTake(c, b, 4);
@@ -421,7 +476,7 @@ void ch2_ReadBlock(void* destination, SINT count, CHARTCONTEXT2* c) {
   s_vRead(c, static_cast<U8*>(destination), (U32)count);
 }
 
-U32 U_CHART_CACHE_u32GetFileSize(S32 id) {
+U32 U_CHART_CACHE_u32FileSize(S32 id) {
   CacheLock lock;
   s_vEnsureReady();
   if (id < 0 || (U32)id >= CHART_CACHE_FILES || s_sFileControl[id].device == DEVICE_NONE) return 0;

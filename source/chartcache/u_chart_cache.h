@@ -69,9 +69,68 @@ char* U_CHART_CACHE_pComposeAerialPhotoName(S32 chartId, const char* name);
 // TRUE when that aerial photo file can be opened for reading.
 BOOLEAN ap_CheckFile(SINT chartId, const char* name);
 
-SINT ch2_ReadByte(CHARTCONTEXT2* cursor);
-SINT ch2_ReadWord(CHARTCONTEXT2* cursor);
-UINT32 ch2_ReadLong(CHARTCONTEXT2* cursor);
+// The two blocks the calling thread read last within its run of reads (the
+// last first; chart id -1 for none, always outside a run). While the run
+// holds mutex 20 no other thread can change the cache, so the readers below
+// take bytes from them without a call into the cache; every other read goes
+// the full way.
+struct CHART_CACHE_HAND {
+  S32 chartId;
+  U32 base;  // the block's first address
+  const U8* data;
+  U32 fileSize;  // of the block's chart
+};
+inline thread_local constinit CHART_CACHE_HAND U_CHART_CACHE_asHand[2] = {{-1, 0, nullptr, 0}, {-1, 0, nullptr, 0}};
+
+// The count bytes at the cursor when they lie in a block of the calling
+// thread's hand; *left (when given) is the count from the cursor to that
+// block's end.
+inline const U8* U_CHART_CACHE_pInHand(const CHARTCONTEXT2* cursor, U32 count, U32* left = nullptr) {
+  for (const CHART_CACHE_HAND& h : U_CHART_CACHE_asHand) {
+    const U32 offset = cursor->Address - h.base;
+    if (cursor->ChartId != h.chartId || offset > CHART_CACHE_BLOCK_SIZE - count) continue;
+    if (left != nullptr) *left = CHART_CACHE_BLOCK_SIZE - offset;
+    return h.data + offset;
+  }
+  return nullptr;
+}
+
+// The bytes from the cursor to the end of its block when that is in the
+// hand (their count, else 0); the caller advances the cursor over the bytes
+// it takes, and they stay until the next reader call or the run's end.
+inline U32 U_CHART_CACHE_u32InHand(const CHARTCONTEXT2* cursor, const U8** bytes) {
+  U32 left = 0;
+  const U8* p = U_CHART_CACHE_pInHand(cursor, 1, &left);
+  if (p == nullptr) return 0;
+  *bytes = p;
+  return left;
+}
+
+SINT U_CHART_CACHE_nReadByte(CHARTCONTEXT2* cursor);
+SINT U_CHART_CACHE_nReadWord(CHARTCONTEXT2* cursor);
+UINT32 U_CHART_CACHE_u32ReadLong(CHARTCONTEXT2* cursor);
+
+inline SINT ch2_ReadByte(CHARTCONTEXT2* cursor) {
+  if (const U8* p = U_CHART_CACHE_pInHand(cursor, 1)) {
+    cursor->Address += 1;
+    return p[0];
+  }
+  return U_CHART_CACHE_nReadByte(cursor);
+}
+inline SINT ch2_ReadWord(CHARTCONTEXT2* cursor) {
+  if (const U8* p = U_CHART_CACHE_pInHand(cursor, 2)) {
+    cursor->Address += 2;
+    return (SINT)(p[0] | (U32)p[1] << 8);
+  }
+  return U_CHART_CACHE_nReadWord(cursor);
+}
+inline UINT32 ch2_ReadLong(CHARTCONTEXT2* cursor) {
+  if (const U8* p = U_CHART_CACHE_pInHand(cursor, 4)) {
+    cursor->Address += 4;
+    return (UINT32)p[0] | (UINT32)p[1] << 8 | (UINT32)p[2] << 16 | (UINT32)p[3] << 24;
+  }
+  return U_CHART_CACHE_u32ReadLong(cursor);
+}
 // A negative count is a failed read.
 void ch2_ReadBlock(void* destination, SINT count, CHARTCONTEXT2* cursor);
 
@@ -98,7 +157,13 @@ U32 U_CHART_CACHE_u32LoadedBytes(const CHARTCONTEXT2* cursor, const U8** bytes);
 
 // The file's size in bytes when it was opened (0 for a slot not open):
 // the readers of records check their addresses and lengths against it.
-U32 U_CHART_CACHE_u32GetFileSize(S32 chartId);
+U32 U_CHART_CACHE_u32FileSize(S32 chartId);
+inline U32 U_CHART_CACHE_u32GetFileSize(S32 chartId) {
+  for (const CHART_CACHE_HAND& h : U_CHART_CACHE_asHand) {
+    if (chartId == h.chartId && chartId >= 0) return h.fileSize;
+  }
+  return U_CHART_CACHE_u32FileSize(chartId);
+}
 
 // The count of blocks read from files since the start (diagnostics).
 U32 U_CHART_CACHE_u32BlockReads(void);

@@ -605,7 +605,6 @@ U32 GetAttributeIntoAttributeInfo(CHARTCONTEXT2* cc, const FEATURECONTEXT2* fc, 
 }
 
 U32 ch2_GetAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2* out, SINT first) {
-  CHART_CACHE_RUN run;
   if (first == 1) {
     fc->ulAddressOfNextAttribute = fc->ulAddressOfStartOfAttributes;
     fc->slCurrentAttributePosition = -1;
@@ -618,6 +617,9 @@ U32 ch2_GetAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2*
   const SINT code = ch2_AttributeAtPositionForS57(type, p);
   fc->slCurrentAttributePosition = p;
   if (code == 0) return CH2_NO_ATTRIBUTE_CODE;
+  // The cache is held only for the reads: the end of the list, found above
+  // from the feature context alone, takes no lock.
+  CHART_CACHE_RUN run;
   CHARTCONTEXT2 cc{mc->sRecordContext.sChartContext.ChartId, fc->ulAddressOfNextAttribute, 3};
   const U32 status = GetAttributeIntoAttributeInfo(&cc, fc, type, code, out);
   fc->ulAddressOfNextAttribute = cc.Address;

@@ -1,7 +1,7 @@
 // Resource texts of a chart file and the lookups in the code tables.
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <vector>
 
 #include "source/chartengine/ch2_record.h"
 #include "source/chartengine/ch2_s57_tables.h"
@@ -54,25 +54,24 @@ U32 walkRecords(SINT chartId, UINT32 address, UINT32 id, bool unicode, void* tex
   return CH2_TEXT_NOT_FOUND;
 }
 
-// The rows 2 to 257 ordered by code (rows of one code in table order), for
-// the lookups made for every attribute read.
+// For each code up to the highest of rows 2 to 257, the first row of that
+// code, as a walk from row 2 up would find it (0 for none), for the lookups
+// made for every attribute read.
 struct ATTRIBUTE_INDEX {
-  std::array<U16, 256> row{};
+  std::vector<U16> row;
   ATTRIBUTE_INDEX() {
-    for (U16 i = 0; i < 256; i++) row[i] = (U16)(i + 2);
-    std::stable_sort(row.begin(), row.end(),
-                     [](U16 a, U16 b) { return sglAttributeEncodingTable[a].code < sglAttributeEncodingTable[b].code; });
+    U16 highest = 0;
+    for (U16 i = 2; i < 258; i++) highest = std::max(highest, sglAttributeEncodingTable[i].code);
+    row.assign((size_t)highest + 1, 0);
+    for (U16 i = 257; i >= 2; i--) row[sglAttributeEncodingTable[i].code] = i;
   }
 };
 
 const CH2_ATTRIBUTE_ROW* attributeRow(SINT code) {
   if (code == 0 || code == 1) return &sglAttributeEncodingTable[code];
   static const ATTRIBUTE_INDEX index;
-  // The first row of that code, as a walk from row 2 up would find it.
-  const auto at = std::lower_bound(index.row.begin(), index.row.end(), code,
-                                   [](U16 r, SINT c) { return (SINT)sglAttributeEncodingTable[r].code < c; });
-  if (at == index.row.end() || (SINT)sglAttributeEncodingTable[*at].code != code) return nullptr;
-  return &sglAttributeEncodingTable[*at];
+  if (code < 0 || (size_t)code >= index.row.size() || index.row[(size_t)code] == 0) return nullptr;
+  return &sglAttributeEncodingTable[index.row[(size_t)code]];
 }
 
 struct LAYER_NAME {

@@ -1,5 +1,6 @@
 // Layer switches, depth codes, outcodes and the decoding of coordinate
 // records into view pixel polylines.
+#include <algorithm>
 #include <cstdlib>
 
 #include "source/chartengine/ch2_feature.h"
@@ -52,22 +53,11 @@ SINT ch2_CheckPointAgainstRectInMeter(SLONG x, SLONG y, SLONG left, SLONG bottom
 
 namespace {
 
-SINT signedNibble(U32 v) { return (SINT)(v & 0xF) - ((v & 0x8) ? 16 : 0); }
-
 // Appends the current point; true when the output is full (64 points).
 bool append(const VECTORCONTEXT2* vc, MAPDATA2* out) {
   out->iBuf[out->iCount++] = vc->iAbsoluteX;
   out->iBuf[out->iCount++] = vc->iAbsoluteY;
   return out->iCount >= 128;
-}
-
-// One axis of a move at scaling s >= 0: the point moves by whole units of
-// 2^s of the move and the remainder kept (0 to 2^s - 1), the remainder keeps
-// the rest.
-void scaleAxis(SINT d, SINT s, SINT* point, SINT* rem) {
-  const SINT t = *rem + d;
-  *point += t >> s;
-  *rem = t & ((1 << s) - 1);
 }
 
 // An absolute grid point relative to the view, at scaling s.
@@ -92,14 +82,16 @@ void placeAbsolute(const MAPCONTEXT2* mc, U32 x, U32 y, VECTORCONTEXT2* vc) {
 // stored back into the cursor by done(). The caller holds a cache run.
 class STREAM_BYTES {
  public:
-  explicit STREAM_BYTES(CHARTCONTEXT2* cc) : m_cc(cc), m_address(cc->Address) {}
+  explicit STREAM_BYTES(CHARTCONTEXT2* cc) : m_cc(cc), m_address(cc->Address) {
+    m_left = U_CHART_CACHE_u32InHand(cc, &m_at);
+  }
   U32 address() const { return m_address; }
   U32 byte() {
     if (m_left == 0) {
       m_cc->Address = m_address;
       const U32 b = (U32)ch2_ReadByte(m_cc);
       m_address = m_cc->Address;
-      m_left = U_CHART_CACHE_u32LoadedBytes(m_cc, &m_at);
+      m_left = U_CHART_CACHE_u32InHand(m_cc, &m_at);
       return b;
     }
     m_left--;
@@ -110,86 +102,160 @@ class STREAM_BYTES {
     const U32 lo = byte();
     return lo | byte() << 8;
   }
+  // The bytes in hand from the cursor on, and their count.
+  const U8* at() const { return m_at; }
+  U32 left() const { return m_left; }
+  void skip(U32 n) {
+    m_at += n;
+    m_left -= n;
+    m_address += n;
+  }
   void done() { m_cc->Address = m_address; }
 
  private:
   CHARTCONTEXT2* m_cc;
   U32 m_address;
   const U8* m_at = nullptr;
-  U32 m_left = 0;
+  U32 m_left;
 };
+
+// What a command byte of a coordinate stream says: the stream's end, an
+// absolute point (two words follow), or a move whose axes are nibbles of
+// the command or signed bytes that follow it.
+enum MOVE_KIND : U8 { MOVE_END, MOVE_ABSOLUTE, MOVE_NIBBLES, MOVE_BYTE_X, MOVE_BYTE_Y, MOVE_BYTES };
+
+struct MOVE {
+  MOVE_KIND kind;
+  S8 dx, dy;  // the nibbles' values where the axis is a nibble
+  U8 length;  // of the whole command in bytes
+};
+
+struct MOVE_TABLE {
+  MOVE m[256];
+  constexpr MOVE_TABLE() : m{} {
+    auto nibble = [](U32 v) { return (S8)((SINT)(v & 0xF) - ((v & 0x8) ? 16 : 0)); };
+    for (U32 b = 0; b < 256; b++) {
+      if (b == 0) m[b] = {MOVE_END, 0, 0, 1};
+      else if (b == 0x88) m[b] = {MOVE_ABSOLUTE, 0, 0, 5};
+      else if (b == 0x89) m[b] = {MOVE_BYTES, 0, 0, 3};
+      else if ((b & 0xF0) == 0x80) m[b] = {MOVE_BYTE_X, 0, nibble(b), 2};
+      else if ((b & 0x0F) == 0x08) m[b] = {MOVE_BYTE_Y, nibble(b >> 4), 0, 2};
+      else m[b] = {MOVE_NIBBLES, nibble(b >> 4), nibble(b), 1};
+    }
+  }
+};
+constexpr MOVE_TABLE kMoves;
 
 // Decodes command bytes from the cursor until the 0 byte (true) or a full
 // output (false, the cursor at the next command). A stream that runs to
-// the end of its file ends there.
+// the end of its file ends there. Commands that lie whole in the block in
+// hand are read from it in a tight loop; one that reaches past it is read
+// byte by byte through the readers.
 bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEXT2* vc, MAPDATA2* out) {
   const SINT s = mc->sChartView.iScaling;
+  const SINT mask = s >= 0 ? (1 << s) - 1 : 0;
   STREAM_BYTES in(cc);
   // The point, its remainders and the output count are kept here while the
   // stream is decoded and stored back on every way out.
   SINT x = vc->iAbsoluteX, y = vc->iAbsoluteY, rx = vc->iRemdX, ry = vc->iRemdY;
   SINT n = out->iCount;
-  bool ended;
-  for (;;) {
-    if (in.address() >= fileSize) {
-      ended = true;
-      break;
-    }
-    const U32 b = in.byte();
-    if (b == 0) {
-      ended = true;
-      break;
-    }
-    SINT dx, dy;
-    if (b == 0x88) {
-      const U32 ax = in.word(), ay = in.word();
-      const SINT ox = x, oy = y;
-      placeAbsolute(mc, ax, ay, vc);
-      x = vc->iAbsoluteX;
-      y = vc->iAbsoluteY;
-      rx = vc->iRemdX;
-      ry = vc->iRemdY;
-      if (s < 0 || ox != x || oy != y) {
-        out->iBuf[n++] = x;
-        out->iBuf[n++] = y;
-        if (n >= 128) {
-          ended = false;
-          break;
-        }
-      }
-      continue;
-    }
-    if (b == 0x89) {
-      dx = (S8)in.byte();
-      dy = (S8)in.byte();
-    } else if ((b & 0xF0) == 0x80) {
-      dx = (S8)in.byte();
-      dy = signedNibble(b);
-    } else if ((b & 0x0F) == 0x08) {
-      dx = signedNibble(b >> 4);
-      dy = (S8)in.byte();
-    } else {
-      dx = signedNibble(b >> 4);
-      dy = signedNibble(b);
-    }
-    bool moved = true;
+  SINT* const buf = out->iBuf;
+  // A move by (dx, dy) at the view's scaling; true when the output is full.
+  auto move = [&](SINT dx, SINT dy) __attribute__((always_inline)) {
     if (s < 0) {
       x += dx * (1 << -s);
       y += dy * (1 << -s);
     } else {
-      const SINT ox = x, oy = y;
-      scaleAxis(dx, s, &x, &rx);
-      scaleAxis(dy, s, &y, &ry);
-      moved = ox != x || oy != y;
+      // Whole units of 2^s of the move, the rest kept in the remainder.
+      const SINT tx = rx + dx, ty = ry + dy;
+      const SINT mx = tx >> s, my = ty >> s;
+      rx = tx & mask;
+      ry = ty & mask;
+      if ((mx | my) == 0) return false;
+      x += mx;
+      y += my;
     }
-    if (moved) {
-      out->iBuf[n++] = x;
-      out->iBuf[n++] = y;
-      if (n >= 128) {
-        ended = false;
+    buf[n] = x;
+    buf[n + 1] = y;
+    n += 2;
+    return n >= 128;
+  };
+  // An absolute grid point; true when the output is full.
+  auto absolute = [&](U32 ax, U32 ay) __attribute__((always_inline)) {
+    const SINT ox = x, oy = y;
+    placeAbsolute(mc, ax, ay, vc);
+    x = vc->iAbsoluteX;
+    y = vc->iAbsoluteY;
+    rx = vc->iRemdX;
+    ry = vc->iRemdY;
+    if (s >= 0 && ox == x && oy == y) return false;
+    buf[n] = x;
+    buf[n + 1] = y;
+    n += 2;
+    return n >= 128;
+  };
+  enum STATE { GOING, ENDED, FULL };
+  // Carries out the command whose bytes are at q.
+  auto carry = [&](const U8* q) __attribute__((always_inline)) {
+    const MOVE& m = kMoves.m[q[0]];
+    bool full = false;
+    switch (m.kind) {
+      case MOVE_END:
+        return ENDED;
+      case MOVE_NIBBLES:
+        full = move(m.dx, m.dy);
         break;
-      }
+      case MOVE_BYTE_X:
+        full = move((S8)q[1], m.dy);
+        break;
+      case MOVE_BYTE_Y:
+        full = move(m.dx, (S8)q[1]);
+        break;
+      case MOVE_BYTES:
+        full = move((S8)q[1], (S8)q[2]);
+        break;
+      case MOVE_ABSOLUTE:
+        full = absolute(q[1] | (U32)q[2] << 8, q[3] | (U32)q[4] << 8);
+        break;
     }
+    return full ? FULL : GOING;
+  };
+  STATE state = GOING;
+  while (state == GOING) {
+    // The commands that start before the file's end with five bytes (the
+    // longest command) in hand.
+    const U8* p = in.at();
+    const U8* const first = p;
+    const U32 beforeEnd = fileSize > in.address() ? fileSize - in.address() : 0;
+    const U8* const limit = p + (in.left() >= 5 ? std::min(in.left() - 4, beforeEnd) : 0);
+    while (p < limit) {
+      const U32 b = p[0];
+      // Moves by two nibbles, by far the most, first: every byte but 0 and
+      // those with a nibble of 8.
+      if (__builtin_expect(b != 0 && (b & 0xF0) != 0x80 && (b & 0x0F) != 0x08, 1)) {
+        p++;
+        if (move((SINT)(S8)b >> 4, (SINT)(S8)(U8)(b << 4) >> 4)) {
+          state = FULL;
+          break;
+        }
+        continue;
+      }
+      state = carry(p);
+      p += kMoves.m[b].length;
+      if (state != GOING) break;
+    }
+    in.skip((U32)(p - first));
+    if (state != GOING) break;
+    // One command at the block's end or the file's, its bytes taken one by
+    // one through the readers.
+    if (in.address() >= fileSize) {
+      state = ENDED;
+      break;
+    }
+    U8 q[5] = {};
+    q[0] = (U8)in.byte();
+    for (U32 i = 1; i < kMoves.m[q[0]].length; i++) q[i] = (U8)in.byte();
+    state = carry(q);
   }
   in.done();
   vc->iAbsoluteX = x;
@@ -197,7 +263,7 @@ bool decode(const MAPCONTEXT2* mc, CHARTCONTEXT2* cc, U32 fileSize, VECTORCONTEX
   vc->iRemdX = rx;
   vc->iRemdY = ry;
   out->iCount = n;
-  return ended;
+  return state == ENDED;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ S32 s_nLock(MUTEX m, LOCK_MODE mode, const struct timespec* deadline) {
   const U64 me = s_u64MyThread();
   if (r->OwningThread.load(std::memory_order_relaxed) == me) {
     // Only the owner itself touches the nesting while it holds the mutex.
-    r->NestLevel.fetch_add(1, std::memory_order_relaxed);
+    r->NestLevel.store(r->NestLevel.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return -lsMUTEX_NESTED;
   }
   const unsigned flags = mode == LOCK_WAIT ? 0u : kTryFlag;
@@ -138,7 +138,11 @@ S32 L_MUTEX_Unlock(MUTEX m) {
   if (!s_bValid(m)) return -lsMUTEX_INVALID;
   MUTEX_INFO* r = &s_table().res[m];
   if (r->OwningThread.load(std::memory_order_relaxed) != s_u64MyThread()) return -lsMUTEX_BUSY;
-  if (r->NestLevel.fetch_sub(1, std::memory_order_relaxed) > 1) return -lsMUTEX_NESTED;
+  // Only the owner touches the nesting: a plain read and write, no locked
+  // instruction, on the path of every unlock.
+  const U32 nest = r->NestLevel.load(std::memory_order_relaxed);
+  r->NestLevel.store(nest - 1, std::memory_order_relaxed);
+  if (nest > 1) return -lsMUTEX_NESTED;
   ANNOTATE(__tsan_mutex_pre_unlock(r, 0));
   pthread_mutex_lock(&r->MutexStruct);
   r->OwningThread.store(0, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 // reloads the charts only once the render has returned.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <time.h>
 
 #include "source/chartengine/chartengine_install.h"
 #include "source/base/cmd_id.h"
@@ -22,6 +23,7 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_install.h"
 #include "source/nav/nav_install.h"
+#include "source/platform/platform.h"
 #include "source/navstore/navstore_install.h"
 #include "source/serial/serial_install.h"
 #include "source/sonar/sonar_install.h"
@@ -204,6 +206,23 @@ TEST_F(Task, TheChartViewGetsACompleteImageInTheBackground) {
   EXPECT_EQ(16, p->nChartScale);
   // A scale below 8 renders nothing.
   EXPECT_FALSE(T_CHART_bBackgroundRender(7, CHART_TYPE_MAIN, TRUE));
+}
+
+// A zoom renders the new scale at once, not at the task's next one-second
+// redraw: with the clock standing still that redraw never comes.
+TEST_F(Task, AScaleChangeRendersWithoutWaitingForTheRedrawTimer) {
+  ShowChartView(DenseCard::kSize / 2, DenseCard::kSize / 2);
+  Sync();
+  PLATFORM_vTestClockEnable(PLATFORM_u64MonotonicNs(), time(nullptr));
+  for (S32 scale : {15, 17}) {
+    SCOPED_TRACE(scale);
+    const U32 before = T_CHART_u32ImagesCompleted();
+    SetS32("SNCS", scale);
+    EXPECT_TRUE(WaitFor([&] { return T_CHART_u32ImagesCompleted() > before; }));
+  }
+  PLATFORM_vTestClockDisable();
+  SetS32("SNCS", 16);
+  Sync();
 }
 
 TEST_F(Task, ACardChangeInsideARenderReloadsTheChartsOnlyAfterIt) {
