@@ -105,6 +105,18 @@ S32 T_VIEW_s32SplitViewRightWidth(S32 s32Width, S32 s32Percentage);
 S32 T_VIEW_s32SplitViewClipLeft(S32 s32Width, S32 s32Percentage, SPLIT_WINDOW_TYPE eSide);
 S32 T_VIEW_s32SplitViewClipRight(S32 s32Width, S32 s32Percentage, SPLIT_WINDOW_TYPE eSide);
 
+// The blinking banner in force over a view (the state banner of simulation,
+// playback and point of sale, or a recording's banner), whichever its phase:
+// its text, font, requested box width and left-hand icon. FALSE when no
+// banner is up over that view. View task only.
+struct VIEW_BANNER {
+  char acText[64];
+  const FONT_DEF* pFont;
+  U16 u16Width;
+  const ICON* pLeftIcon;
+};
+BOOLEAN T_VIEW_bBannerInForce(const BITMAP* pBitmap, LAYER_ID view, VIEW_BANNER* pBanner);
+
 // ------------------------------------------------------------ view task only
 // Freezes the screen on the picture now shown (TRUE) or lets it move again
 // (FALSE). While frozen, only the alarm and card message layers are redrawn

@@ -2,10 +2,13 @@
 // playback banner of those system states, and the banner of a running sonar
 // or autopilot recording. Both share layer SIMULATION_MESSAGE_LAYER and a
 // one-second timer that counts the visible and hidden phases.
+#include <stdio.h>
+
 #include "source/common/language.h"
 #include "source/common/ping_types.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
+#include "source/graphics/t_view.h"
 #include "source/graphics/t_view_int.h"
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
@@ -77,13 +80,13 @@ U16 u16BoxWidth(const BITMAP* pBitmap, U32 u32Content) {
   return s32Width > 0 ? (U16)s32Width : (U16)0;
 }
 
-// The state banner: the current view's text for the system state.
-void T_VIEW_vDrawSimMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
+// The state banner's text over a view: the view's text for the system
+// state; null for none.
+const char* pcStateBannerText(LAYER_ID view) {
   BOOLEAN bDemoHides = FALSE;
-  if (H_DATABASE_bFetchBoolean(VIEW_KEY_POS_NO_BANNER, &bDemoHides) && bDemoHides) return;
-  if (!s_bDisplaySimMessage) return;
-  const LAYER_ITEM* pView = T_VIEW_pFindShownListNode(pWindowSpec->currentLayer);
-  if (pView == nullptr) return;
+  if (H_DATABASE_bFetchBoolean(VIEW_KEY_POS_NO_BANNER, &bDemoHides) && bDemoHides) return nullptr;
+  const LAYER_ITEM* pView = T_VIEW_pFindShownListNode(view);
+  if (pView == nullptr) return nullptr;
   const char* pcMessage = nullptr;
   if (s_state == STATE_POINT_OF_SALE) {
     pcMessage = pcText(pView->pPOSString);
@@ -99,33 +102,67 @@ void T_VIEW_vDrawSimMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindow
   } else if (s_state == STATE_SIMULATION) {
     pcMessage = pcText(pView->pSimString);
   }
-  if (pcMessage == nullptr) return;
-  const FONT_DEF* pFont = std_16x17_font_def_ptr;
-  VIEW_SEAM_vDrawBanner(pBitmap, pcMessage, pFont, u16BoxWidth(pBitmap, G_STRING_u32GetWidth(pFont, pcMessage) + 9),
-                        nullptr);
+  return pcMessage;
+}
+
+bool bStateBanner(const BITMAP* pBitmap, LAYER_ID view, VIEW_BANNER* pBanner) {
+  const char* pcMessage = pcStateBannerText(view);
+  if (pcMessage == nullptr) return false;
+  snprintf(pBanner->acText, sizeof pBanner->acText, "%s", pcMessage);
+  pBanner->pFont = std_16x17_font_def_ptr;
+  pBanner->u16Width = u16BoxWidth(pBitmap, G_STRING_u32GetWidth(pBanner->pFont, pBanner->acText) + 9);
+  pBanner->pLeftIcon = nullptr;
+  return true;
 }
 
 // The recording banner: the autopilot's active item or "Recording".
-void T_VIEW_vDrawRecordingMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
-  if (!s_bDisplaySimMessage) return;
-  if (T_VIEW_pFindShownListNode(pWindowSpec->currentLayer) == nullptr) return;
-  char acText[AUTOPILOT_TEXT_CHARS + 1] = {};
-  const char* pcMessage = nullptr;
+bool bRecordingBanner(const BITMAP* pBitmap, LAYER_ID view, VIEW_BANNER* pBanner) {
+  if (T_VIEW_pFindShownListNode(view) == nullptr) return false;
   if (s_bShowSternixRecMsg) {
+    char acText[AUTOPILOT_TEXT_CHARS + 1] = {};
     T_KEELAR_vGetActiveStr(acText);
     acText[AUTOPILOT_TEXT_CHARS] = '\0';
-    pcMessage = acText;
+    snprintf(pBanner->acText, sizeof pBanner->acText, "%s", acText);
   } else if (s_bShowSonarRecMsg) {
-    pcMessage = "Recording";
+    snprintf(pBanner->acText, sizeof pBanner->acText, "%s", "Recording");
+  } else {
+    return false;
   }
-  if (pcMessage == nullptr) return;
-  const FONT_DEF* pFont = std_16x17_font_def_ptr;
-  const U32 u32Content = G_STRING_u32GetWidth(pFont, pcMessage) + G_ICON_u32GetWidth(&rec_active_icon) + 15;
-  VIEW_SEAM_vDrawBanner(pBitmap, pcMessage, pFont, u16BoxWidth(pBitmap, u32Content), &remind_rec_icon);
+  pBanner->pFont = std_16x17_font_def_ptr;
+  const U32 u32Content =
+      G_STRING_u32GetWidth(pBanner->pFont, pBanner->acText) + G_ICON_u32GetWidth(&rec_active_icon) + 15;
+  pBanner->u16Width = u16BoxWidth(pBitmap, u32Content);
+  pBanner->pLeftIcon = &remind_rec_icon;
+  return true;
 }
 
+void vDrawBanner(BITMAP* pBitmap, const VIEW_BANNER& banner) {
+  VIEW_SEAM_vDrawBanner(pBitmap, banner.acText, banner.pFont, banner.u16Width, banner.pLeftIcon);
+}
+
+void T_VIEW_vDrawSimMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
+  if (!s_bDisplaySimMessage) return;
+  VIEW_BANNER banner{};
+  if (bStateBanner(pBitmap, pWindowSpec->currentLayer, &banner)) vDrawBanner(pBitmap, banner);
+}
+
+void T_VIEW_vDrawRecordingMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
+  if (!s_bDisplaySimMessage) return;
+  VIEW_BANNER banner{};
+  if (bRecordingBanner(pBitmap, pWindowSpec->currentLayer, &banner)) vDrawBanner(pBitmap, banner);
+}
+
+// The draw function of the banner layer, null while none is registered.
+DRAW_FUNCTION* s_pfnBanner = nullptr;
+
 void vRegisterBanner(DRAW_FUNCTION* pfnDraw) {
+  s_pfnBanner = pfnDraw;
   (void)U_VIEW_bRegisterLayer(pfnDraw, SIMULATION_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
+}
+
+void vUnregisterBanner(void) {
+  (void)U_VIEW_bUnRegisterLayer(SIMULATION_MESSAGE_LAYER);
+  s_pfnBanner = nullptr;
 }
 
 void T_VIEW_vStartSimDisplay(void) {
@@ -138,7 +175,7 @@ void T_VIEW_vStartSimDisplay(void) {
 
 void T_VIEW_vStopSimDisplay(void) {
   vStopTimer();
-  (void)U_VIEW_bUnRegisterLayer(SIMULATION_MESSAGE_LAYER);
+  vUnregisterBanner();
   s_bDisplaySimMessage = FALSE;
   vRequestPage();
 }
@@ -147,7 +184,7 @@ void T_VIEW_vStartRecordingDisplay(void) {
   if (bRecording()) return;
   if (s_pSimMessageTimer != nullptr) {
     vStopTimer();
-    (void)U_VIEW_bUnRegisterLayer(SIMULATION_MESSAGE_LAYER);
+    vUnregisterBanner();
     s_bDisplaySimMessage = FALSE;
     vRequestPage();
   }
@@ -161,7 +198,7 @@ void T_VIEW_vStartRecordingDisplay(void) {
 void T_VIEW_vStopRecordingDisplay(void) {
   if (bRecording()) return;
   vStopTimer();
-  (void)U_VIEW_bUnRegisterLayer(SIMULATION_MESSAGE_LAYER);
+  vUnregisterBanner();
   s_bDisplaySimMessage = FALSE;
   if (bBannerState(s_state) && s_bSimPlaybackMsgEnabled) T_VIEW_vStartSimDisplay();
   vRequestPage();
@@ -180,7 +217,15 @@ void vFollowState(bool bShow) {
 
 }  // namespace
 
+BOOLEAN T_VIEW_bBannerInForce(const BITMAP* pBitmap, LAYER_ID view, VIEW_BANNER* pBanner) {
+  if (pBitmap == nullptr || pBanner == nullptr) return FALSE;
+  if (s_pfnBanner == T_VIEW_vDrawSimMessage) return bStateBanner(pBitmap, view, pBanner) ? TRUE : FALSE;
+  if (s_pfnBanner == T_VIEW_vDrawRecordingMessage) return bRecordingBanner(pBitmap, view, pBanner) ? TRUE : FALSE;
+  return FALSE;
+}
+
 void T_VIEW_vBannerInit(void) {
+  s_pfnBanner = nullptr;
   s_bDisplaySimMessage = FALSE;
   s_bSimPlaybackMsgEnabled = TRUE;
   s_state = STATE_STARTUP;

@@ -7,6 +7,7 @@
 #include "source/chartengine/gf_text.h"
 #include "source/lsvc/lsvc.h"
 #include "source/graphics/g_box.h"
+#include "source/graphics/g_fonts.h"
 #include "source/chart/u_chart_generic.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_route.h"
@@ -18,6 +19,7 @@
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_track_store.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/ui/t_info.h"
 
 using namespace navov;
 
@@ -257,9 +259,22 @@ void T_NAV_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO* p, BOOLEAN bRad
     const U32 w = T_NAV_EDIT_u32GetWidthWaypointName(pFont16(), acName);
     G_BOX_vDrawFilled(p->pBitmap, colEntry(100), anchor, w + 1, 19);
     T_NAV_EDIT_vRenderWyptRteTrkName(p->pBitmap, colEntry(101), anchor, pFont16(), acName);
-  } else {
-    T_NAV_EDIT_vRenderWyptRteTrkName(p->pBitmap, colEntry(101), anchor, pFont11(), acName);
+    vLabelDrawn(p->pBitmap, anchor, (S32)w + 1, pFont16());
+    return;
   }
+  // With decluttering on, a route's name is a label like a waypoint's: it
+  // ends before a label drawn earlier in the pass, cut with "...".
+  if (T_INFO_bFCIDNonZero(FCID("SNWD"))) {
+    const S32 room = s32LabelRoom(p->pBitmap, anchor, pFont11());
+    if (room >= 0) {
+      char acCut[sizeof acName];
+      NAV_OVERLAY_vCutLabel(acName, pFont11(), room, acCut, sizeof acCut);
+      memcpy(acName, acCut, sizeof acName);
+    }
+  }
+  if (acName[0] == 0) return;
+  T_NAV_EDIT_vRenderWyptRteTrkName(p->pBitmap, colEntry(101), anchor, pFont11(), acName);
+  vLabelDrawn(p->pBitmap, anchor, (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont11(), acName), pFont11());
 }
 
 void T_NAV_vRenderRouteForPopupWindow(const ROUTE* pRoute, NAV_VIEW_INFO* p, BOOLEAN bRadar) {
@@ -384,6 +399,7 @@ void NAVOVERLAY_vRenderSavedTracks(NAV_VIEW_INFO* p, BOOLEAN bRadar) {
 // ------------------------------------------------------------ chosen items on a preview
 void NAVOVERLAY_vDrawChartTwrSelected(NAV_VIEW_INFO* p, const U16* pu16Ids) {
   L_MUTEX_LockWait(RES_NAV_DATA);
+  vLabelsReset(p != nullptr ? p->pBitmap : nullptr);
   T_NAV_vRenderBoat(p);
   for (; pu16Ids != nullptr && *pu16Ids != 0xFFFF; ++pu16Ids) {
     const U16 id = *pu16Ids;

@@ -212,6 +212,7 @@ void NAVOVERLAY_vDrawChartOverlay(NAV_VIEW_INFO* p, BOOLEAN bRenderCursorWaypoin
   const BOOLEAN bCursor = bFetchBool(FCID("ICAC"));
   L_MUTEX_LockWait(RES_NAV_DATA);
   vProximityReset();
+  vLabelsReset(p->pBitmap);
 
   L_MUTEX_LockWait(RES_AIS_DATA);
   if (bFetchBool(FCID("SAIS"))) vRenderAisTargets(p);

@@ -92,6 +92,10 @@ U32 NAV_OVERLAY_u32CastingRingDiameter(const NAV_VIEW_INFO* pNVI);
 // width, with decluttering on or off (sOut: 12 bytes at least).
 void NAV_OVERLAY_vWaypointLabel(const char* sName, BOOLEAN bDeclutterOn, BOOLEAN bDecluttered, S32 s32LabelWidth,
                                 U32 u32IconWidth, char* sOut, U32 u32Size);
+// A label cut to a room in pixels in a font: the whole text when it fits,
+// else the longest prefix whose widths add up to less than the room minus
+// "..." followed by "...", else empty (sOut: u32Size bytes).
+void NAV_OVERLAY_vCutLabel(const char* sText, const FONT_DEF* pFont, S64 s64Room, char* sOut, U32 u32Size);
 // The proximity flag's text for a distance in metres under unit SUDS.
 void NAV_OVERLAY_vProximityText(F32 fDistance, U32 u32Units, char* sOut, U32 u32Size);
 

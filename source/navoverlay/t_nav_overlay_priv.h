@@ -91,4 +91,16 @@ void vSnapshotHandOver(NAV_VIEW_INFO* pNVI);
 // The proximity table of the running pass.
 void vProximityAppend(S32 s32Id);
 
+// The labels drawn in the running pass, of every kind (waypoints, the man-
+// overboard waypoint, route names), so that with decluttering on a label is
+// cut short before an earlier one instead of running over it. A pass starts
+// with vLabelsReset; a label placed on another bitmap starts one too.
+void vLabelsReset(const BITMAP* pBitmap);
+// The room in pixels from the anchor eastward before the first label
+// already drawn whose letters share rows with a label in that font there
+// (the rows between its baseline and the top of its capitals); -1 when
+// nothing stands in the way, 0 when the anchor lies on a label.
+S32 s32LabelRoom(const BITMAP* pBitmap, POINT anchor, const FONT_DEF* pFont);
+void vLabelDrawn(const BITMAP* pBitmap, POINT anchor, S32 s32Width, const FONT_DEF* pFont);
+
 }  // namespace navov

@@ -35,6 +35,7 @@ void T_NAV_vDrawRadarOverlay(NAV_VIEW_INFO* p, BOOLEAN bRenderCursorWaypoint, BO
   // Without the radar's scale nothing can be placed.
   if (p == nullptr || p->pBitmap == nullptr || !(p->fPixelsPerMM > 0.0f)) return;
   L_MUTEX_LockWait(RES_NAV_DATA);
+  vLabelsReset(p->pBitmap);
 
   T_NAV_vRenderWaypointTarget(p, TRUE);
   T_NAV_vRenderWaypointGrid(p, TRUE);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "source/common/u_convert.h"
 #include "data/icons.h"
@@ -64,6 +65,28 @@ void vStepLabel(NAV_VIEW_INFO* p, POINT at, const SCALE_BAR_LENGTHS* e, int i) {
 }  // namespace
 
 // ------------------------------------------------------------ label
+void NAV_OVERLAY_vCutLabel(const char* sText, const FONT_DEF* f, S64 s64Room, char* sOut, U32 u32Size) {
+  if (u32Size == 0) return;
+  sOut[0] = 0;
+  if (sText == nullptr || f == nullptr) return;
+  if ((S64)G_STRING_u32GetWidth(f, sText) <= s64Room) {
+    snprintf(sOut, u32Size, "%s", sText);
+    return;
+  }
+  const S64 dotsW = G_STRING_u32GetWidth(f, "...");
+  if (dotsW > s64Room) return;
+  const S64 room = s64Room - dotsW;
+  S64 sum = 0;
+  U32 k = 0;
+  while (sText[k] != 0) {
+    const S64 c = G_FONTS_u32GetWidth(f, (U8)sText[k]);
+    if (sum + c >= room) break;
+    sum += c;
+    ++k;
+  }
+  snprintf(sOut, u32Size, "%.*s...", (int)k, sText);
+}
+
 void NAV_OVERLAY_vWaypointLabel(const char* sName, BOOLEAN bDeclutterOn, BOOLEAN bDecluttered, S32 s32LabelWidth,
                                 U32 u32IconWidth, char* sOut, U32 u32Size) {
   if (u32Size == 0) return;
@@ -72,23 +95,52 @@ void NAV_OVERLAY_vWaypointLabel(const char* sName, BOOLEAN bDeclutterOn, BOOLEAN
   // At most the first 11 characters of the 12 of the record.
   for (int i = 0; i < 11 && sName[i] != 0; ++i) name[i] = sName[i];
   if (bDeclutterOn && bDecluttered) return;
-  const FONT_DEF* f = pFont11();
-  const S64 nameW = G_STRING_u32GetWidth(f, name), dotsW = G_STRING_u32GetWidth(f, "...");
-  if (!bDeclutterOn || s32LabelWidth < 1 || nameW + (S64)u32IconWidth <= s32LabelWidth) {
+  if (!bDeclutterOn || s32LabelWidth < 1) {
     snprintf(sOut, u32Size, "%s", name);
     return;
   }
-  if (dotsW + (S64)u32IconWidth > s32LabelWidth) return;
-  const S64 room = (S64)s32LabelWidth - u32IconWidth - dotsW;
-  S64 sum = 0;
-  U32 k = 0;
-  while (name[k] != 0) {
-    const S64 c = G_FONTS_u32GetWidth(f, (U8)name[k]);
-    if (sum + c >= room) break;
-    sum += c;
-    ++k;
+  NAV_OVERLAY_vCutLabel(name, pFont11(), (S64)s32LabelWidth - u32IconWidth, sOut, u32Size);
+}
+
+// ------------------------------------------------------------ labels of the pass
+namespace {
+struct LabelBox {
+  S32 x, y, w, h;
+};
+// Written and read with the navigation-data mutex 9 held, as every
+// overlay pass holds it.
+std::vector<LabelBox> s_labels;
+const BITMAP* s_pLabelBitmap = nullptr;
+
+// The rows of a label's letters: from its baseline up by the core height.
+LabelBox tLetters(POINT a, S32 w, const FONT_DEF* f) {
+  return LabelBox{a.x, a.y + (S32)G_FONTS_u32GetDescenderHeight(f), w, (S32)G_FONTS_u32GetCoreHeight(f)};
+}
+}  // namespace
+
+void navov::vLabelsReset(const BITMAP* pBitmap) {
+  s_labels.clear();
+  s_pLabelBitmap = pBitmap;
+}
+
+S32 navov::s32LabelRoom(const BITMAP* pBitmap, POINT anchor, const FONT_DEF* f) {
+  if (pBitmap != s_pLabelBitmap) vLabelsReset(pBitmap);
+  const LabelBox a = tLetters(anchor, 0, f);
+  const S32 h = a.h;
+  S32 room = -1;
+  for (const LabelBox& b : s_labels) {
+    if (a.y + h <= b.y || b.y + b.h <= a.y) continue;  // other rows
+    if (b.x + b.w <= a.x) continue;                     // west of the anchor
+    const S32 r = b.x > a.x ? b.x - a.x : 0;
+    if (room < 0 || r < room) room = r;
   }
-  snprintf(sOut, u32Size, "%.*s...", (int)k, name);
+  return room;
+}
+
+void navov::vLabelDrawn(const BITMAP* pBitmap, POINT anchor, S32 w, const FONT_DEF* f) {
+  if (pBitmap != s_pLabelBitmap) vLabelsReset(pBitmap);
+  const LabelBox b = tLetters(anchor, w, f);
+  if (b.w > 0 && b.h > 0) s_labels.push_back(b);
 }
 
 // ------------------------------------------------------------ waypoint
@@ -130,13 +182,20 @@ void T_NAV_vRenderWaypoint(S32 s32Id, const WAYPOINT* w, NAV_VIEW_INFO* p, S32 s
   S32 width;
   if (bRadar) width = (S32)((F32)s32Declutter * p->fPixelsPerMM);
   else width = (S32)(((S64)s32Declutter * p->nPixelsPerMMM + 0x80000) >> 20);
+  // With decluttering on, the label also ends before a label of any kind
+  // drawn earlier in the pass (another waypoint's, a route's name).
+  const POINT at{q.x + iw / 2 + 1, q.y - 7};
+  if (bDeclutterOn) {
+    const S32 room = s32LabelRoom(p->pBitmap, at, pFont11());
+    if (room >= 0 && (width < 1 || width > room + iw)) width = room + iw;
+  }
   char label[16];
   NAV_OVERLAY_vWaypointLabel(w->sName, bDeclutterOn, bDecluttered ? TRUE : FALSE, width, (U32)iw, label,
                              sizeof label);
   if (label[0] == 0) return;
   if (bRadar && (U32)s32Fetch(FCID("ICWP"), 0xFFFF) == id) return;
-  T_NAV_EDIT_vRenderWyptRteTrkName(p->pBitmap, colEntry(colourEntry), POINT{q.x + iw / 2 + 1, q.y - 7}, pFont11(),
-                                   label);
+  T_NAV_EDIT_vRenderWyptRteTrkName(p->pBitmap, colEntry(colourEntry), at, pFont11(), label);
+  vLabelDrawn(p->pBitmap, at, (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont11(), label), pFont11());
 }
 
 void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* p, BOOLEAN bRadar) {

@@ -10,8 +10,10 @@
 #include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_box.h"
+#include "source/graphics/t_view.h"
 #include "source/graphics/u_fonts.h"
 #include "source/ui/t_info.h"
+#include "source/ui/u_dialog.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -75,6 +77,20 @@ void vCursorHalf(BITMAP* pBitmap, S32 x, S32 y, S32 w, S32 h, FOURCHARID key, DB
                                   language);
 }
 
+// The banners that blink over every view (simulation, playback, point of
+// sale, a recording) stand centred on the top edge, over the cursor bar.
+// While one is up, whichever its phase, the bar keeps its figures out of
+// the band it takes: the banner's box with this much room on either side.
+constexpr S32 BANNER_BAND_MARGIN = 6;
+
+// The band's width, 0 when no banner is up over the view.
+S32 s32BannerBand(const BITMAP* pBitmap, LAYER_ID view) {
+  VIEW_BANNER banner{};
+  if (!T_VIEW_bBannerInForce(pBitmap, view, &banner)) return 0;
+  const U16 u16Box = U_DIALOG_u16DialogWidth(pBitmap, banner.acText, banner.pFont, banner.u16Width);
+  return u16Box == 0 ? 0 : (S32)u16Box + 2 * BANNER_BAND_MARGIN;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ texts
@@ -126,6 +142,11 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, const WINDOW_SPECIFICAT
   const S32 x0 = anchor.x;
   const S32 yBox = anchor.y + 3;
   const S32 hBox = INFO_CURSOR_BAR_HEIGHT - 3;
+  // The band a banner takes at the middle of the page, and where the
+  // figures on its right begin.
+  const S32 band = s32BannerBand(pBitmap, view);
+  const S32 bandLeft = pBitmap->pixels_wide / 2 - band / 2;
+  const S32 bandRight = bandLeft + band;
   if (T_N_HISTORY_bIsMyCursorView(view, side)) {
     BOOLEAN bLevel = FALSE;
     const bool bLevelKnown = H_DATABASE_bFetchBoolean(FCID("ICLV"), &bLevel) != FALSE;
@@ -134,7 +155,12 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, const WINDOW_SPECIFICAT
     T_INFO_vDrawInfoBar(pBitmap, width, INFO_CURSOR_BAR_HEIGHT, x0, anchor.y,
                         bAlpha ? IBS_SEMITRANSPARENT_WHITE_BAR : IBS_WHITE_BAR);
     G_BOX_vDrawFilled(pBitmap, rule, anchor, (U32)width, 3);
-    const S32 column = (width - 20 - INFO_ICON_SIZE) / 4;
+    // Four equal columns; with a banner up, two on either side of its band,
+    // each pair sharing its side.
+    const S32 evenColumn = (width - 20 - INFO_ICON_SIZE) / 4;
+    const S32 columnsEnd = x0 + 2 + 4 * evenColumn;
+    const S32 westColumn = band > 0 ? (bandLeft - x0 - 2) / 2 : evenColumn;
+    const S32 eastColumn = band > 0 ? (columnsEnd - bandRight) / 2 : evenColumn;
     S32 s32Zoom = 0;
     const bool bZoom = T_N_HISTORY_bDrawDiZoomWindow(pBitmap, pWindowSpec, &s32Zoom, nullptr) != FALSE;
     // Where the history holds no position under the cursor, its distance
@@ -143,8 +169,10 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, const WINDOW_SPECIFICAT
     const FOURCHARID keys[3] = {measured, FCID("ICDP"), FCID("ICCD")};
     const DB_TEXT_RECORD labels[3] = {s_txtDistance, s_txtDepth, s_txtCursor};
     for (int i = 0; i < 4; ++i) {
-      const S32 x = x0 + 2 + i * column;
+      const S32 column = i < 2 ? westColumn : eastColumn;
+      const S32 x = i < 2 ? x0 + 2 + i * westColumn : columnsEnd - (4 - i) * eastColumn;
       if (i > 0) G_BOX_vDrawFilled(pBitmap, separator, POINT{x - 2, yBox}, 2, (U32)hBox);
+      if (i == 2 && band > 0) G_BOX_vDrawFilled(pBitmap, separator, POINT{bandLeft - 2, yBox}, 2, (U32)hBox);
       if (i < 3) {
         vCursorColumn(pBitmap, x, yBox, column - 2, hBox, keys[i], labels[i], language);
       } else if (bZoom) {
@@ -173,13 +201,20 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, const WINDOW_SPECIFICAT
   G_BOX_vDrawFilled(pBitmap, bRadar ? col(INFO_COLOR_ALWAYS_WHITE) : rule, anchor, (U32)width, 3);
   const S32 half = hBox / 2;
   const S32 column = (width - 20 - INFO_ICON_SIZE) / 2;
-  vCursorHalf(pBitmap, x0 + 2, yBox + half, column - 2, half, FCID("ICBH"), s_txtBearing, language);
-  vCursorHalf(pBitmap, x0 + 2, yBox, column - 2, half, FCID("ICBD"), s_txtDistance, language);
-  G_BOX_vDrawFilled(pBitmap, bRadar ? col(INFO_COLOR_RADAR_TICK) : separator, POINT{x0 + column, yBox}, 2,
-                    (U32)hBox);
+  // Bearing and distance end where the banner's band begins, the position
+  // starts where it ends; without a banner the two halves meet.
+  const S32 leftEnd = band > 0 ? bandLeft : x0 + column;
+  const S32 rightStart = band > 0 ? bandRight : x0 + column;
+  const S32 rightEnd = x0 + 2 * column;
+  vCursorHalf(pBitmap, x0 + 2, yBox + half, leftEnd - x0 - 2, half, FCID("ICBH"), s_txtBearing, language);
+  vCursorHalf(pBitmap, x0 + 2, yBox, leftEnd - x0 - 2, half, FCID("ICBD"), s_txtDistance, language);
+  const COLOR rule2 = bRadar ? col(INFO_COLOR_RADAR_TICK) : separator;
+  G_BOX_vDrawFilled(pBitmap, rule2, POINT{leftEnd, yBox}, 2, (U32)hBox);
+  if (rightStart != leftEnd) G_BOX_vDrawFilled(pBitmap, rule2, POINT{rightStart - 2, yBox}, 2, (U32)hBox);
   if (bKeyHolds(FCID("SIPF"))) {
-    vCursorHalf(pBitmap, x0 + column + 2, yBox + half, column - 2, half, FCID("ICTD"), nullptr, language);
-    vCursorHalf(pBitmap, x0 + column + 2, yBox, column - 2, half, FCID("ICND"), nullptr, language);
+    vCursorHalf(pBitmap, rightStart + 2, yBox + half, rightEnd - rightStart - 2, half, FCID("ICTD"), nullptr,
+                language);
+    vCursorHalf(pBitmap, rightStart + 2, yBox, rightEnd - rightStart - 2, half, FCID("ICND"), nullptr, language);
   }
   S32 x = 0, y = 0;
   if (!H_DATABASE_bFetchS32(FCID("ICPX"), &x) || !H_DATABASE_bFetchS32(FCID("ICPY"), &y)) return;

@@ -88,13 +88,20 @@ struct DIALOG_BOX {
   S64 x0, y0, width, height;
 };
 
+// The width of a dialog box: the requested one, widened to hold the widest
+// word, at most the bitmap's.
+S64 s64DialogWidth(S64 bitmapWidth, const char* text, const FONT_DEF* font, U16 requestedWidth) {
+  const S64 widest = s64WidestWord(text, font);
+  S64 width = requestedWidth > widest + 11 ? (S64)requestedWidth : widest + 12;
+  if (width >= bitmapWidth) width = std::max<S64>(bitmapWidth, 0);
+  return width;
+}
+
 DIALOG_BOX DrawDialogBox(BITMAP* bitmap, const char* text, const FONT_DEF* font, U16 spacing, U16 requestedWidth,
                          S64 leftMargin, S64 rightMargin, S64 extraHeight, JUSTIFICATION textJustification,
                          JUSTIFICATION boxJustification, const ICON* leftIcon, const ICON* rightIcon) {
   const S64 bitmapWidth = bitmap->pixels_wide, bitmapHeight = bitmap->pixels_high;
-  const S64 widest = s64WidestWord(text, font);
-  S64 width = requestedWidth > widest + 11 ? (S64)requestedWidth : widest + 12;
-  if (width >= bitmapWidth) width = std::max<S64>(bitmapWidth, 0);
+  const S64 width = s64DialogWidth(bitmapWidth, text, font, requestedWidth);
   const S64 x0 = (bitmapWidth - width) / 2;
 
   // Text columns; margins that leave no room give every word its own line.
@@ -208,6 +215,11 @@ void U_DIALOG_vDrawDialog(BITMAP* pBitmap, const char* pcText, const FONT_DEF* p
   const S64 rightMargin = pRightIcon != nullptr ? (S64)G_ICON_u32GetWidth(pRightIcon) + 12 : 6;
   DrawDialogBox(pBitmap, pcText, pFont, u16LineSpacing, u16BoxWidth, leftMargin, rightMargin, 0, textJustification,
                 boxJustification, pLeftIcon, pRightIcon);
+}
+
+U16 U_DIALOG_u16DialogWidth(const BITMAP* pBitmap, const char* pcText, const FONT_DEF* pFont, U16 u16BoxWidth) {
+  if (pBitmap == nullptr || pcText == nullptr || pFont == nullptr) return 0;
+  return (U16)s64DialogWidth(pBitmap->pixels_wide, pcText, pFont, u16BoxWidth);
 }
 
 U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pcText, const FONT_DEF* pFont, U16 u16LineSpacing,

@@ -53,6 +53,10 @@ constexpr U32 U_DIALOG_COLOR_FILL = 128;
 constexpr U32 U_DIALOG_COLOR_OUTLINE = 130;
 constexpr U32 U_DIALOG_COLOR_TEXT = 131;
 
+// The width of the box U_DIALOG_vDrawDialog draws for this text and
+// requested width on this bitmap (the box stands centred on the bitmap).
+U16 U_DIALOG_u16DialogWidth(const BITMAP* pBitmap, const char* pcText, const FONT_DEF* pFont, U16 u16BoxWidth);
+
 // Width in pixels of the widest word (0 for a text without words or a null
 // text).
 U32 U_DIALOG_u32GetMaxWordLength(const char* pcText, const FONT_DEF* pFont);

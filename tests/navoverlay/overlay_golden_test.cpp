@@ -228,6 +228,26 @@ TEST_F(OverlayGolden, Waypoints) {
   Golden(c, "waypoints");
 }
 
+// Labels of every kind end before one drawn earlier: a route's name runs
+// east from below its first point; a waypoint's name that would run into
+// it is cut with "...", and the man-overboard waypoint whose name would
+// start on it keeps its icon without a name. With decluttering off every
+// name is whole, over one another.
+TEST_F(OverlayGolden, LabelsOfEveryKindEndBeforeEachOther) {
+  for (const bool bDeclutter : {true, false}) {
+    SetUp();
+    Set("SNWD", bDeclutter ? TRUE : FALSE);
+    const U16 r1 = AddWaypoint("R1", At(-250, 150)), r2 = AddWaypoint("R2", At(250, 230));
+    AddRoute("Harbour approach", {r1, r2});
+    AddWaypoint("WESTERNBUOY", At(-330, 120), 3);
+    AddWaypoint("MOB06141142", At(-180, 120), 30, 3);
+    Canvas c(800, 600, kSea);
+    NAV_VIEW_INFO nvi = Pane(c, 12);
+    NAVOVERLAY_vDrawChartOverlay(&nvi, FALSE, FALSE);
+    Golden(c, bDeclutter ? "labels_declutter" : "labels_declutter_off");
+  }
+}
+
 // Three labelled rings around the target waypoint and a trolling grid
 // turned 30 degrees around the grid waypoint, partly off the pane.
 TEST_F(OverlayGolden, TargetRingsAndGrid) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -222,6 +223,77 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
   EXPECT_GE(depths(r.out), depthsAtCursor + 2) << "the unit pinged on under the cursor";
   EXPECT_NE(SonarPicture(after), SonarPicture(still)) << "the picture runs again after the exit key";
   EXPECT_EQ(r.out.find("FATAL"), std::string::npos);
+}
+
+// The simulator's banner blinks at the top centre, over the cursor bar: the
+// bar keeps its figures out of the banner's band, so that in the hidden
+// phase no figure stands where the banner's box stood, and figures stand
+// on both sides of it.
+constexpr U16 kBannerOutline = 0x424A;  // the dialog's outline colour
+constexpr int kBarRows = 42;            // the bar above its rule
+
+TEST(ProgramCursor, TheSimulationBannerLeavesTheCursorBarsFiguresClear) {
+  CProgram program;
+  program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  CStartToView start(fifo, kStartKeys, SONAR_VIEW_PRIORITY);
+  long long due = 0, running = 0, stageAt = 0;
+  int stage = 0;
+  std::vector<U16> visible, hidden;
+  auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
+  auto bar = [](const std::vector<U16>& px) { return px.size() == 800u * 600u && px[(size_t)45 * 800 + 10] == 0; };
+  auto banner = [](const std::vector<U16>& px) { return px[400] == kBannerOutline; };
+  RESULT r = program.Run({"quit_sec", "80"}, 110000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now)) return true;
+    if (running == 0) running = now;
+    if (now < due) return true;
+    due = now + 250;
+    if (stage == 0) {
+      if (now - running < 4000) return true;
+      press(DD_SLOT_CURSOR_WEST);
+      stage = 1;
+      stageAt = now;
+      return true;
+    }
+    // The bar is up: one shot with the banner and one without it.
+    const std::vector<U16> px = screenshot::Read(screens);
+    if (bar(px)) (banner(px) ? visible : hidden) = px;
+    if ((visible.empty() || hidden.empty()) && now - stageAt < 40000) return true;
+    stage = 2;
+    kill(pid, SIGKILL);
+    return false;
+  });
+  ASSERT_EQ(stage, 2) << sDescribe(r);
+  ASSERT_FALSE(visible.empty()) << "no shot with the banner over the bar\n" << sDescribe(r);
+  ASSERT_FALSE(hidden.empty()) << "no shot of the bar without the banner\n" << sDescribe(r);
+  // The banner's box: its outline along the top row.
+  int left = 800, right = -1;
+  for (int x = 0; x < 800; ++x) {
+    if (visible[x] != kBannerOutline) continue;
+    left = std::min(left, x);
+    right = std::max(right, x);
+  }
+  ASSERT_LT(left, 400);
+  ASSERT_GT(right, 400);
+  // The figures are black on the white bar.
+  int under = 0, west = 0, east = 0;
+  for (int row = 0; row < kBarRows; ++row) {
+    for (int x = 0; x < 800; ++x) {
+      if (hidden[(size_t)row * 800 + x] != 0x0000) continue;
+      (x < left ? west : (x > right ? east : under))++;
+    }
+  }
+  EXPECT_EQ(under, 0) << "figures under the banner's box (x " << left << " to " << right << ")";
+  EXPECT_GT(west, 0) << "figures west of the banner";
+  EXPECT_GT(east, 0) << "figures east of the banner";
 }
 
 }  // namespace

@@ -145,4 +145,146 @@ TEST(ProgramNavInfoBox, GoToThenTheNextWaypointBoxInTheReadoutRow) {
   EXPECT_EQ(stage, 3) << "the readout row never showed the next-waypoint box\n" << sDescribe(r);
 }
 
+// The arrival alarm comes up while a readout row of the Setup tab is
+// selected (navigation ending rebuilds the readout choices under the open
+// menu): the key that answers the alarm goes to the alarm, and the next
+// key changes that same row, Readout 3, and no other.
+TEST(ProgramNavInfoBox, AnArrivalAlarmDuringAMenuLeavesItsSelection) {
+  CProgram program;
+  program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  CStartToView start(fifo, kStartKeys, CHART_VIEW_PRIORITY);
+  auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
+  // The simulated boat sails north from its start: the cursor six steps
+  // ahead of it, GO TO; it arrives a minute or so later.
+  std::vector<int> toGo(6, DD_SLOT_CURSOR_NORTH);
+  toGo.push_back(DD_SLOT_GOTO);
+  // EXIT the note and the cursor; Setup (past the Alarms, Sonar, Nav and
+  // Chart tabs); then down its rows to Select Readouts (each key once the
+  // menu task traced the row the last one chose), into it, and down to
+  // Readout 3.
+  const std::vector<int> toRow = {DD_SLOT_EXIT, DD_SLOT_EXIT};
+  auto count = [](const std::string& out, const char* what) {
+    size_t n = 0;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+    return n;
+  };
+  auto row = [](const std::string& out) {
+    const size_t at = out.rfind("menu: row ");
+    if (at == std::string::npos) return std::string();
+    const size_t end = out.find('\n', at);
+    return out.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10);
+  };
+  auto rows = [&](const std::string& out) { return count(out, "menu: row "); };
+  bool bInside = false, bHeld = false;
+  int inside = 0;
+  size_t rowsSeen = 0;  // a key of this walk goes out once the last one moved the row
+  size_t next = 0, alarmAt = std::string::npos, answeredAt = std::string::npos;
+  long long due = 0, stageAt = 0;
+  int stage = 0;
+  RESULT r = program.Run({"quit_sec", "200"}, 220000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now) || now < due) return true;
+    due = now + 450;
+    auto within = [&](long long limit) {
+      if (now - stageAt < limit) return true;
+      kill(pid, SIGINT);
+      return false;
+    };
+    switch (stage) {
+      case 0:  // the cursor and GO TO
+        if (next < toGo.size()) {
+          if (press(toGo[next])) ++next;
+          stageAt = now;
+          return true;
+        }
+        if (out.find("Navigation started toward waypoint") == std::string::npos) return within(20000);
+        stage = 1;
+        next = 0;
+        due = now + 1500;
+        stageAt = now;
+        return true;
+      case 1:  // to the readout row
+        if (next < toRow.size()) {
+          if (press(toRow[next])) ++next;
+          due = now + 1000;
+          stageAt = now;
+          return true;
+        }
+        // MENU twice to the main menu, east to its Setup tab.
+        if (count(out, "menu: open menu kind 3") == 0) {
+          press(DD_SLOT_MENU);
+          due = now + 1000;
+          return within(20000);
+        }
+        if (count(out, "menu: tab Setup") == 0) {
+          press(DD_SLOT_CURSOR_EAST);
+          return within(20000);
+        }
+        if (!bInside && rows(out) < rowsSeen) return within(20000);
+        if (!bInside && row(out) == "Select Readouts") {
+          // Into it, past the menu's sideways hold-off after the last row
+          // moved.
+          if (!bHeld) {
+            bHeld = true;
+            due = now + 1500;
+            return true;
+          }
+          press(DD_SLOT_CURSOR_EAST);
+          due = now + 1000;
+          bInside = true;
+          return true;
+        }
+        if (!bInside) {
+          rowsSeen = rows(out) + 1;
+          press(DD_SLOT_CURSOR_SOUTH);
+          return within(20000);
+        }
+        // Down twice to Readout 3, a key a second.
+        if (++inside <= 2) {
+          press(DD_SLOT_CURSOR_SOUTH);
+          due = now + 1000;
+          return true;
+        }
+        stage = 2;
+        stageAt = now;
+        return true;
+      case 2:  // the arrival alarm; a key answers it
+        alarmAt = out.find("alarm: showing \"Arrival Alarm\"");
+        if (alarmAt == std::string::npos) return within(150000);
+        press(DD_SLOT_EXIT);
+        stage = 3;
+        stageAt = now;
+        due = now + 1000;
+        return true;
+      case 3:  // answered; the next key changes the row
+        answeredAt = out.find("\"Arrival Alarm\" (kind 22) answered by a key");
+        if (answeredAt == std::string::npos) return within(5000);
+        press(DD_SLOT_CURSOR_EAST);
+        stage = 4;
+        stageAt = now;
+        return true;
+      default:
+        if (out.find(" choice ", answeredAt) == std::string::npos) return within(5000);
+        stage = 5;
+        kill(pid, SIGINT);
+        return false;
+    }
+  });
+  ASSERT_EQ(stage, 5) << sDescribe(r);
+  EXPECT_NE(r.out.substr(0, alarmAt).rfind("menu: row Readout 3"), std::string::npos)
+      << "Readout 3 selected before the alarm\n" << sDescribe(r);
+  const std::string after = r.out.substr(answeredAt);
+  EXPECT_NE(after.find("menu: Readout 3 choice"), std::string::npos) << sDescribe(r);
+  EXPECT_EQ(after.find("menu: Readout 1 choice"), std::string::npos) << sDescribe(r);
+  EXPECT_EQ(after.find("menu: row "), std::string::npos) << "the selection moved\n" << sDescribe(r);
+}
+
 }  // namespace
