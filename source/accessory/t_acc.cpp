@@ -3,6 +3,7 @@
 #include "source/accessory/t_acc.h"
 
 #include <ctype.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <mutex>
@@ -28,6 +29,23 @@ ACC_TEXT_RECORD(s_txtKeelar, "Keelar");
 ACC_TEXT_RECORD(s_txtRemote, "Remote");
 ACC_TEXT_RECORD(s_txtRemoteDongle, "Remote Dongle");
 ACC_TEXT_RECORD(s_txtAccessoryTest, "Accessory Test");
+ACC_TEXT_RECORD(s_txtBarovista, "Barovista");
+ACC_TEXT_RECORD(s_txtConjunx, "Conjunx");
+ACC_TEXT_RECORD(s_txtOrdvanLink, "OrdvanLink");
+ACC_TEXT_RECORD(s_txtSwxWeather, "SWX Weather");
+
+// The drivers' keys, mailboxes and names, for the host's stand-in drivers.
+struct DRIVER_KEY {
+  U32 address;
+  MBOX mailbox;
+  DB_TEXT_RECORD name;
+};
+const DRIVER_KEY s_aDrivers[] = {
+    {1, M_BAROMETER, s_txtBarovista},
+    {3, M_GATEWAY, s_txtConjunx},
+    {4, M_DOWNRIGGER, s_txtOrdvanLink},
+    {5, M_SATWX_DATA, s_txtSwxWeather},
+};
 
 struct FIXED_ACCESSORY {
   DB_TEXT_RECORD name;
@@ -575,6 +593,30 @@ void vHandleMessage(void* pMsg) {
   H_MEMORY_vDumpMail(pMsg);
 }
 
+// Host only: TESSIX_ACC_TEST_DRIVERS (bus addresses, e.g. "1,5") registers
+// the driver keys of drivers this program does not have yet, for their
+// mailboxes, whose placeholder tasks take the notices; so a simulated
+// accessory gets as far as its attention polls.
+void vRegisterTestDrivers(void) {
+  const char* list = getenv("TESSIX_ACC_TEST_DRIVERS");
+  if (list == nullptr) return;
+  for (const char* p = list; *p != '\0';) {
+    char* end = nullptr;
+    const unsigned long address = strtoul(p, &end, 10);
+    if (end == p) {
+      ++p;
+      continue;
+    }
+    p = end;
+    for (const DRIVER_KEY& d : s_aDrivers) {
+      if (d.address != address) continue;
+      (void)H_DATABASE_bUpdateEverythingU32(tKey('X', 'X', d.address), d.mailbox, P_NORMAL, D_MAILBOX, d.name,
+                                            DB_NO_TIMEOUT);
+      log_me("ACC: stand-in driver key XX%02u for mailbox %d", (unsigned)d.address, (int)d.mailbox);
+    }
+  }
+}
+
 void vInit(void) {
   if (H_DATABASE_bUpdateEverythingU32(FCID("TAUX"), M_ACCESSORY, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT)) {
     FATAL_ERROR("Somebody else registered the Accessory Communications Task Maibox");
@@ -602,6 +644,7 @@ void vInit(void) {
   vFreeList();
   T_ACC_vInitSupportedAccessories();
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SLNG"), M_ACCESSORY, TRUE, FALSE, FALSE);
+  vRegisterTestDrivers();
 }
 
 }  // namespace
