@@ -74,6 +74,7 @@ class Unit:
         self.check = 0
         self.next_seq = 0
         self.complete = False
+        self.last_block = 0
 
     def read(self, start, count):
         if start + count > len(self.regs):
@@ -109,6 +110,11 @@ class Unit:
     def block(self, values, log):
         seq = values[0]
         number, last = seq & 0x7FFF, bool(seq & 0x8000)
+        if number > 0 and number == self.next_seq - 1 and self.last_block:
+            # The unit sends a block again when its reply came late: the
+            # copy replaces the first.
+            del self.image[-self.last_block:]
+            self.next_seq = number
         if number != self.next_seq:
             log(f"unit {self.address}: block {number} out of order (expected {self.next_seq})")
             return 3
@@ -118,8 +124,10 @@ class Unit:
             hi, lo = (values[2], values[1]) if self.little else (values[1], values[2])
             self.check = (hi << 16) | lo
             self.image = self.words(values[3:])
+            self.last_block = 0
         else:
             self.image += self.words(values[1:])
+            self.last_block = 2 * (len(values) - 1)
         self.next_seq = number + 1
         if last:
             total = (self.check + sum(self.image)) & 0xFFFFFFFF

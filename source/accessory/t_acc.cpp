@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include "source/accessory/acc_text.h"
 #include "source/base/cmd_id.h"
 #include "source/common/language.h"
 #include "source/core/h_database.h"
@@ -15,10 +16,6 @@
 
 namespace {
 
-#define ACC_TEXT_RECORD(name, text)                                                               \
-  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text}
 ACC_TEXT_RECORD(s_txtTemperature, "Temperature");
 ACC_TEXT_RECORD(s_txtSpeed, "Speed");
 ACC_TEXT_RECORD(s_txtN2kGateway, "NMEA2K Gateway");

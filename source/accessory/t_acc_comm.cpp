@@ -247,8 +247,21 @@ void T_ACC_COMM_vRxFinish(MSG_SEND_2_ACCESSORY* pMsg, U8 u8RequestedUnit) {
 
 void T_ACC_COMM_vRxTxDelay(U32 u32Microseconds) { L_CLOCK_Sleep((u32Microseconds + 999) / 1000); }
 
+// Drops what waits in the receive queue (the late reply of a request that
+// timed out) so that it is not taken for the reply of the next request; a
+// character that arrives meanwhile signals the semaphore again.
+void T_ACC_COMM_vDropStale(void) {
+  (void)L_SEMA_SetPending(SEMA_QUEUE_RX1);
+  U16 element = 0;
+  U32 dropped = 0;
+  while (L_QUEUE_Get(Q_RECEIVE_UART1, &element) == lsSUCCESS) ++dropped;
+  s_receivestate = RECEIVING_HEADER;
+  if (dropped > 0) log_me("ACC_COMM: %u late characters dropped before a request", (unsigned)dropped);
+}
+
 void T_ACC_COMM_vTxRx(MSG_SEND_2_ACCESSORY* pMsg) {
   const U8 requested = (pMsg->u32TxCount > 0 && pMsg->pu8Transmit != nullptr) ? pMsg->pu8Transmit[0] : 0;
+  T_ACC_COMM_vDropStale();
   T_ACC_COMM_vTx(pMsg->pu8Transmit, pMsg->u32TxCount);
   for (;;) {
     if (L_SEMA_WaitTicks(SEMA_QUEUE_RX1, ACC_COMM_TIMEOUT_MS) < 0) {

@@ -1,7 +1,9 @@
 // The accessory-bus link task (task 27, mailbox 27, key TACC): the only user
 // of the accessory port. Other tasks post a MSG_SEND_2_ACCESSORY; the task
 // sends its bytes as one ASCII frame (colon, hexadecimal digits, check
-// value, CR LF), collects the reply from serial channel 1 and posts the same
+// value, CR LF), collects the reply from serial channel 1 (what came before
+// the frame is dropped: the late reply of a request that timed out would
+// otherwise be taken for this one's) and posts the same
 // message back to its reply mailbox with the reply bytes and a result. One
 // request at a time, in the order of the mailbox (message priority first).
 #pragma once
@@ -67,6 +69,8 @@ constexpr U32 ACC_COMM_PAUSE_US = 5000;
 void T_ACC_COMM_vTask(void);
 // Start-up: the key TACC, serial channel 1, the port opened and set up.
 void T_ACC_COMM_vInit(void);
+// Empties the receive queue and sets the parser back before a request.
+void T_ACC_COMM_vDropStale(void);
 // One whole request; the message goes back to its reply mailbox.
 void T_ACC_COMM_vTxRx(MSG_SEND_2_ACCESSORY* pMsg);
 // Formats the bytes as a frame and writes it in one write.

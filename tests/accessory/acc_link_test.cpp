@@ -1,7 +1,7 @@
 // The accessory-bus link task on port 1: frames go out on the port's
 // pseudo-terminal, reply characters come in through channel 1's receive
-// queue. The link does not empty the queue before a request, so each case
-// queues its reply first and the request then finds it, without a wait.
+// queue, where each case puts its reply once the frame is out. The link
+// runs on the test clock: its 40 ms pass only when a case lets them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/core/start.h"
+#include "source/platform/platform.h"
 #include "tests/accessory/acc_bus_frames.h"
 #include "tests/serial/serial_peer.h"
 #include "tests/support/db_test_env.h"
@@ -30,6 +31,7 @@ class AccessoryLink : public ::testing::Test {
   static void SetUpTestSuite() {
     H_DATABASE_vInit();
     START_vBindMailboxes();
+    PLATFORM_vTestClockEnable(PLATFORM_u64MonotonicNs(), 1700000000);
     (void)L_QUEUE_DefineSema(Q_RECEIVE_UART1, SEMA_QUEUE_RX1, QNE);
     ACCESSORY_vInstall();
     ASSERT_EQ(L_TASK_Start(TASK_ACCCOMM), lsSUCCESS);
@@ -46,29 +48,36 @@ class AccessoryLink : public ::testing::Test {
       ASSERT_EQ(L_QUEUE_Put(Q_RECEIVE_UART1, &element), lsSUCCESS);
     }
   }
-  // Posts the read of 14 registers of unit 1 and waits for its return.
-  static MSG_SEND_2_ACCESSORY* Read14() {
-    U_ACCESSORY_vSendReceiveMessage(7, 8, M_ACC_COMM, kReply, 0, 14, 1);
-    return Returned();
-  }
-  static MSG_SEND_2_ACCESSORY* Returned() {
-    auto* m = static_cast<MSG_SEND_2_ACCESSORY*>(L_MBOX_ReceiveWaitTicks(kReply, 10000));
-    EXPECT_NE(m, nullptr);
+  // One exchange: the request posted, its frame taken off the line (the
+  // clock moved on meanwhile, past the pause after the last reply), the
+  // reply put into the queue, the clock moved on a millisecond a real one
+  // until the message comes back (the 40 ms of a reply that does not end
+  // a request pass only after its characters were parsed).
+  MSG_SEND_2_ACCESSORY* Exchange(const std::function<void()>& post, const std::string& reply) {
+    post();
+    m_frame.clear();
+    while (m_frame.find('\n') == std::string::npos) {
+      PLATFORM_vTestClockAdvanceMs(1);
+      m_frame += m_port.ReadFor(1);
+    }
+    Queue(reply);
+    MSG_SEND_2_ACCESSORY* m = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+      m = static_cast<MSG_SEND_2_ACCESSORY*>(L_MBOX_Receive(kReply));
+      if (m == nullptr) PLATFORM_vTestClockAdvanceMs(1);
+      return m != nullptr;
+    }));
     return m;
+  }
+  // The read of 14 registers of unit 1.
+  MSG_SEND_2_ACCESSORY* Read14(const std::string& reply) {
+    return Exchange([] { U_ACCESSORY_vSendReceiveMessage(7, 8, M_ACC_COMM, kReply, 0, 14, 1); }, reply);
   }
   static void Free(MSG_SEND_2_ACCESSORY* m) {
     H_MEMORY_vFree(m->pu8Receive);
     H_MEMORY_vFree(m);
   }
-  // What the unit wrote on the line until a frame's end.
-  std::string Sent() const {
-    std::string got;
-    (void)WaitFor([&] {
-      got += m_port.ReadFor(5);
-      return got.find('\n') != std::string::npos;
-    });
-    return got;
-  }
+  std::string m_frame;
 };
 
 TEST(AccessoryFrameFormat, FramesOfRequests) {
@@ -126,10 +135,9 @@ TEST_F(AccessoryLink, RepliesAsTheLinkReturnsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Queue(c.queued);
-    MSG_SEND_2_ACCESSORY* m = Read14();
+    MSG_SEND_2_ACCESSORY* m = Read14(c.queued);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(Sent(), ":01030000000EEE\r\n");
+    EXPECT_EQ(m_frame, ":01030000000EEE\r\n");
     EXPECT_EQ(m->error, c.error);
     EXPECT_EQ(m->private1, 7u);
     EXPECT_EQ(m->private2, 8u);
@@ -144,7 +152,6 @@ TEST_F(AccessoryLink, RepliesAsTheLinkReturnsThem) {
 
 TEST_F(AccessoryLink, AReplyLongerThanTheBufferLeavesItUnchanged) {
   const std::vector<U16> regs(14, 0x1234);
-  Queue(ACCTEST_sFrame(ACCTEST_vReadReply(1, regs)));
   U8 request[6] = {1, 3, 0, 0, 0, 14};
   U8 small[5] = {0xA5, 0xA5, 0xA5, 0xA5, 0xA5};
   auto* m = static_cast<MSG_SEND_2_ACCESSORY*>(H_MEMORY_pvMalloc(sizeof(MSG_SEND_2_ACCESSORY)));
@@ -153,9 +160,9 @@ TEST_F(AccessoryLink, AReplyLongerThanTheBufferLeavesItUnchanged) {
   m->u32TxCount = 6;
   m->pu8Receive = small;
   m->u32RxCount = sizeof small;
-  U_ACCESSORY_vSend2Accessory(m, M_ACC_COMM, kReply);
-  ASSERT_EQ(Returned(), m);
-  EXPECT_EQ(Sent(), ":01030000000EEE\r\n");
+  ASSERT_EQ(Exchange([&] { U_ACCESSORY_vSend2Accessory(m, M_ACC_COMM, kReply); },
+                     ACCTEST_sFrame(ACCTEST_vReadReply(1, regs))),
+            m);
   EXPECT_EQ(m->error, ERROR_OVERRUN_ON_CONVERT);
   EXPECT_EQ(std::vector<U8>(small, small + 5), std::vector<U8>(5, 0xA5));
   EXPECT_FALSE(U_ACCESSORY_bTransmitGood(m));
@@ -168,7 +175,6 @@ TEST_F(AccessoryLink, AnotherUnitsReplyIsRefusedWhateverTheBuffers) {
   const std::vector<U16> regs = {9};
   for (bool oneBuffer : {true, false}) {
     SCOPED_TRACE(oneBuffer ? "one buffer" : "two buffers");
-    Queue(ACCTEST_sFrame(ACCTEST_vReadReply(4, regs)));
     U8 request[10] = {3, 3, 0, 4, 0, 1};
     U8 reply[10] = {};
     auto* m = static_cast<MSG_SEND_2_ACCESSORY*>(H_MEMORY_pvMalloc(sizeof(MSG_SEND_2_ACCESSORY)));
@@ -177,12 +183,35 @@ TEST_F(AccessoryLink, AnotherUnitsReplyIsRefusedWhateverTheBuffers) {
     m->u32TxCount = 6;
     m->pu8Receive = oneBuffer ? request : reply;
     m->u32RxCount = 10;
-    U_ACCESSORY_vSend2Accessory(m, M_ACC_COMM, kReply);
-    ASSERT_EQ(Returned(), m);
-    EXPECT_EQ(Sent(), ":030300040001F5\r\n");
+    ASSERT_EQ(Exchange([&] { U_ACCESSORY_vSend2Accessory(m, M_ACC_COMM, kReply); },
+                       ACCTEST_sFrame(ACCTEST_vReadReply(4, regs))),
+              m);
+    EXPECT_EQ(m_frame, ":030300040001F5\r\n");
     EXPECT_EQ(m->error, ERROR_TIMEOUT);
     H_MEMORY_vFree(m);
   }
+}
+
+// The late reply of a request that timed out is dropped before the next
+// request goes out, not taken for its reply.
+TEST_F(AccessoryLink, ALateReplyIsNotTakenForTheNextOne) {
+  MSG_SEND_2_ACCESSORY* m = Read14("");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->error, ERROR_TIMEOUT);
+  Free(m);
+  Queue(ACCTEST_sFrame(ACCTEST_vReadReply(1, std::vector<U16>(14, 0x0101))));
+  m = Read14("");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->error, ERROR_TIMEOUT);
+  Free(m);
+  // A frame cut off by a time-out leaves nothing behind either.
+  Queue(":0103");
+  const std::vector<U16> regs(14, 0x0202);
+  m = Read14("1C" + ACCTEST_sFrame(ACCTEST_vReadReply(1, regs)));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->error, ERROR_NO_ERROR);
+  EXPECT_EQ(U_ACCESSORY_vExtractRegister(m->pu8Receive, 13), 0x0202);
+  Free(m);
 }
 
 // A write's reply and the shutdown, after which the channel is given back
@@ -192,11 +221,10 @@ TEST_F(AccessoryLink, WritesAndShutdown) {
   buffer[2] = 0;
   buffer[3] = 5;
   U_ACCESSORY_vInsertRegister(buffer, 0, 2);
-  Queue(ACCTEST_sFrame({5, 0x10, 0, 5, 0, 1}));
-  U_ACCESSORY_vSendTransmitMessage(buffer, 1, 0, M_ACC_COMM, kReply);
-  MSG_SEND_2_ACCESSORY* m = Returned();
+  MSG_SEND_2_ACCESSORY* m = Exchange([&] { U_ACCESSORY_vSendTransmitMessage(buffer, 1, 0, M_ACC_COMM, kReply); },
+                                     ACCTEST_sFrame({5, 0x10, 0, 5, 0, 1}));
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(Sent(), ":051000050001020002E1\r\n");
+  EXPECT_EQ(m_frame, ":051000050001020002E1\r\n");
   EXPECT_TRUE(U_ACCESSORY_bTransmitGood(m));
   EXPECT_EQ(m->u32TxCount, 9u);
   EXPECT_EQ(m->u32RxCount, 9u);
@@ -206,7 +234,7 @@ TEST_F(AccessoryLink, WritesAndShutdown) {
   stop->Cmd = CMD_ID_SHUTDOWN;
   ASSERT_EQ(L_MBOX_SendWaitTicks(M_ACC_COMM, stop, 3, SEMA_USER_TEST, 10000), lsSUCCESS);
   H_MEMORY_vFree(stop);
-  m = Read14();
+  m = Read14("");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->error, ERROR_TIMEOUT);
   Free(m);

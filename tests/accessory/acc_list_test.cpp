@@ -4,7 +4,7 @@
 // the list and a driver reports the other head's accessory.
 #include <thread>
 
-#include "source/common/language.h"
+#include "source/accessory/acc_text.h"
 #include "tests/accessory/acc_poll_env.h"
 
 namespace {
@@ -13,12 +13,8 @@ using namespace acctest;
 
 [[maybe_unused]] dbtest::TempInstall& s_install = dbtest::Install();
 
-#define NAME_TEXT(name, text)                                                                    \
-  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text}
-NAME_TEXT(s_txtLower, "downrigger controller with a name longer than thirty characters");
-NAME_TEXT(s_txtWeather, "SWX Weather");
+ACC_TEXT_RECORD(s_txtLower, "downrigger controller with a name longer than thirty characters");
+ACC_TEXT_RECORD(s_txtWeather, "SWX Weather");
 
 std::vector<FOURCHARID> Keys() {
   FOURCHARID keys[32];

@@ -2,7 +2,7 @@
 // Discovery and polling: a barometer-like unit at address 1 whose driver
 // (the test, under XX01) has registered, a unit at 5 without a driver, and
 // nothing elsewhere; then attention, loss, return and the cycle timing.
-#include "source/common/language.h"
+#include "source/accessory/acc_text.h"
 #include "tests/accessory/acc_poll_env.h"
 
 namespace {
@@ -11,11 +11,7 @@ using namespace acctest;
 
 [[maybe_unused]] dbtest::TempInstall& s_install = dbtest::Install();
 
-#define DRIVER_TEXT(text)                                                                                \
-  const char* const s_txtDriver[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
-                                                        text, text, text, text, text, text, text, text, \
-                                                        text, text, text, text, text, text}
-DRIVER_TEXT("Barovista");
+ACC_TEXT_RECORD(s_txtDriver, "Barovista");
 
 template <typename T>
 T* Next(MBOX mbox, CMD_ID cmd) {
