@@ -230,10 +230,10 @@ TEST_F(AccessoryLink, WritesAndShutdown) {
   EXPECT_EQ(m->u32RxCount, 9u);
   Free(m);
 
+  // Taken before the next request (same priority, first in first out).
   auto* stop = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
   stop->Cmd = CMD_ID_SHUTDOWN;
-  ASSERT_EQ(L_MBOX_SendWaitTicks(M_ACC_COMM, stop, 3, SEMA_USER_TEST, 10000), lsSUCCESS);
-  H_MEMORY_vFree(stop);
+  ASSERT_EQ(L_MBOX_Send(M_ACC_COMM, stop, 3, 0), lsSUCCESS);
   m = Read14("");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->error, ERROR_TIMEOUT);
