@@ -29,6 +29,7 @@ U8 s_responseUnit = 0;
 U32 s_u32WritePosition = 0;
 U8 s_u8Function = 0;
 U32 s_u32Expected = 0;
+bool s_bLineStalled = false;
 
 int nHex(U8 c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -91,8 +92,11 @@ void T_ACC_COMM_vTx(const U8* pu8Data, U32 u32Count) {
     log_me("ACC_COMM: request of %u bytes too long for a frame, not sent", (unsigned)u32Count);
     return;
   }
+  // A line that takes nothing (on this machine: nobody on the port's far
+  // end) is waited for a little once, then frames are given up at once
+  // until it takes characters again.
   U32 done = 0;
-  for (int stalls = 0; done < n && stalls < 20;) {
+  for (int stalls = 0; done < n && stalls < (s_bLineStalled ? 1 : 20);) {
     const ssize_t w = write(s_nUARTHandle, s_u8FormattedBuffer + done, n - done);
     if (w > 0) {
       done += (U32)w;
@@ -103,7 +107,12 @@ void T_ACC_COMM_vTx(const U8* pu8Data, U32 u32Count) {
       L_CLOCK_Sleep(1);
     }
   }
-  if (done < n) log_me("ACC_COMM: frame cut after %u of %u characters", (unsigned)done, (unsigned)n);
+  if (done < n && !s_bLineStalled) {
+    log_me("ACC_COMM: the line takes no characters: frames are dropped");
+  } else if (done == n && s_bLineStalled) {
+    log_me("ACC_COMM: the line takes characters again");
+  }
+  s_bLineStalled = done < n;
 }
 
 void T_ACC_COMM_vResetParser(void) {
