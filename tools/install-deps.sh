@@ -15,6 +15,7 @@ pkgs=(
   libopenjp2-7 libopenjp2-tools
   gmt-gshhg-full libnetcdf-dev
   gpsd gpsd-clients gpsd-tools socat lrzsz
+  python3-pymodbus
   xvfb xdotool
 )
 missing=()

@@ -1,6 +1,12 @@
 #include "source/accessory/accessory_install.h"
 
+#include "source/accessory/t_acc.h"
+#include "source/accessory/t_acc_comm.h"
 #include "source/accessory/t_speed.h"
 #include "source/lsvc/lsvc_upcalls.h"
 
-void ACCESSORY_vInstall(void) { T_SPEED_vMain_Install(&T_SPEED_vTask); }
+void ACCESSORY_vInstall(void) {
+  T_SPEED_vMain_Install(&T_SPEED_vTask);
+  T_ACC_COMM_vMain_Install(&T_ACC_COMM_vTask);
+  T_ACC_vMain_Install(&T_ACC_vTask);
+}

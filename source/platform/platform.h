@@ -208,6 +208,10 @@ int PLATFORM_nSerialOpen(int port, const char* device, BOOLEAN bReadOnly);
 void PLATFORM_vSerialClose(int port, int fd);
 // The other end of the port's stand-in ("" on the board or before it is made).
 std::string PLATFORM_sSerialPeerName(int port);
+// The board serial driver's own control request (request, one-byte
+// argument) on an open port; its result, negative on failure. This machine's
+// stand-in has no such driver: the request is skipped and answered with 0.
+int PLATFORM_nSerialDriverControl(int fd, unsigned long request, U8 argument);
 
 // ------------------------------------------------------------ sonar coprocessor
 // The sonar coprocessor device (a unit path, /dev/sonar0): a write hands it

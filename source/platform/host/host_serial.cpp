@@ -122,6 +122,13 @@ void PLATFORM_vSerialClose(int port, int fd) {
   if (fd >= 0) close(fd);
 }
 
+int PLATFORM_nSerialDriverControl(int fd, unsigned long request, U8 argument) {
+  (void)fd;
+  (void)request;
+  (void)argument;
+  return 0;
+}
+
 std::string PLATFORM_sSerialPeerName(int port) {
   if (port < 0 || port >= PLATFORM_SERIAL_PORTS) return "";
   std::lock_guard<std::mutex> lock(s_mutex);

@@ -1,0 +1,301 @@
+#!/usr/bin/python3
+"""Accessory-bus simulator: accessories at bus addresses 1-30 on the far end
+of the unit's accessory port (port 1's pseudo-terminal).
+
+Frames are decoded and built by python3-pymodbus's ASCII framer. Each unit
+serves a register bank: identification registers 0-13 (0 unit type, 1
+hardware version, 2 software version, 4 attention, 8-13 the name, two
+characters a register, high byte first); registers it lacks give exception
+2. A programmable unit also takes a firmware download: register 5 = 2
+enters its program mode; register 16 on carries the blocks (sequence,
+check word, image words in the unit's byte order), each checked; after
+the last block a write of register 5 = 1 restarts it with the image's
+version (its first two bytes, high first) as its software version.
+
+    accbus-sim.py (--port PTY | --ports SERIAL_PORTS_FILE)
+                  [--unit ADDR:KIND[:NAME]]... [--log FILE]
+
+KIND: barometer, weather (identification only), plain, bank (256
+registers), or
+programmable-little / programmable-big. Commands on standard input, one a
+line, change the bus while it runs:
+
+    attention ADDR CODE      set register 4
+    unplug ADDR | plug ADDR  take a unit off the bus or put it back
+    fault ADDR KIND [N]      the next N requests (default 1; 0 for all
+                             until cleared) to ADDR get the fault KIND:
+                             silence, late (after 60 ms), other (unit
+                             ADDR+1 answers first), badlrc, lower, noise,
+                             count0, exc1, exc2, exc3, exc6, clear
+    quit
+
+Every request is logged, one line each: "unit A read R+N" or
+"unit A write R+N", with what was answered.
+"""
+import argparse
+import os
+import select
+import sys
+import termios
+import time
+import tty
+
+from pymodbus.factory import ServerDecoder
+from pymodbus.framer.ascii_framer import ModbusAsciiFramer
+from pymodbus.pdu import ExceptionResponse
+from pymodbus.register_read_message import ReadHoldingRegistersResponse
+from pymodbus.register_write_message import WriteMultipleRegistersResponse
+
+KINDS = {
+    "barometer": (0x0001, 1, 3, "Barovista", 40),
+    "weather": (0x0005, 1, 2, "SWX Weather", 14),
+    "plain": (0x0010, 1, 1, "Accessory", 14),
+    "bank": (0x0011, 1, 1, "Bank", 256),
+    "programmable-little": (0x0004, 1, 1, "OrdvanLink", 14),
+    "programmable-big": (0x0004, 1, 1, "OrdvanLink", 14),
+}
+
+
+class Unit:
+    def __init__(self, address, kind, name=None):
+        utype, hw, sw, default_name, size = KINDS[kind]
+        self.address = address
+        self.kind = kind
+        self.present = True
+        self.regs = [0] * size
+        self.regs[0], self.regs[1], self.regs[2] = utype, hw, sw
+        text = (name or default_name).encode("ascii")[:12].ljust(12, b"\0")
+        for i in range(6):
+            self.regs[8 + i] = (text[2 * i] << 8) | text[2 * i + 1]
+        self.programmable = kind.startswith("programmable")
+        self.little = kind.endswith("little")
+        self.program_mode = False
+        self.image = bytearray()
+        self.check = 0
+        self.next_seq = 0
+        self.complete = False
+        self.last_block = 0
+
+    def read(self, start, count):
+        if start + count > len(self.regs):
+            return None
+        return self.regs[start:start + count]
+
+    def write(self, start, values, log):
+        """None when accepted, else an exception code."""
+        if start == 5 and len(values) == 1:
+            if values[0] == 2 and self.programmable:
+                self.program_mode, self.image, self.next_seq, self.complete = True, bytearray(), 0, False
+                log(f"unit {self.address}: program mode")
+                return None
+            if values[0] == 1 and self.program_mode and self.complete:
+                self.program_mode = False
+                self.regs[2] = (self.image[0] << 8) | self.image[1]
+                log(f"unit {self.address}: restarted, software version {self.regs[2]}")
+                return None
+        if start == 16 and self.program_mode:
+            return self.block(values, log)
+        if start + len(values) > len(self.regs):
+            return 2
+        self.regs[start:start + len(values)] = values
+        return None
+
+    def words(self, values):
+        out = bytearray()
+        for v in values:
+            hi, lo = v >> 8, v & 0xFF
+            out += bytes([lo, hi]) if self.little else bytes([hi, lo])
+        return out
+
+    def block(self, values, log):
+        seq = values[0]
+        number, last = seq & 0x7FFF, bool(seq & 0x8000)
+        if number > 0 and number == self.next_seq - 1 and self.last_block:
+            # The unit sends a block again when its reply came late: the
+            # copy replaces the first.
+            del self.image[-self.last_block:]
+            self.next_seq = number
+        if number != self.next_seq:
+            log(f"unit {self.address}: block {number} out of order (expected {self.next_seq})")
+            return 3
+        if number == 0:
+            if len(values) != 33:
+                return 3
+            hi, lo = (values[2], values[1]) if self.little else (values[1], values[2])
+            self.check = (hi << 16) | lo
+            self.image = self.words(values[3:])
+            self.last_block = 0
+        else:
+            self.image += self.words(values[1:])
+            self.last_block = 2 * (len(values) - 1)
+        self.next_seq = number + 1
+        if last:
+            total = (self.check + sum(self.image)) & 0xFFFFFFFF
+            self.complete = total == 0
+            log(f"unit {self.address}: image of {len(self.image)} bytes, check word "
+                f"{'good' if self.complete else 'BAD'}, last block {number}")
+            if not self.complete:
+                return 4
+        return None
+
+
+class Bus:
+    def __init__(self, fd, units, logfile):
+        self.fd = fd
+        self.units = units
+        self.faults = {}
+        self.logfile = logfile
+        self.framer = ModbusAsciiFramer(ServerDecoder())
+
+    def log(self, text):
+        self.logfile.write(f"{time.monotonic():.3f} {text}\n")
+        self.logfile.flush()
+
+    def packet(self, response, address):
+        response.unit_id = address
+        return self.framer.buildPacket(response)
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def take_fault(self, address):
+        entry = self.faults.get(address)
+        if not entry:
+            return None
+        kind, left = entry
+        if left > 0:
+            left -= 1
+            if left == 0:
+                del self.faults[address]
+            else:
+                self.faults[address] = (kind, left)
+        return kind
+
+    def serve(self, request):
+        address = request.unit_id
+        unit = self.units.get(address)
+        fcode = request.function_code
+        start = request.address
+        if fcode == 3:
+            what = f"unit {address} read {start}+{request.count}"
+        else:
+            what = f"unit {address} write {start}+{len(request.values)}"
+        if unit is None or not unit.present:
+            self.log(what + ": nobody")
+            return
+        fault = self.take_fault(address)
+        exc = {"exc1": 1, "exc2": 2, "exc3": 3, "exc6": 6}.get(fault)
+        if fault == "silence":
+            self.log(what + ": silence")
+            return
+        if exc is None:
+            if fcode == 3:
+                values = unit.read(start, request.count)
+                exc = 2 if values is None else None
+                response = None if values is None else ReadHoldingRegistersResponse(values)
+            else:
+                exc = unit.write(start, list(request.values), self.log)
+                response = None if exc else WriteMultipleRegistersResponse(start, len(request.values))
+        if exc is not None:
+            response = ExceptionResponse(fcode, exc)
+        if fault == "count0":
+            body = bytes([address, 3, 0])
+            reply = b":" + body.hex().upper().encode() + b"%02X\r\n" % ((-sum(body)) & 0xFF)
+        else:
+            reply = self.packet(response, address)
+        if fault == "badlrc":
+            lrc = (int(reply[-4:-2], 16) + 1) & 0xFF
+            reply = reply[:-4] + b"%02X\r\n" % lrc
+        elif fault == "lower":
+            reply = reply.lower()
+        elif fault == "noise":
+            reply = b"\x00#~" + reply
+        elif fault == "other":
+            reply = self.packet(ReadHoldingRegistersResponse([0]), (address % 30) + 1) + reply
+        elif fault == "late":
+            time.sleep(0.06)
+        self.send(reply)
+        self.log(what + (f": exception {exc}" if exc is not None else ": answered") +
+                 (f" ({fault})" if fault else ""))
+
+    def feed(self, data):
+        requests = []
+        self.framer.processIncomingPacket(data, requests.append, 0, single=True)
+        for request in requests:
+            self.serve(request)
+
+    def command(self, line):
+        words = line.split()
+        if not words:
+            return True
+        try:
+            if words[0] == "quit":
+                return False
+            address = int(words[1])
+            unit = self.units.get(address)
+            if words[0] == "attention" and unit:
+                unit.regs[4] = int(words[2], 0)
+            elif words[0] == "unplug" and unit:
+                unit.present = False
+            elif words[0] == "plug" and unit:
+                unit.present = True
+            elif words[0] == "fault":
+                if words[2] == "clear":
+                    self.faults.pop(address, None)
+                else:
+                    self.faults[address] = (words[2], int(words[3]) if len(words) > 3 else 1)
+            self.log("command: " + line.strip())
+        except (IndexError, ValueError):
+            self.log("bad command: " + line.strip())
+        return True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--port", help="the far end of the accessory port")
+    parser.add_argument("--ports", help="the unit's serial_ports file (port 1's far end is taken)")
+    parser.add_argument("--unit", action="append", default=[], help="ADDR:KIND[:NAME]")
+    parser.add_argument("--log", help="request log (default: standard error)")
+    args = parser.parse_args()
+    port = args.port
+    if port is None and args.ports:
+        for line in open(args.ports):
+            fields = line.split()
+            if len(fields) >= 3 and fields[0] == "1":
+                port = fields[2]
+    if port is None:
+        parser.error("no port: give --port or --ports")
+    units = {}
+    for spec in args.unit:
+        parts = spec.split(":", 2)
+        address = int(parts[0])
+        if not 1 <= address <= 30 or parts[1] not in KINDS:
+            parser.error(f"bad unit {spec}")
+        units[address] = Unit(address, parts[1], parts[2] if len(parts) > 2 else None)
+    fd = os.open(port, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    attrs = termios.tcgetattr(fd)
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    logfile = open(args.log, "a") if args.log else sys.stderr
+    bus = Bus(fd, units, logfile)
+    bus.log("bus simulator on " + port + ": " + ", ".join(f"{a} {u.kind}" for a, u in sorted(units.items())))
+    inputs = [fd, sys.stdin.fileno()]
+    while True:
+        ready, _, _ = select.select(inputs, [], [])
+        if fd in ready:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                break
+            bus.feed(data)
+        if sys.stdin.fileno() in ready:
+            line = sys.stdin.readline()
+            if not line:
+                inputs.remove(sys.stdin.fileno())
+            elif not bus.command(line):
+                break
+
+
+if __name__ == "__main__":
+    main()
