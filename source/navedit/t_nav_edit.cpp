@@ -53,6 +53,7 @@ void vOpen(NAV_EDIT_STATE eState, DB_TEXT_RECORD pTitle, DRAW_FUNCTION* pfnDraw)
                                  REGISTER_DIALOG_BOX);
   (void)U_KEYBOARD_bRegisterKeys(M_NAV, NAV_EDIT_KEYS_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
   (void)U_VIEW_bRegisterLayer(pfnDraw, NAV_EDIT_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
+  log_me("NAV EDIT: dialog %u open", (unsigned)eState);
 }
 
 void vClick(bool bGood) { (void)L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
@@ -154,6 +155,7 @@ void NAV_EDIT_vResetState(void) {
   (void)U_KEYBOARD_bUnregisterKeys(M_NAV, NAV_EDIT_KEYS_NOT_CURSOR);
   (void)U_KEYBOARD_bUnregisterKeys(M_NAV, NAV_EDIT_KEYS_CURSOR);
   (void)U_VIEW_bUnRegisterLayer(NAV_EDIT_LAYER);
+  log_me("NAV EDIT: dialog closed");
 }
 
 void NAV_EDIT_vReset(U32 u32Priority) {

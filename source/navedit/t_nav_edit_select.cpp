@@ -548,6 +548,7 @@ BOOLEAN NAV_EDIT_bSelectTWRPointSetup(void (*pSelect)(ST_POINT_TYPE_INDEX*), DB_
   d.nLang = u32Language();
   d.pSelect = pSelect;
   d.pConfirmation = pConfirmation;
+  log_me("NAV EDIT: point list, %u entries", (unsigned)d.nCount);
   vOpen(NAV_EDIT_SELECT_TWR_POINT, pTitle);
   const BOOLEAN bAny = d.nCount > 0 ? TRUE : FALSE;
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
