@@ -22,21 +22,32 @@ namespace {
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
                                      DD_SLOT_EXIT};
 
-// The point list's title box and frame (x 208 to 591, y 109 to 459 upward)
+// A list dialog's title box and frame (x 208 to 591, y 109 to 459 upward)
 // out of a shot whose rows run from the top; the view shows through
-// between the two and at their rounded corners, which are blanked.
+// between the two, beside a frame narrower than the title box and at their
+// rounded corners, which are blanked. The frame's edges are found along
+// the empty bottom row of the list (y 128).
 std::vector<U16> PointList(std::vector<U16> px) {
   std::vector<U16> out;
   if (px.size() != 800u * 600u) return out;
+  auto at = [&](int x, int y) -> U16& { return px[(size_t)(599 - y) * 800 + x]; };
+  const U16 fill = at(400, 128);
+  int left = 400, right = 400;
+  while (left > 208 && at(left, 128) == fill) --left;
+  while (right < 591 && at(right, 128) == fill) ++right;
+  left -= 2;  // the frame's three outlines
+  right += 2;
   auto blank = [&](int x0, int y0, int n) {
     for (int y = y0; y < y0 + n; ++y)
-      for (int x = x0; x < x0 + n; ++x) px[(size_t)(599 - y) * 800 + x] = 0;
+      for (int x = x0; x < x0 + n; ++x) at(x, y) = 0;
   };
   for (int y = 405; y <= 409; ++y)
-    for (int x = 208; x <= 591; ++x) px[(size_t)(599 - y) * 800 + x] = 0;
-  for (int y = 109; y <= 404; ++y) px[(size_t)(599 - y) * 800 + 208] = px[(size_t)(599 - y) * 800 + 591] = 0;
+    for (int x = 208; x <= 591; ++x) at(x, y) = 0;
+  for (int y = 109; y <= 404; ++y)
+    for (int x = 208; x <= 591; ++x)
+      if (x < left || x > right) at(x, y) = 0;
   blank(208, 410, 6), blank(586, 410, 6), blank(208, 454, 6), blank(586, 454, 6);
-  blank(209, 109, 4), blank(587, 109, 4), blank(209, 401, 4), blank(587, 401, 4);
+  blank(left, 109, 4), blank(right - 3, 109, 4), blank(left, 401, 4), blank(right - 3, 401, 4);
   for (int y = 459; y >= 109; --y)
     for (int x = 208; x <= 591; ++x) out.push_back(px[(size_t)(599 - y) * 800 + x]);
   return out;
@@ -125,6 +136,169 @@ TEST(ProgramNavEdit, PointListOpensOnGoToAndStartsTheGoTo) {
   ASSERT_EQ(a.size(), 384u * 351u);
   ExpectMatchesGolden(a.data(), 384, 351, 384, "navedit/point_list_sort_row");
   ExpectMatchesGolden(b.data(), 384, 351, 384, "navedit/point_list_row");
+}
+
+}  // namespace
+
+namespace {
+
+std::string LastAfter(const std::string& out, const std::string& prefix, size_t from) {
+  const size_t at = out.rfind(prefix);
+  if (at == std::string::npos || at < from) return "";
+  const size_t start = at + prefix.size();
+  return out.substr(start, out.find_first_of("\r\n", start) - start);
+}
+
+// Black pixels of row 45 from the top: the cursor bar's rule.
+int RuleLength(const std::vector<U16>& px) {
+  if (px.size() != 800u * 600u) return -1;
+  int n = 0;
+  for (int x = 0; x < 800; ++x) n += px[(size_t)45 * 800 + x] == 0x0000;
+  return n;
+}
+
+// The lake list of a lake-chart card: Chart tab, "Lake List", the group
+// "A - F" (four lakes, one of them high-definition with the card's code);
+// up on the sort row wraps to the last lake, and choosing it moves the
+// cursor there.
+TEST(ProgramNavEdit, LakeListMovesTheCursorToALake) {
+  namespace fs = std::filesystem;
+  CProgram program;
+  const std::string root = program.HostRoot();
+  const std::string tools = fs::path(TESSIX_BINARY).parent_path().string() + "/tools/";
+  const std::string card = root + "/../lakes";
+  ASSERT_EQ(0, system((tools + "lakecardgen " + card + " start >/dev/null 2>&1").c_str()));
+  fs::create_directories(root + "/mnt/mmc0");
+  const std::string insert =
+      "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh insert 0 '" + card + "' >/dev/null";
+  ASSERT_EQ(0, system(insert.c_str())) << insert;
+  const std::string screens = root + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string fifo = root + "/dev/input/event0";
+  fs::create_directories(root + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
+  enum { VIEW, QUICK, MAIN, TAB, ROW, OPEN, LIST, WRAP, CHOSEN, DONE } stage = VIEW;
+  // Each key waits for the unit's answer, a trace line after mark; the
+  // menu drops sideways keys for half a second after it moves, so those go
+  // out 0.7 s after the last answer. A key without an answer for 10 s is
+  // pressed again.
+  size_t mark = 0;
+  long long pressed = 0, answered = 0, stageAt = 0;
+  bool waiting = false;
+  auto press = [&](int slot, const std::string& out, long long now) {
+    if (!start.bPress(slot)) return;
+    mark = out.size();
+    pressed = now;
+    waiting = true;
+  };
+  auto heard = [&](bool answer, int slot, const std::string& out, long long now) {
+    if (!waiting) return true;
+    if (answer) {
+      waiting = false;
+      answered = now;
+      return true;
+    }
+    if (now - pressed > 10000) press(slot, out, now);
+    return false;
+  };
+  auto after = [&](const std::string& out, const std::string& text) { return out.find(text, mark) != std::string::npos; };
+  std::vector<U16> sortRow, wrapped, cursor;
+  fs::file_time_type shotTime{};
+  std::error_code ec;
+  int shots = 0;
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now)) return true;
+    const bool sideways = now - answered >= 700;
+    auto within = [&](long long limit) {
+      if (now - stageAt < limit) return true;
+      kill(pid, SIGINT);
+      return false;
+    };
+    switch (stage) {
+      case VIEW:
+        if (out.find("Lake List") == std::string::npos && now - start.llAt() < 5000) return true;
+        press(DD_SLOT_MENU, out, now);
+        stage = QUICK;
+        return true;
+      case QUICK:
+        if (!heard(after(out, "menu: open menu kind"), DD_SLOT_MENU, out, now)) return true;
+        if (after(out, "menu: open menu kind 3")) {
+          stage = TAB;
+        } else {
+          press(DD_SLOT_MENU, out, now);
+          stage = MAIN;
+        }
+        return true;
+      case MAIN:
+        if (heard(after(out, "menu: open menu kind 3"), DD_SLOT_MENU, out, now)) stage = TAB;
+        return true;
+      case TAB:
+        if (!heard(after(out, "menu: tab "), DD_SLOT_CURSOR_EAST, out, now)) return true;
+        if (LastAfter(out, "menu: tab ", 0) == "Chart") {
+          stage = ROW;
+        } else if (sideways) {
+          press(DD_SLOT_CURSOR_EAST, out, now);
+        }
+        return true;
+      case ROW:
+        if (!heard(after(out, "menu: row ") || after(out, "menu: tab bar"), DD_SLOT_CURSOR_SOUTH, out, now))
+          return true;
+        if (LastAfter(out, "menu: row ", mark) == "Lake List" && !after(out, "menu: tab bar")) {
+          if (!sideways) return true;
+          press(DD_SLOT_CURSOR_EAST, out, now);
+          stage = OPEN;
+          stageAt = now;
+        } else {
+          press(DD_SLOT_CURSOR_SOUTH, out, now);
+        }
+        return true;
+      case OPEN:
+        if (!heard(after(out, "NAV EDIT: dialog 5 open"), DD_SLOT_CURSOR_EAST, out, now)) return within(30000);
+        stage = LIST;
+        stageAt = now;
+        shotTime = fs::last_write_time(screens + "/screen.png", ec);
+        return true;
+      case LIST: {
+        // The second screen written after the dialog opened shows it.
+        const auto t = fs::last_write_time(screens + "/screen.png", ec);
+        if (ec || t == shotTime) return within(15000);
+        shotTime = t;
+        if (++shots < 2) return true;
+        const std::vector<U16> shot = screenshot::Read(screens);
+        if (shot.size() != 800u * 600u) return within(15000);
+        sortRow = shot;
+        press(DD_SLOT_CURSOR_NORTH, out, now);
+        stage = WRAP;
+        stageAt = now + 1000;
+        return true;
+      }
+      case WRAP:
+        if (now < stageAt) return true;
+        wrapped = screenshot::Read(screens);
+        press(DD_SLOT_CURSOR_EAST, out, now);
+        stage = CHOSEN;
+        stageAt = now;
+        return true;
+      case CHOSEN:
+        if (!after(out, "NAV EDIT: dialog closed")) return within(15000);
+        cursor = screenshot::Read(screens);
+        if (RuleLength(cursor) <= 700) return within(15000);
+        stage = DONE;
+        kill(pid, SIGINT);
+        return false;
+      case DONE: break;
+    }
+    return false;
+  });
+  ASSERT_EQ(stage, DONE) << sDescribe(r) << "\n" << start.sStage();
+  EXPECT_GT(RuleLength(cursor), 700) << "the cursor bar once the lake is chosen";
+  const std::vector<U16> a = PointList(sortRow), b = PointList(wrapped);
+  ASSERT_EQ(a.size(), 384u * 351u);
+  ExpectMatchesGolden(a.data(), 384, 351, 384, "navedit/lake_list_sort_row");
+  ExpectMatchesGolden(b.data(), 384, 351, 384, "navedit/lake_list_last_lake");
 }
 
 }  // namespace
