@@ -301,4 +301,190 @@ TEST(ProgramNavEdit, LakeListMovesTheCursorToALake) {
   ExpectMatchesGolden(b.data(), 384, 351, 384, "navedit/lake_list_last_lake");
 }
 
+// An edit dialog's box with its title (x 208 to 591, from the box's
+// bottom y up to 459) out of a shot whose rows run from the top; the view
+// beside the narrower box and at the rounded corners is blanked.
+std::vector<U16> TitledBox(std::vector<U16> px, int bottom) {
+  std::vector<U16> out;
+  if (px.size() != 800u * 600u) return out;
+  auto at = [&](int x, int y) -> U16& { return px[(size_t)(599 - y) * 800 + x]; };
+  auto blank = [&](int x0, int y0, int n) {
+    for (int y = y0; y < y0 + n; ++y)
+      for (int x = x0; x < x0 + n; ++x) at(x, y) = 0;
+  };
+  for (int y = bottom; y < 410; ++y) at(208, y) = at(591, y) = 0;
+  blank(208, 410, 6), blank(586, 410, 6), blank(208, 454, 6), blank(586, 454, 6);
+  blank(209, bottom, 6), blank(585, bottom, 6);
+  for (int y = 459; y >= bottom; --y)
+    for (int x = 208; x <= 591; ++x) out.push_back(at(x, y));
+  return out;
+}
+
+// The current track's appearance: Nav tab, "Current Track", "Appearance";
+// the dialog visible and, once Visibility is stepped to hidden, shrunk to
+// two rows; back to visible, the colour stepped and saved.
+TEST(ProgramNavEdit, CurrentTrackAppearance) {
+  namespace fs = std::filesystem;
+  CProgram program;
+  const std::string root = program.HostRoot();
+  const std::string screens = root + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string fifo = root + "/dev/input/event0";
+  fs::create_directories(root + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
+  enum { VIEW, QUICK, MAIN, TAB, ROW, CHOICE, OPEN, LIST, HIDE, SAVE, DONE } stage = VIEW;
+  // Each key waits for the unit's answer, a trace line after mark; the
+  // menu drops sideways keys for half a second after it moves, so those go
+  // out 0.7 s after the last answer. A key without an answer for 10 s is
+  // pressed again.
+  size_t mark = 0;
+  long long pressed = 0, answered = 0, stageAt = 0;
+  bool waiting = false;
+  auto press = [&](int slot, const std::string& out, long long now) {
+    if (!start.bPress(slot)) return;
+    mark = out.size();
+    pressed = now;
+    waiting = true;
+  };
+  auto heard = [&](bool answer, int slot, const std::string& out, long long now) {
+    if (!waiting) return true;
+    if (answer) {
+      waiting = false;
+      answered = now;
+      return true;
+    }
+    if (now - pressed > 10000) press(slot, out, now);
+    return false;
+  };
+  auto after = [&](const std::string& out, const std::string& text) { return out.find(text, mark) != std::string::npos; };
+  std::vector<U16> visible, hidden;
+  const char* kSaveKeys = "SESESEE";  // visible, Style, Color, one colour on, Save
+  size_t next = 0;
+  long long keyAt = 0;
+  int downs = 0;
+  fs::file_time_type shotTime{};
+  std::error_code ec;
+  int shots = 0;
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now)) return true;
+    const bool sideways = now - answered >= 700;
+    auto within = [&](long long limit) {
+      if (now - stageAt < limit) return true;
+      kill(pid, SIGINT);
+      return false;
+    };
+    switch (stage) {
+      case VIEW:
+        press(DD_SLOT_MENU, out, now);
+        stage = QUICK;
+        return true;
+      case QUICK:
+        if (!heard(after(out, "menu: open menu kind"), DD_SLOT_MENU, out, now)) return true;
+        if (after(out, "menu: open menu kind 3")) {
+          stage = TAB;
+        } else {
+          press(DD_SLOT_MENU, out, now);
+          stage = MAIN;
+        }
+        return true;
+      case MAIN:
+        if (heard(after(out, "menu: open menu kind 3"), DD_SLOT_MENU, out, now)) stage = TAB;
+        return true;
+      case TAB:
+        if (!heard(after(out, "menu: tab "), DD_SLOT_CURSOR_EAST, out, now)) return true;
+        if (LastAfter(out, "menu: tab ", 0) == "Nav") {
+          stage = ROW;
+        } else if (sideways) {
+          press(DD_SLOT_CURSOR_EAST, out, now);
+        }
+        return true;
+      case ROW:
+        if (!heard(after(out, "menu: row ") || after(out, "menu: tab bar"), DD_SLOT_CURSOR_SOUTH, out, now))
+          return true;
+        if (LastAfter(out, "menu: row ", mark) == "Current Track" && !after(out, "menu: tab bar")) {
+          if (!sideways) return true;
+          press(DD_SLOT_CURSOR_EAST, out, now);  // the list of actions
+          waiting = false;
+          answered = now;
+          stage = CHOICE;
+          stageAt = now;
+        } else {
+          press(DD_SLOT_CURSOR_SOUTH, out, now);
+        }
+        return true;
+      case CHOICE:  // down the actions to "Appearance" (the third), then east
+        if (now - answered < 700) return true;
+        answered = now;
+        if (downs < 2) {
+          start.bPress(DD_SLOT_CURSOR_SOUTH);
+          ++downs;
+          return true;
+        }
+        press(DD_SLOT_CURSOR_EAST, out, now);
+        stage = OPEN;
+        stageAt = now;
+        return true;
+      case OPEN:
+        if (!heard(after(out, "NAV EDIT: dialog 2 open"), DD_SLOT_CURSOR_EAST, out, now)) return within(30000);
+        stage = LIST;
+        stageAt = now;
+        shotTime = fs::last_write_time(screens + "/screen.png", ec);
+        return true;
+      case LIST: {
+        // The second screen written after the dialog opened shows it.
+        const auto t = fs::last_write_time(screens + "/screen.png", ec);
+        if (ec || t == shotTime) return within(15000);
+        shotTime = t;
+        if (++shots < 2) return true;
+        visible = screenshot::Read(screens);
+        if (visible.size() != 800u * 600u) return within(15000);
+        // Visibility: its value, up to hidden.
+        start.bPress(DD_SLOT_CURSOR_EAST);
+        keyAt = now;
+        stage = HIDE;
+        shots = 0;
+        return true;
+      }
+      case HIDE: {
+        if (keyAt != 0) {
+          if (now - keyAt < 500) return true;
+          start.bPress(DD_SLOT_CURSOR_NORTH);
+          keyAt = 0;
+          shotTime = fs::last_write_time(screens + "/screen.png", ec);
+          return true;
+        }
+        const auto t = fs::last_write_time(screens + "/screen.png", ec);
+        if (ec || t == shotTime) return within(15000);
+        shotTime = t;
+        if (++shots < 3) return true;
+        hidden = screenshot::Read(screens);
+        stage = SAVE;
+        return true;
+      }
+      case SAVE:
+        if (next < std::string(kSaveKeys).size()) {
+          if (now - keyAt < 500) return true;
+          keyAt = now;
+          const char k = kSaveKeys[next++];
+          start.bPress(k == 'S' ? DD_SLOT_CURSOR_SOUTH : DD_SLOT_CURSOR_EAST);
+          return true;
+        }
+        if (!after(out, "NAV EDIT: dialog closed")) return within(15000);
+        stage = DONE;
+        kill(pid, SIGINT);
+        return false;
+      case DONE: break;
+    }
+    return false;
+  });
+  ASSERT_EQ(stage, DONE) << sDescribe(r) << "\n" << start.sStage();
+  const std::vector<U16> a = TitledBox(visible, 216), b = TitledBox(hidden, 314);
+  ASSERT_EQ(a.size(), 384u * 244u);
+  ExpectMatchesGolden(a.data(), 384, 244, 384, "navedit/current_track_visible");
+  ExpectMatchesGolden(b.data(), 384, 146, 384, "navedit/current_track_hidden");
+}
+
 }  // namespace
