@@ -16,6 +16,7 @@
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
 #include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav_conf.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navcalc/u_nav.h"
 #include "source/navedit/t_nav_edit_priv.h"
@@ -57,6 +58,25 @@ void vOpen(NAV_EDIT_STATE eState, DB_TEXT_RECORD pTitle, DRAW_FUNCTION* pfnDraw)
 }
 
 void vClick(bool bGood) { (void)L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
+
+bool bCloseOnExit(const MSG_KEY_CHANGE* pMsg) {
+  if (pMsg->key != KEY_MASK_EXIT) return false;
+  NAV_EDIT_vResetState();
+  vClick(true);
+  return true;
+}
+
+void vConfirmOrSelect(DB_TEXT_RECORD pConfirmation, MENU_ACTION_FUNC pYes, MENU_ACTION_FUNC pNo) {
+  if (pConfirmation == nullptr) {
+    pYes();
+    return;
+  }
+  T_NAV_CONF_vSetup(pcText(pConfirmation, u32Language()), pYes, pNo);
+  vClick(true);
+}
+
+NAV_LOCAL_TEXT(NAV_EDIT_txtName, "Name");
+NAV_LOCAL_TEXT(NAV_EDIT_txtSave_Changes, "Save Changes?");
 
 void vMoveClick(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg->count <= 1) vClick(true);

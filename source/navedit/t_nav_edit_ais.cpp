@@ -34,8 +34,6 @@ namespace {
 NAV_LOCAL_TEXT(CPA_Limits, "CPA Limits");
 NAV_LOCAL_TEXT(CPA, "CPA");
 NAV_LOCAL_TEXT(TCPA, "TCPA");
-NAV_LOCAL_TEXT(Save_Changes, "Save Changes?");
-NAV_LOCAL_TEXT(Name, "Name");
 NAV_LOCAL_TEXT(MMSI, "MMSI");
 NAV_LOCAL_TEXT(IMO, "IMO");
 NAV_LOCAL_TEXT(Last_Message, "Last Message");
@@ -126,7 +124,9 @@ void vAisLimitsStep(bool bUp) {
   else a.bTCPADirty = TRUE;
 }
 
-void vAskSave(void) { T_NAV_CONF_vSetup(pcText(Save_Changes, s_AisEdit.nLang), &T_NAV_vAisLimitsSave, &T_NAV_vAisLimitsCancel); }
+void vAskSave(void) {
+  T_NAV_CONF_vSetup(pcText(NAV_EDIT_txtSave_Changes, s_AisEdit.nLang), &T_NAV_vAisLimitsSave, &T_NAV_vAisLimitsCancel);
+}
 
 void vDrawValueRow(BITMAP* pBitmap, DB_TEXT_RECORD pLabel, S32 y, S32 boxY, S32 textY, const char* pcValue,
                    bool bLabel, bool bEditing, S32 nPosition) {
@@ -280,11 +280,7 @@ BOOLEAN bAisLimitsKeys(MSG_KEY_CHANGE* pMsg) {
 
 BOOLEAN bAisListKeys(MSG_KEY_CHANGE* pMsg) {
   AIS_LIST& l = s_AisList;
-  if (pMsg->key == KEY_MASK_EXIT) {
-    NAV_EDIT_vResetState();
-    vClick(true);
-    return TRUE;
-  }
+  if (bCloseOnExit(pMsg)) return TRUE;
   if (pMsg->key != KEY_MASK_CURSOR) {
     vClick(false);
     return TRUE;
@@ -424,7 +420,7 @@ void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWi
   G_BOX_vDrawRounded(pBitmap, col(130), POINT{0, 104}, 800, (U32)(H - 105), 3);
   const FONT_DEF* f = pFont11();
   const S32 hy = H - 24;
-  T_INFO_vDrawText(pBitmap, 8, hy, Name, f, l.nLang);
+  T_INFO_vDrawText(pBitmap, 8, hy, NAV_EDIT_txtName, f, l.nLang);
   T_INFO_vDrawText(pBitmap, 115, hy, MMSI, f, l.nLang);
   T_INFO_vDrawText(pBitmap, 242, hy, IMO, f, l.nLang);
   const S32 lw = (S32)G_STRING_u32GetWidth(f, pcText(Last_Message, l.nLang));

@@ -20,6 +20,14 @@ extern U32 s_aRerservedBuffer2[2 * NAV_EDIT_LIST_CAPACITY + 1];
 // RES_NAV_EDIT.
 void vOpen(NAV_EDIT_STATE eState, DB_TEXT_RECORD pTitle, DRAW_FUNCTION* pfnDraw = &T_NAV_EDIT_vRender);
 void vClick(bool bGood);
+// EXIT in a list: the dialog closed, a good click; TRUE when it was EXIT.
+bool bCloseOnExit(const MSG_KEY_CHANGE* pMsg);
+// RIGHT on a list row: the confirmation asked first when the dialog has
+// one, else the selection made at once.
+void vConfirmOrSelect(DB_TEXT_RECORD pConfirmation, MENU_ACTION_FUNC pYes, MENU_ACTION_FUNC pNo);
+// Texts more than one dialog shows.
+extern const char* const NAV_EDIT_txtName[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtSave_Changes[NUMBER_OF_LANGUAGES];
 // A list move clicks only on the first press, not while the key repeats.
 void vMoveClick(const MSG_KEY_CHANGE* pMsg);
 COLOR col(U32 u32Entry);

@@ -31,7 +31,6 @@ using namespace navedit;
 namespace {
 
 NAV_LOCAL_TEXT(Sort_By, "Sort By");
-NAV_LOCAL_TEXT(Name, "Name");
 NAV_LOCAL_TEXT(Time, "Time");
 NAV_LOCAL_TEXT(Distance, "Distance");
 NAV_LOCAL_TEXT(Waypoints, "Waypoints");
@@ -44,7 +43,7 @@ NAV_LOCAL_TEXT(Choices_M_R, "M - R");
 NAV_LOCAL_TEXT(Choices_S_Z, "S - Z");
 NAV_LOCAL_TEXT(Choices_Hi_Def, "Hi-Def");
 
-const DB_TEXT_RECORD aSortByChoices[] = {Name, Time, Distance, Waypoints, Stayvos_, Routes, Sternixs};
+const DB_TEXT_RECORD aSortByChoices[] = {NAV_EDIT_txtName, Time, Distance, Waypoints, Stayvos_, Routes, Sternixs};
 const U32 aSortByValues[] = {0, 1, 2, 3, 4, 5, 6};
 const DB_TEXT_RECORD aSortByChoicesLakeList[] = {Choices_A_F, Choices_G_L, Choices_M_R, Choices_S_Z,
                                                  Choices_Hi_Def};
@@ -323,11 +322,7 @@ void vSelectTWRPointRender(BITMAP* pBitmap) {
 
 BOOLEAN bSelectWaypointKeys(MSG_KEY_CHANGE* pMsg) {
   WPT_SEL& d = s_WptSel;
-  if (pMsg->key == KEY_MASK_EXIT) {
-    NAV_EDIT_vResetState();
-    vClick(true);
-    return TRUE;
-  }
+  if (bCloseOnExit(pMsg)) return TRUE;
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
   switch (pMsg->cursor) {
     case CURSOR_NORTH:
@@ -353,12 +348,7 @@ BOOLEAN bSelectWaypointKeys(MSG_KEY_CHANGE* pMsg) {
       break;
     case CURSOR_EAST:
       if (d.nPosition >= 0) {
-        if (d.pConfirmation != nullptr) {
-          T_NAV_CONF_vSetup(pcText(d.pConfirmation, (U32)u32Language()), &T_NAV_vSWSelect, &T_NAV_vSWCancel);
-          vClick(true);
-        } else {
-          T_NAV_vSWSelect();
-        }
+        vConfirmOrSelect(d.pConfirmation, &T_NAV_vSWSelect, &T_NAV_vSWCancel);
         break;
       }
       if (s_bLakeListMode) {
@@ -411,11 +401,7 @@ BOOLEAN bSelectWaypointKeys(MSG_KEY_CHANGE* pMsg) {
 
 BOOLEAN bSelectTwrPointKeys(MSG_KEY_CHANGE* pMsg) {
   TWR_POINT_SEL& d = s_TwrPointSel;
-  if (pMsg->key == KEY_MASK_EXIT) {
-    NAV_EDIT_vResetState();
-    vClick(true);
-    return TRUE;
-  }
+  if (bCloseOnExit(pMsg)) return TRUE;
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
   const U32 top = d.bKeelarConnected ? NAV_WPT_SORT_BY_STERNIXS : NAV_WPT_SORT_BY_ROUTES;
   switch (pMsg->cursor) {
@@ -429,12 +415,7 @@ BOOLEAN bSelectTwrPointKeys(MSG_KEY_CHANGE* pMsg) {
       break;
     case CURSOR_EAST:
       if (d.nPosition >= 0) {
-        if (d.pConfirmation != nullptr) {
-          T_NAV_CONF_vSetup(pcText(d.pConfirmation, u32Language()), &T_NAV_vSelectTWRPoint, &T_NAV_vSWCancel);
-          vClick(true);
-        } else {
-          T_NAV_vSelectTWRPoint();
-        }
+        vConfirmOrSelect(d.pConfirmation, &T_NAV_vSelectTWRPoint, &T_NAV_vSWCancel);
         break;
       }
       if (d.eSortBy >= top) {

@@ -26,7 +26,6 @@ namespace {
 
 NAV_LOCAL_TEXT(Current_Track, "Current Track");
 NAV_LOCAL_TEXT(Default_Track, "Default Track");
-NAV_LOCAL_TEXT(Name, "Name");
 NAV_LOCAL_TEXT(Visibility, "Visibility");
 NAV_LOCAL_TEXT(Style, "Style");
 NAV_LOCAL_TEXT(Color, "Color");
@@ -34,7 +33,6 @@ NAV_LOCAL_TEXT(Hidden, "Hidden");
 NAV_LOCAL_TEXT(Visible, "Visible");
 NAV_LOCAL_TEXT(Color_By_Depth, "Color By Depth");
 NAV_LOCAL_TEXT(Trackpoints, "Trackpoints");
-NAV_LOCAL_TEXT(Save_Changes, "Save Changes?");
 
 enum TRK_EDIT_STATE : U32 {
   TRK_EDIT_NONE = 0,
@@ -157,7 +155,7 @@ void vDefaultsColourDown(void) {
 
 void vAskOrCancel(MENU_ACTION_FUNC pSave) {
   if (s_TrkEdit.bDirty) {
-    T_NAV_CONF_vSetup(pcText(Save_Changes, s_TrkEdit.nLang), pSave, &T_NAV_vETCancel);
+    T_NAV_CONF_vSetup(pcText(NAV_EDIT_txtSave_Changes, s_TrkEdit.nLang), pSave, &T_NAV_vETCancel);
     vClick(true);
     return;
   }
@@ -378,7 +376,7 @@ void vDrawColorRow(BITMAP* pBitmap, S32 y, bool bStrip) {
 
 void vDrawNameRow(BITMAP* pBitmap, S32 y) {
   const TRK_EDIT& t = s_TrkEdit;
-  vDrawLabel(pBitmap, Name, t.nLang, y, t.eState == TRK_EDIT_NAME);
+  vDrawLabel(pBitmap, NAV_EDIT_txtName, t.nLang, y, t.eState == TRK_EDIT_NAME);
   if (t.eState == TRK_EDIT_NAME_VALUE) {
     G_BOX_vDrawRoundedFilled(pBitmap, col(128), POINT{311, 353}, 273, 25, 3);
     G_BOX_vDrawRounded(pBitmap, col(130), POINT{310, 352}, 275, 27, 3);
@@ -493,11 +491,7 @@ void vSelectTrackRender(BITMAP* pBitmap) {
 
 BOOLEAN bSelectTrackKeys(MSG_KEY_CHANGE* pMsg) {
   TRK_SEL& d = s_TrkSel;
-  if (pMsg->key == KEY_MASK_EXIT) {
-    NAV_EDIT_vResetState();
-    vClick(true);
-    return TRUE;
-  }
+  if (bCloseOnExit(pMsg)) return TRUE;
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
   switch (pMsg->cursor) {
     case CURSOR_NORTH:
@@ -518,14 +512,7 @@ BOOLEAN bSelectTrackKeys(MSG_KEY_CHANGE* pMsg) {
       if (d.nPosition > d.nTop + 8) ++d.nTop;
       vMoveClick(pMsg);
       break;
-    case CURSOR_EAST:
-      if (d.pConfirmation != nullptr) {
-        T_NAV_CONF_vSetup(pcText(d.pConfirmation, u32Language()), &T_NAV_vSTSelect, &T_NAV_vSTCancel);
-        vClick(true);
-      } else {
-        T_NAV_vSTSelect();
-      }
-      break;
+    case CURSOR_EAST: vConfirmOrSelect(d.pConfirmation, &T_NAV_vSTSelect, &T_NAV_vSTCancel); break;
     case CURSOR_WEST: vClick(false); break;
     default: break;
   }

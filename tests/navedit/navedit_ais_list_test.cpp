@@ -141,6 +141,38 @@ TEST_F(NavEditAisList, SelectedTargetTimingOut) {
   }
 }
 
+// E on a target: the list closes and the chart cursor goes to the target
+// (ICLT, ICLN, ICHD, ICTD, ICND); a target without a position leaves the
+// cursor keys alone, with the bad click.
+TEST_F(NavEditAisList, CursorToTheSelectedTarget) {
+  const POINT boat = Mercator(50.0, -1.0);
+  H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), boat.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_bUpdateEverythingS32(FCID("ILON"), boat.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NO_TIMEOUT);
+  SetFloat("IHDG", 90.0f);
+  SetBool("ICAC", TRUE);
+  Add(211000020, 100000);
+  Add(211000050, 100000);
+  (void)L_MUTEX_LockWait(RES_AIS_DATA);
+  T_NMEA_pAisPool()->TargetStruct[0].aisInfo.validityFlag[SHIPPOS_FLAG_INDEX] = FALSE;
+  (void)L_MUTEX_Unlock(RES_AIS_DATA);
+  SetU32("ICLT", 7);
+  ASSERT_TRUE(NAV_EDIT_vAisTargetListSetup());
+  DrainClicks();
+  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
+  EXPECT_EQ(U32Key("ICLT"), 7u);
+  EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
+  ASSERT_TRUE(NAV_EDIT_vAisTargetListSetup());
+  Key(KEY_MASK_CURSOR, CURSOR_SOUTH);
+  Key(KEY_MASK_CURSOR, CURSOR_EAST);
+  const POINT target = Mercator(50.050, -1.0);
+  EXPECT_EQ(S32Key("ICLT"), target.y);
+  EXPECT_EQ(S32Key("ICLN"), target.x);
+  EXPECT_FLOAT_EQ(FloatKey("ICHD"), 90.0f);
+  EXPECT_NEAR(FloatKey("ICTD"), 50.05, 0.01);  // in the chart datum
+  EXPECT_NEAR(FloatKey("ICND"), -1.0, 0.01);
+}
+
 TEST_F(NavEditAisList, RedrawsWhileTargetsTimeOutEnd) {
   for (U32 i = 0; i < 40; ++i) Add(211000010 + i, 100000);
   ASSERT_TRUE(NAV_EDIT_vAisTargetListSetup());
