@@ -11,6 +11,7 @@
 #include "source/history/history_install.h"
 #include "source/imagery/imagery_install.h"
 #include "source/nav/nav_install.h"
+#include "source/navedit/navedit_install.h"
 #include "source/navoverlay/navoverlay_install.h"
 #include "source/navstore/navstore_install.h"
 #include "source/serial/serial_install.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   NAV_vInstall();
   CHART_vInstall();
   ACCESSORY_vInstall();
+  NAVEDIT_vInstall();
   NAVOVERLAY_vInstall();
   UNITNET_vInstall();
   WPMANAGER_vInstall();

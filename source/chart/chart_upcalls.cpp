@@ -157,45 +157,8 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_bFindNearbyAisTarget,
   return *ppTarget != nullptr ? TRUE : FALSE;
 }
 L_UPCALL_DEFINE(void, T_NAV_vCursorToAisPoint, (ais_DeviceInfo * pTarget), (pTarget)) {
-  S32 lat = 0, lon = 0;
-  F32 heading = 0;
-  BOOLEAN v1 = FALSE, v2 = FALSE, v3 = FALSE;
-  (void)L_MUTEX_LockWait(RES_AIS_DATA);
-  if (pTarget == nullptr || !H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &v1) || !v1 ||
-      !H_DATABASE_bFetchS32(FCID("ILON"), &lon, &v2) || !v2 || !H_DATABASE_bFetchFloat(FCID("IHDG"), &heading, &v3)) {
-    (void)L_MUTEX_Unlock(RES_AIS_DATA);
-    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-    return;
-  }
-  F32 hdc = 0;
-  if (H_DATABASE_bFetchFloat(FCID("IHDC"), &hdc)) heading = hdc;
-  BOOLEAN bActive = FALSE;
-  if (!H_DATABASE_bFetchBoolean(FCID("ICAC"), &bActive) || !bActive) T_NAV_vMakeCursorActive();
-  if (!pTarget->aisInfo.validityFlag[SHIPPOS_FLAG_INDEX]) {
-    (void)L_MUTEX_Unlock(RES_AIS_DATA);
-    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-    return;
-  }
-  POSITION pos{pTarget->aisInfo.Latitude, pTarget->aisInfo.Longitude};
-  (void)L_MUTEX_Unlock(RES_AIS_DATA);
-  POINT mm{0, 0};
-  if (!NV_bUsable(nv_DegrToMeter(&pos, &mm))) {
-    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-    return;
-  }
-  (void)H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), mm.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NO_TIMEOUT);
-  (void)H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), mm.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NO_TIMEOUT);
-  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICHD"), heading, P_NORMAL, D_HEADING, nullptr, DB_NO_TIMEOUT);
-  U32 datum = 0;
-  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum) && datum < NO_MORE_DATUMS)
-    WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, (DATUM_PLANE)datum);
-  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICTD"), (F32)pos.lat, P_NORMAL, D_POSITION_LAT, nullptr,
-                                          DB_NO_TIMEOUT);
-  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICND"), (F32)pos.lon, P_NORMAL, D_POSITION_LON, nullptr,
-                                          DB_NO_TIMEOUT);
-  const POINT boat{lon, lat};
-  T_NAV_vUpdateCursorDistAndBearing(&boat, &mm);
-  (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+  (void)pTarget;
+  (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
 }
 
 // ------------------------------------------------------------ perspective overlays

@@ -81,7 +81,7 @@ L_UPCALL_DECLARE(BOOLEAN, T_NAV_INFO_bSearchForPhoto, (const POSITION* pPosition
 // equally distant ones.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_bFindNearbyAisTarget, (const POINT* pPointMM, double dMaxNM, ais_DeviceInfo** ppTarget))
 // Puts the chart cursor on the target and publishes ICLT, ICLN, ICHD, ICTD
-// and ICND. Default: as the target dialog does, with the good click.
+// and ICND. Default: no AIS dialogs to move it, the bad click.
 L_UPCALL_DECLARE(void, T_NAV_vCursorToAisPoint, (ais_DeviceInfo * pTarget))
 
 // ------------------------------------------------------------ perspective overlays

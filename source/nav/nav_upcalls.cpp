@@ -226,7 +226,6 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_EDIT_bSelectTWRPointSetup,
   (void)bDisplayNetworkedpoints;
   (void)bIncludeSternixStartEnd;
   log_me("NAV: no point list to choose from");
-  (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
   return FALSE;
 }
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_EDIT_bSelectWaypointSetup,

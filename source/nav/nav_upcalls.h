@@ -235,8 +235,9 @@ NAV_INFO_BOX_UPCALLS(NAV_INFO_BOX_DECLARE)
 // Opens the edit window of a waypoint; FALSE when it did not open (the
 // manager tells why). Default: no manager, the bad click, FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup, (U16 u16Index))
-// Opens the point list; the action gets the chosen entry. Default: no
-// list, the bad click, FALSE.
+// Opens the point list (also when it is empty); the action gets the chosen
+// entry. TRUE when the list has entries. Default: no list, a trace line,
+// FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_EDIT_bSelectTWRPointSetup,
                  (void (*pfAction)(ST_POINT_TYPE_INDEX*), DB_TEXT_RECORD pConfirm, DB_TEXT_RECORD pTitle,
                   BOOLEAN bDisplayNetworkedpoints, BOOLEAN bIncludeSternixStartEnd))

@@ -342,8 +342,7 @@ void T_NAV_vSelectPointToGoTo(void) {
     vClick(FALSE);
     return;
   }
-  // The point list sounds its own refusal when it cannot open.
-  if (T_NAV_EDIT_bSelectTWRPointSetup(&T_NAV_vGoToPoint, nullptr, Select_Point_to_GoTo, TRUE, TRUE)) vClick(TRUE);
+  vClick(T_NAV_EDIT_bSelectTWRPointSetup(&T_NAV_vGoToPoint, nullptr, Select_Point_to_GoTo, TRUE, TRUE));
 }
 
 void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* pPoint) {

@@ -83,6 +83,7 @@ void vAisAlarms(void) {
     ++i;
   }
   L_MUTEX_Unlock(RES_AIS_DATA);
+  T_NMEA_vAisReportDropped();
 }
 
 // The navigation values of step 8; FALSE when a required key is missing

@@ -8,64 +8,6 @@
 #include "source/graphics/g_line.h"
 #include "source/graphics/u_fonts.h"
 
-L_UPCALL_DEFINE(void, T_NAV_EDIT_vRenderWyptRteTrkName,
-                (BITMAP * pBitmap, COLOR colour, POINT anchor, const FONT_DEF* pFont, const char* sName),
-                (pBitmap, colour, anchor, pFont, sName)) {
-  if (pBitmap == nullptr || pFont == nullptr || sName == nullptr) return;
-  G_STRING_vPut(pBitmap, colour, &anchor, pFont, sName);
-}
-
-L_UPCALL_DEFINE(U32, T_NAV_EDIT_u32GetWidthWaypointName, (const FONT_DEF* pFont, const char* sName),
-                (pFont, sName)) {
-  if (pFont == nullptr || sName == nullptr) return 0;
-  return G_STRING_u32GetWidth(pFont, sName);
-}
-
-L_UPCALL_DEFINE(void, T_NAV_vDrawTitleBox, (BITMAP * pBitmap, DB_TEXT_RECORD pTitle, U32 u32Language),
-                (pBitmap, pTitle, u32Language)) {
-  if (pBitmap == nullptr || pTitle == nullptr) return;
-  const char* s = pTitle[u32Language < NUMBER_OF_LANGUAGES ? u32Language : 0];
-  if (s == nullptr) s = pTitle[0];
-  if (s == nullptr) return;
-  // The box stands on the windows' frames (which end at y 409), below the
-  // cursor bar and the readouts at the top of the screen.
-  const S32 B = pBitmap->pixels_wide;
-  const FONT_DEF* pFont = std_16x17_font_def_ptr.load();
-  S32 W = (S32)G_STRING_u32GetWidth(pFont, s);
-  S32 textY = 426;
-  if (W >= B - 38) {
-    pFont = std_11x14_font_def_ptr.load();
-    W = (S32)G_STRING_u32GetWidth(pFont, s);
-    textY = 428;
-  }
-  S32 x = 0, w = 384;
-  if (W + 38 < B) {
-    if (W > 344) w = W + 39;
-    x = (B - w) / 2;
-  } else if (B >= 384) {
-    w = B;
-  } else {
-    x = (B - 384) / 2;
-  }
-  G_BOX_vDrawRoundedFilled(pBitmap, gCOLOR_pcolColorTable[128], POINT{x, 410}, (U32)w, 50, 6);
-  G_BOX_vDrawRounded(pBitmap, gCOLOR_pcolColorTable[131], POINT{x + 1, 411}, (U32)(w - 2), 48, 5);
-  G_BOX_vDrawRounded(pBitmap, gCOLOR_pcolColorTable[131], POINT{x + 2, 412}, (U32)(w - 4), 46, 3);
-  POINT text{(B - W) / 2, textY};
-  G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[131], &text, pFont, s);
-}
-
-L_UPCALL_DEFINE(void, T_NAV_vDrawScrollTab, (BITMAP * pBitmap, POINT anchor, BOOLEAN bUp, BOOLEAN bDown),
-                (pBitmap, anchor, bUp, bDown)) {
-  if (pBitmap == nullptr || (!bUp && !bDown)) return;
-  const COLOR tab = gCOLOR_pcolColorTable[155], mark = gCOLOR_pcolColorTable[33];
-  G_BOX_vDrawRoundedFilled(pBitmap, tab, anchor, 16, 40, 4);
-  // Triangles of five rows, pointing up at the top and down at the bottom.
-  for (S32 r = 0; r < 5; ++r) {
-    if (bUp) G_LINE_vDraw(pBitmap, mark, POINT{anchor.x + 3 + r, anchor.y + 30 + r}, POINT{anchor.x + 12 - r, anchor.y + 30 + r});
-    if (bDown) G_LINE_vDraw(pBitmap, mark, POINT{anchor.x + 3 + r, anchor.y + 9 - r}, POINT{anchor.x + 12 - r, anchor.y + 9 - r});
-  }
-}
-
 L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INFO * pNVI, void* pDisplay),
                 (pNVI, pDisplay)) {
   (void)pNVI;

@@ -1,5 +1,5 @@
-// Calls of the navigation overlays into later subsystems: the navigation
-// edit dialogs' name and window drawing, the 3D chart view's description,
+// Calls of the navigation overlays into later subsystems: the 3D chart
+// view's description,
 // the waypoint manager's group visibility, the chart object descriptions,
 // the port services (names, data, services, files), the tide and current
 // predictions, the photo toolkit's image size, the pilot-book pages and the
@@ -16,24 +16,6 @@
 #include "source/chartengine/ut_util.h"
 #include "source/chart/chart_types.h"
 #include "source/chart/chart_upcalls.h"
-
-// ------------------------------------------------------------ navigation edit dialogs
-// A waypoint, route or track name with its lower-left corner at the anchor.
-// Default: the text as it stands, in the colour and font given.
-L_UPCALL_DECLARE(void, T_NAV_EDIT_vRenderWyptRteTrkName,
-                 (BITMAP * pBitmap, COLOR colour, POINT anchor, const FONT_DEF* pFont, const char* sName))
-// The pixel width of such a name. Default: the text's width in the font.
-L_UPCALL_DECLARE(U32, T_NAV_EDIT_u32GetWidthWaypointName, (const FONT_DEF* pFont, const char* sName))
-// A window's title in a rounded box standing on the window's frame (y 410
-// to 459, below the cursor bar). Default: the box 384 pixels wide (wider
-// for a long title) centred on the bitmap in colour-table entry 128 with
-// two outlines and the title in entry 131, in the 16 x 17 font or, when too
-// wide, the 11 x 14 font.
-L_UPCALL_DECLARE(void, T_NAV_vDrawTitleBox, (BITMAP * pBitmap, DB_TEXT_RECORD pTitle, U32 u32Language))
-// The scroll tab at the right edge of a list with its up and down marks.
-// Default: a tab in entry 155 with the asked marks in entry 33; nothing
-// when neither is asked.
-L_UPCALL_DECLARE(void, T_NAV_vDrawScrollTab, (BITMAP * pBitmap, POINT anchor, BOOLEAN bUp, BOOLEAN bDown))
 
 // ------------------------------------------------------------ 3D chart view
 // Copies the 3D view's current description and its renderer's display

@@ -23,6 +23,7 @@
 #include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/navcalc/u_nav.h"
+#include "source/navedit/t_nav_edit.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_info_chart.h"
 #include "source/navoverlay/t_nav_info_priv.h"

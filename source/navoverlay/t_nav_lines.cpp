@@ -12,6 +12,7 @@
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_track.h"
+#include "source/navedit/t_nav_edit.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
 #include "source/navstore/t_nav_sternix.h"

@@ -19,6 +19,7 @@
 #include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_sternix_cursor.h"
 #include "source/nav/t_nav_text.h"
+#include "source/navedit/t_nav_edit.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
 #include "source/navstore/t_nav_sternix.h"

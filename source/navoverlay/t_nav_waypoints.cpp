@@ -14,6 +14,7 @@
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"
 #include "source/nav/t_nav_route.h"
+#include "source/navedit/t_nav_edit.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
 #include "source/navstore/t_nav_declutter.h"

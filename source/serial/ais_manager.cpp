@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "source/lsvc/lsvc.h"
+#include "source/serial/ais_targets.h"
 #include "source/serial/serial_upcalls.h"
 
 using ais_manager::AISManager;
@@ -309,7 +310,7 @@ void ais_InsertTarget(AISPOOL* pool, const aisTargetINFO& fresh, U32 time) {
     const ULONG mmsi = pool->TargetStruct[oldest].aisInfo.MMSI;
     log_me("AIS: target pool full, %lu replaces %lu", (unsigned long)fresh.MMSI, (unsigned long)mmsi);
     ais_RemoveTarget(pool, oldest);
-    T_NAV_vDeleteTargetListIndex((U32)mmsi, (S32)oldest);
+    T_NMEA_vAisNoteDropped((U32)mmsi, (S32)oldest);
   }
   UINT slot = 0;
   while (slot < pool->NumOfTargets && pool->TargetStruct[slot].aisInfo.MMSI < fresh.MMSI) ++slot;

@@ -222,6 +222,7 @@ BOOLEAN T_NMEA_bDecodeVDM(const char* pcSentence, GPS_SOURCE_ID eSource) {
     }
   }
   (void)L_MUTEX_Unlock(RES_AIS_DATA);
+  T_NMEA_vAisReportDropped();
   if (status == AIS_BAD_SENTENCE) log_me("AIS: sentence rejected: %.90s", pcSentence);
   if (after > before) log_me("AIS: new target from source %d, %u held", (int)eSource, (unsigned)after);
   if (merged) vTraceTarget(heard);
@@ -318,8 +319,34 @@ BOOLEAN T_NMEA_bAisCheckTimeout(ais_DeviceInfo* pAisInfo, int index) {
   ais_RemoveTarget(&s_aAisDB, (U32)index);
   log_me("AIS: target %lu last heard %lu s ago: dropped, %u held", (unsigned long)mmsi, (unsigned long)silent,
          (unsigned)s_aAisDB.NumOfTargets);
-  T_NAV_vDeleteTargetListIndex(mmsi, index);
+  T_NMEA_vAisNoteDropped(mmsi, index);
   return TRUE;
+}
+
+namespace {
+// Targets dropped from the pool and not yet reported to the target list
+// (under mutex 68). The list takes mutex 10 before 68, so it is told only
+// once 68 has been released.
+struct DROPPED {
+  U32 u32MMSI;
+  S32 s32Index;
+};
+DROPPED s_aDropped[AIS_MAX_TARGETS + 1];
+U32 s_u32Dropped = 0;
+}  // namespace
+
+void T_NMEA_vAisNoteDropped(U32 u32MMSI, S32 s32Index) {
+  if (s_u32Dropped < sizeof s_aDropped / sizeof s_aDropped[0]) s_aDropped[s_u32Dropped++] = DROPPED{u32MMSI, s32Index};
+}
+
+void T_NMEA_vAisReportDropped(void) {
+  DROPPED aCopy[sizeof s_aDropped / sizeof s_aDropped[0]];
+  (void)L_MUTEX_LockWait(RES_AIS_DATA);
+  const U32 n = s_u32Dropped;
+  memcpy(aCopy, s_aDropped, n * sizeof aCopy[0]);
+  s_u32Dropped = 0;
+  (void)L_MUTEX_Unlock(RES_AIS_DATA);
+  for (U32 i = 0; i < n; ++i) T_NAV_vDeleteTargetListIndex(aCopy[i].u32MMSI, aCopy[i].s32Index);
 }
 
 BOOLEAN T_NMEA_bScanAisPoints(int nIndex, ais_DeviceInfo** ppAisInfo) {

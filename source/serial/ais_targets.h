@@ -22,7 +22,15 @@ void T_NMEA_vAisUpdateCollisionValues(void);
 
 void T_NMEA_vAisCalculateCollisionValue(void);
 BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo);
+// Drops a target silent for AIS_TARGET_TIMEOUT_S; the drop is noted for
+// the target list and reported by T_NMEA_vAisReportDropped.
 BOOLEAN T_NMEA_bAisCheckTimeout(ais_DeviceInfo* pAisInfo, int index);
+// A target left the pool from the index (caller holds mutex 68).
+void T_NMEA_vAisNoteDropped(U32 u32MMSI, S32 s32Index);
+// Tells the target list (T_NAV_vDeleteTargetListIndex) of every target
+// dropped since the last report. The caller must not hold mutex 68: the
+// list takes mutex 10 before 68.
+void T_NMEA_vAisReportDropped(void);
 void T_NMEA_vCalFuturePos(POINT ptCurPointMM, double dSpeedKnots, double dCourse, double dMinutes,
                           POINT* ptFuturePointMM);
 // The distance in nautical miles between two points in Mercator metres.

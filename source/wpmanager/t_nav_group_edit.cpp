@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "source/navedit/t_nav_edit.h"
 #include "source/common/language.h"
 #include "data/nav_icons.h"
 #include "source/lsvc/lsvc.h"
@@ -33,7 +34,6 @@ S32 s_s32OldGroupCount2Name = 0, s_s32OldWaypointCount2Name = 0;
 
 namespace {
 
-NAV_LOCAL_TEXT(Alphabet, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -/+");
 NAV_LOCAL_TEXT(Save_Changes, "Save Changes?");
 NAV_LOCAL_TEXT(Yes, "Yes");
 NAV_LOCAL_TEXT(No, "No");
@@ -305,7 +305,7 @@ U8 T_NAV_GROUP_cEditWindowStepValue(const EDIT_FIELD* pField, U8 old, U8 mask, B
     case EDIT_TYPE_TRACKSTYLE: return (U8)((old + 5 + d) % 5);
     default: break;
   }
-  const char* alphabet = Alphabet[nCurrentLanguage()];
+  const char* alphabet = NAV_EDIT_txtAlphabet[nCurrentLanguage()];
   const char* set = nullptr;
   switch (mask) {
     case EDIT_TYPE_00: set = kDigits00; break;

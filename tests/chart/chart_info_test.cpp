@@ -294,11 +294,19 @@ TEST_F(ChartInfo, NearestTargetVesselMovesTheCursorToIt) {
   }
   pool->NumOfTargets = 3;
   (void)L_MUTEX_Unlock(RES_AIS_DATA);
+  // The cursor move itself belongs to the AIS dialogs (their tests check
+  // the cursor keys): here, that it is asked for the nearest vessel.
+  static ULONG s_mmsi;
+  static double s_lat;
+  s_mmsi = 0;
+  T_NAV_vCursorToAisPoint_Install([](ais_DeviceInfo* p) {
+    s_mmsi = p != nullptr ? p->aisInfo.MMSI : 0;
+    s_lat = p != nullptr ? p->aisInfo.Latitude : 0.0;
+  });
   Choose(&T_CHART_INFO_vChartInfoNearestTargetVessel);
-  const POINT target = Mercator(10.05, 20.0);
-  EXPECT_EQ(target.y, S32Key("ICLT"));
-  EXPECT_EQ(target.x, S32Key("ICLN"));
-  EXPECT_NEAR(10.05, FloatKey("ICTD"), 1e-4);
+  T_NAV_vCursorToAisPoint_Install(nullptr);
+  EXPECT_EQ(s_mmsi, 101u);
+  EXPECT_NEAR(10.05, s_lat, 1e-9);
   EXPECT_EQ(0, Clicks(SEMA_KEYCLICK_BAD));
   T_NMEA_vAisInitPool();
 }

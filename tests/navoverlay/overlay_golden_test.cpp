@@ -1,5 +1,6 @@
 // The navigation layer drawn into a plain bitmap from a hand-made pane, one
 // picture a behaviour (tests/golden/navoverlay/*.png).
+#include "source/navedit/t_nav_edit.h"
 #include "tests/navoverlay/overlay_rig.h"
 
 #include <cmath>
@@ -364,8 +365,8 @@ TEST_F(OverlayGolden, BirdsEyeOutline) {
 }
 
 
-// The navigation dialogs' decorations as drawn until those dialogs come:
-// a title box (the narrow and the long title) and scroll tabs.
+// The navigation dialogs' decorations the info window uses: a title box
+// (the narrow and the long title) and scroll tabs.
 TEST_F(OverlayGolden, DialogDecorations) {
   static const char* const kShort[] = {"Waypoints", nullptr};
   static const char* const kLong[] = {
@@ -385,7 +386,7 @@ TEST_F(OverlayGolden, DialogDecorations) {
     for (int x = 0; x < 800; ++x) {
       out.set(x, 179 - y, top.at(x, 464 - y));
       out.set(x, 119 - y, wide.at(x, 464 - y));
-      out.set(x, 59 - y, wide.at(x, 349 - y));
+      out.set(x, 59 - y, wide.at(x, 320 - y));
     }
   EXPECT_EQ(wide.at(690, 220), kSea);
   Golden(out, "dialog_decorations");

@@ -407,19 +407,27 @@ TEST_F(OverlayHighway, AutopilotLegs) {
   EXPECT_EQ(Lines(limits), 0u);
 }
 
-// A waypoint name of 12 characters is drawn with its first 11; a pin
-// stands with its needle on the waypoint.
-std::string g_lastName;
-void vNameRecorder(BITMAP*, COLOR, POINT, const FONT_DEF*, const char* sName) { g_lastName = sName; }
-
+// A waypoint name of 12 characters is drawn with its first 11: the
+// picture is the one of the same waypoint named with those 11.
 TEST_F(OverlayHighway, NameCutTo11Characters) {
-  AddWaypoint("ABCDEFGHIJKL", At(0, 100));
-  T_NAV_EDIT_vRenderWyptRteTrkName_Install(&vNameRecorder);
-  Canvas c(800, 600);
-  NAV_VIEW_INFO v = Highway(c, 12);
+  const U16 id = AddWaypoint("ABCDEFGHIJKL", At(0, 100));
+  gCOLOR_pcolColorTable[98] = 0xFFFF;  // names in a colour of their own
+  Canvas twelve(800, 600);
+  NAV_VIEW_INFO v = Highway(twelve, 12);
   NAVOVERLAY_vDrawHighwayOverlay(&v);
-  T_NAV_EDIT_vRenderWyptRteTrkName_Install(nullptr);
-  EXPECT_EQ(g_lastName, "ABCDEFGHIJK");
+  WAYPOINT* w = T_NAV_TWR_pGetWaypoint(id);
+  ASSERT_NE(w, nullptr);
+  memcpy(w->sName, "ABCDEFGHIJK\0", 12);
+  Canvas eleven(800, 600);
+  NAV_VIEW_INFO v2 = Highway(eleven, 12);
+  NAVOVERLAY_vDrawHighwayOverlay(&v2);
+  EXPECT_TRUE(twelve.pixels == eleven.pixels);
+  memcpy(w->sName, "ABCDEFGHIJ\0\0", 12);
+  Canvas ten(800, 600);
+  NAV_VIEW_INFO v3 = Highway(ten, 12);
+  NAVOVERLAY_vDrawHighwayOverlay(&v3);
+  EXPECT_FALSE(ten.pixels == eleven.pixels);  // the name is drawn at all
+  COLOR_vResetColorTable();
 }
 
 // The target rings of the go-to waypoint (their arcs end within a degree of

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "source/serial/ais_manager.h"
+#include "source/serial/ais_targets.h"
 #include "source/serial/serial_upcalls.h"
 #include "tests/support/ais_encode.h"
 
@@ -466,6 +467,7 @@ TEST_F(AisPool, FullPoolReplacesTheOldestTarget) {
   }
   ASSERT_EQ(pool->NumOfTargets, 150u);
   ASSERT_EQ(Decode(PositionSentence(999999), 6000), AIS_OK);
+  T_NMEA_vAisReportDropped();
   EXPECT_EQ(pool->NumOfTargets, 150u);
   const std::vector<U32> mmsis = Mmsis();
   EXPECT_EQ(std::count(mmsis.begin(), mmsis.end(), 1070u), 0);

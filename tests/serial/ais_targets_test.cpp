@@ -240,6 +240,9 @@ TEST_F(AisTargets, TimeOut) {
   EXPECT_EQ(T_NMEA_u32GetAisNumOfTargets(), 3u);
   Key("IDTM", (U32)1960);
   EXPECT_TRUE(T_NMEA_bAisCheckTimeout(first, 0));
+  // The list hears of it once mutex 68 is free.
+  EXPECT_TRUE(s_notices.empty());
+  T_NMEA_vAisReportDropped();
   EXPECT_EQ(T_NMEA_u32GetAisNumOfTargets(), 2u);
   ASSERT_EQ(s_notices.size(), 1u);
   EXPECT_EQ(s_notices[0].mmsi, 244000001u);

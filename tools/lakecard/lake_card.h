@@ -453,7 +453,19 @@ struct Card {
         "Name\tCounty\tLatitude\tLongitude\tWidth\tHeight\tAcres\tKind\n"
         "LAKE OF THE woods\tLake\t50.68\t-1.053\t1400\t1080\t420\tHD lake\n"
         "o'neil pond\tAitkin\t50.7\t-1.03\t300\t200\t12\tSR\n"
-        "mirror LAKE\tCrow Wing\t50.66\t-1.07\t500\t400\t60\tSR";
+        "mirror LAKE\tCrow Wing\t50.66\t-1.07\t500\t400\t60\tSR\n"
+        // One or more of each letter group (mixed case), high-definition
+        // lakes with the card's code, a name beginning with a digit and one
+        // with an accented capital (in no letter group).
+        "Deer lake\tCass\t50.69\t-1.06\t600\t500\t80\tHD lake\n"
+        "alder pond\tCass\t50.67\t-1.04\t200\t150\t9\tSR\n"
+        "Big Sandy\tAitkin\t50.71\t-1.05\t900\t800\t310\tSR\n"
+        "Fish Lake\tPine\t50.65\t-1.05\t400\t300\t40\tSR\n"
+        "Round LAKE\tCrow Wing\t50.72\t-1.06\t350\t300\t30\tHD lake\n"
+        "Sand lake\tItasca\t50.64\t-1.04\t450\t380\t55\tSR\n"
+        "Whitefish\tCrow Wing\t50.73\t-1.02\t1200\t900\t700\tHD lake\n"
+        "7 Mile pond\tPine\t50.63\t-1.03\t250\t200\t15\tSR\n"
+        "\xC9tang Clair\tPine\t50.62\t-1.06\t220\t180\t11\tSR";
     const Card s = Standard();
     const int32_t dx = (int32_t)c.lake.cx - (int32_t)s.lake.cx, dy = (int32_t)c.lake.cy - (int32_t)s.lake.cy;
     c.grids = s.grids;

@@ -1,0 +1,141 @@
+// The navigation edit dialogs: small modal dialogs of the navigation task
+// (select a waypoint, a point or a lake; the track appearance and defaults,
+// edit and select a track; the AIS collision limits and the AIS target list)
+// drawn over any view on layer 290, one open at a time.
+//
+// Threads: setups, keys and confirmation callbacks run on the navigation
+// task, drawing on the view task. RES_NAV_EDIT (10) guards the state and
+// every dialog record; RES_NAV_DATA (9) and RES_AIS_DATA (68) are taken
+// inside it, never the other way round.
+#pragma once
+
+#include <vector>
+
+#include "source/base/types.h"
+#include "source/common/db_types.h"
+#include "source/common/g_types.h"
+#include "source/common/key_types.h"
+#include "source/common/language.h"
+#include "source/common/view_types.h"
+#include "source/navstore/t_nav_point_index.h"
+#include "source/serial/ais_manager.h"
+
+enum NAV_EDIT_STATE : U32 {
+  NAV_EDIT_NONE = 0,
+  NAV_EDIT_SELECT_TRACK = 1,
+  NAV_EDIT_CURRENT_TRACK_APPEARANCE = 2,
+  NAV_EDIT_TRACK = 3,
+  NAV_EDIT_TRACK_DEFAULT = 4,
+  NAV_EDIT_SELECT_WAYPOINT = 5,
+  NAV_EDIT_WAYPOINT = 6,
+  NAV_EDIT_SELECT_ROUTE = 7,
+  NAV_EDIT_ROUTE = 8,
+  NAV_EDIT_ROUTE_INFO = 9,
+  NAV_EDIT_SHARE_WAYPOINTS = 10,
+  NAV_EDIT_SHARE_ROUTES = 11,
+  NAV_EDIT_AIS_CPA_LIMIT = 12,
+  NAV_AIS_LIST = 13,
+  NAV_EDIT_SELECT_TWR_POINT = 14,
+};
+
+// The key registrations a dialog holds for the navigation task's mailbox:
+// every key but the cursor, and the cursor with repeat.
+constexpr U32 NAV_EDIT_KEYS_NOT_CURSOR = 0xFFEF;
+constexpr U32 NAV_EDIT_KEYS_CURSOR = 0x10;
+
+// The characters a name position steps through, per language.
+extern const char* const NAV_EDIT_txtAlphabet[NUMBER_OF_LANGUAGES];
+
+// ------------------------------------------------------------ frame
+NAV_EDIT_STATE T_NAV_EDIT_eState(void);
+// Closes the open dialog (nothing when none): state none, the dialog's key
+// registrations and layer 290 released. Callers inside hold RES_NAV_EDIT.
+void NAV_EDIT_vResetState(void);
+// Closes any dialog and writes 0 to SNWS at the priority.
+void NAV_EDIT_vReset(U32 u32Priority);
+// The layer's draw callback.
+void T_NAV_EDIT_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+// TRUE when the open dialog consumed the key.
+BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg);
+// The common "no" of the list dialogs' confirmations: closes, good click.
+void T_NAV_vSWCancel(void);
+
+// ------------------------------------------------------------ drawing helpers
+void T_NAV_vDrawTitleBoxString(BITMAP* pBitmap, const char* pcTitle);
+void T_NAV_vDrawTitleBox(BITMAP* pBitmap, DB_TEXT_RECORD pTitle, U32 u32Language);
+void T_NAV_vDrawScrollTab(BITMAP* pBitmap, POINT anchor, BOOLEAN bUp, BOOLEAN bDown);
+void T_NAV_vDrawMoreDownTab(BITMAP* pBitmap, POINT anchor, BOOLEAN bUp, BOOLEAN bDown);
+void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pBitmap, COLOR colour, POINT anchor, const FONT_DEF* pFont,
+                                      const char* sName);
+U32 T_NAV_EDIT_u32GetWidthWaypointName(const FONT_DEF* pFont, const char* sName);
+
+// ------------------------------------------------------------ text helpers
+char T_NAV_cNextCharInAlphabet(U32 nLang, char cThis);
+char T_NAV_cPrevCharInAlphabet(U32 nLang, char cThis);
+int T_NAV_EDIT_nStrcmpIgnoreCase(const char* pA, const char* pB);
+
+// ------------------------------------------------------------ waypoint, point and lake selection
+enum NAV_LAKELIST_SORT_ORDER : U32 {
+  NAV_LAKELIST_SORT_BY_A_F = 0,
+  NAV_LAKELIST_SORT_BY_G_L = 1,
+  NAV_LAKELIST_SORT_BY_M_R = 2,
+  NAV_LAKELIST_SORT_BY_S_Z = 3,
+  NAV_LAKELIST_SORT_BY_HI_DEF = 4,
+  NAV_LAKELIST_SORT_BY_SIZEOFLIST = 5,
+};
+constexpr U32 NAV_EDIT_LIST_CAPACITY = 12000;
+
+BOOLEAN NAV_EDIT_bSelectWaypointSetup(void (*pSelect)(U32), DB_TEXT_RECORD pConfirmation, DB_TEXT_RECORD pTitle,
+                                        BOOLEAN bDisplayNetworkedWaypoints);
+BOOLEAN NAV_EDIT_bSelectLakeListSetup(void (*pSelect)(U32), DB_TEXT_RECORD pConfirmation, DB_TEXT_RECORD pTitle);
+BOOLEAN NAV_EDIT_bSelectTWRPointSetup(void (*pSelect)(ST_POINT_TYPE_INDEX*), DB_TEXT_RECORD pConfirmation,
+                                        DB_TEXT_RECORD pTitle, BOOLEAN bDisplayNetworkedpoints,
+                                        BOOLEAN bIncludeSternixStartEnd);
+// Lakes of a group, sorted by name without regard to case, at most
+// NAV_EDIT_LIST_CAPACITY of them.
+void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eSortBy, U32* pu32Count, U16* pu16List);
+int T_NAV_EDIT_nCompareLakeListItemsByName(const void* pA, const void* pB);
+void NAV_EDIT_vCopyLakeListPoint(U32 u32Index, POINT* pPoint, S32* ps32Scale);
+void T_NAV_vSWSelect(void);
+void T_NAV_vSelectTWRPoint(void);
+
+// ------------------------------------------------------------ track dialogs
+void NAV_EDIT_vCurrentTrackAppearanceSetup(void);
+void NAV_EDIT_vTrackDefaultsSetup(void);
+void T_NAV_EDIT_vEditTrackSetup(U32 nIndex, void (*pSave)(U32), void (*pCancel)(U32), DB_TEXT_RECORD pTitle);
+BOOLEAN T_NAV_EDIT_bSelectTrackSetup(void (*pSelect)(U16), DB_TEXT_RECORD pConfirmation, DB_TEXT_RECORD pTitle);
+void T_NAV_vSTSelect(void);
+void T_NAV_vSTCancel(void);
+void T_NAV_vECTSave(void);
+void T_NAV_vEDTSave(void);
+void T_NAV_vETSave(void);
+void T_NAV_vETCancel(void);
+
+// ------------------------------------------------------------ AIS dialogs
+void NAV_EDIT_vAisLimitsSetUp(void);
+BOOLEAN NAV_EDIT_vAisTargetListSetup(void);
+void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void NAV_EDIT_vDeleteTargetListIndex(U32 u32MMSI, S32 s32Index);
+void NAV_EDIT_vCursorToAisPoint(ais_DeviceInfo* pTarget);
+void T_NAV_vAisLimitsSave(void);
+void T_NAV_vAisLimitsCancel(void);
+
+// ------------------------------------------------------------ for tests
+struct NAV_EDIT_SNAPSHOT {
+  NAV_EDIT_STATE eState;
+  S32 nPosition, nTop;
+  U32 nCount;
+  U32 eSortBy;         // waypoint order, lake group in lake-list mode
+  BOOLEAN bLakeListMode;
+  U32 eFocus;          // track or AIS limits focus
+  S32 nCharPosition;   // character position while a text is edited
+  BOOLEAN bVisible;
+  U32 u32Style, u32ActualColor, u32ColorSetting;
+  BOOLEAN bUseRandomColor;
+  char sText1[20];     // track name or CPA text
+  char sText2[8];      // TCPA text
+  S32 nSelIndex, nStartIndex;
+  ULONG nMMSI;
+  std::vector<U16> list;  // the index list (waypoint ids or lake indexes)
+};
+NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void);

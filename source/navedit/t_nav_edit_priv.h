@@ -1,0 +1,71 @@
+// What the navigation edit dialogs share among their files: the frame's
+// state, the two list buffers, opening, clicks, colours, fonts and the
+// pieces of drawing every dialog uses.
+#pragma once
+
+#include "source/common/menu_types.h"
+#include "source/navedit/t_nav_edit.h"
+
+namespace navedit {
+
+// Guarded by RES_NAV_EDIT.
+extern NAV_EDIT_STATE s_eNavEditState;
+extern DB_TEXT_RECORD s_pNavEditTitle;
+extern BOOLEAN s_bLakeListMode;
+extern U16 s_au16SortedIndexes[NAV_EDIT_LIST_CAPACITY];
+// The second list buffer: 12000 eight-byte entries.
+extern U32 s_aRerservedBuffer2[2 * NAV_EDIT_LIST_CAPACITY + 1];
+
+// Steps 2 (title and state) to 4 of opening a dialog; the caller holds
+// RES_NAV_EDIT.
+void vOpen(NAV_EDIT_STATE eState, DB_TEXT_RECORD pTitle, DRAW_FUNCTION* pfnDraw = &T_NAV_EDIT_vRender);
+void vClick(bool bGood);
+// EXIT in a list: the dialog closed, a good click; TRUE when it was EXIT.
+bool bCloseOnExit(const MSG_KEY_CHANGE* pMsg);
+// RIGHT on a list row: the confirmation asked first when the dialog has
+// one, else the selection made at once.
+void vConfirmOrSelect(DB_TEXT_RECORD pConfirmation, MENU_ACTION_FUNC pYes, MENU_ACTION_FUNC pNo);
+// Texts more than one dialog shows.
+extern const char* const NAV_EDIT_txtName[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtSave_Changes[NUMBER_OF_LANGUAGES];
+// A list move clicks only on the first press, not while the key repeats.
+void vMoveClick(const MSG_KEY_CHANGE* pMsg);
+COLOR col(U32 u32Entry);
+const FONT_DEF* pFont16(void);
+const FONT_DEF* pFont11(void);
+U32 u32Language(void);
+const char* pcText(DB_TEXT_RECORD pText, U32 nLang);
+// The position format of the info boxes (SIPF, else F_DD_MM_MMM).
+U32 u32PositionFormat(void);
+
+// A row label (with its highlight when focused) and the Save row of the
+// edit dialogs.
+void vDrawLabel(BITMAP* pBitmap, DB_TEXT_RECORD pText, U32 nLang, S32 y, bool bFocus);
+void vDrawSave(BITMAP* pBitmap, U32 nLang, S32 y, bool bFocus);
+// A text being edited character by character from x: the character at
+// nPosition sits in a box and the ones after it move right.
+void vDrawEditText(BITMAP* pBitmap, const char* pcText, S32 x, S32 y, S32 nPosition);
+// The creation line of an info box: "Created: time date", the date
+// right-aligned to end at x 574.
+void vDrawCreatedLine(BITMAP* pBitmap, U32 nLang, U32 u32DateTime, S32 x, S32 y);
+
+// The dialogs' drawing and keys, called by the dispatchers under
+// RES_NAV_EDIT.
+void vSelectWaypointRender(BITMAP* pBitmap);
+BOOLEAN bSelectWaypointKeys(MSG_KEY_CHANGE* pMsg);
+void vSelectTWRPointRender(BITMAP* pBitmap);
+BOOLEAN bSelectTwrPointKeys(MSG_KEY_CHANGE* pMsg);
+void vTrackRender(BITMAP* pBitmap);
+BOOLEAN bTrackKeys(MSG_KEY_CHANGE* pMsg);
+void vSelectTrackRender(BITMAP* pBitmap);
+BOOLEAN bSelectTrackKeys(MSG_KEY_CHANGE* pMsg);
+void vAisLimitsRender(BITMAP* pBitmap);
+BOOLEAN bAisLimitsKeys(MSG_KEY_CHANGE* pMsg);
+BOOLEAN bAisListKeys(MSG_KEY_CHANGE* pMsg);
+
+// Each dialog file's part of the snapshot.
+void vSnapshotSelect(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotTrack(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotAis(NAV_EDIT_SNAPSHOT* pSnap);
+
+}  // namespace navedit
