@@ -114,7 +114,7 @@ const VIEW_DEF kViews[4] = {
 CView* s_apViews[4];  // in the order of kViews; null before the run start
 CViewMgr* s_ViewMgr = nullptr;
 bool s_bViewSelectionRegistered = false;
-bool s_abVisibility[4] = {true, true, false, true};  // data, two-engine, gauge, one-engine
+bool s_abVisibility[4] = {true, false, true, true};  // data, two-engine, gauge, one-engine
 U32 u32NMEA2KConnectStat = 0;
 bool bIsAllN2KViewSetInvisible = false;
 bool bN2KViewRestored = false;
