@@ -10,6 +10,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/nmea2k/datamgr.h"
 #include "source/nmea2k/datasource.h"
+#include "source/nmea2k/guisourceselect.h"
 #include "source/nmea2k/nmea2ksource.h"
 #include "source/startup/t_startup.h"
 #include "source/ui/u_menu.h"
@@ -200,12 +201,14 @@ void vNetworkState(U32 u32Value) {
     }
     if (!s_bViewSelectionRegistered) {
       vRegisterViewSelectors();
+      GUI_vRegisterDataOffsetMenus(TRUE);
       s_bViewSelectionRegistered = true;
     }
     return;
   }
   if (s_bViewSelectionRegistered) {
     vUnregisterViewSelectors();
+    GUI_vUnRegisterDataOffsetMenus(TRUE);
     s_bViewSelectionRegistered = false;
   }
   if (bSimState(state) || bIsAllN2KViewSetInvisible) return;

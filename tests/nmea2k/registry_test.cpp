@@ -2,6 +2,7 @@
 // their source, offsets and heading wrap, staleness and lost sources.
 #include <math.h>
 
+#include "source/nmea2k/guisourceselect.h"
 #include "tests/nmea2k/n2k_fixture.h"
 
 namespace {
@@ -151,6 +152,29 @@ TEST_F(N2kTest, SlotsTakeValueIdsOnly) {
   EXPECT_TRUE(source->SetSource(DI_DEPTH, 2));
   EXPECT_EQ(source->u32SourceCount(), 6u);
   delete source;
+}
+
+}  // namespace
+
+namespace {
+
+// The source menus list a device by its second and third lines.
+TEST(N2kMenuText, SourceTextBecomesItsItem) {
+  struct CASE {
+    std::string text, item;
+  };
+  const CASE cases[] = {
+      {"SIMUDATA\nVQZ,SPD2000,Instance 0\n1011020060", "VQZ,SPD2000,Instance 0, SN1011020060"},
+      {std::string(N2K_NULL_SOURCE_TEXT), "None"},
+      {"no line feed", "no line feed"},
+      {"A\nB\nC\nD", "B, SNC\nD"},
+      {"X\n" + std::string(80, 'y'), std::string(62, 'y')},
+  };
+  for (const CASE& c : cases) {
+    char item[N2K_MENU_TEXT];
+    GUI_vFormSourceMenuText(c.text.c_str(), item);
+    EXPECT_EQ(std::string(item), c.item) << c.text;
+  }
 }
 
 }  // namespace
