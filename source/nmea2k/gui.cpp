@@ -184,19 +184,23 @@ void vNetworkState(U32 u32Value) {
   u32NMEA2KConnectStat = u32Value;
   const S32 state = s32State();
   if (u32Value != 0) {
+    // A visibility setting never made (the first gateway) is made now, so
+    // that the Views entries show it.
+    for (U32 v = 0; v < 4; ++v) {
+      BOOLEAN on = FALSE, valid = FALSE;
+      if (!H_DATABASE_bFetchBoolean(fcid(kViews[v].visibility), &on, &valid) || !valid) {
+        const bool dflt = v == 1 ? bSimState(state) : true;
+        (void)H_DATABASE_bUpdateValueBoolean(fcid(kViews[v].visibility), dflt ? TRUE : FALSE, P_NORMAL);
+      }
+    }
     if (bIsAllN2KViewSetInvisible) {
       bIsAllN2KViewSetInvisible = false;
       for (U32 v = 0; v < 4; ++v) vWriteActivation(v, s_abVisibility[v] ? TRUE : FALSE);
       bN2KViewRestored = true;
     } else if (!bN2KViewRestored) {
       for (U32 v = 0; v < 4; ++v) {
-        BOOLEAN on = FALSE, valid = FALSE;
-        if (H_DATABASE_bFetchBoolean(fcid(kViews[v].visibility), &on, &valid) && valid) {
-          s_abVisibility[v] = on != FALSE;
-        } else {
-          const bool dflt = v == 1 ? bSimState(state) : true;
-          (void)H_DATABASE_bUpdateValueBoolean(fcid(kViews[v].visibility), dflt ? TRUE : FALSE, P_NORMAL);
-        }
+        BOOLEAN on = FALSE;
+        if (H_DATABASE_bFetchBoolean(fcid(kViews[v].visibility), &on)) s_abVisibility[v] = on != FALSE;
       }
     }
     if (!s_bViewSelectionRegistered) {
