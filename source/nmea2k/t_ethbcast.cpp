@@ -390,6 +390,10 @@ void T_ETHBCAST_vSimulatorTick(void) {
       (void)NMEA2kSource_bSaveSource(r.dataid, s.text, &index, &instances);
     }
     (void)NMEA2kSource_bUpdateData(index, instances, r.dataid, r.datatype, bits);
+    // Data present, as for the gateway's values: otherwise the presence
+    // flag set by the registry ages out on the view tick and comes back
+    // with the next value, and the views flicker in and out of the round.
+    (void)NMEA2kSource_bDataRefresh(u32Now() | 1u);
     vTraceStore(r.dataid, index, instances);
     // The simulated GPS reports its longitude beside its latitude.
     if (r.dataid == DI_POSITION_1) {
