@@ -14,6 +14,7 @@
 #include "source/navedit/navedit_install.h"
 #include "source/navoverlay/navoverlay_install.h"
 #include "source/navstore/navstore_install.h"
+#include "source/nmea2k/nmea2k_install.h"
 #include "source/serial/serial_install.h"
 #include "source/sonar/sonar_install.h"
 #include "source/startup/startup_install.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   CHARTCACHE_vInstall();
   CHARTENGINE_vInstall();
   NAVSTORE_vInstall();
+  NMEA2K_vInstall();
   SERIAL_vInstall();
   NAV_vInstall();
   CHART_vInstall();

@@ -20,6 +20,8 @@
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
 #include "source/navcalc/u_nav.h"
+#include "source/nmea2k/t_ethbcast.h"
+#include "source/nmea2k/u_nmea_adaptor.h"
 #include "source/serial/serial_upcalls.h"
 #include "source/serial/t_nmea.h"
 #include "source/startup/t_mmc.h"

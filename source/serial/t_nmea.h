@@ -4,6 +4,7 @@
 // the sentence parsers that turn NMEA 0183 into settings keys.
 #pragma once
 
+#include "source/nmea2k/u_nmea_adaptor.h"
 #include "source/common/db_types.h"
 #include "source/common/language.h"
 #include "source/common/g_msg.h"
@@ -214,12 +215,6 @@ enum NMEA_RESET : S32 {
 
 // Mail of the NMEA task (mailbox 19).
 TESSIX_PACK4_BEGIN
-struct NMEA2K_MESSAGE {  // CMD_ID_NMEA2K_MESSAGE: one value of the NMEA 2000 GPS
-  GENERIC_MESSAGE Header;
-  FOURCHARID fcid;
-  DB_DATA_TYPE dbdata;
-  DATA_TYPE dtype;
-};
 struct GPS_DETECT_MSG {  // CMD_ID_NMEA_GPS_DETECT
   GENERIC_MESSAGE Header;
   GPS_SOURCE_ID eSourceID;

@@ -16,6 +16,8 @@
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_datum.h"
 #include "source/navcalc/u_geomag.h"
+#include "source/nmea2k/t_ethbcast.h"
+#include "source/nmea2k/u_nmea_adaptor.h"
 #include "source/serial/serial_upcalls.h"
 #include "source/serial/t_nmea.h"
 #include "source/startup/startup_upcalls.h"

@@ -45,7 +45,6 @@ STARTUP_TEXT(s_txtNormal, "Normal");
 STARTUP_TEXT(s_txtSimulator, "Simulator");
 STARTUP_TEXT(s_txtSystemStatus, "System Status");
 STARTUP_TEXT(s_txtPcConnect, "PC Connect");
-STARTUP_TEXT(s_txtViewsTab, "Views");
 STARTUP_TEXT(s_txtSonar, "Sonar");
 STARTUP_TEXT(s_txtDemonstration, "Demonstration");
 STARTUP_TEXT(s_txtOff, "Off");
@@ -331,7 +330,7 @@ void T_STARTUP_vInit(void) {
 
   vStartTask(TASK_MENUTASK, TRUE);
   vWaitForKey(FCID("TMNU"));
-  (void)U_MENU_bRegisterTab(s_txtViewsTab, SELECT_VIEWS_TAB_PRIORITY, &ViewTab_icon, M_BASIC);
+  (void)U_MENU_bRegisterTab(g_STARTUP_txtViewsTab, SELECT_VIEWS_TAB_PRIORITY, &ViewTab_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_MENU_txtAlarmsTab, ALARM_TAB_PRIORITY, &Alarm_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_MENU_txtSetupTab, SETUP_TAB_PRIORITY, &Setup_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_STARTUP_txtAccessoriesTab, ACCESSORY_TAB_PRIORITY, &acc_icon, M_BASIC);
@@ -543,6 +542,9 @@ void vHandleMessage(void* message) {
 
 }  // namespace
 
+const char* const g_STARTUP_txtViewsTab[NUMBER_OF_LANGUAGES] = {
+    "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views",
+    "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views"};
 const char* const g_STARTUP_txtAccessoriesTab[NUMBER_OF_LANGUAGES] = {
     "Accessories", "Accessories", "Accessories", "Accessories", "Accessories", "Accessories",
     "Accessories", "Accessories", "Accessories", "Accessories", "Accessories", "Accessories",

@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "source/nmea2k/n2k_packet.h"
+#include "source/nmea2k/nmea2ksource.h"
+#include "source/nmea2k/t_ethbcast.h"
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/serial/serial_upcalls.h"
@@ -42,12 +45,6 @@ std::string SentUntil(const SerialPeer& peer, const std::string& wanted) {
   std::string got;
   for (int i = 0; i < 20 && got.find(wanted) == std::string::npos; ++i) got += peer.ReadFor(100);
   return got;
-}
-
-BOOLEAN Nmea2kPosition(double* pdLat, double* pdLon) {
-  *pdLat = 48.1173;
-  *pdLon = -11.5;
-  return TRUE;
 }
 
 class NmeaMail : public ::testing::Test {
@@ -142,21 +139,39 @@ TEST_F(NmeaMail, RemoteCommandAndItsChecksum) {
   H_DATABASE_vDeleteEntry(FCID("TBTR"));
 }
 
-// The NMEA 2000 GPS's fix is parsed only once position, course, speed and
-// date-time have each arrived.
+// The NMEA 2000 GPS's fix is parsed only once position (from the intake),
+// course, speed and date-time have each arrived.
 TEST_F(NmeaMail, Nmea2kFixOnceEveryPartArrived) {
-  T_ETHBCAST_bFetctNMEA2kPosition_Install(&Nmea2kPosition);
+  // The NMEA 2000 GPS that the intake follows reports its position first.
+  (void)NMEA2kSource_bSetUp();
+  const char kGps[] = "GATEWAY\nVQZ,GPS2000,Instance 0\n42";
+  T_ETHBCAST_vAddGPSinfo(kGps, 42, 0);
+  T_ETHBCAST_vSwtichGPS();
+  const std::pair<DATA_ID, float> fixes[] = {{DI_POSITION_1, 48.1173f}, {DI_POSITION_2, -11.5f}};
+  for (const auto& [id, degrees] : fixes) {
+    U8 packet[N2K_PACKET_SIZE];
+    U32 bits = 0;
+    memcpy(&bits, &degrees, sizeof bits);
+    N2K_vBuild(packet, id, D_FLOAT, bits, kGps, 0);
+    ASSERT_TRUE(T_ETHBCAST_bHandleDatagram(packet, sizeof packet));
+  }
+  const SerialPeer peer(0);
+  // A command behind the position mail: once it is sent, the position was taken.
+  auto* first = NewMail<COMPASS_S8_MSG>(CMD_ID_COMPASS_TEST_CMD);
+  first->s8Value = 2;
+  Post(first);
+  EXPECT_NE(SentUntil(peer, kMarker).find(kMarker), std::string::npos);
   H_DATABASE_vDeleteEntry(FCID("ILTD"));
+  H_DATABASE_vDeleteEntry(FCID("ILND"));
   struct Part {
     const char* key;
     DB_DATA_TYPE value;
   };
-  DB_DATA_TYPE course{}, speed{}, time{}, none{};
+  DB_DATA_TYPE course{}, speed{}, time{};
   course.fVal = 84.5f;
   speed.fVal = 2.0f;
   time.u32Val = 1773232519u;  // 2026-03-11 12:35:19
-  const Part parts[] = {{"IHDG", course}, {"ISOG", speed}, {"IDTM", time}, {"ILTD", none}};
-  const SerialPeer peer(0);
+  const Part parts[] = {{"IHDG", course}, {"ISOG", speed}, {"IDTM", time}};
   F32 lat = 0, lon = 0;
   for (const Part& part : parts) {
     EXPECT_FALSE(H_DATABASE_bFetchFloat(FCID("ILTD"), &lat)) << "before " << part.key;
