@@ -5,6 +5,7 @@
 #include "source/common/u_service_dir.h"
 #include "source/lsvc/lsvc.h"
 #include "source/netif/netif.h"
+#include "source/unitnet/t_slp_connect.h"
 
 namespace {
 
@@ -46,10 +47,13 @@ void vFinish(void) {
       U_SERVICE_DIRECTORY_vReleaseGobalServiceDirectory(old);
       vTraceChanges(gone, "lost");
       vTraceChanges(added, "found");
+      T_SLP_CLIENT_vUpdateNavigationSharing(gone, FALSE);
+      T_SLP_CLIENT_vUpdateNavigationSharing(added, TRUE);
       U_SERVICE_DIRECTORY_vFree(gone);
       U_SERVICE_DIRECTORY_vFree(added);
     } else {
       vTraceChanges(s_pNewDirectory, "found");
+      T_SLP_CLIENT_vUpdateNavigationSharing(s_pNewDirectory, TRUE);
     }
     U_SERVICE_DIRECTORY_bSetGobalServiceDirectory(s_pNewDirectory);
   }
