@@ -397,6 +397,3 @@ U32 T_ETHERNET_u32ShownDialog(U32 u32Tab) {
   return u32Tab < 9 && s_aDialog[u32Tab].bShown ? s_aDialog[u32Tab].eType : 0;
 }
 
-void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
-  log_me("ETHERNET: %.4s source %06X connected", (const char*)&u32fcid, u32Mac & 0xFFFFFFu);
-}
