@@ -51,6 +51,14 @@ const ETH_TAB_MENU_CTRL kInitialTabs[ETH_SOURCE_TABS] = {
     {0, 0, "SUN", STATUS_SOURCE, ALL_ONES, nullptr, TRUE},
 };
 
+// The chosen NMEA 2000 GPS's information text, four characters a key.
+const FOURCHARID kNmea2kTextKeys[16] = {FCID("SNN0"), FCID("SNN1"), FCID("SNN2"), FCID("SNN3"),
+                                        FCID("SNN4"), FCID("SNN5"), FCID("SNN6"), FCID("SNN7"),
+                                        FCID("SNN8"), FCID("SNN9"), FCID("SNNA"), FCID("SNNB"),
+                                        FCID("SNNC"), FCID("SNND"), FCID("SNNF"), FCID("SNNG")};
+// The transducer keys of the 2D, down- and side-looking kinds.
+const FOURCHARID kTransducerKeys[3] = {FCID("YST1"), FCID("YST2"), FCID("YST3")};
+
 // Stands for RES_NET_DIALOG: nestable.
 std::recursive_mutex s_netDialog;
 ETH_TAB_MENU_CTRL tabCtrl[ETH_SOURCE_TABS] = {
@@ -262,11 +270,9 @@ void T_ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 
       U32 sgpd = 0;
       if (bFetch(FCID("SGPD"), &sgpd) && sgpd != 0) {
         char saved[64] = {};
-        static const char* const keys[16] = {"SNN0", "SNN1", "SNN2", "SNN3", "SNN4", "SNN5", "SNN6", "SNN7",
-                                             "SNN8", "SNN9", "SNNA", "SNNB", "SNNC", "SNND", "SNNF", "SNNG"};
         for (U32 k = 0; k < 16; ++k) {
           U32 v = 0;
-          (void)bFetch(MAKE_FOURCHARID(keys[k][0], keys[k][1], keys[k][2], keys[k][3]), &v);
+          (void)bFetch(kNmea2kTextKeys[k], &v);
           memcpy(saved + 4 * k, &v, 4);
         }
         if (memcmp(saved, n->nmea2kSourceInfo, 64) == 0) {
@@ -384,12 +390,10 @@ void T_ETHERNET_vSaveNetSource(U8 tab) {
   U32 smac = ALL_ONES;
   const bool smacValid = bFetch(FCID("SMAC"), &smac);
   if (e->eModel == NMEA2K_MODEL) {
-    static const char* const keys[16] = {"SNN0", "SNN1", "SNN2", "SNN3", "SNN4", "SNN5", "SNN6", "SNN7",
-                                         "SNN8", "SNN9", "SNNA", "SNNB", "SNNC", "SNND", "SNNF", "SNNG"};
     for (U32 k = 0; k < 16; ++k) {
       U32 v = 0;
       memcpy(&v, e->nmea2kSourceInfo + 4 * k, 4);
-      H_DATABASE_bUpdateValueU32(MAKE_FOURCHARID(keys[k][0], keys[k][1], keys[k][2], keys[k][3]), v, P_NORMAL);
+      H_DATABASE_bUpdateValueU32(kNmea2kTextKeys[k], v, P_NORMAL);
     }
     NMEA2kSource_vSelectNMEA2kGPS(e->nmea2kSourceInfo, TRUE);
     U_NMEA_Adaptor_vUnregisterToNMEA2kView(NMEA0183_GPS_DEVICE);
@@ -467,8 +471,7 @@ BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN b
         S_TRANSDUCER_vUnsetElementBit(&v, (NET_SOURCE_TYPE)kind);
         H_DATABASE_bUpdateValueU32(mask, v, P_NORMAL);
       }
-      static const FOURCHARID yst[3] = {FCID("YST1"), FCID("YST2"), FCID("YST3")};
-      if (kind <= SONAR_SOURCE_SI) H_DATABASE_bUpdateValueU32(yst[kind], 0, P_NORMAL);
+      if (kind <= SONAR_SOURCE_SI) H_DATABASE_bUpdateValueU32(kTransducerKeys[kind], 0, P_NORMAL);
     }
     H_DATABASE_bUpdateValueU32(t.fcid, ALL_ONES, P_NORMAL);
     H_DATABASE_bUpdateValueU32(t.info, ALL_ONES, P_NORMAL);
@@ -482,9 +485,8 @@ BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN b
   if (localSwitch && T_STARTUP_bIsSonarTransducerDetected()) T_N_PING_vSwitchToLocalSonar((U16)kind);
   if (networkSwitch) T_N_PING_vSwitchToNetworkSonar((U16)kind, chosen->eCol3Val, chosen->id);
   if (kind <= SONAR_SOURCE_SI) {
-    static const FOURCHARID yst[3] = {FCID("YST1"), FCID("YST2"), FCID("YST3")};
     const NETSOURCE_ITEM* saved = t.pSavedItem;
-    H_DATABASE_bUpdateValueU32(yst[kind], saved == nullptr || saved->bGrayed ? 0 : saved->eCol3Val, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(kTransducerKeys[kind], saved == nullptr || saved->bGrayed ? 0 : saved->eCol3Val, P_NORMAL);
   }
   return TRUE;
 }
