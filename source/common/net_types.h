@@ -63,6 +63,7 @@ enum SERVICE_SEL : U32 {
 };
 enum CONNECTION_SUCCESS_REASON : U32 { CONNECTION_SUCCESS_REG_SUCCESS = 1 };
 enum CONNECTION_LOST_REASON : U32 {
+  CONNECTION_LOST_NOT_FOUND = 1,
   CONNECTION_LOST_REG_FAILED = 2,
   CONNECTION_LOST_TIMEOUT = 3,
   CONNECTION_LOST_DISCONNECT = 4,
@@ -92,4 +93,12 @@ struct NETWORK_SERVER_CONNECTION_LOST_MESSAGE {
   U32 u32SourceEnum;
   GMSG_ADDRESS sServerAddress;
   U32 eConnectionLostReason;
+};
+
+// From the service-discovery task to the ping, temperature and NMEA tasks,
+// CMD_ID_CLIENT_MONITOR_TIMEOUT: a client unit has gone quiet.
+struct CLIENT_MONITOR_TIMEOUT_MESSAGE {
+  GENERIC_MESSAGE Header;
+  MBOX Mailbox;  // not read
+  GMSG_ADDRESS Address;
 };

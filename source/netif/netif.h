@@ -94,3 +94,25 @@ BOOLEAN SLP_bReadUnitModel(const char* pcEntry, U32* pu32Model);
 // A server's address and port, both from the one entry: TRUE when the
 // entry has both.
 BOOLEAN T_SLP_CLIENT_bGetServerFromMACFromItem(const char* pcEntry, U32* pu32Ip, U32* pu32Port);
+
+// ------------------------------------------------------------ lookups by MAC
+// A peer is known by the low 24 bits of its MAC; its "macaddress" text puts
+// the unit's fixed MAC prefix (locally administered: bit 0x02 of the first
+// byte set) in front of them.
+constexpr U8 NETIF_MAC_PREFIX[3] = {0x02, 0x54, 0x58};
+// "xx:xx:xx:xx:xx:xx" of those 24 bits (pcText takes at least 18).
+void NETIF_vFormatMac(U32 u32Low24, char* pcText);
+// The server of a service on the unit with that MAC: the entries matching
+// the service text, the instance text (none: any instance) and the MAC;
+// address and port come from one entry, the last one that has both. TRUE
+// when at least one entry matched and every matched entry had both; FALSE
+// when nothing matched or there is no directory.
+BOOLEAN T_SLP_CLIENT_bGetServerFromMAC(const char* pcService, const char* pcInstance, U32 u32Mac, U32* pu32Ip,
+                                       U32* pu32Port);
+// The MAC (low 24 bits) of the first entry at that address (network order);
+// all ones when there is none or its "macaddress" is malformed.
+U32 T_SLP_CLIENT_u32GetMACFromAddress(U32 u32Ip);
+// The "multicastaddress" (network order) of the first entry of the service
+// on the unit with that MAC: FALSE without a directory or a match, and with
+// the trace of a missing attribute when the entry lacks a sound one.
+BOOLEAN T_SLP_CLIENT_bGetMulticastAddressFromMAC(const char* pcService, U32 u32Mac, U32* pu32Group);

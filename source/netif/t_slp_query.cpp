@@ -127,3 +127,78 @@ BOOLEAN T_SLP_CLIENT_bGetServerFromMACFromItem(const char* pcEntry, U32* pu32Ip,
   *pu32Port = port;
   return TRUE;
 }
+
+void NETIF_vFormatMac(U32 u32Low24, char* pcText) {
+  snprintf(pcText, 18, "%02x:%02x:%02x:%02x:%02x:%02x", NETIF_MAC_PREFIX[0], NETIF_MAC_PREFIX[1], NETIF_MAC_PREFIX[2],
+           (unsigned)(u32Low24 >> 16 & 0xFF), (unsigned)(u32Low24 >> 8 & 0xFF), (unsigned)(u32Low24 & 0xFF));
+}
+
+namespace {
+
+// The entries of the global directory that hold every given filter text
+// (none past the first null), as a directory of copies; none when there is
+// no global directory or nothing matches.
+ServiceDirectoryType* pFind(const char* a, const char* b, const char* c) {
+  ServiceDirectoryType* global = U_SERVICE_DIRECTORY_pObtainGobalServiceDirectory();
+  if (global == nullptr) return nullptr;
+  ServiceDirectoryType* found = U_SERVICE_DIRECTORY_pcFindElementsMatchingAttributes(global, a, b, c, nullptr);
+  U_SERVICE_DIRECTORY_vReleaseGobalServiceDirectory(global);
+  return found;
+}
+
+void vMacFilter(U32 u32Mac, char* pcFilter, size_t size) {
+  char mac[18];
+  NETIF_vFormatMac(u32Mac, mac);
+  snprintf(pcFilter, size, "(macaddress=%s)", mac);
+}
+
+}  // namespace
+
+BOOLEAN T_SLP_CLIENT_bGetServerFromMAC(const char* pcService, const char* pcInstance, U32 u32Mac, U32* pu32Ip,
+                                       U32* pu32Port) {
+  if (pcService == nullptr || pu32Ip == nullptr || pu32Port == nullptr) return FALSE;
+  char filter[40];
+  vMacFilter(u32Mac, filter, sizeof filter);
+  ServiceDirectoryType* found = pFind(pcService, filter, pcInstance);
+  const U32 n = U_SERVICE_DIRECTORY_u32GetNumberOfItems(found);
+  BOOLEAN all = n > 0 ? TRUE : FALSE;
+  for (U32 i = 0; i < n; ++i) {
+    U32 ip = 0, port = 0;
+    if (T_SLP_CLIENT_bGetServerFromMACFromItem(U_SERVICE_DIRECTORY_u32GetItem(found, i), &ip, &port)) {
+      *pu32Ip = ip;
+      *pu32Port = port;
+    } else {
+      log_me("T_SLP_CLIENT_bGetServerFromMAC: address or port of %s missing", filter);
+      all = FALSE;
+    }
+  }
+  U_SERVICE_DIRECTORY_vFree(found);
+  return all;
+}
+
+U32 T_SLP_CLIENT_u32GetMACFromAddress(U32 u32Ip) {
+  char address[16], filter[32];
+  NETIF_vFormatDotted(u32Ip, address);
+  snprintf(filter, sizeof filter, "(address=%s)", address);
+  ServiceDirectoryType* found = pFind(filter, nullptr, nullptr);
+  U32 mac = 0xFFFFFFFFu;
+  if (U_SERVICE_DIRECTORY_u32GetNumberOfItems(found) > 0 &&
+      !SLP_bReadMacAttribute(U_SERVICE_DIRECTORY_u32GetItem(found, 0), &mac))
+    mac = 0xFFFFFFFFu;
+  U_SERVICE_DIRECTORY_vFree(found);
+  return mac;
+}
+
+BOOLEAN T_SLP_CLIENT_bGetMulticastAddressFromMAC(const char* pcService, U32 u32Mac, U32* pu32Group) {
+  if (pcService == nullptr || pu32Group == nullptr) return FALSE;
+  char filter[40];
+  vMacFilter(u32Mac, filter, sizeof filter);
+  ServiceDirectoryType* found = pFind(pcService, filter, nullptr);
+  BOOLEAN ok = FALSE;
+  if (U_SERVICE_DIRECTORY_u32GetNumberOfItems(found) > 0) {
+    ok = SLP_bReadAddressAttribute(U_SERVICE_DIRECTORY_u32GetItem(found, 0), "multicastaddress", pu32Group);
+    if (!ok) log_me("T_SLP_CLIENT_bGetMulticastAddressFromMAC: SERVICE_bParseAttribute multicastaddress failed!\n");
+  }
+  U_SERVICE_DIRECTORY_vFree(found);
+  return ok;
+}

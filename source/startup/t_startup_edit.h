@@ -13,6 +13,7 @@
 #include "source/base/types.h"
 #include "source/common/view_types.h"
 #include "source/lsvc/lsvc.h"
+#include "source/netif/netif.h"
 
 enum STARTUP_EDIT_STATE : S32 {
   STARTUP_EDIT_NONE = 0,
@@ -60,8 +61,9 @@ struct MSG_SAVE_IP_SETUP {
 TESSIX_PACK_END
 
 // The first three bytes of the unit's MAC address: a locally administered
-// prefix of our own (bit 0x02 of the first byte set).
-constexpr U8 STARTUP_EDIT_MAC_PREFIX[3] = {0x02, 0x54, 0x58};
+// prefix of our own (bit 0x02 of the first byte set), the one peers are
+// looked up by.
+inline constexpr const U8 (&STARTUP_EDIT_MAC_PREFIX)[3] = NETIF_MAC_PREFIX;
 
 // Opens the editor with the values of SIPD, SIPA, SIPM and SIPG.
 void T_STARTUP_EDIT_vIPAddressSetup(void);

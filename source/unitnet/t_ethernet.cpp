@@ -355,3 +355,45 @@ void T_ETHERNET_vTask(void) {
     }
   }
 }
+
+// ------------------------------------------------------------ source dialogs
+// The not-found (1-9) and lost (10-18) dialogs of the nine source tabs:
+// whether each is up and whether the user has answered it (an answered
+// dialog stays quiet until it is cleared). Drawing and the answer keys
+// are not built yet: a dialog shown is traced.
+namespace {
+struct ETH_DIALOG_CTRL {
+  U32 eType;
+  U32 u32FaultedMac;
+  BOOLEAN bShown;
+  BOOLEAN bConfirmed;
+};
+std::recursive_mutex s_dialogLock;  // stands for RES_NET_DIALOG
+ETH_DIALOG_CTRL s_aDialog[9];
+}  // namespace
+
+void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress) {
+  if (eDialogType < 1 || eDialogType > 18) return;
+  std::lock_guard<std::recursive_mutex> hold(s_dialogLock);
+  ETH_DIALOG_CTRL& d = s_aDialog[(eDialogType - 1) % 9];
+  d.eType = eDialogType;
+  d.u32FaultedMac = u32FaultedMacAddress;
+  if (d.bConfirmed || d.bShown) return;
+  d.bShown = TRUE;
+  log_me("ETHERNET: source dialog %u shown, unit %06X", eDialogType, u32FaultedMacAddress & 0xFFFFFFu);
+}
+
+void T_ETHERNET_vDismissDialogByMessage(U32 eDialogType) {
+  if (eDialogType < 1 || eDialogType > 18) return;
+  std::lock_guard<std::recursive_mutex> hold(s_dialogLock);
+  ETH_DIALOG_CTRL& d = s_aDialog[(eDialogType - 1) % 9];
+  if (d.bShown) log_me("ETHERNET: source dialog %u dismissed", d.eType);
+  d.bShown = FALSE;
+  d.bConfirmed = FALSE;
+}
+
+U32 T_ETHERNET_u32ShownDialog(U32 u32Tab) {
+  std::lock_guard<std::recursive_mutex> hold(s_dialogLock);
+  return u32Tab < 9 && s_aDialog[u32Tab].bShown ? s_aDialog[u32Tab].eType : 0;
+}
+

@@ -71,3 +71,13 @@ void T_ETHERNET_vHandleSaveNetworkInterfaceConfig(BOOLEAN bDynamic, const char* 
 
 // The model name of a network device id (0-70); "?" past the table.
 const char* T_ETHERNET_vGetModelFromEnum(U32 eId);
+
+// The not-found (1-9) and lost (10-18) dialogs of the source tabs, one a
+// tab: shown unless the user has answered it; a dismissal clears both.
+// u32FaultedMacAddress: the unit that failed, all ones for none.
+void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress);
+void T_ETHERNET_vDismissDialogByMessage(U32 eDialogType);
+// The dialog up in a tab (0-8), 0 for none.
+U32 T_ETHERNET_u32ShownDialog(U32 u32Tab);
+// A remote source of the list of the selection key is served again.
+void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac);

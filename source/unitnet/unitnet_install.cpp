@@ -9,5 +9,5 @@ void UNITNET_vInstall(void) {
   T_ETHERNET_vMain_Install(&T_ETHERNET_vTask);
   T_SUDP_IN_vMain_Install(&T_SUDP_IN_vTask);
   T_SUDP_OUT_vMain_Install(&T_SUDP_OUT_vTask);
-  T_SLP_CLIENT_vMain_Install(&T_SLP_CLIENT_vStandin);
+  T_SLP_CLIENT_vMain_Install(&T_SLP_CLIENT_vTask);
 }

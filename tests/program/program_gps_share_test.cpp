@@ -1,6 +1,7 @@
 // Two units on loopback share one GPS: unit A has a receiver on serial port
 // 0 (a log played by gpsfake into the port's pseudo-terminal), unit B takes
-// A's external GPS (TESSIX_GPS_SERVER) and parses A's sentences as its
+// A's external GPS (chosen through TESSIX_GPS_SERVER, found by service
+// discovery) and parses A's sentences as its
 // network GPS: B, on its sonar view, shows in its readout row the position
 // and course the log ends on (the boat goes north from 48 07.038 N to
 // 48 07.057 N, then its receiver repeats the last fix). B is then killed:
@@ -73,7 +74,8 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   a.SetEnv("TESSIX_UNIT_ADDRESS", ownA.address);
   a.SetEnv("TESSIX_SLP_PORT", ownA.slp_port);
   b.SetEnv("TESSIX_UNIT_ADDRESS", ownB.address);
-  b.SetEnv("TESSIX_SLP_PORT", ownB.slp_port);
+  b.SetEnv("TESSIX_SLP_PORT", ownA.slp_port);
+  for (CProgram* p : {&a, &b}) p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
   b.SetEnv("TESSIX_GPS_SERVER", ownA.address);
   sonartest::Standin standinA(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin", "depth 12\npresent yes\n");
   sonartest::Standin standinB(b.HostRoot() + "/dev/sonar0", b.HostRoot() + "/../standin",
@@ -179,7 +181,14 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   ASSERT_EQ((size_t)WIDTH * ROW_HEIGHT, row.size()) << "no screen of B's sonar view\n" << sDescribe(rb);
   if (bUpdate || !shown) ExpectMatchesGolden(row.data(), WIDTH, ROW_HEIGHT, WIDTH, kGolden);
   EXPECT_TRUE(shown) << "B's readout row never showed the log's last fix\n" << sDescribe(rb);
-  EXPECT_TRUE(Has(rb.out, "slp client: GPS from " + ownA.address)) << sDescribe(rb);
+  // B's GPS choice names A by its unit number (the address's last three
+  // octets) and is connected through A's advertised GPS service.
+  unsigned o[4] = {};
+  sscanf(ownA.address.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]);
+  char unitA[8];
+  snprintf(unitA, sizeof unitA, "%06X", o[1] << 16 | o[2] << 8 | o[3]);
+  EXPECT_TRUE(Has(rb.out, "slp client: SNGP register with " + std::string(unitA) + " at " + ownA.address + ":50560"))
+      << sDescribe(rb);
   EXPECT_TRUE(Has(rb.out, "T_NMEA_bRegisterForNetworkData: U_GMSG_bSendMsgNoReply OK!")) << sDescribe(rb);
   EXPECT_TRUE(Has(ra.out, "T_NMEA_bHandleNewDataRequest: nmeaRequest->registerFlag = 1 nmeaRequest->source = 6"))
       << sDescribe(ra);

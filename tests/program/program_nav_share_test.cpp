@@ -66,6 +66,7 @@ class CUnitPair {
     }
     hexA = Traced(m_ownA.address);
     hexB = Traced(m_ownB.address);
+    addressA = m_ownA.address;
     addressB = m_ownB.address;
   }
 
@@ -80,7 +81,7 @@ class CUnitPair {
   std::string Describe() const { return sDescribe(ra) + "\n----\n" + sDescribe(rb); }
 
   CProgram a, b;
-  std::string hexA, hexB, addressB;
+  std::string hexA, hexB, addressA, addressB;
   RESULT ra, rb;
 
  private:
@@ -159,9 +160,11 @@ TEST(ProgramNavShare, AUnitWithSharingOffOffersNoNavigationData) {
   // B's saved settings: quick setup done, "Share Waypoints" off.
   SeedStore(units.b.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SEND", 0}});
   // B advertises its presence but not its navigation data; A sees B's
-  // presence record; B finds A's navigation data.
+  // presence record; B lists A's navigation service but, not sharing,
+  // does not take it.
   const std::string notOfferedOnB = "slp client: navigation 0 and client 1 announced",
-                    foundOnB = "slp client: navigation data of " + units.hexA + " found",
+                    listedOnB = "slp client: service found: (service=navigation),(instance=base),(address=" +
+                                units.addressA + ")",
                     presenceOnA = "slp client: service found: (service=client),(instance=base),(address=" +
                                   units.addressB + ")";
   std::atomic<bool> doneA{false}, doneB{false};
@@ -174,7 +177,7 @@ TEST(ProgramNavShare, AUnitWithSharingOffOffersNoNavigationData) {
     };
   };
   units.Run(TEST_StartKeysThen(units.a, until(doneA, doneB, {presenceOnA})),
-            TEST_StartKeysThen(units.b, until(doneB, doneA, {notOfferedOnB, foundOnB})));
+            TEST_StartKeysThen(units.b, until(doneB, doneA, {notOfferedOnB, listedOnB})));
   const RESULT &ra = units.ra, &rb = units.rb;
   ASSERT_TRUE(doneA && doneB) << units.Describe();
   // A never finds B's navigation data and asks for nothing; B, not
@@ -185,6 +188,7 @@ TEST(ProgramNavShare, AUnitWithSharingOffOffersNoNavigationData) {
   EXPECT_FALSE(Has(ra.out, "from " + units.hexB + " into table")) << sDescribe(ra);
   EXPECT_FALSE(Has(rb.out, "waypoint slots sent to")) << sDescribe(rb);
   EXPECT_FALSE(Has(rb.out, "NAV: navigation data of " + units.hexA + " requested")) << sDescribe(rb);
+  EXPECT_FALSE(Has(rb.out, "slp client: navigation data of " + units.hexA + " found")) << sDescribe(rb);
 }
 
 }  // namespace

@@ -317,8 +317,9 @@ TEST(ProgramSonarShare, ClientTakesServersSonarUntilServerIsKilled) {
   const std::string& b = r.b.out;
   // A announces its sonar; B finds its transducer there and registers.
   EXPECT_TRUE(Has(a, "slp client: sonar 2D of transducer 15 announced: 1")) << sDescribe(r.a);
-  EXPECT_TRUE(Has(b, "slp client: sonar 2D from unit 000002, transducer 15")) << sDescribe(r.b);
-  EXPECT_TRUE(Has(b, "slp client: sonar DI from unit 000002, transducer 15")) << sDescribe(r.b);
+  EXPECT_TRUE(Has(b, "slp client: (service=sonar2DStream) of 000002 listed")) << sDescribe(r.b);
+  EXPECT_TRUE(Has(b, "slp client: SN2D register with 000002 at 127.0.0.2:50688")) << sDescribe(r.b);
+  EXPECT_TRUE(Has(b, "slp client: SNDI register with 000002 at 127.0.0.2:50688")) << sDescribe(r.b);
   // A pings for its client; B takes both sources from A.
   EXPECT_TRUE(Has(a, "sonar share: registration of 0300007F for source 0")) << sDescribe(r.a);
   EXPECT_TRUE(Has(a, "sonar share: ECPM 1")) << sDescribe(r.a);

@@ -1,0 +1,521 @@
+#include "source/unitnet/t_ethernet_sources.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "source/common/db_types.h"
+#include "source/core/h_database.h"
+#include "source/serial/t_nmea.h"
+#include "source/sonar/s_transducer.h"
+#include "source/sonar/t_ping_share.h"
+#include "source/startup/t_startup.h"
+#include "source/unitnet/nmea2k_pending.h"
+#include "source/unitnet/t_ethernet.h"
+
+namespace {
+
+constexpr U32 ALL_ONES = 0xFFFFFFFFu;
+constexpr U32 ID_MASK = 0x00FFFFFFu;
+constexpr U32 NMEA2K_MODEL = 255;
+constexpr U32 GPS_TAB = 8;
+
+struct ETH_TAB_MENU_CTRL {
+  FOURCHARID fcid;
+  FOURCHARID info;
+  const char* namePrefix;
+  NET_SOURCE_TYPE typeData;
+  U32 u32SelectedValue;
+  NETSOURCE_ITEM* pSavedItem;
+  BOOLEAN bActive;
+};
+
+struct NETSOURCE_MENU {
+  U32 numMenuItems;
+  NETSOURCE_ITEM* pHeadItem;
+  NETSOURCE_ITEM* pTailItem;
+};
+
+const ETH_TAB_MENU_CTRL kInitialTabs[ETH_SOURCE_TABS] = {
+    {FCID("SN2D"), FCID("S0NS"), "SEN", SONAR_SOURCE_2D, ALL_ONES, nullptr, FALSE},
+    {FCID("SNDI"), FCID("S1NS"), "SDI", SONAR_SOURCE_DI, ALL_ONES, nullptr, FALSE},
+    {FCID("SNSI"), FCID("S2NS"), "SSD", SONAR_SOURCE_SI, ALL_ONES, nullptr, FALSE},
+    {FCID("S360"), FCID("S3NS"), "SMS", SONAR_SOURCE_360, ALL_ONES, nullptr, FALSE},
+    {FCID("SNT1"), FCID("ST1D"), "ST1", TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
+    {FCID("SNT2"), FCID("ST2D"), "ST2", TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
+    {FCID("SNT3"), FCID("ST3D"), "ST3", TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
+    {FCID("SNT4"), FCID("ST4D"), "ST4", TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
+    {FCID("SNGP"), FCID("SDNG"), "SGN", GPS_SOURCE, ALL_ONES, nullptr, FALSE},
+    {0, 0, "SUN", STATUS_SOURCE, ALL_ONES, nullptr, TRUE},
+};
+
+// The chosen NMEA 2000 GPS's information text, four characters a key.
+const FOURCHARID kNmea2kTextKeys[16] = {FCID("SNN0"), FCID("SNN1"), FCID("SNN2"), FCID("SNN3"),
+                                        FCID("SNN4"), FCID("SNN5"), FCID("SNN6"), FCID("SNN7"),
+                                        FCID("SNN8"), FCID("SNN9"), FCID("SNNA"), FCID("SNNB"),
+                                        FCID("SNNC"), FCID("SNND"), FCID("SNNF"), FCID("SNNG")};
+// The transducer keys of the 2D, down- and side-looking kinds.
+const FOURCHARID kTransducerKeys[3] = {FCID("YST1"), FCID("YST2"), FCID("YST3")};
+
+// Stands for RES_NET_DIALOG: nestable.
+std::recursive_mutex s_netDialog;
+ETH_TAB_MENU_CTRL tabCtrl[ETH_SOURCE_TABS] = {
+    kInitialTabs[0], kInitialTabs[1], kInitialTabs[2], kInitialTabs[3], kInitialTabs[4],
+    kInitialTabs[5], kInitialTabs[6], kInitialTabs[7], kInitialTabs[8], kInitialTabs[9]};
+NETSOURCE_MENU s_aMenus[ETH_SOURCE_TABS];
+U32 s_u32TempTabs = 0;
+U8 s_u8Nmea2kCounter = 0;
+
+bool bSonarKind(U32 t) { return t <= SONAR_SOURCE_360; }
+// Side-looking sources live in the down-looking tabs.
+NET_SOURCE_TYPE eTabKind(NET_SOURCE_TYPE t) { return t == SONAR_SOURCE_SI ? SONAR_SOURCE_DI : t; }
+
+bool bFetch(FOURCHARID key, U32* pValue) {
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(key, pValue, &valid) && valid;
+}
+
+U32 u32Language(void) {
+  U32 language = 0;
+  if (!bFetch(FCID("SLNG"), &language) || language >= (U32)NUMBER_OF_LANGUAGES) language = 0;
+  return language;
+}
+
+void vCopy(char* to, size_t size, const char* from) { snprintf(to, size, "%s", from != nullptr ? from : ""); }
+
+// The column texts of an entry by its kind.
+void vColumnTexts(NETSOURCE_ITEM* e) {
+  const U32 lang = u32Language();
+  if (bSonarKind(e->eType)) {
+    DB_TEXT_RECORD name = S_TRANSDUCER_pasGetTransducerName((U8)e->eCol3Val);
+    vCopy(e->col3Str, sizeof e->col3Str, name != nullptr ? name[lang] : "");
+    vCopy(e->col4Str, sizeof e->col4Str,
+          e->eCol4Val != 0 ? S_TRANSDUCER_pbyteGetFrequencyString((U8)e->eCol3Val, (U8)e->eType) : "None");
+  } else if (e->eType == TEMP_SOURCE) {
+    vCopy(e->col3Str, sizeof e->col3Str,
+          e->eCol3Val == 0 ? "Transducer" : e->eCol3Val == 1 ? "Aux. Temperature" : "");
+    e->col4Str[0] = '\0';
+  } else {
+    vCopy(e->col3Str, sizeof e->col3Str, e->eCol3Val == 1 ? "Int." : "Ext.");
+    DB_TEXT_RECORD fix = T_NMEA_pFixTypeFromEnum((GPSFixType)e->eCol4Val);
+    vCopy(e->col4Str, sizeof e->col4Str, fix != nullptr ? fix[lang] : "");
+  }
+}
+
+ETH_ITEM_MATCH eCompare(const NETSOURCE_ITEM* s, const NETSOURCE_ITEM* n) {
+  if ((s->id & ID_MASK) != (n->id & ID_MASK)) return ETH_DIFFERENT;
+  bool same;
+  if (s->eType == n->eType && s->eType != TEMP_SOURCE && s->eType != GPS_SOURCE) {
+    same = s->eCol3Val == n->eCol3Val;
+    if (!same) return ETH_REPLACEMENT;
+  } else {
+    same = s->eCol3Val == n->eCol3Val;
+    if (!same) return ETH_DIFFERENT;
+  }
+  const bool dup = strncmp(s->sourceName, n->sourceName, 13) == 0 && strncmp(s->col4Str, n->col4Str, 20) == 0 &&
+                   (n->eType != GPS_SOURCE || s->eCol4Val == n->eCol4Val);
+  return dup ? ETH_DUPLICATE : ETH_REPLACEMENT;
+}
+
+void vInsertAfter(NETSOURCE_MENU& m, NETSOURCE_ITEM* p, NETSOURCE_ITEM* n) {
+  n->pPrevItem = p;
+  n->pNextItem = p->pNextItem;
+  if (p->pNextItem != nullptr) p->pNextItem->pPrevItem = n;
+  else m.pTailItem = n;
+  p->pNextItem = n;
+}
+
+void vInsertBefore(NETSOURCE_MENU& m, NETSOURCE_ITEM* p, NETSOURCE_ITEM* n) {
+  n->pNextItem = p;
+  n->pPrevItem = p->pPrevItem;
+  if (p->pPrevItem != nullptr) p->pPrevItem->pNextItem = n;
+  else m.pHeadItem = n;
+  p->pPrevItem = n;
+}
+
+// Sorted by name; of equal names the higher column-3 value first.
+void vInsert(NETSOURCE_MENU& m, NETSOURCE_ITEM* n) {
+  if (n->eModel == NMEA2K_MODEL) n->id = 0xFF00u + s_u8Nmea2kCounter++;
+  NETSOURCE_ITEM* h = m.pHeadItem;
+  if (h == nullptr) {
+    m.pHeadItem = m.pTailItem = n;
+    n->pNextItem = n->pPrevItem = nullptr;
+    return;
+  }
+  const int toHead = strncmp(n->sourceName, h->sourceName, 13);
+  if (toHead < 0 || (toHead == 0 && n->eCol3Val > h->eCol3Val)) {
+    vInsertBefore(m, h, n);
+    return;
+  }
+  // After the last entry that sorts before it: a lower name, or the same
+  // name with a column-3 value not below its own.
+  NETSOURCE_ITEM* p = h;
+  while (p->pNextItem != nullptr) {
+    const NETSOURCE_ITEM* q = p->pNextItem;
+    const int c = strncmp(q->sourceName, n->sourceName, 13);
+    if (c > 0 || (c == 0 && q->eCol3Val < n->eCol3Val)) break;
+    p = p->pNextItem;
+  }
+  vInsertAfter(m, p, n);
+}
+
+void vClearDialogState(U32 tab) {
+  if (tab < 9) T_ETHERNET_vDismissDialogByMessage(tab + 1);
+}
+
+void vWriteInfo(const ETH_TAB_MENU_CTRL& t, const NETSOURCE_ITEM* e) {
+  const U32 info = e->eModel == NMEA2K_MODEL
+                       ? 0xFF000000u | (e->eCol4Val & 0xFF) << 8 | 8u
+                       : (e->eModel & 0xFF) << 24 | (e->eCol3Val & 0xFF) << 16 | (e->eCol4Val & 0xFF) << 8 |
+                             (e->eType & 0xFF);
+  H_DATABASE_bUpdateValueU32(t.info, info, P_NORMAL);
+}
+
+U32 u32CountList(U32 tab, U32 limit) {
+  U32 n = 0;
+  for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr && n < limit; e = e->pNextItem) ++n;
+  return n;
+}
+
+void vUpdateTempTabs(void) {
+  const U32 n = u32CountList(4, 4);
+  U32 m = 0;
+  for (U32 k = 0; k < 4; ++k) {
+    U32 key = 0, info = 0;
+    if (bFetch(tabCtrl[4 + k].fcid, &key) && key != ALL_ONES && bFetch(tabCtrl[4 + k].info, &info) &&
+        info != ALL_ONES)
+      m = k + 1;
+  }
+  const U32 want = std::min<U32>(4, std::max(n, m));
+  if (want > s_u32TempTabs) s_u32TempTabs = want;
+  H_DATABASE_bUpdateValueU32(FCID("ITMC"), s_u32TempTabs, P_NORMAL);
+}
+
+}  // namespace
+
+BOOLEAN T_ETHERNET_bParseNmea2kGpsText(const char* pcText, NMEA2K_GPS_TEXT* pOut) {
+  if (pcText == nullptr || pOut == nullptr) return FALSE;
+  const char* end = static_cast<const char*>(memchr(pcText, '\0', 64));
+  const char* lf1 = static_cast<const char*>(memchr(pcText, '\n', 64));
+  if (end == nullptr || lf1 == nullptr || lf1 > end) return FALSE;
+  const char* lf2 = static_cast<const char*>(memchr(lf1 + 1, '\n', (size_t)(end - lf1 - 1)));
+  if (lf2 == nullptr) return FALSE;
+  const size_t modelLength = (size_t)(lf2 - lf1 - 1), serialLength = (size_t)(end - lf2 - 1);
+  if (modelLength > 12 || serialLength > 20) return FALSE;
+  memcpy(pOut->model, lf1 + 1, modelLength);
+  pOut->model[modelLength] = '\0';
+  memcpy(pOut->serial, lf2 + 1, serialLength);
+  pOut->serial[serialLength] = '\0';
+  // The leading digits, held at all ones once they pass it.
+  U64 serial = 0;
+  for (size_t i = 0; i < serialLength && i < 22 && pOut->serial[i] >= '0' && pOut->serial[i] <= '9'; ++i)
+    serial = std::min<U64>(serial * 10 + (U64)(pOut->serial[i] - '0'), ALL_ONES);
+  pOut->u32SerialNumber = (U32)serial;
+  return TRUE;
+}
+
+NETSOURCE_ITEM* T_ETHERNET_psFindItem(U8 tab, U32 id, U32 col3) {
+  if (tab >= 9) return nullptr;
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem)
+    if ((e->id & ID_MASK) == (id & ID_MASK) && (bSonarKind(e->eType) || e->eCol3Val == col3)) return e;
+  return nullptr;
+}
+
+void T_ETHERNET_vUpdateNetworkSourceTabs(NET_SOURCE_TYPE eType) {
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  const U32 list = eType == GPS_SOURCE ? GPS_TAB : (U32)eType;
+  if (list >= 9 || eType == SONAR_SOURCE_SI || eType == SONAR_SOURCE_360) return;
+  const U32 n = u32CountList(list, 4);
+  if (eType == TEMP_SOURCE) {
+    for (U32 k = 0; k < 4; ++k) tabCtrl[4 + k].bActive = k < n ? TRUE : FALSE;
+  } else {
+    tabCtrl[eType == GPS_SOURCE ? GPS_TAB : (U32)eType].bActive = n > 0 ? TRUE : FALSE;
+  }
+}
+
+void T_ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 col4Val, U32 u32UniqueID,
+                              NET_SOURCE_TYPE eType, BOOLEAN bSaved) {
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  const NET_SOURCE_TYPE kind = eTabKind(eType);
+  U32 smac = ALL_ONES;
+  const bool smacValid = bFetch(FCID("SMAC"), &smac);
+  bool inserted = false, nmea2kChosen = false;
+  NETSOURCE_ITEM* chosenNmea2k = nullptr;
+  NMEA2K_GPS_TEXT text{};
+  if (modelName == NMEA2K_MODEL) {
+    if (col3Val == 0 || eType == INVALID_SOURCE) return;
+    if (!T_ETHERNET_bParseNmea2kGpsText(name, &text)) {
+      log_me("Wrong source: %d,%d,%d", (int)modelName, (int)col3Val, (int)col4Val);
+      return;
+    }
+  }
+  for (U32 tab = 0; tab < 9; ++tab) {
+    // Tab 2 is never shown: side-looking sources are listed in tab 1.
+    if (eTabKind(tabCtrl[tab].typeData) != kind || tab == 2) continue;
+    auto* n = new NETSOURCE_ITEM{};
+    if (modelName == NMEA2K_MODEL) {
+      vCopy(n->sourceName, sizeof n->sourceName, text.serial);
+      vCopy(n->modelStr, sizeof n->modelStr, text.model);
+      memcpy(n->nmea2kSourceInfo, name, 64);
+      n->eModel = NMEA2K_MODEL;
+      n->eCol3Val = NMEA2K_MODEL;
+      n->eCol4Val = col4Val;
+      n->eType = eType;
+      vCopy(n->col3Str, sizeof n->col3Str, "NMEA2K");
+      vCopy(n->col4Str, sizeof n->col4Str, "Fix");
+      T_ETHBCAST_vAddGPSinfo(n->nmea2kSourceInfo, text.u32SerialNumber, (U8)col4Val);
+      U32 sgpd = 0;
+      if (bFetch(FCID("SGPD"), &sgpd) && sgpd != 0) {
+        char saved[64] = {};
+        for (U32 k = 0; k < 16; ++k) {
+          U32 v = 0;
+          (void)bFetch(kNmea2kTextKeys[k], &v);
+          memcpy(saved + 4 * k, &v, 4);
+        }
+        if (memcmp(saved, n->nmea2kSourceInfo, 64) == 0) {
+          n->bSelected = TRUE;
+          nmea2kChosen = true;
+          chosenNmea2k = n;
+        }
+      }
+      vInsert(s_aMenus[tab], n);
+      ++s_aMenus[tab].numMenuItems;
+      inserted = true;
+      continue;
+    }
+    if (smacValid && (u32UniqueID & ID_MASK) == (smac & ID_MASK)) {
+      char own[13];
+      T_ETHERNET_vReadNameKeys("SUN", own);
+      vCopy(n->sourceName, sizeof n->sourceName, own);
+    } else {
+      vCopy(n->sourceName, sizeof n->sourceName, name);
+    }
+    n->eModel = std::min<U32>(modelName, 71);
+    vCopy(n->modelStr, sizeof n->modelStr, T_ETHERNET_vGetModelFromEnum(n->eModel));
+    n->eCol3Val = col3Val;
+    n->eCol4Val = col4Val;
+    n->eType = eType;
+    n->id = u32UniqueID;
+    if (kind == TEMP_SOURCE) n->id = (n->id & 0x3FFFFFFFu) | (tab & 3u) << 30;
+    n->bGrayed = bSaved;
+    vColumnTexts(n);
+    NETSOURCE_ITEM* s = s_aMenus[tab].pHeadItem;
+    ETH_ITEM_MATCH match = ETH_DIFFERENT;
+    for (; s != nullptr; s = s->pNextItem) {
+      match = eCompare(s, n);
+      if (match != ETH_DIFFERENT) break;
+    }
+    if (s == nullptr) {
+      vInsert(s_aMenus[tab], n);
+      ++s_aMenus[tab].numMenuItems;
+      inserted = true;
+    } else if (match == ETH_DUPLICATE) {
+      if (!n->bGrayed && s->bGrayed) s->bGrayed = FALSE;
+      if (s->bSelected && !s->bGrayed) vClearDialogState(tab);
+      delete n;
+    } else {
+      // Replaced in place: the transducer or the name changed.
+      NETSOURCE_MENU& m = s_aMenus[tab];
+      n->pPrevItem = s->pPrevItem;
+      n->pNextItem = s->pNextItem;
+      if (s->pPrevItem != nullptr) s->pPrevItem->pNextItem = n;
+      else m.pHeadItem = n;
+      if (s->pNextItem != nullptr) s->pNextItem->pPrevItem = n;
+      else m.pTailItem = n;
+      n->bSelected = s->bSelected;
+      if (tabCtrl[tab].pSavedItem == s) tabCtrl[tab].pSavedItem = n;
+      const bool wasChosen = s->bSelected;
+      delete s;
+      if (!n->bGrayed && wasChosen) {
+        T_ETHERNET_vSaveNetSource((U8)tab);
+        vClearDialogState(tab);
+      }
+    }
+  }
+  if (nmea2kChosen && chosenNmea2k != nullptr) {
+    NMEA2kSource_vSelectNMEA2kGPS(chosenNmea2k->nmea2kSourceInfo, TRUE);
+    T_ETHBCAST_vSwtichGPS();
+    U_NMEA_Adaptor_vUnregisterToNMEA2kView(NMEA0183_GPS_DEVICE);
+    H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("SGPP"), 10, P_NORMAL);
+  }
+  if (inserted && kind == TEMP_SOURCE) vUpdateTempTabs();
+  T_ETHERNET_vUpdateNetworkSourceTabs(kind);
+}
+
+void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType) {
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  const NET_SOURCE_TYPE kind = eTabKind(eType);
+  for (U32 tab = 0; tab < 9; ++tab) {
+    // Tab 2 is never shown: side-looking sources are listed in tab 1.
+    if (eTabKind(tabCtrl[tab].typeData) != kind || tab == 2) continue;
+    for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem) {
+      if ((e->id & ID_MASK) == (uniqueId & ID_MASK) && e->eCol3Val == intExt && eTabKind((NET_SOURCE_TYPE)e->eType) == kind) {
+        e->bGrayed = TRUE;
+        break;
+      }
+    }
+  }
+  T_ETHERNET_vUpdateNetworkSourceTabs(kind);
+}
+
+void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
+  U32 tab = 9;
+  for (U32 t = 0; t < 9; ++t)
+    if (tabCtrl[t].fcid == u32fcid) tab = t;
+  if (tab >= 9) return;
+  U32 id = u32Mac;
+  if (id == ALL_ONES && !bFetch(FCID("SMAC"), &id)) return;
+  for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem)
+    if ((e->id & ID_MASK) == (id & ID_MASK)) e->bGrayed = FALSE;
+  log_me("ETHERNET: %.4s source %06X connected", (const char*)&u32fcid, id & ID_MASK);
+}
+
+void T_ETHERNET_vSaveNetSource(U8 tab) {
+  if (tab >= 9) return;
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  ETH_TAB_MENU_CTRL& t = tabCtrl[tab];
+  NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem;
+  while (e != nullptr && !e->bSelected) e = e->pNextItem;
+  if (e == nullptr) {
+    H_DATABASE_bUpdateValueU32(t.fcid, ALL_ONES, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(t.info, ALL_ONES, P_NORMAL);
+    t.u32SelectedValue = ALL_ONES;
+    t.pSavedItem = nullptr;
+    return;
+  }
+  U32 smac = ALL_ONES;
+  const bool smacValid = bFetch(FCID("SMAC"), &smac);
+  if (e->eModel == NMEA2K_MODEL) {
+    for (U32 k = 0; k < 16; ++k) {
+      U32 v = 0;
+      memcpy(&v, e->nmea2kSourceInfo + 4 * k, 4);
+      H_DATABASE_bUpdateValueU32(kNmea2kTextKeys[k], v, P_NORMAL);
+    }
+    NMEA2kSource_vSelectNMEA2kGPS(e->nmea2kSourceInfo, TRUE);
+    U_NMEA_Adaptor_vUnregisterToNMEA2kView(NMEA0183_GPS_DEVICE);
+    T_ETHBCAST_vSwtichGPS();
+    H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("SGPP"), 10, P_NORMAL);
+  } else if (e->eType == GPS_SOURCE) {
+    H_DATABASE_bUpdateValueU32(t.fcid, e->id, P_NORMAL);
+    U_NMEA_Adaptor_vRegisterToNMEA2kView(NMEA0183_GPS_DEVICE, EXTERNAL_NMEA0183_DEVICE);
+    H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), FALSE, P_NORMAL);
+    const U32 sgpp = !smacValid                                  ? 13
+                     : e->id == (smac & ID_MASK)                 ? 6
+                     : e->id == (smac & ID_MASK) + 0x1000000u    ? 7
+                                                                 : 4;
+    H_DATABASE_bUpdateValueU32(FCID("SGPP"), sgpp, P_NORMAL);
+    T_ETHBCAST_vSwtichGPS();
+  } else {
+    log_me("[%d]%s: Updating %c%c%c%c <- 0x%x ", (int)tab, "T_ETHERNET_vSaveNetSource", (char)(t.fcid & 0xFF),
+           (char)(t.fcid >> 8 & 0xFF), (char)(t.fcid >> 16 & 0xFF), (char)(t.fcid >> 24), e->id);
+    H_DATABASE_bUpdateValueU32(t.fcid, e->id, P_NORMAL);
+  }
+  T_ETHERNET_vWriteNameKeys(t.namePrefix, e->sourceName, P_NORMAL);
+  vWriteInfo(t, e);
+  t.pSavedItem = e;
+  t.u32SelectedValue = e->id;
+  if (tab == GPS_TAB && e->eModel != NMEA2K_MODEL) {
+    char own[13];
+    T_ETHERNET_vReadNameKeys("SUN", own);
+    if (strncmp(own, e->sourceName, 13) != 0) H_DATABASE_bUpdateValueU32(FCID("SGPP"), 4, P_NORMAL);
+  }
+}
+
+BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN bUserPressed) {
+  if (s32Tab < 0 || s32Tab >= 9 || pItem == nullptr) return FALSE;
+  U32 smac = ALL_ONES;
+  const bool smacValid = bFetch(FCID("SMAC"), &smac);
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  ETH_TAB_MENU_CTRL& t = tabCtrl[s32Tab];
+  if (s_aMenus[s32Tab].pHeadItem == nullptr) {
+    log_me("[%d]: T_ETHERNET_bSelectNetSource - pItem NULL!!! -- tab = %d, source = %d\n", 0, (int)s32Tab,
+           (int)pItem->eType);
+    return FALSE;
+  }
+  if (pItem->eType == SONAR_SOURCE_DI || pItem->eType == SONAR_SOURCE_SI) t.typeData = (NET_SOURCE_TYPE)pItem->eType;
+  const U32 kind = t.typeData;
+  bool found = false, localSwitch = false, networkSwitch = false;
+  NETSOURCE_ITEM* pressedAgain = nullptr;
+  NETSOURCE_ITEM* chosen = nullptr;
+  for (NETSOURCE_ITEM* e = s_aMenus[s32Tab].pHeadItem; e != nullptr; e = e->pNextItem) {
+    if (e->eModel != pItem->eModel || e->eType != pItem->eType || e->id != pItem->id) {
+      e->bSelected = FALSE;
+      continue;
+    }
+    if (e->bSelected) {
+      if (bUserPressed) pressedAgain = e;
+      continue;
+    }
+    e->bSelected = TRUE;
+    chosen = e;
+    found = true;
+    if (kind > SONAR_SOURCE_360) continue;
+    if (smacValid && (e->id & ID_MASK) == (smac & ID_MASK)) localSwitch = true;
+    else if (!e->bGrayed) networkSwitch = true;
+  }
+  if (!found && pressedAgain == nullptr) return FALSE;
+  if (!found) {
+    // The chosen entry pressed again: un-chosen.
+    vClearDialogState((U32)s32Tab);
+    if (s32Tab == (S32)GPS_TAB) H_DATABASE_bUpdateValueU32(FCID("SGPP"), 13, P_NORMAL);
+    pressedAgain->bSelected = FALSE;
+    if (bSonarKind(kind)) {
+      const FOURCHARID mask = smacValid && (pressedAgain->id & ID_MASK) == (smac & ID_MASK) ? FCID("ELPM") : FCID("ENPM");
+      U32 v = 0;
+      if (bFetch(mask, &v) && S_TRANSDUCER_u32GetElementBit(v, (NET_SOURCE_TYPE)kind) != 0) {
+        S_TRANSDUCER_vUnsetElementBit(&v, (NET_SOURCE_TYPE)kind);
+        H_DATABASE_bUpdateValueU32(mask, v, P_NORMAL);
+      }
+      if (kind <= SONAR_SOURCE_SI) H_DATABASE_bUpdateValueU32(kTransducerKeys[kind], 0, P_NORMAL);
+    }
+    H_DATABASE_bUpdateValueU32(t.fcid, ALL_ONES, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(t.info, ALL_ONES, P_NORMAL);
+    t.u32SelectedValue = ALL_ONES;
+    t.pSavedItem = nullptr;
+    return TRUE;
+  }
+  if (networkSwitch && chosen->eCol3Val == 16) return TRUE;
+  vClearDialogState((U32)s32Tab);
+  T_ETHERNET_vSaveNetSource((U8)s32Tab);
+  if (localSwitch && T_STARTUP_bIsSonarTransducerDetected()) T_N_PING_vSwitchToLocalSonar((U16)kind);
+  if (networkSwitch) T_N_PING_vSwitchToNetworkSonar((U16)kind, chosen->eCol3Val, chosen->id);
+  if (kind <= SONAR_SOURCE_SI) {
+    const NETSOURCE_ITEM* saved = t.pSavedItem;
+    H_DATABASE_bUpdateValueU32(kTransducerKeys[kind], saved == nullptr || saved->bGrayed ? 0 : saved->eCol3Val, P_NORMAL);
+  }
+  return TRUE;
+}
+
+BOOLEAN T_ETHERNET_bSetNetSource(NET_SOURCE_TYPE eType, U32 u32Index, U32 u32UniqueID, U32 u32Col3) {
+  U32 tab;
+  if (bSonarKind(eType)) tab = eTabKind(eType);
+  else if (eType == TEMP_SOURCE && u32Index <= 3) tab = 4 + u32Index;
+  else if (eType == GPS_SOURCE) tab = GPS_TAB;
+  else return FALSE;
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)tab, u32UniqueID, u32Col3);
+  return e != nullptr ? T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE) : FALSE;
+}
+
+void T_ETHERNET_vRemoveAllNetSources(void) {
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  for (U32 tab = 0; tab < 9; ++tab) {
+    for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr;) {
+      NETSOURCE_ITEM* next = e->pNextItem;
+      delete e;
+      e = next;
+    }
+    s_aMenus[tab] = NETSOURCE_MENU{};
+    tabCtrl[tab] = kInitialTabs[tab];
+  }
+  s_u32TempTabs = 0;
+}
+
+NETSOURCE_ITEM* T_ETHERNET_psListHead(U8 tab) { return tab < 9 ? s_aMenus[tab].pHeadItem : nullptr; }
+BOOLEAN T_ETHERNET_bTabShown(U8 tab) { return tab < ETH_SOURCE_TABS ? tabCtrl[tab].bActive : FALSE; }
+U32 T_ETHERNET_u32TempTabs(void) { return s_u32TempTabs; }

@@ -1,0 +1,69 @@
+// The network source lists: for each kind of data (2D, down- and
+// side-looking imaging, 360 sonar, four temperatures, GPS) the sources this
+// unit knows of, which one is chosen, which are offline (grey), and the
+// saved keys of the choice. One list a tab (0-8; tab 9 is the status tab).
+#pragma once
+
+#include "source/base/types.h"
+#include "source/common/net_types.h"
+
+struct NETSOURCE_ITEM {
+  char sourceName[13];
+  char modelStr[21];
+  char col3Str[21];
+  char col4Str[21];
+  char nmea2kSourceInfo[64];
+  U32 eModel;
+  U32 eCol3Val;
+  U32 eCol4Val;
+  U32 id;
+  U32 eType;
+  NETSOURCE_ITEM* pNextItem;
+  NETSOURCE_ITEM* pPrevItem;
+  BOOLEAN bSelected;
+  BOOLEAN bGrayed;
+};
+
+enum ETH_ITEM_MATCH : U32 { ETH_DUPLICATE = 0, ETH_REPLACEMENT = 1, ETH_DIFFERENT = 2 };
+
+constexpr U32 ETH_SOURCE_TABS = 10;
+constexpr U32 ETH_STATUS_TAB = 9;
+
+// Adds or refreshes a source in every tab of its kind (bSaved: restored
+// from the saved keys, grey until its unit is seen). modelName 255: an
+// NMEA 2000 GPS whose name is its 64-character information text.
+void T_ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 col4Val, U32 u32UniqueID,
+                              NET_SOURCE_TYPE eType, BOOLEAN bSaved);
+// Greys a source in the tabs of its kind.
+void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType);
+// Chooses an entry (bUserPressed: pressing the chosen entry again
+// un-chooses it). FALSE in an empty list or when nothing was chosen.
+BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN bUserPressed);
+// Chooses by id: sonar kinds tabs 0-3, a temperature tab 4 + u32Index, GPS 8.
+BOOLEAN T_ETHERNET_bSetNetSource(NET_SOURCE_TYPE eType, U32 u32Index, U32 u32UniqueID, U32 u32Col3);
+// Writes a tab's saved keys from its first chosen entry.
+void T_ETHERNET_vSaveNetSource(U8 tab);
+// The first entry of the tab with the id (bits 0-23) that is a sonar entry
+// or has that column-3 value.
+NETSOURCE_ITEM* T_ETHERNET_psFindItem(U8 tab, U32 id, U32 col3);
+// Shows or hides the tabs of a kind by their lists.
+void T_ETHERNET_vUpdateNetworkSourceTabs(NET_SOURCE_TYPE eType);
+// Frees lists 0-8 and resets the tabs.
+void T_ETHERNET_vRemoveAllNetSources(void);
+// The lists as the menus read them: the head of a tab's list, whether a
+// tab is shown, the temperature tabs shown.
+NETSOURCE_ITEM* T_ETHERNET_psListHead(U8 tab);
+BOOLEAN T_ETHERNET_bTabShown(U8 tab);
+U32 T_ETHERNET_u32TempTabs(void);
+
+// An NMEA 2000 GPS information text: lines separated by line feeds within
+// its 64 characters, ended by a zero; the second line the model (at most
+// 12 characters), the third the serial text (at most 20). FALSE for any
+// other text. The serial number is the value of the serial text's leading
+// digits (at most 22), saturating at all ones.
+struct NMEA2K_GPS_TEXT {
+  char model[13];
+  char serial[21];
+  U32 u32SerialNumber;
+};
+BOOLEAN T_ETHERNET_bParseNmea2kGpsText(const char* pcText, NMEA2K_GPS_TEXT* pOut);

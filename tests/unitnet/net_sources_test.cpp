@@ -1,0 +1,165 @@
+// The network source lists: merging advertisements (duplicate, replacement,
+// order), side-looking sources in the down-looking tab, choosing and
+// un-choosing with the saved keys, temperature tabs, and the NMEA 2000 GPS
+// information text.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/db_test_env.h"
+#include "source/core/h_database.h"
+#include "source/unitnet/t_ethernet.h"
+#include "source/unitnet/t_ethernet_sources.h"
+
+namespace {
+
+dbtest::TempInstall& s_install = dbtest::Install();
+
+constexpr U32 SELF = 0x000003, NONE = 0xFFFFFFFFu;
+
+U32 Key(FOURCHARID k) {
+  U32 v = 0;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(k, &v, &valid) && valid ? v : 0xDEADu;
+}
+
+// A tab's list as "name/col3/grey/chosen" items.
+std::vector<std::string> List(U8 tab) {
+  std::vector<std::string> out;
+  for (NETSOURCE_ITEM* e = T_ETHERNET_psListHead(tab); e != nullptr; e = e->pNextItem)
+    out.push_back(std::string(e->sourceName) + "/" + std::to_string(e->eCol3Val) + (e->bGrayed ? "/grey" : "") +
+                  (e->bSelected ? "/chosen" : ""));
+  return out;
+}
+
+class NetSources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    T_ETHERNET_vRemoveAllNetSources();
+    H_DATABASE_bUpdateValueU32(FCID("SMAC"), SELF, P_NORMAL);
+    for (FOURCHARID k : {FCID("SN2D"), FCID("SNDI"), FCID("S0NS"), FCID("S1NS"), FCID("SNT1"), FCID("SNT2"),
+                         FCID("ST1D"), FCID("ST2D"), FCID("ITMC")})
+      H_DATABASE_bUpdateValueU32(k, NONE, P_NORMAL);
+  }
+};
+
+TEST_F(NetSources, AdvertisementsMergeAsDuplicatesReplacementsOrNewEntriesInNameOrder) {
+  struct CASE {
+    const char* what;
+    const char* name;
+    U32 col3, id;
+    BOOLEAN saved;
+    std::vector<std::string> list;  // tab 0 afterwards
+  } cases[] = {
+      {"first, restored grey", "B", 3, 0x000010, TRUE, {"B/3/grey"}},
+      {"seen again: one entry, not grey", "B", 3, 0x000010, FALSE, {"B/3"}},
+      {"another unit B, col3 5 goes first", "B", 5, 0x000011, FALSE, {"B/5", "B/3"}},
+      {"another unit B, col3 2 goes after", "B", 2, 0x000012, FALSE, {"B/5", "B/3", "B/2"}},
+      {"a name below goes to the head", "A", 1, 0x000013, FALSE, {"A/1", "B/5", "B/3", "B/2"}},
+      {"a name above goes to the end", "C", 1, 0x000014, FALSE, {"A/1", "B/5", "B/3", "B/2", "C/1"}},
+      {"among equal names by column 3 with later names", "B", 4, 0x000015, FALSE,
+       {"A/1", "B/5", "B/4", "B/3", "B/2", "C/1"}},
+      {"unit 10 with another transducer: replaced in place", "B", 9, 0x000010, FALSE,
+       {"A/1", "B/5", "B/4", "B/9", "B/2", "C/1"}},
+  };
+  for (const CASE& c : cases) {
+    T_ETHERNET_vAddNetSource(c.name, 23, c.col3, 1, c.id, SONAR_SOURCE_2D, c.saved);
+    EXPECT_EQ(List(0), c.list) << c.what;
+  }
+  EXPECT_TRUE(T_ETHERNET_bTabShown(0));
+  // Greyed by its unit's loss, un-greyed when it connects again.
+  T_ETHERNET_vDeleteNetSource(0x000013, 1, SONAR_SOURCE_2D);
+  EXPECT_EQ(List(0)[0], "A/1/grey");
+  T_ETHERNET_vNetsourceConnected(FCID("SN2D"), 0x000013);
+  EXPECT_EQ(List(0)[0], "A/1");
+}
+
+TEST_F(NetSources, AChosenEntryReplacedIsSavedAgainAndPressedAgainIsUnchosen) {
+  T_ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  ASSERT_TRUE(T_ETHERNET_bSetNetSource(SONAR_SOURCE_2D, 0, 0x000010, 15));
+  EXPECT_EQ(Key(FCID("SN2D")), 0x000010u);
+  EXPECT_EQ(Key(FCID("S0NS")), 23u << 24 | 15u << 16 | 1u << 8 | 0u);
+  EXPECT_EQ(Key(FCID("YST1")), 15u);
+  // The unit's transducer changes: the chosen entry is replaced and saved.
+  T_ETHERNET_vAddNetSource("B", 23, 9, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  EXPECT_EQ(List(0), std::vector<std::string>{"B/9/chosen"});
+  EXPECT_EQ(Key(FCID("S0NS")), 23u << 24 | 9u << 16 | 1u << 8 | 0u);
+  // Pressed again by the user: nothing chosen, keys all ones, transducer 0.
+  EXPECT_TRUE(T_ETHERNET_bSelectNetSource(0, T_ETHERNET_psListHead(0), TRUE));
+  EXPECT_EQ(List(0), std::vector<std::string>{"B/9"});
+  EXPECT_EQ(Key(FCID("SN2D")), NONE);
+  EXPECT_EQ(Key(FCID("S0NS")), NONE);
+  EXPECT_EQ(Key(FCID("YST1")), 0u);
+  // Not pressed by the user, the chosen entry stays chosen.
+  EXPECT_TRUE(T_ETHERNET_bSelectNetSource(0, T_ETHERNET_psListHead(0), FALSE));
+  EXPECT_FALSE(T_ETHERNET_bSelectNetSource(0, T_ETHERNET_psListHead(0), FALSE));
+  EXPECT_EQ(List(0), std::vector<std::string>{"B/9/chosen"});
+  // An empty list chooses nothing.
+  NETSOURCE_ITEM other{};
+  EXPECT_FALSE(T_ETHERNET_bSelectNetSource(1, &other, TRUE));
+}
+
+TEST_F(NetSources, SideLookingSourcesAreListedInTheDownLookingTab) {
+  T_ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_SI, FALSE);
+  EXPECT_EQ(List(1), std::vector<std::string>{"B/15"});
+  EXPECT_TRUE(T_ETHERNET_bTabShown(1));
+  EXPECT_FALSE(T_ETHERNET_bTabShown(2));
+  ASSERT_TRUE(T_ETHERNET_bSetNetSource(SONAR_SOURCE_SI, 0, 0x000010, 15));
+  EXPECT_EQ(Key(FCID("S1NS")) & 0xFF, (U32)SONAR_SOURCE_SI);
+  // Down-looking sources still come to the tab.
+  T_ETHERNET_vAddNetSource("C", 23, 15, 1, 0x000011, SONAR_SOURCE_DI, FALSE);
+  EXPECT_EQ(List(1).size(), 2u);
+}
+
+TEST_F(NetSources, ASecondTemperatureSensorShowsTwoTemperatureTabs) {
+  T_ETHERNET_vAddNetSource("B", 23, 0, 0, 0x000010, TEMP_SOURCE, FALSE);
+  EXPECT_EQ(Key(FCID("ITMC")), 1u);
+  T_ETHERNET_vAddNetSource("B", 23, 1, 0, 0x1000010, TEMP_SOURCE, FALSE);
+  EXPECT_EQ(Key(FCID("ITMC")), 2u);
+  EXPECT_TRUE(T_ETHERNET_bTabShown(4));
+  EXPECT_TRUE(T_ETHERNET_bTabShown(5));
+  EXPECT_FALSE(T_ETHERNET_bTabShown(6));
+  // In a temperature list the id carries the tab number in bits 30-31.
+  EXPECT_EQ(T_ETHERNET_psListHead(5)->id >> 30, 1u);
+}
+
+TEST(Nmea2kGpsText, LinesModelSerialAndTheSerialNumberWithoutOverflow) {
+  struct CASE {
+    const char* text;
+    BOOLEAN ok;
+    const char* model;
+    const char* serial;
+    U32 number;
+  } cases[] = {
+      {"GPS\nGP 33\n123456", TRUE, "GP 33", "123456", 123456},
+      {"GPS\nGP 33\n4294967295", TRUE, "GP 33", "4294967295", 4294967295u},
+      {"GPS\nGP 33\n4294967296", TRUE, "GP 33", "4294967296", 0xFFFFFFFFu},
+      {"GPS\nGP 33\n99999999999999999999", TRUE, "GP 33", "99999999999999999999", 0xFFFFFFFFu},
+      {"GPS\nGP 33\n12AB", TRUE, "GP 33", "12AB", 12},
+      {"GPS\n\n", TRUE, "", "", 0},
+      {"GPS\nGP 33 and more\n1", FALSE, "", "", 0},  // model of 16 characters
+      {"GPS\nGP 33", FALSE, "", "", 0},               // one line feed
+      {"GPS\nGP\n123456789012345678901", FALSE, "", "", 0},  // serial of 21
+  };
+  for (const CASE& c : cases) {
+    char text[64] = {};
+    strncpy(text, c.text, sizeof text - 1);
+    NMEA2K_GPS_TEXT out{};
+    ASSERT_EQ(T_ETHERNET_bParseNmea2kGpsText(text, &out), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_STREQ(out.model, c.model) << c.text;
+    EXPECT_STREQ(out.serial, c.serial) << c.text;
+    EXPECT_EQ(out.u32SerialNumber, c.number) << c.text;
+  }
+  // No zero within the 64 characters: refused, nothing read past them.
+  char full[64];
+  memset(full, '7', sizeof full);
+  full[3] = '\n';
+  full[6] = '\n';
+  NMEA2K_GPS_TEXT out{};
+  EXPECT_FALSE(T_ETHERNET_bParseNmea2kGpsText(full, &out));
+}
+
+}  // namespace
