@@ -26,6 +26,10 @@ void U_NMEA_Adaptor_vDataAdapt(BOOLEAN bToNMEA2k, U32 u32DataId, FOURCHARID fcid
 // into [1] to [5] (unused ones untouched). FALSE, nothing written, within
 // 1500 ms of the last build or with no satellite in view.
 BOOLEAN U_NMEA_Adaptor_bFetchSatellites(char (*pacSentences)[N2K_SENTENCE_SIZE]);
+// Device kinds of the two calls below.
+constexpr U32 NMEA0183_GPS_DEVICE = 0;
+constexpr U32 EXTERNAL_NMEA0183_DEVICE = 1;
+
 // Another device becomes the position source (the NMEA 2000 GPS is not).
 void U_NMEA_Adaptor_vRegisterToNMEA2kView(U32 eNmeaDevice, U32 eDataSourceDevice);
 // The NMEA 2000 GPS becomes the position source; its satellites start anew.

@@ -12,7 +12,9 @@
 #include "source/sonar/s_transducer.h"
 #include "source/sonar/t_ping_share.h"
 #include "source/startup/t_startup.h"
-#include "source/unitnet/nmea2k_pending.h"
+#include "source/nmea2k/nmea2ksource.h"
+#include "source/nmea2k/t_ethbcast.h"
+#include "source/nmea2k/u_nmea_adaptor.h"
 #include "source/unitnet/t_ethernet.h"
 
 namespace {
@@ -236,7 +238,7 @@ void T_ETHERNET_vUpdateNetworkSourceTabs(NET_SOURCE_TYPE eType) {
   }
 }
 
-void T_ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 col4Val, U32 u32UniqueID,
+void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 col4Val, U32 u32UniqueID,
                               NET_SOURCE_TYPE eType, BOOLEAN bSaved) {
   std::lock_guard<std::recursive_mutex> hold(s_netDialog);
   const NET_SOURCE_TYPE kind = eTabKind(eType);

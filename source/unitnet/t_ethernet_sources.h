@@ -32,7 +32,7 @@ constexpr U32 ETH_STATUS_TAB = 9;
 // Adds or refreshes a source in every tab of its kind (bSaved: restored
 // from the saved keys, grey until its unit is seen). modelName 255: an
 // NMEA 2000 GPS whose name is its 64-character information text.
-void T_ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 col4Val, U32 u32UniqueID,
+void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 col4Val, U32 u32UniqueID,
                               NET_SOURCE_TYPE eType, BOOLEAN bSaved);
 // Greys a source in the tabs of its kind.
 void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType);

@@ -67,7 +67,7 @@ void vUpdateGenericMenu(const ServiceDirectoryType* pSet, BOOLEAN bAdd, NET_SOUR
         log_me("T_SLP_CLIENT_vUpdateGenericMenu: %s of %s not listed", pcService, name);
         continue;
       }
-      T_ETHERNET_vAddNetSource(name, model, col3, col4, id, listed, FALSE);
+      ETHERNET_vAddNetSource(name, model, col3, col4, id, listed, FALSE);
       log_me("slp client: %s of %06X listed", pcService, id & 0xFFFFFFu);
     } else if (!sonar || model != 24) {
       T_ETHERNET_vDeleteNetSource(id, col3, listed);

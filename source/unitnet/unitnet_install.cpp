@@ -1,7 +1,9 @@
 #include "source/unitnet/unitnet_install.h"
 
 #include "source/lsvc/lsvc_upcalls.h"
+#include "source/nmea2k/nmea2k_upcalls.h"
 #include "source/unitnet/t_ethernet.h"
+#include "source/unitnet/t_ethernet_sources.h"
 #include "source/unitnet/t_sudp.h"
 #include "source/unitnet/t_unitnet.h"
 
@@ -10,4 +12,6 @@ void UNITNET_vInstall(void) {
   T_SUDP_IN_vMain_Install(&T_SUDP_IN_vTask);
   T_SUDP_OUT_vMain_Install(&T_SUDP_OUT_vTask);
   T_SLP_CLIENT_vMain_Install(&T_SLP_CLIENT_vTask);
+  // The NMEA 2000 registry adds the GPS units it hears to the source lists.
+  T_ETHERNET_vAddNetSource_Install(&ETHERNET_vAddNetSource);
 }

@@ -65,7 +65,7 @@ TEST_F(NetSources, AdvertisementsMergeAsDuplicatesReplacementsOrNewEntriesInName
        {"A/1", "B/5", "B/4", "B/9", "B/2", "C/1"}},
   };
   for (const CASE& c : cases) {
-    T_ETHERNET_vAddNetSource(c.name, 23, c.col3, 1, c.id, SONAR_SOURCE_2D, c.saved);
+    ETHERNET_vAddNetSource(c.name, 23, c.col3, 1, c.id, SONAR_SOURCE_2D, c.saved);
     EXPECT_EQ(List(0), c.list) << c.what;
   }
   EXPECT_TRUE(T_ETHERNET_bTabShown(0));
@@ -77,13 +77,13 @@ TEST_F(NetSources, AdvertisementsMergeAsDuplicatesReplacementsOrNewEntriesInName
 }
 
 TEST_F(NetSources, AChosenEntryReplacedIsSavedAgainAndPressedAgainIsUnchosen) {
-  T_ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
   ASSERT_TRUE(T_ETHERNET_bSetNetSource(SONAR_SOURCE_2D, 0, 0x000010, 15));
   EXPECT_EQ(Key(FCID("SN2D")), 0x000010u);
   EXPECT_EQ(Key(FCID("S0NS")), 23u << 24 | 15u << 16 | 1u << 8 | 0u);
   EXPECT_EQ(Key(FCID("YST1")), 15u);
   // The unit's transducer changes: the chosen entry is replaced and saved.
-  T_ETHERNET_vAddNetSource("B", 23, 9, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  ETHERNET_vAddNetSource("B", 23, 9, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
   EXPECT_EQ(List(0), std::vector<std::string>{"B/9/chosen"});
   EXPECT_EQ(Key(FCID("S0NS")), 23u << 24 | 9u << 16 | 1u << 8 | 0u);
   // Pressed again by the user: nothing chosen, keys all ones, transducer 0.
@@ -102,21 +102,21 @@ TEST_F(NetSources, AChosenEntryReplacedIsSavedAgainAndPressedAgainIsUnchosen) {
 }
 
 TEST_F(NetSources, SideLookingSourcesAreListedInTheDownLookingTab) {
-  T_ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_SI, FALSE);
+  ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_SI, FALSE);
   EXPECT_EQ(List(1), std::vector<std::string>{"B/15"});
   EXPECT_TRUE(T_ETHERNET_bTabShown(1));
   EXPECT_FALSE(T_ETHERNET_bTabShown(2));
   ASSERT_TRUE(T_ETHERNET_bSetNetSource(SONAR_SOURCE_SI, 0, 0x000010, 15));
   EXPECT_EQ(Key(FCID("S1NS")) & 0xFF, (U32)SONAR_SOURCE_SI);
   // Down-looking sources still come to the tab.
-  T_ETHERNET_vAddNetSource("C", 23, 15, 1, 0x000011, SONAR_SOURCE_DI, FALSE);
+  ETHERNET_vAddNetSource("C", 23, 15, 1, 0x000011, SONAR_SOURCE_DI, FALSE);
   EXPECT_EQ(List(1).size(), 2u);
 }
 
 TEST_F(NetSources, ASecondTemperatureSensorShowsTwoTemperatureTabs) {
-  T_ETHERNET_vAddNetSource("B", 23, 0, 0, 0x000010, TEMP_SOURCE, FALSE);
+  ETHERNET_vAddNetSource("B", 23, 0, 0, 0x000010, TEMP_SOURCE, FALSE);
   EXPECT_EQ(Key(FCID("ITMC")), 1u);
-  T_ETHERNET_vAddNetSource("B", 23, 1, 0, 0x1000010, TEMP_SOURCE, FALSE);
+  ETHERNET_vAddNetSource("B", 23, 1, 0, 0x1000010, TEMP_SOURCE, FALSE);
   EXPECT_EQ(Key(FCID("ITMC")), 2u);
   EXPECT_TRUE(T_ETHERNET_bTabShown(4));
   EXPECT_TRUE(T_ETHERNET_bTabShown(5));
