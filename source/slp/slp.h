@@ -123,6 +123,14 @@ void SLPFree(void* pvMem);
 // TESSIX_SLP_GROUP or 239.255.255.253, 500 ms.
 SLPError SLPXConfigure(unsigned short port, const char* group, unsigned int roundWaitMs);
 
+// A request of this handle that waits for replies asks `fn` (with `cookie`)
+// at least every 20 ms, on the calling thread, whether to give up; when it
+// answers SLP_TRUE the request ends at once with SLP_NETWORK_TIMED_OUT. A
+// task whose mailbox must stay served during a multicast search (it may
+// take several rounds) passes one. NULL removes it.
+typedef SLPBoolean (*SLPXAbortCallback)(void* cookie);
+SLPError SLPXSetAbort(SLPHandle hSLP, SLPXAbortCallback fn, void* cookie);
+
 // SLPOpen for the agent bound to one local IPv4 address (its unicast
 // address; the agent of SLPOpen listens on every address). Several agents
 // of one process on different addresses of the same port act as separate

@@ -30,6 +30,8 @@ struct SLPHandleImpl {
   in_addr peer{};
   uint16_t xid = 0;
   std::atomic<bool> busy{false};
+  SLPXAbortCallback abort = nullptr;
+  void* abortCookie = nullptr;
 };
 
 namespace slp {
@@ -80,12 +82,21 @@ using OnReply = std::function<bool(in_addr from, const Message& reply)>;
 // Waits until the deadline for replies to `xid` of the expected function;
 // each one from an address not yet in `heard` goes to the handler. Returns
 // false when the handler asked to stop.
-bool Collect(int fd, uint16_t xid, uint8_t function, Clock::time_point deadline, std::set<uint32_t>& heard,
-             const OnReply& onReply, bool* gotNew) {
+// With an abort callback on the handle the wait is cut into slices of at
+// most kAbortSliceMs, and `*aborted` is set when the callback gave up.
+constexpr long kAbortSliceMs = 20;
+
+bool Collect(const SLPHandleImpl* h, int fd, uint16_t xid, uint8_t function, Clock::time_point deadline,
+             std::set<uint32_t>& heard, const OnReply& onReply, bool* gotNew, bool* aborted) {
   uint8_t buf[65536];
   while (true) {
+    if (h->abort != nullptr && h->abort(h->abortCookie) == SLP_TRUE) {
+      *aborted = true;
+      return false;
+    }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return true;
+    if (h->abort != nullptr) left = std::min(left, (long)kAbortSliceMs);
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, (int)left) <= 0) continue;
     sockaddr_in from{};
@@ -127,16 +138,17 @@ SLPError Exchange(SLPHandle h, Message req, uint8_t replyFunction, const in_addr
     for (int attempt = 0; attempt < kUnicastTries; ++attempt) {
       if (sendto(sock.fd(), bytes.data(), bytes.size(), 0, (const sockaddr*)&dest, sizeof dest) < 0)
         return SLP_NETWORK_ERROR;
-      bool answered = false;
-      Collect(sock.fd(), req.xid, replyFunction, Clock::now() + std::chrono::milliseconds(wait), heard,
+      bool answered = false, aborted = false;
+      Collect(h, sock.fd(), req.xid, replyFunction, Clock::now() + std::chrono::milliseconds(wait), heard,
               [&](in_addr from, const Message& m) {
                 if (from.s_addr != to->s_addr) return true;  // only the agent asked
                 answered = true;
                 onReply(from, m);
                 return false;
               },
-              nullptr);
+              nullptr, &aborted);
       if (answered) return SLP_OK;
+      if (aborted) return SLP_NETWORK_TIMED_OUT;
       heard.clear();
     }
     return SLP_NETWORK_TIMED_OUT;
@@ -162,10 +174,10 @@ SLPError Exchange(SLPHandle h, Message req, uint8_t replyFunction, const in_addr
     if (bytes.size() > kMaxDatagram) break;  // the responder list no longer fits
     if (sendto(sock.fd(), bytes.data(), bytes.size(), 0, (const sockaddr*)&dest, sizeof dest) < 0)
       return SLP_NETWORK_ERROR;
-    bool gotNew = false;
-    if (!Collect(sock.fd(), req.xid, replyFunction, Clock::now() + std::chrono::milliseconds(wait), heard, onReply,
-                 &gotNew))
-      return SLP_OK;
+    bool gotNew = false, aborted = false;
+    if (!Collect(h, sock.fd(), req.xid, replyFunction, Clock::now() + std::chrono::milliseconds(wait), heard, onReply,
+                 &gotNew, &aborted))
+      return aborted ? SLP_NETWORK_TIMED_OUT : SLP_OK;
     if (round > 0 && !gotNew) break;
   }
   return SLP_OK;
@@ -451,6 +463,13 @@ SLPError SLPXConfigure(unsigned short port, const char* group, unsigned int roun
   if (group && inet_pton(AF_INET, group, &c.group) != 1) return SLP_PARAMETER_BAD;
   if (roundWaitMs) c.roundWaitMs = roundWaitMs;
   SetConfig(c);
+  return SLP_OK;
+}
+
+SLPError SLPXSetAbort(SLPHandle hSLP, SLPXAbortCallback fn, void* cookie) {
+  if (!hSLP) return SLP_PARAMETER_BAD;
+  hSLP->abort = fn;
+  hSLP->abortCookie = cookie;
   return SLP_OK;
 }
 

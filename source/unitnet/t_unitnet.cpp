@@ -10,8 +10,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "source/base/cmd_id.h"
 #include "source/common/net_types.h"
@@ -61,11 +63,29 @@ U32 u32Fetch(FOURCHARID key, U32 def) {
   return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : def;
 }
 
+// A multicast search waits for several rounds of replies. Meanwhile the
+// task's mail is taken into this queue and served after the search, and a
+// shutdown ends the search at once, so that the task acknowledges it in
+// time.
+std::deque<void*> s_pendingMail;
+std::thread::id s_taskThread;
+bool s_bShutdownWaiting = false;
+
+SLPBoolean bAbortSearch(void*) {
+  if (std::this_thread::get_id() != s_taskThread) return SLP_FALSE;
+  for (void* p = L_MBOX_Receive(M_SLPCLIENT); p != nullptr; p = L_MBOX_Receive(M_SLPCLIENT)) {
+    s_pendingMail.push_back(p);
+    if (((const GENERIC_MESSAGE*)p)->Cmd == CMD_ID_SHUTDOWN) s_bShutdownWaiting = true;
+  }
+  return s_bShutdownWaiting ? SLP_TRUE : SLP_FALSE;
+}
+
 bool bOpenHandle(void) {
   std::lock_guard<std::mutex> lock(s_slpLock);
   if (s_hServiceHandle == nullptr) {
     U32 local = 0;
     if (GMSG_bUnitAddress(&local)) s_hServiceHandle = SERVICE_hOpenServiceHandleAt(local);
+    if (s_hServiceHandle != nullptr) (void)SLPXSetAbort(s_hServiceHandle, &bAbortSearch, nullptr);
   }
   return s_hServiceHandle != nullptr;
 }
@@ -381,7 +401,16 @@ void T_SLP_CLIENT_vTask(void) {
   U_SERVICE_DIRECTORY_bSetGobalServiceDirectory(nullptr);
   bool armed = false, running = true;
   U32 nextPoll = u32Now() + POLL_MS, firstPoll = 0;
+  s_taskThread = std::this_thread::get_id();
   for (;;) {
+    // Mail taken during the last search first, in the order it came.
+    while (!s_pendingMail.empty()) {
+      void* p = s_pendingMail.front();
+      s_pendingMail.pop_front();
+      s_bShutdownWaiting = false;  // the shutdown's own deregistrations go out
+      if (running) running = bHandle(p);
+      H_MEMORY_vDumpMail(p);
+    }
     for (void* p = L_MBOX_ReceiveWaitTicks(M_SLPCLIENT, 100); p != nullptr; p = L_MBOX_Receive(M_SLPCLIENT)) {
       if (running) running = bHandle(p);
       H_MEMORY_vDumpMail(p);

@@ -181,6 +181,41 @@ TEST_F(SlpAgents, SearchesConvergeOverEveryAgentAndUnicastAsksOne) {
   EXPECT_EQ(Dereg(b_, ub), SLP_OK);
 }
 
+// The abort callback of a handle: asked on the caller's thread while a
+// search waits for its rounds; once it gives up the search ends at once.
+struct AbortProbe {
+  int asked = 0;
+  int giveUpAt = 0;  // 0: never
+};
+SLPBoolean AskAbort(void* cookie) {
+  auto* probe = (AbortProbe*)cookie;
+  ++probe->asked;
+  return probe->giveUpAt != 0 && probe->asked >= probe->giveUpAt ? SLP_TRUE : SLP_FALSE;
+}
+
+TEST_F(SlpAgents, AnAbortCallbackIsAskedDuringTheWaitAndEndsTheSearch) {
+  const std::string ub = "service:abort.strelmon://127.0.0.3:1/NULL";
+  ASSERT_EQ(Reg(b_, ub, "(service=abort)"), SLP_OK);
+  // Never giving up: the search converges as without it, and the callback
+  // was asked within each 100 ms round, not only between rounds.
+  AbortProbe patient;
+  ASSERT_EQ(SLPXSetAbort(a_, AskAbort, &patient), SLP_OK);
+  EXPECT_EQ(Find(a_, "service:abort.strelmon"), std::vector<std::string>{ub});
+  EXPECT_GE(patient.asked, 8);
+  // Giving up at the third question: the search ends, timed out.
+  AbortProbe hasty{0, 3};
+  ASSERT_EQ(SLPXSetAbort(a_, AskAbort, &hasty), SLP_OK);
+  std::vector<std::string> urls;
+  EXPECT_EQ(SLPFindSrvs(a_, "service:abort.strelmon", "", "", CollectUrls, &urls), SLP_NETWORK_TIMED_OUT);
+  EXPECT_EQ(hasty.asked, 3);
+  // Removed: asked no more.
+  ASSERT_EQ(SLPXSetAbort(a_, nullptr, nullptr), SLP_OK);
+  EXPECT_EQ(Find(a_, "service:abort.strelmon"), std::vector<std::string>{ub});
+  EXPECT_EQ(hasty.asked, 3);
+  EXPECT_EQ(SLPXSetAbort(nullptr, AskAbort, &hasty), SLP_PARAMETER_BAD);
+  EXPECT_EQ(Dereg(b_, ub), SLP_OK);
+}
+
 TEST_F(SlpAgents, UpdatesLifetimesAndBadRegistrations) {
   const std::string url = "service:depth.strelmon://127.0.0.2:7/x";
   // An update needs an existing registration, then adds to its attributes.
