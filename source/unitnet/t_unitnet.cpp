@@ -171,6 +171,7 @@ bool bRegisterNavAndClient(void) {
     s_abRegistered[SERVICE_NAVIGATION][0] = false;
   }
   const bool client = T_SLP_CLIENT_register(SERVICE_CLIENT, "base", attrs);
+  s_abRegistered[SERVICE_CLIENT][0] = client;
   static bool s_bTraced = false;
   if (!s_bTraced)
     log_me("slp client: navigation %d and client %d announced", s_abRegistered[SERVICE_NAVIGATION][0], client);
@@ -194,10 +195,13 @@ void T_SLP_CLIENT_registerAllServices(U32 now, bool bExternalGpsSending) {
   bReregister = false;
 }
 
+// Only what is registered: the agent refuses the others, and each refusal
+// would be traced as a failure at every power-off.
 void T_SLP_CLIENT_unregisterAllServices(void) {
   for (U32 s = 0; s < SERVICE_COUNT; ++s) {
-    T_SLP_CLIENT_deregister(s, "base");
-    T_SLP_CLIENT_deregister(s, "aux");
+    if (s_abRegistered[s][0]) T_SLP_CLIENT_deregister(s, "base");
+    if (s_abRegistered[s][1]) T_SLP_CLIENT_deregister(s, "aux");
+    s_abRegistered[s][0] = s_abRegistered[s][1] = false;
   }
 }
 
