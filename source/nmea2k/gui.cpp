@@ -11,14 +11,10 @@
 #include "source/nmea2k/datamgr.h"
 #include "source/nmea2k/datasource.h"
 #include "source/nmea2k/guisourceselect.h"
+#include "source/nmea2k/n2k_texts.h"
 #include "source/nmea2k/nmea2ksource.h"
 #include "source/startup/t_startup.h"
 #include "source/ui/u_menu.h"
-
-#define N2K_TEXT(name, text)                                                                   \
-  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text}
 
 namespace {
 
@@ -30,19 +26,6 @@ N2K_TEXT(s_txtEngineView, "NMEA2K Two Engine View");
 N2K_TEXT(s_txtOneEngineView, "NMEA2K One Engine View");
 N2K_TEXT(s_txtHidden, "Hidden");
 N2K_TEXT(s_txtVisible, "Visible");
-N2K_TEXT(s_txtEngine1, "Engine 1");
-N2K_TEXT(s_txtEngine2, "Engine 2");
-N2K_TEXT(s_txtTank1, "Tank 1");
-N2K_TEXT(s_txtTank2, "Tank 2");
-N2K_TEXT(s_txtSpeed, "Speed Through Water");
-N2K_TEXT(s_txtDepth, "Depth");
-N2K_TEXT(s_txtAttitude, "Attitude");
-N2K_TEXT(s_txtHeading, "Heading");
-N2K_TEXT(s_txtTempAir, "Air Temperature");
-N2K_TEXT(s_txtTempWater, "Water Temperature");
-N2K_TEXT(s_txtHumidity, "Humidity");
-N2K_TEXT(s_txtPressure, "Pressure");
-N2K_TEXT(s_txtWind, "Wind");
 
 // The background of a view until its drawing is built.
 constexpr COLOR kBackground = 0x0010;
@@ -225,33 +208,11 @@ void vNetworkState(U32 u32Value) {
   bN2KViewRestored = false;
 }
 
-struct LOST_ROW {
-  E_SOURCE_TYPE type;
-  U8 instance;
-  DB_TEXT_RECORD text;
-  ALARM_PRIORITY alarm;
-};
-
 }  // namespace
 
 void CViewMgr::OnTick() {
-  static const LOST_ROW rows[] = {
-      {e_NMEA2kSourceEngine, 1, s_txtEngine1, DATASOURCE_ALARM_ENGINE},
-      {e_NMEA2kSourceEngine, 2, s_txtEngine2, DATASOURCE_ALARM_ENGINE2},
-      {e_NMEA2kSourceTank, 1, s_txtTank1, DATASOURCE_ALARM_TANK},
-      {e_NMEA2kSourceTank, 2, s_txtTank2, DATASOURCE_ALARM_TANK2},
-      {e_NMEA2kSourceSpeed, 1, s_txtSpeed, DATASOURCE_ALARM_SPEED},
-      {e_NMEA2kSourceDepth, 1, s_txtDepth, DATASOURCE_ALARM_DEPTH},
-      {e_NMEA2kSourceAttitude, 1, s_txtAttitude, DATASOURCE_ALARM_ATTITUDE},
-      {e_NMEA2kSourceHeading, 1, s_txtHeading, DATASOURCE_ALARM_HEADING},
-      {e_NMEA2kSourceTempAir, 1, s_txtTempAir, DATASOURCE_ALARM_TEMP_AIR},
-      {e_NMEA2kSourceTempWater, 1, s_txtTempWater, DATASOURCE_ALARM_TEMP_WATER},
-      {e_NMEA2kSourceHumidity, 1, s_txtHumidity, DATASOURCE_ALARM_HUMIDITY},
-      {e_NMEA2kSourcePressure, 1, s_txtPressure, DATASOURCE_ALARM_PRESSURE},
-      {e_NMEA2kSourceWind, 1, s_txtWind, DATASOURCE_ALARM_WIND},
-  };
   const U32 now = H_TICK_u32ReadFreeRunningTimerInSystemTicks();
-  for (const LOST_ROW& r : rows) {
+  for (const N2K_ROLE& r : g_N2K_aRoles) {
     if (NMEA2kSource_bIsSourceLost(r.type, r.instance, now)) {
       log_me("NMEA2K: source lost: %s", r.text[0]);
       (void)GUI_vSetUIError(r.text, r.alarm);
