@@ -1,5 +1,6 @@
 #include "source/nmea2k/gui.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "source/common/language.h"
@@ -12,6 +13,7 @@
 #include "source/nmea2k/datasource.h"
 #include "source/nmea2k/guisourceselect.h"
 #include "source/nmea2k/n2k_texts.h"
+#include "source/nmea2k/nmea2kdata.h"
 #include "source/nmea2k/nmea2ksource.h"
 #include "source/startup/t_startup.h"
 #include "source/ui/u_menu.h"
@@ -106,6 +108,7 @@ U32 u32TimeLast = 0;
 bool bTickRan = false;
 bool bSimulationInited = false;
 U8 u8EngineDetected = 0xFF;
+bool s_bTrace = false;
 
 FOURCHARID fcid(const char* k) { return MAKE_FOURCHARID(k[0], k[1], k[2], k[3]); }
 FOURCHARID fcidSlot(U32 n) {
@@ -208,6 +211,35 @@ void vNetworkState(U32 u32Value) {
   bN2KViewRestored = false;
 }
 
+// What the shown items of a data type read after a unit change.
+void vTraceUnitChange(U32 dataType, U32 unit) {
+  log_me("NMEA2K: units of data type %u now %u", (unsigned)dataType, (unsigned)unit);
+  CNMEA2kData* data = CNMEA2kData::pGetInstance();
+  for (const auto& node : data->Items()) {
+    const CNMEA2kDataInfo* item = node.second;
+    if ((U32)item->m_DataType != dataType) continue;
+    DB_DATA_TYPE value;
+    if (!DataMgr_bGetData((U32)item->m_DataId, &value, nullptr) || !data->bGetValue((U32)item->m_DataId, &value))
+      continue;
+    char unitText[N2K_ITEM_TEXT] = "";
+    (void)data->bGetUnit((U32)item->m_DataId, unitText);
+    log_me("NMEA2K: id %u shows %.4f %s", (unsigned)item->m_DataId, (double)value.fVal, unitText);
+  }
+}
+
+void vRefreshViews() {
+  N2K_GUI_vSetRedrawStaticPart();
+  for (CView* view : s_apViews)
+    if (view != nullptr) view->vAdjustDIRange();
+}
+
+// The user chose another unit for a data type.
+void GUI_vHandleUnitChanged(DATA_TYPE eType, U32 u32Unit) {
+  CNMEA2kData::pGetInstance()->vHandleUnitChanged((U32)eType, u32Unit);
+  vRefreshViews();
+  if (s_bTrace) vTraceUnitChange((U32)eType, u32Unit);
+}
+
 }  // namespace
 
 void CViewMgr::OnTick() {
@@ -221,8 +253,12 @@ void CViewMgr::OnTick() {
 }
 
 BOOLEAN N2K_GUI_bStart(void) {
+  const char* trace = getenv("TESSIX_TRACE_NMEA2K");
+  s_bTrace = trace != nullptr && strcmp(trace, "1") == 0;
   s_ViewMgr = CViewMgr::GetInstance();
   CDataSource::Init();
+  CNMEA2kData* data = CNMEA2kData::pGetInstance();
+  if (data->Items().size() == 0) data->vInitiaze();
   for (const char* k : {"SUTE", "YUDP", "SUDP", "SUSP", "SUDS"})
     (void)H_DATABASE_bRegisterForDataWithConditions(fcid(k), M_VIEW, TRUE, FALSE, FALSE);
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SUFR"), M_VIEW, TRUE, FALSE, TRUE);
@@ -271,6 +307,25 @@ void N2K_GUI_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
     CDataSource::SetOffset(CDataSource::s_Offset_TempWaterDataIdList, value);
   } else if (key == FCID("SNID")) {
     vNetworkState(pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUTE")) {
+    GUI_vHandleUnitChanged(D_TEMPERATURE, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUSP")) {
+    GUI_vHandleUnitChanged(D_SPEED, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUDP") || key == FCID("YUDP")) {
+    GUI_vHandleUnitChanged(D_DEPTH, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUDS")) {
+    GUI_vHandleUnitChanged(D_DISTANCE, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUPN")) {
+    GUI_vHandleUnitChanged(D_PRESSURE, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUFR")) {
+    GUI_vHandleUnitChanged(D_VOLUME, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUHD")) {
+    // The one heading reference: the converters read it too.
+    GUI_vHandleUnitChanged(D_HEADING, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SIDF") || key == FCID("SITF")) {
+    // Formats, not units: the unit texts read them as they are drawn, and
+    // the times keep their own units (engine hours stay "hr:min").
+    vRefreshViews();
   } else {
     for (U32 v = 0; v < 4; ++v) {
       if (key != fcid(kViews[v].visibility)) continue;

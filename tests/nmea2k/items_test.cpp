@@ -180,4 +180,61 @@ TEST_F(N2kItemsTest, UnitChangeTakesTheGaugeScaleOfTheUnit) {
   EXPECT_EQ(lo, hi);
 }
 
+// The views' task follows the unit and offset settings through its
+// settings handler.
+TEST_F(N2kItemsTest, SettingsHandlerFollowsUnitsAndOffsets) {
+  CNMEA2kData* shared = CNMEA2kData::pGetInstance();
+  if (shared->Items().size() == 0) shared->vInitiaze();  // as the views' start does
+  const auto notice = [](const char* key, U32 value) {
+    const FOURCHARID fc = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
+    (void)H_DATABASE_bUpdateValueU32(fc, value, P_NORMAL);
+    MESSAGE_NEW_DATA m;
+    memset(&m, 0, sizeof m);
+    m.FourCharId = fc;
+    m.dbValue.u32Val = value;
+    N2K_GUI_vHandleNewData(&m);
+  };
+  struct ROW {
+    const char* key;
+    U32 unit;
+    DATA_ID id;
+    float value, shown;
+  };
+  const ROW rows[] = {{"SUSP", U_KNOTS, DI_SPEED_THROUGH_WATER, 100, 53.99568f},
+                      {"SUTE", U_FAHRENHEIT, DI_AIR_TEMPERATURE_OUTSIDE, 100, 212},
+                      {"YUDP", U_FEET, DI_DEPTH, 1, 3.2808332f},
+                      {"SUFR", U_USGALLONS, DI_FUEL_RATE_GAL_PER_HR, 10, 2.64f},
+                      {"SUPN", U_PSI, DI_BOOST_PRESSURE, 100, 14.5f}};
+  for (const ROW& r : rows) {
+    notice(r.key, r.unit);
+    float v = r.value;
+    ASSERT_TRUE(shared->bGetValue(r.id, &v));
+    EXPECT_NEAR(v, r.shown, 1e-3) << r.key;
+  }
+  // A time format is no unit: engine hours keep theirs.
+  notice("SITF", 4);
+  char text[N2K_ITEM_TEXT] = "";
+  ASSERT_TRUE(shared->bGetUnit(DI_ENGINE_HOURS, text));
+  EXPECT_STREQ(text, "hr:min");
+  notice("SUSP", U_KPH);
+  notice("SUTE", U_CELSIUS);
+  notice("YUDP", U_METRES);
+  // Sea-temperature offsets: SOT0, then SOT3 wins.
+  const auto offset = [](const char* key, float value) {
+    const FOURCHARID fc = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
+    (void)H_DATABASE_bUpdateValueFloat(fc, value, P_NORMAL);
+    MESSAGE_NEW_DATA m;
+    memset(&m, 0, sizeof m);
+    m.FourCharId = fc;
+    m.dbValue.fVal = value;
+    N2K_GUI_vHandleNewData(&m);
+  };
+  offset("SOT0", 2.0f);
+  EXPECT_FLOAT_EQ(CDataSource::fGetOffset(DI_SEA_TEMPERATURE), 2.0f);
+  offset("SOT3", -1.5f);
+  EXPECT_FLOAT_EQ(CDataSource::fGetOffset(DI_SEA_TEMPERATURE), -1.5f);
+  EXPECT_TRUE(SendF(DI_SEA_TEMPERATURE, 20, N2KTEST_sText("ENV2000", 0)));
+  EXPECT_FLOAT_EQ(Shown(DI_SEA_TEMPERATURE), 18.5f);
+}
+
 }  // namespace
