@@ -137,29 +137,31 @@ U32 u32ClockTime() {
 // km/h, m, km, kPa or hPa, litres, fraction, degrees true) and notes the
 // unit it was given in.
 
-void vHandleTempFuncV(CNMEA2kData* p, U32 id, float* v) {
-  CNMEA2kDataInfo* item = p->pItem(id);
-  if (item == nullptr) return;
-  if (item->m_UnitType == (U32)U_FAHRENHEIT) *v = *v * 1.8f + 32.0f;
-  else if (item->m_UnitType != (U32)U_CELSIUS) *v = 0.0f;
-  CNMEA2kData::m_CurrentUnit[id] = item->m_UnitType;
+// Temperatures, speeds and depths: one factor (and offset) a unit, and the
+// unit's text. Any other unit shows 0 and no text.
+struct LINEAR_UNIT {
+  DATA_TYPE type;
+  UNIT_TYPE unit;
+  float factor, offset;
+  DB_TEXT_RECORD text;
+};
+const LINEAR_UNIT kLinearUnits[] = {
+    {D_TEMPERATURE, U_CELSIUS, 1.0f, 0.0f, Degrees_C},  {D_TEMPERATURE, U_FAHRENHEIT, 1.8f, 32.0f, Degrees_F},
+    {D_SPEED, U_KPH, 1.0f, 0.0f, kph_LC},               {D_SPEED, U_KNOTS, 0.5399568f, 0.0f, kts_LC},
+    {D_SPEED, U_MPH, 0.62150407f, 0.0f, mph_LC},        {D_DEPTH, U_METRES, 1.0f, 0.0f, m},
+    {D_DEPTH, U_FEET, 3.2808332f, 0.0f, ft},            {D_DEPTH, U_FATHOMS, 0.54680663f, 0.0f, Fathoms},
+};
+const LINEAR_UNIT* pLinearUnit(const CNMEA2kDataInfo* item) {
+  for (const LINEAR_UNIT& u : kLinearUnits)
+    if (u.type == item->m_DataType && (U32)u.unit == item->m_UnitType) return &u;
+  return nullptr;
 }
 
-void vHandleSpeedFuncV(CNMEA2kData* p, U32 id, float* v) {
-  CNMEA2kDataInfo* item = p->pItem(id);
+void vHandleLinearFuncV(CNMEA2kData* p, U32 id, float* v) {
+  const CNMEA2kDataInfo* item = p->pItem(id);
   if (item == nullptr) return;
-  if (item->m_UnitType == (U32)U_KNOTS) *v *= 0.5399568f;
-  else if (item->m_UnitType == (U32)U_MPH) *v *= 0.62150407f;
-  else if (item->m_UnitType != (U32)U_KPH) *v = 0.0f;
-  CNMEA2kData::m_CurrentUnit[id] = item->m_UnitType;
-}
-
-void vHandleDepthFuncV(CNMEA2kData* p, U32 id, float* v) {
-  CNMEA2kDataInfo* item = p->pItem(id);
-  if (item == nullptr) return;
-  if (item->m_UnitType == (U32)U_FEET) *v *= 3.2808332f;
-  else if (item->m_UnitType == (U32)U_FATHOMS) *v *= 0.54680663f;
-  else if (item->m_UnitType != (U32)U_METRES) *v = 0.0f;
+  const LINEAR_UNIT* u = pLinearUnit(item);
+  *v = u != nullptr ? *v * u->factor + u->offset : 0.0f;
   CNMEA2kData::m_CurrentUnit[id] = item->m_UnitType;
 }
 
@@ -257,24 +259,9 @@ void vHandleHeadingFuncV(CNMEA2kData* p, U32 id, float* v) {
 
 // ------------------------------------------------------------ unit texts
 
-void vHandleTempFuncU(CNMEA2kData* p, U32 id, char* out) {
-  const CNMEA2kDataInfo* item = p->pItem(id);
-  if (item->m_UnitType == (U32)U_FAHRENHEIT) vPut(out, Degrees_F);
-  else if (item->m_UnitType == (U32)U_CELSIUS) vPut(out, Degrees_C);
-}
-
-void vHandleSpeedFuncU(CNMEA2kData* p, U32 id, char* out) {
-  const U32 unit = p->pItem(id)->m_UnitType;
-  if (unit == (U32)U_KNOTS) vPut(out, kts_LC);
-  else if (unit == (U32)U_MPH) vPut(out, mph_LC);
-  else if (unit == (U32)U_KPH) vPut(out, kph_LC);
-}
-
-void vHandleDepthFuncU(CNMEA2kData* p, U32 id, char* out) {
-  const U32 unit = p->pItem(id)->m_UnitType;
-  if (unit == (U32)U_METRES) vPut(out, m);
-  else if (unit == (U32)U_FEET) vPut(out, ft);
-  else if (unit == (U32)U_FATHOMS) vPut(out, Fathoms);
+void vHandleLinearFuncU(CNMEA2kData* p, U32 id, char* out) {
+  const LINEAR_UNIT* u = pLinearUnit(p->pItem(id));
+  if (u != nullptr) vPut(out, u->text);
 }
 
 void vHandleDistanceFuncU(CNMEA2kData* p, U32 id, char* out) {
@@ -450,9 +437,9 @@ void CNMEA2kData::vInitiaze(const DATA_SOURCE_PROPERTY* pTable, U32 u32Rows) {
     VALUE_FUNC value;
     UNIT_FUNC unit;
   } converters[] = {
-      {D_TEMPERATURE, &vHandleTempFuncV, &vHandleTempFuncU},
-      {D_DEPTH, &vHandleDepthFuncV, &vHandleDepthFuncU},
-      {D_SPEED, &vHandleSpeedFuncV, &vHandleSpeedFuncU},
+      {D_TEMPERATURE, &vHandleLinearFuncV, &vHandleLinearFuncU},
+      {D_DEPTH, &vHandleLinearFuncV, &vHandleLinearFuncU},
+      {D_SPEED, &vHandleLinearFuncV, &vHandleLinearFuncU},
       {D_DISTANCE, &vHandleDistanceFuncV, &vHandleDistanceFuncU},
       {D_PRESSURE, &vHandlePresureFuncV, &vHandlePresureFuncU},
       {D_VOLUME, &vHandleVolumeFuncV, &vHandleVolumeFuncU},

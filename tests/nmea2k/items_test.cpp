@@ -185,13 +185,16 @@ TEST_F(N2kItemsTest, UnitChangeTakesTheGaugeScaleOfTheUnit) {
 TEST_F(N2kItemsTest, SettingsHandlerFollowsUnitsAndOffsets) {
   CNMEA2kData* shared = CNMEA2kData::pGetInstance();
   if (shared->Items().size() == 0) shared->vInitiaze();  // as the views' start does
-  const auto notice = [](const char* key, U32 value) {
+  // A setting written and its change notice handed to the views' handler.
+  const auto notice = [](const char* key, U32 bits) {
     const FOURCHARID fc = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
-    (void)H_DATABASE_bUpdateValueU32(fc, value, P_NORMAL);
+    DB_DATA_TYPE value;
+    value.u32Val = bits;
+    (void)H_DATABASE_bUpdateValue(fc, value, P_NORMAL);
     MESSAGE_NEW_DATA m;
     memset(&m, 0, sizeof m);
     m.FourCharId = fc;
-    m.dbValue.u32Val = value;
+    m.dbValue = value;
     N2K_GUI_vHandleNewData(&m);
   };
   struct ROW {
@@ -220,18 +223,9 @@ TEST_F(N2kItemsTest, SettingsHandlerFollowsUnitsAndOffsets) {
   notice("SUTE", U_CELSIUS);
   notice("YUDP", U_METRES);
   // Sea-temperature offsets: SOT0, then SOT3 wins.
-  const auto offset = [](const char* key, float value) {
-    const FOURCHARID fc = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
-    (void)H_DATABASE_bUpdateValueFloat(fc, value, P_NORMAL);
-    MESSAGE_NEW_DATA m;
-    memset(&m, 0, sizeof m);
-    m.FourCharId = fc;
-    m.dbValue.fVal = value;
-    N2K_GUI_vHandleNewData(&m);
-  };
-  offset("SOT0", 2.0f);
+  notice("SOT0", N2KTEST_u32Bits(2.0f));
   EXPECT_FLOAT_EQ(CDataSource::fGetOffset(DI_SEA_TEMPERATURE), 2.0f);
-  offset("SOT3", -1.5f);
+  notice("SOT3", N2KTEST_u32Bits(-1.5f));
   EXPECT_FLOAT_EQ(CDataSource::fGetOffset(DI_SEA_TEMPERATURE), -1.5f);
   EXPECT_TRUE(SendF(DI_SEA_TEMPERATURE, 20, N2KTEST_sText("ENV2000", 0)));
   EXPECT_FLOAT_EQ(Shown(DI_SEA_TEMPERATURE), 18.5f);
