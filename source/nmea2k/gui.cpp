@@ -1,5 +1,6 @@
 #include "source/nmea2k/gui.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "source/common/language.h"
@@ -11,14 +12,11 @@
 #include "source/nmea2k/datamgr.h"
 #include "source/nmea2k/datasource.h"
 #include "source/nmea2k/guisourceselect.h"
+#include "source/nmea2k/n2k_texts.h"
+#include "source/nmea2k/nmea2kdata.h"
 #include "source/nmea2k/nmea2ksource.h"
 #include "source/startup/t_startup.h"
 #include "source/ui/u_menu.h"
-
-#define N2K_TEXT(name, text)                                                                   \
-  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text}
 
 namespace {
 
@@ -30,19 +28,6 @@ N2K_TEXT(s_txtEngineView, "NMEA2K Two Engine View");
 N2K_TEXT(s_txtOneEngineView, "NMEA2K One Engine View");
 N2K_TEXT(s_txtHidden, "Hidden");
 N2K_TEXT(s_txtVisible, "Visible");
-N2K_TEXT(s_txtEngine1, "Engine 1");
-N2K_TEXT(s_txtEngine2, "Engine 2");
-N2K_TEXT(s_txtTank1, "Tank 1");
-N2K_TEXT(s_txtTank2, "Tank 2");
-N2K_TEXT(s_txtSpeed, "Speed Through Water");
-N2K_TEXT(s_txtDepth, "Depth");
-N2K_TEXT(s_txtAttitude, "Attitude");
-N2K_TEXT(s_txtHeading, "Heading");
-N2K_TEXT(s_txtTempAir, "Air Temperature");
-N2K_TEXT(s_txtTempWater, "Water Temperature");
-N2K_TEXT(s_txtHumidity, "Humidity");
-N2K_TEXT(s_txtPressure, "Pressure");
-N2K_TEXT(s_txtWind, "Wind");
 
 // The background of a view until its drawing is built.
 constexpr COLOR kBackground = 0x0010;
@@ -123,6 +108,7 @@ U32 u32TimeLast = 0;
 bool bTickRan = false;
 bool bSimulationInited = false;
 U8 u8EngineDetected = 0xFF;
+bool s_bTrace = false;
 
 FOURCHARID fcid(const char* k) { return MAKE_FOURCHARID(k[0], k[1], k[2], k[3]); }
 FOURCHARID fcidSlot(U32 n) {
@@ -225,33 +211,40 @@ void vNetworkState(U32 u32Value) {
   bN2KViewRestored = false;
 }
 
-struct LOST_ROW {
-  E_SOURCE_TYPE type;
-  U8 instance;
-  DB_TEXT_RECORD text;
-  ALARM_PRIORITY alarm;
-};
+// What the shown items of a data type read after a unit change.
+void vTraceUnitChange(U32 dataType, U32 unit) {
+  log_me("NMEA2K: units of data type %u now %u", (unsigned)dataType, (unsigned)unit);
+  CNMEA2kData* data = CNMEA2kData::pGetInstance();
+  for (const auto& node : data->Items()) {
+    const CNMEA2kDataInfo* item = node.second;
+    if ((U32)item->m_DataType != dataType) continue;
+    DB_DATA_TYPE value;
+    if (!DataMgr_bGetData((U32)item->m_DataId, &value, nullptr) || !data->bGetValue((U32)item->m_DataId, &value))
+      continue;
+    char unitText[N2K_ITEM_TEXT] = "";
+    (void)data->bGetUnit((U32)item->m_DataId, unitText);
+    log_me("NMEA2K: id %u shows %.4f %s", (unsigned)item->m_DataId, (double)value.fVal, unitText);
+  }
+}
+
+void vRefreshViews() {
+  N2K_GUI_vSetRedrawStaticPart();
+  for (CView* view : s_apViews)
+    if (view != nullptr) view->vAdjustDIRange();
+}
+
+// The user chose another unit for a data type.
+void GUI_vHandleUnitChanged(DATA_TYPE eType, U32 u32Unit) {
+  CNMEA2kData::pGetInstance()->vHandleUnitChanged((U32)eType, u32Unit);
+  vRefreshViews();
+  if (s_bTrace) vTraceUnitChange((U32)eType, u32Unit);
+}
 
 }  // namespace
 
 void CViewMgr::OnTick() {
-  static const LOST_ROW rows[] = {
-      {e_NMEA2kSourceEngine, 1, s_txtEngine1, DATASOURCE_ALARM_ENGINE},
-      {e_NMEA2kSourceEngine, 2, s_txtEngine2, DATASOURCE_ALARM_ENGINE2},
-      {e_NMEA2kSourceTank, 1, s_txtTank1, DATASOURCE_ALARM_TANK},
-      {e_NMEA2kSourceTank, 2, s_txtTank2, DATASOURCE_ALARM_TANK2},
-      {e_NMEA2kSourceSpeed, 1, s_txtSpeed, DATASOURCE_ALARM_SPEED},
-      {e_NMEA2kSourceDepth, 1, s_txtDepth, DATASOURCE_ALARM_DEPTH},
-      {e_NMEA2kSourceAttitude, 1, s_txtAttitude, DATASOURCE_ALARM_ATTITUDE},
-      {e_NMEA2kSourceHeading, 1, s_txtHeading, DATASOURCE_ALARM_HEADING},
-      {e_NMEA2kSourceTempAir, 1, s_txtTempAir, DATASOURCE_ALARM_TEMP_AIR},
-      {e_NMEA2kSourceTempWater, 1, s_txtTempWater, DATASOURCE_ALARM_TEMP_WATER},
-      {e_NMEA2kSourceHumidity, 1, s_txtHumidity, DATASOURCE_ALARM_HUMIDITY},
-      {e_NMEA2kSourcePressure, 1, s_txtPressure, DATASOURCE_ALARM_PRESSURE},
-      {e_NMEA2kSourceWind, 1, s_txtWind, DATASOURCE_ALARM_WIND},
-  };
   const U32 now = H_TICK_u32ReadFreeRunningTimerInSystemTicks();
-  for (const LOST_ROW& r : rows) {
+  for (const N2K_ROLE& r : g_N2K_aRoles) {
     if (NMEA2kSource_bIsSourceLost(r.type, r.instance, now)) {
       log_me("NMEA2K: source lost: %s", r.text[0]);
       (void)GUI_vSetUIError(r.text, r.alarm);
@@ -260,8 +253,12 @@ void CViewMgr::OnTick() {
 }
 
 BOOLEAN N2K_GUI_bStart(void) {
+  const char* trace = getenv("TESSIX_TRACE_NMEA2K");
+  s_bTrace = trace != nullptr && strcmp(trace, "1") == 0;
   s_ViewMgr = CViewMgr::GetInstance();
   CDataSource::Init();
+  CNMEA2kData* data = CNMEA2kData::pGetInstance();
+  if (data->Items().size() == 0) data->vInitiaze();
   for (const char* k : {"SUTE", "YUDP", "SUDP", "SUSP", "SUDS"})
     (void)H_DATABASE_bRegisterForDataWithConditions(fcid(k), M_VIEW, TRUE, FALSE, FALSE);
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SUFR"), M_VIEW, TRUE, FALSE, TRUE);
@@ -310,6 +307,25 @@ void N2K_GUI_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
     CDataSource::SetOffset(CDataSource::s_Offset_TempWaterDataIdList, value);
   } else if (key == FCID("SNID")) {
     vNetworkState(pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUTE")) {
+    GUI_vHandleUnitChanged(D_TEMPERATURE, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUSP")) {
+    GUI_vHandleUnitChanged(D_SPEED, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUDP") || key == FCID("YUDP")) {
+    GUI_vHandleUnitChanged(D_DEPTH, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUDS")) {
+    GUI_vHandleUnitChanged(D_DISTANCE, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUPN")) {
+    GUI_vHandleUnitChanged(D_PRESSURE, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUFR")) {
+    GUI_vHandleUnitChanged(D_VOLUME, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SUHD")) {
+    // The one heading reference: the converters read it too.
+    GUI_vHandleUnitChanged(D_HEADING, pMsg->dbValue.u32Val);
+  } else if (key == FCID("SIDF") || key == FCID("SITF")) {
+    // Formats, not units: the unit texts read them as they are drawn, and
+    // the times keep their own units (engine hours stay "hr:min").
+    vRefreshViews();
   } else {
     for (U32 v = 0; v < 4; ++v) {
       if (key != fcid(kViews[v].visibility)) continue;

@@ -6,16 +6,12 @@
 #include "source/core/model.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nmea2k/datamgr.h"
+#include "source/nmea2k/n2k_texts.h"
 #include "source/nmea2k/nmea2k_upcalls.h"
 #include "source/nmea2k/nmea2ksource.h"
 #include "source/startup/t_startup.h"
 #include "source/ui/t_menu.h"
 #include "source/ui/u_menu.h"
-
-#define N2K_TEXT(name, text)                                                                   \
-  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text}
 
 const MENU_LIMITS g_N2K_DepthOffsetLimits[4] = {
     {U_FEET, -10.0f, 10.0f, 0.1f}, {U_METRES, -3.0f, 3.0f, 0.1f}, {U_FATHOMS, -4.0f, 4.0f, 0.1f},
@@ -32,19 +28,6 @@ namespace {
 
 N2K_TEXT(NMEA_GATEWAY, "NMEA2K Gateway");
 N2K_TEXT(NMEA_SOURCES, "NMEA2K Sources");
-N2K_TEXT(Mid_Engine_1, "Engine 1");
-N2K_TEXT(Mid_Engine_2, "Engine 2");
-N2K_TEXT(Mid_Tank_1, "Tank 1");
-N2K_TEXT(Mid_Tank_2, "Tank 2");
-N2K_TEXT(NMEA_Speed, "Speed Through Water");
-N2K_TEXT(NMEA_Depth, "Depth");
-N2K_TEXT(NMEA_Attitude, "Attitude");
-N2K_TEXT(NMEA_Heading, "Heading");
-N2K_TEXT(NMEA_TempAir, "Air Temperature");
-N2K_TEXT(NMEA_TempWater, "Water Temperature");
-N2K_TEXT(NMEA_Humidity, "Humidity");
-N2K_TEXT(NMEA_Pressure, "Pressure");
-N2K_TEXT(Mid_wind, "Wind");
 N2K_TEXT(PressureUnitsN2k, "Units - NMEA2K Pressure");
 N2K_TEXT(Pressure_kPa, "hPa/kPa");
 N2K_TEXT(Pressure_PSI, "inHg/PSI");
@@ -58,29 +41,8 @@ N2K_TEXT(Heading_Adjustment, "Heading Adjustment");
 N2K_TEXT(STW_ADJUSTMENT, "STW Adjustment");
 N2K_TEXT(Temp__Water__Adjustment, "Temp (Water) Adjustment");
 N2K_TEXT(Aux_Temp_Offset, "Aux Temp Offset");
-N2K_TEXT(Degrees, "\xc2\xba");
+N2K_TEXT(Degrees, "\xba");  // the code page's degree sign
 
-struct ROLE {
-  DB_TEXT_RECORD text;
-  MENU_PRIORITY priority;
-  E_SOURCE_TYPE type;
-  U8 instance;
-};
-const ROLE kRoles[13] = {
-    {Mid_Engine_1, MENU_DATA_SOURCES_ENGINESOURCES_1, e_NMEA2kSourceEngine, 1},
-    {Mid_Engine_2, MENU_DATA_SOURCES_ENGINESOURCES_2, e_NMEA2kSourceEngine, 2},
-    {Mid_Tank_1, MENU_DATA_SOURCES_FUELTANKSOURCES_1, e_NMEA2kSourceTank, 1},
-    {Mid_Tank_2, MENU_DATA_SOURCES_FUELTANKSOURCES_2, e_NMEA2kSourceTank, 2},
-    {NMEA_Speed, MENU_DATA_SOURCES_STW, e_NMEA2kSourceSpeed, 1},
-    {NMEA_Depth, MENU_DATA_SOURCES_DEPTH, e_NMEA2kSourceDepth, 1},
-    {NMEA_Attitude, MENU_DATA_SOURCES_ATTITUDE, e_NMEA2kSourceAttitude, 1},
-    {NMEA_Heading, MENU_DATA_SOURCES_HEADING, e_NMEA2kSourceHeading, 1},
-    {NMEA_TempAir, MENU_DATA_SOURCES_TEMPAIR, e_NMEA2kSourceTempAir, 1},
-    {NMEA_TempWater, MENU_DATA_SOURCES_TEMPWATER, e_NMEA2kSourceTempWater, 1},
-    {NMEA_Humidity, MENU_DATA_SOURCES_HUMIDITY, e_NMEA2kSourceHumidity, 1},
-    {NMEA_Pressure, MENU_DATA_SOURCES_PRESSURE, e_NMEA2kSourcePressure, 1},
-    {Mid_wind, MENU_DATA_SOURCES_WIND, e_NMEA2kSourceWind, 1},
-};
 
 struct CONTEXT {
   E_SOURCE_TYPE type;
@@ -125,8 +87,8 @@ void N2K_GUI_vRegisterGatewayMenus(void) {
   static const DB_TEXT_RECORD sources[1] = {NMEA_SOURCES};
   (void)U_MENU_bRegisterMainSubMenuWithAction(NMEA_GATEWAY, g_STARTUP_txtAccessoriesTab, MENU_GATEWAY, sources, sources,
                                               nullptr, 1, M_BASIC, &GUI_vSetupDataSourceMenus);
-  for (const ROLE& r : kRoles)
-    (void)U_MENU_bRegisterSubMenuSubMenu(r.text, NMEA_SOURCES, nullptr, r.priority, &r.text, &r.text, nullptr, 1,
+  for (const N2K_ROLE& r : g_N2K_aRoles)
+    (void)U_MENU_bRegisterSubMenuSubMenu(r.text, NMEA_SOURCES, nullptr, r.menu, &r.text, &r.text, nullptr, 1,
                                          M_BASIC);
 }
 
@@ -145,7 +107,7 @@ void GUI_vSetupDataSourceMenus(void) {
   for (U32 i = 0; i < s_u32CntMenuItems; ++i) (void)U_MENU_bUnregisterSubMenuItem(s_MenuName[i], s_MenuItemName[i]);
   s_u32CntMenuItems = 0;
   bool full = false;
-  for (const ROLE& r : kRoles) {
+  for (const N2K_ROLE& r : g_N2K_aRoles) {
     const U32 count = NMEA2kSource_u32GetSourceCount(r.type);
     if (count <= 1) continue;
     char texts[N2K_MAX_SOURCES_PER_TYPE][N2K_SOURCE_TEXT];

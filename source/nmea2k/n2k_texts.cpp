@@ -1,0 +1,35 @@
+#include "source/nmea2k/n2k_texts.h"
+
+namespace {
+
+N2K_TEXT(Mid_Engine_1, "Engine 1");
+N2K_TEXT(Mid_Engine_2, "Engine 2");
+N2K_TEXT(Mid_Tank_1, "Tank 1");
+N2K_TEXT(Mid_Tank_2, "Tank 2");
+N2K_TEXT(NMEA_Speed, "Speed Through Water");
+N2K_TEXT(NMEA_Depth, "Depth");
+N2K_TEXT(NMEA_Attitude, "Attitude");
+N2K_TEXT(NMEA_Heading, "Heading");
+N2K_TEXT(NMEA_TempAir, "Air Temperature");
+N2K_TEXT(NMEA_TempWater, "Water Temperature");
+N2K_TEXT(NMEA_Humidity, "Humidity");
+N2K_TEXT(NMEA_Pressure, "Pressure");
+N2K_TEXT(NMEA_Wind, "Wind");
+
+}  // namespace
+
+const N2K_ROLE g_N2K_aRoles[N2K_ROLES] = {
+    {Mid_Engine_1, MENU_DATA_SOURCES_ENGINESOURCES_1, DATASOURCE_ALARM_ENGINE, e_NMEA2kSourceEngine, 1},
+    {Mid_Engine_2, MENU_DATA_SOURCES_ENGINESOURCES_2, DATASOURCE_ALARM_ENGINE2, e_NMEA2kSourceEngine, 2},
+    {Mid_Tank_1, MENU_DATA_SOURCES_FUELTANKSOURCES_1, DATASOURCE_ALARM_TANK, e_NMEA2kSourceTank, 1},
+    {Mid_Tank_2, MENU_DATA_SOURCES_FUELTANKSOURCES_2, DATASOURCE_ALARM_TANK2, e_NMEA2kSourceTank, 2},
+    {NMEA_Speed, MENU_DATA_SOURCES_STW, DATASOURCE_ALARM_SPEED, e_NMEA2kSourceSpeed, 1},
+    {NMEA_Depth, MENU_DATA_SOURCES_DEPTH, DATASOURCE_ALARM_DEPTH, e_NMEA2kSourceDepth, 1},
+    {NMEA_Attitude, MENU_DATA_SOURCES_ATTITUDE, DATASOURCE_ALARM_ATTITUDE, e_NMEA2kSourceAttitude, 1},
+    {NMEA_Heading, MENU_DATA_SOURCES_HEADING, DATASOURCE_ALARM_HEADING, e_NMEA2kSourceHeading, 1},
+    {NMEA_TempAir, MENU_DATA_SOURCES_TEMPAIR, DATASOURCE_ALARM_TEMP_AIR, e_NMEA2kSourceTempAir, 1},
+    {NMEA_TempWater, MENU_DATA_SOURCES_TEMPWATER, DATASOURCE_ALARM_TEMP_WATER, e_NMEA2kSourceTempWater, 1},
+    {NMEA_Humidity, MENU_DATA_SOURCES_HUMIDITY, DATASOURCE_ALARM_HUMIDITY, e_NMEA2kSourceHumidity, 1},
+    {NMEA_Pressure, MENU_DATA_SOURCES_PRESSURE, DATASOURCE_ALARM_PRESSURE, e_NMEA2kSourcePressure, 1},
+    {NMEA_Wind, MENU_DATA_SOURCES_WIND, DATASOURCE_ALARM_WIND, e_NMEA2kSourceWind, 1},
+};
