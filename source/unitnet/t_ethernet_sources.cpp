@@ -69,6 +69,8 @@ ETH_TAB_MENU_CTRL tabCtrl[ETH_SOURCE_TABS] = {
 NETSOURCE_MENU s_aMenus[ETH_SOURCE_TABS];
 U32 s_u32TempTabs = 0;
 U8 s_u8Nmea2kCounter = 0;
+// The NMEA 2000 GPS connection state last reported (0xFF: none yet).
+U8 s_u8Nmea2kConnected = 0xFF;
 
 bool bSonarKind(U32 t) { return t <= SONAR_SOURCE_360; }
 // Side-looking sources live in the down-looking tabs.
@@ -365,6 +367,9 @@ void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType
 }
 
 void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
+  // Called from the connection and sonar tasks while others walk and
+  // relink the lists: held like every other list change.
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
   U32 tab = 9;
   for (U32 t = 0; t < 9; ++t)
     if (tabCtrl[t].fcid == u32fcid) tab = t;
@@ -374,6 +379,23 @@ void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
   for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem)
     if ((e->id & ID_MASK) == (id & ID_MASK)) e->bGrayed = FALSE;
   log_me("ETHERNET: %.4s source %06X connected", (const char*)&u32fcid, id & ID_MASK);
+}
+
+void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4) {
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  if (bConnected == s_u8Nmea2kConnected) return;
+  s_u8Nmea2kConnected = bConnected;
+  U32 tab = 9;
+  for (U32 t = 0; t < 9; ++t)
+    if (tabCtrl[t].typeData == GPS_SOURCE) tab = t;
+  if (tab >= 9) return;
+  for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem) {
+    if (e->eModel != NMEA2K_MODEL || (u8Col4 != 255 && e->eCol4Val != u8Col4)) continue;
+    e->bGrayed = bConnected ? FALSE : TRUE;
+    if (!e->bSelected) continue;
+    if (bConnected) U_NMEA_Adaptor_vUnregisterToNMEA2kView(NMEA0183_GPS_DEVICE);
+    else U_NMEA_Adaptor_vRegisterToNMEA2kView(NMEA0183_GPS_DEVICE, EXTERNAL_NMEA0183_DEVICE);
+  }
 }
 
 void T_ETHERNET_vSaveNetSource(U8 tab) {
@@ -516,6 +538,7 @@ void T_ETHERNET_vRemoveAllNetSources(void) {
     tabCtrl[tab] = kInitialTabs[tab];
   }
   s_u32TempTabs = 0;
+  s_u8Nmea2kConnected = 0xFF;
 }
 
 NETSOURCE_ITEM* T_ETHERNET_psListHead(U8 tab) { return tab < 9 ? s_aMenus[tab].pHeadItem : nullptr; }

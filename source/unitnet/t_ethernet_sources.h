@@ -36,6 +36,11 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
                               NET_SOURCE_TYPE eType, BOOLEAN bSaved);
 // Greys a source in the tabs of its kind.
 void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType);
+// The NMEA 2000 registry heard its GPS units again (bConnected) or lost
+// them: their entries (column-4 value u8Col4, 255 all of them) turn grey
+// or not, and a chosen one stops or starts being the position source.
+// Only a change of the state counts.
+void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4);
 // Chooses an entry (bUserPressed: pressing the chosen entry again
 // un-chooses it). FALSE in an empty list or when nothing was chosen.
 BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN bUserPressed);

@@ -14,4 +14,5 @@ void UNITNET_vInstall(void) {
   T_SLP_CLIENT_vMain_Install(&T_SLP_CLIENT_vTask);
   // The NMEA 2000 registry adds the GPS units it hears to the source lists.
   T_ETHERNET_vAddNetSource_Install(&ETHERNET_vAddNetSource);
+  T_ETHERNET_vHandleNMEA2kNetSourceStatus_Install(&ETHERNET_vHandleNMEA2kNetSourceStatus);
 }

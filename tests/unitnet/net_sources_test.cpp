@@ -10,6 +10,7 @@
 
 #include "../support/db_test_env.h"
 #include "source/core/h_database.h"
+#include "source/nmea2k/u_nmea_adaptor.h"
 #include "source/unitnet/t_ethernet.h"
 #include "source/unitnet/t_ethernet_sources.h"
 
@@ -123,6 +124,37 @@ TEST_F(NetSources, ASecondTemperatureSensorShowsTwoTemperatureTabs) {
   EXPECT_FALSE(T_ETHERNET_bTabShown(6));
   // In a temperature list the id carries the tab number in bits 30-31.
   EXPECT_EQ(T_ETHERNET_psListHead(5)->id >> 30, 1u);
+}
+
+TEST_F(NetSources, Nmea2kGpsEntriesGreyAndComeBackWithTheRegistrysState) {
+  auto add = [](const char* text, U32 col4) {
+    char info[64] = {};
+    strncpy(info, text, sizeof info - 1);
+    ETHERNET_vAddNetSource(info, 255, 1, col4, 0, GPS_SOURCE, FALSE);
+  };
+  add("GPS\nGP 33\n1001", 4);
+  add("GPS\nGP 34\n1002", 5);
+  ASSERT_EQ(List(8).size(), 2u);
+  ASSERT_TRUE(T_ETHERNET_bSelectNetSource(8, T_ETHERNET_psListHead(8), FALSE));  // 1001 chosen
+  ASSERT_TRUE(U_NMEA_Adaptor_bNMEA2kGPSSelected());
+  struct CASE {
+    const char* what;
+    BOOLEAN connected;
+    U8 col4;
+    std::vector<std::string> list;
+    BOOLEAN nmea2kPosition;
+  } cases[] = {
+      {"the other one lost", FALSE, 5, {"1001/255/chosen", "1002/255/grey"}, TRUE},
+      {"lost again: no change of state, nothing", FALSE, 4, {"1001/255/chosen", "1002/255/grey"}, TRUE},
+      {"all heard again", TRUE, 255, {"1001/255/chosen", "1002/255"}, TRUE},
+      {"the chosen one lost: no longer the position source", FALSE, 4, {"1001/255/grey/chosen", "1002/255"}, FALSE},
+      {"all heard again: the position source once more", TRUE, 255, {"1001/255/chosen", "1002/255"}, TRUE},
+  };
+  for (const CASE& c : cases) {
+    ETHERNET_vHandleNMEA2kNetSourceStatus(c.connected, c.col4);
+    EXPECT_EQ(List(8), c.list) << c.what;
+    EXPECT_EQ(U_NMEA_Adaptor_bNMEA2kGPSSelected(), c.nmea2kPosition) << c.what;
+  }
 }
 
 TEST(Nmea2kGpsText, LinesModelSerialAndTheSerialNumberWithoutOverflow) {
