@@ -366,7 +366,7 @@ void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType
   T_ETHERNET_vUpdateNetworkSourceTabs(kind);
 }
 
-void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
+void ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
   // Called from the connection and sonar tasks while others walk and
   // relink the lists: held like every other list change.
   std::lock_guard<std::recursive_mutex> hold(s_netDialog);
@@ -379,6 +379,34 @@ void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
   for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem)
     if ((e->id & ID_MASK) == (id & ID_MASK)) e->bGrayed = FALSE;
   log_me("ETHERNET: %.4s source %06X connected", (const char*)&u32fcid, id & ID_MASK);
+}
+
+void ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM) {
+  if (pu32ELPM == nullptr) return;
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  U32 smac = ALL_ONES;
+  const bool smacValid = bFetch(FCID("SMAC"), &smac);
+  U32 result = 0;
+  for (U32 tab = 0; tab < 2; ++tab) {
+    const ETH_TAB_MENU_CTRL& t = tabCtrl[tab];
+    U32 key = ALL_ONES, info = ALL_ONES;
+    const bool saved = bFetch(t.fcid, &key) && key != ALL_ONES && bFetch(t.info, &info) && info != ALL_ONES;
+    bool local = false;
+    if (saved && (info & 0xFF) == (U32)t.typeData) {
+      const NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)tab, key, info >> 16 & 0xFF);
+      if (e == nullptr) log_me("[%d]Failed to find sonar source - %d\n", (int)tab, (int)key);
+      else local = smacValid && (e->id & ID_MASK) == (smac & ID_MASK);
+    } else if (!saved) {
+      local = T_STARTUP_bIsSonarTransducerDetected() != FALSE;
+    }
+    if (local && T_N_PING_vSwitchToLocalSonar(tab)) {
+      U32 elpm = 0;
+      (void)bFetch(FCID("ELPM"), &elpm);
+      result = elpm | tab << 1;
+    }
+  }
+  log_me("[%d]%s: DI model, skip SI tab", 2, "T_ETHERNET_vRestoreSavedSonarSource");
+  *pu32ELPM = result;
 }
 
 void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4) {

@@ -41,6 +41,12 @@ void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType
 // or not, and a chosen one stops or starts being the position source.
 // Only a change of the state counts.
 void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4);
+// At sonar start: the 2D and down-looking tabs whose saved choice is this
+// unit (or that have none while a transducer is attached) switch back to
+// the local transducer. *pu32ELPM gets the local ping mask after the last
+// switch that took, 0 when none did. Installed for the sonar as
+// T_ETHERNET_vRestoreSavedSonarSource.
+void ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM);
 // Chooses an entry (bUserPressed: pressing the chosen entry again
 // un-chooses it). FALSE in an empty list or when nothing was chosen.
 BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN bUserPressed);

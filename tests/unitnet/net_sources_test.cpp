@@ -11,6 +11,7 @@
 #include "../support/db_test_env.h"
 #include "source/core/h_database.h"
 #include "source/nmea2k/u_nmea_adaptor.h"
+#include "source/startup/t_startup.h"
 #include "source/unitnet/t_ethernet.h"
 #include "source/unitnet/t_ethernet_sources.h"
 
@@ -73,7 +74,7 @@ TEST_F(NetSources, AdvertisementsMergeAsDuplicatesReplacementsOrNewEntriesInName
   // Greyed by its unit's loss, un-greyed when it connects again.
   T_ETHERNET_vDeleteNetSource(0x000013, 1, SONAR_SOURCE_2D);
   EXPECT_EQ(List(0)[0], "A/1/grey");
-  T_ETHERNET_vNetsourceConnected(FCID("SN2D"), 0x000013);
+  ETHERNET_vNetsourceConnected(FCID("SN2D"), 0x000013);
   EXPECT_EQ(List(0)[0], "A/1");
 }
 
@@ -155,6 +156,36 @@ TEST_F(NetSources, Nmea2kGpsEntriesGreyAndComeBackWithTheRegistrysState) {
     EXPECT_EQ(List(8), c.list) << c.what;
     EXPECT_EQ(U_NMEA_Adaptor_bNMEA2kGPSSelected(), c.nmea2kPosition) << c.what;
   }
+}
+
+TEST_F(NetSources, SonarStartSwitchesSavedLocalSourcesBackToTheTransducer) {
+  H_DATABASE_bUpdateValueU32(FCID("SSTS"), 15, P_NORMAL);  // 2D and down-looking
+  ETHERNET_vAddNetSource("OWN", 23, 15, 1, SELF, SONAR_SOURCE_2D, FALSE);
+  ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  const U32 info2D = 23u << 24 | 15u << 16 | 1u << 8 | SONAR_SOURCE_2D;
+  struct CASE {
+    const char* what;
+    U32 sn2d, s0ns;
+    BOOLEAN transducer;
+    U32 result;  // local ping mask: 2D bit 1, down-looking bit 2
+  } cases[] = {
+      {"nothing saved, transducer attached: both local", NONE, NONE, TRUE, 3},
+      {"nothing saved, no transducer: none", NONE, NONE, FALSE, 0},
+      {"2D saved as this unit", SELF, info2D, FALSE, 1},
+      {"2D saved as another unit", 0x000010, info2D, FALSE, 0},
+      {"2D saved as a unit no longer listed", 0x000020, info2D, FALSE, 0},
+      {"saved type not the tab's", SELF, (info2D & ~0xFFu) | SONAR_SOURCE_360, FALSE, 0},
+  };
+  for (const CASE& c : cases) {
+    H_DATABASE_bUpdateValueU32(FCID("ELPM"), 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("SN2D"), c.sn2d, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("S0NS"), c.s0ns, P_NORMAL);
+    T_STARTUP_vSetSonarTransducerDetected(c.transducer);
+    U32 mask = 0xDEAD;
+    ETHERNET_vRestoreSavedSonarSource(&mask);
+    EXPECT_EQ(mask, c.result) << c.what;
+  }
+  T_STARTUP_vSetSonarTransducerDetected(FALSE);
 }
 
 TEST(Nmea2kGpsText, LinesModelSerialAndTheSerialNumberWithoutOverflow) {
