@@ -47,6 +47,13 @@ void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4);
 // switch that took, 0 when none did. Installed for the sonar as
 // T_ETHERNET_vRestoreSavedSonarSource.
 void ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM);
+// First start (SSFB): a kind whose first source came from another unit
+// takes the head of its list two seconds later. One check at u32NowMs (the
+// millisecond clock); TRUE while a kind still waits for its time.
+BOOLEAN ETHERNET_bFirstBootTick(U32 u32NowMs);
+// The Ethernet task's first-start timer fired: check now, and stop the
+// timer when no kind waits any more.
+void T_ETHERNET_vFirstBootTimerTick(void);
 // Chooses an entry (bUserPressed: pressing the chosen entry again
 // un-chooses it). FALSE in an empty list or when nothing was chosen.
 BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN bUserPressed);

@@ -10,6 +10,7 @@
 
 #include "../support/db_test_env.h"
 #include "source/core/h_database.h"
+#include "source/lsvc/lsvc.h"
 #include "source/nmea2k/u_nmea_adaptor.h"
 #include "source/startup/t_startup.h"
 #include "source/unitnet/t_ethernet.h"
@@ -186,6 +187,48 @@ TEST_F(NetSources, SonarStartSwitchesSavedLocalSourcesBackToTheTransducer) {
     EXPECT_EQ(mask, c.result) << c.what;
   }
   T_STARTUP_vSetSonarTransducerDetected(FALSE);
+}
+
+TEST_F(NetSources, FirstStartChoosesOwnSourcesAtOnceAndAnotherUnitsTwoSecondsLater) {
+  H_DATABASE_bUpdateValueU32(FCID("SSTS"), 15, P_NORMAL);
+  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  struct CASE {
+    const char* what;
+    U32 ssfb, id;
+    BOOLEAN transducer;
+    U32 tickAfterMs;             // one check that long after the listing
+    const char* chosenAtOnce;    // tab 0's list right after the listing
+    const char* chosenAfterTick;
+    U32 ssfbAfter;
+  } cases[] = {
+      {"another unit: chosen after two seconds", 19, 0x000010, FALSE, 2100, "B/15", "B/15/chosen", 18},
+      {"another unit: not yet after one second", 19, 0x000010, FALSE, 1000, "B/15", "B/15", 18},
+      {"this unit with a transducer: at once", 19, SELF, TRUE, 0, "OWN/15/chosen", "OWN/15/chosen", 18},
+      {"this unit without a transducer: chosen, grey", 19, SELF, FALSE, 2100, "OWN/15/grey/chosen", "OWN/15/grey/chosen", 18},
+      {"2D bit clear: no first-start choice", 18, 0x000010, FALSE, 2100, "B/15", "B/15", 18},
+  };
+  for (const CASE& c : cases) {
+    T_ETHERNET_vRemoveAllNetSources();
+    H_DATABASE_bUpdateValueU32(FCID("SSFB"), c.ssfb, P_NORMAL);
+    T_STARTUP_vSetSonarTransducerDetected(c.transducer);
+    H_DATABASE_bUpdateEverythingU32(FCID("SUN0"), 0x4F574E00u, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);  // "OWN"
+    ETHERNET_vAddNetSource(c.id == SELF ? "OWN" : "B", 23, 15, 1, c.id, SONAR_SOURCE_2D, FALSE);
+    EXPECT_EQ(List(0), std::vector<std::string>{c.chosenAtOnce}) << c.what;
+    EXPECT_EQ(Key(FCID("SSFB")), c.ssfbAfter) << c.what;
+    (void)ETHERNET_bFirstBootTick(now + c.tickAfterMs);
+    EXPECT_EQ(List(0), std::vector<std::string>{c.chosenAfterTick}) << c.what;
+  }
+  T_STARTUP_vSetSonarTransducerDetected(FALSE);
+}
+
+TEST_F(NetSources, FirstStartWithAnEmptyListKeepsWaitingWithoutHoldingTheTimer) {
+  H_DATABASE_bUpdateValueU32(FCID("SSFB"), 19, P_NORMAL);
+  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  EXPECT_TRUE(ETHERNET_bFirstBootTick(now + 1000));   // still waiting
+  EXPECT_FALSE(ETHERNET_bFirstBootTick(now + 2100));  // chosen: nothing waits
+  EXPECT_EQ(List(0), std::vector<std::string>{"B/15/chosen"});
+  EXPECT_EQ(Key(FCID("SN2D")), 0x000010u);
 }
 
 TEST(Nmea2kGpsText, LinesModelSerialAndTheSerialNumberWithoutOverflow) {
