@@ -72,6 +72,9 @@ void vMarkNetworkFound(void) {
       state != (U32)STATE_INLINE_TEST) {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SFEF"), TRUE, P_NORMAL);
   }
+  // The saved source choices are listed again, grey until their units
+  // are seen.
+  ETHERNET_vRestoreSavedChoices();
 }
 
 void vSetInterfaceUp(BOOLEAN bUp) {

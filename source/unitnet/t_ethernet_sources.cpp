@@ -464,6 +464,33 @@ void ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
   log_me("ETHERNET: %.4s source %06X connected", (const char*)&u32fcid, id & ID_MASK);
 }
 
+void ETHERNET_vRestoreSavedChoices(void) {
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  for (U32 tab = 0; tab < 9; ++tab) {
+    const ETH_TAB_MENU_CTRL& t = tabCtrl[tab];
+    U32 key = ALL_ONES, info = ALL_ONES;
+    if (bFetch(t.fcid, &key) && key != ALL_ONES && bFetch(t.info, &info) && info != ALL_ONES) {
+      if ((info & 0xFF) != (U32)t.typeData) {
+        log_me("Wrong source at tab - %d Source Type - %d\n", (int)tab, (int)(info & 0xFF));
+        continue;
+      }
+      char name[13];
+      T_ETHERNET_vReadNameKeys(t.namePrefix, name);
+      const U32 col3 = info >> 16 & 0xFF;
+      // Listed grey until its unit is seen again.
+      ETHERNET_vAddNetSource(name, info >> 24, col3, info >> 8 & 0xFF, key, t.typeData, TRUE);
+      NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)tab, key, col3);
+      if (e != nullptr) (void)T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE);
+      continue;
+    }
+    U32 smac = ALL_ONES, gpse = 0;
+    if (tab == GPS_TAB && bFetch(FCID("SMAC"), &smac) && bFetch(FCID("GPSE"), &gpse) && gpse != 0) {
+      NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)tab, smac, 0);
+      if (e != nullptr) (void)T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE);
+    }
+  }
+}
+
 void ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM) {
   if (pu32ELPM == nullptr) return;
   std::lock_guard<std::recursive_mutex> hold(s_netDialog);

@@ -41,6 +41,11 @@ void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType
 // or not, and a chosen one stops or starts being the position source.
 // Only a change of the state counts.
 void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4);
+// At start: each tab's saved choice (source and information keys, name
+// keys) is listed again, grey until its unit is seen, and chosen; a saved
+// type that is not the tab's is not restored. Without a saved GPS this
+// unit's external GPS is chosen when it has one.
+void ETHERNET_vRestoreSavedChoices(void);
 // At sonar start: the 2D and down-looking tabs whose saved choice is this
 // unit (or that have none while a transducer is attached) switch back to
 // the local transducer. *pu32ELPM gets the local ping mask after the last

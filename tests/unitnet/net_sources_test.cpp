@@ -231,6 +231,30 @@ TEST_F(NetSources, FirstStartWithAnEmptyListKeepsWaitingWithoutHoldingTheTimer) 
   EXPECT_EQ(Key(FCID("SN2D")), 0x000010u);
 }
 
+TEST_F(NetSources, SavedChoicesComeBackGreyUntilTheirUnitIsSeen) {
+  const U32 info2D = 23u << 24 | 15u << 16 | 1u << 8 | SONAR_SOURCE_2D;
+  struct CASE {
+    const char* what;
+    U32 sn2d, s0ns;
+    std::vector<std::string> restored, seen;  // tab 0 after the restore, after the unit's listing
+  } cases[] = {
+      {"a saved 2D unit", 0x000010, info2D, {"UNIT B/15/grey/chosen"}, {"UNIT B/15/chosen"}},
+      {"nothing saved", NONE, NONE, {}, {"UNIT B/15"}},
+      {"a saved type that is not the tab's", 0x000010, (info2D & ~0xFFu) | GPS_SOURCE, {}, {"UNIT B/15"}},
+  };
+  for (const CASE& c : cases) {
+    T_ETHERNET_vRemoveAllNetSources();
+    H_DATABASE_bUpdateValueU32(FCID("SN2D"), c.sn2d, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("S0NS"), c.s0ns, P_NORMAL);
+    T_ETHERNET_vWriteNameKeys("SEN", "UNIT B", P_NORMAL);
+    ETHERNET_vRestoreSavedChoices();
+    EXPECT_EQ(List(0), c.restored) << c.what;
+    EXPECT_EQ(Key(FCID("SN2D")), c.sn2d) << c.what;
+    ETHERNET_vAddNetSource("UNIT B", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+    EXPECT_EQ(List(0), c.seen) << c.what;
+  }
+}
+
 TEST(Nmea2kGpsText, LinesModelSerialAndTheSerialNumberWithoutOverflow) {
   struct CASE {
     const char* text;
