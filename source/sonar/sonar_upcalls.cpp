@@ -89,3 +89,12 @@ L_UPCALL_DEFINE(void, T_N_HISTORY_vDrawVerticalScrollView, (BITMAP * pBitmap, co
   (void)pBitmap;
   (void)pSpec;
 }
+
+L_UPCALL_DEFINE(void, T_ETHERNET_vRestoreSavedSonarSource, (U32 * pu32ELPM), (pu32ELPM)) {
+  if (pu32ELPM != nullptr) *pu32ELPM = 0;
+}
+
+L_UPCALL_DEFINE(void, T_ETHERNET_vNetsourceConnected, (U32 u32fcid, U32 u32Mac), (u32fcid, u32Mac)) {
+  (void)u32fcid;
+  (void)u32Mac;
+}

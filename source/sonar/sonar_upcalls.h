@@ -7,6 +7,16 @@
 #include "source/common/view_types.h"
 #include "source/lsvc/l_upcall.h"
 
+// ------------------------------------------------------------ unit network
+// The sonar switched on: the 2D and down-looking sources whose saved choice
+// is this unit switch back to the local transducer; *pu32ELPM gets the
+// resulting local ping mask (0: none). Default: 0, no unit network.
+L_UPCALL_DECLARE(void, T_ETHERNET_vRestoreSavedSonarSource, (U32 * pu32ELPM))
+// This unit's (u32Mac all ones) or another unit's sources in the list of
+// the source key u32fcid (SN2D, SNDI, SNSI …) are served again. Default:
+// nothing.
+L_UPCALL_DECLARE(void, T_ETHERNET_vNetsourceConnected, (U32 u32fcid, U32 u32Mac))
+
 // ------------------------------------------------------------ sonar history
 // Lets the history ask for (or stop) the short-transmit sequence. Default:
 // nothing.

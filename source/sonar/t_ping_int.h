@@ -31,7 +31,6 @@ extern BOOLEAN s_bRecordingActive;         // CSRE
 extern std::atomic<U32> s_u32LocalPingMask;    // ELPM
 extern std::atomic<U32> s_u32ClientPingMask;   // ECPM
 extern std::atomic<U32> s_u32NetworkPingMask;  // ENPM
-extern S32 s_s32LocalPingMaskSonarOff;     // ELPM when the sonar was switched off; -1 none
 
 // ------------------------------------------------------------ ping task state the settings touch
 extern BOOLEAN s_bSystemPinging;

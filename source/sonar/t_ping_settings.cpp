@@ -38,7 +38,6 @@ BOOLEAN s_bRecordingActive = FALSE;
 std::atomic<U32> s_u32LocalPingMask{0};
 std::atomic<U32> s_u32ClientPingMask{0};
 std::atomic<U32> s_u32NetworkPingMask{0};
-S32 s_s32LocalPingMaskSonarOff = -1;
 BOOLEAN s_bNeedSeekPing = FALSE;
 BOOLEAN s_bPingReverseScroll = FALSE;
 
@@ -128,12 +127,17 @@ void vDeepWaterSearch(void) {
 // The sonar switched on or off (SSEN), with RES_SONAR_SHARE held.
 void vSonarSwitched(BOOLEAN bOn) {
   if (bOn) {
-    if (!bSimulationState() && s_s32LocalPingMaskSonarOff >= 0) {
-      vWriteLocalPingMask((U32)s_s32LocalPingMaskSonarOff);
+    if (!bSimulationState()) {
+      // The saved choices say which sources this unit serves itself.
+      U32 mask = 0;
+      T_ETHERNET_vRestoreSavedSonarSource(&mask);
+      vWriteLocalPingMask(mask);
+      static const FOURCHARID s_aSourceKeys[3] = {FCID("SN2D"), FCID("SNDI"), FCID("SNSI")};
+      for (U32 element = 0; element < 3; ++element)
+        if (mask & (1u << element)) T_ETHERNET_vNetsourceConnected(s_aSourceKeys[element], 0xFFFFFFFFu);
     }
     vPerformNullPing();
   } else {
-    s_s32LocalPingMaskSonarOff = (S32)s_u32LocalPingMask;
     vWriteLocalPingMask(0);
   }
 }

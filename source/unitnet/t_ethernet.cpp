@@ -3,6 +3,7 @@
 // configuration from the address setup and applies it, raises the Ethernet
 // alarms, keeps the identity keys and restores the unit network's defaults.
 #include "source/unitnet/t_ethernet.h"
+#include "source/unitnet/t_ethernet_sources.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -71,6 +72,9 @@ void vMarkNetworkFound(void) {
       state != (U32)STATE_INLINE_TEST) {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SFEF"), TRUE, P_NORMAL);
   }
+  // The saved source choices are listed again, grey until their units
+  // are seen.
+  ETHERNET_vRestoreSavedChoices();
 }
 
 void vSetInterfaceUp(BOOLEAN bUp) {
@@ -348,7 +352,7 @@ void T_ETHERNET_vTask(void) {
   vInitialize();
   const SEMA waits[] = {SEMA_MBOX_ETHERNET, SEMA_XDUCER_DETECT_FIRSTBOOT, 0};
   for (;;) {
-    (void)L_SEMA_WaitMultiple(waits);
+    if (L_SEMA_WaitMultiple(waits) == SEMA_XDUCER_DETECT_FIRSTBOOT) T_ETHERNET_vFirstBootTimerTick();
     while (void* p = L_MBOX_Receive(M_ETHERNET)) {
       vHandle(p);
       H_MEMORY_vDumpMail(p);

@@ -79,5 +79,8 @@ void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress);
 void T_ETHERNET_vDismissDialogByMessage(U32 eDialogType);
 // The dialog up in a tab (0-8), 0 for none.
 U32 T_ETHERNET_u32ShownDialog(U32 u32Tab);
-// A remote source of the list of the selection key is served again.
-void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac);
+// A unit's sources in the list of a source key (SN2D … SNGP; any other key
+// does nothing) are served again: its entries there stop being grey.
+// u32Mac all ones: this unit. Installed for the sonar as
+// T_ETHERNET_vNetsourceConnected.
+void ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac);

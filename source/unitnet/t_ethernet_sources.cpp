@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 #include "source/serial/t_nmea.h"
 #include "source/sonar/s_transducer.h"
@@ -69,6 +70,19 @@ ETH_TAB_MENU_CTRL tabCtrl[ETH_SOURCE_TABS] = {
 NETSOURCE_MENU s_aMenus[ETH_SOURCE_TABS];
 U32 s_u32TempTabs = 0;
 U8 s_u8Nmea2kCounter = 0;
+// The NMEA 2000 GPS connection state last reported (0xFF: none yet).
+U8 s_u8Nmea2kConnected = 0xFF;
+
+// First start: the SSFB bit of each sonar kind (2D, down-, side-looking,
+// 360) and of the GPS; the deadline by which a kind takes the head of its
+// list (0 or 1: none pending), kinds 0-3 and the GPS (4); the timer that
+// checks them once a second.
+const U32 s_u32FirstBootSonarSourceMask[4] = {1, 2, 4, 8};
+constexpr U32 FIRST_BOOT_GPS_MASK = 0x10;
+constexpr U32 FIRST_BOOT_WAIT_MS = 2000;
+U32 s_au32FirstBootDeadline[5] = {1, 1, 1, 1, 1};
+TIMER_INFO* s_pFirstBootTimer = nullptr;
+bool s_bFirstBootTimerActive = false;
 
 bool bSonarKind(U32 t) { return t <= SONAR_SOURCE_360; }
 // Side-looking sources live in the down-looking tabs.
@@ -238,6 +252,73 @@ void T_ETHERNET_vUpdateNetworkSourceTabs(NET_SOURCE_TYPE eType) {
   }
 }
 
+namespace {
+
+// The first-start choice of a newly listed source: this unit's own at
+// once, another unit's when no other choice came within two seconds.
+void vFirstBootChoice(NETSOURCE_ITEM* e, U32 kind, bool bOwn) {
+  if (e->bGrayed) return;
+  const U32 tab = kind == GPS_SOURCE ? GPS_TAB : kind;
+  if (bOwn) {
+    (void)T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE);
+    return;
+  }
+  if (s_pFirstBootTimer == nullptr) s_pFirstBootTimer = L_TIMER_Allocate();
+  if (!s_bFirstBootTimerActive && s_pFirstBootTimer != nullptr) {
+    (void)L_TIMER_Start(s_pFirstBootTimer, 1000, 1000, SEMA_XDUCER_DETECT_FIRSTBOOT);
+    s_bFirstBootTimerActive = true;
+  }
+  U32 deadline = H_TICK_u32ReadFreeRunningTimerInMilliSeconds() + FIRST_BOOT_WAIT_MS;
+  if (deadline <= 1) deadline = 2;  // 0 and 1 mean none pending
+  s_au32FirstBootDeadline[kind == GPS_SOURCE ? 4 : kind] = deadline;
+}
+
+// After an insertion: the first-start rule of SSFB, the entry of a unit
+// without a transducer greyed, and the no-source dialog asked again.
+void vFirstBootRule(NET_SOURCE_TYPE kind, NETSOURCE_ITEM* n, bool smacValid, U32 smac) {
+  const bool own = smacValid && (n->id & ID_MASK) == (smac & ID_MASK);
+  U32 ssfb = 0;
+  if (bFetch(FCID("SSFB"), &ssfb)) {
+    const U32 bit = bSonarKind(n->eType) ? s_u32FirstBootSonarSourceMask[n->eType]
+                    : kind == GPS_SOURCE ? FIRST_BOOT_GPS_MASK
+                                         : 0;
+    if (bit != 0 && (ssfb & bit) != 0) {
+      vFirstBootChoice(n, bSonarKind(n->eType) ? kind : (U32)GPS_SOURCE, own);
+      H_DATABASE_bUpdateValueU32(FCID("SSFB"), ssfb & ~bit, P_NORMAL);
+    }
+  }
+  if (bSonarKind(kind) && own && !T_STARTUP_bIsSonarTransducerDetected()) n->bGrayed = TRUE;
+}
+
+}  // namespace
+
+BOOLEAN ETHERNET_bFirstBootTick(U32 u32NowMs) {
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  bool pending = false;
+  for (U32 k = 0; k < 5; ++k) {
+    U32& deadline = s_au32FirstBootDeadline[k];
+    if (deadline <= 1) continue;
+    if ((S32)(deadline - u32NowMs) > 0) {
+      pending = true;
+      continue;
+    }
+    const U32 tab = k == 4 ? GPS_TAB : k;
+    NETSOURCE_ITEM* head = s_aMenus[tab].pHeadItem;
+    // An empty list is tried again on later ticks but holds no timer.
+    if (head == nullptr) continue;
+    (void)T_ETHERNET_bSelectNetSource((S32)tab, head, FALSE);
+    deadline = 0;
+  }
+  return pending ? TRUE : FALSE;
+}
+
+void T_ETHERNET_vFirstBootTimerTick(void) {
+  if (ETHERNET_bFirstBootTick(H_TICK_u32ReadFreeRunningTimerInMilliSeconds())) return;
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  if (s_bFirstBootTimerActive && s_pFirstBootTimer != nullptr) (void)L_TIMER_Stop(s_pFirstBootTimer);
+  s_bFirstBootTimerActive = false;
+}
+
 void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 col4Val, U32 u32UniqueID,
                               NET_SOURCE_TYPE eType, BOOLEAN bSaved) {
   std::lock_guard<std::recursive_mutex> hold(s_netDialog);
@@ -246,6 +327,7 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
   const bool smacValid = bFetch(FCID("SMAC"), &smac);
   bool inserted = false, nmea2kChosen = false;
   NETSOURCE_ITEM* chosenNmea2k = nullptr;
+  NETSOURCE_ITEM* lastInserted = nullptr;
   NMEA2K_GPS_TEXT text{};
   if (modelName == NMEA2K_MODEL) {
     if (col3Val == 0 || eType == INVALID_SOURCE) return;
@@ -286,6 +368,7 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
       vInsert(s_aMenus[tab], n);
       ++s_aMenus[tab].numMenuItems;
       inserted = true;
+      lastInserted = n;
       continue;
     }
     if (smacValid && (u32UniqueID & ID_MASK) == (smac & ID_MASK)) {
@@ -314,6 +397,7 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
       vInsert(s_aMenus[tab], n);
       ++s_aMenus[tab].numMenuItems;
       inserted = true;
+      lastInserted = n;
     } else if (match == ETH_DUPLICATE) {
       if (!n->bGrayed && s->bGrayed) s->bGrayed = FALSE;
       if (s->bSelected && !s->bGrayed) vClearDialogState(tab);
@@ -344,6 +428,7 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
     H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), TRUE, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID("SGPP"), 10, P_NORMAL);
   }
+  if (inserted && lastInserted != nullptr) vFirstBootRule(kind, lastInserted, smacValid, smac);
   if (inserted && kind == TEMP_SOURCE) vUpdateTempTabs();
   T_ETHERNET_vUpdateNetworkSourceTabs(kind);
 }
@@ -364,7 +449,10 @@ void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType
   T_ETHERNET_vUpdateNetworkSourceTabs(kind);
 }
 
-void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
+void ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
+  // Called from the connection and sonar tasks while others walk and
+  // relink the lists: held like every other list change.
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
   U32 tab = 9;
   for (U32 t = 0; t < 9; ++t)
     if (tabCtrl[t].fcid == u32fcid) tab = t;
@@ -374,6 +462,78 @@ void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
   for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem)
     if ((e->id & ID_MASK) == (id & ID_MASK)) e->bGrayed = FALSE;
   log_me("ETHERNET: %.4s source %06X connected", (const char*)&u32fcid, id & ID_MASK);
+}
+
+void ETHERNET_vRestoreSavedChoices(void) {
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  for (U32 tab = 0; tab < 9; ++tab) {
+    const ETH_TAB_MENU_CTRL& t = tabCtrl[tab];
+    U32 key = ALL_ONES, info = ALL_ONES;
+    if (bFetch(t.fcid, &key) && key != ALL_ONES && bFetch(t.info, &info) && info != ALL_ONES) {
+      if ((info & 0xFF) != (U32)t.typeData) {
+        log_me("Wrong source at tab - %d Source Type - %d\n", (int)tab, (int)(info & 0xFF));
+        continue;
+      }
+      char name[13];
+      T_ETHERNET_vReadNameKeys(t.namePrefix, name);
+      const U32 col3 = info >> 16 & 0xFF;
+      // Listed grey until its unit is seen again.
+      ETHERNET_vAddNetSource(name, info >> 24, col3, info >> 8 & 0xFF, key, t.typeData, TRUE);
+      NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)tab, key, col3);
+      if (e != nullptr) (void)T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE);
+      continue;
+    }
+    U32 smac = ALL_ONES, gpse = 0;
+    if (tab == GPS_TAB && bFetch(FCID("SMAC"), &smac) && bFetch(FCID("GPSE"), &gpse) && gpse != 0) {
+      NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)tab, smac, 0);
+      if (e != nullptr) (void)T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE);
+    }
+  }
+}
+
+void ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM) {
+  if (pu32ELPM == nullptr) return;
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  U32 smac = ALL_ONES;
+  const bool smacValid = bFetch(FCID("SMAC"), &smac);
+  U32 result = 0;
+  for (U32 tab = 0; tab < 2; ++tab) {
+    const ETH_TAB_MENU_CTRL& t = tabCtrl[tab];
+    U32 key = ALL_ONES, info = ALL_ONES;
+    const bool saved = bFetch(t.fcid, &key) && key != ALL_ONES && bFetch(t.info, &info) && info != ALL_ONES;
+    bool local = false;
+    if (saved && (info & 0xFF) == (U32)t.typeData) {
+      const NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)tab, key, info >> 16 & 0xFF);
+      if (e == nullptr) log_me("[%d]Failed to find sonar source - %d\n", (int)tab, (int)key);
+      else local = smacValid && (e->id & ID_MASK) == (smac & ID_MASK);
+    } else if (!saved) {
+      local = T_STARTUP_bIsSonarTransducerDetected() != FALSE;
+    }
+    if (local && T_N_PING_vSwitchToLocalSonar(tab)) {
+      U32 elpm = 0;
+      (void)bFetch(FCID("ELPM"), &elpm);
+      result = elpm | tab << 1;
+    }
+  }
+  log_me("[%d]%s: DI model, skip SI tab", 2, "T_ETHERNET_vRestoreSavedSonarSource");
+  *pu32ELPM = result;
+}
+
+void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4) {
+  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  if (bConnected == s_u8Nmea2kConnected) return;
+  s_u8Nmea2kConnected = bConnected;
+  U32 tab = 9;
+  for (U32 t = 0; t < 9; ++t)
+    if (tabCtrl[t].typeData == GPS_SOURCE) tab = t;
+  if (tab >= 9) return;
+  for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem) {
+    if (e->eModel != NMEA2K_MODEL || (u8Col4 != 255 && e->eCol4Val != u8Col4)) continue;
+    e->bGrayed = bConnected ? FALSE : TRUE;
+    if (!e->bSelected) continue;
+    if (bConnected) U_NMEA_Adaptor_vUnregisterToNMEA2kView(NMEA0183_GPS_DEVICE);
+    else U_NMEA_Adaptor_vRegisterToNMEA2kView(NMEA0183_GPS_DEVICE, EXTERNAL_NMEA0183_DEVICE);
+  }
 }
 
 void T_ETHERNET_vSaveNetSource(U8 tab) {
@@ -516,6 +676,8 @@ void T_ETHERNET_vRemoveAllNetSources(void) {
     tabCtrl[tab] = kInitialTabs[tab];
   }
   s_u32TempTabs = 0;
+  s_u8Nmea2kConnected = 0xFF;
+  for (U32& d : s_au32FirstBootDeadline) d = 1;
 }
 
 NETSOURCE_ITEM* T_ETHERNET_psListHead(U8 tab) { return tab < 9 ? s_aMenus[tab].pHeadItem : nullptr; }

@@ -36,6 +36,29 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
                               NET_SOURCE_TYPE eType, BOOLEAN bSaved);
 // Greys a source in the tabs of its kind.
 void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType);
+// The NMEA 2000 registry heard its GPS units again (bConnected) or lost
+// them: their entries (column-4 value u8Col4, 255 all of them) turn grey
+// or not, and a chosen one stops or starts being the position source.
+// Only a change of the state counts.
+void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4);
+// At start: each tab's saved choice (source and information keys, name
+// keys) is listed again, grey until its unit is seen, and chosen; a saved
+// type that is not the tab's is not restored. Without a saved GPS this
+// unit's external GPS is chosen when it has one.
+void ETHERNET_vRestoreSavedChoices(void);
+// At sonar start: the 2D and down-looking tabs whose saved choice is this
+// unit (or that have none while a transducer is attached) switch back to
+// the local transducer. *pu32ELPM gets the local ping mask after the last
+// switch that took, 0 when none did. Installed for the sonar as
+// T_ETHERNET_vRestoreSavedSonarSource.
+void ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM);
+// First start (SSFB): a kind whose first source came from another unit
+// takes the head of its list two seconds later. One check at u32NowMs (the
+// millisecond clock); TRUE while a kind still waits for its time.
+BOOLEAN ETHERNET_bFirstBootTick(U32 u32NowMs);
+// The Ethernet task's first-start timer fired: check now, and stop the
+// timer when no kind waits any more.
+void T_ETHERNET_vFirstBootTimerTick(void);
 // Chooses an entry (bUserPressed: pressing the chosen entry again
 // un-chooses it). FALSE in an empty list or when nothing was chosen.
 BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN bUserPressed);

@@ -285,7 +285,7 @@ void T_SLP_CLIENT_vServerConnect(const NETWORK_SERVER_CONNECT_MESSAGE* m) {
   const CLIENT_STATE_TYPE state = row.eClientState;
   if (state == CLIENT_STATE_REMOTE_REGISTER || state == CLIENT_STATE_REMOTE_TIMEOUT_REGISTER) {
     vSetState(r, CLIENT_STATE_REMOTE_CONNECTED);
-    T_ETHERNET_vNetsourceConnected(row.u32Fcid, row.u32ServerMac);
+    ETHERNET_vNetsourceConnected(row.u32Fcid, row.u32ServerMac);
     if (bStreamRow(r)) {
       T_SLP_CLIENT_vRegisterForMulticast(r, row.u32ServerMac, FALSE);
       T_SLP_CLIENT_vRegisterForMulticast(r, row.u32ServerMac, TRUE);

@@ -2,6 +2,7 @@
 
 #include "source/lsvc/lsvc_upcalls.h"
 #include "source/nmea2k/nmea2k_upcalls.h"
+#include "source/sonar/sonar_upcalls.h"
 #include "source/unitnet/t_ethernet.h"
 #include "source/unitnet/t_ethernet_sources.h"
 #include "source/unitnet/t_sudp.h"
@@ -14,4 +15,8 @@ void UNITNET_vInstall(void) {
   T_SLP_CLIENT_vMain_Install(&T_SLP_CLIENT_vTask);
   // The NMEA 2000 registry adds the GPS units it hears to the source lists.
   T_ETHERNET_vAddNetSource_Install(&ETHERNET_vAddNetSource);
+  // The sonar restores its local sources and marks them served.
+  T_ETHERNET_vRestoreSavedSonarSource_Install(&ETHERNET_vRestoreSavedSonarSource);
+  T_ETHERNET_vNetsourceConnected_Install(&ETHERNET_vNetsourceConnected);
+  T_ETHERNET_vHandleNMEA2kNetSourceStatus_Install(&ETHERNET_vHandleNMEA2kNetSourceStatus);
 }

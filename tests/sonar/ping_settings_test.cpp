@@ -70,7 +70,6 @@ class PingSettings : public ::testing::Test {
     s_u32ClientPingMask = 0;
     vWriteLocalPingMask(0);  // as the start-up task leaves them
     vWriteNetworkPingMask(0);
-    s_s32LocalPingMaskSonarOff = -1;
     s_bSonarEnabled = TRUE;
     T_STARTUP_vSetSonarTransducerDetected(TRUE);
     H_DATABASE_bUpdateValueU32(FCID("ITXD"), 1, P_NORMAL);
@@ -140,23 +139,43 @@ TEST_F(PingSettings, KeysChangeTheWorkingSettings) {
   EXPECT_EQ(U_PING_beamGetBeamSelected(), 4);
 }
 
-TEST_F(PingSettings, SonarOffAndOnRestoresTheLocalMaskOutsideTheSimulator) {
+// The unit network's answers: the mask it restores, the keys marked served.
+U32 s_u32RestoredMask = 0;
+std::vector<FOURCHARID> s_connected;
+void vRestoreStub(U32* pu32ELPM) { *pu32ELPM = s_u32RestoredMask; }
+void vConnectedStub(U32 u32fcid, U32 u32Mac) {
+  if (u32Mac == 0xFFFFFFFFu) s_connected.push_back(u32fcid);
+}
+
+TEST_F(PingSettings, SonarOffAndOnRestoresTheSavedLocalSourcesOutsideTheSimulator) {
+  T_ETHERNET_vRestoreSavedSonarSource_Install(&vRestoreStub);
+  T_ETHERNET_vNetsourceConnected_Install(&vConnectedStub);
   const struct {
     SYSTEM_STATE state;
-    U32 afterOn;
-  } cases[] = {{STATE_NORMAL_RUN, 5}, {STATE_SIMULATION, 0}};
+    U32 restored, afterOn;
+    std::vector<FOURCHARID> connected;
+  } cases[] = {{STATE_NORMAL_RUN, 5, 5, {FCID("SN2D"), FCID("SNSI")}},
+               {STATE_NORMAL_RUN, 2, 2, {FCID("SNDI")}},
+               {STATE_NORMAL_RUN, 0, 0, {}},
+               {STATE_SIMULATION, 5, 0, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
+    SCOPED_TRACE(c.restored);
     U_PING_vSetSystemState(c.state);
     s_bSonarEnabled = TRUE;
     vWriteLocalPingMask(5);
+    s_u32RestoredMask = c.restored;
+    s_connected.clear();
     vSet("SSEN", FALSE);
     EXPECT_EQ(u32("ELPM"), 0u);
     EXPECT_FALSE(s_bSonarEnabled);
     vSet("SSEN", TRUE);
     EXPECT_EQ(u32("ELPM"), c.afterOn);
+    EXPECT_EQ(s_connected, c.connected);
     EXPECT_EQ(L_QUEUE_Inquire(Q_PING), (S32)PING_DESCRIPTORS);  // the null ping gave its descriptor back
   }
+  T_ETHERNET_vRestoreSavedSonarSource_Install(nullptr);
+  T_ETHERNET_vNetsourceConnected_Install(nullptr);
 }
 
 TEST_F(PingSettings, TransducerSelectionSetsShownTransducersMasksAndFrequency) {

@@ -10,6 +10,9 @@
 
 #include "../support/db_test_env.h"
 #include "source/core/h_database.h"
+#include "source/lsvc/lsvc.h"
+#include "source/nmea2k/u_nmea_adaptor.h"
+#include "source/startup/t_startup.h"
 #include "source/unitnet/t_ethernet.h"
 #include "source/unitnet/t_ethernet_sources.h"
 
@@ -72,7 +75,7 @@ TEST_F(NetSources, AdvertisementsMergeAsDuplicatesReplacementsOrNewEntriesInName
   // Greyed by its unit's loss, un-greyed when it connects again.
   T_ETHERNET_vDeleteNetSource(0x000013, 1, SONAR_SOURCE_2D);
   EXPECT_EQ(List(0)[0], "A/1/grey");
-  T_ETHERNET_vNetsourceConnected(FCID("SN2D"), 0x000013);
+  ETHERNET_vNetsourceConnected(FCID("SN2D"), 0x000013);
   EXPECT_EQ(List(0)[0], "A/1");
 }
 
@@ -123,6 +126,133 @@ TEST_F(NetSources, ASecondTemperatureSensorShowsTwoTemperatureTabs) {
   EXPECT_FALSE(T_ETHERNET_bTabShown(6));
   // In a temperature list the id carries the tab number in bits 30-31.
   EXPECT_EQ(T_ETHERNET_psListHead(5)->id >> 30, 1u);
+}
+
+TEST_F(NetSources, Nmea2kGpsEntriesGreyAndComeBackWithTheRegistrysState) {
+  auto add = [](const char* text, U32 col4) {
+    char info[64] = {};
+    strncpy(info, text, sizeof info - 1);
+    ETHERNET_vAddNetSource(info, 255, 1, col4, 0, GPS_SOURCE, FALSE);
+  };
+  add("GPS\nGP 33\n1001", 4);
+  add("GPS\nGP 34\n1002", 5);
+  ASSERT_EQ(List(8).size(), 2u);
+  ASSERT_TRUE(T_ETHERNET_bSelectNetSource(8, T_ETHERNET_psListHead(8), FALSE));  // 1001 chosen
+  ASSERT_TRUE(U_NMEA_Adaptor_bNMEA2kGPSSelected());
+  struct CASE {
+    const char* what;
+    BOOLEAN connected;
+    U8 col4;
+    std::vector<std::string> list;
+    BOOLEAN nmea2kPosition;
+  } cases[] = {
+      {"the other one lost", FALSE, 5, {"1001/255/chosen", "1002/255/grey"}, TRUE},
+      {"lost again: no change of state, nothing", FALSE, 4, {"1001/255/chosen", "1002/255/grey"}, TRUE},
+      {"all heard again", TRUE, 255, {"1001/255/chosen", "1002/255"}, TRUE},
+      {"the chosen one lost: no longer the position source", FALSE, 4, {"1001/255/grey/chosen", "1002/255"}, FALSE},
+      {"all heard again: the position source once more", TRUE, 255, {"1001/255/chosen", "1002/255"}, TRUE},
+  };
+  for (const CASE& c : cases) {
+    ETHERNET_vHandleNMEA2kNetSourceStatus(c.connected, c.col4);
+    EXPECT_EQ(List(8), c.list) << c.what;
+    EXPECT_EQ(U_NMEA_Adaptor_bNMEA2kGPSSelected(), c.nmea2kPosition) << c.what;
+  }
+}
+
+TEST_F(NetSources, SonarStartSwitchesSavedLocalSourcesBackToTheTransducer) {
+  H_DATABASE_bUpdateValueU32(FCID("SSTS"), 15, P_NORMAL);  // 2D and down-looking
+  ETHERNET_vAddNetSource("OWN", 23, 15, 1, SELF, SONAR_SOURCE_2D, FALSE);
+  ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  const U32 info2D = 23u << 24 | 15u << 16 | 1u << 8 | SONAR_SOURCE_2D;
+  struct CASE {
+    const char* what;
+    U32 sn2d, s0ns;
+    BOOLEAN transducer;
+    U32 result;  // local ping mask: 2D bit 1, down-looking bit 2
+  } cases[] = {
+      {"nothing saved, transducer attached: both local", NONE, NONE, TRUE, 3},
+      {"nothing saved, no transducer: none", NONE, NONE, FALSE, 0},
+      {"2D saved as this unit", SELF, info2D, FALSE, 1},
+      {"2D saved as another unit", 0x000010, info2D, FALSE, 0},
+      {"2D saved as a unit no longer listed", 0x000020, info2D, FALSE, 0},
+      {"saved type not the tab's", SELF, (info2D & ~0xFFu) | SONAR_SOURCE_360, FALSE, 0},
+  };
+  for (const CASE& c : cases) {
+    H_DATABASE_bUpdateValueU32(FCID("ELPM"), 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("SN2D"), c.sn2d, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("S0NS"), c.s0ns, P_NORMAL);
+    T_STARTUP_vSetSonarTransducerDetected(c.transducer);
+    U32 mask = 0xDEAD;
+    ETHERNET_vRestoreSavedSonarSource(&mask);
+    EXPECT_EQ(mask, c.result) << c.what;
+  }
+  T_STARTUP_vSetSonarTransducerDetected(FALSE);
+}
+
+TEST_F(NetSources, FirstStartChoosesOwnSourcesAtOnceAndAnotherUnitsTwoSecondsLater) {
+  H_DATABASE_bUpdateValueU32(FCID("SSTS"), 15, P_NORMAL);
+  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  struct CASE {
+    const char* what;
+    U32 ssfb, id;
+    BOOLEAN transducer;
+    U32 tickAfterMs;             // one check that long after the listing
+    const char* chosenAtOnce;    // tab 0's list right after the listing
+    const char* chosenAfterTick;
+    U32 ssfbAfter;
+  } cases[] = {
+      {"another unit: chosen after two seconds", 19, 0x000010, FALSE, 2100, "B/15", "B/15/chosen", 18},
+      {"another unit: not yet after one second", 19, 0x000010, FALSE, 1000, "B/15", "B/15", 18},
+      {"this unit with a transducer: at once", 19, SELF, TRUE, 0, "OWN/15/chosen", "OWN/15/chosen", 18},
+      {"this unit without a transducer: chosen, grey", 19, SELF, FALSE, 2100, "OWN/15/grey/chosen", "OWN/15/grey/chosen", 18},
+      {"2D bit clear: no first-start choice", 18, 0x000010, FALSE, 2100, "B/15", "B/15", 18},
+  };
+  for (const CASE& c : cases) {
+    T_ETHERNET_vRemoveAllNetSources();
+    H_DATABASE_bUpdateValueU32(FCID("SSFB"), c.ssfb, P_NORMAL);
+    T_STARTUP_vSetSonarTransducerDetected(c.transducer);
+    H_DATABASE_bUpdateEverythingU32(FCID("SUN0"), 0x4F574E00u, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);  // "OWN"
+    ETHERNET_vAddNetSource(c.id == SELF ? "OWN" : "B", 23, 15, 1, c.id, SONAR_SOURCE_2D, FALSE);
+    EXPECT_EQ(List(0), std::vector<std::string>{c.chosenAtOnce}) << c.what;
+    EXPECT_EQ(Key(FCID("SSFB")), c.ssfbAfter) << c.what;
+    (void)ETHERNET_bFirstBootTick(now + c.tickAfterMs);
+    EXPECT_EQ(List(0), std::vector<std::string>{c.chosenAfterTick}) << c.what;
+  }
+  T_STARTUP_vSetSonarTransducerDetected(FALSE);
+}
+
+TEST_F(NetSources, FirstStartWithAnEmptyListKeepsWaitingWithoutHoldingTheTimer) {
+  H_DATABASE_bUpdateValueU32(FCID("SSFB"), 19, P_NORMAL);
+  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  ETHERNET_vAddNetSource("B", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  EXPECT_TRUE(ETHERNET_bFirstBootTick(now + 1000));   // still waiting
+  EXPECT_FALSE(ETHERNET_bFirstBootTick(now + 2100));  // chosen: nothing waits
+  EXPECT_EQ(List(0), std::vector<std::string>{"B/15/chosen"});
+  EXPECT_EQ(Key(FCID("SN2D")), 0x000010u);
+}
+
+TEST_F(NetSources, SavedChoicesComeBackGreyUntilTheirUnitIsSeen) {
+  const U32 info2D = 23u << 24 | 15u << 16 | 1u << 8 | SONAR_SOURCE_2D;
+  struct CASE {
+    const char* what;
+    U32 sn2d, s0ns;
+    std::vector<std::string> restored, seen;  // tab 0 after the restore, after the unit's listing
+  } cases[] = {
+      {"a saved 2D unit", 0x000010, info2D, {"UNIT B/15/grey/chosen"}, {"UNIT B/15/chosen"}},
+      {"nothing saved", NONE, NONE, {}, {"UNIT B/15"}},
+      {"a saved type that is not the tab's", 0x000010, (info2D & ~0xFFu) | GPS_SOURCE, {}, {"UNIT B/15"}},
+  };
+  for (const CASE& c : cases) {
+    T_ETHERNET_vRemoveAllNetSources();
+    H_DATABASE_bUpdateValueU32(FCID("SN2D"), c.sn2d, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("S0NS"), c.s0ns, P_NORMAL);
+    T_ETHERNET_vWriteNameKeys("SEN", "UNIT B", P_NORMAL);
+    ETHERNET_vRestoreSavedChoices();
+    EXPECT_EQ(List(0), c.restored) << c.what;
+    EXPECT_EQ(Key(FCID("SN2D")), c.sn2d) << c.what;
+    ETHERNET_vAddNetSource("UNIT B", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+    EXPECT_EQ(List(0), c.seen) << c.what;
+  }
 }
 
 TEST(Nmea2kGpsText, LinesModelSerialAndTheSerialNumberWithoutOverflow) {
