@@ -7,6 +7,8 @@
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/graphics/g_box.h"
+#include "source/graphics/g_fonts.h"
+#include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nmea2k/datamgr.h"
@@ -29,8 +31,11 @@ N2K_TEXT(s_txtOneEngineView, "NMEA2K One Engine View");
 N2K_TEXT(s_txtHidden, "Hidden");
 N2K_TEXT(s_txtVisible, "Visible");
 
-// The background of a view until its drawing is built.
+// The background of a view until its drawing is built, with the view's
+// name in its middle, so that stepping through the views shows which one
+// is up.
 constexpr COLOR kBackground = 0x0010;
+constexpr COLOR kTitle = 0xFFFF;
 
 class CView : public CDataSource {
  public:
@@ -40,12 +45,20 @@ class CView : public CDataSource {
     (void)y;
     if (pBitmap == nullptr) return;
     G_BOX_vDrawFilled(pBitmap, kBackground, POINT{0, 0}, (U32)pBitmap->pixels_wide, (U32)pBitmap->pixels_high);
+    const FONT_DEF* font = std_16x17_font_def_ptr.load();
+    if (m_title == nullptr || font == nullptr) return;
+    const char* text = m_title[nCurrentLanguage()];
+    const S32 width = (S32)G_STRING_u32GetWidth(font, text);
+    POINT at{(S32)((pBitmap->pixels_wide - width) / 2), (S32)((pBitmap->pixels_high - (S32)G_STRING_u32GetHeight(font)) / 2)};
+    if (at.x < 0) at.x = 0;
+    G_STRING_vPut(pBitmap, kTitle, &at, font, text);
   }
   virtual void UpdateDataSource() {}
   virtual void vSetRedrawStaticPart() {}
   virtual void vAdjustDIRange() {}
   U32 m_u32DataWndCnt = 0;
   U32 m_u32ViewID;
+  DB_TEXT_RECORD m_title = nullptr;
 };
 
 class CViewMgr : public CObject {
@@ -280,6 +293,7 @@ BOOLEAN N2K_GUI_bRunStart(void) {
   for (U32 v = 0; v < 4; ++v) {
     if (s_apViews[v] != nullptr) continue;
     CView* view = new CView((U32)kViews[v].layer);
+    view->m_title = kViews[v].text;
     (void)U_VIEW_bRegisterLayer(kCallbacks[v], kViews[v].layer, USED_BY_NONE, 0, fcid(kViews[v].activation), TRUE,
                                 nullptr, s_txtSimulation, s_txtOptional);
     if (s_ViewMgr != nullptr) (void)s_ViewMgr->AddDisplayView(view);
