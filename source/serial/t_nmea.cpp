@@ -241,7 +241,8 @@ void vTick(void) {
   }
   for (NMEA_PORT_INFO* port : s_NMEAPortInfo) {
     if (port == nullptr) continue;
-    ++port->nDataTimeout;
+    // Read by the unit network's task (T_NMEA_u32GetExternalDataTimeout).
+    __atomic_fetch_add(&port->nDataTimeout, 1, __ATOMIC_RELAXED);
     ++port->nStateTimeout;
     const NMEA_STATE before = port->eState;
     T_NMEA_vHandleDetection(port);
@@ -590,7 +591,8 @@ NMEA_PORT_INFO* T_NMEA_pInitPortInfo(GPS_SOURCE_ID eSourceID) {
   port->bConfiguredSirfRxSBAS = port->bChannelIsAIS = port->bReceivedVELNED = FALSE;
   port->bCalculateCOG = bCOG;
   port->fLastCOG = 0;
-  port->nDataTimeout = port->nStateTimeout = port->nWarmStarts = 0;
+  __atomic_store_n(&port->nDataTimeout, 0, __ATOMIC_RELAXED);
+  port->nStateTimeout = port->nWarmStarts = 0;
   port->u32PFI = 0;
   port->fPositionError = 0;
   port->RMC_Lat = port->RMC_Lon = port->RMC_pre_Lat = port->RMC_pre_Lon = 0;
@@ -674,7 +676,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
     s_balready_disconnected = FALSE;
   }
   pPort->nWarmStarts = 0;
-  pPort->nDataTimeout = 0;
+  __atomic_store_n(&pPort->nDataTimeout, 0, __ATOMIC_RELAXED);
   if (pPort->eGPSType == GPS_TYPE_DISCONNECTED) pPort->eGPSType = GPS_TYPE_LEGACY;
   if (pPort->fcidGPSStatus != 0) {
     (void)H_DATABASE_bUpdateEverythingU32(pPort->fcidGPSStatus, (U32)pPort->eGPSType, P_NORMAL, D_UNITS, nullptr,
@@ -771,7 +773,7 @@ U32 T_NMEA_u32GetGPSType(BOOLEAN bExternal) {
 }
 U32 T_NMEA_u32GetExternalDataTimeout(void) {
   const NMEA_PORT_INFO* p = T_NMEA_pPortInfo(ID_EXTERNAL_GPS);
-  return p == nullptr ? 0 : (U32)p->nDataTimeout;
+  return p == nullptr ? 0 : (U32)__atomic_load_n(&p->nDataTimeout, __ATOMIC_RELAXED);
 }
 
 

@@ -937,7 +937,7 @@ void T_NMEA_vParseSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
     // The AIS receiver on this port is alive: its silence count starts
     // again (it would otherwise be reset, and its rate scanned, every few
     // seconds however busy it is).
-    pPort->nDataTimeout = 0;
+    __atomic_store_n(&pPort->nDataTimeout, 0, __ATOMIC_RELAXED);
     pPort->nWarmStarts = 0;
     if (!s_bAisMenuSetup) {
       s_bAisMenuSetup = true;
