@@ -42,32 +42,36 @@ LAYER_ID eFetchCurrentView(void) {
 // that range (a damaged settings file) must not become the current view.
 bool bIsViewIdentifier(S32 s32Layer) { return s32Layer > USED_BY_NONE && s32Layer < SONAR_COMBO_LAYER; }
 
+// The view of the start becomes current. The task that draws it may
+// register it only after this start of operation; meanwhile the view task
+// shows the next view it has. The chosen view is put back once it is there.
+void vStartOnView(LAYER_ID layer) {
+  vWriteCurrentView(layer);
+  s_ePendingView = layer;
+  s_u32PendingSince = lm_gettime(nullptr);
+}
+
 // First CMD_ID_RUN_SYSTEM: the view of the last shutdown comes back, except
 // in the diagnostic and in-line test states, which choose their own view,
 // and in the point-of-sale demonstration, which starts on the factory view.
 void vRestoreView(void) {
   S32 state = 0;
   if (!bFetchState(&state)) {
-    vWriteCurrentView(VIEWKEY_FACTORY_VIEW);
+    vStartOnView(VIEWKEY_FACTORY_VIEW);
     return;
   }
   if (state == STATE_DIAGNOSTIC || state == STATE_INLINE_TEST) return;
   S32 s32Saved = 0;
   if (state == STATE_POINT_OF_SALE || !H_DATABASE_bFetchS32(VIEWKEY_KEY_SAVED_VIEW, &s32Saved)) {
-    vWriteCurrentView(VIEWKEY_FACTORY_VIEW);
+    vStartOnView(VIEWKEY_FACTORY_VIEW);
     return;
   }
   if (!bIsViewIdentifier(s32Saved)) {
     log_me("VIEWKEY: saved view %d is not a view; the factory view is shown", (int)s32Saved);
-    vWriteCurrentView(VIEWKEY_FACTORY_VIEW);
+    vStartOnView(VIEWKEY_FACTORY_VIEW);
     return;
   }
-  vWriteCurrentView((LAYER_ID)s32Saved);
-  // The task that draws the saved view may register it only after this
-  // start of operation; meanwhile the view task shows the next view it
-  // has. The saved view is put back once it is there.
-  s_ePendingView = (LAYER_ID)s32Saved;
-  s_u32PendingSince = lm_gettime(nullptr);
+  vStartOnView((LAYER_ID)s32Saved);
 }
 
 bool bShown(LAYER_ID layer) {
@@ -86,7 +90,7 @@ bool bShown(LAYER_ID layer) {
 void vCheckPendingView(void) {
   if (s_ePendingView == NO_VIEW_PRIORITY) return;
   if (lm_gettime(nullptr) - s_u32PendingSince > PENDING_VIEW_MS) {
-    log_me("VIEWKEY: saved view %d never came; view %d stays", (int)s_ePendingView, (int)eFetchCurrentView());
+    log_me("VIEWKEY: start view %d never came; view %d stays", (int)s_ePendingView, (int)eFetchCurrentView());
     s_ePendingView = NO_VIEW_PRIORITY;
     return;
   }
@@ -94,7 +98,7 @@ void vCheckPendingView(void) {
   if (eFetchCurrentView() != s_ePendingView) {
     T_VIEW_vMarkViewChanged();
     vWriteCurrentView(s_ePendingView);
-    log_me("VIEWKEY: saved view %d restored", (int)s_ePendingView);
+    log_me("VIEWKEY: start view %d restored", (int)s_ePendingView);
   }
   s_ePendingView = NO_VIEW_PRIORITY;
 }
@@ -116,11 +120,13 @@ void vHandleRunSystem(void) {
 }
 
 // CMD_ID_SHUTDOWN: the current view is kept for the next start when the
-// unit runs in one of the user's own states.
+// unit runs in one of the user's own states. While the view of this start
+// is still awaited, the view shown meanwhile only stands in for it: the
+// awaited view is kept.
 void vSaveView(void) {
   S32 state = 0;
   if (bFetchState(&state) && (state == STATE_PLAYBACK || state == STATE_NORMAL_RUN || state == STATE_SIMULATION)) {
-    const LAYER_ID current = eFetchCurrentView();
+    const LAYER_ID current = s_ePendingView != NO_VIEW_PRIORITY ? s_ePendingView : eFetchCurrentView();
     if (current != NO_VIEW_PRIORITY) {
       (void)H_DATABASE_bUpdateValueS32(VIEWKEY_KEY_SAVED_VIEW, (S32)current, P_NORMAL);
       log_me("VIEWKEY: view %d kept for the next start", (int)current);

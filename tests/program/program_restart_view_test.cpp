@@ -45,8 +45,7 @@ START Start(CProgram& program, int viewWanted) {
   START s;
   pid_t script = -1;
   long long due = 0;
-  size_t pressedAt = 0;
-  int presses = 0;
+  CViewSteps steps(fifo, viewWanted);
   s.r = program.Run({}, 120000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (script < 0) {
@@ -66,17 +65,7 @@ START Start(CProgram& program, int viewWanted) {
       due = now + 700;
     }
     if (now < due) return true;
-    const size_t at = out.rfind("VIEWKEY: view ");
-    if (viewWanted != 0 && !(at != std::string::npos && at >= pressedAt && atoi(out.c_str() + at + 14) == viewWanted)) {
-      const bool answered = presses == 0 || (at != std::string::npos && at >= pressedAt);
-      if ((answered || now - due > 10000) && presses < 16 && TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) &&
-          TEST_bPressKey(fifo, DD_SLOT_VIEW, 0)) {
-        ++presses;
-        pressedAt = out.size();
-        due = now + 1500;
-      }
-      return true;
-    }
+    if (viewWanted != 0 && !steps.bStep(out, now)) return true;
     kill(pid, SIGTERM);
     return false;
   });

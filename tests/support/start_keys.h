@@ -65,45 +65,70 @@ inline std::function<bool(pid_t, const std::string&)> TEST_StartKeysThen(
   };
 }
 
-// For a run's callback: goes through the start-up with keys (see
-// CStartKeys), then presses VIEW, each once the unit has answered the one
-// before (1.5 s apart at least, at most sixteen times), until the running
-// unit shows the view wanted (the list may start on another view). bStep
-// is TRUE once that view is up; llAt then tells since when.
-class CStartToView {
+// For a run's callback: presses VIEW, each once the unit has answered the
+// one before (1.5 s apart at least), until the running unit shows the view
+// wanted (the round may start on another view). Sixteen presses that move
+// to another view at most; a press that finds no other view (the views of
+// a loaded unit still registering) does not count. bStep is TRUE once that
+// view is up; llAt then tells since when.
+class CViewSteps {
  public:
-  CStartToView(std::string fifo, const std::vector<int>& keys, int view)
-      : m_fifo(std::move(fifo)), m_start(keys), m_view(view) {}
+  CViewSteps(std::string fifo, int view) : m_fifo(std::move(fifo)), m_view(view) {}
 
   bool bStep(const std::string& out, long long now) {
     if (m_at != 0) return true;
-    if (!m_start.bStep(out, now, [this](int slot) { return bPress(slot); })) return false;
     if (m_due == 0) m_due = now + 700;
     const size_t at = out.rfind("VIEWKEY: view ");
-    if (at != std::string::npos && atoi(out.c_str() + at + 14) == m_view) {
+    const int shown = at != std::string::npos ? atoi(out.c_str() + at + 14) : -1;
+    if (shown == m_view && (m_presses == 0 || at >= m_pressedAt)) {
       m_at = now;
       return true;
     }
-    // The next VIEW once the unit has answered the last one (a new view
+    // The next VIEW once the unit has answered the last one (a view
     // traced), or 10 s without an answer.
     const bool answered = m_presses == 0 || (at != std::string::npos && at >= m_pressedAt);
-    if (now >= m_due && (answered || now - m_due > 10000) && m_presses < 16 && bPress(DD_SLOT_VIEW)) {
+    if (answered && m_presses > 0 && !m_counted) {
+      m_counted = true;
+      if (shown == m_lastShown) --m_moves;
+      m_lastShown = shown;
+    }
+    if (now >= m_due && (answered || now - m_due > 10000) && m_moves < 16 && bPress(DD_SLOT_VIEW)) {
       ++m_presses;
+      ++m_moves;
+      m_counted = false;
       m_pressedAt = out.size();
       m_due = now + 1500;
     }
     return false;
   }
   long long llAt() const { return m_at; }
-  // Where the start-up stands, for a failure message.
-  std::string sStage() const { return m_start.sStage(); }
   bool bPress(int slot) const { return TEST_bPressKey(m_fifo, slot, 1) && TEST_bPressKey(m_fifo, slot, 0); }
 
  private:
   std::string m_fifo;
-  CStartKeys m_start;
   int m_view;
   long long m_due = 0, m_at = 0;
   size_t m_pressedAt = 0;
-  int m_presses = 0;
+  int m_presses = 0, m_moves = 0, m_lastShown = -1;
+  bool m_counted = true;
+};
+
+// For a run's callback: goes through the start-up with keys (see
+// CStartKeys), then steps with VIEW to the view wanted (see CViewSteps).
+class CStartToView {
+ public:
+  CStartToView(std::string fifo, const std::vector<int>& keys, int view) : m_start(keys), m_steps(std::move(fifo), view) {}
+
+  bool bStep(const std::string& out, long long now) {
+    if (!m_start.bStep(out, now, [this](int slot) { return m_steps.bPress(slot); })) return false;
+    return m_steps.bStep(out, now);
+  }
+  long long llAt() const { return m_steps.llAt(); }
+  // Where the start-up stands, for a failure message.
+  std::string sStage() const { return m_start.sStage(); }
+  bool bPress(int slot) const { return m_steps.bPress(slot); }
+
+ private:
+  CStartKeys m_start;
+  CViewSteps m_steps;
 };

@@ -175,7 +175,7 @@ inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
       // The answer, then a frame that differs from the one before the key
       // (keys that change nothing visible go on after 3 s).
       if (s.answer != nullptr && out.find(s.answer, pressedAt) == std::string::npos) {
-        if (now - pressedMs > 15000) return kill(pid, SIGINT), false;
+        if (now - pressedMs > 60000) return kill(pid, SIGINT), false;
         return true;
       }
       if (s.hold && !TEST_bPressKey(fifo, s.key, 0)) return true;

@@ -198,7 +198,14 @@ class ViewKey : public ::testing::Test {
     StartViewAndKeyboard();
     Write(CCST, STATE_NORMAL_RUN);
     StartViewKeyTask();
+    // The start's factory view is there when the system runs, so that the
+    // task waits for no view of its own while the tests step theirs.
+    U_VIEW_bRegisterLayer(vView, CHART_PLUS_NADSCAN_VIEW_PRIORITY, USED_BY_NONE, (U32)CHART_PLUS_NADSCAN_VIEW_PRIORITY,
+                          0, TRUE, nullptr, nullptr, nullptr);
     RunSystem();
+    SyncViewKey();
+    U_VIEW_bUnRegisterLayer(CHART_PLUS_NADSCAN_VIEW_PRIORITY);
+    SyncView();
   }
   void SetUp() override {
     Write(CCST, STATE_NORMAL_RUN);
@@ -459,6 +466,53 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"SavedValueIsNoView", STATE_NORMAL_RUN, MAIN_MENU_LAYER, CHART_PLUS_NADSCAN_VIEW_PRIORITY}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
+// The view the start chooses is not registered yet when the first
+// CMD_ID_RUN_SYSTEM comes (its task registers it later): the view task
+// shows another view meanwhile, and the chosen one comes back once it is
+// there, on a first start (the factory view) as after a saved one. A
+// shutdown meanwhile keeps the awaited view, not the one shown instead.
+class ViewKeyLateViewDeathTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(ViewKeyLateViewDeathTest, TheStartViewComesBackOnceRegistered) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const StartCase c = GetParam();
+  EXPECT_EXIT(
+      {
+        StartViewAndKeyboard();
+        U_VIEW_bRegisterLayer(vView, CHART_VIEW_PRIORITY, USED_BY_NONE, (U32)CHART_VIEW_PRIORITY, 0, TRUE, nullptr,
+                              nullptr, nullptr);
+        SyncView();
+        Write(CVEW, CHART_VIEW_PRIORITY);
+        Write(CCST, c.state);
+        if (c.saved != 0) Write(SVEW, c.saved);
+        StartViewKeyTask();
+        RunSystem();
+        // The view task moves on to the view it has.
+        for (int i = 0; i < 40 && Fetch(CVEW) != CHART_VIEW_PRIORITY; ++i) {
+          Step();
+          SyncView();
+        }
+        const S32 meanwhile = Fetch(CVEW);
+        // Switched off meanwhile, the unit keeps the view it waits for.
+        SendWait(M_VIEWKEY, CMD_ID_SHUTDOWN);
+        const S32 kept = Fetch(SVEW);
+        U_VIEW_bRegisterLayer(vView, (LAYER_ID)c.view, USED_BY_NONE, (U32)c.view, 0, TRUE, nullptr, nullptr, nullptr);
+        SyncView();
+        SyncViewKey();
+        fprintf(stderr, "meanwhile=%d kept=%d CVEW=%d\n", (int)meanwhile, (int)kept, (int)Fetch(CVEW));
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "meanwhile=" + std::to_string(CHART_VIEW_PRIORITY) + " kept=" + std::to_string(c.view) +
+          " CVEW=" + std::to_string(c.view) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewKeyLateViewDeathTest,
+    ::testing::Values(StartCase{"FirstStart", STATE_SIMULATION, 0, CHART_PLUS_NADSCAN_VIEW_PRIORITY},
+                      StartCase{"SavedView", STATE_NORMAL_RUN, SONAR_VIEW_PRIORITY, SONAR_VIEW_PRIORITY}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------ broken start order
 
 // Each runs in a child process with the view and keyboard tasks started and
@@ -489,10 +543,11 @@ void vExitWithoutCurrentView() {
 
 // Shutdown when CVEW has timed out.
 void vShutdownWithTimedOutCurrentView() {
-  vRegisterView(SONAR_VIEW_PRIORITY);
+  vRegisterView(CHART_PLUS_NADSCAN_VIEW_PRIORITY);  // the factory view the start shows
   StartViewKeyTask();
   RunSystem();
-  H_DATABASE_bUpdateEverythingS32(CVEW, SONAR_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr, 1);
+  SyncViewKey();  // the start's view is there: nothing awaited
+  H_DATABASE_bUpdateEverythingS32(CVEW, CHART_PLUS_NADSCAN_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr, 1);
   SyncView();
   PLATFORM_vTestClockAdvanceMs(2000);
   GENERIC_MESSAGE* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
