@@ -20,7 +20,9 @@ then:
   answered from an image already made has no such line and counts as
   answered by its first changed frame);
 - holds a cursor key for SECONDS per direction (east, then west), so that
-  the cursor runs to the screen's edge and the map pans, and reports the
+  the cursor runs to the screen's edge and the map pans, and reports how
+  long the view task took to compose each page shown meanwhile (the
+  unit's "DD_LCD: page composed in N us" lines), the
   gaps between the frames presented meanwhile: the longest, the median and
   how many exceed 100 ms, for all frames and for frames that changed; and
   for each changed frame the time since the key's last step before it (the
@@ -46,6 +48,7 @@ VIEW, ZOOM_IN, ZOOM_OUT, EAST, WEST = 28, 106, 103, 49, 23
 REPEAT_DELAY_MS, REPEAT_PERIOD_MS = 500, 125  # the keypad's repeat of a held key
 CHART_VIEW = 28
 FRAME = re.compile(r"frame (\d+) presented at (\d+) ns crc ([0-9a-f]+)")
+COMPOSED = re.compile(r"DD_LCD: page composed in (\d+) us")
 COMPLETE = re.compile(r"CHART: pane 0 image complete, scale (\d+)")
 VIEW_LINE = re.compile(r"VIEWKEY: view (\d+)")
 
@@ -190,13 +193,25 @@ def pan(trace, pipe, code, seconds):
     changed = [f for f, g in zip(frames[1:], frames) if f[1] != g[1]]
     changed_gaps = [(b[0] - a[0]) / 1e6 for a, b in zip(changed, changed[1:])]
     renders = sum(1 for e in trace.events[start:] if e[0] == "line" and COMPLETE.search(e[1]))
+    # The view task's composition of each page shown meanwhile (traced just
+    # before the frame it became).
+    composed, pending = [], None
+    for e in trace.events[start:]:
+        if e[0] == "frame":
+            if pending is not None and t0 <= e[1] <= t1:
+                composed.append(pending)
+            pending = None
+        else:
+            m = COMPOSED.search(e[1])
+            if m:
+                pending = int(m.group(1)) / 1000.0
     # Each changed frame against the key's last step before it: the press,
     # then the keypad's repeats (after 500 ms, every 125 ms).
     steps = [t0] + [t0 + int((REPEAT_DELAY_MS + k * REPEAT_PERIOD_MS) * 1e6)
                     for k in range(int((t1 - t0) / 1e6 / REPEAT_PERIOD_MS) + 1)]
     steps = [t for t in steps if t <= t1]
     lags = [(f[0] - max(t for t in steps if t <= f[0])) / 1e6 for f in changed]
-    return frames, gaps, changed, changed_gaps, renders, lags
+    return frames, gaps, changed, changed_gaps, renders, lags, composed
 
 
 def main():
@@ -253,12 +268,14 @@ def main():
         if args.pan > 0:
             for code, name in ((EAST, "east"), (WEST, "west")):
                 quiet(trace, args.settle)
-                frames, gaps, changed, changed_gaps, renders, lags = pan(trace, pipe, code, args.pan)
+                frames, gaps, changed, changed_gaps, renders, lags, composed = pan(trace, pipe, code, args.pan)
                 over = sum(1 for g in gaps if g > 100)
                 print("pan %s %.1f s: %d frames, %d changed, %d chart images made; frame gaps %s, %d over 100 ms; "
-                      "changed-frame gaps %s; key step to changed frame %s, %d over 100 ms" %
+                      "changed-frame gaps %s; key step to changed frame %s, %d over 100 ms; "
+                      "frame composition %s, %d over 100 ms" %
                       (name, args.pan, len(frames), len(changed), renders, summary(gaps), over, summary(changed_gaps),
-                       summary(lags), sum(1 for g in lags if g > 100)))
+                       summary(lags), sum(1 for g in lags if g > 100), summary(composed),
+                       sum(1 for c in composed if c > 100)))
         print("load average at the end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
     return 0
 

@@ -7,6 +7,7 @@
 // outside the lock.
 #include "source/graphics/dd_lcd.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/graphics/dd_lcd_int.h"
 #include "source/graphics/t_chart_3d_dump.h"
+#include "source/platform/platform.h"
 
 namespace {
 
@@ -25,6 +27,18 @@ BOOLEAN s_bInitialised = FALSE;
 std::mutex s_pagesLock;  // statuses, initialised flag, surface set-up
 
 constexpr size_t SCREEN_ROW_BYTES = (size_t)DD_LCD_WIDTH * 2;
+
+// TESSIX_TRACE_FRAMES=1 (host runs): a page shown is traced with the time
+// from its taking to its showing, the time the view task spent composing
+// it, just before the display traces the frame itself.
+bool bTraceComposition(void) {
+  static const bool on = [] {
+    const char* v = getenv("TESSIX_TRACE_FRAMES");
+    return v != nullptr && strcmp(v, "1") == 0;
+  }();
+  return on;
+}
+U64 s_au64TakenNs[DD_LCD_PAGES];  // lock held
 
 // Page number of a pointer, or -1. Lock held.
 S32 s32PageOf(const void* p) {
@@ -56,6 +70,11 @@ BOOLEAN bShowPageLocked(S32 page) {
   S32 shown = s32ShownPage();
   if (shown >= 0) g_displayBuffers[shown].bufferStatus = BUFFER_IS_IDLE;
   g_displayBuffers[page].bufferStatus = BUFFER_IS_ON_DISPLAY;
+  if (bTraceComposition() && s_au64TakenNs[page] != 0) {
+    log_me("DD_LCD: page composed in %llu us\n",
+           (unsigned long long)((PLATFORM_u64MonotonicNs() - s_au64TakenNs[page]) / 1000));
+    s_au64TakenNs[page] = 0;
+  }
   omapfb_putpbuff(&g_lcdSurface, &g_displayBuffers[page].buf);
   return TRUE;
 }
@@ -116,6 +135,7 @@ U32* DD_LCD_pu32GetDisplayBuffer(void) {
   for (S32 i = 0; i < DD_LCD_PAGES; ++i) {
     if (g_displayBuffers[i].bufferStatus == BUFFER_IS_IDLE) {
       g_displayBuffers[i].bufferStatus = BUFFER_IS_ALLOCATED;
+      if (bTraceComposition()) s_au64TakenNs[i] = PLATFORM_u64MonotonicNs();
       return static_cast<U32*>(g_displayBuffers[i].buf.buffer);
     }
   }
