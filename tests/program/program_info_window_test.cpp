@@ -105,7 +105,8 @@ bool bWindowShown(const std::vector<U16>& px) {
 // The window's box; on the first page the values that move with the boat
 // and the clock (the cursor's latitude and longitude, the waypoint's
 // creation time: lines 0, 1 and 3, right of their labels) as the window's
-// fill, and the chart showing at the rounded corners as black.
+// fill, and the view showing at the rounded corners and along the top row
+// above the frame as black.
 std::vector<U16> Window(const std::vector<U16>& px, bool bFirstPage = true) {
   std::vector<U16> out;
   const U16 fill = px[(size_t)(kTop + kHeight - 5) * 800 + 560];
@@ -115,7 +116,7 @@ std::vector<U16> Window(const std::vector<U16>& px, bool bFirstPage = true) {
       const int from = line == 3 ? 343 : 352;
       const bool moving = bFirstPage && (line == 0 || line == 1 || line == 3) && row >= kTop + 5 && x >= from && x < 582;
       const int dx = x - kLeft, dy = row - kTop;
-      const bool corner = (dx < 4 || dx >= kWidth - 4) && (dy < 4 || dy >= kHeight - 4);
+      const bool corner = dy == 0 || ((dx < 4 || dx >= kWidth - 4) && (dy < 4 || dy >= kHeight - 4));
       out.push_back(corner ? 0 : (moving ? fill : px[(size_t)row * 800 + x]));
     }
   }
