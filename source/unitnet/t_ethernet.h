@@ -5,7 +5,14 @@
 #pragma once
 
 #include "source/base/types.h"
+#include "source/common/language.h"
 #include "source/lsvc/lsvc.h"
+
+// A text record of the unit network: the same text in every language.
+#define ETHERNET_TEXT(name, text)                                                                   \
+  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
+                                                 text, text, text, text, text, text, text, text, \
+                                                 text, text, text, text, text, text}
 
 enum ETHERNET_EVENT : U32 {
   ETHERNET_EVENT_DHCP_UP = 1,
@@ -74,7 +81,10 @@ const char* T_ETHERNET_vGetModelFromEnum(U32 eId);
 
 // The not-found (1-9) and lost (10-18) dialogs of the source tabs, one a
 // tab: shown unless the user has answered it; a dismissal clears both.
-// u32FaultedMacAddress: the unit that failed, all ones for none.
+// u32FaultedMacAddress: the unit that failed, all ones for none; its
+// entries in the dialog's list go grey. The question offers this unit's
+// own source, the one other unit that serves the kind, any other source,
+// or to turn the kind off when nothing serves it.
 void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress);
 void T_ETHERNET_vDismissDialogByMessage(U32 eDialogType);
 // The dialog up in a tab (0-8), 0 for none.
