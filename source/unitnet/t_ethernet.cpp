@@ -191,12 +191,12 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
 // The unit's defaults; forced on a factory reset.
 void vSetDefaults(BOOLEAN bForce) {
   const U32 p = bForce ? P_NORMAL : P_DEFAULT_SETTING;
-  U32 sedu = 0, seiu = 0, senu = 0, sset = 0;
-  (void)H_DATABASE_bFetchU32(FCID("SEDU"), &sedu);
-  (void)H_DATABASE_bFetchU32(FCID("SEIU"), &seiu);
-  (void)H_DATABASE_bFetchU32(FCID("SENU"), &senu);
+  U32 sedu = ALL_ONES, seiu = ALL_ONES, senu = ALL_ONES, sset = 0;
+  (void)bFetchU32(FCID("SEDU"), &sedu);
+  (void)bFetchU32(FCID("SEIU"), &seiu);
+  (void)bFetchU32(FCID("SENU"), &senu);
   char name[13];
-  snprintf(name, sizeof name, "%06d%02d%04d", (int)sedu, (int)seiu, (int)senu);
+  T_ETHERNET_vDefaultUnitName(sedu, seiu, senu, name);
   std::lock_guard<std::recursive_mutex> hold(s_stateLock);
   if (!H_DATABASE_bFetchU32(FCID("SSET"), &sset) || sset == 0) T_ETHERNET_vWriteNameKeys("SUN", name, P_NORMAL);
   T_ETHERNET_vWriteNameKeys("SUN", name, P_DEFAULT_SETTING);
@@ -276,6 +276,13 @@ ETHERNET_SMAC T_ETHERNET_sDeriveSmac(BOOLEAN bSmacValid, U32 u32Smac, BOOLEAN bS
     return {(u32Sedu & 0xFFu) << 16 | (u32Senu & 0xFFFFu), P_NORMAL};
   }
   return {0, P_DEFAULT_SETTING};
+}
+
+void T_ETHERNET_vDefaultUnitName(U32 u32Sedu, U32 u32Seiu, U32 u32Senu, char* pcName) {
+  // Unset factory values (all ones) count as 0, and each value keeps its
+  // own digits: twelve digits, never a sign.
+  auto digits = [](U32 v, U32 modulus) { return v == ALL_ONES ? 0u : (unsigned)(v % modulus); };
+  snprintf(pcName, 13, "%06u%02u%04u", digits(u32Sedu, 1000000), digits(u32Seiu, 100), digits(u32Senu, 10000));
 }
 
 void T_ETHERNET_vWriteNameKeys(const char* pcPrefix, const char* pcName, U32 u32Priority) {

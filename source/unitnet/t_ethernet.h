@@ -65,6 +65,10 @@ struct ETHERNET_SMAC {
 ETHERNET_SMAC T_ETHERNET_sDeriveSmac(BOOLEAN bSmacValid, U32 u32Smac, BOOLEAN bSenuValid, U32 u32Senu,
                                      BOOLEAN bSeduValid, U32 u32Sedu);
 
+// The unit's default name: the twelve digits of SEDU (6), SEIU (2) and
+// SENU (4); a factory value not set (all ones) gives zeros (pcName takes
+// 13 characters).
+void T_ETHERNET_vDefaultUnitName(U32 u32Sedu, U32 u32Seiu, U32 u32Senu, char* pcName);
 // Name keys: up to 12 characters in the three keys <prefix>0 .. <prefix>2,
 // four characters each, the first in bits 24-31, zero after the end.
 void T_ETHERNET_vWriteNameKeys(const char* pcPrefix, const char* pcName, U32 u32Priority);

@@ -395,7 +395,12 @@ bool bWriteHostChoices(void) {
       log_me("slp client: source choice \"%s\" not understood", item.c_str());
       continue;
     }
-    const U32 unit = UNITNET_u32UnitId(address);
+    // The unit is known by its MAC, found in the directory by its address.
+    const U32 unit = T_SLP_CLIENT_u32GetMACFromAddress(address);
+    if (unit == ALL_ONES) {
+      done = false;
+      continue;
+    }
     if (u32Fetch(s_aSourceKey[source], ALL_ONES) == unit) continue;
     const U32 transducer = T_SLP_CLIENT_u32GetTransducerFromServerIP(address, servicePorts[source], source);
     // Chosen in the source list, once the unit's stream is listed there:
@@ -413,19 +418,16 @@ bool bWriteHostChoices(void) {
     log_me("slp client: GPS server \"%s\" not understood", gps);
     return done;
   }
-  if (u32Fetch(FCID("SNGP"), ALL_ONES) != UNITNET_u32UnitId(address)) {
-    H_DATABASE_bUpdateValueU32(FCID("SNGP"), UNITNET_u32UnitId(address), P_NORMAL);
-    log_me("slp client: GPS chosen from unit %06X", UNITNET_u32UnitId(address));
+  const U32 unit = T_SLP_CLIENT_u32GetMACFromAddress(address);
+  if (unit == ALL_ONES) return false;
+  if (u32Fetch(FCID("SNGP"), ALL_ONES) != unit) {
+    H_DATABASE_bUpdateValueU32(FCID("SNGP"), unit, P_NORMAL);
+    log_me("slp client: GPS chosen from unit %06X", unit);
   }
   return done;
 }
 
 }  // namespace
-
-U32 UNITNET_u32UnitId(U32 u32Address) {
-  const U8* b = (const U8*)&u32Address;
-  return (U32)b[1] << 16 | (U32)b[2] << 8 | b[3];
-}
 
 BOOLEAN T_SLP_CLIENT_register(U32 u32Service, const char* pcInstance, const char* pcAttributes) {
   U32 local = 0;
@@ -492,9 +494,6 @@ void T_SLP_CLIENT_vTask(void) {
       if (!T_ETHERNET_bIsAddressReady()) continue;
       armed = true;
       firstPoll = now;
-      // On the host a unit's MAC comes from its address.
-      U32 local = 0;
-      if (GMSG_bUnitAddress(&local)) H_DATABASE_bUpdateValueU32(FCID("SMAC"), UNITNET_u32UnitId(local), P_NORMAL);
       continue;
     }
     // The ping task takes a choice once its network side is up.

@@ -39,6 +39,7 @@ TEST(ProgramNetRestore, ARestartedUnitRestoresItsSourceGreyUntilTheServingUnitIs
   for (auto [p, address] : {std::pair<CProgram*, std::string>{&a, own_a.address}, {&b, own_b.address}}) {
     p->SetEnv("TESSIX_UNIT_ADDRESS", address);
     p->SetEnv("TESSIX_SLP_PORT", own_a.slp_port);
+    p->SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(address));
     p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
   }
   b.SetEnv("TESSIX_SONAR_SOURCES", "2d=" + own_a.address);
