@@ -5,6 +5,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 run="$top/run"
 export TESSIX_CWD="${TESSIX_CWD:-$run/tessix}"
 export TESSIX_HOST_ROOT="${TESSIX_HOST_ROOT:-$run/root}"
+# A unit on its own address gets a factory identity of its own (SMAC b.c.d
+# for the address a.b.c.d), so that units started side by side differ.
+if [ -z "${TESSIX_FACTORY_ID:-}" ] && [[ "${TESSIX_UNIT_ADDRESS:-}" =~ ^[0-9]+\.([0-9]+)\.([0-9]+)\.([0-9]+)$ ]]; then
+  export TESSIX_FACTORY_ID="$((256 + BASH_REMATCH[1])),1,$((65536 + BASH_REMATCH[2] * 256 + BASH_REMATCH[3]))"
+fi
 mkdir -p "$TESSIX_CWD" "$TESSIX_HOST_ROOT/dev/input" "$TESSIX_HOST_ROOT/tmp/tessix" \
          "$TESSIX_HOST_ROOT/mnt/mmc0" "$TESSIX_HOST_ROOT/mnt/mmc1"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

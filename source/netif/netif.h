@@ -62,6 +62,12 @@ enum MyServiceTypes : U32 {
 };
 // This unit's model in the table of network device names.
 constexpr U32 eModelNetworkName = 23;
+U32 T_SLP_CLIENT_u32GetDeviceModelNameEnum(void);
+// TRUE, and its address in network order, when the interface alias
+// "eth0:serv" has an address: this unit is the radar master. The alias is
+// configured outside this program (on the host TESSIX_RADAR_MASTER_ADDRESS
+// stands for it).
+BOOLEAN T_SLP_CLIENT_bIsRadarMaster(U32* pu32Address);
 extern const char* const serviceNames[SERVICE_COUNT];  // "sonar2DStream" ...
 extern const U32 servicePorts[SERVICE_COUNT];
 // The filter text of one of the nine selection rows (SN2D, SNDI, SNSI,

@@ -13,6 +13,7 @@
 
 #include <atomic>
 
+#include "source/common/g_socket.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/netif/netif.h"
@@ -124,4 +125,16 @@ BOOLEAN T_ETHERNET_bIsSystemInStandaloneMode(void) {
 BOOLEAN T_ETHERNET_vCheckSystemDataMode(void) {
   g_eSystemDataMode = e_SystemStandaloneMode;
   return T_ETHERNET_bIsAddressReady();
+}
+
+U32 T_SLP_CLIENT_u32GetDeviceModelNameEnum(void) { return eModelNetworkName; }
+
+BOOLEAN T_SLP_CLIENT_bIsRadarMaster(U32* pu32Address) {
+  U32 address = 0;
+  const char* forced = getenv("TESSIX_RADAR_MASTER_ADDRESS");
+  // On the host the alias is a setting: unset or no address, not master.
+  const bool found = forced != nullptr ? NETIF_bParseDotted(forced, &address) != FALSE
+                                       : GSOCKET_bGetLocalAddress(&address, "eth0:serv") != FALSE;
+  if (found && pu32Address != nullptr) *pu32Address = address;
+  return found ? TRUE : FALSE;
 }

@@ -1,6 +1,8 @@
 // The start-up task (see t_startup.h).
 #include "source/startup/t_startup.h"
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
@@ -296,12 +298,31 @@ void T_STARTUP_vInit(void) {
     L_CLOCK_Sleep(100);
   }
 
+  // On the host a unit's factory identity may be given (TESSIX_FACTORY_ID
+  // "SEDU,SEIU,SENU"): written where the factory writes it, with SMAC 1 so
+  // that the unit's MAC key is derived from it, as on a unit fresh from the
+  // factory.
+  unsigned factory[3] = {};
+  const char* factoryText = getenv("TESSIX_FACTORY_ID");
+  char end = '\0';
+  const bool bFactory = factoryText != nullptr &&
+                        sscanf(factoryText, "%u,%u,%u%c", &factory[0], &factory[1], &factory[2], &end) == 3;
+  if (factoryText != nullptr && !bFactory) log_me("STARTUP: factory identity \"%s\" not understood", factoryText);
   for (const HEADER_ITEM& row : s_sMyItems) {
     U32 value = 0;
     const BOOLEAN bPresent = H_DATABASE_bFetchU32(row.item, &value);
     if (bPresent && !(row.item == FCID("SMDL") && value == 0)) continue;
-    (void)H_DATABASE_bUpdateEverythingU32(row.item, row.defaultValue, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    U32 def = row.defaultValue;
+    if (bFactory && row.item == FCID("SEDU")) def = factory[0];
+    if (bFactory && row.item == FCID("SEIU")) def = factory[1];
+    if (bFactory && row.item == FCID("SENU")) def = factory[2];
+    (void)H_DATABASE_bUpdateEverythingU32(row.item, def, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
     vSendKeyToNvram(CMD_ID_WRITE_TO_HEADER, row.item);
+  }
+  U32 smac = 0;
+  if (bFactory && !H_DATABASE_bFetchU32(FCID("SMAC"), &smac)) {
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("SMAC"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    vSendKeyToNvram(CMD_ID_WRITE_TO_HEADER, FCID("SMAC"));
   }
   vReadPersonalText();
 

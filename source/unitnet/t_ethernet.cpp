@@ -23,10 +23,6 @@
 
 namespace {
 
-#define ETHERNET_TEXT(name, text)                                                                   \
-  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text, text, text, \
-                                                 text, text, text, text, text, text}
 ETHERNET_TEXT(DHCP_Error, "DHCP Error");
 ETHERNET_TEXT(IP_Address_Conflict, "IP Address Conflict");
 ETHERNET_TEXT(MAC_Address_Conflict, "MAC Address Conflict");
@@ -72,9 +68,9 @@ void vMarkNetworkFound(void) {
       state != (U32)STATE_INLINE_TEST) {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SFEF"), TRUE, P_NORMAL);
   }
-  // The saved source choices are listed again, grey until their units
-  // are seen.
-  ETHERNET_vRestoreSavedChoices();
+  // This unit's own sources are listed and the saved source choices
+  // again, grey until their units are seen.
+  T_ETHERNET_vSetupNetworkMenus();
 }
 
 void vSetInterfaceUp(BOOLEAN bUp) {
@@ -148,9 +144,44 @@ void vHandleSaveIpSetup(const MSG_SAVE_IP_SETUP* m) {
   T_ETHERNET_vHandleSaveNetworkInterfaceConfig(T_ETHERNET_bIsDynamic(), address, mask, gateway, mac);
 }
 
+// A temperature sensor came or went: this unit's temperature sources, and
+// each shown temperature tab without a choice takes this unit's sensor.
+void vLocalTemperatureChanged(void) {
+  T_ETHERNET_vSetupLocalTempSources();
+  for (U32 k = 0; k < T_ETHERNET_u32TempTabs(); ++k) {
+    U32 key = ALL_ONES;
+    if (!bFetchU32(MAKE_FOURCHARID('S', 'N', 'T', (char)('1' + k)), &key) || key == ALL_ONES)
+      T_ETHERNET_vSetDefaultTemp((U8)(4 + k));
+  }
+}
+
+// The external GPS came or went: listed or greyed, and chosen when no GPS
+// is.
+void vLocalGpsChanged(void) {
+  T_ETHERNET_vSetupLocalGPSSources();
+  U32 sngp = ALL_ONES, smac = 0, gpse = 0;
+  if ((!bFetchU32(FCID("SNGP"), &sngp) || sngp == ALL_ONES) && bFetchU32(FCID("SMAC"), &smac) &&
+      bFetchU32(FCID("GPSE"), &gpse) && gpse != 0)
+    (void)T_ETHERNET_bSetDefaultLocalSource(GPS_SOURCE, 0);
+}
+
 void vHandleNewData(const MESSAGE_NEW_DATA* m) {
+  const bool linkFound = s_bEthernetLinkFound != FALSE;
   switch (m->FourCharId) {
     case FCID("SMAC"): vWriteInterfacesFromSettings(); break;
+    case FCID("IFTA"):
+    case FCID("IFTS"):
+      if (linkFound) vLocalTemperatureChanged();
+      break;
+    case FCID("ITXD"):
+    case FCID("SSEN"):
+      if (linkFound) T_ETHERNET_vSetupLocalSonarSources();
+      break;
+    case FCID("GPSE"):
+    case FCID("GPSI"):
+      if (linkFound) vLocalGpsChanged();
+      break;
+    case FCID("SLNG"): T_ETHERNET_vRebuildColumnTexts(); break;
     case FCID("ELPM"): s_u32LocalPingMask = m->dbValue.u32Val; break;
     case FCID("ENPM"): s_u32NetworkPingMask = m->dbValue.u32Val; break;
     default: break;
@@ -160,12 +191,12 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
 // The unit's defaults; forced on a factory reset.
 void vSetDefaults(BOOLEAN bForce) {
   const U32 p = bForce ? P_NORMAL : P_DEFAULT_SETTING;
-  U32 sedu = 0, seiu = 0, senu = 0, sset = 0;
-  (void)H_DATABASE_bFetchU32(FCID("SEDU"), &sedu);
-  (void)H_DATABASE_bFetchU32(FCID("SEIU"), &seiu);
-  (void)H_DATABASE_bFetchU32(FCID("SENU"), &senu);
+  U32 sedu = ALL_ONES, seiu = ALL_ONES, senu = ALL_ONES, sset = 0;
+  (void)bFetchU32(FCID("SEDU"), &sedu);
+  (void)bFetchU32(FCID("SEIU"), &seiu);
+  (void)bFetchU32(FCID("SENU"), &senu);
   char name[13];
-  snprintf(name, sizeof name, "%06d%02d%04d", (int)sedu, (int)seiu, (int)senu);
+  T_ETHERNET_vDefaultUnitName(sedu, seiu, senu, name);
   std::lock_guard<std::recursive_mutex> hold(s_stateLock);
   if (!H_DATABASE_bFetchU32(FCID("SSET"), &sset) || sset == 0) T_ETHERNET_vWriteNameKeys("SUN", name, P_NORMAL);
   T_ETHERNET_vWriteNameKeys("SUN", name, P_DEFAULT_SETTING);
@@ -174,6 +205,13 @@ void vSetDefaults(BOOLEAN bForce) {
   s_bEthernetLinkFound = bFetchU32(FCID("SFEF"), &found) && found != 0 ? TRUE : FALSE;
   (void)H_DATABASE_bUpdateValueU32(FCID("ITMC"), 0, P_NORMAL);
   (void)H_DATABASE_bUpdateValueBoolean(FCID("SEND"), TRUE, p);
+  {
+    // No menu is open: the lists are freed and the tabs and dialogs start
+    // again.
+    std::lock_guard<std::recursive_mutex> lists(ETHERNET_NetDialogLock());
+    T_ETHERNET_vRemoveAllNetSources();
+    ETHERNET_vResetDialogs();
+  }
   if (bForce) {
     for (FOURCHARID key : s_aSourceKeys) (void)H_DATABASE_bUpdateValueU32(key, ALL_ONES, P_NORMAL);
   }
@@ -238,6 +276,13 @@ ETHERNET_SMAC T_ETHERNET_sDeriveSmac(BOOLEAN bSmacValid, U32 u32Smac, BOOLEAN bS
     return {(u32Sedu & 0xFFu) << 16 | (u32Senu & 0xFFFFu), P_NORMAL};
   }
   return {0, P_DEFAULT_SETTING};
+}
+
+void T_ETHERNET_vDefaultUnitName(U32 u32Sedu, U32 u32Seiu, U32 u32Senu, char* pcName) {
+  // Unset factory values (all ones) count as 0, and each value keeps its
+  // own digits: twelve digits, never a sign.
+  auto digits = [](U32 v, U32 modulus) { return v == ALL_ONES ? 0u : (unsigned)(v % modulus); };
+  snprintf(pcName, 13, "%06u%02u%04u", digits(u32Sedu, 1000000), digits(u32Seiu, 100), digits(u32Senu, 10000));
 }
 
 void T_ETHERNET_vWriteNameKeys(const char* pcPrefix, const char* pcName, U32 u32Priority) {
@@ -359,45 +404,3 @@ void T_ETHERNET_vTask(void) {
     }
   }
 }
-
-// ------------------------------------------------------------ source dialogs
-// The not-found (1-9) and lost (10-18) dialogs of the nine source tabs:
-// whether each is up and whether the user has answered it (an answered
-// dialog stays quiet until it is cleared). Drawing and the answer keys
-// are not built yet: a dialog shown is traced.
-namespace {
-struct ETH_DIALOG_CTRL {
-  U32 eType;
-  U32 u32FaultedMac;
-  BOOLEAN bShown;
-  BOOLEAN bConfirmed;
-};
-std::recursive_mutex s_dialogLock;  // stands for RES_NET_DIALOG
-ETH_DIALOG_CTRL s_aDialog[9];
-}  // namespace
-
-void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress) {
-  if (eDialogType < 1 || eDialogType > 18) return;
-  std::lock_guard<std::recursive_mutex> hold(s_dialogLock);
-  ETH_DIALOG_CTRL& d = s_aDialog[(eDialogType - 1) % 9];
-  d.eType = eDialogType;
-  d.u32FaultedMac = u32FaultedMacAddress;
-  if (d.bConfirmed || d.bShown) return;
-  d.bShown = TRUE;
-  log_me("ETHERNET: source dialog %u shown, unit %06X", eDialogType, u32FaultedMacAddress & 0xFFFFFFu);
-}
-
-void T_ETHERNET_vDismissDialogByMessage(U32 eDialogType) {
-  if (eDialogType < 1 || eDialogType > 18) return;
-  std::lock_guard<std::recursive_mutex> hold(s_dialogLock);
-  ETH_DIALOG_CTRL& d = s_aDialog[(eDialogType - 1) % 9];
-  if (d.bShown) log_me("ETHERNET: source dialog %u dismissed", d.eType);
-  d.bShown = FALSE;
-  d.bConfirmed = FALSE;
-}
-
-U32 T_ETHERNET_u32ShownDialog(U32 u32Tab) {
-  std::lock_guard<std::recursive_mutex> hold(s_dialogLock);
-  return u32Tab < 9 && s_aDialog[u32Tab].bShown ? s_aDialog[u32Tab].eType : 0;
-}
-

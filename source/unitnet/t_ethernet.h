@@ -5,7 +5,14 @@
 #pragma once
 
 #include "source/base/types.h"
+#include "source/common/language.h"
 #include "source/lsvc/lsvc.h"
+
+// A text record of the unit network: the same text in every language.
+#define ETHERNET_TEXT(name, text)                                                                   \
+  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
+                                                 text, text, text, text, text, text, text, text, \
+                                                 text, text, text, text, text, text}
 
 enum ETHERNET_EVENT : U32 {
   ETHERNET_EVENT_DHCP_UP = 1,
@@ -58,6 +65,10 @@ struct ETHERNET_SMAC {
 ETHERNET_SMAC T_ETHERNET_sDeriveSmac(BOOLEAN bSmacValid, U32 u32Smac, BOOLEAN bSenuValid, U32 u32Senu,
                                      BOOLEAN bSeduValid, U32 u32Sedu);
 
+// The unit's default name: the twelve digits of SEDU (6), SEIU (2) and
+// SENU (4); a factory value not set (all ones) gives zeros (pcName takes
+// 13 characters).
+void T_ETHERNET_vDefaultUnitName(U32 u32Sedu, U32 u32Seiu, U32 u32Senu, char* pcName);
 // Name keys: up to 12 characters in the three keys <prefix>0 .. <prefix>2,
 // four characters each, the first in bits 24-31, zero after the end.
 void T_ETHERNET_vWriteNameKeys(const char* pcPrefix, const char* pcName, U32 u32Priority);
@@ -74,7 +85,10 @@ const char* T_ETHERNET_vGetModelFromEnum(U32 eId);
 
 // The not-found (1-9) and lost (10-18) dialogs of the source tabs, one a
 // tab: shown unless the user has answered it; a dismissal clears both.
-// u32FaultedMacAddress: the unit that failed, all ones for none.
+// u32FaultedMacAddress: the unit that failed, all ones for none; its
+// entries in the dialog's list go grey. The question offers this unit's
+// own source, the one other unit that serves the kind, any other source,
+// or to turn the kind off when nothing serves it.
 void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress);
 void T_ETHERNET_vDismissDialogByMessage(U32 eDialogType);
 // The dialog up in a tab (0-8), 0 for none.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "source/accessory/t_temp.h"
 #include "source/common/db_types.h"
 #include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
@@ -13,6 +14,7 @@
 #include "source/sonar/s_transducer.h"
 #include "source/sonar/t_ping_share.h"
 #include "source/startup/t_startup.h"
+#include "source/netif/netif.h"
 #include "source/nmea2k/nmea2ksource.h"
 #include "source/nmea2k/t_ethbcast.h"
 #include "source/nmea2k/u_nmea_adaptor.h"
@@ -62,8 +64,6 @@ const FOURCHARID kNmea2kTextKeys[16] = {FCID("SNN0"), FCID("SNN1"), FCID("SNN2")
 // The transducer keys of the 2D, down- and side-looking kinds.
 const FOURCHARID kTransducerKeys[3] = {FCID("YST1"), FCID("YST2"), FCID("YST3")};
 
-// Stands for RES_NET_DIALOG: nestable.
-std::recursive_mutex s_netDialog;
 ETH_TAB_MENU_CTRL tabCtrl[ETH_SOURCE_TABS] = {
     kInitialTabs[0], kInitialTabs[1], kInitialTabs[2], kInitialTabs[3], kInitialTabs[4],
     kInitialTabs[5], kInitialTabs[6], kInitialTabs[7], kInitialTabs[8], kInitialTabs[9]};
@@ -83,6 +83,11 @@ constexpr U32 FIRST_BOOT_WAIT_MS = 2000;
 U32 s_au32FirstBootDeadline[5] = {1, 1, 1, 1, 1};
 TIMER_INFO* s_pFirstBootTimer = nullptr;
 bool s_bFirstBootTimerActive = false;
+
+// This unit's id (SMAC), all ones until known; whether a temperature tab
+// took this unit's transducer or auxiliary sensor by default.
+U32 s_u32LocalUniqueID = ALL_ONES;
+bool s_bAssignedTransTemp = false, s_bAssignedAuxTemp = false;
 
 bool bSonarKind(U32 t) { return t <= SONAR_SOURCE_360; }
 // Side-looking sources live in the down-looking tabs.
@@ -177,8 +182,13 @@ void vInsert(NETSOURCE_MENU& m, NETSOURCE_ITEM* n) {
   vInsertAfter(m, p, n);
 }
 
-void vClearDialogState(U32 tab) {
-  if (tab < 9) T_ETHERNET_vDismissDialogByMessage(tab + 1);
+void vClearDialogState(U32 tab) { ETHERNET_vClearDialog(tab); }
+
+// A source of a tab's kind came: a dialog that said there was none asks
+// again.
+void vReprompt(U32 tab, NET_SOURCE_TYPE kind) {
+  if (kind == GPS_SOURCE) ETHERNET_vNoSourceReprompt(GPS_TAB);
+  else if (bSonarKind(kind)) ETHERNET_vNoSourceReprompt(tab);
 }
 
 void vWriteInfo(const ETH_TAB_MENU_CTRL& t, const NETSOURCE_ITEM* e) {
@@ -198,14 +208,21 @@ U32 u32CountList(U32 tab, U32 limit) {
 void vUpdateTempTabs(void) {
   const U32 n = u32CountList(4, 4);
   U32 m = 0;
+  bool saved[4] = {};
   for (U32 k = 0; k < 4; ++k) {
     U32 key = 0, info = 0;
-    if (bFetch(tabCtrl[4 + k].fcid, &key) && key != ALL_ONES && bFetch(tabCtrl[4 + k].info, &info) &&
-        info != ALL_ONES)
-      m = k + 1;
+    saved[k] = bFetch(tabCtrl[4 + k].fcid, &key) && key != ALL_ONES && bFetch(tabCtrl[4 + k].info, &info) &&
+               info != ALL_ONES;
+    if (saved[k]) m = k + 1;
   }
   const U32 want = std::min<U32>(4, std::max(n, m));
   if (want > s_u32TempTabs) s_u32TempTabs = want;
+  // A tab newly shown without a saved choice takes this unit's sensor.
+  for (U32 k = 0; k < s_u32TempTabs; ++k) {
+    if (tabCtrl[4 + k].bActive || saved[k]) continue;
+    T_ETHERNET_vSetDefaultTemp((U8)(4 + k));
+    tabCtrl[4 + k].bActive = TRUE;
+  }
   H_DATABASE_bUpdateValueU32(FCID("ITMC"), s_u32TempTabs, P_NORMAL);
 }
 
@@ -234,14 +251,14 @@ BOOLEAN T_ETHERNET_bParseNmea2kGpsText(const char* pcText, NMEA2K_GPS_TEXT* pOut
 
 NETSOURCE_ITEM* T_ETHERNET_psFindItem(U8 tab, U32 id, U32 col3) {
   if (tab >= 9) return nullptr;
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem)
     if ((e->id & ID_MASK) == (id & ID_MASK) && (bSonarKind(e->eType) || e->eCol3Val == col3)) return e;
   return nullptr;
 }
 
 void T_ETHERNET_vUpdateNetworkSourceTabs(NET_SOURCE_TYPE eType) {
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   const U32 list = eType == GPS_SOURCE ? GPS_TAB : (U32)eType;
   if (list >= 9 || eType == SONAR_SOURCE_SI || eType == SONAR_SOURCE_360) return;
   const U32 n = u32CountList(list, 4);
@@ -288,12 +305,14 @@ void vFirstBootRule(NET_SOURCE_TYPE kind, NETSOURCE_ITEM* n, bool smacValid, U32
     }
   }
   if (bSonarKind(kind) && own && !T_STARTUP_bIsSonarTransducerDetected()) n->bGrayed = TRUE;
+  if (bSonarKind(kind)) ETHERNET_vNoSourceReprompt(kind);
+  else if (kind == GPS_SOURCE) ETHERNET_vNoSourceReprompt(GPS_TAB);
 }
 
 }  // namespace
 
 BOOLEAN ETHERNET_bFirstBootTick(U32 u32NowMs) {
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   bool pending = false;
   for (U32 k = 0; k < 5; ++k) {
     U32& deadline = s_au32FirstBootDeadline[k];
@@ -314,14 +333,14 @@ BOOLEAN ETHERNET_bFirstBootTick(U32 u32NowMs) {
 
 void T_ETHERNET_vFirstBootTimerTick(void) {
   if (ETHERNET_bFirstBootTick(H_TICK_u32ReadFreeRunningTimerInMilliSeconds())) return;
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   if (s_bFirstBootTimerActive && s_pFirstBootTimer != nullptr) (void)L_TIMER_Stop(s_pFirstBootTimer);
   s_bFirstBootTimerActive = false;
 }
 
 void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 col4Val, U32 u32UniqueID,
                               NET_SOURCE_TYPE eType, BOOLEAN bSaved) {
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   const NET_SOURCE_TYPE kind = eTabKind(eType);
   U32 smac = ALL_ONES;
   const bool smacValid = bFetch(FCID("SMAC"), &smac);
@@ -399,7 +418,11 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
       inserted = true;
       lastInserted = n;
     } else if (match == ETH_DUPLICATE) {
-      if (!n->bGrayed && s->bGrayed) s->bGrayed = FALSE;
+      if (!n->bGrayed && s->bGrayed) {
+        s->bGrayed = FALSE;
+        log_me("ETHERNET: tab %u source %06X seen", tab, s->id & ID_MASK);
+      }
+      vReprompt(tab, kind);
       if (s->bSelected && !s->bGrayed) vClearDialogState(tab);
       delete n;
     } else {
@@ -413,12 +436,14 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
       else m.pTailItem = n;
       n->bSelected = s->bSelected;
       if (tabCtrl[tab].pSavedItem == s) tabCtrl[tab].pSavedItem = n;
-      const bool wasChosen = s->bSelected;
+      const bool wasChosen = s->bSelected, wasGrey = s->bGrayed;
       delete s;
-      if (!n->bGrayed && wasChosen) {
-        T_ETHERNET_vSaveNetSource((U8)tab);
-        vClearDialogState(tab);
-      }
+      if (!n->bGrayed && wasChosen) T_ETHERNET_vSaveNetSource((U8)tab);
+      if (kind <= SONAR_SOURCE_SI && wasGrey && wasChosen && !(smacValid && (n->id & ID_MASK) == (smac & ID_MASK)))
+        log_me("ETHERNET: tab %u source %06X back with transducer %u", tab, n->id & ID_MASK, n->eCol3Val);
+      else
+        vReprompt(tab, kind);
+      if (!n->bGrayed && wasChosen) vClearDialogState(tab);
     }
   }
   if (nmea2kChosen && chosenNmea2k != nullptr) {
@@ -434,7 +459,7 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
 }
 
 void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType) {
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   const NET_SOURCE_TYPE kind = eTabKind(eType);
   for (U32 tab = 0; tab < 9; ++tab) {
     // Tab 2 is never shown: side-looking sources are listed in tab 1.
@@ -452,7 +477,7 @@ void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, NET_SOURCE_TYPE eType
 void ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
   // Called from the connection and sonar tasks while others walk and
   // relink the lists: held like every other list change.
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   U32 tab = 9;
   for (U32 t = 0; t < 9; ++t)
     if (tabCtrl[t].fcid == u32fcid) tab = t;
@@ -465,7 +490,7 @@ void ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac) {
 }
 
 void ETHERNET_vRestoreSavedChoices(void) {
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   for (U32 tab = 0; tab < 9; ++tab) {
     const ETH_TAB_MENU_CTRL& t = tabCtrl[tab];
     U32 key = ALL_ONES, info = ALL_ONES;
@@ -481,6 +506,8 @@ void ETHERNET_vRestoreSavedChoices(void) {
       ETHERNET_vAddNetSource(name, info >> 24, col3, info >> 8 & 0xFF, key, t.typeData, TRUE);
       NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)tab, key, col3);
       if (e != nullptr) (void)T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE);
+      if (e != nullptr)
+        log_me("ETHERNET: tab %u restores %06X%s", tab, key & ID_MASK, e->bGrayed ? ", grey until seen" : "");
       continue;
     }
     U32 smac = ALL_ONES, gpse = 0;
@@ -493,7 +520,7 @@ void ETHERNET_vRestoreSavedChoices(void) {
 
 void ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM) {
   if (pu32ELPM == nullptr) return;
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   U32 smac = ALL_ONES;
   const bool smacValid = bFetch(FCID("SMAC"), &smac);
   U32 result = 0;
@@ -520,7 +547,7 @@ void ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM) {
 }
 
 void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4) {
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   if (bConnected == s_u8Nmea2kConnected) return;
   s_u8Nmea2kConnected = bConnected;
   U32 tab = 9;
@@ -538,7 +565,7 @@ void ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Col4) {
 
 void T_ETHERNET_vSaveNetSource(U8 tab) {
   if (tab >= 9) return;
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   ETH_TAB_MENU_CTRL& t = tabCtrl[tab];
   NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem;
   while (e != nullptr && !e->bSelected) e = e->pNextItem;
@@ -592,7 +619,7 @@ BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN b
   if (s32Tab < 0 || s32Tab >= 9 || pItem == nullptr) return FALSE;
   U32 smac = ALL_ONES;
   const bool smacValid = bFetch(FCID("SMAC"), &smac);
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   ETH_TAB_MENU_CTRL& t = tabCtrl[s32Tab];
   if (s_aMenus[s32Tab].pHeadItem == nullptr) {
     log_me("[%d]: T_ETHERNET_bSelectNetSource - pItem NULL!!! -- tab = %d, source = %d\n", 0, (int)s32Tab,
@@ -659,13 +686,13 @@ BOOLEAN T_ETHERNET_bSetNetSource(NET_SOURCE_TYPE eType, U32 u32Index, U32 u32Uni
   else if (eType == TEMP_SOURCE && u32Index <= 3) tab = 4 + u32Index;
   else if (eType == GPS_SOURCE) tab = GPS_TAB;
   else return FALSE;
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)tab, u32UniqueID, u32Col3);
   return e != nullptr ? T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE) : FALSE;
 }
 
 void T_ETHERNET_vRemoveAllNetSources(void) {
-  std::lock_guard<std::recursive_mutex> hold(s_netDialog);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   for (U32 tab = 0; tab < 9; ++tab) {
     for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr;) {
       NETSOURCE_ITEM* next = e->pNextItem;
@@ -683,3 +710,113 @@ void T_ETHERNET_vRemoveAllNetSources(void) {
 NETSOURCE_ITEM* T_ETHERNET_psListHead(U8 tab) { return tab < 9 ? s_aMenus[tab].pHeadItem : nullptr; }
 BOOLEAN T_ETHERNET_bTabShown(U8 tab) { return tab < ETH_SOURCE_TABS ? tabCtrl[tab].bActive : FALSE; }
 U32 T_ETHERNET_u32TempTabs(void) { return s_u32TempTabs; }
+
+std::recursive_mutex& ETHERNET_NetDialogLock(void) {
+  // Stands for RES_NET_DIALOG: nestable.
+  static std::recursive_mutex s_netDialog;
+  return s_netDialog;
+}
+
+void T_ETHERNET_vSetupLocalSonarSources(void) {
+  U32 ssen = 0, itxd = 0, ssts = 0, smac = ALL_ONES;
+  if (!bFetch(FCID("SSEN"), &ssen)) ssen = 0;
+  if (!bFetch(FCID("ITXD"), &itxd) || itxd == ALL_ONES) itxd = 0;
+  const bool sstsValid = bFetch(FCID("SSTS"), &ssts), smacValid = bFetch(FCID("SMAC"), &smac);
+  char name[13];
+  T_ETHERNET_vReadNameKeys("SUN", name);
+  const U32 model = T_SLP_CLIENT_u32GetDeviceModelNameEnum();
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  if (ssen != 0 && itxd == 1 && sstsValid && smacValid) {
+    const U32 sources = S_TRANSDUCER_u32GetSonarSources((U8)(ssts < 256 ? ssts : 0));
+    if (sources & 1u) ETHERNET_vAddNetSource(name, model, ssts, ssts, smac, SONAR_SOURCE_2D, FALSE);
+    if (sources & 2u) ETHERNET_vAddNetSource(name, model, ssts, ssts, smac, SONAR_SOURCE_DI, FALSE);
+  } else {
+    T_ETHERNET_vDeleteNetSource(smac, ssts, SONAR_SOURCE_2D);
+    T_ETHERNET_vDeleteNetSource(smac, ssts, SONAR_SOURCE_DI);
+  }
+  if (smacValid) s_u32LocalUniqueID = smac & ID_MASK;
+}
+
+void T_ETHERNET_vSetupLocalTempSources(void) {
+  U32 smac = ALL_ONES;
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  s_bAssignedTransTemp = s_bAssignedAuxTemp = false;
+  if (!bFetch(FCID("SMAC"), &smac)) return;
+  char name[13];
+  T_ETHERNET_vReadNameKeys("SUN", name);
+  const U32 model = T_SLP_CLIENT_u32GetDeviceModelNameEnum();
+  if (T_TEMP_bIsSensorPresent(0)) ETHERNET_vAddNetSource(name, model, 0, 0, smac, TEMP_SOURCE, FALSE);
+  else T_ETHERNET_vDeleteNetSource(smac, 0, TEMP_SOURCE);
+  if (T_TEMP_bIsSensorPresent(1)) {
+    ETHERNET_vAddNetSource(name, model, 1, 0, smac + 0x1000000u, TEMP_SOURCE, FALSE);
+  } else {
+    T_ETHERNET_vDeleteNetSource(smac, 1, TEMP_SOURCE);
+    T_ETHERNET_vUpdateNetworkSourceTabs(TEMP_SOURCE);
+  }
+}
+
+void T_ETHERNET_vSetupLocalGPSSources(void) {
+  U32 smac = ALL_ONES, gpse = 0;
+  if (!bFetch(FCID("SMAC"), &smac)) return;
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  if (bFetch(FCID("GPSE"), &gpse) && gpse != 0) {
+    char name[13];
+    T_ETHERNET_vReadNameKeys("SUN", name);
+    ETHERNET_vAddNetSource(name, T_SLP_CLIENT_u32GetDeviceModelNameEnum(), 0, T_NMEA_u32GetExternalIPFI(), smac,
+                           GPS_SOURCE, FALSE);
+  } else {
+    T_ETHERNET_vDeleteNetSource(smac, 0, GPS_SOURCE);
+  }
+}
+
+void T_ETHERNET_vSetDefaultTemp(U8 tab) {
+  U32 smac = ALL_ONES;
+  if (tab < 4 || tab > 7 || !bFetch(FCID("SMAC"), &smac)) return;
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  const bool sensor0 = T_TEMP_bIsSensorPresent(0) != FALSE, sensor1 = T_TEMP_bIsSensorPresent(1) != FALSE;
+  NETSOURCE_ITEM* e = T_ETHERNET_psFindItem(tab, smac, 0);
+  if (sensor0 && (s_bAssignedTransTemp == s_bAssignedAuxTemp || !sensor1) && e != nullptr) {
+    (void)T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE);
+    s_bAssignedTransTemp = true;
+    return;
+  }
+  e = T_ETHERNET_psFindItem(tab, smac + 0x1000000u, 1);
+  if (sensor1 && e != nullptr) {
+    (void)T_ETHERNET_bSelectNetSource((S32)tab, e, FALSE);
+    s_bAssignedAuxTemp = true;
+  }
+}
+
+BOOLEAN T_ETHERNET_bSetDefaultLocalSource(NET_SOURCE_TYPE eType, U32 u32Index) {
+  U32 smac = ALL_ONES;
+  if (!bFetch(FCID("SMAC"), &smac)) return FALSE;
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  if (eType == TEMP_SOURCE && u32Index <= 3) {
+    NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)(4 + u32Index), smac, 0);
+    return e != nullptr ? T_ETHERNET_bSelectNetSource((S32)(4 + u32Index), e, FALSE) : FALSE;
+  }
+  if (eType == GPS_SOURCE) {
+    NETSOURCE_ITEM* e = T_ETHERNET_psFindItem((U8)GPS_TAB, smac, 0);
+    return e != nullptr ? T_ETHERNET_bSelectNetSource((S32)GPS_TAB, e, FALSE) : FALSE;
+  }
+  return FALSE;
+}
+
+void T_ETHERNET_vSetupNetworkMenus(void) {
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  T_ETHERNET_vSetupLocalSonarSources();
+  T_ETHERNET_vSetupLocalTempSources();
+  T_ETHERNET_vSetupLocalGPSSources();
+  ETHERNET_vRestoreSavedChoices();
+}
+
+void T_ETHERNET_vRebuildColumnTexts(void) {
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  for (U32 tab = 0; tab < 9; ++tab) {
+    for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem) {
+      // A temperature entry of neither sensor keeps its texts.
+      if (e->eType == TEMP_SOURCE && e->eCol3Val > 1) continue;
+      vColumnTexts(e);
+    }
+  }
+}

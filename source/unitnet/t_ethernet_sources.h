@@ -7,6 +7,8 @@
 #include "source/base/types.h"
 #include "source/common/net_types.h"
 
+#include <mutex>
+
 struct NETSOURCE_ITEM {
   char sourceName[13];
   char modelStr[21];
@@ -73,6 +75,56 @@ NETSOURCE_ITEM* T_ETHERNET_psFindItem(U8 tab, U32 id, U32 col3);
 void T_ETHERNET_vUpdateNetworkSourceTabs(NET_SOURCE_TYPE eType);
 // Frees lists 0-8 and resets the tabs.
 void T_ETHERNET_vRemoveAllNetSources(void);
+
+// This unit's own sources, listed or greyed by what it has now: the 2D and
+// down-looking streams of an attached transducer (SSEN, ITXD, SSTS), its
+// temperature sensors, its external GPS (GPSE). Each needs SMAC.
+void T_ETHERNET_vSetupLocalSonarSources(void);
+void T_ETHERNET_vSetupLocalTempSources(void);
+void T_ETHERNET_vSetupLocalGPSSources(void);
+// Chooses this unit's temperature for a temperature tab (4-7): the
+// transducer's sensor unless the other one is due, else the auxiliary.
+void T_ETHERNET_vSetDefaultTemp(U8 tab);
+// Chooses this unit's own temperature (tab 4 + u32Index) or its GPS.
+BOOLEAN T_ETHERNET_bSetDefaultLocalSource(NET_SOURCE_TYPE eType, U32 u32Index);
+// The network was found (or the defaults were restored): this unit's own
+// sources are listed and the saved choices restored.
+void T_ETHERNET_vSetupNetworkMenus(void);
+// The language changed: every entry's column texts again in it.
+void T_ETHERNET_vRebuildColumnTexts(void);
+// The lists' lock (nestable), taken by the dialogs as well.
+std::recursive_mutex& ETHERNET_NetDialogLock(void);
+
+// ------------------------------------------------------------ source dialogs
+// The not-found (1-9) and lost (10-18) dialogs, one a tab (0-8): the
+// message and question, the unit offered as the replacement, whether it is
+// up and whether the user has answered it (an answered dialog stays quiet
+// until it is cleared).
+// The not-found types (the lost ones are DIA_SOURCE_LOST).
+enum DIALOG_TYPE_ENUM : U32 {
+  DIA_SONAR_2D_SOURCE_NOT_FOUND = 1,
+  DIA_GPS_SOURCE_NOT_FOUND = 5,
+  DIA_TEMP1_SOURCE_NOT_FOUND = 6,
+};
+struct ETH_DIALOG_CTRL {
+  char sText1[128];  // the message
+  char sText2[128];  // the question
+  U32 u32UniqueID;   // the unit offered, all ones for none
+  U32 u32Col3Value;  // that source's column-3 value
+  BOOLEAN bShown;
+  BOOLEAN bConfirmed;
+};
+// The tab of a dialog type; 9 (none) outside 1-18.
+U32 T_ETHERNET_u32DialogTab(U32 eDialogType);
+// A copy of a tab's dialog (tab 0-8).
+ETH_DIALOG_CTRL T_ETHERNET_sDialog(U32 u32Tab);
+// A choice in the tab: its dialog is neither up nor answered any more.
+void ETHERNET_vClearDialog(U32 u32Tab);
+// The defaults: no dialog up or answered, no kind waiting for a source.
+void ETHERNET_vResetDialogs(void);
+// A tab whose dialog said that no source is available: asked again when a
+// source of its kind comes (tab 0-3 sonar kinds, 8 the GPS).
+void ETHERNET_vNoSourceReprompt(U32 u32Tab);
 // The lists as the menus read them: the head of a tab's list, whether a
 // tab is shown, the temperature tabs shown.
 NETSOURCE_ITEM* T_ETHERNET_psListHead(U8 tab);

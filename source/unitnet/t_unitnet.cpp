@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "source/accessory/t_temp.h"
 #include "source/base/cmd_id.h"
 #include "source/common/net_types.h"
 #include "source/common/u_service_dir.h"
@@ -28,6 +29,7 @@
 #include "source/sonar/t_ping_share.h"
 #include "source/startup/t_startup_edit.h"
 #include "source/unitnet/t_ethernet.h"
+#include "source/unitnet/t_ethernet_sources.h"
 #include "source/unitnet/t_slp_connect.h"
 #include "source/unitnet/t_slp_search.h"
 
@@ -48,6 +50,7 @@ SLPHandle s_hServiceHandle = nullptr;
 bool networkIsUp = false;
 bool servicesRegistered = false;
 bool bReregister = false;
+bool s_bRadarMasterRegistered = false;
 bool s_bAddressReadySent = false;
 // The host's choices are written (again after a factory reset).
 bool s_bChoicesWritten = false;
@@ -160,6 +163,64 @@ void vPresenceAttributes(char* pcAttrs, size_t size) {
   snprintf(pcAttrs, size, "(unitname=%s), (unitmodel=%d), (macaddress=%s)", name, (int)eModelNetworkName, mac);
 }
 
+// The temperature service: "base" for the transducer's sensor, "aux" for
+// the auxiliary one, while each is found.
+bool bRegisterTemperature(void) {
+  char name[13], mac[24], attrs[160];
+  vAttributesOfUnit(name, mac);
+  const char* const instance[2] = {"base", "aux"};
+  for (U32 k = 0; k < 2; ++k) {
+    if (!T_TEMP_bIsSensorPresent((int)k)) {
+      if (s_abRegistered[SERVICE_TEMPERATURE][k]) T_SLP_CLIENT_deregister(SERVICE_TEMPERATURE, instance[k]);
+      s_abRegistered[SERVICE_TEMPERATURE][k] = false;
+      continue;
+    }
+    snprintf(attrs, sizeof attrs, "(unitname=%s), (unitmodel=%d), (macaddress=%s), (source=%d)", name,
+             (int)eModelNetworkName, mac, (int)k);
+    s_abRegistered[SERVICE_TEMPERATURE][k] = T_SLP_CLIENT_register(SERVICE_TEMPERATURE, instance[k], attrs);
+  }
+  return true;
+}
+
+// The radar master service, while "eth0:serv" has an address: the radar
+// stream's group and the system state ("Normal", "Simulation", "Unknown"
+// without one; in any other state it is not registered).
+bool T_SLP_CLIENT_registerRadarService(void) {
+  U32 state = 0;
+  BOOLEAN valid = FALSE;
+  const char* unitState = "Unknown";
+  if (H_DATABASE_bFetchU32(FCID("CCST"), &state, &valid) && valid) {
+    if (state == (U32)STATE_NORMAL_RUN) unitState = "Normal";
+    else if (state == (U32)STATE_SIMULATION || state == (U32)STATE_POINT_OF_SALE) unitState = "Simulation";
+    else return false;
+  }
+  U32 group = 0;
+  char groupText[16], name[13], mac[24], attrs[192];
+  T_ETHERNET_vGetMulticastIpAddress(RADAR_SOURCE, &group);
+  NETIF_vFormatDotted(group, groupText);
+  vAttributesOfUnit(name, mac);
+  snprintf(attrs, sizeof attrs, "(unitname=%s),(unitmodel=%d),(macaddress=%s),(multicastaddress=%s),(unitState=%s)",
+           name, (int)eModelNetworkName, mac, groupText, unitState);
+  const bool ok = T_SLP_CLIENT_register(SERVICE_RADAR_MASTER, "base", attrs);
+  if (ok && !s_bRadarMasterRegistered) log_me("slp client: radar master announced, %s", unitState);
+  s_bRadarMasterRegistered = ok;
+  s_abRegistered[SERVICE_RADAR_MASTER][0] = ok;
+  return ok;
+}
+
+// Radar master or not, by "eth0:serv", once a poll.
+void vRadarMaster(void) {
+  const bool master = T_SLP_CLIENT_bIsRadarMaster(nullptr) != FALSE;
+  if (!master && s_bRadarMasterRegistered) {
+    log_me("T_SLP_CLIENT_vMain: RadarMaster SLP registration removed\n");
+    T_SLP_CLIENT_deregister(SERVICE_RADAR_MASTER, "base");
+    s_bRadarMasterRegistered = false;
+    s_abRegistered[SERVICE_RADAR_MASTER][0] = false;
+  } else if (master && !s_bRadarMasterRegistered) {
+    (void)T_SLP_CLIENT_registerRadarService();
+  }
+}
+
 // Navigation while sharing is on; the client presence record always.
 bool bRegisterNavAndClient(void) {
   char attrs[128];
@@ -187,7 +248,9 @@ void T_SLP_CLIENT_registerAllServices(U32 now, bool bExternalGpsSending) {
   bRegisterSonar(2);
   bool ok = bRegisterSonar(3);
   ok = bRegisterGps(bExternalGpsSending) && ok;
+  ok = bRegisterTemperature() && ok;
   ok = bRegisterNavAndClient() && ok;
+  if (T_SLP_CLIENT_bIsRadarMaster(nullptr) && !s_bRadarMasterRegistered) ok = T_SLP_CLIENT_registerRadarService() && ok;
   if (ok) {
     servicesRegistered = true;
     u32LastRegistrationTime = now;
@@ -218,8 +281,8 @@ void vNetworkUpFunctions(U32 now) {
   T_SLP_CLIENT_vSetLocalSourceAvailable(SLP_ROW_GPS, externalSending);
   if (!bReregister && now - u32LastRegistrationTime > REREGISTER_MS) {
     for (U32 r = 0; r < 4; ++r) T_SLP_CLIENT_vSetLocalSourceAvailable(r, TRUE);
-    // No temperature sensor is built in.
-    for (U32 r = 5; r < 9; ++r) T_SLP_CLIENT_vSetLocalSourceAvailable(r, FALSE);
+    const BOOLEAN sensor = T_TEMP_bIsSensorPresent(0) || T_TEMP_bIsSensorPresent(1) ? TRUE : FALSE;
+    for (U32 r = 5; r < 9; ++r) T_SLP_CLIENT_vSetLocalSourceAvailable(r, sensor);
     bReregister = true;
   }
 }
@@ -251,6 +314,7 @@ void vPoll(U32 now, U32 elapsed) {
   vNetworkUpFunctions(now);
   U_SERVER_MONITOR_vCheckForTimeouts();
   T_SLP_CLIENT_vUpdateClients(now);
+  vRadarMaster();
 }
 
 void vHandleNewData(const MESSAGE_NEW_DATA* m) {
@@ -331,15 +395,20 @@ bool bWriteHostChoices(void) {
       log_me("slp client: source choice \"%s\" not understood", item.c_str());
       continue;
     }
-    const U32 unit = UNITNET_u32UnitId(address);
-    if (u32Fetch(s_aSourceKey[source], ALL_ONES) == unit) continue;
-    const U32 transducer = T_SLP_CLIENT_u32GetTransducerFromServerIP(address, servicePorts[source], source);
-    if (transducer == 0) {
+    // The unit is known by its MAC, found in the directory by its address.
+    const U32 unit = T_SLP_CLIENT_u32GetMACFromAddress(address);
+    if (unit == ALL_ONES) {
       done = false;
       continue;
     }
-    T_N_PING_vSwitchToNetworkSonar((U16)source, transducer, unit);
-    H_DATABASE_bUpdateValueU32(s_aSourceKey[source], unit, P_NORMAL);
+    if (u32Fetch(s_aSourceKey[source], ALL_ONES) == unit) continue;
+    const U32 transducer = T_SLP_CLIENT_u32GetTransducerFromServerIP(address, servicePorts[source], source);
+    // Chosen in the source list, once the unit's stream is listed there:
+    // the choice is saved and the ping task switched to it.
+    if (transducer == 0 || !T_ETHERNET_bSetNetSource((NET_SOURCE_TYPE)source, 0, unit, transducer)) {
+      done = false;
+      continue;
+    }
     log_me("slp client: sonar %s chosen from unit %06X, transducer %u", s_apcSource[source], unit, transducer);
   }
   const char* gps = getenv("TESSIX_GPS_SERVER");
@@ -349,19 +418,16 @@ bool bWriteHostChoices(void) {
     log_me("slp client: GPS server \"%s\" not understood", gps);
     return done;
   }
-  if (u32Fetch(FCID("SNGP"), ALL_ONES) != UNITNET_u32UnitId(address)) {
-    H_DATABASE_bUpdateValueU32(FCID("SNGP"), UNITNET_u32UnitId(address), P_NORMAL);
-    log_me("slp client: GPS chosen from unit %06X", UNITNET_u32UnitId(address));
+  const U32 unit = T_SLP_CLIENT_u32GetMACFromAddress(address);
+  if (unit == ALL_ONES) return false;
+  if (u32Fetch(FCID("SNGP"), ALL_ONES) != unit) {
+    H_DATABASE_bUpdateValueU32(FCID("SNGP"), unit, P_NORMAL);
+    log_me("slp client: GPS chosen from unit %06X", unit);
   }
   return done;
 }
 
 }  // namespace
-
-U32 UNITNET_u32UnitId(U32 u32Address) {
-  const U8* b = (const U8*)&u32Address;
-  return (U32)b[1] << 16 | (U32)b[2] << 8 | b[3];
-}
 
 BOOLEAN T_SLP_CLIENT_register(U32 u32Service, const char* pcInstance, const char* pcAttributes) {
   U32 local = 0;
@@ -399,7 +465,8 @@ void T_SLP_CLIENT_vTask(void) {
   for (FOURCHARID key : s_aSourceKey) (void)H_DATABASE_bRegisterForDataWithConditions(key, M_SLPCLIENT, TRUE, FALSE, FALSE);
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SMAC"), M_SLPCLIENT, TRUE, FALSE, FALSE);
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SEND"), M_SLPCLIENT, TRUE, TRUE, FALSE);
-  for (FOURCHARID key : {FCID("SSEN"), FCID("ITXD"), FCID("SSTS"), FCID("GPSE"), FCID("GPSI")})
+  for (FOURCHARID key :
+       {FCID("SSEN"), FCID("ITXD"), FCID("SSTS"), FCID("GPSE"), FCID("GPSI"), FCID("IFTS"), FCID("IFTA")})
     (void)H_DATABASE_bRegisterForDataWithConditions(key, M_SLPCLIENT, TRUE, FALSE, FALSE);
   T_SLP_CLIENT_vReinitializeSelectorServiceMap();
   U_SERVICE_DIRECTORY_bSetGobalServiceDirectory(nullptr);
@@ -427,9 +494,6 @@ void T_SLP_CLIENT_vTask(void) {
       if (!T_ETHERNET_bIsAddressReady()) continue;
       armed = true;
       firstPoll = now;
-      // On the host a unit's MAC comes from its address.
-      U32 local = 0;
-      if (GMSG_bUnitAddress(&local)) H_DATABASE_bUpdateValueU32(FCID("SMAC"), UNITNET_u32UnitId(local), P_NORMAL);
       continue;
     }
     // The ping task takes a choice once its network side is up.

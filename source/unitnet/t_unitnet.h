@@ -3,8 +3,6 @@
 
 #include "source/base/types.h"
 
-// A unit's identifier: the low 24 bits of its address (octets b.c.d).
-U32 UNITNET_u32UnitId(U32 u32Address);
 // Task entry (installed as T_SLP_CLIENT_vMain), mailbox 55.
 void T_SLP_CLIENT_vTask(void);
 // One service of this unit at its address and the service's port; only

@@ -73,8 +73,10 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
   a.SetEnv("TESSIX_UNIT_ADDRESS", ownA.address);
   a.SetEnv("TESSIX_SLP_PORT", ownA.slp_port);
+  a.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(ownA.address));
   b.SetEnv("TESSIX_UNIT_ADDRESS", ownB.address);
   b.SetEnv("TESSIX_SLP_PORT", ownA.slp_port);
+  b.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(ownB.address));
   for (CProgram* p : {&a, &b}) p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
   b.SetEnv("TESSIX_GPS_SERVER", ownA.address);
   sonartest::Standin standinA(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin", "depth 12\npresent yes\n");

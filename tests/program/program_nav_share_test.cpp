@@ -58,6 +58,7 @@ class CUnitPair {
     for (auto [p, own] : {std::pair{&a, &m_ownA}, std::pair{&b, &m_ownB}}) {
       p->SetEnv("TESSIX_UNIT_ADDRESS", own->address);
       p->SetEnv("TESSIX_SLP_PORT", m_ownA.slp_port);
+      p->SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(own->address));
       p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
       std::filesystem::create_directories(p->HostRoot() + "/usr/tessix");
       if (p == &a && bSimulatorOnA) continue;

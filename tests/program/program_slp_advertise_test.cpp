@@ -29,6 +29,7 @@ TEST(ProgramSlpAdvertise, RegistrationsCarryTheServiceUrlsAndAttributeLists) {
   CProgram a;
   a.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
   a.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  a.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(own.address));
   a.SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
   std::filesystem::create_directories(a.HostRoot() + "/usr/tessix");
   sonartest::Standin standin(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin", "depth 12\npresent yes\n");
@@ -44,13 +45,16 @@ TEST(ProgramSlpAdvertise, RegistrationsCarryTheServiceUrlsAndAttributeLists) {
   const std::string decoded = capture.Decoded(true);
   EXPECT_FALSE(Has(decoded, "Malformed")) << decoded;
   const std::string at = own.address;
-  // The MAC text: the fixed prefix and SMAC (the stand-in's: the address's
-  // low 24 bits).
+  // The MAC text: the fixed prefix and SMAC, derived from the factory
+  // values (the address's low 24 bits, see TEST_FactoryId).
   unsigned o[4] = {};
   sscanf(at.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]);
   char mac[18];
   snprintf(mac, sizeof mac, "02:54:58:%02x:%02x:%02x", o[1], o[2], o[3]);
-  const std::string name = "-00001-1-001";  // SEDU, SEIU and SENU not set in the factory
+  // The default name: the digits of the factory values SEDU, SEIU, SENU.
+  char name_text[16];
+  snprintf(name_text, sizeof name_text, "%06u%02u%04u", 256 + o[1], 1u, (65536 + (o[2] << 8 | o[3])) % 10000);
+  const std::string name = name_text;
   const std::string group2d = "239.0." + std::to_string(o[2]) + "." + std::to_string(o[3]);
   const std::string groupImaging = "239.2." + std::to_string(o[2]) + "." + std::to_string(o[3]);
   struct WANT {

@@ -42,6 +42,7 @@ const std::string& SlpPort() {
 void Unit(CProgram& p, const std::string& address, const std::string& slp_port = SlpPort()) {
   p.SetEnv("TESSIX_UNIT_ADDRESS", address);
   p.SetEnv("TESSIX_SLP_PORT", slp_port);
+  p.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(address));
   p.SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
 }
 

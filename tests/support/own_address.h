@@ -3,6 +3,7 @@
 // two units take each other's message ports and find each other as peers.
 #pragma once
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,4 +20,14 @@ inline OWN_ADDRESS TEST_OwnAddress() {
   return {"127." + std::to_string(1 + key % 254) + "." + std::to_string(key / 254 % 256) + "." +
               std::to_string(1 + key / 254 / 256 % 254),
           std::to_string(20000 + key % 30000)};
+}
+
+// The factory identity (TESSIX_FACTORY_ID: SEDU, SEIU, SENU) that gives the
+// unit at an address "127.b.c.d" the MAC key (SMAC) b.c.d, its low 24 bits,
+// so that units side by side differ and a test knows each one's id: SMAC is
+// SEDU's low byte above SENU's low 16 bits (neither may be 0 or 1).
+inline std::string TEST_FactoryId(const std::string& address) {
+  unsigned o[4] = {};
+  if (sscanf(address.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]) != 4) return "";
+  return std::to_string(256 + o[1]) + ",1," + std::to_string(65536 + (o[2] << 8 | o[3]));
 }

@@ -81,6 +81,23 @@ TEST(EthernetIdentity, MacKeyFromFactoryValues) {
   }
 }
 
+TEST(EthernetIdentity, TheDefaultNameIsTwelveDigitsOfTheFactoryValues) {
+  struct CASE {
+    U32 sedu, seiu, senu;
+    const char* name;
+  } cases[] = {
+      {86, 1, 4660, "000086014660"},
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, "000000000000"},  // not set in the factory
+      {1234567, 123, 123456, "234567233456"},               // each value keeps its own digits
+      {0, 0, 0, "000000000000"},
+  };
+  for (const CASE& c : cases) {
+    char name[13];
+    T_ETHERNET_vDefaultUnitName(c.sedu, c.seiu, c.senu, name);
+    EXPECT_STREQ(name, c.name) << c.sedu << " " << c.seiu << " " << c.senu;
+  }
+}
+
 TEST(EthernetIdentity, NameKeysHoldTwelveCharactersFirstInTheTopByte) {
   (void)s_install;
   H_DATABASE_vInit();

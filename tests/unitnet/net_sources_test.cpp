@@ -255,6 +255,148 @@ TEST_F(NetSources, SavedChoicesComeBackGreyUntilTheirUnitIsSeen) {
   }
 }
 
+TEST_F(NetSources, ThisUnitsOwnSourcesAreListedAndTheExternalGpsIsTheDefault) {
+  H_DATABASE_bUpdateEverythingU32(FCID("SUN0"), 0x4F574E00u, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);  // "OWN"
+  H_DATABASE_bUpdateValueU32(FCID("SSTS"), 15, P_NORMAL);  // 2D and down-looking
+  for (const char* k : {"SNGP", "SDNG"}) H_DATABASE_bUpdateValueU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), NONE, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("SSFB"), 0, P_NORMAL);
+  T_STARTUP_vSetSonarTransducerDetected(TRUE);
+  struct CASE {
+    const char* what;
+    U32 ssen, itxd, gpse;
+    BOOLEAN ifts, ifta;
+    std::vector<std::string> tab0, tab1, tab4, tab5, tab8;
+  } cases[] = {
+      {"nothing attached", 0, 0, 0, FALSE, FALSE, {}, {}, {}, {}, {}},
+      {"a transducer, a GPS, the transducer's temperature", 1, 1, 1, TRUE, FALSE, {"OWN/15"}, {"OWN/15"},
+       {"OWN/0/chosen"}, {"OWN/0"}, {"OWN/0/chosen"}},
+      {"the transducer unplugged, an auxiliary sensor", 1, 0, 1, TRUE, TRUE, {"OWN/15/grey"}, {"OWN/15/grey"},
+       {"OWN/1", "OWN/0/chosen"}, {"OWN/1", "OWN/0/chosen"}, {"OWN/0/chosen"}},
+      {"the GPS and the sensors gone", 1, 0, 0, FALSE, FALSE, {"OWN/15/grey"}, {"OWN/15/grey"},
+       {"OWN/1/grey", "OWN/0/grey/chosen"}, {"OWN/1/grey", "OWN/0/grey/chosen"}, {"OWN/0/grey/chosen"}},
+  };
+  for (const CASE& c : cases) {
+    H_DATABASE_bUpdateValueU32(FCID("SSEN"), c.ssen, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("ITXD"), c.itxd, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("GPSE"), c.gpse, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID("IFTS"), c.ifts, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID("IFTA"), c.ifta, P_NORMAL);
+    T_ETHERNET_vSetupNetworkMenus();
+    EXPECT_EQ(List(0), c.tab0) << c.what;
+    EXPECT_EQ(List(1), c.tab1) << c.what;
+    EXPECT_EQ(List(4), c.tab4) << c.what;
+    EXPECT_EQ(List(5), c.tab5) << c.what;
+    EXPECT_EQ(List(8), c.tab8) << c.what;
+  }
+  // The external GPS chosen by default is saved as this unit's (priority 6).
+  EXPECT_EQ(Key(FCID("SNGP")), SELF);
+  EXPECT_EQ(Key(FCID("SGPP")), 6u);
+  EXPECT_EQ(Key(FCID("ITMC")), 2u);
+  for (const char* k : {"SSEN", "ITXD", "GPSE"}) H_DATABASE_bUpdateValueU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), 0, P_NORMAL);
+  T_STARTUP_vSetSonarTransducerDetected(FALSE);
+}
+
+TEST_F(NetSources, ALanguageChangeRebuildsTheColumnTexts) {
+  ETHERNET_vAddNetSource("B", 23, 1, 0, 0x000010, TEMP_SOURCE, FALSE);
+  ETHERNET_vAddNetSource("B", 23, 1, 2, 0x000010, GPS_SOURCE, FALSE);
+  for (U8 tab : {4, 8}) strcpy(T_ETHERNET_psListHead(tab)->col3Str, "stale");
+  H_DATABASE_bUpdateValueU32(FCID("SLNG"), 1, P_NORMAL);
+  T_ETHERNET_vRebuildColumnTexts();
+  EXPECT_STREQ(T_ETHERNET_psListHead(4)->col3Str, "Aux. Temperature");
+  EXPECT_STREQ(T_ETHERNET_psListHead(8)->col3Str, "Int.");
+  H_DATABASE_bUpdateValueU32(FCID("SLNG"), 0, P_NORMAL);
+}
+
+// The source dialogs: each type in its own tab, the question by what is
+// left in the tab, and the dialog that found no source asked again when
+// one comes.
+class NetDialogs : public NetSources {
+ protected:
+  void SetUp() override {
+    NetSources::SetUp();
+    H_DATABASE_bUpdateValueU32(FCID("SSFB"), 0, P_NORMAL);
+    ETHERNET_vResetDialogs();
+    T_STARTUP_vSetSonarTransducerDetected(FALSE);
+  }
+};
+
+TEST_F(NetDialogs, EachDialogTypeIsShownInItsOwnTab) {
+  struct CASE {
+    U32 type, tab;
+  } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 8}, {6, 4}, {9, 7}, {10, 0}, {13, 3}, {14, 8}, {15, 4}, {18, 7}};
+  for (const CASE& c : cases) {
+    ETHERNET_vResetDialogs();
+    T_ETHERNET_vShowDialog(c.type, NONE);
+    for (U32 tab = 0; tab < 9; ++tab)
+      EXPECT_EQ(T_ETHERNET_u32ShownDialog(tab), tab == c.tab ? c.type : 0u) << "type " << c.type << " tab " << tab;
+    T_ETHERNET_vDismissDialogByMessage(c.type);
+    EXPECT_EQ(T_ETHERNET_u32ShownDialog(c.tab), 0u) << c.type;
+  }
+  // Outside 1-18 nothing is shown.
+  ETHERNET_vResetDialogs();
+  for (U32 type : {0u, 19u}) T_ETHERNET_vShowDialog(type, NONE);
+  for (U32 tab = 0; tab < 9; ++tab) EXPECT_EQ(T_ETHERNET_u32ShownDialog(tab), 0u);
+}
+
+TEST_F(NetDialogs, TheQuestionFollowsWhatIsLeftInTheTab) {
+  H_DATABASE_bUpdateEverythingU32(FCID("SUN0"), 0x4F574E00u, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);  // "OWN"
+  struct CASE {
+    const char* what;
+    std::vector<U32> units;  // 2D sources listed (SELF: this unit)
+    BOOLEAN transducer;
+    const char* question;
+    U32 offered;
+  } cases[] = {
+      {"the lost unit alone", {0x000010}, FALSE, "Turn Off", NONE},
+      {"one other unit", {0x000010, 0x000011}, FALSE, "Switch to U17?", 0x000011},
+      {"two other units", {0x000010, 0x000011, 0x000012}, FALSE, "Switch to a different source?", NONE},
+      {"this unit with a transducer", {0x000010, 0x000011, SELF}, TRUE, "Switch to Local?", SELF},
+      {"this unit without a transducer", {0x000010, SELF}, FALSE, "Turn Off", NONE},
+  };
+  for (const CASE& c : cases) {
+    SetUp();
+    T_STARTUP_vSetSonarTransducerDetected(c.transducer);
+    for (U32 id : c.units) {
+      const std::string name = id == SELF ? "OWN" : "U" + std::to_string(id & 0xFF);
+      ETHERNET_vAddNetSource(name.c_str(), 23, 15, 1, id, SONAR_SOURCE_2D, FALSE);
+    }
+    T_ETHERNET_vShowDialog(DIA_SONAR_2D_SOURCE_LOST, 0x000010);
+    const ETH_DIALOG_CTRL d = T_ETHERNET_sDialog(0);
+    EXPECT_STREQ(d.sText1, "2D Sonar Source lost.") << c.what;
+    EXPECT_STREQ(d.sText2, c.question) << c.what;
+    EXPECT_EQ(d.u32UniqueID, c.offered) << c.what;
+    EXPECT_TRUE(d.bShown) << c.what;
+    // The lost unit's entry is offline.
+    for (NETSOURCE_ITEM* e = T_ETHERNET_psListHead(0); e != nullptr; e = e->pNextItem)
+      if (e->id == 0x000010) EXPECT_TRUE(e->bGrayed) << c.what;
+  }
+  T_STARTUP_vSetSonarTransducerDetected(FALSE);
+}
+
+TEST_F(NetDialogs, ADialogThatFoundNoSourceAsksAgainWhenOneComes) {
+  struct CASE {
+    const char* what;
+    NET_SOURCE_TYPE kind;
+    U32 notFound, tab;
+  } cases[] = {{"2D sonar", SONAR_SOURCE_2D, DIA_SONAR_2D_SOURCE_NOT_FOUND, 0},
+               {"GPS", GPS_SOURCE, DIA_GPS_SOURCE_NOT_FOUND, 8}};
+  for (const CASE& c : cases) {
+    SetUp();
+    T_ETHERNET_vShowDialog(c.notFound, NONE);
+    EXPECT_STREQ(T_ETHERNET_sDialog(c.tab).sText2, "Turn Off") << c.what;
+    T_ETHERNET_vDismissDialogByMessage(c.notFound);
+    ASSERT_EQ(T_ETHERNET_u32ShownDialog(c.tab), 0u) << c.what;
+    // A source of the kind comes: the dialog is up again, offering it.
+    ETHERNET_vAddNetSource("UNIT C", 23, 0, 1, 0x000020, c.kind, FALSE);
+    EXPECT_EQ(T_ETHERNET_u32ShownDialog(c.tab), c.notFound) << c.what;
+    EXPECT_STREQ(T_ETHERNET_sDialog(c.tab).sText2, "Switch to UNIT C?") << c.what;
+    // Asked once: the next source does not ask again.
+    T_ETHERNET_vDismissDialogByMessage(c.notFound);
+    ETHERNET_vAddNetSource("UNIT D", 23, 0, 1, 0x000021, c.kind, FALSE);
+    EXPECT_EQ(T_ETHERNET_u32ShownDialog(c.tab), 0u) << c.what;
+  }
+}
+
 TEST(Nmea2kGpsText, LinesModelSerialAndTheSerialNumberWithoutOverflow) {
   struct CASE {
     const char* text;

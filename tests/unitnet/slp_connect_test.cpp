@@ -93,7 +93,7 @@ class SlpConnect : public ::testing::Test {
     SetDirectory(kUnitA);
     T_SLP_CLIENT_vReinitializeSelectorServiceMap();
     T_SLP_CLIENT_vSetNetworkUp(TRUE);
-    for (U32 t = 0; t < 9; ++t) T_ETHERNET_vDismissDialogByMessage(t + 1);
+    for (U32 t = 1; t <= 9; ++t) T_ETHERNET_vDismissDialogByMessage(t);
     Sent();
   }
   // Chooses a source for a row and manages the row at that time.
@@ -215,7 +215,7 @@ TEST_F(SlpConnect, LostReasonsByState) {
     U32 dialog, reason;
     bool connect;  // connected first
     CLIENT_STATE_TYPE to;
-    U32 shown;  // dialog of tab 0 or 4 afterwards
+    U32 shown;  // dialog of tab 0 or 8 afterwards
   } cases[] = {
       {"not found", 1, CONNECTION_LOST_NOT_FOUND, false, CLIENT_STATE_REMOTE_DISCONNECTED, 1},
       {"registration failed", 10, CONNECTION_LOST_REG_FAILED, false, CLIENT_STATE_REMOTE_TIMEOUT, 0},
@@ -235,7 +235,8 @@ TEST_F(SlpConnect, LostReasonsByState) {
     if (c.connect) Connected(row);
     Lost(c.dialog, c.reason, 2000);
     EXPECT_EQ(T_SLP_CLIENT_eRowState(row), c.to) << c.what;
-    EXPECT_EQ(T_ETHERNET_u32ShownDialog(row), c.shown) << c.what;
+    // The GPS dialogs belong to the GPS tab.
+    EXPECT_EQ(T_ETHERNET_u32ShownDialog(gps ? 8 : 0), c.shown) << c.what;
   }
   // Nothing chosen: a disconnect changes nothing.
   SetUp();
