@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "../support/golden.h"
+#include "../support/key_walk.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
 #include "../support/start_keys.h"
-#include "../support/key_walk.h"
 #include "source/platform/host/host_png.h"
 
 namespace fs = std::filesystem;
@@ -80,8 +80,10 @@ TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart)
     ASSERT_TRUE(HOST_bReadPng565(note.c_str(), &goldenNote, &w, &h, &error) && w == NOTE_W && h == NOTE_H)
         << note << ": " << error;
   }
-  auto part = [&](int panel) { return std::vector<U16>(golden.begin() + (size_t)panel * MENU_W * MENU_H,
-                                                       golden.begin() + (size_t)(panel + 1) * MENU_W * MENU_H); };
+  auto part = [&](int panel) {
+    return std::vector<U16>(golden.begin() + (size_t)panel * MENU_W * MENU_H,
+                            golden.begin() + (size_t)(panel + 1) * MENU_W * MENU_H);
+  };
 
   CStartToView start(fifo, kStartKeys, CHART_VIEW);
   CKeyWalk walk(fifo, screens);
@@ -135,19 +137,16 @@ TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart)
         if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
         mark = out.size();
       })
-      .Until([&](const std::string& out) {
-        return out.find("alarm: showing \"Selected Chart Card not found", mark) != std::string::npos;
-      }, "the note of the card taken out")
+      .Until(
+          [&](const std::string& out) {
+            return out.find("alarm: showing \"Selected Chart Card not found", mark) != std::string::npos;
+          },
+          "the note of the card taken out")
       .Until(look(CHOICES), "the menu once the card is out");
   bool done = false;
-  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0, [&](pid_t pid, const std::string& out) {
-    const long long now = llRealMs();
-    if (!start.bStep(out, now)) return true;
-    done = walk.bStep(out, now);
-    if (!done && !walk.bFailed()) return true;
-    kill(pid, SIGTERM);
-    return false;
-  });
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0,
+                         TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+                                        walk, &done, SIGTERM));
   ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
   // The menu at every choice and after the card came out, and the note,
   // against the goldens.

@@ -48,7 +48,7 @@ std::map<std::string, ROW> ListedTargets(const std::string& out) {
       return line.substr(a + from.size(), (b == std::string::npos ? line.size() : b) - a - from.size());
     };
     rows[between(" MMSI ", " ")] = {aistest::RStrip(between(" name \"", "\" IMO ")), between(" IMO ", " speed"),
-                                     between(" speed ", "\n")};
+                                    between(" speed ", "\n")};
   }
   return rows;
 }
@@ -67,7 +67,8 @@ std::map<std::string, ROW> DecodedTargets(const std::vector<std::string>& decode
       if (v != 1023) snprintf(text, sizeof text, "%.2f", type == 9 ? (double)v : v / 10.0);
       row.speed = text;
     }
-    if (aistest::Json(j, "shipname") != "<none>") row.name = aistest::RStrip(aistest::Json(j, "shipname")).substr(0, 20);
+    if (aistest::Json(j, "shipname") != "<none>")
+      row.name = aistest::RStrip(aistest::Json(j, "shipname")).substr(0, 20);
     if (type == 5) row.imo = aistest::Num(j, "imo") >= 1 ? aistest::Json(j, "imo") : "";
   }
   return rows;
@@ -147,14 +148,10 @@ TEST(ProgramNavEditAis, TargetListEqualsGpsdecodeAndLimitsEdit) {
       .Key(DD_SLOT_CURSOR_EAST, took)  // its second digit
       .Screen(&limits);
   bool done = false;
-  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0, [&](pid_t pid, const std::string& out) {
-    const long long now = llRealMs();
-    if (!start.bStep(out, now, startPress)) return true;
-    done = walk.bStep(out, now);
-    if (!done && !walk.bFailed()) return true;
-    kill(pid, SIGINT);
-    return false;
-  });
+  RESULT r = program.Run(
+      {"quit_sec", "150"}, 170000, 0,
+      TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, startPress); }, walk,
+                     &done));
   relay.reset();
   ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "\n" << sDescribe(r);
   const std::map<std::string, ROW> listed = ListedTargets(r.out), expected = DecodedTargets(decoded);

@@ -13,9 +13,9 @@
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
-#include "tests/support/key_walk.h"
 #include "source/common/view_types.h"
 #include "tests/support/golden.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/screen_shot.h"
 
 namespace {
@@ -173,14 +173,8 @@ class CWalkedUnit {
   bool bRun(RESULT* r, long long limit_ms = 170000) {
     bool done = false;
     *r = m_program.Run({"quit_sec", std::to_string(limit_ms / 1000 - 20)}, limit_ms, 0,
-                       [&](pid_t pid, const std::string& out) {
-                         const long long now = llRealMs();
-                         if (!m_start.bStep(out, now)) return true;
-                         done = m_walk.bStep(out, now);
-                         if (!done && !m_walk.bFailed()) return true;
-                         kill(pid, SIGINT);
-                         return false;
-                       });
+                       TEST_WalkAfter([this](const std::string& out, long long now) { return m_start.bStep(out, now); },
+                                      m_walk, &done));
     return done;
   }
   std::string sStage() const { return m_start.sStage() + "; " + m_walk.sStage(); }
@@ -224,7 +218,8 @@ TEST(ProgramNavEdit, LakeListMovesTheCursorToALake) {
       .Key(DD_SLOT_CURSOR_NORTH, "NAV EDIT: dialog 5 took key")
       .Screen(&wrapped)
       .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog closed")
-      .Screen(&cursor, [](const std::vector<U16>& px) { return RuleLength(px) > 700; }, 1, "the cursor bar");
+      .Screen(
+          &cursor, [](const std::vector<U16>& px) { return RuleLength(px) > 700; }, 1, "the cursor bar");
   RESULT r;
   ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
   EXPECT_GT(RuleLength(cursor), 700) << "the cursor bar once the lake is chosen";
@@ -301,7 +296,7 @@ TEST(ProgramNavEdit, SavedTrackDefaultsWithTheRandomColour) {
       .Key(DD_SLOT_CURSOR_SOUTH, took)  // Style, the first coloured one
       .Key(DD_SLOT_CURSOR_EAST, took)
       .Key(DD_SLOT_CURSOR_SOUTH, took)
-      .Keys(DD_SLOT_CURSOR_EAST, 2, took)  // Color, its value
+      .Keys(DD_SLOT_CURSOR_EAST, 2, took)    // Color, its value
       .Keys(DD_SLOT_CURSOR_SOUTH, 16, took)  // from the first colour up to the random one
       .Key(DD_SLOT_EXIT, took)
       .Screen(&defaults);

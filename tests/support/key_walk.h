@@ -7,12 +7,9 @@
 //
 //   CKeyWalk walk(fifo, screens);
 //   walk.MainMenu().Tab("Nav").Row("Current Track").Key(DD_SLOT_CURSOR_EAST, "menu: Current Track list open");
-//   program.Run(..., [&](pid_t pid, const std::string& out) {
-//     if (!start.bStep(out, llRealMs())) return true;
-//     if (!walk.bStep(out, llRealMs())) return !walk.bFailed() || (kill(pid, SIGINT), false);
-//     kill(pid, SIGINT);
-//     return false;
-//   });
+//   bool done = false;
+//   program.Run(..., TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+//                                   walk, &done));
 //
 // The limits are generous (a loaded machine answers late; a wait ends as
 // soon as the answer comes): a key left without an answer for 10 s is
@@ -20,6 +17,9 @@
 // for half a second after it opens or moves up or down, so those go out
 // 0.7 s after the last answer at the earliest.
 #pragma once
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
@@ -52,7 +52,8 @@ class CKeyWalk {
   static constexpr long long kStepLimitMs = 60000;
   static constexpr long long kSidewaysMs = 700;
 
-  explicit CKeyWalk(std::string fifo, std::string screens = "") : m_fifo(std::move(fifo)), m_screens(std::move(screens)) {}
+  explicit CKeyWalk(std::string fifo, std::string screens = "")
+      : m_fifo(std::move(fifo)), m_screens(std::move(screens)) {}
 
   // Presses slot and waits for the answer; a sideways key (east or west)
   // keeps the menu's pace.
@@ -84,7 +85,8 @@ class CKeyWalk {
   // Presses slot with no answer in the trace to wait for: a Screen step
   // after it waits for the picture that shows its effect.
   CKeyWalk& Press(int slot) {
-    return Key(slot, [](const std::string&, size_t) { return true; }, "press " + std::to_string(slot));
+    return Key(
+        slot, [](const std::string&, size_t) { return true; }, "press " + std::to_string(slot));
   }
   // Presses slot n times, each answered by text.
   CKeyWalk& Keys(int slot, int n, const std::string& text) {
@@ -147,7 +149,7 @@ class CKeyWalk {
     STEP s;
     s.what = std::move(what);
     s.run = [this, shot, ok, shots, n = 0, seen = std::filesystem::file_time_type{}](const std::string&,
-                                                                                    long long) mutable -> bool {
+                                                                                     long long) mutable -> bool {
       std::error_code ec;
       const auto t = std::filesystem::last_write_time(m_screens + "/screen.png", ec);
       if (ec || t == seen || t < m_doneAt) return false;
@@ -228,8 +230,8 @@ class CKeyWalk {
     s.what = std::move(what);
     s.run = [this, slot, there](const std::string& out, long long now) -> bool {
       if (m_waiting) {
-        const bool answered = out.find("menu: tab ", m_mark) != std::string::npos ||
-                              out.find("menu: row ", m_mark) != std::string::npos;
+        const bool answered =
+            out.find("menu: tab ", m_mark) != std::string::npos || out.find("menu: row ", m_mark) != std::string::npos;
         if (!answered) {
           if (now - m_pressed > kRepressMs) vPress(slot, out, now);
           return false;
@@ -253,3 +255,18 @@ class CKeyWalk {
   bool m_waiting = false, m_failed = false, m_pressedInStep = false;
   std::filesystem::file_time_type m_doneAt{};
 };
+
+// A run's poll callback: once started says the start-up is through, the
+// walk; the unit is sent sig when the walk is done (*done TRUE) or a step's
+// limit passed.
+inline std::function<bool(pid_t, const std::string&)> TEST_WalkAfter(
+    std::function<bool(const std::string& out, long long now)> started, CKeyWalk& walk, bool* done, int sig = SIGINT) {
+  return [started, &walk, done, sig](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!started(out, now)) return true;
+    *done = walk.bStep(out, now);
+    if (!*done && !walk.bFailed()) return true;
+    kill(pid, sig);
+    return false;
+  };
+}
