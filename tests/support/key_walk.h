@@ -12,10 +12,12 @@
 //                                   walk, &done));
 //
 // The limits are generous (a loaded machine answers late; a wait ends as
-// soon as the answer comes): a key left without an answer for 10 s is
-// pressed again, and a step fails after 60 s. The menu drops sideways keys
-// for half a second after it opens or moves up or down, so those go out
-// 0.7 s after the last answer at the earliest.
+// soon as the answer comes): a step fails after 60 s without an answer. A
+// key is pressed only once the key before was answered. The menu drops
+// sideways keys for half a second after it opens or moves up or down, so
+// those go out 0.7 s after the last answer at the earliest; a menu key left
+// without an answer for 30 s is taken as dropped and pressed again (the
+// walk by names goes on from wherever the menu then stands).
 #pragma once
 
 #include <signal.h>
@@ -48,7 +50,7 @@ class CKeyWalk {
   using ANSWER = std::function<bool(const std::string& out, size_t mark)>;
   using SCREEN = std::function<bool(const std::vector<U16>& px)>;
 
-  static constexpr long long kRepressMs = 10000;
+  static constexpr long long kRepressMs = 30000;
   static constexpr long long kStepLimitMs = 60000;
   static constexpr long long kSidewaysMs = 700;
 
@@ -66,12 +68,9 @@ class CKeyWalk {
         vPress(slot, out, now);
         return false;
       }
-      if (answer(out, m_mark)) {
-        vAnswered(now);
-        return true;
-      }
-      if (now - m_pressed > kRepressMs) vPress(slot, out, now);
-      return false;
+      if (!answer(out, m_mark)) return false;
+      vAnswered(now);
+      return true;
     };
     m_steps.push_back(std::move(s));
     return *this;
@@ -217,9 +216,11 @@ class CKeyWalk {
     m_pressedInStep = true;
     m_doneAt = std::filesystem::file_time_type::clock::now();
   }
+  // An answer: the step's limit counts on from it.
   void vAnswered(long long now) {
     m_waiting = false;
     m_answered = now;
+    m_stepAt = now;
   }
 
   // Presses slot, each once answered (a trace line after it naming a tab or
