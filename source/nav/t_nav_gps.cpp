@@ -304,9 +304,9 @@ void vAlarmsTab(void) {
 }
 
 void vNavTab(void) {
-  // The waypoint manager opens its own screen; the saved-track defaults
-  // and the waypoint settings refuse with the bad click until they exist.
-  vAction(Saved_Tracks_Defaults, Nav_Tab, MENU_TRACKS, [] { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }, FALSE, M_BASIC);
+  // The saved-track defaults open their dialog; the waypoint manager opens
+  // its own screen.
+  vAction(Saved_Tracks_Defaults, Nav_Tab, MENU_TRACKS, &T_NAV_vTrackDefaults, FALSE, M_BASIC);
   vAction(Waypoints_Routes_Tracks, Nav_Tab, MENU_WAYPOINTS_ROUTES_TRACKS, [] { T_NAV_GROUP_vSetup(); }, FALSE,
           M_BASIC);
   vAction(Waypoint_Settings, Nav_Tab, MENU_WAYPOINT_SETTINGS, [] { T_NAV_GROUP_vWaypointSettings_Setup(); }, FALSE,

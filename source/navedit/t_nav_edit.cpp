@@ -206,7 +206,8 @@ BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return FALSE;
   (void)L_MUTEX_LockWait(RES_NAV_EDIT);
   BOOLEAN bDone = FALSE;
-  switch (s_eNavEditState) {
+  const NAV_EDIT_STATE eState = s_eNavEditState;
+  switch (eState) {
     case NAV_EDIT_SELECT_TRACK: bDone = bSelectTrackKeys(pMsg); break;
     case NAV_EDIT_CURRENT_TRACK_APPEARANCE:
     case NAV_EDIT_TRACK:
@@ -218,6 +219,9 @@ BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
     default: break;
   }
   if (bDone) {
+    // Traced after the key has acted, so that whoever drives the dialog
+    // knows the next picture shows it.
+    if (pMsg->state == KEY_DOWN) log_me("NAV EDIT: dialog %u took key 0x%04X", (unsigned)eState, (unsigned)pMsg->key);
     (void)L_MUTEX_Unlock(RES_NAV_EDIT);
     (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
     return TRUE;

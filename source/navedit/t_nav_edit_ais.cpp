@@ -157,6 +157,31 @@ void vSelectMMSI(void) {
   if (T_NMEA_bScanAisPoints(s_AisList.nSelIndex, &p)) s_AisList.nMMSI = p->aisInfo.MMSI;
 }
 
+// A target's name (split in two lines from 10 characters on), MMSI, IMO
+// and speed as the list shows them; "" where the target has none.
+struct TARGET_TEXTS {
+  char acName[21];
+  char acFirst[16];
+  char acSecond[16];
+  char acMMSI[24];
+  char acIMO[24];
+  char acSpeed[24];
+};
+
+void vTargetTexts(const aisTargetINFO& t, TARGET_TEXTS* pT) {
+  *pT = TARGET_TEXTS{};
+  if (t.validityFlag[NAME_FLAG_INDEX]) {
+    snprintf(pT->acName, sizeof pT->acName, "%.20s", (const char*)t.Name);
+    if (strlen(pT->acName) >= 10) {
+      snprintf(pT->acFirst, sizeof pT->acFirst, "%.8s-", pT->acName);
+      snprintf(pT->acSecond, sizeof pT->acSecond, "%.8s", pT->acName + 8);
+    }
+  }
+  snprintf(pT->acMMSI, sizeof pT->acMMSI, "%lu", (unsigned long)t.MMSI);
+  if (t.validityFlag[IMO_FLAG_INDEX]) snprintf(pT->acIMO, sizeof pT->acIMO, "%lu", (unsigned long)t.IMO);
+  if (t.validityFlag[SOG_FLAG_INDEX]) snprintf(pT->acSpeed, sizeof pT->acSpeed, "%.2f", t.Sog);
+}
+
 void vDrawTargetRow(BITMAP* pBitmap, const ais_DeviceInfo& d, S32 y) {
   const aisTargetINFO& t = d.aisInfo;
   const FONT_DEF* f = pFont11();
@@ -165,32 +190,20 @@ void vDrawTargetRow(BITMAP* pBitmap, const ais_DeviceInfo& d, S32 y) {
     POINT at{x, yy};
     G_STRING_vPut(pBitmap, c, &at, f, s);
   };
-  char ac[48];
-  if (t.validityFlag[NAME_FLAG_INDEX]) {
-    char acName[21];
-    snprintf(acName, sizeof acName, "%.20s", (const char*)t.Name);
-    if (strlen(acName) < 10) {
-      put(8, y, acName);
-    } else {
-      snprintf(ac, sizeof ac, "%.8s-", acName);
-      put(8, y + 14, ac);
-      snprintf(ac, sizeof ac, "%.8s", acName + 8);
-      put(8, y - 14, ac);
-    }
+  TARGET_TEXTS texts;
+  vTargetTexts(t, &texts);
+  if (texts.acFirst[0] == '\0') {
+    put(8, y, texts.acName);
+  } else {
+    put(8, y + 14, texts.acFirst);
+    put(8, y - 14, texts.acSecond);
   }
-  snprintf(ac, sizeof ac, "%lu", (unsigned long)t.MMSI);
-  put(120, y, ac);
-  if (t.validityFlag[IMO_FLAG_INDEX]) {
-    snprintf(ac, sizeof ac, "%lu", (unsigned long)t.IMO);
-    put(247, y, ac);
-  }
+  put(120, y, texts.acMMSI);
+  put(247, y, texts.acIMO);
   char acTime[INFO_STRING_SIZE] = "";
   T_INFO_vFormatTime((U32)d.ReceiveLastTime, TRUE, TRUE, acTime, nullptr, nullptr);
   put(374, y, acTime);
-  if (t.validityFlag[SOG_FLAG_INDEX]) {
-    snprintf(ac, sizeof ac, "%.2f", t.Sog);
-    put(501, y, ac);
-  }
+  put(501, y, texts.acSpeed);
   const double seconds = t.TCPA > 0 ? t.TCPA * 60.0 : 0.0;
   T_INFO_vFormatTime(seconds < 4.0e9 ? (U32)seconds : 0, FALSE, FALSE, acTime, nullptr, nullptr);
   put(593, y, acTime);
@@ -398,6 +411,15 @@ BOOLEAN NAV_EDIT_vAisTargetListSetup(void) {
     (void)L_MUTEX_Unlock(RES_NAV_EDIT);
     return FALSE;
   }
+  // What the list shows of each target, in its order, traced once.
+  (void)L_MUTEX_LockWait(RES_AIS_DATA);
+  for (int i = 0; T_NMEA_bScanAisPoints(i, &p); ++i) {
+    TARGET_TEXTS texts;
+    vTargetTexts(p->aisInfo, &texts);
+    log_me("NAV EDIT: target %u MMSI %s name \"%s\" IMO %s speed %s", (unsigned)i, texts.acMMSI, texts.acName,
+           texts.acIMO, texts.acSpeed);
+  }
+  (void)L_MUTEX_Unlock(RES_AIS_DATA);
   s_AisList.nSelIndex = s_AisList.nStartIndex = 0;
   s_AisList.nMMSI = mmsi;
   s_AisList.nLang = u32Language();

@@ -331,6 +331,7 @@ void vMoveInList(const MSG_KEY_CHANGE* pMsg, BOOLEAN bNorth) {
       return;
     }
     pRow->value = DB_dataU32(bNorth ? u32Choice - 1 : u32Choice + 1);
+    log_me("menu: %s list choice %u", pcEnglish(pRow->pMenuTitle), (unsigned)pRow->value.u32Val);
     vMoveClick(pMsg);
     return;
   }
@@ -564,6 +565,7 @@ void vActionList(const MSG_KEY_CHANGE* pMsg, MENU_ITEM* pRow, BOOLEAN bEast) {
   if (!list.bIsActive) {
     list.bIsActive = TRUE;
     pRow->value = DB_dataU32(0);
+    log_me("menu: %s list open", pcEnglish(pRow->pMenuTitle));
     if (s_bConfirmActive) vRemoveConfirm();
     return;
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/golden.h"
+#include "../support/key_walk.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
 #include "../support/start_keys.h"
@@ -43,15 +44,6 @@ constexpr int CHOICES = 4;
 constexpr int PANELS = CHOICES + 1;
 // The inside of the note's box right of the menu.
 constexpr int NOTE_X = 380, NOTE_Y = 228, NOTE_W = 270, NOTE_H = 40;
-
-// The text after the last occurrence of prefix, up to the end of its line;
-// "" when none.
-std::string LastAfter(const std::string& out, const std::string& prefix, size_t from = 0) {
-  const size_t at = out.rfind(prefix);
-  if (at == std::string::npos || at < from) return "";
-  const size_t start = at + prefix.size();
-  return out.substr(start, out.find_first_of("\r\n", start) - start);
-}
 
 TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart) {
   CProgram program;
@@ -88,156 +80,74 @@ TEST(ProgramChartSelect, ChartSelectOffersTheCardsInTheSlotsAndSwitchesTheChart)
     ASSERT_TRUE(HOST_bReadPng565(note.c_str(), &goldenNote, &w, &h, &error) && w == NOTE_W && h == NOTE_H)
         << note << ": " << error;
   }
-  auto part = [&](int panel) { return std::vector<U16>(golden.begin() + (size_t)panel * MENU_W * MENU_H,
-                                                       golden.begin() + (size_t)(panel + 1) * MENU_W * MENU_H); };
+  auto part = [&](int panel) {
+    return std::vector<U16>(golden.begin() + (size_t)panel * MENU_W * MENU_H,
+                            golden.begin() + (size_t)(panel + 1) * MENU_W * MENU_H);
+  };
 
   CStartToView start(fifo, kStartKeys, CHART_VIEW);
-  enum { VIEW, QUICK, MAIN, TAB, ROW, LOOK, STEP, REMOVED, DONE } stage = VIEW;
-  int choice = 0;  // the picture looked at
+  CKeyWalk walk(fifo, screens);
   std::vector<U16> shots[PANELS], note, last;
   int same = 0;
   long long looking = 0;
   fs::file_time_type seen{};
-  // Each key waits for the unit's answer, a trace line after mark. The menu
-  // drops sideways keys for half a second after it opens or moves up or
-  // down: those go out 0.7 s after the last answer at the earliest. A key
-  // left without an answer for 10 s is pressed again.
-  size_t mark = 0;
-  long long pressed = 0, answered = 0;
-  bool waiting = false;
-  auto press = [&](int slot, const std::string& out, long long now) {
-    if (!start.bPress(slot)) return;
-    mark = out.size();
-    pressed = now;
-    waiting = true;
-  };
-  // TRUE once the answer to the last key is out; presses it again after
-  // 10 s of silence.
-  auto heard = [&](bool answer, int slot, const std::string& out, long long now) {
-    if (!waiting) return true;
-    if (answer) {
-      waiting = false;
-      answered = now;
+  // Each new screen: the panel at this choice, until it matches the golden
+  // (or, when updating, stays the same three screens running), 20 s at most.
+  auto look = [&](int choice) {
+    return [&, choice](const std::string&) {
+      const long long now = llRealMs();
+      if (looking == 0) looking = now, same = 0, last.clear();
+      std::error_code ec;
+      const auto t = fs::last_write_time(screens + "/screen.png", ec);
+      if (ec || t == seen) return false;
+      seen = t;
+      const std::vector<U16> screen = screenshot::ReadOnce(screens);
+      if (screen.empty()) return false;
+      std::vector<U16> panel = screenshot::Crop(screen, MENU_X, MENU_Y, MENU_W, MENU_H);
+      shots[choice] = panel;
+      if (choice == CHOICES) {
+        note = screenshot::Crop(screen, NOTE_X, NOTE_Y, NOTE_W, NOTE_H);
+        panel.insert(panel.end(), note.begin(), note.end());
+      }
+      bool done;
+      if (bUpdate) {
+        same = panel == last ? same + 1 : 0;
+        last = panel;
+        done = same >= 2;
+      } else {
+        done = shots[choice] == part(choice) && (choice < CHOICES || note == goldenNote);
+      }
+      if (!done && now - looking < 20000) return false;
+      looking = 0;
       return true;
-    }
-    if (now - pressed > 10000) press(slot, out, now);
-    return false;
+    };
   };
-  auto after = [&](const std::string& out, const std::string& text) {
-    return out.find(text, mark) != std::string::npos;
-  };
-  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0, [&](pid_t pid, const std::string& out) {
-    const long long now = llRealMs();
-    if (!start.bStep(out, now)) return true;
-    const bool sideways = now - answered >= 700;
-    switch (stage) {
-      case VIEW:
-        if (out.find("CHART: pane 0 image complete") == std::string::npos) return true;
-        press(DD_SLOT_MENU, out, now);
-        stage = QUICK;
-        return true;
-      case QUICK:
-        if (!heard(after(out, "menu: open menu kind"), DD_SLOT_MENU, out, now)) return true;
-        if (after(out, "menu: open menu kind 3")) {
-          stage = TAB;  // a view without a quick-access menu
-        } else {
-          press(DD_SLOT_MENU, out, now);
-          stage = MAIN;
-        }
-        return true;
-      case MAIN:
-        if (heard(after(out, "menu: open menu kind 3"), DD_SLOT_MENU, out, now)) stage = TAB;
-        return true;
-      case TAB:
-        // East from tab to tab (round the end) until the Chart tab.
-        if (!heard(after(out, "menu: tab "), DD_SLOT_CURSOR_EAST, out, now)) return true;
-        if (LastAfter(out, "menu: tab ", mark) == "Chart") {
-          stage = ROW;
-        } else if (sideways) {
-          press(DD_SLOT_CURSOR_EAST, out, now);
-        }
-        return true;
-      case ROW:
-        // South from row to row (round the tab bar) until Chart Select.
-        if (!heard(after(out, "menu: row ") || after(out, "menu: tab bar"), DD_SLOT_CURSOR_SOUTH, out, now))
-          return true;
-        if (LastAfter(out, "menu: row ", mark) == "Chart Select" && !after(out, "menu: tab bar")) {
-          stage = LOOK;
-          looking = now;
-        } else {
-          press(DD_SLOT_CURSOR_SOUTH, out, now);
-        }
-        return true;
-      case LOOK: {
-        // Each new screen: the panel at this choice, until it matches the
-        // golden (or, when updating, stays the same three screens running).
-        std::error_code ec;
-        const auto t = fs::last_write_time(screens + "/screen.png", ec);
-        if (ec || t == seen) return true;
-        seen = t;
-        const std::vector<U16> screen = screenshot::ReadOnce(screens);
-        if (screen.empty()) return true;
-        std::vector<U16> panel = screenshot::Crop(screen, MENU_X, MENU_Y, MENU_W, MENU_H);
-        shots[choice] = panel;
-        if (choice == CHOICES) {
-          note = screenshot::Crop(screen, NOTE_X, NOTE_Y, NOTE_W, NOTE_H);
-          panel.insert(panel.end(), note.begin(), note.end());
-        }
-        bool done;
-        if (bUpdate) {
-          same = panel == last ? same + 1 : 0;
-          last = panel;
-          done = same >= 2;
-        } else {
-          done = shots[choice] == part(choice) && (choice < CHOICES || note == goldenNote);
-        }
-        if (!done && now - looking < 20000) return true;
-        if (choice == CHOICES) {
-          stage = DONE;
-          kill(pid, SIGTERM);
-          return false;
-        }
-        if (choice + 1 < CHOICES) {
-          stage = STEP;
-          return true;
-        }
-        // The right card out.
+  walk.Until("CHART: pane 0 image complete").MainMenu().Tab("Chart").Row("Chart Select");
+  for (int choice = 0; choice < CHOICES; ++choice) {
+    walk.Until(look(choice), "the menu at choice " + std::to_string(choice));
+    // East to the next choice.
+    if (choice + 1 < CHOICES)
+      walk.Key(DD_SLOT_CURSOR_EAST, "menu: Chart Select choice " + std::to_string(kChoices[choice + 1].index));
+  }
+  // The right card out.
+  size_t mark = 0;
+  walk.Then([&](const std::string& out) {
         const std::string cmd =
             "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh remove 1 >/dev/null";
         if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
         mark = out.size();
-        stage = REMOVED;
-        return true;
-      }
-      case STEP:
-        // East to the next choice.
-        if (!waiting) {
-          if (sideways) press(DD_SLOT_CURSOR_EAST, out, now);
-          return true;
-        }
-        if (!heard(after(out, "menu: Chart Select choice " + std::to_string(kChoices[choice + 1].index)),
-                   DD_SLOT_CURSOR_EAST, out, now))
-          return true;
-        choice++;
-        stage = LOOK;
-        looking = now;
-        same = 0;
-        last.clear();
-        return true;
-      case REMOVED:
-        if (out.find("alarm: showing \"Selected Chart Card not found", mark) == std::string::npos) return true;
-        choice = CHOICES;
-        stage = LOOK;
-        looking = now;
-        same = 0;
-        last.clear();
-        return true;
-      case DONE:
-        return false;
-    }
-    return true;
-  });
-  ASSERT_EQ(stage, DONE) << "stopped at stage " << (int)stage << ", choice " << choice << "; " << sDescribe(r);
+      })
+      .Until(
+          [&](const std::string& out) {
+            return out.find("alarm: showing \"Selected Chart Card not found", mark) != std::string::npos;
+          },
+          "the note of the card taken out")
+      .Until(look(CHOICES), "the menu once the card is out");
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0,
+                         TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+                                        walk, &done, SIGTERM));
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
   // The menu at every choice and after the card came out, and the note,
   // against the goldens.
   std::vector<U16> all;

@@ -15,6 +15,7 @@
 #include "../support/start_keys.h"
 #include "source/common/view_types.h"
 #include "tests/support/golden.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/screen_shot.h"
 
 namespace {
@@ -142,13 +143,6 @@ TEST(ProgramNavEdit, PointListOpensOnGoToAndStartsTheGoTo) {
 
 namespace {
 
-std::string LastAfter(const std::string& out, const std::string& prefix, size_t from) {
-  const size_t at = out.rfind(prefix);
-  if (at == std::string::npos || at < from) return "";
-  const size_t start = at + prefix.size();
-  return out.substr(start, out.find_first_of("\r\n", start) - start);
-}
-
 // Black pixels of row 45 from the top: the cursor bar's rule.
 int RuleLength(const std::vector<U16>& px) {
   if (px.size() != 800u * 600u) return -1;
@@ -157,14 +151,49 @@ int RuleLength(const std::vector<U16>& px) {
   return n;
 }
 
+// A unit started into the chart view (the simulator) with its screen in
+// PNG pictures, walked with keys (CKeyWalk) until the walk is done or a
+// step's limit passes.
+class CWalkedUnit {
+ public:
+  CWalkedUnit()
+      : m_screens(m_program.HostRoot() + "/../screen"),
+        m_fifo(m_program.HostRoot() + "/dev/input/event0"),
+        m_start(m_fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY),
+        m_walk(m_fifo, m_screens) {
+    std::filesystem::create_directories(m_screens);
+    m_program.SetEnv("TESSIX_SCREEN_DIR", m_screens);
+    std::filesystem::create_directories(m_program.HostRoot() + "/dev/input");
+    mkfifo(m_fifo.c_str(), 0600);
+  }
+  CProgram& Program() { return m_program; }
+  CKeyWalk& Walk() { return m_walk; }
+  const CStartToView& Start() const { return m_start; }
+  // Runs the unit through the walk; TRUE when every step was done.
+  bool bRun(RESULT* r, long long limit_ms = 170000) {
+    bool done = false;
+    *r = m_program.Run({"quit_sec", std::to_string(limit_ms / 1000 - 20)}, limit_ms, 0,
+                       TEST_WalkAfter([this](const std::string& out, long long now) { return m_start.bStep(out, now); },
+                                      m_walk, &done));
+    return done;
+  }
+  std::string sStage() const { return m_start.sStage() + "; " + m_walk.sStage(); }
+
+ private:
+  CProgram m_program;
+  std::string m_screens, m_fifo;
+  CStartToView m_start;
+  CKeyWalk m_walk;
+};
+
 // The lake list of a lake-chart card: Chart tab, "Lake List", the group
 // "A - F" (four lakes, one of them high-definition with the card's code);
 // up on the sort row wraps to the last lake, and choosing it moves the
 // cursor there.
 TEST(ProgramNavEdit, LakeListMovesTheCursorToALake) {
   namespace fs = std::filesystem;
-  CProgram program;
-  const std::string root = program.HostRoot();
+  CWalkedUnit unit;
+  const std::string root = unit.Program().HostRoot();
   const std::string tools = fs::path(TESSIX_BINARY).parent_path().string() + "/tools/";
   const std::string card = root + "/../lakes";
   ASSERT_EQ(0, system((tools + "lakecardgen " + card + " start >/dev/null 2>&1").c_str()));
@@ -172,128 +201,27 @@ TEST(ProgramNavEdit, LakeListMovesTheCursorToALake) {
   const std::string insert =
       "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh insert 0 '" + card + "' >/dev/null";
   ASSERT_EQ(0, system(insert.c_str())) << insert;
-  const std::string screens = root + "/../screen";
-  fs::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
-  const std::string fifo = root + "/dev/input/event0";
-  fs::create_directories(root + "/dev/input");
-  mkfifo(fifo.c_str(), 0600);
-  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
-  enum { VIEW, QUICK, MAIN, TAB, ROW, OPEN, LIST, WRAP, CHOSEN, DONE } stage = VIEW;
-  // Each key waits for the unit's answer, a trace line after mark; the
-  // menu drops sideways keys for half a second after it moves, so those go
-  // out 0.7 s after the last answer. A key without an answer for 10 s is
-  // pressed again.
-  size_t mark = 0;
-  long long pressed = 0, answered = 0, stageAt = 0;
-  bool waiting = false;
-  auto press = [&](int slot, const std::string& out, long long now) {
-    if (!start.bPress(slot)) return;
-    mark = out.size();
-    pressed = now;
-    waiting = true;
-  };
-  auto heard = [&](bool answer, int slot, const std::string& out, long long now) {
-    if (!waiting) return true;
-    if (answer) {
-      waiting = false;
-      answered = now;
-      return true;
-    }
-    if (now - pressed > 10000) press(slot, out, now);
-    return false;
-  };
-  auto after = [&](const std::string& out, const std::string& text) { return out.find(text, mark) != std::string::npos; };
   std::vector<U16> sortRow, wrapped, cursor;
-  fs::file_time_type shotTime{};
-  std::error_code ec;
-  int shots = 0;
-  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0, [&](pid_t pid, const std::string& out) {
-    const long long now = llRealMs();
-    if (!start.bStep(out, now)) return true;
-    const bool sideways = now - answered >= 700;
-    auto within = [&](long long limit) {
-      if (now - stageAt < limit) return true;
-      kill(pid, SIGINT);
-      return false;
-    };
-    switch (stage) {
-      case VIEW:
-        if (out.find("Lake List") == std::string::npos && now - start.llAt() < 5000) return true;
-        press(DD_SLOT_MENU, out, now);
-        stage = QUICK;
-        return true;
-      case QUICK:
-        if (!heard(after(out, "menu: open menu kind"), DD_SLOT_MENU, out, now)) return true;
-        if (after(out, "menu: open menu kind 3")) {
-          stage = TAB;
-        } else {
-          press(DD_SLOT_MENU, out, now);
-          stage = MAIN;
-        }
-        return true;
-      case MAIN:
-        if (heard(after(out, "menu: open menu kind 3"), DD_SLOT_MENU, out, now)) stage = TAB;
-        return true;
-      case TAB:
-        if (!heard(after(out, "menu: tab "), DD_SLOT_CURSOR_EAST, out, now)) return true;
-        if (LastAfter(out, "menu: tab ", 0) == "Chart") {
-          stage = ROW;
-        } else if (sideways) {
-          press(DD_SLOT_CURSOR_EAST, out, now);
-        }
-        return true;
-      case ROW:
-        if (!heard(after(out, "menu: row ") || after(out, "menu: tab bar"), DD_SLOT_CURSOR_SOUTH, out, now))
-          return true;
-        if (LastAfter(out, "menu: row ", mark) == "Lake List" && !after(out, "menu: tab bar")) {
-          if (!sideways) return true;
-          press(DD_SLOT_CURSOR_EAST, out, now);
-          stage = OPEN;
-          stageAt = now;
-        } else {
-          press(DD_SLOT_CURSOR_SOUTH, out, now);
-        }
-        return true;
-      case OPEN:
-        if (!heard(after(out, "NAV EDIT: dialog 5 open"), DD_SLOT_CURSOR_EAST, out, now)) return within(30000);
-        stage = LIST;
-        stageAt = now;
-        shotTime = fs::last_write_time(screens + "/screen.png", ec);
-        return true;
-      case LIST: {
-        // The second screen written after the dialog opened shows it.
-        const auto t = fs::last_write_time(screens + "/screen.png", ec);
-        if (ec || t == shotTime) return within(15000);
-        shotTime = t;
-        if (++shots < 2) return true;
-        const std::vector<U16> shot = screenshot::Read(screens);
-        if (shot.size() != 800u * 600u) return within(15000);
-        sortRow = shot;
-        press(DD_SLOT_CURSOR_NORTH, out, now);
-        stage = WRAP;
-        stageAt = now + 1000;
-        return true;
-      }
-      case WRAP:
-        if (now < stageAt) return true;
-        wrapped = screenshot::Read(screens);
-        press(DD_SLOT_CURSOR_EAST, out, now);
-        stage = CHOSEN;
-        stageAt = now;
-        return true;
-      case CHOSEN:
-        if (!after(out, "NAV EDIT: dialog closed")) return within(15000);
-        cursor = screenshot::Read(screens);
-        if (RuleLength(cursor) <= 700) return within(15000);
-        stage = DONE;
-        kill(pid, SIGINT);
-        return false;
-      case DONE: break;
-    }
-    return false;
-  });
-  ASSERT_EQ(stage, DONE) << sDescribe(r) << "\n" << start.sStage();
+  long long since = 0;
+  unit.Walk()
+      .Until(
+          [&](const std::string& out) {
+            if (since == 0) since = llRealMs();
+            return out.find("Lake List") != std::string::npos || llRealMs() - since >= 5000;
+          },
+          "the lake list's menu item")
+      .MainMenu()
+      .Tab("Chart")
+      .Row("Lake List")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog 5 open")
+      .Screen(&sortRow)
+      .Key(DD_SLOT_CURSOR_NORTH, "NAV EDIT: dialog 5 took key")
+      .Screen(&wrapped)
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog closed")
+      .Screen(
+          &cursor, [](const std::vector<U16>& px) { return RuleLength(px) > 700; }, 1, "the cursor bar");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
   EXPECT_GT(RuleLength(cursor), 700) << "the cursor bar once the lake is chosen";
   const std::vector<U16> a = PointList(sortRow), b = PointList(wrapped);
   ASSERT_EQ(a.size(), 384u * 351u);
@@ -324,167 +252,83 @@ std::vector<U16> TitledBox(std::vector<U16> px, int bottom) {
 // the dialog visible and, once Visibility is stepped to hidden, shrunk to
 // two rows; back to visible, the colour stepped and saved.
 TEST(ProgramNavEdit, CurrentTrackAppearance) {
-  namespace fs = std::filesystem;
-  CProgram program;
-  const std::string root = program.HostRoot();
-  const std::string screens = root + "/../screen";
-  fs::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
-  const std::string fifo = root + "/dev/input/event0";
-  fs::create_directories(root + "/dev/input");
-  mkfifo(fifo.c_str(), 0600);
-  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
-  enum { VIEW, QUICK, MAIN, TAB, ROW, CHOICE, OPEN, LIST, HIDE, SAVE, DONE } stage = VIEW;
-  // Each key waits for the unit's answer, a trace line after mark; the
-  // menu drops sideways keys for half a second after it moves, so those go
-  // out 0.7 s after the last answer. A key without an answer for 10 s is
-  // pressed again.
-  size_t mark = 0;
-  long long pressed = 0, answered = 0, stageAt = 0;
-  bool waiting = false;
-  auto press = [&](int slot, const std::string& out, long long now) {
-    if (!start.bPress(slot)) return;
-    mark = out.size();
-    pressed = now;
-    waiting = true;
-  };
-  auto heard = [&](bool answer, int slot, const std::string& out, long long now) {
-    if (!waiting) return true;
-    if (answer) {
-      waiting = false;
-      answered = now;
-      return true;
-    }
-    if (now - pressed > 10000) press(slot, out, now);
-    return false;
-  };
-  auto after = [&](const std::string& out, const std::string& text) { return out.find(text, mark) != std::string::npos; };
+  CWalkedUnit unit;
   std::vector<U16> visible, hidden;
-  const char* kSaveKeys = "SESESEE";  // visible, Style, Color, one colour on, Save
-  size_t next = 0;
-  long long keyAt = 0;
-  int downs = 0;
-  fs::file_time_type shotTime{};
-  std::error_code ec;
-  int shots = 0;
-  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0, [&](pid_t pid, const std::string& out) {
-    const long long now = llRealMs();
-    if (!start.bStep(out, now)) return true;
-    const bool sideways = now - answered >= 700;
-    auto within = [&](long long limit) {
-      if (now - stageAt < limit) return true;
-      kill(pid, SIGINT);
-      return false;
-    };
-    switch (stage) {
-      case VIEW:
-        press(DD_SLOT_MENU, out, now);
-        stage = QUICK;
-        return true;
-      case QUICK:
-        if (!heard(after(out, "menu: open menu kind"), DD_SLOT_MENU, out, now)) return true;
-        if (after(out, "menu: open menu kind 3")) {
-          stage = TAB;
-        } else {
-          press(DD_SLOT_MENU, out, now);
-          stage = MAIN;
-        }
-        return true;
-      case MAIN:
-        if (heard(after(out, "menu: open menu kind 3"), DD_SLOT_MENU, out, now)) stage = TAB;
-        return true;
-      case TAB:
-        if (!heard(after(out, "menu: tab "), DD_SLOT_CURSOR_EAST, out, now)) return true;
-        if (LastAfter(out, "menu: tab ", 0) == "Nav") {
-          stage = ROW;
-        } else if (sideways) {
-          press(DD_SLOT_CURSOR_EAST, out, now);
-        }
-        return true;
-      case ROW:
-        if (!heard(after(out, "menu: row ") || after(out, "menu: tab bar"), DD_SLOT_CURSOR_SOUTH, out, now))
-          return true;
-        if (LastAfter(out, "menu: row ", mark) == "Current Track" && !after(out, "menu: tab bar")) {
-          if (!sideways) return true;
-          press(DD_SLOT_CURSOR_EAST, out, now);  // the list of actions
-          waiting = false;
-          answered = now;
-          stage = CHOICE;
-          stageAt = now;
-        } else {
-          press(DD_SLOT_CURSOR_SOUTH, out, now);
-        }
-        return true;
-      case CHOICE:  // down the actions to "Appearance" (the third), then east
-        if (now - answered < 700) return true;
-        answered = now;
-        if (downs < 2) {
-          start.bPress(DD_SLOT_CURSOR_SOUTH);
-          ++downs;
-          return true;
-        }
-        press(DD_SLOT_CURSOR_EAST, out, now);
-        stage = OPEN;
-        stageAt = now;
-        return true;
-      case OPEN:
-        if (!heard(after(out, "NAV EDIT: dialog 2 open"), DD_SLOT_CURSOR_EAST, out, now)) return within(30000);
-        stage = LIST;
-        stageAt = now;
-        shotTime = fs::last_write_time(screens + "/screen.png", ec);
-        return true;
-      case LIST: {
-        // The second screen written after the dialog opened shows it.
-        const auto t = fs::last_write_time(screens + "/screen.png", ec);
-        if (ec || t == shotTime) return within(15000);
-        shotTime = t;
-        if (++shots < 2) return true;
-        visible = screenshot::Read(screens);
-        if (visible.size() != 800u * 600u) return within(15000);
-        // Visibility: its value, up to hidden.
-        start.bPress(DD_SLOT_CURSOR_EAST);
-        keyAt = now;
-        stage = HIDE;
-        shots = 0;
-        return true;
-      }
-      case HIDE: {
-        if (keyAt != 0) {
-          if (now - keyAt < 500) return true;
-          start.bPress(DD_SLOT_CURSOR_NORTH);
-          keyAt = 0;
-          shotTime = fs::last_write_time(screens + "/screen.png", ec);
-          return true;
-        }
-        const auto t = fs::last_write_time(screens + "/screen.png", ec);
-        if (ec || t == shotTime) return within(15000);
-        shotTime = t;
-        if (++shots < 3) return true;
-        hidden = screenshot::Read(screens);
-        stage = SAVE;
-        return true;
-      }
-      case SAVE:
-        if (next < std::string(kSaveKeys).size()) {
-          if (now - keyAt < 500) return true;
-          keyAt = now;
-          const char k = kSaveKeys[next++];
-          start.bPress(k == 'S' ? DD_SLOT_CURSOR_SOUTH : DD_SLOT_CURSOR_EAST);
-          return true;
-        }
-        if (!after(out, "NAV EDIT: dialog closed")) return within(15000);
-        stage = DONE;
-        kill(pid, SIGINT);
-        return false;
-      case DONE: break;
-    }
-    return false;
-  });
-  ASSERT_EQ(stage, DONE) << sDescribe(r) << "\n" << start.sStage();
+  const std::string took = "NAV EDIT: dialog 2 took key";
+  CKeyWalk& walk = unit.Walk();
+  walk.MainMenu()
+      .Tab("Nav")
+      .Row("Current Track")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: Current Track list open")
+      .Keys(DD_SLOT_CURSOR_SOUTH, 2, "menu: Current Track list choice")  // down to "Appearance"
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog 2 open")
+      .Screen(&visible)
+      .Key(DD_SLOT_CURSOR_EAST, took)  // Visibility: its value, up to hidden
+      .Key(DD_SLOT_CURSOR_NORTH, took)
+      .Screen(&hidden);
+  for (const char k : std::string("SESESE"))  // visible, Style, Color, one colour on
+    walk.Key(k == 'S' ? DD_SLOT_CURSOR_SOUTH : DD_SLOT_CURSOR_EAST, took);
+  walk.Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog closed");  // Save
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
   const std::vector<U16> a = TitledBox(visible, 216), b = TitledBox(hidden, 314);
   ASSERT_EQ(a.size(), 384u * 244u);
   ExpectMatchesGolden(a.data(), 384, 244, 384, "navedit/current_track_visible");
   ExpectMatchesGolden(b.data(), 384, 146, 384, "navedit/current_track_hidden");
+}
+
+}  // namespace
+
+namespace {
+
+// The saved-track defaults: Nav tab, "Saved Tracks Defaults"; the style
+// stepped to the first coloured one, and the colour up to the random
+// colour, which shows the strip of every colour.
+TEST(ProgramNavEdit, SavedTrackDefaultsWithTheRandomColour) {
+  CWalkedUnit unit;
+  std::vector<U16> defaults;
+  const std::string took = "NAV EDIT: dialog 4 took key";
+  unit.Walk()
+      .MainMenu()
+      .Tab("Nav")
+      .Row("Saved Tracks Defaults")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog 4 open")
+      .Key(DD_SLOT_CURSOR_SOUTH, took)  // Style, the first coloured one
+      .Key(DD_SLOT_CURSOR_EAST, took)
+      .Key(DD_SLOT_CURSOR_SOUTH, took)
+      .Keys(DD_SLOT_CURSOR_EAST, 2, took)    // Color, its value
+      .Keys(DD_SLOT_CURSOR_SOUTH, 16, took)  // from the first colour up to the random one
+      .Key(DD_SLOT_EXIT, took)
+      .Screen(&defaults);
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  const std::vector<U16> box = TitledBox(defaults, 151);
+  ASSERT_EQ(box.size(), 384u * 309u);
+  ExpectMatchesGolden(box.data(), 384, 309, 384, "navedit/track_defaults_random_program");
+}
+
+// "Cursor To Waypoint" of the chart view's quick-access menu once a
+// waypoint is made at the boat: the waypoint list (the sort row, then the
+// waypoint's row), closed by choosing the waypoint.
+TEST(ProgramNavEdit, CursorToWaypointListsTheWaypoint) {
+  CWalkedUnit unit;
+  std::vector<U16> sortRow, row;
+  unit.Walk()
+      .Key(DD_SLOT_MARK, "alarm: showing \"Waypoint WP001 Created\"")
+      .Key(DD_SLOT_EXIT, "\"Waypoint WP001 Created\" (kind 25) answered")
+      .Key(DD_SLOT_MENU, "menu: open menu kind")
+      .Row("Cursor To Waypoint")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog 5 open")
+      .Screen(&sortRow)
+      .Key(DD_SLOT_CURSOR_SOUTH, "NAV EDIT: dialog 5 took key")
+      .Screen(&row)
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog closed");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  const std::vector<U16> a = PointList(sortRow), b = PointList(row);
+  ASSERT_EQ(a.size(), 384u * 351u);
+  ExpectMatchesGolden(a.data(), 384, 351, 384, "navedit/waypoint_list_sort_row");
+  ExpectMatchesGolden(b.data(), 384, 351, 384, "navedit/waypoint_list_row");
 }
 
 }  // namespace
