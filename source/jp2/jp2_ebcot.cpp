@@ -391,7 +391,8 @@ int JP2_Dequant_Block(const JP2_Band* band, U32 w, U32 h, U32* state, int irreve
         const S64 q = (S64)(u * (U64)(U32)band->gainFixedStep) >> 16;
         v = (U32)(negative ? -q : q);
       } else {
-        const float f = (float)u * band->gainStep * 0.5f;
+        // 32 - G - P fraction bits: the step carries 2^-(G + P).
+        const float f = (float)u * (band->gainStep * 2147483648.0f);
         const float r = negative ? -f : f;
         memcpy(&v, &r, 4);
       }
