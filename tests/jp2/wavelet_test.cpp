@@ -43,20 +43,25 @@ enum Path { NARROW, WIDE };
 // Decodes every tile of the stream through band buffers and the wavelet
 // synthesis, then the colour transform where the tile has it and the level
 // shift, rounding and clipping, into one picture per component.
-std::vector<Component> Synthesise(TestDecoder& t, Path path) {
+// With reduce r the r highest resolutions are left out.
+std::vector<Component> Synthesise(TestDecoder& t, Path path, U32 reduce = 0) {
   JP2_Image* im = t.d->image;
   std::vector<Component> out(im->Csiz);
+  const U32 f = 1u << reduce;
   for (U32 c = 0; c < im->Csiz; c++) {
     const U32 dx = im->XRsiz[c], dy = im->YRsiz[c];
-    out[c].width = (int)(JP2_Ceil_Div(im->Xsiz, dx) - JP2_Ceil_Div(im->XOsiz, dx));
-    out[c].height = (int)(JP2_Ceil_Div(im->Ysiz, dy) - JP2_Ceil_Div(im->YOsiz, dy));
+    out[c].width = (int)(JP2_Ceil_Div(JP2_Ceil_Div(im->Xsiz, dx), f) - JP2_Ceil_Div(JP2_Ceil_Div(im->XOsiz, dx), f));
+    out[c].height = (int)(JP2_Ceil_Div(JP2_Ceil_Div(im->Ysiz, dy), f) - JP2_Ceil_Div(JP2_Ceil_Div(im->YOsiz, dy), f));
     out[c].samples.assign((size_t)out[c].width * out[c].height, -1);
   }
   for (U32 ti = 0; ti < im->numTiles; ti++) {
     JP2_Tile& tile = im->tiles[ti];
     if (!tile.structures) continue;
     EXPECT_EQ(JP2_Dequant_Calculate_Step_Sizes(im, ti), 0);
-    for (U32 c = 0; c < im->Csiz; c++) tile.comps[c].wideSamples = path == WIDE;
+    for (U32 c = 0; c < im->Csiz; c++) {
+      tile.comps[c].wideSamples = path == WIDE;
+      tile.comps[c].levelsToDecode = tile.comps[c].levels - reduce;
+    }
     EXPECT_EQ(JP2_Tile_Allocate_Band_Buffers(im->tiles, t.mem, im, ti), 0);
     std::vector<JP2_Wavelet_Decomp*> w(im->Csiz, nullptr);
     for (U32 c = 0; c < im->Csiz; c++) EXPECT_EQ(JP2_Wavelet_Decomp_New(&w[c], t.mem, t.d, ti, c), 0);
@@ -101,7 +106,8 @@ std::vector<Component> Synthesise(TestDecoder& t, Path path) {
       for (U32 c = 0; c < im->Csiz; c++) {
         const JP2_Component& k = tile.comps[c];
         const U32 dx = im->XRsiz[c], dy = im->YRsiz[c];
-        const int ox = (int)(k.x0 - JP2_Ceil_Div(im->XOsiz, dx)), oy = (int)(k.y0 - JP2_Ceil_Div(im->YOsiz, dy));
+        const int ox = (int)(JP2_Ceil_Div(k.x0, f) - JP2_Ceil_Div(JP2_Ceil_Div(im->XOsiz, dx), f));
+        const int oy = (int)(JP2_Ceil_Div(k.y0, f) - JP2_Ceil_Div(JP2_Ceil_Div(im->YOsiz, dy), f));
         const int P = im->precision[c], top = (1 << P) - 1;
         for (size_t x = 0; x < lines[c].size(); x++) {
           const double v = floor(lines[c][x] + (1 << (P - 1)) + (k.transform == 1 ? 0.0 : 0.5));
@@ -158,6 +164,35 @@ TEST(Jp2Wavelet, ReversibleStreamsEqualTheReferencePictures) {
       }
     }
   }
+}
+
+// Reduced resolutions, the highest levels left out: the reference decoder's
+// reduced pictures, by the same bars.
+TEST(Jp2Wavelet, ReducedResolutionsEqualTheReferencePictures) {
+  struct Case {
+    const char* name;
+    U32 reduce;
+  } cases[] = {{"grey_53", 1}, {"grey_53", 2}, {"grey_97", 1}, {"grey_97", 2}, {"tiles", 1},
+               {"tiles", 2},   {"offset", 1},  {"offset", 2},  {"rgb_lrcp", 1}, {"rgb_lrcp", 2},
+               {"edges", 1},   {"edges", 3},   {"subsampled", 1}};
+  for (const Case& c : cases)
+    for (Path path : {NARROW, WIDE}) {
+      SCOPED_TRACE(testing::Message() << c.name << " reduce " << c.reduce << (path == WIDE ? " 32-bit" : " 16-bit"));
+      TestDecoder t;
+      t.bytes = ReadFixture(std::string(c.name) + ".j2k");
+      ASSERT_EQ(t.Open(), 0);
+      ReadAll(t);
+      const bool reversible = t.d->image->tiles[0].comps[0].transform == 1;
+      const std::vector<Component> got = Synthesise(t, path, c.reduce);
+      for (size_t k = 0; k < got.size(); k++) {
+        const Difference d = Compare(
+            got[k], ReadPgx(std::string(c.name) + ".r" + std::to_string(c.reduce) + ".out_" + std::to_string(k) + ".pgx"));
+        if (reversible)
+          EXPECT_EQ(d.wrong, 0u) << "component " << k << ", off by up to " << d.most;
+        else
+          EXPECT_LE(d.most, path == WIDE ? 1 : 2) << "component " << k;
+      }
+    }
 }
 
 // Irreversible streams: within 1 per sample in single precision; within 2
