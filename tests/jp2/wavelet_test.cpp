@@ -196,9 +196,10 @@ TEST(Jp2Wavelet, ReducedResolutionsEqualTheReferencePictures) {
 }
 
 // Irreversible streams: within 1 per sample in single precision; within 2
-// and at least 45 dB in 16-bit fixed point.
+// and at least 45 dB in 16-bit fixed point. With an ROI the magnitude is
+// compared with 2^s, as for reversible data.
 TEST(Jp2Wavelet, IrreversibleStreamsAreWithinTheirPathsBar) {
-  for (const char* name : {"grey_97", "mct1", "edges_97"}) {
+  for (const char* name : {"grey_97", "mct1", "edges_97", "roi_97"}) {
     for (Path path : {NARROW, WIDE}) {
       SCOPED_TRACE(std::string(name) + (path == WIDE ? " float" : " fixed"));
       TestDecoder t;
