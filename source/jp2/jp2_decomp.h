@@ -105,6 +105,18 @@ struct JP2_Decomp {
   // The output channels: the codestream component feeding each, and its
   // channel type and association (65535, 0 for unspecified).
   JP2_Scale scale;
+  // The formatter: the line callback (asked before every line, non-zero
+  // stops the decode), the output byte order (0 least significant byte
+  // first), the inverse colour transform switched off, and its working
+  // lines: one per component of the transform and one for the rest.
+  int (*lineCallback)(long param, U32 tile, U32 comp);
+  long lineParam;
+  U32 byteOrder;
+  U32 wideProcessing;  // every tile-component on the 32-bit path
+  U32 noColourTransform;
+  void* formatBlock;
+  S32* work[4];
+  U32 workWidth[3];
   JP2_Write_Callback write;
   long writeParam;
   U32 outputIndex;  // the output channel being written

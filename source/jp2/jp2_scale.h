@@ -38,5 +38,9 @@ int JP2_Scale_Upwards(const S32* a, const S32* b, S32* out, U32 n, U32 e);
 // starting at (x, y) in its output samples, that lies in its region:
 // the write callback's result, or 0 when nothing of it lies there.
 int JP2_Clip_and_Write_Decomp_Array(JP2_Decomp* d, const U8* samples, U32 count, U32 y, U32 x, U32 c);
-// Bytes per packed sample of a component of precision byte p.
-inline U32 JP2_Packed_Size(U8 p) { return p <= 8 ? 1 : p <= 16 ? 2 : 4; }
+// Bytes per packed sample of a component of precision byte p (a signed
+// component's byte is 256 less its depth).
+inline U32 JP2_Packed_Size(U8 p) {
+  const U32 depth = p > 128 ? 256u - p : p;
+  return depth <= 8 ? 1 : depth <= 16 ? 2 : 4;
+}
