@@ -19,6 +19,10 @@ float BandGain(U32 b, U32 width, U32 height) {
   return 1;
 }
 
+// A fixed-point step, held within 32 bits (the largest steps a stream can
+// declare with the most levels' gain would not fit).
+S32 ToFixed(double v) { return v >= 2147483647.0 ? 2147483647 : v <= 0 ? 0 : (S32)v; }
+
 // Decodes the block row holding line y into the store.
 int DecodeRow(JP2_Band_Buffer* bb, JP2_Decomp* d, U32 y) {
   JP2_Image* im = bb->image;
@@ -40,7 +44,7 @@ int DecodeRow(JP2_Band_Buffer* bb, JP2_Decomp* d, U32 y) {
     JP2_Block_Array* a = band.blocks;
     if (a == nullptr || band.y1 <= bb->rowTop || band.y0 >= bb->rowBottom) continue;
     band.gainStep = band.step * bb->gain;
-    band.gainFixedStep = (S32)((float)band.fixedStep * bb->gain + 0.5f);
+    band.gainFixedStep = ToFixed((double)band.fixedStep * bb->gain + 0.5);
     for (U32 i = 0; i < a->count; i++) {
       U32 x, by, w, h;
       JP2_Block_Array_Get_Position(a, i, &x, &by, &w, &h);
@@ -172,7 +176,7 @@ int JP2_Dequant_Calculate_Step_Sizes(JP2_Image* im, U32 t) {
           const int gb = r == 0 ? 0 : b < 2 ? 1 : 2;
           step = (1.0f + (float)k.mantissa[i] / 2048.0f) * ldexpf(1.0f, gb - (int)k.guardBits - (int)k.exponent[i]);
         }
-        const S32 fixed = k.quantStyle == 0 ? (1 << 28) : (S32)ldexp((double)step, 28);
+        const S32 fixed = k.quantStyle == 0 ? (1 << 28) : ToFixed(ldexp((double)step, 28));
         for (U32 p = 0; p < res.across * res.down; p++) {
           JP2_Precinct& pr = res.precincts[p];
           if (pr.bands == nullptr) continue;

@@ -105,7 +105,8 @@ int JP2_Scale_Init_Structure(JP2_Decomp* d) {
   U8 most = 0;
   for (U32 c = 0; c < im->Csiz; c++) most = im->precision[c] > most ? im->precision[c] : most;
   const U64 T = im->XTsiz, C = im->Csiz;
-  auto round4 = [](U64 v) { return (v + 3) & ~(U64)3; };
+  // Every part on an 8-byte boundary: the pointers need it here.
+  auto round4 = [](U64 v) { return (v + 7) & ~(U64)7; };
   const U64 outBytes = round4(T * e * JP2_Packed_Size(most));
   const U64 pointers = round4(C * sizeof(S32*));
   const U64 perComponent = round4((f == 1 ? T : T * f) * 4);
