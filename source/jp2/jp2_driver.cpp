@@ -150,6 +150,8 @@ int JP2_Decomp_Decode_Tile(JP2_Decomp* d, U32 t) {
 }
 
 int JP2_Decomp_Decode_Region(JP2_Decomp* d, U32 x0, U32 x1, U32 y0, U32 y1) {
+  // Decoded lines would go nowhere: refused, not reported as done.
+  if (d->write == nullptr) return JP2_ERR_NULL_POINTER;
   JP2_Image* im = d->image;
   for (U32 t = 0; t < im->numTiles; t++)
     if (im->tiles[t].structures) {

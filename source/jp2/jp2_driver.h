@@ -20,6 +20,6 @@ int JP2_Decomp_Decode_Tile(JP2_Decomp* d, U32 t);
 // Decodes the region [x0, x1) x [y0, y1) of output channel 0 after
 // scaling (x0 = x1 with y0 = y1: the whole image) from a decoder whose main
 // header is read: the regions, every tile-part from the first, every tile
-// that meets the region. −67 for an empty region, else 0 or the first
-// error of a tile.
+// that meets the region. −5 without a write callback, −67 for an empty
+// region, else 0 or the first error of a tile.
 int JP2_Decomp_Decode_Region(JP2_Decomp* d, U32 x0, U32 x1, U32 y0, U32 y1);

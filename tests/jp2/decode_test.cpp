@@ -260,6 +260,16 @@ TEST(Jp2Decode, FormatterCases) {
 
 int StopAtOnce(long, U32, U32) { return 1; }
 
+// A decode with nowhere to write its lines is refused before anything is
+// read or allocated.
+TEST(Jp2Decode, ADecodeWithoutAWriteCallbackIsRefused) {
+  TestDecoder t;
+  Open(t, "grey_53.j2k");
+  const long before = t.alloc.requests;
+  EXPECT_EQ(JP2_Decomp_Decode_Region(t.d, 0, 0, 0, 0), JP2_ERR_NULL_POINTER);
+  EXPECT_EQ(t.alloc.requests, before);
+}
+
 // The line callback stops a decode before anything is written (−51); the
 // write callback's non-zero result ends it and comes back; a cut
 // codestream decodes what it holds, every line written.
