@@ -12,7 +12,7 @@ pkgs=(
   proj-bin libproj-dev geographiclib-tools libgeographiclib-dev
   liblzo2-dev imagemagick
   libjpeg-dev libjpeg-turbo-progs
-  libopenjp2-7 libopenjp2-tools
+  libopenjp2-7 libopenjp2-tools libopenjp2-7-dev
   gmt-gshhg-full libnetcdf-dev
   gpsd gpsd-clients gpsd-tools socat lrzsz
   python3-pymodbus

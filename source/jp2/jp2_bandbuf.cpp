@@ -19,6 +19,10 @@ float BandGain(U32 b, U32 width, U32 height) {
   return 1;
 }
 
+// A fixed-point step, held within 32 bits (the largest steps a stream can
+// declare with the most levels' gain would not fit).
+S32 ToFixed(double v) { return v >= 2147483647.0 ? 2147483647 : v <= 0 ? 0 : (S32)v; }
+
 // Decodes the block row holding line y into the store.
 int DecodeRow(JP2_Band_Buffer* bb, JP2_Decomp* d, U32 y) {
   JP2_Image* im = bb->image;
@@ -40,7 +44,7 @@ int DecodeRow(JP2_Band_Buffer* bb, JP2_Decomp* d, U32 y) {
     JP2_Block_Array* a = band.blocks;
     if (a == nullptr || band.y1 <= bb->rowTop || band.y0 >= bb->rowBottom) continue;
     band.gainStep = band.step * bb->gain;
-    band.gainFixedStep = (S32)((float)band.fixedStep * bb->gain + 0.5f);
+    band.gainFixedStep = ToFixed((double)band.fixedStep * bb->gain + 0.5);
     for (U32 i = 0; i < a->count; i++) {
       U32 x, by, w, h;
       JP2_Block_Array_Get_Position(a, i, &x, &by, &w, &h);
@@ -85,8 +89,17 @@ int JP2_Band_Buffer_New(JP2_Band_Buffer** out, JP2_Memory* mem, JP2_Image* im, U
   bb->wide = k.wideSamples;
   const U32 slot = r == 0 ? 0 : b + 1;
   bb->x0 = res.bandX0[slot], bb->x1 = res.bandX1[slot], bb->y0 = res.bandY0[slot], bb->y1 = res.bandY1[slot];
-  // The window: the whole band (a region narrows it), 5 samples wider.
+  // The window: the part of the band the image's region needs, with 5
+  // samples to spare for the filters; the whole band without a region.
   bb->left = 0, bb->top = 0, bb->right = 0xFFFFFFFFu, bb->bottom = 0xFFFFFFFFu;
+  if (im->rx1 > im->rx0 && im->ry1 > im->ry0) {
+    const U32 s = r == 0 ? k.levels : k.levels - r + 1u;
+    const U32 dx = im->XRsiz[c], dy = im->YRsiz[c];
+    auto at = [s](U32 v, U32 d) { return s >= 32 ? 0u : JP2_Ceil_Div(v, d) >> s; };
+    const U32 x0 = at(im->rx0, dx), x1 = at(im->rx1, dx), y0 = at(im->ry0, dy), y1 = at(im->ry1, dy);
+    bb->left = x0 > 5 ? x0 - 5 : 0, bb->top = y0 > 5 ? y0 - 5 : 0;
+    bb->right = x1 + 5, bb->bottom = y1 + 5;
+  }
   bb->next = bb->y0;
   if (bb->x1 > bb->x0 && bb->y1 > bb->y0) {
     const U32 w = bb->x1 - bb->x0, bw = 1u << res.xcb, bh = 1u << res.ycb;
@@ -163,7 +176,7 @@ int JP2_Dequant_Calculate_Step_Sizes(JP2_Image* im, U32 t) {
           const int gb = r == 0 ? 0 : b < 2 ? 1 : 2;
           step = (1.0f + (float)k.mantissa[i] / 2048.0f) * ldexpf(1.0f, gb - (int)k.guardBits - (int)k.exponent[i]);
         }
-        const S32 fixed = k.quantStyle == 0 ? (1 << 28) : (S32)ldexp((double)step, 28);
+        const S32 fixed = k.quantStyle == 0 ? (1 << 28) : ToFixed(ldexp((double)step, 28));
         for (U32 p = 0; p < res.across * res.down; p++) {
           JP2_Precinct& pr = res.precincts[p];
           if (pr.bands == nullptr) continue;
@@ -172,6 +185,46 @@ int JP2_Dequant_Calculate_Step_Sizes(JP2_Image* im, U32 t) {
         }
       }
     }
+  }
+  return 0;
+}
+
+int JP2_Tile_Allocate_Band_Buffers(JP2_Tile* tiles, JP2_Memory* mem, JP2_Image* im, U32 t) {
+  JP2_Tile& tile = tiles[t];
+  for (U32 c = 0; c < im->Csiz; c++) {
+    JP2_Component& k = tile.comps[c];
+    if (k.resolutions == nullptr) continue;
+    const U32 top = k.levelsToDecode < k.levels ? k.levelsToDecode : k.levels;
+    // The gain of the irreversible path grows by K in each dimension a
+    // level synthesises with more than one sample.
+    float g = 1.0f;
+    for (U32 r = top + 1; r-- > 0;) {
+      JP2_Resolution& res = k.resolutions[r];
+      for (U32 b = 0; b < (r == 0 ? 1u : 3u); b++) {
+        JP2_Band_Buffer* bb = nullptr;
+        const int err = JP2_Band_Buffer_New(&bb, mem, im, t, c, r, b, g);
+        if (err != 0) return err;
+        res.bandBuffers[b] = bb;
+      }
+      if (res.x1 - res.x0 > 1) g *= K;
+      if (res.y1 - res.y0 > 1) g *= K;
+    }
+  }
+  return 0;
+}
+
+int JP2_Tile_Free_Band_Buffers(JP2_Tile* tiles, JP2_Memory* mem, JP2_Image* im, U32 t) {
+  JP2_Tile& tile = tiles[t];
+  for (U32 c = 0; c < im->Csiz; c++) {
+    JP2_Component& k = tile.comps[c];
+    if (k.resolutions == nullptr) continue;
+    for (U32 r = 0; r <= k.levels; r++)
+      for (void*& slot : k.resolutions[r].bandBuffers) {
+        JP2_Band_Buffer* bb = (JP2_Band_Buffer*)slot;
+        slot = nullptr;
+        const int err = JP2_Band_Buffer_Delete(&bb, mem);
+        if (err != 0) return err;
+      }
   }
   return 0;
 }

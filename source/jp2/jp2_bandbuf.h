@@ -40,3 +40,9 @@ int JP2_Band_Buffer_Get_Next_Line(JP2_Band_Buffer* buffer, JP2_Decomp* d, void**
 
 // The dequantisation steps of every band of every precinct of tile t.
 int JP2_Dequant_Calculate_Step_Sizes(JP2_Image* image, U32 t);
+
+// The band buffers of every decoded resolution of every component of tile
+// t, each with its gain; −1 when out of memory (those made stay attached
+// to the tile for JP2_Tile_Free_Band_Buffers).
+int JP2_Tile_Allocate_Band_Buffers(JP2_Tile* tiles, JP2_Memory* mem, JP2_Image* image, U32 t);
+int JP2_Tile_Free_Band_Buffers(JP2_Tile* tiles, JP2_Memory* mem, JP2_Image* image, U32 t);

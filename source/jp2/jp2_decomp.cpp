@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "source/jp2/jp2_file.h"
+#include "source/jp2/jp2_format.h"
+#include "source/jp2/jp2_scale.h"
 
 int JP2_Codestream_Get_Number_Components(JP2_Cache* cache, int* count) {
   *count = 0;
@@ -37,6 +39,8 @@ int JP2_Decomp_New(JP2_Decomp** out, JP2_Cache* cache, JP2_Read_Data* source, JP
   for (int i = 0; i < JP2_META_LISTS; i++) JP2_File_Meta_Data_Init(&d->meta[i], i == JP2_META_UUID);
   JP2_File_CSpec_Init(&d->cspec);
   d->colour.capture.vd = d->colour.capture.hd = d->colour.display.vd = d->colour.display.hd = 1;
+  d->scale.noScaling = d->scale.reduce = d->scale.enlarge = d->scale.reduceInForce = 1;
+  d->byteOrder = (U32)JP2_Common_Get_Native_Byte_Order();
   d->magic = JP2_DECOMP_MAGIC;
   *out = d;
   return 0;
@@ -45,7 +49,9 @@ int JP2_Decomp_New(JP2_Decomp** out, JP2_Cache* cache, JP2_Read_Data* source, JP
 int JP2_Decomp_Delete(JP2_Decomp** decomp) {
   JP2_Decomp* d = *decomp;
   if (d == nullptr) return 0;
-  int err = JP2_Image_Delete(&d->image, d->mem);
+  int err = JP2_Scale_Free_Structure(d);
+  if (err == 0) err = JP2_Format_Free(d);
+  if (err == 0) err = JP2_Image_Delete(&d->image, d->mem);
   if (err == 0) err = JP2_Read_Bits_Delete(&d->bits, d->mem);
   for (int i = 0; i < JP2_META_LISTS && err == 0; i++) err = JP2_File_Meta_Data_Free(d, &d->meta[i]);
   if (err == 0) err = JP2_File_CSpec_Free(d, &d->cspec);

@@ -64,6 +64,24 @@ struct JP2_Colour {
   JP2_Resolution_Box capture, display;
 };
 
+// The caller's write callback: (samples, output channel, line within the
+// region, x offset within the region line, count, parameter).
+typedef int (*JP2_Write_Callback)(const U8* samples, U16 channel, U32 line, U32 x, U32 count, long param);
+
+// The scaling asked for and the working memory of one decode.
+struct JP2_Scale {
+  U32 noScaling;      // the factor last set is 1
+  U32 reduce;         // 1 or a power of two
+  U32 enlarge;        // 1 or a power of two up to 32
+  U32 reduceInForce;  // the decode's reduce factor
+  void* block;        // the decode's scaling memory
+  U8* outLine;        // the formatter's packed output line
+  S32** lineStore;    // per component: the gathered (or previous) lines
+  S32* workLine;      // the reduced line, or the enlarged lines
+  U32* originX;       // per component: its output origin
+  U32* originY;
+};
+
 struct JP2_Decomp {
   U32 magic;
   JP2_Memory* mem;
@@ -86,6 +104,22 @@ struct JP2_Decomp {
   JP2_Colour colour;
   // The output channels: the codestream component feeding each, and its
   // channel type and association (65535, 0 for unspecified).
+  JP2_Scale scale;
+  // The formatter: the line callback (asked before every line, non-zero
+  // stops the decode), the output byte order (0 least significant byte
+  // first), the inverse colour transform switched off, and its working
+  // lines: one per component of the transform and one for the rest.
+  int (*lineCallback)(long param, U32 tile, U32 comp);
+  long lineParam;
+  U32 byteOrder;
+  U32 wideProcessing;  // every tile-component on the 32-bit path
+  U32 noColourTransform;
+  void* formatBlock;
+  S32* work[4];
+  U32 workWidth[3];
+  JP2_Write_Callback write;
+  long writeParam;
+  U32 outputIndex;  // the output channel being written
   U32 outputCount;
   S32* channelMap;
   U32 (*channelDefs)[2];

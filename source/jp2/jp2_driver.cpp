@@ -1,7 +1,13 @@
 // The decoder's driver.
 #include "source/jp2/jp2_driver.h"
 
+#include <string.h>
+
+#include "source/jp2/jp2_bandbuf.h"
 #include "source/jp2/jp2_codestream.h"
+#include "source/jp2/jp2_format.h"
+#include "source/jp2/jp2_scale.h"
+#include "source/jp2/jp2_wavelet.h"
 #include "source/jp2/jp2_progression.h"
 #include "source/jp2/jp2_structure.h"
 
@@ -65,8 +71,10 @@ int JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(JP2_Decomp* d, U32 pos, 
     *next = 0;
     return 0;
   }
+  if (im->rx1 > im->rx0 && !im->tiles[t].inRegion) return 0;  // outside the region: not parsed
   if (!im->tiles[t].structures) {
-    const int err = JP2_Tile_Allocate_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t);
+    int err = JP2_Tile_Allocate_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t);
+    if (err == 0) err = JP2_Dequant_Calculate_Step_Sizes(im, t);
     if (err != 0) return err;
   }
   return ReadPackets(d, t);
@@ -80,4 +88,92 @@ int JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(JP2_Decomp* d, U32 pos) {
     if (JP2_Cache_Read_UShort(d->cache, next, &marker) != 0 || marker == JP2_EOC) return 0;
     pos = next;
   }
+}
+
+namespace {
+
+// Releases the wavelet states of a tile, its band buffers and its
+// code-block structures.
+int ReleaseTile(JP2_Decomp* d, U32 t, JP2_Wavelet_Decomp** states) {
+  JP2_Image* im = d->image;
+  int err = 0;
+  if (states != nullptr) {
+    for (U32 c = 0; c < im->Csiz; c++) {
+      const int e = JP2_Wavelet_Decomp_Delete(&states[c], d->mem);
+      err = err != 0 ? err : e;
+    }
+    const int e = JP2_Memory_Free(d->mem, (void**)&states);
+    err = err != 0 ? err : e;
+  }
+  const int e1 = JP2_Tile_Free_Band_Buffers(im->tiles, d->mem, im, t);
+  const int e2 = im->tiles[t].structures ? JP2_Tile_Free_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t) : 0;
+  return err != 0 ? err : e1 != 0 ? e1 : e2;
+}
+
+}  // namespace
+
+int JP2_Decomp_Decode_Tile(JP2_Decomp* d, U32 t) {
+  JP2_Image* im = d->image;
+  JP2_Tile& tile = im->tiles[t];
+  if (!tile.structures) return 0;
+  JP2_Wavelet_Decomp** states =
+      (JP2_Wavelet_Decomp**)JP2_Memory_Alloc(d->mem, (long)(sizeof(JP2_Wavelet_Decomp*) * im->Csiz));
+  if (states == nullptr) return JP2_ERR_NO_MEMORY;
+  memset(states, 0, sizeof(JP2_Wavelet_Decomp*) * im->Csiz);
+  int err = 0;
+  for (U32 c = 0; c < im->Csiz && err == 0; c++) {
+    // The 16-bit paths while the precision allows (a signed component's
+    // byte is always above both limits).
+    JP2_Component& k = tile.comps[c];
+    const U8 p = im->precision[c];
+    k.wideSamples = d->wideProcessing || (k.transform == 1 ? p > 11 : p > 16);
+    k.linesFormatted = k.linesWritten = 0;
+    err = JP2_Wavelet_Decomp_New(&states[c], d->mem, d, t, c);
+  }
+  if (err == 0) err = JP2_Tile_Allocate_Band_Buffers(im->tiles, d->mem, im, t);
+  const JP2_Scale& s = d->scale;
+  const U32 extra = !s.noScaling && s.reduce <= 1 && s.enlarge > 1 ? 1 : 0;
+  const U32 bottom = (tile.y1 < im->ry1 ? tile.y1 : im->ry1) + extra;
+  for (U32 y = tile.y0; y < bottom && err == 0; y++)
+    for (U32 i = 0; i < im->Csiz && err == 0; i++) {
+      const U32 c = d->channelMap != nullptr && i < d->outputCount && d->channelMap[i] >= 0 &&
+                            (U32)d->channelMap[i] < im->Csiz
+                        ? (U32)d->channelMap[i]
+                        : i;
+      const U64 step = (U64)im->YRsiz[c] * tile.comps[c].levelSkip;
+      if (y % step != 0) continue;
+      d->outputIndex = i;
+      err = JP2_Format_Decomp(states[c], d, t, c);
+    }
+  const int released = ReleaseTile(d, t, states);
+  return err != 0 ? err : released;
+}
+
+int JP2_Decomp_Decode_Region(JP2_Decomp* d, U32 x0, U32 x1, U32 y0, U32 y1) {
+  // Decoded lines would go nowhere: refused, not reported as done.
+  if (d->write == nullptr) return JP2_ERR_NULL_POINTER;
+  JP2_Image* im = d->image;
+  for (U32 t = 0; t < im->numTiles; t++)
+    if (im->tiles[t].structures) {
+      const int err = JP2_Tile_Free_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t);
+      if (err != 0) return err;
+    }
+  if (x0 == x1 && y0 == y1) {
+    U32 w = 0, h = 0;
+    JP2_Scale_Output_Size(d, 0, &w, &h);
+    x0 = 0, x1 = w, y0 = 0, y1 = h;
+  }
+  int err = JP2_Partial_Decoding_Valid_Region(d, x0, x1, y0, y1);
+  if (err != 0) return err;
+  for (U32 t = 0; t < im->numTiles; t++) (void)JP2_Partial_Decoding_Init(d, t);
+  err = JP2_Scale_Init_Structure(d);
+  if (err == 0) err = JP2_Format_Init(d);
+  if (err == 0) (void)JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(d, d->firstTilePart);
+  for (U32 t = 0; t < im->numTiles && err == 0; t++)
+    if (im->tiles[t].inRegion) err = JP2_Decomp_Decode_Tile(d, t);
+  if (err != 0)
+    for (U32 t = 0; t < im->numTiles; t++)
+      if (im->tiles[t].structures) (void)JP2_Tile_Free_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t);
+  const int e1 = JP2_Format_Free(d), e2 = JP2_Scale_Free_Structure(d);
+  return err != 0 ? err : e1 != 0 ? e1 : e2;
 }

@@ -13,3 +13,13 @@ int JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(JP2_Decomp* d, U32 pos, 
 // Every tile-part from pos on, until one fails, the data ends or an EOC
 // marker stands where the next would begin. Always 0.
 int JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(JP2_Decomp* d, U32 pos);
+
+// Decodes tile t: its band buffers and wavelet states made, its lines
+// formatted and written, everything of it released. 0, or the first error.
+int JP2_Decomp_Decode_Tile(JP2_Decomp* d, U32 t);
+// Decodes the region [x0, x1) x [y0, y1) of output channel 0 after
+// scaling (x0 = x1 with y0 = y1: the whole image) from a decoder whose main
+// header is read: the regions, every tile-part from the first, every tile
+// that meets the region. −5 without a write callback, −67 for an empty
+// region, else 0 or the first error of a tile.
+int JP2_Decomp_Decode_Region(JP2_Decomp* d, U32 x0, U32 x1, U32 y0, U32 y1);

@@ -385,13 +385,17 @@ int JP2_Dequant_Block(const JP2_Band* band, U32 w, U32 h, U32* state, int irreve
         v = 0;
         continue;
       }
-      if (roi > 0 && roi < 31 && m >= (1u << roi)) m >>= roi;
-      const U64 u = 2 * (U64)m + (U32)midPoint;
+      // Annex H: a coefficient belongs to the region when its magnitude
+      // reaches 2^s; its value is then shifted down with the half bit,
+      // which sits below its lowest bit-plane once shifted.
+      U64 u = 2 * (U64)m + (U32)midPoint;
+      if (roi > 0 && roi < 31 && m >= (1u << roi)) u >>= roi;
       if (fixedPoint) {
         const S64 q = (S64)(u * (U64)(U32)band->gainFixedStep) >> 16;
         v = (U32)(negative ? -q : q);
       } else {
-        const float f = (float)u * band->gainStep * 0.5f;
+        // 32 - G - P fraction bits: the step carries 2^-(G + P).
+        const float f = (float)u * (band->gainStep * 2147483648.0f);
         const float r = negative ? -f : f;
         memcpy(&v, &r, 4);
       }

@@ -35,7 +35,7 @@ struct JP2_Component {
   U32 x0, y0, x1, y1, width, height;
   struct JP2_Resolution* resolutions;  // the structures of the tile being decoded
   U32 wideSamples, simd;
-  U32 outWidth, outHeight, linesWritten, levelsToDecode, decodedWidth, decodedHeight;
+  U32 outWidth, outHeight, linesFormatted, linesWritten, levelsToDecode, decodedWidth, decodedHeight;
   U32 levelSkip, reduceRest;
 };
 

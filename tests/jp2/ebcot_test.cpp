@@ -171,3 +171,34 @@ TEST(Jp2BandBuffers, DequantisationSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dequantisation with a region of interest shifted up by s = 3: a
+// coefficient whose magnitude reaches 2^s is in the region and comes down
+// by s, its half bit with it; a background one (5, below 2^s though above
+// 2^(s-1)) keeps its value. Irreversible values here are u = 2m + 1 with
+// a step of one half.
+TEST(Jp2BandBuffers, RegionOfInterestDequantisation) {
+  struct Case {
+    U32 value;  // sign in bit 31, magnitude below
+    int irreversible;
+    double expected;
+  } cases[] = {
+      {5, 1, 11}, {24, 1, 6}, {0x80000000u | 24, 1, -6}, {0, 1, 0}, {5, 0, 5}, {24, 0, 3}, {0x80000000u | 24, 0, -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " irreversible " << c.irreversible);
+    JP2_Band band{};
+    band.gainStep = ldexpf(1.0f, -31);
+    U32 state[64] = {};
+    U32& v = state[JP2_EBCOT_Sample(1, 0, 0) + 1];
+    v = c.value;
+    ASSERT_EQ(JP2_Dequant_Block(&band, 1, 1, state, c.irreversible, 3, 0, 1), 0);
+    float f;
+    memcpy(&f, &v, 4);
+    EXPECT_EQ(c.irreversible ? (double)f : (double)(S32)v, c.expected);
+  }
+}
+
+}  // namespace
