@@ -5,7 +5,7 @@
 // and equilibrium arguments.
 #pragma once
 
-#include "source/tides/tc_noaa_tide.h"
+#include "source/tides/tc_noaa_current.h"
 
 #include <tcd.h>
 
@@ -59,6 +59,7 @@ struct Station {
   std::vector<Term> terms;
   std::vector<tide_component> components;
   TC_HARMONIC_STATION harmonic{};
+  TC_CURRENT_STATION current{};  // for a current station (speeds in knots)
   S32 start_year = 0;
 
   // Opens the file and reads the named reference station.
@@ -82,6 +83,7 @@ struct Station {
     // The station's phases are those of its meridian's clock.
     harmonic = {(S16)(datum * scale), (S32)components.size(), components.data(),
                 (r.zone_offset / 100) * 3600 + (r.zone_offset % 100) * 60, 0};
+    current = {harmonic, (U16)(r.max_direction * 60), (U16)(r.min_direction * 60), 0};
     return units != "knots^2";
   }
 
@@ -125,6 +127,29 @@ struct Station {
     }
   }
 
+  // The next maximum (0 flood, 1 ebb) or slack (2 before flood, 3 before
+  // ebb) of a current after t, to the second.
+  void next_current_event(U32 t, U32* pType, U32* pTime) const {
+    double r0, w0 = height(t, &r0);
+    for (U32 s = t + 60;; s += 60) {
+      double r1, w1 = height(s, &r1);
+      bool slack = (w0 > 0) != (w1 > 0), extreme = (r0 > 0) != (r1 > 0);
+      if (slack || extreme) {
+        U32 lo = s - 60, hi = s;
+        while (hi - lo > 1) {
+          U32 mid = (lo + hi) / 2;
+          double rm, wm = height(mid, &rm);
+          bool same = slack ? (wm > 0) == (w0 > 0) : (rm > 0) == (r0 > 0);
+          (same ? lo : hi) = mid;
+        }
+        *pType = slack ? (w0 > 0 ? 3 : 2) : (r0 > 0 ? 0 : 1);
+        *pTime = lo;
+        return;
+      }
+      w0 = w1;
+      r0 = r1;
+    }
+  }
 };
 
 }  // namespace tidetest
