@@ -129,3 +129,165 @@ EXTREME_RECORD search_previous_current_extreme(const void* pStation, U32 t, fixe
   const TC_CURRENT_STATION* s = current_of(pStation);
   return current_extreme(s, previous_primary_tide(&s->harmonic, t, pRatios));
 }
+
+// ---------------------------------------------------------------- secondary reversing currents
+
+namespace {
+
+const TC_SECONDARY_CURRENT* secondary_current_of(const EXTREMES_ARRAY* pRing) {
+  return static_cast<const TC_SECONDARY_CURRENT*>(pRing->pSecondary);
+}
+
+U32 mean(U32 a, U32 b) { return (U32)(((U64)a + b) / 2); }
+
+}  // namespace
+
+void tc_setup_current_ring(EXTREMES_ARRAY* pRing, const TC_SECONDARY_CURRENT* pRecord) {
+  *pRing = EXTREMES_ARRAY{};
+  pRing->searchWindow = TC_CURRENT_BRACKET;
+  pRing->pSecondary = pRecord;
+  pRing->searchNext = search_next_current_extreme;
+  pRing->searchPrevious = search_previous_current_extreme;
+  // The extremes come from the tide search: its "none" is the tide's.
+  pRing->isNull = is_null_tide_extreme;
+  pRing->secondaryTime = compute_secondary_current_time;
+  pRing->slack = search_current_slack;
+}
+
+S32 compute_secondary_current_time(EXTREMES_ARRAY* pRing, S32 slot) {
+  const TC_SECONDARY_CURRENT* c = secondary_current_of(pRing);
+  EXTREME_RECORD& e = pRing->ring[slot];
+  S32 s = (c->slackFloodTimeDiff + c->slackEbbTimeDiff) / 2;
+  S32 v, m, T;
+  if (e.type == TC_MAX_FLOOD) {
+    v = e.value;
+    m = pRing->windowMax;
+    T = c->floodTimeDiff;
+  } else {
+    v = -e.value;
+    m = -pRing->windowMin;
+    T = c->ebbTimeDiff;
+  }
+  S32 correction = v >= m ? T : v < 0 ? s : s + tc_round_ratio(fixed_long_ratio((U32)v, (U32)m), T - s);
+  e.secondaryTime = e.primaryTime + (U32)correction;
+  return correction;
+}
+
+void search_current_slack(EXTREMES_ARRAY* pRing, const void* pStation, fixed* pRatios) {
+  const TC_SECONDARY_CURRENT* c = secondary_current_of(pRing);
+  const EXTREME_RECORD& p = pRing->ring[pRing->previous];
+  const EXTREME_RECORD& n = pRing->ring[pRing->next];
+  TC_EVENT e = next_primary_current(current_of(pStation), p.primaryTime + 300, pRatios);
+  if (e.type == TC_SLACK_BEFORE_FLOOD || e.type == TC_SLACK_BEFORE_EBB) {
+    pRing->slackTime = e.time;
+    pRing->slackSecondaryTime =
+        e.time + (U32)(e.type == TC_SLACK_BEFORE_FLOOD ? c->slackFloodTimeDiff : c->slackEbbTimeDiff);
+  } else {
+    pRing->slackTime = mean(n.primaryTime, p.primaryTime);
+    pRing->slackSecondaryTime = mean(n.secondaryTime, p.secondaryTime);
+  }
+}
+
+U32 tc_map_current_time(const EXTREMES_ARRAY* pRing, U32 a) {
+  const EXTREME_RECORD& p = pRing->ring[pRing->previous];
+  const EXTREME_RECORD& n = pRing->ring[pRing->next];
+  if (a < pRing->slackSecondaryTime)
+    return tc_map_time(a, p.primaryTime, p.secondaryTime, pRing->slackTime, pRing->slackSecondaryTime);
+  return tc_map_time(a, pRing->slackTime, pRing->slackSecondaryTime, n.primaryTime, n.secondaryTime);
+}
+
+void interpolate_current_data(const EXTREMES_ARRAY* pRing, S32 v, S32* pSpeedDiff, fixed* pRatio) {
+  const TC_SECONDARY_CURRENT* c = secondary_current_of(pRing);
+  fixed B = compute_height_factor(pRing, v);
+  *pSpeedDiff = c->ebbSpeedDiff + tc_round_ratio(B, c->floodSpeedDiff - c->ebbSpeedDiff);
+  *pRatio = c->ebbRatio + fixed_multiply(B, c->floodRatio - c->ebbRatio);
+}
+
+S32 tc_secondary_speed(const EXTREMES_ARRAY* pRing, S32 v) {
+  S32 diff;
+  fixed ratio;
+  interpolate_current_data(pRing, v, &diff, &ratio);
+  return tc_round_ratio(ratio, v) + diff;
+}
+
+ERRORCODE setup_secondary_current(const void* pContext, fixed*, CONSTITUENT_PAIR* pPairs, U32 a) {
+  const TC_SECONDARY_CURRENT_CONTEXT* x = static_cast<const TC_SECONDARY_CURRENT_CONTEXT*>(pContext);
+  return compute_local_tide_data(&x->pRecord->pReference->harmonic, pPairs, tc_map_current_time(x->pRing, a));
+}
+
+fixed evaluate_secondary_current(const void* pContext, fixed*, CONSTITUENT_PAIR* pPairs, U32 a) {
+  const TC_SECONDARY_CURRENT_CONTEXT* x = static_cast<const TC_SECONDARY_CURRENT_CONTEXT*>(pContext);
+  U32 t = tc_map_current_time(x->pRing, a);
+  S32 v = round_fixed_to_int(sum_current_components(x->pRecord->pReference, pPairs, t));
+  return int_to_fixed(tc_secondary_speed(x->pRing, v));
+}
+
+void next_secondary_currents(const TC_SECONDARY_CURRENT* pRecord, U32 a, TC_CURRENT_EVENT* pEvents, U32 count,
+                             fixed* pRatios) {
+  const TC_CURRENT_STATION* ref = pRecord->pReference;
+  EXTREMES_ARRAY ring;
+  tc_setup_current_ring(&ring, pRecord);
+  load_extremes_array(&ring, ref, a, pRatios);
+  TC_SECONDARY_CURRENT_CONTEXT context{pRecord, &ring};
+  CONSTITUENT_PAIR pairs[TC_MAX_CONSTITUENTS];
+  U32 t = tc_map_current_time(&ring, a);
+  S32 p = 0;
+  if (compute_local_tide_data(&ref->harmonic, pairs, t) == TC_OK)
+    p = tc_secondary_speed(&ring, round_fixed_to_int(sum_current_components(ref, pairs, t)));
+  U32 pa = a;
+  U32 k = 0;
+  while (k < count) {
+    update_extremes_array(&ring, ref, ring.ring[ring.next].secondaryTime, pRatios);
+    const EXTREME_RECORD& s = ring.ring[ring.next];
+    TC_CURRENT_EVENT out{TC_NO_CURRENT_EVENT, s.secondaryTime, 0};
+    if (s.type == TC_MAX_FLOOD || s.type == TC_MAX_EBB) {
+      out.type = s.type;
+      out.speed = tc_secondary_speed(&ring, s.value);
+    }
+    if (!int_same_sign(out.speed, p) && out.time > pa) {
+      // A slack lies between the last output and this event.
+      U32 last = 0xFFFFFFFFu;
+      U32 z = search_zero(&context, pRatios, pairs, &last, pa, out.time, int_to_fixed(p), int_to_fixed(out.speed),
+                          setup_secondary_current, evaluate_secondary_current);
+      pEvents[k++] = {out.type == TC_MAX_FLOOD ? TC_SLACK_BEFORE_FLOOD : TC_SLACK_BEFORE_EBB, z, 0};
+      if (k == count) return;
+    }
+    pEvents[k++] = out;
+    if (k == count) return;
+    update_extremes_array(&ring, ref, out.time + TC_CURRENT_BRACKET, pRatios);
+    // A ring that cannot move on (no event any more) ends the list.
+    if (ring.ring[ring.next].secondaryTime <= out.time) {
+      while (k < count) pEvents[k++] = {TC_NO_CURRENT_EVENT, out.time, 0};
+      return;
+    }
+    p = out.speed;
+    pa = out.time;
+  }
+}
+
+ERRORCODE compute_secondary_current_array(const TC_SECONDARY_CURRENT* pRecord, U32 start, U32 step, U32 count,
+                                          S32* pValues, fixed* pRatios) {
+  if (count == 0) return TC_OK;
+  const TC_CURRENT_STATION* ref = pRecord->pReference;
+  S64 end = (S64)start + (S64)step * (count - 1);
+  if (end > 0xFFFFFFFFll || !tc_covered(&ref->harmonic, (S64)start - 2 * TC_TIDE_WINDOW, end + 2 * TC_TIDE_WINDOW))
+    return TC_ERR_TIME_RANGE;
+  EXTREMES_ARRAY ring;
+  tc_setup_current_ring(&ring, pRecord);
+  load_extremes_array(&ring, ref, start, pRatios);
+  CONSTITUENT_PAIR pairs[TC_MAX_CONSTITUENTS];
+  U32 last = 0;
+  bool fresh = false;
+  for (U32 k = 0; k < count; ++k) {
+    U32 a = start + k * step;
+    update_extremes_array(&ring, ref, a, pRatios);
+    U32 t = tc_map_current_time(&ring, a);
+    if (!fresh || t - last > TC_REFRESH) {
+      if (compute_local_tide_data(&ref->harmonic, pairs, t) != TC_OK) return TC_ERR_TIME_RANGE;
+      last = t;
+      fresh = true;
+    }
+    pValues[k] = tc_secondary_speed(&ring, round_fixed_to_int(sum_current_components(ref, pairs, t)));
+  }
+  return TC_OK;
+}

@@ -31,3 +31,48 @@ fixed evaluate_primary_current(const void* pStation, fixed* pRatios, CONSTITUENT
 TC_EVENT next_primary_current(const TC_CURRENT_STATION* pStation, U32 t, fixed* pRatios);
 EXTREME_RECORD search_next_current_extreme(const void* pStation, U32 t, fixed* pRatios);
 EXTREME_RECORD search_previous_current_extreme(const void* pStation, U32 t, fixed* pRatios);
+
+// ---------------------------------------------------------------- secondary reversing currents
+// A secondary current station: its reference and corrections.
+struct TC_SECONDARY_CURRENT {
+  const TC_CURRENT_STATION* pReference;
+  S32 floodTimeDiff;  // seconds, maximum flood
+  S16 floodSpeedDiff;  // thousandths of a knot
+  fixed floodRatio;
+  S32 slackFloodTimeDiff;  // slack before flood
+  S32 ebbTimeDiff;
+  S16 ebbSpeedDiff;
+  fixed ebbRatio;
+  S32 slackEbbTimeDiff;  // slack before ebb
+  U16 floodDirection;  // minutes of arc
+  U16 ebbDirection;
+  S32 timeBase;
+  S32 timeZoneDiff;  // 32 bits, as in TC_HARMONIC_STATION
+};
+
+struct TC_CURRENT_EVENT {
+  U32 type;
+  U32 time;
+  S32 speed;
+};
+
+// What the zero search of a secondary slack works on.
+struct TC_SECONDARY_CURRENT_CONTEXT {
+  const TC_SECONDARY_CURRENT* pRecord;
+  EXTREMES_ARRAY* pRing;
+};
+
+void tc_setup_current_ring(EXTREMES_ARRAY* pRing, const TC_SECONDARY_CURRENT* pRecord);
+S32 compute_secondary_current_time(EXTREMES_ARRAY* pRing, S32 slot);
+void search_current_slack(EXTREMES_ARRAY* pRing, const void* pStation, fixed* pRatios);
+// The reference time of secondary time a, through the ring's slack.
+U32 tc_map_current_time(const EXTREMES_ARRAY* pRing, U32 a);
+// The speed difference and ratio for reference speed v.
+void interpolate_current_data(const EXTREMES_ARRAY* pRing, S32 v, S32* pSpeedDiff, fixed* pRatio);
+S32 tc_secondary_speed(const EXTREMES_ARRAY* pRing, S32 v);
+ERRORCODE setup_secondary_current(const void* pContext, fixed* pRatios, CONSTITUENT_PAIR* pPairs, U32 a);
+fixed evaluate_secondary_current(const void* pContext, fixed* pRatios, CONSTITUENT_PAIR* pPairs, U32 a);
+void next_secondary_currents(const TC_SECONDARY_CURRENT* pRecord, U32 a, TC_CURRENT_EVENT* pEvents, U32 count,
+                             fixed* pRatios);
+ERRORCODE compute_secondary_current_array(const TC_SECONDARY_CURRENT* pRecord, U32 start, U32 step, U32 count,
+                                          S32* pValues, fixed* pRatios);

@@ -106,4 +106,43 @@ TEST_F(RealCurrent, MaximaAndSlacksAgreeWithTheHarmonicSum) {
   EXPECT_LE(worst, 300u) << "seconds";
 }
 
+// Equal flood and ebb corrections shift and scale the reference's maxima
+// and slacks by them.
+TEST_F(RealCurrent, SecondaryWithEqualCorrections) {
+  const tidetest::Station& s = station();
+  const fixed ratio = tc_ToFixed(0.8);
+  TC_SECONDARY_CURRENT sub{&s.current, 1200, 0, ratio, 1200, 1200, 0, ratio, 1200, 0, 10800, 0, 0};
+  fixed ratios[TC_MAX_CONSTITUENTS];
+  const U32 a = library_time(2031, 4, 2);
+  // The reference's events over the span, shifted.
+  std::vector<TC_EVENT> reference;
+  for (U32 t = a - 1200 - 7200; reference.size() < 24;) {
+    TC_EVENT e = next_primary_current(&s.current, t, ratios);
+    ASSERT_NE(e.type, TC_NO_CURRENT_EVENT);
+    reference.push_back({e.type, e.time + 1200});
+    t = e.time + 600;
+  }
+  TC_CURRENT_EVENT events[11];
+  next_secondary_currents(&sub, a, events, 11, ratios);
+  int slacks = 0;
+  for (const TC_CURRENT_EVENT& e : events) slacks += e.type == TC_SLACK_BEFORE_FLOOD || e.type == TC_SLACK_BEFORE_EBB;
+  EXPECT_GE(slacks, 4);
+  EXPECT_LE(slacks, 7);
+  for (const TC_CURRENT_EVENT& e : events) {
+    auto match = std::find_if(reference.begin(), reference.end(), [&](const TC_EVENT& r) {
+      return r.type == e.type && (r.time > e.time ? r.time - e.time : e.time - r.time) <= 120;
+    });
+    EXPECT_NE(match, reference.end()) << "type " << e.type << " at " << e.time - a;
+    if (e.type <= TC_MAX_EBB && match != reference.end()) {
+      S32 v;
+      ASSERT_EQ(compute_primary_current(&s.current, match->time - 1200, &v), TC_OK);
+      EXPECT_NEAR(e.speed, 0.8 * v, 5);
+    }
+  }
+  S32 secondary[48], primary[48];
+  ASSERT_EQ(compute_secondary_current_array(&sub, a, 900, 48, secondary, ratios), TC_OK);
+  ASSERT_EQ(compute_primary_current_array(&s.current, a - 1200, 900, 48, primary), TC_OK);
+  for (int k = 0; k < 48; ++k) EXPECT_NEAR(secondary[k], 0.8 * primary[k], 3) << k;
+}
+
 }  // namespace
