@@ -1,0 +1,223 @@
+// Current prediction by the harmonic method for rotary currents.
+#include "source/tides/tc_noaa_rotary.h"
+
+namespace {
+
+const TC_HARMONIC_STATION* A(const TC_ROTARY_STATION* s) { return &s->pA->harmonic; }
+const TC_HARMONIC_STATION* B(const TC_ROTARY_STATION* s) { return &s->pB->harmonic; }
+
+bool covered(const TC_ROTARY_STATION* s, S64 from, S64 to) {
+  return tc_covered(A(s), from, to) && tc_covered(B(s), from, to);
+}
+
+void scale(const TC_HARMONIC_STATION* h, const CONSTITUENT_PAIR* plain, const fixed* ratios, CONSTITUENT_PAIR* out) {
+  for (S32 k = 0; k < h->count; ++k) out[k] = {fixed_multiply(plain[k].amplitude, ratios[k]), plain[k].phase};
+}
+
+void set_ratios(const TC_ROTARY_STATION* s, fixed* pRatios) {
+  U32 ref = min_period_index(search_min_period(A(s)), search_min_period(B(s)));
+  compute_component_ratios(A(s), ref, pRatios);
+  compute_component_ratios(B(s), ref, pRatios + A(s)->count);
+}
+
+// Whether d lies on the open arc from p to q in increasing direction.
+bool on_arc(U32 d, U32 p, U32 q) { return p < q ? d > p && d < q : d > p || d < q; }
+
+}  // namespace
+
+TC_DIRECTION_SPEED compute_primary_rotary_data(const TC_ROTARY_STATION* pStation, const CONSTITUENT_PAIR* pPairsA,
+                                               const CONSTITUENT_PAIR* pPairsB, U32 t) {
+  fixed a = sum_components(A(pStation), pPairsA, t), b = sum_components(B(pStation), pPairsB, t);
+  fixed angle, radius;
+  cartesian_to_polar(a, b, &angle, &radius);
+  S32 speed = round_fixed_to_int(radius);
+  if (speed == 0) return {0, 0};
+  U32 direction = pStation->axisDirection + (U32)round_fixed_to_int(fixed_multiply_int(angle, 21600));
+  if (direction > 21599) direction -= 21600;
+  return {direction, (U32)speed};
+}
+
+ERRORCODE compute_primary_rotary(const TC_ROTARY_STATION* pStation, U32 t, TC_DIRECTION_SPEED* pResult) {
+  return compute_primary_rotary_array(pStation, t, 0, 1, pResult);
+}
+
+ERRORCODE compute_primary_rotary_array(const TC_ROTARY_STATION* pStation, U32 start, U32 step, U32 count,
+                                       TC_DIRECTION_SPEED* pResults) {
+  if (count == 0) return TC_OK;
+  S64 end = (S64)start + (S64)step * (count - 1);
+  if (end > 0xFFFFFFFFll || !covered(pStation, start, end)) return TC_ERR_TIME_RANGE;
+  CONSTITUENT_PAIR pa[TC_MAX_CONSTITUENTS], pb[TC_MAX_CONSTITUENTS];
+  U32 last = start;
+  compute_local_tide_data(A(pStation), pa, start);
+  compute_local_tide_data(B(pStation), pb, start);
+  for (U32 k = 0; k < count; ++k) {
+    U32 t = start + k * step;
+    if (t - last > TC_REFRESH) {
+      compute_local_tide_data(A(pStation), pa, t);
+      compute_local_tide_data(B(pStation), pb, t);
+      last = t;
+    }
+    pResults[k] = compute_primary_rotary_data(pStation, pa, pb, t);
+  }
+  return TC_OK;
+}
+
+fixed compute_rotary_derivative(const TC_ROTARY_STATION* s, const TC_ROTARY_PAIRS* p, U32 t) {
+  fixed a = sum_components(A(s), p->a, t), b = sum_components(B(s), p->b, t);
+  fixed da = compute_primary_derivative(A(s), p->scaledA, t), db = compute_primary_derivative(B(s), p->scaledB, t);
+  return fixed_add(fixed_multiply(fixed_scale(da, 128), fixed_scale(a, 128)),
+                   fixed_multiply(fixed_scale(db, 128), fixed_scale(b, 128)));
+}
+
+ERRORCODE setup_rotary(const void* pContext, fixed* pRatios, CONSTITUENT_PAIR*, U32 t) {
+  const TC_ROTARY_CONTEXT* x = static_cast<const TC_ROTARY_CONTEXT*>(pContext);
+  const TC_ROTARY_STATION* s = x->pStation;
+  TC_ROTARY_PAIRS* p = x->pPairs;
+  ERRORCODE e = compute_local_tide_data(A(s), p->a, t);
+  if (e == TC_OK) e = compute_local_tide_data(B(s), p->b, t);
+  if (e != TC_OK) return e;
+  scale(A(s), p->a, pRatios, p->scaledA);
+  scale(B(s), p->b, pRatios + A(s)->count, p->scaledB);
+  return TC_OK;
+}
+
+fixed evaluate_rotary_current_derivative(const void* pContext, fixed*, CONSTITUENT_PAIR*, U32 t) {
+  const TC_ROTARY_CONTEXT* x = static_cast<const TC_ROTARY_CONTEXT*>(pContext);
+  return compute_rotary_derivative(x->pStation, x->pPairs, t);
+}
+
+TC_EVENT next_local_primary_rotary(const TC_ROTARY_STATION* pStation, U32 t0, fixed* pRatios) {
+  if (t0 > TC_CURRENT_LAST_START) return {TC_NO_CURRENT_EVENT, t0};
+  U32 end = t0 + TC_CURRENT_WINDOW;
+  if (!covered(pStation, t0, (S64)end + TC_REFRESH)) return {TC_NO_CURRENT_EVENT, t0};
+  set_ratios(pStation, pRatios);
+  TC_ROTARY_PAIRS pairs;
+  TC_ROTARY_CONTEXT context{pStation, &pairs};
+  setup_rotary(&context, pRatios, nullptr, t0);
+  U32 last = t0;
+  auto refresh = [&](U32 x) {
+    if (x - last > TC_REFRESH) {
+      setup_rotary(&context, pRatios, nullptr, x);
+      last = x;
+    }
+  };
+  U32 t = t0;
+  fixed d0 = compute_rotary_derivative(pStation, &pairs, t);
+  while (d0 == 0) {
+    t += TC_COARSE_STEP;
+    if (t >= end) return {TC_NO_CURRENT_EVENT, t};
+    refresh(t);
+    d0 = compute_rotary_derivative(pStation, &pairs, t);
+  }
+  U32 probe = t;
+  for (U32 h = t; h + TC_CURRENT_BRACKET < end; h += TC_CURRENT_BRACKET) {
+    probe = h + TC_CURRENT_BRACKET;
+    refresh(probe);
+    fixed d1 = compute_rotary_derivative(pStation, &pairs, probe);
+    U32 type = d0 <= 0 ? TC_ROTARY_MAXIMUM : TC_ROTARY_MINIMUM;
+    if (d1 == 0) return {type, probe};
+    if (!fixed_same_sign(d0, d1))
+      return {type, search_zero(&context, pRatios, nullptr, &last, h, probe, d0, d1, setup_rotary,
+                                evaluate_rotary_current_derivative)};
+    d0 = d1;
+  }
+  return {TC_NO_CURRENT_EVENT, probe};
+}
+
+TC_EVENT previous_local_primary_rotary(const TC_ROTARY_STATION* pStation, U32 t0, fixed* pRatios) {
+  if (t0 < TC_CURRENT_WINDOW) return {TC_NO_CURRENT_EVENT, t0};
+  U32 end = t0 - TC_CURRENT_WINDOW;
+  if (!covered(pStation, (S64)end - TC_REFRESH, (S64)t0 + TC_REFRESH)) return {TC_NO_CURRENT_EVENT, t0};
+  set_ratios(pStation, pRatios);
+  TC_ROTARY_PAIRS pairs;
+  TC_ROTARY_CONTEXT context{pStation, &pairs};
+  setup_rotary(&context, pRatios, nullptr, t0);
+  U32 last = t0;
+  auto refresh = [&](U32 x) {
+    if (last - x > TC_REFRESH) {
+      setup_rotary(&context, pRatios, nullptr, x);
+      last = x;
+    }
+  };
+  U32 t = t0;
+  fixed d0 = compute_rotary_derivative(pStation, &pairs, t);
+  while (d0 == 0) {
+    t -= TC_COARSE_STEP;
+    if (t <= end) return {TC_NO_CURRENT_EVENT, t};
+    refresh(t);
+    d0 = compute_rotary_derivative(pStation, &pairs, t);
+  }
+  U32 probe = t;
+  for (U32 h = t; h > end + TC_CURRENT_BRACKET; h -= TC_CURRENT_BRACKET) {
+    probe = h - TC_CURRENT_BRACKET;
+    refresh(probe);
+    fixed d1 = compute_rotary_derivative(pStation, &pairs, probe);
+    U32 type = d0 > 0 ? TC_ROTARY_MAXIMUM : TC_ROTARY_MINIMUM;
+    if (d1 == 0) return {type, probe};
+    if (!fixed_same_sign(d0, d1))
+      return {type, search_zero(&context, pRatios, nullptr, &last, probe, h, d1, d0, setup_rotary,
+                                evaluate_rotary_current_derivative)};
+    d0 = d1;
+  }
+  return {TC_NO_CURRENT_EVENT, probe};
+}
+
+namespace {
+
+TC_DIRECTION_SPEED at(const TC_ROTARY_STATION* s, U32 t) {
+  TC_DIRECTION_SPEED r{0, 0};
+  compute_primary_rotary(s, t, &r);
+  return r;
+}
+
+// Whether a replaces the best event of its kind.
+bool stronger(U32 type, U32 speed, U32 best) { return type == TC_ROTARY_MAXIMUM ? speed > best : speed < best; }
+
+}  // namespace
+
+TC_ROTARY_EVENT next_primary_rotary(const TC_ROTARY_STATION* pStation, U32 T, fixed* pRatios) {
+  U32 c = T > TC_ROTARY_LEAD ? T - TC_ROTARY_LEAD : 0;
+  for (;;) {
+    TC_EVENT e = next_local_primary_rotary(pStation, c + TC_COARSE_STEP, pRatios);
+    if (e.type == TC_NO_CURRENT_EVENT) return {TC_NO_CURRENT_EVENT, e.time, 0, 0};
+    TC_DIRECTION_SPEED v = at(pStation, e.time);
+    TC_ROTARY_EVENT best{e.type, e.time, v.direction, v.speed};
+    for (U32 from = e.time;;) {
+      TC_EVENT n = next_local_primary_rotary(pStation, from + TC_COARSE_STEP, pRatios);
+      if (n.type == TC_NO_CURRENT_EVENT || n.time <= from || n.time > best.time + TC_ROTARY_SPAN) break;
+      if (n.type == best.type) {
+        TC_DIRECTION_SPEED w = at(pStation, n.time);
+        if (stronger(n.type, w.speed, best.speed)) best = {n.type, n.time, w.direction, w.speed};
+      }
+      from = n.time;
+    }
+    if (best.time > T) {
+      best.type = identify_rotary_event(&best, pStation, pRatios);
+      return best;
+    }
+    c = best.time;
+  }
+}
+
+U32 identify_rotary_event(const TC_ROTARY_EVENT* pEvent, const TC_ROTARY_STATION* pStation, fixed* pRatios) {
+  U32 F = pStation->floodDirection, E = pStation->ebbDirection;
+  U32 m = (F + E) / 2;
+  U32 o = m + 10800 > 21599 ? m - 10800 : m + 10800;
+  U32 p = F > E ? o : m, q = F > E ? m : o;
+  if (pEvent->type == TC_ROTARY_MAXIMUM) return on_arc(pEvent->direction, p, q) ? TC_MAX_EBB : TC_MAX_FLOOD;
+  TC_EVENT n = next_local_primary_rotary(pStation, pEvent->time + TC_CURRENT_BRACKET, pRatios);
+  return on_arc(at(pStation, n.time).direction, p, q) ? TC_SLACK_BEFORE_EBB : TC_SLACK_BEFORE_FLOOD;
+}
+
+U32 identify_rotary(U32 type) {
+  if (type == TC_MAX_FLOOD || type == TC_SLACK_BEFORE_EBB) return TC_FLOOD_CURRENT;
+  if (type == TC_MAX_EBB || type == TC_SLACK_BEFORE_FLOOD) return TC_EBB_CURRENT;
+  return TC_NO_CURRENT_EVENT;
+}
+
+BOOLEAN is_null_rotary_extreme(const EXTREME_RECORD* pEvent) { return pEvent->type == TC_NO_CURRENT_EVENT; }
+
+EXTREME_RECORD search_next_rotary_extreme(const void* pStation, U32 t, fixed* pRatios) {
+  TC_ROTARY_EVENT e = next_primary_rotary(static_cast<const TC_ROTARY_STATION*>(pStation), t, pRatios);
+  return {e.time, e.time, e.type, (S32)e.speed, e.direction};
+}
