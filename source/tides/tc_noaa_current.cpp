@@ -265,29 +265,19 @@ void next_secondary_currents(const TC_SECONDARY_CURRENT* pRecord, U32 a, TC_CURR
   }
 }
 
+namespace {
+
+S32 current_value(const EXTREMES_ARRAY* pRing, const CONSTITUENT_PAIR* pPairs, U32 t) {
+  return tc_secondary_speed(
+      pRing, round_fixed_to_int(sum_current_components(secondary_current_of(pRing)->pReference, pPairs, t)));
+}
+
+}  // namespace
+
 ERRORCODE compute_secondary_current_array(const TC_SECONDARY_CURRENT* pRecord, U32 start, U32 step, U32 count,
                                           S32* pValues, fixed* pRatios) {
-  if (count == 0) return TC_OK;
-  const TC_CURRENT_STATION* ref = pRecord->pReference;
-  S64 end = (S64)start + (S64)step * (count - 1);
-  if (end > 0xFFFFFFFFll || !tc_covered(&ref->harmonic, (S64)start - 2 * TC_TIDE_WINDOW, end + 2 * TC_TIDE_WINDOW))
-    return TC_ERR_TIME_RANGE;
   EXTREMES_ARRAY ring;
   tc_setup_current_ring(&ring, pRecord);
-  load_extremes_array(&ring, ref, start, pRatios);
-  CONSTITUENT_PAIR pairs[TC_MAX_CONSTITUENTS];
-  U32 last = 0;
-  bool fresh = false;
-  for (U32 k = 0; k < count; ++k) {
-    U32 a = start + k * step;
-    update_extremes_array(&ring, ref, a, pRatios);
-    U32 t = tc_map_current_time(&ring, a);
-    if (!fresh || t - last > TC_REFRESH) {
-      if (compute_local_tide_data(&ref->harmonic, pairs, t) != TC_OK) return TC_ERR_TIME_RANGE;
-      last = t;
-      fresh = true;
-    }
-    pValues[k] = tc_secondary_speed(&ring, round_fixed_to_int(sum_current_components(ref, pairs, t)));
-  }
-  return TC_OK;
+  return tc_secondary_array(&ring, pRecord->pReference, &pRecord->pReference->harmonic, start, step, count, pValues,
+                            pRatios, tc_map_current_time, current_value);
 }

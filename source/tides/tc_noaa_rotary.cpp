@@ -93,35 +93,9 @@ TC_EVENT next_local_primary_rotary(const TC_ROTARY_STATION* pStation, U32 t0, fi
   set_ratios(pStation, pRatios);
   TC_ROTARY_PAIRS pairs;
   TC_ROTARY_CONTEXT context{pStation, &pairs};
-  setup_rotary(&context, pRatios, nullptr, t0);
-  U32 last = t0;
-  auto refresh = [&](U32 x) {
-    if (x - last > TC_REFRESH) {
-      setup_rotary(&context, pRatios, nullptr, x);
-      last = x;
-    }
-  };
-  U32 t = t0;
-  fixed d0 = compute_rotary_derivative(pStation, &pairs, t);
-  while (d0 == 0) {
-    t += TC_COARSE_STEP;
-    if (t >= end) return {TC_NO_CURRENT_EVENT, t};
-    refresh(t);
-    d0 = compute_rotary_derivative(pStation, &pairs, t);
-  }
-  U32 probe = t;
-  for (U32 h = t; h + TC_CURRENT_BRACKET < end; h += TC_CURRENT_BRACKET) {
-    probe = h + TC_CURRENT_BRACKET;
-    refresh(probe);
-    fixed d1 = compute_rotary_derivative(pStation, &pairs, probe);
-    U32 type = d0 <= 0 ? TC_ROTARY_MAXIMUM : TC_ROTARY_MINIMUM;
-    if (d1 == 0) return {type, probe};
-    if (!fixed_same_sign(d0, d1))
-      return {type, search_zero(&context, pRatios, nullptr, &last, h, probe, d0, d1, setup_rotary,
-                                evaluate_rotary_current_derivative)};
-    d0 = d1;
-  }
-  return {TC_NO_CURRENT_EVENT, probe};
+  const TC_WALK w{&context, pRatios, nullptr, setup_rotary, evaluate_rotary_current_derivative,
+                  TC_ROTARY_MAXIMUM, TC_ROTARY_MINIMUM, TC_NO_CURRENT_EVENT, TC_CURRENT_BRACKET, false};
+  return tc_walk_extreme(&w, t0, end, true);
 }
 
 TC_EVENT previous_local_primary_rotary(const TC_ROTARY_STATION* pStation, U32 t0, fixed* pRatios) {
@@ -131,35 +105,9 @@ TC_EVENT previous_local_primary_rotary(const TC_ROTARY_STATION* pStation, U32 t0
   set_ratios(pStation, pRatios);
   TC_ROTARY_PAIRS pairs;
   TC_ROTARY_CONTEXT context{pStation, &pairs};
-  setup_rotary(&context, pRatios, nullptr, t0);
-  U32 last = t0;
-  auto refresh = [&](U32 x) {
-    if (last - x > TC_REFRESH) {
-      setup_rotary(&context, pRatios, nullptr, x);
-      last = x;
-    }
-  };
-  U32 t = t0;
-  fixed d0 = compute_rotary_derivative(pStation, &pairs, t);
-  while (d0 == 0) {
-    t -= TC_COARSE_STEP;
-    if (t <= end) return {TC_NO_CURRENT_EVENT, t};
-    refresh(t);
-    d0 = compute_rotary_derivative(pStation, &pairs, t);
-  }
-  U32 probe = t;
-  for (U32 h = t; h > end + TC_CURRENT_BRACKET; h -= TC_CURRENT_BRACKET) {
-    probe = h - TC_CURRENT_BRACKET;
-    refresh(probe);
-    fixed d1 = compute_rotary_derivative(pStation, &pairs, probe);
-    U32 type = d0 > 0 ? TC_ROTARY_MAXIMUM : TC_ROTARY_MINIMUM;
-    if (d1 == 0) return {type, probe};
-    if (!fixed_same_sign(d0, d1))
-      return {type, search_zero(&context, pRatios, nullptr, &last, probe, h, d1, d0, setup_rotary,
-                                evaluate_rotary_current_derivative)};
-    d0 = d1;
-  }
-  return {TC_NO_CURRENT_EVENT, probe};
+  const TC_WALK w{&context, pRatios, nullptr, setup_rotary, evaluate_rotary_current_derivative,
+                  TC_ROTARY_MAXIMUM, TC_ROTARY_MINIMUM, TC_NO_CURRENT_EVENT, TC_CURRENT_BRACKET, false};
+  return tc_walk_extreme(&w, t0, end, false);
 }
 
 namespace {

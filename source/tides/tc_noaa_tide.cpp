@@ -96,44 +96,55 @@ U32 search_zero(const void* pContext, fixed* pRatios, CONSTITUENT_PAIR* pPairs, 
                    fixed_multiply_int(fixed_divide(b, fixed_subtract(b, d)), (S32)(high - low)));
 }
 
-TC_EVENT next_primary_tide(const TC_HARMONIC_STATION* pStation, U32 t, fixed* pRatios) {
-  if (t >= TC_TIDE_LAST_START) return {TC_NO_TIDE_EVENT, t};
-  U32 end = t + TC_TIDE_WINDOW;
-  if (!tc_covered(pStation, t, (S64)end + TC_REFRESH)) return {TC_NO_TIDE_EVENT, t};
-  compute_component_ratios(pStation, search_min_period(pStation), pRatios);
-  CONSTITUENT_PAIR pairs[TC_MAX_CONSTITUENTS];
-  setup_derivative(pStation, pRatios, pairs, t);
+TC_EVENT tc_walk_extreme(const TC_WALK* w, U32 t, U32 end, bool forward) {
   U32 last = t;
-  auto refresh = [&](U32 x) {
-    if (x - last > TC_REFRESH) {
-      setup_derivative(pStation, pRatios, pairs, x);
+  w->setup(w->pContext, w->pRatios, w->pPairs, t);
+  auto at = [&](U32 x) {
+    if (distance(x, last) > TC_REFRESH) {
+      w->setup(w->pContext, w->pRatios, w->pPairs, x);
       last = x;
     }
+    return w->evaluate(w->pContext, w->pRatios, w->pPairs, x);
   };
-  fixed d0 = evaluate_tide_derivative(pStation, pRatios, pairs, t);
+  auto before_end = [&](U32 x) { return forward ? x < end : x > end; };
+  fixed d0 = at(t);
   while (d0 == 0) {
-    t += TC_COARSE_STEP;
-    if (t >= end) return {TC_NO_TIDE_EVENT, t};
-    refresh(t);
-    d0 = evaluate_tide_derivative(pStation, pRatios, pairs, t);
+    t = forward ? t + TC_COARSE_STEP : t - TC_COARSE_STEP;
+    if (!before_end(t)) return {w->noneType, t};
+    d0 = at(t);
   }
   U32 h = t;
-  while (h < end) {
-    U32 probe = h + TC_TIDE_BRACKET;
-    refresh(probe);
-    fixed d1 = evaluate_tide_derivative(pStation, pRatios, pairs, probe);
-    U32 type = d0 > 0 ? TC_LOW_WATER : TC_HIGH_WATER;
+  while (before_end(h)) {
+    if (!forward && h < w->bracket) break;
+    U32 probe = forward ? h + w->bracket : h - w->bracket;
+    if (!w->probeBeyondEnd && !before_end(probe)) break;
+    fixed d1 = at(probe);
+    // The value falls where d > 0: falling before the bracket (forward) or
+    // after it (backward) makes it a minimum.
+    U32 type = forward ? (d0 > 0 ? w->minType : w->maxType) : (d0 > 0 ? w->maxType : w->minType);
     if (d1 == 0) return {type, probe};
     if (fixed_same_sign(d0, d1)) {
       h = probe;
       d0 = d1;
       continue;
     }
-    if (probe >= end) return {TC_NO_TIDE_EVENT, probe};
-    return {type, search_zero(pStation, pRatios, pairs, &last, h, probe, d0, d1, setup_derivative,
-                              evaluate_tide_derivative)};
+    if (!before_end(probe)) return {w->noneType, probe};
+    U32 z = forward ? search_zero(w->pContext, w->pRatios, w->pPairs, &last, h, probe, d0, d1, w->setup, w->evaluate)
+                    : search_zero(w->pContext, w->pRatios, w->pPairs, &last, probe, h, d1, d0, w->setup, w->evaluate);
+    return {type, z};
   }
-  return {TC_NO_TIDE_EVENT, h};
+  return {w->noneType, h};
+}
+
+TC_EVENT next_primary_tide(const TC_HARMONIC_STATION* pStation, U32 t, fixed* pRatios) {
+  if (t >= TC_TIDE_LAST_START) return {TC_NO_TIDE_EVENT, t};
+  U32 end = t + TC_TIDE_WINDOW;
+  if (!tc_covered(pStation, t, (S64)end + TC_REFRESH)) return {TC_NO_TIDE_EVENT, t};
+  compute_component_ratios(pStation, search_min_period(pStation), pRatios);
+  CONSTITUENT_PAIR pairs[TC_MAX_CONSTITUENTS];
+  const TC_WALK w{pStation, pRatios, pairs, setup_derivative, evaluate_tide_derivative,
+                  TC_HIGH_WATER, TC_LOW_WATER, TC_NO_TIDE_EVENT, TC_TIDE_BRACKET, true};
+  return tc_walk_extreme(&w, t, end, true);
 }
 
 TC_EVENT previous_primary_tide(const TC_HARMONIC_STATION* pStation, U32 t, fixed* pRatios) {
@@ -142,38 +153,9 @@ TC_EVENT previous_primary_tide(const TC_HARMONIC_STATION* pStation, U32 t, fixed
   if (!tc_covered(pStation, (S64)end - TC_REFRESH, (S64)t + TC_REFRESH)) return {TC_NO_TIDE_EVENT, t};
   compute_component_ratios(pStation, search_min_period(pStation), pRatios);
   CONSTITUENT_PAIR pairs[TC_MAX_CONSTITUENTS];
-  setup_derivative(pStation, pRatios, pairs, t);
-  U32 last = t;
-  auto refresh = [&](U32 x) {
-    if (last - x > TC_REFRESH) {
-      setup_derivative(pStation, pRatios, pairs, x);
-      last = x;
-    }
-  };
-  fixed d0 = evaluate_tide_derivative(pStation, pRatios, pairs, t);
-  while (d0 == 0) {
-    t -= TC_COARSE_STEP;
-    if (t <= end) return {TC_NO_TIDE_EVENT, t};
-    refresh(t);
-    d0 = evaluate_tide_derivative(pStation, pRatios, pairs, t);
-  }
-  U32 h = t;
-  while (h > end) {
-    U32 probe = h - TC_TIDE_BRACKET;
-    refresh(probe);
-    fixed d1 = evaluate_tide_derivative(pStation, pRatios, pairs, probe);
-    U32 type = d0 <= 0 ? TC_LOW_WATER : TC_HIGH_WATER;
-    if (d1 == 0) return {type, probe};
-    if (fixed_same_sign(d0, d1)) {
-      h = probe;
-      d0 = d1;
-      continue;
-    }
-    if (probe <= end) return {TC_NO_TIDE_EVENT, probe};
-    return {type, search_zero(pStation, pRatios, pairs, &last, probe, h, d1, d0, setup_derivative,
-                              evaluate_tide_derivative)};
-  }
-  return {TC_NO_TIDE_EVENT, h};
+  const TC_WALK w{pStation, pRatios, pairs, setup_derivative, evaluate_tide_derivative,
+                  TC_HIGH_WATER, TC_LOW_WATER, TC_NO_TIDE_EVENT, TC_TIDE_BRACKET, true};
+  return tc_walk_extreme(&w, t, end, false);
 }
 
 namespace {
@@ -326,31 +308,49 @@ void next_secondary_tides(const TC_SECONDARY_TIDE* pRecord, U32 t, TC_TIDE_EVENT
   }
 }
 
-ERRORCODE compute_secondary_tide_array(const TC_SECONDARY_TIDE* pRecord, U32 start, U32 step, U32 count,
-                                       S32* pValues, fixed* pRatios) {
+ERRORCODE tc_secondary_array(EXTREMES_ARRAY* pRing, const void* pReference, const TC_HARMONIC_STATION* pHarmonic,
+                             U32 start, U32 step, U32 count, S32* pValues, fixed* pRatios, TC_RING_MAP map,
+                             TC_RING_VALUE value) {
   if (count == 0) return TC_OK;
-  const TC_HARMONIC_STATION* ref = pRecord->pReference;
   S64 end = (S64)start + (S64)step * (count - 1);
-  if (end > 0xFFFFFFFFll || !tc_covered(ref, (S64)start - 2 * TC_TIDE_WINDOW, end + 2 * TC_TIDE_WINDOW))
+  if (end > 0xFFFFFFFFll || !tc_covered(pHarmonic, (S64)start - 2 * TC_TIDE_WINDOW, end + 2 * TC_TIDE_WINDOW))
     return TC_ERR_TIME_RANGE;
-  EXTREMES_ARRAY ring;
-  tc_setup_tide_ring(&ring, pRecord);
-  load_extremes_array(&ring, ref, start, pRatios);
+  load_extremes_array(pRing, pReference, start, pRatios);
   CONSTITUENT_PAIR pairs[TC_MAX_CONSTITUENTS];
   U32 last = 0;
   bool fresh = false;
   for (U32 k = 0; k < count; ++k) {
     U32 a = start + k * step;
-    update_extremes_array(&ring, ref, a, pRatios);
-    const EXTREME_RECORD& p = ring.ring[ring.previous];
-    const EXTREME_RECORD& n = ring.ring[ring.next];
-    U32 t = tc_map_time(a, p.primaryTime, p.secondaryTime, n.primaryTime, n.secondaryTime);
+    update_extremes_array(pRing, pReference, a, pRatios);
+    U32 t = map(pRing, a);
     if (!fresh || t - last > TC_REFRESH) {
-      if (compute_local_tide_data(ref, pairs, t) != TC_OK) return TC_ERR_TIME_RANGE;
+      if (compute_local_tide_data(pHarmonic, pairs, t) != TC_OK) return TC_ERR_TIME_RANGE;
       last = t;
       fresh = true;
     }
-    pValues[k] = tc_secondary_height(&ring, round_fixed_to_int(sum_components(ref, pairs, t)));
+    pValues[k] = value(pRing, pairs, t);
   }
   return TC_OK;
+}
+
+namespace {
+
+U32 tide_map(const EXTREMES_ARRAY* pRing, U32 a) {
+  const EXTREME_RECORD& p = pRing->ring[pRing->previous];
+  const EXTREME_RECORD& n = pRing->ring[pRing->next];
+  return tc_map_time(a, p.primaryTime, p.secondaryTime, n.primaryTime, n.secondaryTime);
+}
+
+S32 tide_value(const EXTREMES_ARRAY* pRing, const CONSTITUENT_PAIR* pPairs, U32 t) {
+  return tc_secondary_height(pRing, round_fixed_to_int(sum_components(secondary_of(pRing)->pReference, pPairs, t)));
+}
+
+}  // namespace
+
+ERRORCODE compute_secondary_tide_array(const TC_SECONDARY_TIDE* pRecord, U32 start, U32 step, U32 count,
+                                       S32* pValues, fixed* pRatios) {
+  EXTREMES_ARRAY ring;
+  tc_setup_tide_ring(&ring, pRecord);
+  return tc_secondary_array(&ring, pRecord->pReference, pRecord->pReference, start, step, count, pValues, pRatios,
+                            tide_map, tide_value);
 }

@@ -89,6 +89,21 @@ ERRORCODE compute_primary_tide_array(const TC_HARMONIC_STATION* pStation, U32 st
                                      S32* pValues);
 ERRORCODE setup_derivative(const void* pStation, fixed* pRatios, CONSTITUENT_PAIR* pPairs, U32 t);
 fixed evaluate_tide_derivative(const void* pStation, fixed* pRatios, CONSTITUENT_PAIR* pPairs, U32 t);
+// A search for the next (or previous) zero of a derivative: steps of 600 s
+// off a zero start, brackets of the given length, the zero search within
+// the first bracket whose ends differ in sign. The derivative is positive
+// while the value falls.
+struct TC_WALK {
+  const void* pContext;
+  fixed* pRatios;
+  CONSTITUENT_PAIR* pPairs;
+  TC_SETUP_OP setup;
+  TC_EVALUATE_OP evaluate;
+  U32 maxType, minType, noneType;
+  U32 bracket;
+  bool probeBeyondEnd;  // a probe may pass the window's end (an exact zero there counts)
+};
+TC_EVENT tc_walk_extreme(const TC_WALK* pWalk, U32 t, U32 end, bool forward);
 TC_EVENT next_primary_tide(const TC_HARMONIC_STATION* pStation, U32 t, fixed* pRatios);
 TC_EVENT previous_primary_tide(const TC_HARMONIC_STATION* pStation, U32 t, fixed* pRatios);
 EXTREME_RECORD search_next_tide_extreme(const void* pStation, U32 t, fixed* pRatios);
@@ -124,5 +139,13 @@ void tc_setup_tide_ring(EXTREMES_ARRAY* pRing, const TC_SECONDARY_TIDE* pRecord)
 S32 compute_secondary_tide_time(EXTREMES_ARRAY* pRing, S32 slot);
 S32 tc_secondary_height(const EXTREMES_ARRAY* pRing, S32 reference);
 void next_secondary_tides(const TC_SECONDARY_TIDE* pRecord, U32 t, TC_TIDE_EVENT* pEvents, U32 count, fixed* pRatios);
+// A secondary array on a set-up ring: for each point the ring moves to it,
+// map gives the reference time, and value the point's value from the
+// reference pairs there (refreshed beyond 1800 s either way).
+typedef U32 (*TC_RING_MAP)(const EXTREMES_ARRAY* pRing, U32 a);
+typedef S32 (*TC_RING_VALUE)(const EXTREMES_ARRAY* pRing, const CONSTITUENT_PAIR* pPairs, U32 t);
+ERRORCODE tc_secondary_array(EXTREMES_ARRAY* pRing, const void* pReference, const TC_HARMONIC_STATION* pHarmonic,
+                             U32 start, U32 step, U32 count, S32* pValues, fixed* pRatios, TC_RING_MAP map,
+                             TC_RING_VALUE value);
 ERRORCODE compute_secondary_tide_array(const TC_SECONDARY_TIDE* pRecord, U32 start, U32 step, U32 count,
                                        S32* pValues, fixed* pRatios);

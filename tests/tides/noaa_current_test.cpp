@@ -63,28 +63,15 @@ TEST(CurrentSpeeds, SquareRootFlag) {
   }
 }
 
-class RealCurrent : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(station().load("Baltimore Harbor Approach (off Sandy Point), Maryland Current"));
-  }
-  static void TearDownTestSuite() { close_tide_db(); }
-  static tidetest::Station& station() {
-    static tidetest::Station s;
-    return s;
-  }
-};
+constexpr char kBaltimore[] = "Baltimore Harbor Approach (off Sandy Point), Maryland Current";
+using RealCurrent = tidetest::StationTest<kBaltimore>;
 
+// Speeds every 15 minutes on days spread over 2000 to 2050.
 TEST_F(RealCurrent, SpeedsAgreeWithTheHarmonicSum) {
   const tidetest::Station& s = station();
   ASSERT_GT(s.components.size(), 8u);
-  double worst = 0;
-  for (int year = 2000; year <= 2050; year += 2) {
-    U32 day = library_time(year, 1 + (year * 5) % 12, 1 + (year * 13) % 28);
-    S32 speeds[96];
-    ASSERT_EQ(compute_primary_current_array(&s.current, day, 900, 96, speeds), TC_OK);
-    for (int k = 0; k < 96; ++k) worst = std::max(worst, std::fabs(speeds[k] - s.height(day + 900 * k)));
-  }
+  double worst = tidetest::worst_day_difference(
+      s, [&](U32 day, S32* v) { return compute_primary_current_array(&s.current, day, 900, 96, v); });
   EXPECT_LT(worst, 20.0) << "thousandths of a knot";
 }
 

@@ -110,27 +110,15 @@ TEST(TideRing, HeightFactorAndTimeMap) {
   for (const auto& m : maps) EXPECT_EQ(tc_map_time(m.a, m.pp, m.ps, m.np, m.ns), m.want) << m.a;
 }
 
-class RealStation : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(station().load("San Francisco, San Francisco Bay, California")); }
-  static void TearDownTestSuite() { close_tide_db(); }
-  static tidetest::Station& station() {
-    static tidetest::Station s;
-    return s;
-  }
-};
+constexpr char kSanFrancisco[] = "San Francisco, San Francisco Bay, California";
+using RealStation = tidetest::StationTest<kSanFrancisco>;
 
 // Heights every 15 minutes on days spread over 2000 to 2050.
 TEST_F(RealStation, HeightsAgreeWithTheHarmonicSum) {
   const tidetest::Station& s = station();
   ASSERT_GT(s.components.size(), 20u);
-  double worst = 0;
-  for (int year = 2000; year <= 2050; year += 2) {
-    U32 day = library_time(year, 1 + (year * 7) % 12, 1 + (year * 11) % 28);
-    S32 heights[96];
-    ASSERT_EQ(compute_primary_tide_array(&s.harmonic, day, 900, 96, heights), TC_OK);
-    for (int k = 0; k < 96; ++k) worst = std::max(worst, std::fabs(heights[k] - s.height(day + 900 * k)));
-  }
+  double worst = tidetest::worst_day_difference(
+      s, [&](U32 day, S32* v) { return compute_primary_tide_array(&s.harmonic, day, 900, 96, v); });
   EXPECT_LT(worst, 30.0) << "millimetres";
 }
 

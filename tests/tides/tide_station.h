@@ -9,6 +9,9 @@
 
 #include <tcd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -149,6 +152,34 @@ struct Station {
       w0 = w1;
       r0 = r1;
     }
+  }
+};
+
+// The largest difference between an engine's values every 15 minutes and
+// the double-precision sum, over one day of every other year from 2000 to
+// 2050 (days spread over the months); array(day, values) fills 96 values
+// and returns the engine's status (any failure gives infinity).
+template <class Array>
+double worst_day_difference(const Station& s, Array array) {
+  double worst = 0;
+  for (int year = 2000; year <= 2050; year += 2) {
+    U32 day = library_time(year, 1 + (year * 7) % 12, 1 + (year * 11) % 28);
+    S32 values[96];
+    if (array(day, values) != TC_OK) return INFINITY;
+    for (int k = 0; k < 96; ++k) worst = std::max(worst, std::fabs(values[k] - s.height(day + 900 * k)));
+  }
+  return worst;
+}
+
+// A test suite on one station of the file, loaded once.
+template <const char* Name>
+class StationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(station().load(Name)); }
+  static void TearDownTestSuite() { close_tide_db(); }
+  static Station& station() {
+    static Station s;
+    return s;
   }
 };
 
