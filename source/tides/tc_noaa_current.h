@@ -34,8 +34,12 @@ EXTREME_RECORD search_previous_current_extreme(const void* pStation, U32 t, fixe
 
 // ---------------------------------------------------------------- secondary reversing currents
 // A secondary current station: its reference and corrections.
+struct TC_ROTARY_STATION;
 struct TC_SECONDARY_CURRENT {
-  const TC_CURRENT_STATION* pReference;
+  union {  // the reference: a reversing or a rotary station
+    const TC_CURRENT_STATION* pReference;
+    const TC_ROTARY_STATION* pRotaryReference;
+  };
   S32 floodTimeDiff;  // seconds, maximum flood
   S16 floodSpeedDiff;  // thousandths of a knot
   fixed floodRatio;

@@ -169,3 +169,172 @@ EXTREME_RECORD search_next_rotary_extreme(const void* pStation, U32 t, fixed* pR
   TC_ROTARY_EVENT e = next_primary_rotary(static_cast<const TC_ROTARY_STATION*>(pStation), t, pRatios);
   return {e.time, e.time, e.type, (S32)e.speed, e.direction};
 }
+
+EXTREME_RECORD search_previous_rotary_extreme(const void* pStation, U32 T, fixed* pRatios) {
+  const TC_ROTARY_STATION* s = static_cast<const TC_ROTARY_STATION*>(pStation);
+  U32 c = T < 0xFFFFFFFFu - TC_ROTARY_LEAD ? T + TC_ROTARY_LEAD : 0xFFFFFFFFu;
+  for (;;) {
+    if (c < TC_COARSE_STEP) return {c, c, TC_NO_CURRENT_EVENT, 0, 0};
+    TC_EVENT e = previous_local_primary_rotary(s, c - TC_COARSE_STEP, pRatios);
+    if (e.type == TC_NO_CURRENT_EVENT) return {e.time, e.time, TC_NO_CURRENT_EVENT, 0, 0};
+    TC_DIRECTION_SPEED v = at(s, e.time);
+    TC_ROTARY_EVENT best{e.type, e.time, v.direction, v.speed};
+    for (U32 from = e.time; from >= TC_COARSE_STEP;) {
+      TC_EVENT n = previous_local_primary_rotary(s, from - TC_COARSE_STEP, pRatios);
+      if (n.type == TC_NO_CURRENT_EVENT || n.time >= from || n.time + TC_ROTARY_SPAN < best.time) break;
+      if (n.type == best.type) {
+        TC_DIRECTION_SPEED w = at(s, n.time);
+        if (stronger(n.type, w.speed, best.speed)) best = {n.type, n.time, w.direction, w.speed};
+      }
+      from = n.time;
+    }
+    if (best.time < T) {
+      U32 type = identify_rotary_event(&best, s, pRatios);
+      return {best.time, best.time, type, (S32)best.speed, best.direction};
+    }
+    c = best.time;
+  }
+}
+
+// ---------------------------------------------------------------- secondary rotary currents
+
+namespace {
+
+const TC_SECONDARY_CURRENT* rotary_secondary_of(const EXTREMES_ARRAY* pRing) {
+  return static_cast<const TC_SECONDARY_CURRENT*>(pRing->pSecondary);
+}
+
+// The increasing distance from a to b modulo a turn.
+U32 turn_distance(U32 a, U32 b) { return b >= a ? b - a : b + 21600 - a; }
+
+// The closed arc from p to q in increasing direction.
+bool on_closed_arc(U32 d, U32 p, U32 q) { return p <= q ? d >= p && d <= q : d >= p || d <= q; }
+
+}  // namespace
+
+void tc_setup_rotary_ring(EXTREMES_ARRAY* pRing, const TC_SECONDARY_CURRENT* pRecord) {
+  *pRing = EXTREMES_ARRAY{};
+  pRing->searchWindow = TC_CURRENT_BRACKET;
+  pRing->pSecondary = pRecord;
+  pRing->searchNext = search_next_rotary_extreme;
+  pRing->searchPrevious = search_previous_rotary_extreme;
+  pRing->isNull = is_null_rotary_extreme;
+  pRing->secondaryTime = compute_secondary_rotary_time;
+  pRing->slack = skip_slack_search;
+}
+
+fixed tc_rotary_speed_factor(const EXTREMES_ARRAY* pRing, S32 v) {
+  if (v <= pRing->windowMin) return 0;
+  if (v >= pRing->windowMax) return FIXED_ONE;
+  if (pRing->windowMax <= pRing->windowMin) return 0x8000;
+  return fixed_long_ratio((U32)(v - pRing->windowMin), (U32)(pRing->windowMax - pRing->windowMin));
+}
+
+S32 compute_secondary_rotary_time(EXTREMES_ARRAY* pRing, S32 slot) {
+  const TC_SECONDARY_CURRENT* c = rotary_secondary_of(pRing);
+  EXTREME_RECORD& e = pRing->ring[slot];
+  S32 S = (c->slackFloodTimeDiff + c->slackEbbTimeDiff) / 2, M = (c->floodTimeDiff + c->ebbTimeDiff) / 2;
+  S32 base = M, span = 0;
+  switch (e.type) {
+    case TC_MAX_FLOOD: base = S, span = c->floodTimeDiff - S; break;
+    case TC_MAX_EBB: base = S, span = c->ebbTimeDiff - S; break;
+    case TC_SLACK_BEFORE_FLOOD: base = c->slackFloodTimeDiff, span = M - base; break;
+    case TC_SLACK_BEFORE_EBB: base = c->slackEbbTimeDiff, span = M - base; break;
+    default: break;
+  }
+  S32 correction = base + tc_round_ratio(tc_rotary_speed_factor(pRing, e.value), span);
+  e.secondaryTime = e.primaryTime + (U32)correction;
+  return correction;
+}
+
+void interpolate_rotary_data(const EXTREMES_ARRAY* pRing, S32 v, S32* pSpeedDiff, fixed* pRatio) {
+  const TC_SECONDARY_CURRENT* c = rotary_secondary_of(pRing);
+  fixed f = tc_rotary_speed_factor(pRing, v);
+  U32 next = pRing->ring[pRing->next].type;
+  fixed g = 0x8000;
+  if (next == TC_MAX_FLOOD || next == TC_SLACK_BEFORE_EBB) g = 0x8000 + f / 2;
+  if (next == TC_MAX_EBB || next == TC_SLACK_BEFORE_FLOOD) g = 0x8000 - f / 2;
+  *pSpeedDiff = c->ebbSpeedDiff + tc_round_ratio(g, c->floodSpeedDiff - c->ebbSpeedDiff);
+  *pRatio = c->ebbRatio + fixed_multiply(g, c->floodRatio - c->ebbRatio);
+}
+
+S32 tc_secondary_rotary_speed(const EXTREMES_ARRAY* pRing, S32 v) {
+  S32 diff;
+  fixed ratio;
+  interpolate_rotary_data(pRing, v, &diff, &ratio);
+  return tc_round_ratio(ratio, v) + diff;
+}
+
+U32 secondary_rotary_direction(const EXTREMES_ARRAY* pRing, U32 Fs, U32 Es, U32 a) {
+  const EXTREME_RECORD* N = &pRing->ring[pRing->next];
+  if (N->type == TC_SLACK_BEFORE_FLOOD || N->type == TC_SLACK_BEFORE_EBB) N = &pRing->ring[(pRing->next + 1) % TC_RING];
+  const EXTREME_RECORD& P = pRing->ring[pRing->previous];
+  if (N->type > TC_MAX_EBB || P.type == TC_NO_CURRENT_EVENT) return 10800;
+  U32 D = N->extra, Ep = P.extra, X, Y, k;
+  if (on_closed_arc(a, Ep, D)) {
+    k = 1 - N->type;
+    X = Ep, Y = D;
+  } else {
+    k = N->type;
+    X = D, Y = Ep;
+  }
+  fixed f = fixed_long_ratio(turn_distance(a, Y), turn_distance(X, Y));
+  U32 l, other;
+  if (k == 0) {
+    l = Es < Fs ? Es + 21600 : Es;
+    other = Fs;
+  } else {
+    l = Fs < Es ? Fs + 21600 : Fs;
+    other = Es;
+  }
+  U32 d = l - (U32)tc_round_ratio(f, (S32)(l - other));
+  return d >= 21600 ? d - 21600 : d;
+}
+
+void next_secondary_rotaries(const TC_SECONDARY_CURRENT* pRecord, U32 t, TC_ROTARY_EVENT* pEvents, U32 count,
+                             fixed* pRatios) {
+  EXTREMES_ARRAY ring;
+  tc_setup_rotary_ring(&ring, pRecord);
+  load_extremes_array(&ring, pRecord->pRotaryReference, t, pRatios);
+  for (U32 k = 0; k < count; ++k) {
+    update_extremes_array(&ring, pRecord->pRotaryReference, ring.ring[ring.next].secondaryTime, pRatios);
+    const EXTREME_RECORD& s = ring.ring[ring.next];
+    U32 speed = s.type == TC_NO_CURRENT_EVENT ? 0 : (U32)tc_secondary_rotary_speed(&ring, s.value);
+    pEvents[k] = {s.type, s.secondaryTime,
+                  secondary_rotary_direction(&ring, pRecord->floodDirection, pRecord->ebbDirection, s.extra), speed};
+    update_extremes_array(&ring, pRecord->pRotaryReference, s.secondaryTime + TC_CURRENT_BRACKET, pRatios);
+  }
+}
+
+ERRORCODE compute_secondary_rotary_array(const TC_SECONDARY_CURRENT* pRecord, U32 start, U32 step, U32 count,
+                                         TC_DIRECTION_SPEED* pResults, U32* pTypes, fixed* pRatios) {
+  if (count == 0) return TC_OK;
+  const TC_ROTARY_STATION* ref = pRecord->pRotaryReference;
+  S64 end = (S64)start + (S64)step * (count - 1);
+  if (end > 0xFFFFFFFFll || !covered(ref, (S64)start - 2 * TC_TIDE_WINDOW, end + 2 * TC_TIDE_WINDOW))
+    return TC_ERR_TIME_RANGE;
+  EXTREMES_ARRAY ring;
+  tc_setup_rotary_ring(&ring, pRecord);
+  load_extremes_array(&ring, ref, start, pRatios);
+  CONSTITUENT_PAIR pa[TC_MAX_CONSTITUENTS], pb[TC_MAX_CONSTITUENTS];
+  U32 last = 0;
+  bool fresh = false;
+  for (U32 k = 0; k < count; ++k) {
+    U32 a = start + k * step;
+    update_extremes_array(&ring, ref, a, pRatios);
+    const EXTREME_RECORD& p = ring.ring[ring.previous];
+    const EXTREME_RECORD& n = ring.ring[ring.next];
+    U32 t = tc_map_time(a, p.primaryTime, p.secondaryTime, n.primaryTime, n.secondaryTime);
+    if (!fresh || t - last > TC_REFRESH) {
+      if (compute_local_tide_data(A(ref), pa, t) != TC_OK || compute_local_tide_data(B(ref), pb, t) != TC_OK)
+        return TC_ERR_TIME_RANGE;
+      last = t;
+      fresh = true;
+    }
+    TC_DIRECTION_SPEED v = compute_primary_rotary_data(ref, pa, pb, t);
+    pResults[k] = {secondary_rotary_direction(&ring, pRecord->floodDirection, pRecord->ebbDirection, v.direction),
+                   (U32)tc_secondary_rotary_speed(&ring, (S32)v.speed)};
+    pTypes[k] = identify_rotary(n.type);
+  }
+  return TC_OK;
+}

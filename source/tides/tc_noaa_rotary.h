@@ -64,3 +64,20 @@ EXTREME_RECORD search_next_rotary_extreme(const void* pStation, U32 t, fixed* pR
 U32 identify_rotary_event(const TC_ROTARY_EVENT* pEvent, const TC_ROTARY_STATION* pStation, fixed* pRatios);
 U32 identify_rotary(U32 type);
 BOOLEAN is_null_rotary_extreme(const EXTREME_RECORD* pEvent);
+EXTREME_RECORD search_previous_rotary_extreme(const void* pStation, U32 t, fixed* pRatios);
+
+// ---------------------------------------------------------------- secondary rotary currents
+// The record is a TC_SECONDARY_CURRENT whose reference is a rotary station.
+void tc_setup_rotary_ring(EXTREMES_ARRAY* pRing, const TC_SECONDARY_CURRENT* pRecord);
+// 0 … 1 from the window's minimum to its maximum (0.5 for an empty window).
+fixed tc_rotary_speed_factor(const EXTREMES_ARRAY* pRing, S32 v);
+S32 compute_secondary_rotary_time(EXTREMES_ARRAY* pRing, S32 slot);
+void interpolate_rotary_data(const EXTREMES_ARRAY* pRing, S32 v, S32* pSpeedDiff, fixed* pRatio);
+S32 tc_secondary_rotary_speed(const EXTREMES_ARRAY* pRing, S32 v);
+// The secondary direction of reference direction a (10800 when the ring has
+// no usable neighbouring event).
+U32 secondary_rotary_direction(const EXTREMES_ARRAY* pRing, U32 Fs, U32 Es, U32 a);
+void next_secondary_rotaries(const TC_SECONDARY_CURRENT* pRecord, U32 t, TC_ROTARY_EVENT* pEvents, U32 count,
+                             fixed* pRatios);
+ERRORCODE compute_secondary_rotary_array(const TC_SECONDARY_CURRENT* pRecord, U32 start, U32 step, U32 count,
+                                         TC_DIRECTION_SPEED* pResults, U32* pTypes, fixed* pRatios);

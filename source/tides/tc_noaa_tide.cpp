@@ -231,8 +231,8 @@ void update_extremes_array(EXTREMES_ARRAY* pRing, const void* pStation, U32 t, f
     const EXTREME_RECORD& newest = pRing->ring[(o + 11) % TC_RING];
     if (pRing->isNull(&newest)) return;
     EXTREME_RECORD e = pRing->searchNext(pStation, newest.primaryTime + pRing->searchWindow, pRatios);
-    // A search that does not move forward (the end of time) ends the ring.
-    if (e.primaryTime <= newest.primaryTime) e.type = TC_NO_TIDE_EVENT;
+    // A search that does not move forward (the end of time) leaves the ring.
+    if (e.primaryTime <= newest.primaryTime) return;
     e.secondaryTime = e.primaryTime;
     pRing->ring[o] = e;
     pRing->previous = pRing->next;

@@ -98,7 +98,7 @@ TEST_F(RealCurrent, MaximaAndSlacksAgreeWithTheHarmonicSum) {
 TEST_F(RealCurrent, SecondaryWithEqualCorrections) {
   const tidetest::Station& s = station();
   const fixed ratio = tc_ToFixed(0.8);
-  TC_SECONDARY_CURRENT sub{&s.current, 1200, 0, ratio, 1200, 1200, 0, ratio, 1200, 0, 10800, 0, 0};
+  TC_SECONDARY_CURRENT sub{{&s.current}, 1200, 0, ratio, 1200, 1200, 0, ratio, 1200, 0, 10800, 0, 0};
   fixed ratios[TC_MAX_CONSTITUENTS];
   const U32 a = library_time(2031, 4, 2);
   // The reference's events over the span, shifted.

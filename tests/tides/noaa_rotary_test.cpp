@@ -85,4 +85,50 @@ TEST(RotaryCurrent, RunningStates) {
   for (const auto& c : cases) EXPECT_EQ(identify_rotary(c.type), c.state) << c.type;
 }
 
+TEST(RotaryCurrent, SpeedFactorAndDirectionWithoutNeighbours) {
+  EXTREMES_ARRAY ring{};
+  ring.windowMin = 200;
+  ring.windowMax = 1000;
+  struct {
+    S32 v;
+    fixed want;
+  } cases[] = {{200, 0}, {100, 0}, {1000, 0x10000}, {1200, 0x10000}, {600, 0x8000}};
+  for (const auto& c : cases) EXPECT_EQ(tc_rotary_speed_factor(&ring, c.v), c.want) << c.v;
+  // No event after the next slack: no direction to interpolate towards.
+  ring.next = 3;
+  ring.previous = 2;
+  ring.ring[3].type = TC_SLACK_BEFORE_EBB;
+  ring.ring[4].type = TC_NO_CURRENT_EVENT;
+  EXPECT_EQ(secondary_rotary_direction(&ring, 0, 10800, 500), 10800u);
+}
+
+// Equal corrections shift and scale the reference's principal events.
+TEST(RotaryCurrent, SecondaryWithEqualCorrections) {
+  const fixed ratio = tc_ToFixed(0.8);
+  TC_SECONDARY_CURRENT sub{{nullptr}, 1200, 0, ratio, 1200, 1200, 0, ratio, 1200, 0, 10800, 0, 0};
+  sub.pRotaryReference = &kEllipse;
+  fixed ratios[2 * TC_MAX_CONSTITUENTS];
+  const U32 t = 400000;
+  TC_ROTARY_EVENT events[6];
+  next_secondary_rotaries(&sub, t, events, 6, ratios);
+  U32 from = t - 1200;
+  for (const TC_ROTARY_EVENT& e : events) {
+    TC_ROTARY_EVENT r = next_primary_rotary(&kEllipse, from, ratios);
+    EXPECT_EQ(e.type, r.type);
+    EXPECT_LE(e.time > r.time + 1200 ? e.time - r.time - 1200 : r.time + 1200 - e.time, 60u) << e.time;
+    EXPECT_NEAR(e.speed, 0.8 * r.speed, 3);
+    if (e.type == TC_MAX_FLOOD) EXPECT_TRUE(e.direction < 60 || e.direction > 21540) << e.direction;
+    if (e.type == TC_MAX_EBB) EXPECT_NEAR(e.direction, 10800, 60);
+    from = r.time;
+  }
+  TC_DIRECTION_SPEED values[8], reference[8];
+  U32 types[8];
+  ASSERT_EQ(compute_secondary_rotary_array(&sub, t, 1800, 8, values, types, ratios), TC_OK);
+  ASSERT_EQ(compute_primary_rotary_array(&kEllipse, t - 1200, 1800, 8, reference), TC_OK);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_NEAR(values[k].speed, 0.8 * reference[k].speed, 3) << k;
+    EXPECT_TRUE(types[k] == TC_FLOOD_CURRENT || types[k] == TC_EBB_CURRENT) << k;
+  }
+}
+
 }  // namespace
