@@ -60,7 +60,14 @@ S32 round_fixed_to_int(fixed a) {
   return -(S32)((0x8000u - (U32)a) >> 16);
 }
 
-fixed tc_ToFixed(double x) { return x > 0 ? (fixed)(x * 65536.0 + 0.5) : (fixed)(x * 65536.0 - 0.5); }
+fixed tc_ToFixed(double x) {
+  // Beyond the format (a corrupt card value) the nearest end of it.
+  if (x != x) return 0;
+  double v = x > 0 ? x * 65536.0 + 0.5 : x * 65536.0 - 0.5;
+  if (!(v > -2147483648.0)) return x > 0 ? 0x7FFFFFFF : (fixed)0x80000000u;
+  if (v >= 2147483647.0) return 0x7FFFFFFF;
+  return (fixed)v;
+}
 
 double tc_ToFLOAT(fixed a) { return a / 65536.0; }
 

@@ -157,7 +157,7 @@ void tc_setup_current_ring(EXTREMES_ARRAY* pRing, const TC_SECONDARY_CURRENT* pR
 S32 compute_secondary_current_time(EXTREMES_ARRAY* pRing, S32 slot) {
   const TC_SECONDARY_CURRENT* c = secondary_current_of(pRing);
   EXTREME_RECORD& e = pRing->ring[slot];
-  S32 s = (c->slackFloodTimeDiff + c->slackEbbTimeDiff) / 2;
+  S32 s = (S32)(((S64)c->slackFloodTimeDiff + c->slackEbbTimeDiff) / 2);
   S32 v, m, T;
   if (e.type == TC_MAX_FLOOD) {
     v = e.value;
@@ -168,7 +168,7 @@ S32 compute_secondary_current_time(EXTREMES_ARRAY* pRing, S32 slot) {
     m = -pRing->windowMin;
     T = c->ebbTimeDiff;
   }
-  S32 correction = v >= m ? T : v < 0 ? s : s + tc_round_ratio(fixed_long_ratio((U32)v, (U32)m), T - s);
+  S32 correction = v >= m ? T : v < 0 ? s : tc_clamp32(s + tc_round_ratio(fixed_long_ratio((U32)v, (U32)m), (S64)T - s));
   e.secondaryTime = e.primaryTime + (U32)correction;
   return correction;
 }
@@ -199,15 +199,15 @@ U32 tc_map_current_time(const EXTREMES_ARRAY* pRing, U32 a) {
 void interpolate_current_data(const EXTREMES_ARRAY* pRing, S32 v, S32* pSpeedDiff, fixed* pRatio) {
   const TC_SECONDARY_CURRENT* c = secondary_current_of(pRing);
   fixed B = compute_height_factor(pRing, v);
-  *pSpeedDiff = c->ebbSpeedDiff + tc_round_ratio(B, c->floodSpeedDiff - c->ebbSpeedDiff);
-  *pRatio = c->ebbRatio + fixed_multiply(B, c->floodRatio - c->ebbRatio);
+  *pSpeedDiff = tc_clamp32(c->ebbSpeedDiff + tc_round_ratio(B, (S64)c->floodSpeedDiff - c->ebbSpeedDiff));
+  *pRatio = fixed_add(c->ebbRatio, fixed_multiply(B, fixed_subtract(c->floodRatio, c->ebbRatio)));
 }
 
 S32 tc_secondary_speed(const EXTREMES_ARRAY* pRing, S32 v) {
   S32 diff;
   fixed ratio;
   interpolate_current_data(pRing, v, &diff, &ratio);
-  return tc_round_ratio(ratio, v) + diff;
+  return tc_clamp32(tc_round_ratio(ratio, v) + diff);
 }
 
 ERRORCODE setup_secondary_current(const void* pContext, fixed*, CONSTITUENT_PAIR* pPairs, U32 a) {

@@ -132,7 +132,11 @@ TC_ROTARY_EVENT next_primary_rotary(const TC_ROTARY_STATION* pStation, U32 T, fi
     TC_ROTARY_EVENT best{e.type, e.time, v.direction, v.speed};
     for (U32 from = e.time;;) {
       TC_EVENT n = next_local_primary_rotary(pStation, from + TC_COARSE_STEP, pRatios);
-      if (n.type == TC_NO_CURRENT_EVENT || n.time <= from || n.time > best.time + TC_ROTARY_SPAN) break;
+      // Within 30 hours of the first: a station whose maxima kept growing
+      // would otherwise be scanned to the end of the tables.
+      if (n.type == TC_NO_CURRENT_EVENT || n.time <= from || n.time > best.time + TC_ROTARY_SPAN ||
+          n.time > e.time + TC_CURRENT_WINDOW)
+        break;
       if (n.type == best.type) {
         TC_DIRECTION_SPEED w = at(pStation, n.time);
         if (stronger(n.type, w.speed, best.speed)) best = {n.type, n.time, w.direction, w.speed};
@@ -181,7 +185,9 @@ EXTREME_RECORD search_previous_rotary_extreme(const void* pStation, U32 T, fixed
     TC_ROTARY_EVENT best{e.type, e.time, v.direction, v.speed};
     for (U32 from = e.time; from >= TC_COARSE_STEP;) {
       TC_EVENT n = previous_local_primary_rotary(s, from - TC_COARSE_STEP, pRatios);
-      if (n.type == TC_NO_CURRENT_EVENT || n.time >= from || n.time + TC_ROTARY_SPAN < best.time) break;
+      if (n.type == TC_NO_CURRENT_EVENT || n.time >= from || n.time + TC_ROTARY_SPAN < best.time ||
+          n.time + TC_CURRENT_WINDOW < e.time)
+        break;
       if (n.type == best.type) {
         TC_DIRECTION_SPEED w = at(s, n.time);
         if (stronger(n.type, w.speed, best.speed)) best = {n.type, n.time, w.direction, w.speed};
@@ -233,8 +239,8 @@ fixed tc_rotary_speed_factor(const EXTREMES_ARRAY* pRing, S32 v) {
 S32 compute_secondary_rotary_time(EXTREMES_ARRAY* pRing, S32 slot) {
   const TC_SECONDARY_CURRENT* c = rotary_secondary_of(pRing);
   EXTREME_RECORD& e = pRing->ring[slot];
-  S32 S = (c->slackFloodTimeDiff + c->slackEbbTimeDiff) / 2, M = (c->floodTimeDiff + c->ebbTimeDiff) / 2;
-  S32 base = M, span = 0;
+  S64 S = ((S64)c->slackFloodTimeDiff + c->slackEbbTimeDiff) / 2, M = ((S64)c->floodTimeDiff + c->ebbTimeDiff) / 2;
+  S64 base = M, span = 0;
   switch (e.type) {
     case TC_MAX_FLOOD: base = S, span = c->floodTimeDiff - S; break;
     case TC_MAX_EBB: base = S, span = c->ebbTimeDiff - S; break;
@@ -242,7 +248,7 @@ S32 compute_secondary_rotary_time(EXTREMES_ARRAY* pRing, S32 slot) {
     case TC_SLACK_BEFORE_EBB: base = c->slackEbbTimeDiff, span = M - base; break;
     default: break;
   }
-  S32 correction = base + tc_round_ratio(tc_rotary_speed_factor(pRing, e.value), span);
+  S32 correction = tc_clamp32(base + tc_round_ratio(tc_rotary_speed_factor(pRing, e.value), span));
   e.secondaryTime = e.primaryTime + (U32)correction;
   return correction;
 }
@@ -254,15 +260,15 @@ void interpolate_rotary_data(const EXTREMES_ARRAY* pRing, S32 v, S32* pSpeedDiff
   fixed g = 0x8000;
   if (next == TC_MAX_FLOOD || next == TC_SLACK_BEFORE_EBB) g = 0x8000 + f / 2;
   if (next == TC_MAX_EBB || next == TC_SLACK_BEFORE_FLOOD) g = 0x8000 - f / 2;
-  *pSpeedDiff = c->ebbSpeedDiff + tc_round_ratio(g, c->floodSpeedDiff - c->ebbSpeedDiff);
-  *pRatio = c->ebbRatio + fixed_multiply(g, c->floodRatio - c->ebbRatio);
+  *pSpeedDiff = tc_clamp32(c->ebbSpeedDiff + tc_round_ratio(g, (S64)c->floodSpeedDiff - c->ebbSpeedDiff));
+  *pRatio = fixed_add(c->ebbRatio, fixed_multiply(g, fixed_subtract(c->floodRatio, c->ebbRatio)));
 }
 
 S32 tc_secondary_rotary_speed(const EXTREMES_ARRAY* pRing, S32 v) {
   S32 diff;
   fixed ratio;
   interpolate_rotary_data(pRing, v, &diff, &ratio);
-  return tc_round_ratio(ratio, v) + diff;
+  return tc_clamp32(tc_round_ratio(ratio, v) + diff);
 }
 
 U32 secondary_rotary_direction(const EXTREMES_ARRAY* pRing, U32 Fs, U32 Es, U32 a) {
@@ -287,7 +293,7 @@ U32 secondary_rotary_direction(const EXTREMES_ARRAY* pRing, U32 Fs, U32 Es, U32 
     l = Fs < Es ? Fs + 21600 : Fs;
     other = Es;
   }
-  U32 d = l - (U32)tc_round_ratio(f, (S32)(l - other));
+  U32 d = l - (U32)tc_round_ratio(f, (S64)l - other);
   return d >= 21600 ? d - 21600 : d;
 }
 

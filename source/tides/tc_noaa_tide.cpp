@@ -15,10 +15,15 @@ bool tc_covered(const TC_HARMONIC_STATION* pStation, S64 from, S64 to) {
   return a >= 0 && b >= 0 && a < (S64)TC_TABLE_END && b < (S64)TC_TABLE_END;
 }
 
-S32 tc_round_ratio(fixed r, S32 x) {
+S64 tc_round_ratio(fixed r, S64 x) {
+  // |x| below 2^47: the product fits 64 bits.
+  if (x > ((S64)1 << 47)) x = (S64)1 << 47;
+  if (x < -((S64)1 << 47)) x = -((S64)1 << 47);
   S64 p = (S64)r * x;
-  return p >= 0 ? (S32)((p + 0x8000) >> 16) : -(S32)((0x8000 - p) >> 16);
+  return p >= 0 ? (p + 0x8000) >> 16 : -((0x8000 - p) >> 16);
 }
+
+S32 tc_clamp32(S64 x) { return x > 0x7FFFFFFF ? 0x7FFFFFFF : x < -0x7FFFFFFFll - 1 ? (S32)0x80000000u : (S32)x; }
 
 // ---------------------------------------------------------------- primary engine
 
@@ -71,11 +76,27 @@ fixed evaluate_tide_derivative(const void* pStation, fixed*, CONSTITUENT_PAIR* p
   return compute_primary_derivative(station_of(pStation), pPairs, t);
 }
 
+namespace {
+
+// The false-position offset w × b / (b − d) within the bracket of width w.
+// Values too large for their difference to fit (outside the format) are
+// halved first, so that the offset never leaves the bracket.
+S32 false_position(fixed b, fixed d, U32 w) {
+  while ((S64)b - d > 0x7FFFFFFF || (S64)b - d < -0x7FFFFFFFll) {
+    b /= 2;
+    d /= 2;
+  }
+  S32 q = round_fixed_to_int(fixed_multiply_int(fixed_divide(b, fixed_subtract(b, d)), (S32)w));
+  return q < 0 ? 0 : q > (S32)w ? (S32)w : q;
+}
+
+}  // namespace
+
 U32 search_zero(const void* pContext, fixed* pRatios, CONSTITUENT_PAIR* pPairs, U32* pLastSetup, U32 low, U32 high,
                 fixed b, fixed d, TC_SETUP_OP setup, TC_EVALUATE_OP evaluate) {
   while (high - low > TC_ZERO_TOLERANCE) {
     U32 w = high - low;
-    S32 q = round_fixed_to_int(fixed_multiply_int(fixed_divide(b, fixed_subtract(b, d)), (S32)w));
+    S32 q = false_position(b, d, w);
     U32 probe = low + (U32)(2 * q + (S32)(w / 2)) / 3;
     if (!(probe > low && probe < high)) probe = low + w / 2;
     if (distance(probe, *pLastSetup) > TC_REFRESH) {
@@ -92,8 +113,7 @@ U32 search_zero(const void* pContext, fixed* pRatios, CONSTITUENT_PAIR* pPairs, 
       d = v;
     }
   }
-  return low + (U32)round_fixed_to_int(
-                   fixed_multiply_int(fixed_divide(b, fixed_subtract(b, d)), (S32)(high - low)));
+  return low + (U32)false_position(b, d, high - low);
 }
 
 TC_EVENT tc_walk_extreme(const TC_WALK* w, U32 t, U32 end, bool forward) {
@@ -193,11 +213,11 @@ void update_extremes(EXTREMES_ARRAY* pRing, U32 t) {
   U32 ns = pRing->ring[pRing->next].secondaryTime, ps = pRing->ring[pRing->previous].secondaryTime;
   fixed r = ns == ps ? 0x8000 : fixed_long_ratio(ns - t, ns - ps);
   S32 v = pRing->ring[o].value;
-  if (v > hi) hi = v + tc_round_ratio(r, hi - v);
-  if (v < lo) lo = v + tc_round_ratio(r, lo - v);
+  if (v > hi) hi = tc_clamp32(v + tc_round_ratio(r, (S64)hi - v));
+  if (v < lo) lo = tc_clamp32(v + tc_round_ratio(r, (S64)lo - v));
   v = pRing->ring[(o + 11) % TC_RING].value;
-  if (v > hi) hi = hi + tc_round_ratio(r, v - hi);
-  if (v < lo) lo = lo + tc_round_ratio(r, v - lo);
+  if (v > hi) hi = tc_clamp32(hi + tc_round_ratio(r, (S64)v - hi));
+  if (v < lo) lo = tc_clamp32(lo + tc_round_ratio(r, (S64)v - lo));
   pRing->windowMin = lo;
   pRing->windowMax = hi;
 }
@@ -281,7 +301,7 @@ S32 compute_secondary_tide_time(EXTREMES_ARRAY* pRing, S32 slot) {
   const TC_SECONDARY_TIDE* s = secondary_of(pRing);
   EXTREME_RECORD& e = pRing->ring[slot];
   fixed B = compute_height_factor(pRing, e.value);
-  S32 correction = s->lwTimeDiff + tc_round_ratio(B, s->hwTimeDiff - s->lwTimeDiff);
+  S32 correction = tc_clamp32(s->lwTimeDiff + tc_round_ratio(B, (S64)s->hwTimeDiff - s->lwTimeDiff));
   e.secondaryTime = e.primaryTime + (U32)correction;
   return correction;
 }
@@ -289,9 +309,9 @@ S32 compute_secondary_tide_time(EXTREMES_ARRAY* pRing, S32 slot) {
 S32 tc_secondary_height(const EXTREMES_ARRAY* pRing, S32 h) {
   const TC_SECONDARY_TIDE* s = secondary_of(pRing);
   fixed B = compute_height_factor(pRing, h);
-  S32 D = s->lwHeightDiff + tc_round_ratio(B, s->hwHeightDiff - s->lwHeightDiff);
-  fixed G = s->lwRatio + fixed_multiply(B, s->hwRatio - s->lwRatio);
-  return D + tc_round_ratio(G, h);
+  S64 D = s->lwHeightDiff + tc_round_ratio(B, (S64)s->hwHeightDiff - s->lwHeightDiff);
+  fixed G = fixed_add(s->lwRatio, fixed_multiply(B, fixed_subtract(s->hwRatio, s->lwRatio)));
+  return tc_clamp32(D + tc_round_ratio(G, h));
 }
 
 void next_secondary_tides(const TC_SECONDARY_TIDE* pRecord, U32 t, TC_TIDE_EVENT* pEvents, U32 count,

@@ -122,8 +122,10 @@ void update_extremes_array(EXTREMES_ARRAY* pRing, const void* pStation, U32 t, f
 void update_extremes(EXTREMES_ARRAY* pRing, U32 t);
 // The factor that maps the window's minimum … 0 … maximum onto 0 … 0.5 … 1.
 fixed compute_height_factor(const EXTREMES_ARRAY* pRing, S32 value);
-// round(r × x): nearest, halves away from zero, without overflow.
-S32 tc_round_ratio(fixed r, S32 x);
+// round(r × x): nearest, halves away from zero, in 64 bits.
+S64 tc_round_ratio(fixed r, S64 x);
+// x held to the 32-bit range (values outside the format stay finite).
+S32 tc_clamp32(S64 x);
 // The reference time of secondary time a between the previous and the next
 // slot (or the given slot times); equal secondary times give the earlier
 // event's time.

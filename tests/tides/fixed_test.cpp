@@ -60,6 +60,8 @@ TEST(TideFixed, PinnedCases) {
       {"to fixed -0.5", tc_ToFixed(-0.5), -0x8000},
       {"to fixed 1/3", tc_ToFixed(1.0 / 3.0), 0x5555},
       {"int to fixed -3", int_to_fixed(-3), -0x30000},
+      {"to fixed beyond the format", tc_ToFixed(1e6), 0x7FFFFFFF},
+      {"to fixed below the format", tc_ToFixed(-1e6), (fixed)0x80000000u},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }

@@ -88,6 +88,17 @@ TEST(TideZeroSearch, Brackets) {
     EXPECT_LE(z > c.zero ? z - c.zero : c.zero - z, 1u) << c.what;
     EXPECT_LE(line.evaluations, c.maxEvaluations) << c.what;
   }
+  // Values whose difference does not fit 32 bits (outside the format): the
+  // result still lies in the bracket.
+  struct {
+    fixed b, d;
+  } extremes[] = {{0x7FFFFFFF, -0x7FFFFFFF}, {0x40000000, -0x7FFFFFFF}, {-0x7FFFFFFF, 0x10}};
+  for (const auto& e : extremes) {
+    U32 last = 1000;
+    U32 z = search_zero(&kS2, nullptr, nullptr, &last, 1000, 1060, e.b, e.d, setup_derivative,
+                        evaluate_tide_derivative);
+    EXPECT_TRUE(z >= 1000 && z <= 1060) << e.b << " " << e.d << ": " << z;
+  }
 }
 
 TEST(TideRing, HeightFactorAndTimeMap) {
