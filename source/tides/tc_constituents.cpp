@@ -239,11 +239,8 @@ void set_tide_data(const TC_HARMONIC_STATION* pStation, const fixed* v, CONSTITU
 
 fixed period_fraction(U32 t, U32 P, U32 s) {
   if (P <= 1) return 0;
-  U32 r = t % P;
-  for (U32 k = 0; k < s; ++k) {
-    U64 d = (U64)r * 2;
-    r = (U32)(d >= P ? d - P : d);
-  }
+  // (t mod P) doubled s times modulo P, in one exact step.
+  U32 r = (U32)(((U64)(t % P) << s) % P);
   return fixed_long_ratio(r, P);
 }
 
