@@ -1,0 +1,74 @@
+// The tide engines on a real station of Debian's xtide-data: a 100-point
+// tide curve and one day of high and low waters in the library's fixed
+// point, beside the same work done by a plain double-precision harmonic sum
+// of the same constituents (libtcd's yearly constants) as the baseline.
+#include <benchmark/benchmark.h>
+
+#include "source/tides/tc_noaa_tide.h"
+#include "tests/tides/tide_station.h"
+
+namespace {
+
+const tidetest::Station& TheStation() {
+  static tidetest::Station s;
+  static const bool loaded = s.load("San Francisco, San Francisco Bay, California");
+  if (!loaded) std::abort();
+  return s;
+}
+
+const U32 kDay = tidetest::library_time(2026, 12, 13);
+
+void BM_TideCurve100Points(benchmark::State& state) {
+  const tidetest::Station& s = TheStation();
+  S32 heights[100];
+  for (auto _ : state) {
+    compute_primary_tide_array(&s.harmonic, kDay, 864, 100, heights);
+    benchmark::DoNotOptimize(heights);
+  }
+}
+BENCHMARK(BM_TideCurve100Points);
+
+void BM_TideCurve100PointsDoubleBaseline(benchmark::State& state) {
+  const tidetest::Station& s = TheStation();
+  double heights[100];
+  for (auto _ : state) {
+    for (int k = 0; k < 100; ++k) heights[k] = s.height(kDay + 864 * k);
+    benchmark::DoNotOptimize(heights);
+  }
+}
+BENCHMARK(BM_TideCurve100PointsDoubleBaseline);
+
+void BM_TideDayOfExtremes(benchmark::State& state) {
+  const tidetest::Station& s = TheStation();
+  fixed ratios[TC_MAX_CONSTITUENTS];
+  for (auto _ : state) {
+    U32 t = kDay - 900;
+    for (int k = 0; k < 5; ++k) {
+      EXTREME_RECORD r = search_next_tide_extreme(&s.harmonic, t, ratios);
+      benchmark::DoNotOptimize(r);
+      t = r.primaryTime + TC_TIDE_BRACKET;
+    }
+  }
+}
+BENCHMARK(BM_TideDayOfExtremes);
+
+// The baseline finds the same five events by minute steps and bisection on
+// the sum's rate.
+void BM_TideDayOfExtremesDoubleBaseline(benchmark::State& state) {
+  const tidetest::Station& s = TheStation();
+  for (auto _ : state) {
+    U32 t = kDay - 900;
+    for (int k = 0; k < 5; ++k) {
+      U32 type, time;
+      s.next_extreme(t, &type, &time);
+      double h = s.height(time);
+      benchmark::DoNotOptimize(h);
+      t = time + TC_TIDE_BRACKET;
+    }
+  }
+}
+BENCHMARK(BM_TideDayOfExtremesDoubleBaseline);
+
+}  // namespace
+
+BENCHMARK_MAIN();

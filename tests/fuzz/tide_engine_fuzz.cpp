@@ -1,0 +1,90 @@
+// Fuzzer of the tide and current engines: arbitrary station records (up to
+// 24 constituents of the table, amplitudes, phases, mean levels, time
+// bases, secondary corrections, directions) and one bounded engine call at
+// an arbitrary time. Every search ends and reads nothing outside its
+// tables.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "source/tides/tc_noaa_rotary.h"
+
+namespace {
+
+struct Reader {
+  const uint8_t* p;
+  size_t n;
+  template <class T>
+  T get() {
+    T v{};
+    size_t k = n < sizeof(T) ? n : sizeof(T);
+    std::memcpy(&v, p, k);
+    p += k;
+    n -= k;
+    return v;
+  }
+};
+
+void station(Reader& r, tide_component* c, TC_CURRENT_STATION* s) {
+  S32 count = r.get<U8>() % 25;
+  for (S32 k = 0; k < count; ++k) {
+    U16 index = r.get<U8>() % TC_CONSTITUENTS;
+    if (constituent_table[index].P <= 1) index = 0;  // placeholders are refused when loaded
+    c[k] = {r.get<S32>(), r.get<U16>(), index};
+  }
+  // Meridians within a day either way.
+  S32 timeBase = r.get<S16>() * 4;
+  *s = {{r.get<S16>(), count, c, timeBase, 0}, (U16)(r.get<U16>() % 21600), (U16)(r.get<U16>() % 21600),
+        (U32)(r.get<U8>() & 1)};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Reader r{data, size};
+  U8 op = r.get<U8>();
+  U32 t = r.get<U32>();
+  tide_component ca[24], cb[24];
+  TC_CURRENT_STATION a, b;
+  station(r, ca, &a);
+  station(r, cb, &b);
+  TC_ROTARY_STATION rotary{&a, &b, (U16)(r.get<U16>() % 21600), a.floodDirection, a.ebbDirection};
+  TC_SECONDARY_TIDE tide{&a.harmonic, r.get<S16>(), r.get<S16>(), r.get<S32>(), r.get<S16>(), r.get<S16>(),
+                         r.get<S32>(), 0, 0};
+  TC_SECONDARY_CURRENT current{{&a}, r.get<S16>(), r.get<S16>(), r.get<S32>(), r.get<S16>(), r.get<S16>(),
+                               r.get<S16>(), r.get<S32>(), r.get<S16>(), a.floodDirection, a.ebbDirection, 0, 0};
+  fixed ratios[2 * TC_MAX_CONSTITUENTS];
+  S32 values[16];
+  switch (op % 12) {
+    case 0: next_primary_tide(&a.harmonic, t, ratios); break;
+    case 1: previous_primary_tide(&a.harmonic, t, ratios); break;
+    case 2: compute_primary_tide_array(&a.harmonic, t, r.get<U16>(), 16, values); break;
+    case 3: {
+      TC_TIDE_EVENT e[3];
+      next_secondary_tides(&tide, t, e, 3, ratios);
+      break;
+    }
+    case 4: compute_secondary_tide_array(&tide, t, r.get<U16>(), 16, values, ratios); break;
+    case 5: next_primary_current(&a, t, ratios); break;
+    case 6: {
+      TC_CURRENT_EVENT e[4];
+      next_secondary_currents(&current, t, e, 4, ratios);
+      break;
+    }
+    case 7: compute_secondary_current_array(&current, t, r.get<U16>(), 16, values, ratios); break;
+    case 8: next_primary_rotary(&rotary, t, ratios); break;
+    case 9: {
+      TC_DIRECTION_SPEED v[16];
+      compute_primary_rotary_array(&rotary, t, r.get<U16>(), 16, v);
+      break;
+    }
+    case 10: {
+      current.pRotaryReference = &rotary;
+      TC_ROTARY_EVENT e[2];
+      next_secondary_rotaries(&current, t, e, 2, ratios);
+      break;
+    }
+    default: search_previous_rotary_extreme(&rotary, t, ratios); break;
+  }
+  return 0;
+}
