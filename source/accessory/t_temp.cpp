@@ -357,6 +357,7 @@ void vPublish(TEMP_SENSOR_CONTROL& s, F32 t, bool bPointOfSale) {
   s.fTemperature = t;
   if (!s.bMenusUp) {
     if (!bPointOfSale) {
+      if (!s.bNetworkSensor) log_me("TEMP: sensor %u found at %.2f C", (unsigned)s.u32Source, (double)t);
       s.bSensorFound = TRUE;
       if (s.u32Source == SENSOR_TRANSDUCER) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTS"), TRUE, P_NORMAL);
       if (s.u32Source == SENSOR_PADDLEWHEEL) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTA"), TRUE, P_NORMAL);
