@@ -158,25 +158,7 @@ F32 fFetch(FOURCHARID key, F32 fallback) {
   return H_DATABASE_bFetchFloat(key, &v) ? v : fallback;
 }
 
-void vGateway(GATEWAY_DATA_IDS id) {
-  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMallocNoWait(sizeof(GATEWAY_DATA_MESSAGE));
-  auto* data = (U8*)H_MEMORY_pvMallocNoWait(1);
-  if (m == nullptr || data == nullptr) {
-    H_MEMORY_vFree(m);
-    H_MEMORY_vFree(data);
-    return;
-  }
-  memset(m, 0, sizeof *m);
-  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
-  m->datatype = id;
-  m->datasrc = 0;
-  *data = 1;
-  m->gwdata = data;
-  if (L_MBOX_Send(M_GATEWAY, m, 3, 0) != lsSUCCESS) {
-    H_MEMORY_vFree(data);
-    H_MEMORY_vFree(m);
-  }
-}
+void vGateway(GATEWAY_DATA_IDS id) { U_GATEWAY_vPostFlag(id); }
 
 void vTemperatureAlarmCancelled(void) { vGateway(GW_TP_Cancel_Temp_Alarm); }
 void vAuxTemperatureAlarmCancelled(void) { vGateway(GW_TP_Cancel_Aux_Temp_Alarm); }

@@ -34,3 +34,7 @@ struct GATEWAY_DATA_MESSAGE {
   U8* gwdata;  // owned and freed by the gateway task
 };
 TESSIX_PACK_END
+
+// Posts a one-byte notice of 1 under the data id to the unit-link gateway
+// (mailbox 42), source 0; nothing is sent when no memory can be had.
+void U_GATEWAY_vPostFlag(GATEWAY_DATA_IDS id);
