@@ -11,15 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "data/fonts.h"
 #include "source/accessory/accessory_install.h"
 #include "source/accessory/t_temp.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
+#include "source/graphics/u_fonts.h"
 #include "source/startup/t_alarm.h"
 #include "source/startup/t_gateway.h"
 #include "source/ui/t_info.h"
 #include "source/ui/ui_install.h"
+#include "tests/support/golden.h"
+#include "tests/support/graphics_canvas.h"
 #include "tests/ui/menu_test_env.h"
 
 static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), ACCESSORY_vInstall(), true);
@@ -319,6 +323,32 @@ TEST_F(TempTask, PointOfSaleRepeatsEvery480Notices) {
   EXPECT_FLOAT_EQ(round[0], T_TEMP_fRawToCelsius(T_TEMP_u32SimulatedRaw(34)));
   for (int i = 0; i < 480; ++i) ASSERT_EQ(round[i], round[i + 480]) << i;
   EXPECT_FLOAT_EQ(*std::min_element(round.begin(), round.end()), T_TEMP_fRawToCelsius(41600));
+}
+
+// The primary temperature as the readout row draws it ("Temp", tenths)
+// from the stand-in's fixed count: 24.95 C as 25.0 in Celsius, and with a
+// +1.8 offset in Fahrenheit 78.7.
+TEST_F(TempTask, ReadoutBoxInBothUnits) {
+  U_FONTS_vSelectFontSet(0);
+  T_INFO_vLoadInfoColors(0);
+  T_INFO_vSetAlpha(0);
+  constexpr COLOR kSea = 0x0339;
+  Canvas c(320, 101, kSea);
+  struct CASE {
+    UNIT_TYPE units;
+    F32 offset;
+    S32 x;
+  };
+  for (const CASE& k : {CASE{U_CELSIUS, 0.0f, 0}, CASE{U_FAHRENHEIT, 1.8f, 160}}) {
+    SetUp();
+    Start(WATER_32768, 0xFFFF, k.units, k.offset);
+    ASSERT_TRUE(Has("ITMP"));
+    EXPECT_NE(T_INFO_nDrawDigitsInfoBox(c.bmp(), 158, 101, k.x, 0, FCID("ITMP"), &f34x62_font_def,
+                                        &tessix_16x17_font_def, &f18x32_font_def, DONT_FORCE,
+                                        IBS_SEMITRANSPARENT_WHITE_BAR, INSTRUMENTATION_JUSTIFY_RIGHT, 0),
+              0);
+  }
+  ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, "accessory/temp_readout_c_f");
 }
 
 }  // namespace
