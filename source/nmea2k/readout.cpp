@@ -246,7 +246,9 @@ void CReadout::UpdateMenuItems() {
     return;
   }
   for (unsigned i = 0; i < m_u32SlotCount; ++i) m_ItemMap[i] = aSubMenuItems[i];
-  (void)U_MENU_bRegisterMainSubMenu(g_MENU_txtSelectReadouts, g_MENU_txtSetupTab, MENU_DIGITAL_READOUTS, nullptr,
+  m_bMenuRegistered = true;
+  (void)U_MENU_bRegisterMainSubMenu(g_MENU_txtSelectReadouts, g_MENU_txtSetupTab, MENU_DIGITAL_READOUTS,
+                                    aDigitalReadoutsNames,
                                     aDigitalReadoutsNames, nullptr, 1, M_ADVANCED);
   for (U32 i = 0; i < m_u32SlotCount; ++i)
     (void)U_MENU_bRegisterSubMenuSelectorMenu(m_ItemMap[i], g_MENU_txtSelectReadouts, nullptr,
@@ -260,9 +262,16 @@ void CReadout::unRegisterALLReadoutSubMenuItems(U32 u32View) {
   (void)u32View;
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
+  // Only a menu of an NMEA 2000 view is removed: the other views' readout
+  // menu of the same name is the readout task's own.
+  if (!m_bMenuRegistered) {
+    m_ItemMap.clear();
+    return;
+  }
   for (const auto& item : m_ItemMap) (void)U_MENU_bUnregisterSubMenuItem(g_MENU_txtSelectReadouts, item.second);
   m_ItemMap.clear();
   (void)U_MENU_bUnregisterMainMenuItem(g_MENU_txtSelectReadouts, g_MENU_txtSetupTab);
+  m_bMenuRegistered = false;
   L_CLOCK_Sleep(5);  // ms: the menu task takes the removals first
 }
 

@@ -80,6 +80,7 @@ class CReadout {
   U32 m_u32CurrentView = 0;
   U32 m_u32PreviousView = 0;
   BOOLEAN m_bSubMenuItemActivated = FALSE;
+  bool m_bMenuRegistered = false;  // "Select Readouts" of an NMEA 2000 view is on the menu
   DB_TEXT_RECORD m_BoxBChoices[8] = {};
   U32 m_u32BoxBValues[8] = {};
   std::map<unsigned, DB_TEXT_RECORD> m_ItemMap;
