@@ -17,6 +17,7 @@
 #include "source/nmea2k/n2k_texts.h"
 #include "source/nmea2k/nmea2kdata.h"
 #include "source/nmea2k/nmea2ksource.h"
+#include "source/nmea2k/readout.h"
 #include "source/startup/t_startup.h"
 #include "source/ui/u_menu.h"
 
@@ -336,6 +337,10 @@ void N2K_GUI_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
   } else if (key == FCID("SUHD")) {
     // The one heading reference: the converters read it too.
     GUI_vHandleUnitChanged(D_HEADING, pMsg->dbValue.u32Val);
+  } else if (key == FCID("CVEW")) {
+    // Another view: its readout menu replaces the last one's.
+    N2K_GUI_unRegisterALLReadoutSubMenuItems(pMsg->dbValue.u32Val);
+    N2K_GUI_vUpdateReadoutMenuItems();
   } else if (key == FCID("SIDF") || key == FCID("SITF")) {
     // Formats, not units: the unit texts read them as they are drawn, and
     // the times keep their own units (engine hours stay "hr:min").

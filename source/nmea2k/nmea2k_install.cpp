@@ -5,6 +5,7 @@
 #include "source/nmea2k/gui.h"
 #include "source/nmea2k/guisourceselect.h"
 #include "source/nmea2k/nmea2ksource.h"
+#include "source/nmea2k/readout.h"
 #include "source/nmea2k/t_ethbcast.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -23,5 +24,10 @@ void NMEA2K_vInstall(void) {
   GUI_vUnRegisterGatewayMenus_Install(&N2K_GUI_vUnRegisterGatewayMenus);
   GUI_vRegisterNMEA2KUnits_Install(&N2K_GUI_vRegisterNMEA2KUnits);
   GUI_vUnRegisterNMEA2KUnits_Install(&N2K_GUI_vUnRegisterNMEA2KUnits);
+  GUI_vResetReadoutSubMenuStatus_Install(&N2K_GUI_vResetReadoutSubMenuStatus);
+  GUI_vGetReadoutSubMenuStatus_Install(&N2K_GUI_vGetReadoutSubMenuStatus);
+  GUI_pGetCurrentItemName_Install(&N2K_GUI_pGetCurrentItemName);
+  GUI_vRegisterReadoutSubMenuItems_Install(&N2K_GUI_vRegisterReadoutSubMenuItems);
+  GUI_vUpdateReadoutMenuItems_Install(&N2K_GUI_vUpdateReadoutMenuItems);
   T_ETHBCAST_vMain_Install(&T_ETHBCAST_vTask);
 }

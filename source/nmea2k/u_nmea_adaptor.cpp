@@ -135,7 +135,10 @@ BOOLEAN U_NMEA_Adaptor_bFetchSatellites(char (*pacSentences)[N2K_SENTENCE_SIZE])
       s.bSearched = false;
       continue;
     }
-    s.u8SatNo = (U8)i;
+    // Entry i is PRN i + 1 of the satellite table (GNSS 1-32, then the
+    // augmentation satellites as 33-64, as NMEA 0183 numbers them): a
+    // number 0 is no satellite to any reader of the sentences.
+    s.u8SatNo = (U8)(i + 1);
     inView[nView++] = (U8)i;
     if (s.bUsed && nUsed < kUsed) used[nUsed++] = (U8)i;
   }
@@ -147,7 +150,7 @@ BOOLEAN U_NMEA_Adaptor_bFetchSatellites(char (*pacSentences)[N2K_SENTENCE_SIZE])
                        (unsigned)nView);
     for (U32 k = n * 4; k < nView && k < n * 4 + 4; ++k) {
       const SATELLITE_INFO& s = s_satellite[inView[k]];
-      len += snprintf(out + len, N2K_SENTENCE_SIZE - (size_t)len, "%02u,%02u,%03u,%02u,", (unsigned)inView[k],
+      len += snprintf(out + len, N2K_SENTENCE_SIZE - (size_t)len, "%02u,%02u,%03u,%02u,", (unsigned)inView[k] + 1u,
                       (unsigned)s.u8Elevation.load(), (unsigned)s.u8Azumith.load(), (unsigned)s.u8SNR.load());
     }
     snprintf(out + len, N2K_SENTENCE_SIZE - (size_t)len, "*55");
@@ -156,7 +159,7 @@ BOOLEAN U_NMEA_Adaptor_bFetchSatellites(char (*pacSentences)[N2K_SENTENCE_SIZE])
   int len = 0;
   for (U32 k = 0; k < kUsed; ++k) {
     if (k < nUsed)
-      len += snprintf(fields + len, sizeof fields - (size_t)len, "%02u,", (unsigned)used[k]);
+      len += snprintf(fields + len, sizeof fields - (size_t)len, "%02u,", (unsigned)used[k] + 1u);
     else
       len += snprintf(fields + len, sizeof fields - (size_t)len, ",");
   }

@@ -708,12 +708,13 @@ bool bInUse(const NMEA_SKY_VIEW* view, int system, U32 number) {
   for (int i = 0; i < s.nInUse; ++i) {
     if (s.au8InUse[i] == number) return true;
   }
-  // A combined GN list may name satellites of any constellation.
-  if (system != SKY_SYSTEMS - 1) {
-    const NMEA_SKY_SYSTEM& other = view->asSystem[SKY_SYSTEMS - 1];
-    for (int i = 0; i < other.nInUse; ++i) {
-      if (other.au8InUse[i] == number) return true;
-    }
+  // A combined GN list may name satellites of any constellation; a GN
+  // GSA's numbers are filed under the constellation of their range, where a
+  // satellite of a combined GN GSV is looked up too.
+  const int other = system != SKY_SYSTEMS - 1 ? SKY_SYSTEMS - 1 : nSystemOfNumber((long)number);
+  const NMEA_SKY_SYSTEM& o = view->asSystem[other];
+  for (int i = 0; i < o.nInUse; ++i) {
+    if (o.au8InUse[i] == number) return true;
   }
   return false;
 }

@@ -924,6 +924,9 @@ void T_MENU_vActivateSubMenu(S32 s32Slot) {
   if (eFrom == EXPRESS_MENU || eFrom == MAIN_MENU || eFrom == INFO_MENU) {
     vRegisterLayer(SUB_MENU_LAYER, &T_MENU_vDrawSubMenuLayer);
   }
+  const MENU_ITEM* pFirst = T_MENU_pSelectedItem();
+  log_me("menu: sub menu %s open at row %s", menu.pSubMenuName != nullptr ? menu.pSubMenuName[0] : "(none)",
+         pFirst != nullptr && pFirst->pMenuTitle != nullptr ? pFirst->pMenuTitle[0] : "(none)");
 }
 
 void T_MENU_vUpdateActiveHotMenu(void) {

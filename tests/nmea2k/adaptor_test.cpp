@@ -76,8 +76,8 @@ TEST_F(N2kAdaptor, SatelliteSentences) {
   const std::vector<std::string> six = Sentences();
   ASSERT_EQ(six.size(), 3u);
   EXPECT_EQ(six[0], "NMGSA,A,3,,,,,,,,,,,,,0.0,0.0,0.0*55");
-  EXPECT_EQ(six[1], "NMGSV,2,1,6,00,20,010,30,01,21,011,31,02,22,012,32,03,23,013,33,*55");
-  EXPECT_EQ(six[2], "NMGSV,2,2,6,04,24,014,34,05,25,015,35,*55");
+  EXPECT_EQ(six[1], "NMGSV,2,1,6,01,20,010,30,02,21,011,31,03,22,012,32,04,23,013,33,*55");
+  EXPECT_EQ(six[2], "NMGSV,2,2,6,05,24,014,34,06,25,015,35,*55");
   // Within 1500 ms of the last build: nothing, outputs untouched.
   char s[6][N2K_SENTENCE_SIZE];
   memset(s, 'x', sizeof s);
@@ -94,7 +94,7 @@ TEST_F(N2kAdaptor, SatelliteSentences) {
     const std::vector<std::string> lines = Sentences();
     ASSERT_EQ(lines.size(), c.sentences) << c.count;
     EXPECT_EQ(lines[1].rfind(c.head, 0), 0u) << lines[1];
-    EXPECT_EQ(lines[0].find(c.used == 12 ? "00,01,02,03,04,05,06,07,08,09,10,11,0.0" : "00,01,,,,,,,,,,,0.0"), 10u)
+    EXPECT_EQ(lines[0].find(c.used == 12 ? "01,02,03,04,05,06,07,08,09,10,11,12,0.0" : "01,02,,,,,,,,,,,0.0"), 10u)
         << lines[0];
   }
   // Satellites silent for more than 5 s drop out.
@@ -112,7 +112,7 @@ TEST_F(N2kAdaptor, SignalToNoiseIsClamped) {
     Adapt(DI_GNSS_SNR_1, N2KTEST_u32Bits(snrs[i]));
     const std::vector<std::string> lines = Sentences();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], std::string("NMGSV,1,1,1,00,00,000,") + expected[i] + ",*55") << snrs[i];
+    EXPECT_EQ(lines[1], std::string("NMGSV,1,1,1,01,00,000,") + expected[i] + ",*55") << snrs[i];
   }
 }
 

@@ -185,18 +185,6 @@ TEST_F(N2kItemsTest, UnitChangeTakesTheGaugeScaleOfTheUnit) {
 TEST_F(N2kItemsTest, SettingsHandlerFollowsUnitsAndOffsets) {
   CNMEA2kData* shared = CNMEA2kData::pGetInstance();
   if (shared->Items().size() == 0) shared->vInitiaze();  // as the views' start does
-  // A setting written and its change notice handed to the views' handler.
-  const auto notice = [](const char* key, U32 bits) {
-    const FOURCHARID fc = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
-    DB_DATA_TYPE value;
-    value.u32Val = bits;
-    (void)H_DATABASE_bUpdateValue(fc, value, P_NORMAL);
-    MESSAGE_NEW_DATA m;
-    memset(&m, 0, sizeof m);
-    m.FourCharId = fc;
-    m.dbValue = value;
-    N2K_GUI_vHandleNewData(&m);
-  };
   struct ROW {
     const char* key;
     U32 unit;
@@ -209,23 +197,23 @@ TEST_F(N2kItemsTest, SettingsHandlerFollowsUnitsAndOffsets) {
                       {"SUFR", U_USGALLONS, DI_FUEL_RATE_GAL_PER_HR, 10, 2.64f},
                       {"SUPN", U_PSI, DI_BOOST_PRESSURE, 100, 14.5f}};
   for (const ROW& r : rows) {
-    notice(r.key, r.unit);
+    Notice(r.key, r.unit);
     float v = r.value;
     ASSERT_TRUE(shared->bGetValue(r.id, &v));
     EXPECT_NEAR(v, r.shown, 1e-3) << r.key;
   }
   // A time format is no unit: engine hours keep theirs.
-  notice("SITF", 4);
+  Notice("SITF", 4);
   char text[N2K_ITEM_TEXT] = "";
   ASSERT_TRUE(shared->bGetUnit(DI_ENGINE_HOURS, text));
   EXPECT_STREQ(text, "hr:min");
-  notice("SUSP", U_KPH);
-  notice("SUTE", U_CELSIUS);
-  notice("YUDP", U_METRES);
+  Notice("SUSP", U_KPH);
+  Notice("SUTE", U_CELSIUS);
+  Notice("YUDP", U_METRES);
   // Sea-temperature offsets: SOT0, then SOT3 wins.
-  notice("SOT0", N2KTEST_u32Bits(2.0f));
+  Notice("SOT0", N2KTEST_u32Bits(2.0f));
   EXPECT_FLOAT_EQ(CDataSource::fGetOffset(DI_SEA_TEMPERATURE), 2.0f);
-  notice("SOT3", N2KTEST_u32Bits(-1.5f));
+  Notice("SOT3", N2KTEST_u32Bits(-1.5f));
   EXPECT_FLOAT_EQ(CDataSource::fGetOffset(DI_SEA_TEMPERATURE), -1.5f);
   EXPECT_TRUE(SendF(DI_SEA_TEMPERATURE, 20, N2KTEST_sText("ENV2000", 0)));
   EXPECT_FLOAT_EQ(Shown(DI_SEA_TEMPERATURE), 18.5f);

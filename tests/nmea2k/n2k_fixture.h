@@ -57,6 +57,19 @@ class N2kTest : public ::testing::Test {
   static BOOLEAN SendF(DATA_ID id, float value, const std::string& text) {
     return Send(id, N2KTEST_u32Bits(value), text);
   }
+  // A setting written and its change notice handed to the views' handler,
+  // as the view task does with the notices it is registered for.
+  static void Notice(const char* key, U32 bits) {
+    const FOURCHARID fc = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
+    DB_DATA_TYPE value;
+    value.u32Val = bits;
+    (void)H_DATABASE_bUpdateValue(fc, value, P_NORMAL);
+    MESSAGE_NEW_DATA m;
+    memset(&m, 0, sizeof m);
+    m.FourCharId = fc;
+    m.dbValue = value;
+    N2K_GUI_vHandleNewData(&m);
+  }
   // What the views read for a data id: the float, or NAN when invalid.
   static float Shown(DATA_ID id) {
     DB_DATA_TYPE v;

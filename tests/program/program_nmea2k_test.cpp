@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -14,15 +16,20 @@
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
+#include "../support/unit_session.h"
+#include "source/common/db_types.h"
 
 namespace {
 
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
 
-pid_t StartGateway(const std::string& address) {
+// The gateway stand-in sending its script to address for the seconds given,
+// every malformed-th datagram broken (0: none).
+pid_t StartGateway(const std::string& address, int seconds = 25, int malformed = 7) {
   const std::string tool = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/n2k_gateway";
-  std::vector<std::string> args = {tool, "--to", address, "--seconds", "25", "--rate", "300", "--malformed", "7",
+  std::vector<std::string> args = {tool, "--to", address, "--seconds", std::to_string(seconds), "--rate", "300",
                                    "--quiet"};
+  if (malformed > 0) args.insert(args.end() - 1, {"--malformed", std::to_string(malformed)});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -75,6 +82,98 @@ TEST(ProgramNmea2k, GatewayValuesAreFiledBySourceAndInstance) {
   for (const std::string& w : wanted) EXPECT_TRUE(Has(r.out, w)) << w;
   EXPECT_FALSE(Has(r.out, "NMEA2K: stored id 8 source 2")) << "a second depth source";
   EXPECT_FALSE(Has(r.out, "NMEA2K: stored id 333")) << "the heartbeat was filed";
+}
+
+// A person with the gateway on the boat: in the main menu's Accessories
+// tab, NMEA2K Gateway, NMEA2K Sources, Engine 1 lists the script's three
+// engines after "None"; ticking the second makes Engine 1 read that engine.
+// Then Setup, Units - NMEA2K Pressure: the pressures follow the new unit.
+TEST(ProgramNmea2k, MenusChooseTheEngineAndThePressureUnit) {
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  const OWN_ADDRESS own = TEST_OwnAddress();
+  unit.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+  unit.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  unit.SetEnv("TESSIX_TRACE_NMEA2K", "1");
+  // With a transducer the start-up options offer normal operation first.
+  sonartest::Standin standin(unit.Folder() + "/root/dev/sonar0", unit.Folder() + "/standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY, {"quit_sec", "300"}));
+  ASSERT_TRUE(unit.StartSimulator(60000)) << unit.Output();
+  ASSERT_TRUE(unit.WaitForLine("ETHBCAST: NMEA 2000 intake on port", 60000)) << unit.Output();
+  const pid_t gateway = StartGateway(own.address, 240, 0);
+  ASSERT_GT(gateway, 0);
+  struct STOP {
+    pid_t pid;
+    ~STOP() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop{gateway};
+  ASSERT_TRUE(unit.WaitForLine("NMEA2K: stored id 42 source 3 instances 0", 60000)) << unit.Output();
+  // MENU until the main menu is open (the view's quick-access menu first).
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 3) << unit.Output();
+    const std::string opened = unit.PressFor(DD_SLOT_MENU, "menu: open menu kind ");
+    ASSERT_FALSE(opened.empty()) << unit.Output();
+    if (opened == "menu: open menu kind 3") break;
+  }
+  // East along the tabs, then south along the rows, to the one named.
+  auto toTab = [&](const std::string& tab) {
+    for (int i = 0; i < 12; ++i)
+      if (unit.PressFor(DD_SLOT_CURSOR_EAST, "menu: tab ") == "menu: tab " + tab) return true;
+    return false;
+  };
+  // (Past the last row the cursor goes to the tab bar.)
+  auto toRow = [&](const std::string& row) {
+    for (int i = 0; i < 30; ++i)
+      if (unit.PressFor(DD_SLOT_CURSOR_SOUTH, "MENUTASK menu: ") == "MENUTASK menu: row " + row) return true;
+    return false;
+  };
+  ASSERT_TRUE(toTab("Accessories")) << unit.Output();
+  ASSERT_TRUE(toRow("NMEA2K Gateway")) << unit.Output();
+  std::string opened = unit.PressFor(DD_SLOT_CURSOR_EAST, "menu: sub menu ");
+  ASSERT_EQ(opened.rfind("menu: sub menu NMEA2K Sources open at row ", 0), 0u) << unit.Output();
+  if (opened != "menu: sub menu NMEA2K Sources open at row Engine 1") ASSERT_TRUE(toRow("Engine 1")) << unit.Output();
+  // "None", then the three engines; the first heard is ticked (Engine 1
+  // reads its 1500).
+  const std::string engines[3] = {"VQZ,ENG2000,Instance 0, SN2011020001", "VQZ,ENG2000,Instance 1, SN2011020002",
+                                  "VQZ,ENG2000,Instance 2, SN2011020003"};
+  ASSERT_EQ(unit.PressFor(DD_SLOT_CURSOR_EAST, "menu: sub menu "), "menu: sub menu Engine 1 open at row None")
+      << unit.Output();
+  for (const std::string& engine : engines)
+    EXPECT_EQ(unit.PressFor(DD_SLOT_CURSOR_SOUTH, "menu: row "), "menu: row " + engine) << unit.Output();
+  EXPECT_EQ(unit.PressFor(DD_SLOT_CURSOR_NORTH, "menu: row "), "menu: row " + engines[1]) << unit.Output();
+  // Ticking the second engine: Engine 1 reads 2500 from now on.
+  EXPECT_FALSE(unit.PressFor(DD_SLOT_CURSOR_EAST, "NMEA2K: shows id 42 value 2500.0000").empty()) << unit.Output();
+
+  // EXIT out of the menus (back to no menu, kind 0), and in again.
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 6) << unit.Output();
+    if (unit.PressFor(DD_SLOT_EXIT, "menu: open menu kind ") == "menu: open menu kind 0") break;
+  }
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 3) << unit.Output();
+    const std::string again = unit.PressFor(DD_SLOT_MENU, "menu: open menu kind ");
+    ASSERT_FALSE(again.empty()) << unit.Output();
+    if (again == "menu: open menu kind 3") break;
+  }
+  ASSERT_TRUE(toTab("Setup")) << unit.Output();
+  ASSERT_TRUE(toRow("Units - NMEA2K Pressure")) << unit.Output();
+  // kPa to PSI: the engines' oil pressure (id 71, 300 to 320 kPa in the
+  // script) is shown in PSI.
+  const std::string changed = unit.PressFor(DD_SLOT_CURSOR_EAST, "NMEA2K: units of data type ");
+  ASSERT_FALSE(changed.empty()) << unit.Output();
+  EXPECT_EQ(changed.substr(changed.find(" now ")), " now " + std::to_string(U_PSI)) << changed;
+  ASSERT_TRUE(unit.WaitForLine("NMEA2K: id 71 shows ", 60000)) << unit.Output();
+  const std::string out = unit.Output();
+  const size_t at = out.find("NMEA2K: id 71 shows ", out.rfind(changed));
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string shown = out.substr(at, out.find('\n', at) - at);
+  const double psi = atof(shown.c_str() + strlen("NMEA2K: id 71 shows "));
+  EXPECT_GE(psi, 300 * 0.145037) << shown;
+  EXPECT_LE(psi, 320 * 0.145038) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 4), " PSI") << shown;
 }
 
 }  // namespace

@@ -125,28 +125,10 @@ TEST(ProgramRoutePlan, NewRouteFromTheListingAndItsLegs) {
     usleep(700000);
   };
   auto line = [&](const char* text) { return unit.WaitForLine(text, 15000); };
-  // A key whose answer is a trace line: the next key goes 0.7 s after the
-  // answer (the menus take no sideways key for half a second after they
-  // took a MENU or an up or down key, however late they took it). The
-  // answer's text from the trace, or "" when none came in 15 s.
-  auto pressFor = [&](int slot, const char* answer) -> std::string {
+  // A key whose answer is a trace line (see CUnitSession::PressFor).
+  auto pressFor = [&](int slot, const char* answer) {
     ++step;
-    const size_t from = unit.Output().size();
-    EXPECT_TRUE(unit.Key(slot, 1)) << step;
-    usleep(80000);
-    EXPECT_TRUE(unit.Key(slot, 0)) << step;
-    for (int waited = 0; waited < 1500; ++waited) {
-      const std::string out = unit.Output();
-      const size_t at = out.find(answer, from);
-      if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-        usleep(700000);
-        std::string text = out.substr(at, out.find('\n', at) - at);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        return text;
-      }
-      usleep(10000);
-    }
-    return "";
+    return unit.PressFor(slot, answer, 15000);
   };
   // The manager: MENU until the main menu is open (the view's quick-access
   // menu first, where the view has one yet), the navigation tab (third),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -191,6 +192,45 @@ TEST_F(NmeaMail, Nmea2kFixOnceEveryPartArrived) {
   EXPECT_NEAR(lon, -11.5, 1e-4);
   U32 date = 0;
   EXPECT_TRUE(WaitFor([&] { return H_DATABASE_bFetchU32(FCID("IDTM"), &date) != FALSE && date == 1773232519u; }));
+  // Six satellites in view, the first two used for the fix: the adaptor
+  // hands them on as GSA and GSV with the next part of the fix (at most
+  // every 1.5 s, so the course is sent again until they are there).
+  for (U32 k = 0; k < 6; ++k) {
+    const U32 status = (k < 2 ? 0x80000000u : 0) | (10 + k) << 16 | (20 + k) << 8;
+    const float snr = 30.0f + (float)k;
+    U32 snrBits = 0;
+    memcpy(&snrBits, &snr, sizeof snrBits);
+    U8 packet[N2K_PACKET_SIZE];
+    N2K_vBuild(packet, DI_GNSS_PRN_1_STATUS + k, D_UNSIGNED32, status, kGps, 0);
+    ASSERT_TRUE(T_ETHBCAST_bHandleDatagram(packet, sizeof packet));
+    N2K_vBuild(packet, DI_GNSS_SNR_1 + k, D_FLOAT, snrBits, kGps, 0);
+    ASSERT_TRUE(T_ETHBCAST_bHandleDatagram(packet, sizeof packet));
+  }
+  // The satellites, read by the NMEA task's own GSA and GSV parsers into
+  // the sky-view keys the GPS diagnostic view shows: the two used first,
+  // marked, then the others; the slots after them empty.
+  U32 mode = 0, sat0 = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    if (H_DATABASE_bFetchU32(T_NMEA_fcidSatelliteKey(0), &sat0) && sat0 != 0) return true;
+    auto* m = NewMail<NMEA2K_MESSAGE>(CMD_ID_NMEA2K_MESSAGE);
+    m->fcid = FCID("IHDG");
+    m->dbdata = course;
+    Post(m);
+    usleep(20000);
+    return false;
+  }));
+  EXPECT_TRUE(H_DATABASE_bFetchU32(FCID("IGSM"), &mode) && mode == 3);
+  for (int slot = 0; slot < 8; ++slot) {
+    U32 sat = 0xDEADu;
+    (void)H_DATABASE_bFetchU32(T_NMEA_fcidSatelliteKey(slot), &sat);
+    if (slot >= 6) {
+      EXPECT_EQ(sat, 0u) << slot;
+      continue;
+    }
+    EXPECT_EQ(sat & 0xFFu, (U32)slot + 1) << slot;
+    EXPECT_EQ((sat & 0x80000000u) != 0, slot < 2) << std::hex << sat;
+    EXPECT_NE(sat & 0x7FFFFF00u, 0u) << slot;
+  }
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ bool CUnitSession::Start(const std::string& binary, const std::vector<std::strin
     setenv("TESSIX_TRACE_FRAMES", "1", 1);
     setenv("TESSIX_UNIT_ADDRESS", own.address.c_str(), 1);
     setenv("TESSIX_SLP_PORT", own.slp_port.c_str(), 1);
+    for (const auto& [name, value] : m_env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     std::string program = binary;
     argv.push_back(program.data());
@@ -121,6 +122,26 @@ bool CUnitSession::Key(int slot, int value) {
   const bool ok = write(fd, records.data(), records.size()) == (ssize_t)records.size();
   close(fd);
   return ok;
+}
+
+std::string CUnitSession::PressFor(int slot, const std::string& answer, long long timeout_ms) {
+  Pump(0);
+  const size_t from = m_text.size();
+  if (!Key(slot, 1) || !Key(slot, 0)) return "";
+  const U64 end = Now() + (U64)timeout_ms * 1000000ull;
+  for (;;) {
+    const size_t at = m_text.find(answer, from);
+    const size_t eol = at == std::string::npos ? std::string::npos : m_text.find('\n', at);
+    if (eol != std::string::npos) {
+      const U64 next = Now() + 700000000ull;
+      while (Now() < next) Pump((long long)((next - Now()) / 1000000ull) + 1);
+      std::string line = m_text.substr(at, eol - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (Now() > end) return "";
+    Pump(10);
+  }
 }
 
 bool CUnitSession::WaitForChangedFrame(U64 since_ns, long long timeout_ms, FRAME* frame) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "source/base/types.h"
@@ -24,6 +25,8 @@ class CUnitSession {
   bool Prepare();
   // The session's folder: cwd/ (installation), root/ (host root), screen/.
   const std::string& Folder() const { return m_dir; }
+  // An environment variable of the program, set before Start.
+  void SetEnv(const std::string& name, const std::string& value) { m_env.emplace_back(name, value); }
   // Starts the program at binary; FALSE when it could not be started.
   bool Start(const std::string& binary, const std::vector<std::string>& args = {});
   // Ends the program (SIGKILL) and removes its folders.
@@ -40,6 +43,13 @@ class CUnitSession {
   // before. FALSE when the system did not start running or started without
   // the start-up options (the simulator not taken).
   bool StartSimulator(long long timeout_ms = 20000);
+  // Presses a key (press, then release) and waits up to timeout_ms for the
+  // unit's answer: the first trace line after the press that contains
+  // answer. That line from answer on (without its end), or "" when none
+  // came. It returns 0.7 s after the answer: the menus take no sideways key
+  // for half a second after they took a MENU or an up or down key, however
+  // late they took it.
+  std::string PressFor(int slot, const std::string& answer, long long timeout_ms = 60000);
   // The first frame presented at or after since_ns whose pixels differ from
   // the frame shown at since_ns; waits up to timeout_ms. FALSE on time-out.
   bool WaitForChangedFrame(U64 since_ns, long long timeout_ms, FRAME* frame);
@@ -56,4 +66,5 @@ class CUnitSession {
   std::string m_text;
   size_t m_parsed = 0;
   std::vector<FRAME> m_frames;
+  std::vector<std::pair<std::string, std::string>> m_env;
 };
