@@ -182,7 +182,10 @@ struct Sim {
         nextSecond += 1.0;
         const int left = warmup - (int)(now - start);
         if (left > 0) {
-          Reply('$', 0x61, {(unsigned char)left});
+          // 0x11 means complete and 0xA5 is ignored: those counts are never sent.
+          unsigned char count = (unsigned char)(left > 255 ? 255 : left);
+          if (count == 0x11 || count == 0xA5) ++count;
+          Reply('$', 0x61, {count});
         } else {
           if (!warmed) {
             warmed = true;
