@@ -2,11 +2,13 @@
 
 #include "source/lsvc/lsvc_upcalls.h"
 #include "source/radar/t_radar.h"
+#include "source/radar/t_radar_data.h"
 #include "source/radar/t_radar_server.h"
 #include "source/serial/serial_upcalls.h"
 
 void RADAR_vInstall(void) {
   T_RADAR_SERVER_vMain_Install(&T_RADAR_SERVER_vTask);
+  T_RADAR_DATA_vMain_Install(&T_RADAR_DATA_vTask);
   // The wireless remote's transmission switches.
   T_RADAR_vToggleStartTransmission_Install(&RADAR_vToggleStartTransmission);
   T_RADAR_vToggleStopTransmission_Install(&RADAR_vToggleStopTransmission);

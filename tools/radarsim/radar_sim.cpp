@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/radarsim/radar_scene.h"
+
 namespace {
 
 volatile sig_atomic_t s_stop = 0;
@@ -130,16 +132,6 @@ struct Sim {
     }
   }
 
-  // The scene: level of sample r (0..511) of sweep s (0..1023).
-  static unsigned Level(unsigned s, unsigned r) {
-    if (r >= 298 && r <= 302) return 15;
-    const int ds = (int)s - 128;
-    const int dr = (int)r - 200;
-    if (ds >= -3 && ds <= 3 && dr >= -4 && dr <= 4) return 12;
-    if (r < 8) return 6;
-    return 0;
-  }
-
   void Sweep() {
     std::vector<unsigned char> b(44 + 4 * 256, 0);
     b[0] = '{';
@@ -152,7 +144,7 @@ struct Sim {
     b[43] = position >> 8;
     for (unsigned k = 0; k < 4; ++k) {
       for (unsigned i = 0; i < 256; ++i) {
-        b[44 + k * 256 + i] = (unsigned char)(Level(position + k, 2 * i) << 4 | Level(position + k, 2 * i + 1));
+        b[44 + k * 256 + i] = (unsigned char)(RADARSIM_uLevel(position + k, 2 * i) << 4 | RADARSIM_uLevel(position + k, 2 * i + 1));
       }
     }
     ++packets;
