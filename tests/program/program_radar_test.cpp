@@ -27,12 +27,13 @@ bool Has(const std::string& out, const std::string& what) { return out.find(what
 
 class Antenna {
  public:
-  // Warms up for 12 s from its start, counting toward the unit.
+  // Warms up for 12 s from the unit's first command (however long the
+  // unit's start takes on a loaded machine).
   Antenna(const std::string& address, const std::string& unit, const std::string& log) : m_log(log) {
     const std::string bin = (std::filesystem::path(TESSIX_BINARY).parent_path() / "tools" / "radar_sim").string();
     m_pid = fork();
     if (m_pid == 0) {
-      execl(bin.c_str(), bin.c_str(), "--bind", address.c_str(), "--unit", unit.c_str(), "--warmup", "12", "--log",
+      execl(bin.c_str(), bin.c_str(), "--bind", address.c_str(), "--unit", unit.c_str(), "--warmup", "12", "--warmup-on-contact", "--log",
             log.c_str(),
             (char*)nullptr);
       _exit(127);

@@ -11,10 +11,11 @@
 //
 // Usage: radar_sim [--bind ADDR] [--port N] [--unit ADDR] [--warmup S]
 //                  [--model N] [--log FILE] [--no-tune-done] [--error C]
-//                  [--hostile] [--silent-after S] [--turn-ms N]
+//                  [--hostile] [--silent-after S] [--turn-ms N] [--warmup-on-contact]
 // Answers go to the sender of the last command (or --unit before any).
 // --hostile mixes short, truncated and oversized packets into the stream;
-// --silent-after stops answering after S seconds; SIGINT or SIGTERM ends it.
+// --silent-after stops answering after S seconds; --warmup-on-contact starts
+// the warm-up at the unit's first command instead of at the start; SIGINT or SIGTERM ends it.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
@@ -57,6 +58,8 @@ struct Sim {
   double turnMs = 2560;
   double start = 0;
   bool warmed = false;
+  bool onContact = false;
+  bool contacted = false;
   bool warmAcked = false;
   bool transmitting = false;
   double tuneDoneAt = -1;
@@ -86,6 +89,8 @@ struct Sim {
   }
 
   void Command(const unsigned char* d, size_t n, const sockaddr_in& from) {
+    if (onContact && !contacted) start = Now();
+    contacted = true;
     unit = from;
     unitKnown = true;
     fprintf(log, "CMD");
@@ -170,6 +175,7 @@ struct Sim {
     const double packetGap = turnMs / 1000.0 / 256.0;
     while (!s_stop) {
       const double now = Now();
+      if (onContact && !contacted) nextSecond = now + 0.05;
       if (now >= nextSecond) {
         nextSecond += 1.0;
         const int left = warmup - (int)(now - start);
@@ -248,6 +254,8 @@ int main(int argc, char** argv) {
       sim.tuneDone = false;
     } else if (a == "--error") {
       sim.errors += next();
+    } else if (a == "--warmup-on-contact") {
+      sim.onContact = true;
     } else if (a == "--hostile") {
       sim.hostile = true;
     } else if (a == "--silent-after") {
