@@ -47,7 +47,7 @@ build: configure
 	@$(BUILD_ENV) cmake --build build -j $(JOBS)
 
 # Only the program and what tools/run.sh starts or copies beside it.
-RUN_TARGETS := tessix sonar_standin sounds sonarsim chartcard_gen democard
+RUN_TARGETS := tessix sonar_standin sounds sonarsim chartcard_gen democard radar_sim
 run: configure
 	@$(BUILD_ENV) cmake --build build -j $(JOBS) --target $(RUN_TARGETS)
 	@bash tools/run.sh

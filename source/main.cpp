@@ -15,6 +15,7 @@
 #include "source/navoverlay/navoverlay_install.h"
 #include "source/navstore/navstore_install.h"
 #include "source/nmea2k/nmea2k_install.h"
+#include "source/radar/radar_install.h"
 #include "source/serial/serial_install.h"
 #include "source/sonar/sonar_install.h"
 #include "source/startup/startup_install.h"
@@ -47,5 +48,6 @@ int main(int argc, char** argv) {
   UNITNET_vInstall();
   WPMANAGER_vInstall();
   WPMANAGER_vInstallAutopilotStandIn();
+  RADAR_vInstall();
   return LS_main(argc, argv);
 }

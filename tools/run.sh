@@ -63,8 +63,27 @@ if [ "${TESSIX_SONAR:-1}" = 0 ] || [ ! -x "$top/build/tools/sonar_standin" ]; th
 # run/trace.log). Set TESSIX_RUN_NO_KEYS=1 to start without these keys.
 trace="$run/trace.log"
 : > "$trace"
+# The radar antenna stand-in (TESSIX_RADAR=1): tools/radarsim listens on
+# TESSIX_RADAR_ANTENNA (127.0.0.2 unless set), where the unit's antenna
+# broadcasts go, and logs every command to run/radar_sim.log (its process id
+# in run/radar_sim.pid, to stop it: the antenna then falls silent). The unit
+# holds the radar master role, listens on its own TESSIX_UNIT_ADDRESS
+# (127.0.0.1 unless set) and starts in normal operation, which the antenna
+# needs (the simulator plays a recording instead).
+radar=
+start_mode=()
+if [ "${TESSIX_RADAR:-0}" = 1 ] && [ -x "$top/build/tools/radar_sim" ]; then
+  export TESSIX_RADAR_MASTER=1
+  export TESSIX_RADAR_ANTENNA="${TESSIX_RADAR_ANTENNA:-127.0.0.2}"
+  export TESSIX_UNIT_ADDRESS="${TESSIX_UNIT_ADDRESS:-127.0.0.1}"
+  mkdir -p "$run"
+  setsid "$top/build/tools/radar_sim" --bind "$TESSIX_RADAR_ANTENNA" --log "$run/radar_sim.log" &
+  radar=$!
+  echo "$radar" > "$run/radar_sim.pid"
+  start_mode=(normal)
+fi
 if [ -z "${TESSIX_RUN_NO_KEYS:-}" ]; then
-  python3 "$top/tools/start-keys.py" "$TESSIX_HOST_ROOT/dev/input/event0" "$trace" "$sonar" &
+  python3 "$top/tools/start-keys.py" "$TESSIX_HOST_ROOT/dev/input/event0" "$trace" "$sonar" "${start_mode[@]}" &
 fi
 # The unit and the stand-in run in process groups of their own: Ctrl-C in
 # the terminal reaches this script alone, which hands the unit one signal,
@@ -97,6 +116,10 @@ done
 if [ -n "$standin" ]; then
   kill "$standin" 2>/dev/null || true
   wait "$standin" 2>/dev/null || true
+fi
+if [ -n "$radar" ]; then
+  kill "$radar" 2>/dev/null || true
+  wait "$radar" 2>/dev/null || true
 fi
 if [ "$status" = 10 ]; then
   echo "the unit switched off"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Presses the start-up keys a person would, into the unit's keypad pipe.
 
-    start-keys.py KEYPAD TRACE TRANSDUCER
+    start-keys.py KEYPAD TRACE TRANSDUCER [normal]
 
 KEYPAD is the keypad's named pipe, TRACE the file the unit's trace is written
 to as it runs, TRANSDUCER 1 when the unit finds a transducer (normal
@@ -10,7 +10,9 @@ start-up options once the transducer test is traced, the cursor takes the
 simulator, EXIT acknowledges the chart disclaimer. Only when the unit traces
 "STARTUP: quick setup shown" (a first start) is one more EXIT pressed, to
 close the Quick Setup: on any other start EXIT would step back to the
-previous view. Ends with status 0 once the unit runs, 1 when the unit did not
+previous view. With "normal" and a transducer no MENU is pressed: the
+start-up options' timer takes normal operation, which they preselect, and
+only the disclaimer is acknowledged. Ends with status 0 once the unit runs, 1 when the unit did not
 answer in time.
 """
 import struct
@@ -69,10 +71,11 @@ def wait_for_any(path, texts, seconds=WAIT_S):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5) or (len(sys.argv) == 5 and sys.argv[4] != "normal"):
         sys.stderr.write(__doc__)
         return 2
     keypad, log, transducer = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+    normal = transducer and len(sys.argv) == 5
     running, disclaimer, options = "STARTUP: run system:", "STARTUP: chart disclaimer shown", "STARTUP: start-up options shown"
     with open(keypad, "wb", buffering=0) as pipe:
         if not wait_for(log, "STARTUP: transducer "):
@@ -80,7 +83,7 @@ def main():
             return 1
         # Started late, the keys take up where the unit is: it goes on by
         # itself past the start-up options and the disclaimer.
-        if not any(text in trace(log) for text in (running, disclaimer)):
+        if not normal and not any(text in trace(log) for text in (running, disclaimer)):
             press(pipe, MENU)
             if wait_for_any(log, (options, disclaimer, running)) == options:
                 if transducer:

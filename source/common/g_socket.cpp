@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "source/lsvc/l_repeat.h"
+#include "source/platform/platform.h"
 #include "source/lsvc/lsvc.h"
 
 namespace {
@@ -223,7 +224,7 @@ S32 GSOCKET_nReceiveFrom(GSOCKET* s, void* pBuffer, S32 nMaximum) {
 
 S32 GSOCKET_nSendTo(GSOCKET* s, const void* pData, S32 nLength, U32 u32Address, U16 u16Port) {
   sockaddr_in sa;
-  s_vFill(&sa, u32Address, u16Port);
+  s_vFill(&sa, PLATFORM_u32DatagramDestination(u32Address), u16Port);
   const ssize_t r = sendto(s->nSocket, pData, (size_t)nLength, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   return r < 0 ? -1 : (S32)r;
 }

@@ -170,7 +170,7 @@ void s_vRegister(MSG_GMSG_REGISTER* m) {
   }
   auto* reg = static_cast<GMSG_MAILBOX*>(H_MEMORY_pvMalloc(sizeof(GMSG_MAILBOX)));
   memset(reg, 0, sizeof *reg);
-  const BOOLEAN created = m->bUdp ? GSOCKET_bCreateUdp(&reg->Listen, 0, m->u16Port, TRUE, 0, TRUE)
+  const BOOLEAN created = m->bUdp ? GSOCKET_bCreateUdp(&reg->Listen, PLATFORM_u32DatagramListenAddress(), m->u16Port, TRUE, 0, TRUE)
                                   : GSOCKET_bCreate(&reg->Listen, address, m->u16Port, TRUE, 16, TRUE);
   if (!created) {
     log_me("GMSG_bInitSocketMailbox: failed to create socket");

@@ -57,6 +57,17 @@ void PLATFORM_vSetSystemExitStatus(int nExitStatus);
 std::vector<std::string> PLATFORM_vecCommands(void);
 void PLATFORM_vClearCommands(void);
 
+// ------------------------------------------------------------ datagrams
+// Where a datagram the unit sends to an address goes (addresses in network
+// order). On the board: that address. On this machine the limited broadcast
+// 255.255.255.255 goes to TESSIX_RADAR_ANTENNA when that names an address
+// (the radar antenna's stand-in listens there); everything else as given.
+U32 PLATFORM_u32DatagramDestination(U32 u32Address);
+// The address a datagram mailbox of the unit listens on: any (0) on the
+// board; on this machine the unit's own TESSIX_UNIT_ADDRESS when that names
+// an address, so that units and stand-ins on one machine share a port.
+U32 PLATFORM_u32DatagramListenAddress(void);
+
 // ------------------------------------------------------------ secrets
 // The 32-byte value from which the autopilot link's authentication key is
 // mixed. It is configuration of the machine, never part of the program's

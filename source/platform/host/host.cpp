@@ -100,6 +100,23 @@ static std::string sDottedQuad(const struct sockaddr* a) {
   return text;
 }
 
+namespace {
+U32 u32EnvAddress(const char* name) {
+  const char* text = getenv(name);
+  in_addr a;
+  if (text == nullptr || inet_pton(AF_INET, text, &a) != 1) return 0;
+  return a.s_addr;
+}
+}  // namespace
+
+U32 PLATFORM_u32DatagramDestination(U32 u32Address) {
+  if (u32Address != 0xFFFFFFFFu) return u32Address;
+  const U32 antenna = u32EnvAddress("TESSIX_RADAR_ANTENNA");
+  return antenna != 0 ? antenna : u32Address;
+}
+
+U32 PLATFORM_u32DatagramListenAddress(void) { return u32EnvAddress("TESSIX_UNIT_ADDRESS"); }
+
 std::string PLATFORM_sInterfaceLines(void) {
   std::string lines;
   struct ifaddrs* list = nullptr;

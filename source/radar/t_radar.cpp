@@ -1,0 +1,298 @@
+// The radar view task (see t_radar.h). The picture's drawing, the readout
+// boxes, the radar menus and message boxes are not built yet: the radar
+// views are registered with a drawing that shows nothing but the view's
+// background, and the messages of the radar's states are traced.
+#include "source/radar/t_radar.h"
+
+#include <string.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <memory>
+
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/core/h_database.h"
+#include "source/graphics/graphics_upcalls.h"
+#include "source/graphics/u_view.h"
+#include "source/lsvc/lsvc.h"
+#include "source/nav/nav_upcalls.h"
+#include "source/radar/radar_types.h"
+#include "source/radar/t_radar_data.h"
+#include "source/ui/t_keyboard.h"
+
+namespace {
+
+// Read and written from the view, menu, navigation, remote and server
+// threads as well as the task's: atomics.
+std::atomic<bool> s_bRunSystemFlag{false};
+std::atomic<U32> s_u32SystemState{0};
+std::atomic<bool> s_bPOS_mode{false};
+std::atomic<U32> s_eRadarState{RADAR_STATE_NOT_PRESENT};
+std::atomic<bool> s_bUnitFound{false};
+std::atomic<bool> s_bViewSetup{false};
+std::atomic<U32> s_u32ModelCode{0};
+std::atomic<S32> s_eCurrentView{0};
+std::atomic<bool> s_bAisConnected{false};
+std::atomic<U32> s_u32RangeIndex{0};
+bool s_bKeysRegistered = false;
+std::unique_ptr<RADAR_IMAGE_DATA_STRUCT> s_pRadarImageData;
+
+constexpr U32 VIEW_KEYS = KEY_MASK_INFO | KEY_MASK_ZOOM_OUT | KEY_MASK_ZOOM_IN | KEY_MASK_CURSOR | KEY_MASK_EXIT;
+
+// The radar's picture is drawn by the picture module, which is not built
+// yet: the view keeps its background.
+void s_vDrawView(BITMAP*, const WINDOW_SPECIFICATION*) {}
+
+void s_vSetDefaults(BOOLEAN bFactory) {
+  const U32 p = bFactory ? P_NORMAL : P_DEFAULT_SETTING;
+  auto b = [p](const char(&key)[5], BOOLEAN v) {
+    (void)H_DATABASE_bUpdateEverythingBoolean(FCID(key), v, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  };
+  auto u = [p](const char(&key)[5], U32 v) {
+    (void)H_DATABASE_bUpdateEverythingU32(FCID(key), v, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  };
+  auto f = [p](const char(&key)[5], F32 v) {
+    (void)H_DATABASE_bUpdateEverythingFloat(FCID(key), v, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  };
+  // A factory reset writes the table's values (not the present ones, which
+  // would leave the reset without effect on these settings).
+  b("SVRD", TRUE);
+  b("SVRC", TRUE);
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("SZRC"), 40, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  u("SRRC", 1);
+  b("SRAO", TRUE);
+  u("SRRO", 1);
+  b("SRRR", TRUE);
+  b("SRBS", TRUE);
+  b("SRWO", FALSE);
+  for (const char* k : {"CRE1", "CRE2", "CRV1", "CRV2"}) {
+    (void)H_DATABASE_bUpdateEverythingFloat(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), 999.0f, p, D_UNKNOWN, nullptr,
+                                            DB_NO_TIMEOUT);
+  }
+  (void)f;
+  U32 v = 0;
+  if (H_DATABASE_bFetchU32(FCID("SRMC"), &v)) s_u32ModelCode = v;
+  if (H_DATABASE_bFetchU32(FCID("SRRI"), &v)) s_u32RangeIndex = v;
+}
+
+void s_vUnitFound(bool found) {
+  s_bUnitFound = found;
+  if (found && !s_bViewSetup) {
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("SVRD"), TRUE, P_NORMAL);
+    (void)U_VIEW_bRegisterLayer(&s_vDrawView, (LAYER_ID)RADAR_VIEW, USED_BY_NONE, 0, FCID("SVRD"), TRUE, nullptr,
+                                nullptr, nullptr);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("SVRC"), TRUE, P_NORMAL);
+    (void)U_VIEW_bRegisterLayerSplit(&s_vDrawView, (LAYER_ID)RADAR_CHART_VIEW, USED_BY_NONE, 0, FCID("SVRC"), TRUE,
+                                     nullptr, nullptr, nullptr, SPLIT_RIGHT_WINDOW, FCID("SZRC"));
+    (void)U_VIEW_bRegisterLayerSplit(&T_CHART_vDrawChartView, (LAYER_ID)RADAR_CHART_VIEW, USED_BY_NONE, 0,
+                                     FCID("SVRC"), TRUE, nullptr, nullptr, nullptr, SPLIT_LEFT_WINDOW, FCID("SZRC"));
+    BOOLEAN timed = FALSE;
+    BOOLEAN transmit = FALSE;
+    (void)H_DATABASE_bFetchBoolean(FCID("CRXM"), &transmit);
+    if (H_DATABASE_bFetchBoolean(FCID("CRXT"), &timed) && timed && !transmit) {
+      (void)H_DATABASE_bUpdateValueBoolean(FCID("CRXM"), TRUE, P_NORMAL);
+    }
+    (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
+    s_bViewSetup = true;
+    log_me("RADAR: radar found, radar views registered");
+  } else if (!found && s_bViewSetup) {
+    (void)U_VIEW_bUnRegisterLayerSplit((LAYER_ID)RADAR_CHART_VIEW, SPLIT_RIGHT_WINDOW);
+    (void)U_VIEW_bUnRegisterLayerSplit((LAYER_ID)RADAR_CHART_VIEW, SPLIT_LEFT_WINDOW);
+    (void)U_VIEW_bUnRegisterLayer((LAYER_ID)RADAR_VIEW);
+    (void)U_VIEW_bUnRegisterLayer(RADAR_LOAD_MESSAGE_LAYER);
+    s_bViewSetup = false;
+    log_me("RADAR: radar lost, radar views removed");
+  }
+}
+
+void s_vRadarState(U32 v) {
+  const U32 previous = s_eRadarState;
+  if (v >= RADAR_STATE_STANDBY) s_vUnitFound(true);
+  if (previous <= RADAR_STATE_STANDBY && v > RADAR_STATE_STANDBY && !s_bPOS_mode) log_me("RADAR: Radar Ready");
+  if (previous != RADAR_STATE_NOT_PRESENT && v == RADAR_STATE_NOT_PRESENT) s_vUnitFound(false);
+  s_eRadarState = v;
+  if (v == RADAR_STATE_TUNING_DONE) (void)H_DATABASE_bUpdateValueU32(FCID("CRAT"), 0, P_NORMAL);
+  if (v == RADAR_STATE_MANUAL_TUNE) (void)H_DATABASE_bUpdateValueU32(FCID("CRMT"), 0, P_NORMAL);
+  if (v == RADAR_STATE_TUNE_FAIL) (void)H_DATABASE_bUpdateValueU32(FCID("CRAT"), 0, P_NORMAL);
+}
+
+void s_vCurrentView(S32 view) {
+  const bool mine = RADAR_bIsMyRadarView((LAYER_ID)view, UNKNOWN_SPLIT) != FALSE;
+  if (mine && !s_bKeysRegistered) {
+    (void)U_KEYBOARD_bRegisterKeys(M_RADAR, KEY_MASK_ZOOM_IN | KEY_MASK_ZOOM_OUT, KEY_DOWN, FALSE, FALSE,
+                                   NOT_CURSOR_KEY, REGISTER_VIEW);
+    s_bKeysRegistered = true;
+  } else if (!mine && s_bKeysRegistered) {
+    (void)U_KEYBOARD_bUnregisterKeys(M_RADAR, VIEW_KEYS);
+    s_bKeysRegistered = false;
+  }
+  s_eCurrentView = view;
+}
+
+// The usable entries of the range table for the antenna's model.
+U32 s_u32LastRange(void) {
+  const U32 model = s_u32ModelCode;
+  return model == 10 ? 16 : model == 14 ? 15 : 13;
+}
+
+void s_vZoom(bool in) {
+  F32 range = 0.0f;
+  if (!H_DATABASE_bFetchFloat(FCID("CRRG"), &range)) {
+    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  const U32 last = s_u32LastRange();
+  if (in) {
+    if (range <= s_RadarRangeInNMTable[0]) {
+      log_me("RADAR: zoom in refused at %g nm", (double)range);
+      (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      return;
+    }
+    for (U32 i = 1; i <= last; ++i) {
+      if (s_RadarRangeInNMTable[i] == range) {
+        (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), s_RadarRangeInNMTable[i - 1], P_NORMAL);
+        break;
+      }
+    }
+  } else {
+    if (s_RadarRangeInNMTable[last] <= range) {
+      log_me("RADAR: zoom out refused at %g nm", (double)range);
+      (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      return;
+    }
+    if (range == s_RadarRangeInNMTable[0]) {
+      (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), s_RadarRangeInNMTable[1], P_NORMAL);
+    } else {
+      for (U32 i = 1; i < last; ++i) {
+        if (s_RadarRangeInNMTable[i] == range) {
+          (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), s_RadarRangeInNMTable[i + 1], P_NORMAL);
+          break;
+        }
+      }
+    }
+  }
+  (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+void s_vKey(const MSG_KEY_CHANGE* m) {
+  if (!RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) return;
+  if (m->key == KEY_MASK_ZOOM_IN) {
+    s_vZoom(true);
+  } else if (m->key == KEY_MASK_ZOOM_OUT) {
+    s_vZoom(false);
+  } else {
+    return;
+  }
+  (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
+  const FOURCHARID k = m->FourCharId;
+  const U32 v = m->dbValue.u32Val;
+  if (k == FCID("CRSE")) {
+    s_vRadarState(v);
+  } else if (k == FCID("SRMC")) {
+    s_u32ModelCode = v;
+  } else if (k == FCID("SRRI")) {
+    s_u32RangeIndex = v;
+  } else if (k == FCID("CRDR")) {
+    if (m->bValid) {
+      if (!s_pRadarImageData) s_pRadarImageData = std::make_unique<RADAR_IMAGE_DATA_STRUCT>();
+      if (!T_RADAR_DATA_bCopyRadarData(s_pRadarImageData.get())) log_me("RADAR: the radar picture was not copied");
+    }
+  } else if (k == FCID("CVEW")) {
+    s_vCurrentView((S32)v);
+  }
+}
+
+void s_vHandleMail(void* p) {
+  const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(p);
+  switch (g->Cmd) {
+    case CMD_ID_NEW_DATA:
+      s_vHandleNewData(static_cast<const MESSAGE_NEW_DATA*>(p));
+      break;
+    case CMD_ID_RESET_POS:
+      s_vSetDefaults(TRUE);
+      break;
+    case CMD_ID_KEY_CHANGE:
+      s_vKey(static_cast<const MSG_KEY_CHANGE*>(p));
+      break;
+    case CMD_ID_RUN_SYSTEM: {
+      s_bRunSystemFlag = true;
+      U32 state = 0;
+      (void)H_DATABASE_bFetchU32(FCID("CCST"), &state);
+      s_u32SystemState = state;
+      s_bPOS_mode = state == STATE_POINT_OF_SALE;
+      break;
+    }
+    default:
+      break;
+  }
+  H_MEMORY_vDumpMail(p);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- other threads
+BOOLEAN RADAR_bIsMyRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
+  const S32 view = eView == UNKNOWN_VIEW ? (S32)U_VIEW_eCurrentView() : (S32)eView;
+  if (view == (S32)RADAR_VIEW) return TRUE;
+  const SPLIT_WINDOW_TYPE split = eSplit == UNKNOWN_SPLIT ? U_VIEW_eCurrentSplit() : eSplit;
+  return view == (S32)RADAR_CHART_VIEW && split == SPLIT_RIGHT_WINDOW ? TRUE : FALSE;
+}
+BOOLEAN RADAR_bIsMyRadarInfoView(void) { return RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT); }
+void RADAR_vSetAisConnected(BOOLEAN bConnected) { s_bAisConnected = bConnected != FALSE; }
+U32 RADAR_u32State(void) { return s_eRadarState; }
+
+void RADAR_vToggleStartTransmission(void) {
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXM"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
+void RADAR_vToggleStopTransmission(void) {
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXM"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXT"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
+void RADAR_vToggleTimedTransmission(void) {
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXT"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
+void RADAR_vLoadStandbyMessageLayer(BOOLEAN bShow) { log_me("RADAR: standby notice %s", bShow ? "shown" : "hidden"); }
+
+// ---------------------------------------------------------------- task
+void T_RADAR_vInit(void) {
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("TRDR"), M_RADAR, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  U32 owner = 0;
+  if (!H_DATABASE_bFetchU32(FCID("TRDR"), &owner) || owner != (U32)M_RADAR) {
+    FATAL_ERROR("Somebody else registered the Radar Task Maibox");
+  }
+  static const char* const keys[] = {"CVEW", "ICAC", "CCST", "CRDR", "SRRC", "CRSE", "SRRI", "SRMC", "SRRO",
+                                     "SRCO", "SRAO", "ILAT", "ILON", "SRWO", "SRRR", "SRBS", "SRSB", "SRSE",
+                                     "CRE1", "CRE2", "CRV1", "CRV2", "CRGN", "CRSC", "CRAT", "CRMT"};
+  for (const char* k : keys) {
+    (void)H_DATABASE_bRegisterForDataWithConditions(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), M_RADAR, TRUE, FALSE,
+                                                    FALSE);
+  }
+  s_bRunSystemFlag = false;
+  s_bPOS_mode = false;
+  s_bKeysRegistered = false;
+  s_eRadarState = RADAR_STATE_NOT_PRESENT;
+  s_bViewSetup = false;
+  s_vSetDefaults(FALSE);
+}
+
+void T_RADAR_vHandleSema(S32 fired) {
+  if (fired == SEMA_MBOX_RADAR) {
+    while (void* p = L_MBOX_Receive(M_RADAR)) s_vHandleMail(p);
+  }
+}
+
+void T_RADAR_vTask(void) {
+  T_RADAR_vInit();
+  static const SEMA waitList[] = {SEMA_MBOX_RADAR,          SEMA_TIMER_RADAR_UPDATE,    SEMA_TIMER_RADAR_STANDBY_MSG,
+                                  SEMA_TIMER_RADAR_SIM_MSG, SEMA_RADAR_TRIGGER_DELAY,   SEMA_RADAR_RESTART_TRANSMIT,
+                                  0};
+  for (;;) T_RADAR_vHandleSema(L_SEMA_WaitMultiple(waitList));
+}

@@ -1,0 +1,33 @@
+// The radar view task: it registers the radar view (65) and the chart and
+// radar view (66, radar on the right) when a radar is found and removes
+// them when it is lost, follows the radar's state and settings, copies the
+// radar picture when it changes, and takes the zoom keys in a radar view
+// (the range steps through the model's ranges). Every request it makes is
+// a settings key the radar server acts on.
+#pragma once
+
+#include "source/base/types.h"
+#include "source/common/view_types.h"
+
+// The task body (mailbox 59, "TRDR") and its steps, open so that a test can
+// be the task's thread.
+void T_RADAR_vTask(void);
+void T_RADAR_vInit(void);
+void T_RADAR_vHandleSema(S32 s32Fired);
+U32 RADAR_u32State(void);
+
+// Called on other tasks' threads.
+// TRUE for view 65, or view 66 with its right (radar) side; UNKNOWN_VIEW and
+// UNKNOWN_SPLIT stand for the current ones.
+BOOLEAN RADAR_bIsMyRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+// The same for the current view and split.
+BOOLEAN RADAR_bIsMyRadarInfoView(void);
+void RADAR_vSetAisConnected(BOOLEAN bConnected);
+// CRXM TRUE.
+void RADAR_vToggleStartTransmission(void);
+// CRXM and CRXT FALSE.
+void RADAR_vToggleStopTransmission(void);
+// CRXT TRUE: the server starts timed transmission.
+void RADAR_vToggleTimedTransmission(void);
+// Shows or hides the standby notice of timed transmission.
+void RADAR_vLoadStandbyMessageLayer(BOOLEAN bShow);

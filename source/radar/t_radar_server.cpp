@@ -1,0 +1,947 @@
+// The radar server task (see t_radar_server.h). Forwarding to the units
+// that share this radar (client registry, sweep multicast, settings to the
+// clients) is not built yet: the server serves this unit only.
+#include "source/radar/t_radar_server.h"
+
+#include <net/if.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
+#include "source/core/h_database.h"
+#include "source/core/t_gmsg.h"
+#include "source/lsvc/lsvc.h"
+#include "source/netif/netif.h"
+#include "source/platform/platform.h"
+#include "source/radar/t_radar.h"
+#include "source/radar/u_radar_server.h"
+
+namespace {
+
+// ---------------------------------------------------------------- state
+struct TIMER_SLOT {
+  SEMA sema;
+  TIMER_INFO* pTimer;
+  const char* pcFatal;
+};
+TIMER_SLOT s_timers[] = {
+    {SEMA_TIMER_RADAR_WARMUP, nullptr, "T_RADAR_SERVER_vStart Timer Warmup Timer- Out of timers"},
+    {SEMA_TIMER_RADAR_HEARTBEAT, nullptr, "T_RADAR_SERVER_vStartTimer Heartbeat TImer - Out of timers"},
+    {SEMA_TIMER_RADAR_PLAYBACK, nullptr, "T_RADAR_SERVER_vStart Timer Playback Timer- Out of timers"},
+    {SEMA_TIMER_RADAR_SERVER_HB, nullptr, "T_RADAR_SERVER_vStart Server network Timer- Out of timers"},
+    {SEMA_TIMER_RADAR_XMIT, nullptr, "T_RADAR_SERVER TImed Transmission - Out of timers"},
+};
+
+constexpr U32 WARMUP_MS = 5000;
+constexpr U32 HEARTBEAT_MS = 10000;
+constexpr U32 PLAYBACK_MS = 20;
+constexpr U32 MASTER_CHECK_MS = 10000;
+constexpr U64 SILENCE_S = 30;
+constexpr U64 AUTO_TUNE_S = 20;
+
+// Local copies of the settings (this task only).
+BOOLEAN s_bTransmissionOn = FALSE;
+BOOLEAN s_bTimedPhase = FALSE;
+U32 s_u32TransmitPeriod = 30;
+U32 s_u32StandbyPeriod = 30;
+U32 s_u32TriggerDelay = 166;
+U32 s_u32MainBang = 221;
+U32 s_u32HeadingAdjust = 0;
+U32 s_u32SectorStart = 0;
+U32 s_u32SectorEnd = 0;
+bool s_bSectorStartSet = false;
+bool s_bSectorEndSet = false;
+std::atomic<U32> s_eRadarState{RADAR_STATE_NOT_PRESENT};
+U32 s_u32CoarseTune = 0;
+U32 s_u32FineTune = 0;
+F32 s_fParkDegrees = 0.0f;
+U32 s_u32ParkSteps = 0;
+U32 s_u32InterferenceRejection = 0;
+U32 s_u32STC = 128;
+U32 s_u32FTC = 0;
+U32 s_u32RangeIndex = 0;
+U32 s_u32MaxRangeIndex = 13;
+U32 s_u32Gain = 128;
+F32 s_fRange = 0.125f;
+U32 s_u32ModelCode = 0;
+U32 s_au32GainTable[RADAR_RANGE_COUNT];
+U32 s_au32STCTable[RADAR_RANGE_COUNT];
+U32 s_u32CurrentView = 0;
+U32 s_u32SystemState = 0;
+
+// Link state.
+BOOLEAN s_bMaster = TRUE;
+bool s_bSocketsRegistered = false;
+bool s_bFirstTime = true;
+bool s_bRunSystem = false;
+bool s_bStarted = false;
+U32 s_u32MulticastGroup = 0;
+U64 s_u64LastResponseS = 0;  // monotonic seconds, 0 = none
+U64 s_u64AutoTuneStartS = 0;
+bool s_bSimulation = false;
+FILE* s_pPlayback = nullptr;
+S32 s_s32LastPosition = -1;
+U32 s_u32ImageErrorMask = 0;
+U32 s_u32SystemErrorMask = 0;
+
+constexpr FOURCHARID TABLE_KEY(char kind, U32 index) {
+  return MAKE_FOURCHARID('S', kind, (char)('0' + index / 10), (char)('0' + index % 10));
+}
+
+// Seconds on the monotonic clock, never 0 (0 means none).
+U64 s_u64NowS(void) { return PLATFORM_u64MonotonicNs() / 1000000000ull + 1; }
+
+// ---------------------------------------------------------------- timers
+TIMER_SLOT* s_pSlot(SEMA sema) {
+  for (TIMER_SLOT& t : s_timers) {
+    if (t.sema == sema) return &t;
+  }
+  return nullptr;
+}
+void s_vStartTimer(U32 first, U32 period, SEMA sema) {
+  TIMER_SLOT* t = s_pSlot(sema);
+  if (t == nullptr || t->pTimer != nullptr) return;  // a running timer keeps running
+  t->pTimer = L_TIMER_Allocate();
+  if (t->pTimer == nullptr) FATAL_ERROR(t->pcFatal);
+  (void)L_TIMER_Start(t->pTimer, first, period, sema);
+}
+void s_vCancelTimer(SEMA sema) {
+  TIMER_SLOT* t = s_pSlot(sema);
+  if (t == nullptr || t->pTimer == nullptr) return;
+  (void)L_TIMER_Stop(t->pTimer);
+  (void)L_TIMER_Release(t->pTimer);
+  t->pTimer = nullptr;
+}
+// The one-shot timer of timed transmission, restarted for each phase.
+void s_vRestartTimed(U32 ms, const char* fatal) {
+  TIMER_SLOT* t = s_pSlot(SEMA_TIMER_RADAR_XMIT);
+  if (t->pTimer == nullptr) {
+    t->pTimer = L_TIMER_Allocate();
+    if (t->pTimer == nullptr) FATAL_ERROR(fatal);
+  } else {
+    (void)L_TIMER_Stop(t->pTimer);
+  }
+  (void)L_TIMER_Start(t->pTimer, ms, 0, SEMA_TIMER_RADAR_XMIT);
+}
+
+// ---------------------------------------------------------------- state
+void s_vSetRadarState(U32 state) {
+  if (state != s_eRadarState.load()) log_me("RADAR: state %s", RADAR_pcStateName(state));
+  s_eRadarState = state;
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("CRSE"), state, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("IRDR"), state, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
+void s_vWriteGainSTC(void) {
+  (void)H_DATABASE_bUpdateValueU32(FCID("CRGN"), s_u32Gain, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueU32(FCID("CRSC"), s_u32STC, P_NORMAL);
+}
+
+void s_vSetTables(U32 model) {
+  static const U8 stc[RADAR_RANGE_COUNT] = {170, 170, 160, 155, 155, 170, 170, 170, 175,
+                                            175, 175, 175, 175, 175, 175, 175, 175};
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
+    s_au32GainTable[i] = model == 10 ? 200 : 128;
+    s_au32STCTable[i] = stc[i];
+    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('G', i), s_au32GainTable[i], P_NORMAL, D_UNKNOWN, nullptr,
+                                          DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('S', i), s_au32STCTable[i], P_NORMAL, D_UNKNOWN, nullptr,
+                                          DB_NO_TIMEOUT);
+  }
+  s_u32Gain = s_au32GainTable[s_u32RangeIndex];
+  s_u32STC = s_au32STCTable[s_u32RangeIndex];
+  s_vWriteGainSTC();
+}
+
+U32 s_u32Fetch(const char (&key)[5], U32 fallback) {
+  U32 v = fallback;
+  return H_DATABASE_bFetchU32(FCID(key), &v) ? v : fallback;
+}
+F32 s_fFetch(const char (&key)[5], F32 fallback) {
+  F32 v = fallback;
+  return H_DATABASE_bFetchFloat(FCID(key), &v) ? v : fallback;
+}
+
+void s_vResetLocalItems(void) {
+  s_u32RangeIndex = s_u32Fetch("SRRI", 0);
+  if (s_u32RangeIndex >= RADAR_RANGE_COUNT) s_u32RangeIndex = 0;
+  s_u32ModelCode = s_u32Fetch("SRMC", 0);
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
+    U32 v = s_au32GainTable[i];
+    if (H_DATABASE_bFetchU32(TABLE_KEY('G', i), &v)) s_au32GainTable[i] = v;
+    v = s_au32STCTable[i];
+    if (H_DATABASE_bFetchU32(TABLE_KEY('S', i), &v)) s_au32STCTable[i] = v;
+  }
+  s_u32TransmitPeriod = s_u32Fetch("SRTR", 30);
+  s_u32StandbyPeriod = s_u32Fetch("SRTP", 30);
+  s_u32TriggerDelay = s_u32Fetch("SRTD", 166);
+  s_u32MainBang = s_u32Fetch("SRMB", 221);
+  s_u32HeadingAdjust = s_u32Fetch("SRHA", 0);
+  s_u32CoarseTune = s_u32Fetch("SRCT", 0);
+  s_u32FineTune = s_u32Fetch("SRFT", 0);
+  s_u32SectorStart = s_u32Fetch("SRSB", 0) & 0x3FFu;
+  s_u32SectorEnd = s_u32Fetch("SRSE", 0) & 0x3FFu;
+  s_fParkDegrees = s_fFetch("SRPP", 0.0f);
+  s_u32InterferenceRejection = s_u32Fetch("SRIR", 0);
+  s_u32FTC = s_u32Fetch("SRFC", 0);
+  s_fRange = U_RADAR_fConvertIdxToRange(s_u32RangeIndex);
+  s_u32Gain = s_au32GainTable[s_u32RangeIndex];
+  s_u32STC = s_au32STCTable[s_u32RangeIndex];
+  (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), s_fRange, P_NORMAL);
+  s_vWriteGainSTC();
+  s_u32ParkSteps = U_RADAR_u32ParkSteps(s_fParkDegrees);
+  s_u32MaxRangeIndex = U_RADAR_u32MaxOperationalRange(s_u32ModelCode);
+  s_eRadarState = s_u32Fetch("CRSE", RADAR_STATE_NOT_PRESENT);
+}
+
+void s_vSetDefaults(BOOLEAN bFactory) {
+  const U32 p = bFactory ? P_NORMAL : P_DEFAULT_SETTING;
+  auto u = [p](const char(&key)[5], U32 v) {
+    (void)H_DATABASE_bUpdateEverythingU32(FCID(key), v, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  };
+  auto f = [p](const char(&key)[5], F32 v) {
+    (void)H_DATABASE_bUpdateEverythingFloat(FCID(key), v, p, D_FLOAT, nullptr, DB_NO_TIMEOUT);
+  };
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXM"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXT"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  u("SRTR", 30);
+  u("SRTP", 30);
+  u("SRTD", 166);
+  u("SRMB", 221);
+  u("CRGN", 128);
+  u("SRHA", 0);
+  u("CRAT", 0);
+  u("CRMT", 0);
+  u("SRCT", 0);
+  u("SRFT", 0);
+  u("SRSB", 0);
+  u("SRSE", 0);
+  f("SRPP", 0.0f);
+  u("SRIR", 0);
+  u("CRSC", 128);
+  u("SRFC", 0);
+  f("CRRG", 0.125f);
+  u("SRRI", 0);
+  u("SRMC", 0);
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
+    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('G', i), s_au32GainTable[i], p, D_UNKNOWN, nullptr,
+                                          DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('S', i), s_au32STCTable[i], p, D_UNKNOWN, nullptr,
+                                          DB_NO_TIMEOUT);
+  }
+  u("IRDR", 0);
+  s_vResetLocalItems();
+}
+
+void s_vSetDefaultValues(void) {
+  U_RADAR_SERVER_vOnRadarData(512, 1024, 4, 4);
+  U_RADAR_SERVER_vOnSetTransferMode();
+  U_RADAR_SERVER_vOnSetImageSize();
+  U_RADAR_SERVER_vOnDefaultUnknown_62();
+  U_RADAR_SERVER_vOnAntennaRotationSpeed();
+  U_RADAR_SERVER_vOnDemoMode();
+  U_RADAR_SERVER_vOnBroadcastSetting();
+  U_RADAR_SERVER_vOnDefaultUnknown_9b();
+  U_RADAR_SERVER_vOnDefaultUnknown_fb();
+  U_RADAR_SERVER_vOnDefaultUnknown_fc();
+}
+
+void s_vSetupForTransmission(void) {
+  U_RADAR_SERVER_vOnAutoGainPreset();
+  U_RADAR_SERVER_vOnManualGainPreset();
+  U_RADAR_SERVER_vOnAutoSTCPreset();
+  U_RADAR_SERVER_vOnManualSTCPreset();
+  U_RADAR_SERVER_vOnHarborSTCPreset();
+  U_RADAR_SERVER_vOnSTCCurvePreset();
+  U_RADAR_SERVER_vOnMainBangSuppression(s_u32MainBang);
+  U_RADAR_SERVER_vOnUnknown1();
+  U_RADAR_SERVER_vOnRadarData(512, 1024, 4, 4);
+  U_RADAR_SERVER_vOnSetTransferMode();
+  U_RADAR_SERVER_vOnSetImageSize();
+  U_RADAR_SERVER_vOnSetPulseWidth();
+  U_RADAR_SERVER_vOnSetOpRange(s_u32RangeIndex);
+  U_RADAR_SERVER_vOnManualTuneEnd();
+  U_RADAR_SERVER_vOnSetIR(s_u32InterferenceRejection);
+  U_RADAR_SERVER_vOnEXPOnOff();
+  U_RADAR_SERVER_vOnDirectionMode();
+  U_RADAR_SERVER_vOnBearing();
+  U_RADAR_SERVER_vOnTrailSetting();
+  U_RADAR_SERVER_vOnBroadcastSetting();
+  U_RADAR_SERVER_vOnAutoGain();
+  U_RADAR_SERVER_vOnAutoSTC_FTC();
+  U_RADAR_SERVER_vOnSetGain(s_u32Gain);
+  U_RADAR_SERVER_vOnSetSTC(s_u32STC);
+  U_RADAR_SERVER_vOnSetFTC(s_u32FTC);
+  U_RADAR_SERVER_vOnTriggerDelay(s_u32TriggerDelay);
+  U_RADAR_SERVER_vOnHeadingLineAdjustment(s_u32HeadingAdjust);
+  s_vSetRadarState(RADAR_STATE_READY);
+  U_RADAR_SERVER_vOnSectorTransmissionOff(s_u32SectorStart, s_u32SectorEnd, 1024 - s_u32HeadingAdjust);
+}
+
+// Standby after warm-up: the antenna is set up and ready.
+void s_vPostWarmUpProcessing(void) {
+  s_vSetRadarState(RADAR_STATE_STANDBY);
+  s_vSetDefaultValues();
+  U_RADAR_SERVER_vPresetValuesRequest();
+  s_vSetupForTransmission();
+}
+
+void s_vStartAutoTune(void) {
+  if (U_RADAR_SERVER_bAutoTuneStart()) {
+    s_vSetRadarState(RADAR_STATE_AUTO_TUNE);
+    s_u64AutoTuneStartS = s_u64NowS();
+  } else {
+    s_vSetRadarState(RADAR_STATE_READY);
+  }
+}
+
+void s_vCheckAutoTune(void) {
+  if (s_u64AutoTuneStartS != 0 && s_eRadarState == RADAR_STATE_AUTO_TUNE &&
+      s_u64NowS() - s_u64AutoTuneStartS > AUTO_TUNE_S) {
+    s_vSetRadarState(RADAR_STATE_TUNE_FAIL);
+    s_u64AutoTuneStartS = 0;
+  }
+}
+
+// ---------------------------------------------------------------- replies
+bool s_bLong(U32 length, U32 needed, const U8* data) {
+  if (length >= needed) return true;
+  log_me("RADAR: reply '%c' 0x%02X of %u bytes is shorter than its %u, ignored", data[0], length > 1 ? data[1] : 0,
+         (unsigned)length, (unsigned)needed);
+  return false;
+}
+
+void s_vHeartbeatAnswer(void) {
+  if (s_eRadarState == RADAR_STATE_NOT_PRESENT) s_vPostWarmUpProcessing();
+  if (s_eRadarState == RADAR_STATE_ACTIVE) {
+    BOOLEAN timed = FALSE;
+    BOOLEAN valid = FALSE;
+    if (!(H_DATABASE_bFetchBoolean(FCID("CRXT"), &timed, &valid) && valid && timed)) {
+      s_vSetRadarState(RADAR_STATE_READY);
+      RADAR_vToggleStopTransmission();
+    }
+  } else if (s_u64AutoTuneStartS != 0) {
+    s_vCheckAutoTune();
+  } else if (s_eRadarState == RADAR_STATE_AUTO_TUNING_START) {
+    s_vStartAutoTune();
+  } else if (s_eRadarState == RADAR_STATE_MANUAL_TUNING_START) {
+    s_vSetRadarState(RADAR_STATE_MANUAL_TUNE);
+  }
+}
+
+void s_vParseStatus(const U8* d) {
+  s_u32SystemErrorMask = d[3];
+  s_u32ImageErrorMask = d[4];
+  log_me("RADAR: status flags 0x%02X system errors 0x%02X image errors 0x%02X tune %s trigger %u heading %u "
+         "range ids %u %u gain %u %u park %u",
+         d[2], d[3], d[4], (d[5] & 1) ? "manual" : "auto", d[6], (unsigned)((d[7] << 8 | d[8]) & 0x3FF), d[14],
+         d[15], d[19], d[20], (unsigned)(d[65] << 8 | d[66]));
+  if ((d[2] & 1) != 0 && s_eRadarState == RADAR_STATE_NOT_PRESENT) s_vPostWarmUpProcessing();
+}
+
+void s_vHandleAck(const U8* d, U32 length) {
+  if (!s_bLong(length, 2, d)) return;
+  switch (d[1]) {
+    case 0x41:
+      if (!s_bLong(length, 3, d)) return;
+      if (d[2] == 0x22 && s_eRadarState == RADAR_STATE_TUNING_DONE) s_vSetRadarState(RADAR_STATE_READY);
+      break;
+    case 0x72:
+      if (!s_bLong(length, 3, d)) return;
+      (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMC"), d[2], P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+      s_u32MaxRangeIndex = U_RADAR_u32MaxOperationalRange(d[2]);
+      if (d[2] != s_u32ModelCode) {
+        s_u32ModelCode = d[2];
+        s_vSetTables(d[2]);
+      }
+      break;
+    case 0x74:
+      if (!s_bLong(length, 3, d)) return;
+      if (d[2] == 0x11) {
+        s_vSetRadarState(RADAR_STATE_ACTIVE);
+      } else if (d[2] == 0x00) {
+        if (s_eRadarState == RADAR_STATE_AUTO_TUNING_START) {
+          s_vStartAutoTune();
+        } else if (s_eRadarState == RADAR_STATE_MANUAL_TUNING_START) {
+          s_vSetRadarState(RADAR_STATE_MANUAL_TUNE);
+        } else {
+          s_vSetRadarState(RADAR_STATE_READY);
+        }
+      }
+      break;
+    case 0x9A:
+      if (s_bLong(length, RADAR_STATUS_LENGTH, d)) s_vParseStatus(d);
+      break;
+    case 0x9C: {
+      if (!s_bLong(length, 6, d)) return;
+      U32 start = 0;
+      U32 end = 0;
+      U_RADAR_SERVER_vSectorFromReport(d, s_u32HeadingAdjust, &start, &end);
+      T_RADAR_SERVER_vSendSectorBlankToRadarData(start, end);
+      break;
+    }
+    case 0xA9:
+    case 0xFD:
+      if (!s_bLong(length, 6, d)) return;
+      log_me("RADAR: antenna %s %u.%u.%u.%u", d[1] == 0xA9 ? "address" : "subnet mask", d[2], d[3], d[4], d[5]);
+      break;
+    case 0xAB:
+      s_vHeartbeatAnswer();
+      break;
+    default:
+      break;
+  }
+}
+
+void s_vHandleReport(const U8* d, U32 length) {
+  if (!s_bLong(length, 3, d)) return;
+  switch (d[1]) {
+    case 0x61:
+      if (d[2] == 0x11) {
+        U_RADAR_SERVER_vWarmupACK();
+        s_vPostWarmUpProcessing();
+      } else if (d[2] != 0xA5) {
+        log_me("RADAR: warming up, %u s left", d[2]);
+        s_vSetRadarState(RADAR_STATE_WARMING_UP);
+      }
+      break;
+    case 0x65: {
+      static const char image[] = "ASTs";
+      static const struct {
+        char letter;
+        U32 bit;
+      } system[] = {{'r', 0}, {'R', 1}, {'D', 4}};
+      for (U32 i = 0; i < 4; ++i) {
+        if (d[2] == (U8)image[i]) s_u32ImageErrorMask |= 1u << i;
+      }
+      for (const auto& s : system) {
+        if (d[2] == (U8)s.letter) s_u32SystemErrorMask |= 1u << s.bit;
+      }
+      log_me("RADAR: antenna error '%c', image errors 0x%02X system errors 0x%02X", d[2] >= 0x20 && d[2] < 0x7F ? d[2] : '?',
+             (unsigned)s_u32ImageErrorMask, (unsigned)s_u32SystemErrorMask);
+      break;
+    }
+    case 0x41:
+      if (d[2] == '3') {
+        s_u64AutoTuneStartS = 0;
+        s_vSetRadarState(RADAR_STATE_TUNING_DONE);
+        U_RADAR_SERVER_vAutoTuneDone('3');
+        s_vSetRadarState(RADAR_STATE_READY);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void s_vHandleSweep(const U8* d, U32 length) {
+  if (length < RADAR_SWEEP_HEAD) {
+    log_me("RADAR: sweep packet of %u bytes has no whole head, dropped", (unsigned)length);
+    return;
+  }
+  const U32 count = d[RADAR_SWEEP_COUNT];
+  const U32 samples = (U32)d[RADAR_SWEEP_SAMPLES] | (U32)d[RADAR_SWEEP_SAMPLES + 1] << 8;
+  const U32 perRevolution = (U32)d[RADAR_SWEEP_PER_REV] | (U32)d[RADAR_SWEEP_PER_REV + 1] << 8;
+  const U32 position = (U32)d[RADAR_SWEEP_POSITION] | (U32)d[RADAR_SWEEP_POSITION + 1] << 8;
+  const U32 useful = count * (samples >> 1) + RADAR_SWEEP_HEAD;
+  if (useful > length || useful > RADAR_DATA_BYTES) {
+    log_me("RADAR: sweep packet states %u bytes, %u received, dropped", (unsigned)useful, (unsigned)length);
+    return;
+  }
+  if (perRevolution == 0 || perRevolution > 4096) {
+    log_me("RADAR: sweep packet of %u sweeps a turn, dropped", (unsigned)perRevolution);
+    return;
+  }
+  if (s_eRadarState <= RADAR_STATE_READY) s_vSetRadarState(RADAR_STATE_ACTIVE);
+  if (s_eRadarState == RADAR_STATE_AUTO_TUNE) s_u64AutoTuneStartS = 0;
+  if (!RADAR_bIsRadarViewNumber(s_u32CurrentView)) return;
+  s_u32ImageErrorMask = d[RADAR_SWEEP_IMAGE_ERROR];
+  if (position < perRevolution && (S32)position != s_s32LastPosition) {
+    s_s32LastPosition = (S32)position;
+    T_RADAR_SERVER_vSendToRadarData(d, 4096 / perRevolution, position, useful, perRevolution, count);
+  }
+}
+
+// ---------------------------------------------------------------- master role
+BOOLEAN s_bHandleDataRecieve(MBOX, GMSG_INFO* pInfo, void*, void*) {
+  if (pInfo != nullptr && pInfo->pRawMsg != nullptr) {
+    T_RADAR_SERVER_vHandleDatagram(static_cast<const U8*>(pInfo->pRawMsg), pInfo->u32UdpLength);
+  }
+  return TRUE;
+}
+const GMSG_MAP_INFO s_RADAR_SERVER_MsgMapInfo[] = {
+    {GMSG_ID_RADAR_RECEIVE_DATA, &s_bHandleDataRecieve, nullptr, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr},
+};
+
+bool s_bSetupNetworkInterface(void) {
+  if (!U_GMSG_bRegisterMailboxAll(M_RADAR_SERVER, RES_RADAR_SERVER, SEMA_GMSG_RADAR_SERVER,
+                                  s_RADAR_SERVER_MsgMapInfo, RADAR_ANTENNA_PORT, TRUE)) {
+    log_me("T_RADAR_SERVER: network interface not set up");
+    return false;
+  }
+  T_ETHERNET_vGetMulticastIpAddress(RADAR_SOURCE, &s_u32MulticastGroup);
+  s_bSocketsRegistered = true;
+  s_u32CurrentView = s_u32Fetch("CVEW", 0);
+  return true;
+}
+
+void s_vOpenPlayback(void) {
+  char path[512];
+  snprintf(path, sizeof path, "%s/RadarRecording", L_UTILS_cpGetPathnamePtr());
+  s_pPlayback = fopen(path, "rb");
+  if (s_pPlayback == nullptr) log_me("RADAR: no recording \"RadarRecording\" to play");
+}
+
+BOOLEAN s_bHandleRunSystem(void) {
+  BOOLEAN master = RADAR_bIsRadarMaster();
+  if (!s_bSocketsRegistered && master && T_ETHERNET_bIsAddressReady() && !s_bSetupNetworkInterface()) {
+    master = FALSE;
+  }
+  if (!master) {
+    s_vCancelTimer(SEMA_TIMER_RADAR_HEARTBEAT);
+    s_vCancelTimer(SEMA_TIMER_RADAR_WARMUP);
+    s_vCancelTimer(SEMA_TIMER_RADAR_PLAYBACK);
+    s_bFirstTime = true;
+    return FALSE;
+  }
+  if (!s_bFirstTime) return TRUE;
+  s_vResetLocalItems();
+  if (s_u32SystemState == STATE_NORMAL_RUN) {
+    s_vStartTimer(HEARTBEAT_MS, HEARTBEAT_MS, SEMA_TIMER_RADAR_HEARTBEAT);
+    s_vStartTimer(WARMUP_MS, WARMUP_MS, SEMA_TIMER_RADAR_WARMUP);
+  } else if (s_u32SystemState == STATE_SIMULATION || s_u32SystemState == STATE_POINT_OF_SALE) {
+    s_vSetRadarState(RADAR_STATE_STANDBY);
+    s_bSimulation = true;
+    s_vOpenPlayback();
+    s_vSetRadarState(RADAR_STATE_READY);
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMC"), 6, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    s_vStartTimer(WARMUP_MS, WARMUP_MS, SEMA_TIMER_RADAR_WARMUP);
+  }
+  s_bFirstTime = false;
+  return TRUE;
+}
+
+// ---------------------------------------------------------------- keys
+void s_vSendSector(void) {
+  U_RADAR_SERVER_vOnSectorTransmissionOff(s_u32SectorStart, s_u32SectorEnd, 1024 - s_u32HeadingAdjust);
+}
+
+void s_vSectorMark(bool start, U32 value) {
+  (start ? s_u32SectorStart : s_u32SectorEnd) = value & 0x3FFu;
+  (start ? s_bSectorStartSet : s_bSectorEndSet) = true;
+  if (s_bSectorStartSet && s_bSectorEndSet) {
+    s_vSendSector();
+    s_bSectorStartSet = s_bSectorEndSet = false;
+    T_RADAR_SERVER_vSendSectorBlankToRadarData(s_u32SectorStart, s_u32SectorEnd);
+  }
+}
+
+void s_vTransmission(BOOLEAN on) {
+  s_bTransmissionOn = on;
+  if (on) {
+    s_vSetupForTransmission();
+    if (s_u32SystemState == STATE_NORMAL_RUN) {
+      U_RADAR_SERVER_vOnStartTransmission();
+    } else {
+      s_vStartTimer(PLAYBACK_MS, PLAYBACK_MS, SEMA_TIMER_RADAR_PLAYBACK);
+      s_vSetRadarState(RADAR_STATE_ACTIVE);
+    }
+  } else {
+    if (s_u32SystemState == STATE_NORMAL_RUN) {
+      (void)U_RADAR_SERVER_bStopTransmission();
+    } else {
+      s_vCancelTimer(SEMA_TIMER_RADAR_PLAYBACK);
+      s_vSetRadarState(RADAR_STATE_READY);
+    }
+    s_bTimedPhase = FALSE;
+    s_vCancelTimer(SEMA_TIMER_RADAR_XMIT);
+    RADAR_vLoadStandbyMessageLayer(FALSE);
+  }
+  (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
+  const U32 v = m->dbValue.u32Val;
+  const FOURCHARID k = m->FourCharId;
+  if (k == FCID("SRHA")) {
+    s_u32HeadingAdjust = v;
+    U_RADAR_SERVER_vOnHeadingLineAdjustment(v);
+    s_vSendSector();
+  } else if (k == FCID("SRMB")) {
+    s_u32MainBang = v;
+    U_RADAR_SERVER_vOnMainBangSuppression(v);
+  } else if (k == FCID("SRSB") || k == FCID("SRSE")) {
+    s_vSectorMark(k == FCID("SRSB"), v);
+  } else if (k == FCID("SRFC")) {
+    s_u32FTC = v;
+    U_RADAR_SERVER_vOnSetFTC(v);
+  } else if (k == FCID("CRSC")) {
+    s_u32STC = v;
+    U_RADAR_SERVER_vOnSetSTC(v);
+    s_au32STCTable[s_u32RangeIndex] = v;
+    (void)H_DATABASE_bUpdateValueU32(TABLE_KEY('S', s_u32RangeIndex), v, P_NORMAL);
+  } else if (k == FCID("SRTD")) {
+    s_u32TriggerDelay = v;
+    U_RADAR_SERVER_vOnTriggerDelay(v);
+  } else if (k == FCID("CRRG")) {
+    s_fRange = m->dbValue.fVal;
+    U32 index = U_RADAR_SERVER_u32ConvertRangeToIdx(s_fRange);
+    if (index > s_u32MaxRangeIndex) index = s_u32MaxRangeIndex;
+    s_u32RangeIndex = index;
+    U_RADAR_SERVER_vOnSetOpRange(index);
+    (void)H_DATABASE_bUpdateValueU32(FCID("SRRI"), index, P_NORMAL);
+    s_u32Gain = s_au32GainTable[index];
+    s_u32STC = s_au32STCTable[index];
+    s_vWriteGainSTC();
+  } else if (k == FCID("CRXM")) {
+    s_vTransmission(v == 1);
+  } else if (k == FCID("CRGN")) {
+    s_u32Gain = v;
+    U_RADAR_SERVER_vOnSetGain(v);
+    s_au32GainTable[s_u32RangeIndex] = v;
+    (void)H_DATABASE_bUpdateValueU32(TABLE_KEY('G', s_u32RangeIndex), v, P_NORMAL);
+  } else if (k == FCID("SRPP")) {
+    F32 degrees = m->dbValue.fVal;
+    if (degrees == 360.0f) degrees = 0.0f;
+    s_fParkDegrees = degrees;
+    s_u32ParkSteps = U_RADAR_u32ParkSteps(degrees);
+    U_RADAR_SERVER_vOnParkPosition(degrees);
+  } else if (k == FCID("SRTP")) {
+    s_u32StandbyPeriod = v;
+  } else if (k == FCID("SRIR")) {
+    s_u32InterferenceRejection = v;
+    U_RADAR_SERVER_vOnSetIR(v);
+  } else if (k == FCID("SRTR")) {
+    s_u32TransmitPeriod = v;
+  } else if (k == FCID("CRAT")) {
+    if (v != 1) return;
+    if (s_eRadarState == RADAR_STATE_ACTIVE) {
+      RADAR_vToggleStopTransmission();
+      s_vSetRadarState(RADAR_STATE_AUTO_TUNING_START);
+    } else if (s_eRadarState <= RADAR_STATE_READY) {
+      s_vSetRadarState(RADAR_STATE_AUTO_TUNING_START);
+      s_vStartAutoTune();
+    }
+  } else if (k == FCID("SRCT") || k == FCID("SRFT")) {
+    (k == FCID("SRCT") ? s_u32CoarseTune : s_u32FineTune) = v;
+    U_RADAR_SERVER_vManualTuneStart();
+    if (k == FCID("SRCT")) {
+      U_RADAR_SERVER_vOnCoarseTuneSet(v);
+    } else {
+      U_RADAR_SERVER_vOnFineTuneSet(v);
+    }
+    s_vSetRadarState(RADAR_STATE_TUNING_DONE);
+    U_RADAR_SERVER_vOnManualTuneEnd();
+  } else if (k == FCID("CRMT")) {
+    if (v != 1) return;
+    if (s_eRadarState == RADAR_STATE_ACTIVE) {
+      RADAR_vToggleStopTransmission();
+      s_vSetRadarState(RADAR_STATE_MANUAL_TUNING_START);
+    } else {
+      s_vSetRadarState(RADAR_STATE_MANUAL_TUNE);
+    }
+  } else if (k == FCID("CRXT")) {
+    if (v == 1) {
+      s_vSetupForTransmission();
+      if (s_u32StandbyPeriod != 0) {
+        s_vRestartTimed(s_u32TransmitPeriod * 1000, "T_RADAR_SERVER TImed Transmission - Out of timers");
+        s_bTimedPhase = TRUE;
+      }
+      RADAR_vToggleStartTransmission();
+    } else {
+      s_bTimedPhase = FALSE;
+      s_vCancelTimer(SEMA_TIMER_RADAR_XMIT);
+    }
+    (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+  } else if (k == FCID("CVEW")) {
+    s_u32CurrentView = v;
+  }
+}
+
+// ---------------------------------------------------------------- timers
+void s_vTimedTransmissionTimer(void) {
+  if (s_pSlot(SEMA_TIMER_RADAR_XMIT)->pTimer == nullptr) return;
+  const BOOLEAN phase = s_bTimedPhase;
+  if (s_u32SystemState == STATE_NORMAL_RUN) {
+    if (phase) {
+      (void)U_RADAR_SERVER_bStopTransmission();
+    } else {
+      U_RADAR_SERVER_vOnStartTransmission();
+    }
+    RADAR_vLoadStandbyMessageLayer(phase);
+  }
+  s_vRestartTimed((phase ? s_u32StandbyPeriod : s_u32TransmitPeriod) * 1000,
+                  "T_RADAR_SERVER Timed Transmission - Out of timers");
+  s_bTimedPhase = !phase;
+  s_bTransmissionOn = !phase;
+}
+
+void s_vWarmupTimer(void) {
+  s_vCancelTimer(SEMA_TIMER_RADAR_WARMUP);
+  if (s_u32SystemState == STATE_NORMAL_RUN) {
+    if (s_eRadarState == RADAR_STATE_NOT_PRESENT) {
+      U_RADAR_SERVER_vOnStatusRequest();
+      U_RADAR_SERVER_vPresetValuesRequest();
+    }
+  } else if (s_u32SystemState == STATE_SIMULATION || s_u32SystemState == STATE_POINT_OF_SALE) {
+    RADAR_vToggleStartTransmission();
+  }
+}
+
+void s_vHeartbeatTimer(void) {
+  U_RADAR_SERVER_vSendHeartBeat();
+  if (s_u64LastResponseS != 0 && s_u64NowS() - s_u64LastResponseS > SILENCE_S) {
+    log_me("RADAR: no answer from the antenna for more than %u s", (unsigned)SILENCE_S);
+    if (s_bTransmissionOn) {
+      RADAR_vToggleStopTransmission();
+      s_vSetRadarState(RADAR_STATE_READY);
+    }
+    s_vSetRadarState(RADAR_STATE_NOT_PRESENT);
+    s_u64LastResponseS = 0;
+  }
+  s_vCheckAutoTune();
+}
+
+void s_vSimulateRadar(void) {
+  if (s_pPlayback == nullptr || !s_bTransmissionOn) return;
+  U8 tag[4];
+  size_t got = fread(tag, 1, 4, s_pPlayback);
+  if (got == 4 && memcmp(tag, "CRDR", 4) != 0) return;
+  static U8 s_record[RADAR_RECORD_BYTES];
+  if (got == 4) got = fread(s_record, 1, RADAR_RECORD_BYTES, s_pPlayback) + 4;
+  if (got == 4 + RADAR_RECORD_BYTES) {
+    static MSG_RADAR_DATA s_msg;
+    if (!RADAR_bDecodeRecord(s_record, &s_msg)) return;
+    const U32 index = s_msg.u32RangeIdx < RADAR_RANGE_COUNT ? s_msg.u32RangeIdx : 0;
+    (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), U_RADAR_fConvertIdxToRange(index), P_NORMAL);
+    (void)H_DATABASE_bUpdateValueU32(FCID("CRGN"), s_msg.u32Gain, P_NORMAL);
+    T_RADAR_SERVER_vSendToRadarData(reinterpret_cast<const U8*>(s_msg.u32Data), s_msg.u32Step,
+                                    s_msg.u32SweepPosition, s_msg.u32DataLen, s_msg.u32SweepsPerRevolution,
+                                    s_msg.u32SweepsPerPacket);
+    return;
+  }
+  if (feof(s_pPlayback)) {
+    rewind(s_pPlayback);
+    return;
+  }
+  log_me("T_RADAR_SERVER_vSimulateRadar read error");
+  RADAR_vToggleStopTransmission();
+  fclose(s_pPlayback);
+  s_pPlayback = nullptr;
+}
+
+void s_vShutdown(void) {
+  (void)U_RADAR_SERVER_bStopTransmission();
+  for (TIMER_SLOT& t : s_timers) s_vCancelTimer(t.sema);
+  if (s_pPlayback != nullptr) {
+    fclose(s_pPlayback);
+    s_pPlayback = nullptr;
+  }
+}
+
+void s_vHandleMail(void* p) {
+  const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(p);
+  if (g->Cmd == CMD_ID_RUN_SYSTEM) {
+    s_bRunSystem = true;
+    U32 state = 0;
+    if (H_DATABASE_bFetchU32(FCID("CCST"), &state)) {
+      s_u32SystemState = state;
+      s_bMaster = s_bHandleRunSystem();
+      s_vStartTimer(MASTER_CHECK_MS, MASTER_CHECK_MS, SEMA_TIMER_RADAR_SERVER_HB);
+    }
+    H_MEMORY_vDumpMail(p);
+    return;
+  }
+  if (g->Cmd == CMD_ID_GMSG_RECEIVE) {
+    auto* r = static_cast<MSG_GMSG_RECEIVE*>(p);
+    if (s_bMaster && s_bStarted && s_u32SystemState == STATE_NORMAL_RUN) {
+      (void)U_GMSG_bHandleReceive(r);
+    } else {
+      (void)U_GMSG_bSkipReceive(r);
+    }
+    return;
+  }
+  if (s_bMaster) {
+    switch (g->Cmd) {
+      case CMD_ID_SHUTDOWN:
+        s_vShutdown();
+        break;
+      case CMD_ID_NEW_DATA:
+        s_vHandleNewData(static_cast<const MESSAGE_NEW_DATA*>(p));
+        break;
+      case CMD_ID_RESET_POS:
+        s_vSetDefaults(TRUE);
+        if (s_u32SystemState == STATE_SIMULATION || s_u32SystemState == STATE_POINT_OF_SALE) {
+          s_vStartTimer(WARMUP_MS, WARMUP_MS, SEMA_TIMER_RADAR_WARMUP);
+        } else {
+          U_RADAR_SERVER_vPresetValuesRequest();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  H_MEMORY_vDumpMail(p);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- outside
+BOOLEAN RADAR_bIsRadarMaster(void) {
+  if (const char* forced = getenv("TESSIX_RADAR_MASTER")) return strcmp(forced, "1") == 0 ? TRUE : FALSE;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return FALSE;
+  ifreq req;
+  memset(&req, 0, sizeof req);
+  snprintf(req.ifr_name, sizeof req.ifr_name, "%s", "eth0:serv");
+  const bool ok = ioctl(fd, SIOCGIFADDR, &req) == 0;
+  close(fd);
+  return ok ? TRUE : FALSE;
+}
+
+U32 T_RADAR_SERVER_u32State(void) { return s_eRadarState.load(); }
+
+void T_RADAR_SERVER_vHandleDatagram(const U8* d, U32 length) {
+  if (d == nullptr || length == 0) return;
+  if (length > RADAR_MAX_DATAGRAM) length = RADAR_MAX_DATAGRAM;
+  if (d[0] == '#' || d[0] == '{') s_u64LastResponseS = s_u64NowS();
+  switch (d[0]) {
+    case '#':
+      s_vHandleAck(d, length);
+      break;
+    case '$':
+    case '&':
+      s_vHandleReport(d, length);
+      break;
+    case '{':
+      s_vHandleSweep(d, length);
+      break;
+    default:
+      break;
+  }
+}
+
+void T_RADAR_SERVER_vSendToRadarData(const U8* packet, U32 step, U32 position, U32 length, U32 perRevolution,
+                                     U32 perPacket) {
+  if (length > RADAR_DATA_BYTES) length = RADAR_DATA_BYTES;
+  auto* m = static_cast<MSG_RADAR_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_RADAR_DATA)));
+  memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_RADAR_DATA;
+  m->u32Step = step;
+  m->u32SweepPosition = position;
+  m->u32DataLen = length;
+  m->u32SweepsPerRevolution = perRevolution;
+  m->u32SweepsPerPacket = perPacket;
+  m->u32RangeIdx = s_u32RangeIndex;
+  m->u32Gain = s_u32Gain;
+  memcpy(m->u32Data, packet, length);
+  if (L_MBOX_Send(M_RADAR_DATA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+}
+
+void T_RADAR_SERVER_vSendSectorBlankToRadarData(U32 start, U32 end) {
+  auto* m = static_cast<MSG_SECTOR_BLANK_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_SECTOR_BLANK_DATA)));
+  memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_SECTOR_BLANK_DATA;
+  m->u32SectorBlankStart = start;
+  m->u32SectorBlankEnd = end;
+  if (L_MBOX_Send(M_RADAR_DATA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+}
+
+void T_RADAR_SERVER_vInit(void) {
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("TRDS"), M_RADAR_SERVER, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  if (s_u32Fetch("TRDS", 0) != (U32)M_RADAR_SERVER) FATAL_ERROR("Somebody else registered the RadarServer Task Maibox");
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("TRDT"), M_RADAR_SERVER_TCP, P_NORMAL, D_MAILBOX, nullptr,
+                                        DB_NO_TIMEOUT);
+  if (s_u32Fetch("TRDT", 0) != (U32)M_RADAR_SERVER_TCP) {
+    FATAL_ERROR("Somebody else registered the RadarServer TCP Task Maibox");
+  }
+  static const U8 stc[8] = {170, 170, 160, 155, 155, 170, 170, 170};
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
+    s_au32GainTable[i] = 128;
+    s_au32STCTable[i] = i < 8 ? stc[i] : 175;
+  }
+  for (TIMER_SLOT& t : s_timers) s_vCancelTimer(t.sema);
+  s_bMaster = TRUE;
+  s_bSocketsRegistered = false;
+  s_bFirstTime = true;
+  s_bSimulation = false;
+  s_bTransmissionOn = FALSE;
+  s_bTimedPhase = FALSE;
+  s_bSectorStartSet = s_bSectorEndSet = false;
+  s_u64LastResponseS = 0;
+  s_u64AutoTuneStartS = 0;
+  s_s32LastPosition = -1;
+  s_u32CurrentView = 0;
+  s_u32SystemState = 0;
+  if (s_pPlayback != nullptr) {
+    fclose(s_pPlayback);
+    s_pPlayback = nullptr;
+  }
+  s_vSetDefaults(FALSE);
+  s_bRunSystem = false;
+  static const char* const keys[] = {"CVEW", "CRXM", "CRXT", "SRTR", "SRTP", "SRTD", "SRMB",
+                                     "CRGN", "SRHA", "CRAT", "CRMT", "SRCT", "SRFT", "SRSB",
+                                     "SRSE", "SRPP", "SRIR", "CRSC", "SRFC", "CRRG"};
+  for (const char* k : keys) {
+    const FOURCHARID key = MAKE_FOURCHARID(k[0], k[1], k[2], k[3]);
+    const bool every = key == FCID("SRSB") || key == FCID("SRSE");
+    (void)H_DATABASE_bRegisterForDataWithConditions(key, M_RADAR_SERVER, TRUE, FALSE, every ? TRUE : FALSE);
+  }
+  (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
+  s_bStarted = true;
+}
+
+void T_RADAR_SERVER_vHandleMessage(void* p) { s_vHandleMail(p); }
+
+void T_RADAR_SERVER_vHandleSema(S32 fired) {
+  switch (fired) {
+    case SEMA_MBOX_RADAR_SERVER:
+      while (void* p = L_MBOX_Receive(M_RADAR_SERVER)) s_vHandleMail(p);
+      break;
+    case SEMA_MBOX_RADAR_SERVER_TCP:
+      while (void* p = L_MBOX_Receive(M_RADAR_SERVER_TCP)) {
+        const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(p);
+        log_me("T_RADAR_SERVER: TCP mailbox command %d", (int)g->Cmd);
+        if (g->Cmd == CMD_ID_GMSG_RECEIVE) {
+          (void)U_GMSG_bSkipReceive(static_cast<MSG_GMSG_RECEIVE*>(p));
+        } else {
+          H_MEMORY_vDumpMail(p);
+        }
+      }
+      break;
+    case SEMA_TIMER_RADAR_WARMUP:
+      if (s_bMaster) s_vWarmupTimer();
+      break;
+    case SEMA_TIMER_RADAR_HEARTBEAT:
+      if (s_bMaster) s_vHeartbeatTimer();
+      break;
+    case SEMA_TIMER_RADAR_PLAYBACK:
+      if (s_bMaster && s_bSimulation && s_bTransmissionOn) s_vSimulateRadar();
+      break;
+    case SEMA_TIMER_RADAR_XMIT:
+      s_vTimedTransmissionTimer();
+      break;
+    case SEMA_TIMER_RADAR_SERVER_HB:
+      s_bMaster = s_bHandleRunSystem();
+      break;
+    default:
+      break;
+  }
+}
+
+void T_RADAR_SERVER_vTask(void) {
+  T_RADAR_SERVER_vInit();
+  static const SEMA waitList[] = {SEMA_MBOX_RADAR_SERVER,    SEMA_MBOX_RADAR_SERVER_TCP, SEMA_TIMER_RADAR_WARMUP,
+                                  SEMA_TIMER_RADAR_HEARTBEAT, SEMA_TIMER_RADAR_PLAYBACK,  SEMA_TIMER_RADAR_XMIT,
+                                  SEMA_TIMER_RADAR_SERVER_HB, 0};
+  for (;;) T_RADAR_SERVER_vHandleSema(L_SEMA_WaitMultiple(waitList));
+}

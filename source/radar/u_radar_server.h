@@ -1,0 +1,135 @@
+// The radar antenna's command protocol: every command is composed into one
+// buffer and sent from it as a UDP broadcast to the antenna's port. Only
+// the radar server task builds and sends, so the buffer needs no lock.
+//
+// Frame: lead byte ('$' or '&' for commands, '#' for the unit's answers to
+// the antenna's reports), command byte, a parameter of 1, 2 (big-endian) or
+// 4 bytes, 0x0D. A builder (U_RADAR_SERVER_n...) fills the buffer and
+// returns the length, or 0 without touching the buffer when a parameter is
+// out of range. A sender (..._vOn..., ..._v..., ..._b...) builds and sends
+// at once; a refused parameter sends nothing and is traced as a failed send.
+#pragma once
+
+#include "source/base/types.h"
+
+constexpr U32 RADAR_COMMAND_BUFFER = 2100;
+
+// The buffer as the last builder left it, and its length.
+const U8* U_RADAR_SERVER_pu8Buffer(void);
+U32 U_RADAR_SERVER_u32Length(void);
+
+// Where the datagrams go. The default sends from the server's UDP mailbox
+// to 255.255.255.255:10001 (FALSE when the interface has no address or the
+// mailbox is not registered); a test gives its own.
+typedef BOOLEAN (*RADAR_SEND_FP)(const U8* pu8Data, U32 u32Length);
+void U_RADAR_SERVER_vSetTransport(RADAR_SEND_FP pfSend);
+// Sends the buffer as it is; FALSE for length 0 or a failed hand-over.
+BOOLEAN U_RADAR_SERVER_bSendMessageToRadar(void);
+
+// Conversions.
+F32 U_RADAR_fConvertIdxToRange(U32 u32Index);
+U32 U_RADAR_SERVER_u32ConvertRangeToIdx(F32 fNauticalMiles);  // 17: not in the table
+U32 U_RADAR_u32MaxOperationalRange(U32 u32ModelCode);
+U32 U_RADAR_u32ParkSteps(F32 fDegrees);
+// The antenna's sector report (bytes 2..5 of "# 0x9C") in 1/1024 turn.
+void U_RADAR_SERVER_vSectorFromReport(const U8* pu8Report, U32 u32HeadingAdjust, U32* pu32Start, U32* pu32End);
+
+// Builders.
+U32 U_RADAR_SERVER_nBearing(U32 u32Value);
+U32 U_RADAR_SERVER_nOperationRange(U32 u32RangeId, U32 u32Metres);
+U32 U_RADAR_SERVER_nHeadingLineAdjustment(U32 u32Value);
+U32 U_RADAR_SERVER_nManualTuning(U32 u32Value);
+U32 U_RADAR_SERVER_nAutoTuneDoneResp(U32 u32Echo);
+U32 U_RADAR_SERVER_nTriggerDelay(U32 u32Value);
+U32 U_RADAR_SERVER_nEXPOnOff(BOOLEAN bOn);
+U32 U_RADAR_SERVER_nFTCAdjustment(U32 u32Value);
+U32 U_RADAR_SERVER_nGainAdjustment(U32 u32Value);
+U32 U_RADAR_SERVER_nInterferenceRejection(U32 u32Value);
+U32 U_RADAR_SERVER_nAutoTuning(void);
+U32 U_RADAR_SERVER_nSerialNumber(void);
+U32 U_RADAR_SERVER_nDirectionMode(U32 u32Value);
+U32 U_RADAR_SERVER_nSTCAdjustment(U32 u32Value);
+U32 U_RADAR_SERVER_nFineTuning(U32 u32Value);
+U32 U_RADAR_SERVER_nCoarseTuning(U32 u32Value);
+U32 U_RADAR_SERVER_nUnknown3(U32 u32Value);
+U32 U_RADAR_SERVER_nUnknown4(U32 u32Value);
+U32 U_RADAR_SERVER_nDefaultUnknown_62(void);
+U32 U_RADAR_SERVER_nUnknown5(U32 u32Value);
+U32 U_RADAR_SERVER_nAutoGain(BOOLEAN bOn);
+U32 U_RADAR_SERVER_nTransferMode(U32 u32Value);
+U32 U_RADAR_SERVER_nTrailSetting(U32 u32Value);
+U32 U_RADAR_SERVER_nRadarImageSizeX(U32 u32Value);
+U32 U_RADAR_SERVER_nRadarImageSizeY(U32 u32Value);
+U32 U_RADAR_SERVER_nAutoSTC_FTC(BOOLEAN bOn);
+U32 U_RADAR_SERVER_nAutoGainPreset(U32 u32Value);
+U32 U_RADAR_SERVER_nAutoSTCPreset(U32 u32Value);
+U32 U_RADAR_SERVER_nManualSTCPreset(U32 u32Value);
+U32 U_RADAR_SERVER_nMainBangSuppression(U32 u32Value);
+U32 U_RADAR_SERVER_nSTCCurvePreset(U32 u32Value);
+U32 U_RADAR_SERVER_nDefaultUnknown_9b(void);
+U32 U_RADAR_SERVER_nSectorTransmissionOff(U32 u32Start, U32 u32End);
+U32 U_RADAR_SERVER_nSweepResolution(U32 u32Value);
+U32 U_RADAR_SERVER_nSweepsPerRotation(U32 u32Value);
+U32 U_RADAR_SERVER_nVideoLevel(U32 u32Value);
+U32 U_RADAR_SERVER_nSweepsPerPacket(U32 u32Value);
+U32 U_RADAR_SERVER_nPulseWidth(U32 u32Value);
+U32 U_RADAR_SERVER_nAntennaRotationSpeed(U32 u32Value);
+U32 U_RADAR_SERVER_nParkPosition(U32 u32Steps);
+U32 U_RADAR_SERVER_nDemoMode(U32 u32Value);
+U32 U_RADAR_SERVER_nUnknown1(U32 u32Value);
+U32 U_RADAR_SERVER_nSubnetMaskSetting(U8 a, U8 b, U8 c, U8 d);
+U32 U_RADAR_SERVER_nBroadcastSetting(BOOLEAN bOn);
+
+// Senders.
+void U_RADAR_SERVER_vOnBearing(void);
+void U_RADAR_SERVER_vOnSetOpRange(U32 u32RangeIndex);
+void U_RADAR_SERVER_vOnHeadingLineAdjustment(U32 u32Value);
+void U_RADAR_SERVER_vManualTuneStart(void);
+void U_RADAR_SERVER_vOnManualTuneEnd(void);
+void U_RADAR_SERVER_vAutoTuneDone(U32 u32Echo);
+void U_RADAR_SERVER_vOnTriggerDelay(U32 u32Value);
+void U_RADAR_SERVER_vOnEXPOnOff(void);
+void U_RADAR_SERVER_vOnSetFTC(U32 u32Level);
+void U_RADAR_SERVER_vOnSetGain(U32 u32Gain);
+void U_RADAR_SERVER_vOnSetIR(U32 u32Value);
+BOOLEAN U_RADAR_SERVER_bAutoTuneStart(void);
+void U_RADAR_SERVER_vOnDirectionMode(void);
+void U_RADAR_SERVER_vOnSetSTC(U32 u32Value);
+void U_RADAR_SERVER_vOnFineTuneSet(U32 u32Value);
+void U_RADAR_SERVER_vOnCoarseTuneSet(U32 u32Value);
+void U_RADAR_SERVER_vWarmupACK(void);
+void U_RADAR_SERVER_vOnDefaultUnknown_62(void);
+void U_RADAR_SERVER_vOnAutoGain(void);
+void U_RADAR_SERVER_vOnSetTransferMode(void);
+void U_RADAR_SERVER_vOnTrailSetting(void);
+void U_RADAR_SERVER_vStartTransmission(void);
+void U_RADAR_SERVER_vOnStartTransmission(void);
+BOOLEAN U_RADAR_SERVER_bStopTransmission(void);
+void U_RADAR_SERVER_vOnSetImageSize(void);
+void U_RADAR_SERVER_vOnAutoSTC_FTC(void);
+void U_RADAR_SERVER_vOnAutoGainPreset(void);
+void U_RADAR_SERVER_vOnManualGainPreset(void);
+void U_RADAR_SERVER_vOnAutoSTCPreset(void);
+void U_RADAR_SERVER_vOnManualSTCPreset(void);
+void U_RADAR_SERVER_vOnMainBangSuppression(U32 u32Value);
+void U_RADAR_SERVER_vOnHarborSTCPreset(void);
+void U_RADAR_SERVER_vOnSTCCurvePreset(void);
+void U_RADAR_SERVER_vSendReadStatusMessage(void);
+void U_RADAR_SERVER_vOnStatusRequest(void);
+void U_RADAR_SERVER_vOnDefaultUnknown_9b(void);
+void U_RADAR_SERVER_vOnSectorTransmissionOff(U32 u32Start, U32 u32End, U32 u32Offset);
+void U_RADAR_SERVER_vOnRadarData(U32 u32Resolution, U32 u32SweepsPerRotation, U32 u32VideoLevel,
+                                 U32 u32SweepsPerPacket);
+void U_RADAR_SERVER_vOnSetPulseWidth(void);
+void U_RADAR_SERVER_vOnAntennaRotationSpeed(void);
+void U_RADAR_SERVER_vOnIPRequest(void);
+void U_RADAR_SERVER_vOnParkPosition(F32 fDegrees);
+void U_RADAR_SERVER_vSendHeartBeat(void);
+void U_RADAR_SERVER_vOnDemoMode(void);
+void U_RADAR_SERVER_vOnUnknown1(void);
+void U_RADAR_SERVER_vOnDefaultUnknown_fb(void);
+void U_RADAR_SERVER_vOnDefaultUnknown_fc(void);
+void U_RADAR_SERVER_vOnBroadcastSetting(void);
+void U_RADAR_SERVER_vPresetValuesRequest(void);
+void U_RADAR_SERVER_vOnPresetValuesRequest(void);
+void U_RADAR_SERVER_vOnTimedTransmissionTimer(void);

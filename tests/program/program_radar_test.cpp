@@ -1,0 +1,174 @@
+// The unit as the radar master beside the antenna stand-in (tools/radarsim)
+// on a loopback address of its own: the antenna warms up, the unit sets it
+// up (the stand-in's log of the start-up against a golden list), the radar
+// views join the VIEW round, the zoom keys step the range in the radar
+// view with a refused click below the smallest range, and when the
+// stand-in is stopped the unit reports the radar gone after its 30 s of
+// silence and removes the views.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/own_address.h"
+#include "../support/program_run.h"
+#include "../support/sonar_standin.h"
+#include "../support/start_keys.h"
+
+namespace {
+
+bool Has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
+
+class Antenna {
+ public:
+  // Warms up for 12 s from the unit's first command (however long the
+  // unit's start takes on a loaded machine).
+  Antenna(const std::string& address, const std::string& unit, const std::string& log) : m_log(log) {
+    const std::string bin = (std::filesystem::path(TESSIX_BINARY).parent_path() / "tools" / "radar_sim").string();
+    m_pid = fork();
+    if (m_pid == 0) {
+      execl(bin.c_str(), bin.c_str(), "--bind", address.c_str(), "--unit", unit.c_str(), "--warmup", "12", "--warmup-on-contact", "--log",
+            log.c_str(),
+            (char*)nullptr);
+      _exit(127);
+    }
+  }
+  ~Antenna() { Stop(); }
+  void Stop() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+  }
+  std::string Log() const {
+    std::ifstream in(m_log);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_log;
+};
+
+std::vector<std::string> Commands(const std::string& log) {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("CMD ", 0) == 0) out.push_back(line.substr(4));
+  }
+  return out;
+}
+
+size_t Count(const std::string& log, const std::string& command) {
+  size_t n = 0;
+  for (const std::string& c : Commands(log)) n += c == command ? 1 : 0;
+  return n;
+}
+
+TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
+  CProgram program;
+  const std::string antennaAddress = TEST_OwnAddress().address;
+  const OWN_ADDRESS own = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  program.SetEnv("TESSIX_RADAR_MASTER", "1");
+  program.SetEnv("TESSIX_RADAR_ANTENNA", antennaAddress);
+  // A transducer: the start-up options preselect normal operation.
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npresent yes\n");
+  Antenna antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log");
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  enum { VIEWS, ZOOM_IN_BAD, ZOOM_OUT, ZOOM_IN, SILENCE, DONE } stage = VIEWS;
+  size_t mark = 0;
+  size_t smallest = 0;
+  int viewPresses = 0;
+  const RESULT r = program.Run({}, 150000, 0, [&](pid_t pid, const std::string& out) {
+    if (!start.bStep(out, llRealMs(), press)) return true;
+    switch (stage) {
+      case VIEWS: {
+        // VIEW is pressed once the views are registered, and again each time
+        // the unit has shown the next view, until the radar view is up.
+        if (!Has(out, "RADAR: radar found, radar views registered")) return true;
+        const size_t at = out.rfind("VIEWKEY: view ");
+        if (at != std::string::npos && at >= mark && atoi(out.c_str() + at + 14) == 65) {
+          mark = out.size();
+          (void)press(DD_SLOT_ZOOM_IN);
+          stage = ZOOM_IN_BAD;
+        } else if ((viewPresses == 0 || (at != std::string::npos && at >= mark)) && viewPresses < 24) {
+          mark = out.size();
+          ++viewPresses;
+          (void)press(DD_SLOT_VIEW);
+        }
+        return true;
+      }
+      case ZOOM_IN_BAD:
+        if (out.find("RADAR: zoom in refused at 0.125 nm", mark) == std::string::npos) return true;
+        mark = out.size();
+        (void)press(DD_SLOT_ZOOM_OUT);
+        stage = ZOOM_OUT;
+        return true;
+      case ZOOM_OUT:
+        // 0.25 nm: 463 m.
+        if (!Has(antenna.Log(), "CMD 26 20 01 CF 0D")) return true;
+        smallest = Count(antenna.Log(), "26 20 00 E7 0D");
+        (void)press(DD_SLOT_ZOOM_IN);
+        stage = ZOOM_IN;
+        return true;
+      case ZOOM_IN:
+        // Back to 0.125 nm: 231 m.
+        if (Count(antenna.Log(), "26 20 00 E7 0D") <= smallest) return true;
+        antenna.Stop();
+        mark = out.size();
+        stage = SILENCE;
+        return true;
+      case SILENCE:
+        if (out.find("RADAR: radar lost, radar views removed", mark) == std::string::npos) return true;
+        stage = DONE;
+        kill(pid, SIGINT);  // the unit switches itself off
+        return false;
+      case DONE:
+        return false;
+    }
+    return false;
+  });
+  ASSERT_EQ(stage, DONE) << "stage " << stage << " " << start.sStage() << " VIEW pressed " << viewPresses << "\n" << sDescribe(r);
+  EXPECT_TRUE(Has(r.out, "RADAR: state WarmingUp"));
+  EXPECT_TRUE(Has(r.out, "RADAR: state Ready"));
+  EXPECT_TRUE(Has(r.out, "RADAR: state Not Present"));
+
+  // The start-up as the antenna logged it: from the warm-up acknowledgement
+  // the default settings, the preset requests and the set-up sequence.
+  const std::vector<std::string> c = Commands(antenna.Log());
+  const auto ack = std::find(c.begin(), c.end(), "23 61 11 0D");
+  ASSERT_NE(ack, c.end());
+  const std::vector<std::string> golden = {
+      "23 61 11 0D",    "26 A0 02 00 0D", "26 A1 04 00 0D", "26 A2 04 0D",    "26 A3 04 0D",    "26 69 22 0D",
+      "26 78 01 E0 0D", "26 79 01 E0 0D", "26 62 00 0D",    "26 A5 00 0D",    "26 AC 00 0D",    "26 FF 00 0D",
+      "26 9B 00 00 0D", "26 FB 00 0D",    "26 FC 01 0D",    "26 A9 11 0D",    "26 FD 11 0D",    "26 A7 11 0D",
+      "26 72 FF 0D",    "24 4E 11 0D",    "26 81 0B 0D",    "26 82 0B 0D",    "26 83 00 0D",    "26 84 00 0D",
+      "26 87 00 0D",    "26 88 04 0D",    "26 86 DD 0D",    "26 B8 06 0D",    "26 A0 02 00 0D", "26 A1 04 00 0D",
+      "26 A2 04 0D",    "26 A3 04 0D",    "26 69 22 0D",    "26 78 01 E0 0D", "26 79 01 E0 0D", "26 A4 00 0D",
+      "26 20 00 E7 0D", "24 41 22 0D",    "26 49 00 0D",    "26 45 00 0D",    "26 52 48 0D",    "26 10 00 00 0D",
+      "26 73 00 0D",    "26 FF 00 0D",    "24 67 00 0D",    "24 80 00 0D",    "24 47 80 0D",    "24 53 AA 0D",
+      "26 46 00 0D",    "26 44 A6 0D",    "26 30 00 00 0D", "26 9C 00 00 00 00 0D"};
+  ASSERT_GE((size_t)(c.end() - ack), golden.size());
+  auto join = [](auto from, auto to) {
+    std::string text;
+    for (auto i = from; i != to; ++i) text += *i + "\n";
+    return text;
+  };
+  EXPECT_EQ(join(ack, ack + (ptrdiff_t)golden.size()), join(golden.begin(), golden.end()));
+}
+
+}  // namespace
