@@ -73,9 +73,9 @@ trace="$run/trace.log"
 radar=
 start_mode=()
 if [ "${TESSIX_RADAR:-0}" = 1 ] && [ -x "$top/build/tools/radar_sim" ]; then
-  export TESSIX_RADAR_MASTER=1
   export TESSIX_RADAR_ANTENNA="${TESSIX_RADAR_ANTENNA:-127.0.0.2}"
   export TESSIX_UNIT_ADDRESS="${TESSIX_UNIT_ADDRESS:-127.0.0.1}"
+  export TESSIX_RADAR_MASTER_ADDRESS="${TESSIX_RADAR_MASTER_ADDRESS:-$TESSIX_UNIT_ADDRESS}"
   mkdir -p "$run"
   setsid "$top/build/tools/radar_sim" --bind "$TESSIX_RADAR_ANTENNA" --log "$run/radar_sim.log" &
   radar=$!

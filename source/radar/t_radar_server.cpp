@@ -502,7 +502,7 @@ void s_vOpenPlayback(void) {
 }
 
 BOOLEAN s_bHandleRunSystem(void) {
-  BOOLEAN master = RADAR_bIsRadarMaster();
+  BOOLEAN master = T_SLP_CLIENT_bIsRadarMaster(nullptr);
   if (!s_bSocketsRegistered && master && T_ETHERNET_bIsAddressReady() && !s_bSetupNetworkInterface()) {
     master = FALSE;
   }
@@ -796,18 +796,6 @@ void s_vHandleMail(void* p) {
 }  // namespace
 
 // ---------------------------------------------------------------- outside
-BOOLEAN RADAR_bIsRadarMaster(void) {
-  if (const char* forced = getenv("TESSIX_RADAR_MASTER")) return strcmp(forced, "1") == 0 ? TRUE : FALSE;
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return FALSE;
-  ifreq req;
-  memset(&req, 0, sizeof req);
-  snprintf(req.ifr_name, sizeof req.ifr_name, "%s", "eth0:serv");
-  const bool ok = ioctl(fd, SIOCGIFADDR, &req) == 0;
-  close(fd);
-  return ok ? TRUE : FALSE;
-}
-
 U32 T_RADAR_SERVER_u32State(void) { return s_eRadarState.load(); }
 
 void T_RADAR_SERVER_vHandleDatagram(const U8* d, U32 length) {

@@ -30,9 +30,5 @@ void T_RADAR_SERVER_vSendToRadarData(const U8* pu8Packet, U32 u32Step, U32 u32Sw
                                      U32 u32SweepsPerRevolution, U32 u32SweepsPerPacket);
 void T_RADAR_SERVER_vSendSectorBlankToRadarData(U32 u32Start, U32 u32End);
 
-// Whether this unit holds the radar master role: the interface alias
-// "eth0:serv" has an address (on the host: TESSIX_RADAR_MASTER=1).
-BOOLEAN RADAR_bIsRadarMaster(void);
-
 // The radar state as the task holds it (for tests and the trace).
 U32 T_RADAR_SERVER_u32State(void);

@@ -20,7 +20,7 @@ namespace {
 BOOLEAN Discard(const U8*, U32) { return TRUE; }
 bool SetUp() {
   setenv("TESSIX_UNIT_ADDRESS", "none", 1);
-  setenv("TESSIX_RADAR_MASTER", "1", 1);
+  setenv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1", 1);
   H_DATABASE_vInit();
   (void)L_MBOX_DefineSema(M_RADAR_SERVER, SEMA_MBOX_RADAR_SERVER);
   (void)L_MBOX_DefineSema(M_RADAR_DATA, SEMA_MBOX_RADAR_DATA);

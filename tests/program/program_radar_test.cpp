@@ -80,7 +80,7 @@ TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
   const OWN_ADDRESS own = TEST_OwnAddress();
   program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
   program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  program.SetEnv("TESSIX_RADAR_MASTER", "1");
+  program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
   program.SetEnv("TESSIX_RADAR_ANTENNA", antennaAddress);
   // A transducer: the start-up options preselect normal operation.
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",

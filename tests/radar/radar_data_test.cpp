@@ -25,7 +25,7 @@
 #include "tests/support/golden.h"
 #include "tools/radarsim/radar_scene.h"
 
-static const bool s_bInstalled = (setenv("TESSIX_RADAR_MASTER", "1", 1), setenv("TESSIX_UNIT_ADDRESS", "none", 1),
+static const bool s_bInstalled = (setenv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1", 1), setenv("TESSIX_UNIT_ADDRESS", "none", 1),
                                   CORE_vInstall(), RADAR_vInstall(), true);
 
 namespace {

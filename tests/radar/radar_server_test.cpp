@@ -20,7 +20,7 @@
 #include "source/radar/u_radar_server.h"
 #include "tests/support/db_test_env.h"
 
-static const bool s_bInstalled = (setenv("TESSIX_RADAR_MASTER", "1", 1), setenv("TESSIX_UNIT_ADDRESS", "none", 1), CORE_vInstall(), RADAR_vInstall(), true);
+static const bool s_bInstalled = (setenv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1", 1), setenv("TESSIX_UNIT_ADDRESS", "none", 1), CORE_vInstall(), RADAR_vInstall(), true);
 
 namespace {
 
