@@ -64,16 +64,15 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
   // The main menu, past the Alarms, Sonar, Nav and Chart tabs to Setup,
-  // down its list (Sound Volume, Units - Depth, Units - Temp, Units -
-  // Distance, Units - Speed, User Mode, Triplog Reset, Restore Defaults, Format Nav
-  // Directories, Select Readouts, Select Nav Readouts, Depth Offset, Temp.
-  // Offset and Aux. Temp. Offset (the stand-in's two thermistors), Local
+  // down its list (Sound Volume, Units - Depth, Units - Distance, Units -
+  // Speed, User Mode, Triplog Reset, Restore Defaults, Format Nav
+  // Directories, Select Readouts, Select Nav Readouts, Depth Offset, Local
   // Time Zone, Set Date and Time, Daylight Saving Time, Position Format, Time
   // Format, Date Format, Digits Format) to NMEA 0183 Output, on, out of the
   // menus.
   std::vector<int> menuKeys = {DD_SLOT_MENU, DD_SLOT_MENU};
   for (int i = 0; i < 4; ++i) menuKeys.push_back(DD_SLOT_CURSOR_EAST);
-  for (int i = 0; i < 22; ++i) menuKeys.push_back(DD_SLOT_CURSOR_SOUTH);
+  for (int i = 0; i < 19; ++i) menuKeys.push_back(DD_SLOT_CURSOR_SOUTH);
   for (int key : {DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}) menuKeys.push_back(key);
   CStartKeys start(kStartKeys);
   const CStartKeys::PRESS startPress = TEST_PressInto(fifo);

@@ -42,14 +42,6 @@
 //   battery N          raw supply reading, 0-1023 (default 275: 11.98 V);
 //                      read again whenever the file changes, so a test can
 //                      move the supply while the unit runs
-//   water_temp N       raw count of the transducer's thermistor, 0-65535
-//                      (default 32768: 24.95 C); sent while the transducer
-//                      is present (otherwise the input reads as open), and
-//                      kept below 0xFD00 so that it stays present; read
-//                      again whenever the file changes, like battery
-//   aux_temp N         raw count of the auxiliary thermistor, 0-65535
-//                      (default 26624: about 34 C); 65535 is no probe; read
-//                      again whenever the file changes
 #include <errno.h>
 #include <math.h>
 #include <signal.h>
@@ -131,10 +123,6 @@ bool bLoadScenario(const char* path, SYNTH_SCENARIO* s) {
       words >> s->burstAfter >> s->burstSeconds;
     } else if (name == "battery") {
       words >> s->battery;
-    } else if (name == "water_temp") {
-      words >> s->waterTemp;
-    } else if (name == "aux_temp") {
-      words >> s->auxTemp;
     } else {
       vLog("scenario: unknown line '%s'", line.c_str());
     }
@@ -162,7 +150,7 @@ void vSleepUs(double us) {
 }
 
 // The scenario file as last read: a change of its time or size brings a
-// new supply and thermistor readings.
+// new supply reading.
 struct SCENARIO_FILE {
   std::string path;
   struct timespec mtime = {0, 0};
@@ -180,16 +168,10 @@ bool bChanged(SCENARIO_FILE* f) {
   return true;
 }
 
-void vReloadReadings(SCENARIO_FILE* f, SYNTH_SCENARIO* scenario) {
+void vReloadBattery(SCENARIO_FILE* f, SYNTH_SCENARIO* scenario) {
   if (!bChanged(f)) return;
   SYNTH_SCENARIO fresh;
-  if (!bLoadScenario(f->path.c_str(), &fresh)) return;
-  if (fresh.waterTemp != scenario->waterTemp || fresh.auxTemp != scenario->auxTemp) {
-    scenario->waterTemp = fresh.waterTemp;
-    scenario->auxTemp = fresh.auxTemp;
-    vLog("thermistors %u %u", scenario->waterTemp, scenario->auxTemp);
-  }
-  if (fresh.battery == scenario->battery) return;
+  if (!bLoadScenario(f->path.c_str(), &fresh) || fresh.battery == scenario->battery) return;
   scenario->battery = fresh.battery;
   vLog("battery %u", scenario->battery);
 }
@@ -272,7 +254,7 @@ void vServe(int fd, SYNTH_SCENARIO& scenario, SYNTH_STATE* state, SCENARIO_FILE*
       }
     }
     SYNTH_vFillReceive(scenario, state, seq, noise, samples, out.data() + HEADER);
-    vReloadReadings(file, &scenario);
+    vReloadBattery(file, &scenario);
     SYNTH_vReadings(scenario, out.data() + total - TAIL);
     if (g_verbose) vLog("receive %u: %u noise %u samples, %zu bytes", counter, noise, samples, total);
     if (send(fd, out.data(), total, MSG_NOSIGNAL) < 0) return;

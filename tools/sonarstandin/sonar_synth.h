@@ -29,10 +29,6 @@ struct SYNTH_SCENARIO {
   double pace = 1.0;
   // Raw 10-bit supply reading (275: 11.98 V on the unit).
   unsigned battery = 275;
-  // Raw 16-bit thermistor counts (the tail carries their ten high bits):
-  // the transducer's (sent while it is present) and the auxiliary probe's.
-  unsigned waterTemp = 32768;
-  unsigned auxTemp = 26624;
   // From stepAfter seconds of pinging on the bottom lies at stepDepth
   // metres (no step when negative).
   double stepAfter = -1, stepDepth = 0;
