@@ -105,8 +105,20 @@ TEST(ProgramWaypointEdit, WaypointSettingsSelectMakesTheMarkKeyAskForTheIcon) {
   const MANAGER_RUN run = RunManager(steps, false);
   ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
   ASSERT_EQ(run.shots.size(), 2u);
-  for (const auto& [name, px] : run.shots) {
+  for (auto [name, px] : run.shots) {
     ASSERT_EQ(px.size(), 800u * 600u) << name;
+    // The menu's column and the dialog are compared; the view beside them
+    // (the simulated boat moves on the chart) and the blinking "Simulation"
+    // banner at the top centre are left out.
+    const bool settings = std::string(name) == "wpmanager/waypoint_settings";
+    const int top = settings ? 146 : 172, bottom = settings ? 351 : 324, right = 643;
+    for (int y = 0; y < 495; ++y) {
+      for (int x = 0; x < 800; ++x) {
+        const bool dialog = y >= top && y < bottom && x >= 150 && x < right;
+        const bool banner = y < 44 && x >= 300 && x < 500;
+        if (banner || (x >= 360 && !dialog)) px[(size_t)y * 800 + x] = 0;
+      }
+    }
     ExpectMatchesGolden(px.data(), 800, 495, 800, name);
   }
   // One waypoint file more, of icon 0, and the mark saved the dialog once.

@@ -497,8 +497,12 @@ TEST_P(ViewKeyLateViewDeathTest, TheStartViewComesBackOnceRegistered) {
         SendWait(M_VIEWKEY, CMD_ID_SHUTDOWN);
         const S32 kept = Fetch(SVEW);
         U_VIEW_bRegisterLayer(vView, (LAYER_ID)c.view, USED_BY_NONE, (U32)c.view, 0, TRUE, nullptr, nullptr, nullptr);
-        SyncView();
-        SyncViewKey();
+        // The view task shows it, and the view-key task's next look finds it.
+        for (int i = 0; i < 40 && Fetch(CVEW) != c.view; ++i) {
+          SyncView();
+          SyncViewKey();
+          Step();
+        }
         fprintf(stderr, "meanwhile=%d kept=%d CVEW=%d\n", (int)meanwhile, (int)kept, (int)Fetch(CVEW));
         _exit(0);
       },
