@@ -67,6 +67,10 @@ TEST(PcConnectTask, AUnitStartedConnectedStaysConnected) {
     first = port.ReadFor(100);
   }
   ASSERT_NE(first.find(TEST), std::string::npos);
+  // The answers to the tries before that one may still come (a loaded
+  // machine answers late): they are read off before the next question.
+  for (int i = 0; i < 20 && !port.ReadFor(300).empty(); ++i) {
+  }
   EXPECT_TRUE(T_UART_bChannelIsOwned(0));
 
   EXPECT_EQ(Ask(port, "#Q\r", "#ACK\n\r"), "#ACK\n\r");
