@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "source/jp2/jp2_format.h"
 #include "source/jp2/jp2_scale.h"
@@ -90,28 +91,39 @@ const char* const kReversible[] = {
     "tileparts_c.j2k", "poc.j2k", "modes_1.j2k", "modes_63.j2k", "offset.j2k", "subsampled.j2k", "mct0.j2k",
     "roi.j2k", "comment.j2k", "nl0.j2k", "nl0_layers.j2k", "edges.j2k", "grey_jp2.jp2", "rgb_jp2.jp2"};
 
+// Decodes file whole, in 16- or 32-bit lines, and hands each channel with
+// the reference decoder's picture of it to check.
+using CHANNEL_CHECK =
+    std::function<void(TestDecoder& t, const Output& o, U32 c, const std::vector<int>& ref, U32 w, U32 h)>;
+void WholeDecodeAgainstReference(const char* file, U32 wide, const CHANNEL_CHECK& check) {
+  TestDecoder t;
+  Open(t, file);
+  t.d->wideProcessing = wide;
+  Output o;
+  ASSERT_EQ(Decode(t, o, 0, 0, 0, 0), 0);
+  const std::string stem = std::string(file).substr(0, std::string(file).find('.'));
+  for (U32 c = 0; c < t.d->image->Csiz; c++) {
+    U32 w = 0, h = 0;
+    const std::vector<int> ref = ReadPgxSamples(stem + ".out_" + std::to_string(c) + ".pgx", &w, &h);
+    check(t, o, c, ref, w, h);
+  }
+}
+
 TEST(Jp2Decode, WholeReversibleStreamsEqualTheReferencePicturesByteForByte) {
   for (const char* file : kReversible)
     for (U32 wide : {0u, 1u}) {
       SCOPED_TRACE(testing::Message() << file << (wide ? " 32-bit" : ""));
-      TestDecoder t;
-      Open(t, file);
-      t.d->wideProcessing = wide;
-      Output o;
-      ASSERT_EQ(Decode(t, o, 0, 0, 0, 0), 0);
-      const std::string stem = std::string(file).substr(0, std::string(file).find('.'));
-      for (U32 c = 0; c < t.d->image->Csiz; c++) {
-        U32 w = 0, h = 0;
-        const std::vector<int> ref = ReadPgxSamples(stem + ".out_" + std::to_string(c) + ".pgx", &w, &h);
+      WholeDecodeAgainstReference(file, wide, [](TestDecoder& t, const Output& o, U32 c, const std::vector<int>& ref,
+                                                 U32 w, U32 h) {
         U32 ow = 0, oh = 0;
         JP2_Scale_Output_Size(t.d, c, &ow, &oh);
         ASSERT_EQ(ow, w);
         ASSERT_EQ(oh, h);
-        if (c > 0 && (w != o.width || h != o.height)) continue;  // sub-sampled: compared at step 30's level
+        if (c > 0 && (w != o.width || h != o.height)) return;  // sub-sampled: compared at step 30's level
         ASSERT_LT(c, o.channels.size());
         const Difference d = Against(o.channels[c], o.width, ref, w, 0, 0, w, h);
         EXPECT_EQ(d.wrong, 0u) << "channel " << c << " off by up to " << d.most;
-      }
+      });
     }
 }
 
@@ -119,20 +131,13 @@ TEST(Jp2Decode, WholeIrreversibleStreamsAreWithinTheirPathsBar) {
   for (const char* file : {"grey_97.j2k", "mct1.j2k", "edges_97.j2k", "roi_97.j2k"})
     for (U32 wide : {0u, 1u}) {
       SCOPED_TRACE(testing::Message() << file << (wide ? " 32-bit" : " 16-bit"));
-      TestDecoder t;
-      Open(t, file);
-      t.d->wideProcessing = wide;
-      Output o;
-      ASSERT_EQ(Decode(t, o, 0, 0, 0, 0), 0);
-      const std::string stem = std::string(file).substr(0, std::string(file).find('.'));
-      for (U32 c = 0; c < t.d->image->Csiz; c++) {
-        U32 w = 0, h = 0;
-        const std::vector<int> ref = ReadPgxSamples(stem + ".out_" + std::to_string(c) + ".pgx", &w, &h);
+      WholeDecodeAgainstReference(file, wide, [wide](TestDecoder&, const Output& o, U32 c, const std::vector<int>& ref,
+                                                     U32 w, U32 h) {
         ASSERT_LT(c, o.channels.size());
         const Difference d = Against(o.channels[c], o.width, ref, w, 0, 0, w, h);
         EXPECT_LE(d.most, wide ? 1 : 2) << "channel " << c;
         if (!wide) EXPECT_GE(d.psnr, 45.0) << "channel " << c;
-      }
+      });
     }
 }
 
