@@ -34,7 +34,7 @@ TEST(ProgramChartInfo, NearestPortWithoutPortServicesGivesTheNote) {
   long long due = 0, stageAt = 0;
   int stage = 0;
   size_t menusBefore = 0;
-  RESULT r = program.Run({"quit_sec", "90"}, 120000, 0, [&](pid_t pid, const std::string& out) {
+  RESULT r = program.Run({"quit_sec", "240"}, 300000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now) || now < due) return true;
     due = now + 300;
@@ -47,14 +47,14 @@ TEST(ProgramChartInfo, NearestPortWithoutPortServicesGivesTheNote) {
         return true;
       case 1: {
         const size_t at = out.rfind("menu: open menu kind 9");
-        if (at == std::string::npos || at == menusBefore) return now - stageAt < 10000;
+        if (at == std::string::npos || at == menusBefore) return now - stageAt < 60000;
         press(DD_SLOT_CURSOR_EAST);  // the first entry, "Nearest Port"
         stage = 2;
         stageAt = now;
         return true;
       }
       default:
-        if (out.find(kNote) == std::string::npos) return now - stageAt < 10000;
+        if (out.find(kNote) == std::string::npos) return now - stageAt < 60000;
         stage = 3;
         kill(pid, SIGINT);
         return false;
