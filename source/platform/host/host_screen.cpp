@@ -215,7 +215,11 @@ void* pvWindowThread(void*) {
   XErrorHandler previous_handler = nullptr;
   SDL_Window* window = SDL_CreateWindow("tessix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width * s.scale,
                                         s.height * s.scale, SDL_WINDOW_RESIZABLE);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  // The picture is small and changes a few times a second: a software
+  // renderer draws it with plain X requests, whose failures on a window
+  // destroyed from outside come to the handler below; a GL context on a
+  // vanished drawable could end the process instead.
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
   // A resized window keeps the unit's picture in its own proportions, as
   // large as fits, with black bars on the sides left over (letterbox).
   if (renderer != nullptr) {
