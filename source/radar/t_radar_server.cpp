@@ -410,6 +410,10 @@ void s_vHandleReport(const U8* d, U32 length) {
         s_vPostWarmUpProcessing();
       } else if (d[2] != 0xA5) {
         log_me("RADAR: warming up, %u s left", d[2]);
+        // An antenna first heard warming up is asked who it is now, so that
+        // its model's gain and STC tables are in place for the set-up that
+        // follows the warm-up.
+        if (s_eRadarState == RADAR_STATE_NOT_PRESENT) U_RADAR_SERVER_vPresetValuesRequest();
         s_vSetRadarState(RADAR_STATE_WARMING_UP);
       }
       break;
@@ -490,6 +494,7 @@ bool s_bSetupNetworkInterface(void) {
   }
   T_ETHERNET_vGetMulticastIpAddress(RADAR_SOURCE, &s_u32MulticastGroup);
   s_bSocketsRegistered = true;
+  U_RADAR_SERVER_vSetLinkOpen(TRUE);
   s_u32CurrentView = s_u32Fetch("CVEW", 0);
   return true;
 }
@@ -514,6 +519,9 @@ BOOLEAN s_bHandleRunSystem(void) {
     return FALSE;
   }
   if (!s_bFirstTime) return TRUE;
+  // With an antenna the start waits for the socket: the warm-up timer's
+  // requests must reach it.
+  if (s_u32SystemState == STATE_NORMAL_RUN && !s_bSocketsRegistered) return TRUE;
   s_vResetLocalItems();
   if (s_u32SystemState == STATE_NORMAL_RUN) {
     s_vStartTimer(HEARTBEAT_MS, HEARTBEAT_MS, SEMA_TIMER_RADAR_HEARTBEAT);
@@ -860,6 +868,7 @@ void T_RADAR_SERVER_vInit(void) {
   for (TIMER_SLOT& t : s_timers) s_vCancelTimer(t.sema);
   s_bMaster = TRUE;
   s_bSocketsRegistered = false;
+  U_RADAR_SERVER_vSetLinkOpen(FALSE);
   s_bFirstTime = true;
   s_bSimulation = false;
   s_bTransmissionOn = FALSE;

@@ -30,6 +30,7 @@ BOOLEAN s_bSendBroadcast(const U8* data, U32 length) {
   return U_GMSG_bSendUdpMsgNoReply(M_RADAR_SERVER, &dst, GMSG_ID_RADAR_RECEIVE_DATA, nullptr, data, 0, length);
 }
 RADAR_SEND_FP s_pfSend = &s_bSendBroadcast;
+bool s_bLinkOpen = false;
 
 U32 s_nFrame(U8 lead, U8 cmd, const U8* param, U32 count) {
   s_sOutMsg[0] = lead;
@@ -53,6 +54,7 @@ U32 s_n2(U8 lead, U8 cmd, U32 value) {
 // and is traced like any failed send.
 BOOLEAN s_bSend(U32 length, const char* name) {
   if (length == 0) s_u32MsgLength = 0;
+  if (s_pfSend == &s_bSendBroadcast && !s_bLinkOpen) return FALSE;
   const BOOLEAN sent = length != 0 && U_RADAR_SERVER_bSendMessageToRadar();
   if (!sent) log_me("%s UDP Send failed", name);
   return sent;
@@ -63,6 +65,7 @@ BOOLEAN s_bSend(U32 length, const char* name) {
 const U8* U_RADAR_SERVER_pu8Buffer(void) { return s_sOutMsg; }
 U32 U_RADAR_SERVER_u32Length(void) { return s_u32MsgLength; }
 void U_RADAR_SERVER_vSetTransport(RADAR_SEND_FP pfSend) { s_pfSend = pfSend ? pfSend : &s_bSendBroadcast; }
+void U_RADAR_SERVER_vSetLinkOpen(BOOLEAN bOpen) { s_bLinkOpen = bOpen != FALSE; }
 BOOLEAN U_RADAR_SERVER_bSendMessageToRadar(void) {
   if (s_u32MsgLength == 0) return FALSE;
   return s_pfSend(s_sOutMsg, s_u32MsgLength);

@@ -23,6 +23,11 @@ U32 U_RADAR_SERVER_u32Length(void);
 // mailbox is not registered); a test gives its own.
 typedef BOOLEAN (*RADAR_SEND_FP)(const U8* pu8Data, U32 u32Length);
 void U_RADAR_SERVER_vSetTransport(RADAR_SEND_FP pfSend);
+// The default transport is closed until the server has registered its UDP
+// mailbox: a command asked for before that (a factory reset during start-up)
+// is not tried and not traced as failed; the settings reach the antenna with
+// the set-up after its warm-up. A test's own transport is always open.
+void U_RADAR_SERVER_vSetLinkOpen(BOOLEAN bOpen);
 // Sends the buffer as it is; FALSE for length 0 or a failed hand-over.
 BOOLEAN U_RADAR_SERVER_bSendMessageToRadar(void);
 

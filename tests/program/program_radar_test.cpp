@@ -93,7 +93,7 @@ TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
   size_t mark = 0;
   size_t smallest = 0;
   int viewPresses = 0;
-  const RESULT r = program.Run({}, 150000, 0, [&](pid_t pid, const std::string& out) {
+  const RESULT r = program.Run({}, 240000, 0, [&](pid_t pid, const std::string& out) {
     if (!start.bStep(out, llRealMs(), press)) return true;
     switch (stage) {
       case VIEWS: {
@@ -146,9 +146,13 @@ TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
   EXPECT_TRUE(Has(r.out, "RADAR: state WarmingUp"));
   EXPECT_TRUE(Has(r.out, "RADAR: state Ready"));
   EXPECT_TRUE(Has(r.out, "RADAR: state Not Present"));
+  // The factory reset of the first start comes before the antenna's socket
+  // is open: nothing is tried, so nothing fails.
+  EXPECT_FALSE(Has(r.out, "UDP Send failed"));
 
   // The start-up as the antenna logged it: from the warm-up acknowledgement
-  // the default settings, the preset requests and the set-up sequence.
+  // the default settings, the preset requests and the set-up sequence, which
+  // sends the gain of the model (10: 200) the antenna reported while warming up.
   const std::vector<std::string> c = Commands(antenna.Log());
   const auto ack = std::find(c.begin(), c.end(), "23 61 11 0D");
   ASSERT_NE(ack, c.end());
@@ -160,7 +164,7 @@ TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
       "26 87 00 0D",    "26 88 04 0D",    "26 86 DD 0D",    "26 B8 06 0D",    "26 A0 02 00 0D", "26 A1 04 00 0D",
       "26 A2 04 0D",    "26 A3 04 0D",    "26 69 22 0D",    "26 78 01 E0 0D", "26 79 01 E0 0D", "26 A4 00 0D",
       "26 20 00 E7 0D", "24 41 22 0D",    "26 49 00 0D",    "26 45 00 0D",    "26 52 48 0D",    "26 10 00 00 0D",
-      "26 73 00 0D",    "26 FF 00 0D",    "24 67 00 0D",    "24 80 00 0D",    "24 47 80 0D",    "24 53 AA 0D",
+      "26 73 00 0D",    "26 FF 00 0D",    "24 67 00 0D",    "24 80 00 0D",    "24 47 C8 0D",    "24 53 AA 0D",
       "26 46 00 0D",    "26 44 A6 0D",    "26 30 00 00 0D", "26 9C 00 00 00 00 0D"};
   ASSERT_GE((size_t)(c.end() - ack), golden.size());
   auto join = [](auto from, auto to) {

@@ -119,11 +119,17 @@ class RadarServer : public ::testing::Test {
   }
 };
 
-// The whole start-up as the antenna sees it.
+// The whole start-up as the antenna sees it: first heard warming up, the
+// antenna is asked who it is, and its model's gain goes out with the set-up.
 TEST_F(RadarServer, WarmUpToReady) {
   Datagram({'$', 0x61, 30, 0x0D});
   EXPECT_EQ(T_RADAR_SERVER_u32State(), RADAR_STATE_WARMING_UP);
   EXPECT_EQ(U32Of("CRSE"), RADAR_STATE_WARMING_UP);
+  EXPECT_EQ(s_sent, (std::vector<std::string>{"26 A9 11 0D", "26 FD 11 0D", "26 A7 11 0D", "26 72 FF 0D", "24 4E 11 0D"}));
+  s_sent.clear();
+  Datagram({'#', 0x72, 10, 0x0D});
+  s_sent.clear();
+  Datagram({'$', 0x61, 29, 0x0D});
   Datagram({'$', 0x61, 0xA5, 0x0D});
   EXPECT_EQ(T_RADAR_SERVER_u32State(), RADAR_STATE_WARMING_UP);
   EXPECT_TRUE(s_sent.empty());
@@ -142,7 +148,7 @@ TEST_F(RadarServer, WarmUpToReady) {
       "26 B8 06 0D", "26 A0 02 00 0D", "26 A1 04 00 0D", "26 A2 04 0D", "26 A3 04 0D", "26 69 22 0D",
       "26 78 01 E0 0D", "26 79 01 E0 0D", "26 A4 00 0D", "26 20 00 E7 0D", "24 41 22 0D", "26 49 00 0D",
       "26 45 00 0D", "26 52 48 0D", "26 10 00 00 0D", "26 73 00 0D", "26 FF 00 0D", "24 67 00 0D", "24 80 00 0D",
-      "24 47 80 0D", "24 53 AA 0D", "26 46 00 0D", "26 44 A6 0D", "26 30 00 00 0D",
+      "24 47 C8 0D", "24 53 AA 0D", "26 46 00 0D", "26 44 A6 0D", "26 30 00 00 0D",
       // sector transmission off (none)
       "26 9C 00 00 00 00 0D"};
   EXPECT_EQ(s_sent, golden);
