@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <random>
 
 #include "data/fonts.h"
@@ -66,8 +67,8 @@ constexpr U32 SPEED_TIMEOUT_S = 2;
 constexpr F32 SIMULATED_START = 4.0f;
 constexpr U32 INFO_BOX_SPEED = 4;
 
-// Task state (speed task only; the trip-log reset of the menu task writes
-// distance and time too, as the trip log always has).
+// Task state (speed task only: the trip-log reset of the menu task only
+// asks for the reset, which the speed task makes before its next step).
 S32 s_s32Calibration = 0;
 F32 s_fDistance = 0.0f;
 U32 s_u32Time = 0;
@@ -82,6 +83,7 @@ bool s_bSpeedSeen = false;
 F32 s_fSimulated = SIMULATED_START;
 std::minstd_rand s_random(1);
 bool s_bShutdown = false;
+std::atomic<bool> s_bResetAsked{false};
 
 U32 u32State(void) {
   U32 state = 0;
@@ -235,6 +237,7 @@ void T_SPEED_vStartState(void) {
   s_bSpeedSeen = false;
   s_fSimulated = SIMULATED_START;
   s_bShutdown = false;
+  s_bResetAsked.store(false);
 }
 
 void T_SPEED_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults) {
@@ -252,15 +255,23 @@ void T_SPEED_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults) {
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SFSP"), FALSE, priority, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
 
+// The menu task shows the cleared keys at once; the speed task clears its
+// own distance and time before its next step, so that no step of the old
+// values lands after the reset.
 void T_SPEED_vResetTripLog(void) {
-  s_fDistance = 0.0f;
+  s_bResetAsked.store(true);
   (void)H_DATABASE_bUpdateValueFloat(FCID("STLD"), 0.0f, P_NORMAL);
-  s_u32Time = 0;
   (void)H_DATABASE_bUpdateValueU32(FCID("STLT"), 0, P_NORMAL);
   (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 
 void T_SPEED_vPollSensor(void) {
+  if (s_bResetAsked.exchange(false)) {
+    s_fDistance = 0.0f;
+    s_u32Time = 0;
+    (void)H_DATABASE_bUpdateValueFloat(FCID("STLD"), 0.0f, P_NORMAL);
+    (void)H_DATABASE_bUpdateValueU32(FCID("STLT"), 0, P_NORMAL);
+  }
   const U32 state = u32State();
   if (state == STATE_PLAYBACK) return;
   F32 reading = 0.0f;

@@ -16,7 +16,8 @@ void T_SPEED_vTask(void);
 // The calibration, speed and distance units and the first-speed flag, at
 // the default priority, or at the normal one when forced (factory reset).
 void T_SPEED_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults);
-// "Triplog Reset": distance and time back to 0.
+// "Triplog Reset" (menu task): STLD and STLT read 0 at once; the speed
+// task sets its distance and time back to 0 before its next step.
 void T_SPEED_vResetTripLog(void);
 // One poll of the sensor and one step of the trip log.
 void T_SPEED_vPollSensor(void);

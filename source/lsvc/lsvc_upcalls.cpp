@@ -322,9 +322,7 @@ L_UPCALL_DEFINE(void, T_SUDP_OUT_vMain, (void), ()) {
   L_TASK_vServePlaceholder({M_SUDPOUT});
 }
 
-// The temperature task has started: the Ethernet task waits for it.
 L_UPCALL_DEFINE(void, T_TEMP_vMain, (void), ()) {
-  (void)L_SEMA_Signal(SEMA_TEMP_INIT);
   L_TASK_vServePlaceholder({M_WTEMP});
 }
 

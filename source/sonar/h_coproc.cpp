@@ -24,6 +24,12 @@ U64 s_u64LastPublicationMs = 0;
 
 U16 u16Le(const U8* p) { return (U16)(p[0] | (p[1] << 8)); }
 
+// The thermistor readings hold for a few of their intervals; the
+// temperature task doubles this time-out for the temperatures.
+void vPublishThermistor(FOURCHARID key, U32 u32Raw) {
+  (void)H_DATABASE_bUpdateEverythingU32(key, u32Raw, P_NORMAL, D_UNKNOWN, nullptr, COPROC_THERMISTOR_TIMEOUT_S);
+}
+
 void vPublishReadings(const U8* tail) {
   if (opt_noadc) return;
   const U64 now = L_CLOCK_qwGetTimeInMillis();
@@ -31,8 +37,8 @@ void vPublishReadings(const U8* tail) {
   s_bPublished = true;
   s_u64LastPublicationMs = now;
   H_DATABASE_bUpdateValueU32(FCID("AD05"), (U32)u16Le(tail + 4) << 6, P_NORMAL);
-  H_DATABASE_bUpdateValueU32(FCID("AD02"), (U32)u16Le(tail + 2) << 6, P_NORMAL);
-  H_DATABASE_bUpdateValueU32(FCID("AD00"), (U32)u16Le(tail + 0) << 6, P_NORMAL);
+  vPublishThermistor(FCID("AD02"), (U32)u16Le(tail + 2) << 6);
+  vPublishThermistor(FCID("AD00"), (U32)u16Le(tail + 0) << 6);
 }
 
 }  // namespace
@@ -47,6 +53,11 @@ void H_COPROC_vInitialize(void) {
   if (s_nSonarFileHandle.load() == 0) {
     const int fd = PLATFORM_nSonarOpen(H_COPROC_DEVICE);
     s_nSonarFileHandle.store(fd < 0 ? -1 : fd);
+  }
+  // Until (or without) a reading both thermistors read as no probe, so that
+  // the temperature task, which waits for both keys, starts in every case.
+  for (FOURCHARID key : {FCID("AD02"), FCID("AD00")}) {
+    if (!H_DATABASE_bFetch(key, nullptr)) vPublishThermistor(key, COPROC_NO_PROBE);
   }
   log_me("data block ptr = %p and file handle = %x", (void*)gpu8NonCachedDataBlock.load(),
          (unsigned)s_nSonarFileHandle.load());

@@ -16,6 +16,10 @@ constexpr size_t COPROC_TRANS_INFO_BYTES = 6;
 constexpr U32 COPROC_MAX_SAMPLES = 55000;
 constexpr U32 COPROC_TRANSFER_FAILED = 0xFFFFFFFFu;
 constexpr U32 COPROC_ADC_INTERVAL_MS = 500;
+// Seconds a thermistor reading (AD02, AD00) stays valid, and the reading of
+// an input without a probe.
+constexpr U32 COPROC_THERMISTOR_TIMEOUT_S = 2;
+constexpr U32 COPROC_NO_PROBE = 0xFFFF;
 #define H_COPROC_DEVICE "/dev/sonar0"
 
 // Allocates the shared buffer (once) and opens the device (once).

@@ -47,25 +47,7 @@ const char* pcText(DB_TEXT_RECORD record) {
   return record[language];
 }
 
-void vGateway(GATEWAY_DATA_IDS id) {
-  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMallocNoWait(sizeof(GATEWAY_DATA_MESSAGE));
-  auto* data = (U8*)H_MEMORY_pvMallocNoWait(1);
-  if (m == nullptr || data == nullptr) {
-    H_MEMORY_vFree(m);
-    H_MEMORY_vFree(data);
-    return;
-  }
-  memset(m, 0, sizeof *m);
-  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
-  m->datatype = id;
-  m->datasrc = 0;
-  *data = 1;
-  m->gwdata = data;
-  if (L_MBOX_Send(M_GATEWAY, m, 3, 0) != lsSUCCESS) {
-    H_MEMORY_vFree(data);
-    H_MEMORY_vFree(m);
-  }
-}
+void vGateway(GATEWAY_DATA_IDS id) { U_GATEWAY_vPostFlag(id); }
 
 // Runs on the alarm task with its table lock held: stores and posts only.
 void vLocalCancel() {

@@ -11,6 +11,12 @@ enum GATEWAY_DATA_IDS : S32 {
   GW_GSA_Data = 2,
   GW_GSV_Data = 3,
   GW_RMC_Data = 4,
+  GW_TP_Sensor_OnOffLine = 24,
+  GW_TP_Aux_Sensor_OnOffLine = 25,
+  GW_TP_Cancel_Temp_Alarm = 26,
+  GW_TP_Cancel_Aux_Temp_Alarm = 27,
+  GW_TP_Cancel_Remote_Temp_Alarm = 28,
+  GW_TP_Cancel_Remote_Aux_Temp_Alarm = 29,
   GW_DP_Cancel_Depth_Alarm = 31,
   GW_DP_Cancel_Remote_Depth_Alarm = 32,
   GW_HDG_Data = 53,
@@ -28,3 +34,7 @@ struct GATEWAY_DATA_MESSAGE {
   U8* gwdata;  // owned and freed by the gateway task
 };
 TESSIX_PACK_END
+
+// Posts a one-byte notice of 1 under the data id to the unit-link gateway
+// (mailbox 42), source 0; nothing is sent when no memory can be had.
+void U_GATEWAY_vPostFlag(GATEWAY_DATA_IDS id);

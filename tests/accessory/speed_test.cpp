@@ -1,3 +1,4 @@
+// Threading test: also runs under ThreadSanitizer.
 // The speed task's poll, unit defaults and trip-log box: the paddle wheel is
 // the counter file of the host root, the GPS speed the key ISOG, the clock
 // the test clock; one poll a second as the task's timer runs it. The menu
@@ -5,9 +6,11 @@
 // the Setup tab.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/fonts.h"
@@ -194,6 +197,27 @@ TEST_F(SpeedTask, TripLogAcrossARestartAndAReset) {
   EXPECT_EQ(U32Of("STLT"), 2u);
   EXPECT_NEAR(Float("STLD"), 2.0 * 2.001, 1e-3);
   EXPECT_NEAR(Float("ITLS"), 2.0 * 2.001 / 2.001, 1e-3);
+}
+
+// "Triplog Reset" is a menu action: it runs on the menu task while the
+// speed task polls. The reset is handed over, so the two never write the
+// trip log at once (ThreadSanitizer), and the poll after a reset starts
+// from 0.
+TEST_F(SpeedTask, ResetFromTheMenuTaskWhileThePollsRun) {
+  Gps(2.0f);
+  Poll(0);
+  std::atomic<bool> done{false};
+  std::thread menu([&] {
+    for (int i = 0; i < 200; ++i) T_SPEED_vResetTripLog();
+    done.store(true);
+  });
+  while (!done.load()) Poll(0);
+  menu.join();
+  T_SPEED_vResetTripLog();
+  EXPECT_EQ(Float("STLD"), 0.0f);
+  Poll(0);  // the reset, then one step of 1 s
+  EXPECT_NEAR(Float("STLD"), 2.0, 1e-3);
+  EXPECT_EQ(U32Of("STLT"), 1u);
 }
 
 // A sensor plugged in while running: its first valid reading publishes no

@@ -26,6 +26,7 @@
 
 #include "../support/gpsd_decode.h"
 #include "../support/gpsdecode_check.h"
+#include "../support/key_walk.h"
 #include "../support/program_run.h"
 #include "../support/seed_store.h"
 #include "../support/serial_far_end.h"
@@ -63,24 +64,22 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  // The main menu, past the Alarms, Sonar, Nav and Chart tabs to Setup,
-  // down its list (Sound Volume, Units - Depth, Units - Distance, Units -
-  // Speed, User Mode, Triplog Reset, Restore Defaults, Format Nav
-  // Directories, Select Readouts, Select Nav Readouts, Depth Offset, Local
-  // Time Zone, Set Date and Time, Daylight Saving Time, Position Format, Time
-  // Format, Date Format, Digits Format) to NMEA 0183 Output, on, out of the
-  // menus.
-  std::vector<int> menuKeys = {DD_SLOT_MENU, DD_SLOT_MENU};
-  for (int i = 0; i < 4; ++i) menuKeys.push_back(DD_SLOT_CURSOR_EAST);
-  for (int i = 0; i < 19; ++i) menuKeys.push_back(DD_SLOT_CURSOR_SOUTH);
-  for (int key : {DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}) menuKeys.push_back(key);
+  // The main menu, its Setup tab, down to NMEA 0183 Output, on (the far
+  // end's reading before it is kept), out of the menus.
+  size_t beforeOn = 0;  // how much the far end had read before the output was turned on
+  std::string heard;
+  CKeyWalk walk(fifo);
+  walk.MainMenu()
+      .Tab("Setup")
+      .Row("NMEA 0183 Output")
+      .Then([&](const std::string&) { beforeOn = heard.size(); })
+      .Key(DD_SLOT_CURSOR_EAST, "NMEA: output on")
+      .Press(DD_SLOT_EXIT)
+      .Press(DD_SLOT_EXIT);
   CStartKeys start(kStartKeys);
   const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
-  size_t menuNext = 0;
-  long long due = 0, gpsDue = 0;
+  long long gpsDue = 0;
   int gps = -1, k = 0;
-  std::string heard;
-  size_t beforeOn = 0;              // how much the far end had read before the output was turned on
   size_t onAt = std::string::npos;  // how much the far end had read when the output went on
   auto count = [&](const std::string& what) {
     size_t n = 0;
@@ -106,19 +105,16 @@ TEST(ProgramNmeaOut, SwitchedOnInTheMenusTheSentencesReachTheFarEnd) {
     }
     // The menus once the GPS is found (its Nav tab is there then) and its
     // speed taken as the boat's (the units and the trip log are on the
-    // Setup tab then). A sideways key after an up or down one waits for the
-    // menus' hold-off.
+    // Setup tab then).
     if (out.find("NMEA: position source 6 alive") == std::string::npos ||
         out.find("SPEED: speed detected") == std::string::npos) {
       return true;
     }
-    if (menuNext < menuKeys.size()) {
-      if (menuNext + 3 == menuKeys.size()) beforeOn = heard.size();
-      if (now >= due && TEST_bPressKey(fifo, menuKeys[menuNext], 1) && TEST_bPressKey(fifo, menuKeys[menuNext], 0)) {
-        ++menuNext;
-        const bool sideways = menuNext < menuKeys.size() && menuKeys[menuNext] == DD_SLOT_CURSOR_EAST &&
-                              menuKeys[menuNext - 1] == DD_SLOT_CURSOR_SOUTH;
-        due = now + (sideways ? 3000 : 900);
+    if (!walk.bStep(out, now)) {
+      if (walk.bFailed()) {
+        ADD_FAILURE() << walk.sStage();
+        kill(pid, SIGTERM);
+        return false;
       }
       return true;
     }

@@ -57,7 +57,11 @@ TEST_F(Coproc, WithoutTheDeviceEveryTransferFails) {
   U8* block = H_COPROC_pu8DataBlock();
   EXPECT_EQ(H_COPROC_u32Transfer(block, MULTI_TX_BYTES, SEND_TO_COPROC), COPROC_TRANSFER_FAILED);
   EXPECT_EQ(H_COPROC_u32Transfer(block, COPROC_RECEIVE_BLOCK_BYTES, RECEIVE_FROM_COPROC), COPROC_TRANSFER_FAILED);
-  EXPECT_EQ(u32Fetch("AD02"), 0xDEADBEEFu);
+  // No supply reading; the thermistors read as no probe, so that the
+  // temperature task, which waits for both, starts.
+  EXPECT_EQ(u32Fetch("AD05"), 0xDEADBEEFu);
+  EXPECT_EQ(u32Fetch("AD02"), COPROC_NO_PROBE);
+  EXPECT_EQ(u32Fetch("AD00"), COPROC_NO_PROBE);
   // Detection finds nothing, quickly, and says so in DET1-5.
   EXPECT_FALSE(S_DETECT_bTestTransducer());
   EXPECT_EQ(s32Fetch(FCID("DET1")), 0);
@@ -85,16 +89,19 @@ TEST_F(Coproc, BlocksRoundTripThroughTheStandin) {
     S_DEMULTIPLEX_bExtractTxSequence(block, &s, &data);
     EXPECT_EQ(s.u16Samples, samples[i]);
   }
-  // Readings published once (within 500 ms), shifted left by 6 bits.
-  EXPECT_EQ(u32Fetch("AD02"), 0x200u << 6);
+  // Readings published once (within 500 ms), shifted left by 6 bits; a
+  // scenario without thermistor lines gives no temperature (the
+  // transducer's input below the presence limit, no auxiliary probe).
+  EXPECT_EQ(u32Fetch("AD02"), 0x3F3u << 6);
   EXPECT_EQ(u32Fetch("AD05"), 275u << 6);  // 11.98 V
-  EXPECT_EQ(u32Fetch("AD00"), 0x1A0u << 6);
+  EXPECT_EQ(u32Fetch("AD00"), 0x3FFu << 6);
   const std::string log = standin.Log();
   EXPECT_NE(log.find("block 187 bytes, 3 sequences"), std::string::npos) << log;
 }
 
-// The supply reading follows the scenario's battery line, also when the
-// scenario changes while the unit runs.
+// The supply and thermistor readings follow the scenario's battery,
+// water_temp and aux_temp lines, also when the scenario changes while the
+// unit runs.
 TEST_F(Coproc, SupplyReadingFollowsTheScenario) {
   const std::string base = "depth 10\npace 0\npresent yes\n";
   sonartest::Standin standin(Socket(), Folder(), base + "battery 419\n");
@@ -107,22 +114,33 @@ TEST_F(Coproc, SupplyReadingFollowsTheScenario) {
   ASSERT_EQ(H_COPROC_u32Transfer(block, MULTI_TX_BYTES, SEND_TO_COPROC), MULTI_TX_BYTES);
   // Readings are published every 500 ms at most: receive until the wanted
   // one arrives (a generous bound on the number of blocks).
-  auto reaches = [&](U32 raw) {
+  auto reaches = [&](const char (&key)[5], U32 raw) {
     for (int i = 0; i < 2000; ++i) {
       if (H_COPROC_u32Transfer(block, COPROC_RECEIVE_BLOCK_BYTES, RECEIVE_FROM_COPROC) == COPROC_TRANSFER_FAILED) {
         return false;
       }
-      if (u32Fetch("AD05") == raw << 6) return true;
+      if (u32Fetch(key) == raw) return true;
       usleep(2000);
     }
     return false;
   };
-  EXPECT_TRUE(reaches(419));
+  EXPECT_TRUE(reaches("AD05", 419u << 6));
   standin.Rewrite(base + "battery 180\n");
-  EXPECT_TRUE(reaches(180));
+  EXPECT_TRUE(reaches("AD05", 180u << 6));
   standin.Rewrite(base);  // no battery line: the default again
-  EXPECT_TRUE(reaches(275));
+  EXPECT_TRUE(reaches("AD05", 275u << 6));
   EXPECT_NE(standin.Log().find("battery 180"), std::string::npos) << standin.Log();
+  // The thermistors' counts the same way; the ten high bits travel, and the
+  // transducer's stays below the presence limit.
+  standin.Rewrite(base + "water_temp 7500\naux_temp 0\n");
+  EXPECT_TRUE(reaches("AD02", 7488));
+  EXPECT_EQ(u32Fetch("AD00"), 0u);
+  // A scenario that names neither thermistor gives no temperature: the
+  // transducer's input too cold to be one (still present), no auxiliary
+  // probe.
+  standin.Rewrite(base);
+  EXPECT_TRUE(reaches("AD02", 0x3F3u << 6));
+  EXPECT_EQ(u32Fetch("AD00"), 0x3FFu << 6);
 }
 
 TEST_F(Coproc, SimulationSendsNoPulse) {

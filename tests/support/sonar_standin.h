@@ -47,8 +47,8 @@ class Standin {
     }
   }
   ~Standin() { Stop(); }
-  // Writes the scenario again; the stand-in takes a new battery line from it
-  // while it runs.
+  // Writes the scenario again; the stand-in takes new battery and thermistor
+  // lines from it while it runs.
   void Rewrite(const std::string& scenario) const {
     const std::string next = scenario_ + ".new";
     std::ofstream(next) << scenario;

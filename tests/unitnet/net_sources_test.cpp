@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "../support/db_test_env.h"
+#include "source/accessory/t_temp.h"
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nmea2k/u_nmea_adaptor.h"
+#include "source/startup/t_gateway.h"
 #include "source/startup/t_startup.h"
 #include "source/unitnet/t_ethernet.h"
 #include "source/unitnet/t_ethernet_sources.h"
@@ -255,32 +257,60 @@ TEST_F(NetSources, SavedChoicesComeBackGreyUntilTheirUnitIsSeen) {
   }
 }
 
+// This unit's thermistors as the temperature task sees them: a reading as
+// the coprocessor driver publishes it, then the task's mail (the change
+// notice) handed to it; the unit-link notices it sends are dropped.
+void Thermistor(FOURCHARID key, U32 raw) {
+  H_DATABASE_bUpdateEverythingU32(key, raw, P_NORMAL, D_UNKNOWN, nullptr, 2);
+  while (void* p = L_MBOX_Receive(M_WTEMP)) T_TEMP_vHandleMessage(p);
+  while (void* p = L_MBOX_Receive(M_GATEWAY)) {
+    H_MEMORY_vFree(((GATEWAY_DATA_MESSAGE*)p)->gwdata);
+    H_MEMORY_vFree(p);
+  }
+}
+// The temperature task started afresh with no probe on either input: no
+// sensor found.
+void StartTemperatureTaskWithoutSensors() {
+  constexpr U32 NO_PROBE = 0xFFFF;
+  H_DATABASE_vDeleteEntry(FCID("TTEM"));
+  H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_NMEA, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  for (FOURCHARID k : {FCID("AD02"), FCID("AD00")}) {
+    H_DATABASE_bUpdateEverythingU32(k, NO_PROBE, P_NORMAL, D_UNKNOWN, nullptr, 2);
+  }
+  T_TEMP_vStart();
+  Thermistor(FCID("AD02"), NO_PROBE);
+  while (void* p = L_MBOX_Receive(M_NMEA)) H_MEMORY_vDumpMail(p);
+}
+
 TEST_F(NetSources, ThisUnitsOwnSourcesAreListedAndTheExternalGpsIsTheDefault) {
   H_DATABASE_bUpdateEverythingU32(FCID("SUN0"), 0x4F574E00u, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);  // "OWN"
   H_DATABASE_bUpdateValueU32(FCID("SSTS"), 15, P_NORMAL);  // 2D and down-looking
   for (const char* k : {"SNGP", "SDNG"}) H_DATABASE_bUpdateValueU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), NONE, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FCID("SSFB"), 0, P_NORMAL);
   T_STARTUP_vSetSonarTransducerDetected(TRUE);
+  StartTemperatureTaskWithoutSensors();
+  // The thermistor readings come in as the cases go; a sensor once found
+  // stays found.
   struct CASE {
     const char* what;
     U32 ssen, itxd, gpse;
-    BOOLEAN ifts, ifta;
+    FOURCHARID thermistor;
+    U32 raw;
     std::vector<std::string> tab0, tab1, tab4, tab5, tab8;
   } cases[] = {
-      {"nothing attached", 0, 0, 0, FALSE, FALSE, {}, {}, {}, {}, {}},
-      {"a transducer, a GPS, the transducer's temperature", 1, 1, 1, TRUE, FALSE, {"OWN/15"}, {"OWN/15"},
+      {"nothing attached", 0, 0, 0, 0, 0, {}, {}, {}, {}, {}},
+      {"a transducer, a GPS, the transducer's temperature", 1, 1, 1, FCID("AD02"), 32768, {"OWN/15"}, {"OWN/15"},
        {"OWN/0/chosen"}, {"OWN/0"}, {"OWN/0/chosen"}},
-      {"the transducer unplugged, an auxiliary sensor", 1, 0, 1, TRUE, TRUE, {"OWN/15/grey"}, {"OWN/15/grey"},
-       {"OWN/1", "OWN/0/chosen"}, {"OWN/1", "OWN/0/chosen"}, {"OWN/0/chosen"}},
-      {"the GPS and the sensors gone", 1, 0, 0, FALSE, FALSE, {"OWN/15/grey"}, {"OWN/15/grey"},
-       {"OWN/1/grey", "OWN/0/grey/chosen"}, {"OWN/1/grey", "OWN/0/grey/chosen"}, {"OWN/0/grey/chosen"}},
+      {"the transducer unplugged, an auxiliary sensor", 1, 0, 1, FCID("AD00"), 26624, {"OWN/15/grey"},
+       {"OWN/15/grey"}, {"OWN/1", "OWN/0/chosen"}, {"OWN/1", "OWN/0/chosen"}, {"OWN/0/chosen"}},
+      {"the GPS gone", 1, 0, 0, 0, 0, {"OWN/15/grey"}, {"OWN/15/grey"}, {"OWN/1", "OWN/0/chosen"},
+       {"OWN/1", "OWN/0/chosen"}, {"OWN/0/grey/chosen"}},
   };
   for (const CASE& c : cases) {
     H_DATABASE_bUpdateValueU32(FCID("SSEN"), c.ssen, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID("ITXD"), c.itxd, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID("GPSE"), c.gpse, P_NORMAL);
-    H_DATABASE_bUpdateValueBoolean(FCID("IFTS"), c.ifts, P_NORMAL);
-    H_DATABASE_bUpdateValueBoolean(FCID("IFTA"), c.ifta, P_NORMAL);
+    if (c.thermistor != 0) Thermistor(c.thermistor, c.raw);
     T_ETHERNET_vSetupNetworkMenus();
     EXPECT_EQ(List(0), c.tab0) << c.what;
     EXPECT_EQ(List(1), c.tab1) << c.what;
@@ -288,12 +318,16 @@ TEST_F(NetSources, ThisUnitsOwnSourcesAreListedAndTheExternalGpsIsTheDefault) {
     EXPECT_EQ(List(5), c.tab5) << c.what;
     EXPECT_EQ(List(8), c.tab8) << c.what;
   }
+  EXPECT_TRUE(T_TEMP_bIsSensorPresent(0));
+  EXPECT_TRUE(T_TEMP_bIsSensorPresent(1));
   // The external GPS chosen by default is saved as this unit's (priority 6).
   EXPECT_EQ(Key(FCID("SNGP")), SELF);
   EXPECT_EQ(Key(FCID("SGPP")), 6u);
   EXPECT_EQ(Key(FCID("ITMC")), 2u);
   for (const char* k : {"SSEN", "ITXD", "GPSE"}) H_DATABASE_bUpdateValueU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), 0, P_NORMAL);
   T_STARTUP_vSetSonarTransducerDetected(FALSE);
+  StartTemperatureTaskWithoutSensors();
+  T_ETHERNET_vSetupLocalTempSources();
 }
 
 TEST_F(NetSources, ALanguageChangeRebuildsTheColumnTexts) {

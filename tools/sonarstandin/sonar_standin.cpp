@@ -42,6 +42,18 @@
 //   battery N          raw supply reading, 0-1023 (default 275: 11.98 V);
 //                      read again whenever the file changes, so a test can
 //                      move the supply while the unit runs
+//   water_temp N       raw count of the transducer's thermistor, 0-65535;
+//                      sent while the transducer is present (otherwise the
+//                      input reads as open), and kept below 0xFD00 so that
+//                      it stays present; read again whenever the file
+//                      changes, like battery
+//   aux_temp N         raw count of the auxiliary thermistor, 0-65535;
+//                      65535 is no probe; read again whenever the file
+//                      changes
+// A scenario without these lines gives no temperature (65535: the
+// transducer's input too cold to be a reading, no auxiliary probe). Without
+// a scenario the stand-in sends its bench counts: 32768 (24.95 C) on the
+// transducer and 26624 (about 34 C) on the auxiliary probe.
 #include <errno.h>
 #include <math.h>
 #include <signal.h>
@@ -123,6 +135,10 @@ bool bLoadScenario(const char* path, SYNTH_SCENARIO* s) {
       words >> s->burstAfter >> s->burstSeconds;
     } else if (name == "battery") {
       words >> s->battery;
+    } else if (name == "water_temp") {
+      words >> s->waterTemp;
+    } else if (name == "aux_temp") {
+      words >> s->auxTemp;
     } else {
       vLog("scenario: unknown line '%s'", line.c_str());
     }
@@ -150,7 +166,7 @@ void vSleepUs(double us) {
 }
 
 // The scenario file as last read: a change of its time or size brings a
-// new supply reading.
+// new supply and thermistor readings.
 struct SCENARIO_FILE {
   std::string path;
   struct timespec mtime = {0, 0};
@@ -168,10 +184,16 @@ bool bChanged(SCENARIO_FILE* f) {
   return true;
 }
 
-void vReloadBattery(SCENARIO_FILE* f, SYNTH_SCENARIO* scenario) {
+void vReloadReadings(SCENARIO_FILE* f, SYNTH_SCENARIO* scenario) {
   if (!bChanged(f)) return;
   SYNTH_SCENARIO fresh;
-  if (!bLoadScenario(f->path.c_str(), &fresh) || fresh.battery == scenario->battery) return;
+  if (!bLoadScenario(f->path.c_str(), &fresh)) return;
+  if (fresh.waterTemp != scenario->waterTemp || fresh.auxTemp != scenario->auxTemp) {
+    scenario->waterTemp = fresh.waterTemp;
+    scenario->auxTemp = fresh.auxTemp;
+    vLog("thermistors %u %u", scenario->waterTemp, scenario->auxTemp);
+  }
+  if (fresh.battery == scenario->battery) return;
   scenario->battery = fresh.battery;
   vLog("battery %u", scenario->battery);
 }
@@ -254,7 +276,7 @@ void vServe(int fd, SYNTH_SCENARIO& scenario, SYNTH_STATE* state, SCENARIO_FILE*
       }
     }
     SYNTH_vFillReceive(scenario, state, seq, noise, samples, out.data() + HEADER);
-    vReloadBattery(file, &scenario);
+    vReloadReadings(file, &scenario);
     SYNTH_vReadings(scenario, out.data() + total - TAIL);
     if (g_verbose) vLog("receive %u: %u noise %u samples, %zu bytes", counter, noise, samples, total);
     if (send(fd, out.data(), total, MSG_NOSIGNAL) < 0) return;
@@ -268,6 +290,8 @@ int main(int argc, char** argv) {
   const char* root = getenv("TESSIX_HOST_ROOT");
   socketPath = std::string(root != nullptr ? root : "") + "/dev/sonar0";
   SYNTH_SCENARIO scenario;
+  scenario.waterTemp = SYNTH_BENCH_WATER_TEMP;
+  scenario.auxTemp = SYNTH_BENCH_AUX_TEMP;
   SCENARIO_FILE file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -276,6 +300,7 @@ int main(int argc, char** argv) {
     } else if (a == "--scenario" && i + 1 < argc) {
       file.path = argv[i + 1];
       (void)bChanged(&file);
+      scenario = SYNTH_SCENARIO{};
       if (!bLoadScenario(argv[++i], &scenario)) {
         fprintf(stderr, "sonar_standin: cannot read scenario %s\n", argv[i]);
         return 1;

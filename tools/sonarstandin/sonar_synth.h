@@ -18,6 +18,12 @@ struct SYNTH_FISH {
                        // this many seconds into pinging
 };
 
+// A thermistor count that gives no temperature (no probe on the input).
+constexpr unsigned SYNTH_NO_THERMISTOR = 65535;
+// The fixed counts of a bench run without a scenario: 24.95 C on the
+// transducer, about 34 C on the auxiliary probe.
+constexpr unsigned SYNTH_BENCH_WATER_TEMP = 32768, SYNTH_BENCH_AUX_TEMP = 26624;
+
 struct SYNTH_SCENARIO {
   // Depths in metres, 50 a second; empty: the built-in bottom, a natural
   // one (gentle rises and falls, ripples, a rough and textured seabed).
@@ -29,6 +35,13 @@ struct SYNTH_SCENARIO {
   double pace = 1.0;
   // Raw 10-bit supply reading (275: 11.98 V on the unit).
   unsigned battery = 275;
+  // Raw 16-bit thermistor counts (the tail carries their ten high bits):
+  // the transducer's (sent while it is present) and the auxiliary probe's.
+  // A scenario that names neither gives no temperature: the transducer's
+  // input then reads too cold to be a reading (the transducer stays
+  // present) and the auxiliary input reads as no probe.
+  unsigned waterTemp = SYNTH_NO_THERMISTOR;
+  unsigned auxTemp = SYNTH_NO_THERMISTOR;
   // From stepAfter seconds of pinging on the bottom lies at stepDepth
   // metres (no step when negative).
   double stepAfter = -1, stepDepth = 0;

@@ -1,0 +1,26 @@
+// Notices to the unit-link gateway (see t_gateway.h).
+#include <string.h>
+
+#include "source/base/cmd_id.h"
+#include "source/lsvc/lsvc.h"
+#include "source/startup/t_gateway.h"
+
+void U_GATEWAY_vPostFlag(GATEWAY_DATA_IDS id) {
+  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMallocNoWait(sizeof(GATEWAY_DATA_MESSAGE));
+  auto* data = (U8*)H_MEMORY_pvMallocNoWait(1);
+  if (m == nullptr || data == nullptr) {
+    H_MEMORY_vFree(m);
+    H_MEMORY_vFree(data);
+    return;
+  }
+  memset(m, 0, sizeof *m);
+  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
+  m->datatype = id;
+  m->datasrc = 0;
+  *data = 1;
+  m->gwdata = data;
+  if (L_MBOX_Send(M_GATEWAY, m, 3, 0) != lsSUCCESS) {
+    H_MEMORY_vFree(data);
+    H_MEMORY_vFree(m);
+  }
+}
