@@ -22,7 +22,7 @@ test value, as in the unit. Commands on standard input, one a line:
     thrust N | prop 0|1       thrust steps (0.5 each) and propeller of the reports
     status-change C P         a status change (C in bits 16-31, P in 0-15)
     ext-status                an extended status (propeller, thrust)
-    screenshot LEN [FROM-TO]...  start an image of LEN bytes, send the
+    screenshot LEN [FROM-TO]...  start an image of LEN bytes (byte i is 7 i), send the
                               chunks [FROM, TO), then end it
     version C|R N             answer of a software version (x 1000)
     command N [P]             an enciphered command to the unit
@@ -284,11 +284,10 @@ class Autopilot:
             self.send(0x1C0066, body)
         elif op == "screenshot":
             length = int(words[1])
-            image = bytes((i * 7) & 0xFF for i in range(length))
             self.send(0x1C4001, record("III", 0, length, 0))
             for part in words[2:]:
                 a, b = (int(x) for x in part.split("-"))
-                chunk = image[a:b]
+                chunk = bytes((i * 7) & 0xFF for i in range(a, b))  # byte i of the image is 7 i
                 self.send(0x1C4001, record("III", 1, a, len(chunk)) + chunk)
             self.send(0x1C4001, record("III", 2, 0, 0))
         elif op == "version":
@@ -304,6 +303,7 @@ class Autopilot:
         buffers = {}
         next_report = time.monotonic() + 1.0
         stdin_open = True
+        pending = b""
         while True:
             if self.out is not None and self.out not in buffers:
                 buffers[self.out] = b""
@@ -316,11 +316,14 @@ class Autopilot:
                     conn, _ = self.listen.accept()
                     buffers[conn] = b""
                 elif s is sys.stdin:
-                    line = sys.stdin.readline()
-                    if not line:
+                    data = os.read(sys.stdin.fileno(), 4096)
+                    if not data:
                         stdin_open = False
-                    elif not self.command(line):
-                        return
+                    pending += data
+                    while b"\n" in pending:
+                        line, pending = pending.split(b"\n", 1)
+                        if not self.command(line.decode()):
+                            return
                 else:
                     try:
                         data = s.recv(65536)

@@ -333,6 +333,7 @@ void vTakePropeller(bool bSetOn, U32 u32On, bool bSetThrust, U8 u8Thrust) {
   H_DATABASE_vUnregisterMailbox(FCID("IPPT"), M_KEELAR);
   if (bSetOn) vWriteU32("IPRP", u32On);
   if (bSetThrust) {
+    if (u8Thrust != s_u8PropThrust) log_me("KEELAR: thrust %.1f reported", (double)u8Thrust * 0.5);
     s_u8PropThrust = u8Thrust;
     (void)H_DATABASE_bUpdateValueFloat(FCID("IPPT"), (F32)u8Thrust * 0.5f, KEY_PRIORITY);
   }
