@@ -2,6 +2,7 @@
 // subsystems below it call upward, from the bottom up; then the kernel
 // services read the options and run the start sequence.
 #include "source/accessory/accessory_install.h"
+#include "source/autopilot/autopilot_install.h"
 #include "source/chartengine/chartengine_install.h"
 #include "source/lsvc/lsvc.h"
 #include "source/chart/chart_install.h"
@@ -23,6 +24,9 @@
 #include "source/unitnet/unitnet_install.h"
 #include "source/wpmanager/wpmanager_install.h"
 
+#include <stdlib.h>
+#include <string.h>
+
 int main(int argc, char** argv) {
   CORE_vInstall();
   // tessix_netif: the unit's network identity, pure functions that the
@@ -42,12 +46,16 @@ int main(int argc, char** argv) {
   SERIAL_vInstall();
   NAV_vInstall();
   CHART_vInstall();
+  AUTOPILOT_vInstall();
   ACCESSORY_vInstall();
   NAVEDIT_vInstall();
   NAVOVERLAY_vInstall();
   UNITNET_vInstall();
   WPMANAGER_vInstall();
-  WPMANAGER_vInstallAutopilotStandIn();
+  // Host only: the autopilot stand-in that reports a connected autopilot
+  // and traces the requests the link does not carry out yet.
+  if (const char* pc = getenv("TESSIX_AUTOPILOT"); pc != nullptr && strcmp(pc, "1") == 0)
+    WPMANAGER_vInstallAutopilotStandIn();
   RADAR_vInstall();
   return LS_main(argc, argv);
 }

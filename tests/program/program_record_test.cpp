@@ -36,24 +36,12 @@
 #include "tests/support/screen_shot.h"
 #include "tests/support/sonar_standin.h"
 #include "tests/support/start_keys.h"
+#include "tests/support/sd_card.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The card in slot 0 as the kernel shows it: its entry under
-// /sys/class/mmc_host and its device nodes (the folder) under /dev.
-void vInsertCard(const std::string& root, const std::string& folder) {
-  const std::string sys = root + "/sys/class/mmc_host/mmc1/mmc1:0001";
-  fs::create_directories(sys + "/block/mmcblk1");
-  std::ofstream(sys + "/cid") << "035344535530344780000000010000e1\n";
-  std::ofstream(sys + "/type") << "SD\n";
-  fs::create_directories(root + "/dev");
-  fs::create_directories(root + "/mnt/mmc0");
-  fs::create_directories(root + "/mnt/mmc1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1p1");
-}
 void vRemoveCard(const std::string& root) {
   std::error_code ec;
   fs::remove_all(root + "/sys/class/mmc_host/mmc1/mmc1:0001", ec);
@@ -200,7 +188,7 @@ class ProgramRecord : public ::testing::Test {
     m_card = program.HostRoot() + "/../card";
     fs::create_directories(m_card);
     m_card = fs::canonical(m_card).string();
-    vInsertCard(program.HostRoot(), m_card);
+    TEST_vInsertCard(program.HostRoot(), m_card);
     // The simulator's recording made by the build, at its fixed path.
     const fs::path sim = program.HostRoot() + "/usr/tessix/SONARSIM";
     fs::create_directories(sim);

@@ -19,24 +19,11 @@
 #include "source/core/dd_key.h"
 #include "tests/support/program_run.h"
 #include "tests/support/start_keys.h"
+#include "tests/support/sd_card.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The card in slot 0 as the kernel shows it: its entry under
-// /sys/class/mmc_host and its device nodes (the folder) under /dev.
-void vInsertCard(const std::string& root, const std::string& folder) {
-  const std::string sys = root + "/sys/class/mmc_host/mmc1/mmc1:0001";
-  fs::create_directories(sys + "/block/mmcblk1");
-  std::ofstream(sys + "/cid") << "035344535530344780000000010000e1\n";
-  std::ofstream(sys + "/type") << "SD\n";
-  fs::create_directories(root + "/dev");
-  fs::create_directories(root + "/mnt/mmc0");
-  fs::create_directories(root + "/mnt/mmc1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1p1");
-}
 
 U32 u32Be(const std::string& s, size_t at) {
   return (U32)(U8)s[at] << 24 | (U32)(U8)s[at + 1] << 16 | (U32)(U8)s[at + 2] << 8 | (U32)(U8)s[at + 3];
@@ -113,7 +100,7 @@ TEST_P(ProgramScreenshot, MarkKeySavesTheFrozenScreenOnlyWhenScreenshotsAreOn) {
   CProgram program;
   const std::string card = program.HostRoot() + "/../card";
   fs::create_directories(card);
-  vInsertCard(program.HostRoot(), fs::canonical(card).string());
+  TEST_vInsertCard(program.HostRoot(), fs::canonical(card).string());
   const std::string folder = fs::canonical(card).string() + "/SNAPSHOT";
 
   // Start-up: MENU, the preselected simulator with east, EXIT past the
@@ -209,7 +196,7 @@ TEST(ProgramCardSwap, QuickSwapThenMarkWritesToTheNewCard) {
   fs::create_directories(root + "/../cardB");
   const std::string cardA = fs::canonical(root + "/../cardA").string();
   const std::string cardB = fs::canonical(root + "/../cardB").string();
-  vInsertCard(root, cardA);
+  TEST_vInsertCard(root, cardA);
   auto sdcard = [&](const std::string& args) {
     const std::string cmd = "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh " + args;
     return system(cmd.c_str()) == 0;

@@ -1,0 +1,48 @@
+#include "source/autopilot/autopilot_install.h"
+
+#include "source/autopilot/t_keelar.h"
+#include "source/autopilot/u_keelar.h"
+#include "source/core/h_database.h"
+#include "source/graphics/graphics_upcalls.h"
+#include "source/lsvc/lsvc_upcalls.h"
+#include "source/nav/nav_upcalls.h"
+#include "source/navstore/navstore_upcalls.h"
+#include "source/ui/ui_upcalls.h"
+
+namespace {
+
+// A key named by a string held in a table or passed along.
+FOURCHARID Fc(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
+
+bool bKey(const char* key) {
+  BOOLEAN b = FALSE;
+  return H_DATABASE_bFetchBoolean(Fc(key), &b) && b;
+}
+// Autopilot navigation is allowed (IPNE); an autopilot was ever connected
+// (SIUF).
+BOOLEAN bNavigationEnabled(void) { return bKey("IPNE") ? TRUE : FALSE; }
+BOOLEAN bConnectedBefore(void) { return bKey("SIUF") ? TRUE : FALSE; }
+
+}  // namespace
+
+void AUTOPILOT_vInstall(void) {
+  T_KEELAR_vMain_Install(&KEELAR_vTask);
+  // Menus and keys.
+  U_KEELAR_vStowMotor_Install(&KEELAR_vStowMotor);
+  U_KEELAR_vDeployMotor_Install(&KEELAR_vDeployMotor);
+  U_KEELAR_vPauseMotor_Install(&KEELAR_vPauseMotor);
+  U_NAV_KEELAR_bIsKeelarNavigationEnabled_Install(&bNavigationEnabled);
+  U_NAV_KEELAR_bIsKeelarConnectedBefore_Install(&bConnectedBefore);
+  T_KEELAR_vGetActiveStr_Install(&KEELAR_vGetActiveStr);
+  // Navigation.
+  U_KEELAR_vReverseRoute_Install(&KEELAR_vReverseRoute);
+  U_KEELAR_vSendCommandOneParam_Install(&KEELAR_vSendCommandOneParam);
+  U_KEELAR_vSkipNextRoutePt_Install(&KEELAR_vSkipNextRoutePt);
+  U_KEELAR_vStopGoto_Install(&KEELAR_vStopGoto);
+  U_KEELAR_vAdjustAutoPilot_Install(&KEELAR_vAdjustAutoPilot);
+  U_KEELAR_vUpdateContourStr_Install(&KEELAR_vUpdateContourStr);
+  T_KEELAR_u32GetKeelarBearingDeg_Install(&KEELAR_u32GetKeelarBearingDeg);
+  T_KEELAR_u32GetKeelarRemainDistFt_Install(&KEELAR_u32GetKeelarRemainDistFt);
+  // Navigation data store.
+  U_KEELAR_vDeleteAllTWR_Install(&KEELAR_vDeleteAllTWR);
+}

@@ -1,0 +1,197 @@
+// The trolling-motor autopilot link's messages: class 0x1C ids, the body
+// records as they are kept in memory, their descriptors for the message
+// layer (little-endian, packed, each record led by its version word 1), and
+// the pure helpers the link task builds its answers with.
+//
+// Command and recorded-track bodies travel enciphered (u_klcrypt.h): the
+// descriptors DT_KEELAR_COMMAND and DT_KELR_U_STERNIX wrap the plain ones.
+#pragma once
+
+#include "source/base/types.h"
+#include "source/common/g_datatype.h"
+#include "source/common/g_msg.h"
+
+constexpr U32 KEELAR_CLASS = 0x1C;
+constexpr U32 KEELAR_TCP_PORT = 50944;
+// The head unit's protocol version (2.2) in REGISTER_ACK; an autopilot above
+// 2.1 answers a motor initialisation before it counts as connected.
+constexpr U32 KEELAR_PROTOCOL_VERSION = 0x0202;
+constexpr U32 KEELAR_PROTOCOL_MOTORINIT = 0x0201;
+
+constexpr U32 GMSG_ID_KEELAR_REGISTER = 0x1C0001;
+constexpr U32 GMSG_ID_KEELAR_REGISTER_ACK = 0x1C0002;
+constexpr U32 GMSG_ID_KEELAR_STATUS_REPORT = 0x1C0022;
+constexpr U32 GMSG_ID_KEELAR_STATUS_ACK = 0x1C0023;
+constexpr U32 GMSG_ID_KEELAR_ACK = 0x1C0025;
+constexpr U32 GMSG_ID_KEELAR_STATUS_CHANGE = 0x1C0026;
+constexpr U32 GMSG_ID_KEELAR_COMMAND = 0x1C0027;
+constexpr U32 GMSG_ID_KEELAR_SWUPDATE = 0x1C0029;
+constexpr U32 GMSG_ID_KEELAR_OPERATION_STATUS = 0x1C002A;
+constexpr U32 GMSG_ID_KEELAR_START_UPLOAD_ACK = 0x1C0030;
+constexpr U32 GMSG_ID_KEELAR_DELETE_STERNIX_ACK = 0x1C0035;
+constexpr U32 GMSG_ID_KEELAR_DELETE_WAYPT_ACK = 0x1C0037;
+constexpr U32 GMSG_ID_KEELAR_CONFIG_ITEM = 0x1C003C;
+constexpr U32 GMSG_ID_KEELAR_CONFIG_LIST = 0x1C003D;
+constexpr U32 GMSG_ID_KEELAR_AUTH = 0x1C003E;
+constexpr U32 GMSG_ID_KELR_U_NAME_CHANGE = 0x1C0060;
+constexpr U32 GMSG_ID_KELR_MOTOR_INIT = 0x1C0064;
+constexpr U32 GMSG_ID_KELR_MOTORINIT_ACK = 0x1C0065;
+constexpr U32 GMSG_ID_KEELAR_EXT_STATUS = 0x1C0066;
+constexpr U32 GMSG_ID_KEELAR_EXT_STATUS_ACK = 0x1C0067;
+constexpr U32 GMSG_ID_KEELAR_SCREENSHOT = 0x1C4001;
+
+// Results in acknowledgements and answer records.
+constexpr U32 KL_STATUS_ACK_NONE = 0;
+constexpr U32 KL_STATUS_SUCCESS = 1;
+constexpr U32 KL_STATUS_FAIL = 2;
+
+enum KEELAR_SWUPD_CMD : U8 {
+  KEELAR_SWUPD_HAVE_VERSION = 0,
+  KEELAR_SWUPD_LOAD_FILE = 1,
+  KEELAR_SWUPD_ACK = 2,
+  KEELAR_SWUPD_NAK = 3,
+  KEELAR_SWUPD_ERROR = 4,
+};
+
+
+// Numeric items of the extended status and its answer.
+constexpr U32 KEELAR_EXT_PROP_ON = 0x40000001;
+constexpr U32 KEELAR_EXT_THRUST = 0x40000002;
+constexpr U32 KEELAR_EXT_MOTOR_HEADING = 0x40000003;
+constexpr U32 KEELAR_EXT_TRIM = 0x40000004;
+constexpr U32 KEELAR_EXT_UNIT_PRESENT = 0x20000001;
+constexpr U32 KEELAR_EXT_DEPTH_FT = 0x20000002;
+constexpr U32 KEELAR_EXT_WATER_TEMP_F = 0x20000003;
+constexpr U32 KEELAR_EXT_HEADING = 0x20000004;
+
+typedef U16 UCHAR16;
+
+struct GMSG_KEELAR_REGISTER {
+  U32 u32version;  // protocol version in bits 16-31
+  U32 u32tcpPort;
+};
+
+struct GMSG_KEELAR_STATUS {
+  U8 u8CurentMode;
+  U8 u8CcFlags;
+  U8 u8ApFlags;
+  U8 u8PropStatus;
+  U8 u8PropThrust;  // steps of 0.5 of IPPT
+  U16 u16MotorHeading;
+};
+
+struct GMSG_KEELAR_OPSTATUS {
+  U32 u32Command;
+  S32 s32Lat;
+  S32 s32Lon;
+  U32 bNewTarget;
+  U32 u32Distance1;
+  U32 u32Distance2;
+  U32 u32Bearing;
+};
+
+struct GMSG_KEELAR_CMD {
+  U32 u32Command;
+  U32 u32CmdParam1;
+  U32 u32CmdParam2;
+};
+
+struct GMSG_KEELAR_CFGITEM {
+  U32 u32TimeStamp;
+  U32 tConfigId;  // a settings key, first character in the lowest byte
+  U32 u32ConfigValu;
+};
+
+struct GMSG_KEELAR_DBCONFIG {
+  U32 tConfigId;  // settings key or numeric item
+  U32 u32ConfigValu;
+};
+
+struct GMSG_KEELAR_CFGLIST {
+  U32 u32TimeStamp;
+  U32 nNumberConfig;
+  DYNAMIC_ARRAY daConfigItems;  // of GMSG_KEELAR_DBCONFIG
+};
+
+struct GMSG_KEELAR_SWUPD {
+  U8 u8SubCmd;
+  U8 u8FileId;  // 'C' controller, 'R' hand remote
+  U16 u16Version;
+};
+
+struct GMSG_KEELAR_SCREENSHOT {
+  U32 u32SubCmd;  // 0 start, 1 data, 2 end
+  U32 u32Offset;  // total length at start, offset of the chunk in data
+  DYNAMIC_ARRAY daData;  // of U8
+};
+
+struct GMSG_KELR_U_NAME_CHANGE {
+  U32 u32commFlags;
+  U32 u32Command;
+  UCHAR16 uName[12];
+};
+
+struct GMSG_KELR_U_WAYPOINT {
+  U32 u32commFlags;
+  UCHAR16 uName[12];
+  U32 u32DateTime;
+  U16 u16depth;
+  U8 u8icon;
+  U8 u8status;
+  S32 s32coordX;  // longitude, degrees x 6,000,000
+  S32 s32coordY;  // latitude
+  U32 u32UID_H;
+  U32 u32UID_L;
+  S32 s32OriginPtX;
+  S32 s32OriginPtY;
+};
+
+struct GMSG_KELR_U_STERNIX {
+  U32 u32commFlags;
+  UCHAR16 uName[12];
+  U32 u32UID_L;
+  U32 u32UID_H;
+  U32 u32DateTime;
+  U16 u16Segment;
+  U8 u8Type;
+  U8 u8Status;
+  U16 u16distance;
+  U16 u16bearing;
+  U32 u32TotalLength;
+  U32 u32LastUsed;
+  U32 u32Style;
+  U32 u32Color;
+  U32 u32ClosestPt;
+  S32 s32OriginPtX;
+  S32 s32OriginPtY;
+  DYNAMIC_ARRAY daPoints;  // of S32: (X, Y) pairs
+};
+
+extern const G_DATA_TYPE DT_GMSG_KEELAR_REGISTER, DT_GMSG_KEELAR_STATUS, DT_GMSG_KEELAR_OPSTATUS;
+extern const G_DATA_TYPE DT_GMSG_KEELAR_CMD, DT_KEELAR_COMMAND;
+extern const G_DATA_TYPE DT_GMSG_KEELAR_CFGITEM, DT_GMSG_KEELAR_DBCONFIG, DT_GMSG_KEELAR_CFGLIST;
+extern const G_DATA_TYPE DT_GMSG_KEELAR_SWUPD, DT_GMSG_KEELAR_SCREENSHOT, DT_GMSG_KELR_U_NAME_CHANGE;
+extern const G_DATA_TYPE DT_GMSG_KELR_U_WAYPOINT, DT_GMSG_KELR_U_STERNIX, DT_KELR_U_STERNIX;
+extern const G_DATA_TYPE DT_KEELAR_AUTH;
+
+// The protocol version an autopilot registers with (bits 16-31).
+constexpr U32 GMSG_KEELAR_u32ProtocolVersion(U32 u32version) { return u32version >> 16; }
+
+// A status change word: change in bits 16-31, parameter in bits 0-15.
+constexpr U32 GMSG_KEELAR_u32StatusChange(U32 u32Word) { return u32Word >> 16; }
+constexpr U16 GMSG_KEELAR_u16StatusParam(U32 u32Word) { return (U16)(u32Word & 0xFFFF); }
+
+// The answer to a status report: 0 when the autopilot is neither connected
+// nor starting up; otherwise bit 31, the depth in whole feet in bits 0-11
+// (0xFFE from 4095 ft on, 0xFFF unknown) and the water temperature in whole
+// degrees Fahrenheit in bits 16-22 (126 from 127 on, 127 unknown).
+U32 GMSG_KEELAR_u32PackStatusAck(BOOLEAN bActive, BOOLEAN bDepthValid, F64 dDepthFeet, BOOLEAN bTempValid,
+                                 F64 dTempF);
+
+// Positions on the link: degrees x 6,000,000, truncated toward zero.
+S32 GMSG_KEELAR_s32FromDegrees(F64 dDegrees);
+F64 GMSG_KEELAR_dToDegrees(S32 s32Link);
+
+// The largest screenshot the link takes: a whole screen of the autopilot's
+// remote at four bytes a pixel, with room for a file header.
+constexpr U32 KEELAR_SCREENSHOT_MAX = 1024u * 1024u;

@@ -1,0 +1,730 @@
+// The trolling-motor autopilot link task (t_keelar.h).
+#include "source/autopilot/t_keelar.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "source/autopilot/gmsg_keelar.h"
+#include "source/autopilot/t_keelar_priv.h"
+#include "source/base/cmd_id.h"
+#include "source/common/mmc_types.h"
+#include "source/common/u_klcrypt.h"
+#include "source/core/h_database.h"
+#include "source/core/u_service.h"
+#include "source/core/u_unicode.h"
+#include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav_ui_text.h"
+#include "source/slp/slp.h"
+#include "source/ui/t_display_menu.h"
+#include "source/ui/ui_upcalls.h"
+
+namespace {
+
+// A key named by a string held in a table or passed along.
+FOURCHARID Fc(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
+
+NAV_LOCAL_TEXT(s_txtConnected, "Keelar Connected");
+NAV_LOCAL_TEXT(s_txtDisconnected, "Keelar Disconnected");
+
+constexpr U32 SILENT_TICKS_LOST = 19;  // a 20th silent tick loses the autopilot
+constexpr U32 KEY_PRIORITY = P_NORMAL;
+constexpr U32 SCREENSHOT_SPARE = 2048;
+
+// ------------------------------------------------------------ task state
+bool s_bServiceRegistered = false;
+U32 s_u32RegisteredIP = 0;
+GMSG_ADDRESS s_sKeelarAddress{};
+bool s_bUnitFound = false;
+bool s_bPreviouslyFound = false;
+bool s_bFirstTimeFound = false;
+bool s_bStartUp = false;
+bool s_bNavSyncRequested = false;
+bool s_bRunning = false;
+bool s_bAuthenticated = false;  // the data key of this registration is set
+U32 s_u32TimeoutCounter = 0;
+U16 s_u16KeelarSwVersion = 0;
+U16 s_u16RemoteSwVersion = 0;
+U32 s_u32MotorType = 0;
+U32 s_u32MotorState = 0;
+bool s_bInCmdLockout = false;
+bool s_bInPropLockout = false;
+U8 s_u8TrimLockoutPercent = 0;
+U8 s_u8PropThrust = 0;
+U16 s_u16MotorHeading = 0;
+U8 s_u8NgTrimPosition = 0;
+bool s_bNavEnabled = true;
+bool s_bNavAllowed = false;
+bool s_bNavigationActive = false;
+bool s_bRecordActive = false;
+bool s_bAutoPilotActive = false;
+bool s_bCruiseControlActive = false;
+U16 s_u16StatusParam = 0;
+char s_acActiveNameStr[12] = {};
+U32 s_u32ActiveStartTime = 0;
+U32 s_u32DistTraveled = 0;
+U32 s_u32DistRemaining = 0;
+U32 s_u32Bearing = 0;
+U32 s_u32SystemState = 0;
+U8* s_pu8Screenshot = nullptr;
+U32 s_u32ScreenshotLength = 0;
+U32 s_u32ScreenshotReceived = 0;
+
+// The keys whose changes the task takes.
+constexpr const char* s_apcWatched[] = {"CCST", "ISLP", "IERD", "IPRP", "IPPT", "SATO", "SIAA", "SIAP", "SINC",
+                                        "SIOC", "SINE", "SIAU", "SIID", "SWID", "ICAC", "ICWP", "CTRE", "IPFI"};
+
+void vWriteU32(const char* key, U32 v) { (void)H_DATABASE_bUpdateValueU32(Fc(key), v, KEY_PRIORITY); }
+void vWriteBool(const char* key, bool b) {
+  (void)H_DATABASE_bUpdateValueBoolean(Fc(key), b ? TRUE : FALSE, KEY_PRIORITY);
+}
+bool bKeyTrue(const char* key) {
+  BOOLEAN b = FALSE, valid = FALSE;
+  return H_DATABASE_bFetchBoolean(Fc(key), &b, &valid) && valid && b;
+}
+
+// ------------------------------------------------------------ sending
+void vSend(U32 u32Id, const G_DATA_TYPE* pType, const void* pBody) {
+  (void)U_GMSG_bSendMsgNoReply(M_KEELAR, &s_sKeelarAddress, u32Id, pType, pBody, 0);
+}
+void vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_TYPE* pType, const void* pBody) {
+  (void)U_GMSG_bSendMsgNoReply(mbox, &pInfo->Header.SrcAddress, u32Id, pType, pBody, pInfo->Header.u64Token);
+}
+void vAck(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id = GMSG_ID_KEELAR_ACK) {
+  const U32 ok = KL_STATUS_SUCCESS;
+  vAnswer(mbox, pInfo, u32Id, &DT_UNSIGNED32, &ok);
+}
+void vSendCommand(U32 u32Cmd, U32 u32Param) {
+  GMSG_KEELAR_CMD c{u32Cmd, u32Param, 0};
+  vSend(GMSG_ID_KEELAR_COMMAND, &DT_KEELAR_COMMAND, &c);
+}
+void vAskVersion(U8 u8File) {
+  GMSG_KEELAR_SWUPD q{KEELAR_SWUPD_HAVE_VERSION, u8File, 0xFFFF};
+  vSend(GMSG_ID_KEELAR_SWUPDATE, &DT_GMSG_KEELAR_SWUPD, &q);
+}
+
+// ------------------------------------------------------------ permission and connection
+// Recomputes navigation permission; TRUE when it changed.
+bool bCheckNavAllowed() {
+  const bool allowed = s_bUnitFound && s_bNavEnabled && !s_bInCmdLockout && !s_bInPropLockout;
+  const bool changed = allowed != s_bNavAllowed;
+  s_bNavAllowed = allowed;
+  vWriteBool("IPNE", allowed);
+  return changed;
+}
+
+void vSyncNavigation() {
+  vSendCommand(KL_CMD_SYNC_NAVIGATION, s_bNavAllowed ? 1 : 0);
+  s_bNavSyncRequested = true;
+}
+
+void vHandleUnitFound(bool bFound);
+
+void vCommonTail(U16 p, bool bWasActive) {
+  vWriteBool("IPNO", s_bNavigationActive);
+  if (s_bNavigationActive) {
+    if (!bWasActive) {
+      U32 now = 0;
+      (void)H_DATABASE_bFetchU32(FCID("IDTM"), &now);
+      s_u32ActiveStartTime = now;
+      vWriteU32("IETM", 0);
+      (void)H_DATABASE_bUpdateValueFloat(FCID("IDST"), 0.0f, KEY_PRIORITY);
+    }
+  } else {
+    vWriteU32("IPMD", 0);
+  }
+  s_u16StatusParam = p;
+}
+
+// Everything the autopilot was doing ends (disconnection or a cancel).
+void vEndActivities(U32 u32Change) {
+  memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
+  vWriteU32("IPMD", 0);
+  s_bNavigationActive = false;
+  if (s_bRecordActive) {
+    s_bRecordActive = false;
+    vWriteBool("IPRA", false);
+  }
+  s_bAutoPilotActive = false;
+  vWriteU32("IPAH", 0);
+  if (u32Change == KEELAR_STATUS_DISCONNECTED) {
+    s_bCruiseControlActive = false;
+    vWriteBool("IPCA", false);
+  }
+}
+
+}  // namespace
+
+void KEELAR_vStatusChange(U32 u32Change, U16 p) {
+  if (u32Change == KEELAR_STATUS_none && p == s_u16StatusParam) return;
+  const bool wasActive = s_bNavigationActive;
+  switch (u32Change) {
+    case KEELAR_STATUS_RECORDING:
+      s_bRecordActive = (p & 0xFF) != 0;
+      if (s_bRecordActive) s_bNavigationActive = false;
+      vWriteBool("IPRA", s_bRecordActive);
+      break;
+    case KEELAR_STATUS_AUTOPILOT: {
+      U16 q = p;
+      if (s_bNavAllowed) {
+        s_bAutoPilotActive = (p & 0xFF) != 0;
+        if (s_bAutoPilotActive && s_bNavigationActive) {
+          memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
+          vWriteU32("IPMD", 0);
+          s_bNavigationActive = false;
+        }
+      } else {
+        s_bAutoPilotActive = false;
+        q = 0;
+      }
+      vWriteU32("IPAH", q);
+      if (s_bAutoPilotActive) vWriteU32("IPAO", (U32)q - 1);
+      p = q;
+      break;
+    }
+    case KEELAR_STATUS_CRUISECONTROL:
+      s_bCruiseControlActive = (p & 0xFF) != 0;
+      vWriteBool("IPCA", s_bCruiseControlActive);
+      break;
+    case KEELAR_STATUS_DISCONNECTED:
+    case KEELAR_STATUS_NAVIGATION_CANCELLED:
+      vEndActivities(u32Change);
+      break;
+    case KEELAR_STATUS_PROP_LOCKOUT:
+      if ((bool)(p & 0xFF) != s_bInPropLockout) {
+        s_bInPropLockout = (p & 0xFF) != 0;
+        vWriteU32("IPPL", s_bInPropLockout ? 1 : 0);
+        (void)bCheckNavAllowed();
+      }
+      break;
+    case KEELAR_STATUS_COMMAND_LOCKOUT:
+      if ((bool)(p & 0xFF) != s_bInCmdLockout) {
+        s_bInCmdLockout = (p & 0xFF) != 0;
+        vWriteU32("IPPL", s_bInCmdLockout ? 1 : (s_bInPropLockout ? 1 : 0));
+        (void)bCheckNavAllowed();
+      }
+      break;
+    case KEELAR_STATUS_MOTOR_STATE:
+      s_u32MotorState = p;
+      vWriteU32("IPMS", p);
+      break;
+    default:
+      // The navigation rows (go-to, position hold, tracks, routes, contours)
+      // act through the navigation exchange, not built yet: only the tail.
+      break;
+  }
+  vCommonTail(p, wasActive);
+}
+
+namespace {
+
+void vHandleUnitFound(bool bFound) {
+  if (bFound == s_bUnitFound) {
+    s_bStartUp = false;
+    return;
+  }
+  s_bUnitFound = bFound;
+  (void)bCheckNavAllowed();
+  if (bFound) {
+    s_u32TimeoutCounter = 0;
+    T_NAV_vSetNavUINoteWithTimeout(s_txtConnected, nullptr, 5, FALSE);
+    if (!s_bPreviouslyFound) {
+      s_bFirstTimeFound = true;
+      s_bPreviouslyFound = true;
+      vWriteBool("SIUF", true);
+    }
+    log_me("KEELAR: autopilot connected");
+  } else {
+    T_NAV_vSetNavUINoteWithTimeout(s_txtDisconnected, nullptr, 5, FALSE);
+    KEELAR_vStatusChange(KEELAR_STATUS_DISCONNECTED, 0);
+    vWriteU32("IPMS", 0);
+    s_u32MotorState = 0;
+    s_u16KeelarSwVersion = 0;
+    s_u16RemoteSwVersion = 0;
+    s_bNavSyncRequested = false;
+    log_me("KEELAR: autopilot disconnected");
+  }
+  vWriteBool("IPUF", bFound);
+  if (bFound && s_bNavEnabled && s_bAuthenticated) {
+    // The start-up exchange: the configuration exchange is not built yet,
+    // so navigation is synchronised at once (or once authenticated).
+    vSyncNavigation();
+  }
+  s_bStartUp = false;
+}
+
+// ------------------------------------------------------------ message handlers
+BOOLEAN bAccept(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+
+BOOLEAN bRegister(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  const auto* r = static_cast<const GMSG_KEELAR_REGISTER*>(pInfo->pStructMsg);
+  GMSG_vMakeSocketAddress(&s_sKeelarAddress, pInfo->Header.SrcAddress.uAddr.Socket.u32Address, r->u32tcpPort);
+  const U32 version = KEELAR_PROTOCOL_VERSION;
+  vAnswer(mbox, pInfo, GMSG_ID_KEELAR_REGISTER_ACK, &DT_UNSIGNED32, &version);
+  vAskVersion('R');
+  vAskVersion('C');
+  s_bStartUp = true;
+  s_bAuthenticated = false;
+  const U32 theirs = GMSG_KEELAR_u32ProtocolVersion(r->u32version);
+  log_me("KEELAR: registration, protocol %u.%u, port %u", (unsigned)(theirs >> 8), (unsigned)(theirs & 0xFF),
+         (unsigned)r->u32tcpPort);
+  if (theirs > KEELAR_PROTOCOL_MOTORINIT) {
+    const U32 zero = 0;
+    vSend(GMSG_ID_KELR_MOTOR_INIT, &DT_UNSIGNED32, &zero);
+    return TRUE;
+  }
+  s_u32MotorType = 0;
+  s_bInPropLockout = false;
+  s_bInCmdLockout = false;
+  if (s_bUnitFound && s_bNavSyncRequested && s_bNavAllowed) vSyncNavigation();
+  vHandleUnitFound(true);
+  return TRUE;
+}
+
+BOOLEAN bMotorInit(MBOX, GMSG_INFO* pInfo, void*, void*) {
+  const auto* l = static_cast<const GMSG_KEELAR_CFGLIST*>(pInfo->pStructMsg);
+  const auto* items = static_cast<const GMSG_KEELAR_DBCONFIG*>(l->daConfigItems.pData);
+  const U32 n = std::min<U32>(l->nNumberConfig, (U32)std::max(0, (int)l->daConfigItems.nMembers));
+  for (U32 i = 0; i < n; ++i) {
+    const U32 v = items[i].u32ConfigValu;
+    if (items[i].tConfigId == FCID("IICL")) {
+      if ((bool)(v & 0xFF) != s_bInCmdLockout) {
+        s_bInCmdLockout = (v & 0xFF) != 0;
+        vWriteU32("IPPL", s_bInCmdLockout ? 1 : (s_bInPropLockout ? 1 : 0));
+        (void)bCheckNavAllowed();
+      }
+    } else if (items[i].tConfigId == FCID("IIPL")) {
+      if ((bool)v != s_bInPropLockout) {
+        s_bInPropLockout = v != 0;
+        vWriteU32("IPPL", v);
+        (void)bCheckNavAllowed();
+      }
+    } else if (items[i].tConfigId == FCID("IITL")) {
+      s_u8TrimLockoutPercent = (U8)v;
+    } else if (items[i].tConfigId == FCID("IIMS")) {
+      s_u32MotorState = v;
+      vWriteU32("IPMS", v);
+    } else if (items[i].tConfigId == FCID("IIMT")) {
+      s_u32MotorType = v;
+    }
+  }
+  if (s_bUnitFound && s_bNavSyncRequested && s_bNavAllowed) vSyncNavigation();
+  vHandleUnitFound(true);
+  return TRUE;
+}
+
+BOOLEAN bAuthenticate(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  KLCRYPT_AUTH a;
+  memcpy(&a, pInfo->pStructMsg, sizeof a);
+  U_KLCRYPT_vAnswerAuth(&a);
+  vAnswer(mbox, pInfo, GMSG_ID_KEELAR_AUTH, &DT_KEELAR_AUTH, &a);
+  memset(&a, 0, sizeof a);
+  s_bStartUp = false;
+  s_bAuthenticated = true;
+  log_me("KEELAR: authenticated");
+  if (s_bUnitFound && s_bNavEnabled && !s_bNavSyncRequested) vSyncNavigation();
+  return TRUE;
+}
+
+// Writes IPRP and IPPT from a report without their notices coming back as
+// commands.
+void vTakePropeller(bool bSetOn, U32 u32On, bool bSetThrust, U8 u8Thrust) {
+  H_DATABASE_vUnregisterMailbox(FCID("IPRP"), M_KEELAR);
+  H_DATABASE_vUnregisterMailbox(FCID("IPPT"), M_KEELAR);
+  if (bSetOn) vWriteU32("IPRP", u32On);
+  if (bSetThrust) {
+    if (u8Thrust != s_u8PropThrust) log_me("KEELAR: thrust %.1f reported", (double)u8Thrust * 0.5);
+    s_u8PropThrust = u8Thrust;
+    (void)H_DATABASE_bUpdateValueFloat(FCID("IPPT"), (F32)u8Thrust * 0.5f, KEY_PRIORITY);
+  }
+  (void)H_DATABASE_bRegisterForDataWithConditions(FCID("IPRP"), M_KEELAR, TRUE, FALSE, FALSE);
+  (void)H_DATABASE_bRegisterForDataWithConditions(FCID("IPPT"), M_KEELAR, TRUE, FALSE, FALSE);
+}
+
+bool bActive() { return s_bUnitFound || s_bStartUp; }
+
+bool bFetchValid(const char* key, F32* pf) {
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchFloat(Fc(key), pf, &valid) && valid;
+}
+
+BOOLEAN bStatusReport(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  const auto* s = static_cast<const GMSG_KEELAR_STATUS*>(pInfo->pStructMsg);
+  if (bActive()) {
+    vTakePropeller(true, s->u8PropStatus, true, s->u8PropThrust);
+    s_u16MotorHeading = s->u16MotorHeading;
+    s_u32TimeoutCounter = 0;
+  }
+  F32 depth = 0.0f, temp = 0.0f;
+  const bool depthOk = bFetchValid("IDEP", &depth);
+  const bool tempOk = bFetchValid("ITMP", &temp);
+  const U32 word = GMSG_KEELAR_u32PackStatusAck(
+      bActive() ? TRUE : FALSE, depthOk ? TRUE : FALSE, DATATYPE_dConvertUnitToUnit(depth, G_DU_METERS, G_DU_FEET),
+      tempOk ? TRUE : FALSE, DATATYPE_dConvertUnitToUnit(temp, G_DU_CELSIUS, G_DU_FAHRENHEIT));
+  vAnswer(mbox, pInfo, GMSG_ID_KEELAR_STATUS_ACK, &DT_UNSIGNED32, &word);
+  return TRUE;
+}
+
+BOOLEAN bExtStatus(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  const auto* l = static_cast<const GMSG_KEELAR_CFGLIST*>(pInfo->pStructMsg);
+  const auto* items = static_cast<const GMSG_KEELAR_DBCONFIG*>(l->daConfigItems.pData);
+  const U32 n = std::min<U32>(l->nNumberConfig, (U32)std::max(0, (int)l->daConfigItems.nMembers));
+  if (bActive()) {
+    for (U32 i = 0; i < n; ++i) {
+      const U32 v = items[i].u32ConfigValu;
+      switch (items[i].tConfigId) {
+        case KEELAR_EXT_PROP_ON: vTakePropeller(true, v, false, 0); break;
+        case KEELAR_EXT_THRUST: vTakePropeller(false, 0, true, (U8)v); break;
+        case KEELAR_EXT_MOTOR_HEADING: s_u16MotorHeading = (U16)v; break;
+        case KEELAR_EXT_TRIM: s_u8NgTrimPosition = (U8)v; break;
+        default: break;
+      }
+    }
+    s_u32TimeoutCounter = 0;
+  }
+  GMSG_KEELAR_DBCONFIG out[4];
+  U32 count = 0;
+  if (!bActive()) {
+    out[count++] = {KEELAR_EXT_UNIT_PRESENT, 0};
+  } else {
+    out[count++] = {KEELAR_EXT_UNIT_PRESENT, 1};
+    F32 v = 0.0f;
+    if (bFetchValid("IDEP", &v))
+      out[count++] = {KEELAR_EXT_DEPTH_FT, (U32)std::floor(DATATYPE_dConvertUnitToUnit(v, G_DU_METERS, G_DU_FEET) + 0.5)};
+    if (bFetchValid("ITMP", &v))
+      out[count++] = {KEELAR_EXT_WATER_TEMP_F,
+                      (U32)(S32)std::floor(DATATYPE_dConvertUnitToUnit(v, G_DU_CELSIUS, G_DU_FAHRENHEIT) + 0.5)};
+    if (bFetchValid("IHDM", &v)) out[count++] = {KEELAR_EXT_HEADING, (U32)std::floor(v + 0.5f)};
+  }
+  GMSG_KEELAR_CFGLIST answer{0, count, {(S32)count, out}};
+  (void)U_GMSG_bSendMsgNoReply(mbox, &pInfo->Header.SrcAddress, GMSG_ID_KEELAR_EXT_STATUS_ACK, &DT_GMSG_KEELAR_CFGLIST,
+                               &answer, 0);
+  return TRUE;
+}
+
+BOOLEAN bStatusChange(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  const U32 word = *static_cast<const U32*>(pInfo->pStructMsg);
+  const U32 change = GMSG_KEELAR_u32StatusChange(word);
+  KEELAR_vStatusChange(change, GMSG_KEELAR_u16StatusParam(word));
+  vAck(mbox, pInfo, change == KEELAR_STATUS_START_UPLOAD ? GMSG_ID_KEELAR_START_UPLOAD_ACK : GMSG_ID_KEELAR_ACK);
+  return TRUE;
+}
+
+BOOLEAN bCommand(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  const auto* c = static_cast<const GMSG_KEELAR_CMD*>(pInfo->pStructMsg);
+  log_me("KEELAR: command %u from the autopilot", (unsigned)c->u32Command);
+  vAck(mbox, pInfo);
+  return TRUE;
+}
+
+BOOLEAN bOperationStatus(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  const auto* o = static_cast<const GMSG_KEELAR_OPSTATUS*>(pInfo->pStructMsg);
+  if (s_bNavigationActive || s_bRecordActive || s_bAutoPilotActive) {
+    s_u32DistTraveled = o->u32Distance1 / 10;
+    s_u32Bearing = o->u32Bearing / 10;
+    if (o->u32Command == KL_CMD_UPDATE_PLAYBACK || o->u32Command == KL_CMD_REVERSE_NAV)
+      s_u32DistRemaining = o->u32Distance2 / 10;
+  }
+  vAck(mbox, pInfo);
+  return TRUE;
+}
+
+BOOLEAN bSoftwareVersion(MBOX, GMSG_INFO* pInfo, void*, void*) {
+  const auto* s = static_cast<const GMSG_KEELAR_SWUPD*>(pInfo->pStructMsg);
+  if (s->u8SubCmd != KEELAR_SWUPD_HAVE_VERSION) return TRUE;
+  if (s->u8FileId == 'C') s_u16KeelarSwVersion = s->u16Version;
+  if (s->u8FileId == 'R') s_u16RemoteSwVersion = s->u16Version == 0 ? 1 : s->u16Version;
+  return TRUE;
+}
+
+BOOLEAN bNameChange(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  const auto* n = static_cast<const GMSG_KELR_U_NAME_CHANGE*>(pInfo->pStructMsg);
+  U32 language = 0;
+  (void)H_DATABASE_bFetchU32(FCID("SLAN"), &language);
+  U8 text[13] = {};
+  U_UNICODE_vToXJ(text, n->uName, 12, (int)language);
+  memcpy(s_acActiveNameStr, text, sizeof s_acActiveNameStr);
+  vAck(mbox, pInfo);
+  return TRUE;
+}
+
+void vDropScreenshot() {
+  if (s_pu8Screenshot != nullptr) H_MEMORY_vFree(s_pu8Screenshot);
+  s_pu8Screenshot = nullptr;
+  s_u32ScreenshotLength = 0;
+  s_u32ScreenshotReceived = 0;
+}
+
+}  // namespace
+
+void KEELAR_vScreenshot(const GMSG_KEELAR_SCREENSHOT* s) {
+  const U32 chunk = s->daData.nMembers > 0 ? (U32)s->daData.nMembers : 0;
+  switch (s->u32SubCmd) {
+    case 0:
+      vDropScreenshot();
+      // A length beyond a whole screen image is refused: the buffer would
+      // wrap or exhaust the memory.
+      if (s->u32Offset == 0 || s->u32Offset > KEELAR_SCREENSHOT_MAX) {
+        log_me("KEELAR: screenshot of %u bytes refused", (unsigned)s->u32Offset);
+        return;
+      }
+      s_pu8Screenshot = static_cast<U8*>(H_MEMORY_pvMallocNoWait(s->u32Offset + SCREENSHOT_SPARE));
+      if (s_pu8Screenshot == nullptr) {
+        log_me("KEELAR: no room for a screenshot of %u bytes", (unsigned)s->u32Offset);
+        return;
+      }
+      s_u32ScreenshotLength = s->u32Offset;
+      break;
+    case 1:
+      if (s_pu8Screenshot == nullptr || chunk == 0 || s->u32Offset != s_u32ScreenshotReceived ||
+          chunk > s_u32ScreenshotLength - s_u32ScreenshotReceived)
+        return;
+      memcpy(s_pu8Screenshot + s_u32ScreenshotReceived, s->daData.pData, chunk);
+      s_u32ScreenshotReceived += chunk;
+      break;
+    case 2: {
+      if (s_pu8Screenshot == nullptr || s_u32ScreenshotReceived != s_u32ScreenshotLength) {
+        vDropScreenshot();
+        return;
+      }
+      auto* m = static_cast<MSG_KEELAR_SCREENSHOT*>(H_MEMORY_pvMalloc(sizeof(MSG_KEELAR_SCREENSHOT)));
+      if (m == nullptr) {
+        vDropScreenshot();
+        return;
+      }
+      memset(m, 0, sizeof *m);
+      m->Header.Cmd = CMD_ID_KEELAR_SCREENSHOT;
+      m->u32Length = s_u32ScreenshotLength;
+      m->pData = s_pu8Screenshot;
+      s_pu8Screenshot = nullptr;
+      s_u32ScreenshotLength = 0;
+      s_u32ScreenshotReceived = 0;
+      if (L_MBOX_Send(M_MMC, m, 3, 0) != lsSUCCESS) {
+        H_MEMORY_vFree(m->pData);
+        H_MEMORY_vFree(m);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+namespace {
+
+BOOLEAN bScreenshot(MBOX, GMSG_INFO* pInfo, void*, void*) {
+  KEELAR_vScreenshot(static_cast<const GMSG_KEELAR_SCREENSHOT*>(pInfo->pStructMsg));
+  return TRUE;
+}
+
+// ------------------------------------------------------------ service advertising
+void vRegisterService() {
+  U32 address = 0;
+  if (!GMSG_bUnitAddress(&address) || address == 0) return;
+  if (s_bServiceRegistered && address == s_u32RegisteredIP) return;
+  if (s_bServiceRegistered) (void)U_GMSG_bUnregisterMailbox(M_KEELAR);
+  s_bServiceRegistered = false;
+  char url[256];
+  snprintf(url, sizeof url, "service:Keelar.%s://%s:%d", "strelmon", SERVICE_sDotted(address).c_str(),
+           (int)KEELAR_TCP_PORT);
+  SLPHandle h = SERVICE_hOpenServiceHandleAt(address);
+  if (h == nullptr) return;
+  SLPError reported = SLP_OK;
+  const SLPError err = SLPReg(h, url, 0xFFFF, nullptr, "(SupportsAltovar=true)", SLP_TRUE, SERVICE_vRegCallback,
+                              &reported);
+  SERVICE_vCloseServiceHandle(h);
+  if (err != SLP_OK || reported != SLP_OK) return;
+  if (!U_GMSG_bRegisterMailbox(M_KEELAR, RES_GMSG_KEELAR, SEMA_GMSG_KEELAR, s_KEELAR_MsgMapInfo,
+                               (U16)KEELAR_TCP_PORT))
+    return;
+  s_bServiceRegistered = true;
+  s_u32RegisteredIP = address;
+  log_me("KEELAR: advertised %s", url);
+}
+
+void vTick() {
+  if (s_bUnitFound && ++s_u32TimeoutCounter > SILENT_TICKS_LOST) {
+    vHandleUnitFound(false);
+    (void)U_GMSG_bDisconnect(M_KEELAR, &s_sKeelarAddress);
+  }
+  if (s_bRecordActive || s_bNavigationActive) {
+    U32 now = 0;
+    if (H_DATABASE_bFetchU32(FCID("IDTM"), &now)) vWriteU32("IETM", now - s_u32ActiveStartTime);
+  }
+  vRegisterService();
+}
+
+// ------------------------------------------------------------ settings
+void vNewData(const MESSAGE_NEW_DATA* m) {
+  const FOURCHARID key = m->FourCharId;
+  if (key == FCID("IPRP")) {
+    if (s_bUnitFound) vSendCommand(KL_CMD_SET_PROP, m->dbValue.u32Val & 0xFF);
+  } else if (key == FCID("IPPT")) {
+    if (s_bUnitFound) vSendCommand(KL_CMD_SET_THRUST, (U32)std::lround(m->dbValue.fVal * 2.0f));
+  } else if (key == FCID("IERD")) {
+    if (m->dbValue.u32Val == 0) vHandleUnitFound(false);
+  } else if (key == FCID("CCST")) {
+    s_u32SystemState = m->dbValue.u32Val;
+  } else if (key == FCID("SINE")) {
+    s_bNavEnabled = m->dbValue.u32Val != 0;
+    if (bCheckNavAllowed()) {
+      if (s_bNavAllowed)
+        vSyncNavigation();
+      else
+        KEELAR_vStatusChange(KEELAR_STATUS_NAVIGATION_CANCELLED, s_u16StatusParam);
+    }
+  }
+}
+
+void vSetDefaults(bool bForce) {
+  const U32 priority = bForce ? P_NORMAL : P_DEFAULT_SETTING;
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SINE"), TRUE, priority, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  if (bForce && s_u32SystemState != STATE_POINT_OF_SALE && !s_bUnitFound) {
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("SIUF"), FALSE, P_NORMAL);
+    s_bPreviouslyFound = false;
+  }
+}
+
+void vCreateKeys() {
+  for (const char* key : {"IPMD", "IPNO", "IPRA", "IPAH", "IPAO", "IPCA", "IPMS", "IPPL", "IPRP", "IPUF", "IPNE",
+                          "SIUF", "SIAU", "IETM"}) {
+    DB_DATA_TYPE v{};
+    v.u32Val = 0;
+    const DB_ATTRIBUTES a = {D_UNKNOWN, nullptr, DB_NO_TIMEOUT};
+    H_DATABASE_vReadOrSetDefault(Fc(key), &v, KEY_PRIORITY, &a);
+  }
+  DB_DATA_TYPE thrust{};
+  thrust.fVal = 0.0f;
+  const DB_ATTRIBUTES a = {D_UNKNOWN, nullptr, DB_NO_TIMEOUT};
+  H_DATABASE_vReadOrSetDefault(FCID("IPPT"), &thrust, KEY_PRIORITY, &a);
+  // A connection is never carried over a restart.
+  vWriteBool("IPUF", false);
+  vWriteBool("IPNE", false);
+}
+
+// Returns FALSE when the task is to end.
+bool bHandleMail(void* pMsg) {
+  auto* g = static_cast<GENERIC_MESSAGE*>(pMsg);
+  bool goOn = true;
+  switch (g->Cmd) {
+    case CMD_ID_SHUTDOWN:
+      goOn = false;
+      break;
+    case CMD_ID_NEW_DATA:
+      vNewData(static_cast<const MESSAGE_NEW_DATA*>(pMsg));
+      break;
+    case CMD_ID_RESET_POS:
+      vSetDefaults(true);
+      break;
+    case CMD_ID_RUN_SYSTEM:
+      s_bRunning = true;
+      break;
+    case CMD_ID_GMSG_RECEIVE:
+      (void)U_GMSG_bHandleReceive(static_cast<MSG_GMSG_RECEIVE*>(pMsg));
+      break;
+    case CMD_ID_KEELAR:
+      KEELAR_vRequest(static_cast<KEELAR_DATA_MSG*>(pMsg));
+      break;
+    default:
+      break;
+  }
+  H_MEMORY_vDumpMail(pMsg);
+  return goOn;
+}
+
+}  // namespace
+
+const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
+    {GMSG_ID_STATUS, &bAccept, &DT_GMSG_STATUS, nullptr, nullptr},
+    {GMSG_ID_KEELAR_REGISTER, &bRegister, &DT_GMSG_KEELAR_REGISTER, nullptr, nullptr},
+    {GMSG_ID_KEELAR_STATUS_REPORT, &bStatusReport, &DT_GMSG_KEELAR_STATUS, nullptr, nullptr},
+    {GMSG_ID_KEELAR_EXT_STATUS, &bExtStatus, &DT_GMSG_KEELAR_CFGLIST, nullptr, nullptr},
+    {GMSG_ID_KEELAR_STATUS_CHANGE, &bStatusChange, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KEELAR_COMMAND, &bCommand, &DT_KEELAR_COMMAND, nullptr, nullptr},
+    {GMSG_ID_KEELAR_OPERATION_STATUS, &bOperationStatus, &DT_GMSG_KEELAR_OPSTATUS, nullptr, nullptr},
+    {GMSG_ID_KEELAR_SWUPDATE, &bSoftwareVersion, &DT_GMSG_KEELAR_SWUPD, nullptr, nullptr},
+    {GMSG_ID_KEELAR_SCREENSHOT, &bScreenshot, &DT_GMSG_KEELAR_SCREENSHOT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_NAME_CHANGE, &bNameChange, &DT_GMSG_KELR_U_NAME_CHANGE, nullptr, nullptr},
+    {GMSG_ID_KEELAR_AUTH, &bAuthenticate, &DT_KEELAR_AUTH, nullptr, nullptr},
+    {GMSG_ID_KELR_MOTORINIT_ACK, &bMotorInit, &DT_GMSG_KEELAR_CFGLIST, nullptr, nullptr},
+    {GMSG_ID_KEELAR_DELETE_WAYPT_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KEELAR_DELETE_STERNIX_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KEELAR_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr},
+};
+
+bool KEELAR_bConnected(void) { return s_bUnitFound; }
+bool KEELAR_bNavAllowed(void) { return s_bNavAllowed; }
+bool KEELAR_bRecording(void) { return s_bRecordActive; }
+
+void T_KEELAR_vSendGmsgCmdNoParam(U32 u32Cmd) { vSendCommand(u32Cmd, 0); }
+void T_KEELAR_vSendGmsgCmdOneParam(U32 u32Cmd, U32 u32Param) { vSendCommand(u32Cmd, u32Param); }
+void T_KEELAR_vEraseKeelarData(void) { vSendCommand(KL_CMD_ERASE_TWR, 0); }
+void KEELAR_vAskVersion(U8 u8File) { vAskVersion(u8File); }
+void KEELAR_vSendSwUpdate(U8 u8File, U16 u16Port) {
+  GMSG_KEELAR_SWUPD q{KEELAR_SWUPD_LOAD_FILE, u8File, u16Port};
+  vSend(GMSG_ID_KEELAR_SWUPDATE, &DT_GMSG_KEELAR_SWUPD, &q);
+}
+
+U32 KEELAR_u32GetKeelarRemainDistFt(void) { return s_u32DistRemaining; }
+U32 KEELAR_u32GetKeelarBearingDeg(void) { return s_u32Bearing; }
+U16 T_KEELAR_u16GetVersion(void) { return s_u16KeelarSwVersion; }
+U16 T_KEELAR_u16GetRemoteSwVersion(void) { return s_u16RemoteSwVersion; }
+void KEELAR_vGetActiveStr(char* pcDest) {
+  if (pcDest != nullptr) memcpy(pcDest, s_acActiveNameStr, sizeof s_acActiveNameStr);
+}
+
+void T_KEELAR_vSetActiveStr(const char* pcName) {
+  memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
+  if (pcName != nullptr) strncpy(s_acActiveNameStr, pcName, sizeof s_acActiveNameStr);
+  GMSG_KELR_U_NAME_CHANGE n{};
+  n.u32Command = KL_CMD_UPDATE_STERNIX_NAME;
+  U32 language = 0;
+  (void)H_DATABASE_bFetchU32(FCID("SLAN"), &language);
+  U8 text[13] = {};
+  memcpy(text, s_acActiveNameStr, sizeof s_acActiveNameStr);
+  U_UNICODE_vFromXJ(n.uName, text, 12, (int)language);
+  vSend(GMSG_ID_KELR_U_NAME_CHANGE, &DT_GMSG_KELR_U_NAME_CHANGE, &n);
+}
+
+void KEELAR_vTask(void) {
+  L_MBOX_DefineSema(M_KEELAR, SEMA_MBOX_KEELAR);
+  if (H_DATABASE_bUpdateEverythingU32(FCID("TIP2"), M_KEELAR, KEY_PRIORITY, D_MAILBOX, nullptr, DB_NO_TIMEOUT)) {
+    FATAL_ERROR("Somebody else registered the KEELAR Task Mailbox");
+  }
+  vCreateKeys();
+  vSetDefaults(false);
+  for (const char* key : s_apcWatched)
+    (void)H_DATABASE_bRegisterForDataWithConditions(Fc(key), M_KEELAR, TRUE, FALSE, FALSE);
+  s_bPreviouslyFound = bKeyTrue("SIUF");
+  BOOLEAN nav = TRUE;
+  (void)H_DATABASE_bFetchBoolean(FCID("SINE"), &nav);
+  s_bNavEnabled = nav != FALSE;
+  U_KLCRYPT_vInit();
+  TIMER_INFO* timer = nullptr;
+  static const SEMA s_waitList[] = {SEMA_TIMER_KEELAR, SEMA_MBOX_KEELAR, 0};
+  for (;;) {
+    if (s_bRunning && timer == nullptr) {
+      timer = L_TIMER_Allocate();
+      if (timer != nullptr) (void)L_TIMER_Start(timer, 1000, 1000, SEMA_TIMER_KEELAR);
+    }
+    const S32 fired = L_SEMA_WaitMultiple(s_waitList);
+    if (fired == SEMA_TIMER_KEELAR) {
+      vTick();
+    } else if (fired == SEMA_MBOX_KEELAR) {
+      while (void* pMsg = L_MBOX_Receive(M_KEELAR)) {
+        if (!bHandleMail(pMsg)) {
+          if (timer != nullptr) {
+            (void)L_TIMER_Stop(timer);
+            (void)L_TIMER_Release(timer);
+          }
+          vDropScreenshot();
+          (void)L_TASK_Terminate(TASK_KEELARTASK);
+          return;
+        }
+      }
+    } else {
+      L_CLOCK_Sleep(1000);
+    }
+  }
+}

@@ -1,0 +1,82 @@
+// Shared between the autopilot link task and its request clients: the
+// command list, the status changes, the local request message and the
+// task-side entry points.
+#pragma once
+
+#include "source/autopilot/gmsg_keelar.h"
+#include "source/base/types.h"
+#include "source/lsvc/lsvc.h"
+
+// Commands and requests (the same numbers both ways).
+enum KEELAR_CMDS : U32 {
+  KL_CMD_NO_CMD_ID = 0,
+  KL_CMD_GOTO_WAYPOINT = 1,
+  KL_CMD_GOTO_STERNIX = 2,
+  KL_CMD_UPDATE_PLAYBACK = 3,
+  KL_CMD_GOTO_ROUTE = 4,
+  KL_CMD_SKIP_NEXT_ROUTEPT = 6,
+  KL_CMD_START_FTC = 7,
+  KL_CMD_EXTEND_FTC = 8,
+  KL_CMD_OFFSET_FTC = 9,
+  KL_CMD_GOTO_RETRAVO = 10,
+  KL_CMD_REVERSE_NAV = 11,
+  KL_CMD_STOP_GOTO = 12,
+  KL_CMD_START_RECORD = 13,
+  KL_CMD_STOP_STAYVO = 18,
+  KL_CMD_SET_PROP = 24,
+  KL_CMD_ADJUST_AUTOPILOT = 25,
+  KL_CMD_PRESET_DATA = 26,
+  KL_CMD_ERASE_TWR = 27,
+  KL_CMD_DELETE_WAYPOINT = 31,
+  KL_CMD_DELETE_STERNIX = 32,
+  KL_CMD_DELETE_DATA = 35,
+  KL_CMD_SYNC_NAVIGATION = 36,
+  KL_CMD_UPDATE_SW = 37,
+  KL_CMD_QUERY_SW = 38,
+  KL_CMD_SET_THRUST = 41,
+  KL_CMD_SEND_CMD_NOPARAM = 44,
+  KL_CMD_CLR_ROUTE_CONFIRM = 45,
+  KL_CMD_UPDATE_STERNIX_NAME = 49,
+  KL_CMD_SEND_CMD_ONEPARAM = 54,
+  KL_CMD_STOW_MOTOR = 56,
+  KL_CMD_DEPLOY_MOTOR = 57,
+  KL_CMD_PAUSE_STOWDEPLOY = 58,
+  KL_CMD_LAST_CMD_ID = 59,
+};
+
+enum KEELAR_STATUS_CHANGE : U32 {
+  KEELAR_STATUS_none = 0,
+  KEELAR_STATUS_RECORDING = 21,
+  KEELAR_STATUS_AUTOPILOT = 23,
+  KEELAR_STATUS_PROP_STATE = 25,
+  KEELAR_STATUS_CRUISECONTROL = 26,
+  KEELAR_STATUS_DISCONNECTED = 27,
+  KEELAR_STATUS_START_UPLOAD = 29,
+  KEELAR_STATUS_NAVIGATION_CANCELLED = 32,
+  KEELAR_STATUS_PROP_LOCKOUT = 33,
+  KEELAR_STATUS_COMMAND_LOCKOUT = 34,
+  KEELAR_STATUS_MOTOR_STATE = 35,
+};
+
+// The model number of the autopilot's hand remote in the unit's numbering.
+constexpr U32 KEELAR_REMOTE_MODEL = 347;
+
+// A request to the link task (CMD_ID_KEELAR, mailbox 70).
+struct KEELAR_DATA_MSG {
+  GENERIC_MESSAGE msg;
+  U32 eKeelarCmd;
+  U32 u32flags;
+  U32 u32ItemIndex;
+  U32 u32SubIndex;
+  void* pMsgData;
+};
+
+// Task side, on the link task's thread.
+void KEELAR_vRequest(KEELAR_DATA_MSG* pMsg);
+void KEELAR_vStatusChange(U32 u32Change, U16 u16Param);
+void KEELAR_vScreenshot(const GMSG_KEELAR_SCREENSHOT* pShot);
+bool KEELAR_bConnected(void);
+bool KEELAR_bNavAllowed(void);
+bool KEELAR_bRecording(void);
+void KEELAR_vAskVersion(U8 u8File);
+void KEELAR_vSendSwUpdate(U8 u8File, U16 u16Port);

@@ -1,0 +1,101 @@
+// The other tasks' requests to the autopilot link: the clients post a
+// KEELAR_DATA_MSG to mailbox 70 and return; the link task carries each out
+// on its own thread under the rules of when the autopilot may be asked.
+#include "source/autopilot/u_keelar.h"
+
+#include <cstring>
+
+#include "source/autopilot/t_keelar.h"
+#include "source/autopilot/t_keelar_priv.h"
+#include "source/base/cmd_id.h"
+#include "source/lsvc/lsvc.h"
+
+namespace {
+
+constexpr PRIORITY REQUEST_PRIORITY = 3;
+
+void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0) {
+  auto* m = static_cast<KEELAR_DATA_MSG*>(H_MEMORY_pvMalloc(sizeof(KEELAR_DATA_MSG)));
+  if (m == nullptr) return;
+  memset(m, 0, sizeof *m);
+  m->msg.Cmd = CMD_ID_KEELAR;
+  m->eKeelarCmd = u32Cmd;
+  m->u32ItemIndex = u32Item;
+  m->u32flags = u32Flags;
+  if (L_MBOX_Send(M_KEELAR, m, REQUEST_PRIORITY, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+}
+
+// Requests carried out whenever an autopilot is connected; the others but
+// the recording request need navigation to be allowed.
+bool bAlwaysWhenConnected(U32 u32Cmd) {
+  return u32Cmd == KL_CMD_UPDATE_SW || u32Cmd == KL_CMD_QUERY_SW || u32Cmd == KL_CMD_STOW_MOTOR ||
+         u32Cmd == KL_CMD_DEPLOY_MOTOR || u32Cmd == KL_CMD_PAUSE_STOWDEPLOY;
+}
+
+}  // namespace
+
+void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
+  const U32 cmd = m->eKeelarCmd;
+  if (cmd == KL_CMD_START_RECORD) {
+    log_me("KEELAR: recording %s asked; recorded tracks are not kept yet", m->u32flags ? "start" : "stop");
+    return;
+  }
+  if (!KEELAR_bConnected() || (!bAlwaysWhenConnected(cmd) && !KEELAR_bNavAllowed())) {
+    log_me("KEELAR: request %u dropped", (unsigned)cmd);
+    return;
+  }
+  switch (cmd) {
+    case KL_CMD_SKIP_NEXT_ROUTEPT:
+    case KL_CMD_REVERSE_NAV:
+    case KL_CMD_STOP_GOTO:
+    case KL_CMD_ERASE_TWR:
+    case KL_CMD_STOW_MOTOR:
+    case KL_CMD_DEPLOY_MOTOR:
+    case KL_CMD_PAUSE_STOWDEPLOY:
+      T_KEELAR_vSendGmsgCmdNoParam(cmd);
+      break;
+    case KL_CMD_ADJUST_AUTOPILOT:
+      T_KEELAR_vSendGmsgCmdOneParam(cmd, m->u32ItemIndex);
+      break;
+    case KL_CMD_SEND_CMD_NOPARAM:
+      T_KEELAR_vSendGmsgCmdNoParam(m->u32ItemIndex);
+      break;
+    case KL_CMD_SEND_CMD_ONEPARAM:
+      T_KEELAR_vSendGmsgCmdOneParam(m->u32ItemIndex, m->u32flags);
+      break;
+    case KL_CMD_UPDATE_SW:
+      KEELAR_vSendSwUpdate(m->u32ItemIndex == KEELAR_REMOTE_MODEL ? 'R' : 'C', (U16)m->u32flags);
+      break;
+    case KL_CMD_QUERY_SW:
+      if (m->u32flags & 2) KEELAR_vAskVersion('R');
+      if (m->u32flags & 1) KEELAR_vAskVersion('C');
+      break;
+    default:
+      // Go-to, track, route, contour, export and delete requests need the
+      // waypoint and track exchange, which is not built yet.
+      log_me("KEELAR: request %u not carried out", (unsigned)cmd);
+      break;
+  }
+}
+
+void KEELAR_vSkipNextRoutePt(void) { vPost(KL_CMD_SKIP_NEXT_ROUTEPT); }
+void KEELAR_vReverseRoute(void) { vPost(KL_CMD_REVERSE_NAV); }
+void KEELAR_vStopGoto(void) { vPost(KL_CMD_STOP_GOTO); }
+void KEELAR_vRecord(BOOLEAN bStart) { vPost(KL_CMD_START_RECORD, 0, bStart ? 1 : 0); }
+void KEELAR_vAdjustAutoPilot(U32 u32Heading) { vPost(KL_CMD_ADJUST_AUTOPILOT, u32Heading); }
+void KEELAR_vDeleteAllTWR(void) { vPost(KL_CMD_ERASE_TWR); }
+BOOLEAN U_KEELAR_bRequestSwUpdate(U32 u32Model, U32 u32Port) {
+  vPost(KL_CMD_UPDATE_SW, u32Model, u32Port);
+  return TRUE;
+}
+void U_KEELAR_vQuerySoftwareVersions(BOOLEAN bController, BOOLEAN bRemote) {
+  vPost(KL_CMD_QUERY_SW, 0, (bController ? 1u : 0u) | (bRemote ? 2u : 0u));
+}
+void U_KEELAR_vSendCommandNoParam(U32 u32Command) { vPost(KL_CMD_SEND_CMD_NOPARAM, u32Command); }
+void KEELAR_vSendCommandOneParam(U32 u32Command, U32 u32Param) {
+  vPost(KL_CMD_SEND_CMD_ONEPARAM, u32Command, u32Param);
+}
+void KEELAR_vStowMotor(void) { vPost(KL_CMD_STOW_MOTOR); }
+void KEELAR_vDeployMotor(void) { vPost(KL_CMD_DEPLOY_MOTOR); }
+void KEELAR_vPauseMotor(void) { vPost(KL_CMD_PAUSE_STOWDEPLOY); }
+void KEELAR_vUpdateContourStr(const char* pcName) { T_KEELAR_vSetActiveStr(pcName); }

@@ -1,0 +1,22 @@
+// Requests of the other tasks to the autopilot link: each posts a message
+// to the link task (mailbox 70) and returns at once; what the link does
+// with it depends on whether an autopilot is connected and allows
+// navigation.
+#pragma once
+
+#include "source/base/types.h"
+
+void KEELAR_vSkipNextRoutePt(void);
+void KEELAR_vReverseRoute(void);
+void KEELAR_vStopGoto(void);
+void KEELAR_vRecord(BOOLEAN bStart);
+void KEELAR_vAdjustAutoPilot(U32 u32Heading);
+void KEELAR_vDeleteAllTWR(void);
+BOOLEAN U_KEELAR_bRequestSwUpdate(U32 u32Model, U32 u32Port);
+void U_KEELAR_vQuerySoftwareVersions(BOOLEAN bController, BOOLEAN bRemote);
+void U_KEELAR_vSendCommandNoParam(U32 u32Command);
+void KEELAR_vSendCommandOneParam(U32 u32Command, U32 u32Param);
+void KEELAR_vStowMotor(void);
+void KEELAR_vDeployMotor(void);
+void KEELAR_vPauseMotor(void);
+void KEELAR_vUpdateContourStr(const char* pcName);

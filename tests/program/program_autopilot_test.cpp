@@ -1,0 +1,184 @@
+// The trolling-motor autopilot link with the autopilot simulator
+// (tools/keelar-sim.py) on loopback: the simulator finds the unit by
+// service discovery, registers, is initialised and authenticated, and
+// reports its status; the unit shows "Keelar Connected", answers its
+// reports, takes a screenshot onto the card, passes the power-key menu's
+// thrust and stow to it, and shows "Keelar Disconnected" once it falls
+// silent. Everything the simulator receives is in its log.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "source/core/dd_key.h"
+#include "tests/support/own_address.h"
+#include "tests/support/sd_card.h"
+#include "tests/support/unit_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long long kAnswerMs = 60000;
+
+// The simulator as a child process: commands into its standard input, its
+// log in a file of the session's folder.
+class CAutopilot {
+ public:
+  CAutopilot(const std::string& log, const OWN_ADDRESS& unit, const std::string& version) : m_log(log) {
+    const OWN_ADDRESS self = TEST_OwnAddress();
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string script = std::string(TESSIX_SOURCE_DIR) + "/tools/keelar-sim.py";
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(fds[0], 0);
+      close(fds[1]);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      execlp("python3", "python3", script.c_str(), "--unit", unit.address.c_str(), "--slp-port",
+             unit.slp_port.c_str(), "--bind", self.address.c_str(), "--version", version.c_str(), "--log",
+             log.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[0]);
+    m_in = fds[1];
+  }
+  ~CAutopilot() {
+    if (m_in >= 0) close(m_in);
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  bool Say(const std::string& line) {
+    const std::string l = line + "\n";
+    return m_in >= 0 && write(m_in, l.data(), l.size()) == (ssize_t)l.size();
+  }
+  std::string Log() const {
+    std::ifstream in(m_log);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string m_log;
+  pid_t m_pid = -1;
+  int m_in = -1;
+};
+
+// Waits, keeping the unit's trace read, until the simulator has logged text.
+bool SimLogged(CUnitSession& unit, const CAutopilot& sim, const std::string& text, long long timeout_ms = kAnswerMs) {
+  const U64 end = CUnitSession::Now() + (U64)timeout_ms * 1000000ull;
+  while (sim.Log().find(text) == std::string::npos) {
+    if (CUnitSession::Now() > end) return false;
+    (void)unit.WaitForLine("\x01", 20);  // no such line: only reads the trace for a moment
+  }
+  return true;
+}
+
+bool PressKey(CUnitSession& unit, int slot) { return unit.Key(slot, 1) && unit.Key(slot, 0); }
+
+struct STARTED {
+  OWN_ADDRESS address;
+  std::string card;
+};
+
+STARTED StartUnit(CUnitSession& unit) {
+  STARTED s{TEST_OwnAddress(), ""};
+  unit.SetEnv("TESSIX_UNIT_ADDRESS", s.address.address);
+  unit.SetEnv("TESSIX_SLP_PORT", s.address.slp_port);
+  EXPECT_TRUE(unit.Prepare());
+  s.card = unit.Folder() + "/card";
+  fs::create_directories(s.card);
+  TEST_vInsertCard(unit.Folder() + "/root", s.card);
+  EXPECT_TRUE(unit.Start(TESSIX_BINARY));
+  EXPECT_TRUE(unit.StartSimulator());
+  return s;
+}
+
+TEST(ProgramAutopilot, ConnectsAfterMotorInitialisationTakesMenuRequestsAndIsLostWhenSilent) {
+  CUnitSession unit;
+  const STARTED started = StartUnit(unit);
+  CAutopilot sim(unit.Folder() + "/autopilot.log", started.address, "2.2");
+  ASSERT_TRUE(unit.WaitForLine("alarm: showing \"Keelar Connected\"", kAnswerMs)) << sim.Log();
+  ASSERT_TRUE(SimLogged(unit, sim, "received COMMAND 36 1 0")) << sim.Log();
+  const std::string log = sim.Log();
+  // Discovery, registration, motor initialisation, authentication and the
+  // navigation synchronisation, in this order.
+  size_t at = 0;
+  const std::vector<std::string> steps = {
+       "discovered service:Keelar.strelmon://" + started.address.address + ":50944",
+        std::string("attributes (SupportsAltovar=true)"), std::string("received REGISTER_ACK 0x0202"),
+        std::string("received SWUPDATE 0 R 0xFFFF"), std::string("received SWUPDATE 0 C 0xFFFF"),
+        std::string("received MOTOR_INIT 0x0000"), std::string("authenticated"),
+        std::string("received COMMAND 36 1 0")};
+  for (const std::string& step : steps) {
+    const size_t next = log.find(step, at);
+    ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+    at = next;
+  }
+  // Its status reports are answered with the unit's depth and no
+  // temperature.
+  ASSERT_TRUE(SimLogged(unit, sim, "received STATUS_ACK 0x807F0")) << sim.Log();
+
+  // A reported thrust of 3.0 is taken, not sent back; the thrust row of the
+  // power-key menu raises it to 3.5, which goes out doubled; the stow row
+  // stows the motor.
+  ASSERT_TRUE(sim.Say("prop 1") && sim.Say("thrust 6"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: thrust 3.0 reported", kAnswerMs));
+  ASSERT_NE(unit.PressFor(DD_SLOT_POWER, "display: power-key menu open"), "");
+  ASSERT_TRUE(PressKey(unit, DD_SLOT_CURSOR_SOUTH) && PressKey(unit, DD_SLOT_CURSOR_EAST));
+  ASSERT_TRUE(SimLogged(unit, sim, "received COMMAND 41 7 0")) << sim.Log();
+  ASSERT_TRUE(PressKey(unit, DD_SLOT_CURSOR_SOUTH) && PressKey(unit, DD_SLOT_CURSOR_EAST));
+  ASSERT_TRUE(SimLogged(unit, sim, "received COMMAND 56 0 0")) << sim.Log();
+  EXPECT_EQ(sim.Log().find("received COMMAND 41 6"), std::string::npos) << "a reported thrust came back";
+  EXPECT_EQ(sim.Log().find("received COMMAND 24"), std::string::npos) << "a reported propeller came back";
+
+  // Silent, it is lost: "Keelar Disconnected".
+  ASSERT_TRUE(sim.Say("silence"));
+  EXPECT_TRUE(unit.WaitForLine("alarm: showing \"Keelar Disconnected\"", 2 * kAnswerMs)) << sim.Log();
+}
+
+TEST(ProgramAutopilot, ConnectsAtRegistrationAndKeepsWholeScreenshotsOnly) {
+  CUnitSession unit;
+  const STARTED started = StartUnit(unit);
+  CAutopilot sim(unit.Folder() + "/autopilot.log", started.address, "2.1");
+  ASSERT_TRUE(unit.WaitForLine("alarm: showing \"Keelar Connected\"", kAnswerMs)) << sim.Log();
+  ASSERT_TRUE(SimLogged(unit, sim, "authenticated")) << sim.Log();
+  EXPECT_EQ(sim.Log().find("MOTOR_INIT"), std::string::npos) << "2.1 has no motor initialisation";
+
+  // In order on one connection: a length beyond a screen image (its buffer
+  // would wrap), an image ended after its first chunk, one with its chunks
+  // out of order; then a whole one, the only file on the card.
+  for (const char* line : {"screenshot 4294965248 0-1000", "screenshot 2000 0-1000", "screenshot 2000 1000-2000 0-1000",
+                           "screenshot 2000 0-1000 1000-2000"}) {
+    ASSERT_TRUE(sim.Say(line));
+  }
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: screenshot of 4294965248 bytes refused", kAnswerMs));
+  const fs::path file = fs::path(started.card) / "KEELAR" / "S00001.PNG";
+  const U64 end = CUnitSession::Now() + (U64)kAnswerMs * 1000000ull;
+  while (!(fs::exists(file) && fs::file_size(file) == 2000) && CUnitSession::Now() < end) {
+    (void)unit.WaitForLine("\x01", 20);
+  }
+  std::string listing;
+  for (const auto& e : fs::recursive_directory_iterator(started.card)) listing += e.path().string() + "\n";
+  ASSERT_TRUE(fs::exists(file)) << listing << sim.Log();
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 2000u);
+  for (size_t i = 0; i < bytes.size(); i += 97) EXPECT_EQ((U8)bytes[i], (U8)((i * 7) & 0xFF)) << i;
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(started.card) / "KEELAR")) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+#!/usr/bin/python3
+"""Trolling-motor autopilot simulator: the far end of the unit's autopilot
+link, for tests and hand runs.
+
+It finds the unit by a service-location request for
+"service:Keelar.strelmon" sent to the unit's service-location port, asks
+for the service's attributes, connects to the advertised address and
+port, registers with a protocol version, answers the unit's motor
+initialisation, authenticates with the link secret (checking the unit's
+response and its +1) and then reports its status every second. Messages
+are encoded here field by field (72-byte message header, little-endian
+bodies, each record led by its version word 1); the enciphered command
+envelope is AES-128 in cipher-block chaining (python3-cryptography).
+
+    keelar-sim.py --unit ADDR --slp-port PORT [--bind ADDR] [--version 2.1|2.2]
+                  [--motor-state N] [--log FILE]
+
+The secret is TESSIX_AUTOPILOT_LINK_SECRET (64 hex digits) or the built-in
+test value, as in the unit. Commands on standard input, one a line:
+
+    silence | talk            stop or resume the status reports
+    thrust N | prop 0|1       thrust steps (0.5 each) and propeller of the reports
+    status-change C P         a status change (C in bits 16-31, P in 0-15)
+    ext-status                an extended status (propeller, thrust)
+    screenshot LEN [FROM-TO]...  start an image of LEN bytes (byte i is 7 i), send the
+                              chunks [FROM, TO), then end it
+    version C|R N             answer of a software version (x 1000)
+    command N [P]             an enciphered command to the unit
+    quit
+
+Everything received is logged one line each, e.g. "received REGISTER_ACK
+0x0202", "received COMMAND 56 0 0", and the steps as "discovered URL",
+"attributes (SupportsAltovar=true)", "authenticated".
+"""
+import argparse
+import os
+import select
+import socket
+import struct
+import sys
+import time
+
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+SIGNATURE = 0x47534D47
+HEADER = 72
+PORT = 50944
+
+NAMES = {
+    0x000001: "STATUS", 0x1C0002: "REGISTER_ACK", 0x1C0023: "STATUS_ACK", 0x1C0025: "ACK",
+    0x1C0027: "COMMAND", 0x1C0029: "SWUPDATE", 0x1C0030: "START_UPLOAD_ACK", 0x1C003C: "CONFIG_ITEM",
+    0x1C003E: "AUTH", 0x1C0060: "NAME_CHANGE", 0x1C0064: "MOTOR_INIT", 0x1C0067: "EXT_STATUS_ACK",
+}
+
+
+def test_secret():
+    return bytes((i * 0x11 if i < 16 else (i - 16) * 0x0F + 0x0F) & 0xFF for i in range(32))
+
+
+def auth_key(secret):
+    key = bytearray(secret)
+    for s in range(32):
+        p, q = 9 + 7 * s, 44 + 21 * s
+        for k in range(7):
+            key[(p + k) % 32] ^= key[(q + 3 * k) % 32]
+    return bytes(key)
+
+
+def cbc(key, data, encrypt):
+    c = Cipher(algorithms.AES(key), modes.CBC(bytes(16)))
+    op = c.encryptor() if encrypt else c.decryptor()
+    return op.update(data) + op.finalize()
+
+
+def ecb(key, block):
+    op = Cipher(algorithms.AES(key), modes.ECB()).encryptor()
+    return op.update(block) + op.finalize()
+
+
+def address_word(addr):
+    return struct.unpack("<I", socket.inet_aton(addr))[0]
+
+
+def record(fmt, *values):
+    return struct.pack("<I" + fmt, 1, *values)
+
+
+class Slp:
+    """Service-location requests (SLPv2), unicast to one agent."""
+
+    def __init__(self, bind, unit, port):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind((bind, 0))
+        self.unit, self.port, self.xid = unit, port, 1
+
+    @staticmethod
+    def string(s):
+        b = s.encode()
+        return struct.pack(">H", len(b)) + b
+
+    def ask(self, function, body):
+        self.xid += 1
+        lang = self.string("en")
+        length = 12 + len(lang) + len(body)
+        head = struct.pack(">BB", 2, function) + length.to_bytes(3, "big") + struct.pack(">H", 0)
+        head += (0).to_bytes(3, "big") + struct.pack(">H", self.xid)
+        self.sock.sendto(head + lang + body, (self.unit, self.port))
+        self.sock.settimeout(2.0)
+        try:
+            data, _ = self.sock.recvfrom(65536)
+        except socket.timeout:
+            return None
+        lang_len = struct.unpack(">H", data[12:14])[0]
+        return data[14 + lang_len:]
+
+    def find(self, service_type):
+        body = self.string("") + self.string(service_type) + self.string("DEFAULT") + self.string("") + self.string("")
+        reply = self.ask(1, body)
+        if reply is None or len(reply) < 4 or struct.unpack(">H", reply[0:2])[0] != 0:
+            return []
+        count, at, urls = struct.unpack(">H", reply[2:4])[0], 4, []
+        for _ in range(count):
+            n = struct.unpack(">H", reply[at + 3:at + 5])[0]
+            urls.append(reply[at + 5:at + 5 + n].decode())
+            at += 5 + n + 1
+        return urls
+
+    def attributes(self, url):
+        body = self.string("") + self.string(url) + self.string("DEFAULT") + self.string("") + self.string("")
+        reply = self.ask(6, body)
+        if reply is None or len(reply) < 4:
+            return ""
+        n = struct.unpack(">H", reply[2:4])[0]
+        return reply[4:4 + n].decode()
+
+
+class Autopilot:
+    def __init__(self, args):
+        self.args = args
+        self.log = open(args.log, "a", buffering=1) if args.log else sys.stdout
+        secret = os.environ.get("TESSIX_AUTOPILOT_LINK_SECRET", "")
+        try:
+            secret = bytes.fromhex(secret) if len(secret) == 64 else test_secret()
+        except ValueError:
+            secret = test_secret()
+        self.auth_key = auth_key(secret)
+        self.data_key = None
+        self.ivector = None
+        self.sent_auth = None
+        self.reporting, self.thrust, self.prop = True, 0, 0
+        self.listen = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listen.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listen.bind((args.bind, 0))
+        self.listen.listen(4)
+        self.port = self.listen.getsockname()[1]
+        self.out = None
+        self.peers = {}
+
+    def note(self, text):
+        self.log.write(text + "\n")
+
+    # ------------------------------------------------------------ sending
+    def send(self, msg_id, body, token=0):
+        if self.out is None:
+            return
+        src = struct.pack("<IIIII", 0, address_word(self.args.bind), self.port, 0, 0)
+        dst = struct.pack("<IIIII", 0, address_word(self.unit_addr), PORT, 0, 0)
+        head = struct.pack("<IIII", SIGNATURE, msg_id, 0, len(body)) + src + dst + struct.pack("<QQ", token, 0)
+        try:
+            self.out.sendall(head + body)
+        except OSError:
+            self.note("connection lost")
+            self.out = None
+
+    def envelope(self, payload):
+        iv = bytearray(self.ivector)
+        struct.pack_into("<I", iv, 0, (struct.unpack("<I", iv[:4])[0] + 11) & 0xFFFFFFFF)
+        self.ivector = bytes(iv)
+        size = ((len(payload) + 18 + 15) // 16) * 16
+        plain = self.ivector + struct.pack("<H", len(payload)) + payload
+        plain += bytes(size - len(plain))
+        return cbc(self.data_key, plain, True)
+
+    def open_envelope(self, body):
+        if self.data_key is None or len(body) < 32 or len(body) % 16:
+            return None
+        plain = cbc(self.data_key, body, False)
+        n = struct.unpack("<H", plain[16:18])[0]
+        return plain[18:18 + n] if n <= len(body) - 18 else None
+
+    def status_report(self):
+        self.send(0x1C0022, record("BBBBBH", 0, 0, 0, self.prop, self.thrust, 90))
+
+    # ------------------------------------------------------------ the steps
+    def connect(self):
+        slp = Slp(self.args.bind, self.args.unit, self.args.slp_port)
+        urls = []
+        while not urls:
+            urls = [u for u in slp.find("service:Keelar.strelmon") if u.startswith("service:Keelar.strelmon://")]
+            if not urls:
+                time.sleep(0.5)
+        url = urls[0]
+        self.note("discovered " + url)
+        self.note("attributes " + slp.attributes(url))
+        host, port = url.split("://")[1].rsplit(":", 1)
+        self.unit_addr = host
+        self.out = socket.create_connection((host, int(port)), source_address=(self.args.bind, 0))
+        major, minor = self.args.version.split(".")
+        self.send(0x1C0001, record("II", ((int(major) << 8) | int(minor)) << 16, self.port))
+
+    def authenticate(self):
+        random, key, chal = os.urandom(16), os.urandom(16), os.urandom(16)
+        self.sent_auth = (random, key, chal)
+        self.send(0x1C003E, cbc(self.auth_key, random + key + chal, True))
+
+    def check_auth(self, body):
+        plain = cbc(self.auth_key, body, False)
+        random, key, chal = self.sent_auth
+        word = (struct.unpack("<I", random[:4])[0] + 1) & 0xFFFFFFFF
+        ok = (plain[:4] == struct.pack("<I", word) and plain[4:16] == random[4:] and plain[16:32] == key
+              and plain[32:48] == ecb(key, chal))
+        if ok:
+            self.data_key, self.ivector = key, random
+            self.note("authenticated")
+        else:
+            self.note("authentication refused")
+
+    def received(self, msg_id, token, body):
+        name = NAMES.get(msg_id, "0x%06X" % msg_id)
+        if msg_id == 0x1C0027:
+            payload = self.open_envelope(body)
+            if payload is None or len(payload) < 16:
+                self.note("received COMMAND undecodable")
+            else:
+                self.note("received COMMAND %d %d %d" % struct.unpack("<III", payload[4:16]))
+            return
+        if msg_id == 0x1C003E:
+            self.note("received AUTH")
+            self.check_auth(body)
+            return
+        if msg_id == 0x1C0029 and len(body) >= 8:
+            sub, file_id, version = struct.unpack("<BBH", body[4:8])
+            self.note("received SWUPDATE %d %s 0x%04X" % (sub, chr(file_id), version))
+            return
+        if msg_id == 0x1C0067 and len(body) >= 16:
+            n = struct.unpack("<I", body[8:12])[0]
+            items = [struct.unpack("<II", body[16 + 12 * i + 4:16 + 12 * i + 12]) for i in range(n)]
+            self.note("received EXT_STATUS_ACK " + " ".join("0x%08X=%d" % it for it in items))
+            return
+        if len(body) == 4:
+            self.note("received %s 0x%04X" % (name, struct.unpack("<I", body)[0]))
+        else:
+            self.note("received %s %d bytes" % (name, len(body)))
+        if msg_id == 0x1C0002:
+            if self.args.version == "2.1":
+                self.authenticate()
+        elif msg_id == 0x1C0064:
+            items = [(struct.unpack("<I", b"IIMS")[0], self.args.motor_state)]
+            body = struct.pack("<IIII", 1, 0, len(items), len(items))
+            body += b"".join(record("II", k, v) for k, v in items)
+            self.send(0x1C0065, body, token)
+            self.authenticate()
+
+    def command(self, line):
+        words = line.split()
+        if not words:
+            return True
+        op = words[0]
+        if op == "quit":
+            return False
+        if op == "silence":
+            self.reporting = False
+        elif op == "talk":
+            self.reporting = True
+        elif op == "thrust":
+            self.thrust = int(words[1])
+        elif op == "prop":
+            self.prop = int(words[1])
+        elif op == "status-change":
+            self.send(0x1C0026, struct.pack("<I", (int(words[1], 0) << 16) | (int(words[2], 0) & 0xFFFF)))
+        elif op == "ext-status":
+            items = [(0x40000001, self.prop), (0x40000002, self.thrust)]
+            body = struct.pack("<IIII", 1, 0, len(items), len(items)) + b"".join(record("II", *i) for i in items)
+            self.send(0x1C0066, body)
+        elif op == "screenshot":
+            length = int(words[1])
+            self.send(0x1C4001, record("III", 0, length, 0))
+            for part in words[2:]:
+                a, b = (int(x) for x in part.split("-"))
+                chunk = bytes((i * 7) & 0xFF for i in range(a, b))  # byte i of the image is 7 i
+                self.send(0x1C4001, record("III", 1, a, len(chunk)) + chunk)
+            self.send(0x1C4001, record("III", 2, 0, 0))
+        elif op == "version":
+            self.send(0x1C0029, record("BBH", 0, ord(words[1]), int(words[2])))
+        elif op == "command" and self.data_key is not None:
+            p = int(words[2], 0) if len(words) > 2 else 0
+            self.send(0x1C0027, self.envelope(record("III", int(words[1]), p, 0)))
+        self.note("did " + line.strip())
+        return True
+
+    def run(self):
+        self.connect()
+        buffers = {}
+        next_report = time.monotonic() + 1.0
+        stdin_open = True
+        pending = b""
+        while True:
+            if self.out is not None and self.out not in buffers:
+                buffers[self.out] = b""
+            watch = [self.listen] + list(buffers)
+            if stdin_open:
+                watch.append(sys.stdin)
+            ready, _, _ = select.select(watch, [], [], max(0.0, next_report - time.monotonic()))
+            for s in ready:
+                if s is self.listen:
+                    conn, _ = self.listen.accept()
+                    buffers[conn] = b""
+                elif s is sys.stdin:
+                    data = os.read(sys.stdin.fileno(), 4096)
+                    if not data:
+                        stdin_open = False
+                    pending += data
+                    while b"\n" in pending:
+                        line, pending = pending.split(b"\n", 1)
+                        if not self.command(line.decode()):
+                            return
+                else:
+                    try:
+                        data = s.recv(65536)
+                    except OSError:
+                        data = b""
+                    if not data:
+                        del buffers[s]
+                        if s is self.out:
+                            self.note("connection closed by the unit")
+                            self.out = None
+                        s.close()
+                        continue
+                    buffers[s] += data
+                    while len(buffers[s]) >= HEADER:
+                        b = buffers[s]
+                        msg_id, _, size = struct.unpack("<III", b[4:16])
+                        if len(b) < HEADER + size:
+                            break
+                        token = struct.unpack("<Q", b[56:64])[0]
+                        self.received(msg_id, token, b[HEADER:HEADER + size])
+                        buffers[s] = b[HEADER + size:]
+            if time.monotonic() >= next_report:
+                next_report += 1.0
+                if self.reporting:
+                    self.status_report()
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--unit", required=True, help="the unit's address (its TESSIX_UNIT_ADDRESS)")
+    p.add_argument("--slp-port", type=int, default=427)
+    p.add_argument("--bind", default="127.0.0.3")
+    p.add_argument("--version", default="2.2", choices=["2.1", "2.2"])
+    p.add_argument("--motor-state", type=int, default=3)
+    p.add_argument("--log")
+    Autopilot(p.parse_args()).run()
+
+
+if __name__ == "__main__":
+    main()
