@@ -204,6 +204,7 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
 
 BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return FALSE;
+  if (bOpenByTestHook(pMsg)) return TRUE;
   (void)L_MUTEX_LockWait(RES_NAV_EDIT);
   BOOLEAN bDone = FALSE;
   const NAV_EDIT_STATE eState = s_eNavEditState;

@@ -63,6 +63,12 @@ void vAisLimitsRender(BITMAP* pBitmap);
 BOOLEAN bAisLimitsKeys(MSG_KEY_CHANGE* pMsg);
 BOOLEAN bAisListKeys(MSG_KEY_CHANGE* pMsg);
 
+// The host's test opening of the dialogs nothing else opens: with
+// TESSIX_NAV_EDIT_HOOK "tracks", GO TO with no dialog open opens the list
+// of saved tracks, and the track chosen there opens in the track editor.
+// TRUE when the key went to it.
+bool bOpenByTestHook(const MSG_KEY_CHANGE* pMsg);
+
 // Each dialog file's part of the snapshot.
 void vSnapshotSelect(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotTrack(NAV_EDIT_SNAPSHOT* pSnap);
