@@ -62,16 +62,20 @@ BOOLEAN bSelectTrackKeys(MSG_KEY_CHANGE* pMsg);
 void vAisLimitsRender(BITMAP* pBitmap);
 BOOLEAN bAisLimitsKeys(MSG_KEY_CHANGE* pMsg);
 BOOLEAN bAisListKeys(MSG_KEY_CHANGE* pMsg);
+void vEditWaypointRender(BITMAP* pBitmap);
+BOOLEAN bEditWaypointKeys(MSG_KEY_CHANGE* pMsg);
 
-// The host's test opening of the dialogs nothing else opens: with
-// TESSIX_NAV_EDIT_HOOK "tracks", GO TO with no dialog open opens the list
-// of saved tracks, and the track chosen there opens in the track editor.
-// TRUE when the key went to it.
+// The host's test opening of the dialogs nothing else opens, by GO TO with
+// no dialog open: with TESSIX_NAV_EDIT_HOOK "tracks" the list of saved
+// tracks, and the track chosen there opens in the track editor; with
+// "waypoint" the edit dialog of the first saved waypoint by name. TRUE
+// when the key went to it.
 bool bOpenByTestHook(const MSG_KEY_CHANGE* pMsg);
 
 // Each dialog file's part of the snapshot.
 void vSnapshotSelect(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotTrack(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotAis(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotWaypoint(NAV_EDIT_SNAPSHOT* pSnap);
 
 }  // namespace navedit

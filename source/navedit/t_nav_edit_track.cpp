@@ -692,34 +692,3 @@ void T_NAV_vETSave(void) {
   if (t.bVisibleDirty || t.bStyleDirty || t.bColorDirty) T_CHART_vReRenderAll();
 }
 
-// ------------------------------------------------------------ test opening
-namespace {
-
-NAV_LOCAL_TEXT(Select_Track, "Select Track");
-NAV_LOCAL_TEXT(Edit_Track, "Edit Track");
-
-void vEditChosenTrack(U16 u16Slot) {
-  log_me("NAV EDIT: track %u chosen", (unsigned)u16Slot);
-  T_NAV_EDIT_vEditTrackSetup(u16Slot, nullptr, nullptr, Edit_Track);
-  vClick(true);
-}
-
-}  // namespace
-
-bool navedit::bOpenByTestHook(const MSG_KEY_CHANGE* pMsg) {
-  if (pMsg->key != KEY_MASK_GOTO || pMsg->state != KEY_DOWN) return false;
-  const char* pcHook = getenv("TESSIX_NAV_EDIT_HOOK");
-  if (pcHook == nullptr || strcmp(pcHook, "tracks") != 0) return false;
-  (void)L_MUTEX_LockWait(RES_NAV_EDIT);
-  const bool bFree = s_eNavEditState == NAV_EDIT_NONE;
-  (void)L_MUTEX_Unlock(RES_NAV_EDIT);
-  if (!bFree) return false;
-  if (!T_NAV_EDIT_bSelectTrackSetup(&vEditChosenTrack, nullptr, Select_Track)) {
-    log_me("NAV EDIT: no saved track to choose from");
-    vClick(false);
-    return true;
-  }
-  vClick(true);
-  (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
-  return true;
-}

@@ -4,6 +4,7 @@
 // box), and the cursor key to the right starts the go-to.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -415,6 +416,74 @@ TEST(ProgramNavEdit, SelectAndEditASavedTrack) {
   EXPECT_EQ(names.find("SHORE;"), std::string::npos) << names;
   EXPECT_NE(names.find("SHPRE;"), std::string::npos) << names;
   EXPECT_NE(names.find("BAY RUN;"), std::string::npos) << names;
+}
+
+}  // namespace
+
+namespace {
+
+// The stored waypoint of the given name in the store folder: its file's
+// record (after the 8-byte file header) as status, y and name; status
+// 0xFF when none.
+struct STORED_WAYPOINT {
+  U8 status = 0xFF;
+  S32 y = 0;
+};
+STORED_WAYPOINT StoredWaypoint(const std::string& store, const std::string& name) {
+  STORED_WAYPOINT out;
+  if (!fs::exists(store + "/wpts")) return out;
+  for (const auto& e : fs::directory_iterator(store + "/wpts")) {
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 8 + 28 || (U8)b[4] != 2) continue;
+    const std::string stored = b.substr(8 + 16, 12);
+    if (stored.substr(0, stored.find('\0')) != name) continue;
+    out.status = (U8)b[8] & 0x3F;
+    out.y = (S32)((U32)(U8)b[8 + 12] | (U32)(U8)b[8 + 13] << 8 | (U32)(U8)b[8 + 14] << 16 | (U32)(U8)b[8 + 15] << 24);
+  }
+  return out;
+}
+
+// The waypoint edit dialog, which nothing in the unit opens, opened by GO
+// TO under the host's test opening (TESSIX_NAV_EDIT_HOOK=waypoint) over a
+// waypoint of the store: renamed, its latitude stepped by one minute north,
+// and saved; the store holds it under its new name at its new place.
+TEST(ProgramNavEdit, EditAWaypointsNameAndPosition) {
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "waypoint");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  wpmstore::Write(store + "/wpts/10", wpmstore::File(2, 10, wpmstore::Waypoint("Dock", 1, 40000, 30000)));
+  std::vector<U16> latitude;
+  const std::string took = "NAV EDIT: dialog 6 took key";
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: dialog 6 open")
+      .Key(DD_SLOT_CURSOR_EAST, took)   // the name's first character
+      .Key(DD_SLOT_CURSOR_NORTH, took)  // D to E
+      .Key(DD_SLOT_EXIT, took)          // the Name row
+      .Key(DD_SLOT_CURSOR_SOUTH, took)  // Latitude
+      .Keys(DD_SLOT_CURSOR_EAST, 5, took)  // the hemisphere, the degrees, the minutes' tens and units
+      .Key(DD_SLOT_CURSOR_NORTH, took)
+      .Screen(&latitude)
+      .Key(DD_SLOT_EXIT, took)  // the Latitude row
+      .Keys(DD_SLOT_CURSOR_SOUTH, 3, took)  // Longitude, Icon, Save
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: waypoint");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  int yNew = 0, yOld = 0;
+  const std::string saved = TEST_sLastAfter(r.out, "saved as \"Eock\", y ");
+  ASSERT_EQ(sscanf(saved.c_str(), "%d (was %d)", &yNew, &yOld), 2) << sDescribe(r);
+  // One minute of latitude north near the equator: 1852 m, as many
+  // Mercator metres.
+  EXPECT_EQ(yOld, 30000);
+  EXPECT_GT(yNew - yOld, 1800);
+  EXPECT_LT(yNew - yOld, 1900);
+  const STORED_WAYPOINT after = StoredWaypoint(store, "Eock");
+  EXPECT_EQ(StoredWaypoint(store, "Dock").status, 0xFF);
+  ASSERT_NE(after.status, 0xFF);
+  EXPECT_EQ(after.y, yNew);
+  const std::vector<U16> box = TitledBox(latitude, 23);
+  ASSERT_EQ(box.size(), 384u * 437u);
+  ExpectMatchesGolden(box.data(), 384, 437, 384, "navedit/waypoint_edit_latitude_program");
 }
 
 }  // namespace
