@@ -104,6 +104,14 @@ U32 u32PositionFormat(void) {
   return u;
 }
 
+void vDrawEditBox(BITMAP* pBitmap, DB_TEXT_RECORD pTitle, U32 nLang, S32 y, S32 h, S32 yFrame, S32 hFrame) {
+  G_BOX_vDrawRoundedFilled(pBitmap, col(128), POINT{209, y}, 382, (U32)h, 6);
+  T_NAV_vDrawTitleBox(pBitmap, pTitle, nLang);
+  G_BOX_vDrawRounded(pBitmap, col(131), POINT{210, yFrame}, 380, (U32)hFrame, 5);
+  G_BOX_vDrawRounded(pBitmap, col(131), POINT{211, yFrame + 1}, 378, (U32)(hFrame - 2), 3);
+  G_BOX_vDrawRoundedFilled(pBitmap, col(129), POINT{212, yFrame + 2}, 376, (U32)(hFrame - 4), 3);
+}
+
 void vDrawLabel(BITMAP* pBitmap, DB_TEXT_RECORD pText, U32 nLang, S32 y, bool bFocus) {
   const char* s = pcText(pText, nLang);
   const U32 w = G_STRING_u32GetWidth(pFont16(), s);

@@ -38,6 +38,9 @@ const char* pcText(DB_TEXT_RECORD pText, U32 nLang);
 // The position format of the info boxes (SIPF, else F_DD_MM_MMM).
 U32 u32PositionFormat(void);
 
+// An edit dialog's box: the background from y up h high, the title box,
+// and the field frame from yFrame up hFrame high (three outlines in).
+void vDrawEditBox(BITMAP* pBitmap, DB_TEXT_RECORD pTitle, U32 nLang, S32 y, S32 h, S32 yFrame, S32 hFrame);
 // A row label (with its highlight when focused) and the Save row of the
 // edit dialogs.
 void vDrawLabel(BITMAP* pBitmap, DB_TEXT_RECORD pText, U32 nLang, S32 y, bool bFocus);

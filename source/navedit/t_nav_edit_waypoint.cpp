@@ -82,24 +82,17 @@ WPT_EDIT s_WptEdit{};
 using STEP = BOOLEAN (*)(void);
 
 // ------------------------------------------------------------ name steps
-BOOLEAN bNameUp(void) {
+BOOLEAN bNameStep(bool bNext) {
   WPT_EDIT& e = s_WptEdit;
   char& c = e.Waypoint.sName[e.nPosition];
   const bool bEnd = c == '\0';
-  c = T_NAV_cNextCharInAlphabet(e.nLang, c);
+  c = bNext ? T_NAV_cNextCharInAlphabet(e.nLang, c) : T_NAV_cPrevCharInAlphabet(e.nLang, c);
   if (bEnd) e.Waypoint.sName[e.nPosition + 1] = '\0';
   e.bDirty = TRUE;
   return TRUE;
 }
-BOOLEAN bNameDown(void) {
-  WPT_EDIT& e = s_WptEdit;
-  char& c = e.Waypoint.sName[e.nPosition];
-  const bool bEnd = c == '\0';
-  c = T_NAV_cPrevCharInAlphabet(e.nLang, c);
-  if (bEnd) e.Waypoint.sName[e.nPosition + 1] = '\0';
-  e.bDirty = TRUE;
-  return TRUE;
-}
+BOOLEAN bNameUp(void) { return bNameStep(true); }
+BOOLEAN bNameDown(void) { return bNameStep(false); }
 // Every trailing blank of the name removed (a name of blanks becomes empty).
 void vTrimName(void) {
   char* s = s_WptEdit.Waypoint.sName;
@@ -425,11 +418,7 @@ namespace navedit {
 
 void vEditWaypointRender(BITMAP* pBitmap) {
   const WPT_EDIT& e = s_WptEdit;
-  G_BOX_vDrawRoundedFilled(pBitmap, col(128), POINT{209, 23}, 382, 394, 6);
-  T_NAV_vDrawTitleBox(pBitmap, s_pNavEditTitle, e.nLang);
-  G_BOX_vDrawRounded(pBitmap, col(131), POINT{210, 96}, 380, 320, 5);
-  G_BOX_vDrawRounded(pBitmap, col(131), POINT{211, 97}, 378, 318, 3);
-  G_BOX_vDrawRoundedFilled(pBitmap, col(129), POINT{212, 98}, 376, 316, 3);
+  vDrawEditBox(pBitmap, s_pNavEditTitle, e.nLang, 23, 394, 96, 320);
   vTextRow(pBitmap, NAV_EDIT_txtName, WPT_EDIT_NAME, e.Waypoint.sName, kNameY, true);
   vTextRow(pBitmap, Latitude, WPT_EDIT_LAT, e.sLat, kLatY, !bNoPosition());
   vTextRow(pBitmap, Longitude, WPT_EDIT_LON, e.sLon, kLonY, !bNoPosition());
