@@ -21,4 +21,6 @@ void NAVEDIT_vInstall(void) {
   T_NAV_vAisTargetListSetup_Install(&NAV_EDIT_vAisTargetListSetup);
   T_NAV_vCursorToAisPoint_Install(&NAV_EDIT_vCursorToAisPoint);
   T_NAV_vDeleteTargetListIndex_Install(&NAV_EDIT_vDeleteTargetListIndex);
+  T_NAV_EDIT_vUpdateWyptStateTable_Install(&NAV_EDIT_vUpdateWyptStateTable);
+  T_NAV_EDIT_vResetWyptStateTable_Install(&NAV_EDIT_vResetWyptStateTable);
 }

@@ -104,6 +104,14 @@ U32 u32PositionFormat(void) {
   return u;
 }
 
+void vDrawEditBox(BITMAP* pBitmap, DB_TEXT_RECORD pTitle, U32 nLang, S32 y, S32 h, S32 yFrame, S32 hFrame) {
+  G_BOX_vDrawRoundedFilled(pBitmap, col(128), POINT{209, y}, 382, (U32)h, 6);
+  T_NAV_vDrawTitleBox(pBitmap, pTitle, nLang);
+  G_BOX_vDrawRounded(pBitmap, col(131), POINT{210, yFrame}, 380, (U32)hFrame, 5);
+  G_BOX_vDrawRounded(pBitmap, col(131), POINT{211, yFrame + 1}, 378, (U32)(hFrame - 2), 3);
+  G_BOX_vDrawRoundedFilled(pBitmap, col(129), POINT{212, yFrame + 2}, 376, (U32)(hFrame - 4), 3);
+}
+
 void vDrawLabel(BITMAP* pBitmap, DB_TEXT_RECORD pText, U32 nLang, S32 y, bool bFocus) {
   const char* s = pcText(pText, nLang);
   const U32 w = G_STRING_u32GetWidth(pFont16(), s);
@@ -195,6 +203,7 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
     case NAV_EDIT_TRACK:
     case NAV_EDIT_TRACK_DEFAULT: vTrackRender(pBitmap); break;
     case NAV_EDIT_SELECT_WAYPOINT: vSelectWaypointRender(pBitmap); break;
+    case NAV_EDIT_WAYPOINT: vEditWaypointRender(pBitmap); break;
     case NAV_EDIT_AIS_CPA_LIMIT: vAisLimitsRender(pBitmap); break;
     case NAV_EDIT_SELECT_TWR_POINT: vSelectTWRPointRender(pBitmap); break;
     default: break;
@@ -204,6 +213,7 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
 
 BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return FALSE;
+  if (bOpenByTestHook(pMsg)) return TRUE;
   (void)L_MUTEX_LockWait(RES_NAV_EDIT);
   BOOLEAN bDone = FALSE;
   const NAV_EDIT_STATE eState = s_eNavEditState;
@@ -213,6 +223,7 @@ BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
     case NAV_EDIT_TRACK:
     case NAV_EDIT_TRACK_DEFAULT: bDone = bTrackKeys(pMsg); break;
     case NAV_EDIT_SELECT_WAYPOINT: bDone = bSelectWaypointKeys(pMsg); break;
+    case NAV_EDIT_WAYPOINT: bDone = bEditWaypointKeys(pMsg); break;
     case NAV_EDIT_AIS_CPA_LIMIT: bDone = bAisLimitsKeys(pMsg); break;
     case NAV_AIS_LIST: bDone = bAisListKeys(pMsg); break;
     case NAV_EDIT_SELECT_TWR_POINT: bDone = bSelectTwrPointKeys(pMsg); break;
@@ -370,6 +381,7 @@ NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void) {
   vSnapshotSelect(&s);
   vSnapshotTrack(&s);
   vSnapshotAis(&s);
+  if (s.eState == NAV_EDIT_WAYPOINT) vSnapshotWaypoint(&s);
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   return s;
 }

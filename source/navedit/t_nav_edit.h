@@ -1,7 +1,7 @@
 // The navigation edit dialogs: small modal dialogs of the navigation task
 // (select a waypoint, a point or a lake; the track appearance and defaults,
-// edit and select a track; the AIS collision limits and the AIS target list)
-// drawn over any view on layer 290, one open at a time.
+// edit and select a track; edit a saved waypoint; the AIS collision limits
+// and the AIS target list) drawn over any view on layer 290, one open at a time.
 //
 // Threads: setups, keys and confirmation callbacks run on the navigation
 // task, drawing on the view task. RES_NAV_EDIT (10) guards the state and
@@ -17,6 +17,8 @@
 #include "source/common/key_types.h"
 #include "source/common/language.h"
 #include "source/common/view_types.h"
+#include "source/common/nav_types.h"
+#include "source/navcalc/u_nav.h"
 #include "source/navstore/t_nav_point_index.h"
 #include "source/serial/ais_manager.h"
 
@@ -111,6 +113,19 @@ void T_NAV_vEDTSave(void);
 void T_NAV_vETSave(void);
 void T_NAV_vETCancel(void);
 
+// ------------------------------------------------------------ waypoint edit
+// Opens the edit dialog of the saved waypoint nIndex; pSave and pCancel
+// (either may be null) get the id once it is saved or cancelled.
+void T_NAV_EDIT_vEditWaypointSetup(U32 nIndex, void (*pSave)(U32), void (*pCancel)(U32), DB_TEXT_RECORD pTitle);
+// The dialog's moves with the Share row (the unit link found) and without.
+void NAV_EDIT_vUpdateWyptStateTable(void);
+void NAV_EDIT_vResetWyptStateTable(void);
+// The next state the table holds for a state and direction (up, right,
+// down, left: 0 to 3).
+U32 T_NAV_EDIT_u32WyptNextState(U32 u32State, U32 u32Column);
+void T_NAV_vEWSave(void);
+void T_NAV_vEWCancel(void);
+
 // ------------------------------------------------------------ AIS dialogs
 void NAV_EDIT_vAisLimitsSetUp(void);
 BOOLEAN NAV_EDIT_vAisTargetListSetup(void);
@@ -137,5 +152,7 @@ struct NAV_EDIT_SNAPSHOT {
   S32 nSelIndex, nStartIndex;
   ULONG nMMSI;
   std::vector<U16> list;  // the index list (waypoint ids or lake indexes)
+  WAYPOINT waypoint;      // the waypoint being edited
+  char sLat[NAV_POSITION_TEXT_SIZE], sLon[NAV_POSITION_TEXT_SIZE];
 };
 NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void);

@@ -217,11 +217,7 @@ namespace navedit {
 
 void vAisLimitsRender(BITMAP* pBitmap) {
   const AIS_EDIT& a = s_AisEdit;
-  G_BOX_vDrawRoundedFilled(pBitmap, col(128), POINT{209, 216}, 382, 198, 6);
-  T_NAV_vDrawTitleBox(pBitmap, s_pNavEditTitle, a.nLang);
-  G_BOX_vDrawRounded(pBitmap, col(131), POINT{210, 217}, 380, 196, 5);
-  G_BOX_vDrawRounded(pBitmap, col(131), POINT{211, 218}, 378, 194, 3);
-  G_BOX_vDrawRoundedFilled(pBitmap, col(129), POINT{212, 219}, 376, 192, 3);
+  vDrawEditBox(pBitmap, s_pNavEditTitle, a.nLang, 216, 198, 217, 196);
   vDrawValueRow(pBitmap, CPA, 362, 357, 362, a.sCPA, a.eState == AIS_EDIT_CPA, a.eState == AIS_EDIT_CPA_VALUE,
                 a.nPosition);
   vDrawValueRow(pBitmap, TCPA, 306, 301, 305, a.sTCPA, a.eState == AIS_EDIT_TCPA, a.eState == AIS_EDIT_TCPA_VALUE,

@@ -38,6 +38,9 @@ const char* pcText(DB_TEXT_RECORD pText, U32 nLang);
 // The position format of the info boxes (SIPF, else F_DD_MM_MMM).
 U32 u32PositionFormat(void);
 
+// An edit dialog's box: the background from y up h high, the title box,
+// and the field frame from yFrame up hFrame high (three outlines in).
+void vDrawEditBox(BITMAP* pBitmap, DB_TEXT_RECORD pTitle, U32 nLang, S32 y, S32 h, S32 yFrame, S32 hFrame);
 // A row label (with its highlight when focused) and the Save row of the
 // edit dialogs.
 void vDrawLabel(BITMAP* pBitmap, DB_TEXT_RECORD pText, U32 nLang, S32 y, bool bFocus);
@@ -62,10 +65,20 @@ BOOLEAN bSelectTrackKeys(MSG_KEY_CHANGE* pMsg);
 void vAisLimitsRender(BITMAP* pBitmap);
 BOOLEAN bAisLimitsKeys(MSG_KEY_CHANGE* pMsg);
 BOOLEAN bAisListKeys(MSG_KEY_CHANGE* pMsg);
+void vEditWaypointRender(BITMAP* pBitmap);
+BOOLEAN bEditWaypointKeys(MSG_KEY_CHANGE* pMsg);
+
+// The host's test opening of the dialogs nothing else opens, by GO TO with
+// no dialog open: with TESSIX_NAV_EDIT_HOOK "tracks" the list of saved
+// tracks, and the track chosen there opens in the track editor; with
+// "waypoint" the edit dialog of the first saved waypoint by name. TRUE
+// when the key went to it.
+bool bOpenByTestHook(const MSG_KEY_CHANGE* pMsg);
 
 // Each dialog file's part of the snapshot.
 void vSnapshotSelect(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotTrack(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotAis(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotWaypoint(NAV_EDIT_SNAPSHOT* pSnap);
 
 }  // namespace navedit

@@ -308,11 +308,7 @@ void vTrackCursor(const MSG_KEY_CHANGE* pMsg) {
 
 // ------------------------------------------------------------ drawing
 void vDrawFrame(BITMAP* pBitmap, S32 y, S32 h, DB_TEXT_RECORD pTitle) {
-  G_BOX_vDrawRoundedFilled(pBitmap, col(128), POINT{209, y}, 382, (U32)h, 6);
-  T_NAV_vDrawTitleBox(pBitmap, pTitle, s_TrkEdit.nLang);
-  G_BOX_vDrawRounded(pBitmap, col(131), POINT{210, y + 1}, 380, (U32)(h - 2), 5);
-  G_BOX_vDrawRounded(pBitmap, col(131), POINT{211, y + 2}, 378, (U32)(h - 4), 3);
-  G_BOX_vDrawRoundedFilled(pBitmap, col(129), POINT{212, y + 3}, 376, (U32)(h - 6), 3);
+  vDrawEditBox(pBitmap, pTitle, s_TrkEdit.nLang, y, h, y + 1, h - 2);
 }
 
 void vDrawValueBox(BITMAP* pBitmap, S32 y, U32 w, bool bEditing) {
@@ -427,11 +423,7 @@ void vTrackRender(BITMAP* pBitmap) {
       vDrawSave(pBitmap, t.nLang, 177, t.eState == TRK_EDIT_SAVE);
       return;
     case NAV_EDIT_TRACK:
-      G_BOX_vDrawRoundedFilled(pBitmap, col(128), POINT{209, 17}, 382, 396, 6);
-      T_NAV_vDrawTitleBox(pBitmap, s_pNavEditTitle, t.nLang);
-      G_BOX_vDrawRounded(pBitmap, col(131), POINT{210, 92}, 380, 320, 5);
-      G_BOX_vDrawRounded(pBitmap, col(131), POINT{211, 93}, 378, 318, 3);
-      G_BOX_vDrawRoundedFilled(pBitmap, col(129), POINT{212, 94}, 376, 316, 3);
+      vDrawEditBox(pBitmap, s_pNavEditTitle, t.nLang, 17, 396, 92, 320);
       vDrawNameRow(pBitmap, 357);
       vDrawVisibilityRow(pBitmap, 297);
       vDrawStyleRow(pBitmap, 237);
@@ -691,3 +683,4 @@ void T_NAV_vETSave(void) {
   vClick(true);
   if (t.bVisibleDirty || t.bStyleDirty || t.bColorDirty) T_CHART_vReRenderAll();
 }
+

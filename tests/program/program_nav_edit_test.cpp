@@ -4,9 +4,12 @@
 // box), and the cursor key to the right starts the go-to.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/key_walk.h"
 #include "tests/support/screen_shot.h"
+#include "tests/support/wpm_store.h"
 
 namespace {
 
@@ -329,6 +333,157 @@ TEST(ProgramNavEdit, CursorToWaypointListsTheWaypoint) {
   ASSERT_EQ(a.size(), 384u * 351u);
   ExpectMatchesGolden(a.data(), 384, 351, 384, "navedit/waypoint_list_sort_row");
   ExpectMatchesGolden(b.data(), 384, 351, 384, "navedit/waypoint_list_row");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A store file's record as the unit reads it back: the name of a saved
+// track (record offset 40, 20 bytes, not always terminated).
+std::string StoredTrackName(const std::string& file) {
+  std::ifstream f(file, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (b.size() < 8 + 60) return "";
+  const std::string name = b.substr(8 + 40, 20);
+  return name.substr(0, name.find('\0'));
+}
+
+// GO TO with a route in the store: the point list holds the route's start
+// and end entries beside its waypoints (sorted by name), the end entry
+// selected with the route's last waypoint in the info box.
+TEST(ProgramNavEdit, PointListWithTheRouteStartAndEnd) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  const struct {
+    U16 slot;
+    const char* name;
+    U8 icon;
+  } wps[] = {{10, "Dock", 1}, {11, "Reef", 5}, {12, "Point", 9}};
+  for (const auto& p : wps)
+    Write(store + "/wpts/" + std::to_string(p.slot),
+          File(2, p.slot, Waypoint(p.name, p.icon, 4000 * p.slot, 3000 * p.slot)));
+  Write(store + "/routes/0", File(3, 0, Route("Harbor", {10, 11, 12})));
+  std::vector<U16> endEntry;
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: point list, 5 entries")
+      .Keys(DD_SLOT_CURSOR_SOUTH, 3, "NAV EDIT: dialog 14 took key")  // Dock, Harbor to start, Harbor to end
+      .Screen(&endEntry)
+      .Key(DD_SLOT_EXIT, "NAV EDIT: dialog closed");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  const std::vector<U16> a = PointList(endEntry);
+  ASSERT_EQ(a.size(), 384u * 351u);
+  ExpectMatchesGolden(a.data(), 384, 351, 384, "navedit/point_list_route_end");
+}
+
+// The saved-track dialogs, opened as nothing in the unit opens them: the
+// host's test opening (TESSIX_NAV_EDIT_HOOK) lists the saved tracks on GO
+// TO; the second listed (SHORE) is chosen, renamed in the track editor and saved, and its
+// store file holds the new name once the unit is switched off.
+TEST(ProgramNavEdit, SelectAndEditASavedTrack) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "tracks");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  Write(store + "/tracks/0", File(1, 0, Track("SHORE", 48000, 36000)));
+  Write(store + "/tracks/1", File(1, 1, Track("BAY RUN", 52000, 30000)));
+  std::vector<U16> list, naming;
+  const std::string took = "NAV EDIT: dialog 3 took key";
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: dialog 1 open")
+      .Key(DD_SLOT_CURSOR_SOUTH, "NAV EDIT: dialog 1 took key")
+      .Screen(&list)
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog 3 open")
+      .Keys(DD_SLOT_CURSOR_EAST, 3, took)  // the name, its third character
+      .Key(DD_SLOT_CURSOR_NORTH, took)
+      .Screen(&naming)
+      .Key(DD_SLOT_EXIT, took)  // off the name's characters
+      .Key(DD_SLOT_EXIT, took)  // "Save Changes?"
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog closed");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  const std::vector<U16> a = PointList(list), b = TitledBox(naming, 17);
+  ASSERT_EQ(a.size(), 384u * 351u);
+  ExpectMatchesGolden(a.data(), 384, 351, 384, "navedit/select_track_program");
+  ASSERT_EQ(b.size(), 384u * 443u);
+  ExpectMatchesGolden(b.data(), 384, 443, 384, "navedit/edit_track_naming_program");
+  std::string names;
+  for (const auto& e : fs::directory_iterator(store + "/tracks")) names += StoredTrackName(e.path().string()) + ";";
+  EXPECT_EQ(names.find("SHORE;"), std::string::npos) << names;
+  EXPECT_NE(names.find("SHPRE;"), std::string::npos) << names;
+  EXPECT_NE(names.find("BAY RUN;"), std::string::npos) << names;
+}
+
+}  // namespace
+
+namespace {
+
+// The stored waypoint of the given name in the store folder: its file's
+// record (after the 8-byte file header) as status, y and name; status
+// 0xFF when none.
+struct STORED_WAYPOINT {
+  U8 status = 0xFF;
+  S32 y = 0;
+};
+STORED_WAYPOINT StoredWaypoint(const std::string& store, const std::string& name) {
+  STORED_WAYPOINT out;
+  if (!fs::exists(store + "/wpts")) return out;
+  for (const auto& e : fs::directory_iterator(store + "/wpts")) {
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 8 + 28 || (U8)b[4] != 2) continue;
+    const std::string stored = b.substr(8 + 16, 12);
+    if (stored.substr(0, stored.find('\0')) != name) continue;
+    out.status = (U8)b[8] & 0x3F;
+    out.y = (S32)((U32)(U8)b[8 + 12] | (U32)(U8)b[8 + 13] << 8 | (U32)(U8)b[8 + 14] << 16 | (U32)(U8)b[8 + 15] << 24);
+  }
+  return out;
+}
+
+// The waypoint edit dialog, which nothing in the unit opens, opened by GO
+// TO under the host's test opening (TESSIX_NAV_EDIT_HOOK=waypoint) over a
+// waypoint of the store: renamed, its latitude stepped by one minute north,
+// and saved; the store holds it under its new name at its new place.
+TEST(ProgramNavEdit, EditAWaypointsNameAndPosition) {
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "waypoint");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  wpmstore::Write(store + "/wpts/10", wpmstore::File(2, 10, wpmstore::Waypoint("Dock", 1, 40000, 30000)));
+  std::vector<U16> latitude;
+  const std::string took = "NAV EDIT: dialog 6 took key";
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: dialog 6 open")
+      .Key(DD_SLOT_CURSOR_EAST, took)   // the name's first character
+      .Key(DD_SLOT_CURSOR_NORTH, took)  // D to E
+      .Key(DD_SLOT_EXIT, took)          // the Name row
+      .Key(DD_SLOT_CURSOR_SOUTH, took)  // Latitude
+      .Keys(DD_SLOT_CURSOR_EAST, 5, took)  // the hemisphere, the degrees, the minutes' tens and units
+      .Key(DD_SLOT_CURSOR_NORTH, took)
+      .Screen(&latitude)
+      .Key(DD_SLOT_EXIT, took)  // the Latitude row
+      .Keys(DD_SLOT_CURSOR_SOUTH, 3, took)  // Longitude, Icon, Save
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: waypoint");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  int yNew = 0, yOld = 0;
+  const std::string saved = TEST_sLastAfter(r.out, "saved as \"Eock\", y ");
+  ASSERT_EQ(sscanf(saved.c_str(), "%d (was %d)", &yNew, &yOld), 2) << sDescribe(r);
+  // One minute of latitude north near the equator: 1852 m, as many
+  // Mercator metres.
+  EXPECT_EQ(yOld, 30000);
+  EXPECT_GT(yNew - yOld, 1800);
+  EXPECT_LT(yNew - yOld, 1900);
+  const STORED_WAYPOINT after = StoredWaypoint(store, "Eock");
+  EXPECT_EQ(StoredWaypoint(store, "Dock").status, 0xFF);
+  ASSERT_NE(after.status, 0xFF);
+  EXPECT_EQ(after.y, yNew);
+  const std::vector<U16> box = TitledBox(latitude, 23);
+  ASSERT_EQ(box.size(), 384u * 437u);
+  ExpectMatchesGolden(box.data(), 384, 437, 384, "navedit/waypoint_edit_latitude_program");
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// The host's test opening of the dialogs nothing in the unit opens.
+#include <stdlib.h>
+#include <string.h>
+
+#include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav_ui_text.h"
+#include "source/navedit/t_nav_edit_priv.h"
+#include "source/navstore/t_nav_wpt_search.h"
+
+using namespace navedit;
+
+namespace {
+
+NAV_LOCAL_TEXT(Select_Track, "Select Track");
+NAV_LOCAL_TEXT(Edit_Track, "Edit Track");
+NAV_LOCAL_TEXT(Edit_Waypoint, "Edit Waypoint");
+
+void vEditChosenTrack(U16 u16Slot) {
+  log_me("NAV EDIT: track %u chosen", (unsigned)u16Slot);
+  T_NAV_EDIT_vEditTrackSetup(u16Slot, nullptr, nullptr, Edit_Track);
+  vClick(true);
+}
+
+}  // namespace
+
+bool navedit::bOpenByTestHook(const MSG_KEY_CHANGE* pMsg) {
+  if (pMsg->key != KEY_MASK_GOTO || pMsg->state != KEY_DOWN) return false;
+  const char* pcHook = getenv("TESSIX_NAV_EDIT_HOOK");
+  const bool bTracks = pcHook != nullptr && strcmp(pcHook, "tracks") == 0;
+  const bool bWaypoint = pcHook != nullptr && strcmp(pcHook, "waypoint") == 0;
+  if (!bTracks && !bWaypoint) return false;
+  (void)L_MUTEX_LockWait(RES_NAV_EDIT);
+  const bool bFree = s_eNavEditState == NAV_EDIT_NONE;
+  (void)L_MUTEX_Unlock(RES_NAV_EDIT);
+  if (!bFree) return false;
+  bool bOpened = false;
+  if (bTracks) {
+    bOpened = T_NAV_EDIT_bSelectTrackSetup(&vEditChosenTrack, nullptr, Select_Track) != FALSE;
+    if (!bOpened) log_me("NAV EDIT: no saved track to choose from");
+  } else {
+    // The first saved waypoint by name.
+    U16 u16Count = 0;
+    static U16 s_au16Ids[4 * NAV_WAYPOINTS];
+    T_NAV_vGetSortedWaypoints(NAV_WPT_SORT_BY_NAME, &u16Count, s_au16Ids, FALSE, FALSE);
+    bOpened = u16Count > 0;
+    if (bOpened) {
+      T_NAV_EDIT_vEditWaypointSetup(s_au16Ids[0], nullptr, nullptr, Edit_Waypoint);
+    } else {
+      log_me("NAV EDIT: no saved waypoint to edit");
+    }
+  }
+  vClick(bOpened);
+  if (bOpened) (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  return true;
+}

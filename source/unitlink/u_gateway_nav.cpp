@@ -1,0 +1,7 @@
+#include "source/unitlink/u_gateway_nav.h"
+
+#include "source/lsvc/lsvc.h"
+
+void T_GATEWAY_NAV_vSetGatewayFeedbackMsg(const char* pcMessage) {
+  log_me("UNITLINK: feedback \"%s\"", pcMessage != nullptr ? pcMessage : "");
+}
