@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the chart view of a running unit from its keys to its screen.
 
-    chart-timing.py KEYPAD TRACE [--presses N] [--pan SECONDS] [--settle S]
+    chart-timing.py KEYPAD TRACE [--presses N] [--pan SECONDS] [--pan-zoom K] [--settle S]
 
 KEYPAD is the keypad's named pipe, TRACE the file the unit's trace is
 written to as it runs (run/trace.log under tools/run.sh); the unit runs with
@@ -30,6 +30,10 @@ then:
   is how long the unit took to show that step. The cursor snaps to
   waypoints on its way, and a snapped cursor waits five repeats before it
   moves on: gaps between frames follow the steps, not the drawing.
+  With --pan-zoom K the chart is first zoomed in K steps, so that a pan
+  long enough for the cursor to reach the screen's edge scrolls the chart
+  itself while it stays over the card ("chart images made" counts the new
+  images the pan needed); it is zoomed out again after the pans.
 
 Figures are printed with the machine's load average, medians and worsts in
 milliseconds. A key that gets no answer in 5 s counts as missed. Ends with
@@ -220,6 +224,7 @@ def main():
     parser.add_argument("trace")
     parser.add_argument("--presses", type=int, default=20)
     parser.add_argument("--pan", type=float, default=4.0)
+    parser.add_argument("--pan-zoom", type=int, default=0, help="ZOOM IN presses before the pans")
     parser.add_argument("--settle", type=float, default=0.6, help="quiet seconds before each press")
     args = parser.parse_args()
     trace = Trace(args.trace)
@@ -266,6 +271,11 @@ def main():
             print("  %-8s first %s; detailed %s" % (name, summary(by_key[code][0]), summary(by_key[code][1])))
         print("missed: %d, answered from the pool: %d" % (missed, pooled))
         if args.pan > 0:
+            for _ in range(args.pan_zoom):
+                quiet(trace, args.settle)
+                time_zoom(trace, pipe, ZOOM_IN)
+            if args.pan_zoom > 0:
+                print("zoomed in %d steps before the pans" % args.pan_zoom)
             for code, name in ((EAST, "east"), (WEST, "west")):
                 quiet(trace, args.settle)
                 frames, gaps, changed, changed_gaps, renders, lags, composed = pan(trace, pipe, code, args.pan)
@@ -276,6 +286,9 @@ def main():
                       (name, args.pan, len(frames), len(changed), renders, summary(gaps), over, summary(changed_gaps),
                        summary(lags), sum(1 for g in lags if g > 100), summary(composed),
                        sum(1 for c in composed if c > 100)))
+            for _ in range(args.pan_zoom):
+                quiet(trace, args.settle)
+                time_zoom(trace, pipe, ZOOM_OUT)
         print("load average at the end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
     return 0
 

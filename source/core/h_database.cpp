@@ -240,6 +240,15 @@ BOOLEAN H_DATABASE_bFetch(FOURCHARID key, DB_DATA_TYPE* pData, BOOLEAN* pbValid,
   return TRUE;
 }
 
+BOOLEAN H_DATABASE_bFetchPriority(FOURCHARID key, U32* pPriority) {
+  H_DATABASE_vLock();
+  const DATABASE_LIST_NODE* p = H_DATABASE_pFind(key);
+  const BOOLEAN held = p != nullptr && p->Element.bCreated ? TRUE : FALSE;
+  if (held && pPriority != nullptr) *pPriority = p->Element.u32Priority;
+  H_DATABASE_vUnlock();
+  return held;
+}
+
 BOOLEAN H_DATABASE_bFetchU32(FOURCHARID key, U32* pData, BOOLEAN* pbValid, DB_ATTRIBUTES* pAttributes) {
   DB_DATA_TYPE d;
   if (!H_DATABASE_bFetch(key, &d, pbValid, pAttributes)) return FALSE;

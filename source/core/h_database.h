@@ -73,6 +73,9 @@ U32 H_DATABASE_u32Bucket(FOURCHARID key);
 // FALSE and the other destinations untouched.
 BOOLEAN H_DATABASE_bFetch(FOURCHARID key, DB_DATA_TYPE* pData, BOOLEAN* pbValid = nullptr,
                           DB_ATTRIBUTES* pAttributes = nullptr);
+// TRUE when the key holds a value; then the priority of the write that
+// holds it (P_UNOWNED: a placeholder that no owner has written yet).
+BOOLEAN H_DATABASE_bFetchPriority(FOURCHARID key, U32* pPriority);
 BOOLEAN H_DATABASE_bFetchU32(FOURCHARID key, U32* pData, BOOLEAN* pbValid = nullptr,
                              DB_ATTRIBUTES* pAttributes = nullptr);
 BOOLEAN H_DATABASE_bFetchS32(FOURCHARID key, S32* pData, BOOLEAN* pbValid = nullptr,

@@ -80,6 +80,24 @@ const char* SLP_pcRowServiceText(U32 u32Row);
 // matches, when there is no directory, or when the value is missing or not
 // a transducer number.
 U32 T_SLP_CLIENT_u32GetTransducerFromServerIP(U32 u32Ip, U32 u32Port, U32 u32Row);
+// The "transducer-beams" such a server advertises, found the same way.
+U32 T_SLP_CLIENT_u32GetSupportedBeams(U32 u32Ip, U32 u32Port, U32 u32Row);
+// The fixed MAC value of the sweeping stream: all ones above, AAAA below.
+U32 T_SLP_CLIENT_u32GetSweepingMac(void);
+
+// ------------------------------------------------------------ radar master
+// The radar master another unit advertises, from the first directory entry
+// of "radarMaster": its address and its radar stream's group as dotted text
+// (16 characters each; "0.0.0.0" for a missing or malformed one) and its
+// state, STATE_NORMAL_RUN when "unitState" begins with "Normal", else
+// STATE_SIMULATION. TRUE when an entry was found and has "unitState"; FALSE
+// (state STATE_SIMULATION, texts untouched when nothing matched) otherwise,
+// so a master that withdrew its service is not found from the next search
+// cycle on.
+BOOLEAN T_SLP_CLIENT_bFindRadarMasterService(char* pcServer, char* pcGroup, U32* pu32State);
+// Asks the stream receiver to deliver the radar group (dotted text) on that
+// port raw and re-assembled to the radar client task, or to stop; TRUE.
+BOOLEAN T_SLP_CLIENT_bRegisterForRadarMulticast(const char* pcGroup, U32 u32Port, BOOLEAN bRegister);
 
 // ------------------------------------------------------------ peer attributes
 // A directory entry is another unit's attribute list: outside input, read

@@ -6,8 +6,11 @@
 
 #include <string>
 
+#include "source/base/cmd_id.h"
+#include "source/common/db_types.h"
 #include "source/common/u_service_dir.h"
 #include "source/core/u_service.h"
+#include "source/lsvc/lsvc.h"
 #include "source/netif/netif.h"
 
 const char* const serviceNames[SERVICE_COUNT] = {"sonar2DStream", "sonarDIStream", "sonarSIStream",
@@ -27,7 +30,12 @@ constexpr U32 LAST_TRANSDUCER = 18;
 
 const char* SLP_pcRowServiceText(U32 u32Row) { return u32Row < 9 ? s_apcRowService[u32Row] : nullptr; }
 
-U32 T_SLP_CLIENT_u32GetTransducerFromServerIP(U32 u32Ip, U32 u32Port, U32 u32Row) {
+namespace {
+
+// A decimal attribute of the last entry of a selection row's service at that
+// address (network order) and port; 0 when none matches, when there is no
+// directory, or when the value is missing or above u32Max.
+U32 u32ServerAttribute(U32 u32Ip, U32 u32Port, U32 u32Row, const char* pcName, U32 u32Max) {
   const char* service = SLP_pcRowServiceText(u32Row);
   if (service == nullptr) return 0;
   char address[16], filterAddress[32], filterPort[24];
@@ -39,15 +47,25 @@ U32 T_SLP_CLIENT_u32GetTransducerFromServerIP(U32 u32Ip, U32 u32Port, U32 u32Row
   ServiceDirectoryType* found =
       U_SERVICE_DIRECTORY_pcFindElementsMatchingAttributes(global, service, filterAddress, filterPort, nullptr);
   U_SERVICE_DIRECTORY_vReleaseGobalServiceDirectory(global);
-  U32 transducer = 0;
+  U32 value = 0;
   const U32 n = U_SERVICE_DIRECTORY_u32GetNumberOfItems(found);
-  if (n > 0 &&
-      !SLP_bReadDecimalAttribute(U_SERVICE_DIRECTORY_u32GetItem(found, n - 1), "transducer", LAST_TRANSDUCER,
-                                 &transducer))
-    transducer = 0;
+  if (n > 0 && !SLP_bReadDecimalAttribute(U_SERVICE_DIRECTORY_u32GetItem(found, n - 1), pcName, u32Max, &value))
+    value = 0;
   U_SERVICE_DIRECTORY_vFree(found);
-  return transducer;
+  return value;
 }
+
+}  // namespace
+
+U32 T_SLP_CLIENT_u32GetTransducerFromServerIP(U32 u32Ip, U32 u32Port, U32 u32Row) {
+  return u32ServerAttribute(u32Ip, u32Port, u32Row, "transducer", LAST_TRANSDUCER);
+}
+
+U32 T_SLP_CLIENT_u32GetSupportedBeams(U32 u32Ip, U32 u32Port, U32 u32Row) {
+  return u32ServerAttribute(u32Ip, u32Port, u32Row, "transducer-beams", 0xFFFFFFFFu);
+}
+
+U32 T_SLP_CLIENT_u32GetSweepingMac(void) { return 0xFFFFAAAAu; }
 
 namespace {
 
@@ -201,4 +219,39 @@ BOOLEAN T_SLP_CLIENT_bGetMulticastAddressFromMAC(const char* pcService, U32 u32M
   }
   U_SERVICE_DIRECTORY_vFree(found);
   return ok;
+}
+
+BOOLEAN T_SLP_CLIENT_bFindRadarMasterService(char* pcServer, char* pcGroup, U32* pu32State) {
+  if (pcServer == nullptr || pcGroup == nullptr || pu32State == nullptr) return FALSE;
+  ServiceDirectoryType* found = pFind("(service=radarMaster)", nullptr, nullptr);
+  const char* entry = U_SERVICE_DIRECTORY_u32GetNumberOfItems(found) > 0 ? U_SERVICE_DIRECTORY_u32GetItem(found, 0)
+                                                                          : nullptr;
+  U32 server = 0, group = 0;
+  std::string state;
+  const bool bHasState = entry != nullptr && bRawValue(entry, "unitState", 32, &state);
+  if (entry != nullptr) {
+    // A malformed address reads as a missing one.
+    if (!SLP_bReadAddressAttribute(entry, "address", &server)) server = 0;
+    if (!SLP_bReadAddressAttribute(entry, "multicastaddress", &group)) group = 0;
+    NETIF_vFormatDotted(server, pcServer);
+    NETIF_vFormatDotted(group, pcGroup);
+  }
+  *pu32State = bHasState && state.rfind("Normal", 0) == 0 ? (U32)STATE_NORMAL_RUN : (U32)STATE_SIMULATION;
+  U_SERVICE_DIRECTORY_vFree(found);
+  return bHasState ? TRUE : FALSE;
+}
+
+BOOLEAN T_SLP_CLIENT_bRegisterForRadarMulticast(const char* pcGroup, U32 u32Port, BOOLEAN bRegister) {
+  auto* m = (MSG_SUDP_IN_REGISTER*)H_MEMORY_pvMalloc(sizeof(MSG_SUDP_IN_REGISTER));
+  if (m == nullptr) return TRUE;
+  memset(m, 0, sizeof *m);
+  m->Header.Cmd = CMD_ID_SUDP_IN_REGISTER;
+  m->doRegister = bRegister ? 1 : 0;
+  m->port = u32Port;
+  m->mailBox = M_RADAR_CLIENT;
+  m->isRaw = 1;
+  m->isMultiPacket = 1;
+  snprintf(m->mcastAddress, sizeof m->mcastAddress, "%s", pcGroup != nullptr ? pcGroup : "0.0.0.0");
+  if (L_MBOX_Send(M_SUDPIN, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+  return TRUE;
 }

@@ -361,10 +361,16 @@ void T_N_PING_vUpdateLocalDatabaseItems(U16 u16Index) {
     if (!(table[i].u32SonarSources & (1u << u16Index))) continue;
     DB_DATA_TYPE value = DB_dataU32(0);
     BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetch(table[i].fcidSavedSetting, &value, &valid) || !valid) {
+    U32 priority = P_UNOWNED;
+    if (!H_DATABASE_bFetch(table[i].fcidSavedSetting, &value, &valid) || !valid ||
+        !H_DATABASE_bFetchPriority(table[i].fcidSavedSetting, &priority) || priority >= P_UNOWNED) {
       // A saved setting not written yet (its owner writes the defaults
       // later) leaves the shown control alone: a 0 shown here would be
-      // copied back over the saved setting as a user's change.
+      // copied back over the saved setting as a user's change. So does one
+      // that holds only a placeholder nobody owns (this task's depth units
+      // for its range tests): copied now, it would be shown for good, the
+      // owner's default for the shown control coming later at a lower
+      // priority.
       if (table[i].fcidUIControl != FCID("YBMT")) continue;
       value = DB_dataU32(255u);
     }

@@ -680,6 +680,45 @@ BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN b
   return TRUE;
 }
 
+BOOLEAN T_ETHERNET_bToggleNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem) {
+  if (s32Tab < 0 || s32Tab >= 9 || pItem == nullptr) return FALSE;
+  U32 smac = ALL_ONES;
+  const bool smacValid = bFetch(FCID("SMAC"), &smac);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  ETH_TAB_MENU_CTRL& t = tabCtrl[s32Tab];
+  const U32 kind = t.typeData;
+  // An entry of another list changes nothing here.
+  bool inList = false, chosen = false;
+  for (NETSOURCE_ITEM* e = s_aMenus[s32Tab].pHeadItem; e != nullptr && !inList; e = e->pNextItem) inList = e == pItem;
+  if (!inList) return FALSE;
+  for (NETSOURCE_ITEM* e = s_aMenus[s32Tab].pHeadItem; e != nullptr; e = e->pNextItem) {
+    if (e != pItem) {
+      e->bSelected = FALSE;
+      continue;
+    }
+    e->bSelected = e->bSelected ? FALSE : TRUE;
+    chosen = e->bSelected != FALSE;
+    if (!bSonarKind(kind)) continue;
+    // The element bits follow the entry: this unit's in ELPM, another's in ENPM.
+    const bool own = smacValid && (e->id & ID_MASK) == (smac & ID_MASK);
+    const FOURCHARID mine = own ? FCID("ELPM") : FCID("ENPM"), other = own ? FCID("ENPM") : FCID("ELPM");
+    U32 v = 0;
+    if (bFetch(mine, &v)) {
+      const U32 before = v;
+      if (chosen) S_TRANSDUCER_vSetElementBit(&v, (NET_SOURCE_TYPE)kind);
+      else S_TRANSDUCER_vUnsetElementBit(&v, (NET_SOURCE_TYPE)kind);
+      if (v != before) H_DATABASE_bUpdateValueU32(mine, v, P_NORMAL);
+    }
+    if (chosen && bFetch(other, &v) && S_TRANSDUCER_u32GetElementBit(v, (NET_SOURCE_TYPE)kind) != 0) {
+      S_TRANSDUCER_vUnsetElementBit(&v, (NET_SOURCE_TYPE)kind);
+      H_DATABASE_bUpdateValueU32(other, v, P_NORMAL);
+    }
+  }
+  if (chosen) vClearDialogState((U32)s32Tab);
+  T_ETHERNET_vSaveNetSource((U8)s32Tab);
+  return TRUE;
+}
+
 BOOLEAN T_ETHERNET_bSetNetSource(NET_SOURCE_TYPE eType, U32 u32Index, U32 u32UniqueID, U32 u32Col3) {
   U32 tab;
   if (bSonarKind(eType)) tab = eTabKind(eType);

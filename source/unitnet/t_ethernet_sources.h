@@ -64,6 +64,10 @@ void T_ETHERNET_vFirstBootTimerTick(void);
 // Chooses an entry (bUserPressed: pressing the chosen entry again
 // un-chooses it). FALSE in an empty list or when nothing was chosen.
 BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN bUserPressed);
+// The temperature menus' choice: the entry flips between chosen and not,
+// every other entry of the tab is un-chosen, and the tab is saved. FALSE
+// in an empty list or for an entry not in it.
+BOOLEAN T_ETHERNET_bToggleNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem);
 // Chooses by id: sonar kinds tabs 0-3, a temperature tab 4 + u32Index, GPS 8.
 BOOLEAN T_ETHERNET_bSetNetSource(NET_SOURCE_TYPE eType, U32 u32Index, U32 u32UniqueID, U32 u32Col3);
 // Writes a tab's saved keys from its first chosen entry.

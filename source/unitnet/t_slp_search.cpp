@@ -71,6 +71,7 @@ void vUpdateGenericMenu(const ServiceDirectoryType* pSet, BOOLEAN bAdd, NET_SOUR
       log_me("slp client: %s of %06X listed", pcService, id & 0xFFFFFFu);
     } else if (!sonar || model != 24) {
       T_ETHERNET_vDeleteNetSource(id, col3, listed);
+      log_me("slp client: %s of %06X unlisted", pcService, id & 0xFFFFFFu);
     }
   }
 }

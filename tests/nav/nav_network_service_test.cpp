@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,10 @@ const U32 PEER = GSOCKET_u32Address(127, 0, 24, 2);
 const U16 PORT_NAV = (U16)(20000 + getpid() % 20000);
 const U16 PORT_LIVE = (U16)(PORT_NAV + 1);
 const U16 PORT_GONE = (U16)(PORT_NAV + 2);
+// The asker's test has ports of its own: a mailbox unregistered by the test
+// before may not have closed its socket yet.
+const U16 PORT_SERVER = (U16)(PORT_NAV + 3);
+const U16 PORT_ASKER = (U16)(PORT_NAV + 4);
 
 struct SEEN {
   S32 op, start, count;
@@ -69,6 +74,15 @@ GMSG_ADDRESS Address(U32 ip, U16 port) {
   return a;
 }
 
+// The message-layer tasks, started once for the tests of this program.
+void StartMessageLayer() {
+  static std::once_flag s_once;
+  std::call_once(s_once, [] {
+    L_TASK_Start(TASK_GMSGTASK);
+    L_TASK_Start(TASK_GMSGSOCKETTASK);
+  });
+}
+
 // A request as the handler map hands it over.
 void Request(U16 port, U32 flag, U32 source) {
   NAVRequestDataType body = {flag, source};
@@ -99,8 +113,7 @@ WAYPOINT Mark(int n) {
 TEST(NavNetworkService, ChangesReachTheAskersAndAVanishedOneIsRemovedAtItsTwelfthFailure) {
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueBoolean(FCID("SEND"), TRUE, P_NORMAL);
-  L_TASK_Start(TASK_GMSGTASK);
-  L_TASK_Start(TASK_GMSGSOCKETTASK);
+  StartMessageLayer();
   ASSERT_TRUE(T_NAV_NETWORK_bInitWithAddress(LOCAL, &vWaypointCallback));
   T_NAV_vCreateNetworkDestinations();
   ASSERT_TRUE(U_GMSG_bRegisterMailbox(M_NAV, RES_NAV, SEMA_GMSG_NAV, s_navMap, PORT_NAV));
@@ -201,9 +214,98 @@ TEST(NavNetworkService, APeersSlicesLandInItsCopyAndOthersAreIgnored) {
   Slice(PEER, NAV_NETWORK_OP_EDIT, -1, 1, &other, 1);
   ASSERT_TRUE(T_NAV_NETWORK_bFetchWaypointData(PEER, 20, 3, got));
   EXPECT_EQ(memcmp(got, marks, sizeof marks), 0);
-  // A refusal or a timed-out request drops the peer and its copy.
-  Status(PEER, GMSG_STATUS_TIMED_OUT, GMSG_ID_NAV_REQUEST_DATA);
-  EXPECT_EQ(T_NAV_NETWORK_nGetPeer(PEER), -1);
+  // A refusal or a timed-out request drops the peer and its copy; any
+  // other status leaves it.
+  struct CASE {
+    U32 status;
+    bool dropped;
+  } cases[] = {{0x001A0001u, true}, {GMSG_STATUS_TIMED_OUT, true}, {0x001A0002u, false}};
+  for (const CASE& c : cases) {
+    Status(PEER, NAV_STATUS_ACCEPTED, GMSG_ID_NAV_REQUEST_DATA);
+    ASSERT_GT(T_NAV_NETWORK_nGetPeer(PEER), 0);
+    Status(PEER, c.status, GMSG_ID_NAV_REQUEST_DATA);
+    EXPECT_EQ(T_NAV_NETWORK_nGetPeer(PEER) == -1, c.dropped) << std::hex << c.status;
+  }
+  Status(PEER, 0x001A0001u, GMSG_ID_NAV_REQUEST_DATA);
+}
+
+// What an asking unit gets back over the network: the status answering its
+// request, 0x001A0000 when accepted and 0x001A0001 (the request's own id)
+// when refused, with sharing off or for a release; only an accepted
+// request leaves a destination.
+std::mutex s_statusLock;
+std::vector<GMSG_STATUS> s_statuses;
+
+BOOLEAN bStatus(MBOX, GMSG_INFO* info, void*, void*) {
+  const auto* st = static_cast<const GMSG_STATUS*>(info->pStructMsg);
+  if (st == nullptr || info->bDecodeFailed) return TRUE;
+  // Only answers to this mailbox's own requests: the test before leaves
+  // statuses of its hand-made requests on the way.
+  if (!info->bReply) return TRUE;
+  std::lock_guard<std::mutex> lock(s_statusLock);
+  s_statuses.push_back(*st);
+  return TRUE;
+}
+const GMSG_MAP_INFO s_askerMap[] = {{GMSG_ID_STATUS, &bStatus, &DT_GMSG_STATUS, nullptr, nullptr},
+                                    {0, nullptr, nullptr, nullptr, nullptr}};
+const GMSG_MAP_INFO s_serverMap[] = {
+    {GMSG_ID_NAV_REQUEST_DATA, &T_NAV_bHandleNewDataRequest, &DT_NAV_REQUEST_DATA, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr}};
+
+TEST(NavNetworkService, AnAskerGetsItsRequestsIdBackWhenRefused) {
+  H_DATABASE_vInit();
+  StartMessageLayer();
+  ASSERT_TRUE(T_NAV_NETWORK_bInitWithAddress(LOCAL, &vWaypointCallback));
+  T_NAV_vCreateNetworkDestinations();
+  ASSERT_TRUE(U_GMSG_bRegisterMailbox(M_NAV, RES_NAV, SEMA_GMSG_NAV, s_serverMap, PORT_SERVER));
+  ASSERT_TRUE(U_GMSG_bRegisterMailbox(M_GMSG_TEST, RES_GMSG_TEST, SEMA_GMSG_TEST, s_askerMap, PORT_ASKER));
+  GmsgPump server, asker;
+  server.Start(M_NAV, nullptr);
+  asker.Start(M_GMSG_TEST, nullptr);
+  const GMSG_ADDRESS nav = Address(LOCAL, PORT_SERVER);
+  struct CASE {
+    BOOLEAN send;
+    U32 flag, status, destinations;
+  } cases[] = {
+      {FALSE, 1, 0x001A0001u, 0},  // sharing off: refused
+      {TRUE, 1, 0x001A0000u, 1},   // accepted
+      {TRUE, 0, 0x001A0001u, 0},   // released: answered as refused
+  };
+  for (const CASE& c : cases) {
+    H_DATABASE_bUpdateValueBoolean(FCID("SEND"), c.send, P_NORMAL);
+    {
+      std::lock_guard<std::mutex> lock(s_statusLock);
+      s_statuses.clear();
+    }
+    const NAVRequestDataType request = {c.flag, 5};
+    {
+      auto owner = asker.AsOwner();
+      ASSERT_TRUE(U_GMSG_bRequest(M_GMSG_TEST, &nav, GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &request, 0));
+    }
+    for (int i = 0; i < 12000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(s_statusLock);
+        if (!s_statuses.empty()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::lock_guard<std::mutex> lock(s_statusLock);
+    std::string got;
+    for (const GMSG_STATUS& st : s_statuses) {
+      char one[40];
+      snprintf(one, sizeof one, "%08X for %08X; ", (unsigned)st.u32MsgStatus, (unsigned)st.u32MsgId);
+      got += one;
+    }
+    EXPECT_FALSE(s_statuses.empty()) << c.send << " " << c.flag;
+    if (s_statuses.empty()) continue;
+    EXPECT_EQ(s_statuses[0].u32MsgId, GMSG_ID_NAV_REQUEST_DATA) << got;
+    EXPECT_EQ(s_statuses[0].u32MsgStatus, c.status) << got;
+    EXPECT_EQ(T_NAV_u32NetworkDestinationCount(), c.destinations);
+  }
+  server.Stop();
+  asker.Stop();
+  (void)U_GMSG_bUnregisterMailbox(M_GMSG_TEST);
+  (void)U_GMSG_bUnregisterMailbox(M_NAV);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // advertises is asked of its agent as another unit would ask it, and the
 // exchange is decoded by tshark's service-location dissector: the URLs and
 // attribute lists every unit uses, byte for byte as the agent answers them,
-// the radar master's group and state among them.
+// the radar master's group and state among them. A unit that leaves takes
+// its services with it: the radar master and its sonar stream go from the
+// others' directories, the source from their lists and the connection to
+// it is lost.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -148,6 +151,76 @@ TEST(ProgramSlpThreeUnits, PeersListTheServersStreamsAndItsAdvertisementsDecodeA
     EXPECT_TRUE(Has(decoded, "URL: " + w.url)) << w.url << "\n" << decoded;
     EXPECT_TRUE(Has(decoded, ": " + Answered(w.attributes))) << w.attributes << "\n" << decoded;
   }
+}
+
+// A (radar master, 2D transducer) serves B's chosen 2D source; then A is
+// switched off. B's directory loses A's radar master and sonar stream, its
+// 2D list loses A's entry, and its connection to A is reported lost.
+TEST(ProgramSlpThreeUnits, AUnitThatLeavesTakesItsRadarMasterSourcesAndConnectionsWithIt) {
+  UNIT units[2];
+  for (UNIT& u : units) {
+    u.own = TEST_OwnAddress();
+    sscanf(u.own.address.c_str(), "%u.%u.%u.%u", &u.o[0], &u.o[1], &u.o[2], &u.o[3]);
+  }
+  const UNIT& ua = units[0];
+  CProgram programs[2];
+  for (int i = 0; i < 2; ++i) {
+    programs[i].SetEnv("TESSIX_UNIT_ADDRESS", units[i].own.address);
+    programs[i].SetEnv("TESSIX_SLP_PORT", ua.own.slp_port);
+    programs[i].SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
+    programs[i].SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(units[i].own.address));
+    std::filesystem::create_directories(programs[i].HostRoot() + "/usr/tessix");
+  }
+  programs[0].SetEnv("TESSIX_RADAR_MASTER_ADDRESS", ua.own.address);
+  programs[1].SetEnv("TESSIX_SONAR_SOURCES", "2d=" + ua.own.address);
+  sonartest::Standin standin(programs[0].HostRoot() + "/dev/sonar0", programs[0].HostRoot() + "/../standin",
+                             "depth 12\npresent yes\n");
+  char hexA[9];
+  snprintf(hexA, sizeof hexA, "%02X%02X%02X%02X", ua.o[3], ua.o[2], ua.o[1], ua.o[0]);
+  const std::string masterEntry = "(service=radarMaster),(instance=base),(address=" + ua.own.address + ")";
+  const std::string streamEntry = "(service=sonar2DStream),(instance=base),(address=" + ua.own.address + ")";
+  const std::string found = "slp client: service found: " + masterEntry;
+  const std::string connected = std::string("slp client: connected to ") + hexA + " for service 0";
+  const std::string lostMaster = "slp client: service lost: " + masterEntry;
+  const std::string lostStream = "slp client: service lost: " + streamEntry;
+  const std::string unlisted = "slp client: (service=sonar2DStream) of " + ua.Id() + " unlisted";
+  const std::string lostConnection = std::string("slp client: lost ") + hexA + ", source 10";
+  std::atomic<bool> leave{false}, over{false};
+  RESULT results[2];
+  std::thread threads[2];
+  for (int i = 0; i < 2; ++i) {
+    threads[i] = std::thread([&, i] {
+      results[i] = programs[i].Run(
+          {"quit_sec", "200"}, 210000, 0,
+          TEST_StartKeysThen(programs[i], [&, i, left = false](pid_t pid, const std::string& out) mutable {
+            if (i == 0) {
+              // Switched off as a person would, once B is served.
+              if (leave && !left) {
+                kill(pid, SIGINT);
+                left = true;
+              }
+              return true;
+            }
+            if (Has(out, found) && Has(out, connected)) leave = true;
+            if (Has(out, lostMaster) && Has(out, lostStream) && Has(out, unlisted) && Has(out, lostConnection))
+              over = true;
+            if (!over) return true;
+            kill(pid, SIGINT);
+            return false;
+          }, kStartKeys));
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const std::string& b = results[1].out;
+  ASSERT_TRUE(leave) << sDescribe(results[1]);
+  EXPECT_TRUE(Has(results[0].out, "slp client: radar master announced")) << sDescribe(results[0]);
+  EXPECT_TRUE(Has(b, found + ",(port=50112)")) << sDescribe(results[1]);
+  EXPECT_TRUE(Has(b, lostMaster)) << sDescribe(results[1]);
+  EXPECT_TRUE(Has(b, lostStream)) << sDescribe(results[1]);
+  EXPECT_TRUE(Has(b, unlisted)) << sDescribe(results[1]);
+  EXPECT_TRUE(Has(b, lostConnection)) << sDescribe(results[1]);
+  // Nothing of A is left to be found or connected.
+  EXPECT_LT(b.rfind(found), b.find(lostMaster)) << sDescribe(results[1]);
 }
 
 }  // namespace

@@ -348,6 +348,24 @@ TEST_F(PingSettings, RefillingShownControlsFromTheSavedOnes) {
   EXPECT_EQ(u32("YBMT"), 255u);  // missing saved key: 255, not 0
 }
 
+// The depth units: this task's placeholder (feet, owned by nobody) is not
+// shown, so the display's own default (metres) still takes the shown key
+// when it comes after the refill, as on a loaded start.
+TEST_F(PingSettings, APlaceholderSavedSettingIsNotShown) {
+  H_DATABASE_vDeleteEntry(FCID("YUDP"));
+  H_DATABASE_vDeleteEntry(FCID("SUDP"));
+  H_DATABASE_bUpdateEverythingU32(FCID("SUDP"), U_FEET, P_UNOWNED, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  T_N_PING_vUpdateLocalDatabaseItems(SONAR_SOURCE_2D);
+  H_DATABASE_bUpdateEverythingU32(FCID("YUDP"), U_METRES, P_DEFAULT_SETTING, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_bUpdateEverythingU32(FCID("SUDP"), U_METRES, P_DEFAULT_SETTING, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  EXPECT_EQ(u32("YUDP"), (U32)U_METRES);
+  EXPECT_EQ(H_DATABASE_CurrentUnits(D_DEPTH), U_METRES);
+  // Once owned, the saved setting is shown again.
+  H_DATABASE_bUpdateValueU32(FCID("SUDP"), U_FATHOMS, P_NORMAL);
+  T_N_PING_vUpdateLocalDatabaseItems(SONAR_SOURCE_2D);
+  EXPECT_EQ(u32("YUDP"), (U32)U_FATHOMS);
+}
+
 BOOLEAN bReverseInReverseModes(U32 u32Mode, BOOLEAN bOld) {
   (void)bOld;
   return u32Mode >= 2 && u32Mode <= 5 ? TRUE : FALSE;

@@ -130,6 +130,38 @@ TEST_F(NetSources, ASecondTemperatureSensorShowsTwoTemperatureTabs) {
   EXPECT_EQ(T_ETHERNET_psListHead(5)->id >> 30, 1u);
 }
 
+// The temperature menus toggle: an entry pressed is chosen and saved, the
+// one chosen before loses its choice, pressed again it is un-chosen and
+// the saved key cleared; an entry of another list changes nothing (not
+// even the choice already made).
+TEST_F(NetSources, ATemperatureEntryTogglesAndIsTheTabsOnlyChoice) {
+  EXPECT_FALSE(T_ETHERNET_bToggleNetSource(4, T_ETHERNET_psListHead(0)));  // empty list
+  ETHERNET_vAddNetSource("B", 23, 0, 0, 0x000010, TEMP_SOURCE, FALSE);
+  ETHERNET_vAddNetSource("C", 23, 0, 0, 0x000011, TEMP_SOURCE, FALSE);
+  ETHERNET_vAddNetSource("D", 23, 0, 1, 0x000012, SONAR_SOURCE_2D, FALSE);
+  NETSOURCE_ITEM* b = T_ETHERNET_psListHead(4);
+  ASSERT_NE(b, nullptr);
+  NETSOURCE_ITEM* c = b->pNextItem;
+  ASSERT_NE(c, nullptr);
+  const U32 idB = b->id, idC = c->id;
+  struct STEP {
+    NETSOURCE_ITEM* pressed;
+    BOOLEAN result;
+    std::vector<std::string> list;
+    U32 saved;
+  } steps[] = {
+      {b, TRUE, {"B/0/chosen", "C/0"}, idB},
+      {T_ETHERNET_psListHead(0), FALSE, {"B/0/chosen", "C/0"}, idB},
+      {c, TRUE, {"B/0", "C/0/chosen"}, idC},
+      {c, TRUE, {"B/0", "C/0"}, NONE},
+  };
+  for (const STEP& s : steps) {
+    EXPECT_EQ(T_ETHERNET_bToggleNetSource(4, s.pressed), s.result);
+    EXPECT_EQ(List(4), s.list);
+    EXPECT_EQ(Key(FCID("SNT1")), s.saved);
+  }
+}
+
 TEST_F(NetSources, Nmea2kGpsEntriesGreyAndComeBackWithTheRegistrysState) {
   auto add = [](const char* text, U32 col4) {
     char info[64] = {};

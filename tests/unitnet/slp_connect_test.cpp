@@ -303,3 +303,73 @@ TEST_F(SlpConnect, AClientSilentFor40SecondsIsReportedOnceToPingTemperatureAndNm
 }
 
 }  // namespace
+
+namespace {
+
+// The radar master as the other units find it, one search cycle after
+// another: advertised in normal operation, in the simulator, with
+// malformed or missing attributes, then withdrawn (the entry gone from the
+// directory the next cycle builds). The radar stream is asked for by group
+// and port, and left again.
+TEST(SlpRadarMaster, FoundWhileAdvertisedAndGoneOnceWithdrawn) {
+  const std::string master = Entry("radarMaster", "base", "127.0.0.2", 50112, UNIT_A,
+                                   ",(multicastaddress=239.1.0.2),(unitState=Normal)");
+  struct CASE {
+    const char* what;
+    std::vector<std::string> directory;
+    BOOLEAN found;
+    const char *server, *group;
+    U32 state;
+  } cases[] = {
+      {"normal operation", {kUnitA[0], master}, TRUE, "127.0.0.2", "239.1.0.2", STATE_NORMAL_RUN},
+      {"simulator",
+       {Entry("radarMaster", "base", "127.0.0.2", 50112, UNIT_A, ",(multicastaddress=239.1.0.2),(unitState=Simulation)")},
+       TRUE, "127.0.0.2", "239.1.0.2", STATE_SIMULATION},
+      {"the first of two masters",
+       {master, Entry("radarMaster", "base", "127.0.0.9", 50112, 9, ",(multicastaddress=239.1.0.9),(unitState=Normal)")},
+       TRUE, "127.0.0.2", "239.1.0.2", STATE_NORMAL_RUN},
+      {"malformed group",
+       {Entry("radarMaster", "base", "127.0.0.2", 50112, UNIT_A, ",(multicastaddress=239.1.0.256),(unitState=Normal)")},
+       TRUE, "127.0.0.2", "0.0.0.0", STATE_NORMAL_RUN},
+      {"no state", {Entry("radarMaster", "base", "127.0.0.2", 50112, UNIT_A, ",(multicastaddress=239.1.0.2)")}, FALSE,
+       "127.0.0.2", "239.1.0.2", STATE_SIMULATION},
+      {"withdrawn", {kUnitA[0], kUnitA[2]}, FALSE, "-", "-", STATE_SIMULATION},
+  };
+  for (const CASE& c : cases) {
+    SetDirectory(c.directory);
+    char server[16] = "-", group[16] = "-";
+    U32 state = 0;
+    EXPECT_EQ(T_SLP_CLIENT_bFindRadarMasterService(server, group, &state), c.found) << c.what;
+    EXPECT_STREQ(server, c.server) << c.what;
+    EXPECT_STREQ(group, c.group) << c.what;
+    EXPECT_EQ(state, c.state) << c.what;
+  }
+  // No directory at all (the network went down).
+  U_SERVICE_DIRECTORY_bSetGobalServiceDirectory(nullptr);
+  char server[16] = "-", group[16] = "-";
+  U32 state = 0;
+  EXPECT_FALSE(T_SLP_CLIENT_bFindRadarMasterService(server, group, &state));
+
+  Sent();
+  EXPECT_TRUE(T_SLP_CLIENT_bRegisterForRadarMulticast("239.1.0.2", 50113, TRUE));
+  EXPECT_TRUE(T_SLP_CLIENT_bRegisterForRadarMulticast("239.1.0.2", 50113, FALSE));
+  std::vector<SENT> sent;
+  while (void* p = L_MBOX_Receive(M_SUDPIN)) {
+    const auto* r = (const MSG_SUDP_IN_REGISTER*)p;
+    ASSERT_EQ(r->Header.Cmd, CMD_ID_SUDP_IN_REGISTER);
+    EXPECT_EQ(r->mailBox, (U32)M_RADAR_CLIENT);
+    EXPECT_EQ(r->isRaw, 1u);
+    EXPECT_EQ(r->isMultiPacket, 1u);
+    sent.push_back({M_SUDPIN, (BOOLEAN)r->doRegister, 0, r->port, 0, r->mcastAddress});
+    H_MEMORY_vDumpMail(p);
+  }
+  ASSERT_EQ(sent.size(), 2u) << Describe(sent);
+  EXPECT_TRUE(sent[0].reg);
+  EXPECT_FALSE(sent[1].reg);
+  for (const SENT& s : sent) {
+    EXPECT_EQ(s.port, 50113u);
+    EXPECT_EQ(s.group, "239.1.0.2");
+  }
+}
+
+}  // namespace
