@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "../support/key_walk.h"
 #include "../support/own_address.h"
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
 #include "../support/unit_session.h"
 #include "source/common/db_types.h"
+#include "source/common/view_types.h"
 
 namespace {
 
@@ -174,6 +176,45 @@ TEST(ProgramNmea2k, MenusChooseTheEngineAndThePressureUnit) {
   EXPECT_GE(psi, 300 * 0.145037) << shown;
   EXPECT_LE(psi, 320 * 0.145038) << shown;
   EXPECT_EQ(shown.substr(shown.size() - 4), " PSI") << shown;
+}
+
+// A person on the gauge view with the gateway on the boat: MENU, Setup,
+// Select Readouts lists the view's readouts; INFO on Readout 1 (the air
+// temperature) opens its category, Environment, and checking Barometric
+// Pressure makes the readout show it.
+TEST(ProgramNmea2k, ReadoutMenuChoosesWhatASlotShows) {
+  CProgram program;
+  const OWN_ADDRESS own = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
+  const std::string fifo = TEST_sKeypadPipe(program);
+  pid_t gateway = -1;
+  // The views of the gateway's data join the VIEW round once it is heard.
+  CStartToView start(fifo, kStartKeys, NMEA2K_GAGUE_VIEW);
+  CKeyWalk walk(fifo);
+  walk.MainMenu()
+      .Tab("Setup")
+      .Row("Select Readouts")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Select Readouts open at row Readout 1")
+      .Key(DD_SLOT_INFO, "menu: sub menu Environment open at row ")
+      .Row("Barometric Pressure")
+      .Key(DD_SLOT_INFO, "NMEA2K: view 68 readout 1 shows id 158");
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "200"}, 220000, 0,
+                         TEST_WalkAfter(
+                             [&](const std::string& out, long long now) {
+                               if (gateway < 0 && Has(out, "ETHBCAST: NMEA 2000 intake on port"))
+                                 gateway = StartGateway(own.address, 200, 0);
+                               return start.bStep(out, now);
+                             },
+                             walk, &done));
+  if (gateway > 0) {
+    kill(gateway, SIGTERM);
+    waitpid(gateway, nullptr, 0);
+  }
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
 }
 
 }  // namespace
