@@ -1,5 +1,7 @@
 #include "source/nmea2k/gui.h"
 
+#include "source/nmea2k/alarm.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -264,6 +266,7 @@ void CViewMgr::OnTick() {
       (void)GUI_vSetUIError(r.text, r.alarm);
     }
   }
+  CAlarm::pGetInstance()->OnTick();
 }
 
 BOOLEAN N2K_GUI_bStart(void) {
