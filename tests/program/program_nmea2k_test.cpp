@@ -217,4 +217,44 @@ TEST(ProgramNmea2k, ReadoutMenuChoosesWhatASlotShows) {
   ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
 }
 
+// A person holds VIEW: the view-select menu opens with the groups of the
+// views the unit has (its sonar views, then the System group); the held key
+// does not step the view under it. System, Snapshot and Recording View
+// switches to that view and closes the menus.
+TEST(ProgramNmea2k, HeldViewKeyOpensTheViewSelectMenu) {
+  CProgram program;
+  const OWN_ADDRESS own = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  CKeyWalk walk(fifo);
+  size_t held = 0, chosen = 0;
+  walk.Then([&](const std::string& out) {
+        held = out.size();
+        EXPECT_TRUE(TEST_bPressKey(fifo, DD_SLOT_VIEW, 1));
+      })
+      .Until("keyboard: view key held, view-selection menu")
+      .Then([&](const std::string&) { EXPECT_TRUE(TEST_bPressKey(fifo, DD_SLOT_VIEW, 0)); })
+      .Until("menu: open menu kind 2")
+      .Row("System")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: open menu kind 4")
+      .Row("Snapshot and Recording View")
+      .Key(DD_SLOT_CURSOR_EAST, "VIEWSELECT: view 71 chosen")
+      .Then([&](const std::string& out) { chosen = out.rfind("VIEWSELECT: view 71 chosen"); })
+      .Until([&](const std::string& out) { return out.find("menu: open menu kind 0", chosen) != std::string::npos; },
+             "the menus closed");
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0,
+                         TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
+                                        walk, &done));
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
+  // Neither the held key nor its release stepped the view under the menu.
+  const std::string during = r.out.substr(held, chosen - held);
+  EXPECT_EQ(during.find("VIEWKEY: view "), std::string::npos) << during;
+}
+
 }  // namespace
