@@ -42,14 +42,24 @@ pid_t StartGateway(const std::string& address, int seconds = 25, int malformed =
 
 bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
-TEST(ProgramNmea2k, GatewayValuesAreFiledBySourceAndInstance) {
+// A unit on an address of its own with a transducer (its start-up options
+// then offer normal operation first).
+struct UNIT {
   CProgram program;
   const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  sonartest::Standin standin{program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\n"};
+  UNIT() {
+    program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+    program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  }
+};
+
+TEST(ProgramNmea2k, GatewayValuesAreFiledBySourceAndInstance) {
+  UNIT unit;
+  CProgram& program = unit.program;
+  const OWN_ADDRESS& own = unit.own;
   program.SetEnv("TESSIX_TRACE_NMEA2K", "1");
-  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
   CStartKeys start(kStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(TEST_sKeypadPipe(program));
   pid_t gateway = -1;
@@ -183,12 +193,9 @@ TEST(ProgramNmea2k, MenusChooseTheEngineAndThePressureUnit) {
 // temperature) opens its category, Environment, and checking Barometric
 // Pressure makes the readout show it.
 TEST(ProgramNmea2k, ReadoutMenuChoosesWhatASlotShows) {
-  CProgram program;
-  const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
+  UNIT unit;
+  CProgram& program = unit.program;
+  const OWN_ADDRESS& own = unit.own;
   const std::string fifo = TEST_sKeypadPipe(program);
   pid_t gateway = -1;
   // The views of the gateway's data join the VIEW round once it is heard.
@@ -222,12 +229,8 @@ TEST(ProgramNmea2k, ReadoutMenuChoosesWhatASlotShows) {
 // does not step the view under it. System, Snapshot and Recording View
 // switches to that view and closes the menus.
 TEST(ProgramNmea2k, HeldViewKeyOpensTheViewSelectMenu) {
-  CProgram program;
-  const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
+  UNIT unit;
+  CProgram& program = unit.program;
   const std::string fifo = TEST_sKeypadPipe(program);
   CStartKeys start(kStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
