@@ -73,6 +73,17 @@ BOOLEAN DataMgr_bGetData(U32 dataId, DB_DATA_TYPE* pValue, U32* pStamp) {
   return DataMgr_bGetByKey(N2K_u32ValueKey(dataId, 1, index), pValue, pStamp);
 }
 
+U32 DataMgr_u32DataType(U32 dataId) {
+  U32 index = 0, row = 0;
+  if (dataId == DI_NULL || dataId >= (U32)DI_MAX || !NMEA2kSource_bGetCurSelectedSource((DATA_ID)dataId, &index) ||
+      !bDecode(N2K_u32ValueKey(dataId, 1, index), &row, &index))
+    return (U32)D_UNKNOWN;
+  L_MUTEX_LockWait(RES_NMEADATA_MGR);
+  const CELL cell = s_aCells[row][index];
+  L_MUTEX_Unlock(RES_NMEADATA_MGR);
+  return cell.bPresent ? cell.u32DataType : (U32)D_UNKNOWN;
+}
+
 void DataMgr_vRemoveAllData(void) {
   L_MUTEX_LockWait(RES_NMEADATA_MGR);
   for (auto& row : s_aCells)

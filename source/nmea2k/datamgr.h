@@ -29,6 +29,9 @@ BOOLEAN DataMgr_bSaveData(U32 fcid, U32 dataType, const DB_DATA_TYPE* pValue);
 // stored; TRUE when a value was stored, with the invalid marker when it is
 // stale. pStamp (may be null) receives the tick of the store.
 BOOLEAN DataMgr_bGetData(U32 dataId, DB_DATA_TYPE* pValue, U32* pStamp);
+// The data type the selected source's value of a data id was first stored
+// with (D_UNKNOWN when there is none).
+U32 DataMgr_u32DataType(U32 dataId);
 // The same for an explicit key (tests, the registry's lost-source check).
 BOOLEAN DataMgr_bGetByKey(U32 fcid, DB_DATA_TYPE* pValue, U32* pStamp);
 void DataMgr_vRemoveAllData(void);

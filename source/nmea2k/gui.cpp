@@ -1,5 +1,8 @@
 #include "source/nmea2k/gui.h"
 
+#include "source/nmea2k/alarm.h"
+#include "source/nmea2k/viewselect.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -264,6 +267,7 @@ void CViewMgr::OnTick() {
       (void)GUI_vSetUIError(r.text, r.alarm);
     }
   }
+  CAlarm::pGetInstance()->OnTick();
 }
 
 BOOLEAN N2K_GUI_bStart(void) {
@@ -301,6 +305,7 @@ BOOLEAN N2K_GUI_bRunStart(void) {
     s_apViews[v] = view;
   }
   s_bViewSelectionRegistered = true;
+  CViewSelectMenu::pGetInstance()->vRegisterMenuItem();
   for (U32 v : {0u, 1u, 3u, 2u}) vRestoreSlots(v);
   (void)H_DATABASE_bUpdateValueU32(FCID("SNID"), 0, P_NORMAL);
   return TRUE;
@@ -422,8 +427,7 @@ void N2K_GUI_vSetRedrawStaticPart(void) {
 }
 
 void N2K_GUI_vSetViewRegisteration(LAYER_ID layer, BOOLEAN bRegistered) {
-  (void)layer;
-  (void)bRegistered;
+  CViewSelectMenu::pGetInstance()->vSetViewRegisteration((U32)layer, bRegistered);
 }
 
 void N2K_GUI_vSaveN2KViewsVisibility(void) {}

@@ -7,6 +7,7 @@
 #include "source/nmea2k/nmea2ksource.h"
 #include "source/nmea2k/readout.h"
 #include "source/nmea2k/t_ethbcast.h"
+#include "source/nmea2k/viewselect.h"
 #include "source/ui/ui_upcalls.h"
 
 void NMEA2K_vInstall(void) {
@@ -29,5 +30,7 @@ void NMEA2K_vInstall(void) {
   GUI_pGetCurrentItemName_Install(&N2K_GUI_pGetCurrentItemName);
   GUI_vRegisterReadoutSubMenuItems_Install(&N2K_GUI_vRegisterReadoutSubMenuItems);
   GUI_vUpdateReadoutMenuItems_Install(&N2K_GUI_vUpdateReadoutMenuItems);
+  GUI_vUnRegisterSelectViewMenu_Install(&N2K_GUI_vUnRegisterSelectViewMenu);
+  GUI_vRegisterSelectViewMenu_Install(&N2K_GUI_vRegisterSelectViewMenu);
   T_ETHBCAST_vMain_Install(&T_ETHBCAST_vTask);
 }

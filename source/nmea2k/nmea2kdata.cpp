@@ -165,33 +165,39 @@ void vHandleLinearFuncV(CNMEA2kData* p, U32 id, float* v) {
   CNMEA2kData::m_CurrentUnit[id] = item->m_UnitType;
 }
 
+// Distances: each unit's factor from km, and the unit shown below its
+// short limit (under 1000 ft for the mile units that fall back to feet,
+// under 1 km for the ones that fall back to metres).
+struct DISTANCE_UNIT {
+  UNIT_TYPE unit;
+  float factor;
+  UNIT_TYPE shortUnit;
+  DB_TEXT_RECORD text;
+};
+const DISTANCE_UNIT kDistanceUnits[] = {
+    {U_STAT_MILES, 0.621f, U_FEET, mi},
+    {U_KM, 1.0f, U_METRES, km},
+    {U_NAUT_MILES_FT, 0.539f, U_FEET, nm},
+    {U_NAUT_MILES_M, 0.539f, U_METRES, nm},
+};
+
 void vHandleDistanceFuncV(CNMEA2kData* p, U32 id, float* v) {
   CNMEA2kDataInfo* item = p->pItem(id);
   if (item == nullptr) return;
   U32& current = CNMEA2kData::m_CurrentUnit[id];
   current = item->m_UnitType;
-  // Below 1000 ft a mile unit shows feet; below 1 km a metric one metres.
-  const bool shortFeet = *v * 3.2808333f < 1.0f;
-  switch (item->m_UnitType) {
-    case U_STAT_MILES:
-      if (shortFeet) *v *= 3280.8333f, current = U_FEET;
-      else *v *= 0.621f;
-      break;
-    case U_KM:
-      if (*v < 1.0f) *v *= 1000.0f, current = U_METRES;
-      break;
-    case U_NAUT_MILES_FT:
-      if (shortFeet) *v *= 3280.8333f, current = U_FEET;
-      else *v *= 0.539f;
-      break;
-    case U_NAUT_MILES_M:
-      if (*v < 1.0f) *v *= 1000.0f, current = U_METRES;
-      else *v *= 0.539f;
-      break;
-    default:
-      *v = 0.0f;
-      break;
+  for (const DISTANCE_UNIT& u : kDistanceUnits) {
+    if ((U32)u.unit != item->m_UnitType) continue;
+    const bool feet = u.shortUnit == U_FEET;
+    if (feet ? *v * 3.2808333f < 1.0f : *v < 1.0f) {
+      *v *= feet ? 3280.8333f : 1000.0f;
+      current = u.shortUnit;
+    } else {
+      *v *= u.factor;
+    }
+    return;
   }
+  *v = 0.0f;
 }
 
 void vHandlePresureFuncV(CNMEA2kData* p, U32 id, float* v) {
@@ -264,16 +270,17 @@ void vHandleLinearFuncU(CNMEA2kData* p, U32 id, char* out) {
   if (u != nullptr) vPut(out, u->text);
 }
 
+const DISTANCE_UNIT* pDistanceUnit(U32 unit) {
+  for (const DISTANCE_UNIT& u : kDistanceUnits)
+    if ((U32)u.unit == unit) return &u;
+  return nullptr;
+}
+
 void vHandleDistanceFuncU(CNMEA2kData* p, U32 id, char* out) {
   U32 unit = CNMEA2kData::m_CurrentUnit[id];
-  if (unit != (U32)U_STAT_MILES && unit != (U32)U_KM && unit != (U32)U_METRES && unit != (U32)U_FEET &&
-      unit != (U32)U_NAUT_MILES_FT && unit != (U32)U_NAUT_MILES_M)
-    unit = p->pItem(id)->m_UnitType;
-  if (unit == (U32)U_STAT_MILES) vPut(out, mi);
-  else if (unit == (U32)U_KM) vPut(out, km);
-  else if (unit == (U32)U_FEET) vPut(out, ft);
-  else if (unit == (U32)U_NAUT_MILES_FT || unit == (U32)U_NAUT_MILES_M) vPut(out, nm);
-  else vPut(out, m);
+  if (unit != (U32)U_FEET && unit != (U32)U_METRES && pDistanceUnit(unit) == nullptr) unit = p->pItem(id)->m_UnitType;
+  const DISTANCE_UNIT* u = pDistanceUnit(unit);
+  vPut(out, u != nullptr ? u->text : unit == (U32)U_FEET ? ft : m);
 }
 
 void vHandlePresureFuncU(CNMEA2kData* p, U32 id, char* out) {

@@ -309,8 +309,11 @@ void CReadout::pGetCurrentItemName(U32 u32Slot, DB_TEXT_RECORD* ppOut) {
 BOOLEAN CReadout::bSelectReadoutDataSource(U32 u32DataId) {
   CReadout* p = pGetInstance();
   std::lock_guard<std::recursive_mutex> hold(p->m_lock);
-  if (p->m_Fcid != nullptr && p->m_CurrentSlotIndex < p->m_u32SlotCount)
+  if (p->m_Fcid != nullptr && p->m_CurrentSlotIndex < p->m_u32SlotCount) {
     (void)H_DATABASE_bUpdateValueU32(p->m_Fcid[p->m_CurrentSlotIndex].DataFCID, u32DataId, P_NORMAL);
+    log_me("NMEA2K: view %u readout %u shows id %u", (unsigned)p->m_u32CurrentView,
+           (unsigned)p->m_CurrentSlotIndex + 1, (unsigned)u32DataId);
+  }
   return TRUE;
 }
 

@@ -197,6 +197,10 @@ BOOLEAN T_ALARM_bMenusWanted(void);
 void T_ALARM_vRegisterMenu(void);
 // The defaults of STAW, SDA1, SDA2, SATP, SWTP and SAI1 to SAIC.
 void T_ALARM_vWriteDefaults(void);
+// The name of the Alarms tab's NMEA 2000 item set by a threshold key (SDA1,
+// SDA2, SATP, SWTP, SAI1, SAI2, SAI4 to SAI9, SAIA, SAIC), which is also the
+// text of its alarm; null for any other key.
+DB_TEXT_RECORD T_ALARM_pN2kAlarmText(FOURCHARID fcidThreshold);
 
 // The countdown timer's hooks on the alarm task (t_timer.cpp).
 void T_ALARM_vLoadTimer(void);

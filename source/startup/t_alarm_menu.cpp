@@ -140,6 +140,12 @@ void T_ALARM_vRegisterMenu(void) {
   }
 }
 
+DB_TEXT_RECORD T_ALARM_pN2kAlarmText(FOURCHARID fcidThreshold) {
+  for (const Item& item : s_items)
+    if (Key(item.key) == fcidThreshold) return item.name;
+  return nullptr;
+}
+
 void T_ALARM_vWriteDefaults(void) {
   (void)H_DATABASE_bUpdateEverythingU32(FCID("STAW"), 0, P_NORMAL, D_TIME, nullptr, DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateEverythingFloat(FCID("SDA1"), 0.0f, P_NORMAL, D_DEPTH, nullptr, DB_NO_TIMEOUT);

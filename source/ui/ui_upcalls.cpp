@@ -91,9 +91,7 @@ L_UPCALL_DEFINE(BOOLEAN, GUI_bIsSourceAvailable, (FOURCHARID fcidSource), (fcidS
   return TRUE;
 }
 L_UPCALL_DEFINE(void, GUI_vUnRegisterSelectViewMenu, (void), ()) {}
-L_UPCALL_DEFINE(void, GUI_vRegisterSelectViewMenu, (void), ()) {
-  log_me("keyboard: no NMEA 2000 views; view-selection items not rebuilt");
-}
+L_UPCALL_DEFINE(void, GUI_vRegisterSelectViewMenu, (void), ()) {}
 
 // ------------------------------------------------------------ readouts
 L_UPCALL_DEFINE(void, T_ALARM_vCheckTimer, (void), ()) {}

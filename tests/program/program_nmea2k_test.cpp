@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "../support/key_walk.h"
 #include "../support/own_address.h"
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
 #include "../support/unit_session.h"
 #include "source/common/db_types.h"
+#include "source/common/view_types.h"
 
 namespace {
 
@@ -40,14 +42,24 @@ pid_t StartGateway(const std::string& address, int seconds = 25, int malformed =
 
 bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
-TEST(ProgramNmea2k, GatewayValuesAreFiledBySourceAndInstance) {
+// A unit on an address of its own with a transducer (its start-up options
+// then offer normal operation first).
+struct UNIT {
   CProgram program;
   const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  sonartest::Standin standin{program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\n"};
+  UNIT() {
+    program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+    program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  }
+};
+
+TEST(ProgramNmea2k, GatewayValuesAreFiledBySourceAndInstance) {
+  UNIT unit;
+  CProgram& program = unit.program;
+  const OWN_ADDRESS& own = unit.own;
   program.SetEnv("TESSIX_TRACE_NMEA2K", "1");
-  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
   CStartKeys start(kStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(TEST_sKeypadPipe(program));
   pid_t gateway = -1;
@@ -174,6 +186,78 @@ TEST(ProgramNmea2k, MenusChooseTheEngineAndThePressureUnit) {
   EXPECT_GE(psi, 300 * 0.145037) << shown;
   EXPECT_LE(psi, 320 * 0.145038) << shown;
   EXPECT_EQ(shown.substr(shown.size() - 4), " PSI") << shown;
+}
+
+// A person on the gauge view with the gateway on the boat: MENU, Setup,
+// Select Readouts lists the view's readouts; INFO on Readout 1 (the air
+// temperature) opens its category, Environment, and checking Barometric
+// Pressure makes the readout show it.
+TEST(ProgramNmea2k, ReadoutMenuChoosesWhatASlotShows) {
+  UNIT unit;
+  CProgram& program = unit.program;
+  const OWN_ADDRESS& own = unit.own;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  pid_t gateway = -1;
+  // The views of the gateway's data join the VIEW round once it is heard.
+  CStartToView start(fifo, kStartKeys, NMEA2K_GAGUE_VIEW);
+  CKeyWalk walk(fifo);
+  walk.MainMenu()
+      .Tab("Setup")
+      .Row("Select Readouts")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Select Readouts open at row Readout 1")
+      .Key(DD_SLOT_INFO, "menu: sub menu Environment open at row ")
+      .Row("Barometric Pressure")
+      .Key(DD_SLOT_INFO, "NMEA2K: view 68 readout 1 shows id 158");
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "200"}, 220000, 0,
+                         TEST_WalkAfter(
+                             [&](const std::string& out, long long now) {
+                               if (gateway < 0 && Has(out, "ETHBCAST: NMEA 2000 intake on port"))
+                                 gateway = StartGateway(own.address, 200, 0);
+                               return start.bStep(out, now);
+                             },
+                             walk, &done));
+  if (gateway > 0) {
+    kill(gateway, SIGTERM);
+    waitpid(gateway, nullptr, 0);
+  }
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
+}
+
+// A person holds VIEW: the view-select menu opens with the groups of the
+// views the unit has (its sonar views, then the System group); the held key
+// does not step the view under it. System, Snapshot and Recording View
+// switches to that view and closes the menus.
+TEST(ProgramNmea2k, HeldViewKeyOpensTheViewSelectMenu) {
+  UNIT unit;
+  CProgram& program = unit.program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  CKeyWalk walk(fifo);
+  size_t held = 0, chosen = 0;
+  walk.Then([&](const std::string& out) {
+        held = out.size();
+        EXPECT_TRUE(TEST_bPressKey(fifo, DD_SLOT_VIEW, 1));
+      })
+      .Until("keyboard: view key held, view-selection menu")
+      .Then([&](const std::string&) { EXPECT_TRUE(TEST_bPressKey(fifo, DD_SLOT_VIEW, 0)); })
+      .Until("menu: open menu kind 2")
+      .Row("System")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: open menu kind 4")
+      .Row("Snapshot and Recording View")
+      .Key(DD_SLOT_CURSOR_EAST, "VIEWSELECT: view 71 chosen")
+      .Then([&](const std::string& out) { chosen = out.rfind("VIEWSELECT: view 71 chosen"); })
+      .Until([&](const std::string& out) { return out.find("menu: open menu kind 0", chosen) != std::string::npos; },
+             "the menus closed");
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0,
+                         TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
+                                        walk, &done));
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
+  // Neither the held key nor its release stepped the view under the menu.
+  const std::string during = r.out.substr(held, chosen - held);
+  EXPECT_EQ(during.find("VIEWKEY: view "), std::string::npos) << during;
 }
 
 }  // namespace

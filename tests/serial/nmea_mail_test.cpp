@@ -19,6 +19,8 @@
 #include "source/serial/t_uart.h"
 #include "tests/serial/serial_peer.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/golden.h"
+#include "tests/support/graphics_canvas.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -231,6 +233,12 @@ TEST_F(NmeaMail, Nmea2kFixOnceEveryPartArrived) {
     EXPECT_EQ((sat & 0x80000000u) != 0, slot < 2) << std::hex << sat;
     EXPECT_NE(sat & 0x7FFFFF00u, 0u) << slot;
   }
+  // The GPS diagnostic view shows them: six in the sky and in the bars,
+  // satellites 1 and 2 marked used, the fix and the time of the GPS.
+  Canvas canvas(800, 600);
+  T_NMEA_vDrawDiagnosticView(canvas.bmp(), nullptr);
+  ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch,
+                      "serial/gps_diagnostic_view_nmea2k");
 }
 
 }  // namespace
