@@ -19,6 +19,7 @@
 #include "source/nmea2k/t_ethbcast.h"
 #include "source/nmea2k/u_nmea_adaptor.h"
 #include "source/unitnet/t_ethernet.h"
+#include "source/unitnet/t_ethernet_menu.h"
 
 namespace {
 
@@ -680,6 +681,55 @@ BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN b
   return TRUE;
 }
 
+BOOLEAN T_ETHERNET_bToggleNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem) {
+  if (s32Tab < 0 || s32Tab >= 9 || pItem == nullptr) return FALSE;
+  U32 smac = ALL_ONES;
+  const bool smacValid = bFetch(FCID("SMAC"), &smac);
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  bool inList = false, chosen = false;
+  for (NETSOURCE_ITEM* e = s_aMenus[s32Tab].pHeadItem; e != nullptr; e = e->pNextItem) {
+    if (e != pItem) {
+      e->bSelected = FALSE;
+      continue;
+    }
+    inList = true;
+    e->bSelected = e->bSelected ? FALSE : TRUE;
+    chosen = e->bSelected != FALSE;
+    if (!bSonarKind(e->eType)) continue;
+    // A sonar entry: its kind's bit follows it in the mask of its unit.
+    const bool local = smacValid && (e->id & ID_MASK) == (smac & ID_MASK);
+    const FOURCHARID own = local ? FCID("ELPM") : FCID("ENPM");
+    const FOURCHARID other = local ? FCID("ENPM") : FCID("ELPM");
+    U32 v = 0, before = 0;
+    if (bFetch(own, &v)) {
+      before = v;
+      if (chosen) S_TRANSDUCER_vSetElementBit(&v, (NET_SOURCE_TYPE)e->eType);
+      else S_TRANSDUCER_vUnsetElementBit(&v, (NET_SOURCE_TYPE)e->eType);
+      if (v != before) H_DATABASE_bUpdateValueU32(own, v, P_NORMAL);
+    }
+    if (chosen && bFetch(other, &v)) {
+      before = v;
+      S_TRANSDUCER_vUnsetElementBit(&v, (NET_SOURCE_TYPE)e->eType);
+      if (v != before) H_DATABASE_bUpdateValueU32(other, v, P_NORMAL);
+    }
+  }
+  if (!inList) return FALSE;
+  if (chosen) vClearDialogState((U32)s32Tab);
+  T_ETHERNET_vSaveNetSource((U8)s32Tab);
+  return TRUE;
+}
+
+void T_ETHERNET_vTakeSavedKeys(void) {
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  for (U32 tab = 0; tab < 9; ++tab) {
+    // No choice is kept as all ones, which is never a source.
+    U32 v = ALL_ONES;
+    if (bFetch(tabCtrl[tab].fcid, &v) && v != ALL_ONES) tabCtrl[tab].u32SelectedValue = v;
+  }
+}
+
+const NETSOURCE_ITEM* T_ETHERNET_psSavedItem(U8 tab) { return tab < 9 ? tabCtrl[tab].pSavedItem : nullptr; }
+
 BOOLEAN T_ETHERNET_bSetNetSource(NET_SOURCE_TYPE eType, U32 u32Index, U32 u32UniqueID, U32 u32Col3) {
   U32 tab;
   if (bSonarKind(eType)) tab = eTabKind(eType);
@@ -808,6 +858,24 @@ void T_ETHERNET_vSetupNetworkMenus(void) {
   T_ETHERNET_vSetupLocalTempSources();
   T_ETHERNET_vSetupLocalGPSSources();
   ETHERNET_vRestoreSavedChoices();
+  T_ETHERNET_vRegisterNetworkMenus(TRUE);
+}
+
+void ETHERNET_vRenameOwnSources(void) {
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  U32 smac = ALL_ONES;
+  if (!bFetch(FCID("SMAC"), &smac)) return;
+  char name[13];
+  T_ETHERNET_vReadNameKeys("SUN", name);
+  for (U32 tab = 0; tab < 9; ++tab) {
+    bool chosen = false;
+    for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem) {
+      if ((e->id & ID_MASK) != (smac & ID_MASK)) continue;
+      vCopy(e->sourceName, sizeof e->sourceName, name);
+      if (e->bSelected) chosen = true;
+    }
+    if (chosen) T_ETHERNET_vSaveNetSource((U8)tab);
+  }
 }
 
 void T_ETHERNET_vRebuildColumnTexts(void) {
