@@ -649,6 +649,11 @@ BOOLEAN T_ETHERNET_bHandleKey(const MSG_KEY_CHANGE* pKey) {
   return TRUE;
 }
 
+void ETHERNET_vMenuItemReplaced(const NETSOURCE_ITEM* pOld, NETSOURCE_ITEM* pNew) {
+  std::lock_guard<std::recursive_mutex> hold(lock());
+  if (s_menu.pActiveItem == pOld) s_menu.pActiveItem = pNew;
+}
+
 void ETHERNET_vCloseMenusForDefaults(void) {
   std::lock_guard<std::recursive_mutex> hold(lock());
   if (bMenuOpen()) T_ETHERNET_vRemoveEthMenus();

@@ -8,6 +8,8 @@
 #include "source/common/key_types.h"
 #include "source/common/view_types.h"
 
+struct NETSOURCE_ITEM;
+
 // Registers the Network tab with its items "Unit Name", "Network Source
 // Setup" and "Share Waypoints", or removes them.
 void T_ETHERNET_vRegisterNetworkMenus(BOOLEAN bNetworkEnable);
@@ -37,6 +39,8 @@ void T_ETHERNET_vDrawEditUnitName(BITMAP* pBitmap, const WINDOW_SPECIFICATION* p
 void T_ETHERNET_vDrawConfirm(BITMAP* pBitmap);
 // A source dialog's box with its two lines.
 void ETHERNET_vDrawDialogBox(BITMAP* pBitmap, const char* pcText1, const char* pcText2);
+// An entry of a list was replaced by another: the table's highlight moves.
+void ETHERNET_vMenuItemReplaced(const NETSOURCE_ITEM* pOld, NETSOURCE_ITEM* pNew);
 // This unit's entries take its saved name; the chosen ones are saved again.
 void ETHERNET_vRenameOwnSources(void);
 

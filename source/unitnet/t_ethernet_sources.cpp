@@ -437,6 +437,10 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
       else m.pTailItem = n;
       n->bSelected = s->bSelected;
       if (tabCtrl[tab].pSavedItem == s) tabCtrl[tab].pSavedItem = n;
+      // The source table may have it highlighted.
+      ETHERNET_vMenuItemReplaced(s, n);
+      if (strncmp(s->sourceName, n->sourceName, 13) != 0)
+        log_me("ETHERNET: tab %u source %06X named \"%s\"", tab, n->id & ID_MASK, n->sourceName);
       const bool wasChosen = s->bSelected, wasGrey = s->bGrayed;
       delete s;
       if (!n->bGrayed && wasChosen) T_ETHERNET_vSaveNetSource((U8)tab);

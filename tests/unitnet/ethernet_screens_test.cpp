@@ -129,6 +129,20 @@ TEST_F(EthernetScreens, TabsWrapEntriesAreWalkedAndChoosingWritesTheKeys) {
   }
 }
 
+TEST_F(EthernetScreens, AHighlightedEntryReplacedByANewAdvertisementStaysHighlighted) {
+  ETHERNET_vAddNetSource("ALPHA", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  T_ETHERNET_vNetworkSourceSetup();
+  Press("ES");
+  ASSERT_EQ(T_ETHERNET_sScreens().s32Entry, 0);
+  // The unit renamed itself: its entry is replaced in place.
+  ETHERNET_vAddNetSource("BOW", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
+  ASSERT_STREQ(T_ETHERNET_psListHead(0)->sourceName, "BOW");
+  EXPECT_EQ(T_ETHERNET_sScreens().s32Entry, 0);
+  Press("E");
+  EXPECT_EQ(Key(FCID("SN2D")), 0x000010u);
+  EXPECT_EQ(Name("SEN"), "BOW");
+}
+
 // ------------------------------------------------------------ dialog answers
 
 TEST_F(EthernetScreens, DialogAnswersChooseTheOfferedSourceOrOpenTheTable) {
