@@ -549,8 +549,13 @@ extern const ICON NAV_WaypointRemote69_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote70_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote71_icon;  // 20 x 20
 extern const ICON Remote_Battery_Symbol;  // 12 x 15
+extern const ICON NetworkTab_icon;  // 32 x 32
+extern const ICON trans_icon;  // 24 x 24
+extern const ICON beam_icon;  // 24 x 24
+extern const ICON downrigger_check_icon;  // 20 x 20
+extern const ICON downrigger_empty_icon;  // 20 x 20
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 545;
+constexpr int G_ALL_ICONS = 550;

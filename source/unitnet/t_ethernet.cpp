@@ -3,6 +3,7 @@
 // configuration from the address setup and applies it, raises the Ethernet
 // alarms, keeps the identity keys and restores the unit network's defaults.
 #include "source/unitnet/t_ethernet.h"
+#include "source/unitnet/t_ethernet_menu.h"
 #include "source/unitnet/t_ethernet_sources.h"
 
 #include <stdio.h>
@@ -206,9 +207,10 @@ void vSetDefaults(BOOLEAN bForce) {
   (void)H_DATABASE_bUpdateValueU32(FCID("ITMC"), 0, P_NORMAL);
   (void)H_DATABASE_bUpdateValueBoolean(FCID("SEND"), TRUE, p);
   {
-    // No menu is open: the lists are freed and the tabs and dialogs start
-    // again.
+    // The screens close before the lists they show are freed; the tabs
+    // and dialogs start again.
     std::lock_guard<std::recursive_mutex> lists(ETHERNET_NetDialogLock());
+    ETHERNET_vCloseMenusForDefaults();
     T_ETHERNET_vRemoveAllNetSources();
     ETHERNET_vResetDialogs();
   }
@@ -216,6 +218,7 @@ void vSetDefaults(BOOLEAN bForce) {
     for (FOURCHARID key : s_aSourceKeys) (void)H_DATABASE_bUpdateValueU32(key, ALL_ONES, P_NORMAL);
   }
   if (s_bEthernetLinkFound || T_ETHERNET_bIsAddressReady()) vMarkNetworkFound();
+  else T_ETHERNET_vRegisterNetworkMenus(FALSE);
   if (bForce) (void)H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), FALSE, P_NORMAL);
 }
 
@@ -262,6 +265,7 @@ void vHandle(void* p) {
     case CMD_ID_NEW_DATA: vHandleNewData((const MESSAGE_NEW_DATA*)p); break;
     case CMD_ID_ETHERNET_EVENT: vHandleEvent(((const MSG_ETHERNET_EVENT*)p)->eEvent); break;
     case CMD_ID_SAVE_IP_SETUP: vHandleSaveIpSetup((const MSG_SAVE_IP_SETUP*)p); break;
+    case CMD_ID_KEY_CHANGE: (void)T_ETHERNET_bHandleKey((const MSG_KEY_CHANGE*)p); break;
     default: break;
   }
 }

@@ -2,8 +2,7 @@
 // lost. Each tab has one dialog; showing it takes the failed unit's
 // entries offline and words the question by what is left in the tab: this
 // unit's own source, the one other unit serving the kind, any of several,
-// or turning the kind off. Drawing and the answer keys are not built yet:
-// a dialog shown is traced with its two lines.
+// or turning the kind off. A dialog shown is traced with its two lines.
 #include <stdio.h>
 #include <string.h>
 
@@ -13,6 +12,7 @@
 #include "source/core/h_database.h"
 #include "source/startup/t_startup.h"
 #include "source/unitnet/t_ethernet.h"
+#include "source/unitnet/t_ethernet_menu.h"
 #include "source/unitnet/t_ethernet_sources.h"
 
 namespace {
@@ -159,6 +159,61 @@ void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress) {
   d.bShown = TRUE;
   log_me("ETHERNET: source dialog %u shown, unit %06X: \"%s\" \"%s\"", eDialogType, u32FaultedMacAddress & ID_MASK,
          d.sText1, d.sText2);
+  ETHERNET_vDialogShown();
+}
+
+namespace {
+
+// The lowest tab whose dialog is up; 9 for none.
+U32 u32LowestShown(void) {
+  for (U32 t = 0; t < NO_TAB; ++t)
+    if (s_aDialog[t].bShown) return t;
+  return NO_TAB;
+}
+
+}  // namespace
+
+void T_ETHERNET_vHandleNetworkDialog(BOOLEAN bResp) {
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  const U32 t = u32LowestShown();
+  bool openTable = false;
+  if (t < NO_TAB) {
+    ETH_DIALOG_CTRL& d = s_aDialog[t];
+    if (bResp) {
+      if (d.u32UniqueID == ALL_ONES) {
+        // No unit offered: the first source left, then the table to check.
+        NETSOURCE_ITEM* e = T_ETHERNET_psListHead((U8)t);
+        while (e != nullptr && e->bGrayed) e = e->pNextItem;
+        if (e != nullptr) {
+          (void)T_ETHERNET_bSelectNetSource((S32)t, e, FALSE);
+          openTable = true;
+        }
+      } else {
+        const bool sonar = t <= 3;
+        NETSOURCE_ITEM* e = T_ETHERNET_psListHead((U8)t);
+        while (e != nullptr && !((e->id & ID_MASK) == (d.u32UniqueID & ID_MASK) &&
+                                 (sonar || e->eCol3Val == d.u32Col3Value)))
+          e = e->pNextItem;
+        if (e != nullptr) (void)T_ETHERNET_bSelectNetSource((S32)t, e, FALSE);
+        else openTable = true;
+      }
+    }
+    d.bConfirmed = TRUE;
+    d.bShown = FALSE;
+    log_me("ETHERNET: source dialog %u answered %s", s_aeType[t], bResp ? "yes" : "no");
+  }
+  if (u32LowestShown() >= NO_TAB) ETHERNET_vDialogsHidden();
+  if (openTable) T_ETHERNET_vNetworkSourceSetup();
+}
+
+void T_ETHERNET_vDrawDialogMenu(BITMAP* b, const WINDOW_SPECIFICATION*) {
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  const U32 t = u32LowestShown();
+  if (t >= NO_TAB) {
+    ETHERNET_vDialogsHidden();
+    return;
+  }
+  ETHERNET_vDrawDialogBox(b, s_aDialog[t].sText1, s_aDialog[t].sText2);
 }
 
 void T_ETHERNET_vDismissDialogByMessage(U32 eDialogType) {

@@ -19,6 +19,7 @@
 #include "source/nmea2k/t_ethbcast.h"
 #include "source/nmea2k/u_nmea_adaptor.h"
 #include "source/unitnet/t_ethernet.h"
+#include "source/unitnet/t_ethernet_menu.h"
 
 namespace {
 
@@ -436,6 +437,10 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
       else m.pTailItem = n;
       n->bSelected = s->bSelected;
       if (tabCtrl[tab].pSavedItem == s) tabCtrl[tab].pSavedItem = n;
+      // The source table may have it highlighted.
+      ETHERNET_vMenuItemReplaced(s, n);
+      if (strncmp(s->sourceName, n->sourceName, 13) != 0)
+        log_me("ETHERNET: tab %u source %06X named \"%s\"", tab, n->id & ID_MASK, n->sourceName);
       const bool wasChosen = s->bSelected, wasGrey = s->bGrayed;
       delete s;
       if (!n->bGrayed && wasChosen) T_ETHERNET_vSaveNetSource((U8)tab);
@@ -719,6 +724,17 @@ BOOLEAN T_ETHERNET_bToggleNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem) {
   return TRUE;
 }
 
+void T_ETHERNET_vTakeSavedKeys(void) {
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  for (U32 tab = 0; tab < 9; ++tab) {
+    // No choice is kept as all ones, which is never a source.
+    U32 v = ALL_ONES;
+    if (bFetch(tabCtrl[tab].fcid, &v) && v != ALL_ONES) tabCtrl[tab].u32SelectedValue = v;
+  }
+}
+
+const NETSOURCE_ITEM* T_ETHERNET_psSavedItem(U8 tab) { return tab < 9 ? tabCtrl[tab].pSavedItem : nullptr; }
+
 BOOLEAN T_ETHERNET_bSetNetSource(NET_SOURCE_TYPE eType, U32 u32Index, U32 u32UniqueID, U32 u32Col3) {
   U32 tab;
   if (bSonarKind(eType)) tab = eTabKind(eType);
@@ -847,6 +863,24 @@ void T_ETHERNET_vSetupNetworkMenus(void) {
   T_ETHERNET_vSetupLocalTempSources();
   T_ETHERNET_vSetupLocalGPSSources();
   ETHERNET_vRestoreSavedChoices();
+  T_ETHERNET_vRegisterNetworkMenus(TRUE);
+}
+
+void ETHERNET_vRenameOwnSources(void) {
+  std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
+  U32 smac = ALL_ONES;
+  if (!bFetch(FCID("SMAC"), &smac)) return;
+  char name[13];
+  T_ETHERNET_vReadNameKeys("SUN", name);
+  for (U32 tab = 0; tab < 9; ++tab) {
+    bool chosen = false;
+    for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem) {
+      if ((e->id & ID_MASK) != (smac & ID_MASK)) continue;
+      vCopy(e->sourceName, sizeof e->sourceName, name);
+      if (e->bSelected) chosen = true;
+    }
+    if (chosen) T_ETHERNET_vSaveNetSource((U8)tab);
+  }
 }
 
 void T_ETHERNET_vRebuildColumnTexts(void) {

@@ -68,6 +68,10 @@ BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem, BOOLEAN b
 // every other entry of the tab is un-chosen, and the tab is saved. FALSE
 // in an empty list or for an entry not in it.
 BOOLEAN T_ETHERNET_bToggleNetSource(S32 s32Tab, NETSOURCE_ITEM* pItem);
+// The source table opens: each tab's saved key that names a source.
+void T_ETHERNET_vTakeSavedKeys(void);
+// The entry a tab's keys were last saved from (null for none).
+const NETSOURCE_ITEM* T_ETHERNET_psSavedItem(U8 tab);
 // Chooses by id: sonar kinds tabs 0-3, a temperature tab 4 + u32Index, GPS 8.
 BOOLEAN T_ETHERNET_bSetNetSource(NET_SOURCE_TYPE eType, U32 u32Index, U32 u32UniqueID, U32 u32Col3);
 // Writes a tab's saved keys from its first chosen entry.

@@ -48,11 +48,12 @@ struct KEY_STEP {
 
 // "Screen Snapshot" turned on from the running view: MENU opens the view's
 // quick-access menu and MENU again the main menu on its first tab; west
-// wraps to the last tab (Accessories), south onto "Screen Snapshot", east
-// to "On", EXIT twice.
+// wraps to the last tab (Network, the unit having an address) and on to
+// Accessories, south onto "Screen Snapshot", east to "On", EXIT twice.
 const std::vector<KEY_STEP> kScreenshotsOn = {{DD_SLOT_MENU, "menu: open menu kind 2"},
                                               {DD_SLOT_MENU, "menu: open menu kind 3"},
-                                              {DD_SLOT_CURSOR_WEST, "menu: tab "},
+                                              {DD_SLOT_CURSOR_WEST, "menu: tab Network"},
+                                              {DD_SLOT_CURSOR_WEST, "menu: tab Accessories"},
                                               {DD_SLOT_CURSOR_SOUTH, "menu: row "},
                                               {DD_SLOT_CURSOR_EAST, "view: screenshots on"},
                                               {DD_SLOT_EXIT, nullptr},

@@ -104,15 +104,17 @@ TEST(ProgramSnapshotPreview, CursorOnTheSnapshotWaypointShowsTheThumbnail) {
   // Each key once the unit has answered the one before (the trace line
   // named, 10 s at most), or at a person's pace where the answer is only on
   // the screen. Screenshots on: MENU opens the view's quick-access menu,
-  // MENU again the main menu; west wraps to the last tab (Accessories),
-  // south onto "Screen Snapshot", east to "On", EXIT twice.
+  // MENU again the main menu; west wraps to the last tab (Network, the
+  // unit having an address) and on to Accessories, south onto "Screen
+  // Snapshot", east to "On", EXIT twice.
   struct KEY_STEP {
     int key;
     const char* answer;
   };
   const std::vector<KEY_STEP> menuKeys = {{DD_SLOT_MENU, "menu: open menu kind 2"},
                                           {DD_SLOT_MENU, "menu: open menu kind 3"},
-                                          {DD_SLOT_CURSOR_WEST, nullptr},
+                                          {DD_SLOT_CURSOR_WEST, "menu: tab Network"},
+                                          {DD_SLOT_CURSOR_WEST, "menu: tab Accessories"},
                                           {DD_SLOT_CURSOR_SOUTH, nullptr},
                                           {DD_SLOT_CURSOR_EAST, "view: screenshots on"},
                                           {DD_SLOT_EXIT, nullptr},

@@ -1,0 +1,206 @@
+// The Network tab in the running unit, as a person uses it: MENU, east to
+// the Network tab, "Network Source Setup" opens the source table on its
+// Status tab (scrolled down and back), east to the 2D tab and down to this
+// unit's own entry; EXIT twice closes it. Then "Unit Name": into the
+// characters, the first one stepped up, EXIT asks "Save Changes?" and
+// the right cursor saves. Each screen is compared with its golden picture.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "../support/golden.h"
+#include "../support/key_walk.h"
+#include "../support/own_address.h"
+#include "../support/program_run.h"
+#include "../support/screen_shot.h"
+#include "../support/sonar_standin.h"
+#include "../support/start_keys.h"
+#include "source/common/view_types.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A rectangle of the screen given with y growing upward, as the unit
+// draws: x0..x1, y0..y1 inclusive; its rows from the top.
+std::vector<U16> Area(const std::vector<U16>& px, int x0, int y0, int x1, int y1) {
+  if (px.size() != 800u * 600u) return {};
+  return screenshot::Crop(px, x0, 599 - y1, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+// The source table inside its rounded panel, from its title down to the
+// table's bottom (its lowest rows, where the scroll marks hang, show the
+// view beside the marks).
+std::vector<U16> Table(const std::vector<U16>& px) { return Area(px, 83, 121, 716, 598); }
+// The unit name editor's panel and title bar, inside their rounded corners.
+std::vector<U16> NameEditor(const std::vector<U16>& px) { return Area(px, 13, 403, 646, 531); }
+// The middle of a source dialog's box, inside its frame.
+std::vector<U16> DialogBox(const std::vector<U16>& px) { return Area(px, 262, 253, 537, 347); }
+// The middle of the "Save Changes?" box, inside its frame.
+std::vector<U16> ConfirmBox(const std::vector<U16>& px) { return Area(px, 300, 253, 500, 347); }
+
+// The panel's fill (colour entry 64) inside the title frame at both ends:
+// the table is drawn.
+bool bTableShown(const std::vector<U16>& px) {
+  if (px.size() != 800u * 600u) return false;
+  auto at = [&](int x, int y) { return px[(size_t)(599 - y) * 800 + x]; };
+  return at(90, 580) == at(710, 580) && at(90, 590) == at(710, 590) && at(90, 580) == at(710, 590);
+}
+
+TEST(ProgramNetworkTab, SourceTableAndUnitNameEditor) {
+  CProgram program;
+  const OWN_ADDRESS own = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  // One identity whatever the address: the unit's default name is drawn.
+  program.SetEnv("TESSIX_FACTORY_ID", "300,1,70000");
+  program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
+  const std::string screens = program.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\n");
+  const std::string fifo = TEST_sKeypadPipe(program);
+  // With a transducer the start-up options preselect normal operation: south
+  // to the simulator.
+  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT},
+                     CHART_VIEW_PRIORITY);
+  CKeyWalk walk(fifo, screens);
+  std::vector<U16> status, scrolled, entry, editing, confirm;
+  walk.Until("ETHERNET: Network tab registered")
+      .MainMenu()
+      .Tab("Network")
+      .Row("Network Source Setup")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: open: table tab 9 entry -1 top 0")
+      .Screen(&status, bTableShown)
+      .Key(DD_SLOT_CURSOR_SOUTH, "ETHERNET: key: table tab 9 entry -1 top 1")
+      .Screen(&scrolled, bTableShown)
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab 0 entry -1")
+      .Key(DD_SLOT_CURSOR_SOUTH, "ETHERNET: key: table tab 0 entry 0")
+      .Screen(&entry, bTableShown)
+      .Key(DD_SLOT_EXIT, "ETHERNET: key: table tab 0 entry -1")
+      .Key(DD_SLOT_EXIT, "ETHERNET: key: no menu")
+      .Row("Unit Name")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: open: unit name \"000300010000\" state 1")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: key: unit name \"000300010000\" state 2 position 0")
+      .Key(DD_SLOT_CURSOR_NORTH, "ETHERNET: key: unit name \"100300010000\" state 2 position 0 changed")
+      .Screen(&editing)
+      .Key(DD_SLOT_EXIT, "state 3 position 0 changed confirm")
+      .Screen(&confirm)
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: unit name saved \"100300010000\"");
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0,
+                         TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+                                        walk, &done));
+  ASSERT_TRUE(done) << sDescribe(r) << "\n" << start.sStage() << "; " << walk.sStage();
+  const struct {
+    std::vector<U16> px;
+    int w, h;
+    const char* name;
+  } shots[] = {
+      {Table(status), 634, 478, "network/status_tab_down_mark"},
+      {Table(scrolled), 634, 478, "network/status_tab_scrolled"},
+      {Table(entry), 634, 478, "network/2d_tab_entry"},
+      {NameEditor(editing), 634, 129, "network/unit_name_editing"},
+      {ConfirmBox(confirm), 201, 95, "network/unit_name_save_changes"},
+  };
+  for (const auto& s : shots) {
+    ASSERT_EQ(s.px.size(), (size_t)s.w * s.h) << s.name;
+    ExpectMatchesGolden(s.px.data(), s.w, s.h, s.w, s.name);
+  }
+  EXPECT_FALSE(r.err.find("Sanitizer") != std::string::npos) << r.err.substr(0, 4000);
+}
+
+// Two units: A serves its 2D sonar, which B takes (TESSIX_SONAR_SOURCES).
+// On A a person renames the unit (Network tab, "Unit Name", the first
+// character stepped up, saved through "Save Changes?"); B's 2D entry of A
+// takes the new name at its next search. Then A is stopped (Ctrl-C): B
+// shows the lost-source dialog, which offers to turn the 2D sonar off, and
+// the left cursor answers no.
+TEST(ProgramNetworkTab, ARenamedUnitIsListedByItsNewNameAndItsLossIsReported) {
+  const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
+  unsigned o[4] = {};
+  sscanf(own_a.address.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]);
+  char a_id[8];
+  snprintf(a_id, sizeof a_id, "%02X%02X%02X", o[1], o[2], o[3]);
+  CProgram a, b;
+  for (auto [p, address] : {std::pair<CProgram*, std::string>{&a, own_a.address}, {&b, own_b.address}}) {
+    p->SetEnv("TESSIX_UNIT_ADDRESS", address);
+    p->SetEnv("TESSIX_SLP_PORT", own_a.slp_port);
+    p->SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(address));
+    p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
+    p->SetEnv("TESSIX_SYSTEM_STATUS", "0");
+  }
+  b.SetEnv("TESSIX_SONAR_SOURCES", "2d=" + own_a.address);
+  const std::string screens = b.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  sonartest::Standin standin(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin",
+                             "depth 9\npace 0.25\npresent yes\n");
+  // A: the name editor walked once B has taken A's 2D; stopped once B
+  // lists the new name.
+  std::atomic<bool> taken{false}, renamed{false};
+  std::string newName;
+  std::mutex nameLock;
+  const std::string fifoA = TEST_sKeypadPipe(a);
+  CStartToView startA(fifoA, {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT},
+                      CHART_VIEW_PRIORITY);
+  CKeyWalk walkA(fifoA);
+  walkA.Until([&](const std::string&) { return taken.load(); }, "B takes A's 2D")
+      .MainMenu()
+      .Tab("Network")
+      .Row("Unit Name")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: open: unit name")
+      .Key(DD_SLOT_CURSOR_EAST, "state 2 position 0")
+      .Key(DD_SLOT_CURSOR_NORTH, "state 2 position 0 changed")
+      .Key(DD_SLOT_EXIT, "changed confirm")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: unit name saved")
+      .Then([&](const std::string& out) {
+        std::lock_guard<std::mutex> hold(nameLock);
+        newName = TEST_sLastAfter(out, "ETHERNET: unit name saved ");
+      })
+      .Until([&](const std::string&) { return renamed.load(); }, "B lists the new name");
+  bool doneA = false;
+  RESULT ra;
+  std::thread ta([&] {
+    ra = a.Run({"quit_sec", "200"}, 220000, 0,
+               TEST_WalkAfter([&](const std::string& out, long long now) { return startA.bStep(out, now); }, walkA,
+                              &doneA));
+  });
+  // B: its trace followed, then the dialog walked.
+  const std::string fifoB = TEST_sKeypadPipe(b);
+  CStartToView startB(fifoB, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
+  CKeyWalk walkB(fifoB, screens);
+  std::vector<U16> dialog;
+  walkB.Until("slp client: sonar 2D chosen from unit " + std::string(a_id))
+      .Then([&](const std::string&) { taken = true; })
+      .Until(
+          [&](const std::string& out) {
+            std::lock_guard<std::mutex> hold(nameLock);
+            return !newName.empty() &&
+                   out.find("ETHERNET: tab 0 source " + std::string(a_id) + " named " + newName) != std::string::npos;
+          },
+          "A's new name in B's 2D list")
+      .Then([&](const std::string&) { renamed = true; })
+      .Until("ETHERNET: source dialog 10 shown, unit " + std::string(a_id) + ": \"2D Sonar Source lost.\" \"Turn Off\"")
+      .Screen(&dialog)
+      .Key(DD_SLOT_CURSOR_WEST, "ETHERNET: source dialog 10 answered no");
+  bool doneB = false;
+  const RESULT rb = b.Run({"quit_sec", "200"}, 220000, 0,
+                          TEST_WalkAfter([&](const std::string& out, long long now) { return startB.bStep(out, now); },
+                                         walkB, &doneB));
+  ta.join();
+  ASSERT_TRUE(doneA) << sDescribe(ra) << "\n" << startA.sStage() << "; " << walkA.sStage();
+  ASSERT_TRUE(doneB) << sDescribe(rb) << "\n" << startB.sStage() << "; " << walkB.sStage();
+  const std::vector<U16> box = DialogBox(dialog);
+  ASSERT_EQ(box.size(), 276u * 95u);
+  ExpectMatchesGolden(box.data(), 276, 95, 276, "network/lost_2d_turn_off");
+}
+
+}  // namespace
