@@ -109,9 +109,10 @@ TEST(ProgramWaypointEdit, WaypointSettingsSelectMakesTheMarkKeyAskForTheIcon) {
     ASSERT_EQ(px.size(), 800u * 600u) << name;
     // The menu's column and the dialog are compared; the view beside them
     // (the simulated boat moves on the chart) and the blinking "Simulation"
-    // banner at the top centre are left out.
+    // banner at the top centre are left out, and so are the dialog's last
+    // columns, where the view shows through beside its frame.
     const bool settings = std::string(name) == "wpmanager/waypoint_settings";
-    const int top = settings ? 146 : 172, bottom = settings ? 351 : 324, right = 643;
+    const int top = settings ? 146 : 172, bottom = settings ? 351 : 324, right = 640;
     for (int y = 0; y < 495; ++y) {
       for (int x = 0; x < 800; ++x) {
         const bool dialog = y >= top && y < bottom && x >= 150 && x < right;
