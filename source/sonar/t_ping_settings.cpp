@@ -362,15 +362,16 @@ void T_N_PING_vUpdateLocalDatabaseItems(U16 u16Index) {
     DB_DATA_TYPE value = DB_dataU32(0);
     BOOLEAN valid = FALSE;
     U32 priority = P_UNOWNED;
-    if (!H_DATABASE_bFetch(table[i].fcidSavedSetting, &value, &valid) || !valid ||
-        !H_DATABASE_bFetchPriority(table[i].fcidSavedSetting, &priority) || priority >= P_UNOWNED) {
+    const bool placeholder = table[i].fcidSavedSetting == FCID("SUDP") &&
+                             (!H_DATABASE_bFetchPriority(table[i].fcidSavedSetting, &priority) || priority >= P_UNOWNED);
+    if (!H_DATABASE_bFetch(table[i].fcidSavedSetting, &value, &valid) || !valid || placeholder) {
       // A saved setting not written yet (its owner writes the defaults
       // later) leaves the shown control alone: a 0 shown here would be
-      // copied back over the saved setting as a user's change. So does one
-      // that holds only a placeholder nobody owns (this task's depth units
-      // for its range tests): copied now, it would be shown for good, the
-      // owner's default for the shown control coming later at a lower
-      // priority.
+      // copied back over the saved setting as a user's change. So do the
+      // depth units while they hold only this task's placeholder for its
+      // range tests, which nobody owns: copied now, they would be shown for
+      // good, the owner's default for the shown control coming later at a
+      // lower priority.
       if (table[i].fcidUIControl != FCID("YBMT")) continue;
       value = DB_dataU32(255u);
     }

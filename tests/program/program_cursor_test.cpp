@@ -179,10 +179,14 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
         stage = 1;
         stageAt = now;
         return true;
-      case 1: {  // the mark shows at the cursor
-        shown = screenshot::Read(screens);
-        const bool bMark = shown.size() == 800u * 600u && shown[(size_t)kCursorRow * 800 + kCursorX + 8] == 0;
-        if (!bMark && now - stageAt < 15000) return true;
+      case 1: {  // the mark shows at the cursor, and the picture has stopped
+        // (a loaded unit may still show a column that was on its way when
+        // the key came: the picture counts once two screens 0.5 s apart agree)
+        std::vector<U16> next = screenshot::Read(screens);
+        const bool bMark = next.size() == 800u * 600u && next[(size_t)kCursorRow * 800 + kCursorX + 8] == 0;
+        const bool bStill = bMark && shown.size() == next.size() && SonarPicture(shown) == SonarPicture(next);
+        shown = std::move(next);
+        if (!bStill && now - stageAt < 15000) return true;
         depthsAtCursor = depths(out);
         stage = 2;
         stageAt = now;

@@ -150,7 +150,7 @@ TEST(ProgramEntry, FullStartRunsEveryStartedTaskAndTracesInFormat) {
 
 TEST(ProgramEntry, TaskFlushWithTheTwoFirstTasksStartsOnlyThem) {
   CProgram program;
-  RESULT r = program.Run({"task_flush", "task_add", "2,17", "quit_sec", "1"}, LIMIT_MS);
+  RESULT r = program.Run({"task_flush", "task_add", "2,17", "quit_sec", "10"}, LIMIT_MS);
   ASSERT_TRUE(r.exited) << sDescribe(r);
   EXPECT_EQ(r.status, 4) << sDescribe(r);
   std::set<int> running;

@@ -49,8 +49,9 @@ void vRemoveCard(const std::string& root) {
   fs::remove(root + "/dev/mmcblk1", ec);
 }
 
-// One step of the person: a key; a key pressed again (0.7 s apart, at most
-// ten times) until a trace line shows; a wait for a trace line (counted from
+// One step of the person: a key; a key pressed again (0.7 s apart, VIEW
+// only after the unit answered the press before; at most twenty times)
+// until a trace line shows; a wait for a trace line (counted from
 // the step's start); a pause; or an action of the test.
 struct STEP {
   enum { KEY, KEY_UNTIL, LINE, PAUSE, DO } kind;
@@ -79,8 +80,8 @@ size_t RunSteps(CProgram& program, const std::vector<STEP>& steps, RESULT* pResu
   mkfifo(fifo.c_str(), 0600);
   CStartKeys start(TEST_kFirstStartKeys);
   const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
-  size_t next = 0, mark = 0;
-  long long due = 0, stepStart = 0;
+  size_t next = 0, mark = 0, pressedAt = 0;
+  long long due = 0, stepStart = 0, pressedMs = 0;
   int presses = 0;
   bool running = false;
   // The sonar device stand-in is there but the unit is told that no
@@ -110,11 +111,20 @@ size_t RunSteps(CProgram& program, const std::vector<STEP>& steps, RESULT* pResu
         break;
       case STEP::KEY_UNTIL:
         if (out.find(s.text, mark) == std::string::npos) {
+          // VIEW is pressed again only once the unit has answered the
+          // press before (a loaded unit taking a press late would be
+          // stepped past the view looked for), or after 10 s without one.
+          if (s.slot == DD_SLOT_VIEW && presses > 0 && out.find("VIEWKEY: view ", pressedAt) == std::string::npos &&
+              now - pressedMs < 10000) {
+            return true;
+          }
           if (presses++ >= 20) {
             kill(pid, SIGKILL);
             return false;
           }
           (void)(TEST_bPressKey(fifo, s.slot, 1) && TEST_bPressKey(fifo, s.slot, 0));
+          pressedAt = out.size();
+          pressedMs = now;
           due = now + s.ms;
           return true;
         }
