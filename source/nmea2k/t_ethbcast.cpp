@@ -502,8 +502,6 @@ BOOLEAN T_ETHBCAST_bFetctNMEA2kPosition(double* pdLat, double* pdLon) {
 void T_ETHBCAST_vTask(void) {
   const char* trace = getenv("TESSIX_TRACE_NMEA2K");
   s_bTrace = trace != nullptr && strcmp(trace, "1") == 0;
-  s_dLat = kStartLat;
-  s_dLon = kStartLon;
   S32 state = 0;
   for (;;) {
     if (H_DATABASE_bFetchS32(FCID("CCST"), &state) &&

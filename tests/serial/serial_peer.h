@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
@@ -18,6 +19,7 @@
 #include "source/platform/platform.h"
 #include "source/serial/serial_install.h"
 #include "source/serial/t_uart.h"
+#include "tests/support/own_address.h"
 #include "tests/support/wait_for.h"
 
 // The port's pseudo-terminal, raw and non-blocking.
@@ -73,6 +75,11 @@ inline std::string TEST_sNmeaLine(char start, const std::string& body) {
 // The serial-port and NMEA tasks started in normal operation and running
 // the system: the NMEA task then holds port 0.
 inline void TEST_vStartSerialAndNmea(void) {
+  // The NMEA 2000 intake that the NMEA task may start listens on this
+  // process's own address, not on every address, where the gateways and
+  // simulators of other tests on this machine send.
+  static const OWN_ADDRESS own = TEST_OwnAddress();
+  (void)setenv("TESSIX_UNIT_ADDRESS", own.address.c_str(), 0);
   H_DATABASE_vInit();
   U_CONVERT_vInitialiseConversionUtility();
   DD_UART_vPublish();
