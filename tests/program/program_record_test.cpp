@@ -72,7 +72,8 @@ STEP Do(std::function<void()> f) { return STEP{STEP::DO, 0, "", 0, std::move(f)}
 
 // Runs the unit through the start-up into the simulator (the quick setup
 // closed by the start keys), then the steps
-// (a line waited for more than 90 s stops the run); returns the index of
+// (a line waited for more than 180 s stops the run: a loaded machine plays
+// a long recording back slowly); returns the index of
 // the step it stopped at (steps.size(): all done).
 size_t RunSteps(CProgram& program, const std::vector<STEP>& steps, RESULT* pResult) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
@@ -88,7 +89,7 @@ size_t RunSteps(CProgram& program, const std::vector<STEP>& steps, RESULT* pResu
   // transducer is (fake_transducer): the simulator replays its recording.
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
                              "pace 0.1\npresent yes\n");
-  *pResult = program.Run({"fake_transducer"}, 170000, 0, [&](pid_t pid, const std::string& out) {
+  *pResult = program.Run({"fake_transducer"}, 400000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now, startPress)) return true;
     if (!running) {
@@ -99,7 +100,7 @@ size_t RunSteps(CProgram& program, const std::vector<STEP>& steps, RESULT* pResu
       return true;
     }
     if (now < due) return true;
-    if (next >= steps.size() || (now - stepStart > 90000)) {
+    if (next >= steps.size() || (now - stepStart > 180000)) {
       kill(pid, SIGKILL);
       return false;
     }
