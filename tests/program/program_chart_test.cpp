@@ -21,6 +21,7 @@
 #include "../support/golden.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
+#include "../support/sd_card.h"
 #include "../support/start_keys.h"
 #include "source/platform/host/host_png.h"
 
@@ -36,19 +37,6 @@ const char* const kComplete = "CHART: pane 0 image complete";
 int LastView(const std::string& out) {
   const size_t at = out.rfind("VIEWKEY: view ");
   return at == std::string::npos ? -1 : atoi(out.c_str() + at + 14);
-}
-
-void vInsertCard(const std::string& root, const std::string& folder) {
-  namespace fs = std::filesystem;
-  const std::string sys = root + "/sys/class/mmc_host/mmc1/mmc1:0001";
-  fs::create_directories(sys + "/block/mmcblk1");
-  std::ofstream(sys + "/cid") << "035344535530344780000000010000e1\n";
-  std::ofstream(sys + "/type") << "SD\n";
-  fs::create_directories(root + "/dev");
-  fs::create_directories(root + "/mnt/mmc0");
-  fs::create_directories(root + "/mnt/mmc1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1p1");
 }
 
 bool bReadPane(const std::string& png, std::vector<U16>* px) {
@@ -223,7 +211,7 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     for (const auto& e : std::filesystem::directory_iterator(base + "/ZAVIDODA/CHARTS"))
       if (e.path().extension() == ".ZV2") std::filesystem::copy_file(e.path(), flash + "/world.zv2");
   }
-  if (!c.generator.empty()) vInsertCard(program.HostRoot(), std::filesystem::absolute(card).string());
+  if (!c.generator.empty()) TEST_vInsertCard(program.HostRoot(), std::filesystem::absolute(card).string());
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   setenv("TESSIX_SCREEN_DIR", screens.c_str(), 1);

@@ -10,24 +10,13 @@
 #include <string>
 
 #include "tests/support/program_run.h"
+#include "tests/support/sd_card.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kSig = "FLASHNAND_SIGNATURE_ORTAVEL set 2";
-
-void vInsertCard(const std::string& root, const std::string& folder) {
-  const std::string sys = root + "/sys/class/mmc_host/mmc1/mmc1:0001";
-  fs::create_directories(sys + "/block/mmcblk1");
-  std::ofstream(sys + "/cid") << "035344535530344780000000010000e1\n";
-  std::ofstream(sys + "/type") << "SD\n";
-  fs::create_directories(root + "/dev");
-  fs::create_directories(root + "/mnt/mmc0");
-  fs::create_directories(root + "/mnt/mmc1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1p1");
-}
 
 void vWrite(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -85,7 +74,7 @@ TEST_P(ProgramFlashnand, ScriptRunsOnFixtureStorage) {
   fs::create_directories(storage);
   vWrite(card + "/flashnand.inf", c.script);
   vSetup(c.setup, card, storage, program.HostRoot());
-  vInsertCard(program.HostRoot(), fs::canonical(card).string());
+  TEST_vInsertCard(program.HostRoot(), fs::canonical(card).string());
   const std::string expected = c.expected;
   const bool runs = expected.rfind("DONE", 0) == 0 || expected.rfind("ERROR", 0) == 0;
   long long cardSeen = 0;

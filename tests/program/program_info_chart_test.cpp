@@ -21,24 +21,10 @@
 #include "source/core/dd_key.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/sd_card.h"
 #include "tests/support/unit_session.h"
 
 namespace {
-
-// A card folder in the first slot: the card host's entry and the block
-// devices pointing at the folder.
-void InsertCard(const std::string& root, const std::string& folder) {
-  namespace fs = std::filesystem;
-  const std::string sys = root + "/sys/class/mmc_host/mmc1/mmc1:0001";
-  fs::create_directories(sys + "/block/mmcblk1");
-  std::ofstream(sys + "/cid") << "035344535530344780000000010000e1\n";
-  std::ofstream(sys + "/type") << "SD\n";
-  fs::create_directories(root + "/dev");
-  fs::create_directories(root + "/mnt/mmc0");
-  fs::create_directories(root + "/mnt/mmc1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1");
-  fs::create_symlink(folder, root + "/dev/mmcblk1p1");
-}
 
 // Every number in the lines matching pattern (one group), in order.
 std::vector<int> Numbers(const std::string& text, const std::string& pattern) {
@@ -96,7 +82,7 @@ TEST(ProgramInfoChart, InfoByTheBuoysListsThemOverTheDemonstrationCard) {
   const std::string card = unit.Folder() + "/card";
   const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
   ASSERT_EQ(0, system((tools + "chartcard_gen --invented-demo " + card + " >/dev/null 2>&1").c_str()));
-  InsertCard(unit.Folder() + "/root", card);
+  TEST_vInsertCard(unit.Folder() + "/root", card);
   ASSERT_TRUE(unit.Start(TESSIX_BINARY));
   ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
   auto press = [&](int slot) {
