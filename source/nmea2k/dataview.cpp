@@ -103,17 +103,13 @@ void CVardaNMEA2KDataView::Draw(BITMAP* pBitmap, int x, int y) {
   CNMEA2kData* data = CNMEA2kData::pGetInstance();
   for (U32 slot = 0; slot < kDataSlots; ++slot) {
     const U32 id = (U32)eSlot(slot);
-    DB_DATA_TYPE value = GetData(slot);
-    U32 type = 0;
-    (void)data->bGetDataType(id, &type);
     if (id < DI_MAX && localUnit[id] != CNMEA2kData::m_CurrentUnit[id]) {
       // The new unit text is drawn with the next frame's static part.
       (void)data->bGetUnit(id, s_UnitArray[slot]);
       localUnit[id] = CNMEA2kData::m_CurrentUnit[id];
       bNeedDrawStaticPart = TRUE;
     }
-    if (data->bGetValue(id, &value)) m_DigitalWnd.DrawValue(pBitmap, &value, (DATA_TYPE)type, slot, (DATA_ID)id);
-    else m_DigitalWnd.DrawValue(pBitmap, "---", slot);
+    m_DigitalWnd.DrawSlotValue(pBitmap, *this, slot);
   }
 }
 

@@ -367,6 +367,21 @@ void CDigitalWnd::DrawValue(BITMAP* pBitmap, DB_DATA_TYPE* pValue, DATA_TYPE eTy
   }
 }
 
+void CDigitalWnd::DrawSlotValue(BITMAP* pBitmap, const CDataSource& source, U32 u32Slot) {
+  CNMEA2kData* data = CNMEA2kData::pGetInstance();
+  const U32 id = (U32)source.eSlot(u32Slot);
+  DB_DATA_TYPE value = source.GetData(u32Slot);
+  U32 type = 0;
+  (void)data->bGetDataType(id, &type);
+  if (data->bGetValue(id, &value)) DrawValue(pBitmap, &value, (DATA_TYPE)type, u32Slot, (DATA_ID)id);
+  else DrawValue(pBitmap, "---", u32Slot);
+}
+
+bool CDigitalWnd::bSlotValue(const CDataSource& source, U32 u32Slot, float* pValue) {
+  DB_DATA_TYPE raw = source.GetData(u32Slot);
+  return CNMEA2kData::pGetInstance()->bGetValue((U32)source.eSlot(u32Slot), raw, pValue) && isfinite(*pValue);
+}
+
 // ------------------------------------------------------------ CDigitalGauge
 void CDigitalGauge::Initialize(GAUGEPROPERTY* pTable, U32 u32Count) {
   if (pTable == nullptr) return;

@@ -115,6 +115,10 @@ class CDigitalWnd : public CWnd {
   void DrawValue(BITMAP* pBitmap, float fValue, U32 u32Slot);
   void DrawValue(BITMAP* pBitmap, DB_DATA_TYPE* pValue, DATA_TYPE eType, U32 u32Slot, DATA_ID eId);
   void DrawPositionValue(BITMAP* pBitmap, const char* pLat, const char* pLon, U32 u32Size, U32 u32Slot);
+  // A view slot's value formatted by its item, or "---" when it has none.
+  void DrawSlotValue(BITMAP* pBitmap, const CDataSource& source, U32 u32Slot);
+  // A view slot's value converted for display; FALSE when there is none.
+  static bool bSlotValue(const CDataSource& source, U32 u32Slot, float* pValue);
 
   // How a stored value is shown: its text and the form it is drawn in.
   enum VALUE_FORM { VALUE_NONE, VALUE_FITTED, VALUE_PLAIN, VALUE_POSITION };

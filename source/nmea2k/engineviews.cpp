@@ -83,10 +83,10 @@ GAUGEPROPERTY sOneEngineViewLayout[8] = {
 
 // One class for both views; the two-engine view has a second speed slot,
 // the engine numbers and a second lamp.
-class CEngineView : public CView {
+class CEngineView : public CDialView {
  public:
   CEngineView(U32 u32ViewId, bool bTwo)
-      : CView(u32ViewId), m_bTwo(bTwo), m_pText(bTwo ? sCVardaEngineDynamicTextLayout : CVardaOneEngineTextLayout),
+      : CDialView(u32ViewId, kUserSlots), m_bTwo(bTwo), m_pText(bTwo ? sCVardaEngineDynamicTextLayout : CVardaOneEngineTextLayout),
         m_pDial(bTwo ? sEngineViewLayout : sOneEngineViewLayout), m_u32Slots(bTwo ? 9 : 8) {
     m_u32DataWndCnt = kUserSlots;
     for (U32 i = 0; i < m_u32Slots; ++i) m_pText[i].tColor = m_pText[i].uColor = m_pText[i].dColor = g_N2K_colText;
@@ -105,18 +105,6 @@ class CEngineView : public CView {
     if (u32Slot < kUserSlots) m_DigitalGauge.SetSourceFromCSV(eId, u32Slot);
     return CDataSource::SetSource(eId, u32Slot);
   }
-  void UpdateDataSource() override {
-    vRestoreFromKeys(m_u32DataWndCnt);
-    bNeedDrawStaticPart = TRUE;
-    m_DigitalWnd.RecalcTUVFontSizeEnable();
-  }
-  void vSetRedrawStaticPart() override {
-    m_DigitalWnd.RecalcTUVFontSizeEnable();
-    bNeedDrawStaticPart = TRUE;
-  }
-  void vAdjustDIRange() override {
-    for (U32 slot = 0; slot < kUserSlots; ++slot) m_DigitalGauge.SetSourceFromCSV(eSlot(slot), slot);
-  }
   void Draw(BITMAP* pBitmap, int x, int y) override;
   static BOOLEAN bIsDataTypePercent(DATA_ID eId, U8& bPercent) {
     bPercent = (eId >= DI_TOTAL_FUEL_LEVEL && eId <= DI_TANK_FUEL3_LEVEL) || eId == DI_HUMIDITY_OUTSIDE;
@@ -124,10 +112,6 @@ class CEngineView : public CView {
   }
 
  private:
-  bool bValue(U32 u32Slot, float* pValue) const {
-    DB_DATA_TYPE raw = GetData(u32Slot);
-    return CNMEA2kData::pGetInstance()->bGetValue((U32)eSlot(u32Slot), raw, pValue) && isfinite(*pValue);
-  }
   void vSpeed(BITMAP* pBitmap, U32 u32Slot, const IMAGE32* pFill, const IMAGE32* pPointer) {
     float v = 0.0f;
     if (!bValue(u32Slot, &v)) return;
@@ -167,9 +151,6 @@ class CEngineView : public CView {
   tGAUGE_TEXT* m_pText;
   GAUGEPROPERTY* m_pDial;
   U32 m_u32Slots;
-  CDigitalWnd m_DigitalWnd;
-  CDigitalGauge m_DigitalGauge;
-  BOOLEAN bNeedDrawStaticPart = TRUE;
 };
 
 void CEngineView::Draw(BITMAP* pBitmap, int x, int y) {
@@ -228,11 +209,7 @@ void CEngineView::Draw(BITMAP* pBitmap, int x, int y) {
     }
     if (hasTitle && slot < 7) m_DigitalWnd.DrawTitle(pBitmap, title, slot);
     if (hasUnit && slot != 8) m_DigitalWnd.DrawUnit(pBitmap, unit, slot);
-    DB_DATA_TYPE value = GetData(slot);
-    U32 type = 0;
-    (void)data->bGetDataType(id, &type);
-    if (data->bGetValue(id, &value)) m_DigitalWnd.DrawValue(pBitmap, &value, (DATA_TYPE)type, slot, (DATA_ID)id);
-    else m_DigitalWnd.DrawValue(pBitmap, "---", slot);
+    m_DigitalWnd.DrawSlotValue(pBitmap, *this, slot);
   }
 }
 

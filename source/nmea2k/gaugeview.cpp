@@ -58,9 +58,9 @@ GAUGEPROPERTY sGaugeVardaLayout[kGaugeSlots] = {
     {}, {}, {}, {}, {},
 };
 
-class CVardaNMEA2KGaugeView : public CView {
+class CVardaNMEA2KGaugeView : public CDialView {
  public:
-  explicit CVardaNMEA2KGaugeView(U32 u32ViewId) : CView(u32ViewId) {
+  explicit CVardaNMEA2KGaugeView(U32 u32ViewId) : CDialView(u32ViewId, kGaugeSlots) {
     m_u32DataWndCnt = kGaugeSlots;
     for (tGAUGE_TEXT& t : sCVardaGaugeDynamicTextLayout) t.tColor = t.uColor = t.dColor = g_N2K_colText;
     m_DigitalGauge.Initialize(sGaugeVardaLayout, kGaugeSlots);
@@ -73,31 +73,11 @@ class CVardaNMEA2KGaugeView : public CView {
     m_DigitalGauge.SetSourceFromCSV(eId, u32Slot);
     return CDataSource::SetSource(eId, u32Slot);
   }
-  void UpdateDataSource() override {
-    vRestoreFromKeys(m_u32DataWndCnt);
-    bNeedDrawStaticPart = TRUE;
-    m_DigitalWnd.RecalcTUVFontSizeEnable();
-  }
-  void vSetRedrawStaticPart() override {
-    m_DigitalWnd.RecalcTUVFontSizeEnable();
-    bNeedDrawStaticPart = TRUE;
-  }
-  void vAdjustDIRange() override {
-    for (U32 slot = 0; slot < m_u32DataWndCnt; ++slot) m_DigitalGauge.SetSourceFromCSV(eSlot(slot), slot);
-  }
   void Draw(BITMAP* pBitmap, int x, int y) override;
 
  private:
   void DrawStaticPart();
-  // The slot's value converted for display; FALSE when there is none.
-  bool bValue(U32 u32Slot, float* pValue) const {
-    DB_DATA_TYPE raw = GetData(u32Slot);
-    return CNMEA2kData::pGetInstance()->bGetValue((U32)eSlot(u32Slot), raw, pValue) && isfinite(*pValue);
-  }
   void vBar(BITMAP* pBitmap, U32 u32Slot, S32 s32X);
-  CDigitalWnd m_DigitalWnd;
-  CDigitalGauge m_DigitalGauge;
-  BOOLEAN bNeedDrawStaticPart = TRUE;
 };
 
 void CVardaNMEA2KGaugeView::DrawStaticPart() {
@@ -184,11 +164,7 @@ void CVardaNMEA2KGaugeView::Draw(BITMAP* pBitmap, int x, int y) {
       if (hasTitle) m_DigitalWnd.DrawTitle(pBitmap, title, slot);
       if (hasUnit) m_DigitalWnd.DrawUnit(pBitmap, unit, slot);
     }
-    DB_DATA_TYPE value = GetData(slot);
-    U32 type = 0;
-    (void)data->bGetDataType(id, &type);
-    if (data->bGetValue(id, &value)) m_DigitalWnd.DrawValue(pBitmap, &value, (DATA_TYPE)type, slot, (DATA_ID)id);
-    else m_DigitalWnd.DrawValue(pBitmap, "---", slot);
+    m_DigitalWnd.DrawSlotValue(pBitmap, *this, slot);
   }
 }
 

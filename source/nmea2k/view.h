@@ -7,6 +7,7 @@
 #include "source/common/db_types.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/nmea2k/datasource.h"
+#include "source/nmea2k/digital.h"
 
 class CView : public CDataSource {
  public:
@@ -26,6 +27,32 @@ class CView : public CDataSource {
   // The slots 0 to count - 1 set from the data keys of the view's readout
   // table, where a key holds a valid item.
   void vRestoreFromKeys(U32 u32Count);
+};
+
+// A view drawn with a text window and dials: the slots 0 to count - 1 are
+// re-read from their keys and take their dial ranges from their items.
+class CDialView : public CView {
+ public:
+  CDialView(U32 u32ViewId, U32 u32RangeSlots) : CView(u32ViewId), m_u32RangeSlots(u32RangeSlots) {}
+  void UpdateDataSource() override {
+    vRestoreFromKeys(m_u32DataWndCnt);
+    bNeedDrawStaticPart = TRUE;
+    m_DigitalWnd.RecalcTUVFontSizeEnable();
+  }
+  void vSetRedrawStaticPart() override {
+    m_DigitalWnd.RecalcTUVFontSizeEnable();
+    bNeedDrawStaticPart = TRUE;
+  }
+  void vAdjustDIRange() override {
+    for (U32 slot = 0; slot < m_u32RangeSlots; ++slot) m_DigitalGauge.SetSourceFromCSV(eSlot(slot), slot);
+  }
+
+ protected:
+  bool bValue(U32 u32Slot, float* pValue) const { return CDigitalWnd::bSlotValue(*this, u32Slot, pValue); }
+  CDigitalWnd m_DigitalWnd;
+  CDigitalGauge m_DigitalGauge;
+  BOOLEAN bNeedDrawStaticPart = TRUE;
+  U32 m_u32RangeSlots;
 };
 
 // The gauge view (layer 68): two bars, four dials, two compass cards and

@@ -167,6 +167,7 @@ TEST_F(N2kDigital, EmptyRangeHasNoFillAndTheScaleStartIsKept) {
   Screen s;
   const IMAGE32* ring = nullptr;
   GAUGEPROPERTY rows[1] = {Dial(7, 7)};
+  rows[0].moreinfo.fFillStartAngle = 300.0f;  // a sector up to the scale start would show
   CDigitalGauge gauge;
   gauge.Initialize(rows, 1);
   static const U8 red[4 * 16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255,
