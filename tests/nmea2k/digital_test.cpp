@@ -3,6 +3,7 @@
 // gauge view drawn whole with scripted values (golden picture).
 #include <math.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,47 @@ TEST_F(N2kDigital, FittingEndsAtSizeOne) {
   EXPECT_EQ(u, 1u);
   wnd.CalcFontSize(0, "123456789");
   EXPECT_EQ(rows[0].u32dfontreal, 1u);
+}
+
+// The width of what was drawn (columns holding any set pixel).
+int DrawnWidth(const std::vector<U16>& px) {
+  int left = 800, right = -1;
+  for (int i = 0; i < 800 * 600; ++i)
+    if (px[(size_t)i] != 0) left = std::min(left, i % 800), right = std::max(right, i % 800);
+  return right < left ? 0 : right - left + 1;
+}
+
+// A centred title of more than 5 characters shrinks until it fits 60 pixels
+// (74 where its size is above both neighbours'); one of 5 never shrinks.
+TEST_F(N2kDigital, LongCentredTitlesShrink) {
+  struct Case {
+    const char* title;
+    U32 size, neighbours;
+    int limit;  // the drawn width at most; 0: as wide as at the layout size
+  };
+  const Case cases[] = {{"Speed Through Water", 15, 15, 60}, {"Speed Through Water", 20, 18, 74},
+                        {"WWWWW", 28, 28, 0}};
+  for (const Case& c : cases) {
+    tGAUGE_TEXT rows[3] = {BoxRow(), BoxRow(), BoxRow()};
+    for (tGAUGE_TEXT& r : rows) r.u32tfont = c.neighbours;
+    rows[1].u32tfont = c.size;
+    rows[1].tJustified = CENTER_JUSTFIED;
+    rows[1].u32tx = 400;
+    rows[1].tColor = 0xFFFF;
+    CDigitalWnd wnd;
+    wnd.Initiaze(rows, 3, nullptr, 0);
+    std::vector<U16> px(800 * 600, 0);
+    BITMAP header;
+    BITMAP* bmp = G_BUFFERS_pCreateBitmap(800, 600, &header, px.data());
+    wnd.DrawTitle(bmp, c.title, 1);
+    const int width = DrawnWidth(px);
+    if (c.limit > 0) {
+      EXPECT_LE(width, c.limit) << c.title;
+      EXPECT_GT(width, c.limit - 15) << c.title;  // the first size that fits, not smaller
+    } else {
+      EXPECT_GT(width, 60) << c.title;
+    }
+  }
 }
 
 GAUGEPROPERTY Dial(S32 min, S32 max) {
