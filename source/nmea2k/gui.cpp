@@ -1,6 +1,7 @@
 #include "source/nmea2k/gui.h"
 
 #include "source/nmea2k/alarm.h"
+#include "source/nmea2k/view.h"
 #include "source/nmea2k/viewselect.h"
 
 #include <stdlib.h>
@@ -9,9 +10,6 @@
 #include "source/common/language.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
-#include "source/graphics/g_box.h"
-#include "source/graphics/g_fonts.h"
-#include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nmea2k/datamgr.h"
@@ -34,36 +32,6 @@ N2K_TEXT(s_txtEngineView, "NMEA2K Two Engine View");
 N2K_TEXT(s_txtOneEngineView, "NMEA2K One Engine View");
 N2K_TEXT(s_txtHidden, "Hidden");
 N2K_TEXT(s_txtVisible, "Visible");
-
-// The background of a view until its drawing is built, with the view's
-// name in its middle, so that stepping through the views shows which one
-// is up.
-constexpr COLOR kBackground = 0x0010;
-constexpr COLOR kTitle = 0xFFFF;
-
-class CView : public CDataSource {
- public:
-  explicit CView(U32 u32ViewId) : m_u32ViewID(u32ViewId) {}
-  virtual void Draw(BITMAP* pBitmap, int x, int y) {
-    (void)x;
-    (void)y;
-    if (pBitmap == nullptr) return;
-    G_BOX_vDrawFilled(pBitmap, kBackground, POINT{0, 0}, (U32)pBitmap->pixels_wide, (U32)pBitmap->pixels_high);
-    const FONT_DEF* font = std_16x17_font_def_ptr.load();
-    if (m_title == nullptr || font == nullptr) return;
-    const char* text = m_title[nCurrentLanguage()];
-    const S32 width = (S32)G_STRING_u32GetWidth(font, text);
-    POINT at{(S32)((pBitmap->pixels_wide - width) / 2), (S32)((pBitmap->pixels_high - (S32)G_STRING_u32GetHeight(font)) / 2)};
-    if (at.x < 0) at.x = 0;
-    G_STRING_vPut(pBitmap, kTitle, &at, font, text);
-  }
-  virtual void UpdateDataSource() {}
-  virtual void vSetRedrawStaticPart() {}
-  virtual void vAdjustDIRange() {}
-  U32 m_u32DataWndCnt = 0;
-  U32 m_u32ViewID;
-  DB_TEXT_RECORD m_title = nullptr;
-};
 
 class CViewMgr : public CObject {
  public:
@@ -228,6 +196,18 @@ void vNetworkState(U32 u32Value) {
   bN2KViewRestored = false;
 }
 
+// A slot key changed: the view it belongs to reads its slots again (SR42
+// and SR44 count with the two-engine view, SR60 with the one-engine view).
+bool bSlotKeyChanged(FOURCHARID key) {
+  for (U32 n = 2; n <= 92; n += 2) {
+    if (fcidSlot(n) != key) continue;
+    const U32 v = n <= 26 ? 2 : n <= 44 ? 1 : n <= 60 ? 3 : 0;
+    if (s_apViews[v] != nullptr) s_apViews[v]->UpdateDataSource();
+    return true;
+  }
+  return false;
+}
+
 // What the shown items of a data type read after a unit change.
 void vTraceUnitChange(U32 dataType, U32 unit) {
   log_me("NMEA2K: units of data type %u now %u", (unsigned)dataType, (unsigned)unit);
@@ -258,6 +238,17 @@ void GUI_vHandleUnitChanged(DATA_TYPE eType, U32 u32Unit) {
 }
 
 }  // namespace
+
+void CView::vRestoreFromKeys(U32 u32Count) {
+  U32 slots = 0;
+  const READOUTFCID* table = CReadout::pSlotTable(m_u32ViewID, &slots);
+  if (table == nullptr) return;
+  for (U32 slot = 0; slot < u32Count && slot < slots; ++slot) {
+    U32 id = 0;
+    BOOLEAN valid = FALSE;
+    if (H_DATABASE_bFetchU32(table[slot].DataFCID, &id, &valid) && valid) (void)SetSource((DATA_ID)id, slot);
+  }
+}
 
 void CViewMgr::OnTick() {
   const U32 now = H_TICK_u32ReadFreeRunningTimerInSystemTicks();
@@ -297,8 +288,11 @@ BOOLEAN N2K_GUI_bRunStart(void) {
   // Data, two-engine, gauge, one-engine: the order the views are made in.
   for (U32 v = 0; v < 4; ++v) {
     if (s_apViews[v] != nullptr) continue;
-    CView* view = new CView((U32)kViews[v].layer);
-    view->m_title = kViews[v].text;
+    const U32 layer = (U32)kViews[v].layer;
+    CView* view = layer == NMEA2K_GAGUE_VIEW ? N2K_pNewGaugeView(layer)
+                  : layer == NMEA2K_DATA_VIEW ? N2K_pNewDataView(layer)
+                  : layer == NMEA2K_ENGINE_VIEW ? N2K_pNewEngineView(layer)
+                                                : N2K_pNewOneEngineView(layer);
     (void)U_VIEW_bRegisterLayer(kCallbacks[v], kViews[v].layer, USED_BY_NONE, 0, fcid(kViews[v].activation), TRUE,
                                 nullptr, s_txtSimulation, s_txtOptional);
     if (s_ViewMgr != nullptr) (void)s_ViewMgr->AddDisplayView(view);
@@ -343,13 +337,17 @@ void N2K_GUI_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
     // The one heading reference: the converters read it too.
     GUI_vHandleUnitChanged(D_HEADING, pMsg->dbValue.u32Val);
   } else if (key == FCID("CVEW")) {
-    // Another view: its readout menu replaces the last one's.
+    // Another view: the views share one static screen, so whichever is up
+    // now draws its own again; its readout menu replaces the last one's.
+    for (CView* view : s_apViews)
+      if (view != nullptr) view->vSetRedrawStaticPart();
     N2K_GUI_unRegisterALLReadoutSubMenuItems(pMsg->dbValue.u32Val);
     N2K_GUI_vUpdateReadoutMenuItems();
   } else if (key == FCID("SIDF") || key == FCID("SITF")) {
     // Formats, not units: the unit texts read them as they are drawn, and
     // the times keep their own units (engine hours stay "hr:min").
     vRefreshViews();
+  } else if (bSlotKeyChanged(key)) {
   } else {
     for (U32 v = 0; v < 4; ++v) {
       if (key != fcid(kViews[v].visibility)) continue;
