@@ -126,6 +126,15 @@ U32 T_NAV_EDIT_u32WyptNextState(U32 u32State, U32 u32Column);
 void T_NAV_vEWSave(void);
 void T_NAV_vEWCancel(void);
 
+// ------------------------------------------------------------ share waypoints
+// Opens the list of this unit's waypoints with their share marks; FALSE
+// (nothing opened) when there is none.
+BOOLEAN T_NAV_EDIT_bShareWaypointSetup(void);
+// Stores the changed marks and starts the bulk share; the "Save Changes?"
+// answer also closes the dialog.
+void T_NAV_EDIT_vSaveSharedWaypoints(void);
+void T_NAV_EDIT_vDoSaveSharedWaypoints(void);
+
 // ------------------------------------------------------------ AIS dialogs
 void NAV_EDIT_vAisLimitsSetUp(void);
 BOOLEAN NAV_EDIT_vAisTargetListSetup(void);
@@ -154,5 +163,11 @@ struct NAV_EDIT_SNAPSHOT {
   std::vector<U16> list;  // the index list (waypoint ids or lake indexes)
   WAYPOINT waypoint;      // the waypoint being edited
   char sLat[NAV_POSITION_TEXT_SIZE], sLon[NAV_POSITION_TEXT_SIZE];
+  // The share dialogs: each listed item's mark (-1 not lockable, 0 shared,
+  // 1 locked), the shared count and the figure over the link's limit.
+  std::vector<S32> marks;
+  U32 sharedCount;
+  BOOLEAN bTooMany, bDirty;
+  S32 nCountTooMany;
 };
 NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void);

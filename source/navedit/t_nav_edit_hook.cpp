@@ -28,13 +28,17 @@ bool navedit::bOpenByTestHook(const MSG_KEY_CHANGE* pMsg) {
   const char* pcHook = getenv("TESSIX_NAV_EDIT_HOOK");
   const bool bTracks = pcHook != nullptr && strcmp(pcHook, "tracks") == 0;
   const bool bWaypoint = pcHook != nullptr && strcmp(pcHook, "waypoint") == 0;
-  if (!bTracks && !bWaypoint) return false;
+  const bool bShareWaypoints = pcHook != nullptr && strcmp(pcHook, "share-waypoints") == 0;
+  if (!bTracks && !bWaypoint && !bShareWaypoints) return false;
   (void)L_MUTEX_LockWait(RES_NAV_EDIT);
   const bool bFree = s_eNavEditState == NAV_EDIT_NONE;
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   if (!bFree) return false;
   bool bOpened = false;
-  if (bTracks) {
+  if (bShareWaypoints) {
+    bOpened = T_NAV_EDIT_bShareWaypointSetup() != FALSE;
+    if (!bOpened) log_me("NAV EDIT: no waypoint to share");
+  } else if (bTracks) {
     bOpened = T_NAV_EDIT_bSelectTrackSetup(&vEditChosenTrack, nullptr, Select_Track) != FALSE;
     if (!bOpened) log_me("NAV EDIT: no saved track to choose from");
   } else {

@@ -28,6 +28,10 @@ void vConfirmOrSelect(DB_TEXT_RECORD pConfirmation, MENU_ACTION_FUNC pYes, MENU_
 // Texts more than one dialog shows.
 extern const char* const NAV_EDIT_txtName[NUMBER_OF_LANGUAGES];
 extern const char* const NAV_EDIT_txtSave_Changes[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtSort_By[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtWaypoints[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtWaypoint_in_shared_route[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtConjunx_too_much_cnfrm[NUMBER_OF_LANGUAGES];
 // A list move clicks only on the first press, not while the key repeats.
 void vMoveClick(const MSG_KEY_CHANGE* pMsg);
 COLOR col(U32 u32Entry);
@@ -52,6 +56,28 @@ void vDrawEditText(BITMAP* pBitmap, const char* pcText, S32 x, S32 y, S32 nPosit
 // right-aligned to end at x 574.
 void vDrawCreatedLine(BITMAP* pBitmap, U32 nLang, U32 u32DateTime, S32 x, S32 y);
 
+// The waypoint lists' sort row: the widest of the first n choices (Name,
+// Time, Distance, ...) in the 11x14 font plus 4, at least 120; the choice
+// box (the selection control of n choices while selected) at the point.
+U32 u32WidestSortChoice(U32 n, U32 nLang);
+void vDrawWaypointSortBox(BITMAP* pBitmap, POINT at, U32 b, bool bSelected, U32 n, U32 u32Current, U32 nLang);
+// The info box of the lists: its frame, and the position line (latitude at
+// (226, 52), longitude at (400, 52)) in the map datum.
+void vDrawInfoBoxFrame(BITMAP* pBitmap);
+void vDrawPositionLine(BITMAP* pBitmap, POINT ptMM, U32 ePosFormat, U32 nLang);
+
+// The unit link takes up to this many shared waypoints and routes.
+constexpr U32 NAV_EDIT_LINK_WAYPOINTS = 2950;
+constexpr U32 NAV_EDIT_LINK_ROUTES = 50;
+// How many waypoints and routes the share dialogs last found over the
+// link's limit (0 until one was over).
+S32 nWaypointsOverLimit(void);
+extern S32 s_nRoutesOverLimit;
+// The question of too much to share from its text, composed into size
+// bytes: the text's first two "#" marks take the two figures; a text with
+// fewer marks gets the missing figures after it.
+void vComposeTooMany(const char* pcText, S32 nWaypoints, S32 nRoutes, char* pcOut, size_t size);
+
 // The dialogs' drawing and keys, called by the dispatchers under
 // RES_NAV_EDIT.
 void vSelectWaypointRender(BITMAP* pBitmap);
@@ -67,11 +93,14 @@ BOOLEAN bAisLimitsKeys(MSG_KEY_CHANGE* pMsg);
 BOOLEAN bAisListKeys(MSG_KEY_CHANGE* pMsg);
 void vEditWaypointRender(BITMAP* pBitmap);
 BOOLEAN bEditWaypointKeys(MSG_KEY_CHANGE* pMsg);
+void vShareWaypointsRender(BITMAP* pBitmap);
+BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg);
 
 // The host's test opening of the dialogs nothing else opens, by GO TO with
 // no dialog open: with TESSIX_NAV_EDIT_HOOK "tracks" the list of saved
 // tracks, and the track chosen there opens in the track editor; with
-// "waypoint" the edit dialog of the first saved waypoint by name. TRUE
+// "waypoint" the edit dialog of the first saved waypoint by name; with
+// "share-waypoints" the share-waypoints dialog. TRUE
 // when the key went to it.
 bool bOpenByTestHook(const MSG_KEY_CHANGE* pMsg);
 
@@ -80,5 +109,6 @@ void vSnapshotSelect(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotTrack(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotAis(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotWaypoint(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotShareWaypoints(NAV_EDIT_SNAPSHOT* pSnap);
 
 }  // namespace navedit

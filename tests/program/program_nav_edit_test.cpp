@@ -487,3 +487,73 @@ TEST(ProgramNavEdit, EditAWaypointsNameAndPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The not-shared bit of the stored waypoint of the given name; -1 when
+// there is none.
+int StoredNotShared(const std::string& store, const std::string& name) {
+  if (!fs::exists(store + "/wpts")) return -1;
+  for (const auto& e : fs::directory_iterator(store + "/wpts")) {
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 8 + 28 || (U8)b[4] != 2) continue;
+    const std::string stored = b.substr(8 + 16, 12);
+    if (stored.substr(0, stored.find('\0')) == name) return ((U8)b[8] & 0x80) != 0 ? 1 : 0;
+  }
+  return -1;
+}
+
+// The share list's fill and what is drawn on it, inside its rounded
+// corners (the chart shows through beside it).
+std::vector<U16> ShareList(const std::vector<U16>& px) {
+  std::vector<U16> out;
+  if (px.size() != 800u * 600u) return out;
+  auto at = [&](int x, int y) { return px[(size_t)(599 - y) * 800 + x]; };
+  const U16 fill = at(400, 150);
+  int left = 400, right = 400;
+  while (left > 5 && at(left - 1, 150) == fill) --left;
+  while (right < 794 && at(right + 1, 150) == fill) ++right;
+  for (int y = 398; y >= 112; --y)
+    for (int x = left + 2; x <= right - 2; ++x) out.push_back(at(x, y));
+  return out;
+}
+
+// The share-waypoints dialog, which nothing in the unit opens, opened by GO
+// TO under the host's test opening (TESSIX_NAV_EDIT_HOOK=share-waypoints):
+// of three waypoints, one locked and one in a shared route, the shared one
+// is locked and the changes saved; the store holds the new mark.
+TEST(ProgramNavEdit, ShareWaypointsLocksAWaypoint) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "share-waypoints");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  std::vector<U8> buoy = Waypoint("BUOY", 2, 44000, 33000);
+  buoy[0] |= 0x80;  // locked
+  Write(store + "/wpts/10", File(2, 10, Waypoint("ANCHOR", 1, 40000, 30000)));
+  Write(store + "/wpts/11", File(2, 11, buoy));
+  Write(store + "/wpts/12", File(2, 12, Waypoint("CHANNEL", 3, 48000, 36000)));
+  Write(store + "/routes/0", File(3, 0, Route("Harbor", {12})));
+  std::vector<U16> list;
+  const std::string took = "NAV EDIT: dialog 10 took key";
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: share waypoints, 3 waypoints, 2 shared")
+      .Keys(DD_SLOT_CURSOR_SOUTH, 3, took)  // Lock All, Sort By, ANCHOR
+      .Key(DD_SLOT_CURSOR_EAST, took)       // locked
+      .Key(DD_SLOT_CURSOR_SOUTH, took)      // BUOY, locked
+      .Screen(&list)
+      .Key(DD_SLOT_EXIT, took)  // "Save Changes?"
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: share marks saved, 1 waypoint(s) changed");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  EXPECT_NE(r.out.find("UNITLINK: no link, 1 waypoint change(s) not shared"), std::string::npos) << sDescribe(r);
+  EXPECT_EQ(StoredNotShared(store, "ANCHOR"), 1);
+  EXPECT_EQ(StoredNotShared(store, "BUOY"), 1);
+  EXPECT_EQ(StoredNotShared(store, "CHANNEL"), 0);
+  const std::vector<U16> box = ShareList(list);
+  ASSERT_FALSE(box.empty());
+  const int width = (int)(box.size() / 287);
+  ExpectMatchesGolden(box.data(), width, 287, width, "navedit/share_waypoints_program");
+}
+
+}  // namespace
