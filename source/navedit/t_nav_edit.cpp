@@ -205,6 +205,8 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
     case NAV_EDIT_SELECT_WAYPOINT: vSelectWaypointRender(pBitmap); break;
     case NAV_EDIT_WAYPOINT: vEditWaypointRender(pBitmap); break;
     case NAV_EDIT_SHARE_WAYPOINTS: vShareWaypointsRender(pBitmap); break;
+    case NAV_EDIT_SELECT_ROUTE: vSelectRouteRender(pBitmap); break;
+    case NAV_EDIT_ROUTE_INFO: vRouteInfoRender(pBitmap); break;
     case NAV_EDIT_AIS_CPA_LIMIT: vAisLimitsRender(pBitmap); break;
     case NAV_EDIT_SELECT_TWR_POINT: vSelectTWRPointRender(pBitmap); break;
     default: break;
@@ -226,6 +228,8 @@ BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
     case NAV_EDIT_SELECT_WAYPOINT: bDone = bSelectWaypointKeys(pMsg); break;
     case NAV_EDIT_WAYPOINT: bDone = bEditWaypointKeys(pMsg); break;
     case NAV_EDIT_SHARE_WAYPOINTS: bDone = bShareWaypointsKeys(pMsg); break;
+    case NAV_EDIT_SELECT_ROUTE: bDone = bSelectRouteKeys(pMsg); break;
+    case NAV_EDIT_ROUTE_INFO: bDone = bRouteInfoKeys(pMsg); break;
     case NAV_EDIT_AIS_CPA_LIMIT: bDone = bAisLimitsKeys(pMsg); break;
     case NAV_AIS_LIST: bDone = bAisListKeys(pMsg); break;
     case NAV_EDIT_SELECT_TWR_POINT: bDone = bSelectTwrPointKeys(pMsg); break;
@@ -385,6 +389,7 @@ NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void) {
   vSnapshotAis(&s);
   if (s.eState == NAV_EDIT_WAYPOINT) vSnapshotWaypoint(&s);
   if (s.eState == NAV_EDIT_SHARE_WAYPOINTS) vSnapshotShareWaypoints(&s);
+  vSnapshotRoute(&s);
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   return s;
 }

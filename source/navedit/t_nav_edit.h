@@ -126,6 +126,18 @@ U32 T_NAV_EDIT_u32WyptNextState(U32 u32State, U32 u32Column);
 void T_NAV_vEWSave(void);
 void T_NAV_vEWCancel(void);
 
+// ------------------------------------------------------------ routes
+// Opens the saved routes by name for the caller's pSelect (the route slot
+// and whether it is to be followed in reverse), with a direction row first
+// when bAskDirection; pConfirmation (or none) is asked before selecting.
+// FALSE (nothing opened) when there is no route.
+BOOLEAN T_NAV_EDIT_bSelectRouteSetup(BOOLEAN bAskDirection, void (*pSelect)(U16, BOOLEAN),
+                                     DB_TEXT_RECORD pConfirmation, DB_TEXT_RECORD pTitle);
+void T_NAV_vSRSelect(void);
+void T_NAV_vSRCancel(void);
+// Opens the waypoints and legs of the route in slot nIndex.
+void T_NAV_EDIT_vRouteInfoSetup(U32 nIndex, DB_TEXT_RECORD pTitle);
+
 // ------------------------------------------------------------ share waypoints
 // Opens the list of this unit's waypoints with their share marks; FALSE
 // (nothing opened) when there is none.
@@ -169,5 +181,8 @@ struct NAV_EDIT_SNAPSHOT {
   U32 sharedCount;
   BOOLEAN bTooMany, bDirty;
   S32 nCountTooMany;
+  // Route information: each leg's bearing and length as shown (NaN: not
+  // shown).
+  std::vector<double> legBearings, legDistances;
 };
 NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void);

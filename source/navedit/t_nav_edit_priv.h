@@ -93,6 +93,10 @@ BOOLEAN bAisLimitsKeys(MSG_KEY_CHANGE* pMsg);
 BOOLEAN bAisListKeys(MSG_KEY_CHANGE* pMsg);
 void vEditWaypointRender(BITMAP* pBitmap);
 BOOLEAN bEditWaypointKeys(MSG_KEY_CHANGE* pMsg);
+void vSelectRouteRender(BITMAP* pBitmap);
+BOOLEAN bSelectRouteKeys(MSG_KEY_CHANGE* pMsg);
+void vRouteInfoRender(BITMAP* pBitmap);
+BOOLEAN bRouteInfoKeys(MSG_KEY_CHANGE* pMsg);
 void vShareWaypointsRender(BITMAP* pBitmap);
 BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg);
 
@@ -100,7 +104,9 @@ BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg);
 // no dialog open: with TESSIX_NAV_EDIT_HOOK "tracks" the list of saved
 // tracks, and the track chosen there opens in the track editor; with
 // "waypoint" the edit dialog of the first saved waypoint by name; with
-// "share-waypoints" the share-waypoints dialog. TRUE
+// "share-waypoints" the share-waypoints dialog; with "routes" the list of
+// saved routes with the direction row, and the route chosen there in the
+// route information. TRUE
 // when the key went to it.
 bool bOpenByTestHook(const MSG_KEY_CHANGE* pMsg);
 
@@ -110,5 +116,6 @@ void vSnapshotTrack(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotAis(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotWaypoint(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotShareWaypoints(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotRoute(NAV_EDIT_SNAPSHOT* pSnap);
 
 }  // namespace navedit

@@ -557,3 +557,45 @@ TEST(ProgramNavEdit, ShareWaypointsLocksAWaypoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The route information's list box inside its rounded corners, below the
+// Current Position row (the boat's distance there is the simulated boat's).
+std::vector<U16> RouteInfoList(const std::vector<U16>& px) {
+  std::vector<U16> out;
+  if (px.size() != 800u * 600u) return out;
+  for (int y = 349; y >= 113; --y)
+    for (int x = 213; x <= 586; ++x) out.push_back(px[(size_t)(599 - y) * 800 + x]);
+  return out;
+}
+
+// The route dialogs, which nothing in the unit opens, opened by GO TO under
+// the host's test opening (TESSIX_NAV_EDIT_HOOK=routes): the saved route
+// chosen in reverse from the route list shows its waypoints and legs.
+TEST(ProgramNavEdit, ChooseARouteAndSeeItsLegs) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "routes");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  Write(store + "/wpts/10", File(2, 10, Waypoint("Dock", 1, 40000, 30000)));
+  Write(store + "/wpts/11", File(2, 11, Waypoint("Buoy", 2, 43000, 34000)));
+  Write(store + "/wpts/12", File(2, 12, Waypoint("Point", 3, 47000, 34000)));
+  Write(store + "/routes/0", File(3, 0, Route("Harbor", {10, 11, 12})));
+  std::vector<U16> info;
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: route list, 1 routes")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog 7 took key")  // Reverse
+      .Key(DD_SLOT_CURSOR_SOUTH, "NAV EDIT: dialog 7 took key")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: route 0 information, 3 waypoints")
+      .Screen(&info)
+      .Key(DD_SLOT_EXIT, "NAV EDIT: dialog closed");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  EXPECT_NE(r.out.find("NAV EDIT: route 0 chosen, reversed"), std::string::npos) << sDescribe(r);
+  const std::vector<U16> box = RouteInfoList(info);
+  ASSERT_EQ(box.size(), 374u * 237u);
+  ExpectMatchesGolden(box.data(), 374, 237, 374, "navedit/route_info_program");
+}
+
+}  // namespace
