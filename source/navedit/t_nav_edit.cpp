@@ -207,6 +207,7 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
     case NAV_EDIT_SHARE_WAYPOINTS: vShareWaypointsRender(pBitmap); break;
     case NAV_EDIT_SELECT_ROUTE: vSelectRouteRender(pBitmap); break;
     case NAV_EDIT_ROUTE_INFO: vRouteInfoRender(pBitmap); break;
+    case NAV_EDIT_ROUTE: vEditRouteRender(pBitmap); break;
     case NAV_EDIT_AIS_CPA_LIMIT: vAisLimitsRender(pBitmap); break;
     case NAV_EDIT_SELECT_TWR_POINT: vSelectTWRPointRender(pBitmap); break;
     default: break;
@@ -230,6 +231,7 @@ BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
     case NAV_EDIT_SHARE_WAYPOINTS: bDone = bShareWaypointsKeys(pMsg); break;
     case NAV_EDIT_SELECT_ROUTE: bDone = bSelectRouteKeys(pMsg); break;
     case NAV_EDIT_ROUTE_INFO: bDone = bRouteInfoKeys(pMsg); break;
+    case NAV_EDIT_ROUTE: bDone = bEditRouteKeys(pMsg); break;
     case NAV_EDIT_AIS_CPA_LIMIT: bDone = bAisLimitsKeys(pMsg); break;
     case NAV_AIS_LIST: bDone = bAisListKeys(pMsg); break;
     case NAV_EDIT_SELECT_TWR_POINT: bDone = bSelectTwrPointKeys(pMsg); break;
@@ -390,6 +392,7 @@ NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void) {
   if (s.eState == NAV_EDIT_WAYPOINT) vSnapshotWaypoint(&s);
   if (s.eState == NAV_EDIT_SHARE_WAYPOINTS) vSnapshotShareWaypoints(&s);
   vSnapshotRoute(&s);
+  if (s.eState == NAV_EDIT_ROUTE) vSnapshotRouteEdit(&s);
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   return s;
 }

@@ -1,6 +1,7 @@
 // The navigation edit dialogs: small modal dialogs of the navigation task
 // (select a waypoint, a point or a lake; the track appearance and defaults,
-// edit and select a track; edit a saved waypoint; the AIS collision limits
+// edit and select a track; edit a saved waypoint; select, show and edit a
+// route; share waypoints; the AIS collision limits
 // and the AIS target list) drawn over any view on layer 290, one open at a time.
 //
 // Threads: setups, keys and confirmation callbacks run on the navigation
@@ -137,6 +138,13 @@ void T_NAV_vSRSelect(void);
 void T_NAV_vSRCancel(void);
 // Opens the waypoints and legs of the route in slot nIndex.
 void T_NAV_EDIT_vRouteInfoSetup(U32 nIndex, DB_TEXT_RECORD pTitle);
+
+// Opens the route editor over the route in slot nIndex (an empty slot
+// builds a new route there); pSave and pCancel (either may be null) get
+// the slot once it is saved or left.
+void T_NAV_EDIT_vEditRouteSetup(U32 nIndex, void (*pSave)(U32), void (*pCancel)(U32), DB_TEXT_RECORD pTitle);
+void T_NAV_vERSave(void);
+void T_NAV_vERCancel(void);
 
 // ------------------------------------------------------------ share waypoints
 // Opens the list of this unit's waypoints with their share marks; FALSE

@@ -16,6 +16,7 @@ NAV_LOCAL_TEXT(Edit_Track, "Edit Track");
 NAV_LOCAL_TEXT(Edit_Waypoint, "Edit Waypoint");
 NAV_LOCAL_TEXT(Select_Route, "Select Route");
 NAV_LOCAL_TEXT(Route_Info, "Route Info");
+NAV_LOCAL_TEXT(Edit_Route, "Edit Route");
 
 void vEditChosenTrack(U16 u16Slot) {
   log_me("NAV EDIT: track %u chosen", (unsigned)u16Slot);
@@ -29,6 +30,12 @@ void vShowChosenRoute(U16 u16Slot, BOOLEAN bReverse) {
   vClick(true);
 }
 
+void vEditChosenRoute(U16 u16Slot, BOOLEAN bReverse) {
+  (void)bReverse;
+  T_NAV_EDIT_vEditRouteSetup(u16Slot, nullptr, nullptr, Edit_Route);
+  vClick(true);
+}
+
 }  // namespace
 
 bool navedit::bOpenByTestHook(const MSG_KEY_CHANGE* pMsg) {
@@ -38,14 +45,16 @@ bool navedit::bOpenByTestHook(const MSG_KEY_CHANGE* pMsg) {
   const bool bWaypoint = pcHook != nullptr && strcmp(pcHook, "waypoint") == 0;
   const bool bShareWaypoints = pcHook != nullptr && strcmp(pcHook, "share-waypoints") == 0;
   const bool bRoutes = pcHook != nullptr && strcmp(pcHook, "routes") == 0;
-  if (!bTracks && !bWaypoint && !bShareWaypoints && !bRoutes) return false;
+  const bool bRouteEditor = pcHook != nullptr && strcmp(pcHook, "route-editor") == 0;
+  if (!bTracks && !bWaypoint && !bShareWaypoints && !bRoutes && !bRouteEditor) return false;
   (void)L_MUTEX_LockWait(RES_NAV_EDIT);
   const bool bFree = s_eNavEditState == NAV_EDIT_NONE;
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   if (!bFree) return false;
   bool bOpened = false;
-  if (bRoutes) {
-    bOpened = T_NAV_EDIT_bSelectRouteSetup(TRUE, &vShowChosenRoute, nullptr, Select_Route) != FALSE;
+  if (bRoutes || bRouteEditor) {
+    bOpened = T_NAV_EDIT_bSelectRouteSetup(bRoutes ? TRUE : FALSE, bRoutes ? &vShowChosenRoute : &vEditChosenRoute,
+                                           nullptr, Select_Route) != FALSE;
     if (!bOpened) log_me("NAV EDIT: no saved route to choose from");
   } else if (bShareWaypoints) {
     bOpened = T_NAV_EDIT_bShareWaypointSetup() != FALSE;

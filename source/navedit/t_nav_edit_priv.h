@@ -97,6 +97,8 @@ void vSelectRouteRender(BITMAP* pBitmap);
 BOOLEAN bSelectRouteKeys(MSG_KEY_CHANGE* pMsg);
 void vRouteInfoRender(BITMAP* pBitmap);
 BOOLEAN bRouteInfoKeys(MSG_KEY_CHANGE* pMsg);
+void vEditRouteRender(BITMAP* pBitmap);
+BOOLEAN bEditRouteKeys(MSG_KEY_CHANGE* pMsg);
 void vShareWaypointsRender(BITMAP* pBitmap);
 BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg);
 
@@ -106,7 +108,8 @@ BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg);
 // "waypoint" the edit dialog of the first saved waypoint by name; with
 // "share-waypoints" the share-waypoints dialog; with "routes" the list of
 // saved routes with the direction row, and the route chosen there in the
-// route information. TRUE
+// route information; with "route-editor" the same list without the
+// direction row, and the route chosen there in the route editor. TRUE
 // when the key went to it.
 bool bOpenByTestHook(const MSG_KEY_CHANGE* pMsg);
 
@@ -117,5 +120,6 @@ void vSnapshotAis(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotWaypoint(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotShareWaypoints(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotRoute(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotRouteEdit(NAV_EDIT_SNAPSHOT* pSnap);
 
 }  // namespace navedit
