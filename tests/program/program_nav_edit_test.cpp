@@ -599,3 +599,54 @@ TEST(ProgramNavEdit, ChooseARouteAndSeeItsLegs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The waypoint ids of the stored route in slot 0 (its file's record after
+// the 8-byte file header: count, date, 20-character name, ids).
+std::vector<U16> StoredRoute(const std::string& store) {
+  std::ifstream f(store + "/routes/0", std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<U16> ids;
+  if (b.size() < 8 + 128) return ids;
+  const U32 n = (U8)b[8] | (U32)(U8)b[9] << 8;
+  for (U32 i = 0; i < n && i < 50; ++i) ids.push_back((U16)((U8)b[8 + 28 + 2 * i] | (U8)b[8 + 29 + 2 * i] << 8));
+  return ids;
+}
+
+// The route editor, which nothing in the unit opens, opened by GO TO under
+// the host's test opening (TESSIX_NAV_EDIT_HOOK=route-editor) over the
+// saved route: its first waypoint moved down through the menu and the
+// route saved; the store holds the new order.
+TEST(ProgramNavEdit, EditARoutesOrder) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "route-editor");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  Write(store + "/wpts/10", File(2, 10, Waypoint("Dock", 1, 40000, 30000)));
+  Write(store + "/wpts/11", File(2, 11, Waypoint("Buoy", 2, 43000, 34000)));
+  Write(store + "/wpts/12", File(2, 12, Waypoint("Point", 3, 47000, 34000)));
+  Write(store + "/routes/0", File(3, 0, Route("Harbor", {10, 11, 12})));
+  const std::string took = "NAV EDIT: dialog 8 took key";
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: route list, 1 routes")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: route 0 editor, 3 waypoints")
+      .Key(DD_SLOT_CURSOR_SOUTH, took)  // Waypoints
+      .Key(DD_SLOT_CURSOR_EAST, took)   // the route's first waypoint
+      .Key(DD_SLOT_CURSOR_EAST, took)   // its menu, on Down
+      .Key(DD_SLOT_CURSOR_EAST, took)   // moved down
+      .Key(DD_SLOT_EXIT, took)          // the route's list
+      .Key(DD_SLOT_EXIT, took)          // Waypoints
+      .Key(DD_SLOT_EXIT, took)          // "Save Changes?"
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: route 0 saved as \"Harbor\", 3 waypoints");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  const std::vector<U16> ids = StoredRoute(store);
+  ASSERT_EQ(ids.size(), 3u) << sDescribe(r);
+  // The store's ids of the three waypoints, in the new order.
+  EXPECT_EQ(ids[0] & 0x0FFF, 11);
+  EXPECT_EQ(ids[1] & 0x0FFF, 10);
+  EXPECT_EQ(ids[2] & 0x0FFF, 12);
+}
+
+}  // namespace
