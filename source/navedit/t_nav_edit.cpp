@@ -82,6 +82,25 @@ void vMoveClick(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg->count <= 1) vClick(true);
 }
 
+bool bListUp(S32* pnPosition, S32* pnTop, S32 nLowest) {
+  if (*pnPosition <= nLowest) return false;
+  --*pnPosition;
+  if (*pnPosition < *pnTop) *pnTop = *pnPosition;
+  return true;
+}
+
+bool bListDown(S32* pnPosition, S32* pnTop, S32 nCount, S32 nRows) {
+  if (*pnPosition + 1 >= nCount) return false;
+  ++*pnPosition;
+  if (*pnPosition > *pnTop + nRows - 1) ++*pnTop;
+  return true;
+}
+
+void vListMoveClick(const MSG_KEY_CHANGE* pMsg, bool bMoved) {
+  if (bMoved) vMoveClick(pMsg);
+  else vClick(false);
+}
+
 COLOR col(U32 u32Entry) { return gCOLOR_pcolColorTable[u32Entry]; }
 const FONT_DEF* pFont16(void) { return std_16x17_font_def_ptr.load(); }
 const FONT_DEF* pFont11(void) { return std_11x14_font_def_ptr.load(); }

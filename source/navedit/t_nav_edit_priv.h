@@ -34,6 +34,13 @@ extern const char* const NAV_EDIT_txtWaypoint_in_shared_route[NUMBER_OF_LANGUAGE
 extern const char* const NAV_EDIT_txtConjunx_too_much_cnfrm[NUMBER_OF_LANGUAGES];
 // A list move clicks only on the first press, not while the key repeats.
 void vMoveClick(const MSG_KEY_CHANGE* pMsg);
+// A list's move by one row, up to nLowest or down to nCount - 1, the page
+// of nRows rows from *pnTop following; FALSE (nothing moved) at the end.
+bool bListUp(S32* pnPosition, S32* pnTop, S32 nLowest);
+bool bListDown(S32* pnPosition, S32* pnTop, S32 nCount, S32 nRows);
+// A move's click: the good one on the first press when it moved, else the
+// bad one.
+void vListMoveClick(const MSG_KEY_CHANGE* pMsg, bool bMoved);
 COLOR col(U32 u32Entry);
 const FONT_DEF* pFont16(void);
 const FONT_DEF* pFont11(void);

@@ -210,24 +210,8 @@ BOOLEAN bSelectRouteKeys(MSG_KEY_CHANGE* pMsg) {
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
   const S32 lowest = d.bAskDirection ? -1 : 0;
   switch (pMsg->cursor) {
-    case CURSOR_NORTH:
-      if (d.nPosition <= lowest) {
-        vClick(false);
-        break;
-      }
-      --d.nPosition;
-      if (d.nPosition < d.nTop) d.nTop = d.nPosition;
-      vMoveClick(pMsg);
-      break;
-    case CURSOR_SOUTH:
-      if (d.nPosition + 1 >= (S32)d.nCount) {
-        vClick(false);
-        break;
-      }
-      ++d.nPosition;
-      if (d.nPosition > d.nTop + kPageRows - 1) ++d.nTop;
-      vMoveClick(pMsg);
-      break;
+    case CURSOR_NORTH: vListMoveClick(pMsg, bListUp(&d.nPosition, &d.nTop, lowest)); break;
+    case CURSOR_SOUTH: vListMoveClick(pMsg, bListDown(&d.nPosition, &d.nTop, (S32)d.nCount, kPageRows)); break;
     case CURSOR_EAST:
       if (d.nPosition < 0) {
         vClick(!d.bReverse);

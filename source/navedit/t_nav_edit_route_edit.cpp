@@ -179,12 +179,6 @@ void vDelete(void) {
   if (e.nRtePosition < e.nRteTop) e.nRteTop = e.nRtePosition;
 }
 
-// The first press of a move sounds the good click; refused, the bad one.
-void vMove(const MSG_KEY_CHANGE* pMsg, bool bOk) {
-  if (bOk) vMoveClick(pMsg);
-  else vClick(false);
-}
-
 // E on Save, and the answer of "Save Changes?".
 void vSaveOrNote(void) {
   RTE_EDIT& e = s_RteEdit;
@@ -256,13 +250,9 @@ void vCursor(const MSG_KEY_CHANGE* pMsg) {
       break;
     case RTE_EDIT_WPTS_ALL:
       if (N) {
-        const bool bOk = e.nPosition > 0;
-        if (bOk && --e.nPosition < e.nTop) e.nTop = e.nPosition;
-        vMove(pMsg, bOk);
+        vListMoveClick(pMsg, bListUp(&e.nPosition, &e.nTop, 0));
       } else if (S) {
-        const bool bOk = e.nPosition + 1 < (S32)e.nCount;
-        if (bOk && ++e.nPosition > e.nTop + kPageRows - 1) ++e.nTop;
-        vMove(pMsg, bOk);
+        vListMoveClick(pMsg, bListDown(&e.nPosition, &e.nTop, (S32)e.nCount, kPageRows));
       } else if (E) {
         vClick(bAppend());
       } else {
@@ -273,13 +263,9 @@ void vCursor(const MSG_KEY_CHANGE* pMsg) {
       break;
     case RTE_EDIT_WPTS_RTE:
       if (N) {
-        const bool bOk = e.nRtePosition > 0;
-        if (bOk && --e.nRtePosition < e.nRteTop) e.nRteTop = e.nRtePosition;
-        vMove(pMsg, bOk);
+        vListMoveClick(pMsg, bListUp(&e.nRtePosition, &e.nRteTop, 0));
       } else if (S) {
-        const bool bOk = e.nRtePosition + 1 < nRouteCount();
-        if (bOk && ++e.nRtePosition > e.nRteTop + kPageRows - 1) ++e.nRteTop;
-        vMove(pMsg, bOk);
+        vListMoveClick(pMsg, bListDown(&e.nRtePosition, &e.nRteTop, nRouteCount(), kPageRows));
       } else if (E) {
         e.eState = bHasUp() ? RTE_EDIT_MENU_UP : bHasDown() ? RTE_EDIT_MENU_DOWN : RTE_EDIT_MENU_DEL;
         vClick(true);

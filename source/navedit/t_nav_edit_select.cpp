@@ -118,18 +118,8 @@ void vLakeName(U32 u32Index, char* pcName, size_t size) {
 
 // ------------------------------------------------------------ list moves
 // Up and down within a list of nCount rows headed by the sort row (-1).
-bool bUp(S32* pnPosition, S32* pnTop) {
-  if (*pnPosition < 0) return false;
-  --*pnPosition;
-  if (*pnPosition < *pnTop) *pnTop = *pnPosition;
-  return true;
-}
-bool bDown(S32* pnPosition, S32* pnTop, U32 nCount) {
-  if (*pnPosition + 1 >= (S32)nCount) return false;
-  ++*pnPosition;
-  if (*pnPosition > *pnTop + kPageRows - 1) ++*pnTop;
-  return true;
-}
+bool bUp(S32* pnPosition, S32* pnTop) { return bListUp(pnPosition, pnTop, -1); }
+bool bDown(S32* pnPosition, S32* pnTop, U32 nCount) { return bListDown(pnPosition, pnTop, (S32)nCount, kPageRows); }
 
 void vRebuildWaypointsOrLakes(void) {
   if (s_bLakeListMode) {
@@ -414,14 +404,8 @@ BOOLEAN bSelectTwrPointKeys(MSG_KEY_CHANGE* pMsg) {
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
   const U32 top = d.bKeelarConnected ? NAV_WPT_SORT_BY_STERNIXS : NAV_WPT_SORT_BY_ROUTES;
   switch (pMsg->cursor) {
-    case CURSOR_NORTH:
-      if (bUp(&d.nPosition, &d.nTop)) vMoveClick(pMsg);
-      else vClick(false);
-      break;
-    case CURSOR_SOUTH:
-      if (bDown(&d.nPosition, &d.nTop, d.nCount)) vMoveClick(pMsg);
-      else vClick(false);
-      break;
+    case CURSOR_NORTH: vListMoveClick(pMsg, bUp(&d.nPosition, &d.nTop)); break;
+    case CURSOR_SOUTH: vListMoveClick(pMsg, bDown(&d.nPosition, &d.nTop, d.nCount)); break;
     case CURSOR_EAST:
       if (d.nPosition >= 0) {
         vConfirmOrSelect(d.pConfirmation, &T_NAV_vSelectTWRPoint, &T_NAV_vSWCancel);

@@ -319,24 +319,8 @@ BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg) {
   }
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
   switch (pMsg->cursor) {
-    case CURSOR_NORTH:
-      if (d.nPosition == kShareAllRow) {
-        vClick(false);
-        break;
-      }
-      --d.nPosition;
-      if (d.nPosition < d.nTop) --d.nTop;
-      vMoveClick(pMsg);
-      break;
-    case CURSOR_SOUTH:
-      if (d.nPosition + 1 >= (S32)d.nCount) {
-        vClick(false);
-        break;
-      }
-      ++d.nPosition;
-      if (d.nPosition > d.nTop + kPageRows - 1) ++d.nTop;
-      vMoveClick(pMsg);
-      break;
+    case CURSOR_NORTH: vListMoveClick(pMsg, bListUp(&d.nPosition, &d.nTop, kShareAllRow)); break;
+    case CURSOR_SOUTH: vListMoveClick(pMsg, bListDown(&d.nPosition, &d.nTop, (S32)d.nCount, kPageRows)); break;
     case CURSOR_EAST:
     case CURSOR_WEST: {
       const bool bRight = pMsg->cursor == CURSOR_EAST;

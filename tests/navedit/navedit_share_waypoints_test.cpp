@@ -20,10 +20,12 @@
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/unitlink/u_gateway_nav.h"
 #include "tests/nav/nav_test_env.h"
+#include "tests/navedit/navedit_keys.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
 
 using namespace navtest;
+using naveditkeys::Press;
 using navedit::nWaypointsOverLimit;
 using navedit::vComposeTooMany;
 
@@ -71,22 +73,6 @@ class NavEditShareWaypoints : public NavFixture {
     T_GATEWAY_NAV_vStartBulkWayptShare_Install(nullptr);
     T_GATEWAY_NAV_vSetGatewayFeedbackMsg_Install(nullptr);
     U_CONJUNX_vIncOfflineOperation_Install(nullptr);
-  }
-  // Keys as letters: N E S W cursor, X exit; the clicks as g (good), b
-  // (bad) or - (none).
-  static std::string Press(const std::string& keys) {
-    std::string clicks;
-    for (char k : keys) {
-      MSG_KEY_CHANGE m{};
-      m.key = k == 'X' ? KEY_MASK_EXIT : KEY_MASK_CURSOR;
-      m.state = KEY_DOWN;
-      m.count = 1;
-      m.cursor = k == 'N' ? CURSOR_NORTH : k == 'E' ? CURSOR_EAST : k == 'S' ? CURSOR_SOUTH : CURSOR_WEST;
-      EXPECT_TRUE(NAV_EDIT_bHandleKeys(&m));
-      const bool good = Clicked(SEMA_KEYCLICK_GOOD), bad = Clicked(SEMA_KEYCLICK_BAD);
-      clicks += bad ? 'b' : (good ? 'g' : '-');
-    }
-    return clicks;
   }
   static NAV_EDIT_SNAPSHOT S() { return T_NAV_EDIT_Snapshot(); }
   static U16 Waypoint(const char* name, double lat, bool bLocked = false) {
