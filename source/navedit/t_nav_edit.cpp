@@ -227,6 +227,7 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
     case NAV_EDIT_SELECT_ROUTE: vSelectRouteRender(pBitmap); break;
     case NAV_EDIT_ROUTE_INFO: vRouteInfoRender(pBitmap); break;
     case NAV_EDIT_ROUTE: vEditRouteRender(pBitmap); break;
+    case NAV_EDIT_SHARE_ROUTES: vShareRoutesRender(pBitmap); break;
     case NAV_EDIT_AIS_CPA_LIMIT: vAisLimitsRender(pBitmap); break;
     case NAV_EDIT_SELECT_TWR_POINT: vSelectTWRPointRender(pBitmap); break;
     default: break;
@@ -251,6 +252,7 @@ BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
     case NAV_EDIT_SELECT_ROUTE: bDone = bSelectRouteKeys(pMsg); break;
     case NAV_EDIT_ROUTE_INFO: bDone = bRouteInfoKeys(pMsg); break;
     case NAV_EDIT_ROUTE: bDone = bEditRouteKeys(pMsg); break;
+    case NAV_EDIT_SHARE_ROUTES: bDone = bShareRoutesKeys(pMsg); break;
     case NAV_EDIT_AIS_CPA_LIMIT: bDone = bAisLimitsKeys(pMsg); break;
     case NAV_AIS_LIST: bDone = bAisListKeys(pMsg); break;
     case NAV_EDIT_SELECT_TWR_POINT: bDone = bSelectTwrPointKeys(pMsg); break;
@@ -412,6 +414,7 @@ NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void) {
   if (s.eState == NAV_EDIT_SHARE_WAYPOINTS) vSnapshotShareWaypoints(&s);
   vSnapshotRoute(&s);
   if (s.eState == NAV_EDIT_ROUTE) vSnapshotRouteEdit(&s);
+  if (s.eState == NAV_EDIT_SHARE_ROUTES) vSnapshotShareRoutes(&s);
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   return s;
 }

@@ -155,6 +155,17 @@ BOOLEAN T_NAV_EDIT_bShareWaypointSetup(void);
 void T_NAV_EDIT_vSaveSharedWaypoints(void);
 void T_NAV_EDIT_vDoSaveSharedWaypoints(void);
 
+// ------------------------------------------------------------ share routes
+// Opens the list of saved routes with their share marks; FALSE (nothing
+// opened) when there is none. The list form takes any route slots (for
+// tests: more than the store holds).
+BOOLEAN T_NAV_EDIT_bShareRoutesSetup(void);
+BOOLEAN T_NAV_EDIT_bShareRoutesSetupList(const U16* pu16Slots, U32 nCount);
+// Stores the changed marks and starts the bulk share; the "Save Changes?"
+// answer also closes the dialog.
+void T_NAV_EDIT_vSaveSharedRoutes(void);
+void T_NAV_EDIT_vDoSaveSharedRoutes(void);
+
 // ------------------------------------------------------------ AIS dialogs
 void NAV_EDIT_vAisLimitsSetUp(void);
 BOOLEAN NAV_EDIT_vAisTargetListSetup(void);

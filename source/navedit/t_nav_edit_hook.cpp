@@ -46,13 +46,17 @@ bool navedit::bOpenByTestHook(const MSG_KEY_CHANGE* pMsg) {
   const bool bShareWaypoints = pcHook != nullptr && strcmp(pcHook, "share-waypoints") == 0;
   const bool bRoutes = pcHook != nullptr && strcmp(pcHook, "routes") == 0;
   const bool bRouteEditor = pcHook != nullptr && strcmp(pcHook, "route-editor") == 0;
-  if (!bTracks && !bWaypoint && !bShareWaypoints && !bRoutes && !bRouteEditor) return false;
+  const bool bShareRoutes = pcHook != nullptr && strcmp(pcHook, "share-routes") == 0;
+  if (!bTracks && !bWaypoint && !bShareWaypoints && !bRoutes && !bRouteEditor && !bShareRoutes) return false;
   (void)L_MUTEX_LockWait(RES_NAV_EDIT);
   const bool bFree = s_eNavEditState == NAV_EDIT_NONE;
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   if (!bFree) return false;
   bool bOpened = false;
-  if (bRoutes || bRouteEditor) {
+  if (bShareRoutes) {
+    bOpened = T_NAV_EDIT_bShareRoutesSetup() != FALSE;
+    if (!bOpened) log_me("NAV EDIT: no saved route to share");
+  } else if (bRoutes || bRouteEditor) {
     bOpened = T_NAV_EDIT_bSelectRouteSetup(bRoutes ? TRUE : FALSE, bRoutes ? &vShowChosenRoute : &vEditChosenRoute,
                                            nullptr, Select_Route) != FALSE;
     if (!bOpened) log_me("NAV EDIT: no saved route to choose from");

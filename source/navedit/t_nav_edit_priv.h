@@ -76,10 +76,9 @@ void vDrawPositionLine(BITMAP* pBitmap, POINT ptMM, U32 ePosFormat, U32 nLang);
 // The unit link takes up to this many shared waypoints and routes.
 constexpr U32 NAV_EDIT_LINK_WAYPOINTS = 2950;
 constexpr U32 NAV_EDIT_LINK_ROUTES = 50;
-// How many waypoints and routes the share dialogs last found over the
-// link's limit (0 until one was over).
+// How many waypoints the share dialog last found over the link's limit (0
+// until one was over).
 S32 nWaypointsOverLimit(void);
-extern S32 s_nRoutesOverLimit;
 // The question of too much to share from its text, composed into size
 // bytes: the text's first two "#" marks take the two figures; a text with
 // fewer marks gets the missing figures after it.
@@ -106,6 +105,10 @@ void vRouteInfoRender(BITMAP* pBitmap);
 BOOLEAN bRouteInfoKeys(MSG_KEY_CHANGE* pMsg);
 void vEditRouteRender(BITMAP* pBitmap);
 BOOLEAN bEditRouteKeys(MSG_KEY_CHANGE* pMsg);
+void vShareRoutesRender(BITMAP* pBitmap);
+BOOLEAN bShareRoutesKeys(MSG_KEY_CHANGE* pMsg);
+// The information box of a route: its creation and its waypoint count.
+void vDrawRouteInfoBox(BITMAP* pBitmap, const ROUTE& r, U32 nLang);
 void vShareWaypointsRender(BITMAP* pBitmap);
 BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg);
 
@@ -116,7 +119,8 @@ BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg);
 // "share-waypoints" the share-waypoints dialog; with "routes" the list of
 // saved routes with the direction row, and the route chosen there in the
 // route information; with "route-editor" the same list without the
-// direction row, and the route chosen there in the route editor. TRUE
+// direction row, and the route chosen there in the route editor; with
+// "share-routes" the share-routes dialog. TRUE
 // when the key went to it.
 bool bOpenByTestHook(const MSG_KEY_CHANGE* pMsg);
 
@@ -126,6 +130,7 @@ void vSnapshotTrack(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotAis(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotWaypoint(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotShareWaypoints(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotShareRoutes(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotRoute(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotRouteEdit(NAV_EDIT_SNAPSHOT* pSnap);
 

@@ -108,14 +108,6 @@ void vComputeLegs(void) {
 }
 
 // ------------------------------------------------------------ drawing
-void vDrawRouteInfoBox(BITMAP* pBitmap, const ROUTE& r, U32 nLang) {
-  vDrawInfoBoxFrame(pBitmap);
-  vDrawCreatedLine(pBitmap, nLang, r.u32DateTime, 230, 22);
-  char acLine[48];
-  snprintf(acLine, sizeof acLine, "%d %s", (int)r.nCount(), pcText(NAV_EDIT_txtWaypoints, nLang));
-  POINT at{230, 52};
-  G_STRING_vPut(pBitmap, col(131), &at, pFont16(), acLine);
-}
 
 void vDrawRight(BITMAP* pBitmap, const char* s, S32 xEnd, S32 y) {
   POINT at{(PIXEL)(xEnd - (S32)G_STRING_u32GetWidth(pFont16(), s)), y};
@@ -151,6 +143,15 @@ bool bBoat(POINT* pPoint) {
 }  // namespace
 
 namespace navedit {
+
+void vDrawRouteInfoBox(BITMAP* pBitmap, const ROUTE& r, U32 nLang) {
+  vDrawInfoBoxFrame(pBitmap);
+  vDrawCreatedLine(pBitmap, nLang, r.u32DateTime, 230, 22);
+  char acLine[48];
+  snprintf(acLine, sizeof acLine, "%d %s", (int)r.nCount(), pcText(NAV_EDIT_txtWaypoints, nLang));
+  POINT at{230, 52};
+  G_STRING_vPut(pBitmap, col(131), &at, pFont16(), acLine);
+}
 
 void vSelectRouteRender(BITMAP* pBitmap) {
   const RTE_SEL& d = s_RteSel;

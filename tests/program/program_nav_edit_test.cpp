@@ -650,3 +650,38 @@ TEST(ProgramNavEdit, EditARoutesOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The share-routes dialog, which nothing in the unit opens, opened by GO TO
+// under the host's test opening (TESSIX_NAV_EDIT_HOOK=share-routes): the
+// first route locked and the change saved; its store file holds the mark.
+TEST(ProgramNavEdit, ShareRoutesLocksARoute) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "share-routes");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  Write(store + "/wpts/10", File(2, 10, Waypoint("Dock", 1, 40000, 30000)));
+  Write(store + "/wpts/11", File(2, 11, Waypoint("Buoy", 2, 43000, 34000)));
+  Write(store + "/routes/0", File(3, 0, Route("Harbor", {10, 11})));
+  Write(store + "/routes/1", File(3, 1, Route("Bay", {11, 10})));
+  const std::string took = "NAV EDIT: dialog 11 took key";
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: share routes, 2 routes, 2 shared")
+      .Keys(DD_SLOT_CURSOR_SOUTH, 3, took)  // Lock All, Bay, Harbor
+      .Key(DD_SLOT_CURSOR_EAST, took)       // Harbor locked
+      .Key(DD_SLOT_EXIT, took)              // "Save Changes?"
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: route share marks saved, 1 route(s) changed");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  EXPECT_NE(r.out.find("UNITLINK: no link, 1 route change(s) not shared"), std::string::npos) << sDescribe(r);
+  auto locked = [&](int slot) {
+    std::ifstream f(store + "/routes/" + std::to_string(slot), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return b.size() >= 8 + 128 && ((U8)b[8 + 3] & 0x80) != 0;
+  };
+  EXPECT_TRUE(locked(0));
+  EXPECT_FALSE(locked(1));
+}
+
+}  // namespace
