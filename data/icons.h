@@ -200,6 +200,11 @@ extern const ICON wpt_mngmnt_visible_icon;  // 16 x 16
 extern const ICON wpt_mngmnt_not_visible_icon;  // 16 x 16
 extern const ICON wpt_mngmnt_check;  // 16 x 16
 extern const ICON wpt_mngmnt_lock_icon;  // 16 x 16
+extern const ICON check_conjunx_icon;  // 16 x 16
+extern const ICON check_sel_conjunx_icon;  // 16 x 16
+extern const ICON lock_conjunx_icon;  // 16 x 16
+extern const ICON lock_sel_conjunx_icon;  // 16 x 16
+extern const ICON check_conjunx_unavail_icon;  // 16 x 16
 extern const ICON NAV_RecordedTrack_icon;  // 20 x 20
 extern const ICON dredge_boat_0;  // 34 x 33
 extern const ICON dredge_boat_10;  // 34 x 33
@@ -558,4 +563,4 @@ extern const ICON downrigger_empty_icon;  // 20 x 20
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 550;
+constexpr int G_ALL_ICONS = 555;

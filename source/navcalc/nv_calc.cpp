@@ -194,6 +194,19 @@ ERRORCODE nv_CalcDistance(const POSITION* from, const POSITION* to, double cours
   return NV_SUCCESS;
 }
 
+ERRORCODE nv_RhumbLeg(const POINT* from, const POINT* to, double* bearing, double* distance) {
+  *bearing = 0.0;
+  (void)nv_RouteAngle(from, to, bearing);
+  POSITION a{0.0, 0.0}, b{0.0, 0.0};
+  ERRORCODE e = nv_MeterToDegr(from, &a);
+  if (e == NV_SUCCESS) e = nv_MeterToDegr(to, &b);
+  if (e != NV_SUCCESS) {
+    *distance = 0.0;
+    return e;
+  }
+  return nv_CalcDistance(&a, &b, *bearing, distance);
+}
+
 ERRORCODE nv_CalcRngBrg(const POINT* from, const POINT* to, double variation, POLAR* out) {
   if (!bWithin(variation, 360.0)) return NV_ERR_ANGLE;
   double bearing = 0.0;

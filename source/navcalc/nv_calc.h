@@ -75,6 +75,12 @@ ERRORCODE nv_MetersToGeographic(const POINT* in, DMS_POSITION* out);
 ERRORCODE nv_RouteAngle(const POINT* from, const POINT* to, double* bearing);
 ERRORCODE nv_GeoRouteAngle(const POSITION* from, const POSITION* to, double* bearing);
 ERRORCODE nv_CalcDistance(const POSITION* from, const POSITION* to, double course, double* distance);
+// The rhumb line between two Mercator points: its true bearing
+// (nv_RouteAngle) and its length in nautical miles along that bearing
+// (nv_CalcDistance of the two positions), with the distance's status; a
+// point beyond the latitudes the conversion to degrees takes gives its
+// error and distance 0.
+ERRORCODE nv_RhumbLeg(const POINT* from, const POINT* to, double* bearing, double* distance);
 ERRORCODE nv_CalcRngBrg(const POINT* from, const POINT* to, double variation, POLAR* out);
 ERRORCODE nv_MiddlePosition(const POSITION* a, const POSITION* b, POSITION* out);
 ERRORCODE nv_MiddleMMPosition(const POINT* a, const POINT* b, POINT* out);

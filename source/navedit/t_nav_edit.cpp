@@ -82,6 +82,25 @@ void vMoveClick(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg->count <= 1) vClick(true);
 }
 
+bool bListUp(S32* pnPosition, S32* pnTop, S32 nLowest) {
+  if (*pnPosition <= nLowest) return false;
+  --*pnPosition;
+  if (*pnPosition < *pnTop) *pnTop = *pnPosition;
+  return true;
+}
+
+bool bListDown(S32* pnPosition, S32* pnTop, S32 nCount, S32 nRows) {
+  if (*pnPosition + 1 >= nCount) return false;
+  ++*pnPosition;
+  if (*pnPosition > *pnTop + nRows - 1) ++*pnTop;
+  return true;
+}
+
+void vListMoveClick(const MSG_KEY_CHANGE* pMsg, bool bMoved) {
+  if (bMoved) vMoveClick(pMsg);
+  else vClick(false);
+}
+
 COLOR col(U32 u32Entry) { return gCOLOR_pcolColorTable[u32Entry]; }
 const FONT_DEF* pFont16(void) { return std_16x17_font_def_ptr.load(); }
 const FONT_DEF* pFont11(void) { return std_11x14_font_def_ptr.load(); }
@@ -204,6 +223,11 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec
     case NAV_EDIT_TRACK_DEFAULT: vTrackRender(pBitmap); break;
     case NAV_EDIT_SELECT_WAYPOINT: vSelectWaypointRender(pBitmap); break;
     case NAV_EDIT_WAYPOINT: vEditWaypointRender(pBitmap); break;
+    case NAV_EDIT_SHARE_WAYPOINTS: vShareWaypointsRender(pBitmap); break;
+    case NAV_EDIT_SELECT_ROUTE: vSelectRouteRender(pBitmap); break;
+    case NAV_EDIT_ROUTE_INFO: vRouteInfoRender(pBitmap); break;
+    case NAV_EDIT_ROUTE: vEditRouteRender(pBitmap); break;
+    case NAV_EDIT_SHARE_ROUTES: vShareRoutesRender(pBitmap); break;
     case NAV_EDIT_AIS_CPA_LIMIT: vAisLimitsRender(pBitmap); break;
     case NAV_EDIT_SELECT_TWR_POINT: vSelectTWRPointRender(pBitmap); break;
     default: break;
@@ -224,6 +248,11 @@ BOOLEAN NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
     case NAV_EDIT_TRACK_DEFAULT: bDone = bTrackKeys(pMsg); break;
     case NAV_EDIT_SELECT_WAYPOINT: bDone = bSelectWaypointKeys(pMsg); break;
     case NAV_EDIT_WAYPOINT: bDone = bEditWaypointKeys(pMsg); break;
+    case NAV_EDIT_SHARE_WAYPOINTS: bDone = bShareWaypointsKeys(pMsg); break;
+    case NAV_EDIT_SELECT_ROUTE: bDone = bSelectRouteKeys(pMsg); break;
+    case NAV_EDIT_ROUTE_INFO: bDone = bRouteInfoKeys(pMsg); break;
+    case NAV_EDIT_ROUTE: bDone = bEditRouteKeys(pMsg); break;
+    case NAV_EDIT_SHARE_ROUTES: bDone = bShareRoutesKeys(pMsg); break;
     case NAV_EDIT_AIS_CPA_LIMIT: bDone = bAisLimitsKeys(pMsg); break;
     case NAV_AIS_LIST: bDone = bAisListKeys(pMsg); break;
     case NAV_EDIT_SELECT_TWR_POINT: bDone = bSelectTwrPointKeys(pMsg); break;
@@ -382,6 +411,10 @@ NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void) {
   vSnapshotTrack(&s);
   vSnapshotAis(&s);
   if (s.eState == NAV_EDIT_WAYPOINT) vSnapshotWaypoint(&s);
+  if (s.eState == NAV_EDIT_SHARE_WAYPOINTS) vSnapshotShareWaypoints(&s);
+  vSnapshotRoute(&s);
+  if (s.eState == NAV_EDIT_ROUTE) vSnapshotRouteEdit(&s);
+  if (s.eState == NAV_EDIT_SHARE_ROUTES) vSnapshotShareRoutes(&s);
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   return s;
 }

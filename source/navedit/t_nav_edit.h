@@ -1,6 +1,7 @@
 // The navigation edit dialogs: small modal dialogs of the navigation task
 // (select a waypoint, a point or a lake; the track appearance and defaults,
-// edit and select a track; edit a saved waypoint; the AIS collision limits
+// edit and select a track; edit a saved waypoint; select, show and edit a
+// route; share waypoints; the AIS collision limits
 // and the AIS target list) drawn over any view on layer 290, one open at a time.
 //
 // Threads: setups, keys and confirmation callbacks run on the navigation
@@ -126,6 +127,45 @@ U32 T_NAV_EDIT_u32WyptNextState(U32 u32State, U32 u32Column);
 void T_NAV_vEWSave(void);
 void T_NAV_vEWCancel(void);
 
+// ------------------------------------------------------------ routes
+// Opens the saved routes by name for the caller's pSelect (the route slot
+// and whether it is to be followed in reverse), with a direction row first
+// when bAskDirection; pConfirmation (or none) is asked before selecting.
+// FALSE (nothing opened) when there is no route.
+BOOLEAN T_NAV_EDIT_bSelectRouteSetup(BOOLEAN bAskDirection, void (*pSelect)(U16, BOOLEAN),
+                                     DB_TEXT_RECORD pConfirmation, DB_TEXT_RECORD pTitle);
+void T_NAV_vSRSelect(void);
+void T_NAV_vSRCancel(void);
+// Opens the waypoints and legs of the route in slot nIndex.
+void T_NAV_EDIT_vRouteInfoSetup(U32 nIndex, DB_TEXT_RECORD pTitle);
+
+// Opens the route editor over the route in slot nIndex (an empty slot
+// builds a new route there); pSave and pCancel (either may be null) get
+// the slot once it is saved or left.
+void T_NAV_EDIT_vEditRouteSetup(U32 nIndex, void (*pSave)(U32), void (*pCancel)(U32), DB_TEXT_RECORD pTitle);
+void T_NAV_vERSave(void);
+void T_NAV_vERCancel(void);
+
+// ------------------------------------------------------------ share waypoints
+// Opens the list of this unit's waypoints with their share marks; FALSE
+// (nothing opened) when there is none.
+BOOLEAN T_NAV_EDIT_bShareWaypointSetup(void);
+// Stores the changed marks and starts the bulk share; the "Save Changes?"
+// answer also closes the dialog.
+void T_NAV_EDIT_vSaveSharedWaypoints(void);
+void T_NAV_EDIT_vDoSaveSharedWaypoints(void);
+
+// ------------------------------------------------------------ share routes
+// Opens the list of saved routes with their share marks; FALSE (nothing
+// opened) when there is none. The list form takes any route slots (for
+// tests: more than the store holds).
+BOOLEAN T_NAV_EDIT_bShareRoutesSetup(void);
+BOOLEAN T_NAV_EDIT_bShareRoutesSetupList(const U16* pu16Slots, U32 nCount);
+// Stores the changed marks and starts the bulk share; the "Save Changes?"
+// answer also closes the dialog.
+void T_NAV_EDIT_vSaveSharedRoutes(void);
+void T_NAV_EDIT_vDoSaveSharedRoutes(void);
+
 // ------------------------------------------------------------ AIS dialogs
 void NAV_EDIT_vAisLimitsSetUp(void);
 BOOLEAN NAV_EDIT_vAisTargetListSetup(void);
@@ -154,5 +194,14 @@ struct NAV_EDIT_SNAPSHOT {
   std::vector<U16> list;  // the index list (waypoint ids or lake indexes)
   WAYPOINT waypoint;      // the waypoint being edited
   char sLat[NAV_POSITION_TEXT_SIZE], sLon[NAV_POSITION_TEXT_SIZE];
+  // The share dialogs: each listed item's mark (-1 not lockable, 0 shared,
+  // 1 locked), the shared count and the figure over the link's limit.
+  std::vector<S32> marks;
+  U32 sharedCount;
+  BOOLEAN bTooMany, bDirty;
+  S32 nCountTooMany;
+  // Route information: each leg's bearing and length as shown (NaN: not
+  // shown).
+  std::vector<double> legBearings, legDistances;
 };
 NAV_EDIT_SNAPSHOT T_NAV_EDIT_Snapshot(void);

@@ -14,10 +14,25 @@ namespace {
 NAV_LOCAL_TEXT(Select_Track, "Select Track");
 NAV_LOCAL_TEXT(Edit_Track, "Edit Track");
 NAV_LOCAL_TEXT(Edit_Waypoint, "Edit Waypoint");
+NAV_LOCAL_TEXT(Select_Route, "Select Route");
+NAV_LOCAL_TEXT(Route_Info, "Route Info");
+NAV_LOCAL_TEXT(Edit_Route, "Edit Route");
 
 void vEditChosenTrack(U16 u16Slot) {
   log_me("NAV EDIT: track %u chosen", (unsigned)u16Slot);
   T_NAV_EDIT_vEditTrackSetup(u16Slot, nullptr, nullptr, Edit_Track);
+  vClick(true);
+}
+
+void vShowChosenRoute(U16 u16Slot, BOOLEAN bReverse) {
+  (void)bReverse;
+  T_NAV_EDIT_vRouteInfoSetup(u16Slot, Route_Info);
+  vClick(true);
+}
+
+void vEditChosenRoute(U16 u16Slot, BOOLEAN bReverse) {
+  (void)bReverse;
+  T_NAV_EDIT_vEditRouteSetup(u16Slot, nullptr, nullptr, Edit_Route);
   vClick(true);
 }
 
@@ -28,13 +43,27 @@ bool navedit::bOpenByTestHook(const MSG_KEY_CHANGE* pMsg) {
   const char* pcHook = getenv("TESSIX_NAV_EDIT_HOOK");
   const bool bTracks = pcHook != nullptr && strcmp(pcHook, "tracks") == 0;
   const bool bWaypoint = pcHook != nullptr && strcmp(pcHook, "waypoint") == 0;
-  if (!bTracks && !bWaypoint) return false;
+  const bool bShareWaypoints = pcHook != nullptr && strcmp(pcHook, "share-waypoints") == 0;
+  const bool bRoutes = pcHook != nullptr && strcmp(pcHook, "routes") == 0;
+  const bool bRouteEditor = pcHook != nullptr && strcmp(pcHook, "route-editor") == 0;
+  const bool bShareRoutes = pcHook != nullptr && strcmp(pcHook, "share-routes") == 0;
+  if (!bTracks && !bWaypoint && !bShareWaypoints && !bRoutes && !bRouteEditor && !bShareRoutes) return false;
   (void)L_MUTEX_LockWait(RES_NAV_EDIT);
   const bool bFree = s_eNavEditState == NAV_EDIT_NONE;
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   if (!bFree) return false;
   bool bOpened = false;
-  if (bTracks) {
+  if (bShareRoutes) {
+    bOpened = T_NAV_EDIT_bShareRoutesSetup() != FALSE;
+    if (!bOpened) log_me("NAV EDIT: no saved route to share");
+  } else if (bRoutes || bRouteEditor) {
+    bOpened = T_NAV_EDIT_bSelectRouteSetup(bRoutes ? TRUE : FALSE, bRoutes ? &vShowChosenRoute : &vEditChosenRoute,
+                                           nullptr, Select_Route) != FALSE;
+    if (!bOpened) log_me("NAV EDIT: no saved route to choose from");
+  } else if (bShareWaypoints) {
+    bOpened = T_NAV_EDIT_bShareWaypointSetup() != FALSE;
+    if (!bOpened) log_me("NAV EDIT: no waypoint to share");
+  } else if (bTracks) {
     bOpened = T_NAV_EDIT_bSelectTrackSetup(&vEditChosenTrack, nullptr, Select_Track) != FALSE;
     if (!bOpened) log_me("NAV EDIT: no saved track to choose from");
   } else {

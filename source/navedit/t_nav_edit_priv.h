@@ -28,8 +28,19 @@ void vConfirmOrSelect(DB_TEXT_RECORD pConfirmation, MENU_ACTION_FUNC pYes, MENU_
 // Texts more than one dialog shows.
 extern const char* const NAV_EDIT_txtName[NUMBER_OF_LANGUAGES];
 extern const char* const NAV_EDIT_txtSave_Changes[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtSort_By[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtWaypoints[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtWaypoint_in_shared_route[NUMBER_OF_LANGUAGES];
+extern const char* const NAV_EDIT_txtConjunx_too_much_cnfrm[NUMBER_OF_LANGUAGES];
 // A list move clicks only on the first press, not while the key repeats.
 void vMoveClick(const MSG_KEY_CHANGE* pMsg);
+// A list's move by one row, up to nLowest or down to nCount - 1, the page
+// of nRows rows from *pnTop following; FALSE (nothing moved) at the end.
+bool bListUp(S32* pnPosition, S32* pnTop, S32 nLowest);
+bool bListDown(S32* pnPosition, S32* pnTop, S32 nCount, S32 nRows);
+// A move's click: the good one on the first press when it moved, else the
+// bad one.
+void vListMoveClick(const MSG_KEY_CHANGE* pMsg, bool bMoved);
 COLOR col(U32 u32Entry);
 const FONT_DEF* pFont16(void);
 const FONT_DEF* pFont11(void);
@@ -52,6 +63,27 @@ void vDrawEditText(BITMAP* pBitmap, const char* pcText, S32 x, S32 y, S32 nPosit
 // right-aligned to end at x 574.
 void vDrawCreatedLine(BITMAP* pBitmap, U32 nLang, U32 u32DateTime, S32 x, S32 y);
 
+// The waypoint lists' sort row: the widest of the first n choices (Name,
+// Time, Distance, ...) in the 11x14 font plus 4, at least 120; the choice
+// box (the selection control of n choices while selected) at the point.
+U32 u32WidestSortChoice(U32 n, U32 nLang);
+void vDrawWaypointSortBox(BITMAP* pBitmap, POINT at, U32 b, bool bSelected, U32 n, U32 u32Current, U32 nLang);
+// The info box of the lists: its frame, and the position line (latitude at
+// (226, 52), longitude at (400, 52)) in the map datum.
+void vDrawInfoBoxFrame(BITMAP* pBitmap);
+void vDrawPositionLine(BITMAP* pBitmap, POINT ptMM, U32 ePosFormat, U32 nLang);
+
+// The unit link takes up to this many shared waypoints and routes.
+constexpr U32 NAV_EDIT_LINK_WAYPOINTS = 2950;
+constexpr U32 NAV_EDIT_LINK_ROUTES = 50;
+// How many waypoints the share dialog last found over the link's limit (0
+// until one was over).
+S32 nWaypointsOverLimit(void);
+// The question of too much to share from its text, composed into size
+// bytes: the text's first two "#" marks take the two figures; a text with
+// fewer marks gets the missing figures after it.
+void vComposeTooMany(const char* pcText, S32 nWaypoints, S32 nRoutes, char* pcOut, size_t size);
+
 // The dialogs' drawing and keys, called by the dispatchers under
 // RES_NAV_EDIT.
 void vSelectWaypointRender(BITMAP* pBitmap);
@@ -67,11 +99,28 @@ BOOLEAN bAisLimitsKeys(MSG_KEY_CHANGE* pMsg);
 BOOLEAN bAisListKeys(MSG_KEY_CHANGE* pMsg);
 void vEditWaypointRender(BITMAP* pBitmap);
 BOOLEAN bEditWaypointKeys(MSG_KEY_CHANGE* pMsg);
+void vSelectRouteRender(BITMAP* pBitmap);
+BOOLEAN bSelectRouteKeys(MSG_KEY_CHANGE* pMsg);
+void vRouteInfoRender(BITMAP* pBitmap);
+BOOLEAN bRouteInfoKeys(MSG_KEY_CHANGE* pMsg);
+void vEditRouteRender(BITMAP* pBitmap);
+BOOLEAN bEditRouteKeys(MSG_KEY_CHANGE* pMsg);
+void vShareRoutesRender(BITMAP* pBitmap);
+BOOLEAN bShareRoutesKeys(MSG_KEY_CHANGE* pMsg);
+// The information box of a route: its creation and its waypoint count.
+void vDrawRouteInfoBox(BITMAP* pBitmap, const ROUTE& r, U32 nLang);
+void vShareWaypointsRender(BITMAP* pBitmap);
+BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg);
 
 // The host's test opening of the dialogs nothing else opens, by GO TO with
 // no dialog open: with TESSIX_NAV_EDIT_HOOK "tracks" the list of saved
 // tracks, and the track chosen there opens in the track editor; with
-// "waypoint" the edit dialog of the first saved waypoint by name. TRUE
+// "waypoint" the edit dialog of the first saved waypoint by name; with
+// "share-waypoints" the share-waypoints dialog; with "routes" the list of
+// saved routes with the direction row, and the route chosen there in the
+// route information; with "route-editor" the same list without the
+// direction row, and the route chosen there in the route editor; with
+// "share-routes" the share-routes dialog. TRUE
 // when the key went to it.
 bool bOpenByTestHook(const MSG_KEY_CHANGE* pMsg);
 
@@ -80,5 +129,9 @@ void vSnapshotSelect(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotTrack(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotAis(NAV_EDIT_SNAPSHOT* pSnap);
 void vSnapshotWaypoint(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotShareWaypoints(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotShareRoutes(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotRoute(NAV_EDIT_SNAPSHOT* pSnap);
+void vSnapshotRouteEdit(NAV_EDIT_SNAPSHOT* pSnap);
 
 }  // namespace navedit

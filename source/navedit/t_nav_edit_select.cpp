@@ -30,10 +30,8 @@ using namespace navedit;
 
 namespace {
 
-NAV_LOCAL_TEXT(Sort_By, "Sort By");
 NAV_LOCAL_TEXT(Time, "Time");
 NAV_LOCAL_TEXT(Distance, "Distance");
-NAV_LOCAL_TEXT(Waypoints, "Waypoints");
 NAV_LOCAL_TEXT(Stayvos_, "Stayvos");
 NAV_LOCAL_TEXT(Routes, "Routes");
 NAV_LOCAL_TEXT(Sternixs, "Sternixs");
@@ -43,7 +41,8 @@ NAV_LOCAL_TEXT(Choices_M_R, "M - R");
 NAV_LOCAL_TEXT(Choices_S_Z, "S - Z");
 NAV_LOCAL_TEXT(Choices_Hi_Def, "Hi-Def");
 
-const DB_TEXT_RECORD aSortByChoices[] = {NAV_EDIT_txtName, Time, Distance, Waypoints, Stayvos_, Routes, Sternixs};
+const DB_TEXT_RECORD aSortByChoices[] = {NAV_EDIT_txtName,      Time,   Distance, NAV_EDIT_txtWaypoints,
+                                         Stayvos_,              Routes, Sternixs};
 const U32 aSortByValues[] = {0, 1, 2, 3, 4, 5, 6};
 const DB_TEXT_RECORD aSortByChoicesLakeList[] = {Choices_A_F, Choices_G_L, Choices_M_R, Choices_S_Z,
                                                  Choices_Hi_Def};
@@ -119,18 +118,8 @@ void vLakeName(U32 u32Index, char* pcName, size_t size) {
 
 // ------------------------------------------------------------ list moves
 // Up and down within a list of nCount rows headed by the sort row (-1).
-bool bUp(S32* pnPosition, S32* pnTop) {
-  if (*pnPosition < 0) return false;
-  --*pnPosition;
-  if (*pnPosition < *pnTop) *pnTop = *pnPosition;
-  return true;
-}
-bool bDown(S32* pnPosition, S32* pnTop, U32 nCount) {
-  if (*pnPosition + 1 >= (S32)nCount) return false;
-  ++*pnPosition;
-  if (*pnPosition > *pnTop + kPageRows - 1) ++*pnTop;
-  return true;
-}
+bool bUp(S32* pnPosition, S32* pnTop) { return bListUp(pnPosition, pnTop, -1); }
+bool bDown(S32* pnPosition, S32* pnTop, U32 nCount) { return bListDown(pnPosition, pnTop, (S32)nCount, kPageRows); }
 
 void vRebuildWaypointsOrLakes(void) {
   if (s_bLakeListMode) {
@@ -179,25 +168,7 @@ void vDrawSortBox(BITMAP* pBitmap, POINT at, U32 b, bool bSelected, const DB_TEX
   G_STRING_vPut(pBitmap, col(131), &t, pFont11(), s);
 }
 
-void vDrawInfoBoxFrame(BITMAP* pBitmap) {
-  G_BOX_vDrawRoundedFilled(pBitmap, col(128), POINT{209, 7}, 382, 78, 6);
-  G_BOX_vDrawRounded(pBitmap, col(131), POINT{210, 8}, 380, 76, 5);
-  G_BOX_vDrawRounded(pBitmap, col(131), POINT{211, 9}, 378, 74, 3);
-}
 
-void vDrawPositionLine(BITMAP* pBitmap, POINT ptMM, U32 ePosFormat, U32 nLang) {
-  POSITION pos{0.0, 0.0};
-  if (!NV_bUsable(nv_MeterToDegr(&ptMM, &pos))) return;
-  U32 datum = 0;
-  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum) && datum < NO_MORE_DATUMS)
-    WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, (DATUM_PLANE)datum);
-  char acLat[NAV_POSITION_TEXT_SIZE], acLon[NAV_POSITION_TEXT_SIZE];
-  U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, acLat, (NAV_FORMAT_ENUM)ePosFormat, nLang, IPS_SPACE);
-  U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, acLon, (NAV_FORMAT_ENUM)ePosFormat, nLang, IPS_SPACE);
-  POINT a{226, 52}, b{400, 52};
-  G_STRING_vPut(pBitmap, col(131), &a, pFont16(), acLat);
-  G_STRING_vPut(pBitmap, col(131), &b, pFont16(), acLon);
-}
 
 void vDrawLakeRowText(BITMAP* pBitmap, U32 u32Lake, POINT at) {
   char acName[kLakeNameShown + 1];
@@ -216,10 +187,38 @@ void vDrawLakeRowText(BITMAP* pBitmap, U32 u32Lake, POINT at) {
 
 namespace navedit {
 
+NAV_LOCAL_TEXT(NAV_EDIT_txtSort_By, "Sort By");
+NAV_LOCAL_TEXT(NAV_EDIT_txtWaypoints, "Waypoints");
+
+U32 u32WidestSortChoice(U32 n, U32 nLang) { return u32WidestChoice(aSortByChoices, n, nLang); }
+void vDrawWaypointSortBox(BITMAP* pBitmap, POINT at, U32 b, bool bSelected, U32 n, U32 u32Current, U32 nLang) {
+  vDrawSortBox(pBitmap, at, b, bSelected, aSortByChoices, aSortByValues, n, u32Current, nLang);
+}
+
+void vDrawPositionLine(BITMAP* pBitmap, POINT ptMM, U32 ePosFormat, U32 nLang) {
+  POSITION pos{0.0, 0.0};
+  if (!NV_bUsable(nv_MeterToDegr(&ptMM, &pos))) return;
+  U32 datum = 0;
+  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum) && datum < NO_MORE_DATUMS)
+    WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, (DATUM_PLANE)datum);
+  char acLat[NAV_POSITION_TEXT_SIZE], acLon[NAV_POSITION_TEXT_SIZE];
+  U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, acLat, (NAV_FORMAT_ENUM)ePosFormat, nLang, IPS_SPACE);
+  U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, acLon, (NAV_FORMAT_ENUM)ePosFormat, nLang, IPS_SPACE);
+  POINT a{226, 52}, b{400, 52};
+  G_STRING_vPut(pBitmap, col(131), &a, pFont16(), acLat);
+  G_STRING_vPut(pBitmap, col(131), &b, pFont16(), acLon);
+}
+
+void vDrawInfoBoxFrame(BITMAP* pBitmap) {
+  G_BOX_vDrawRoundedFilled(pBitmap, col(128), POINT{209, 7}, 382, 78, 6);
+  G_BOX_vDrawRounded(pBitmap, col(131), POINT{210, 8}, 380, 76, 5);
+  G_BOX_vDrawRounded(pBitmap, col(131), POINT{211, 9}, 378, 74, 3);
+}
+
 void vSelectWaypointRender(BITMAP* pBitmap) {
   WPT_SEL& d = s_WptSel;
   T_NAV_vDrawTitleBox(pBitmap, s_pNavEditTitle, d.nLang);
-  const S32 W = (S32)G_STRING_u32GetWidth(pFont16(), pcText(Sort_By, d.nLang));
+  const S32 W = (S32)G_STRING_u32GetWidth(pFont16(), pcText(NAV_EDIT_txtSort_By, d.nLang));
   const S32 w = W + 188 < 790 ? W + 188 : 790;
   const S32 x0 = W + 188 < 790 ? (800 - w) / 2 : 5;
   vDrawFrame(pBitmap, x0, w);
@@ -232,7 +231,7 @@ void vSelectWaypointRender(BITMAP* pBitmap) {
     const S32 y = 372 - 32 * i;
     if (row < 0) {
       POINT at{x0 + 12, y};
-      G_STRING_vPut(pBitmap, col(131), &at, pFont16(), pcText(Sort_By, d.nLang));
+      G_STRING_vPut(pBitmap, col(131), &at, pFont16(), pcText(NAV_EDIT_txtSort_By, d.nLang));
       if (s_bLakeListMode) {
         const U32 b = u32WidestChoice(aSortByChoicesLakeList, 5, d.nLang);
         vDrawSortBox(pBitmap, POINT{x0 + w - 28 - (S32)(d.nPosition < 0 ? b : 120), y - 2}, b, d.nPosition < 0,
@@ -295,11 +294,11 @@ void vSelectTWRPointRender(BITMAP* pBitmap) {
     if (row >= (S32)d.nCount) break;
     const S32 y = 372 - 32 * i;
     if (row < 0) {
-      const S32 t = (S32)G_STRING_u32GetWidth(pFont16(), pcText(Sort_By, d.nLang));
+      const S32 t = (S32)G_STRING_u32GetWidth(pFont16(), pcText(NAV_EDIT_txtSort_By, d.nLang));
       const U32 b = u32WidestChoice(aSortByChoices, nChoices, d.nLang);
       const S32 x = (292 - (t + (S32)b)) / 2 + 210;
       POINT at{x, y};
-      G_STRING_vPut(pBitmap, col(131), &at, pFont16(), pcText(Sort_By, d.nLang));
+      G_STRING_vPut(pBitmap, col(131), &at, pFont16(), pcText(NAV_EDIT_txtSort_By, d.nLang));
       vDrawSortBox(pBitmap, POINT{x + t + 60, y - 2}, b, d.nPosition < 0, aSortByChoices, aSortByValues, nChoices,
                    d.eSortBy, d.nLang);
       continue;
@@ -405,14 +404,8 @@ BOOLEAN bSelectTwrPointKeys(MSG_KEY_CHANGE* pMsg) {
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
   const U32 top = d.bKeelarConnected ? NAV_WPT_SORT_BY_STERNIXS : NAV_WPT_SORT_BY_ROUTES;
   switch (pMsg->cursor) {
-    case CURSOR_NORTH:
-      if (bUp(&d.nPosition, &d.nTop)) vMoveClick(pMsg);
-      else vClick(false);
-      break;
-    case CURSOR_SOUTH:
-      if (bDown(&d.nPosition, &d.nTop, d.nCount)) vMoveClick(pMsg);
-      else vClick(false);
-      break;
+    case CURSOR_NORTH: vListMoveClick(pMsg, bUp(&d.nPosition, &d.nTop)); break;
+    case CURSOR_SOUTH: vListMoveClick(pMsg, bDown(&d.nPosition, &d.nTop, d.nCount)); break;
     case CURSOR_EAST:
       if (d.nPosition >= 0) {
         vConfirmOrSelect(d.pConfirmation, &T_NAV_vSelectTWRPoint, &T_NAV_vSWCancel);

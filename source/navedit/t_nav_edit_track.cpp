@@ -486,24 +486,8 @@ BOOLEAN bSelectTrackKeys(MSG_KEY_CHANGE* pMsg) {
   if (bCloseOnExit(pMsg)) return TRUE;
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
   switch (pMsg->cursor) {
-    case CURSOR_NORTH:
-      if (d.nPosition <= 0) {
-        vClick(false);
-        break;
-      }
-      --d.nPosition;
-      if (d.nPosition < d.nTop) d.nTop = d.nPosition;
-      vMoveClick(pMsg);
-      break;
-    case CURSOR_SOUTH:
-      if (d.nPosition + 1 >= (S32)d.nCount) {
-        vClick(false);
-        break;
-      }
-      ++d.nPosition;
-      if (d.nPosition > d.nTop + 8) ++d.nTop;
-      vMoveClick(pMsg);
-      break;
+    case CURSOR_NORTH: vListMoveClick(pMsg, bListUp(&d.nPosition, &d.nTop, 0)); break;
+    case CURSOR_SOUTH: vListMoveClick(pMsg, bListDown(&d.nPosition, &d.nTop, (S32)d.nCount, 9)); break;
     case CURSOR_EAST: vConfirmOrSelect(d.pConfirmation, &T_NAV_vSTSelect, &T_NAV_vSTCancel); break;
     case CURSOR_WEST: vClick(false); break;
     default: break;

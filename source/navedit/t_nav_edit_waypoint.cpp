@@ -40,7 +40,6 @@ NAV_LOCAL_TEXT(Yes, "Yes");
 NAV_LOCAL_TEXT(No, "No");
 NAV_LOCAL_TEXT(Depth, "Depth");
 NAV_LOCAL_TEXT(Invalid_Longitude, "Invalid Longitude");
-NAV_LOCAL_TEXT(Waypoint_in_shared_route, "The waypoint cannot be locked because it is used in a shared route");
 NAV_LOCAL_TEXT(SaveText, "Save");
 
 enum WPT_EDIT_STATE : U32 {
@@ -240,7 +239,7 @@ BOOLEAN bToggleShare(void) {
   WPT_EDIT& e = s_WptEdit;
   const BOOLEAN bInShared = T_NAV_TWR_bIsWaypointInSharedRoute((U16)e.nIndex);
   if (bInShared) {
-    T_GATEWAY_NAV_vSetGatewayFeedbackMsg(pcText(Waypoint_in_shared_route, e.nLang));
+    T_GATEWAY_NAV_vSetGatewayFeedbackMsg(pcText(NAV_EDIT_txtWaypoint_in_shared_route, e.nLang));
     return FALSE;
   }
   e.Waypoint.vSetWpNotShared(!e.Waypoint.bWpNotShared());

@@ -1,7 +1,21 @@
-// The unit link's feedback to the user about navigation data it shares
-// with the linked head.
+// The unit link's side of the navigation data shared with the linked head:
+// feedback to the user and the bulk shares the share dialogs and the
+// waypoint manager start.
+//
+// Until the link's own sharing is here, each does the least its callers
+// need: the text traced, the change list freed. A test installs its own
+// function in place of any of them (<name>_Install, null puts the least
+// back).
 #pragma once
 
-// Tells the user why a sharing change was refused. Until the link's own
-// message box is here, the text goes to the trace.
-void T_GATEWAY_NAV_vSetGatewayFeedbackMsg(const char* pcMessage);
+#include "source/base/types.h"
+#include "source/lsvc/l_upcall.h"
+
+// Tells the user why a sharing change was refused.
+L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vSetGatewayFeedbackMsg, (const char* pcMessage))
+// Starts sharing the changed routes or local waypoints with the linked
+// head. The change list is a heap block of one byte per route or local
+// waypoint slot (0 unchanged, 1 now shared, 2 now locked) and is taken
+// over: freed at once when this unit takes no part in a link.
+L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkRouteShare, (U32 u32Size, U8* pu8Routes))
+L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkWayptShare, (U32 u32Size, U8* pu8Waypoints))

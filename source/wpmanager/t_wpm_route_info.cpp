@@ -98,11 +98,7 @@ void vComputeLegs(const ROUTE* r) {
     if (a == nullptr) continue;
     double brg = 0.0, dist = 0.0;
     POINT pb = b != nullptr ? b->pt : a->pt;
-    (void)nv_RouteAngle(&a->pt, &pb, &brg);
-    POSITION from{0.0, 0.0}, to{0.0, 0.0};
-    (void)nv_MeterToDegr(&a->pt, &from);
-    (void)nv_MeterToDegr(&pb, &to);
-    if (!NV_bUsable(nv_CalcDistance(&from, &to, brg, &dist))) dist = 0.0;
+    if (!NV_bUsable(nv_RhumbLeg(&a->pt, &pb, &brg, &dist))) dist = 0.0;
     if (bMagnetic) brg = fmod(brg + 360.0 - var, 360.0);
     s_fBRGArray[i] = brg;
     s_fDTGArray[i] = dConvertToInternal(dist, D_DISTANCE, U_NAUT_MILES);

@@ -21,14 +21,6 @@ L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkShare,
   free(pu8Routes);
   free(pu8Waypoints);
 }
-L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkRouteShare, (U32 u32Size, U8* pu8Routes), (u32Size, pu8Routes)) {
-  (void)u32Size;
-  free(pu8Routes);
-}
-L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkWayptShare, (U32 u32Size, U8* pu8Waypoints), (u32Size, pu8Waypoints)) {
-  (void)u32Size;
-  free(pu8Waypoints);
-}
 L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void), ()) {
   log_me("NAV_GROUP: no unit link, no shared data to delete");
 }

@@ -8,6 +8,8 @@
 #include "source/base/types.h"
 #include "source/lsvc/l_upcall.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
+// The route and waypoint bulk shares are the unit link's own.
+#include "source/unitlink/u_gateway_nav.h"
 
 // ------------------------------------------------------------ unit-link accessory
 // TRUE once the unit-link accessory was found. Default: FALSE.
@@ -20,8 +22,6 @@ L_UPCALL_DECLARE(BOOLEAN, U_CONJUNX_bEnableSingleSend, (BOOLEAN bEnable))
 // participating, both freed.
 L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkShare,
                  (U32 u32RouteSize, U8* pu8Routes, U32 u32WaypointSize, U8* pu8Waypoints))
-L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkRouteShare, (U32 u32Size, U8* pu8Routes))
-L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkWayptShare, (U32 u32Size, U8* pu8Waypoints))
 // Deleting all shared waypoints and routes. Default: no link, a trace line.
 L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void))
 

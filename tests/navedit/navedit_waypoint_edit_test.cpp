@@ -14,10 +14,12 @@
 #include "source/navedit/t_nav_edit.h"
 #include "source/navstore/t_nav_twr.h"
 #include "tests/nav/nav_test_env.h"
+#include "tests/navedit/navedit_keys.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
 
 using namespace navtest;
+using naveditkeys::Press;
 
 namespace {
 
@@ -56,22 +58,6 @@ class NavEditWaypoint : public NavFixture {
   static void Open(U16 id) {
     T_NAV_EDIT_vEditWaypointSetup(id, [](U32 i) { g_saved = (int)i; }, [](U32 i) { g_cancelled = (int)i; },
                                   Edit_Waypoint);
-  }
-  // Keys as letters: N E S W cursor, X exit; the clicks as g (good), b
-  // (bad) or - (none).
-  static std::string Press(const std::string& keys) {
-    std::string clicks;
-    for (char k : keys) {
-      MSG_KEY_CHANGE m{};
-      m.key = k == 'X' ? KEY_MASK_EXIT : KEY_MASK_CURSOR;
-      m.state = KEY_DOWN;
-      m.count = 1;
-      m.cursor = k == 'N' ? CURSOR_NORTH : k == 'E' ? CURSOR_EAST : k == 'S' ? CURSOR_SOUTH : CURSOR_WEST;
-      EXPECT_TRUE(NAV_EDIT_bHandleKeys(&m));
-      const bool good = Clicked(SEMA_KEYCLICK_GOOD), bad = Clicked(SEMA_KEYCLICK_BAD);
-      clicks += bad ? 'b' : (good ? 'g' : '-');
-    }
-    return clicks;
   }
   static NAV_EDIT_SNAPSHOT S() { return T_NAV_EDIT_Snapshot(); }
   static U16 Waypoint(const char* name, double lat, double lon, U8 status = WP_STATUS_PERMANENT, U8 icon = 0) {

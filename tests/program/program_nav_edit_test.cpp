@@ -487,3 +487,201 @@ TEST(ProgramNavEdit, EditAWaypointsNameAndPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The not-shared bit of the stored waypoint of the given name; -1 when
+// there is none.
+int StoredNotShared(const std::string& store, const std::string& name) {
+  if (!fs::exists(store + "/wpts")) return -1;
+  for (const auto& e : fs::directory_iterator(store + "/wpts")) {
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 8 + 28 || (U8)b[4] != 2) continue;
+    const std::string stored = b.substr(8 + 16, 12);
+    if (stored.substr(0, stored.find('\0')) == name) return ((U8)b[8] & 0x80) != 0 ? 1 : 0;
+  }
+  return -1;
+}
+
+// The share list's fill and what is drawn on it, inside its rounded
+// corners (the chart shows through beside it).
+std::vector<U16> ShareList(const std::vector<U16>& px) {
+  std::vector<U16> out;
+  if (px.size() != 800u * 600u) return out;
+  auto at = [&](int x, int y) { return px[(size_t)(599 - y) * 800 + x]; };
+  const U16 fill = at(400, 150);
+  int left = 400, right = 400;
+  while (left > 5 && at(left - 1, 150) == fill) --left;
+  while (right < 794 && at(right + 1, 150) == fill) ++right;
+  for (int y = 398; y >= 112; --y)
+    for (int x = left + 2; x <= right - 2; ++x) out.push_back(at(x, y));
+  return out;
+}
+
+// The share-waypoints dialog, which nothing in the unit opens, opened by GO
+// TO under the host's test opening (TESSIX_NAV_EDIT_HOOK=share-waypoints):
+// of three waypoints, one locked and one in a shared route, the shared one
+// is locked and the changes saved; the store holds the new mark.
+TEST(ProgramNavEdit, ShareWaypointsLocksAWaypoint) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "share-waypoints");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  std::vector<U8> buoy = Waypoint("BUOY", 2, 44000, 33000);
+  buoy[0] |= 0x80;  // locked
+  Write(store + "/wpts/10", File(2, 10, Waypoint("ANCHOR", 1, 40000, 30000)));
+  Write(store + "/wpts/11", File(2, 11, buoy));
+  Write(store + "/wpts/12", File(2, 12, Waypoint("CHANNEL", 3, 48000, 36000)));
+  Write(store + "/routes/0", File(3, 0, Route("Harbor", {12})));
+  std::vector<U16> list;
+  const std::string took = "NAV EDIT: dialog 10 took key";
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: share waypoints, 3 waypoints, 2 shared")
+      .Keys(DD_SLOT_CURSOR_SOUTH, 3, took)  // Lock All, Sort By, ANCHOR
+      .Key(DD_SLOT_CURSOR_EAST, took)       // locked
+      .Key(DD_SLOT_CURSOR_SOUTH, took)      // BUOY, locked
+      .Screen(&list)
+      .Key(DD_SLOT_EXIT, took)  // "Save Changes?"
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: share marks saved, 1 waypoint(s) changed");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  EXPECT_NE(r.out.find("UNITLINK: no link, 1 waypoint change(s) not shared"), std::string::npos) << sDescribe(r);
+  EXPECT_EQ(StoredNotShared(store, "ANCHOR"), 1);
+  EXPECT_EQ(StoredNotShared(store, "BUOY"), 1);
+  EXPECT_EQ(StoredNotShared(store, "CHANNEL"), 0);
+  const std::vector<U16> box = ShareList(list);
+  ASSERT_FALSE(box.empty());
+  const int width = (int)(box.size() / 287);
+  ExpectMatchesGolden(box.data(), width, 287, width, "navedit/share_waypoints_program");
+}
+
+}  // namespace
+
+namespace {
+
+// The route information's list box inside its rounded corners, below the
+// Current Position row (the boat's distance there is the simulated boat's).
+std::vector<U16> RouteInfoList(const std::vector<U16>& px) {
+  std::vector<U16> out;
+  if (px.size() != 800u * 600u) return out;
+  for (int y = 349; y >= 113; --y)
+    for (int x = 213; x <= 586; ++x) out.push_back(px[(size_t)(599 - y) * 800 + x]);
+  return out;
+}
+
+// The route dialogs, which nothing in the unit opens, opened by GO TO under
+// the host's test opening (TESSIX_NAV_EDIT_HOOK=routes): the saved route
+// chosen in reverse from the route list shows its waypoints and legs.
+TEST(ProgramNavEdit, ChooseARouteAndSeeItsLegs) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "routes");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  Write(store + "/wpts/10", File(2, 10, Waypoint("Dock", 1, 40000, 30000)));
+  Write(store + "/wpts/11", File(2, 11, Waypoint("Buoy", 2, 43000, 34000)));
+  Write(store + "/wpts/12", File(2, 12, Waypoint("Point", 3, 47000, 34000)));
+  Write(store + "/routes/0", File(3, 0, Route("Harbor", {10, 11, 12})));
+  std::vector<U16> info;
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: route list, 1 routes")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog 7 took key")  // Reverse
+      .Key(DD_SLOT_CURSOR_SOUTH, "NAV EDIT: dialog 7 took key")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: route 0 information, 3 waypoints")
+      .Screen(&info)
+      .Key(DD_SLOT_EXIT, "NAV EDIT: dialog closed");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  EXPECT_NE(r.out.find("NAV EDIT: route 0 chosen, reversed"), std::string::npos) << sDescribe(r);
+  const std::vector<U16> box = RouteInfoList(info);
+  ASSERT_EQ(box.size(), 374u * 237u);
+  ExpectMatchesGolden(box.data(), 374, 237, 374, "navedit/route_info_program");
+}
+
+}  // namespace
+
+namespace {
+
+// The waypoint ids of the stored route in slot 0 (its file's record after
+// the 8-byte file header: count, date, 20-character name, ids).
+std::vector<U16> StoredRoute(const std::string& store) {
+  std::ifstream f(store + "/routes/0", std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<U16> ids;
+  if (b.size() < 8 + 128) return ids;
+  const U32 n = (U8)b[8] | (U32)(U8)b[9] << 8;
+  for (U32 i = 0; i < n && i < 50; ++i) ids.push_back((U16)((U8)b[8 + 28 + 2 * i] | (U8)b[8 + 29 + 2 * i] << 8));
+  return ids;
+}
+
+// The route editor, which nothing in the unit opens, opened by GO TO under
+// the host's test opening (TESSIX_NAV_EDIT_HOOK=route-editor) over the
+// saved route: its first waypoint moved down through the menu and the
+// route saved; the store holds the new order.
+TEST(ProgramNavEdit, EditARoutesOrder) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "route-editor");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  Write(store + "/wpts/10", File(2, 10, Waypoint("Dock", 1, 40000, 30000)));
+  Write(store + "/wpts/11", File(2, 11, Waypoint("Buoy", 2, 43000, 34000)));
+  Write(store + "/wpts/12", File(2, 12, Waypoint("Point", 3, 47000, 34000)));
+  Write(store + "/routes/0", File(3, 0, Route("Harbor", {10, 11, 12})));
+  const std::string took = "NAV EDIT: dialog 8 took key";
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: route list, 1 routes")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: route 0 editor, 3 waypoints")
+      .Key(DD_SLOT_CURSOR_SOUTH, took)  // Waypoints
+      .Key(DD_SLOT_CURSOR_EAST, took)   // the route's first waypoint
+      .Key(DD_SLOT_CURSOR_EAST, took)   // its menu, on Down
+      .Key(DD_SLOT_CURSOR_EAST, took)   // moved down
+      .Key(DD_SLOT_EXIT, took)          // the route's list
+      .Key(DD_SLOT_EXIT, took)          // Waypoints
+      .Key(DD_SLOT_EXIT, took)          // "Save Changes?"
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: route 0 saved as \"Harbor\", 3 waypoints");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  const std::vector<U16> ids = StoredRoute(store);
+  ASSERT_EQ(ids.size(), 3u) << sDescribe(r);
+  // The store's ids of the three waypoints, in the new order.
+  EXPECT_EQ(ids[0] & 0x0FFF, 11);
+  EXPECT_EQ(ids[1] & 0x0FFF, 10);
+  EXPECT_EQ(ids[2] & 0x0FFF, 12);
+}
+
+}  // namespace
+
+namespace {
+
+// The share-routes dialog, which nothing in the unit opens, opened by GO TO
+// under the host's test opening (TESSIX_NAV_EDIT_HOOK=share-routes): the
+// first route locked and the change saved; its store file holds the mark.
+TEST(ProgramNavEdit, ShareRoutesLocksARoute) {
+  using namespace wpmstore;
+  CWalkedUnit unit;
+  unit.Program().SetEnv("TESSIX_NAV_EDIT_HOOK", "share-routes");
+  const std::string store = unit.Program().HostRoot() + "/usr/tessix";
+  Write(store + "/wpts/10", File(2, 10, Waypoint("Dock", 1, 40000, 30000)));
+  Write(store + "/wpts/11", File(2, 11, Waypoint("Buoy", 2, 43000, 34000)));
+  Write(store + "/routes/0", File(3, 0, Route("Harbor", {10, 11})));
+  Write(store + "/routes/1", File(3, 1, Route("Bay", {11, 10})));
+  const std::string took = "NAV EDIT: dialog 11 took key";
+  unit.Walk()
+      .Key(DD_SLOT_GOTO, "NAV EDIT: share routes, 2 routes, 2 shared")
+      .Keys(DD_SLOT_CURSOR_SOUTH, 3, took)  // Lock All, Bay, Harbor
+      .Key(DD_SLOT_CURSOR_EAST, took)       // Harbor locked
+      .Key(DD_SLOT_EXIT, took)              // "Save Changes?"
+      .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: route share marks saved, 1 route(s) changed");
+  RESULT r;
+  ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
+  EXPECT_NE(r.out.find("UNITLINK: no link, 1 route change(s) not shared"), std::string::npos) << sDescribe(r);
+  auto locked = [&](int slot) {
+    std::ifstream f(store + "/routes/" + std::to_string(slot), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return b.size() >= 8 + 128 && ((U8)b[8 + 3] & 0x80) != 0;
+  };
+  EXPECT_TRUE(locked(0));
+  EXPECT_FALSE(locked(1));
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 
 #include "source/common/u_convert.h"
 #include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_ui_text.h"
+#include "source/navedit/t_nav_edit.h"
 #include "source/wpmanager/t_wpm_edit.h"
 #include "tests/wpmanager/wpm_fixture.h"
 
@@ -486,6 +488,37 @@ TEST_F(RouteEdit, RouteInfoBearingsFollowTheHeadingUnit) {
     MSG_KEY_CHANGE m = Key(KEY_MASK_EXIT);
     EXPECT_TRUE(T_NAV_GROUP_vRouteInfoHandleKeys(g_NG.s_pPopupWindow, &m));
     EXPECT_EQ(g_NG.s_pPopupWindow, nullptr);
+  }
+}
+
+// The manager's route information and the navigation dialogs' show the
+// same legs of a route, true and magnetic.
+TEST_F(RouteEdit, RouteInfoLegsEqualTheNavigationDialogs) {
+  static const char* const kTitle[NUMBER_OF_LANGUAGES] = {};
+  std::vector<U16> ids;
+  const S32 at[][2] = {{0, 0}, {12000, 9000}, {-30000, 52000}, {2000000, 6000000}, {2100000, 6010000}};
+  for (size_t i = 0; i < 5; ++i)
+    ids.push_back(Waypoint(("L" + std::to_string(i)).c_str(), at[i][0], at[i][1], NAV_NONE_ID));
+  const U16 route = Route("Legs", ids, root);
+  U_CONVERT_vInitialiseConversionUtility();
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("IMGV"), 7.5f, P_NORMAL, D_HEADING, nullptr, DB_NO_TIMEOUT);
+  for (const U32 unit : {U_DEG_TRUE, U_DEG_MAGNETIC}) {
+    SCOPED_TRACE(unit);
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("SUHD"), unit, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    ASSERT_TRUE(T_NAV_GROUP_bEnterGroup(root, route));
+    T_NAV_GROUP_vRouteInfo(FALSE);
+    const double *brg = nullptr, *dist = nullptr;
+    ASSERT_EQ(NG_u16RouteInfoLegs(&brg, &dist), 4);
+    T_NAV_EDIT_vRouteInfoSetup(NAV_u16RouteIndex(route), kTitle);
+    const NAV_EDIT_SNAPSHOT s = T_NAV_EDIT_Snapshot();
+    NAV_EDIT_vResetState();
+    ASSERT_EQ(s.legBearings.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(s.legBearings[i], brg[i], 1e-4) << i;
+      EXPECT_DOUBLE_EQ(s.legDistances[i], dist[i]) << i;
+    }
+    MSG_KEY_CHANGE m = Key(KEY_MASK_EXIT);
+    EXPECT_TRUE(T_NAV_GROUP_vRouteInfoHandleKeys(g_NG.s_pPopupWindow, &m));
   }
 }
 
