@@ -135,8 +135,13 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   // readout row is looked at until it shows the log's last fix.
   std::filesystem::create_directories(b.HostRoot() + "/dev/input");
   mkfifo((b.HostRoot() + "/dev/input/event0").c_str(), 0600);
-  CStartToView start(b.HostRoot() + "/dev/input/event0", {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT},
-                     SONAR_VIEW);
+  // B takes A's 2D sonar as well: while it changes over, its sonar views
+  // are gone for a moment and the unit moves on from them, so B steps to
+  // its sonar view only once A's sonar is connected.
+  const std::string keypadB = b.HostRoot() + "/dev/input/event0";
+  CStartKeys startB({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT});
+  CViewSteps steps(keypadB, SONAR_VIEW);
+  bool sonarShared = false;
   std::vector<U16> row, last;
   int same = 0;
   long long aliveAt = 0;
@@ -144,12 +149,14 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   std::filesystem::file_time_type seen{};
   auto pollB = [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    const bool inView = start.bStep(out, now);
+    if (over) return false;
     if (!clientAlive && Has(out, "NMEA: position source 4 alive")) {
       clientAlive = true;
       aliveAt = now;
     }
-    if (over) return false;
+    if (!startB.bStep(out, now, TEST_PressInto(keypadB))) return true;
+    if (!sonarShared) sonarShared = Has(out, "sonar share: source 0 connected") || (aliveAt != 0 && now - aliveAt > 30000);
+    const bool inView = sonarShared && steps.bStep(out, now);
     if (!clientAlive || !inView) return true;
     std::error_code ec;
     const auto t = std::filesystem::last_write_time(screens + "/screen.png", ec);
@@ -172,9 +179,9 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
     kill(pid, SIGKILL);
     return false;
   };
-  std::thread ta([&] { ra = a.Run({"quit_sec", "100"}, 110000, 0, TEST_StartKeysThen(a, pollA)); });
+  std::thread ta([&] { ra = a.Run({"quit_sec", "180"}, 200000, 0, TEST_StartKeysThen(a, pollA)); });
   sleep(2);
-  std::thread tb([&] { rb = b.Run({"quit_sec", "100"}, 110000, 0, pollB); });
+  std::thread tb([&] { rb = b.Run({"quit_sec", "180"}, 200000, 0, pollB); });
   tb.join();
   if (!clientKilled) over = true;
   ta.join();

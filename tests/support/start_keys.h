@@ -67,9 +67,13 @@ inline std::function<bool(pid_t, const std::string&)> TEST_StartKeysThen(
 
 // For a run's callback: presses VIEW, each once the unit has answered the
 // one before (1.5 s apart at least), until the running unit shows the view
-// wanted (the round may start on another view). Sixteen presses that move
-// to another view at most; a press that finds no other view (the views of
-// a loaded unit still registering) does not count. bStep is TRUE once that
+// wanted (the round may start on another view). A press unanswered for
+// 10 s is taken as lost and VIEW is pressed again; if the first one was
+// only late, its answer and the second's both come, so the view wanted is
+// taken only once every press made has been answered (or 15 s after the
+// last press, when that one was lost). Twenty-four presses that move to
+// another view at most; a press that finds no other view (the views of a
+// loaded unit still registering) does not count. bStep is TRUE once that
 // view is up; llAt then tells since when.
 class CViewSteps {
  public:
@@ -78,25 +82,16 @@ class CViewSteps {
   bool bStep(const std::string& out, long long now) {
     if (m_at != 0) return true;
     if (m_due == 0) m_due = now + 700;
-    const size_t at = out.rfind("VIEWKEY: view ");
-    const int shown = at != std::string::npos ? atoi(out.c_str() + at + 14) : -1;
-    if (shown == m_view && (m_presses == 0 || at >= m_pressedAt)) {
+    vReadAnswers(out);
+    const bool answered = m_answers >= m_presses;
+    if (m_shown == m_view && (m_presses == 0 || m_answers > 0) && (answered || now - m_pressedTime > 15000)) {
       m_at = now;
       return true;
     }
-    // The next VIEW once the unit has answered the last one (a view
-    // traced), or 10 s without an answer.
-    const bool answered = m_presses == 0 || (at != std::string::npos && at >= m_pressedAt);
-    if (answered && m_presses > 0 && !m_counted) {
-      m_counted = true;
-      if (shown == m_lastShown) --m_moves;
-      m_lastShown = shown;
-    }
-    if (now >= m_due && (answered || now - m_due > 10000) && m_moves < 16 && bPress(DD_SLOT_VIEW)) {
+    if (now >= m_due && (answered || now - m_pressedTime > 10000) && m_moves < 24 && bPress(DD_SLOT_VIEW)) {
       ++m_presses;
       ++m_moves;
-      m_counted = false;
-      m_pressedAt = out.size();
+      m_pressedTime = now;
       m_due = now + 1500;
     }
     return false;
@@ -105,12 +100,30 @@ class CViewSteps {
   bool bPress(int slot) const { return TEST_bPressKey(m_fifo, slot, 1) && TEST_bPressKey(m_fifo, slot, 0); }
 
  private:
+  // The views traced since the last call ("VIEWKEY: view N"; not the one
+  // kept at shutdown); each after the first press answers one press.
+  void vReadAnswers(const std::string& out) {
+    static const std::string kView = "VIEWKEY: view ";
+    for (size_t at = out.find(kView, m_scan); at != std::string::npos; at = out.find(kView, m_scan)) {
+      const size_t end = out.find('\n', at);
+      if (end == std::string::npos) return;  // the line is still being written
+      m_scan = end;
+      char* rest = nullptr;
+      const int view = (int)strtol(out.c_str() + at + kView.size(), &rest, 10);
+      if (rest == nullptr || *rest == ' ') continue;
+      if (m_presses > 0) {
+        ++m_answers;
+        if (view == m_shown) --m_moves;
+      }
+      m_shown = view;
+    }
+  }
+
   std::string m_fifo;
   int m_view;
-  long long m_due = 0, m_at = 0;
-  size_t m_pressedAt = 0;
-  int m_presses = 0, m_moves = 0, m_lastShown = -1;
-  bool m_counted = true;
+  long long m_due = 0, m_at = 0, m_pressedTime = 0;
+  size_t m_scan = 0;
+  int m_presses = 0, m_answers = 0, m_moves = 0, m_shown = -1;
 };
 
 // For a run's callback: goes through the start-up with keys (see
