@@ -21,6 +21,7 @@
 #include "source/sonar/sonar_install.h"
 #include "source/startup/startup_install.h"
 #include "source/ui/ui_install.h"
+#include "source/unitlink/unitlink_install.h"
 #include "source/unitnet/unitnet_install.h"
 #include "source/wpmanager/wpmanager_install.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   CHART_vInstall();
   AUTOPILOT_vInstall();
   ACCESSORY_vInstall();
+  UNITLINK_vInstall();
   NAVEDIT_vInstall();
   NAVOVERLAY_vInstall();
   UNITNET_vInstall();

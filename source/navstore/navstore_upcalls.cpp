@@ -43,7 +43,7 @@ L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointAdd, (const WAYPOINT* pWaypoint), 
   (void)pWaypoint;
   return 0;
 }
-L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointEdit, (U16 u16Id, const WAYPOINT* pWaypoint), (u16Id, pWaypoint)) {
+L_UPCALL_DEFINE(U16, U_CONJUNX_u16SendWayPointEdit, (U16 u16Id, WAYPOINT* pWaypoint), (u16Id, pWaypoint)) {
   (void)u16Id;
   (void)pWaypoint;
   return 0;

@@ -29,12 +29,14 @@ L_UPCALL_DECLARE(S16, T_GATEWAY_NAV_s16GetConjunxEmptyRoutes, (void))
 // Routes this unit may still share for its role in the link, never below
 // 0. Default: no link, every free route slot.
 L_UPCALL_DECLARE(S16, T_GATEWAY_NAV_s16AvailableLocalRoutes, (void))
-// Notices to the gateway task; they may wait for it while RES_NAV_DATA is
-// held, so the gateway never takes RES_NAV_DATA. Default: no link, nothing
+// Notices to the sharing task. Called while RES_NAV_DATA is held they post
+// without waiting for the sharing task, which takes RES_NAV_DATA itself.
+// The waypoint edit may change the record it is given (a temporary
+// waypoint made shared becomes an ordinary one). Default: no link, nothing
 // sent, 0.
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendStorageUpdate, (void))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendWayPointAdd, (const WAYPOINT* pWaypoint))
-L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendWayPointEdit, (U16 u16Id, const WAYPOINT* pWaypoint))
+L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendWayPointEdit, (U16 u16Id, WAYPOINT* pWaypoint))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendWayPointDel, (const WAYPOINT* pWaypoint))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendRouteAdd, (const ROUTE* pRoute))
 L_UPCALL_DECLARE(U16, U_CONJUNX_u16SendRouteSave, (U16 u16Index, const ROUTE* pRoute))

@@ -5,7 +5,8 @@
 #include "source/base/types.h"
 #include "source/lsvc/lsvc.h"
 
-// Unit-link gateway data (mailbox 42).
+// Unit-link gateway data (mailbox 42; the navigation changes go to the
+// sharing task's mailbox 43).
 enum GATEWAY_DATA_IDS : S32 {
   GW_GGA_Data = 1,
   GW_GSA_Data = 2,
@@ -19,6 +20,24 @@ enum GATEWAY_DATA_IDS : S32 {
   GW_TP_Cancel_Remote_Aux_Temp_Alarm = 29,
   GW_DP_Cancel_Depth_Alarm = 31,
   GW_DP_Cancel_Remote_Depth_Alarm = 32,
+  // Local navigation changes for the sharing task (mailbox 43).
+  GW_ND_NavData_Command = 33,
+  GW_ND_Storage_Update = 34,
+  GW_ND_Storage_Request = 35,
+  GW_WP_Add_Waypoint = 36,
+  GW_WP_Edit_Waypoint = 37,
+  GW_WP_Delete_Waypoint = 38,
+  GW_WP_Target_Waypoint = 39,
+  GW_WP_Grid_Waypoint = 40,
+  GW_WP_Add_Waypoint2_Current = 41,
+  GW_WP_MOB_Waypoint = 42,
+  GW_RT_Add_Route = 43,
+  GW_RT_Modify_Route = 44,
+  GW_RT_Edit_Route = 45,
+  GW_RT_Delete_Route = 46,
+  GW_RT_Travel_Route = 47,
+  GW_RT_Delete_Trackplotter_Route = 48,
+  GW_ND_NavDataDelete_Command = 49,
   GW_HDG_Data = 53,
   GW_HDT_Data = 54,
   GW_HDM_Data = 55,

@@ -11,6 +11,12 @@
 #include "source/base/types.h"
 #include "source/lsvc/l_upcall.h"
 
+// TRUE once the unit-link accessory was found on the accessory bus.
+// Least: no link, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_NAV_bGatewayFound, (void))
+// TRUE while a synchronisation with the linked head runs on this unit.
+// Least: no link, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_NAV_bIsSyncInProgress, (void))
 // Tells the user why a sharing change was refused.
 L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vSetGatewayFeedbackMsg, (const char* pcMessage))
 // Starts sharing the changed routes or local waypoints with the linked

@@ -8,16 +8,14 @@
 #include "source/base/types.h"
 #include "source/lsvc/l_upcall.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
-// The route and waypoint bulk shares are the unit link's own.
+// The route and waypoint bulk shares, whether the link accessory was found
+// and the single-send switch are the unit link's own.
+#include "source/unitlink/u_conjunx.h"
 #include "source/unitlink/u_gateway_nav.h"
 
 // ------------------------------------------------------------ unit-link accessory
-// TRUE once the unit-link accessory was found. Default: FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_NAV_bGatewayFound, (void))
 // Whether this unit exchanges grouped navigation data over the link: FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_bLocalSupportGroupNavData, (void))
-// Enables or disables per-item sends to the gateway; TRUE.
-L_UPCALL_DECLARE(BOOLEAN, U_CONJUNX_bEnableSingleSend, (BOOLEAN bEnable))
 // Bulk shares: the arrays (heap blocks) are taken over. Default: not
 // participating, both freed.
 L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkShare,

@@ -203,7 +203,7 @@ namespace {
 // waypoints it uses and is announced on the unit link, a locked one not.
 int s_nAnnounced = 0;
 U16 Announce(const WAYPOINT*) { return (U16)++s_nAnnounced; }
-U16 AnnounceEdit(U16, const WAYPOINT*) { return (U16)++s_nAnnounced; }
+U16 AnnounceEdit(U16, WAYPOINT*) { return (U16)++s_nAnnounced; }
 U16 AnnounceRoute(const ROUTE*) { return (U16)++s_nAnnounced; }
 
 TEST_F(SternixCursor, ItemsFromTheAutopilotAndSavedTracksJoinTheDefaultGroup) {

@@ -33,7 +33,7 @@ dbtest::TempInstall& s_install = dbtest::Install();
 
 S16 s16NoRoom(void) { return 0; }
 int s_nEdits = 0;
-U16 u16CountEdit(U16, const WAYPOINT*) {
+U16 u16CountEdit(U16, WAYPOINT*) {
   ++s_nEdits;
   return 0;
 }

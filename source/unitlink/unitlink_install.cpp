@@ -1,0 +1,34 @@
+#include "source/unitlink/unitlink_install.h"
+
+#include "source/lsvc/lsvc_upcalls.h"
+#include "source/nav/nav_upcalls.h"
+#include "source/navstore/navstore_upcalls.h"
+#include "source/unitlink/u_conjunx.h"
+
+void UNITLINK_vInstall(void) {
+  T_GATEWAY_NAV_vMain_Install(&UNITLINK_vSharingStandIn);
+  // The navigation task's notices.
+  U_CONJUNX_u16SendStopNavigation_Install(&CONJUNX_u16SendStopNavigation);
+  U_CONJUNX_u16SendSkipWaypoint_Install(&CONJUNX_u16SendSkipWaypoint);
+  U_CONJUNX_u16SendCurrentRoute_Install(&CONJUNX_u16SendCurrentRoute);
+  U_CONJUNX_u16SendTravelRoute_Install(&CONJUNX_u16SendTravelRoute);
+  U_CONJUNX_u16SendMOBStart_Install(&CONJUNX_u16SendMOBStart);
+  U_CONJUNX_u16SendMOBCancel_Install(&CONJUNX_u16SendMOBCancel);
+  U_CONJUNX_u16SendTargetWaypoint_Install(&CONJUNX_u16SendTargetWaypoint);
+  U_CONJUNX_u16SendGridWaypoint_Install(&CONJUNX_u16SendGridWaypoint);
+  U_CONJUNX_u16SendTargetCancel_Install(&CONJUNX_u16SendTargetCancel);
+  U_CONJUNX_u16SendGridCancel_Install(&CONJUNX_u16SendGridCancel);
+  U_CONJUNX_u16SendAddToTravelRoute_Install(&CONJUNX_u16SendAddToTravelRoute);
+  // The navigation data store's.
+  U_CONJUNX_u16SendStorageUpdate_Install(&CONJUNX_u16SendStorageUpdate);
+  U_CONJUNX_u16SendStorageRequest_Install(&CONJUNX_u16SendStorageRequest);
+  U_CONJUNX_u16SendDeleteSharedNavData_Install(&CONJUNX_u16SendDeleteSharedNavData);
+  U_CONJUNX_u16SendWayPointAdd_Install(&CONJUNX_u16SendWayPointAdd);
+  U_CONJUNX_u16SendWayPointEdit_Install(&CONJUNX_u16SendWayPointEdit);
+  U_CONJUNX_u16SendWayPointDel_Install(&CONJUNX_u16SendWayPointDel);
+  U_CONJUNX_u16SendRouteAdd_Install(&CONJUNX_u16SendRouteAdd);
+  U_CONJUNX_u16SendRouteSave_Install(&CONJUNX_u16SendRouteSave);
+  U_CONJUNX_u16SendRouteDelete_Install(&CONJUNX_u16SendRouteDelete);
+  U_CONJUNX_vIncOfflineOperation_Install(&CONJUNX_vIncOfflineOperation);
+  U_CONJUNX_vDecOfflineOperation_Install(&CONJUNX_vDecOfflineOperation);
+}
