@@ -70,7 +70,8 @@ bool Serve(const std::string& from, const std::string& host, unsigned piece, int
   for (int step = 0; step < 6 && ok; ++step) {
     ok = Read(fd, c, 8);
     if (!ok) break;
-    printf("ETHACC: %.4s %u\n", (const char*)c, Le(c + 4));
+    if (memcmp(c, "WSWU", 4) == 0) printf("ETHACC: WSWU %.4s\n", (const char*)c + 4);
+    else printf("ETHACC: %.4s %u\n", (const char*)c, Le(c + 4));
     if (memcmp(c, "WSWS", 4) == 0) total = Le(c + 4);
     if (memcmp(c, "RPKS", 4) == 0) {
       const unsigned char size[4] = {(unsigned char)piece, (unsigned char)(piece >> 8), (unsigned char)(piece >> 16),
