@@ -83,13 +83,7 @@ std::mutex s_textLock;  // the prompt, shared with the view task
 char s_cMessage[400];
 char s_cStatus[120];
 
-U32 u32Language(void) {
-  U32 language = 0;
-  BOOLEAN valid = FALSE;
-  if (!H_DATABASE_bFetchU32(FCID("SLNG"), &language, &valid) || !valid || language >= (U32)NUMBER_OF_LANGUAGES)
-    language = 0;
-  return language;
-}
+U32 u32Language(void) { return T_ETHERNET_u32Language(); }
 const char* pcName(S8 index) { return s_UpdateInfo[index].pDispName[u32Language()]; }
 
 void vRedraw(void) { (void)L_SEMA_Signal(SEMA_VIEW_UPDATE); }
