@@ -16,7 +16,7 @@ pkgs=(
   libopenjp2-7 libopenjp2-tools libopenjp2-7-dev
   gmt-gshhg-full libnetcdf-dev
   gpsd gpsd-clients gpsd-tools socat lrzsz
-  python3-pymodbus
+  python3-pymodbus python3-crcmod
   xvfb xdotool
 )
 missing=()

@@ -54,11 +54,7 @@ bool bFetchU32(FOURCHARID key, U32* pValue) {
   return H_DATABASE_bFetchU32(key, pValue, &valid) && valid;
 }
 
-U32 u32Language(void) {
-  U32 language = 0;
-  if (!bFetchU32(FCID("SLNG"), &language) || language >= (U32)NUMBER_OF_LANGUAGES) language = 0;
-  return language;
-}
+U32 u32Language(void) { return T_ETHERNET_u32Language(); }
 
 // The network counts as found on this unit for good, except on the
 // production line's in-line test.
@@ -407,4 +403,10 @@ void T_ETHERNET_vTask(void) {
       H_MEMORY_vDumpMail(p);
     }
   }
+}
+
+U32 T_ETHERNET_u32Language(void) {
+  U32 language = 0;
+  if (!bFetchU32(FCID("SLNG"), &language) || language >= (U32)NUMBER_OF_LANGUAGES) language = 0;
+  return language;
 }

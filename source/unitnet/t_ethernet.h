@@ -14,6 +14,9 @@
                                                  text, text, text, text, text, text, text, text, \
                                                  text, text, text, text, text, text}
 
+// The language of the texts (SLNG), 0 when it is not valid.
+U32 T_ETHERNET_u32Language(void);
+
 enum ETHERNET_EVENT : U32 {
   ETHERNET_EVENT_DHCP_UP = 1,
   ETHERNET_EVENT_DHCP_DOWN = 2,

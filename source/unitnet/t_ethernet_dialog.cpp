@@ -78,13 +78,7 @@ U32 s_aeType[9];  // the type last shown in each tab, for the trace
 // A dialog told the user that no source of the tab's kind is available.
 BOOLEAN s_bNoSourceActive[9];
 
-U32 u32Language(void) {
-  U32 language = 0;
-  BOOLEAN valid = FALSE;
-  if (!H_DATABASE_bFetchU32(FCID("SLNG"), &language, &valid) || !valid || language >= (U32)NUMBER_OF_LANGUAGES)
-    language = 0;
-  return language;
-}
+U32 u32Language(void) { return T_ETHERNET_u32Language(); }
 
 // The question with a unit's name in place of its "#".
 void vNamedQuestion(char* pcOut, size_t size, const char* pcForm, const char* pcName) {

@@ -113,13 +113,7 @@ const U32 s_au32StatusTabs[7] = {0, 1, 4, 5, 6, 7, 8};
 
 std::recursive_mutex& lock() { return ETHERNET_NetDialogLock(); }
 
-U32 u32Language(void) {
-  U32 language = 0;
-  BOOLEAN valid = FALSE;
-  if (!H_DATABASE_bFetchU32(FCID("SLNG"), &language, &valid) || !valid || language >= (U32)NUMBER_OF_LANGUAGES)
-    language = 0;
-  return language;
-}
+U32 u32Language(void) { return T_ETHERNET_u32Language(); }
 
 COLOR colour(U32 entry) { return G_COLOR_Load(gCOLOR_pcolColorTable + entry); }
 

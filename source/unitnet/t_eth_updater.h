@@ -1,0 +1,26 @@
+// The accessory updater task (mailbox 66, key TEUD): finds update images
+// for the network accessories on an inserted card, learns the accessories'
+// versions, updates a gateway whose software is older at once, asks before
+// putting an older image on it, serves the transfer on TCP 50001 and shows
+// what it does in a box on every view.
+#pragma once
+
+#include "source/base/types.h"
+#include "source/unitnet/u_eth_update.h"
+
+enum ETH_UPDATE_STATE : U8 {
+  ETH_SEARCHING = 1,
+  ETH_QUERYING = 2,
+  ETH_UPDATING = 3,
+  ETH_FINISHED_UPDATING = 4,
+  ETH_ERROR_UPDATING = 5,
+};
+
+void T_ETH_UPDATER_vTask(void);
+
+// The current software version of the accessory whose display name is
+// pcName (first 30 characters); 0 when none is known.
+U32 T_ETH_UPDATER_u32GetClientVersion(const char* pcName);
+
+// What the status box shows, for tests and the drawing.
+ETH_UPDATE_STATE T_ETH_UPDATER_eState(void);

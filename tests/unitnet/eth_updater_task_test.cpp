@@ -1,0 +1,296 @@
+// Threading test: the accessory updater task with a card and a gateway on
+// loopback. The gateway stand-in advertises its version through the service
+// location of this process (its own address, as another unit would), waits
+// for the unit's transfer service and answers the transfer as scripted; the
+// card is a folder under the host root announced through its key.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/temp_root.h"
+#include "source/base/cmd_id.h"
+#include "source/common/key_types.h"
+#include "source/core/h_database.h"
+#include "source/lsvc/lsvc.h"
+#include "source/lsvc/lsvc_upcalls.h"
+#include "source/platform/platform.h"
+#include "source/slp/slp.h"
+#include "source/unitnet/t_eth_updater.h"
+#include "source/unitnet/u_eth_update.h"
+
+namespace {
+
+const char* const kUnit = "127.0.77.2";
+const char* const kGateway = "127.0.77.4";
+const unsigned short kSlpPort = (unsigned short)(30000 + getpid() % 20000);
+
+// Waits for the unit's answer; the limit is generous for a loaded machine
+// and costs nothing when the answer comes.
+template <typename F>
+bool Eventually(F done, int seconds = 120) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+using Bytes = std::vector<U8>;
+
+Bytes Image(size_t size, U32 version) {
+  Bytes b(size);
+  for (size_t i = 0; i < size; ++i) b[i] = (U8)(i * 13 + (i >> 9));
+  const U8 id[] = {'X', 'Y', 'Z', 'Z', 'Y', 110, 0, 0, 0};
+  memcpy(b.data() + 16, id, sizeof id);
+  const U8 ver[] = {'@', 'V', '@', 'e', '@', 'r', '@', 0, (U8)version, (U8)(version >> 8), 0, 0};
+  memcpy(b.data() + 64, ver, sizeof ver);
+  return b;
+}
+
+// What the gateway stand-in does on one connection.
+struct Script {
+  U32 pieceSize;
+  int refusePiece;  // the piece answered "NAK " once; -1 none
+};
+
+// The gateway: advertises "service:ethacc.strelmon:NNNN:", finds the unit's
+// transfer service and serves each connection by its script.
+class Gateway {
+ public:
+  void Advertise(U32 version) {
+    if (h_ == nullptr) ASSERT_EQ(SLPXOpenAt("en", kGateway, &h_), SLP_OK);
+    Withdraw();
+    char url[80];
+    snprintf(url, sizeof url, "service:ethacc.strelmon:%04u:00000000://%s", (unsigned)version, kGateway);
+    url_ = url;
+    SLPError r = SLP_OK;
+    ASSERT_EQ(SLPReg(h_, url_.c_str(), SLP_LIFETIME_MAXIMUM, "", "", SLP_TRUE, &Report, &r), SLP_OK);
+  }
+  void Withdraw() {
+    if (url_.empty()) return;
+    SLPError r = SLP_OK;
+    (void)SLPDereg(h_, url_.c_str(), &Report, &r);
+    url_.clear();
+  }
+  // The unit's transfer service URLs now advertised.
+  std::vector<std::string> HostUrls() {
+    std::vector<std::string> urls;
+    (void)SLPFindSrvs(h_, "service:ethhost.strelmon", "", "", &Collect, &urls);
+    return urls;
+  }
+  // One connection to the unit run by the script; what it received is kept.
+  // FALSE when the unit closed the connection before the end.
+  bool Serve(const Script& s, Bytes* image, std::vector<std::string>* commands) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(50001);
+    inet_pton(AF_INET, kUnit, &a.sin_addr);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    inet_pton(AF_INET, kGateway, &me.sin_addr);
+    (void)bind(fd, (const sockaddr*)&me, sizeof me);
+    if (connect(fd, (const sockaddr*)&a, sizeof a) != 0) {
+      close(fd);
+      return false;
+    }
+    bool ok = true;
+    auto command = [&](U8 out[8]) { return Read(fd, out, 8); };
+    U8 c[8];
+    const char* ack = "ACK ";
+    // Steps 1 to 6: one answer each, the piece size to RPKS.
+    for (int step = 0; step < 6 && ok; ++step) {
+      ok = command(c);
+      if (!ok) break;
+      commands->push_back(std::string((const char*)c, 4) + ":" + Value(c));
+      if (memcmp(c, "RPKS", 4) == 0) {
+        const U8 size[4] = {(U8)s.pieceSize, (U8)(s.pieceSize >> 8), (U8)(s.pieceSize >> 16),
+                            (U8)(s.pieceSize >> 24)};
+        ok = Write(fd, size, 4);
+      } else {
+        ok = Write(fd, (const U8*)ack, 4);
+      }
+    }
+    U32 total = 0;
+    if (ok && commands->size() >= 3) total = (U32)strtoul(commands->at(2).substr(5).c_str(), nullptr, 10);
+    int piece = 0;
+    bool refused = false;
+    for (U32 got = 0; ok && got < total; ++piece) {
+      const U32 n = std::min(s.pieceSize, total - got);
+      Bytes p(n);
+      ok = Read(fd, p.data(), n);
+      if (!ok) break;
+      if (piece == s.refusePiece && !refused) {
+        refused = true;
+        --piece;
+        ok = Write(fd, (const U8*)"NAK ", 4);
+        continue;
+      }
+      image->insert(image->end(), p.begin(), p.end());
+      got += n;
+      ok = Write(fd, (const U8*)ack, 4);
+    }
+    if (ok) ok = command(c);
+    if (ok) {
+      commands->push_back(std::string((const char*)c, 4) + ":" + Value(c));
+      ok = Write(fd, (const U8*)"DONE", 4);
+    }
+    close(fd);
+    return ok;
+  }
+  // Whether the unit closes a connection once the gateway answered RPKS
+  // with the size.
+  bool ClosedAfterPieceSize(U32 size) {
+    std::vector<std::string> commands;
+    Bytes image;
+    return !Serve({size, -1}, &image, &commands) && commands.size() == 2;
+  }
+  ~Gateway() {
+    Withdraw();
+    if (h_ != nullptr) SLPClose(h_);
+  }
+
+ private:
+  static void Report(SLPHandle, SLPError e, void* c) { *(SLPError*)c = e; }
+  static SLPBoolean Collect(SLPHandle, const char* url, unsigned short, SLPError e, void* c) {
+    if (e == SLP_OK && url != nullptr) ((std::vector<std::string>*)c)->push_back(url);
+    return SLP_TRUE;
+  }
+  static std::string Value(const U8 c[8]) {
+    if (memcmp(c, "WSWU", 4) == 0) return std::string((const char*)c + 4, 4);
+    return std::to_string((U32)c[4] | (U32)c[5] << 8 | (U32)c[6] << 16 | (U32)c[7] << 24);
+  }
+  static bool Read(int fd, U8* out, size_t n) {
+    for (size_t have = 0; have < n;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) return false;
+      const ssize_t k = recv(fd, out + have, n - have, 0);
+      if (k <= 0) return false;
+      have += (size_t)k;
+    }
+    return true;
+  }
+  static bool Write(int fd, const U8* p, size_t n) { return send(fd, p, n, MSG_NOSIGNAL) == (ssize_t)n; }
+  SLPHandle h_ = nullptr;
+  std::string url_;
+};
+
+class EthUpdaterTask : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("TESSIX_UNIT_ADDRESS", kUnit, 1);
+    ASSERT_EQ(SLPXConfigure(kSlpPort, "127.255.255.255", 100), SLP_OK);
+    s_root = temp_root::MakeHostRoot("eth_updater_task");
+    std::filesystem::create_directories(s_root + "/mnt/mmc0");
+    H_DATABASE_vInit();
+    (void)H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+    T_ETH_UPDATER_vMain_Install(&T_ETH_UPDATER_vTask);
+    (void)L_MBOX_DefineSema(M_ETHUPDATE, SEMA_MBOX_ETH_UPDATER);
+    ASSERT_EQ(L_TASK_Start(TASK_ETHUPDATERTASK), lsSUCCESS);
+    ASSERT_TRUE(Eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_ETH_UPDATER) == TASK_ETHUPDATERTASK; }));
+  }
+  static void Card(const Bytes* image) {
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("CSD0"), FALSE, P_NORMAL);
+    std::filesystem::remove_all(s_root + "/mnt/mmc0");
+    std::filesystem::create_directories(s_root + "/mnt/mmc0");
+    if (image == nullptr) return;
+    // The unit's own update image lies beside the gateway's.
+    std::ofstream(s_root + "/mnt/mmc0/UNIT.BIN", std::ios::binary) << std::string(4000, 'u');
+    std::ofstream(s_root + "/mnt/mmc0/GATEWAY.BIN", std::ios::binary)
+        .write((const char*)image->data(), (std::streamsize)image->size());
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("CSD0"), TRUE, P_NORMAL);
+  }
+  static void Key(U32 key, CURSOR_POSITION cursor) {
+    auto* m = (MSG_KEY_CHANGE*)H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE));
+    memset(m, 0, sizeof *m);
+    m->Header.Cmd = CMD_ID_KEY_CHANGE;
+    m->key = key;
+    m->state = KEY_DOWN;
+    m->cursor = cursor;
+    ASSERT_EQ(L_MBOX_Send(M_ETHUPDATE, m, 3, 0), lsSUCCESS);
+  }
+  static std::string s_root;
+  Gateway gateway_;
+};
+std::string EthUpdaterTask::s_root;
+
+TEST_F(EthUpdaterTask, ANewerImageGoesToTheGatewayInPiecesAndAnOlderOneAfterTheQuestion) {
+  const Bytes image = Image(150001, 2100);
+  gateway_.Advertise(2013);
+  Card(&image);
+  // Newer than the gateway's: advertised at once with the image's figures.
+  std::vector<std::string> urls;
+  ASSERT_TRUE(Eventually([&] { return !(urls = gateway_.HostUrls()).empty(); }));
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_EQ(urls[0].rfind("service:ethhost.strelmon:2100:00150001:", 0), 0u) << urls[0];
+  EXPECT_NE(urls[0].find(":4d425ce7://127.0.77.2,50001"), std::string::npos) << urls[0];
+  EXPECT_EQ(T_ETH_UPDATER_eState(), ETH_UPDATING);
+
+  // Piece sizes outside the range end the connection after RPKS.
+  for (U32 size : {1023u, 1048576u}) EXPECT_TRUE(gateway_.ClosedAfterPieceSize(size)) << size;
+  // 65536 is read in parts of the file buffer; a refused piece comes again.
+  Bytes got;
+  std::vector<std::string> commands;
+  ASSERT_TRUE(gateway_.Serve({65536, 1}, &got, &commands));
+  const std::vector<std::string> want = {"WSWU:2100",      "RPKS:0",          "WSWS:150001", "WSWS:150001",
+                                         "WTIM:1292976000", "WSWD:0",         "RSTA:0"};
+  EXPECT_EQ(commands, want);
+  // The second piece, refused once, came again: the image is whole.
+  EXPECT_TRUE(got == image) << got.size();
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_FINISHED_UPDATING; }));
+  // The gateway restarts with the new software; the unit withdraws its
+  // service, and the status stays a while before the unit searches again
+  // (equal versions: nothing more).
+  gateway_.Advertise(2100);
+  ASSERT_TRUE(Eventually([&] { return gateway_.HostUrls().empty(); }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+
+  // Older than the gateway's: the question, declined by EXIT.
+  gateway_.Advertise(3000);
+  Card(&image);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_QUERYING; }));
+  Key(8, CURSOR_UP);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+  // The card put in again asks again; east accepts, and the transfer
+  // service carries the version 9999.
+  Card(&image);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_QUERYING; }));
+  Key(16, CURSOR_EAST);
+  ASSERT_TRUE(Eventually([&] { return !(urls = gateway_.HostUrls()).empty(); }));
+  EXPECT_EQ(urls[0].rfind("service:ethhost.strelmon:9999:00150001:", 0), 0u) << urls[0];
+  got.clear();
+  commands.clear();
+  ASSERT_TRUE(gateway_.Serve({1024, -1}, &got, &commands));
+  EXPECT_EQ(commands.front(), "WSWU:2100");
+  EXPECT_TRUE(got == image);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_FINISHED_UPDATING; }));
+}
+
+TEST_F(EthUpdaterTask, ACardPulledDuringTheWaitEndsTheUpdate) {
+  Card(nullptr);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+  const Bytes image = Image(3000, 2500);
+  gateway_.Advertise(1000);
+  Card(&image);
+  ASSERT_TRUE(Eventually([&] { return !gateway_.HostUrls().empty(); }));
+  Card(nullptr);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_ERROR_UPDATING; }));
+  ASSERT_TRUE(Eventually([&] { return gateway_.HostUrls().empty(); }));
+}
+
+}  // namespace
