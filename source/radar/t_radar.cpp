@@ -14,6 +14,7 @@
 #include "source/common/db_types.h"
 #include "source/common/key_types.h"
 #include "source/core/h_database.h"
+#include "source/graphics/g_box.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_view.h"
 #include "source/lsvc/lsvc.h"
@@ -60,8 +61,16 @@ RADAR_TEXT_RECORD(Simulation, "Simulation");
 RADAR_TEXT_RECORD(Optional_Accessory, "Optional Accessory Required to Support This View");
 
 // The radar's picture is drawn by the picture module, which is not built
-// yet: the view keeps its background.
-void s_vDrawView(BITMAP*, const WINDOW_SPECIFICATION*) {}
+// yet: until then the view's window is the picture's black ground (what an
+// earlier page left there, a message taken down among it, does not stay).
+void s_vDrawView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
+  if (pBitmap == nullptr || pWindowSpec == nullptr) return;
+  const WINDOW_LOCATION& w = pWindowSpec->drawWindow;
+  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
+  G_BOX_vDrawFilled(pBitmap, G_COLOR_Load(gCOLOR_pcolColorTable + INFO_COLOR_ALWAYS_BLACK),
+                    POINT{w.s32ClipLeft, w.s32ClipBottom}, (U32)(w.s32ClipRight - w.s32ClipLeft + 1),
+                    (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
+}
 
 // Info layers 260 and 261: the chart views' instrument readouts, and the
 // cursor bar while the radar cursor is up in a radar view.

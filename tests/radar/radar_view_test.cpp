@@ -45,6 +45,9 @@ F32 Range() {
   return v;
 }
 
+// The draw function last registered for the radar view.
+DRAW_FUNCTION* s_pfnRadarView = nullptr;
+
 // The registrations sent to the view task: "+65", "+66/3", "-65" ...
 std::vector<std::string> Layers() {
   std::vector<std::string> out;
@@ -52,6 +55,7 @@ std::vector<std::string> Layers() {
     const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(p);
     if (g->Cmd == CMD_ID_REGISTER_LAYER) {
       const auto* m = static_cast<const MSG_REGISTER_LAYER*>(p);
+      if (m->layer == (LAYER_ID)65) s_pfnRadarView = m->pDrawFunction;
       out.push_back("+" + std::to_string((int)m->layer) +
                     (m->eLocation == SPLIT_FULL_WINDOW ? "" : "/" + std::to_string((int)m->eLocation)));
     } else if (g->Cmd == CMD_ID_UNREGISTER_LAYER) {
@@ -99,6 +103,30 @@ TEST_F(RadarView, FoundAndLost) {
   Key("CRSE", 0);
   EXPECT_EQ(Layers(), (std::vector<std::string>{"-66/3", "-66/2", "-261", "-65", "-260", "-320"}));
   EXPECT_EQ(RADAR_MSG_eShowing(), RADAR_NO_MSG);
+}
+
+// Until the picture is drawn the radar view's window is black: nothing of
+// an earlier page (a message taken down among it) stays there; outside the
+// window nothing changes.
+TEST_F(RadarView, TheViewCoversItsWindow) {
+  Key("CRSE", 2);
+  (void)Layers();
+  ASSERT_NE(s_pfnRadarView, nullptr);
+  Canvas canvas(800, 600, 0xFFFF);
+  WINDOW_SPECIFICATION spec{};
+  spec.currentLayer = (LAYER_ID)66;
+  spec.drawWindow = WINDOW_LOCATION{320, 599, 799, 0};
+  s_pfnRadarView(canvas.bmp(), &spec);
+  int black = 0, white = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) (canvas.at(x, y) == 0 ? black : white) += 1;
+  }
+  EXPECT_EQ(black, 480 * 600);
+  EXPECT_EQ(white, 320 * 600);
+  EXPECT_EQ(canvas.at(319, 300), 0xFFFF);
+  EXPECT_EQ(canvas.at(320, 300), 0x0000);
+  Key("CRSE", 0);
+  (void)Layers();
 }
 
 // The views' control keys carry the names the Views tab lists them by.
