@@ -15,6 +15,8 @@ void RADAR_vInstall(void) {
   T_RADAR_bIsMyRadarView_Install(&RADAR_bIsMyRadarView);
   T_RADAR_bIsMyRadarInfoView_Install(&RADAR_bIsMyRadarInfoView);
   T_RADAR_vSetAisConnected_Install(&RADAR_vSetAisConnected);
+  T_RADAR_bHandleTune_Install(&RADAR_bHandleTune);
+  T_RADAR_vHandleManualTune_Install(&RADAR_vHandleManualTune);
   // The wireless remote's transmission switches.
   T_RADAR_vToggleStartTransmission_Install(&RADAR_vToggleStartTransmission);
   T_RADAR_vToggleStopTransmission_Install(&RADAR_vToggleStopTransmission);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "source/base/types.h"
+#include "source/common/language.h"
 #include "source/lsvc/lsvc.h"
 
 // The radar's state, kept in CRSE (and IRDR).
@@ -75,3 +76,9 @@ BOOLEAN RADAR_bDecodeRecord(const U8 au8In[RADAR_RECORD_BYTES], MSG_RADAR_DATA* 
 constexpr U32 RADAR_VIEW = 65;
 constexpr U32 RADAR_CHART_VIEW = 66;
 inline bool RADAR_bIsRadarViewNumber(U32 u32View) { return u32View == RADAR_VIEW || u32View == RADAR_CHART_VIEW; }
+
+// A text record of the radar's own texts: the same text in every language.
+#define RADAR_TEXT_RECORD(name, text)                                                            \
+  const char* const name[NUMBER_OF_LANGUAGES] = {text, text, text, text, text, text, text, text, \
+                                                 text, text, text, text, text, text, text, text, \
+                                                 text, text, text, text, text, text}

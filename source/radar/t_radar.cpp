@@ -1,7 +1,7 @@
 // The radar view task (see t_radar.h). The picture's drawing, the readout
-// boxes, the radar menus and message boxes are not built yet: the radar
-// views are registered with a drawing that shows nothing but the view's
-// background, and the messages of the radar's states are traced.
+// boxes and the radar menus are not built yet: the radar views are
+// registered with a drawing that shows nothing but the view's background
+// (the info layers, message box and notes are drawn over it).
 #include "source/radar/t_radar.h"
 
 #include <string.h>
@@ -14,13 +14,18 @@
 #include "source/common/db_types.h"
 #include "source/common/key_types.h"
 #include "source/core/h_database.h"
+#include "source/graphics/g_box.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_view.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/radar/radar_types.h"
+#include "source/nav/t_nav_conf.h"
 #include "source/radar/t_radar_data.h"
+#include "source/radar/t_radar_msg.h"
+#include "source/ui/t_info.h"
 #include "source/ui/t_keyboard.h"
+#include "source/ui/u_menu.h"
 
 namespace {
 
@@ -36,14 +41,109 @@ std::atomic<U32> s_u32ModelCode{0};
 std::atomic<S32> s_eCurrentView{0};
 std::atomic<bool> s_bAisConnected{false};
 std::atomic<U32> s_u32RangeIndex{0};
+std::atomic<U32> s_u32AutoTune{0};
+std::atomic<U32> s_u32ManualTune{0};
+std::atomic<bool> s_bRemoteStartedAutoTune{false};
+std::atomic<bool> s_bAutoTuneFailMsg{false};
+std::atomic<bool> s_bRadarTriggerDelayMsg{false};
+std::atomic<bool> s_bRestartTransmissionMsg{false};
 bool s_bKeysRegistered = false;
+bool s_bExpressMenu = false;
 std::unique_ptr<RADAR_IMAGE_DATA_STRUCT> s_pRadarImageData;
 
 constexpr U32 VIEW_KEYS = KEY_MASK_INFO | KEY_MASK_ZOOM_OUT | KEY_MASK_ZOOM_IN | KEY_MASK_CURSOR | KEY_MASK_EXIT;
 
+// The views' names in the Views tab (their control keys' texts) and the
+// texts the view compositor shows over them in simulation and point of sale.
+RADAR_TEXT_RECORD(Radar_View, "Radar View");
+RADAR_TEXT_RECORD(Chart_Radar_Combo_View, "Chart/Radar Combo View");
+RADAR_TEXT_RECORD(Simulation, "Simulation");
+RADAR_TEXT_RECORD(Optional_Accessory, "Optional Accessory Required to Support This View");
+
 // The radar's picture is drawn by the picture module, which is not built
-// yet: the view keeps its background.
-void s_vDrawView(BITMAP*, const WINDOW_SPECIFICATION*) {}
+// yet: until then the view's window is the picture's black ground (what an
+// earlier page left there, a message taken down among it, does not stay).
+void s_vDrawView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
+  if (pBitmap == nullptr || pWindowSpec == nullptr) return;
+  const WINDOW_LOCATION& w = pWindowSpec->drawWindow;
+  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
+  G_BOX_vDrawFilled(pBitmap, G_COLOR_Load(gCOLOR_pcolColorTable + INFO_COLOR_ALWAYS_BLACK),
+                    POINT{w.s32ClipLeft, w.s32ClipBottom}, (U32)(w.s32ClipRight - w.s32ClipLeft + 1),
+                    (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
+}
+
+// Info layers 260 and 261: the chart views' instrument readouts, and the
+// cursor bar while the radar cursor is up in a radar view.
+void s_vDrawRadarInfoLayer(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
+  T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(pBitmap, pWindowSpec);
+  BOOLEAN cursor = FALSE;
+  if (H_DATABASE_bFetchBoolean(FCID("ICAC"), &cursor) && cursor &&
+      RADAR_bIsMyRadarView(pWindowSpec->currentLayer, pWindowSpec->activeWindow)) {
+    T_INFO_vDrawInfoLayer_ActiveCursor(pBitmap, pWindowSpec, POINT{0, G_SCREEN_HEIGHT - INFO_CURSOR_BAR_HEIGHT});
+  }
+}
+
+void s_vGoodClick(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD); }
+void s_vBadClick(void) { (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
+
+void s_vWriteU32(const char (&key)[5], U32 v) { (void)H_DATABASE_bUpdateValueU32(FCID(key), v, P_NORMAL); }
+
+// The start-transmission question after the user's auto tune.
+void s_vConfirmSelect(void) {
+  RADAR_MSG_vStopUpdateTimer();
+  U_MENU_vRestoreMenus();
+  RADAR_vToggleStartTransmission();
+}
+void s_vConfirmCancel(void) {
+  RADAR_MSG_vStopUpdateTimer();
+  U_MENU_vRestoreMenus();
+}
+void s_vConfirmStartTransmission(void) {
+  T_NAV_CONF_vSetup(RADAR_MSG_pcConfirmText(), &s_vConfirmSelect, &s_vConfirmCancel);
+  RADAR_MSG_vStartConfirmTimer();
+}
+
+void s_vHandleTimer(void) {
+  if (RADAR_MSG_bHandleTimer()) {
+    T_NAV_CONF_vRemoveAllMatching(RADAR_MSG_pcConfirmText());
+    U_MENU_vRestoreMenus();
+    log_me("RADAR: the start-transmission question went unanswered");
+  }
+  s_bRadarTriggerDelayMsg = RADAR_MSG_eShowing() == RADAR_TRIGGER_DELAY;
+  s_bRestartTransmissionMsg = RADAR_MSG_eShowing() == RADAR_RESTART_TRANSMISSION;
+}
+
+// "Trigger Delay" opened: the antenna at its smallest range but one, and a
+// hint when STC or FTC would spoil the adjustment.
+void s_vHandleTriggerDelays(void) {
+  F32 range = 0.0f;
+  U32 ftc = 0, stc = 0;
+  const BOOLEAN bRange = H_DATABASE_bFetchFloat(FCID("CRRG"), &range);
+  (void)H_DATABASE_bFetchU32(FCID("SRFC"), &ftc);
+  (void)H_DATABASE_bFetchU32(FCID("CRSC"), &stc);
+  if (!bRange || range != 0.25f) (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), 0.25f, P_NORMAL);
+  if (ftc != 0 || stc != 0) {
+    RADAR_MSG_vShow(RADAR_TRIGGER_DELAY);
+    s_bRadarTriggerDelayMsg = true;
+  }
+}
+
+// The radar server was found again after it fell silent.
+void s_vHandleRestartTransmit(void) {
+  if (s_eRadarState == RADAR_STATE_ACTIVE) {
+    RADAR_MSG_vShow(RADAR_RESTART_TRANSMISSION);
+    s_bRestartTransmissionMsg = true;
+  }
+  RADAR_vToggleStopTransmission();
+}
+
+void s_vMakeCursorInactive(void) {
+  BOOLEAN active = FALSE;
+  if (H_DATABASE_bFetchBoolean(FCID("ICAC"), &active) && active) {
+    (void)U_KEYBOARD_bUnregisterKeys(M_RADAR, KEY_MASK_INFO | KEY_MASK_EXIT);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), FALSE, P_NORMAL);
+  }
+}
 
 void s_vSetDefaults(BOOLEAN bFactory) {
   const U32 p = bFactory ? P_NORMAL : P_DEFAULT_SETTING;
@@ -58,9 +158,10 @@ void s_vSetDefaults(BOOLEAN bFactory) {
   };
   // A factory reset writes the table's values (not the present ones, which
   // would leave the reset without effect on these settings).
-  b("SVRD", TRUE);
-  b("SVRC", TRUE);
-  (void)H_DATABASE_bUpdateEverythingS32(FCID("SZRC"), 40, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SVRD"), TRUE, p, D_UNKNOWN, Radar_View, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SVRC"), TRUE, p, D_UNKNOWN, Chart_Radar_Combo_View,
+                                            DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("SZRC"), 40, p, D_UNKNOWN, Radar_View, DB_NO_TIMEOUT);
   u("SRRC", 1);
   b("SRAO", TRUE);
   u("SRRO", 1);
@@ -82,12 +183,18 @@ void s_vUnitFound(bool found) {
   if (found && !s_bViewSetup) {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SVRD"), TRUE, P_NORMAL);
     (void)U_VIEW_bRegisterLayer(&s_vDrawView, (LAYER_ID)RADAR_VIEW, USED_BY_NONE, 0, FCID("SVRD"), TRUE, nullptr,
+                                Simulation, Optional_Accessory);
+    (void)U_VIEW_bRegisterLayer(&s_vDrawRadarInfoLayer, INFO_RADAR_LAYER, (LAYER_ID)RADAR_VIEW, 0, 0, TRUE, nullptr,
                                 nullptr, nullptr);
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SVRC"), TRUE, P_NORMAL);
     (void)U_VIEW_bRegisterLayerSplit(&s_vDrawView, (LAYER_ID)RADAR_CHART_VIEW, USED_BY_NONE, 0, FCID("SVRC"), TRUE,
-                                     nullptr, nullptr, nullptr, SPLIT_RIGHT_WINDOW, FCID("SZRC"));
+                                     nullptr, Simulation, Optional_Accessory, SPLIT_RIGHT_WINDOW, FCID("SZRC"));
     (void)U_VIEW_bRegisterLayerSplit(&T_CHART_vDrawChartView, (LAYER_ID)RADAR_CHART_VIEW, USED_BY_NONE, 0,
                                      FCID("SVRC"), TRUE, nullptr, nullptr, nullptr, SPLIT_LEFT_WINDOW, FCID("SZRC"));
+    (void)U_VIEW_bRegisterLayer(&s_vDrawRadarInfoLayer, INFO_CHART_RADAR_LAYER, (LAYER_ID)RADAR_CHART_VIEW, 0, 0,
+                                TRUE, nullptr, nullptr, nullptr);
+    // The menu task keeps a view's quick-access menu once made.
+    if (!s_bExpressMenu) s_bExpressMenu = U_MENU_bRegisterExpressMenu((LAYER_ID)RADAR_CHART_VIEW, SPLIT_RIGHT_WINDOW);
     BOOLEAN timed = FALSE;
     BOOLEAN transmit = FALSE;
     (void)H_DATABASE_bFetchBoolean(FCID("CRXM"), &transmit);
@@ -100,8 +207,11 @@ void s_vUnitFound(bool found) {
   } else if (!found && s_bViewSetup) {
     (void)U_VIEW_bUnRegisterLayerSplit((LAYER_ID)RADAR_CHART_VIEW, SPLIT_RIGHT_WINDOW);
     (void)U_VIEW_bUnRegisterLayerSplit((LAYER_ID)RADAR_CHART_VIEW, SPLIT_LEFT_WINDOW);
+    (void)U_VIEW_bUnRegisterLayer(INFO_CHART_RADAR_LAYER);
     (void)U_VIEW_bUnRegisterLayer((LAYER_ID)RADAR_VIEW);
-    (void)U_VIEW_bUnRegisterLayer(RADAR_LOAD_MESSAGE_LAYER);
+    (void)U_VIEW_bUnRegisterLayer(INFO_RADAR_LAYER);
+    // The message goes with the views (its layer is the message's own).
+    RADAR_MSG_vClear(RADAR_MSG_eShowing());
     s_bViewSetup = false;
     log_me("RADAR: radar lost, radar views removed");
   }
@@ -110,12 +220,54 @@ void s_vUnitFound(bool found) {
 void s_vRadarState(U32 v) {
   const U32 previous = s_eRadarState;
   if (v >= RADAR_STATE_STANDBY) s_vUnitFound(true);
-  if (previous <= RADAR_STATE_STANDBY && v > RADAR_STATE_STANDBY && !s_bPOS_mode) log_me("RADAR: Radar Ready");
+  if (previous <= RADAR_STATE_STANDBY && v > RADAR_STATE_STANDBY && !s_bPOS_mode) RADAR_MSG_vShow(RADAR_READY_MSG);
   if (previous != RADAR_STATE_NOT_PRESENT && v == RADAR_STATE_NOT_PRESENT) s_vUnitFound(false);
   s_eRadarState = v;
-  if (v == RADAR_STATE_TUNING_DONE) (void)H_DATABASE_bUpdateValueU32(FCID("CRAT"), 0, P_NORMAL);
-  if (v == RADAR_STATE_MANUAL_TUNE) (void)H_DATABASE_bUpdateValueU32(FCID("CRMT"), 0, P_NORMAL);
-  if (v == RADAR_STATE_TUNE_FAIL) (void)H_DATABASE_bUpdateValueU32(FCID("CRAT"), 0, P_NORMAL);
+  switch (v) {
+    case RADAR_STATE_AUTO_TUNE:
+      RADAR_MSG_vClear(RADAR_AUTO_TUNE_MSG);
+      RADAR_MSG_vShow(RADAR_IS_TUNING_MSG);
+      break;
+    case RADAR_STATE_TUNING_DONE:
+      RADAR_MSG_vClear(RADAR_IS_TUNING_MSG);
+      U_MENU_vRestoreMenus();
+      if (s_u32AutoTune == 1) {
+        // Only the unit that asked for the tuning offers to transmit.
+        if (!s_bRemoteStartedAutoTune) s_vConfirmStartTransmission();
+        s_u32AutoTune = 0;
+        s_vWriteU32("CRAT", 0);
+        s_bRemoteStartedAutoTune = false;
+      }
+      break;
+    case RADAR_STATE_MANUAL_TUNE:
+      s_u32ManualTune = 0;
+      s_vWriteU32("CRMT", 0);
+      RADAR_MSG_vClear(RADAR_MANUAL_TUNE_MSG);
+      U_MENU_vRestoreMenus();
+      break;
+    case RADAR_STATE_TUNE_FAIL:
+      s_vWriteU32("CRAT", 0);
+      RADAR_MSG_vClear(RADAR_IS_TUNING_MSG);
+      RADAR_MSG_vShow(RADAR_TUNE_FAIL);
+      s_bAutoTuneFailMsg = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// CRAT written by another writer (another unit's view, or the radar
+// server ending a tuning).
+void s_vAutoTuneKey(U32 v) {
+  if (v == s_u32AutoTune) return;
+  if (s_u32AutoTune == 0) {
+    s_bRemoteStartedAutoTune = true;
+    BOOLEAN transmit = FALSE;
+    if (H_DATABASE_bFetchBoolean(FCID("CRXM"), &transmit) && transmit && RADAR_MSG_eShowing() == RADAR_NO_MSG) {
+      RADAR_MSG_vShow(RADAR_AUTO_TUNE_MSG);
+    }
+  }
+  RADAR_vHandleAutoTune();
 }
 
 void s_vCurrentView(S32 view) {
@@ -128,6 +280,7 @@ void s_vCurrentView(S32 view) {
     (void)U_KEYBOARD_bUnregisterKeys(M_RADAR, VIEW_KEYS);
     s_bKeysRegistered = false;
   }
+  s_vMakeCursorInactive();
   s_eCurrentView = view;
 }
 
@@ -176,8 +329,32 @@ void s_vZoom(bool in) {
   (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 
+// A message answered by EXIT owns the keys while it shows.
+bool s_bMessageKey(const MSG_KEY_CHANGE* m, std::atomic<bool>& flag, RADAR_DISPLAY_MSG e) {
+  if (!flag) return false;
+  if (m->key == KEY_MASK_EXIT) {
+    RADAR_MSG_vClear(e);
+    flag = false;
+    if (e == RADAR_TUNE_FAIL) U_MENU_vRestoreMenus();
+    s_vGoodClick();
+  } else {
+    log_me("RADAR: key 0x%x refused while \"%s\" shows", (unsigned)m->key, RADAR_MSG_pcEnglish(e));
+    s_vBadClick();
+  }
+  (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  return true;
+}
+
 void s_vKey(const MSG_KEY_CHANGE* m) {
   if (!RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) return;
+  if (s_bMessageKey(m, s_bAutoTuneFailMsg, RADAR_TUNE_FAIL)) return;
+  if (s_bMessageKey(m, s_bRadarTriggerDelayMsg, RADAR_TRIGGER_DELAY)) return;
+  if (s_bMessageKey(m, s_bRestartTransmissionMsg, RADAR_RESTART_TRANSMISSION)) return;
+  if (m->key == KEY_MASK_EXIT) {
+    s_vMakeCursorInactive();
+    s_vGoodClick();
+    return;
+  }
   if (m->key == KEY_MASK_ZOOM_IN) {
     s_vZoom(true);
   } else if (m->key == KEY_MASK_ZOOM_OUT) {
@@ -204,6 +381,8 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
     }
   } else if (k == FCID("CVEW")) {
     s_vCurrentView((S32)v);
+  } else if (k == FCID("CRAT")) {
+    s_vAutoTuneKey(v);
   }
 }
 
@@ -259,7 +438,45 @@ void RADAR_vToggleTimedTransmission(void) {
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXT"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
 
-void RADAR_vLoadStandbyMessageLayer(BOOLEAN bShow) { log_me("RADAR: standby notice %s", bShow ? "shown" : "hidden"); }
+void RADAR_vLoadStandbyMessageLayer(BOOLEAN bShow) { RADAR_MSG_vLoadStandbyNote(bShow); }
+void RADAR_vLoadSimMessageLayer(BOOLEAN bShow) { RADAR_MSG_vLoadSimNote(bShow); }
+
+BOOLEAN RADAR_bHandleTune(void) {
+  if (s_u32SystemState == STATE_NORMAL_RUN) return TRUE;
+  RADAR_MSG_vShow(RADAR_NOT_ALLOWED_MSG);
+  s_vBadClick();
+  return FALSE;
+}
+
+void RADAR_vHandleManualTune(void) {
+  if (s_u32ManualTune != 0) {
+    s_u32ManualTune = 0;
+    s_vWriteU32("CRMT", 0);
+    return;
+  }
+  if (s_eRadarState == RADAR_STATE_ACTIVE) {
+    RADAR_MSG_vShow(RADAR_MANUAL_TUNE_MSG);
+    U_MENU_vHideMenus();
+  }
+  s_vGoodClick();
+  s_u32ManualTune = 1;
+  s_vWriteU32("CRMT", 1);
+}
+
+void RADAR_vHandleAutoTune(void) {
+  if (s_u32AutoTune != 0) {
+    s_u32AutoTune = 0;
+    s_vWriteU32("CRAT", 0);
+    return;
+  }
+  if (s_eRadarState == RADAR_STATE_ACTIVE && RADAR_MSG_eShowing() == RADAR_NO_MSG) {
+    RADAR_MSG_vShow(RADAR_AUTO_TUNE_MSG);
+  }
+  s_u32AutoTune = 1;
+  s_vWriteU32("CRAT", 1);
+  U_MENU_vHideMenus();
+  s_vGoodClick();
+}
 
 // ---------------------------------------------------------------- task
 void T_RADAR_vInit(void) {
@@ -284,8 +501,27 @@ void T_RADAR_vInit(void) {
 }
 
 void T_RADAR_vHandleSema(S32 fired) {
-  if (fired == SEMA_MBOX_RADAR) {
-    while (void* p = L_MBOX_Receive(M_RADAR)) s_vHandleMail(p);
+  switch (fired) {
+    case SEMA_MBOX_RADAR:
+      while (void* p = L_MBOX_Receive(M_RADAR)) s_vHandleMail(p);
+      break;
+    case SEMA_TIMER_RADAR_UPDATE:
+      s_vHandleTimer();
+      break;
+    case SEMA_TIMER_RADAR_STANDBY_MSG:
+      RADAR_MSG_vStandbyTick();
+      break;
+    case SEMA_TIMER_RADAR_SIM_MSG:
+      RADAR_MSG_vSimTick();
+      break;
+    case SEMA_RADAR_TRIGGER_DELAY:
+      s_vHandleTriggerDelays();
+      break;
+    case SEMA_RADAR_RESTART_TRANSMIT:
+      s_vHandleRestartTransmit();
+      break;
+    default:
+      break;
   }
 }
 

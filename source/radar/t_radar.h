@@ -29,5 +29,16 @@ void RADAR_vToggleStartTransmission(void);
 void RADAR_vToggleStopTransmission(void);
 // CRXT TRUE: the server starts timed transmission.
 void RADAR_vToggleTimedTransmission(void);
-// Shows or hides the standby notice of timed transmission.
+// Shows or hides the blinking standby note of timed transmission and the
+// simulation note of a simulated transmission.
 void RADAR_vLoadStandbyMessageLayer(BOOLEAN bShow);
+void RADAR_vLoadSimMessageLayer(BOOLEAN bShow);
+// Before "Tune" opens: TRUE in normal operation; otherwise the
+// not-allowed message and the bad click.
+BOOLEAN RADAR_bHandleTune(void);
+// "Manual Tune" opened: ends a manual tuning asked for, or asks for one
+// (CRMT), telling a transmitting radar's user that transmission stops.
+void RADAR_vHandleManualTune(void);
+// "Auto Tune": ends the auto tuning this view asked for, or asks for one
+// (CRAT). Once the radar has tuned, the user is asked whether to transmit.
+void RADAR_vHandleAutoTune(void);

@@ -138,9 +138,12 @@ L_UPCALL_DEFINE(void, T_KEELAR_vGetStayvoWaypointName, (char* pcName), (pcName))
   if (pcName != nullptr) pcName[0] = '\0';
 }
 L_UPCALL_DEFINE(KEELAR_ITEM_KIND, T_KEELAR_eActiveItemKind, (void), ()) { return KEELAR_ITEM_NONE; }
-L_UPCALL_DEFINE(void, T_RADAR_vDrawReadoutInfoBox, (BITMAP * pBitmap, POINT anchor), (pBitmap, anchor)) {
+L_UPCALL_DEFINE(U32, T_RADAR_vDrawReadoutInfoBox, (BITMAP * pBitmap, S32 s32XPos, S32 s32YPos),
+                (pBitmap, s32XPos, s32YPos)) {
   (void)pBitmap;
-  (void)anchor;
+  (void)s32XPos;
+  (void)s32YPos;
+  return 0;
 }
 L_UPCALL_DEFINE(BOOLEAN, T_N_HISTORY_bDrawDiZoomWindow,
                 (BITMAP * pBitmap, const WINDOW_SPECIFICATION* psWindowSpec, S32* ps32DiZoomFactor,

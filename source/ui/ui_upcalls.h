@@ -131,9 +131,11 @@ enum KEELAR_ITEM_KIND : S32 {
   KEELAR_ITEM_RECORDING = 3,
 };
 L_UPCALL_DECLARE(KEELAR_ITEM_KIND, T_KEELAR_eActiveItemKind, (void))
-// Radar: draws the radar's own readout box at the anchor beside the
-// man-overboard panel or the waypoint bar. Default: nothing.
-L_UPCALL_DECLARE(void, T_RADAR_vDrawReadoutInfoBox, (BITMAP * pBitmap, POINT anchor))
+// Radar: draws the radar's readout boxes with their left column at
+// (s32XPos, s32YPos) (a y of -1: the radar view's own place above the
+// readout row) and returns that column's height (0, 49 or 94). Default:
+// nothing drawn, 0.
+L_UPCALL_DECLARE(U32, T_RADAR_vDrawReadoutInfoBox, (BITMAP * pBitmap, S32 s32XPos, S32 s32YPos))
 // Sonar history: draws the down-looking imaging's zoom inset at the cursor
 // when it is open and reports its magnification and top offset (0 when
 // nothing is drawn; either pointer may be null). Default: FALSE, nothing

@@ -146,6 +146,10 @@ TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
   EXPECT_TRUE(Has(r.out, "RADAR: state WarmingUp"));
   EXPECT_TRUE(Has(r.out, "RADAR: state Ready"));
   EXPECT_TRUE(Has(r.out, "RADAR: state Not Present"));
+  // "Radar Ready" shows once the antenna is ready and its timer ends it.
+  const size_t shown = r.out.find("RADAR: message \"Radar Ready\" shown");
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_NE(r.out.find("RADAR: message \"Radar Ready\" taken down", shown), std::string::npos);
   // The factory reset of the first start comes before the antenna's socket
   // is open: nothing is tried, so nothing fails.
   EXPECT_FALSE(Has(r.out, "UDP Send failed"));

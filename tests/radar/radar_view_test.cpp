@@ -5,19 +5,27 @@
 
 #include <stdlib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "data/fonts.h"
 
 #include "source/common/db_types.h"
 #include "source/common/key_types.h"
 #include "source/common/view_types.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
+#include "source/graphics/u_fonts.h"
 #include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav_conf.h"
 #include "source/platform/platform.h"
 #include "source/radar/radar_install.h"
 #include "source/radar/t_radar.h"
+#include "source/radar/t_radar_msg.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/golden.h"
+#include "tests/support/graphics_canvas.h"
 
 static const bool s_bInstalled = (setenv("TESSIX_UNIT_ADDRESS", "none", 1), CORE_vInstall(), RADAR_vInstall(), true);
 
@@ -37,6 +45,9 @@ F32 Range() {
   return v;
 }
 
+// The draw function last registered for the radar view.
+DRAW_FUNCTION* s_pfnRadarView = nullptr;
+
 // The registrations sent to the view task: "+65", "+66/3", "-65" ...
 std::vector<std::string> Layers() {
   std::vector<std::string> out;
@@ -44,6 +55,7 @@ std::vector<std::string> Layers() {
     const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(p);
     if (g->Cmd == CMD_ID_REGISTER_LAYER) {
       const auto* m = static_cast<const MSG_REGISTER_LAYER*>(p);
+      if (m->layer == (LAYER_ID)65) s_pfnRadarView = m->pDrawFunction;
       out.push_back("+" + std::to_string((int)m->layer) +
                     (m->eLocation == SPLIT_FULL_WINDOW ? "" : "/" + std::to_string((int)m->eLocation)));
     } else if (g->Cmd == CMD_ID_UNREGISTER_LAYER) {
@@ -83,12 +95,228 @@ TEST_F(RadarView, FoundAndLost) {
   Key("CRSE", 1);
   EXPECT_TRUE(Layers().empty()) << "warming up registers nothing";
   Key("CRSE", 2);
-  EXPECT_EQ(Layers(), (std::vector<std::string>{"+65", "+66/3", "+66/2"}));
+  EXPECT_EQ(Layers(), (std::vector<std::string>{"+65", "+260", "+66/3", "+66/2", "+261"}));
   Key("CRSE", 3);
+  EXPECT_EQ(Layers(), (std::vector<std::string>{"+320"})) << "\"Radar Ready\"";
   Key("CRSE", 9);
   EXPECT_TRUE(Layers().empty());
   Key("CRSE", 0);
-  EXPECT_EQ(Layers(), (std::vector<std::string>{"-66/3", "-66/2", "-65", "-320"}));
+  EXPECT_EQ(Layers(), (std::vector<std::string>{"-66/3", "-66/2", "-261", "-65", "-260", "-320"}));
+  EXPECT_EQ(RADAR_MSG_eShowing(), RADAR_NO_MSG);
+}
+
+// Until the picture is drawn the radar view's window is black: nothing of
+// an earlier page (a message taken down among it) stays there; outside the
+// window nothing changes.
+TEST_F(RadarView, TheViewCoversItsWindow) {
+  Key("CRSE", 2);
+  (void)Layers();
+  ASSERT_NE(s_pfnRadarView, nullptr);
+  Canvas canvas(800, 600, 0xFFFF);
+  WINDOW_SPECIFICATION spec{};
+  spec.currentLayer = (LAYER_ID)66;
+  spec.drawWindow = WINDOW_LOCATION{320, 599, 799, 0};
+  s_pfnRadarView(canvas.bmp(), &spec);
+  int black = 0, white = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) (canvas.at(x, y) == 0 ? black : white) += 1;
+  }
+  EXPECT_EQ(black, 480 * 600);
+  EXPECT_EQ(white, 320 * 600);
+  EXPECT_EQ(canvas.at(319, 300), 0xFFFF);
+  EXPECT_EQ(canvas.at(320, 300), 0x0000);
+  Key("CRSE", 0);
+  (void)Layers();
+}
+
+// The views' control keys carry the names the Views tab lists them by.
+TEST_F(RadarView, ViewKeysNameTheViews) {
+  for (const auto& [key, name] : {std::pair{"SVRD", "Radar View"}, std::pair{"SVRC", "Chart/Radar Combo View"}}) {
+    BOOLEAN on = FALSE;
+    DB_ATTRIBUTES attributes{};
+    ASSERT_TRUE(H_DATABASE_bFetchBoolean(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), &on, nullptr, &attributes))
+        << key;
+    ASSERT_NE(attributes.ppcText, nullptr) << key;
+    EXPECT_STREQ(attributes.ppcText[0], name);
+  }
+}
+
+U32 U32Key(const char (&key)[5]) {
+  U32 v = 0xFFFF;
+  (void)H_DATABASE_bFetchU32(FCID(key), &v);
+  return v;
+}
+void Sema(S32 sema) { T_RADAR_vHandleSema(sema); }
+
+// The message box and the tuning requests through the radar's states, the
+// update timer and the keys; each row's action, then the message showing,
+// the layers sent and CRAT/CRMT after it.
+TEST_F(RadarView, MessagesAndTuning) {
+  struct STEP {
+    const char* what;
+    std::function<void()> act;
+    RADAR_DISPLAY_MSG showing;
+    std::vector<std::string> layers;
+    U32 crat, crmt;
+    int questions;  // start-transmission questions queued
+  };
+  const auto state = [](U32 v) { return [v] { Key("CRSE", v); }; };
+  const auto press = [](U32 mask) { return [mask] { Press(mask); }; };
+  // The radar server's defaults.
+  Key("CRAT", 0);
+  Key("CRMT", 0);
+  Key("CVEW", 65);
+  Key("CRSE", 2);
+  (void)Layers();
+  const STEP steps[] = {
+      {"ready", state(3), RADAR_READY_MSG, {"+320"}, 0, 0, 0},
+      {"the timer ends it", [] { Sema(SEMA_TIMER_RADAR_UPDATE); }, RADAR_NO_MSG, {"-320"}, 0, 0, 0},
+      {"transmitting", state(9), RADAR_NO_MSG, {}, 0, 0, 0},
+      {"auto tune asked", [] { RADAR_vHandleAutoTune(); }, RADAR_AUTO_TUNE_MSG, {"+320"}, 1, 0, 0},
+      {"tuning", state(5), RADAR_IS_TUNING_MSG, {"-320", "+320"}, 1, 0, 0},
+      {"tuned: asks to transmit", state(8), RADAR_NO_MSG, {"-320", "+292"}, 0, 0, 1},
+      {"unanswered question goes", [] { Sema(SEMA_TIMER_RADAR_UPDATE); }, RADAR_NO_MSG, {"-292"}, 0, 0, 0},
+      {"transmitting again", state(9), RADAR_NO_MSG, {}, 0, 0, 0},
+      {"another unit tunes",
+       [] {
+         (void)H_DATABASE_bUpdateValueBoolean(FCID("CRXM"), TRUE, P_NORMAL);
+         Key("CRAT", 1);
+       },
+       RADAR_AUTO_TUNE_MSG, {"+320"}, 1, 0, 0},
+      {"its tuning", state(5), RADAR_IS_TUNING_MSG, {"-320", "+320"}, 1, 0, 0},
+      {"tuned: no question here", state(8), RADAR_NO_MSG, {"-320"}, 0, 0, 0},
+      {"manual tune asked", state(9), RADAR_NO_MSG, {}, 0, 0, 0},
+      {"", [] { RADAR_vHandleManualTune(); }, RADAR_MANUAL_TUNE_MSG, {"+320"}, 0, 1, 0},
+      {"manual tune reached", state(7), RADAR_NO_MSG, {"-320"}, 0, 0, 0},
+      {"auto tune again", [] { RADAR_vHandleAutoTune(); }, RADAR_NO_MSG, {}, 1, 0, 0},
+      {"tune fails", state(10), RADAR_TUNE_FAIL, {"+320"}, 0, 0, 0},
+      {"a zoom key is refused", press(KEY_MASK_ZOOM_OUT), RADAR_TUNE_FAIL, {}, 0, 0, 0},
+      {"EXIT answers it", press(KEY_MASK_EXIT), RADAR_NO_MSG, {"-320"}, 0, 0, 0},
+  };
+  for (const STEP& s : steps) {
+    const F32 range = Range();
+    s.act();
+    EXPECT_EQ(RADAR_MSG_eShowing(), s.showing) << s.what;
+    EXPECT_EQ(Layers(), s.layers) << s.what;
+    EXPECT_EQ(U32Key("CRAT"), s.crat) << s.what;
+    EXPECT_EQ(U32Key("CRMT"), s.crmt) << s.what;
+    EXPECT_EQ(T_NAV_CONF_nQueued(), s.questions) << s.what;
+    EXPECT_EQ(Range(), range) << s.what;
+  }
+  Key("CRSE", 0);
+  (void)Layers();
+}
+
+// Tuning outside normal operation is refused with a message of its own
+// that ends on the timer; "Trigger Delay" brings the range to 0.25 nm and
+// with STC or FTC set tells to clear them first; a radar server found
+// again stops the transmission, telling so while transmitting.
+TEST_F(RadarView, TuneRefusedTriggerDelayAndRestart) {
+  struct CASE {
+    const char* what;
+    U32 system, ftc, stc, radar;
+    std::function<void()> act;
+    RADAR_DISPLAY_MSG showing;
+    BOOLEAN result;
+  };
+  BOOLEAN tune = FALSE;
+  const CASE cases[] = {
+      {"normal operation", STATE_NORMAL_RUN, 0, 0, 9, [&] { tune = RADAR_bHandleTune(); }, RADAR_NO_MSG, TRUE},
+      {"simulation", STATE_SIMULATION, 0, 0, 9, [&] { tune = RADAR_bHandleTune(); }, RADAR_NOT_ALLOWED_MSG, FALSE},
+      {"trigger delay, clean", STATE_NORMAL_RUN, 0, 0, 9, [] { Sema(SEMA_RADAR_TRIGGER_DELAY); }, RADAR_NO_MSG, TRUE},
+      {"trigger delay, FTC", STATE_NORMAL_RUN, 3, 0, 9, [] { Sema(SEMA_RADAR_TRIGGER_DELAY); }, RADAR_TRIGGER_DELAY,
+       TRUE},
+      {"trigger delay, STC", STATE_NORMAL_RUN, 0, 7, 9, [] { Sema(SEMA_RADAR_TRIGGER_DELAY); }, RADAR_TRIGGER_DELAY,
+       TRUE},
+      {"server back, transmitting", STATE_NORMAL_RUN, 0, 0, 9, [] { Sema(SEMA_RADAR_RESTART_TRANSMIT); },
+       RADAR_RESTART_TRANSMISSION, TRUE},
+      {"server back, ready", STATE_NORMAL_RUN, 0, 0, 3, [] { Sema(SEMA_RADAR_RESTART_TRANSMIT); }, RADAR_NO_MSG, TRUE},
+  };
+  Key("CVEW", 65);
+  for (const CASE& c : cases) {
+    Key("CCST", c.system);
+    auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    m->Cmd = CMD_ID_RUN_SYSTEM;
+    ASSERT_EQ(L_MBOX_Send(M_RADAR, m, 3, 0), lsSUCCESS);
+    Pump();
+    Key("CRSE", 2);
+    Key("CRSE", c.radar);
+    Sema(SEMA_TIMER_RADAR_UPDATE);  // "Radar Ready" goes
+    Key("SRFC", c.ftc);
+    Key("CRSC", c.stc);
+    (void)H_DATABASE_bUpdateEverythingFloat(FCID("CRRG"), 4.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("CRXM"), TRUE, P_NORMAL);
+    tune = TRUE;
+    c.act();
+    EXPECT_EQ(RADAR_MSG_eShowing(), c.showing) << c.what;
+    EXPECT_EQ(tune, c.result) << c.what;
+    const bool triggerDelay = strncmp(c.what, "trigger", 7) == 0;
+    EXPECT_EQ(Range(), triggerDelay ? 0.25f : 4.0f) << c.what;
+    if (strncmp(c.what, "server", 6) == 0) {
+      BOOLEAN transmit = TRUE;
+      (void)H_DATABASE_bFetchBoolean(FCID("CRXM"), &transmit);
+      EXPECT_EQ(transmit, FALSE) << c.what;
+    }
+    if (c.showing == RADAR_NOT_ALLOWED_MSG) {
+      Sema(SEMA_TIMER_RADAR_UPDATE);
+      EXPECT_EQ(RADAR_MSG_eShowing(), RADAR_NO_MSG) << c.what << ": the timer ends it";
+    } else if (c.showing != RADAR_NO_MSG) {
+      Press(KEY_MASK_ZOOM_IN);
+      EXPECT_EQ(RADAR_MSG_eShowing(), c.showing) << c.what << ": only EXIT answers it";
+      Press(KEY_MASK_EXIT);
+      EXPECT_EQ(RADAR_MSG_eShowing(), RADAR_NO_MSG) << c.what;
+    }
+    Key("CRSE", 0);
+    (void)Layers();
+  }
+  Key("CCST", STATE_NORMAL_RUN);
+}
+
+// The standby note: on the radar view and the radar side of view 66, shown
+// for three ticks of its timer and hidden for eight, removed on request.
+TEST_F(RadarView, StandbyNoteBlinks) {
+  RADAR_vLoadStandbyMessageLayer(TRUE);
+  EXPECT_EQ(Layers(), (std::vector<std::string>{"+322", "+323/3"}));
+  std::string phases;
+  for (int tick = 0; tick < 14; ++tick) {
+    phases += RADAR_MSG_bStandbyVisible() ? 'S' : '-';
+    Sema(SEMA_TIMER_RADAR_STANDBY_MSG);
+  }
+  EXPECT_EQ(phases, "SSS--------SSS");
+  RADAR_vLoadStandbyMessageLayer(FALSE);
+  EXPECT_EQ(Layers(), (std::vector<std::string>{"-322", "-323/3"}));
+  EXPECT_FALSE(RADAR_MSG_bStandbyVisible());
+  RADAR_vLoadStandbyMessageLayer(FALSE);
+  EXPECT_TRUE(Layers().empty()) << "without a note nothing is removed";
+}
+
+// The message box and the standby note as the view task draws them.
+TEST_F(RadarView, MessageAndNotePictures) {
+  U_FONTS_vSelectFontSet(0);
+  struct CASE {
+    const char* golden;
+    std::function<void(BITMAP*)> draw;
+  };
+  const CASE cases[] = {
+      {"radar/message_tune_fail",
+       [](BITMAP* b) {
+         RADAR_MSG_vShow(RADAR_TUNE_FAIL);
+         RADAR_MSG_vDrawMessage(b, nullptr);
+         RADAR_MSG_vClear(RADAR_TUNE_FAIL);
+       }},
+      {"radar/note_standby",
+       [](BITMAP* b) {
+         RADAR_vLoadStandbyMessageLayer(TRUE);
+         RADAR_MSG_vDrawStandbyNote(b, nullptr);
+         RADAR_vLoadStandbyMessageLayer(FALSE);
+       }},
+  };
+  for (const CASE& c : cases) {
+    Canvas canvas(800, 600, 0x0000);
+    c.draw(canvas.bmp());
+    ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, c.golden);
+  }
+  (void)Layers();
 }
 
 TEST_F(RadarView, ZoomSteps) {
