@@ -10,6 +10,7 @@
 #include <array>
 
 #include "source/accessory/acc_text.h"
+#include "source/accessory/t_temp_net.h"
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
@@ -331,6 +332,13 @@ U32 u32PublishedTimeOut(const TEMP_SENSOR_CONTROL& s) {
   return t < least ? least : t;
 }
 
+void vMarkFound(TEMP_SENSOR_CONTROL& s) {
+  if (!s.bNetworkSensor) log_me("TEMP: sensor %u found at %.2f C", (unsigned)s.u32Source, (double)s.fTemperature);
+  s.bSensorFound = TRUE;
+  if (s.u32Source == SENSOR_TRANSDUCER) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTS"), TRUE, P_NORMAL);
+  if (s.u32Source == SENSOR_PADDLEWHEEL) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTA"), TRUE, P_NORMAL);
+}
+
 void vPublish(TEMP_SENSOR_CONTROL& s, F32 t, bool bPointOfSale) {
   if (!bPointOfSale) {
     // Not a number fails every comparison: it is no reading either.
@@ -338,12 +346,7 @@ void vPublish(TEMP_SENSOR_CONTROL& s, F32 t, bool bPointOfSale) {
   }
   s.fTemperature = t;
   if (!s.bMenusUp) {
-    if (!bPointOfSale) {
-      if (!s.bNetworkSensor) log_me("TEMP: sensor %u found at %.2f C", (unsigned)s.u32Source, (double)t);
-      s.bSensorFound = TRUE;
-      if (s.u32Source == SENSOR_TRANSDUCER) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTS"), TRUE, P_NORMAL);
-      if (s.u32Source == SENSOR_PADDLEWHEEL) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTA"), TRUE, P_NORMAL);
-    }
+    if (!bPointOfSale) vMarkFound(s);
     vInitializeMenus(s);
     if (!bPointOfSale && !s_bNetworkFound && !s.bNetworkSensor) {
       vGateway(bPrimary(s) ? GW_TP_Sensor_OnOffLine : GW_TP_Aux_Sensor_OnOffLine);
@@ -374,6 +377,11 @@ void vReading(U32 slot, const MESSAGE_NEW_DATA* m) {
     return;
   }
   if (!s_bPointOfSale && !(t > LOW_LIMIT && t < HIGH_LIMIT)) return;
+  // Not published here, but the sensor is there: it is offered to the
+  // network and can be chosen for a network temperature.
+  s.fTemperature = t;
+  if (!s_bPointOfSale && !s.bSensorFound) vMarkFound(s);
+  (void)T_TEMP_bSendToNetworkDestinations(slot);
   for (U32 n = SENSOR_TEMP1; n <= SENSOR_TEMP4; ++n) {
     TEMP_SENSOR_CONTROL& net = s_aSlots[n];
     if (net.u32LocalSource != slot) continue;
@@ -532,6 +540,8 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     T_TEMP_vUpdateNetworkTempMenus(0, TRUE);
   } else if (key == FCID("ITMC")) {
     T_TEMP_vUpdateNetworkTempMenus(m->dbValue.u32Val, m->dbValue.u32Val == 0 ? TRUE : FALSE);
+  } else if (key == FCID("IERD")) {
+    T_TEMP_SetupNetworkInterface();
   } else if (key == FCID("SNT1") || key == FCID("SNT2") || key == FCID("SNT3") || key == FCID("SNT4")) {
     vSetNetworkSource(SENSOR_TEMP1 + (U32)((key & 0xFF) - '1'), m->dbValue.u32Val);
   }
@@ -578,7 +588,8 @@ void vFillSlots(void) {
     s.u32NetworkSource = NO_SOURCE;
     s.u32LocalSource = NO_SOURCE;
     s.bNetworkSensor = i >= SENSOR_TEMP1 ? TRUE : FALSE;
-    s.u32AdcTimeOut = DB_NO_TIMEOUT;
+    // A network slot's key lapses when its server stops sending.
+    s.u32AdcTimeOut = i >= SENSOR_TEMP1 ? 0 : DB_NO_TIMEOUT;
     vSetWindow(s);
   }
   s_u32LocalMenus = 0;
@@ -729,6 +740,15 @@ void T_TEMP_vUpdateNetworkTempMenus(U32 u32Count, BOOLEAN bReinitialise) {
   s_u32NetworkTempCount = n;
 }
 
+// A value that is not a number passes no range test by itself in the
+// point-of-sale state: it is dropped here.
+void T_TEMP_vNetworkReading(U32 u32Slot, F32 fCelsius) {
+  if (u32Slot < SENSOR_TEMP1 || u32Slot > SENSOR_TEMP4 || !isfinite(fCelsius)) return;
+  TEMP_SENSOR_CONTROL& s = s_aSlots[u32Slot];
+  s.bSensorFound = TRUE;
+  vPublish(s, fCelsius, s_bPointOfSale);
+}
+
 F32 T_TEMP_fSlotTemperature(U32 u32Slot) { return s_aSlots[u32Slot % NUMBER_OF_SENSORS].fTemperature; }
 TEMP_ALARM_STATE T_TEMP_eSlotAlarmState(U32 u32Slot) {
   return s_aSlots[u32Slot % NUMBER_OF_SENSORS].eTempAlarmState;
@@ -749,6 +769,7 @@ void T_TEMP_vStart(void) {
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("ITMC"), M_WTEMP, TRUE, FALSE, FALSE);
   const U32 count = u32Fetch(FCID("ITMC"), 0);
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("IERD"), M_WTEMP, TRUE, FALSE, FALSE);
+  T_TEMP_SetupNetworkInterface();
   vSetDefaultSettings(false);
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SUTE"), M_WTEMP, TRUE, TRUE, TRUE);
   vStartLocal(SENSOR_TRANSDUCER, FCID("AD02"));
@@ -790,6 +811,7 @@ void T_TEMP_vStart(void) {
 
 void T_TEMP_vHandleMessage(void* pMsg) {
   const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(pMsg);
+  if (!s_bShutdown && T_TEMP_bHandleNetworkMail(pMsg)) return;
   if (!s_bShutdown) {
     switch (g->Cmd) {
       case CMD_ID_NEW_DATA:
@@ -802,6 +824,7 @@ void T_TEMP_vHandleMessage(void* pMsg) {
         vRunSystem();
         break;
       case CMD_ID_SHUTDOWN:
+        T_TEMP_vUnregisterAll();
         s_bShutdown = true;
         break;
       default:
