@@ -18,10 +18,13 @@
 #include "source/core/h_database.h"
 #include "source/core/model.h"
 #include "source/lsvc/lsvc.h"
+#include "source/common/menu_types.h"
 #include "source/startup/t_alarm.h"
+#include "source/startup/t_startup.h"
 #include "source/startup/t_gateway.h"
 #include "source/graphics/u_fonts.h"
 #include "source/ui/t_info.h"
+#include "source/ui/u_menu.h"
 #include "source/ui/ui_upcalls.h"
 
 namespace {
@@ -31,6 +34,39 @@ ACC_TEXT_RECORD(s_txtBarovistaView, "Barovista View");
 ACC_TEXT_RECORD(s_txtPressureIncreasing, "Pressure Increasing");
 ACC_TEXT_RECORD(s_txtPressureDecreasing, "Pressure Decreasing");
 ACC_TEXT_RECORD(s_txtBatteryLow, "Barometer Battery Low");
+ACC_TEXT_RECORD(s_txtUnitsPressure, "Units - Pressure");
+ACC_TEXT_RECORD(s_txtUnitsAltitude, "Units - Altitude");
+ACC_TEXT_RECORD(s_txtAltitude, "Altitude");
+ACC_TEXT_RECORD(s_txtClearHistory, "Clear History");
+ACC_TEXT_RECORD(s_txtPressureAlarm, "Pressure Alarm");
+ACC_TEXT_RECORD(s_txtLowBatteryAlarm, "Low Battery Alarm");
+ACC_TEXT_RECORD(s_txtTrending, "Trending");
+ACC_TEXT_RECORD(s_txtPressureOffset, "Pressure Offset");
+ACC_TEXT_RECORD(s_txtMillibars, "Millibars");
+ACC_TEXT_RECORD(s_txtInchesHg, "Inches Hg");
+ACC_TEXT_RECORD(s_txtMmHg, "mmHg");
+ACC_TEXT_RECORD(s_txtMeters, "Meters");
+ACC_TEXT_RECORD(s_txtFeet, "Feet");
+ACC_TEXT_RECORD(s_txtOff, "Off");
+ACC_TEXT_RECORD(s_txtOn, "On");
+
+const MENU_LIMITS aAltitudeOffsetLimits[] = {
+    {U_FEET, 0.0f, 15000.0f, 100.0f}, {U_METRES, 0.0f, 5000.0f, 20.0f}, {U_NONE, 0.0f, 5000.0f, 20.0f}};
+const MENU_LIMITS aPressureAlertLimits[] = {{U_MILLIBAR, 0.0f, 5.0f, 1.0f},
+                                            {U_INCHESHG, 0.0f, 1.0f, 0.1f},
+                                            {U_MMHG, 0.0f, 4.0f, 0.5f},
+                                            {U_NONE, 0.0f, 5.0f, 1.0f}};
+const MENU_LIMITS aPressureOffsetLimits[] = {{U_MILLIBAR, -10.0f, 10.0f, 1.0f},
+                                             {U_INCHESHG, -0.5f, 0.5f, 0.1f},
+                                             {U_MMHG, -7.5f, 7.5f, 0.5f},
+                                             {U_NONE, -10.0f, 10.0f, 1.0f}};
+const DB_TEXT_RECORD s_apPressureUnits[] = {s_txtMillibars, s_txtInchesHg, s_txtMmHg};
+const U32 s_au32PressureUnits[] = {U_MILLIBAR, U_INCHESHG, U_MMHG};
+const DB_TEXT_RECORD s_apAltitudeUnits[] = {s_txtMeters, s_txtFeet};
+const U32 s_au32AltitudeUnits[] = {U_METRES, U_FEET};
+const DB_TEXT_RECORD s_apOffOn[] = {s_txtOff, s_txtOn};
+const U32 s_au32OffOn[] = {0, 1};
+bool s_bMenusUp = false;
 
 constexpr F32 VALID_ABOVE_HPA = 800.0f;
 constexpr S32 VALID_FROM_TENTHS = 8000;
@@ -330,12 +366,44 @@ void vSetDefaults(U32 u32Priority, bool bForce) {
   }
 }
 
+// ------------------------------------------------------------ menus
+// The "Barovista" sub menu on the "Accessories" tab, once per run.
+void vSetupMenuItems(void) {
+  if (s_bMenusUp) return;
+  s_bMenusUp = true;
+  const bool domestic = MODEL_bDomesticModel() != FALSE;
+  static const DB_TEXT_RECORD s_apList[] = {s_txtBarovista};
+  const DB_TEXT_RECORD* list = s_apList;
+  (void)U_MENU_bRegisterSubMenu(s_txtBarovista, NO_PRIORITY, nullptr, M_BASIC);
+  (void)U_MENU_bRegisterMainSubMenu(s_txtBarovista, g_STARTUP_txtAccessoriesTab, MENU_BAROMETER, list, list, nullptr,
+                                    1, M_BASIC);
+  (void)U_MENU_bRegisterSubMenuSelectorMenu(s_txtUnitsPressure, s_txtBarovista, nullptr, MENU_PRIORITY_0, FCID("SUPR"),
+                                            domestic ? 2 : 3, s_apPressureUnits, s_au32PressureUnits, M_BASIC);
+  if (!domestic) {
+    (void)U_MENU_bRegisterSubMenuSelectorMenu(s_txtUnitsAltitude, s_txtBarovista, nullptr, MENU_PRIORITY_1,
+                                              FCID("SUAT"), 2, s_apAltitudeUnits, s_au32AltitudeUnits, M_BASIC);
+  }
+  (void)U_MENU_bRegisterSubMenuSliderMenu(s_txtAltitude, s_txtBarovista, nullptr, MENU_PRIORITY_2, FCID("SBAO"),
+                                          aAltitudeOffsetLimits, nullptr, nullptr, nullptr, M_BASIC);
+  (void)U_MENU_bRegisterSubMenuActionMenu(s_txtClearHistory, s_txtBarovista, nullptr, MENU_PRIORITY_3,
+                                          &T_BAROMETER_vClearHistorySel, TRUE, M_BASIC);
+  (void)U_MENU_bRegisterSubMenuProgBarMenu(s_txtPressureAlarm, s_txtBarovista, nullptr, MENU_PRIORITY_4, FCID("SBPA"),
+                                           aPressureAlertLimits, s_txtOff, nullptr, nullptr, M_BASIC);
+  (void)U_MENU_bRegisterSubMenuSelectorMenu(s_txtLowBatteryAlarm, s_txtBarovista, nullptr, MENU_PRIORITY_5,
+                                            FCID("SBVA"), 2, s_apOffOn, s_au32OffOn, M_BASIC);
+  (void)U_MENU_bRegisterSubMenuSelectorMenu(s_txtTrending, s_txtBarovista, nullptr, MENU_PRIORITY_6, FCID("SBTS"), 2,
+                                            s_apOffOn, s_au32OffOn, M_BASIC);
+  (void)U_MENU_bRegisterSubMenuSliderMenu(s_txtPressureOffset, s_txtBarovista, nullptr, MENU_PRIORITY_7, FCID("SBPO"),
+                                          aPressureOffsetLimits, nullptr, nullptr, nullptr, M_ADVANCED);
+}
+
 // ------------------------------------------------------------ unit found
 void vUnitFound(bool bFound) {
   if (bFound) {
     sb_unitFound = true;
     s_nBadTrendCount = 0;
     if (!s_bPOS_mode) vSetDefaults(P_NORMAL, false);
+    vSetupMenuItems();
     log_me("BAROMETER: unit found (%s)", sb_gatewayUnit ? "other head" : "local");
     return;
   }
