@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "data/fonts.h"
+#include "source/accessory/acc_db.h"
 #include "source/accessory/acc_text.h"
 #include "source/accessory/t_acc.h"
 #include "source/accessory/t_acc_comm.h"
@@ -113,23 +114,6 @@ class BARO_LOCK {
   BARO_LOCK& operator=(const BARO_LOCK&) = delete;
 };
 
-const char* pcText(DB_TEXT_RECORD record) {
-  U32 language = 0;
-  if (!H_DATABASE_bFetchU32(FCID("SLNG"), &language) || language >= (U32)NUMBER_OF_LANGUAGES) language = 0;
-  return record[language];
-}
-F32 fFetch(FOURCHARID key, F32 fallback) {
-  F32 v = fallback;
-  return H_DATABASE_bFetchFloat(key, &v) ? v : fallback;
-}
-bool bFetch(FOURCHARID key, bool fallback) {
-  BOOLEAN v = fallback ? TRUE : FALSE;
-  return H_DATABASE_bFetchBoolean(key, &v) ? v != FALSE : fallback;
-}
-U32 u32Fetch(FOURCHARID key, U32 fallback) {
-  U32 v = fallback;
-  return H_DATABASE_bFetchU32(key, &v) ? v : fallback;
-}
 
 // ------------------------------------------------------------ unit link
 void vSendGateway(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes) {
@@ -167,7 +151,7 @@ void vRaise(ALARM_PRIORITY eKind, DB_TEXT_RECORD pText, TONE_SEQUENCE eInitial) 
   ALARM_SET_MESSAGE a;
   memset(&a, 0, sizeof a);
   a.Priority = eKind;
-  a.pMessageString = pcText(pText);
+  a.pMessageString = ACC_pcText(pText);
   a.InitialToneID = eInitial;
   a.ReminderToneID = TONE_USE_CUSTOM;
   (void)U_ALARM_bSet(&a);
@@ -195,7 +179,7 @@ void vWrite(U16 u16Register, U16 u16Value) {
   U_ACCESSORY_vSendTransmitMessage(buffer, BARO_TAG_WRITE, (U32)u16Register << 16 | u16Value, mboxLink(),
                                    M_BAROMETER);
 }
-void vWriteControl(void) { vWrite(BARO_REG_CONTROL, bFetch(FCID("SBTS"), true) ? BARO_CONTROL_TRENDING : BARO_CONTROL_PLAIN); }
+void vWriteControl(void) { vWrite(BARO_REG_CONTROL, ACC_bFetch(FCID("SBTS"), true) ? BARO_CONTROL_TRENDING : BARO_CONTROL_PLAIN); }
 
 void vStopTimer(void) {
   if (s_pclkblk == nullptr) return;
@@ -235,12 +219,12 @@ void vLoadCurrentTrendLocked(void) {
 
 // ------------------------------------------------------------ publication
 void vEvaluate(const F32* w) {
-  const F64 altitude = fFetch(FCID("SBAO"), 0.0f);
-  const F64 offset = fFetch(FCID("SBPO"), 0.0f);
+  const F64 altitude = ACC_fFetch(FCID("SBAO"), 0.0f);
+  const F64 offset = ACC_fFetch(FCID("SBPO"), 0.0f);
   const F32 ibar = (F32)(offset + (F64)w[0] * exp(altitude / 8500.0));
   (void)H_DATABASE_bUpdateEverythingFloat(FCID("IBAR"), ibar, P_NORMAL, D_PRESSURE, nullptr, DB_NO_TIMEOUT);
 
-  const F32 limit = fFetch(FCID("SBPA"), 0.0f);
+  const F32 limit = ACC_fFetch(FCID("SBPA"), 0.0f);
   U32 i = 1;
   F32 sum = 0.0f, previous = w[0];
   bool exceeded = false;
@@ -303,65 +287,50 @@ void vUpdateDatabaseLocked(void) {
 // ------------------------------------------------------------ settings
 void vSetDefaults(U32 u32Priority, bool bForce) {
   const bool domestic = MODEL_bDomesticModel() != FALSE;
-  struct U32_DEFAULT {
+  enum KIND { WORD, FLAG, REAL };
+  struct DEFAULT {
     FOURCHARID key;
-    U32 value;
+    KIND kind;
+    DB_DATA_TYPE value;
     DATA_TYPE type;
     DB_TEXT_RECORD text;
   };
-  const U32_DEFAULT u32s[] = {
-      {FCID("SUPR"), domestic ? (U32)U_INCHESHG : (U32)U_MMHG, D_UNITS, nullptr},
-      {FCID("SUAT"), domestic ? (U32)U_FEET : (U32)U_METRES, D_UNITS, nullptr},
+  auto word = [](U32 v) {
+    DB_DATA_TYPE d{};
+    d.u32Val = v;
+    return d;
   };
-  for (const U32_DEFAULT& d : u32s) {
-    if (bForce) {
-      (void)H_DATABASE_bUpdateEverythingU32(d.key, d.value, u32Priority, d.type, d.text, DB_NO_TIMEOUT);
-    } else {
-      DB_DATA_TYPE v;
-      v.u32Val = d.value;
+  auto real = [](F32 v) {
+    DB_DATA_TYPE d{};
+    d.fVal = v;
+    return d;
+  };
+  const DEFAULT defaults[] = {
+      {FCID("SUPR"), WORD, word(domestic ? (U32)U_INCHESHG : (U32)U_MMHG), D_UNITS, nullptr},
+      {FCID("SUAT"), WORD, word(domestic ? (U32)U_FEET : (U32)U_METRES), D_UNITS, nullptr},
+      {FCID("SBVA"), FLAG, word(TRUE), D_UNKNOWN, nullptr},
+      {FCID("SBTS"), FLAG, word(TRUE), D_UNKNOWN, nullptr},
+      {FCID("SF01"), FLAG, word(FALSE), D_UNKNOWN, nullptr},
+      {FCID("SVWS"), FLAG, word(TRUE), D_UNKNOWN, s_txtBarovistaView},
+      {FCID("SBAO"), REAL, real(0.0f), D_ALTITUDE, nullptr},
+      {FCID("SBPA"), REAL, real(0.0f), D_PRESSURE, nullptr},
+      {FCID("SBPO"), REAL, real(0.0f), D_PRESSURE, nullptr},
+  };
+  for (const DEFAULT& d : defaults) {
+    if (!bForce) {
+      DB_DATA_TYPE v = d.value;
       DB_ATTRIBUTES a{};
       a.DataType = d.type;
-      a.u32TimeOut = DB_NO_TIMEOUT;
-      H_DATABASE_vReadOrSetDefault(d.key, &v, u32Priority, &a);
-    }
-  }
-  struct BOOL_DEFAULT {
-    FOURCHARID key;
-    BOOLEAN value;
-    DB_TEXT_RECORD text;
-  };
-  const BOOL_DEFAULT bools[] = {{FCID("SBVA"), TRUE, nullptr},
-                                {FCID("SBTS"), TRUE, nullptr},
-                                {FCID("SF01"), FALSE, nullptr},
-                                {FCID("SVWS"), TRUE, s_txtBarovistaView}};
-  for (const BOOL_DEFAULT& d : bools) {
-    if (bForce) {
-      (void)H_DATABASE_bUpdateEverythingBoolean(d.key, d.value, u32Priority, D_UNKNOWN, d.text, DB_NO_TIMEOUT);
-    } else {
-      DB_DATA_TYPE v;
-      v.u32Val = d.value;
-      DB_ATTRIBUTES a{};
-      a.DataType = D_UNKNOWN;
       a.ppcText = d.text;
       a.u32TimeOut = DB_NO_TIMEOUT;
       H_DATABASE_vReadOrSetDefault(d.key, &v, u32Priority, &a);
-    }
-  }
-  struct FLOAT_DEFAULT {
-    FOURCHARID key;
-    DATA_TYPE type;
-  };
-  const FLOAT_DEFAULT floats[] = {{FCID("SBAO"), D_ALTITUDE}, {FCID("SBPA"), D_PRESSURE}, {FCID("SBPO"), D_PRESSURE}};
-  for (const FLOAT_DEFAULT& d : floats) {
-    if (bForce) {
-      (void)H_DATABASE_bUpdateEverythingFloat(d.key, 0.0f, u32Priority, d.type, nullptr, DB_NO_TIMEOUT);
+    } else if (d.kind == REAL) {
+      (void)H_DATABASE_bUpdateEverythingFloat(d.key, d.value.fVal, u32Priority, d.type, d.text, DB_NO_TIMEOUT);
+    } else if (d.kind == FLAG) {
+      (void)H_DATABASE_bUpdateEverythingBoolean(d.key, d.value.u32Val != 0 ? TRUE : FALSE, u32Priority, d.type,
+                                                d.text, DB_NO_TIMEOUT);
     } else {
-      DB_DATA_TYPE v;
-      v.fVal = 0.0f;
-      DB_ATTRIBUTES a{};
-      a.DataType = d.type;
-      a.u32TimeOut = DB_NO_TIMEOUT;
-      H_DATABASE_vReadOrSetDefault(d.key, &v, u32Priority, &a);
+      (void)H_DATABASE_bUpdateEverythingU32(d.key, d.value.u32Val, u32Priority, d.type, d.text, DB_NO_TIMEOUT);
     }
   }
 }
@@ -677,7 +646,7 @@ void T_BAROMETER_vUpdateDatabase(void) {
 }
 
 void T_BAROMETER_vCheckBarometerAlarms(U8 u8SelfTest) {
-  if ((u8SelfTest & BARO_SELF_TEST_BATTERY_LOW) != 0 && bFetch(FCID("SBVA"), true)) {
+  if ((u8SelfTest & BARO_SELF_TEST_BATTERY_LOW) != 0 && ACC_bFetch(FCID("SBVA"), true)) {
     vRaise(BAROMETER_BATTERY_LOW_ALARM, s_txtBatteryLow, TONE_USE_CUSTOM);
   }
 }
@@ -705,10 +674,10 @@ void T_BAROMETER_vSyncConfig2Conjunx(void) {
   if (!bLocalOnly()) return;
   U8 body[BARO_CONFIGURATION_BYTES];
   const bool domestic = MODEL_bDomesticModel() != FALSE;
-  T_BAROMETER_vEncodeConfiguration(body, (U16)u32Fetch(FCID("SUPR"), domestic ? U_INCHESHG : U_MMHG),
-                                   (U16)u32Fetch(FCID("SUAT"), domestic ? U_FEET : U_METRES),
-                                   fFetch(FCID("SBAO"), 0.0f), fFetch(FCID("SBPO"), 0.0f), fFetch(FCID("SBPA"), 0.0f),
-                                   bFetch(FCID("SBVA"), true) ? TRUE : FALSE, bFetch(FCID("SBTS"), true) ? TRUE : FALSE,
+  T_BAROMETER_vEncodeConfiguration(body, (U16)ACC_u32Fetch(FCID("SUPR"), domestic ? U_INCHESHG : U_MMHG),
+                                   (U16)ACC_u32Fetch(FCID("SUAT"), domestic ? U_FEET : U_METRES),
+                                   ACC_fFetch(FCID("SBAO"), 0.0f), ACC_fFetch(FCID("SBPO"), 0.0f), ACC_fFetch(FCID("SBPA"), 0.0f),
+                                   ACC_bFetch(FCID("SBVA"), true) ? TRUE : FALSE, ACC_bFetch(FCID("SBTS"), true) ? TRUE : FALSE,
                                    su8_SelfTestResult);
   vSendGateway(GW_BP_Configuration, body, sizeof body);
 }
@@ -800,7 +769,7 @@ void T_BAROMETER_vHandleMessage(void* pMsg) {
       break;
     case CMD_ID_RUN_SYSTEM:
       s_bRunSystemFlag = true;
-      if (u32Fetch(FCID("CCST"), 0) == STATE_POINT_OF_SALE) {
+      if (ACC_u32Fetch(FCID("CCST"), 0) == STATE_POINT_OF_SALE) {
         vEnterPointOfSale();
       } else if (sb_accessoryUnit) {
         vUnitFound(true);

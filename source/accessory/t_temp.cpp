@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "source/accessory/acc_db.h"
 #include "source/accessory/acc_text.h"
 #include "source/accessory/t_temp_net.h"
 #include "source/base/cmd_id.h"
@@ -144,20 +145,7 @@ const NETWORK_MENU s_aNetworkMenus[4] = {
     {s_txtTemp4Alarm, MENU_REMOTE_AUX_TEMPERATURE_ALARM, FCID("BRTX")},
 };
 
-const char* pcText(DB_TEXT_RECORD record) {
-  U32 language = 0;
-  if (!H_DATABASE_bFetchU32(FCID("SLNG"), &language) || language >= (U32)NUMBER_OF_LANGUAGES) language = 0;
-  return record[language];
-}
 
-U32 u32Fetch(FOURCHARID key, U32 fallback) {
-  U32 v = fallback;
-  return H_DATABASE_bFetchU32(key, &v) ? v : fallback;
-}
-F32 fFetch(FOURCHARID key, F32 fallback) {
-  F32 v = fallback;
-  return H_DATABASE_bFetchFloat(key, &v) ? v : fallback;
-}
 
 void vGateway(GATEWAY_DATA_IDS id) { U_GATEWAY_vPostFlag(id); }
 
@@ -197,7 +185,7 @@ void vSetTemperatureAlarm(const TEMP_SENSOR_CONTROL& s) {
   ALARM_SET_MESSAGE a;
   memset(&a, 0, sizeof a);
   a.Priority = k.eKind;
-  a.pMessageString = pcText(k.pText);
+  a.pMessageString = ACC_pcText(k.pText);
   a.InitialToneID = TONE_GENERAL_ALERT;
   a.ReminderToneID = TONE_USE_CUSTOM;
   a.pFunctionAlarmCancel = k.pCancel;
@@ -261,7 +249,7 @@ void vSetWindow(TEMP_SENSOR_CONTROL& s) {
 }
 
 void vReadUnits(TEMP_SENSOR_CONTROL& s) {
-  s.eUnits = (UNIT_TYPE)u32Fetch(FCID("SUTE"), MODEL_bDomesticModel() ? U_FAHRENHEIT : U_CELSIUS);
+  s.eUnits = (UNIT_TYPE)ACC_u32Fetch(FCID("SUTE"), MODEL_bDomesticModel() ? U_FAHRENHEIT : U_CELSIUS);
   vSetWindow(s);
 }
 
@@ -306,13 +294,13 @@ void vInitializeMenus(TEMP_SENSOR_CONTROL& s) {
     TEMP_SENSOR_CONTROL& aux = s_aSlots[SENSOR_PADDLEWHEEL];
     aux.pString = s_txtAuxTemperature;
     aux.fcidCalibrationItem = FCID("SCAX");
-    aux.fCalibration = fFetch(FCID("SCAX"), 0.0f);
+    aux.fCalibration = ACC_fFetch(FCID("SCAX"), 0.0f);
     (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SCAX"), M_WTEMP, TRUE, FALSE, FALSE);
     for (U32 n = SENSOR_TEMP1; n <= SENSOR_TEMP4; ++n) {
       if (s_aSlots[n].fcidCalibrationItem == FCID("SCAX")) s_aSlots[n].fCalibration = aux.fCalibration;
     }
     aux.fcidAlarmItem = FCID("SATX");
-    vSetAlarmSetting(aux, fFetch(FCID("SATX"), 0.0f));
+    vSetAlarmSetting(aux, ACC_fFetch(FCID("SATX"), 0.0f));
     (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SATX"), M_WTEMP, TRUE, FALSE, FALSE);
     vRegisterOffsetSlider(s_txtAuxTempOffset, FCID("SCAX"));
     vRegisterAlarmSlider(s_txtAuxTempAlarm, MENU_AUX_TEMPERATURE_ALARM, FCID("SATX"));
@@ -481,7 +469,7 @@ void vSetNetworkSource(U32 slot, U32 value) {
     s.u32LocalSource = NO_SOURCE;
     s.fCalibration = 0.0f;
   }
-  vSetAlarmSetting(s, fFetch(s.fcidAlarmItem, 0.0f));
+  vSetAlarmSetting(s, ACC_fFetch(s.fcidAlarmItem, 0.0f));
   vReadUnits(s);
 }
 
@@ -612,7 +600,7 @@ void vStartLocal(U32 slot, FOURCHARID adc) {
   vWaitForKey(adc, 10, &raw, &attributes, &valid);
   s.u32AdcTimeOut = attributes.u32TimeOut;
   // The first reading is converted with the offset and units as saved.
-  s.fCalibration = fFetch(s.fcidCalibrationItem, 0.0f);
+  s.fCalibration = ACC_fFetch(s.fcidCalibrationItem, 0.0f);
   vReadUnits(s);
   if (valid) {
     MESSAGE_NEW_DATA m{};
@@ -622,13 +610,13 @@ void vStartLocal(U32 slot, FOURCHARID adc) {
     vReading(slot, &m);
   }
   (void)H_DATABASE_bRegisterForDataWithConditions(adc, M_WTEMP, TRUE, TRUE, TRUE);
-  s.fAlarmSetpoint = fFetch(s.fcidAlarmItem, 0.0f);
+  s.fAlarmSetpoint = ACC_fFetch(s.fcidAlarmItem, 0.0f);
   s.bAlarmEnabled = s.fAlarmSetpoint >= ALARM_OFF_BELOW ? TRUE : FALSE;
   if (slot == SENSOR_TRANSDUCER) {
     (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SATM"), M_WTEMP, TRUE, FALSE, FALSE);
     (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SCAT"), M_WTEMP, TRUE, FALSE, FALSE);
   }
-  s.fCalibration = fFetch(s.fcidCalibrationItem, 0.0f);
+  s.fCalibration = ACC_fFetch(s.fcidCalibrationItem, 0.0f);
   vReadUnits(s);
 }
 
@@ -720,7 +708,7 @@ void T_TEMP_vUpdateNetworkTempMenus(U32 u32Count, BOOLEAN bReinitialise) {
     vRegisterLocalAlarms();
     s_u32NetworkTempCount = 0;
     static const FOURCHARID s_aSources[4] = {FCID("SNT1"), FCID("SNT2"), FCID("SNT3"), FCID("SNT4")};
-    for (U32 i = 0; i < 4; ++i) vSetNetworkSource(SENSOR_TEMP1 + i, u32Fetch(s_aSources[i], NO_SOURCE));
+    for (U32 i = 0; i < 4; ++i) vSetNetworkSource(SENSOR_TEMP1 + i, ACC_u32Fetch(s_aSources[i], NO_SOURCE));
   }
   if (s_bNetworkFound && n > s_u32NetworkTempCount) {
     for (U32 slot = SENSOR_TEMP1 + s_u32NetworkTempCount; slot <= SENSOR_TEMP1 + n - 1; ++slot) {
@@ -730,7 +718,7 @@ void T_TEMP_vUpdateNetworkTempMenus(U32 u32Count, BOOLEAN bReinitialise) {
       if (s.bMenusUp) continue;
       s.bMenusUp = TRUE;
       const NETWORK_MENU& menu = s_aNetworkMenus[slot - SENSOR_TEMP1];
-      vSetAlarmSetting(s, fFetch(s.fcidAlarmItem, 0.0f));
+      vSetAlarmSetting(s, ACC_fFetch(s.fcidAlarmItem, 0.0f));
       (void)H_DATABASE_bRegisterForDataWithConditions(s.fcidAlarmItem, M_WTEMP, TRUE, FALSE, FALSE);
       vRegisterAlarmSlider(menu.pAlarm, menu.eMenu, s.fcidAlarmItem);
       vEntry(menu.fcidEntry, s.fcidInfoItem, s.pString);
@@ -765,9 +753,9 @@ void T_TEMP_vStart(void) {
   }
   vFillSlots();
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SFEF"), M_WTEMP, TRUE, FALSE, FALSE);
-  s_bNetworkFound = u32Fetch(FCID("SFEF"), 0) != 0;
+  s_bNetworkFound = ACC_u32Fetch(FCID("SFEF"), 0) != 0;
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("ITMC"), M_WTEMP, TRUE, FALSE, FALSE);
-  const U32 count = u32Fetch(FCID("ITMC"), 0);
+  const U32 count = ACC_u32Fetch(FCID("ITMC"), 0);
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("IERD"), M_WTEMP, TRUE, FALSE, FALSE);
   T_TEMP_SetupNetworkInterface();
   vSetDefaultSettings(false);
@@ -776,15 +764,15 @@ void T_TEMP_vStart(void) {
   vStartLocal(SENSOR_PADDLEWHEEL, FCID("AD00"));
   for (U32 slot : {(U32)SENSOR_REMOTE_TRANSDUCER, (U32)SENSOR_REMOTE_PADDLEWHEEL}) {
     TEMP_SENSOR_CONTROL& s = s_aSlots[slot];
-    s.fAlarmSetpoint = fFetch(s.fcidAlarmItem, 0.0f);
+    s.fAlarmSetpoint = ACC_fFetch(s.fcidAlarmItem, 0.0f);
     (void)H_DATABASE_bRegisterForDataWithConditions(s.fcidAlarmItem, M_WTEMP, TRUE, FALSE, FALSE);
-    s.fTemperature = fFetch(s.fcidInfoItem, 0.0f);
+    s.fTemperature = ACC_fFetch(s.fcidInfoItem, 0.0f);
     (void)H_DATABASE_bRegisterForDataWithConditions(s.fcidInfoItem, M_WTEMP, TRUE, FALSE, FALSE);
     vReadUnits(s);
   }
   for (U32 slot = SENSOR_TEMP1; slot <= SENSOR_TEMP4; ++slot) {
     TEMP_SENSOR_CONTROL& s = s_aSlots[slot];
-    s.fAlarmSetpoint = fFetch(s.fcidAlarmItem, 0.0f);
+    s.fAlarmSetpoint = ACC_fFetch(s.fcidAlarmItem, 0.0f);
     s.bAlarmEnabled = s.fAlarmSetpoint >= ALARM_OFF_BELOW ? TRUE : FALSE;
     (void)H_DATABASE_bRegisterForDataWithConditions(s.fcidAlarmItem, M_WTEMP, TRUE, FALSE, FALSE);
     vReadUnits(s);
