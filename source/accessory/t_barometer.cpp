@@ -478,8 +478,16 @@ void vRetry(MSG_SEND_2_ACCESSORY* m) {
   }
 }
 
+// A read's reply carries exactly the registers asked for; a shorter one
+// would leave the request's bytes to be taken as readings.
+bool bWhole(const MSG_SEND_2_ACCESSORY* m) {
+  if (m->private1 == BARO_TAG_WRITE) return true;
+  const U32 registers = m->private1 == BARO_TAG_SELF_TEST ? 2 : BARO_HISTORY_REGISTERS;
+  return m->u32RxCount >= 3 + 2 * registers && m->pu8Receive[2] == 2 * registers;
+}
+
 void vReply(MSG_SEND_2_ACCESSORY* m) {
-  if (!U_ACCESSORY_bTransmitGood(m)) {
+  if (!U_ACCESSORY_bTransmitGood(m) || !bWhole(m)) {
     if (s_u8FailureCount++ < RETRIES) {
       vRetry(m);
       return;

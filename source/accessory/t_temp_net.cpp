@@ -272,7 +272,7 @@ void T_TEMP_vResetNetworkState(void) {
   memset(s_abUsingNetworkServer, 0, sizeof s_abUsingNetworkServer);
   memset(s_aServerAddress, 0, sizeof s_aServerAddress);
   if (s_pDestinations != nullptr) U_NETWORKDEST_pvFree(s_pDestinations);
-  s_pDestinations = nullptr;
+  s_pDestinations = U_NETWORKDEST_pvNew();
   s_u32SendConsecutiveErrorCount = 0;
   s_bSetUp = false;
 }

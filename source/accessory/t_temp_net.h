@@ -43,7 +43,9 @@ BOOLEAN T_TEMP_bSendToNetworkDestinations(U32 u32Sensor);
 BOOLEAN T_TEMP_bUsingNetworkServer(U32 u32Index);
 // For tests: the entries of the destination list.
 U32 T_TEMP_u32NetworkDestinationCount(void);
-// For tests: forgets the network state (set-up, servers, clients).
+// For tests: forgets the network state (set-up, servers, clients) and
+// starts an empty destination list, so that the handlers work without the
+// message layer.
 void T_TEMP_vResetNetworkState(void);
 
 // Message handlers (the message map of mailbox 24).

@@ -348,6 +348,17 @@ TEST_F(Barometer, FailedRequestsAreSentThreeTimesMore) {
     Answer(r.m, {}, ERROR_TIMEOUT);
   }
   EXPECT_EQ(sent, 4);
+  // A reply shorter than the registers asked for is a failure too (the
+  // count is past three: dropped).
+  T_BAROMETER_vTimerExpired();
+  ASSERT_TRUE(NextRequest(&r));
+  BARO_HISTORY before;
+  T_BAROMETER_vReadHistory(&before);
+  Answer(r.m, {9000, 9000});
+  BARO_HISTORY after;
+  T_BAROMETER_vReadHistory(&after);
+  EXPECT_EQ(memcmp(before.as32Entries, after.as32Entries, sizeof before.as32Entries), 0);
+  EXPECT_FALSE(NextRequest(&r));
   // Dropped until a good reply comes.
   T_BAROMETER_vTimerExpired();
   ASSERT_TRUE(NextRequest(&r));
