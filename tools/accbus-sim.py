@@ -27,7 +27,17 @@ line, change the bus while it runs:
                              silence, late (after 60 ms), other (unit
                              ADDR+1 answers first), badlrc, lower, noise,
                              count0, exc1, exc2, exc3, exc6, clear
+    sample ADDR TENTHS       a barometer takes a sample (tenths of a hPa):
+                             its history (registers 16-39, newest
+                             first) shifts by one
+    battery ADDR low|ok      a barometer's self-test byte (register 15's
+                             high byte) with or without 0x40
+    countdown ADDR N         a barometer's register 14 (16 s units)
     quit
+
+A barometer starts with a history falling by 0.2 hPa a reading from
+1013.2 hPa, register 14 at 0 and register 15 at 0 (not trending); a write
+of register 15 keeps the self-test byte and takes the control byte.
 
 Every request is logged, one line each: "unit A read R+N" or
 "unit A write R+N", with what was answered.
@@ -75,6 +85,9 @@ class Unit:
         self.next_seq = 0
         self.complete = False
         self.last_block = 0
+        if kind == "barometer":
+            for i in range(24):
+                self.regs[16 + i] = 10132 - 2 * i
 
     def read(self, start, count):
         if start + count > len(self.regs):
@@ -95,6 +108,9 @@ class Unit:
                 return None
         if start == 16 and self.program_mode:
             return self.block(values, log)
+        if self.kind == "barometer" and start == 15 and len(values) == 1:
+            self.regs[15] = (self.regs[15] & 0xFF00) | (values[0] & 0xFF)
+            return None
         if start + len(values) > len(self.regs):
             return 2
         self.regs[start:start + len(values)] = values
@@ -239,6 +255,14 @@ class Bus:
                 unit.present = False
             elif words[0] == "plug" and unit:
                 unit.present = True
+            elif words[0] == "sample" and unit and unit.kind == "barometer":
+                unit.regs[17:40] = unit.regs[16:39]
+                unit.regs[16] = int(words[2], 0)
+            elif words[0] == "battery" and unit and unit.kind == "barometer":
+                low = 0x4000 if words[2] == "low" else 0
+                unit.regs[15] = (unit.regs[15] & 0x00FF) | low
+            elif words[0] == "countdown" and unit and unit.kind == "barometer":
+                unit.regs[14] = int(words[2], 0)
             elif words[0] == "fault":
                 if words[2] == "clear":
                     self.faults.pop(address, None)

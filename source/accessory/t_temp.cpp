@@ -9,7 +9,9 @@
 
 #include <array>
 
+#include "source/accessory/acc_db.h"
 #include "source/accessory/acc_text.h"
+#include "source/accessory/t_temp_net.h"
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/core/model.h"
@@ -143,20 +145,7 @@ const NETWORK_MENU s_aNetworkMenus[4] = {
     {s_txtTemp4Alarm, MENU_REMOTE_AUX_TEMPERATURE_ALARM, FCID("BRTX")},
 };
 
-const char* pcText(DB_TEXT_RECORD record) {
-  U32 language = 0;
-  if (!H_DATABASE_bFetchU32(FCID("SLNG"), &language) || language >= (U32)NUMBER_OF_LANGUAGES) language = 0;
-  return record[language];
-}
 
-U32 u32Fetch(FOURCHARID key, U32 fallback) {
-  U32 v = fallback;
-  return H_DATABASE_bFetchU32(key, &v) ? v : fallback;
-}
-F32 fFetch(FOURCHARID key, F32 fallback) {
-  F32 v = fallback;
-  return H_DATABASE_bFetchFloat(key, &v) ? v : fallback;
-}
 
 void vGateway(GATEWAY_DATA_IDS id) { U_GATEWAY_vPostFlag(id); }
 
@@ -196,7 +185,7 @@ void vSetTemperatureAlarm(const TEMP_SENSOR_CONTROL& s) {
   ALARM_SET_MESSAGE a;
   memset(&a, 0, sizeof a);
   a.Priority = k.eKind;
-  a.pMessageString = pcText(k.pText);
+  a.pMessageString = ACC_pcText(k.pText);
   a.InitialToneID = TONE_GENERAL_ALERT;
   a.ReminderToneID = TONE_USE_CUSTOM;
   a.pFunctionAlarmCancel = k.pCancel;
@@ -260,7 +249,7 @@ void vSetWindow(TEMP_SENSOR_CONTROL& s) {
 }
 
 void vReadUnits(TEMP_SENSOR_CONTROL& s) {
-  s.eUnits = (UNIT_TYPE)u32Fetch(FCID("SUTE"), MODEL_bDomesticModel() ? U_FAHRENHEIT : U_CELSIUS);
+  s.eUnits = (UNIT_TYPE)ACC_u32Fetch(FCID("SUTE"), MODEL_bDomesticModel() ? U_FAHRENHEIT : U_CELSIUS);
   vSetWindow(s);
 }
 
@@ -305,13 +294,13 @@ void vInitializeMenus(TEMP_SENSOR_CONTROL& s) {
     TEMP_SENSOR_CONTROL& aux = s_aSlots[SENSOR_PADDLEWHEEL];
     aux.pString = s_txtAuxTemperature;
     aux.fcidCalibrationItem = FCID("SCAX");
-    aux.fCalibration = fFetch(FCID("SCAX"), 0.0f);
+    aux.fCalibration = ACC_fFetch(FCID("SCAX"), 0.0f);
     (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SCAX"), M_WTEMP, TRUE, FALSE, FALSE);
     for (U32 n = SENSOR_TEMP1; n <= SENSOR_TEMP4; ++n) {
       if (s_aSlots[n].fcidCalibrationItem == FCID("SCAX")) s_aSlots[n].fCalibration = aux.fCalibration;
     }
     aux.fcidAlarmItem = FCID("SATX");
-    vSetAlarmSetting(aux, fFetch(FCID("SATX"), 0.0f));
+    vSetAlarmSetting(aux, ACC_fFetch(FCID("SATX"), 0.0f));
     (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SATX"), M_WTEMP, TRUE, FALSE, FALSE);
     vRegisterOffsetSlider(s_txtAuxTempOffset, FCID("SCAX"));
     vRegisterAlarmSlider(s_txtAuxTempAlarm, MENU_AUX_TEMPERATURE_ALARM, FCID("SATX"));
@@ -331,6 +320,13 @@ U32 u32PublishedTimeOut(const TEMP_SENSOR_CONTROL& s) {
   return t < least ? least : t;
 }
 
+void vMarkFound(TEMP_SENSOR_CONTROL& s) {
+  if (!s.bNetworkSensor) log_me("TEMP: sensor %u found at %.2f C", (unsigned)s.u32Source, (double)s.fTemperature);
+  s.bSensorFound = TRUE;
+  if (s.u32Source == SENSOR_TRANSDUCER) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTS"), TRUE, P_NORMAL);
+  if (s.u32Source == SENSOR_PADDLEWHEEL) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTA"), TRUE, P_NORMAL);
+}
+
 void vPublish(TEMP_SENSOR_CONTROL& s, F32 t, bool bPointOfSale) {
   if (!bPointOfSale) {
     // Not a number fails every comparison: it is no reading either.
@@ -338,12 +334,7 @@ void vPublish(TEMP_SENSOR_CONTROL& s, F32 t, bool bPointOfSale) {
   }
   s.fTemperature = t;
   if (!s.bMenusUp) {
-    if (!bPointOfSale) {
-      if (!s.bNetworkSensor) log_me("TEMP: sensor %u found at %.2f C", (unsigned)s.u32Source, (double)t);
-      s.bSensorFound = TRUE;
-      if (s.u32Source == SENSOR_TRANSDUCER) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTS"), TRUE, P_NORMAL);
-      if (s.u32Source == SENSOR_PADDLEWHEEL) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTA"), TRUE, P_NORMAL);
-    }
+    if (!bPointOfSale) vMarkFound(s);
     vInitializeMenus(s);
     if (!bPointOfSale && !s_bNetworkFound && !s.bNetworkSensor) {
       vGateway(bPrimary(s) ? GW_TP_Sensor_OnOffLine : GW_TP_Aux_Sensor_OnOffLine);
@@ -374,6 +365,11 @@ void vReading(U32 slot, const MESSAGE_NEW_DATA* m) {
     return;
   }
   if (!s_bPointOfSale && !(t > LOW_LIMIT && t < HIGH_LIMIT)) return;
+  // Not published here, but the sensor is there: it is offered to the
+  // network and can be chosen for a network temperature.
+  s.fTemperature = t;
+  if (!s_bPointOfSale && !s.bSensorFound) vMarkFound(s);
+  (void)T_TEMP_bSendToNetworkDestinations(slot);
   for (U32 n = SENSOR_TEMP1; n <= SENSOR_TEMP4; ++n) {
     TEMP_SENSOR_CONTROL& net = s_aSlots[n];
     if (net.u32LocalSource != slot) continue;
@@ -473,7 +469,7 @@ void vSetNetworkSource(U32 slot, U32 value) {
     s.u32LocalSource = NO_SOURCE;
     s.fCalibration = 0.0f;
   }
-  vSetAlarmSetting(s, fFetch(s.fcidAlarmItem, 0.0f));
+  vSetAlarmSetting(s, ACC_fFetch(s.fcidAlarmItem, 0.0f));
   vReadUnits(s);
 }
 
@@ -532,6 +528,8 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     T_TEMP_vUpdateNetworkTempMenus(0, TRUE);
   } else if (key == FCID("ITMC")) {
     T_TEMP_vUpdateNetworkTempMenus(m->dbValue.u32Val, m->dbValue.u32Val == 0 ? TRUE : FALSE);
+  } else if (key == FCID("IERD")) {
+    T_TEMP_SetupNetworkInterface();
   } else if (key == FCID("SNT1") || key == FCID("SNT2") || key == FCID("SNT3") || key == FCID("SNT4")) {
     vSetNetworkSource(SENSOR_TEMP1 + (U32)((key & 0xFF) - '1'), m->dbValue.u32Val);
   }
@@ -578,7 +576,8 @@ void vFillSlots(void) {
     s.u32NetworkSource = NO_SOURCE;
     s.u32LocalSource = NO_SOURCE;
     s.bNetworkSensor = i >= SENSOR_TEMP1 ? TRUE : FALSE;
-    s.u32AdcTimeOut = DB_NO_TIMEOUT;
+    // A network slot's key lapses when its server stops sending.
+    s.u32AdcTimeOut = i >= SENSOR_TEMP1 ? 0 : DB_NO_TIMEOUT;
     vSetWindow(s);
   }
   s_u32LocalMenus = 0;
@@ -601,7 +600,7 @@ void vStartLocal(U32 slot, FOURCHARID adc) {
   vWaitForKey(adc, 10, &raw, &attributes, &valid);
   s.u32AdcTimeOut = attributes.u32TimeOut;
   // The first reading is converted with the offset and units as saved.
-  s.fCalibration = fFetch(s.fcidCalibrationItem, 0.0f);
+  s.fCalibration = ACC_fFetch(s.fcidCalibrationItem, 0.0f);
   vReadUnits(s);
   if (valid) {
     MESSAGE_NEW_DATA m{};
@@ -611,13 +610,13 @@ void vStartLocal(U32 slot, FOURCHARID adc) {
     vReading(slot, &m);
   }
   (void)H_DATABASE_bRegisterForDataWithConditions(adc, M_WTEMP, TRUE, TRUE, TRUE);
-  s.fAlarmSetpoint = fFetch(s.fcidAlarmItem, 0.0f);
+  s.fAlarmSetpoint = ACC_fFetch(s.fcidAlarmItem, 0.0f);
   s.bAlarmEnabled = s.fAlarmSetpoint >= ALARM_OFF_BELOW ? TRUE : FALSE;
   if (slot == SENSOR_TRANSDUCER) {
     (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SATM"), M_WTEMP, TRUE, FALSE, FALSE);
     (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SCAT"), M_WTEMP, TRUE, FALSE, FALSE);
   }
-  s.fCalibration = fFetch(s.fcidCalibrationItem, 0.0f);
+  s.fCalibration = ACC_fFetch(s.fcidCalibrationItem, 0.0f);
   vReadUnits(s);
 }
 
@@ -709,7 +708,7 @@ void T_TEMP_vUpdateNetworkTempMenus(U32 u32Count, BOOLEAN bReinitialise) {
     vRegisterLocalAlarms();
     s_u32NetworkTempCount = 0;
     static const FOURCHARID s_aSources[4] = {FCID("SNT1"), FCID("SNT2"), FCID("SNT3"), FCID("SNT4")};
-    for (U32 i = 0; i < 4; ++i) vSetNetworkSource(SENSOR_TEMP1 + i, u32Fetch(s_aSources[i], NO_SOURCE));
+    for (U32 i = 0; i < 4; ++i) vSetNetworkSource(SENSOR_TEMP1 + i, ACC_u32Fetch(s_aSources[i], NO_SOURCE));
   }
   if (s_bNetworkFound && n > s_u32NetworkTempCount) {
     for (U32 slot = SENSOR_TEMP1 + s_u32NetworkTempCount; slot <= SENSOR_TEMP1 + n - 1; ++slot) {
@@ -719,7 +718,7 @@ void T_TEMP_vUpdateNetworkTempMenus(U32 u32Count, BOOLEAN bReinitialise) {
       if (s.bMenusUp) continue;
       s.bMenusUp = TRUE;
       const NETWORK_MENU& menu = s_aNetworkMenus[slot - SENSOR_TEMP1];
-      vSetAlarmSetting(s, fFetch(s.fcidAlarmItem, 0.0f));
+      vSetAlarmSetting(s, ACC_fFetch(s.fcidAlarmItem, 0.0f));
       (void)H_DATABASE_bRegisterForDataWithConditions(s.fcidAlarmItem, M_WTEMP, TRUE, FALSE, FALSE);
       vRegisterAlarmSlider(menu.pAlarm, menu.eMenu, s.fcidAlarmItem);
       vEntry(menu.fcidEntry, s.fcidInfoItem, s.pString);
@@ -727,6 +726,15 @@ void T_TEMP_vUpdateNetworkTempMenus(U32 u32Count, BOOLEAN bReinitialise) {
     }
   }
   s_u32NetworkTempCount = n;
+}
+
+// A value that is not a number passes no range test by itself in the
+// point-of-sale state: it is dropped here.
+void T_TEMP_vNetworkReading(U32 u32Slot, F32 fCelsius) {
+  if (u32Slot < SENSOR_TEMP1 || u32Slot > SENSOR_TEMP4 || !isfinite(fCelsius)) return;
+  TEMP_SENSOR_CONTROL& s = s_aSlots[u32Slot];
+  s.bSensorFound = TRUE;
+  vPublish(s, fCelsius, s_bPointOfSale);
 }
 
 F32 T_TEMP_fSlotTemperature(U32 u32Slot) { return s_aSlots[u32Slot % NUMBER_OF_SENSORS].fTemperature; }
@@ -745,25 +753,26 @@ void T_TEMP_vStart(void) {
   }
   vFillSlots();
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SFEF"), M_WTEMP, TRUE, FALSE, FALSE);
-  s_bNetworkFound = u32Fetch(FCID("SFEF"), 0) != 0;
+  s_bNetworkFound = ACC_u32Fetch(FCID("SFEF"), 0) != 0;
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("ITMC"), M_WTEMP, TRUE, FALSE, FALSE);
-  const U32 count = u32Fetch(FCID("ITMC"), 0);
+  const U32 count = ACC_u32Fetch(FCID("ITMC"), 0);
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("IERD"), M_WTEMP, TRUE, FALSE, FALSE);
+  T_TEMP_SetupNetworkInterface();
   vSetDefaultSettings(false);
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SUTE"), M_WTEMP, TRUE, TRUE, TRUE);
   vStartLocal(SENSOR_TRANSDUCER, FCID("AD02"));
   vStartLocal(SENSOR_PADDLEWHEEL, FCID("AD00"));
   for (U32 slot : {(U32)SENSOR_REMOTE_TRANSDUCER, (U32)SENSOR_REMOTE_PADDLEWHEEL}) {
     TEMP_SENSOR_CONTROL& s = s_aSlots[slot];
-    s.fAlarmSetpoint = fFetch(s.fcidAlarmItem, 0.0f);
+    s.fAlarmSetpoint = ACC_fFetch(s.fcidAlarmItem, 0.0f);
     (void)H_DATABASE_bRegisterForDataWithConditions(s.fcidAlarmItem, M_WTEMP, TRUE, FALSE, FALSE);
-    s.fTemperature = fFetch(s.fcidInfoItem, 0.0f);
+    s.fTemperature = ACC_fFetch(s.fcidInfoItem, 0.0f);
     (void)H_DATABASE_bRegisterForDataWithConditions(s.fcidInfoItem, M_WTEMP, TRUE, FALSE, FALSE);
     vReadUnits(s);
   }
   for (U32 slot = SENSOR_TEMP1; slot <= SENSOR_TEMP4; ++slot) {
     TEMP_SENSOR_CONTROL& s = s_aSlots[slot];
-    s.fAlarmSetpoint = fFetch(s.fcidAlarmItem, 0.0f);
+    s.fAlarmSetpoint = ACC_fFetch(s.fcidAlarmItem, 0.0f);
     s.bAlarmEnabled = s.fAlarmSetpoint >= ALARM_OFF_BELOW ? TRUE : FALSE;
     (void)H_DATABASE_bRegisterForDataWithConditions(s.fcidAlarmItem, M_WTEMP, TRUE, FALSE, FALSE);
     vReadUnits(s);
@@ -790,6 +799,7 @@ void T_TEMP_vStart(void) {
 
 void T_TEMP_vHandleMessage(void* pMsg) {
   const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(pMsg);
+  if (!s_bShutdown && T_TEMP_bHandleNetworkMail(pMsg)) return;
   if (!s_bShutdown) {
     switch (g->Cmd) {
       case CMD_ID_NEW_DATA:
@@ -802,6 +812,7 @@ void T_TEMP_vHandleMessage(void* pMsg) {
         vRunSystem();
         break;
       case CMD_ID_SHUTDOWN:
+        T_TEMP_vUnregisterAll();
         s_bShutdown = true;
         break;
       default:

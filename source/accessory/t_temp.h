@@ -64,6 +64,10 @@ void T_TEMP_vRemotelyCancelledRemoteAuxTempAlarm(void);
 // (0-4), rebuilt from nothing when reinitialising or when the count falls.
 void T_TEMP_vUpdateNetworkTempMenus(U32 u32Count, BOOLEAN bReinitialise);
 
+// A reading from network server i for network slot 4 + i (degrees Celsius,
+// the server's offset included): published as a reading of that slot.
+void T_TEMP_vNetworkReading(U32 u32Slot, F32 fCelsius);
+
 // For tests: a slot's temperature (degrees Celsius), alarm state and alarm
 // setting, read on the temperature task's thread.
 F32 T_TEMP_fSlotTemperature(U32 u32Slot);
