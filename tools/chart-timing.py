@@ -232,17 +232,23 @@ def main():
         if trace.wait(lambda i, e: e[0] == "line" and "STARTUP: run system:" in e[1], 120) is None:
             sys.stderr.write("chart-timing: the system never ran\n")
             return 1
-        for _ in range(12):
+        # The chart view joins the views once the unit has a position (the
+        # simulator's or a receiver's), which may come some seconds after
+        # the start: VIEW is pressed after the unit answered the press
+        # before, a second apart, for up to two minutes.
+        end = time.monotonic() + 120
+        while True:
             trace.pump()
             views = [int(m.group(1)) for e in trace.events if e[0] == "line" for m in [VIEW_LINE.search(e[1])] if m]
             if views and views[-1] == CHART_VIEW:
                 break
+            if time.monotonic() > end:
+                sys.stderr.write("chart-timing: VIEW never reached the chart view\n")
+                return 1
             start = len(trace.events)
             press(pipe, VIEW)
             trace.wait(lambda i, e: i >= start and e[0] == "line" and VIEW_LINE.search(e[1]), 5)
-        else:
-            sys.stderr.write("chart-timing: VIEW never reached the chart view\n")
-            return 1
+            time.sleep(1.0)
         trace.wait(lambda i, e: e[0] == "line" and COMPLETE.search(e[1]), 30)
         quiet(trace, 1.5)
         print("load average at the start: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))

@@ -8,6 +8,8 @@
 // corrupt card ends a layer early but never loops or reads out of place.
 #include "source/chartengine/ch2_feature.h"
 
+#include <string.h>
+
 #include <bit>
 #include <utility>
 
@@ -162,7 +164,23 @@ SINT groupItem(const MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, CH
   }
 }
 
-U32 accepted(const LAYERCONTEXT2* lc, FEATURECONTEXT2* fc) {
+// Keeps a copy of the feature's attribute bytes in its context when they
+// are few and lie in the block in hand: nothing is read for it, so nothing
+// can fail here that did not before.
+void holdAttributes(const CHARTCONTEXT2* cc, FEATURECONTEXT2* fc) {
+  fc->ucHeldAttributeBytes = 0;
+  const U32 n = fc->usLengthOfAttributeData;
+  if (n == 0 || n > sizeof fc->aucHeldAttributes) return;
+  const CHARTCONTEXT2 at{cc->ChartId, fc->ulAddressOfStartOfAttributes, 3};
+  const U8* p = U_CHART_CACHE_pInHand(&at, n);
+  if (p == nullptr) return;
+  memcpy(fc->aucHeldAttributes, p, n);
+  fc->ulHeldAttributesAddress = fc->ulAddressOfStartOfAttributes;
+  fc->ucHeldAttributeBytes = (UCHAR)n;
+}
+
+U32 accepted(const LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, const CHARTCONTEXT2* cc) {
+  holdAttributes(cc, fc);
   fc->sAttributesPresentMask = lc->sLayerInformation.sAttributesPresentMask[fc->sFeatureRecordInfo.ucS57Type];
   fc->ucUnitOfMeasure = lc->ucUnitOfMeasure;
   fc->ulAddressOfNextAttribute = fc->ulAddressOfStartOfAttributes;
@@ -248,7 +266,7 @@ U32 ch2_GetFeature(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, SINT
   const bool view = (flags & CH2_FILTER_VIEW) != 0;
   for (;;) {
     if (!fc->bIsFeatureRecord) {
-      if (groupItem(mc, lc, fc, cc, flags)) return accepted(lc, fc);
+      if (groupItem(mc, lc, fc, cc, flags)) return accepted(lc, fc, cc);
       continue;
     }
     const UINT32 at = lc->ulAddressOfNextFeature;
@@ -299,7 +317,7 @@ U32 ch2_GetFeature(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, SINT
         if (view && ch2_CheckBoundBoxInPixels(mc, fc) == 0) break;
         if (!zoomPasses(mc, fc, flags) || !readAttributes(cc, fc)) break;
         fc->ulVectorOrRelationDataAddress = cc->Address;
-        return accepted(lc, fc);
+        return accepted(lc, fc, cc);
       }
       case 40:
       case 44: {
@@ -312,7 +330,7 @@ U32 ch2_GetFeature(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, SINT
         fi.lLongitudeCoordinates = (SLONG)ch2_ReadLong(cc);
         fi.lLatitudeCoordinates = (SLONG)ch2_ReadLong(cc);
         if (!pointPasses(mc, fc, view)) break;
-        return accepted(lc, fc);
+        return accepted(lc, fc, cc);
       }
       case 54: {
         if (!fits(cc, end, 1)) break;
@@ -320,7 +338,7 @@ U32 ch2_GetFeature(MAPCONTEXT2* mc, LAYERCONTEXT2* lc, FEATURECONTEXT2* fc, SINT
         if (!readAttributes(cc, fc)) break;
         fc->ulVectorOrRelationDataAddress = cc->Address;
         fc->usLengthOfRelationData = (UINT16)(end - cc->Address > 0xFFFF ? 0xFFFF : end - cc->Address);
-        return accepted(lc, fc);
+        return accepted(lc, fc, cc);
       }
       case 25:
       case 26:
@@ -390,16 +408,61 @@ U32 ch2_GetRelationData(SINT chartId, FEATURECONTEXT2* fc, RELATIONBUFFER2* buff
 
 namespace {
 
-struct ATTRIBUTE_BYTES {
+// Where attribute bytes come from: the chart cache at a cursor (the caller
+// holds a run), or the bytes held in the feature context. Both keep the
+// file address of the next byte.
+struct CACHE_SOURCE {
   CHARTCONTEXT2* cc;
+  U32 address() const { return cc->Address; }
+  void skip(U32 n) { cc->Address += n; }
+  U32 byte() { return (U32)ch2_ReadByte(cc); }
+  U32 word() { return (U32)ch2_ReadWord(cc); }
+  U32 lng() { return ch2_ReadLong(cc); }
+  void block(void* out, U32 n) { ch2_ReadBlock(out, (SINT)n, cc); }
+};
+
+// The held bytes; every read is checked against the attributes' end
+// first, and the held bytes reach that end.
+struct HELD_SOURCE {
+  const U8* bytes;
+  U32 first;  // the file address of bytes[0]
+  U32 at;
+  U32 address() const { return at; }
+  void skip(U32 n) { at += n; }
+  const U8* take(U32 n) {
+    const U8* p = bytes + (at - first);
+    at += n;
+    return p;
+  }
+  U32 byte() { return take(1)[0]; }
+  U32 word() {
+    const U8* p = take(2);
+    return p[0] | (U32)p[1] << 8;
+  }
+  U32 lng() {
+    const U8* p = take(4);
+    return p[0] | (U32)p[1] << 8 | (U32)p[2] << 16 | (U32)p[3] << 24;
+  }
+  void block(void* out, U32 n) { memcpy(out, take(n), n); }
+};
+
+template <class SOURCE>
+struct ATTRIBUTE_BYTES {
+  SOURCE& src;
   UINT32 end;
   bool ok = true;
+  bool fits(U64 n) const { return (U64)src.address() + n <= end; }
   U32 take(U32 n) {
-    if (!ok || !fits(cc, end, n)) {
+    if (!ok || !fits(n)) {
       ok = false;
       return 0;
     }
-    return n == 1 ? (U32)ch2_ReadByte(cc) : n == 2 ? (U32)ch2_ReadWord(cc) : ch2_ReadLong(cc);
+    return n == 1 ? src.byte() : n == 2 ? src.word() : src.lng();
+  }
+  // Passes over n bytes; false (and not ok) when they do not fit.
+  void pass(U32 n) {
+    if (!fits(n)) ok = false;
+    else src.skip(n);
   }
 };
 
@@ -413,22 +476,21 @@ SINT zoomLevels(const FEATURECONTEXT2* fc) {
 }
 
 // Passes over one attribute of the storage letter; false when it cannot.
-bool skipAttribute(ATTRIBUTE_BYTES* b, char letter, const FEATURECONTEXT2* fc) {
+template <class SOURCE>
+bool skipAttribute(ATTRIBUTE_BYTES<SOURCE>* b, char letter, const FEATURECONTEXT2* fc) {
   switch (letter) {
     case 'A':
     case 'L':
     case 'S': {
       U32 n = b->take(1);
       if (n >= 254) n = 0;
-      if (!fits(b->cc, b->end, n)) b->ok = false;
-      else b->cc->Address += n;
+      if (b->ok) b->pass(n);
       return true;
     }
     case 'D':
       for (SINT i = 0; i < zoomLevels(fc) && b->ok; i++) {
         if (i > 0 && b->take(1) == 0xFF) continue;
-        if (!fits(b->cc, b->end, i > 0 ? 4 : 5)) b->ok = false;
-        else b->cc->Address += i > 0 ? 4 : 5;
+        if (b->ok) b->pass(i > 0 ? 4 : 5);
       }
       return true;
     case 'E':
@@ -473,8 +535,10 @@ SINT nextPresent(const ATTRIBUTESPRESENT2& m, SINT p) {
 
 }  // namespace
 
-U32 GetAttributeIntoAttributeInfo(CHARTCONTEXT2* cc, const FEATURECONTEXT2* fc, SINT, SINT code,
-                                  ATTRIBUTEINFO2* out) {
+namespace {
+
+template <class SOURCE>
+U32 decodeAttribute(SOURCE& src, const FEATURECONTEXT2* fc, SINT code, ATTRIBUTEINFO2* out) {
   const char letter = ch2_GetAttributeStorageType(code);
   if (letter == 0) return CH2_UNKNOWN_ATTRIBUTE;
   SINT16 divisor = 0;
@@ -484,7 +548,7 @@ U32 GetAttributeIntoAttributeInfo(CHARTCONTEXT2* cc, const FEATURECONTEXT2* fc, 
   out->usAttributeCode = (UINT16)code;
   out->ucUnitOfMeasure = (unit == 2 && fc->ucUnitOfMeasure != 0) ? fc->ucUnitOfMeasure : unit;
   auto& v = out->uAttributeValue;
-  ATTRIBUTE_BYTES b{cc, attributeEnd(fc)};
+  ATTRIBUTE_BYTES<SOURCE> b{src, attributeEnd(fc)};
   U32 status = CH2_OK;
   auto special = [&](U32 value, U32 unknown) {
     if (value == unknown) status = CH2_VALUE_UNKNOWN;
@@ -497,16 +561,16 @@ U32 GetAttributeIntoAttributeInfo(CHARTCONTEXT2* cc, const FEATURECONTEXT2* fc, 
       const U32 n = b.take(1);
       special(n, 255);
       const U32 count = n >= 254 ? 0 : n;
-      if (b.ok && !fits(cc, b.end, count)) b.ok = false;
+      if (b.ok && !b.fits(count)) b.ok = false;
       if (!b.ok) break;
       if (letter == 'L') {
         out->ucAttributeType = 2;
         v.sList.iNoInList = (SINT)count;
-        ch2_ReadBlock(v.sList.ucAttributeListValue, (SINT)count, cc);
+        src.block(v.sList.ucAttributeListValue, count);
       } else {
         out->ucAttributeType = 7;
         v.sString.iNoOfCharsInString = (SINT)count;
-        ch2_ReadBlock(v.sString.cString, (SINT)count, cc);
+        src.block(v.sString.cString, count);
         v.sString.cString[count] = 0;
       }
       break;
@@ -604,6 +668,23 @@ U32 GetAttributeIntoAttributeInfo(CHARTCONTEXT2* cc, const FEATURECONTEXT2* fc, 
   return b.ok ? status : CH2_CORRUPT;
 }
 
+// The held bytes of the feature's attributes when they are those of its
+// attribute fields now, else null.
+const U8* heldAttributes(const FEATURECONTEXT2* fc) {
+  return fc->ucHeldAttributeBytes != 0 && fc->ucHeldAttributeBytes == fc->usLengthOfAttributeData &&
+                 fc->ulHeldAttributesAddress == fc->ulAddressOfStartOfAttributes
+             ? fc->aucHeldAttributes
+             : nullptr;
+}
+
+}  // namespace
+
+U32 GetAttributeIntoAttributeInfo(CHARTCONTEXT2* cc, const FEATURECONTEXT2* fc, SINT, SINT code,
+                                  ATTRIBUTEINFO2* out) {
+  CACHE_SOURCE src{cc};
+  return decodeAttribute(src, fc, code, out);
+}
+
 U32 ch2_GetAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2* out, SINT first) {
   if (first == 1) {
     fc->ulAddressOfNextAttribute = fc->ulAddressOfStartOfAttributes;
@@ -617,6 +698,12 @@ U32 ch2_GetAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2*
   const SINT code = ch2_AttributeAtPositionForS57(type, p);
   fc->slCurrentAttributePosition = p;
   if (code == 0) return CH2_NO_ATTRIBUTE_CODE;
+  if (const U8* held = heldAttributes(fc)) {
+    HELD_SOURCE src{held, fc->ulAddressOfStartOfAttributes, fc->ulAddressOfNextAttribute};
+    const U32 status = decodeAttribute(src, fc, code, out);
+    fc->ulAddressOfNextAttribute = src.at;
+    return status;
+  }
   // The cache is held only for the reads: the end of the list, found above
   // from the feature context alone, takes no lock.
   CHART_CACHE_RUN run;
@@ -626,9 +713,10 @@ U32 ch2_GetAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2*
   return status;
 }
 
-U32 ch2_GetSpecificAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2* out, SINT code) {
-  CHART_CACHE_RUN run;
-  if (fc->usLengthOfAttributeData == 0) return CH2_NO_ATTRIBUTES;
+namespace {
+
+template <class SOURCE>
+U32 specificAttribute(SOURCE& src, const FEATURECONTEXT2* fc, ATTRIBUTEINFO2* out, SINT code) {
   const SINT type = fc->sFeatureRecordInfo.ucS57Type;
   const ATTRIBUTESPRESENT2& m = fc->sAttributesPresentMask;
   auto present = [&](SINT p) {
@@ -636,16 +724,29 @@ U32 ch2_GetSpecificAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBU
   };
   const SINT wanted = ch2_PositionOfAttributeInList(type, code);
   if (wanted < 0 || !present(wanted)) return CH2_ATTRIBUTE_NOT_PRESENT;
-  CHARTCONTEXT2 cc{mc->sRecordContext.sChartContext.ChartId, fc->ulAddressOfStartOfAttributes, 3};
-  ATTRIBUTE_BYTES b{&cc, attributeEnd(fc)};
+  ATTRIBUTE_BYTES<SOURCE> b{src, attributeEnd(fc)};
   for (SINT p = 0; p < 64; p++) {
     if (!present(p)) continue;
     const SINT c = ch2_AttributeAtPositionForS57(type, p);
-    if (c == code) return GetAttributeIntoAttributeInfo(&cc, fc, type, code, out);
+    if (c == code) return decodeAttribute(src, fc, code, out);
     if (!skipAttribute(&b, ch2_GetAttributeStorageType(c), fc)) return CH2_UNKNOWN_STORAGE;
     if (!b.ok) return CH2_CORRUPT;
   }
   return CH2_ATTRIBUTE_NOT_FOUND;
+}
+
+}  // namespace
+
+U32 ch2_GetSpecificAttribute(const MAPCONTEXT2* mc, FEATURECONTEXT2* fc, ATTRIBUTEINFO2* out, SINT code) {
+  if (fc->usLengthOfAttributeData == 0) return CH2_NO_ATTRIBUTES;
+  if (const U8* held = heldAttributes(fc)) {
+    HELD_SOURCE src{held, fc->ulAddressOfStartOfAttributes, fc->ulAddressOfStartOfAttributes};
+    return specificAttribute(src, fc, out, code);
+  }
+  CHART_CACHE_RUN run;
+  CHARTCONTEXT2 cc{mc->sRecordContext.sChartContext.ChartId, fc->ulAddressOfStartOfAttributes, 3};
+  CACHE_SOURCE src{&cc};
+  return specificAttribute(src, fc, out, code);
 }
 
 U32 ch2_DecodeAttributeDisplayControl(const ATTRIBUTEDSPCNT2* d, SINT* direction, SINT* alignment,

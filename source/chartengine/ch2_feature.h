@@ -98,6 +98,14 @@ struct FEATURECONTEXT2 {
   // Where the current record ends (multi-item records, attribute checks).
   UINT32 ulEndOfRecord;
   UCHAR ucLengthWidth;
+  // The feature's attribute bytes as they were when the feature was found,
+  // when they were no more than the buffer holds and lay in the block read
+  // then (count 0 otherwise): its attributes are then decoded from here,
+  // without the chart cache. Held only for the attributes starting at the
+  // address noted, of the length noted.
+  UINT32 ulHeldAttributesAddress;
+  UCHAR ucHeldAttributeBytes;
+  UCHAR aucHeldAttributes[48];
 };
 
 struct VECTORCONTEXT2 {

@@ -7,9 +7,10 @@
 // thread and a serial reader, say) must not both pass a lock as "nested".
 // The owner's task id is kept for the state dump and L_MUTEX_GetOwnerTaskID.
 //
-// A mutex is a small record guarded by its own short-held pthread mutex, with
-// a condition on the monotonic clock on which blocked lockers wait; so timed
-// locks follow the host clock (and the test clock).
+// A mutex is a small record: its owner, taken and given back atomically,
+// and for lockers that must wait a short-held pthread mutex with a condition
+// on the monotonic clock; so timed locks follow the host clock (and the
+// test clock).
 #include <errno.h>
 
 #include <atomic>
@@ -42,7 +43,7 @@ namespace {
 struct MUTEX_INFO {
   std::atomic<TASK> OwningTaskID{0};
   std::atomic<U32> NestLevel{0};
-  pthread_mutex_t MutexStruct;  // guards the record, held briefly
+  pthread_mutex_t MutexStruct;  // held by a locker that waits, until it sleeps
   pthread_condattr_t MutexCondAttr;
   pthread_cond_t MutexCond;
   std::atomic<U64> OwningThread{0};  // 0 when free
@@ -78,6 +79,18 @@ bool s_bValid(MUTEX m) { return m >= 1 && m <= nres; }
 
 enum LOCK_MODE { LOCK_TRY, LOCK_WAIT, LOCK_UNTIL };
 
+// Ownership is taken with one compare-and-swap of the owner from 0 to the
+// calling thread, so a mutex nobody holds costs no more than that; the
+// record's own mutex and condition serve only the lockers that must wait.
+// A waiter counts itself before it tries again and the owner clears the
+// owner before it reads the count (both in one total order), so either the
+// waiter takes the mutex or the owner sees it and wakes it (under the
+// record's mutex, which the waiter holds until it sleeps).
+bool s_bTake(MUTEX_INFO* r, U64 me) {
+  U64 free = 0;
+  return r->OwningThread.compare_exchange_strong(free, me, std::memory_order_seq_cst);
+}
+
 S32 s_nLock(MUTEX m, LOCK_MODE mode, const struct timespec* deadline) {
   if (!s_bValid(m)) return -lsMUTEX_INVALID;
   MUTEX_INFO* r = &s_table().res[m];
@@ -90,29 +103,31 @@ S32 s_nLock(MUTEX m, LOCK_MODE mode, const struct timespec* deadline) {
   const unsigned flags = mode == LOCK_WAIT ? 0u : kTryFlag;
   (void)flags;
   ANNOTATE(__tsan_mutex_pre_lock(r, flags));
-  pthread_mutex_lock(&r->MutexStruct);
-  while (r->OwningThread.load(std::memory_order_relaxed) != 0) {
+  if (!s_bTake(r, me)) {
     if (mode == LOCK_TRY) {
-      pthread_mutex_unlock(&r->MutexStruct);
       ANNOTATE(__tsan_mutex_post_lock(r, flags | __tsan_mutex_try_lock_failed, 0));
       return -lsMUTEX_BUSY;
     }
-    r->Waiters.fetch_add(1, std::memory_order_relaxed);
-    L_TASK_Deactivate();
-    int rc = mode == LOCK_UNTIL ? PLATFORM_nCondTimedWait(&r->MutexCond, &r->MutexStruct, deadline)
-                                : pthread_cond_wait(&r->MutexCond, &r->MutexStruct);
-    L_TASK_Activate();
-    r->Waiters.fetch_sub(1, std::memory_order_relaxed);
-    if (rc == ETIMEDOUT && r->OwningThread.load(std::memory_order_relaxed) != 0) {
-      pthread_mutex_unlock(&r->MutexStruct);
-      ANNOTATE(__tsan_mutex_post_lock(r, flags | __tsan_mutex_try_lock_failed, 0));
-      return -lsMUTEX_BUSY;
+    pthread_mutex_lock(&r->MutexStruct);
+    r->Waiters.fetch_add(1, std::memory_order_seq_cst);
+    while (!s_bTake(r, me)) {
+      L_TASK_Deactivate();
+      const int rc = mode == LOCK_UNTIL ? PLATFORM_nCondTimedWait(&r->MutexCond, &r->MutexStruct, deadline)
+                                        : pthread_cond_wait(&r->MutexCond, &r->MutexStruct);
+      L_TASK_Activate();
+      if (rc == ETIMEDOUT && !s_bTake(r, me)) {
+        r->Waiters.fetch_sub(1, std::memory_order_seq_cst);
+        pthread_mutex_unlock(&r->MutexStruct);
+        ANNOTATE(__tsan_mutex_post_lock(r, flags | __tsan_mutex_try_lock_failed, 0));
+        return -lsMUTEX_BUSY;
+      }
+      if (rc == ETIMEDOUT) break;
     }
+    r->Waiters.fetch_sub(1, std::memory_order_seq_cst);
+    pthread_mutex_unlock(&r->MutexStruct);
   }
-  r->OwningThread.store(me, std::memory_order_relaxed);
   r->OwningTaskID.store(L_TASK_GetMyID(), std::memory_order_relaxed);
   r->NestLevel.store(1, std::memory_order_relaxed);
-  pthread_mutex_unlock(&r->MutexStruct);
   ANNOTATE(__tsan_mutex_post_lock(r, flags, 0));
   return lsSUCCESS;
 }
@@ -144,11 +159,15 @@ S32 L_MUTEX_Unlock(MUTEX m) {
   r->NestLevel.store(nest - 1, std::memory_order_relaxed);
   if (nest > 1) return -lsMUTEX_NESTED;
   ANNOTATE(__tsan_mutex_pre_unlock(r, 0));
-  pthread_mutex_lock(&r->MutexStruct);
-  r->OwningThread.store(0, std::memory_order_relaxed);
+  // The task id goes first: once the owner is cleared another thread may
+  // take the mutex and write its own.
   r->OwningTaskID.store(0, std::memory_order_relaxed);
-  if (r->Waiters.load(std::memory_order_relaxed)) pthread_cond_signal(&r->MutexCond);
-  pthread_mutex_unlock(&r->MutexStruct);
+  r->OwningThread.store(0, std::memory_order_seq_cst);
+  if (r->Waiters.load(std::memory_order_seq_cst) != 0) {
+    pthread_mutex_lock(&r->MutexStruct);
+    pthread_cond_signal(&r->MutexCond);
+    pthread_mutex_unlock(&r->MutexStruct);
+  }
   ANNOTATE(__tsan_mutex_post_unlock(r, 0));
   return lsSUCCESS;
 }

@@ -306,3 +306,73 @@ TEST_F(Features, AttributesOfAFeatureInTurnAndByCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Features found by the layer walk keep short attribute data with them and
+// decode it without the cache: every attribute, in turn and by code, reads
+// the same as through the cache, for data held and data too long to hold,
+// whole and cut short.
+TEST_F(Features, AttributesKeptWithTheFeatureReadAsThroughTheCache) {
+  // poiwrk: positions 0 uniqid (P), 2 DATEND (A), 15 dspcnt (D), 16 catmrk (E).
+  const ATTRIBUTESPRESENT2 mask{0x80000000u | 0x20000000u | (0x80000000u >> 15) | (0x80000000u >> 16), 0};
+  const std::string longText(60, 'x');
+  struct Case {
+    const char* what;
+    Bytes attributes;
+    bool held;
+  } cases[] = {
+      {"four attributes", Bytes().u32(6001).u8(3).text("abc").u8(0xA5).u16(0x0A2D).u8(0xFD).u8(4).u8(0xFF).u8(1), true},
+      {"attributes of 48 bytes",
+       Bytes().u32(7).u8(36).text(std::string(36, 'y')).u8(0x10).u16(0).u8(0).u8(0).u8(0xFF).u8(2), true},
+      {"a text too long to hold",
+       Bytes().u32(7).u8((uint32_t)longText.size()).text(longText).u8(0x10).u16(0).u8(0).u8(0).u8(0xFF).u8(2),
+       false},
+      {"a text longer than the attributes", Bytes().u32(6001).u8(20).text("abc").u8(1), true},
+      {"cut inside the display control", Bytes().u32(6001).u8(0).u8(0xA5).u16(1), true},
+  };
+  for (const Case& c : cases) {
+    CardImage img;
+    const uint32_t chain = img.Here();
+    Bytes p;
+    p.u8(213).u8(0x12).u8((uint32_t)c.attributes.size()).raw(c.attributes.data()).s32(10).s32(10);
+    img.Record(40, p);
+    img.Record(0, Bytes());
+    const SINT id = chart_test::Open(img);
+    MAPCONTEXT2 mc = Map(id);
+    LAYERCONTEXT2 lc{};
+    lc.sLayerInformation.ulAddressOfFirstFeatureRecord = chain;
+    lc.sLayerInformation.sAttributesPresentMask[213] = mask;
+    lc.usCurrentState = LAYERSTATE_LAYERSPECIFIED2;
+    FEATURECONTEXT2 fc{};
+    // Each read: its status and the whole answer.
+    auto readAll = [&](FEATURECONTEXT2& f) {
+      std::vector<std::pair<U32, std::vector<uint8_t>>> got;
+      auto keep = [&](U32 st, const ATTRIBUTEINFO2& a) {
+        const auto* b = reinterpret_cast<const uint8_t*>(&a);
+        got.push_back({st, std::vector<uint8_t>(b, b + sizeof a)});
+      };
+      for (SINT first = 1;; first = 0) {
+        ATTRIBUTEINFO2 a{};
+        const U32 st = ch2_GetAttribute(&mc, &f, &a, first);
+        keep(st, a);
+        if (st == CH2_NO_MORE_ATTRIBUTES || got.size() > 8) break;
+      }
+      for (SINT code : {191, 80, 164, 257, 109}) {
+        ATTRIBUTEINFO2 a{};
+        keep(ch2_GetSpecificAttribute(&mc, &f, &a, code), a);
+      }
+      return got;
+    };
+    ASSERT_TRUE(chart_test::Read([&] {
+      ASSERT_EQ(CH2_OK, ch2_GetFeature(&mc, &lc, &fc, 0)) << c.what;
+      EXPECT_EQ(c.held ? c.attributes.size() : 0u, fc.ucHeldAttributeBytes) << c.what;
+      FEATURECONTEXT2 throughCache = fc;
+      throughCache.ucHeldAttributeBytes = 0;
+      EXPECT_EQ(readAll(throughCache), readAll(fc)) << c.what;
+    })) << c.what;
+    U_CHART_CACHE_vCloseAllChartFiles();
+  }
+}
+
+}  // namespace
