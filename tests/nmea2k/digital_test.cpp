@@ -315,28 +315,37 @@ TEST_F(N2kDigital, EngineViewGoldens) {
   }
 }
 
+// The draw functions of the views the view task makes, by layer: their
+// layers' registrations go to a mailbox read here (made once).
+DRAW_FUNCTION* RunningViewDraw(LAYER_ID layer) {
+  static DRAW_FUNCTION* s_apDraw[4] = {};
+  static const bool made = [] {
+    (void)H_DATABASE_bUpdateEverythingU32(VIEW_KEY_MAILBOX, M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+    EXPECT_TRUE(N2K_GUI_bStart());
+    N2K_GUI_vRestoreSlotsDefault();
+    EXPECT_TRUE(N2K_GUI_bRunStart());
+    while (void* p = L_MBOX_Receive(M_VIEW)) {
+      const auto* m = static_cast<const MSG_REGISTER_LAYER*>(p);
+      if (m->header.Cmd == CMD_ID_REGISTER_LAYER && m->layer >= NMEA2K_DATA_VIEW && m->layer <= NMEA2K_ONEENGINE_VIEW)
+        s_apDraw[m->layer - NMEA2K_DATA_VIEW] = m->pDrawFunction;
+      H_MEMORY_vFree(p);
+    }
+    return true;
+  }();
+  (void)made;
+  return layer >= NMEA2K_DATA_VIEW && layer <= NMEA2K_ONEENGINE_VIEW ? s_apDraw[layer - NMEA2K_DATA_VIEW] : nullptr;
+}
+
 // The time and date formats while a view is up: a change of SITF or SIDF
 // reaches the views through their settings notices, and the view shown
 // next is drawn in the new format whole, its unit texts (which lie in the
 // static part) included, as a view made under that format draws it.
 TEST_F(N2kDigital, AFormatChangeRedrawsTheShownViewsTimesAndDates) {
-  // The views as the view task makes them: their layers' registrations
-  // (with the draw functions) go to this mailbox.
-  static DRAW_FUNCTION* s_pDraw = [] {
-    (void)H_DATABASE_bUpdateEverythingU32(VIEW_KEY_MAILBOX, M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
-    EXPECT_TRUE(N2K_GUI_bStart());
-    N2K_GUI_vRestoreSlotsDefault();
-    EXPECT_TRUE(N2K_GUI_bRunStart());
-    DRAW_FUNCTION* draw = nullptr;
-    while (void* p = L_MBOX_Receive(M_VIEW)) {
-      const auto* m = static_cast<const MSG_REGISTER_LAYER*>(p);
-      if (m->header.Cmd == CMD_ID_REGISTER_LAYER && m->layer == NMEA2K_DATA_VIEW) draw = m->pDrawFunction;
-      H_MEMORY_vFree(p);
-    }
-    return draw;
-  }();
+  static DRAW_FUNCTION* const s_pDraw = RunningViewDraw(NMEA2K_DATA_VIEW);
   ASSERT_NE(s_pDraw, nullptr);
+  // The view comes up and draws its static part anew (the views share it).
   (void)H_DATABASE_bUpdateValueS32(VIEW_KEY_CURRENT, NMEA2K_DATA_VIEW, P_NORMAL);
+  N2K_GUI_vSetRedrawStaticPart();
   // The unit's clock in the afternoon; 13:05 from the gateway, and a date.
   (void)H_DATABASE_bUpdateEverythingU32(Key("IDTM"), 1236211200u + 13 * 3600 + 5 * 60, P_NORMAL, D_DATETIME, nullptr,
                                         DB_NO_TIMEOUT);
@@ -378,6 +387,32 @@ TEST_F(N2kDigital, AFormatChangeRedrawsTheShownViewsTimesAndDates) {
     for (size_t i = 0; i < ref.size(); ++i) differ += after[i] != ref[i];
     EXPECT_EQ(differ, 0u) << c.key << " " << c.from << " to " << c.to;
   }
+}
+
+// The gauge view up when the speed unit changes to knots: its speed dials
+// are drawn again in knots, their scales and unit texts included.
+TEST_F(N2kDigital, GaugeViewInKnotsAfterAUnitChange) {
+  static DRAW_FUNCTION* const s_pDraw = RunningViewDraw(NMEA2K_GAGUE_VIEW);
+  ASSERT_NE(s_pDraw, nullptr);
+  // The view comes up and draws its static part anew (the views share it).
+  (void)H_DATABASE_bUpdateValueS32(VIEW_KEY_CURRENT, NMEA2K_GAGUE_VIEW, P_NORMAL);
+  N2K_GUI_vSetRedrawStaticPart();
+  for (const char* k : {"SUTE", "SUDP", "SUSP"}) H_DATABASE_vDeleteEntry(Key(k));
+  Notice("SUTE", U_CELSIUS);
+  Notice("SUDP", U_METRES);
+  Notice("SUSP", U_KPH);
+  ASSERT_TRUE(SendF(DI_SPEED_THROUGH_WATER, 3.2f, N2KTEST_sText("DEP2000", 0)));
+  ASSERT_TRUE(SendF(DI_SPEED_OVER_GROUND_GPS_SPEED, 6.5f, N2KTEST_sText("GPS2000", 0)));
+  ASSERT_TRUE(SendF(DI_TRUE_WIND_SPEED, 12.0f, N2KTEST_sText("WIN2000", 0)));
+  ASSERT_TRUE(SendF(DI_APPARENT_WIND_SPEED, 15.0f, N2KTEST_sText("WIN2000", 0)));
+  Screen s;
+  s_pDraw(s.bmp, nullptr);
+  Notice("SUSP", U_KNOTS);
+  s_pDraw(s.bmp, nullptr);
+  s_pDraw(s.bmp, nullptr);
+  // The four speed dials, between the side bars and above the compass
+  // cards (the rest shows what earlier cases left).
+  ExpectMatchesGolden(s.px.data() + 64, 672, 330, 800, "nmea2k/gauge_view_knots");
 }
 
 }  // namespace
