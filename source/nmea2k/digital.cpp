@@ -15,6 +15,8 @@
 
 const COLOR g_N2K_colText = gCOLOR_pcolColorTable[32];
 BITMAP* CDigitalWnd::pScreenBitmap = nullptr;
+// The windows made (the views' task makes and ends them).
+U32 CDigitalWnd::s_u32ScreenUsers = 0;
 
 namespace {
 
@@ -119,7 +121,9 @@ double dRad(double deg) { return deg * kPi / 180.0; }
 CDigitalWnd::~CDigitalWnd() {
   m_pGaugeTextArray = nullptr;
   m_pTextArray = nullptr;
-  if (pScreenBitmap != nullptr) {
+  // The shared static screen goes with the last window that uses it: the
+  // views still up keep drawing from it.
+  if (m_bCreated && --s_u32ScreenUsers == 0 && pScreenBitmap != nullptr) {
     G_BUFFERS_vFreeBitmap(pScreenBitmap);
     pScreenBitmap = nullptr;
   }
@@ -133,6 +137,7 @@ void CDigitalWnd::Initiaze(tGAUGE_TEXT* pSlots, U32 u32Count, t_TEXT* pTexts, U3
   m_u32TotalTextCount = u32TextCount;
   if (pScreenBitmap == nullptr) pScreenBitmap = G_BUFFERS_pCreateBitmap(800, kScreenH, nullptr, nullptr);
   RecalcTUVFontSizeEnable();
+  if (!m_bCreated) ++s_u32ScreenUsers;
   m_bCreated = TRUE;
 }
 

@@ -131,6 +131,7 @@ class CDigitalWnd : public CWnd {
   static BITMAP* pScreenBitmap;
 
  private:
+  static U32 s_u32ScreenUsers;
   const tGAUGE_TEXT* pSlot(U32 u32Slot) const;
   void vPut(BITMAP* pBitmap, const char* pText, U32 x, U32 y, FONT_JUSTFIED eJust, COLOR colour, U32 u32Size,
             bool bFixed);

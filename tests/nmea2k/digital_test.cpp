@@ -4,12 +4,15 @@
 #include <math.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "source/common/u_convert.h"
 #include "source/common/view_types.h"
 #include "source/graphics/g_truetype.h"
+#include "source/graphics/t_view.h"
+#include "source/nmea2k/gui.h"
 #include "source/navcalc/u_nav.h"
 #include "source/nmea2k/digital.h"
 #include "source/nmea2k/nmea2kdata.h"
@@ -310,6 +313,106 @@ TEST_F(N2kDigital, EngineViewGoldens) {
     ExpectMatchesGolden(s.px.data(), 800, 600, 800, c.golden);
     delete view;
   }
+}
+
+// The draw functions of the views the view task makes, by layer: their
+// layers' registrations go to a mailbox read here (made once).
+DRAW_FUNCTION* RunningViewDraw(LAYER_ID layer) {
+  static DRAW_FUNCTION* s_apDraw[4] = {};
+  static const bool made = [] {
+    (void)H_DATABASE_bUpdateEverythingU32(VIEW_KEY_MAILBOX, M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+    EXPECT_TRUE(N2K_GUI_bStart());
+    N2K_GUI_vRestoreSlotsDefault();
+    EXPECT_TRUE(N2K_GUI_bRunStart());
+    while (void* p = L_MBOX_Receive(M_VIEW)) {
+      const auto* m = static_cast<const MSG_REGISTER_LAYER*>(p);
+      if (m->header.Cmd == CMD_ID_REGISTER_LAYER && m->layer >= NMEA2K_DATA_VIEW && m->layer <= NMEA2K_ONEENGINE_VIEW)
+        s_apDraw[m->layer - NMEA2K_DATA_VIEW] = m->pDrawFunction;
+      H_MEMORY_vFree(p);
+    }
+    return true;
+  }();
+  (void)made;
+  return layer >= NMEA2K_DATA_VIEW && layer <= NMEA2K_ONEENGINE_VIEW ? s_apDraw[layer - NMEA2K_DATA_VIEW] : nullptr;
+}
+
+// The time and date formats while a view is up: a change of SITF or SIDF
+// reaches the views through their settings notices, and the view shown
+// next is drawn in the new format whole, its unit texts (which lie in the
+// static part) included, as a view made under that format draws it.
+TEST_F(N2kDigital, AFormatChangeRedrawsTheShownViewsTimesAndDates) {
+  static DRAW_FUNCTION* const s_pDraw = RunningViewDraw(NMEA2K_DATA_VIEW);
+  ASSERT_NE(s_pDraw, nullptr);
+  // The view comes up and draws its static part anew (the views share it).
+  (void)H_DATABASE_bUpdateValueS32(VIEW_KEY_CURRENT, NMEA2K_DATA_VIEW, P_NORMAL);
+  N2K_GUI_vSetRedrawStaticPart();
+  // The unit's clock in the afternoon; 13:05 from the gateway, and a date.
+  (void)H_DATABASE_bUpdateEverythingU32(Key("IDTM"), 1236211200u + 13 * 3600 + 5 * 60, P_NORMAL, D_DATETIME, nullptr,
+                                        DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateValueU32(FCID("SUDP"), U_METRES, P_NORMAL);
+  const std::string gps = N2KTEST_sText("GPS2000", 0);
+  const DATA_ID items[16] = {DI_DEPTH, DI_SPEED_OVER_GROUND_GPS_SPEED, DI_COURSE_OVER_GROUND_TRUE, DI_PITCH,
+                             DI_SPEED_THROUGH_WATER, DI_BAROMETRIC_PRESSURE, DI_SEA_TEMPERATURE,
+                             DI_AIR_TEMPERATURE_OUTSIDE, DI_HUMIDITY_OUTSIDE, DI_APPARENT_WIND_SPEED,
+                             DI_APPARENT_WIND_ANGLE, DI_TRUE_WIND_SPEED, DI_TRUE_WIND_ANGLE, DI_CURRENT_LOCAL_TIME,
+                             DI_CURRENT_LOCAL_DATE, DI_UTC_TIME};
+  // Drawn twice: the unit texts of a first frame join the static part.
+  auto drawn = [&](auto draw) {
+    Screen s;
+    draw(s.bmp);
+    draw(s.bmp);
+    return s.px;
+  };
+  struct Case {
+    const char* key;
+    U32 from, to;
+  };
+  std::vector<std::unique_ptr<CView>> made;
+  for (const Case& c : {Case{"SITF", F_24HOUR, F_12HOUR}, Case{"SITF", F_12HOUR, F_24HOUR}, Case{"SIDF", 0, 1},
+                        Case{"SIDF", 1, 2}}) {
+    Notice(c.key, c.from);
+    ASSERT_TRUE(SendF(DI_CURRENT_LOCAL_TIME, 13 * 3600 + 5 * 60, gps));
+    ASSERT_TRUE(SendF(DI_UTC_TIME, 18 * 3600 + 5 * 60, gps));
+    ASSERT_TRUE(SendF(DI_CURRENT_LOCAL_DATE, 1236211200.0f, gps));
+    const std::vector<U16> before = drawn([](BITMAP* b) { s_pDraw(b, nullptr); });
+    Notice(c.key, c.to);
+    const std::vector<U16> after = drawn([](BITMAP* b) { s_pDraw(b, nullptr); });
+    // (Kept to the end: a view's end frees the static screen all share.)
+    made.emplace_back(N2K_pNewDataView(NMEA2K_DATA_VIEW));
+    CView* fresh = made.back().get();
+    for (U32 slot = 0; slot < 16; ++slot) ASSERT_TRUE(fresh->SetSource(items[slot], slot));
+    const std::vector<U16> ref = drawn([&](BITMAP* b) { fresh->Draw(b, 0, 0); });
+    EXPECT_NE(after, before) << c.key << " " << c.from << " to " << c.to;
+    size_t differ = 0;
+    for (size_t i = 0; i < ref.size(); ++i) differ += after[i] != ref[i];
+    EXPECT_EQ(differ, 0u) << c.key << " " << c.from << " to " << c.to;
+  }
+}
+
+// The gauge view up when the speed unit changes to knots: its speed dials
+// are drawn again in knots, their scales and unit texts included.
+TEST_F(N2kDigital, GaugeViewInKnotsAfterAUnitChange) {
+  static DRAW_FUNCTION* const s_pDraw = RunningViewDraw(NMEA2K_GAGUE_VIEW);
+  ASSERT_NE(s_pDraw, nullptr);
+  // The view comes up and draws its static part anew (the views share it).
+  (void)H_DATABASE_bUpdateValueS32(VIEW_KEY_CURRENT, NMEA2K_GAGUE_VIEW, P_NORMAL);
+  N2K_GUI_vSetRedrawStaticPart();
+  for (const char* k : {"SUTE", "SUDP", "SUSP"}) H_DATABASE_vDeleteEntry(Key(k));
+  Notice("SUTE", U_CELSIUS);
+  Notice("SUDP", U_METRES);
+  Notice("SUSP", U_KPH);
+  ASSERT_TRUE(SendF(DI_SPEED_THROUGH_WATER, 3.2f, N2KTEST_sText("DEP2000", 0)));
+  ASSERT_TRUE(SendF(DI_SPEED_OVER_GROUND_GPS_SPEED, 6.5f, N2KTEST_sText("GPS2000", 0)));
+  ASSERT_TRUE(SendF(DI_TRUE_WIND_SPEED, 12.0f, N2KTEST_sText("WIN2000", 0)));
+  ASSERT_TRUE(SendF(DI_APPARENT_WIND_SPEED, 15.0f, N2KTEST_sText("WIN2000", 0)));
+  Screen s;
+  s_pDraw(s.bmp, nullptr);
+  Notice("SUSP", U_KNOTS);
+  s_pDraw(s.bmp, nullptr);
+  s_pDraw(s.bmp, nullptr);
+  // The four speed dials, between the side bars and above the compass
+  // cards (the rest shows what earlier cases left).
+  ExpectMatchesGolden(s.px.data() + 64, 672, 330, 800, "nmea2k/gauge_view_knots");
 }
 
 }  // namespace

@@ -9,12 +9,16 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/golden.h"
 #include "../support/key_walk.h"
 #include "../support/own_address.h"
 #include "../support/program_run.h"
+#include "../support/screen_shot.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
 #include "../support/unit_session.h"
@@ -27,11 +31,13 @@ const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_
 
 // The gateway stand-in sending its script to address for the seconds given,
 // every malformed-th datagram broken (0: none).
-pid_t StartGateway(const std::string& address, int seconds = 25, int malformed = 7) {
+// A script other than the gateway's own when given.
+pid_t StartGateway(const std::string& address, int seconds = 25, int malformed = 7, const std::string& script = "") {
   const std::string tool = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/n2k_gateway";
   std::vector<std::string> args = {tool, "--to", address, "--seconds", std::to_string(seconds), "--rate", "300",
                                    "--quiet"};
   if (malformed > 0) args.insert(args.end() - 1, {"--malformed", std::to_string(malformed)});
+  if (!script.empty()) args.insert(args.end() - 1, {"--script", script});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -258,6 +264,104 @@ TEST(ProgramNmea2k, HeldViewKeyOpensTheViewSelectMenu) {
   // Neither the held key nor its release stepped the view under the menu.
   const std::string during = r.out.substr(held, chosen - held);
   EXPECT_EQ(during.find("VIEWKEY: view "), std::string::npos) << during;
+}
+
+// A boat whose every value stands still: two engines (3500 and 2000 rpm),
+// half a tank, depth, speeds, wind, environment, attitude, course, the
+// time 13:05 and 18:05 UTC on 2009-03-05; no position (its boxes show
+// "---").
+const char kSteadyBoat[] =
+    "source eng1 ENG2000 0 2011020001\n"
+    "source eng2 ENG2000 1 2011020002\n"
+    "source tank1 TAN2000 0 2011020011\n"
+    "source sounder DEP2000 0 2011020021\n"
+    "source wind WIN2000 0 2011020031\n"
+    "source env ENV2000 0 2011020041\n"
+    "source compass VES2000 0 2011020051\n"
+    "source gps GPS2000 0 2011020061\n"
+    "value eng1 42 F 3500 3500 0\n"
+    "value eng1 95 F 85 85 0\n"
+    "value eng2 42 F 2000 2000 0\n"
+    "value eng2 95 F 70 70 0\n"
+    "value tank1 47 F 0.5 0.5 0\n"
+    "value sounder 8 F 20.5 20.5 0\n"
+    "value sounder 1 F 4.2 4.2 0\n"
+    "value wind 161 F 12 12 0\n"
+    "value wind 162 F 30 30 0\n"
+    "value wind 163 F 10 10 0\n"
+    "value wind 164 F 40 40 0\n"
+    "value env 154 F 18.5 18.5 0\n"
+    "value env 155 F 21.5 21.5 0\n"
+    "value env 158 F 1013.7 1013.7 0\n"
+    "value env 160 F 0.55 0.55 0\n"
+    "value compass 125 F 90 90 0\n"
+    "value compass 132 F 2 2 0\n"
+    "value compass 133 F -3 -3 0\n"
+    "value gps 2 F 6.5 6.5 0\n"
+    "value gps 123 F 45 45 0\n"
+    "value gps 146 F 47100 47100 0\n"
+    "value gps 147 F 1236211200 1236211200 0\n"
+    "value gps 149 F 65100 65100 0\n";
+
+// A person with the gateway on the boat steps with VIEW through the gauge,
+// data, two-engine and one-engine views: each shows the gateway's values
+// as its golden picture has them (the screen taken once it stands still).
+TEST(ProgramNmea2k, TheViewsShowTheGatewaysValues) {
+  UNIT unit;
+  CProgram& program = unit.program;
+  const OWN_ADDRESS& own = unit.own;
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string script = program.HostRoot() + "/../steady.script";
+  std::ofstream(script) << kSteadyBoat;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const struct {
+    LAYER_ID view;
+    const char* golden;
+  } kViews[] = {{NMEA2K_GAGUE_VIEW, "nmea2k/program_gauge_view"},
+                {NMEA2K_DATA_VIEW, "nmea2k/program_data_view"},
+                {NMEA2K_ENGINE_VIEW, "nmea2k/program_engine_view"},
+                {NMEA2K_ONEENGINE_VIEW, "nmea2k/program_one_engine_view"}};
+  constexpr size_t kCount = sizeof kViews / sizeof kViews[0];
+  std::vector<U16> shots[kCount];
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  pid_t gateway = -1;
+  size_t at = 0;
+  std::unique_ptr<CViewSteps> steps;
+  std::vector<U16> last;
+  long long lastRead = 0;
+  RESULT r = program.Run({"quit_sec", "280"}, 300000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now, press)) return true;
+    if (gateway < 0 && Has(out, "ETHBCAST: NMEA 2000 intake on port"))
+      gateway = StartGateway(own.address, 280, 0, script);
+    if (gateway < 0) return true;
+    if (!steps) steps = std::make_unique<CViewSteps>(fifo, kViews[at].view);
+    if (!steps->bStep(out, now)) return true;
+    // The view is up: its screen once two reads half a second apart agree,
+    // a second after the view came at the earliest.
+    if (now - steps->llAt() < 1000 || now - lastRead < 500) return true;
+    lastRead = now;
+    std::vector<U16> px = screenshot::ReadOnce(screens);
+    if (px.empty() || px != last) {
+      last = std::move(px);
+      return true;
+    }
+    shots[at] = std::move(px);
+    last.clear();
+    steps.reset();
+    if (++at < kCount) return true;
+    kill(pid, SIGINT);
+    return false;
+  });
+  if (gateway > 0) {
+    kill(gateway, SIGTERM);
+    waitpid(gateway, nullptr, 0);
+  }
+  ASSERT_EQ(at, kCount) << start.sStage() << "; " << sDescribe(r);
+  for (size_t i = 0; i < kCount; ++i) ExpectMatchesGolden(shots[i].data(), 800, 600, 800, kViews[i].golden);
 }
 
 }  // namespace
