@@ -453,3 +453,182 @@ int JP2_General_CheckICC(const U8* profile, U32 length, U32* supported, U32* res
   *supported = *restricted != 0 || space == 0x52474220u || space == 0x59436272u || space == 0x47524159u;
   return 0;
 }
+
+namespace {
+
+const U8 IPTC_ID[16] = {0x33, 0xC7, 0xA4, 0xD2, 0xB8, 0x1D, 0x47, 0x23, 0xA0, 0xBA, 0xF1, 0xA3, 0xE0, 0x97, 0xAD, 0x38};
+
+// The handle checked and the boxes behind the codestream read (comments
+// need no boxes).
+int Ready(JP2_Decomp* d, bool boxes) {
+  const int err = JP2_Decomp_Check_Handle_and_Timeout(d);
+  if (err != 0 || !boxes) return err;
+  return JP2_File_Read_Additional_Boxes(d);
+}
+
+int Count(JP2_Decomp* d, int kind, U32* count, bool boxes = true) {
+  if (count != nullptr) *count = 0;
+  const int err = Ready(d, boxes);
+  if (err != 0) return err;
+  if (count == nullptr) return JP2_ERR_NULL_POINTER;
+  *count = d->meta[kind].count;
+  return 0;
+}
+
+// The scratch buffer at least n bytes long.
+int Scratch(JP2_Decomp* d, U64 n) {
+  if (n > 0xFFFFFFF0u) return JP2_ERR_NO_MEMORY;
+  if (n <= d->scratchSize && d->scratch != nullptr) return 0;
+  if (d->scratch != nullptr) {
+    const int err = JP2_Memory_Free(d->mem, (void**)&d->scratch);
+    if (err != 0) return err;
+  }
+  d->scratchSize = 0;
+  d->scratch = (U8*)JP2_Memory_Alloc(d->mem, (long)(n == 0 ? 1 : n));
+  if (d->scratch == nullptr) return JP2_ERR_NO_MEMORY;
+  d->scratchSize = (U32)(n == 0 ? 1 : n);
+  return 0;
+}
+
+// Reads count bytes from pos into the scratch buffer: 0, or 10 when fewer
+// could be read.
+int ReadInto(JP2_Decomp* d, U32 pos, U64 count, U32* got) {
+  *got = 0;
+  int err = Scratch(d, count);
+  if (err != 0) return err;
+  if (count > 0 && (err = JP2_Cache_Read(d->cache, pos, (U32)count, got, d->scratch)) != 0) return err;
+  return *got < count ? JP2_WARN_META_SHORT : 0;
+}
+
+// The contents of box index of a list, skip bytes on.
+int BoxData(JP2_Decomp* d, int kind, U32 index, U32 skip, U8** data, U32* length) {
+  if (data != nullptr) *data = nullptr;
+  if (length != nullptr) *length = 0;
+  int err = Ready(d, true);
+  if (err != 0) return err;
+  if (data == nullptr || length == nullptr) return JP2_ERR_NULL_POINTER;
+  const JP2_Meta_List& l = d->meta[kind];
+  if (index >= l.count) return JP2_ERR_META_INDEX;
+  const U64 start = (U64)l.positions[index] + 8;
+  U64 size;
+  if (l.lengths[index] == 0) {
+    // To the end of the source, however far that is.
+    const U32 known = JP2_Cache_Get_Size(d->cache);
+    size = known > start ? known - start : 512;
+    U8 b;
+    while (start + size <= 0xFFFFFFFFu && JP2_Cache_Read_UChar(d->cache, (U32)(start + size), &b) == 0) size += 512;
+  } else {
+    size = l.lengths[index] >= 8 ? l.lengths[index] - 8u : 0;
+  }
+  size = size > skip ? size - skip : 0;
+  if (start + skip > 0xFFFFFFFFu) return JP2_ERR_READ;
+  U32 got = 0;
+  err = ReadInto(d, (U32)(start + skip), size, &got);
+  if (err < 0) return err;
+  *data = d->scratch, *length = got;
+  // A box that runs to the end announced no length: whatever the source
+  // holds is all of it, never short.
+  return l.lengths[index] == 0 ? 0 : err;
+}
+
+// The index of the n-th IPTC box among the UUID boxes, or the count.
+U32 IptcBox(const JP2_Meta_List& l, U32 n) {
+  for (U32 i = 0; i < l.count; i++)
+    if (memcmp(l.ids[i], IPTC_ID, 16) == 0 && n-- == 0) return i;
+  return l.count;
+}
+
+}  // namespace
+
+int JP2_Decompress_GetUUID_Num(JP2_Decomp_Handle d, U32* count) { return Count(d, JP2_META_UUID, count); }
+
+int JP2_Decompress_GetUUID_Id(JP2_Decomp_Handle d, U32 index, U8* id) {
+  const int err = Ready(d, true);
+  if (err != 0) return err;
+  if (id == nullptr) return JP2_ERR_NULL_POINTER;
+  memset(id, 0, 16);
+  if (index >= d->meta[JP2_META_UUID].count) return JP2_ERR_META_INDEX;
+  memcpy(id, d->meta[JP2_META_UUID].ids[index], 16);
+  return 0;
+}
+
+int JP2_Decompress_GetUUID_Data(JP2_Decomp_Handle d, U32 index, U8** data, U32* length) {
+  return BoxData(d, JP2_META_UUID, index, 16, data, length);
+}
+
+int JP2_Decompress_GetUUID_Info_Num(JP2_Decomp_Handle d, U32* count) { return Count(d, JP2_META_UINF, count); }
+
+int JP2_Decompress_GetUUID_Info_Data(JP2_Decomp_Handle d, U32 index, U8** ids, U16* idCount, U8** url, U32* urlLength) {
+  if (ids != nullptr) *ids = nullptr;
+  if (idCount != nullptr) *idCount = 0;
+  if (url != nullptr) *url = nullptr;
+  if (urlLength != nullptr) *urlLength = 0;
+  if (ids == nullptr || idCount == nullptr || url == nullptr || urlLength == nullptr)
+    return Ready(d, false) != 0 ? JP2_ERR_BAD_HANDLE : JP2_ERR_NULL_POINTER;
+  U8* data = nullptr;
+  U32 length = 0;
+  const int err = BoxData(d, JP2_META_UINF, index, 0, &data, &length);
+  if (err < 0) return err;
+  // The list box (its header, the count, the identifiers), then the URL
+  // box's header, version and flags: the list must fit the contents.
+  if (length < 10) return JP2_ERR_READ;
+  const U16 n = (U16)(data[8] << 8 | data[9]);
+  const U64 urlStart = 22 + 16 * (U64)n;
+  if (urlStart > length) return JP2_ERR_READ;
+  *ids = data + 10, *idCount = n;
+  *url = data + urlStart, *urlLength = length - (U32)urlStart;
+  return err;
+}
+
+int JP2_Decompress_GetIP_Num(JP2_Decomp_Handle d, U32* count) { return Count(d, JP2_META_IPR, count); }
+
+int JP2_Decompress_GetIP_Data(JP2_Decomp_Handle d, U32 index, U8** data, U32* length) {
+  return BoxData(d, JP2_META_IPR, index, 0, data, length);
+}
+
+int JP2_Decompress_GetXML_Num(JP2_Decomp_Handle d, U32* count) { return Count(d, JP2_META_XML, count); }
+
+int JP2_Decompress_GetXML_Data(JP2_Decomp_Handle d, U32 index, U8** data, U32* length) {
+  return BoxData(d, JP2_META_XML, index, 0, data, length);
+}
+
+int JP2_Decompress_GetCOM_Num(JP2_Decomp_Handle d, U32* count) { return Count(d, JP2_META_COM, count, false); }
+
+int JP2_Decompress_GetCOM_Data(JP2_Decomp_Handle d, U32 index, U16* registration, U8** data, U32* length) {
+  if (registration != nullptr) *registration = 0;
+  if (data != nullptr) *data = nullptr;
+  if (length != nullptr) *length = 0;
+  int err = Ready(d, false);
+  if (err != 0) return err;
+  if (registration == nullptr || data == nullptr || length == nullptr) return JP2_ERR_NULL_POINTER;
+  const JP2_Meta_List& l = d->meta[JP2_META_COM];
+  if (index >= l.count) return JP2_ERR_META_INDEX;
+  // Recorded: the marker's position and the marker with its segment.
+  const U32 pos = l.positions[index];
+  if ((err = JP2_Cache_Read_UShort(d->cache, pos + 4, registration)) != 0) return err;
+  U32 got = 0;
+  err = ReadInto(d, pos + 6, l.lengths[index] > 6 ? l.lengths[index] - 6u : 0, &got);
+  if (err < 0) return err;
+  *data = d->scratch, *length = got;
+  return err;
+}
+
+int JP2_Decompress_GetIPTC_Num(JP2_Decomp_Handle d, U32* count) {
+  if (count != nullptr) *count = 0;
+  const int err = Ready(d, true);
+  if (err != 0) return err;
+  if (count == nullptr) return JP2_ERR_NULL_POINTER;
+  const JP2_Meta_List& l = d->meta[JP2_META_UUID];
+  for (U32 i = 0; i < l.count; i++) *count += memcmp(l.ids[i], IPTC_ID, 16) == 0;
+  return 0;
+}
+
+int JP2_Decompress_GetIPTC_Data(JP2_Decomp_Handle d, U32 index, U8** data, U32* length) {
+  if (data != nullptr) *data = nullptr;
+  if (length != nullptr) *length = 0;
+  const int err = Ready(d, true);
+  if (err != 0) return err;
+  const U32 box = IptcBox(d->meta[JP2_META_UUID], index);
+  if (box == d->meta[JP2_META_UUID].count) return JP2_ERR_META_INDEX;
+  return JP2_Decompress_GetUUID_Data(d, box, data, length);
+}

@@ -104,6 +104,29 @@ int JP2_Decompress_GetPrecinct(JP2_Decomp_Handle h, U32* ppx, U32* ppy, int tile
 // A copy of the current ICC profile the caller may change.
 int JP2_Decompress_GetICC(JP2_Decomp_Handle h, U8** profile, U32* length);
 int JP2_Decompress_GetLAB(JP2_Decomp_Handle h, U32* parameters);
+// Metadata: the counts of the boxes behind the codestream (and of the main
+// header's comments), and their contents in the handle's one buffer, valid
+// until the next data getter. −54 for an index not below the count; 10
+// when fewer bytes could be read than the box announced (what was read is
+// returned). A box whose length is 0 runs to the end of the source.
+enum { JP2_ERR_META_INDEX = -54, JP2_WARN_META_SHORT = 10 };
+int JP2_Decompress_GetUUID_Num(JP2_Decomp_Handle h, U32* count);
+int JP2_Decompress_GetUUID_Id(JP2_Decomp_Handle h, U32 index, U8* id);
+int JP2_Decompress_GetUUID_Data(JP2_Decomp_Handle h, U32 index, U8** data, U32* length);
+int JP2_Decompress_GetUUID_Info_Num(JP2_Decomp_Handle h, U32* count);
+// The identifier list of a UUID info box (count and 16-byte identifiers)
+// and its URL.
+int JP2_Decompress_GetUUID_Info_Data(JP2_Decomp_Handle h, U32 index, U8** ids, U16* idCount, U8** url, U32* urlLength);
+int JP2_Decompress_GetIP_Num(JP2_Decomp_Handle h, U32* count);
+int JP2_Decompress_GetIP_Data(JP2_Decomp_Handle h, U32 index, U8** data, U32* length);
+int JP2_Decompress_GetXML_Num(JP2_Decomp_Handle h, U32* count);
+int JP2_Decompress_GetXML_Data(JP2_Decomp_Handle h, U32 index, U8** data, U32* length);
+int JP2_Decompress_GetCOM_Num(JP2_Decomp_Handle h, U32* count);
+int JP2_Decompress_GetCOM_Data(JP2_Decomp_Handle h, U32 index, U16* registration, U8** data, U32* length);
+// The UUID boxes of IPTC metadata.
+int JP2_Decompress_GetIPTC_Num(JP2_Decomp_Handle h, U32* count);
+int JP2_Decompress_GetIPTC_Data(JP2_Decomp_Handle h, U32 index, U8** data, U32* length);
+
 // Whether a profile is one the caller can use (1: a restricted profile, or
 // an RGB, YCbCr or grey one), without a handle.
 int JP2_General_CheckICC(const U8* profile, U32 length, U32* supported, U32* restricted, U32* channels);

@@ -60,6 +60,7 @@ int JP2_Decomp_Delete(JP2_Decomp** decomp) {
   if (err == 0) err = JP2_File_Free_Header_Boxes(d);
   if (err == 0 && d->cspecEntries != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->cspecEntries);
   if (err == 0 && d->iccCopy != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->iccCopy);
+  if (err == 0 && d->scratch != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->scratch);
   if (err != 0) return err;
   d->magic = 0;
   return JP2_Memory_Free(d->mem, (void**)decomp);

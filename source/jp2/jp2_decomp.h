@@ -127,6 +127,9 @@ struct JP2_Decomp {
   // ICC profile.
   U32 (*cspecEntries)[3];
   U8* iccCopy;
+  // The metadata getters' one buffer.
+  U8* scratch;
+  U32 scratchSize;
 };
 
 // The component count before any header is read: from the JP2 header box,

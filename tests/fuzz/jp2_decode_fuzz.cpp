@@ -1,6 +1,6 @@
 // Fuzzer of the whole JPEG 2000 decode through the decoder's handle:
 // arbitrary bytes as a raw codestream or a JP2 file opened with
-// JP2_Decompress_Start, its properties and getters asked, then a decode of
+// JP2_Decompress_Start, its properties, getters and metadata asked, then a decode of
 // the whole picture and one of a small region of it (tile-parts by their
 // TLM lengths when the stream has them), each through band buffers, the
 // wavelet synthesis, the output formatter and the write callback, with an
@@ -40,6 +40,26 @@ void AskEverything(JP2_Decomp_Handle h) {
   for (int res = 0; res < 34; res++) (void)JP2_Decompress_GetPrecinct(h, &a, &b, 0, 0, res);
   if (JP2_Decompress_GetICC(h, &profile, &a) == 0 && a > 0) profile[a - 1] ^= 1;  // the caller's own copy
   (void)JP2_Decompress_GetLAB(h, lab);
+  // The metadata, whatever the boxes behind the codestream announce.
+  U8 id[16];
+  U8 *data = nullptr, *url = nullptr;
+  U16 n16 = 0;
+  U32 n = 0;
+  (void)JP2_Decompress_GetUUID_Num(h, &n);
+  for (U32 i = 0; i <= n && i < 4; i++) {
+    (void)JP2_Decompress_GetUUID_Id(h, i, id);
+    (void)JP2_Decompress_GetUUID_Data(h, i, &data, &a);
+  }
+  (void)JP2_Decompress_GetUUID_Info_Num(h, &n);
+  for (U32 i = 0; i <= n && i < 4; i++) (void)JP2_Decompress_GetUUID_Info_Data(h, i, &data, &n16, &url, &a);
+  (void)JP2_Decompress_GetIP_Num(h, &n);
+  for (U32 i = 0; i <= n && i < 4; i++) (void)JP2_Decompress_GetIP_Data(h, i, &data, &a);
+  (void)JP2_Decompress_GetXML_Num(h, &n);
+  for (U32 i = 0; i <= n && i < 4; i++) (void)JP2_Decompress_GetXML_Data(h, i, &data, &a);
+  (void)JP2_Decompress_GetCOM_Num(h, &n);
+  for (U32 i = 0; i <= n && i < 4; i++) (void)JP2_Decompress_GetCOM_Data(h, i, &n16, &data, &a);
+  (void)JP2_Decompress_GetIPTC_Num(h, &n);
+  for (U32 i = 0; i <= n && i < 4; i++) (void)JP2_Decompress_GetIPTC_Data(h, i, &data, &a);
 }
 
 }  // namespace

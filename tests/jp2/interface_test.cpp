@@ -402,4 +402,95 @@ TEST(Jp2Interface, Getters) {
   }
 }
 
+// A box: its length, type and contents.
+Bytes Box(const char* type, const Bytes& contents, bool lengthZero = false) {
+  Bytes b;
+  b.u32(lengthZero ? 0 : (U32)(8 + contents.b.size()));
+  for (int i = 0; i < 4; i++) b.u8((U8)type[i]);
+  return b.add(contents);
+}
+
+Bytes Text(const std::string& t) {
+  Bytes b;
+  for (char c : t) b.u8((U8)c);
+  return b;
+}
+
+// The metadata getters on boxes behind the codestream: XML, IPR, UUID
+// (IPTC among them), UUID info with its list and URL, a last box of
+// length 0 running to the end; the main header's comments.
+TEST(Jp2Interface, MetadataGetters) {
+  const Bytes iptc =
+      Bytes().raw({0x33, 0xC7, 0xA4, 0xD2, 0xB8, 0x1D, 0x47, 0x23, 0xA0, 0xBA, 0xF1, 0xA3, 0xE0, 0x97, 0xAD, 0x38});
+  const Bytes other = Bytes().raw({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  Bytes list;
+  list.u16(2).add(other).add(iptc);
+  Bytes info = Box("ulst", list).add(Box("url ", Bytes().u32(0).add(Text("http://x/"))));
+  Handle t("rgb_jp2.jp2");
+  Bytes tail = Box("xml ", Text("<a/>"));
+  tail.add(Box("uuid", Bytes().add(iptc).add(Text("IPTC one"))));
+  tail.add(Box("jp2i", Text("rights")));
+  tail.add(Box("uinf", info));
+  tail.add(Box("uuid", Bytes().add(other).add(Text("other"))));
+  tail.add(Box("uuid", Bytes().add(iptc).add(Text("to the end")), true));
+  t.bytes.insert(t.bytes.end(), tail.b.begin(), tail.b.end());
+  ASSERT_EQ(t.Start(), 0);
+  auto text = [](const U8* p, U32 n) { return p == nullptr ? std::string("(null)") : std::string((const char*)p, n); };
+  U32 n = 99;
+  U8* data = nullptr;
+  U32 length = 0;
+  struct Case {
+    int (*count)(JP2_Decomp_Handle, U32*);
+    int (*get)(JP2_Decomp_Handle, U32, U8**, U32*);
+    std::vector<std::string> contents;
+  } cases[] = {
+      {JP2_Decompress_GetXML_Num, JP2_Decompress_GetXML_Data, {"<a/>"}},
+      {JP2_Decompress_GetIP_Num, JP2_Decompress_GetIP_Data, {"rights"}},
+      {JP2_Decompress_GetUUID_Num, JP2_Decompress_GetUUID_Data, {"IPTC one", "other", "to the end"}},
+      {JP2_Decompress_GetIPTC_Num, JP2_Decompress_GetIPTC_Data, {"IPTC one", "to the end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents[0]);
+    EXPECT_EQ(c.count(t.h, &n), 0);
+    ASSERT_EQ(n, c.contents.size());
+    for (U32 i = 0; i < n; i++) {
+      EXPECT_EQ(c.get(t.h, i, &data, &length), 0);
+      EXPECT_EQ(text(data, length), c.contents[i]);
+    }
+    EXPECT_EQ(c.get(t.h, n, &data, &length), JP2_ERR_META_INDEX);
+    EXPECT_EQ(data, nullptr);
+  }
+  U8 id[16];
+  EXPECT_EQ(JP2_Decompress_GetUUID_Id(t.h, 1, id), 0);
+  EXPECT_EQ(std::vector<U8>(id, id + 16), other.b);
+  EXPECT_EQ(JP2_Decompress_GetUUID_Id(t.h, 3, id), JP2_ERR_META_INDEX);
+  EXPECT_EQ(JP2_Decompress_GetUUID_Id(t.h, 0, nullptr), JP2_ERR_NULL_POINTER);
+  EXPECT_EQ(JP2_Decompress_GetUUID_Info_Num(t.h, &n), 0);
+  ASSERT_EQ(n, 1u);
+  U8 *ids = nullptr, *url = nullptr;
+  U16 idCount = 0;
+  EXPECT_EQ(JP2_Decompress_GetUUID_Info_Data(t.h, 0, &ids, &idCount, &url, &length), 0);
+  ASSERT_EQ(idCount, 2);
+  EXPECT_EQ(std::vector<U8>(ids, ids + 32), Bytes().add(other).add(iptc).b);
+  EXPECT_EQ(text(url, length), "http://x/");
+  // Comments of the main header.
+  Handle c("comment.j2k");
+  ASSERT_EQ(c.Start(), 0);
+  EXPECT_EQ(JP2_Decompress_GetCOM_Num(c.h, &n), 0);
+  ASSERT_EQ(n, 1u);
+  U16 registration = 0;
+  EXPECT_EQ(JP2_Decompress_GetCOM_Data(c.h, 0, &registration, &data, &length), 0);
+  EXPECT_EQ(registration, 1);
+  EXPECT_EQ(text(data, length), "fixture comment");
+  EXPECT_EQ(JP2_Decompress_GetCOM_Data(c.h, 1, &registration, &data, &length), JP2_ERR_META_INDEX);
+  // A box announcing more than the file holds: what there is, and 10.
+  Handle s("rgb_jp2.jp2");
+  Bytes cut = Box("xml ", Text("<b/>"));
+  cut.b[3] += 20;
+  s.bytes.insert(s.bytes.end(), cut.b.begin(), cut.b.end());
+  ASSERT_EQ(s.Start(), 0);
+  EXPECT_EQ(JP2_Decompress_GetXML_Data(s.h, 0, &data, &length), JP2_WARN_META_SHORT);
+  EXPECT_EQ(text(data, length), "<b/>");
+}
+
 }  // namespace
