@@ -19,11 +19,7 @@ struct Handle {
   JP2_Decomp_Handle h = nullptr;
 
   static long Read(U8* dest, U32 pos, U32 count, long param) {
-    const std::vector<U8>& b = ((Handle*)param)->bytes;
-    if (pos >= b.size()) return 0;
-    const size_t n = std::min<size_t>(count, b.size() - pos);
-    memcpy(dest, &b[pos], n);
-    return (long)n;
+    return ReadBytes(((Handle*)param)->bytes, dest, pos, count);
   }
   int Start() {
     return JP2_Decompress_Start(&h, TestAllocator::Alloc, (long)&alloc, TestAllocator::Free, (long)&alloc, Read,
@@ -43,17 +39,9 @@ struct Handle {
   }
 };
 
-// The lines a decode writes: channel, line, x, count and the bytes.
-int Append(const U8* samples, U16 channel, U32 line, U32 x, U32 count, long param) {
-  std::vector<U32>* v = (std::vector<U32>*)param;
-  v->insert(v->end(), {channel, line, x, count});
-  v->insert(v->end(), samples, samples + count);
-  return 0;
-}
-
 std::vector<U32> Decoded(Handle& t, U32 x0 = 0, U32 x1 = 0, U32 y0 = 0, U32 y1 = 0) {
   std::vector<U32> v;
-  EXPECT_EQ(JP2_Decompress_SetProp(t.h, JP2_PROP_WRITE, (long)Append), 0);
+  EXPECT_EQ(JP2_Decompress_SetProp(t.h, JP2_PROP_WRITE, (long)AppendLine), 0);
   EXPECT_EQ(JP2_Decompress_SetProp(t.h, JP2_PROP_WRITE_PARAM, (long)&v), 0);
   EXPECT_EQ(JP2_Decompress_Region(t.h, x0, x1, y0, y1), 0);
   return v;

@@ -282,17 +282,10 @@ TEST(Jp2Packets, PackedHeadersGiveTheCodeBlocksOfTheirSource) {
   }
 }
 
-int Append(const U8* samples, U16 channel, U32 line, U32 x, U32 count, long param) {
-  std::vector<U32>* v = (std::vector<U32>*)param;
-  v->insert(v->end(), {channel, line, x, count});
-  v->insert(v->end(), samples, samples + count);
-  return 0;
-}
-
 // Everything a whole decode writes, in its order.
 std::vector<U32> Written(TestDecoder& t) {
   std::vector<U32> v;
-  t.d->write = Append, t.d->writeParam = (long)&v;
+  t.d->write = AppendLine, t.d->writeParam = (long)&v;
   EXPECT_EQ(JP2_Decomp_Decode_Region(t.d, 0, 0, 0, 0), 0);
   return v;
 }
