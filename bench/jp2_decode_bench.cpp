@@ -13,10 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "source/jp2/jp2_codestream.h"
-#include "source/jp2/jp2_driver.h"
-#include "source/jp2/jp2_file.h"
-#include "source/jp2/jp2_scale.h"
+#include "source/jp2/jp2_decoder.h"
 
 namespace {
 
@@ -129,35 +126,25 @@ int Consume(const U8* samples, U16, U32, U32, U32 count, long param) {
 
 enum Kind { WHOLE, REGION, REDUCED };
 
-// One decode with our decoder; its peak memory into *peak.
+// One decode with our decoder through its handle; its peak memory into
+// *peak.
 U32 OurDecode(const std::vector<U8>& bytes, Kind kind, long* peak) {
   Counting count;
-  JP2_Memory* mem = nullptr;
-  JP2_Memory_New(&mem, Counting::Alloc, (long)&count, Counting::Free, (long)&count);
   Source src{&bytes};
-  JP2_Read_Data* rd = nullptr;
-  JP2_Cache* cache = nullptr;
-  JP2_Decomp* d = nullptr;
+  JP2_Decomp_Handle h = nullptr;
   U32 sum = 0;
-  if (JP2_Read_Data_New(&rd, mem, ReadFrom, (long)&src) == 0 &&
-      JP2_Cache_New(&cache, mem, rd, JP2_CACHE_MEMORY, JP2_CACHE_BLOCK) == 0 &&
-      JP2_Decomp_New(&d, cache, rd, mem) == 0) {
-    U32 start = 0;
-    if (JP2_Decomp_Read_To_Codestream_Box(d, &start) == 0 && JP2_Codestream_Read_Main_Header(d, &start) == 0 &&
-        JP2_File_Build_Component_Map(d) == 0) {
-      d->write = Consume, d->writeParam = (long)&sum;
-      if (kind == REDUCED) d->scale.reduce = 4, d->scale.noScaling = 0;
-      const U32 m = kSize / 2;
-      if (kind == REGION)
-        (void)JP2_Decomp_Decode_Region(d, m - 128, m + 128, m - 128, m + 128);
-      else
-        (void)JP2_Decomp_Decode_Region(d, 0, 0, 0, 0);
-    }
+  if (JP2_Decompress_Start(&h, Counting::Alloc, (long)&count, Counting::Free, (long)&count, ReadFrom, (long)&src) ==
+      0) {
+    (void)JP2_Decompress_SetProp(h, JP2_PROP_WRITE, (long)Consume);
+    (void)JP2_Decompress_SetProp(h, JP2_PROP_WRITE_PARAM, (long)&sum);
+    if (kind == REDUCED) (void)JP2_Decompress_SetProp(h, JP2_PROP_REDUCE, 4);
+    const U32 m = kSize / 2;
+    if (kind == REGION)
+      (void)JP2_Decompress_Region(h, m - 128, m + 128, m - 128, m + 128);
+    else
+      (void)JP2_Decompress_Image(h);
+    (void)JP2_Decompress_End(h);
   }
-  JP2_Decomp_Delete(&d);
-  JP2_Cache_Delete(&cache);
-  JP2_Read_Data_Delete(&rd, mem);
-  JP2_Memory_Delete(&mem);
   *peak = count.peak;
   return sum;
 }

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "source/jp2/jp2_driver.h"
+
 namespace {
 
 // Where a segment's body lies and whose it is.
@@ -501,6 +503,7 @@ int JP2_Codestream_Read_Main_Header(JP2_Decomp* d, U32* start) {
   d->anyMct = 0;
   for (U32 t = 0; t < d->image->numTiles; t++)
     if (d->image->tiles[t].mct != 0) d->anyMct = 1;
+  JP2_Decomp_Save_Restart_Positions(d);
   return cod && qcd ? 0 : JP2_ERR_MALFORMED;
 }
 

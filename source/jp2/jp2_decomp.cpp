@@ -10,7 +10,9 @@
 int JP2_Codestream_Get_Number_Components(JP2_Cache* cache, int* count) {
   *count = 0;
   int n = 0;
-  if (JP2_File_Get_Number_Components(cache, &n) == 0) {
+  const int found = JP2_File_Get_Number_Components(cache, &n);
+  if (found < 0) return found;
+  if (found == 0) {
     U16 csiz = 0;
     const int err = JP2_Cache_Read_UShort(cache, 40, &csiz);
     if (err != 0) return err;
@@ -56,6 +58,9 @@ int JP2_Decomp_Delete(JP2_Decomp** decomp) {
   for (int i = 0; i < JP2_META_LISTS && err == 0; i++) err = JP2_File_Meta_Data_Free(d, &d->meta[i]);
   if (err == 0) err = JP2_File_CSpec_Free(d, &d->cspec);
   if (err == 0) err = JP2_File_Free_Header_Boxes(d);
+  if (err == 0 && d->cspecEntries != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->cspecEntries);
+  if (err == 0 && d->iccCopy != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->iccCopy);
+  if (err == 0 && d->scratch != nullptr) err = JP2_Memory_Free(d->mem, (void**)&d->scratch);
   if (err != 0) return err;
   d->magic = 0;
   return JP2_Memory_Free(d->mem, (void**)decomp);

@@ -123,6 +123,13 @@ struct JP2_Decomp {
   U32 outputCount;
   S32* channelMap;
   U32 (*channelDefs)[2];
+  // What the getters hand out: the colour boxes' entries and a copy of the
+  // ICC profile.
+  U32 (*cspecEntries)[3];
+  U8* iccCopy;
+  // The metadata getters' one buffer.
+  U8* scratch;
+  U32 scratchSize;
 };
 
 // The component count before any header is read: from the JP2 header box,

@@ -90,6 +90,69 @@ int JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(JP2_Decomp* d, U32 pos) {
   }
 }
 
+void JP2_Decomp_Save_Restart_Positions(JP2_Decomp* d) {
+  JP2_Image* im = d->image;
+  im->ppmSegmentSaved = im->ppmSegment, im->ppmPosSaved = im->ppmPos, im->ppmSetSaved = im->ppmSet;
+  for (U32 t = 0; t < im->numTiles; t++) {
+    JP2_Tile& tile = im->tiles[t];
+    tile.changeCountSaved = tile.changeCount - tile.changesFromTile;
+  }
+}
+
+int JP2_Image_Decomp_Reset_Decoding_Handle(JP2_Decomp* d) {
+  JP2_Image* im = d->image;
+  im->ppmSegment = im->ppmSegmentSaved, im->ppmPos = im->ppmPosSaved, im->ppmSet = im->ppmSetSaved;
+  for (U32 t = 0; t < im->numTiles && im->tiles != nullptr; t++) {
+    JP2_Tile& tile = im->tiles[t];
+    tile.tilePartsRead = 0;
+    tile.layer = tile.comp = 0, tile.res = 0, tile.precinct = 0, tile.packets = 0, tile.codeBytes = 0;
+    tile.headerPos = tile.bodyPos = tile.headerEnd = 0;
+    tile.ppmSegment = tile.ppmStopSegment = tile.ppmStopPos = 0;
+    // The tile-part headers' progression changes stand in front of the
+    // main header's: those are kept, the others read again.
+    if (tile.changesFromTile > 0) {
+      const U32 kept = tile.changeCountSaved;
+      if (kept > 0) memmove(tile.changes, tile.changes + tile.changesFromTile, kept * sizeof *tile.changes);
+      else (void)JP2_Memory_Free(d->mem, (void**)&tile.changes), tile.changeCapacity = 0;
+      tile.changeCount = kept, tile.changesFromTile = 0;
+    }
+    tile.changeCurrent = 0;
+    if (tile.ppt.positions != nullptr) (void)JP2_Memory_Free(d->mem, (void**)&tile.ppt.positions);
+    if (tile.ppt.lengths != nullptr) (void)JP2_Memory_Free(d->mem, (void**)&tile.ppt.lengths);
+    tile.ppt.count = 0, tile.pptSegment = 0;
+    for (U32 c = 0; c < im->Csiz && tile.comps != nullptr; c++) tile.comps[c].linesFormatted = tile.comps[c].linesWritten = 0;
+  }
+  return 0;
+}
+
+int JP2_TLM_Marker_Array_Read_Tile_Parts_and_Packet_Headers(JP2_TLM_Marker_Array* tlm, U32 pos, JP2_Decomp* d) {
+  const JP2_Image* im = d->image;
+  for (U32 z = 0; z < tlm->slotCount; z++) {
+    const JP2_TLM_Slot& slot = tlm->slots[z];
+    for (U32 i = 0; i < slot.count; i++) {
+      if (slot.tiles[i] >= im->numTiles) return JP2_ERR_MALFORMED;
+      // The entry must name the tile-part that stands there, or the table
+      // does not fit the stream (a tile-part header that cannot be read
+      // would otherwise end nothing and lose the tile silently).
+      U16 sot = 0, isot = 0;
+      U32 psot = 0;
+      if (JP2_Cache_Read_UShort(d->cache, pos, &sot) != 0 || sot != JP2_SOT ||
+          JP2_Cache_Read_UShort(d->cache, pos + 4, &isot) != 0 || isot != slot.tiles[i] ||
+          JP2_Cache_Read_ULong(d->cache, pos + 6, &psot) != 0 || (psot != 0 && psot != slot.lengths[i]))
+        return JP2_ERR_MALFORMED;
+      if (im->tiles[slot.tiles[i]].inRegion) {
+        U32 next = 0;
+        const int err = JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(d, pos, &next);
+        if (err != 0) return err;
+      }
+      const U64 after = (U64)pos + slot.lengths[i];
+      if (after > 0xFFFFFFFFu) return JP2_ERR_MALFORMED;
+      pos = (U32)after;
+    }
+  }
+  return 0;
+}
+
 namespace {
 
 // Releases the wavelet states of a tile, its band buffers and its
@@ -149,31 +212,57 @@ int JP2_Decomp_Decode_Tile(JP2_Decomp* d, U32 t) {
   return err != 0 ? err : released;
 }
 
+namespace {
+
+// Frees the code-block structures of every tile read.
+int FreeTileStructures(JP2_Decomp* d) {
+  JP2_Image* im = d->image;
+  int err = 0;
+  for (U32 t = 0; t < im->numTiles; t++)
+    if (im->tiles[t].structures) {
+      const int e = JP2_Tile_Free_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t);
+      err = err != 0 ? err : e;
+    }
+  return err;
+}
+
+// The tile-parts of the region: by the TLM table when the main header has
+// one; when that walk fails (a table that does not fit the stream) what it
+// read is undone and the tile-parts are walked one after another.
+int ReadTileParts(JP2_Decomp* d) {
+  JP2_Image* im = d->image;
+  if (im->tlm != nullptr && JP2_TLM_Marker_Array_Get_Num_Markers(im->tlm) > 0) {
+    if (JP2_TLM_Marker_Array_Read_Tile_Parts_and_Packet_Headers(im->tlm, d->firstTilePart, d) == 0) return 0;
+    int err = FreeTileStructures(d);
+    if (err != 0) return err;
+    (void)JP2_Image_Decomp_Reset_Decoding_Handle(d);
+  }
+  return JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(d, d->firstTilePart);
+}
+
+}  // namespace
+
 int JP2_Decomp_Decode_Region(JP2_Decomp* d, U32 x0, U32 x1, U32 y0, U32 y1) {
   // Decoded lines would go nowhere: refused, not reported as done.
   if (d->write == nullptr) return JP2_ERR_NULL_POINTER;
   JP2_Image* im = d->image;
-  for (U32 t = 0; t < im->numTiles; t++)
-    if (im->tiles[t].structures) {
-      const int err = JP2_Tile_Free_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t);
-      if (err != 0) return err;
-    }
+  (void)JP2_Image_Decomp_Reset_Decoding_Handle(d);
+  int err = FreeTileStructures(d);
+  if (err != 0) return err;
   if (x0 == x1 && y0 == y1) {
     U32 w = 0, h = 0;
     JP2_Scale_Output_Size(d, 0, &w, &h);
     x0 = 0, x1 = w, y0 = 0, y1 = h;
   }
-  int err = JP2_Partial_Decoding_Valid_Region(d, x0, x1, y0, y1);
+  err = JP2_Partial_Decoding_Valid_Region(d, x0, x1, y0, y1);
   if (err != 0) return err;
   for (U32 t = 0; t < im->numTiles; t++) (void)JP2_Partial_Decoding_Init(d, t);
   err = JP2_Scale_Init_Structure(d);
   if (err == 0) err = JP2_Format_Init(d);
-  if (err == 0) (void)JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(d, d->firstTilePart);
+  if (err == 0) err = ReadTileParts(d);
   for (U32 t = 0; t < im->numTiles && err == 0; t++)
     if (im->tiles[t].inRegion) err = JP2_Decomp_Decode_Tile(d, t);
-  if (err != 0)
-    for (U32 t = 0; t < im->numTiles; t++)
-      if (im->tiles[t].structures) (void)JP2_Tile_Free_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t);
+  if (err != 0) (void)FreeTileStructures(d);
   const int e1 = JP2_Format_Free(d), e2 = JP2_Scale_Free_Structure(d);
   return err != 0 ? err : e1 != 0 ? e1 : e2;
 }

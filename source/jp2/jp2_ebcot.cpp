@@ -271,15 +271,18 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
   U32* state = im->blockState;
   memset(state, 0, (size_t)words * 4);
   Block k{w, h, (w + 2) * 8, state, zcTable, im->signCtx, comp->styleCausal != 0, 0, 0, 0};
-  // The border columns and the rows below the block are outside.
+  // The border columns and the rows below the block are outside: the
+  // stripes above and below, the first and last column of every stripe,
+  // and the rows of the last stripe past the block's height.
   const U32 stripes = (h + 3) / 4;
-  for (U32 st = 0; st < stripes + 2; st++)
+  auto outside = [&](U32 st, U32 x, U32 r) { state[(((size_t)st * (w + 2) + x) * 4 + r) * 2] = F_OUTSIDE; };
+  for (U32 st = 0; st < stripes + 2; st += stripes + 1)
     for (U32 x = 0; x < w + 2; x++)
-      for (U32 r = 0; r < 4; r++) {
-        const U32 y = (st - 1) * 4 + r;
-        if (st == 0 || st == stripes + 1 || x == 0 || x == w + 1 || y >= h)
-          state[(((size_t)st * (w + 2) + x) * 4 + r) * 2] = F_OUTSIDE;
-      }
+      for (U32 r = 0; r < 4; r++) outside(st, x, r);
+  for (U32 st = 1; st <= stripes; st++)
+    for (U32 r = 0; r < 4; r++) outside(st, 0, r), outside(st, w + 1, r);
+  for (U32 r = h - (stripes - 1) * 4; r < 4; r++)
+    for (U32 x = 1; x <= w; x++) outside(stripes, x, r);
   const U32 passes = JP2_Block_Array_Get_Passes_Read(a, b);
   const S32 top = (S32)comp->roiShift + (S32)band->codedPlanes[b] - 1;
   if (top < 0 || passes == 0 || top > 30) return JP2_Dequant_Block(band, w, h, state, 0, 0, 0, 0);

@@ -6,7 +6,7 @@
 #include "source/jp2/jp2_cache.h"
 
 // 1 with the component count of the image header box, 0 when the source is
-// not a JP2 file with one.
+// not a JP2 file with one, −1 when the cache had no memory to tell.
 int JP2_File_Get_Number_Components(JP2_Cache* cache, int* count);
 
 struct JP2_Decomp;

@@ -18,6 +18,23 @@
 #include "source/jp2/jp2_structure.h"
 #include "tests/jp2/jp2_test_memory.h"
 
+// The read callback's work over bytes in memory.
+inline long ReadBytes(const std::vector<U8>& b, U8* dest, U32 pos, U32 count) {
+  if (pos >= b.size()) return 0;
+  const size_t n = std::min<size_t>(count, b.size() - pos);
+  memcpy(dest, &b[pos], n);
+  return (long)n;
+}
+
+// Everything a decode writes, in its order: channel, line, x, count and
+// the samples of every line (a write callback).
+inline int AppendLine(const U8* samples, U16 channel, U32 line, U32 x, U32 count, long param) {
+  std::vector<U32>* v = (std::vector<U32>*)param;
+  v->insert(v->end(), {channel, line, x, count});
+  v->insert(v->end(), samples, samples + count);
+  return 0;
+}
+
 // A decoder object over a source in memory, released and checked for
 // leaks at the end.
 struct TestDecoder {
@@ -29,11 +46,7 @@ struct TestDecoder {
   JP2_Decomp* d = nullptr;
 
   static long Read(U8* dest, U32 pos, U32 count, long param) {
-    const std::vector<U8>& b = ((TestDecoder*)param)->bytes;
-    if (pos >= b.size()) return 0;
-    const size_t n = std::min<size_t>(count, b.size() - pos);
-    memcpy(dest, &b[pos], n);
-    return (long)n;
+    return ReadBytes(((TestDecoder*)param)->bytes, dest, pos, count);
   }
   // The decoder object: 0 or the error of making it.
   int Open() {

@@ -282,6 +282,47 @@ TEST(Jp2Packets, PackedHeadersGiveTheCodeBlocksOfTheirSource) {
   }
 }
 
+// Everything a whole decode writes, in its order.
+std::vector<U32> Written(TestDecoder& t) {
+  std::vector<U32> v;
+  t.d->write = AppendLine, t.d->writeParam = (long)&v;
+  EXPECT_EQ(JP2_Decomp_Decode_Region(t.d, 0, 0, 0, 0), 0);
+  return v;
+}
+
+// A decode undoes what the one before learnt from the tile-part headers
+// (packed headers, progression changes, the PPM cursor): the same handle
+// decodes the same lines again, equal to those of the plain stream.
+TEST(Jp2Packets, ASecondDecodeReadsTheTilePartHeadersAgain) {
+  struct Case {
+    const char* name;
+    std::vector<U8> (*make)(const std::vector<U8>&);
+  } cases[] = {
+      {"packed_source", [](const std::vector<U8>& b) { return PackedStream(b, false, 20); }},
+      {"packed_source", [](const std::vector<U8>& b) { return PackedStream(b, true, 20); }},
+      {"poc", [](const std::vector<U8>& b) { return b; }},  // its changes stand in the tile-part header
+      {"tileparts_l", [](const std::vector<U8>& b) { return b; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDecoder plain, t;
+    plain.bytes = ReadFixture(std::string(c.name) + ".j2k");
+    t.bytes = c.make(plain.bytes);
+    ASSERT_EQ(plain.Open(), 0);
+    ASSERT_EQ(t.Open(), 0);
+    for (TestDecoder* d : {&plain, &t}) {
+      U32 start = 0;
+      ASSERT_EQ(JP2_Decomp_Read_To_Codestream_Box(d->d, &start), 0);
+      ASSERT_EQ(JP2_Codestream_Read_Main_Header(d->d, &start), 0);
+    }
+    const std::vector<U32> expected = Written(plain);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Written(t), expected) << "first decode";
+    EXPECT_EQ(Written(t), expected) << "second decode";
+    EXPECT_EQ(Written(t), expected) << "third decode";
+  }
+}
+
 }  // namespace
 
 namespace {
