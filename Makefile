@@ -20,6 +20,10 @@ BUILD_ENV := env GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_thresho
 # Several tests at once: most whole-program tests wait on the unit's clock
 # and take a tenth of a core; four per core, sixteen at most.
 TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 4 )); echo $$(( n > 16 ? 16 : n )))
+# Under the address and undefined-behaviour sanitizers a unit takes about
+# three times the processor time: half as many tests at once, so that the
+# units' own timers (key answers, polls, time-outs) keep their pace.
+ASAN_TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 2 )); echo $$(( n > 8 ? 8 : n )))
 # A whole-program test drives a real unit on the real clock beside many
 # others; one that fails is run once more, and its first failure stays in
 # the output.
@@ -62,7 +66,7 @@ asan-config: deps
 test-asan: asan-config
 	@$(BUILD_ENV) cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --test-dir build-asan --output-on-failure -j $(TEST_JOBS) $(TEST_REPEAT)
+	    ctest --test-dir build-asan --output-on-failure -j $(ASAN_TEST_JOBS) $(TEST_REPEAT)
 
 TSAN_FILES = $(wildcard tests/lsvc/*_test.cpp) $(shell grep -l '^// Threading test' tests/*/*_test.cpp 2>/dev/null)
 TSAN_TARGETS = $(sort $(foreach f,$(TSAN_FILES),$(subst /,_,$(patsubst tests/%.cpp,%,$(f)))))
@@ -80,7 +84,7 @@ test-fuzz: asan-config
 
 # All four, each build beside the test run before it (tools/test-all.sh).
 test: deps
-	@JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) BUILD_ENV='$(BUILD_ENV)' TEST_REPEAT="$(TEST_REPEAT)" FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	@JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) ASAN_TEST_JOBS=$(ASAN_TEST_JOBS) BUILD_ENV='$(BUILD_ENV)' TEST_REPEAT="$(TEST_REPEAT)" FUZZ_SECONDS=$(FUZZ_SECONDS) \
 	    CMAKE_FLAGS='$(CMAKE_FLAGS)' SANITIZER_FLAGS='$(SANITIZER_FLAGS)' TSAN_FLAGS='$(TSAN_FLAGS)' TSAN_TARGETS='$(TSAN_TARGETS)' \
 	    bash tools/test-all.sh
 

@@ -8,7 +8,7 @@
 # it takes only what the tests leave. Its output is kept in a log that is
 # printed when it fails.
 #
-# Environment (set by the Makefile): JOBS, TEST_JOBS, TEST_REPEAT,
+# Environment (set by the Makefile): JOBS, TEST_JOBS, ASAN_TEST_JOBS, TEST_REPEAT,
 # FUZZ_SECONDS, CMAKE_FLAGS, SANITIZER_FLAGS, TSAN_FLAGS, TSAN_TARGETS and
 # BUILD_ENV (the command prefix of every build).
 set -uo pipefail
@@ -68,7 +68,7 @@ background "the ThreadSanitizer build" build-tsan/make-test-build.log \
   ${BUILD_ENV:-} cmake --build build-tsan -j "$JOBS" --target $TSAN_TARGETS
 # shellcheck disable=SC2086
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 1
+  ctest --test-dir build-asan --output-on-failure -j "${ASAN_TEST_JOBS:-$TEST_JOBS}" $TEST_REPEAT || stop 1
 join || stop 1
 
 # The fuzzers, linked and run beside the threading tests at the tests' own
