@@ -1,4 +1,4 @@
-// Keys into the navigation edit dialogs for their tests: letters N E S W
+// Keys into the navigation edit dialogs for their tests, and their fixture: letters N E S W
 // for the cursor directions and X for EXIT, each pressed once through the
 // key dispatcher, which must take it; the answer of each is its click, g
 // (good), b (bad) or - (none).
@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "source/graphics/g_bitmap.h"
+#include "source/navedit/navedit_install.h"
 #include "source/navedit/t_nav_edit.h"
 #include "tests/nav/nav_test_env.h"
 
@@ -27,5 +29,20 @@ inline std::string Press(const std::string& keys) {
   }
   return clicks;
 }
+
+// The dialogs' tests: the dialogs installed once, their state and the
+// colour table fresh for every test.
+class NavEditFixture : public navtest::NavFixture {
+ protected:
+  static void SetUpTestSuite() {
+    NavFixture::SetUpTestSuite();
+    NAVEDIT_vInstall();
+  }
+  void SetUp() override {
+    NavFixture::SetUp();
+    NAV_EDIT_vResetState();
+    COLOR_vResetColorTable();
+  }
+};
 
 }  // namespace naveditkeys

@@ -29,16 +29,10 @@ enum : U32 { NAME = 1, NAME_VALUE, WPTS, ALL, RTE, MENU_UP, MENU_DOWN, MENU_DEL,
 
 int g_saved = -1, g_cancelled = -1;
 
-class NavEditRouteEditor : public NavFixture {
+class NavEditRouteEditor : public naveditkeys::NavEditFixture {
  protected:
-  static void SetUpTestSuite() {
-    NavFixture::SetUpTestSuite();
-    NAVEDIT_vInstall();
-  }
   void SetUp() override {
-    NavFixture::SetUp();
-    NAV_EDIT_vResetState();
-    COLOR_vResetColorTable();
+    NavEditFixture::SetUp();
     SetBool("SNLF", FALSE);
     SetU32("SNWS", NAV_WPT_SORT_BY_NAME_VALUE);
     g_saved = g_cancelled = -1;

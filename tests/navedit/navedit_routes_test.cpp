@@ -34,16 +34,10 @@ NAV_LOCAL_TEXT(Follow_Route, "Follow Route?");
 int g_chosen = -1;
 BOOLEAN g_reverse = FALSE;
 
-class NavEditRoutes : public NavFixture {
+class NavEditRoutes : public naveditkeys::NavEditFixture {
  protected:
-  static void SetUpTestSuite() {
-    NavFixture::SetUpTestSuite();
-    NAVEDIT_vInstall();
-  }
   void SetUp() override {
-    NavFixture::SetUp();
-    NAV_EDIT_vResetState();
-    COLOR_vResetColorTable();
+    NavEditFixture::SetUp();
     SetU32("SUHD", U_DEG_TRUE);
     SetU32("SUDS", U_NAUT_MILES);
     g_chosen = -1;

@@ -35,16 +35,10 @@ void vBulk(U32 n, U8* p) {
 }
 void vOffline(void) { ++s_offline; }
 
-class NavEditShareRoutes : public NavFixture {
+class NavEditShareRoutes : public naveditkeys::NavEditFixture {
  protected:
-  static void SetUpTestSuite() {
-    NavFixture::SetUpTestSuite();
-    NAVEDIT_vInstall();
-  }
   void SetUp() override {
-    NavFixture::SetUp();
-    NAV_EDIT_vResetState();
-    COLOR_vResetColorTable();
+    NavEditFixture::SetUp();
     s_lists.clear();
     s_offline = 0;
     T_GATEWAY_NAV_vStartBulkRouteShare_Install(&vBulk);

@@ -49,16 +49,10 @@ void vBulk(U32 n, U8* p) {
 void vFeedback(const char* s) { s_link.feedback.push_back(s); }
 void vOffline(void) { ++s_link.offline; }
 
-class NavEditShareWaypoints : public NavFixture {
+class NavEditShareWaypoints : public naveditkeys::NavEditFixture {
  protected:
-  static void SetUpTestSuite() {
-    NavFixture::SetUpTestSuite();
-    NAVEDIT_vInstall();
-  }
   void SetUp() override {
-    NavFixture::SetUp();
-    NAV_EDIT_vResetState();
-    COLOR_vResetColorTable();
+    NavEditFixture::SetUp();
     SetBool("SNLF", TRUE);
     SetU32("SNWS", NAV_WPT_SORT_BY_NAME);
     s_link = LINK{};

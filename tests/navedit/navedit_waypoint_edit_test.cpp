@@ -30,17 +30,11 @@ enum : U32 { NAME = 1, NAME_VALUE, LAT, LAT_VALUE, LON, LON_VALUE, ICON, ICON_VA
 
 int g_saved = -1, g_cancelled = -1;
 
-class NavEditWaypoint : public NavFixture {
+class NavEditWaypoint : public naveditkeys::NavEditFixture {
  protected:
-  static void SetUpTestSuite() {
-    NavFixture::SetUpTestSuite();
-    NAVEDIT_vInstall();
-  }
   void SetUp() override {
-    NavFixture::SetUp();
-    NAV_EDIT_vResetState();
+    NavEditFixture::SetUp();
     NAV_EDIT_vResetWyptStateTable();
-    COLOR_vResetColorTable();
     g_saved = g_cancelled = -1;
     DrainClicks();
   }
