@@ -355,18 +355,23 @@ void vShareWaypointsRender(BITMAP* pBitmap) {
   (void)L_MUTEX_Unlock(RES_NAV_DATA);
 }
 
+// EXIT on a share list: an unchanged list closes; a changed one asks to
+// discard when it shares more than the link takes, else to save.
+void vShareListExit(BOOLEAN bDirty, BOOLEAN bTooMany, U32 nLang, MENU_ACTION_FUNC pfnSave) {
+  if (!bDirty) {
+    NAV_EDIT_vResetState();
+  } else if (bTooMany) {
+    vAskDiscard(nLang);
+  } else {
+    T_NAV_CONF_vSetup(pcText(NAV_EDIT_txtSave_Changes, nLang), pfnSave, &T_NAV_vSWCancel);
+  }
+  vClick(true);
+}
+
 BOOLEAN bShareWaypointsKeys(MSG_KEY_CHANGE* pMsg) {
   WPT_SHARE& d = s_WptShare;
   if (pMsg->key == KEY_MASK_EXIT) {
-    if (!d.bIsDirty) {
-      NAV_EDIT_vResetState();
-    } else if (d.bTooMany) {
-      vAskDiscard(d.nLang);
-    } else {
-      T_NAV_CONF_vSetup(pcText(NAV_EDIT_txtSave_Changes, d.nLang), &T_NAV_EDIT_vDoSaveSharedWaypoints,
-                        &T_NAV_vSWCancel);
-    }
-    vClick(true);
+    vShareListExit(d.bIsDirty, d.bTooMany, d.nLang, &T_NAV_EDIT_vDoSaveSharedWaypoints);
     return TRUE;
   }
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
@@ -436,15 +441,7 @@ void vShareRoutesRender(BITMAP* pBitmap) {
 BOOLEAN bShareRoutesKeys(MSG_KEY_CHANGE* pMsg) {
   RTE_SHARE& d = s_RteShare;
   if (pMsg->key == KEY_MASK_EXIT) {
-    if (!d.bIsDirty) {
-      NAV_EDIT_vResetState();
-    } else if (d.bTooMany) {
-      vAskDiscard(d.nLang);
-    } else {
-      T_NAV_CONF_vSetup(pcText(NAV_EDIT_txtSave_Changes, d.nLang), &T_NAV_EDIT_vDoSaveSharedRoutes,
-                        &T_NAV_vSWCancel);
-    }
-    vClick(true);
+    vShareListExit(d.bIsDirty, d.bTooMany, d.nLang, &T_NAV_EDIT_vDoSaveSharedRoutes);
     return TRUE;
   }
   if (pMsg->key != KEY_MASK_CURSOR) return FALSE;
