@@ -36,34 +36,56 @@ void vEditChosenRoute(U16 u16Slot, BOOLEAN bReverse) {
   vClick(true);
 }
 
+enum class HOOK { NONE, TRACKS, WAYPOINT, SHARE_WAYPOINTS, ROUTES, ROUTE_EDITOR, SHARE_ROUTES };
+
+// The dialog the host's variable names, read once: the environment does not
+// change while the unit runs.
+HOOK eHook(void) {
+  static const HOOK s_eHook = [] {
+    static const struct {
+      const char* pcName;
+      HOOK eHook;
+    } kNames[] = {
+        {"tracks", HOOK::TRACKS},
+        {"waypoint", HOOK::WAYPOINT},
+        {"share-waypoints", HOOK::SHARE_WAYPOINTS},
+        {"routes", HOOK::ROUTES},
+        {"route-editor", HOOK::ROUTE_EDITOR},
+        {"share-routes", HOOK::SHARE_ROUTES},
+    };
+    const char* pcHook = getenv("TESSIX_NAV_EDIT_HOOK");
+    if (pcHook == nullptr) return HOOK::NONE;
+    for (const auto& n : kNames) {
+      if (strcmp(pcHook, n.pcName) == 0) return n.eHook;
+    }
+    return HOOK::NONE;
+  }();
+  return s_eHook;
+}
+
 }  // namespace
 
 bool navedit::bOpenByTestHook(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg->key != KEY_MASK_GOTO || pMsg->state != KEY_DOWN) return false;
-  const char* pcHook = getenv("TESSIX_NAV_EDIT_HOOK");
-  const bool bTracks = pcHook != nullptr && strcmp(pcHook, "tracks") == 0;
-  const bool bWaypoint = pcHook != nullptr && strcmp(pcHook, "waypoint") == 0;
-  const bool bShareWaypoints = pcHook != nullptr && strcmp(pcHook, "share-waypoints") == 0;
-  const bool bRoutes = pcHook != nullptr && strcmp(pcHook, "routes") == 0;
-  const bool bRouteEditor = pcHook != nullptr && strcmp(pcHook, "route-editor") == 0;
-  const bool bShareRoutes = pcHook != nullptr && strcmp(pcHook, "share-routes") == 0;
-  if (!bTracks && !bWaypoint && !bShareWaypoints && !bRoutes && !bRouteEditor && !bShareRoutes) return false;
+  const HOOK hook = eHook();
+  if (hook == HOOK::NONE) return false;
   (void)L_MUTEX_LockWait(RES_NAV_EDIT);
   const bool bFree = s_eNavEditState == NAV_EDIT_NONE;
   (void)L_MUTEX_Unlock(RES_NAV_EDIT);
   if (!bFree) return false;
   bool bOpened = false;
-  if (bShareRoutes) {
+  if (hook == HOOK::SHARE_ROUTES) {
     bOpened = T_NAV_EDIT_bShareRoutesSetup() != FALSE;
     if (!bOpened) log_me("NAV EDIT: no saved route to share");
-  } else if (bRoutes || bRouteEditor) {
-    bOpened = T_NAV_EDIT_bSelectRouteSetup(bRoutes ? TRUE : FALSE, bRoutes ? &vShowChosenRoute : &vEditChosenRoute,
+  } else if (hook == HOOK::ROUTES || hook == HOOK::ROUTE_EDITOR) {
+    const bool bInfo = hook == HOOK::ROUTES;
+    bOpened = T_NAV_EDIT_bSelectRouteSetup(bInfo ? TRUE : FALSE, bInfo ? &vShowChosenRoute : &vEditChosenRoute,
                                            nullptr, Select_Route) != FALSE;
     if (!bOpened) log_me("NAV EDIT: no saved route to choose from");
-  } else if (bShareWaypoints) {
+  } else if (hook == HOOK::SHARE_WAYPOINTS) {
     bOpened = T_NAV_EDIT_bShareWaypointSetup() != FALSE;
     if (!bOpened) log_me("NAV EDIT: no waypoint to share");
-  } else if (bTracks) {
+  } else if (hook == HOOK::TRACKS) {
     bOpened = T_NAV_EDIT_bSelectTrackSetup(&vEditChosenTrack, nullptr, Select_Track) != FALSE;
     if (!bOpened) log_me("NAV EDIT: no saved track to choose from");
   } else {

@@ -89,15 +89,16 @@ BOOLEAN U_ETH_UPDATE_bReadImage(const char* pcUnitPath, U32 u32Magic, ETH_UPDATE
     fclose(f);
     return FALSE;
   }
-  // The check word covers the whole file, read again from its start.
+  // The check word covers the whole file: the header read, then the rest.
   U16 crc = 0;
-  U32 size = 0;
-  bool failed = fseek(f, 0, SEEK_SET) != 0;
+  U_CRC16_vCrc16(&crc, header, (U16)got, TRUE);
+  U32 size = (U32)got;
+  bool failed = false;
   U8 block[4096];
-  while (!failed) {
+  for (;;) {
     const size_t n = fread(block, 1, sizeof block, f);
     if (n > 0) {
-      U_CRC16_vCrc16(&crc, block, (U16)n, size == 0 ? TRUE : FALSE);
+      U_CRC16_vCrc16(&crc, block, (U16)n, FALSE);
       size += (U32)n;
     }
     if (n < sizeof block) {

@@ -139,6 +139,7 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   // are gone for a moment and the unit moves on from them, so B steps to
   // its sonar view only once A's sonar is connected.
   const std::string keypadB = b.HostRoot() + "/dev/input/event0";
+  const CStartKeys::PRESS pressB = TEST_PressInto(keypadB);
   CStartKeys startB({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT});
   CViewSteps steps(keypadB, SONAR_VIEW);
   bool sonarShared = false;
@@ -154,7 +155,7 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
       clientAlive = true;
       aliveAt = now;
     }
-    if (!startB.bStep(out, now, TEST_PressInto(keypadB))) return true;
+    if (!startB.bStep(out, now, pressB)) return true;
     if (!sonarShared) sonarShared = Has(out, "sonar share: source 0 connected") || (aliveAt != 0 && now - aliveAt > 30000);
     const bool inView = sonarShared && steps.bStep(out, now);
     if (!clientAlive || !inView) return true;
