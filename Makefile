@@ -57,7 +57,7 @@ run: configure
 	@bash tools/run.sh
 
 test-plain: build
-	ctest --test-dir build --output-on-failure -j $(TEST_JOBS) $(TEST_REPEAT)
+	ctest --test-dir build --output-on-failure --test-output-size-failed 4000000 -j $(TEST_JOBS) $(TEST_REPEAT)
 
 asan-config: deps
 	@cmake -S . -B build-asan $(SANITIZER_FLAGS) -DTESSIX_SANITIZE=address,undefined \
@@ -66,7 +66,7 @@ asan-config: deps
 test-asan: asan-config
 	@$(BUILD_ENV) cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --test-dir build-asan --output-on-failure -j $(ASAN_TEST_JOBS) $(TEST_REPEAT)
+	    ctest --test-dir build-asan --output-on-failure --test-output-size-failed 4000000 -j $(ASAN_TEST_JOBS) $(TEST_REPEAT)
 
 TSAN_FILES = $(wildcard tests/lsvc/*_test.cpp) $(shell grep -l '^// Threading test' tests/*/*_test.cpp 2>/dev/null)
 TSAN_TARGETS = $(sort $(foreach f,$(TSAN_FILES),$(subst /,_,$(patsubst tests/%.cpp,%,$(f)))))
@@ -75,7 +75,7 @@ test-tsan: deps
 	@cmake -S . -B build-tsan $(TSAN_FLAGS) -DTESSIX_SANITIZE=thread >/dev/null
 	@$(BUILD_ENV) cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0 \
-	    ctest --test-dir build-tsan --output-on-failure -L threads -j $(TEST_JOBS) $(TEST_REPEAT)
+	    ctest --test-dir build-tsan --output-on-failure --test-output-size-failed 4000000 -L threads -j $(TEST_JOBS) $(TEST_REPEAT)
 
 # A short run of every libFuzzer target, built in the ASan+UBSan folder: one
 # line per target (runs, coverage, seconds), its whole output if it fails.

@@ -58,7 +58,7 @@ eval "cmake -S . -B build-asan $SANITIZER_FLAGS -DTESSIX_SANITIZE=address,undefi
 background "the AddressSanitizer build" build-asan/make-test-build.log \
   ${BUILD_ENV:-} cmake --build build-asan -j "$JOBS"
 # shellcheck disable=SC2086
-ctest --test-dir build --output-on-failure -j "$TEST_JOBS" $TEST_REPEAT || stop 1
+ctest --test-dir build --output-on-failure --test-output-size-failed 4000000 -j "$TEST_JOBS" $TEST_REPEAT || stop 1
 join || stop 1
 
 # The ThreadSanitizer build beside the sanitizer tests.
@@ -68,7 +68,7 @@ background "the ThreadSanitizer build" build-tsan/make-test-build.log \
   ${BUILD_ENV:-} cmake --build build-tsan -j "$JOBS" --target $TSAN_TARGETS
 # shellcheck disable=SC2086
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "${ASAN_TEST_JOBS:-$TEST_JOBS}" $TEST_REPEAT || stop 1
+  ctest --test-dir build-asan --output-on-failure --test-output-size-failed 4000000 -j "${ASAN_TEST_JOBS:-$TEST_JOBS}" $TEST_REPEAT || stop 1
 join || stop 1
 
 # The fuzzers, linked and run beside the threading tests at the tests' own
@@ -82,7 +82,7 @@ BG_NICE=0 background "the fuzzers" build-asan/make-test-fuzz.log \
   ${BUILD_ENV:-} cmake --build build-asan -j "$fuzz_jobs" --target fuzz_short -- --quiet
 # shellcheck disable=SC2086
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0 \
-  ctest --test-dir build-tsan --output-on-failure -L threads -j "$TEST_JOBS" $TEST_REPEAT || stop 1
+  ctest --test-dir build-tsan --output-on-failure --test-output-size-failed 4000000 -L threads -j "$TEST_JOBS" $TEST_REPEAT || stop 1
 fuzz_log="$bg_log"
 join || stop 1
 cat "$fuzz_log"
