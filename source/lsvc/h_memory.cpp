@@ -25,8 +25,29 @@ struct PARTITION_CONFIG {
   U32 u32BlockCount;
 };
 
-constexpr PARTITION_CONFIG s_partitionConfig[dnmaps] = {
+// The unit's partitions.
+constexpr PARTITION_CONFIG s_unitPartitions[dnmaps] = {
     {48, 2700}, {172, 1000}, {1028, 80}, {4100, 500}, {8800, 250}, {16388, 15}, {65540, 10}, {960100, 8},
+};
+
+// This machine's pointers are twice as wide, and every message that carries
+// one is larger here than on the unit: the menu requests, layer
+// registrations and most notices outgrow the partition that serves them on
+// the unit and fall into the next. Each of the three small partitions above
+// the smallest therefore also holds as many blocks as the partition below
+// it holds on the unit, so that a burst the unit absorbs (a transducer
+// change re-registers some 700 menu items at once) is absorbed here too,
+// instead of running on into the few large blocks that whole pictures need
+// and leaving every task that draws waiting for one.
+constexpr PARTITION_CONFIG s_partitionConfig[dnmaps] = {
+    s_unitPartitions[0],
+    {s_unitPartitions[1].u32BlockSize, s_unitPartitions[1].u32BlockCount + s_unitPartitions[0].u32BlockCount},
+    {s_unitPartitions[2].u32BlockSize, s_unitPartitions[2].u32BlockCount + s_unitPartitions[1].u32BlockCount},
+    {s_unitPartitions[3].u32BlockSize, s_unitPartitions[3].u32BlockCount + s_unitPartitions[2].u32BlockCount},
+    s_unitPartitions[4],
+    s_unitPartitions[5],
+    s_unitPartitions[6],
+    s_unitPartitions[7],
 };
 
 constexpr U32 TAG_SIZE = 4;
@@ -52,7 +73,7 @@ static_assert(u32Usable(s_partitionConfig[0]) == 44, "smallest partition serves 
 static_assert(u32Usable(s_partitionConfig[dnmaps - 1]) == LARGEST_USABLE, "largest partition");
 static_assert(sizeof(GENERIC_MESSAGE) <= 44, "a local command fits the smallest partition");
 static_assert(u32Stride(s_partitionConfig[0]) == 64 && u32Stride(s_partitionConfig[7]) == 960112, "host strides");
-static_assert(szRegionTotal() == 13290416, "host partition region");
+static_assert(szRegionTotal() == 15177776, "host partition region");
 
 alignas(64) U8 s_partitionData[szRegionTotal()];
 

@@ -139,6 +139,29 @@ TEST_F(MemoryTest, ExhaustedPartitionFallsBackUpwardWithoutWaiting) {
   }
 }
 
+// Messages that carry pointers are larger on this machine than on the unit
+// and land one partition higher. A burst as large as the unit's partitions
+// absorb (its own partition there and the one above) stays in that higher
+// partition here and never reaches the large blocks that pictures need.
+TEST_F(MemoryTest, PointerCarryingBurstsTheUnitAbsorbsStayOutOfTheLargeBlocks) {
+  const struct {
+    size_t size;  // the request here: one partition above the unit's
+    int count;    // the unit's blocks for it: its own partition and the next
+    MAP served;
+  } cases[] = {{64, 2700 + 1000, 2}, {208, 1000 + 80, 3}, {1100, 80 + 500, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size);
+    std::vector<void*> burst;
+    for (int i = 0; i < c.count; ++i) {
+      void* p = H_MEMORY_pvMallocNoWait(c.size);
+      ASSERT_NE(p, nullptr) << i;
+      burst.push_back(p);
+      ASSERT_EQ(H_MEMORY_eBlockMap(p), c.served) << i;
+    }
+    for (void* p : burst) H_MEMORY_vFree(p);
+  }
+}
+
 TEST_F(MemoryTest, WhenEverythingIsTakenARequestWaitsForABlockOfItsPartition) {
   Exhaust all({1, 2, 3, 4, 5, 6, 7, 8});
   std::atomic<void*> got{nullptr};
