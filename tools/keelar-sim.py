@@ -14,6 +14,21 @@ envelope is AES-128 in cipher-block chaining (python3-cryptography).
 
     keelar-sim.py --unit ADDR --slp-port PORT [--bind ADDR] [--version 2.1|2.2]
                   [--motor-state N] [--log FILE]
+                  [--controller-version N] [--remote-version N]
+                  [--update-end ack|nak] [--update-wait]
+
+Software update: with --controller-version or --remote-version (x 1000) it
+answers the unit's version questions for that part by itself. Asked by
+the unit to load a file (SWUPDATE 1 C|R with the port), it connects to that
+port of the unit and takes the image as the accessory does: 12-byte
+messages (4 bytes flag, id, file code, U16 version, U32 length,
+little-endian), CONNECT and its ACK, WANT_SW with its version, SEND_SW
+answered ACK, the image in 512-byte pieces each answered ACK (with
+--update-wait a WAIT goes before the second piece's ACK), END_OF_FILE
+answered by --update-end (default ack). After an ACK it takes the image's
+version (after "@V@e@r@" and a zero byte in its first 512 bytes) as its own.
+It logs "update: connected", "update: image of N bytes for C, version V",
+"update: end answered ack|nak".
 
 The secret is TESSIX_AUTOPILOT_LINK_SECRET (64 hex digits) or the built-in
 test value, as in the unit. Commands on standard input, one a line:
@@ -38,6 +53,7 @@ import select
 import socket
 import struct
 import sys
+import threading
 import time
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
@@ -155,9 +171,73 @@ class Autopilot:
         self.port = self.listen.getsockname()[1]
         self.out = None
         self.peers = {}
+        self.versions = {}
+        if args.controller_version is not None:
+            self.versions["C"] = args.controller_version
+        if args.remote_version is not None:
+            self.versions["R"] = args.remote_version
+        self.updating = False
+        self.lock = threading.Lock()
 
     def note(self, text):
-        self.log.write(text + "\n")
+        with self.lock:
+            self.log.write(text + "\n")
+
+    # ------------------------------------------------------------ software update
+    UPD = {"ACK": 65, "NAK": 66, "CONNECT": 67, "WAIT": 70, "WANT_SW": 71, "SEND_SW": 74, "END_OF_FILE": 75}
+
+    @staticmethod
+    def upd(msg_id, file_code="C", version=0, length=0):
+        return struct.pack("<4sBBHI", b"kLsw", msg_id, ord(file_code), version & 0xFFFF, length)
+
+    @staticmethod
+    def take(conn, n):
+        data = b""
+        while len(data) < n:
+            part = conn.recv(n - len(data))
+            if not part:
+                raise OSError("closed")
+            data += part
+        return data
+
+    def update(self, file_code, port):
+        try:
+            conn = socket.create_connection((self.unit_addr, port), timeout=60, source_address=(self.args.bind, 0))
+            u = self.UPD
+            conn.sendall(self.upd(u["CONNECT"], file_code))
+            if self.take(conn, 12)[4] != u["ACK"]:
+                raise OSError("CONNECT not answered")
+            self.note("update: connected")
+            conn.sendall(self.upd(u["WANT_SW"], file_code, self.versions.get(file_code, 0)))
+            offer = self.take(conn, 12)
+            if offer[4] != u["SEND_SW"]:
+                raise OSError("no image offered")
+            length = struct.unpack("<I", offer[8:12])[0]
+            conn.sendall(self.upd(u["ACK"], file_code))
+            image, piece = b"", 0
+            while len(image) < length:
+                image += self.take(conn, min(512, length - len(image)))
+                piece += 1
+                if piece == 2 and self.args.update_wait:
+                    conn.sendall(self.upd(u["WAIT"], file_code))
+                    self.note("update: WAIT sent")
+                conn.sendall(self.upd(u["ACK"], file_code))
+            at = image.find(b"@V@e@r@\0", 0, 512)
+            version = struct.unpack("<I", image[at + 8:at + 12])[0] if 0 <= at <= 500 else 9999
+            self.note("update: image of %d bytes for %s, version %d" % (len(image), file_code, version))
+            end = self.take(conn, 12)
+            if end[4] != u["END_OF_FILE"]:
+                raise OSError("no END_OF_FILE")
+            nak = self.args.update_end == "nak"
+            conn.sendall(self.upd(u["NAK"] if nak else u["ACK"], file_code))
+            self.note("update: end answered " + self.args.update_end)
+            if not nak:
+                self.versions[file_code] = version
+            conn.close()
+        except OSError as e:
+            self.note("update: ended (%s)" % e)
+        finally:
+            self.updating = False
 
     # ------------------------------------------------------------ sending
     def send(self, msg_id, body, token=0):
@@ -241,6 +321,12 @@ class Autopilot:
         if msg_id == 0x1C0029 and len(body) >= 8:
             sub, file_id, version = struct.unpack("<BBH", body[4:8])
             self.note("received SWUPDATE %d %s 0x%04X" % (sub, chr(file_id), version))
+            code = chr(file_id)
+            if sub == 0 and code in self.versions:
+                self.send(0x1C0029, record("BBH", 0, file_id, self.versions[code]))
+            elif sub == 1 and not self.updating:
+                self.updating = True
+                threading.Thread(target=self.update, args=(code, version), daemon=True).start()
             return
         if msg_id == 0x1C0067 and len(body) >= 16:
             n = struct.unpack("<I", body[8:12])[0]
@@ -359,6 +445,10 @@ def main():
     p.add_argument("--version", default="2.2", choices=["2.1", "2.2"])
     p.add_argument("--motor-state", type=int, default=3)
     p.add_argument("--log")
+    p.add_argument("--controller-version", type=int)
+    p.add_argument("--remote-version", type=int)
+    p.add_argument("--update-end", default="ack", choices=["ack", "nak"])
+    p.add_argument("--update-wait", action="store_true")
     Autopilot(p.parse_args()).run()
 
 

@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "source/accessory/acc_text.h"
+#include "source/accessory/accessory_upcalls.h"
+#include "source/autopilot/t_keelar.h"
 #include "source/base/cmd_id.h"
 #include "source/common/language.h"
 #include "source/core/h_database.h"
@@ -92,15 +94,19 @@ FOURCHARID tKey(char a, char b, U32 address) {
   return MAKE_FOURCHARID(a, b, (char)('0' + address / 10), (char)('0' + address % 10));
 }
 
-// The name of an entry for comparing: the current language's text cut to
-// 30 characters, its first character upper-cased.
-void vCompareName(DB_TEXT_RECORD record, char (&out)[NAME_COMPARE_CHARS + 1]) {
+// The name of an entry: the current language's text cut to 30 characters.
+void vEntryName(DB_TEXT_RECORD record, char (&out)[NAME_COMPARE_CHARS + 1]) {
   const int language = nCurrentLanguage();
   const char* text = record != nullptr ? record[(language >= 0 && language < NUMBER_OF_LANGUAGES) ? language : 0]
                                        : nullptr;
   if (text == nullptr) text = "";
   strncpy(out, text, NAME_COMPARE_CHARS);
   out[NAME_COMPARE_CHARS] = '\0';
+}
+
+// The name for comparing: its first character upper-cased.
+void vCompareName(DB_TEXT_RECORD record, char (&out)[NAME_COMPARE_CHARS + 1]) {
+  vEntryName(record, out);
   out[0] = (char)toupper((unsigned char)out[0]);
 }
 
@@ -170,6 +176,14 @@ int T_ACC_nNameCompare(DB_TEXT_RECORD a, DB_TEXT_RECORD b) {
 
 int T_ACC_nNameCompare(const SUPPORTED_ACCESSORY* a, const SUPPORTED_ACCESSORY* b) {
   return T_ACC_nNameCompare(a->pAccessoryName, b->pAccessoryName);
+}
+
+U32 T_ACC_u32EntryVersion(const SUPPORTED_ACCESSORY* pEntry) {
+  if (pEntry == nullptr || !pEntry->bShowVer) return 0;
+  if (pEntry->FourCharId == FCID("IPUF")) return T_KEELAR_u16GetVersion();
+  char name[NAME_COMPARE_CHARS + 1];
+  vEntryName(pEntry->pAccessoryName, name);
+  return T_ETH_UPDATER_u32GetClientVersion(name);
 }
 
 void T_ACC_vInitSupportedAccessories(void) {

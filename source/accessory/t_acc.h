@@ -95,6 +95,11 @@ void T_ACC_vFindAllSupportedAccessories(void);
 int T_ACC_nNameCompare(DB_TEXT_RECORD a, DB_TEXT_RECORD b);
 int T_ACC_nNameCompare(const SUPPORTED_ACCESSORY* a, const SUPPORTED_ACCESSORY* b);
 void T_ACC_vSortAccessoryList(void);
+// The software version (x 1000) shown beside an entry of the list: for an
+// entry marked to show one, the autopilot's own for the autopilot (IPUF)
+// and otherwise the one the unit network's accessory updater knows for an
+// accessory of the entry's name; 0 when none is shown or known.
+U32 T_ACC_u32EntryVersion(const SUPPORTED_ACCESSORY* pEntry);
 
 // The connection and support messages of the inventory (traced until the
 // inventory view shows them).

@@ -434,6 +434,7 @@ BOOLEAN bSoftwareVersion(MBOX, GMSG_INFO* pInfo, void*, void*) {
   if (s->u8SubCmd != KEELAR_SWUPD_HAVE_VERSION) return TRUE;
   if (s->u8FileId == 'C') s_u16KeelarSwVersion = s->u16Version;
   if (s->u8FileId == 'R') s_u16RemoteSwVersion = s->u16Version == 0 ? 1 : s->u16Version;
+  log_me("KEELAR: %s software version %u", s->u8FileId == 'R' ? "remote" : "controller", (unsigned)s->u16Version);
   return TRUE;
 }
 

@@ -21,15 +21,22 @@
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/core/u_service.h"
+#include "data/icons.h"
+#include "source/common/g_types.h"
+#include "source/graphics/g_fonts.h"
+#include "source/graphics/g_line.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
+#include "source/autopilot/t_keelar.h"
+#include "source/autopilot/u_keelar.h"
 #include "source/lsvc/lsvc.h"
 #include "source/netif/netif.h"
 #include "source/platform/platform.h"
 #include "source/slp/slp.h"
 #include "source/ui/u_dialog.h"
 #include "source/unitnet/t_ethernet.h"
+#include "source/unitnet/t_ethernet_menu.h"
 
 namespace {
 
@@ -79,8 +86,27 @@ std::atomic<S8> s_s8RegisteredIndex{0};
 TIMER_INFO* s_pEUTimer = nullptr;
 SLPHandle s_hSlp = nullptr;
 
+// The autopilot accessories' side: the listening and connected sockets on
+// TCP 50945, the connection's state (0 waiting for CONNECT, 1 connected, 2
+// image asked for) and the ticks left to wait for the accessory.
+int s_nKeelarListenSocket = -1;
+int s_nKeelarClientSocket = -1;
+int s_eKeelarState = 0;
+int s_nKeelarClientTimeout = 0;
+bool s_bKeelarSvcRegistered = false;
+U8 s_u8KeelarWanted = 0;  // the image the connected accessory asked for
+// An update asked for in this tick: its wait starts with the next one.
+bool s_bKeelarJustAsked = false;
+constexpr int KEELAR_MSG_WAIT_MS = 3000;
+constexpr U32 KEELAR_PIECE_BYTES = 512;
+constexpr U32 KEELAR_UNANSWERED = 4;
+constexpr int KEELAR_REMOTE_TICKS = 3;
+constexpr int KEELAR_CONTROLLER_TICKS = 15;
+
 std::mutex s_textLock;  // the prompt, shared with the view task
 char s_cMessage[400];
+LINEOFTEXT s_aMessageLines[U_DIALOG_MAX_LINES];
+U16 s_u16MessageLines = 0;
 char s_cStatus[120];
 
 U32 u32Language(void) { return T_ETHERNET_u32Language(); }
@@ -96,6 +122,11 @@ void vRemoveLayer(void) { (void)U_VIEW_bUnRegisterLayer(CONFIRM_MENU_LAYER); }
 void vTimerAfter(U32 ms) {
   if (s_pEUTimer != nullptr) (void)L_TIMER_Start(s_pEUTimer, ms, 5000, SEMA_TIMER_ETHUPDATE);
 }
+// A tick every second, while an autopilot accessory is waited for.
+void vTimerEverySecond(void) {
+  if (s_pEUTimer != nullptr) (void)L_TIMER_Start(s_pEUTimer, 1000, 1000, SEMA_TIMER_ETHUPDATE);
+}
+bool bKeelarEntry(S8 index) { return index == (S8)KL2R || index == (S8)KL2C; }
 
 void vClearImages(void) {
   for (S8 i = 1; i < (S8)END_UPDATES; ++i) {
@@ -297,6 +328,13 @@ void vStartUpdate(S8 index, U32 u32AdvertisedVersion) {
   s_eUpdateState.store(ETH_UPDATING);
   vShowLayer();
   log_me("ETHUPDATE: updating %s to %u", pcName(index), (unsigned)e.image.u32Version);
+  if (bKeelarEntry(index)) {
+    // The accessory is told through the autopilot to connect to us.
+    (void)U_KEELAR_bRequestSwUpdate(U_ETH_UPDATE_u32Magic(e.accType), ETH_UPDATE_KEELAR_PORT);
+    s_bKeelarJustAsked = true;
+    vTimerEverySecond();
+    return;
+  }
   char url[200];
   vHostUrl(url, sizeof url, e, u32AdvertisedVersion);
   const bool registered = bSlp() && SLPReg(s_hSlp, url, SLP_LIFETIME_MAXIMUM, "", "", SLP_TRUE, &vRegReport,
@@ -313,6 +351,11 @@ void vAsk(S8 index) {
     std::lock_guard<std::mutex> hold(s_textLock);
     U_ETH_UPDATE_vComposeQuery(Update_Accessory_Query[u32Language()], pcName(index), e.clientVersion.load(),
                                e.image.u32Version, s_cMessage, sizeof s_cMessage);
+    // Wrapped once, for the screen's width.
+    const FONT_DEF* font = std_16x17_font_def_ptr.load();
+    s_u16MessageLines = font != nullptr ? U_DIALOG_u16ExtractTextIntoLines(s_cMessage, s_aMessageLines, font,
+                                                                           (U16)(G_SCREEN_WIDTH - 28))
+                                        : 0;
   }
   s_eUpdateState.store(ETH_QUERYING);
   (void)U_KEYBOARD_bRegisterKeys(M_ETHUPDATE, KEYS_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
@@ -351,7 +394,7 @@ SLPBoolean bLookForClientsCallback(SLPHandle, const char* pcUrl, unsigned short,
   return SLP_TRUE;
 }
 
-void vLookForClients(void) {
+void vLookForGateway(void) {
   ETH_UPDATE_INFO& e = s_UpdateInfo[NMEA2K];
   // After the first search the network is asked again only while a card
   // holds an image for the gateway.
@@ -365,6 +408,253 @@ void vLookForClients(void) {
     // the callback would hold the handle for its whole length.
     if (e.bClientReady) vCheckClientFileReady(NMEA2K);
   }
+}
+
+// The autopilot's accessories, by the versions the autopilot last reported
+// (the remote's 1 stands for its version 0); the controller counts as
+// present while an accessory is connected to us even without a version.
+void vLookForKeelar(S8 index, U32 u32Version, bool bConnected) {
+  ETH_UPDATE_INFO& e = s_UpdateInfo[index];
+  if (u32Version != 0 || bConnected) {
+    const U32 version = index == (S8)KL2R && u32Version == 1 ? 0 : u32Version;
+    if (!e.bClientReady || e.clientVersion.load() != version)
+      log_me("ETHUPDATE: %s present, version %u", pcName(index), (unsigned)version);
+    e.clientVersion.store(version);
+    e.bClientReady = TRUE;
+    vCheckClientFileReady(index);
+  } else {
+    e.bClientReady = FALSE;
+  }
+}
+
+void vLookForClients(void) {
+  vLookForGateway();
+  vLookForKeelar(KL2R, T_KEELAR_u16GetRemoteSwVersion(), false);
+  vLookForKeelar(KL2C, T_KEELAR_u16GetVersion(), s_nKeelarClientSocket >= 0);
+}
+
+
+// ------------------------------------------------------------ autopilot accessories
+S32 s32KeelarRead(void* pvSocket, U8* pu8Out, U32 u32Max) {
+  const int fd = *(const int*)pvSocket;
+  pollfd p{fd, POLLIN | POLLPRI, 0};
+  const int r = poll(&p, 1, KEELAR_MSG_WAIT_MS);
+  if (r == 0) return KEELAR_READ_TIMEOUT;
+  if (r < 0) return KEELAR_READ_FAILED;
+  if ((p.revents & POLLPRI) != 0) return KEELAR_READ_EXCEPTION;
+  const ssize_t n = recv(fd, pu8Out, u32Max, 0);
+  return n < 0 ? KEELAR_READ_FAILED : (S32)n;
+}
+
+KEELAR_UPDMSG_ID eKeelarGetMsg(KEELAR_UPDMSG* pMsg) {
+  return U_ETH_UPDATE_eReadKeelarMsg(&s32KeelarRead, &s_nKeelarClientSocket, pMsg);
+}
+
+bool bKeelarSend(U8 u8MsgId, U8 u8File, U16 u16Version, U32 u32Length) {
+  U8 out[KEELAR_UPDMSG_BYTES];
+  U_ETH_UPDATE_vPackKeelarMsg(U_ETH_UPDATE_KeelarMsg(u8MsgId, u8File, u16Version, u32Length), out);
+  return bSendAll(s_nKeelarClientSocket, out, sizeof out);
+}
+
+// The accessory service, advertised once, and the listening socket.
+void vRegisterKeelarService(void) {
+  U32 local = 0;
+  if (s_bKeelarSvcRegistered || !GMSG_bUnitAddress(&local) || !bSlp()) return;
+  char url[120];
+  snprintf(url, sizeof url, "service:KeelarUpdate.%s://%s:%u", "strelmon", SERVICE_sDotted(local).c_str(),
+           (unsigned)ETH_UPDATE_KEELAR_PORT);
+  if (SLPReg(s_hSlp, url, SLP_LIFETIME_MAXIMUM, "", "", SLP_TRUE, &vRegReport, nullptr) != SLP_OK)
+    log_me("ETHUPDATE: %s not advertised", url);
+  s_bKeelarSvcRegistered = true;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return;
+  const int on = 1;
+  (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons((U16)ETH_UPDATE_KEELAR_PORT);
+  a.sin_addr.s_addr = PLATFORM_u32DatagramListenAddress();
+  if (bind(fd, (const sockaddr*)&a, sizeof a) != 0 || listen(fd, 2) != 0 ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+    log_me("ETHUPDATE: port %u not open (%s)", (unsigned)ETH_UPDATE_KEELAR_PORT, strerror(errno));
+    close(fd);
+    return;
+  }
+  s_nKeelarListenSocket = fd;
+}
+
+// The accessories are not there any more: an update waiting for one ends.
+void vKeelarNotReady(void) {
+  s_eUpdateState.store(ETH_SEARCHING);
+  s_UpdateInfo[KL2R].bClientReady = FALSE;
+  s_UpdateInfo[KL2C].bClientReady = FALSE;
+}
+
+void vKeelarClose(void) {
+  if (s_nKeelarClientSocket >= 0) close(s_nKeelarClientSocket);
+  s_nKeelarClientSocket = -1;
+  s_u8KeelarWanted = 0;
+  const ETH_UPDATE_STATE state = s_eUpdateState.load();
+  // A question the accessory's version raised stays for the user to answer;
+  // the accessory is asked to connect again when it is accepted.
+  if (state == ETH_QUERYING) return;
+  if (state != ETH_FINISHED_UPDATING && state != ETH_ERROR_UPDATING) vKeelarNotReady();
+  s_s8RegisteredIndex.store(0);
+  s_nKeelarClientTimeout = 0;
+  log_me("ETHUPDATE: autopilot accessory disconnected");
+}
+
+// Sends the image: SEND_SW and its answer, the 512-byte pieces with at most
+// four unanswered, END_OF_FILE. Only a NAK to END_OF_FILE fails the end:
+// an accessory may restart without answering.
+bool bKeelarSendFile(const ETH_UPDATE_INFO& e, U8 u8File) {
+  KEELAR_UPDMSG m{};
+  if (!bKeelarSend(UPDMSG_SEND_SW, u8File, 0, e.image.u32Size) || eKeelarGetMsg(&m) != UPDMSG_ACK) {
+    log_me("ETHUPDATE: image not taken");
+    return false;
+  }
+  FILE* f = fopen(PLATFORM_sResolvePath(e.image.acPath).c_str(), "rb");
+  if (f == nullptr) {
+    log_me("ETHUPDATE: %s cannot be opened", e.image.acPath);
+    return false;
+  }
+  U8 piece[KEELAR_PIECE_BYTES];
+  U32 sent = 0, answered = 0;
+  bool ok = true;
+  for (U32 at = 0; ok && at < e.image.u32Size; at += KEELAR_PIECE_BYTES) {
+    const size_t n = std::min<size_t>(KEELAR_PIECE_BYTES, e.image.u32Size - at);
+    if (fread(piece, 1, n, f) != n) {
+      log_me("ETHUPDATE: image read failed at byte %u", (unsigned)at);
+      ok = false;
+      break;
+    }
+    if (!bSendAll(s_nKeelarClientSocket, piece, n)) {
+      ok = false;
+      break;
+    }
+    ++sent;
+    if (sent >= KEELAR_UNANSWERED) {
+      ++answered;
+      ok = eKeelarGetMsg(&m) == UPDMSG_ACK;
+    }
+  }
+  fclose(f);
+  // The answers still due are read whatever happened.
+  while (answered < sent) {
+    ++answered;
+    if (eKeelarGetMsg(&m) != UPDMSG_ACK) ok = false;
+  }
+  if (!ok) {
+    log_me("ETHUPDATE: image piece not taken");
+    return false;
+  }
+  if (!bKeelarSend(UPDMSG_END_OF_FILE, u8File, 0, 0)) return false;
+  const KEELAR_UPDMSG_ID end = eKeelarGetMsg(&m);
+  log_me("ETHUPDATE: end of image answered %u", (unsigned)end);
+  return end != UPDMSG_NAK;
+}
+
+// State 1: the accessory says which image it wants and its version.
+void vKeelarWantSoftware(void);
+
+void vKeelarHandleUpdate(void) {
+  KEELAR_UPDMSG m{};
+  if (s_eKeelarState == 0) {
+    if (eKeelarGetMsg(&m) != UPDMSG_CONNECT || !bKeelarSend(UPDMSG_ACK, m.u8File, m.u16Version, m.u32Length)) {
+      vKeelarClose();
+      return;
+    }
+    log_me("ETHUPDATE: autopilot accessory connected");
+    s_eKeelarState = 1;
+  }
+  if (s_eKeelarState == 1) {
+    vKeelarWantSoftware();
+    if (s_nKeelarClientSocket < 0) return;
+  }
+  // Only the image the accessory asked for goes to it.
+  const S8 index = s_s8RegisteredIndex.load();
+  const U8 file = index == (S8)KL2R ? 'R' : 'C';
+  if (s_eKeelarState != 2 || s_eUpdateState.load() != ETH_UPDATING || !bKeelarEntry(index) ||
+      !s_UpdateInfo[index].bClientReady || s_u8KeelarWanted != file) {
+    vKeelarClose();
+    return;
+  }
+  ETH_UPDATE_INFO& e = s_UpdateInfo[index];
+  const bool done = bKeelarSendFile(e, file);
+  U_KEELAR_vQuerySoftwareVersions(index == (S8)KL2C ? TRUE : FALSE, index == (S8)KL2R ? TRUE : FALSE);
+  s_s8RegisteredIndex.store(0);
+  if (!done) {
+    log_me("ETHUPDATE: %s not updated", pcName(index));
+    s_eUpdateState.store(ETH_ERROR_UPDATING);
+    vShowLayer();
+    vTimerAfter(5000);
+    vKeelarClose();
+    return;
+  }
+  log_me("ETHUPDATE: %s updated", pcName(index));
+  e.clientVersion.store(0);
+  e.bClientReady = FALSE;
+  s_eUpdateState.store(ETH_FINISHED_UPDATING);
+  vShowLayer();
+  vTimerAfter(10000);
+  // The connection stays only if the accessory asks again at once.
+  s_eKeelarState = 1;
+  vKeelarWantSoftware();
+  if (s_nKeelarClientSocket >= 0 && s_eKeelarState == 2) vKeelarClose();
+}
+
+void vKeelarWantSoftware(void) {
+  KEELAR_UPDMSG m{};
+  for (;;) {
+    const KEELAR_UPDMSG_ID id = eKeelarGetMsg(&m);
+    if (id != UPDMSG_WANT_SW) {
+      vKeelarClose();
+      return;
+    }
+    if (m.u8File != 'C' && m.u8File != 'R') {
+      if (!bKeelarSend(UPDMSG_NAK, m.u8File, m.u16Version, m.u32Length)) {
+        vKeelarClose();
+        return;
+      }
+      continue;
+    }
+    const S8 index = m.u8File == 'C' ? (S8)KL2C : (S8)KL2R;
+    s_u8KeelarWanted = m.u8File;
+    log_me("ETHUPDATE: %s wants software, has %u", pcName(index), (unsigned)m.u16Version);
+    s_UpdateInfo[index].bClientReady = TRUE;
+    s_UpdateInfo[index].clientVersion.store(m.u16Version);
+    vCheckClientFileReady(index);
+    s_eKeelarState = 2;
+    return;
+  }
+}
+
+// Once a second while an accessory is awaited, and at every tick: accept
+// it, or count the wait down and give up; serve it once connected.
+void vKeelarTick(void) {
+  vRegisterKeelarService();
+  if (s_nKeelarListenSocket < 0) return;
+  if (s_nKeelarClientSocket < 0) {
+    const int fd = accept(s_nKeelarListenSocket, nullptr, nullptr);
+    const bool justAsked = s_bKeelarJustAsked;
+    s_bKeelarJustAsked = false;
+    if (fd < 0) {
+      if (justAsked) return;
+      if (s_nKeelarClientTimeout > 0) --s_nKeelarClientTimeout;
+      if (s_nKeelarClientTimeout == 0 && s_eUpdateState.load() == ETH_UPDATING &&
+          bKeelarEntry(s_s8RegisteredIndex.load())) {
+        log_me("ETHUPDATE: %s did not connect", pcName(s_s8RegisteredIndex.load()));
+        vKeelarNotReady();
+        s_s8RegisteredIndex.store(0);
+      }
+      return;
+    }
+    // Served with waits of its own.
+    (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    s_nKeelarClientSocket = fd;
+    s_eKeelarState = 0;
+  }
+  vKeelarHandleUpdate();
 }
 
 // ------------------------------------------------------------ mail and keys
@@ -385,6 +675,7 @@ void vHandleKeys(const MSG_KEY_CHANGE* k) {
     (void)VIEW_SEAM_bUnregisterKeys(M_ETHUPDATE, KEYS_BUT_CURSOR | KEY_CURSOR);
     (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
     vRedraw();
+    if (bKeelarEntry(index)) s_nKeelarClientTimeout = index == (S8)KL2R ? KEELAR_REMOTE_TICKS : KEELAR_CONTROLLER_TICKS;
     vStartUpdate(index, ETH_UPDATE_NO_VERSION);
   } else {
     (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
@@ -394,14 +685,14 @@ void vHandleKeys(const MSG_KEY_CHANGE* k) {
 void vSearchCard(U32 slot) {
   vClearImages();
   const char* mount = slot == 0 ? "/mnt/mmc0" : "/mnt/mmc1";
-  // The autopilot accessories' transfer is not served yet: only the
-  // gateway's image is looked for.
-  ETH_UPDATE_INFO& e = s_UpdateInfo[NMEA2K];
-  e.bHaveImage = U_ETH_UPDATE_bFindImage(mount, U_ETH_UPDATE_u32Magic(NMEA2K), &e.image);
-  if (!e.bHaveImage) return;
-  log_me("ETHUPDATE: %s image %s version %u, %u bytes", pcName(NMEA2K), e.image.acPath, (unsigned)e.image.u32Version,
-         (unsigned)e.image.u32Size);
-  vCheckClientFileReady(NMEA2K);
+  for (S8 i = 1; i < (S8)END_UPDATES; ++i) {
+    ETH_UPDATE_INFO& e = s_UpdateInfo[i];
+    e.bHaveImage = U_ETH_UPDATE_bFindImage(mount, U_ETH_UPDATE_u32Magic(e.accType), &e.image);
+    if (!e.bHaveImage) continue;
+    log_me("ETHUPDATE: %s image %s version %u, %u bytes", pcName(i), e.image.acPath, (unsigned)e.image.u32Version,
+           (unsigned)e.image.u32Size);
+    vCheckClientFileReady(i);
+  }
 }
 
 void vHandleNewData(const MESSAGE_NEW_DATA* m) {
@@ -453,6 +744,45 @@ void vTimerTick(void) {
   } else if (s_eUpdateState.load() == ETH_SEARCHING) {
     vLookForClients();
   }
+  vKeelarTick();
+}
+
+COLOR colour(U32 entry) { return G_COLOR_Load(gCOLOR_pcolColorTable + entry); }
+
+// The question: its wrapped lines in a box centred on the screen, the
+// confirm title in a strip across its top, the answers across its bottom.
+// Called with the text lock held.
+void vDrawPrompt(BITMAP* b) {
+  const FONT_DEF* font = std_16x17_font_def_ptr.load();
+  if (font == nullptr) return;
+  if (s_u16MessageLines == 0)
+    s_u16MessageLines = U_DIALOG_u16ExtractTextIntoLines(s_cMessage, s_aMessageLines, font, (U16)(G_SCREEN_WIDTH - 28));
+  const U32 lang = u32Language();
+  const S32 lines = s_u16MessageLines;
+  S32 widest = 0;
+  for (S32 i = 0; i < lines; ++i) widest = std::max(widest, (S32)s_aMessageLines[i].u16WidthOfLine);
+  const S32 icon = confirm_icon.nWidth;
+  const S32 w = std::max(widest + 20, (S32)G_STRING_u32GetWidth(font, ETHERNET_pcConfirmTitle(lang)) + 2 * icon + 16);
+  const S32 h = 24 * lines + 78;
+  const S32 x0 = ((S32)b->pixels_wide - w) / 2;
+  const S32 y0 = ((S32)b->pixels_high - h) / 2;
+  const S32 top = y0 + h - 1;
+  ETHERNET_vDrawBoxFrame(b, x0, y0, w, h);
+  G_LINE_vDraw(b, colour(67), POINT{(PIXEL)x0, (PIXEL)(top - 36)}, POINT{(PIXEL)(x0 + w - 1), (PIXEL)(top - 36)});
+  ETHERNET_vDrawConfirmTitle(b, x0, w, top - 34, top - 27);
+  for (S32 i = 0; i < lines; ++i) {
+    char line[U_DIALOG_MAX_DRAWN_CHARS + 1];
+    const size_t n = std::min<size_t>(s_aMessageLines[i].u8NumberOfCharsInLine, U_DIALOG_MAX_DRAWN_CHARS);
+    memcpy(line, s_aMessageLines[i].pcStartOfText, n);
+    line[n] = '\0';
+    POINT at{(PIXEL)(x0 + 10), (PIXEL)(top - 60 - 24 * i)};
+    G_STRING_vPut(b, colour(68), &at, font, line);
+  }
+  // Arrows of 25 lines (26 lowered to odd), their points 23 and 24 pixels
+  // in from the box's sides.
+  constexpr S32 ARROW = 26, REACH = ARROW / 2;
+  const S32 left = x0 + 23 + REACH, right = x0 + w - 1 - 24 - REACH;
+  ETHERNET_vDrawAnswers(b, left, left + 4, right, y0 + 8, ARROW, y0 + 12);
 }
 
 void T_ETH_UPDATER_vDrawStatus(BITMAP* b, const WINDOW_SPECIFICATION*) {
@@ -460,13 +790,7 @@ void T_ETH_UPDATER_vDrawStatus(BITMAP* b, const WINDOW_SPECIFICATION*) {
   const ETH_UPDATE_STATE state = s_eUpdateState.load();
   std::lock_guard<std::mutex> hold(s_textLock);
   switch (state) {
-    case ETH_QUERYING: {
-      const FONT_DEF* font = std_16x17_font_def_ptr.load();
-      if (font != nullptr)
-        U_DIALOG_vDrawDialogWithConfirm(b, s_cMessage, font, 2, (U16)(b->pixels_wide - 28), "No", "Yes",
-                                        JUSTIFICATION_LEFT, JUSTIFICATION_CENTER, TRUE, TRUE);
-      break;
-    }
+    case ETH_QUERYING: vDrawPrompt(b); break;
     case ETH_UPDATING:
     case ETH_FINISHED_UPDATING:
     case ETH_ERROR_UPDATING: {
@@ -515,11 +839,20 @@ void vInit(void) {
   vClearImages();
   s_eUpdateState.store(ETH_SEARCHING);
   s_s8RegisteredIndex.store(0);
+  // A card put in before the task registered is looked at now: its notice
+  // went to nobody.
+  for (U32 slot : {0u, 1u}) {
+    BOOLEAN in = FALSE;
+    if (H_DATABASE_bFetchBoolean(slot == 0 ? FCID("CSD0") : FCID("CSD1"), &in) && in) {
+      vSearchCard(slot);
+      break;
+    }
+  }
 }
 
 }  // namespace
 
-U32 T_ETH_UPDATER_u32GetClientVersion(const char* pcName) {
+U32 ETH_UPDATER_u32ClientVersion(const char* pcName) {
   if (pcName == nullptr) return 0;
   const U32 lang = u32Language();
   for (S8 i = 1; i < (S8)END_UPDATES; ++i)

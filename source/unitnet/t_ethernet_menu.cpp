@@ -784,20 +784,11 @@ void T_ETHERNET_vDrawConfirm(BITMAP* b) {
                           s32Width(f, Save_Changes[lang])});
   const S32 x0 = ((S32)b->pixels_wide - (w + 17)) / 2;
   const S32 y0 = ((S32)b->pixels_high - 102) / 2;
-  vRounded(b, 67, x0, y0, w + 17, 102, 5);
-  vRounded(b, 67, x0 + 1, y0 + 1, w + 15, 100, 3);
-  vRoundedFilled(b, 71, x0 + 2, y0 + 2, w + 13, 98, 3);
+  ETHERNET_vDrawBoxFrame(b, x0, y0, w + 17, 102);
   vHLine(b, 67, x0, x0 + w + 16, y0 + 68);
-  const S32 space = s32Width(f, " ");
-  const S32 group = icon + space + s32Width(f, Confirm[lang]);
-  const S32 gx = x0 + (w + 17 - group) / 2;
-  G_ICON_vPut(b, &confirm_icon, POINT{(PIXEL)gx, (PIXEL)(y0 + 69)});
-  vText(b, 68, f, gx + icon + space, y0 + 77, Confirm[lang]);
+  ETHERNET_vDrawConfirmTitle(b, x0, w + 17, y0 + 69, y0 + 77);
   vTextCentred(b, 68, f, x0 + (w + 17) / 2, y0 + 42, Save_Changes[lang]);
-  U_MENU_vDrawArrowLeft(b, POINT{(PIXEL)(x0 + 16), (PIXEL)(y0 + 5)}, 17, colour(68));
-  vText(b, 68, f, x0 + 16 + 17 + 4, y0 + 5, No[lang]);
-  U_MENU_vDrawArrowRight(b, POINT{(PIXEL)(x0 + w), (PIXEL)(y0 + 5)}, 17, colour(68));
-  vText(b, 68, f, x0 + w - 4 - s32Width(f, Yes[lang]), y0 + 5, Yes[lang]);
+  ETHERNET_vDrawAnswers(b, x0 + 16, x0 + 16 + 17 + 4, x0 + w, y0 + 5, 17, y0 + 5);
 }
 
 void ETHERNET_vDrawDialogBox(BITMAP* b, const char* pcText1, const char* pcText2) {
@@ -808,15 +799,42 @@ void ETHERNET_vDrawDialogBox(BITMAP* b, const char* pcText1, const char* pcText2
                           s32Width(f, pcText2)});
   const S32 x0 = ((S32)b->pixels_wide - (w + 17)) / 2;
   const S32 y0 = ((S32)b->pixels_high - 102) / 2;
-  vRounded(b, 67, x0, y0, w + 17, 102, 5);
-  vRounded(b, 67, x0 + 1, y0 + 1, w + 15, 100, 3);
-  vRoundedFilled(b, 71, x0 + 2, y0 + 2, w + 13, 98, 3);
+  ETHERNET_vDrawBoxFrame(b, x0, y0, w + 17, 102);
   vTextCentred(b, 68, f, x0 + (w + 17) / 2, y0 + 68, pcText1);
   vTextCentred(b, 68, f, x0 + (w + 17) / 2, y0 + 42, pcText2);
-  U_MENU_vDrawArrowLeft(b, POINT{(PIXEL)(x0 + 16), (PIXEL)(y0 + 17)}, 17, colour(68));
-  vText(b, 68, f, x0 + 24 + 17, y0 + 17, No[lang]);
-  U_MENU_vDrawArrowRight(b, POINT{(PIXEL)(x0 + w), (PIXEL)(y0 + 17)}, 17, colour(68));
-  vText(b, 68, f, x0 + w - 4 - s32Width(f, Yes[lang]), y0 + 17, Yes[lang]);
+  ETHERNET_vDrawAnswers(b, x0 + 16, x0 + 24 + 17, x0 + w, y0 + 17, 17, y0 + 17);
+}
+
+const char* ETHERNET_pcConfirmTitle(U32 u32Language) {
+  return Confirm[u32Language < NUMBER_OF_LANGUAGES ? u32Language : 0];
+}
+
+void ETHERNET_vDrawBoxFrame(BITMAP* b, S32 x0, S32 y0, S32 w, S32 h) {
+  vRounded(b, 67, x0, y0, w, h, 5);
+  vRounded(b, 67, x0 + 1, y0 + 1, w - 2, h - 2, 3);
+  vRoundedFilled(b, 71, x0 + 2, y0 + 2, w - 4, h - 4, 3);
+}
+
+void ETHERNET_vDrawConfirmTitle(BITMAP* b, S32 left, S32 width, S32 iconY, S32 textY) {
+  const FONT_DEF* f = std_16x17_font_def_ptr.load();
+  if (b == nullptr || f == nullptr) return;
+  const U32 lang = u32Language();
+  const S32 icon = confirm_icon.nWidth;
+  const S32 space = s32Width(f, " ");
+  const S32 gx = left + (width - (icon + space + s32Width(f, Confirm[lang]))) / 2;
+  G_ICON_vPut(b, &confirm_icon, POINT{(PIXEL)gx, (PIXEL)iconY});
+  vText(b, 68, f, gx + icon + space, textY, Confirm[lang]);
+}
+
+void ETHERNET_vDrawAnswers(BITMAP* b, S32 leftArrowX, S32 noX, S32 rightArrowX, S32 arrowY, U32 arrowSize,
+                           S32 textY) {
+  const FONT_DEF* f = std_16x17_font_def_ptr.load();
+  if (b == nullptr || f == nullptr) return;
+  const U32 lang = u32Language();
+  U_MENU_vDrawArrowLeft(b, POINT{(PIXEL)leftArrowX, (PIXEL)arrowY}, arrowSize, colour(68));
+  vText(b, 68, f, noX, textY, No[lang]);
+  U_MENU_vDrawArrowRight(b, POINT{(PIXEL)rightArrowX, (PIXEL)arrowY}, arrowSize, colour(68));
+  vText(b, 68, f, rightArrowX - 4 - s32Width(f, Yes[lang]), textY, Yes[lang]);
 }
 
 ETHERNET_SCREENS T_ETHERNET_sScreens(void) {

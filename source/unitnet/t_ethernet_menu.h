@@ -39,6 +39,17 @@ void T_ETHERNET_vDrawEditUnitName(BITMAP* pBitmap, const WINDOW_SPECIFICATION* p
 void T_ETHERNET_vDrawConfirm(BITMAP* pBitmap);
 // A source dialog's box with its two lines.
 void ETHERNET_vDrawDialogBox(BITMAP* pBitmap, const char* pcText1, const char* pcText2);
+// The parts the question boxes share (y upward, colour-table entries): the
+// frame w x h at (x0, y0) (outline radius 5 and one radius 3 inside it in
+// 67, the inside filled radius 3 in 71); the confirm icon, a space and
+// "Confirm:" centred in the width from left; the left arrow with "No" at noX and the
+// right arrow with "Yes" ending 4 pixels left of it, in 68.
+// "Confirm:" in a language.
+const char* ETHERNET_pcConfirmTitle(U32 u32Language);
+void ETHERNET_vDrawBoxFrame(BITMAP* pBitmap, S32 x0, S32 y0, S32 w, S32 h);
+void ETHERNET_vDrawConfirmTitle(BITMAP* pBitmap, S32 left, S32 width, S32 iconY, S32 textY);
+void ETHERNET_vDrawAnswers(BITMAP* pBitmap, S32 leftArrowX, S32 noX, S32 rightArrowX, S32 arrowY, U32 arrowSize,
+                           S32 textY);
 // An entry of a list was replaced by another: the table's highlight moves.
 void ETHERNET_vMenuItemReplaced(const NETSOURCE_ITEM* pOld, NETSOURCE_ITEM* pNew);
 // This unit's entries take its saved name; the chosen ones are saved again.

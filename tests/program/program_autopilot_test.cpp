@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "source/core/dd_key.h"
+#include "tests/support/golden.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/own_address.h"
 #include "tests/support/sd_card.h"
 #include "tests/support/unit_session.h"
@@ -32,7 +34,9 @@ constexpr long long kAnswerMs = 60000;
 // log in a file of the session's folder.
 class CAutopilot {
  public:
-  CAutopilot(const std::string& log, const OWN_ADDRESS& unit, const std::string& version) : m_log(log) {
+  CAutopilot(const std::string& log, const OWN_ADDRESS& unit, const std::string& version,
+             const std::vector<std::string>& extra = {})
+      : m_log(log) {
     const OWN_ADDRESS self = TEST_OwnAddress();
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -43,9 +47,14 @@ class CAutopilot {
       close(fds[1]);
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 1);
-      execlp("python3", "python3", script.c_str(), "--unit", unit.address.c_str(), "--slp-port",
-             unit.slp_port.c_str(), "--bind", self.address.c_str(), "--version", version.c_str(), "--log",
-             log.c_str(), (char*)nullptr);
+      std::vector<std::string> args = {"python3",          script,          "--unit",    unit.address,
+                                        "--slp-port",       unit.slp_port,   "--bind",    self.address,
+                                        "--version",        version,         "--log",     log};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp("python3", argv.data());
       _exit(127);
     }
     close(fds[0]);
@@ -179,6 +188,81 @@ TEST(ProgramAutopilot, ConnectsAtRegistrationAndKeepsWholeScreenshotsOnly) {
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(fs::path(started.card) / "KEELAR")) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1u);
+}
+
+// The autopilot's controller updated from a card: the simulator reports
+// controller version 1.000, the card holds a controller image of version
+// 1.500, so the unit asks the autopilot to have the controller fetch it;
+// the simulator connects to port 50945, asks for its image, sends a WAIT
+// among its answers and refuses the end (NAK): the unit shows "Software
+// Download Failed", compared with its golden picture, and asks for the
+// versions again.
+TEST(ProgramAutopilot, ANewerControllerImageIsSentAndARefusedEndIsReported) {
+  CUnitSession unit;
+  const size_t size = 512 * 20 + 33;
+  // The card goes in once the unit runs: a first start's defaults forget
+  // the images found before them.
+  STARTED started{TEST_OwnAddress(), ""};
+  unit.SetEnv("TESSIX_UNIT_ADDRESS", started.address.address);
+  unit.SetEnv("TESSIX_SLP_PORT", started.address.slp_port);
+  ASSERT_TRUE(unit.Prepare());
+  started.card = unit.Folder() + "/card";
+  fs::create_directories(started.card);
+  {
+    std::string b(size, '\0');
+    for (size_t i = 0; i < size; ++i) b[i] = (char)(i * 31 + 5);
+    const char id[] = {'X', 'Y', 'Z', 'Z', 'Y', (char)(346 & 0xFF), (char)(346 >> 8), 0, 0};
+    b.replace(16, sizeof id, id, sizeof id);
+    const char ver[] = {'@', 'V', '@', 'e', '@', 'r', '@', 0, (char)(1500 & 0xFF), (char)(1500 >> 8), 0, 0};
+    b.replace(64, sizeof ver, ver, sizeof ver);
+    std::ofstream(started.card + "/KLC1500.BIN", std::ios::binary) << b;
+  }
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  ASSERT_TRUE(unit.StartSimulator());
+  TEST_vInsertCard(unit.Folder() + "/root", started.card);
+  CAutopilot sim(unit.Folder() + "/autopilot.log", started.address, "2.2",
+                 {"--controller-version", "1000", "--update-end", "nak", "--update-wait"});
+  auto trace = [&] {
+    const std::string out = unit.Output();
+    return sim.Log() + out.substr(out.size() > 20000 ? out.size() - 20000 : 0);
+  };
+  ASSERT_TRUE(unit.WaitForLine("ETHUPDATE: updating Keelar Controller to 1500", 2 * kAnswerMs)) << trace();
+  ASSERT_TRUE(unit.WaitForLine("ETHUPDATE: Keelar Controller not updated", 2 * kAnswerMs)) << sim.Log();
+  // The box, once two screens were written after the failure.
+  const std::string screens = unit.Folder() + "/screen";
+  std::vector<U16> px;
+  fs::file_time_type seen{};
+  const U64 shotEnd = CUnitSession::Now() + (U64)kAnswerMs * 1000000ull;
+  for (int written = 0; written < 2 && CUnitSession::Now() < shotEnd;) {
+    (void)unit.WaitForLine("\x01", 20);
+    std::error_code ec;
+    const auto t = fs::last_write_time(screens + "/screen.png", ec);
+    if (ec || t == seen) continue;
+    seen = t;
+    px = screenshot::ReadOnce(screens);
+    if (!px.empty()) ++written;
+  }
+  const std::vector<U16> box = screenshot::Crop(px, 140, 599 - 364, 520, 27);
+  ASSERT_EQ(box.size(), 520u * 27u);
+  ExpectMatchesGolden(box.data(), 520, 27, 520, "network/accessory_update_failed");
+  // The steps in order, then the versions asked for again.
+  const std::vector<std::string> steps = {
+      "received SWUPDATE 1 C 0xC701", "update: connected", "update: WAIT sent",
+      "update: image of " + std::to_string(size) + " bytes for C, version 1500", "update: end answered nak",
+      "received SWUPDATE 0 C 0xFFFF"};
+  const U64 end = CUnitSession::Now() + (U64)kAnswerMs * 1000000ull;
+  size_t at = 0, step = 0;
+  while (step < steps.size() && CUnitSession::Now() < end) {
+    const size_t next = sim.Log().find(steps[step], at);
+    if (next == std::string::npos) {
+      (void)unit.WaitForLine("\x01", 20);
+      continue;
+    }
+    at = next;
+    ++step;
+  }
+  EXPECT_EQ(step, steps.size()) << "missing or out of order: " << steps[std::min(step, steps.size() - 1)] << "\n"
+                                << sim.Log();
 }
 
 }  // namespace

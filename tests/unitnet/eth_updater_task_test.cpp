@@ -31,6 +31,8 @@
 #include "source/slp/slp.h"
 #include "source/unitnet/t_eth_updater.h"
 #include "source/unitnet/u_eth_update.h"
+#include "source/unitnet/unitnet_install.h"
+#include "source/accessory/t_acc.h"
 
 namespace {
 
@@ -52,10 +54,10 @@ bool Eventually(F done, int seconds = 120) {
 
 using Bytes = std::vector<U8>;
 
-Bytes Image(size_t size, U32 version) {
+Bytes Image(size_t size, U32 version, U32 magic = 110) {
   Bytes b(size);
   for (size_t i = 0; i < size; ++i) b[i] = (U8)(i * 13 + (i >> 9));
-  const U8 id[] = {'X', 'Y', 'Z', 'Z', 'Y', 110, 0, 0, 0};
+  const U8 id[] = {'X', 'Y', 'Z', 'Z', 'Y', (U8)magic, (U8)(magic >> 8), 0, 0};
   memcpy(b.data() + 16, id, sizeof id);
   const U8 ver[] = {'@', 'V', '@', 'e', '@', 'r', '@', 0, (U8)version, (U8)(version >> 8), 0, 0};
   memcpy(b.data() + 64, ver, sizeof ver);
@@ -199,19 +201,20 @@ class EthUpdaterTask : public ::testing::Test {
     std::filesystem::create_directories(s_root + "/mnt/mmc0");
     H_DATABASE_vInit();
     (void)H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    T_ETH_UPDATER_vMain_Install(&T_ETH_UPDATER_vTask);
+    UNITNET_vInstall();
+    T_ACC_vInitSupportedAccessories();
     (void)L_MBOX_DefineSema(M_ETHUPDATE, SEMA_MBOX_ETH_UPDATER);
     ASSERT_EQ(L_TASK_Start(TASK_ETHUPDATERTASK), lsSUCCESS);
     ASSERT_TRUE(Eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_ETH_UPDATER) == TASK_ETHUPDATERTASK; }));
   }
-  static void Card(const Bytes* image) {
+  static void Card(const Bytes* image, const char* name = "GATEWAY.BIN") {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("CSD0"), FALSE, P_NORMAL);
     std::filesystem::remove_all(s_root + "/mnt/mmc0");
     std::filesystem::create_directories(s_root + "/mnt/mmc0");
     if (image == nullptr) return;
-    // The unit's own update image lies beside the gateway's.
+    // The unit's own update image lies beside the accessory's.
     std::ofstream(s_root + "/mnt/mmc0/UNIT.BIN", std::ios::binary) << std::string(4000, 'u');
-    std::ofstream(s_root + "/mnt/mmc0/GATEWAY.BIN", std::ios::binary)
+    std::ofstream(s_root + "/mnt/mmc0/" + name, std::ios::binary)
         .write((const char*)image->data(), (std::streamsize)image->size());
     (void)H_DATABASE_bUpdateValueBoolean(FCID("CSD0"), TRUE, P_NORMAL);
   }
@@ -291,6 +294,137 @@ TEST_F(EthUpdaterTask, ACardPulledDuringTheWaitEndsTheUpdate) {
   Card(nullptr);
   ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_ERROR_UPDATING; }));
   ASSERT_TRUE(Eventually([&] { return gateway_.HostUrls().empty(); }));
+}
+
+// An autopilot accessory on TCP 50945: connects, is answered, says which
+// image it wants and its version, and takes the image in 512-byte pieces.
+class KeelarAccessory {
+ public:
+  KeelarAccessory() {
+    Eventually([&] {
+      fd_ = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(50945);
+      inet_pton(AF_INET, kUnit, &a.sin_addr);
+      if (connect(fd_, (const sockaddr*)&a, sizeof a) == 0) return true;
+      close(fd_);
+      fd_ = -1;
+      return false;
+    });
+  }
+  ~KeelarAccessory() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Send(U8 id, U8 file = 'C', U16 version = 0, U32 length = 0) {
+    U8 out[KEELAR_UPDMSG_BYTES];
+    U_ETH_UPDATE_vPackKeelarMsg(KEELAR_UPDMSG{0, id, file, version, length}, out);
+    return fd_ >= 0 && send(fd_, out, sizeof out, MSG_NOSIGNAL) == (ssize_t)sizeof out;
+  }
+  // n bytes within the limit; FALSE when fewer came.
+  bool Read(U8* out, size_t n, int ms = 60000) {
+    for (size_t have = 0; have < n;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) return false;
+      const ssize_t k = recv(fd_, out + have, n - have, 0);
+      if (k <= 0) return false;
+      have += (size_t)k;
+    }
+    return true;
+  }
+  KEELAR_UPDMSG Message() {
+    U8 in[KEELAR_UPDMSG_BYTES] = {};
+    if (!Read(in, sizeof in)) return KEELAR_UPDMSG{};
+    return U_ETH_UPDATE_UnpackKeelarMsg(in);
+  }
+  // Whether the unit sent anything more within ms.
+  bool Quiet(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, ms) == 0;
+  }
+  // The unit closed the connection.
+  bool Closed() {
+    U8 b;
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 60000) > 0 && recv(fd_, &b, 1, 0) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A controller asking for software with a lower version than the card's
+// controller image is sent it at once: SEND_SW with the length, then the
+// pieces, at most four unanswered (a WAIT among the answers is passed
+// over), then END_OF_FILE. Its answer decides: ACK is success, NAK failure;
+// the connection closes when the accessory asks nothing more.
+TEST_F(EthUpdaterTask, AControllerAskingForSoftwareIsSentANewerImageInPieces) {
+  const Bytes image = Image(512 * 9 + 100, 1500, 346);
+  Card(&image, "KLC.BIN");
+  const struct {
+    U8 end;
+    ETH_UPDATE_STATE state;
+  } cases[] = {{UPDMSG_ACK, ETH_FINISHED_UPDATING}, {UPDMSG_NAK, ETH_ERROR_UPDATING}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+    KeelarAccessory acc;
+    ASSERT_TRUE(acc.Send(UPDMSG_CONNECT, 'C', 7, 9));
+    const KEELAR_UPDMSG ack = acc.Message();
+    EXPECT_EQ(ack.u8MsgId, UPDMSG_ACK);
+    EXPECT_EQ(ack.u16Version, 7u) << "the answer echoes the request";
+    ASSERT_TRUE(acc.Send(UPDMSG_WANT_SW, 'C', 1000));
+    const KEELAR_UPDMSG offer = acc.Message();
+    ASSERT_EQ(offer.u8MsgId, UPDMSG_SEND_SW);
+    EXPECT_EQ(offer.u8File, 'C');
+    EXPECT_EQ(offer.u32Length, (U32)image.size());
+    EXPECT_EQ(T_ETH_UPDATER_eState(), ETH_UPDATING);
+    ASSERT_TRUE(acc.Send(UPDMSG_WAIT));
+    ASSERT_TRUE(acc.Send(UPDMSG_ACK));
+    Bytes got(image.size());
+    const size_t pieces = (image.size() + 511) / 512;
+    // Four pieces come unanswered, then the unit waits for an answer.
+    for (size_t i = 0; i < 4; ++i) ASSERT_TRUE(acc.Read(got.data() + 512 * i, 512)) << i;
+    EXPECT_TRUE(acc.Quiet(500)) << "a fifth piece before any answer";
+    for (size_t i = 4; i < pieces; ++i) {
+      ASSERT_TRUE(acc.Send(UPDMSG_ACK));
+      ASSERT_TRUE(acc.Read(got.data() + 512 * i, std::min<size_t>(512, image.size() - 512 * i))) << i;
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(acc.Send(i == 1 ? UPDMSG_WAIT : UPDMSG_ACK));
+    ASSERT_TRUE(acc.Send(UPDMSG_ACK));
+    EXPECT_TRUE(got == image);
+    EXPECT_EQ(acc.Message().u8MsgId, UPDMSG_END_OF_FILE);
+    ASSERT_TRUE(acc.Send(c.end));
+    EXPECT_TRUE(Eventually([&] { return T_ETH_UPDATER_eState() == c.state; })) << (int)c.end;
+    EXPECT_TRUE(acc.Closed());
+  }
+}
+
+// The accessory list's gateway entry shows the version the updater read
+// from the gateway's advertisement (the card's image is older: the
+// question, declined); an entry without a version shows none.
+TEST_F(EthUpdaterTask, TheAccessoryListShowsTheGatewayVersionTheUpdaterLearned) {
+  auto version = [](FOURCHARID key) {
+    struct FIND {
+      FOURCHARID key;
+      U32 version;
+    } find{key, 0xDEAD};
+    T_ACC_vForEachSupportedAccessory(
+        [](SUPPORTED_ACCESSORY* e, void* p) {
+          auto* f = static_cast<FIND*>(p);
+          if (e->FourCharId == f->key) f->version = T_ACC_u32EntryVersion(e);
+        },
+        &find);
+    return find.version;
+  };
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+  const Bytes image = Image(3000, 1000);
+  gateway_.Advertise(1234);
+  Card(&image);
+  EXPECT_TRUE(Eventually([&] { return version(FCID("SNID")) == 1234u; })) << version(FCID("SNID"));
+  EXPECT_EQ(version(FCID("ITMP")), 0u);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_QUERYING; }));
+  Key(8, CURSOR_UP);
+  EXPECT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
 }
 
 }  // namespace

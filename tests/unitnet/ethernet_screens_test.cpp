@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "../support/db_test_env.h"
+#include "../support/golden.h"
+#include "../support/graphics_canvas.h"
 #include "source/core/h_database.h"
+#include "source/graphics/g_bitmap.h"
+#include "source/graphics/u_fonts.h"
 #include "source/startup/t_startup.h"
 #include "source/unitnet/t_ethernet.h"
 #include "source/unitnet/t_ethernet_menu.h"
@@ -194,6 +198,74 @@ TEST_F(EthernetScreens, ANegativeAnswerKeepsTheDialogQuietUntilASourceIsChosen) 
   T_ETHERNET_vShowDialog(10, 0x11);
   EXPECT_EQ(T_ETHERNET_u32ShownDialog(0), 10u) << "a choice made: it may ask again";
   EXPECT_TRUE(T_ETHERNET_sScreens().bDialogUp);
+}
+
+// ------------------------------------------------------------ pictures
+
+// The layer drawn on a black screen, as the view task would.
+void Draw(Canvas& c, void (*draw)(BITMAP*, const WINDOW_SPECIFICATION*)) {
+  U_FONTS_vSelectFontSet(0);
+  COLOR_vResetColorTable();
+  c.clear(0);
+  draw(c.bmp(), nullptr);
+}
+
+// The lost 2D source's question by what is left: this unit's own sonar
+// (with a transducer), one other unit (named), several, none.
+TEST_F(EthernetScreens, ALost2DSourceAsksByWhatIsLeft) {
+  struct CASE {
+    const char* name;
+    bool own;
+    std::vector<U32> others;
+    const char* question;
+  } cases[] = {
+      {"network/lost_2d_switch_to_local", true, {0x11}, "Switch to Local?"},
+      {"network/lost_2d_switch_to_named", false, {0x11}, "Switch to STERN?"},
+      {"network/lost_2d_switch_to_different", false, {0x11, 0x12}, "Switch to a different source?"},
+  };
+  for (const CASE& c : cases) {
+    SetUp();
+    T_STARTUP_vSetSonarTransducerDetected(c.own ? TRUE : FALSE);
+    ETHERNET_vAddNetSource("BOW", 23, 15, 1, 0x10, SONAR_SOURCE_2D, FALSE);
+    if (c.own) ETHERNET_vAddNetSource("OWN", 23, 15, 1, SELF, SONAR_SOURCE_2D, FALSE);
+    for (U32 id : c.others) ETHERNET_vAddNetSource(id == 0x11 ? "STERN" : "HELM", 23, 15, 1, id, SONAR_SOURCE_2D, FALSE);
+    T_ETHERNET_vShowDialog(10, 0x10);
+    ASSERT_STREQ(T_ETHERNET_sDialog(0).sText2, c.question) << c.name;
+    Canvas canvas(800, 600);
+    Draw(canvas, &T_ETHERNET_vDrawDialogMenu);
+    ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, c.name);
+  }
+}
+
+// The GPS tab (internal and external receivers with their fixes, the
+// second one highlighted and chosen) and a temperature tab (a transducer
+// and an auxiliary sensor, the first chosen).
+TEST_F(EthernetScreens, TheGpsAndTemperatureTabsListTheirColumns) {
+  ETHERNET_vAddNetSource("OWN", 23, 1, 3, SELF, GPS_SOURCE, FALSE);
+  ETHERNET_vAddNetSource("STERN", 23, 0, 2, 0x11, GPS_SOURCE, FALSE);
+  ETHERNET_vAddNetSource("OWN", 23, 0, 0, SELF, TEMP_SOURCE, FALSE);
+  ETHERNET_vAddNetSource("STERN", 23, 1, 0, 0x11, TEMP_SOURCE, FALSE);
+  struct CASE {
+    U32 tab;
+    const char* keys;  // on the tab
+    const char* name;
+  } cases[] = {
+      {8, "SSE", "network/gps_tab_entry"},
+      {4, "SE", "network/temperature_tab_entry"},
+  };
+  for (const CASE& c : cases) {
+    T_ETHERNET_vRemoveEthMenus();
+    T_ETHERNET_vNetworkSourceSetup();
+    for (int n = 0; n < 10 && T_ETHERNET_sScreens().u32Tab != c.tab; ++n) Press("E");
+    Press(c.keys);
+    ASSERT_EQ(T_ETHERNET_sScreens().u32Tab, c.tab) << c.name;
+    ASSERT_EQ(T_ETHERNET_sScreens().u32MenuState, 5u) << c.name;
+    Canvas canvas(800, 600);
+    Draw(canvas, &T_ETHERNET_vDrawNetSourceMenu);
+    ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, c.name);
+  }
+  EXPECT_EQ(Key(FCID("SNGP")), 0x11u);
+  EXPECT_EQ(Key(FCID("SNT1")), SELF);
 }
 
 // ------------------------------------------------------------ the unit name editor

@@ -6,8 +6,12 @@
 // its script:
 //   build/tools/eth_acc_sim --address 127.0.0.4 --version 2013
 //                           [--pieces 1023,65536] [--refuse-piece N] [--seconds S]
+//                           [--hold FILE]
 // A size outside 1024..1048575 is one the unit refuses (it closes the
 // connection). --refuse-piece answers that piece (0 the first) "NAK " once.
+// --hold makes it wait, once it has found the unit's service, until FILE
+// exists before it connects (it prints "ETHACC: holding" once), so that
+// the unit's "Updating" box stays up until then.
 // After "DONE" it prints "ETHACC: image of N bytes, version V, check word
 // ok" (or "bad") and ends with status 0; without an update within the
 // seconds (default 300) it ends with status 1.
@@ -21,6 +25,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,12 +116,14 @@ int main(int argc, char** argv) {
   unsigned version = 1000;
   std::vector<unsigned> pieces;
   int refuse = -1, seconds = 300;
+  std::string hold;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string o = argv[i];
     if (o == "--address") address = argv[i + 1];
     else if (o == "--version") version = (unsigned)atoi(argv[i + 1]);
     else if (o == "--refuse-piece") refuse = atoi(argv[i + 1]);
     else if (o == "--seconds") seconds = atoi(argv[i + 1]);
+    else if (o == "--hold") hold = argv[i + 1];
     else if (o == "--pieces") {
       for (char* p = strtok(argv[i + 1], ","); p != nullptr; p = strtok(nullptr, ",")) pieces.push_back((unsigned)atoi(p));
     } else {
@@ -140,6 +147,14 @@ int main(int argc, char** argv) {
     (void)SLPFindSrvs(h, "service:ethhost.strelmon", "", "", &Collect, &found);
     if (found.empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      continue;
+    }
+    if (!hold.empty() && !std::filesystem::exists(hold)) {
+      static bool s_bSaid = false;
+      if (!s_bSaid) printf("ETHACC: holding\n");
+      s_bSaid = true;
+      fflush(stdout);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       continue;
     }
     // "service:ethhost.strelmon:VVVV:SSSSSSSS:CCCCCCCC:4d425ce7://a.b.c.d,50001"
