@@ -270,6 +270,7 @@ void vEvaluate(const F32* w) {
                                                   reinterpret_cast<void*>(&IBRF_vRenderBarometerInfoBox), P_NORMAL,
                                                   D_POINTER, s_txtBarovista, DB_NO_TIMEOUT);
     (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
+    log_me("BAROMETER: readout offered");
     BOOLEAN offered = FALSE;
     if (s_bPOS_mode || !H_DATABASE_bFetchBoolean(FCID("SF01"), &offered) || !offered) {
       if (U_INFO_bDisplayInInfoBox(FCID("BBAR"), INFO_BOX_BAROMETER)) {
@@ -580,9 +581,12 @@ void vUnitFoundMessage(const MSG_UNIT_FOUND* m) {
 
 void vNewData(const MESSAGE_NEW_DATA* m) {
   switch (m->FourCharId) {
+    // Without a barometer there is no pressure to correct: evaluating the
+    // empty window would publish 0 hPa as a reading and offer the readout
+    // before its first value.
     case FCID("SBAO"):
     case FCID("SBPO"):
-      T_BAROMETER_vUpdateDatabase();
+      if (sb_unitFound) T_BAROMETER_vUpdateDatabase();
       break;
     case FCID("SBTS"):
       if (sb_accessoryUnit) vWrite(BARO_REG_CONTROL, (m->dbValue.u32Val != 0) ? BARO_CONTROL_TRENDING : BARO_CONTROL_PLAIN);

@@ -459,6 +459,29 @@ TEST_F(Barometer, LostBarometerInvalidatesThePressure) {
   EXPECT_EQ(gw[0].body[0], 0);
 }
 
+// A change of altitude or pressure offset before any barometer is found
+// publishes no pressure and offers no readout (the empty window would read
+// 0 hPa); once one is found it corrects the pressure at once.
+TEST_F(Barometer, OffsetsWithoutABarometerPublishNothing) {
+  H_DATABASE_vDeleteEntry(FCID("BBAR"));
+  auto notice = [](const char* k) {
+    auto* m = (MESSAGE_NEW_DATA*)H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA));
+    m->Header.Cmd = CMD_ID_NEW_DATA;
+    m->FourCharId = MAKE_FOURCHARID(k[0], k[1], k[2], k[3]);
+    T_BAROMETER_vHandleMessage(m);
+  };
+  notice("SBAO");
+  notice("SBPO");
+  EXPECT_FALSE(H_DATABASE_bFetch(FCID("IBAR"), nullptr));
+  EXPECT_FALSE(H_DATABASE_bFetch(FCID("BBAR"), nullptr));
+  (void)Start(0, 0x0082);
+  EXPECT_NEAR(Ibar(), 1013.0f, 0.01f);
+  EXPECT_TRUE(H_DATABASE_bFetch(FCID("BBAR"), nullptr));
+  H_DATABASE_bUpdateEverythingFloat(FCID("SBPO"), 2.0f, P_NORMAL, D_PRESSURE, nullptr, DB_NO_TIMEOUT);
+  notice("SBPO");
+  EXPECT_NEAR(Ibar(), 1015.0f, 0.01f);
+}
+
 // ------------------------------------------------------------ the view
 
 // The history as the unit link would load it (entries 0-25), its window and
