@@ -200,11 +200,6 @@ extern const ICON wpt_mngmnt_visible_icon;  // 16 x 16
 extern const ICON wpt_mngmnt_not_visible_icon;  // 16 x 16
 extern const ICON wpt_mngmnt_check;  // 16 x 16
 extern const ICON wpt_mngmnt_lock_icon;  // 16 x 16
-extern const ICON check_conjunx_icon;  // 16 x 16
-extern const ICON check_sel_conjunx_icon;  // 16 x 16
-extern const ICON lock_conjunx_icon;  // 16 x 16
-extern const ICON lock_sel_conjunx_icon;  // 16 x 16
-extern const ICON check_conjunx_unavail_icon;  // 16 x 16
 extern const ICON NAV_RecordedTrack_icon;  // 20 x 20
 extern const ICON dredge_boat_0;  // 34 x 33
 extern const ICON dredge_boat_10;  // 34 x 33
@@ -481,6 +476,20 @@ extern const ICON Wpt_Save8;  // 6 x 6
 extern const ICON Wpt_Save9;  // 6 x 6
 extern const ICON Wpt_Save10;  // 6 x 6
 extern const ICON Wpt_Save11;  // 6 x 6
+extern const ICON Sun_icon;  // 136 x 80
+extern const ICON SunCl_icon;  // 136 x 80
+extern const ICON Cl_icon;  // 136 x 80
+extern const ICON ClRain_icon;  // 136 x 80
+extern const ICON SmSun_icon;  // 48 x 40
+extern const ICON SmSunCl_icon;  // 48 x 40
+extern const ICON Smcloud_icon;  // 48 x 40
+extern const ICON SmClRain_icon;  // 48 x 40
+extern const ICON LrgUpArrow_icon;  // 48 x 48
+extern const ICON Uparrow_icon;  // 24 x 24
+extern const ICON LrgHorArrow_icon;  // 48 x 48
+extern const ICON Horarrow_icon;  // 24 x 24
+extern const ICON LrgDArrow_icon;  // 48 x 48
+extern const ICON DArrow_icon;  // 24 x 24
 extern const ICON NAV_WaypointRemote00_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote01_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote02_icon;  // 20 x 20
@@ -553,6 +562,11 @@ extern const ICON NAV_WaypointRemote68_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote69_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote70_icon;  // 20 x 20
 extern const ICON NAV_WaypointRemote71_icon;  // 20 x 20
+extern const ICON check_conjunx_icon;  // 16 x 16
+extern const ICON check_sel_conjunx_icon;  // 16 x 16
+extern const ICON lock_conjunx_icon;  // 16 x 16
+extern const ICON lock_sel_conjunx_icon;  // 16 x 16
+extern const ICON check_conjunx_unavail_icon;  // 16 x 16
 extern const ICON Remote_Battery_Symbol;  // 12 x 15
 extern const ICON NetworkTab_icon;  // 32 x 32
 extern const ICON trans_icon;  // 24 x 24
@@ -563,4 +577,4 @@ extern const ICON downrigger_empty_icon;  // 20 x 20
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 555;
+constexpr int G_ALL_ICONS = 569;

@@ -24,6 +24,7 @@
 #include "source/startup/t_startup.h"
 #include "source/startup/t_gateway.h"
 #include "source/graphics/u_fonts.h"
+#include "source/graphics/u_view.h"
 #include "source/ui/t_info.h"
 #include "source/ui/u_menu.h"
 #include "source/ui/ui_upcalls.h"
@@ -50,6 +51,7 @@ ACC_TEXT_RECORD(s_txtMeters, "Meters");
 ACC_TEXT_RECORD(s_txtFeet, "Feet");
 ACC_TEXT_RECORD(s_txtOff, "Off");
 ACC_TEXT_RECORD(s_txtOn, "On");
+ACC_TEXT_RECORD(s_txtAccessoryRequired, "Optional Accessory Required to Support This View");
 
 const MENU_LIMITS aAltitudeOffsetLimits[] = {
     {U_FEET, 0.0f, 15000.0f, 100.0f}, {U_METRES, 0.0f, 5000.0f, 20.0f}, {U_NONE, 0.0f, 5000.0f, 20.0f}};
@@ -68,6 +70,7 @@ const U32 s_au32AltitudeUnits[] = {U_METRES, U_FEET};
 const DB_TEXT_RECORD s_apOffOn[] = {s_txtOff, s_txtOn};
 const U32 s_au32OffOn[] = {0, 1};
 bool s_bMenusUp = false;
+bool s_bViewUp = false;
 
 constexpr F32 VALID_ABOVE_HPA = 800.0f;
 constexpr S32 VALID_FROM_TENTHS = 8000;
@@ -267,6 +270,7 @@ void vEvaluate(const F32* w) {
                                                   reinterpret_cast<void*>(&IBRF_vRenderBarometerInfoBox), P_NORMAL,
                                                   D_POINTER, s_txtBarovista, DB_NO_TIMEOUT);
     (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
+    log_me("BAROMETER: readout offered");
     BOOLEAN offered = FALSE;
     if (s_bPOS_mode || !H_DATABASE_bFetchBoolean(FCID("SF01"), &offered) || !offered) {
       if (U_INFO_bDisplayInInfoBox(FCID("BBAR"), INFO_BOX_BAROMETER)) {
@@ -366,12 +370,23 @@ void vSetupMenuItems(void) {
                                           aPressureOffsetLimits, nullptr, nullptr, nullptr, M_ADVANCED);
 }
 
+// The view in the VIEW key's round (its control key SVWS) and its quick
+// menu, once per run.
+void vRegisterView(void) {
+  if (s_bViewUp) return;
+  s_bViewUp = true;
+  (void)U_VIEW_bRegisterLayer(&T_BAROMETER_vDrawBarometerView, ACCESSORY_01_VIEW_PRIORITY, USED_BY_NONE, 0,
+                              FCID("SVWS"), TRUE, nullptr, nullptr, s_txtAccessoryRequired);
+  (void)U_MENU_bRegisterExpressMenu(ACCESSORY_01_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+}
+
 // ------------------------------------------------------------ unit found
 void vUnitFound(bool bFound) {
   if (bFound) {
     sb_unitFound = true;
     s_nBadTrendCount = 0;
     if (!s_bPOS_mode) vSetDefaults(P_NORMAL, false);
+    vRegisterView();
     vSetupMenuItems();
     log_me("BAROMETER: unit found (%s)", sb_gatewayUnit ? "other head" : "local");
     return;
@@ -566,12 +581,18 @@ void vUnitFoundMessage(const MSG_UNIT_FOUND* m) {
 
 void vNewData(const MESSAGE_NEW_DATA* m) {
   switch (m->FourCharId) {
+    // Without a barometer there is no pressure to correct: evaluating the
+    // empty window would publish 0 hPa as a reading and offer the readout
+    // before its first value.
     case FCID("SBAO"):
     case FCID("SBPO"):
-      T_BAROMETER_vUpdateDatabase();
+      if (sb_unitFound) T_BAROMETER_vUpdateDatabase();
       break;
     case FCID("SBTS"):
       if (sb_accessoryUnit) vWrite(BARO_REG_CONTROL, (m->dbValue.u32Val != 0) ? BARO_CONTROL_TRENDING : BARO_CONTROL_PLAIN);
+      break;
+    case FCID("SPAL"):
+      T_BAROMETER_vLoadPalette(m->dbValue.u32Val);
       break;
     case FCID("NLUF"):
       if (sb_gwReady) break;
@@ -708,6 +729,25 @@ void T_BAROMETER_vReadHistory(BARO_HISTORY* h) {
   h->s32Midpoint = s_graph_y_Midpoint;
 }
 
+void T_BAROMETER_vGraphBars(S32* bars) {
+  BARO_LOCK lock;
+  const S32* e = s_aTrendHistoryArray;
+  const U32 h = s_dataOffset & 1;
+  S32 low = e[0], high = e[0];
+  for (U32 i = 0; i < BARO_GRAPH_BARS; ++i) {
+    const S32 v = e[h + 2 * i];
+    if (v <= 0) continue;
+    if (v < low) low = v;
+    if (v > high) high = v;
+  }
+  s_graph_y_Midpoint = high - (high - low) / 2;
+  for (U32 k = 0; k + 1 < BARO_GRAPH_BARS; ++k) {
+    const S32 v = e[h + 24 - 2 * k];
+    bars[k] = v > 0 ? v - s_graph_y_Midpoint + 50 : 0;
+  }
+  bars[BARO_GRAPH_BARS - 1] = e[0] - s_graph_y_Midpoint + 50;
+}
+
 BARO_TREND T_BAROMETER_eTrend(void) { return (BARO_TREND)s_eTrend.load(); }
 BARO_WEATHER T_BAROMETER_eWeather(void) { return (BARO_WEATHER)s_eWeather.load(); }
 BOOLEAN T_BAROMETER_bUnitFound(void) { return sb_unitFound ? TRUE : FALSE; }
@@ -749,6 +789,7 @@ void T_BAROMETER_vStart(void) {
     L_TASK_Activate();
   }
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SPAL"), M_BAROMETER, TRUE, FALSE, FALSE);
+  T_BAROMETER_vLoadPalette(ACC_u32Fetch(FCID("SPAL"), 1));
   T_BAROMETER_vResetState();
   for (FOURCHARID key : {FCID("SBTS"), FCID("SBAO"), FCID("SBPO")}) {
     (void)H_DATABASE_bRegisterForDataWithConditions(key, M_BAROMETER, TRUE, FALSE, FALSE);
@@ -802,6 +843,7 @@ void IBRF_vRenderBarometerInfoBox(BITMAP* pBitmap, POINT* ppt, VIB_DIRECTION eDi
   if (!valid && !T_INFO_bBlinkState()) return;
   T_INFO_vDrawInfoBar(pBitmap, 158, 101, ppt->x, ppt->y,
                       T_RADAR_bIsMyRadarInfoView() ? IBS_ALWAYS_BLACK_BAR : IBS_SEMITRANSPARENT_WHITE_BAR);
+  T_BAROMETER_vPutBoxIcons(pBitmap, ppt->x, ppt->y, 101);
   (void)T_INFO_nDrawDigitsInfoBox(pBitmap, 158, 101, ppt->x, ppt->y, FCID("IBAR"), f18x32_font_def_ptr,
                                   std_9x13_font_def_ptr.load(), f15x21_font_def_ptr, DONT_FORCE, IBS_NONE,
                                   INSTRUMENTATION_JUSTIFY_RIGHT, nLang);

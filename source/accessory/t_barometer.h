@@ -10,6 +10,7 @@
 
 #include "source/base/types.h"
 #include "source/common/g_types.h"
+#include "source/common/view_types.h"
 #include "source/ui/t_info.h"
 
 constexpr U32 BARO_HISTORY_ENTRIES = 26;  // 0 newest sample, 1-24 the accessory's, 25 the one dropped
@@ -73,6 +74,22 @@ void T_BAROMETER_vClearHistorySel(void);
 // the pointer in BBAR: the sea-level pressure, blinking while it is not
 // valid; nothing without a value.
 void IBRF_vRenderBarometerInfoBox(BITMAP* pBitmap, POINT* ppt, VIB_DIRECTION eDirection, U32 nLang);
+
+// The bar graph: 13 bar lengths in tenths above the graph's floor, oldest
+// first, from every second history entry starting at the half-step flag;
+// the middle of their range is kept as the graph middle. Under the lock.
+constexpr U32 BARO_GRAPH_BARS = 13;
+void T_BAROMETER_vGraphBars(S32* ps32Bars);
+
+// The barometer view (layer 100) and the palette its bars use (entries
+// 136-143: SPAL 2 blue, 3 black, else white).
+void T_BAROMETER_vDrawBarometerView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_BAROMETER_vLoadPalette(U32 u32Palette);
+// The readout box's small weather picture (top left) and trend arrow
+// (bottom, on the picture's centre line) in the box at (x, y).
+void T_BAROMETER_vPutBoxIcons(BITMAP* pBitmap, S32 x, S32 y, S32 s32Height);
+constexpr U32 BARO_PALETTE_FIRST = 136;
+constexpr U32 BARO_PALETTE_ENTRIES = 8;
 
 // The view's and tests' reads.
 void T_BAROMETER_vReadHistory(BARO_HISTORY* pHistory);

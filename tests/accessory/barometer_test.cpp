@@ -20,7 +20,12 @@
 #include "source/startup/t_alarm.h"
 #include "source/startup/t_gateway.h"
 #include "source/ui/ui_install.h"
+#include "source/common/u_convert.h"
+#include "source/graphics/u_fonts.h"
+#include "source/ui/t_info.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/golden.h"
+#include "tests/support/graphics_canvas.h"
 
 static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), ACCESSORY_vInstall(), true);
 
@@ -452,6 +457,168 @@ TEST_F(Barometer, LostBarometerInvalidatesThePressure) {
   ASSERT_EQ(gw.size(), 1u);
   EXPECT_EQ(gw[0].type, GW_BP_Unit_OnOffLine);
   EXPECT_EQ(gw[0].body[0], 0);
+}
+
+// A change of altitude or pressure offset before any barometer is found
+// publishes no pressure and offers no readout (the empty window would read
+// 0 hPa); once one is found it corrects the pressure at once.
+TEST_F(Barometer, OffsetsWithoutABarometerPublishNothing) {
+  H_DATABASE_vDeleteEntry(FCID("BBAR"));
+  auto notice = [](const char* k) {
+    auto* m = (MESSAGE_NEW_DATA*)H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA));
+    m->Header.Cmd = CMD_ID_NEW_DATA;
+    m->FourCharId = MAKE_FOURCHARID(k[0], k[1], k[2], k[3]);
+    T_BAROMETER_vHandleMessage(m);
+  };
+  notice("SBAO");
+  notice("SBPO");
+  EXPECT_FALSE(H_DATABASE_bFetch(FCID("IBAR"), nullptr));
+  EXPECT_FALSE(H_DATABASE_bFetch(FCID("BBAR"), nullptr));
+  (void)Start(0, 0x0082);
+  EXPECT_NEAR(Ibar(), 1013.0f, 0.01f);
+  EXPECT_TRUE(H_DATABASE_bFetch(FCID("BBAR"), nullptr));
+  H_DATABASE_bUpdateEverythingFloat(FCID("SBPO"), 2.0f, P_NORMAL, D_PRESSURE, nullptr, DB_NO_TIMEOUT);
+  notice("SBPO");
+  EXPECT_NEAR(Ibar(), 1015.0f, 0.01f);
+}
+
+// ------------------------------------------------------------ the view
+
+// The history as the unit link would load it (entries 0-25), its window and
+// pressure published.
+void LoadHistory(const std::vector<U16>& entries) {
+  T_BAROMETER_vLoadSampleData(entries.data());
+  T_BAROMETER_vUpdateDatabase();
+}
+std::vector<U16> Entries(U16 newest, int step) {
+  std::vector<U16> e;
+  for (int i = 0; i < (int)BARO_HISTORY_ENTRIES; ++i) e.push_back((U16)(newest - step * i));
+  return e;
+}
+
+// Bar lengths in tenths above the floor, oldest column first: every second
+// entry from the half-step flag, about the middle of their range (entry 0
+// taking part), the newest column entry 0.
+TEST_F(Barometer, GraphBarsAboutTheMiddleOfTheShownRange) {
+  struct CASE {
+    const char* name;
+    std::vector<U16> entries;
+    std::vector<S32> bars;
+    S32 middle;
+  };
+  std::vector<U16> gap = Entries(10120, 0);
+  gap[8] = 0;  // an empty entry: no bar, no part in the range
+  gap[0] = 10200;
+  std::vector<U16> wide = Entries(10100, 0);
+  wide[24] = 9900;  // 200 tenths below the newest: far under the floor
+  const CASE cases[] = {
+      {"cleared", std::vector<U16>(BARO_HISTORY_ENTRIES, 0), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50}, 0},
+      {"falling 1 hPa an entry", Entries(10200, 10),
+       {-70, -50, -30, -10, 10, 30, 50, 70, 90, 110, 130, 150, 170}, 10080},
+      {"an empty entry", gap, {10, 10, 10, 10, 10, 10, 10, 10, 0, 10, 10, 10, 90}, 10160},
+      {"one low reading", wide, {-50, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150}, 10000},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadHistory(c.entries);
+    S32 bars[BARO_GRAPH_BARS];
+    T_BAROMETER_vGraphBars(bars);
+    EXPECT_EQ(std::vector<S32>(bars, bars + BARO_GRAPH_BARS), c.bars);
+    BARO_HISTORY h;
+    T_BAROMETER_vReadHistory(&h);
+    EXPECT_EQ(h.s32Midpoint, c.middle);
+  }
+}
+
+// After a sample the half-step flag is 1: the columns take the odd entries,
+// the oldest the reading that left the accessory's history.
+TEST_F(Barometer, GraphBarsAfterASampleTakeTheOddEntries) {
+  (void)Start(0, 0x0082);
+  T_BAROMETER_vTimerExpired();
+  REQUEST r;
+  ASSERT_TRUE(NextRequest(&r));
+  Answer(r.m, History(10140));
+  S32 bars[BARO_GRAPH_BARS];
+  T_BAROMETER_vGraphBars(bars);
+  EXPECT_EQ(std::vector<S32>(bars, bars + BARO_GRAPH_BARS),
+            (std::vector<S32>{45, 55, 55, 55, 55, 55, 55, 55, 55, 55, 55, 55, 55}));
+}
+
+class BarometerView : public Barometer {
+ protected:
+  void SetUp() override {
+    Barometer::SetUp();
+    U_FONTS_vSelectFontSet(0);
+    T_INFO_vSetAlpha(0);
+    U_CONVERT_vInitialiseConversionUtility();
+    H_DATABASE_bUpdateEverythingU32(FCID("SUPR"), U_MILLIBAR, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+    Palette(1);
+  }
+  static void Palette(U32 spal) {
+    T_INFO_vLoadInfoColors(spal);
+    T_BAROMETER_vLoadPalette(spal);
+  }
+  // The point-of-sale history: a day of readings falling to 1018.5 hPa and
+  // rising again.
+  static void PointOfSale() {
+    H_DATABASE_bUpdateEverythingU32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_NO_TIMEOUT);
+    Post(CMD_ID_RUN_SYSTEM);
+  }
+  static void Expect(const char* golden) {
+    Canvas c(800, 600);
+    T_BAROMETER_vDrawBarometerView(c.bmp(), nullptr);
+    ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, golden);
+  }
+};
+
+// The view in the white, blue and black palettes over the same history.
+TEST_F(BarometerView, ThreePalettes) {
+  PointOfSale();
+  for (U32 spal : {1u, 2u, 3u}) {
+    SCOPED_TRACE(spal);
+    Palette(spal);
+    Expect(spal == 1 ? "accessory/barometer_view_white" : spal == 2 ? "accessory/barometer_view_blue"
+                                                                    : "accessory/barometer_view_black");
+  }
+}
+
+// A cleared history: only the newest column, ten blocks with its top block;
+// the others their guide dots.
+TEST_F(BarometerView, ClearedHistory) {
+  LoadHistory(std::vector<U16>(BARO_HISTORY_ENTRIES, 0));
+  Expect("accessory/barometer_view_cleared");
+}
+
+// Half-step 1 after a falling sample: rain and the falling arrow.
+TEST_F(BarometerView, HalfStepAfterAFallingSample) {
+  (void)Start(0, 0x0082);
+  T_BAROMETER_vTimerExpired();
+  REQUEST r;
+  ASSERT_TRUE(NextRequest(&r));
+  Answer(r.m, History(10100, 4));
+  ASSERT_EQ(T_BAROMETER_eTrend(), BARO_TREND_DOWN);
+  Palette(2);
+  Expect("accessory/barometer_view_half_step");
+}
+
+// The readout box: the small weather picture and trend arrow and the
+// pressure, over the sea of a sonar view; a point-of-sale day (sun, level)
+// and a falling sample (rain, down).
+TEST_F(BarometerView, ReadoutBox) {
+  Canvas c(320, 101, 0x0339);
+  PointOfSale();
+  POINT at{0, 0};
+  IBRF_vRenderBarometerInfoBox(c.bmp(), &at, VIB_DIRECTION{}, 0);
+  Barometer::SetUp();
+  (void)Start(0, 0x0082);
+  T_BAROMETER_vTimerExpired();
+  REQUEST r;
+  ASSERT_TRUE(NextRequest(&r));
+  Answer(r.m, History(10000, 4));
+  at = POINT{160, 0};
+  IBRF_vRenderBarometerInfoBox(c.bmp(), &at, VIB_DIRECTION{}, 0);
+  ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, "accessory/barometer_readout");
 }
 
 }  // namespace

@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/golden.h"
 #include "../support/program_run.h"
+#include "../support/screen_shot.h"
 #include "../support/start_keys.h"
+#include "source/common/view_types.h"
 
 namespace {
 
@@ -72,6 +75,55 @@ TEST(ProgramBarometer, FoundLoadedAndSampledThroughTheBus) {
   EXPECT_TRUE(Has(requests, "unit 1 write 39+1")) << requests;
   EXPECT_FALSE(Has(requests, "unit 1 write 16+1")) << "the newest reading is kept";
   EXPECT_TRUE(Has(requests, "unit 1 write 15+1")) << requests;
+}
+
+// A person with the barometer on the bus steps with VIEW to the barometer
+// view once its history is loaded: the bar graph of the simulator's falling
+// history (cleared, the newest reading kept), the pressure, the weather
+// picture and the trend arrow, as the golden picture has them (the screen
+// taken once it stands still; the readout row below it follows the
+// simulated boat and is left out).
+TEST(ProgramBarometer, TheViewJoinsTheRoundAndShowsTheHistory) {
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  FILE* sim = nullptr;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  CViewSteps steps(fifo, ACCESSORY_01_VIEW_PRIORITY);
+  std::vector<U16> shot, last;
+  long long lastRead = 0;
+  RESULT r = program.Run({"quit_sec", "200"}, 210000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now, press)) return true;
+    if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
+      const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --ports " + cwd +
+                                  "/serial_ports --unit 1:barometer";
+      sim = popen(command.c_str(), "w");
+    }
+    if (sim == nullptr || !Has(out, "BAROMETER: history loaded, newest 10132")) return true;
+    if (!steps.bStep(out, now)) return true;
+    if (now - steps.llAt() < 1000 || now - lastRead < 500) return true;
+    lastRead = now;
+    std::vector<U16> px = screenshot::ReadOnce(screens);
+    if (px.empty() || px != last) {
+      last = std::move(px);
+      return true;
+    }
+    shot = std::move(px);
+    kill(pid, SIGINT);
+    return false;
+  });
+  if (sim != nullptr) {
+    fputs("quit\n", sim);
+    pclose(sim);
+  }
+  ASSERT_FALSE(shot.empty()) << start.sStage() << "; " << sDescribe(r);
+  constexpr int kAboveReadouts = 600 - 105;
+  ExpectMatchesGolden(shot.data(), 800, kAboveReadouts, 800, "accessory/program_barometer_view");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ waypoint icons with blue in place of red), the waypoint manager's marks and
 the AIS target symbols (eight families in three colourings at nine headings,
 the course line's end circle and the closest-approach cross), and the start
 and end marks of the recorded autopilot tracks, the weather view's city
-marker; for the highway view the AIS vessels seen from astern, the waypoint
+marker, the barometer's weather pictures and trend arrows; for the highway view the AIS vessels seen from astern, the waypoint
 and recorded-track pins, the compass posts and the track dots from the
 bottom of the view to the horizon.
 The drawings replace the block between the two marker lines of icons.txt
@@ -410,6 +410,72 @@ def ais_birds_eye(fill, mark_fill, family):
     return g
 
 
+def weather(kind, scale, margin=0):
+    # The barometer's weather pictures, drawn on a 48 x 40 grid and scaled:
+    # a sun, a sun behind a cloud, a cloud, a cloud with rain. A margin of
+    # clear columns on the left lets the view's readout run under it.
+    w, h = int(48 * scale), int(40 * scale)
+    g = blank(w, h)
+
+    def disc(cx, cy, r, fill, outline):
+        for y in range(h):
+            for x in range(w):
+                d = math.hypot((x + 0.5) / scale - cx, (y + 0.5) / scale - cy)
+                if d <= r - 1.2 / scale:
+                    g[y][x] = fill
+                elif d <= r:
+                    g[y][x] = outline
+
+    def rays(cx, cy, r0, r1):
+        for k in range(8):
+            a = math.radians(45 * k)
+            for t in range(int(r0 * scale * 4), int(r1 * scale * 4) + 1):
+                x = int(cx * scale + math.cos(a) * t / 4.0)
+                y = int(cy * scale + math.sin(a) * t / 4.0)
+                for dx in (0, 1):
+                    if 0 <= x + dx < w and 0 <= y < h:
+                        g[y][x + dx] = "O"
+
+    def cloud(ox, oy, fill):
+        for cx, cy, r in ((ox + 10, oy + 8, 7), (ox + 20, oy + 5, 9), (ox + 30, oy + 9, 6)):
+            disc(cx, cy, r, fill, "d")
+        for y in range(int((oy + 9) * scale), min(h, int((oy + 15) * scale))):
+            for x in range(int((ox + 4) * scale), int((ox + 36) * scale)):
+                if x < w:
+                    g[y][x] = "d" if y == int((oy + 15) * scale) - 1 else fill
+
+    if kind == "sun":
+        rays(24, 20, 12, 18)
+        disc(24, 20, 10, "Y", "O")
+    elif kind == "sun_cloud":
+        rays(30, 14, 10, 14)
+        disc(30, 14, 8, "Y", "O")
+        cloud(2, 16, "W")
+    elif kind == "cloud":
+        cloud(6, 10, "l")
+    else:
+        cloud(6, 4, "g")
+        for x0 in (14, 22, 30):
+            for t in range(int(14 * scale)):
+                x, y = int((x0 - t / (3.0 * scale)) * scale), int(24 * scale) + t
+                if 0 <= x < w and y < h:
+                    g[y][x] = "b"
+                    if x + 1 < w:
+                        g[y][x + 1] = "b"
+    return [["."] * margin + row for row in g]
+
+
+def trend_arrow(direction, size):
+    # The barometer's trend arrows: up, level (pointing right) or down.
+    g = blank(size, size)
+    s = size / 24.0
+    up = [(12, 1), (22, 11), (16, 11), (16, 23), (8, 23), (8, 11), (2, 11)]
+    turn = {"up": lambda x, y: (x, y), "down": lambda x, y: (x, 24 - y), "level": lambda x, y: (24 - y, x)}[direction]
+    fill_poly(g, [(turn(x, y)[0] * s, turn(x, y)[1] * s) for x, y in up], "L" if direction == "up" else
+              "R" if direction == "down" else "Y")
+    return g
+
+
 def text(name, layout, g):
     return ["icon %s %s" % (name, layout)] + ["".join(r) for r in g] + ["end", ""]
 
@@ -482,6 +548,14 @@ def main():
         lines += text("Wpt_Temp%d" % k, "transparent", track_dot(k, "O"))
     for k in range(1, 12):
         lines += text("Wpt_Save%d" % k, "transparent", track_dot(k, "b"))
+    for name, kind in (("Sun", "sun"), ("SunCl", "sun_cloud"), ("Cl", "cloud"), ("ClRain", "rain")):
+        lines += text(name + "_icon", "rle_transparent", weather(kind, 2.0, 40))
+    for name, kind in (("SmSun", "sun"), ("SmSunCl", "sun_cloud"), ("Smcloud", "cloud"), ("SmClRain", "rain")):
+        lines += text(name + "_icon", "rle_transparent", weather(kind, 1.0))
+    for large, small, direction in (("LrgUpArrow", "Uparrow", "up"), ("LrgHorArrow", "Horarrow", "level"),
+                                    ("LrgDArrow", "DArrow", "down")):
+        lines += text(large + "_icon", "rle_transparent", trend_arrow(direction, 48))
+        lines += text(small + "_icon", "rle_transparent", trend_arrow(direction, 24))
     lines += remote_icons(src)
     lines += [END, ""]
     open(path, "w").write(head + "\n".join(lines) + ("\n" + tail if tail else ""))
