@@ -19,7 +19,7 @@
 #include "source/nmea2k/nmea2kdata.h"
 #include "source/nmea2k/nmea2ksource.h"
 #include "source/nmea2k/readout.h"
-#include "source/startup/t_startup.h"
+#include "source/ui/t_menu.h"
 #include "source/ui/u_menu.h"
 
 namespace {
@@ -142,13 +142,13 @@ void vRegisterViewSelectors() {
   static const char* const* const choices[2] = {s_txtHidden, s_txtVisible};
   // Two-engine, one-engine, data box, gauge view.
   for (U32 v : {1u, 3u, 0u, 2u}) {
-    (void)U_MENU_bRegisterMainSelectorMenu(kViews[v].text, g_STARTUP_txtViewsTab, (MENU_PRIORITY)kViews[v].layer,
+    (void)U_MENU_bRegisterMainSelectorMenu(kViews[v].text, g_MENU_txtViewsTab, (MENU_PRIORITY)kViews[v].layer,
                                            fcid(kViews[v].visibility), 2, choices, values, M_BASIC);
   }
 }
 
 void vUnregisterViewSelectors() {
-  for (const VIEW_DEF& d : kViews) (void)U_MENU_bUnregisterMainMenuItem(d.text, g_STARTUP_txtViewsTab);
+  for (const VIEW_DEF& d : kViews) (void)U_MENU_bUnregisterMainMenuItem(d.text, g_MENU_txtViewsTab);
 }
 
 void vNetworkState(U32 u32Value) {

@@ -15,6 +15,7 @@ void RADAR_vInstall(void) {
   T_RADAR_bIsMyRadarView_Install(&RADAR_bIsMyRadarView);
   T_RADAR_bIsMyRadarInfoView_Install(&RADAR_bIsMyRadarInfoView);
   T_RADAR_vSetAisConnected_Install(&RADAR_vSetAisConnected);
+  T_RADAR_vSetReadoutBoxDrawing_Install(&RADAR_vSetReadoutBoxDrawing);
   T_RADAR_bHandleTune_Install(&RADAR_bHandleTune);
   T_RADAR_vHandleManualTune_Install(&RADAR_vHandleManualTune);
   // The wireless remote's transmission switches.

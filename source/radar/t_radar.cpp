@@ -1,7 +1,9 @@
 // The radar view task (see t_radar.h). The picture's drawing, the readout
 // boxes and the radar menus are not built yet: the radar views are
 // registered with a drawing that shows nothing but the view's background
-// (the info layers, message box and notes are drawn over it).
+// and the readout boxes (the info layers with the cursor, the message box
+// and the notes are drawn over it). The cursor and the EBL/VRM made at it
+// are t_radar_cursor's.
 #include "source/radar/t_radar.h"
 
 #include <string.h>
@@ -21,11 +23,13 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/radar/radar_types.h"
 #include "source/nav/t_nav_conf.h"
+#include "source/radar/t_radar_cursor.h"
 #include "source/radar/t_radar_data.h"
 #include "source/radar/t_radar_msg.h"
 #include "source/ui/t_info.h"
 #include "source/ui/t_keyboard.h"
 #include "source/ui/u_menu.h"
+#include "source/ui/ui_upcalls.h"
 
 namespace {
 
@@ -47,6 +51,7 @@ std::atomic<bool> s_bRemoteStartedAutoTune{false};
 std::atomic<bool> s_bAutoTuneFailMsg{false};
 std::atomic<bool> s_bRadarTriggerDelayMsg{false};
 std::atomic<bool> s_bRestartTransmissionMsg{false};
+std::atomic<U32> s_ReadoutBoxDraw{READOUTBOX_NOT_DRAWING};
 bool s_bKeysRegistered = false;
 bool s_bExpressMenu = false;
 std::unique_ptr<RADAR_IMAGE_DATA_STRUCT> s_pRadarImageData;
@@ -67,9 +72,14 @@ void s_vDrawView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
   if (pBitmap == nullptr || pWindowSpec == nullptr) return;
   const WINDOW_LOCATION& w = pWindowSpec->drawWindow;
   if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
+  RADAR_CURSOR_vSetWindow(w);
   G_BOX_vDrawFilled(pBitmap, G_COLOR_Load(gCOLOR_pcolColorTable + INFO_COLOR_ALWAYS_BLACK),
                     POINT{w.s32ClipLeft, w.s32ClipBottom}, (U32)(w.s32ClipRight - w.s32ClipLeft + 1),
                     (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
+  // The readouts, unless the info layer drew them with the waypoint bar.
+  if (s_ReadoutBoxDraw.exchange(READOUTBOX_NOT_DRAWING) != READOUTBOX_DRAW_IN_WAYPOINTBOX) {
+    (void)T_RADAR_vDrawReadoutInfoBox(pBitmap, w.s32ClipLeft, -1);
+  }
 }
 
 // Info layers 260 and 261: the chart views' instrument readouts, and the
@@ -142,6 +152,7 @@ void s_vMakeCursorInactive(void) {
   if (H_DATABASE_bFetchBoolean(FCID("ICAC"), &active) && active) {
     (void)U_KEYBOARD_bUnregisterKeys(M_RADAR, KEY_MASK_INFO | KEY_MASK_EXIT);
     (void)H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), FALSE, P_NORMAL);
+    log_me("RADAR: cursor down");
   }
 }
 
@@ -176,6 +187,8 @@ void s_vSetDefaults(BOOLEAN bFactory) {
   U32 v = 0;
   if (H_DATABASE_bFetchU32(FCID("SRMC"), &v)) s_u32ModelCode = v;
   if (H_DATABASE_bFetchU32(FCID("SRRI"), &v)) s_u32RangeIndex = v;
+  RADAR_CURSOR_vLoadMarks();
+  RADAR_CURSOR_vUpdateScale();
 }
 
 void s_vUnitFound(bool found) {
@@ -202,6 +215,7 @@ void s_vUnitFound(bool found) {
       (void)H_DATABASE_bUpdateValueBoolean(FCID("CRXM"), TRUE, P_NORMAL);
     }
     (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
+    RADAR_CURSOR_vUpdateScale();
     s_bViewSetup = true;
     log_me("RADAR: radar found, radar views registered");
   } else if (!found && s_bViewSetup) {
@@ -275,6 +289,7 @@ void s_vCurrentView(S32 view) {
   if (mine && !s_bKeysRegistered) {
     (void)U_KEYBOARD_bRegisterKeys(M_RADAR, KEY_MASK_ZOOM_IN | KEY_MASK_ZOOM_OUT, KEY_DOWN, FALSE, FALSE,
                                    NOT_CURSOR_KEY, REGISTER_VIEW);
+    (void)U_KEYBOARD_bRegisterKeys(M_RADAR, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_8, REGISTER_VIEW);
     s_bKeysRegistered = true;
   } else if (!mine && s_bKeysRegistered) {
     (void)U_KEYBOARD_bUnregisterKeys(M_RADAR, VIEW_KEYS);
@@ -359,6 +374,10 @@ void s_vKey(const MSG_KEY_CHANGE* m) {
     s_vZoom(true);
   } else if (m->key == KEY_MASK_ZOOM_OUT) {
     s_vZoom(false);
+  } else if (m->key == KEY_MASK_CURSOR) {
+    T_RADAR_vHandleCursor(m->cursor, (S32)m->count, TRUE);
+  } else if (m->key == KEY_MASK_INFO) {
+    T_RADAR_vHandleCheck();
   } else {
     return;
   }
@@ -374,6 +393,7 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
     s_u32ModelCode = v;
   } else if (k == FCID("SRRI")) {
     s_u32RangeIndex = v;
+    RADAR_CURSOR_vUpdateScale();
   } else if (k == FCID("CRDR")) {
     if (m->bValid) {
       if (!s_pRadarImageData) s_pRadarImageData = std::make_unique<RADAR_IMAGE_DATA_STRUCT>();
@@ -423,6 +443,7 @@ BOOLEAN RADAR_bIsMyRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
 }
 BOOLEAN RADAR_bIsMyRadarInfoView(void) { return RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT); }
 void RADAR_vSetAisConnected(BOOLEAN bConnected) { s_bAisConnected = bConnected != FALSE; }
+void RADAR_vSetReadoutBoxDrawing(void) { s_ReadoutBoxDraw = READOUTBOX_DRAW_IN_WAYPOINTBOX; }
 U32 RADAR_u32State(void) { return s_eRadarState; }
 
 void RADAR_vToggleStartTransmission(void) {

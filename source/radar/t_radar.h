@@ -23,6 +23,10 @@ BOOLEAN RADAR_bIsMyRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
 // The same for the current view and split.
 BOOLEAN RADAR_bIsMyRadarInfoView(void);
 void RADAR_vSetAisConnected(BOOLEAN bConnected);
+// The info layer draws the radar's readout boxes itself this time: the
+// view leaves its own copy out at its next drawing (and only then).
+enum READOUT_DRAW_STATE : U32 { READOUTBOX_NOT_DRAWING = 0, READOUTBOX_DRAW_IN_WAYPOINTBOX = 1 };
+void RADAR_vSetReadoutBoxDrawing(void);
 // CRXM TRUE.
 void RADAR_vToggleStartTransmission(void);
 // CRXM and CRXT FALSE.

@@ -351,7 +351,7 @@ void T_STARTUP_vInit(void) {
 
   vStartTask(TASK_MENUTASK, TRUE);
   vWaitForKey(FCID("TMNU"));
-  (void)U_MENU_bRegisterTab(g_STARTUP_txtViewsTab, SELECT_VIEWS_TAB_PRIORITY, &ViewTab_icon, M_BASIC);
+  (void)U_MENU_bRegisterTab(g_MENU_txtViewsTab, SELECT_VIEWS_TAB_PRIORITY, &ViewTab_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_MENU_txtAlarmsTab, ALARM_TAB_PRIORITY, &Alarm_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_MENU_txtSetupTab, SETUP_TAB_PRIORITY, &Setup_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_STARTUP_txtAccessoriesTab, ACCESSORY_TAB_PRIORITY, &acc_icon, M_BASIC);
@@ -563,9 +563,6 @@ void vHandleMessage(void* message) {
 
 }  // namespace
 
-const char* const g_STARTUP_txtViewsTab[NUMBER_OF_LANGUAGES] = {
-    "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views",
-    "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views", "Views"};
 const char* const g_STARTUP_txtAccessoriesTab[NUMBER_OF_LANGUAGES] = {
     "Accessories", "Accessories", "Accessories", "Accessories", "Accessories", "Accessories",
     "Accessories", "Accessories", "Accessories", "Accessories", "Accessories", "Accessories",

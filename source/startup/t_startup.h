@@ -56,5 +56,3 @@ void T_STARTUP_vSetScreenState(const STARTUP_SCREEN_STATE& state);
 void T_STARTUP_vRegisterSnapshotMenu(void);
 // The "Accessories" tab of the main menu (tabs are found by their record).
 extern const char* const g_STARTUP_txtAccessoriesTab[NUMBER_OF_LANGUAGES];
-// The "Views" tab, where the views that come and go list their selectors.
-extern const char* const g_STARTUP_txtViewsTab[NUMBER_OF_LANGUAGES];

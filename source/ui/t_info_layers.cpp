@@ -192,7 +192,10 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Common(BITMAP* pBitmap, const WINDOW_
   }
   const POINT at{3, y};
   if (bNavigation) {
-    if (T_RADAR_bIsMyRadarInfoView()) (void)T_RADAR_vDrawReadoutInfoBox(pBitmap, at.x, at.y);
+    if (T_RADAR_bIsMyRadarInfoView()) {
+      T_RADAR_vSetReadoutBoxDrawing();
+      (void)T_RADAR_vDrawReadoutInfoBox(pBitmap, at.x, at.y);
+    }
     if (bMob) {
       T_INFO_vDrawInfoLayer_ManOverboard(pBitmap, at, language);
       T_INFO_vDrawManOverboardIcon(pBitmap, POINT{at.x + 320 + 4, at.y + 10});

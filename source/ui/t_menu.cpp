@@ -67,6 +67,7 @@ MENU_TEXT_RECORD(g_MENU_txtManualTune, "Manual Tune");
 MENU_TEXT_RECORD(g_MENU_txtTune, "Tune");
 MENU_TEXT_RECORD(g_MENU_txtHidden, "Hidden");
 MENU_TEXT_RECORD(g_MENU_txtSetupTab, "Setup");
+MENU_TEXT_RECORD(g_MENU_txtViewsTab, "Views");
 MENU_TEXT_RECORD(g_MENU_txtAlarmsTab, "Alarms");
 MENU_TEXT_RECORD(g_MENU_txtNavTab, "Nav");
 MENU_TEXT_RECORD(g_MENU_txtChartTab, "Chart");

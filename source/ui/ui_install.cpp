@@ -137,9 +137,25 @@ void vReviewPosition(S32 s32LatitudeMM, S32 s32LongitudeMM, char* pcLatitude, ch
   }
 }
 
+// A view with a named display key: its selector on the "Views" tab, listed
+// at its layer (the views in drawing order), shown or hidden by the key.
+UI_TEXT_RECORD(s_txtHidden, "Hidden");
+UI_TEXT_RECORD(s_txtVisible, "Visible");
+const DB_TEXT_RECORD s_apViewChoices[] = {s_txtHidden, s_txtVisible};
+void vRegisterViewsMenuItem(LAYER_ID layer, FOURCHARID fcidDisplay, DB_TEXT_RECORD pString) {
+  static const U32 values[2] = {0, 1};
+  (void)U_MENU_bRegisterMainSelectorMenu(pString, g_MENU_txtViewsTab, (MENU_PRIORITY)layer, fcidDisplay, 2,
+                                         s_apViewChoices, values, M_BASIC);
+}
+void vUnregisterViewsMenuItem(DB_TEXT_RECORD pString) {
+  (void)U_MENU_bUnregisterMainMenuItem(pString, g_MENU_txtViewsTab);
+}
+
 }  // namespace
 
 void UI_vInstall(void) {
+  VIEW_SEAM_vRegisterViewsMenuItem_Install(&vRegisterViewsMenuItem);
+  VIEW_SEAM_vUnregisterViewsMenuItem_Install(&vUnregisterViewsMenuItem);
   VIEW_SEAM_vFormatTimeAndDate_Install(&vReviewTimeAndDate);
   VIEW_SEAM_vFormatPosition_Install(&vReviewPosition);
   VIEW_SEAM_vCreateReviewMenu_Install(&vCreateReviewMenu);

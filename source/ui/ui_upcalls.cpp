@@ -145,6 +145,7 @@ L_UPCALL_DEFINE(U32, T_RADAR_vDrawReadoutInfoBox, (BITMAP * pBitmap, S32 s32XPos
   (void)s32YPos;
   return 0;
 }
+L_UPCALL_DEFINE(void, T_RADAR_vSetReadoutBoxDrawing, (void), ()) {}
 L_UPCALL_DEFINE(BOOLEAN, T_N_HISTORY_bDrawDiZoomWindow,
                 (BITMAP * pBitmap, const WINDOW_SPECIFICATION* psWindowSpec, S32* ps32DiZoomFactor,
                  S32* ps32TopOffset),

@@ -136,6 +136,10 @@ L_UPCALL_DECLARE(KEELAR_ITEM_KIND, T_KEELAR_eActiveItemKind, (void))
 // readout row) and returns that column's height (0, 49 or 94). Default:
 // nothing drawn, 0.
 L_UPCALL_DECLARE(U32, T_RADAR_vDrawReadoutInfoBox, (BITMAP * pBitmap, S32 s32XPos, S32 s32YPos))
+// Radar: the info layer draws the radar's readout boxes itself (beside the
+// waypoint bar): the radar view leaves its own copy out at its next
+// drawing. Default: nothing.
+L_UPCALL_DECLARE(void, T_RADAR_vSetReadoutBoxDrawing, (void))
 // Sonar history: draws the down-looking imaging's zoom inset at the cursor
 // when it is open and reports its magnification and top offset (0 when
 // nothing is drawn; either pointer may be null). Default: FALSE, nothing

@@ -4,7 +4,9 @@
 // views join the VIEW round, the zoom keys step the range in the radar
 // view with a refused click below the smallest range, and when the
 // stand-in is stopped the unit reports the radar gone after its 30 s of
-// silence and removes the views.
+// silence and removes the views. With a GPS on port 0, the cursor key
+// brings up the radar cursor and moves it, INFO makes an EBL/VRM at it and
+// EXIT takes it down.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 
 #include "../support/own_address.h"
 #include "../support/program_run.h"
+#include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
 
@@ -177,6 +180,113 @@ TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
     return text;
   };
   EXPECT_EQ(join(ack, ack + (ptrdiff_t)golden.size()), join(golden.begin(), golden.end()));
+}
+
+
+// The boat at 48 07.000 N 011 31.000 E making 5 knots on 045, one fix at
+// second k: a position and a heading for the radar cursor.
+std::string Fix(int k) {
+  const int hms = 120000 + (k / 3600) * 10000 + (k / 60 % 60) * 100 + k % 60;
+  char body[128];
+  snprintf(body, sizeof body, "GPGGA,%06d,4807.000,N,01131.000,E,1,08,0.9,5.0,M,46.9,M,,", hms);
+  std::string out = TEST_sNmeaSentence(body);
+  snprintf(body, sizeof body, "GPRMC,%06d,A,4807.000,N,01131.000,E,5.0,45.0,120326,,", hms);
+  return out + TEST_sNmeaSentence(body);
+}
+
+TEST(ProgramRadar, CursorAndInfoInTheRadarView) {
+  CProgram program;
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  const std::string antennaAddress = TEST_OwnAddress().address;
+  const OWN_ADDRESS own = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
+  program.SetEnv("TESSIX_RADAR_ANTENNA", antennaAddress);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npresent yes\n");
+  Antenna antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log");
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  CViewSteps view(fifo, 65);
+  enum { RADAR_VIEW, CURSOR, MOVE, INFO, EXIT, DONE } stage = RADAR_VIEW;
+  size_t mark = 0;
+  long long due = 0, retry = 0;
+  int gps = -1, k = 0, tries = 0;
+  const RESULT r = program.Run({}, 240000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now, press)) return true;
+    if (!Has(out, "UART: port 0 taken over by task 19")) return true;
+    if (gps < 0) gps = TEST_nOpenSerialPty(TEST_sSerialPty(cwd, 0));
+    if (gps < 0) return true;
+    if (now >= due) {
+      const std::string fix = Fix(++k);
+      (void)!write(gps, fix.data(), fix.size());
+      due = now + 1000;
+    }
+    switch (stage) {
+      case RADAR_VIEW:
+        if (!Has(out, "RADAR: radar found, radar views registered") || !view.bStep(out, now)) return true;
+        stage = CURSOR;
+        return true;
+      case CURSOR:
+        // Pressed again while the unit has no position or heading yet.
+        if (out.find("RADAR: cursor up at the boat", mark) != std::string::npos &&
+            out.find("RADAR: cursor at", mark) != std::string::npos) {
+          mark = out.size();
+          (void)press(DD_SLOT_CURSOR_EAST);
+          stage = MOVE;
+        } else if (now >= retry && tries < 40) {
+          ++tries;
+          mark = out.size();
+          retry = now + 3000;
+          (void)press(DD_SLOT_CURSOR_NORTH);
+        }
+        return true;
+      case MOVE:
+        if (out.find("RADAR: cursor at", mark) == std::string::npos) return true;
+        mark = out.size();
+        (void)press(DD_SLOT_INFO);
+        stage = INFO;
+        return true;
+      case INFO:
+        if (out.find("RADAR: EBL/VRM 1 at", mark) == std::string::npos) return true;
+        mark = out.size();
+        (void)press(DD_SLOT_EXIT);
+        stage = EXIT;
+        return true;
+      case EXIT:
+        if (out.find("RADAR: cursor down", mark) == std::string::npos) return true;
+        stage = DONE;
+        kill(pid, SIGINT);
+        return false;
+      case DONE:
+        return false;
+    }
+    return false;
+  });
+  if (gps >= 0) close(gps);
+  ASSERT_EQ(stage, DONE) << "stage " << stage << " " << start.sStage() << "\n" << sDescribe(r);
+  // Up at the boat in the middle of the view, one pixel up, then one right.
+  const size_t up = r.out.find("RADAR: cursor up at the boat");
+  ASSERT_NE(up, std::string::npos);
+  const size_t first = r.out.find("RADAR: cursor at ", up);
+  ASSERT_NE(first, std::string::npos);
+  int x = 0, y = 0, x2 = 0, y2 = 0;
+  ASSERT_EQ(sscanf(r.out.c_str() + first, "RADAR: cursor at %d,%d", &x, &y), 2);
+  const size_t second = r.out.find("RADAR: cursor at ", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_EQ(sscanf(r.out.c_str() + second, "RADAR: cursor at %d,%d", &x2, &y2), 2);
+  EXPECT_EQ(x, 400);
+  EXPECT_EQ(x2, x + 1);
+  EXPECT_EQ(y2, y);
+  // Straight ahead of the boat, a pixel of the smallest range (0.125 nm
+  // over 240 pixels) away.
+  float ebl = -1.0f, vrm = -1.0f;
+  const size_t made = r.out.find("RADAR: EBL/VRM 1 at ");
+  ASSERT_EQ(sscanf(r.out.c_str() + made, "RADAR: EBL/VRM 1 at %f degrees, %f nm", &ebl, &vrm), 2);
+  EXPECT_LT(vrm, 0.01f);
 }
 
 }  // namespace

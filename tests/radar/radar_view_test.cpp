@@ -16,6 +16,7 @@
 #include "source/common/view_types.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
+#include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/u_fonts.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_conf.h"
@@ -23,6 +24,7 @@
 #include "source/radar/radar_install.h"
 #include "source/radar/t_radar.h"
 #include "source/radar/t_radar_msg.h"
+#include "source/ui/ui_upcalls.h"
 #include "tests/support/db_test_env.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
@@ -347,6 +349,193 @@ TEST_F(RadarView, ZoomSteps) {
   (void)H_DATABASE_bUpdateEverythingFloat(FCID("CRRG"), 1.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   Press(KEY_MASK_ZOOM_OUT);
   EXPECT_EQ(Range(), 1.0f) << "outside the radar views the keys are not the radar's";
+}
+
+// The cursor key in a radar view: the cursor comes up at the boat in the
+// middle of the window and moves one pixel a press, six a repeat, kept
+// half its mark inside the window; its position turns with the heading
+// unless the picture is north up. 48 nm over 240 pixels at the equator:
+// one pixel is 368.6 m (the Mercator metres of 0.8 degrees of latitude).
+void Float(const char (&key)[5], F32 value) {
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID(key), value, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+S32 S32Of(const char (&key)[5]) {
+  S32 v = 0;
+  (void)H_DATABASE_bFetchS32(FCID(key), &v);
+  return v;
+}
+F32 FloatOf(const char (&key)[5]) {
+  F32 v = 0.0f;
+  (void)H_DATABASE_bFetchFloat(FCID(key), &v);
+  return v;
+}
+void Cursor(CURSOR_POSITION direction, U32 count) {
+  auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
+  memset(m, 0, sizeof *m);
+  m->Header.Cmd = CMD_ID_KEY_CHANGE;
+  m->key = KEY_MASK_CURSOR;
+  m->state = KEY_DOWN;
+  m->count = count;
+  m->cursor = direction;
+  ASSERT_EQ(L_MBOX_Send(M_RADAR, m, 1, 0), lsSUCCESS);
+  Pump();
+}
+constexpr S32 BOAT_LON = 1000000, BOAT_LAT = 0;
+constexpr double METRES_PER_PIXEL = 368.6;
+void CursorDown() {
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  Pump();
+}
+void BoatAt48Nm(F32 heading, U32 orientation) {
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("ILON"), BOAT_LON, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), BOAT_LAT, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NO_TIMEOUT);
+  Float("IHDG", heading);
+  Key("SRRO", orientation);
+  Float("CRRG", 48.0f);
+  Key("SRRI", 16);
+  Key("CVEW", 65);
+  CursorDown();
+  // The radar drawn full screen: the cursor's window.
+  Key("CRSE", 2);
+  (void)Layers();
+  ASSERT_NE(s_pfnRadarView, nullptr);
+  Canvas canvas(800, 600, 0xFFFF);
+  WINDOW_SPECIFICATION spec{};
+  spec.currentLayer = (LAYER_ID)65;
+  spec.drawWindow = WINDOW_LOCATION{0, 599, 799, 0};
+  s_pfnRadarView(canvas.bmp(), &spec);
+}
+
+TEST_F(RadarView, CursorMovesAndTurnsWithTheHeading) {
+  struct CASE {
+    F32 heading;
+    U32 orientation;
+    CURSOR_POSITION direction;
+    U32 count;
+    S32 dx, dy;      // pixels from the middle of the window
+    S32 east, north;  // pixels' worth of metres from the boat
+  };
+  const CASE cases[] = {
+      {0.0f, 1, CURSOR_EAST, 1, 1, 0, 1, 0},
+      {0.0f, 1, CURSOR_SOUTH, 2, 0, -6, 0, -6},  // a repeat: six pixels
+      {0.0f, 1, CURSOR_NORTH_EAST, 1, 1, 1, 1, 1},
+      {90.0f, 1, CURSOR_NORTH, 1, 0, 1, 1, 0},   // head up: the top is east
+      {90.0f, 2, CURSOR_NORTH, 1, 0, 1, 0, 1},   // north up
+      {180.0f, 0, CURSOR_EAST, 1, 1, 0, -1, 0},  // course up as head up
+  };
+  const S32 yo = (S32)T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_FULL_WINDOW);
+  for (const CASE& c : cases) {
+    BoatAt48Nm(c.heading, c.orientation);
+    Cursor(c.direction, c.count);
+    BOOLEAN active = FALSE;
+    ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID("ICAC"), &active) && active) << c.heading;
+    EXPECT_EQ(S32Of("ICPX"), 400 + c.dx) << c.heading << " " << c.direction;
+    EXPECT_EQ(S32Of("ICPY"), yo + (600 - yo) / 2 + c.dy) << "the middle of the window above the readouts";
+    EXPECT_NEAR(S32Of("ICLN") - BOAT_LON, c.east * METRES_PER_PIXEL, 3) << c.heading << " " << c.direction;
+    EXPECT_NEAR(S32Of("ICLT") - BOAT_LAT, c.north * METRES_PER_PIXEL, 3) << c.heading << " " << c.direction;
+    BOOLEAN known = FALSE;
+    EXPECT_TRUE(H_DATABASE_bFetchBoolean(FCID("ICLV"), &known) && known);
+  }
+  // Held west, the cursor stops with half its mark inside the window.
+  BoatAt48Nm(0.0f, 1);
+  for (int i = 0; i < 80; ++i) Cursor(CURSOR_WEST, 2);
+  EXPECT_EQ(S32Of("ICPX"), 15);
+  CursorDown();
+}
+
+// Without a position or a heading, or outside the radar views, the cursor
+// stays down.
+TEST_F(RadarView, CursorNeedsPositionHeadingAndRadarView) {
+  BoatAt48Nm(0.0f, 1);
+  H_DATABASE_vDeleteEntry(FCID("IHDG"));
+  Cursor(CURSOR_EAST, 1);
+  BOOLEAN active = TRUE;
+  (void)H_DATABASE_bFetchBoolean(FCID("ICAC"), &active);
+  EXPECT_FALSE(active) << "no heading";
+  BoatAt48Nm(0.0f, 1);
+  Key("CVEW", 10);
+  Cursor(CURSOR_EAST, 1);
+  (void)H_DATABASE_bFetchBoolean(FCID("ICAC"), &active);
+  EXPECT_FALSE(active) << "not a radar view";
+}
+
+// A range the latitudes cannot tell apart gives no scale: the cursor moves
+// on the screen but stays at the boat (no division by the zero scale).
+TEST_F(RadarView, CursorWithoutScaleStaysAtTheBoat) {
+  BoatAt48Nm(0.0f, 1);
+  Float("CRRG", 0.0f);
+  Key("SRRI", 0);
+  Cursor(CURSOR_NORTH_EAST, 2);
+  EXPECT_EQ(S32Of("ICPX"), 406) << "moved on the screen";
+  EXPECT_EQ(S32Of("ICLN"), BOAT_LON);
+  EXPECT_EQ(S32Of("ICLT"), BOAT_LAT);
+  CursorDown();
+}
+
+// INFO with the cursor up: an EBL/VRM at the cursor, in the first free slot,
+// its bearing counted from the heading; a third one is refused.
+TEST_F(RadarView, InfoMakesEblVrmAtTheCursor) {
+  BoatAt48Nm(30.0f, 1);
+  for (const char* k : {"CRE1", "CRE2", "CRV1", "CRV2"}) {
+    (void)H_DATABASE_bUpdateValueFloat(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), 999.0f, P_NORMAL);
+  }
+  auto* reset = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+  reset->Cmd = CMD_ID_RESET_POS;
+  ASSERT_EQ(L_MBOX_Send(M_RADAR, reset, 3, 0), lsSUCCESS);
+  Pump();
+  Press(KEY_MASK_INFO);
+  EXPECT_EQ(FloatOf("CRE1"), 999.0f) << "no cursor, no mark";
+  // Screen up in a head-up picture: straight ahead, 10 pixels (3.7 km).
+  Cursor(CURSOR_NORTH, 1);
+  for (int i = 0; i < 9; ++i) Cursor(CURSOR_NORTH, 1);
+  Press(KEY_MASK_INFO);
+  EXPECT_NEAR(FloatOf("CRE1"), 0.0f, 0.5f);
+  EXPECT_NEAR(FloatOf("CRV1"), 10 * METRES_PER_PIXEL / 1852, 0.01f);
+  Cursor(CURSOR_EAST, 2);
+  Press(KEY_MASK_INFO);
+  EXPECT_NEAR(FloatOf("CRE2"), 31.0f, 1.0f);  // 6 right, 10 up: atan(0.6)
+  EXPECT_NEAR(FloatOf("CRV2"), 11.66 * METRES_PER_PIXEL / 1852, 0.02f);
+  const F32 e1 = FloatOf("CRE1"), e2 = FloatOf("CRE2");
+  Cursor(CURSOR_EAST, 2);
+  Press(KEY_MASK_INFO);
+  EXPECT_EQ(FloatOf("CRE1"), e1) << "both slots set: refused";
+  EXPECT_EQ(FloatOf("CRE2"), e2);
+  CursorDown();
+}
+
+// The radar view draws its readout boxes at its window's left edge at the
+// info band's height, except right after the info layer said it draws them
+// itself beside the waypoint bar: then it leaves them out once.
+int s_nReadouts = 0;
+S32 s_s32ReadoutX = 0, s_s32ReadoutY = 0;
+U32 u32CountReadouts(BITMAP*, S32 x, S32 y) {
+  ++s_nReadouts;
+  s_s32ReadoutX = x;
+  s_s32ReadoutY = y;
+  return 0;
+}
+TEST_F(RadarView, ReadoutsLeftToTheInfoLayerOnce) {
+  Key("CRSE", 2);
+  (void)Layers();
+  ASSERT_NE(s_pfnRadarView, nullptr);
+  T_RADAR_vDrawReadoutInfoBox_Install(&u32CountReadouts);
+  Canvas canvas(800, 600, 0xFFFF);
+  WINDOW_SPECIFICATION spec{};
+  spec.currentLayer = (LAYER_ID)66;
+  spec.drawWindow = WINDOW_LOCATION{320, 599, 799, 0};
+  s_nReadouts = 0;
+  s_pfnRadarView(canvas.bmp(), &spec);
+  EXPECT_EQ(s_nReadouts, 1);
+  EXPECT_EQ(s_s32ReadoutX, 320);
+  EXPECT_EQ(s_s32ReadoutY, -1) << "the info band's height";
+  T_RADAR_vSetReadoutBoxDrawing();
+  s_pfnRadarView(canvas.bmp(), &spec);
+  EXPECT_EQ(s_nReadouts, 1) << "drawn by the info layer this time";
+  s_pfnRadarView(canvas.bmp(), &spec);
+  EXPECT_EQ(s_nReadouts, 2) << "only once";
+  T_RADAR_vDrawReadoutInfoBox_Install(nullptr);
+  Key("CRSE", 0);
+  (void)Layers();
 }
 
 // A factory reset puts the view settings back to their defaults.

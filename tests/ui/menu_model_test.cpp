@@ -203,6 +203,37 @@ TEST_F(MenuModel, ATabRemovedAndRegisteredAgainGetsItsItemsBack) {
   L_MUTEX_Unlock(RES_MENU);
 }
 
+// The view task's entries on the "Views" tab: a selector for each view with
+// a named display key, listed by layer, "Hidden" or "Visible" by the key;
+// removed with the view.
+TEST_F(MenuModel, TheViewsTabListsTheNamedViews) {
+  ASSERT_TRUE(U_MENU_bRegisterTab(g_MENU_txtViewsTab, SELECT_VIEWS_TAB_PRIORITY, nullptr, M_BASIC));
+  DB_TEXT_RECORD radar = Text("Radar View"), combo = Text("Chart/Radar Combo View");
+  VIEW_SEAM_vRegisterViewsMenuItem((LAYER_ID)66, FCID("SVRC"), combo);
+  VIEW_SEAM_vRegisterViewsMenuItem((LAYER_ID)65, FCID("SVRD"), radar);
+  menutest::Sync();
+  L_MUTEX_LockWait(RES_MENU);
+  const MENU_TAB& tab = s_mainMenuTabs[SELECT_VIEWS_TAB_PRIORITY];
+  EXPECT_EQ(Titles(tab.pFirstItem), (std::vector<std::string>{"Radar View", "Chart/Radar Combo View"}));
+  if (tab.pFirstItem != nullptr) {
+    const M_SELECTION_BOX_PARAMETERS& box = tab.pFirstItem->parameters.selector;
+    EXPECT_EQ(tab.pFirstItem->control, M_SELECTION_BOX);
+    EXPECT_EQ(box.FourCharId, FCID("SVRD"));
+    ASSERT_EQ(box.numberSelections, 2u);
+    EXPECT_STREQ(box.pSelectionList[0][0], "Hidden");
+    EXPECT_STREQ(box.pSelectionList[1][0], "Visible");
+    EXPECT_EQ(box.pSelectionValueArray[0], 0u);
+    EXPECT_EQ(box.pSelectionValueArray[1], 1u);
+  }
+  L_MUTEX_Unlock(RES_MENU);
+  VIEW_SEAM_vUnregisterViewsMenuItem(radar);
+  menutest::Sync();
+  L_MUTEX_LockWait(RES_MENU);
+  EXPECT_EQ(Titles(tab.pFirstItem), (std::vector<std::string>{"Chart/Radar Combo View"}));
+  L_MUTEX_Unlock(RES_MENU);
+  VIEW_SEAM_vUnregisterViewsMenuItem(combo);
+}
+
 TEST_F(MenuModel, AnItemForATabAboveTheUserLevelIsKeptWhileTheMainMenuIsOpen) {
   H_DATABASE_bUpdateValueU32(FCID("CUSR"), M_ADVANCED, P_NORMAL);
   DB_TEXT_RECORD basic = Text("Sonar");
