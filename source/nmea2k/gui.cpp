@@ -409,6 +409,11 @@ void N2K_GUI_vRestoreSlotsDefault(void) {
     vWriteActivation(2, TRUE);
   } else if (state == STATE_NORMAL_RUN || bSimState(state)) {
     for (U32 v = 0; v < 4; ++v) vWriteActivation(v, FALSE);
+    // Hidden until the network state comes, which shows them again as
+    // chosen (in the simulator the network state of the run start comes
+    // before a first start's defaults, and nothing else would).
+    bIsAllN2KViewSetInvisible = true;
+    bN2KViewRestored = false;
   }
   s_bViewSelectionRegistered = true;
   const bool domestic = MODEL_bDomesticModel() != FALSE;

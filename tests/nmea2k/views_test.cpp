@@ -107,4 +107,23 @@ TEST_F(N2kViews, EngineCountAndGatewayDecideTheViews) {
   EXPECT_EQ(Activation(), "1101");
 }
 
+// A first start restores the factory defaults in the simulator before the
+// views' first tick has set the network state: the views are hidden then,
+// and come with the network state, as the data simulator's views must
+// (they stayed hidden for good before: neither the view round nor the
+// view-select menu offered them).
+TEST_F(N2kViews, FactoryDefaultsBeforeTheNetworkStateKeepTheSimulatorsViews) {
+  Set("CCST", STATE_SIMULATION);
+  // The visibility settings as a unit keeps them.
+  for (const char* k : {"SVND", "SVNG", "SVN1"}) Set(k, TRUE);
+  Set("SVNE", FALSE);
+  Notice("SNID", 0);  // as the views' run start writes it
+  N2K_GUI_vRestoreSlotsDefault();
+  Deliver();
+  EXPECT_EQ(Activation(), "0000");
+  Tick();
+  EXPECT_EQ(Key("SNID"), 1);
+  EXPECT_EQ(Activation(), "1101");
+}
+
 }  // namespace
