@@ -126,6 +126,9 @@ U32 bp_GetChartFormat(BPTABLE* t) {
 
 U32 bp_ChartPresence(BPTABLE* t, S32 chartId) {
   Guard g(t->Lock);
+  // A context not read from a card: no read at all (a cursor of chart -1
+  // would meet the empty hand of the block cache).
+  if (chartId < 0) return BP_NOT_PRESENT;
   switch (t->ucChartFormat) {
     case 1: return Word(chartId, 4) == 0x9753 && Word(chartId, 6) == 0x8642 ? BP_SUCCESS : BP_NOT_PRESENT;
     case 2: return Long(chartId, 4) == BP_CARD_MARK ? BP_SUCCESS : BP_NOT_PRESENT;

@@ -192,6 +192,12 @@ TEST_F(Table, CorruptAndShortDatabases) {
   shortImage.Append(cut);
   EXPECT_EQ(BP_ERR_DIRECTORY, Prepare(shortImage, 2, kBase));
 
+  // A context never read from a card: not present, nothing read.
+  bp_ResetBPTable(t.get());
+  U32 iconCode = 0;
+  EXPECT_EQ(BP_NOT_PRESENT, Query([&] { return bp_ChartPresence(t.get(), t->ChartId); }));
+  EXPECT_EQ(BP_NOT_PRESENT, Query([&] { return bp_GetTableAddr(t.get(), 2, &iconCode, t->ChartId); }));
+
   // The card taken away after set-up: a query never succeeds, it ends at
   // the recovery point.
   ASSERT_EQ(BP_SUCCESS, Prepare(Sample().InChart(kBase), 2, kBase));
