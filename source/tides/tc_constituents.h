@@ -11,6 +11,7 @@
 #pragma once
 
 #include "source/base/types.h"
+#include "source/chartsvc/bp_types.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/tides/tc_fixed.h"
 
@@ -47,12 +48,8 @@ extern const S32 f73_table[769], f75_table[769], f76_table[769], f77_table[769],
     ni_2_table[769];
 extern const S32 f206_table[3073], f215_table[3073], minus_ni_q_table[3073], xi_ni_r_table[3073];
 
-// One kept constituent of a station.
-struct tide_component {
-  fixed phase;    // 16.16 fraction of a cycle
-  U16 amplitude;  // thousandths of the unit
-  U16 index;      // position in the constituent table
-};
+// One kept constituent of a station: tide_component, the element of the
+// port-services table's constituent arrays.
 
 // A primary tide station, and the head of every current station.
 struct TC_HARMONIC_STATION {

@@ -61,6 +61,8 @@ class CardImage {
     for (int i = 0; i < 4; i++) bytes_[at + i] = (uint8_t)(v >> (8 * i));
   }
   void Pad(uint32_t n) { bytes_.resize(bytes_.size() + n, 0); }
+  void Patch8(uint32_t at, uint8_t v) { bytes_[at] = v; }
+  void Append(const std::vector<uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
 
   const std::vector<uint8_t>& data() const { return bytes_; }
   bool Save(const std::string& path) const {

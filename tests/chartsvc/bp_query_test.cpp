@@ -1,0 +1,214 @@
+// Port queries against the generated database: by name, pages of the
+// name list, by service, by main port, by area and by distance.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "source/chartsvc/bp_query.h"
+#include "source/chartsvc/bp_site.h"
+#include "source/chartsvc/bp_table.h"
+#include "tests/chartengine/chart_file_env.h"
+#include "tools/chartcard/port_card.h"
+
+using chartcard::PortCard;
+using chartcard::PortDb;
+
+namespace {
+
+constexpr uint32_t kBase = 64;
+constexpr int32_t kX0 = -117220, kY0 = 6532084;
+
+S32 Code(int site) { return site + 1; }
+
+struct Queries : ::testing::Test {
+  std::unique_ptr<BPTABLE> t = std::make_unique<BPTABLE>();
+  std::unique_ptr<BUFFER> b = std::make_unique<BUFFER>();
+  static inline int files = 0;
+
+  void Load(const PortDb& db) {
+    const SINT id = chart_test::Open(db.InChart(kBase), "query" + std::to_string(files++) + ".zv2");
+    ASSERT_TRUE(chart_test::Read([&] {
+      bp_ResetBPTable(t.get());
+      bp_SetPortPagesStatus(t.get(), 2, kBase);
+      ASSERT_EQ(BP_SUCCESS, bp_ReadBPTableAddr(t.get(), id));
+    }));
+  }
+  void SetUp() override { Load(PortCard::Db(kX0, kY0)); }
+  template <class F>
+  U32 Query(F&& f) {
+    U32 s = 0;
+    EXPECT_TRUE(chart_test::Read([&] { s = f(); }));
+    return s;
+  }
+  void Filter(SITE_QUALIFIER q, SITE_TYPE type = ALL_SITES) {
+    ASSERT_TRUE(BP_bSucceeded(Query([&] { return bp_SetSiteFilters(t.get(), q, type, nullptr); })));
+  }
+  std::vector<S32> Codes() const { return std::vector<S32>(b->Buff, b->Buff + b->Count); }
+};
+
+TEST_F(Queries, ByName) {
+  struct Case {
+    const char* name;
+    SITE_QUALIFIER q;
+    SITE_TYPE type;
+    S32 mode;
+    U32 status;
+    std::vector<S32> codes;
+  };
+  const std::string longName(51, 'a');
+  const Case cases[] = {
+      {"harb", PORT, ALL_SITES, 0, BP_SUCCESS, {Code(PortCard::kMainPort), Code(PortCard::kSecondary)}},
+      {"HARBOUR MA", PORT, ALL_SITES, 0, BP_SUCCESS, {Code(PortCard::kMainPort), Code(PortCard::kSecondary)}},
+      {"blue", GENERIC_SITE, ALL_SITES, 0, BP_SUCCESS, {Code(PortCard::kLake)}},  // the range's first record
+      {"blue", PORT, ALL_SITES, 0, BP_FILTERED, {}},
+      {"zz", GENERIC_SITE, ALL_SITES, 0, BP_NO_NAME, {}},
+      {longName.c_str(), GENERIC_SITE, ALL_SITES, 0, BP_NO_NAME, {}},
+      // Mode 1: only the first match, which fails the main/secondary filter.
+      {"harbour", PORT, SECONDARY_SITES, 1, BP_FILTERED, {}},
+      {"harbour", PORT, SECONDARY_SITES, 0, BP_SUCCESS, {Code(PortCard::kSecondary)}},
+      {"", TIDE_STATION, ALL_SITES, 0, BP_SUCCESS, {Code(PortCard::kTideStation)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Filter(c.q, c.type);
+    BP_RANGE range{};
+    EXPECT_EQ(c.status, Query([&] { return bp_GetPortCodesByName(t.get(), c.name, c.mode, &range, 1, b.get(), 10); }));
+    EXPECT_EQ(c.codes, Codes());
+  }
+  // One at a time: the range continues after a full buffer.
+  Filter(PORT);
+  BP_RANGE range{};
+  EXPECT_EQ(BP_CONTINUE, Query([&] { return bp_GetPortCodesByName(t.get(), "harb", 0, &range, 1, b.get(), 1); }));
+  EXPECT_EQ(std::vector<S32>{Code(PortCard::kMainPort)}, Codes());
+  EXPECT_EQ(BP_CONTINUE, Query([&] { return bp_GetPortCodesByName(t.get(), "harb", 0, &range, 0, b.get(), 1); }));
+  EXPECT_EQ(std::vector<S32>{Code(PortCard::kSecondary)}, Codes());
+  // The rest of the range holds no such name.
+  EXPECT_EQ(BP_NO_NAME, Query([&] { return bp_GetPortCodesByName(t.get(), "harb", 0, &range, 0, b.get(), 1); }));
+}
+
+TEST_F(Queries, ByNameWithoutRegardToCase) {
+  PortDb db;
+  db.languages = {{1, "English", {"x"}}};
+  for (const char* name : {"Aa", "AB one", "Ab two", "ab three", "Ac", "B"}) {
+    PortDb::Site s;
+    s.name = name;
+    db.sites.push_back(s);
+  }
+  Load(db);
+  Filter(GENERIC_SITE);
+  BP_RANGE range{};
+  // Name order: Aa, AB one, ab three, Ab two, Ac, B. The search lands on
+  // "Ab two", steps back only over names with exactly its first two bytes,
+  // and collects from there while names match without regard to case.
+  EXPECT_EQ(BP_SUCCESS, Query([&] { return bp_GetPortCodesByName(t.get(), "ab", 0, &range, 1, b.get(), 10); }));
+  EXPECT_EQ(std::vector<S32>{3}, Codes());
+}
+
+TEST_F(Queries, NamePages) {
+  Filter(GENERIC_SITE);
+  auto page = [&](S32 direction) {
+    EXPECT_EQ(BP_SUCCESS, Query([&] { return bp_GetSiteCodesByNameIdx(t.get(), direction, b.get(), 5); }));
+    return Codes();
+  };
+  // Name order of the sites' codes.
+  const std::vector<S32> order = {5, 7, 14, 15, 1, 2, 8, 3, 4, 11, 10, 9, 6, 12, 13};
+  const std::vector<S32> first(order.begin(), order.begin() + 5), middle(order.begin() + 5, order.begin() + 10),
+      last(order.begin() + 10, order.end());
+  EXPECT_EQ(first, page(0));
+  EXPECT_EQ(middle, page(2));
+  EXPECT_EQ(last, page(2));
+  EXPECT_EQ(first, page(2));  // past the end: from the start again
+  EXPECT_EQ(last, page(1));
+  EXPECT_EQ(middle, page(3));
+  EXPECT_EQ(BP_SUCCESS, Query([&] { return bp_GetSiteCodesByNameIdx(t.get(), 4, b.get(), 5); }));
+  EXPECT_EQ(0, b->Count);
+  // Pages of the sites offering water (the main port only).
+  EXPECT_EQ(BP_SUCCESS, Query([&] {
+              return bp_GetAllPortCodesByService(t.get(), 0, BP_KIND_ITEM, PortCard::kItemWater, b.get(), 5);
+            }));
+  EXPECT_EQ(std::vector<S32>{Code(PortCard::kMainPort)}, Codes());
+}
+
+TEST_F(Queries, ClosestSites) {
+  struct Case {
+    const char* what;
+    S32 x, y;
+    bool planar;
+    S32 capacity;
+    std::vector<S32> codes;
+  };
+  const S32 dle = Code(PortCard::kDateLineEast), dlw = Code(PortCard::kDateLineWest);
+  const Case cases[] = {
+      // Equal distances keep geographic order: the west twin first.
+      {"twins, planar", kX0, kY0 + 300, true, 4,
+       {Code(PortCard::kMainPort), Code(PortCard::kSecondary), Code(PortCard::kWestTwin), Code(PortCard::kEastTwin)}},
+      {"twins, rhumb", kX0, kY0 + 300, false, 2, {Code(PortCard::kMainPort), Code(PortCard::kSecondary)}},
+      {"west of the date line, planar", 20036000, kY0, true, 2, {dlw, dle}},
+      {"east of the date line, planar", -20036500, kY0, true, 2, {dle, dlw}},
+      {"west of the date line, rhumb", 20036000, kY0, false, 2, {dlw, dle}},
+      {"east of the date line, rhumb", -20036500, kY0, false, 2, {dle, dlw}},
+      {"capacity 0", kX0, kY0, true, 0, {}},
+      {"capacity above the list", kX0, kY0, true, 80, {1, 2, 12, 13, 14, 15}},
+  };
+  Filter(PORT);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const U32 s = Query([&] {
+      return c.planar ? bp_SmartGetClosestPortCodes(t.get(), c.x, c.y, b.get(), c.capacity)
+                      : bp_GetClosestPortCodes(t.get(), c.x, c.y, b.get(), c.capacity);
+    });
+    EXPECT_EQ(c.codes.empty() ? BP_NO_SITE : BP_SUCCESS, s);
+    if (c.capacity > 6) {
+      std::vector<S32> got = Codes();
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(c.codes, got);
+    } else {
+      EXPECT_EQ(c.codes, Codes());
+    }
+  }
+  // By service: water only at the main port; tides at no port.
+  EXPECT_EQ(BP_SUCCESS, Query([&] {
+              return bp_GetPortCodesByService(t.get(), kX0, kY0, BP_KIND_ITEM, PortCard::kItemWater, b.get(), 5);
+            }));
+  EXPECT_EQ(std::vector<S32>{Code(PortCard::kMainPort)}, Codes());
+  EXPECT_EQ(BP_NO_SITE, Query([&] { return bp_CheckSitesForService(t.get(), BP_KIND_ITEM, PortCard::kItemTides); }));
+  Filter(GENERIC_SITE);
+  EXPECT_EQ(BP_SUCCESS, Query([&] { return bp_CheckSitesForService(t.get(), BP_KIND_ITEM, PortCard::kItemTides); }));
+  EXPECT_EQ(BP_SUCCESS, Query([&] {
+              return bp_SmartGetPortCodesByService(t.get(), kX0, kY0, BP_KIND_GROUP, 2, b.get(), 5);
+            }));
+  EXPECT_EQ(std::vector<S32>{Code(PortCard::kMainPort)}, Codes());
+}
+
+TEST_F(Queries, AreasAndSecondaryPorts) {
+  struct Case {
+    const char* what;
+    S32 area[4];
+    U32 status;
+    std::vector<S32> codes;
+  };
+  const Case cases[] = {
+      {"round the centre", {kX0 - 1000, kY0 - 1000, kX0 + 1000, kY0 + 1000}, BP_SUCCESS,
+       {Code(PortCard::kMainPort), Code(PortCard::kSecondary)}},
+      {"no longitude", {kX0 + 8000, kY0 - 1000, kX0 + 9000, kY0 + 1000}, BP_NONE_IN_LONGITUDES, {}},
+      {"longitudes but no latitude", {kX0 + 2900, kY0 + 5000, kX0 + 3100, kY0 + 6000}, BP_NONE_IN_AREA, {}},
+  };
+  Filter(GENERIC_SITE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    S32 area[4] = {c.area[0], c.area[1], c.area[2], c.area[3]};
+    BP_RANGE range{};
+    EXPECT_EQ(c.status, Query([&] { return bp_GetPortCodesByArea(t.get(), area, 1, &range, b.get(), 10); }));
+    EXPECT_EQ(c.codes, Codes());
+  }
+  BP_RANGE range{};
+  EXPECT_EQ(BP_SUCCESS, Query([&] {
+              return bp_GetSecondaryPortCodesByMainPortCode(t.get(), Code(PortCard::kMainPort), &range, 1, b.get(), 5);
+            }));
+  EXPECT_EQ(std::vector<S32>{Code(PortCard::kSecondary)}, Codes());
+  EXPECT_EQ(BP_NO_SITE, Query([&] {
+              return bp_GetSecondaryPortCodesByMainPortCode(t.get(), Code(PortCard::kTown), &range, 1, b.get(), 5);
+            }));
+}
+
+}  // namespace

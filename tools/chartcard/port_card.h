@@ -1,0 +1,206 @@
+// The generated port-services database: around a position (the
+// simulator's start for the cards the unit reads), five languages with
+// their texts, two graphic modes with icons, service groups three deep and
+// their items, and sites of every kind: ports, a secondary port of the
+// main port, two sites at one distance from the centre, a lake, tide and
+// current stations and one of each further kind, and two sites either side
+// of the date line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/chartcard/port_services.h"
+
+namespace chartcard {
+
+struct PortCard {
+  // Token numbers of the texts every language carries.
+  enum Token : uint16_t {
+    kServices = 1, kFuel, kDieselKinds, kDiesel, kPetrol, kWater, kElectricity, kTides, kCurrents, kTel, kBerths,
+    kDraught, kOpen, kYes, kNo, kGuide, kPilotBook, kPhotos, kDepth, kMoorings, kTokens = kMoorings
+  };
+  // Site indices (port code = index + 1).
+  enum Site : int {
+    kMainPort, kSecondary, kPointOfInterest, kTown, kLake, kTideStation, kCurrentStation, kHut, kStartingPoint,
+    kResort, kPark, kEastTwin, kWestTwin, kDateLineEast, kDateLineWest, kSites
+  };
+
+  static std::vector<std::string> Texts(uint16_t language) {
+    switch (language) {
+      case 2: return {"Servizi", "Carburante", "Tipi di gasolio", "Gasolio", "Benzina", "Acqua", "Elettricita",
+                      "Maree", "Correnti", "Tel.",
+                      "Posti barca", "Pescaggio max.", "Aperto", "Si", "No", "Guida", "Portolano", "Foto", "Profondita", "Ormeggi"};
+      case 3: return {"Services", "Carburant", "Types de gazole", "Gazole", "Essence", "Eau", "Electricite",
+                      "Marees", "Courants", "Tel.",
+                      "Places", "Tirant d'eau max.", "Ouvert", "Oui", "Non", "Guide", "Instructions nautiques", "Photos", "Profondeur", "Mouillages"};
+      case 4: return {"Dienste", "Kraftstoff", "Dieselsorten", "Diesel", "Benzin", "Wasser", "Strom", "Gezeiten",
+                      "Stroemungen", "Tel.",
+                      "Liegeplaetze", "Max. Tiefgang", "Offen", "Ja", "Nein", "Fuehrer", "Hafenhandbuch", "Fotos", "Tiefe", "Festmacher"};
+      case 5: return {"Servicios", "Combustible", "Tipos de gasoil", "Gasoil", "Gasolina", "Agua", "Electricidad",
+                      "Mareas", "Corrientes", "Tel.",
+                      "Amarres", "Calado max.", "Abierto", "Si", "No", "Guia", "Derrotero", "Fotos", "Profundidad", "Fondeaderos"};
+      default: return {"Services", "Fuel", "Diesel kinds", "Diesel", "Petrol", "Water", "Electricity", "Tides",
+                       "Currents", "Tel.",
+                      "Berths", "Max. draught", "Open", "Yes", "No", "Guide", "Pilot book", "Photos", "Depth", "Moorings"};
+    }
+  }
+
+  // Items: 1 diesel (group 3), 2 petrol (group 2), 3 water (group 1),
+  // 4 electricity (group 1), 5 tides, 6 currents (principal).
+  static constexpr uint16_t kItemDiesel = 1, kItemPetrol = 2, kItemWater = 3, kItemElectricity = 4, kItemTides = 5,
+                            kItemCurrents = 6;
+
+  // The data blocks of the two stations (their layout belongs to the tide
+  // code; here only bytes to copy).
+  static std::vector<uint8_t> TideBytes() { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; }
+  static std::vector<uint8_t> CurrentBytes() { return {0xC0, 0xC1, 0xC2}; }
+  static constexpr uint16_t kBlockWord = 0x0D, kBlockValue = 0x1234;
+
+  // A station table of one record (reference 12): the station word and the
+  // offset of its data block, which holds a word, a value, the length and
+  // the bytes.
+  static PortDb::Raw StationTable(uint16_t type, uint16_t stationWord, const std::vector<uint8_t>& data) {
+    Bytes b;
+    b.u16(stationWord).u32(12 + 6).u16(kBlockWord).u32(kBlockValue).u16((uint32_t)data.size()).raw(data);
+    return {type, 6, 1, b};
+  }
+
+  static constexpr uint16_t kItemGuide = 7, kItemPilotBook = 8, kItemPhotos = 9;
+  static constexpr const char* kTelephone = "+44 1234 567";
+
+  // The fields of guide section 256: berths (16-bit), depth (a counted
+  // list, skipped only), telephone (text), maximum draught (32-bit scaled by
+  // 32), open (a choice of yes and no), moorings (16-bit, marked unknown).
+  // The list's end stands in the 4 bytes after the one record.
+  static PortDb::Raw FieldDescriptions() {
+    Bytes fields;
+    fields.u16(0);
+    fields.u8(2).u8(1).u16(kBerths).u8(0);
+    fields.u8(2).u8(129).u16(kDepth).u8(0);
+    fields.u8(1).u8(0).u16(kTel).u8(0);
+    fields.u8(2).u8(0x22).u16(kDraught).u8(0);
+    fields.u8(0).u8(0).u16(kOpen).u8(2).u16(kYes).u16(kNo);
+    fields.u8(2).u8(1).u16(kMoorings).u8(0);
+    Bytes b;
+    b.u32(256).u32(24).u32(24 + (uint32_t)fields.size()).raw(fields.data());
+    return {17, 8, 1, b};
+  }
+  // The main port's values of section 256 (reference 12).
+  static PortDb::Raw GuideValues() {
+    Bytes v;
+    v.u16(120);
+    v.u8(2).u16(3).u16(4);
+    v.u8((uint32_t)std::string(kTelephone).size()).text(kTelephone);
+    v.u32(320);
+    v.u8(1);
+    v.u16(0xFFFE);
+    Bytes b;
+    b.u32(20).u32(20 + (uint32_t)v.size()).raw(v.data());
+    return {256, 8, 1, b};
+  }
+  // External file names: two pilot-book pages, twelve panoramic photos.
+  static std::vector<std::string> FileNameList() {
+    std::vector<std::string> names = {"HARBOUR.PBP", "HARBOUR2.PBP"};
+    for (int i = 1; i <= 12; i++) names.push_back((i < 10 ? "PAN0" : "PAN") + std::to_string(i) + ".JPG");
+    return names;
+  }
+  static PortDb::Raw FileNames() {
+    const std::vector<std::string> names = FileNameList();
+    Bytes recs, heap;
+    const uint32_t heapAt = 12 + 4 * (uint32_t)names.size();
+    for (const std::string& n : names) {
+      recs.u32(heapAt + (uint32_t)heap.size());
+      heap.text(n).u8(0);
+    }
+    return {16, 4, (uint16_t)names.size(), recs.raw(heap.data())};
+  }
+  // S-57 groups of the main port (reference 12, the last record): twelve
+  // panoramic photos (code 215, files 3 to 14) and one feature of code 5.
+  static PortDb::Raw S57Groups() {
+    Bytes list;
+    list.u32(12).u16(215);
+    for (uint32_t i = 0; i < 12; i++) list.u16(3 + i).u32(1000 + i);
+    list.u32(1).u16(5).u16(3).u32(7);
+    Bytes b;
+    b.u32(16).raw(list.data()).u32(0);
+    return {15, 4, 1, b};
+  }
+
+  static PortDb Db(int32_t x0, int32_t y0) {
+    PortDb db;
+    const char* names[] = {"English", "Italiano", "Francais", "Deutsch", "Espanol"};
+    for (uint16_t code = 1; code <= 5; code++) db.languages.push_back({code, names[code - 1], Texts(code)});
+    for (uint16_t mode = 1; mode <= 2; mode++) {
+      PortDb::GraphicMode m{mode, {}, 8};
+      for (uint16_t icon = 1; icon <= 8; icon++)
+        m.icons.push_back({(uint16_t)(100 * mode + icon), std::vector<uint8_t>(8, (uint8_t)(16 * mode + icon))});
+      db.modes.push_back(m);
+    }
+    // Groups: 1 services (principal), 2 fuel (in 1), 3 diesel kinds (in 2).
+    db.groups = {{1, kServices, 0}, {2, kFuel, 1}, {3, kDieselKinds, 2}};
+    db.items = {{4, kDiesel, 3}, {5, kPetrol, 2}, {6, kWater, 1}, {7, kElectricity, 1}, {8, kTides, 0},
+                {8, kCurrents, 0}};
+    auto site = [&](const std::string& name, uint16_t kind, int32_t dx, int32_t dy) {
+      PortDb::Site s;
+      s.name = name;
+      s.kind = kind;
+      s.x = x0 + dx;
+      s.y = y0 + dy;
+      db.sites.push_back(s);
+      return &db.sites.back();
+    };
+    PortDb::Site* main = site("Harbour Main", 0, 400, 300);
+    main->rangeExp = 6;
+    main->iconDx = 12, main->iconDy = -7;
+    main->services = {{kItemDiesel, 0}, {kItemWater, 0}, {kItemPetrol, 0}};
+    PortDb::Site* second = site("Harbour Marina", 0, 900, 300);
+    second->main = kMainPort;
+    second->rangeExp = 4;
+    second->services = {{kItemElectricity, 0}};
+    site("Lighthouse Point", 1, -2500, 1800)->rangeExp = 3;
+    site("Oldtown", 2, 3000, -2000);
+    site("Blue Lake", 9, -4000, -3000)->rangeExp = 8;
+    site("Tide Gauge", 17, 1500, -500);
+    site("Current Meter", 25, -1500, 500);
+    site("Hut", 33, 6000, 0);
+    site("Starting Point", 41, 0, 6000);
+    site("Resort", 49, -6000, 0);
+    site("Park", 57, 0, -6000);
+    db.sites[kTideStation].services = {{kItemTides, 12}};
+    db.sites[kCurrentStation].services = {{kItemCurrents, 12}};
+    // Item-to-table: tides in table 13, currents in 14; common data 12.
+    db.extra.push_back({11, 4, 2, Bytes().u16(13).u16(kItemTides).u16(14).u16(kItemCurrents)});
+    // Common data: records of 8 bytes (id, length, offset), the data after.
+    db.extra.push_back({12, 8, 1, Bytes().u16(1).u16(6).u32(20).text("COMMON")});
+    db.extra.push_back(StationTable(13, 0x0001, TideBytes()));
+    db.extra.push_back(StationTable(14, 0x0044, CurrentBytes()));
+    // Guide section 256 of the main port, its two pilot-book pages and its
+    // photos: items 7 to 9 in the item-to-table.
+    db.items.push_back({9, kGuide, 0});
+    db.items.push_back({9, kPilotBook, 0});
+    db.items.push_back({9, kPhotos, 0});
+    db.extra[0] = {11, 4, 5,
+                   Bytes().u16(13).u16(kItemTides).u16(14).u16(kItemCurrents).u16(256).u16(kItemGuide).u16(16).u16(
+                       kItemPilotBook).u16(15).u16(kItemPhotos)};
+    db.sites[kMainPort].services.push_back({kItemGuide, 12});
+    db.sites[kMainPort].services.push_back({kItemPilotBook, 12});
+    db.sites[kMainPort].services.push_back({kItemPilotBook, 16});
+    db.sites[kMainPort].services.push_back({kItemPhotos, 12});
+    db.extra.push_back(FieldDescriptions());
+    db.extra.push_back(GuideValues());
+    db.extra.push_back(FileNames());
+    db.extra.push_back(S57Groups());
+    // Two sites at one distance, east and west of the centre.
+    site("Twin East", 0, 7000, 0);
+    site("Twin West", 0, -7000, 0);
+    // Either side of the date line, at the centre's latitude.
+    PortDb::Site* east = site("Date Line East", 0, 0, 0);
+    east->x = -20037000;
+    PortDb::Site* west = site("Date Line West", 0, 0, 0);
+    west->x = 20037000;
+    return db;
+  }
+};
+
+}  // namespace chartcard
