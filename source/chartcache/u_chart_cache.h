@@ -88,7 +88,8 @@ inline thread_local constinit CHART_CACHE_HAND U_CHART_CACHE_asHand[2] = {{-1, 0
 inline const U8* U_CHART_CACHE_pInHand(const CHARTCONTEXT2* cursor, U32 count, U32* left = nullptr) {
   for (const CHART_CACHE_HAND& h : U_CHART_CACHE_asHand) {
     const U32 offset = cursor->Address - h.base;
-    if (cursor->ChartId != h.chartId || offset > CHART_CACHE_BLOCK_SIZE - count) continue;
+    // An empty slot (chart -1, no block) is never a cursor's block.
+    if (h.data == nullptr || cursor->ChartId != h.chartId || offset > CHART_CACHE_BLOCK_SIZE - count) continue;
     if (left != nullptr) *left = CHART_CACHE_BLOCK_SIZE - offset;
     return h.data + offset;
   }

@@ -111,6 +111,10 @@ TEST_F(ChartCache, FailedReadsEndAtTheRecoveryPoint) {
       {"zero count", [](CHARTCONTEXT2* c) { char b[4]; ch2_ReadBlock(b, 0, c); }, 0, true},
       {"slot not open", [](CHARTCONTEXT2* c) { c->ChartId = 5; ch2_ReadByte(c); }, 0, false},
       {"chart id out of range", [](CHARTCONTEXT2* c) { c->ChartId = 9999; ch2_ReadByte(c); }, 0, false},
+      // An empty hand slot has chart -1 and no block: a cursor of a chart
+      // never opened must not be taken for it.
+      {"no chart", [](CHARTCONTEXT2* c) { c->ChartId = -1; ch2_ReadByte(c); }, 100, false},
+      {"no chart, in hand", [](CHARTCONTEXT2* c) { c->ChartId = -1; const U8* b = nullptr; (void)U_CHART_CACHE_u32InHand(c, &b); ch2_ReadWord(c); }, 100, false},
   };
   // Alone, and within nested runs of reads that the failure unwinds.
   for (const bool inRun : {false, true}) {
