@@ -95,7 +95,3 @@ void T_ACC_vFindAllSupportedAccessories(void);
 int T_ACC_nNameCompare(DB_TEXT_RECORD a, DB_TEXT_RECORD b);
 int T_ACC_nNameCompare(const SUPPORTED_ACCESSORY* a, const SUPPORTED_ACCESSORY* b);
 void T_ACC_vSortAccessoryList(void);
-
-// The connection and support messages of the inventory (traced until the
-// inventory view shows them).
-void T_ACC_vAddMessage(const char* pcText);

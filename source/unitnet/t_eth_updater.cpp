@@ -519,7 +519,7 @@ void vInit(void) {
 
 }  // namespace
 
-U32 T_ETH_UPDATER_u32GetClientVersion(const char* pcName) {
+U32 ETH_UPDATER_u32GetClientVersion(const char* pcName) {
   if (pcName == nullptr) return 0;
   const U32 lang = u32Language();
   for (S8 i = 1; i < (S8)END_UPDATES; ++i)

@@ -19,8 +19,9 @@ enum ETH_UPDATE_STATE : U8 {
 void T_ETH_UPDATER_vTask(void);
 
 // The current software version of the accessory whose display name is
-// pcName (first 30 characters); 0 when none is known.
-U32 T_ETH_UPDATER_u32GetClientVersion(const char* pcName);
+// pcName (first 30 characters); 0 when none is known. The accessory
+// inventory asks it through its upward call T_ETH_UPDATER_u32GetClientVersion.
+U32 ETH_UPDATER_u32GetClientVersion(const char* pcName);
 
 // What the status box shows, for tests and the drawing.
 ETH_UPDATE_STATE T_ETH_UPDATER_eState(void);

@@ -1,5 +1,6 @@
 #include "source/unitnet/unitnet_install.h"
 
+#include "source/accessory/accessory_upcalls.h"
 #include "source/lsvc/lsvc_upcalls.h"
 #include "source/nmea2k/nmea2k_upcalls.h"
 #include "source/sonar/sonar_upcalls.h"
@@ -15,6 +16,8 @@ void UNITNET_vInstall(void) {
   T_SUDP_OUT_vMain_Install(&T_SUDP_OUT_vTask);
   T_SLP_CLIENT_vMain_Install(&T_SLP_CLIENT_vTask);
   T_ETH_UPDATER_vMain_Install(&T_ETH_UPDATER_vTask);
+  // The accessory inventory shows the versions the updater reads.
+  T_ETH_UPDATER_u32GetClientVersion_Install(&ETH_UPDATER_u32GetClientVersion);
   // The NMEA 2000 registry adds the GPS units it hears to the source lists.
   T_ETHERNET_vAddNetSource_Install(&ETHERNET_vAddNetSource);
   // The sonar restores its local sources and marks them served.
