@@ -10,6 +10,7 @@
 
 #include "source/accessory/acc_text.h"
 #include "source/accessory/accessory_upcalls.h"
+#include "source/accessory/t_acc_view.h"
 #include "source/autopilot/t_keelar.h"
 #include "source/base/cmd_id.h"
 #include "source/common/language.h"
@@ -21,7 +22,6 @@ namespace {
 ACC_TEXT_RECORD(s_txtTemperature, "Temperature");
 ACC_TEXT_RECORD(s_txtSpeed, "Speed");
 ACC_TEXT_RECORD(s_txtN2kGateway, "NMEA2K Gateway");
-ACC_TEXT_RECORD(s_txtGps, "GPS");
 ACC_TEXT_RECORD(s_txtAuxTemperature, "Aux. Temperature");
 ACC_TEXT_RECORD(s_txtRadar, "Radar");
 ACC_TEXT_RECORD(s_txtKeelar, "Keelar");
@@ -53,7 +53,7 @@ struct FIXED_ACCESSORY {
 };
 const FIXED_ACCESSORY s_aFixed[] = {
     {s_txtTemperature, FCID("ITMP"), FALSE}, {s_txtSpeed, FCID("ISTW"), FALSE},
-    {s_txtN2kGateway, FCID("SNID"), TRUE},   {s_txtGps, FCID("IPFI"), FALSE},
+    {s_txtN2kGateway, FCID("SNID"), TRUE},   {g_ACC_txtGps, FCID("IPFI"), FALSE},
     {s_txtAuxTemperature, FCID("ITMS"), FALSE}, {s_txtRadar, FCID("IRDR"), FALSE},
     {s_txtKeelar, FCID("IPUF"), TRUE},       {s_txtRemote, FCID("IBTR"), FALSE},
     {s_txtRemoteDongle, FCID("IBTD"), FALSE},
@@ -142,15 +142,6 @@ void vFreeList(void) {
     H_MEMORY_vFree(s_pSupported);
     s_pSupported = next;
   }
-}
-
-void vMessage(const char* pcFormat, const UNIT_STATUS& unit) {
-  char name[ACC_NAME_CHARS + 1];
-  memcpy(name, unit.nameASCII, ACC_NAME_CHARS);
-  name[ACC_NAME_CHARS] = '\0';
-  char text[96];
-  snprintf(text, sizeof text, pcFormat, name);
-  T_ACC_vAddMessage(text);
 }
 
 void vStartTimer(U32 ms) {
@@ -261,8 +252,6 @@ void T_ACC_vForEachSupportedAccessory(void (*fn)(SUPPORTED_ACCESSORY* pEntry, vo
   for (SUPPORTED_ACCESSORY* p = s_pSupported; p != nullptr; p = p->next) fn(p, pUser);
 }
 
-void T_ACC_vAddMessage(const char* pcText) { log_me("ACC: %s", pcText); }
-
 UNIT_STATUS T_ACC_tUnitStatus(U32 u32Address) {
   std::lock_guard<std::mutex> lock(s_tableLock);
   return s_aUnits[u32Address <= ACC_BUS_ADDRESSES ? u32Address : 0];
@@ -283,7 +272,7 @@ void T_ACC_vAddGatewayAccessory(BOOLEAN bOnOffLine, const char* acAccName, U32 u
     }
     copy = unit;
   }
-  vMessage(bOnOffLine ? "Accessory %s Connected" : "Accessory %s Disconnected", copy);
+  T_ACC_vAddMessage(bOnOffLine ? MESSAGE_ONLINE : MESSAGE_OFFLINE, copy.address);
 }
 
 // ------------------------------------------------------------ the cycles
@@ -437,17 +426,17 @@ void vGive(Notice notice, const UNIT_STATUS& unit) {
       break;
     case Notice::FOUND_CONNECTED:
       vSendUnitConnectStatus(unit, TRUE);
-      vMessage("Accessory %s Connected", unit);
+      T_ACC_vAddMessage(MESSAGE_ONLINE, unit.address);
       break;
     case Notice::LOST:
       vSendUnitConnectStatus(unit, FALSE);
-      vMessage("Accessory %s Disconnected", unit);
+      T_ACC_vAddMessage(MESSAGE_OFFLINE, unit.address);
       break;
     case Notice::UNSUPPORTED:
-      vMessage("Accessory %s not supported. Update Unit Software.", unit);
+      T_ACC_vAddMessage(MESSAGE_NO_DRIVER, unit.address);
       break;
     case Notice::DISCONNECTED:
-      vMessage("Accessory %s Disconnected", unit);
+      T_ACC_vAddMessage(MESSAGE_OFFLINE, unit.address);
       break;
     case Notice::NONE:
       break;
@@ -559,7 +548,7 @@ void vDisconnectAccessory(U8 address) {
     s_aUnits[address].unitStatus = CONNECT_OFFLINE;
     copy = s_aUnits[address];
   }
-  vMessage("Accessory %s Disconnected", copy);
+  T_ACC_vAddMessage(MESSAGE_OFFLINE, copy.address);
 }
 
 void vHandleShutdown(void) {
@@ -654,6 +643,7 @@ void vInit(void) {
   H_DATABASE_vReadOrSetDefault(FCID("SVAC"), &value, P_NORMAL, &svac);
   vFreeList();
   T_ACC_vInitSupportedAccessories();
+  T_ACC_vRegisterInventoryView();
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("SLNG"), M_ACCESSORY, TRUE, FALSE, FALSE);
   vRegisterTestDrivers();
 }

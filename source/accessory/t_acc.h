@@ -101,6 +101,3 @@ void T_ACC_vSortAccessoryList(void);
 // accessory of the entry's name; 0 when none is shown or known.
 U32 T_ACC_u32EntryVersion(const SUPPORTED_ACCESSORY* pEntry);
 
-// The connection and support messages of the inventory (traced until the
-// inventory view shows them).
-void T_ACC_vAddMessage(const char* pcText);

@@ -50,6 +50,7 @@ void vStep(int direction) {
     numSequence = (numSequence + 3 + direction) % 3;
   }
   (void)H_DATABASE_bUpdateValueU32(FCID("CVEW"), (U32)layerSequence[numSequence], P_NORMAL);
+  log_me("STARTUP: status page view %d", (int)layerSequence[numSequence]);
   vClick(TRUE);
 }
 

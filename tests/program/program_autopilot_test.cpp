@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "source/core/dd_key.h"
+#include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
-#include "tests/support/screen_shot.h"
 #include "tests/support/own_address.h"
+#include "tests/support/screen_shot.h"
+#include "tests/support/slp_probe.h"
 #include "tests/support/sd_card.h"
 #include "tests/support/unit_session.h"
 
@@ -135,6 +137,24 @@ TEST(ProgramAutopilot, ConnectsAfterMotorInitialisationTakesMenuRequestsAndIsLos
     ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << log;
     at = next;
   }
+  // The service reply and attribute reply the unit sends, read by tshark's
+  // service-location dissector.
+  {
+    CSlpProbe probe(TEST_OwnAddress().address, (unsigned)std::stoul(started.address.slp_port));
+    const std::string url = "service:Keelar.strelmon://" + started.address.address + ":50944";
+    const std::vector<std::string> urls = probe.Urls(started.address.address, "service:Keelar.strelmon");
+    ASSERT_EQ(urls, std::vector<std::string>{url});
+    EXPECT_EQ(probe.Attributes(started.address.address, url), "(SupportsAltovar=true)");
+    const std::string decoded = probe.Decoded();
+    if (!decoded.empty()) {
+      EXPECT_EQ(decoded.find("Malformed"), std::string::npos) << decoded;
+      EXPECT_NE(decoded.find("Service Reply"), std::string::npos) << decoded;
+      EXPECT_NE(decoded.find("URL: " + url), std::string::npos) << decoded;
+      EXPECT_NE(decoded.find("(SupportsAltovar=true)"), std::string::npos) << decoded;
+    } else {
+      ADD_FAILURE() << "tshark not installed";
+    }
+  }
   // Its status reports are answered with the unit's depth and no
   // temperature.
   ASSERT_TRUE(SimLogged(unit, sim, "received STATUS_ACK 0x807F0")) << sim.Log();
@@ -228,21 +248,25 @@ TEST(ProgramAutopilot, ANewerControllerImageIsSentAndARefusedEndIsReported) {
   };
   ASSERT_TRUE(unit.WaitForLine("ETHUPDATE: updating Keelar Controller to 1500", 2 * kAnswerMs)) << trace();
   ASSERT_TRUE(unit.WaitForLine("ETHUPDATE: Keelar Controller not updated", 2 * kAnswerMs)) << sim.Log();
-  // The box, once two screens were written after the failure.
+  // The box, once two screens were written after the failure. The
+  // autopilot's "Keelar Connected" note stands at the same place for its
+  // seven seconds and may still be shown then: the box shows once it goes.
   const std::string screens = unit.Folder() + "/screen";
-  std::vector<U16> px;
+  std::vector<U16> box;
   fs::file_time_type seen{};
   const U64 shotEnd = CUnitSession::Now() + (U64)kAnswerMs * 1000000ull;
-  for (int written = 0; written < 2 && CUnitSession::Now() < shotEnd;) {
+  for (int written = 0; CUnitSession::Now() < shotEnd;) {
     (void)unit.WaitForLine("\x01", 20);
     std::error_code ec;
     const auto t = fs::last_write_time(screens + "/screen.png", ec);
     if (ec || t == seen) continue;
     seen = t;
-    px = screenshot::ReadOnce(screens);
-    if (!px.empty()) ++written;
+    const std::vector<U16> px = screenshot::ReadOnce(screens);
+    if (px.empty()) continue;
+    box = screenshot::Crop(px, 140, 599 - 364, 520, 27);
+    if (++written >= 2 && GoldenMatches(TESSIX_SOURCE_DIR, box.data(), 520, 27, 520, "network/accessory_update_failed"))
+      break;
   }
-  const std::vector<U16> box = screenshot::Crop(px, 140, 599 - 364, 520, 27);
   ASSERT_EQ(box.size(), 520u * 27u);
   ExpectMatchesGolden(box.data(), 520, 27, 520, "network/accessory_update_failed");
   // The steps in order, then the versions asked for again.
@@ -263,6 +287,67 @@ TEST(ProgramAutopilot, ANewerControllerImageIsSentAndARefusedEndIsReported) {
   }
   EXPECT_EQ(step, steps.size()) << "missing or out of order: " << steps[std::min(step, steps.size() - 1)] << "\n"
                                 << sim.Log();
+}
+
+// A part of the screen (x, top row, width, height) and its golden picture.
+struct PART {
+  int x, top, width, height;
+  const char* golden;
+  std::vector<U16> Of(const std::vector<U16>& screen) const {
+    return screenshot::Crop(screen, x, top, width, height);
+  }
+  std::vector<U16> Golden() const {
+    std::vector<U16> px;
+    int w = 0, h = 0;
+    std::string error;
+    (void)HOST_bReadPng565((std::string(TESSIX_SOURCE_DIR) + "/tests/golden/" + golden + ".png").c_str(), &px, &w,
+                           &h, &error);
+    return px;
+  }
+};
+
+// The system status page of a unit with an autopilot connected: VIEW from
+// the self test to the accessory inventory, which lists the autopilot
+// CONNECTED with the controller version it reported (1.234); the list's
+// upper lines and the connection note over it against their golden
+// pictures.
+TEST(ProgramAutopilot, SystemStatusListsTheConnectedAutopilotWithItsVersion) {
+  CUnitSession unit;
+  const OWN_ADDRESS address = TEST_OwnAddress();
+  unit.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
+  unit.SetEnv("TESSIX_SLP_PORT", address.slp_port);
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  ASSERT_TRUE(unit.StartWithKeys({DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST}));
+  ASSERT_TRUE(unit.WaitForLine("STARTUP: run system: state 7", kAnswerMs));
+  CAutopilot sim(unit.Folder() + "/autopilot.log", address, "2.1");
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: authenticated", kAnswerMs)) << sim.Log();
+  ASSERT_TRUE(sim.Say("version C 1234"));
+  ASSERT_TRUE(SimLogged(unit, sim, "did version C 1234")) << sim.Log();
+  ASSERT_NE(unit.PressFor(DD_SLOT_VIEW, "STARTUP: status page view 152"), "");
+
+  // The title, the heading and the lines down to the gateway's; the box of
+  // the note "Keelar Connected" inside its outline.
+  const PART parts[] = {{0, 0, 800, 215, "accessory/inventory_running_unit"},
+                        {140, 232, 520, 32, "autopilot/keelar_connected_note"}};
+  std::vector<std::vector<U16>> want;
+  for (const PART& p : parts) want.push_back(p.Golden());
+  // Read until the screen shows them (the version reaches the list with the
+  // next redraw).
+  std::vector<U16> shown;
+  const U64 end = CUnitSession::Now() + (U64)kAnswerMs * 1000000ull;
+  while (CUnitSession::Now() < end) {
+    std::vector<U16> px = screenshot::ReadOnce(unit.Folder() + "/screen");
+    if (!px.empty()) shown = std::move(px);
+    bool all = !shown.empty();
+    for (size_t i = 0; all && i < want.size(); ++i) all = parts[i].Of(shown) == want[i];
+    if (all) break;
+    (void)unit.WaitForLine("\x01", 200);
+  }
+  ASSERT_EQ(shown.size(), (size_t)screenshot::WIDTH * screenshot::HEIGHT);
+  for (const PART& p : parts) {
+    const std::vector<U16> part = p.Of(shown);
+    ExpectMatchesGolden(part.data(), p.width, p.height, p.width, p.golden);
+  }
 }
 
 }  // namespace

@@ -169,11 +169,13 @@ std::string CUnitSession::Output() {
   return m_text;
 }
 
-bool CUnitSession::StartSimulator(long long timeout_ms) {
+bool CUnitSession::StartSimulator(long long timeout_ms) { return StartWithKeys(TEST_kFirstStartKeys, timeout_ms); }
+
+bool CUnitSession::StartWithKeys(const std::vector<int>& keys, long long timeout_ms) {
   if (!WaitForLine("STARTUP: transducer", timeout_ms)) return false;
   // Each key once the unit has answered the one before (see CStartKeys),
   // for up to twice timeout_ms from the transducer test.
-  CStartKeys start(TEST_kFirstStartKeys);
+  CStartKeys start(keys);
   const U64 end = Now() + 2 * (U64)timeout_ms * 1000000ull;
   const CStartKeys::PRESS press = [this](int slot) { return Key(slot, 1) && Key(slot, 0); };
   while (!start.bStep(m_text, (long long)(Now() / 1000000ull), press)) {

@@ -43,6 +43,9 @@ class CUnitSession {
   // before. FALSE when the system did not start running or started without
   // the start-up options (the simulator not taken).
   bool StartSimulator(long long timeout_ms = 20000);
+  // The same with other start-up keys (see CStartKeys), e.g. the third
+  // option, System Status.
+  bool StartWithKeys(const std::vector<int>& keys, long long timeout_ms = 20000);
   // Presses a key (press, then release) and waits up to timeout_ms for the
   // unit's answer: the first trace line after the press that contains
   // answer. That line from answer on (without its end), or "" when none
