@@ -166,16 +166,43 @@ void JP2_Format_Pack(const S32* in, U8* out, U32 n, U8 p, int msbFirst) {
   }
 }
 
-int JP2_Format_Init(JP2_Decomp* d) {
-  (void)JP2_Format_Free(d);
-  const U64 line = ((U64)d->image->XTsiz + 4) * 4;
-  if (line * 4 > 0x7FFFFFF0u) return JP2_ERR_NO_MEMORY;
-  U8* block = (U8*)JP2_Memory_Alloc(d->mem, (long)(line * 4));
-  if (block == nullptr) return JP2_ERR_NO_MEMORY;
-  memset(block, 0, (size_t)(line * 4));
-  d->formatBlock = block;
-  for (U32 i = 0; i < 4; i++) d->work[i] = (S32*)(block + i * line);
+int JP2_Format_Decomp_Get_Main_Requirements(const JP2_Decomp* d, U32* size) {
+  *size = 0;
+  const JP2_Image* im = d->image;
+  if (d->anyMct) {
+    if (im->Csiz < 3) return JP2_ERR_COMPONENTS;
+    if (im->precision[1] != im->precision[0] || im->precision[2] != im->precision[0]) return JP2_ERR_MCT_PRECISION;
+    for (U32 c = 1; c < 3; c++)
+      if (im->XRsiz[c] != im->XRsiz[0] || im->YRsiz[c] != im->YRsiz[0]) return JP2_ERR_MCT_SAMPLING;
+  }
+  // The tile grid's origin was checked with the image size.
+  // One working line, and three more for the colour transform; a tile's
+  // own coding style may ask for the transform, so every image of three
+  // components or more has them.
+  const U64 line = ((U64)im->XTsiz + 3) * 4;
+  const U64 total = line * (im->Csiz >= 3 ? 4 : 1);
+  if (total > 0x7FFFFFF0u) return JP2_ERR_NO_MEMORY;
+  *size = (U32)total;
   return 0;
+}
+
+int JP2_Format_Decomp_Set_Main_Memory(JP2_Decomp* d, void* block, U32* used) {
+  const U32 line = (d->image->XTsiz + 3) * 4;
+  const U32 lines = d->image->Csiz >= 3 ? 4 : 1;
+  d->formatBlock = block;
+  for (U32 i = 0; i < 4; i++) d->work[i] = (S32*)((U8*)block + (size_t)(i < lines ? i : 0) * line);
+  *used = line * lines;
+  return 0;
+}
+
+int JP2_Format_Allocate_Main_Memory(JP2_Decomp* d) {
+  U32 size = 0, used = 0;
+  int err = JP2_Format_Decomp_Get_Main_Requirements(d, &size);
+  if (err != 0) return err;
+  void* block = JP2_Memory_Alloc(d->mem, (long)size);
+  if (block == nullptr) return JP2_ERR_NO_MEMORY;
+  memset(block, 0, size);
+  return JP2_Format_Decomp_Set_Main_Memory(d, block, &used);
 }
 
 int JP2_Format_Free(JP2_Decomp* d) {
