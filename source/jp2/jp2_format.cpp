@@ -14,14 +14,6 @@ namespace {
 bool Signed(U8 p) { return p > 128; }
 U32 Depth(U8 p) { return Signed(p) ? 256u - p : p; }
 
-S32 Clip(S64 v, U8 p) {
-  const U32 depth = Depth(p);
-  if (depth >= 32) return (S32)v;
-  const S64 low = Signed(p) ? -((S64)1 << (depth - 1)) : 0;
-  const S64 high = Signed(p) ? ((S64)1 << (depth - 1)) - 1 : ((S64)1 << depth) - 1;
-  return (S32)(v < low ? low : v > high ? high : v);
-}
-
 // The working line of slot i, as 32-bit integers or floats.
 S32* Work(JP2_Decomp* d, U32 i) { return d->work[i]; }
 
@@ -124,35 +116,45 @@ int SingleLine(JP2_Decomp* d, U32 t, U32 c, S32* line, U32 n) {
 void JP2_Format_Level_Shift(const void* in, S32* out, U32 n, int reversible, int wide, U8 p, U32 g) {
   const S32 depth = (S32)Depth(p);
   const S64 shift = Signed(p) || depth < 1 || depth > 32 ? 0 : (S64)1 << (depth - 1);
+  // The range every value is clipped to (none from 32 bits on).
+  const bool clip = depth < 32;
+  const S64 low = !clip ? INT32_MIN : Signed(p) ? -((S64)1 << (depth - 1)) : 0;
+  const S64 high = !clip ? INT32_MAX : Signed(p) ? ((S64)1 << (depth - 1)) - 1 : ((S64)1 << depth) - 1;
+  const auto within = [low, high](S64 v) { return (S32)(v < low ? low : v > high ? high : v); };
   if (reversible) {
     const S32* s = (const S32*)in;
-    for (U32 x = 0; x < n; x++) out[x] = Clip(s[x] + shift, p);
+    for (U32 x = 0; x < n; x++) out[x] = within(s[x] + shift);
     return;
   }
   if (!wide) {
     const S32 F = 13 - (S32)g - depth;
     const S32* s = (const S32*)in;
-    for (U32 x = 0; x < n; x++) {
-      S64 v;
-      if (F >= 1)
-        v = ((S64)s[x] + (shift << F) + ((S64)1 << (F - 1))) >> F;
-      else
-        v = (S64)s[x] * ((S64)1 << (-F < 40 ? -F : 40)) + shift;
-      out[x] = Clip(v, p);
+    if (F >= 1) {
+      const S64 add = (shift << F) + ((S64)1 << (F - 1));
+      for (U32 x = 0; x < n; x++) out[x] = within(((S64)s[x] + add) >> F);
+    } else {
+      const S64 times = (S64)1 << (-F < 40 ? -F : 40);
+      for (U32 x = 0; x < n; x++) out[x] = within((S64)s[x] * times + shift);
     }
     return;
   }
+  // Scaling by a power of two is exact in double precision.
   const S32 F = 32 - (S32)g - depth;
+  const double scale = ldexp(1.0, -F), add = (double)shift + (F >= 1 ? 0.5 : 0.0);
   const float* s = (const float*)in;
   for (U32 x = 0; x < n; x++) {
-    double v = ldexp((double)s[x], -F) + (double)shift + (F >= 1 ? 0.5 : 0.0);
+    double v = (double)s[x] * scale + add;
     v = v != v ? 0 : v < -4e18 ? -4e18 : v > 4e18 ? 4e18 : v;  // no undefined conversion
-    out[x] = Clip((S64)v, p);
+    out[x] = within((S64)v);
   }
 }
 
 void JP2_Format_Pack(const S32* in, U8* out, U32 n, U8 p, int msbFirst) {
   const U32 size = JP2_Packed_Size(p);
+  if (size == 1) {
+    for (U32 x = 0; x < n; x++) out[x] = (U8)in[x];
+    return;
+  }
   for (U32 x = 0; x < n; x++) {
     const U32 v = (U32)in[x];
     U8* o = out + (size_t)x * size;
