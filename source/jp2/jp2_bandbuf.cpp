@@ -56,14 +56,13 @@ int DecodeRow(JP2_Band_Buffer* bb, JP2_Decomp* d, U32 y) {
       const U32* state = im->blockState;
       for (U32 yy = 0; yy < h; yy++) {
         U8* line = bb->first + ((size_t)yy * bb->stride + (x - bb->x0)) * sample;
-        for (U32 xx = 0; xx < w; xx++) {
-          const U32 v = state[JP2_EBCOT_Sample(w, xx, yy) + 1];
-          if (bb->wide) {
-            memcpy(line + 4 * xx, &v, 4);
-          } else {
-            const U16 low = (U16)v;
-            memcpy(line + 2 * xx, &low, 2);
-          }
+        const U32* v = state + JP2_EBCOT_Sample(w, 0, yy) + 1;  // the next column 8 words on
+        if (bb->wide) {
+          S32* out = (S32*)(void*)line;
+          for (U32 xx = 0; xx < w; xx++) out[xx] = (S32)v[8 * xx];
+        } else {
+          S16* out = (S16*)(void*)line;
+          for (U32 xx = 0; xx < w; xx++) out[xx] = (S16)v[8 * xx];
         }
       }
     }

@@ -6,6 +6,7 @@
 #include "source/jp2/jp2_codestream.h"
 #include "source/jp2/jp2_driver.h"
 #include "source/jp2/jp2_file.h"
+#include "source/jp2/jp2_format.h"
 #include "source/jp2/jp2_icc.h"
 #include "source/jp2/jp2_scale.h"
 
@@ -167,7 +168,10 @@ int JP2_Decompress_Start(JP2_Decomp_Handle* handle, JP2_Alloc_Func alloc, long a
   if (err == 0) err = JP2_Codestream_Read_Main_Header(d, &start);
   if (err == 0 && !d->image->isJP2) d->colour.space = d->anyMct ? 20 : 10;
   if (err == 0) err = JP2_File_Build_Component_Map(d);
-  // The restart positions are taken as the main header ends.
+  // The formatter's working lines, sized by the nominal tile width, serve
+  // every decode of this handle. The restart positions were taken as the
+  // main header ended.
+  if (err == 0) err = JP2_Format_Allocate_Main_Memory(d);
   if (err != 0) {
     (void)JP2_Decompress_End(d);
     return err;

@@ -245,6 +245,8 @@ int ReadTileParts(JP2_Decomp* d) {
 int JP2_Decomp_Decode_Region(JP2_Decomp* d, U32 x0, U32 x1, U32 y0, U32 y1) {
   // Decoded lines would go nowhere: refused, not reported as done.
   if (d->write == nullptr) return JP2_ERR_NULL_POINTER;
+  // The formatter's working lines come with the handle.
+  if (d->formatBlock == nullptr) return JP2_ERR_BAD_HANDLE;
   JP2_Image* im = d->image;
   (void)JP2_Image_Decomp_Reset_Decoding_Handle(d);
   int err = FreeTileStructures(d);
@@ -258,11 +260,10 @@ int JP2_Decomp_Decode_Region(JP2_Decomp* d, U32 x0, U32 x1, U32 y0, U32 y1) {
   if (err != 0) return err;
   for (U32 t = 0; t < im->numTiles; t++) (void)JP2_Partial_Decoding_Init(d, t);
   err = JP2_Scale_Init_Structure(d);
-  if (err == 0) err = JP2_Format_Init(d);
   if (err == 0) err = ReadTileParts(d);
   for (U32 t = 0; t < im->numTiles && err == 0; t++)
     if (im->tiles[t].inRegion) err = JP2_Decomp_Decode_Tile(d, t);
   if (err != 0) (void)FreeTileStructures(d);
-  const int e1 = JP2_Format_Free(d), e2 = JP2_Scale_Free_Structure(d);
-  return err != 0 ? err : e1 != 0 ? e1 : e2;
+  const int e = JP2_Scale_Free_Structure(d);
+  return err != 0 ? err : e;
 }

@@ -59,11 +59,15 @@ struct Mq {
     ByteIn();
     c <<= 7, ct -= 7, a = 0x8000;
   }
+  // Shifts A and C left until A is at least 0x8000 again, as many bits
+  // at once as the byte in C holds.
   void Renorm() {
-    do {
+    U32 n = (U32)__builtin_clz(a) - 16;
+    while (n > 0) {
       if (ct == 0) ByteIn();
-      a <<= 1, c <<= 1, ct--;
-    } while ((a & 0x8000) == 0);
+      const U32 k = n < ct ? n : ct;
+      a <<= k, c <<= k, ct -= k, n -= k;
+    }
   }
   // The lower part of the interval, Qe long, is the LPS's; the conditional
   // exchange swaps the two when the MPS's part has become the smaller.
@@ -79,7 +83,6 @@ struct Mq {
         d = 1 - s->mps, s = s->nlps;
       }
       a = qe;
-      Renorm();
     } else {
       c -= qe << 16;
       if (a & 0x8000) return s->mps;
@@ -88,8 +91,8 @@ struct Mq {
       } else {
         d = s->mps, s = s->nmps;
       }
-      Renorm();
     }
+    Renorm();
     return d;
   }
   void Reset(const JP2_MQ_State* table) {
@@ -121,112 +124,120 @@ struct Raw {
   }
 };
 
-// One block being decoded.
+// One block being decoded. A sample is reached through its flags word:
+// its value follows it, the sample below it 2 words on (within a stripe),
+// the next column 8 words on and the next stripe `stride` words on.
 struct Block {
-  U32 w, h, stride;  // stride: words from one stripe to the next
-  U32* s;            // the state array
+  U32 w, h, stride;
+  U32* s;  // the state array
   const U8* zc;
   const U32* sign;
   bool causal;
   U32 one, half, oneHalf;  // 2^p, 2^(p-1) and their sum for bit-plane p
 
-  U32& F(U32 x, U32 y) { return s[JP2_EBCOT_Sample(w, x, y)]; }
-  U32& V(U32 x, U32 y) { return s[JP2_EBCOT_Sample(w, x, y) + 1]; }
-  // The flags of the sample at (x + dx, y + dy), border samples included.
-  U32& N(U32 x, U32 y, int dx, int dy) {
-    const S32 yy = (S32)y + dy;
-    const size_t stripe = (size_t)(yy + 4) / 4;  // the border stripe above is -1 + 1
-    return s[((stripe * (w + 2) + x + 1 + dx) * 4 + (U32)(yy + 4) % 4) * 2];
-  }
+  // The flags of the first sample of the first stripe.
+  U32* Origin() const { return s + (size_t)(w + 3) * 8; }
 
-  void BecomeSignificant(U32 x, U32 y, U32 negative) {
-    U32& f = F(x, y);
-    f |= F_SIGNIFICANT | F_VISITED;
-    V(x, y) = (negative << 31) | oneHalf;
-    const bool up = !(causal && (y & 3) == 0);
-    if (up) {
-      N(x, y, -1, -1) |= 0x80, N(x, y, 1, -1) |= 0x20;
-      N(x, y, 0, -1) |= 0x40 | (negative ? F_V_NEG : F_V_POS);
-    }
-    N(x, y, -1, 0) |= 0x10 | (negative ? F_H_NEG : F_H_POS);
-    N(x, y, 1, 0) |= 0x08 | (negative ? F_H_NEG : F_H_POS);
-    N(x, y, -1, 1) |= 0x04, N(x, y, 1, 1) |= 0x01;
-    N(x, y, 0, 1) |= 0x02 | (negative ? F_V_NEG : F_V_POS);
+  // Sample f in row r of its stripe becomes significant: its value and
+  // its neighbours' flags.
+  void BecomeSignificant(U32* f, U32 r, U32 negative) {
+    f[0] |= F_SIGNIFICANT | F_VISITED;
+    f[1] = (negative << 31) | oneHalf;
+    U32* up = r > 0 ? f - 2 : f - stride + 6;
+    U32* down = r < 3 ? f + 2 : f + stride - 6;
+    const U32 v = negative ? F_V_NEG : F_V_POS, hz = negative ? F_H_NEG : F_H_POS;
+    if (!(causal && r == 0)) up[-8] |= 0x80, up[8] |= 0x20, up[0] |= 0x40 | v;
+    f[-8] |= 0x10 | hz, f[8] |= 0x08 | hz;
+    down[-8] |= 0x04, down[8] |= 0x01, down[0] |= 0x02 | v;
   }
   U32 SignMq(Mq& mq, U32 f) {
     const U32 entry = sign[(f >> 12) & 15];
     return mq.Decode((int)(entry & 0x7FFFFFFF)) ^ (entry >> 31);
   }
 
-  // Samples in scan order: stripes, columns, the rows of a column.
+  // Samples in scan order (stripes, columns, the rows of a column) as
+  // their flags word and row; columns whose four flags are clear are
+  // passed over.
   template <typename F>
-  void Scan(F&& f) {
-    for (U32 y0 = 0; y0 < h; y0 += 4)
-      for (U32 x = 0; x < w; x++)
-        for (U32 y = y0; y < y0 + 4 && y < h; y++) f(x, y);
+  void Scan(F&& fn) {
+    U32* p = Origin();
+    for (U32 y0 = 0; y0 < h; y0 += 4, p += stride) {
+      const U32 rows = h - y0 < 4 ? h - y0 : 4;
+      U32* c = p;
+      for (U32 x = 0; x < w; x++, c += 8) {
+        if ((c[0] | c[2] | c[4] | c[6]) == 0) continue;
+        for (U32 r = 0; r < rows; r++) fn(c + 2 * r, r);
+      }
+    }
   }
 
   void SignificanceMq(Mq& mq) {
-    Scan([&](U32 x, U32 y) {
-      const U32 f = F(x, y);
-      if ((f & (F_SIGNIFICANT | F_OUTSIDE)) != 0 || (f & F_NEIGHBOURS) == 0) return;
-      if (mq.Decode(zc[f & 0xFF]))
-        BecomeSignificant(x, y, SignMq(mq, f));
+    Scan([&](U32* f, U32 r) {
+      if ((*f & (F_SIGNIFICANT | F_OUTSIDE)) != 0 || (*f & F_NEIGHBOURS) == 0) return;
+      if (mq.Decode(zc[*f & 0xFF]))
+        BecomeSignificant(f, r, SignMq(mq, *f));
       else
-        F(x, y) |= F_VISITED;
+        *f |= F_VISITED;
     });
   }
   void SignificanceRaw(Raw& raw) {
-    Scan([&](U32 x, U32 y) {
-      const U32 f = F(x, y);
-      if ((f & (F_SIGNIFICANT | F_OUTSIDE)) != 0 || (f & F_NEIGHBOURS) == 0) return;
+    Scan([&](U32* f, U32 r) {
+      if ((*f & (F_SIGNIFICANT | F_OUTSIDE)) != 0 || (*f & F_NEIGHBOURS) == 0) return;
       if (raw.Bit())
-        BecomeSignificant(x, y, raw.Bit());
+        BecomeSignificant(f, r, raw.Bit());
       else
-        F(x, y) |= F_VISITED;
+        *f |= F_VISITED;
     });
   }
-  void Refine(U32 x, U32 y, U32 d) {
-    U32& v = V(x, y);
-    v = ((v ^ ((1 - d) * one)) | half);
-    F(x, y) |= F_REFINED;
+  void Refine(U32* f, U32 d) {
+    f[1] = (f[1] ^ ((1 - d) * one)) | half;
+    f[0] |= F_REFINED;
   }
   void RefinementMq(Mq& mq) {
-    Scan([&](U32 x, U32 y) {
-      const U32 f = F(x, y);
-      if ((f & (F_SIGNIFICANT | F_VISITED)) != F_SIGNIFICANT) return;
-      const int cx = (f & F_REFINED) ? CX_REFINE_LATER : (f & F_NEIGHBOURS) ? CX_REFINE_NEIGHBOURS : CX_REFINE_FIRST;
-      Refine(x, y, mq.Decode(cx));
+    Scan([&](U32* f, U32) {
+      if ((*f & (F_SIGNIFICANT | F_VISITED)) != F_SIGNIFICANT) return;
+      const int cx = (*f & F_REFINED) ? CX_REFINE_LATER : (*f & F_NEIGHBOURS) ? CX_REFINE_NEIGHBOURS : CX_REFINE_FIRST;
+      Refine(f, mq.Decode(cx));
     });
   }
   void RefinementRaw(Raw& raw) {
-    Scan([&](U32 x, U32 y) {
-      const U32 f = F(x, y);
-      if ((f & (F_SIGNIFICANT | F_VISITED)) != F_SIGNIFICANT) return;
-      Refine(x, y, raw.Bit());
+    Scan([&](U32* f, U32) {
+      if ((*f & (F_SIGNIFICANT | F_VISITED)) != F_SIGNIFICANT) return;
+      Refine(f, raw.Bit());
     });
   }
+  // The cleanup pass codes what the pass before it left, and clears the
+  // visited marks as it goes.
   void Cleanup(Mq& mq) {
-    for (U32 y0 = 0; y0 < h; y0 += 4)
-      for (U32 x = 0; x < w; x++) {
-        U32 y = y0;
+    U32* p = Origin();
+    for (U32 y0 = 0; y0 < h; y0 += 4, p += stride) {
+      const U32 rows = h - y0 < 4 ? h - y0 : 4;
+      U32* c = p;
+      for (U32 x = 0; x < w; x++, c += 8) {
+        U32 r = 0;
         // A full column of samples with nothing around them: run-length.
-        if ((F(x, y0) & 0x8FF) == 0 && (F(x, y0 + 1) & 0x8FF) == 0 && (F(x, y0 + 2) & 0x8FF) == 0 &&
-            (F(x, y0 + 3) & 0x8FF) == 0 && y0 + 4 <= h) {
+        if (rows == 4 && ((c[0] | c[2] | c[4] | c[6]) & 0x8FF) == 0) {
           if (!mq.Decode(CX_RUN)) continue;
-          U32 row = mq.Decode(CX_UNIFORM) << 1;
-          row |= mq.Decode(CX_UNIFORM);
-          y = y0 + row;
-          BecomeSignificant(x, y, SignMq(mq, F(x, y)));
-          y++;
+          r = mq.Decode(CX_UNIFORM) << 1;
+          r |= mq.Decode(CX_UNIFORM);
+          U32* f = c + 2 * r;
+          BecomeSignificant(f, r, SignMq(mq, *f));
+          *f &= ~F_VISITED;
+          r++;
         }
-        for (; y < y0 + 4 && y < h; y++) {
-          const U32 f = F(x, y);
-          if ((f & (F_SIGNIFICANT | F_OUTSIDE | F_VISITED)) != 0) continue;
-          if (mq.Decode(zc[f & 0xFF])) BecomeSignificant(x, y, SignMq(mq, f));
+        for (; r < rows; r++) {
+          U32* f = c + 2 * r;
+          if ((*f & (F_SIGNIFICANT | F_OUTSIDE | F_VISITED)) != 0) {
+            *f &= ~F_VISITED;
+            continue;
+          }
+          if (mq.Decode(zc[*f & 0xFF])) {
+            BecomeSignificant(f, r, SignMq(mq, *f));
+            *f &= ~F_VISITED;
+          }
         }
       }
-    Scan([&](U32 x, U32 y) { F(x, y) &= ~F_VISITED; });
+    }
   }
 };
 
@@ -292,17 +303,22 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
   if (total > 0x7FFFFFF0u) total = 0;
   // A block whose bytes cannot be had reads as zeros; a short read is a
   // cut stream, whose passes decode as far as their bytes go.
-  U8* data = total > 0 ? (U8*)JP2_Memory_Alloc(mem, (long)total) : nullptr;
+  // The bytes go to the image's one buffer, grown as blocks need.
+  if (total > im->blockDataBytes) {
+    if (im->blockData != nullptr) (void)JP2_Memory_Free(mem, (void**)&im->blockData);
+    im->blockDataBytes = 0;
+    im->blockData = (U8*)JP2_Memory_Alloc(mem, (long)total);
+    if (im->blockData != nullptr) im->blockDataBytes = (U32)total;
+  }
+  U8* data = total > 0 ? im->blockData : nullptr;
   if (data == nullptr) return JP2_Dequant_Block(band, w, h, state, 0, 0, 0, 0);
   U32 have = 0;
   for (U32 l = 0; l < layers; l++) {
     const U32 len = JP2_Block_Array_Get_Code_Length(a, b, l);
     if (len == 0) continue;
     U32 got = 0;
-    if (JP2_Cache_Read(cache, JP2_Block_Array_Get_Code_Position(a, b, l), len, &got, data + have) != 0) {
-      (void)JP2_Memory_Free(mem, (void**)&data);
+    if (JP2_Cache_Read(cache, JP2_Block_Array_Get_Code_Position(a, b, l), len, &got, data + have) != 0)
       return JP2_Dequant_Block(band, w, h, state, 0, 0, 0, 0);
-    }
     have += got;
     if (got < len) break;
   }
@@ -367,7 +383,6 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
     lastPlane = plane;
     if (comp->styleReset) mq.Reset(table);
   }
-  (void)JP2_Memory_Free(mem, (void**)&data);
   return JP2_Dequant_Block(band, w, h, state, comp->transform == 0, comp->roiShift, !comp->wideSamples,
                            lastPlane == 0);
 }
@@ -375,8 +390,8 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
 int JP2_Dequant_Block(const JP2_Band* band, U32 w, U32 h, U32* state, int irreversible, U32 roi, int fixedPoint,
                       int midPoint) {
   for (U32 y = 0; y < h; y++)
-    for (U32 x = 0; x < w; x++) {
-      U32& v = state[JP2_EBCOT_Sample(w, x, y) + 1];
+    for (U32* at = state + JP2_EBCOT_Sample(w, 0, y) + 1, *end = at + (size_t)w * 8; at < end; at += 8) {
+      U32& v = *at;
       const U32 negative = v >> 31;
       U32 m = v & 0x7FFFFFFF;
       if (!irreversible) {

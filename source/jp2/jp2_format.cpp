@@ -14,14 +14,6 @@ namespace {
 bool Signed(U8 p) { return p > 128; }
 U32 Depth(U8 p) { return Signed(p) ? 256u - p : p; }
 
-S32 Clip(S64 v, U8 p) {
-  const U32 depth = Depth(p);
-  if (depth >= 32) return (S32)v;
-  const S64 low = Signed(p) ? -((S64)1 << (depth - 1)) : 0;
-  const S64 high = Signed(p) ? ((S64)1 << (depth - 1)) - 1 : ((S64)1 << depth) - 1;
-  return (S32)(v < low ? low : v > high ? high : v);
-}
-
 // The working line of slot i, as 32-bit integers or floats.
 S32* Work(JP2_Decomp* d, U32 i) { return d->work[i]; }
 
@@ -124,35 +116,45 @@ int SingleLine(JP2_Decomp* d, U32 t, U32 c, S32* line, U32 n) {
 void JP2_Format_Level_Shift(const void* in, S32* out, U32 n, int reversible, int wide, U8 p, U32 g) {
   const S32 depth = (S32)Depth(p);
   const S64 shift = Signed(p) || depth < 1 || depth > 32 ? 0 : (S64)1 << (depth - 1);
+  // The range every value is clipped to (none from 32 bits on).
+  const bool clip = depth < 32;
+  const S64 low = !clip ? INT32_MIN : Signed(p) ? -((S64)1 << (depth - 1)) : 0;
+  const S64 high = !clip ? INT32_MAX : Signed(p) ? ((S64)1 << (depth - 1)) - 1 : ((S64)1 << depth) - 1;
+  const auto within = [low, high](S64 v) { return (S32)(v < low ? low : v > high ? high : v); };
   if (reversible) {
     const S32* s = (const S32*)in;
-    for (U32 x = 0; x < n; x++) out[x] = Clip(s[x] + shift, p);
+    for (U32 x = 0; x < n; x++) out[x] = within(s[x] + shift);
     return;
   }
   if (!wide) {
     const S32 F = 13 - (S32)g - depth;
     const S32* s = (const S32*)in;
-    for (U32 x = 0; x < n; x++) {
-      S64 v;
-      if (F >= 1)
-        v = ((S64)s[x] + (shift << F) + ((S64)1 << (F - 1))) >> F;
-      else
-        v = (S64)s[x] * ((S64)1 << (-F < 40 ? -F : 40)) + shift;
-      out[x] = Clip(v, p);
+    if (F >= 1) {
+      const S64 add = (shift << F) + ((S64)1 << (F - 1));
+      for (U32 x = 0; x < n; x++) out[x] = within(((S64)s[x] + add) >> F);
+    } else {
+      const S64 times = (S64)1 << (-F < 40 ? -F : 40);
+      for (U32 x = 0; x < n; x++) out[x] = within((S64)s[x] * times + shift);
     }
     return;
   }
+  // Scaling by a power of two is exact in double precision.
   const S32 F = 32 - (S32)g - depth;
+  const double scale = ldexp(1.0, -F), add = (double)shift + (F >= 1 ? 0.5 : 0.0);
   const float* s = (const float*)in;
   for (U32 x = 0; x < n; x++) {
-    double v = ldexp((double)s[x], -F) + (double)shift + (F >= 1 ? 0.5 : 0.0);
+    double v = (double)s[x] * scale + add;
     v = v != v ? 0 : v < -4e18 ? -4e18 : v > 4e18 ? 4e18 : v;  // no undefined conversion
-    out[x] = Clip((S64)v, p);
+    out[x] = within((S64)v);
   }
 }
 
 void JP2_Format_Pack(const S32* in, U8* out, U32 n, U8 p, int msbFirst) {
   const U32 size = JP2_Packed_Size(p);
+  if (size == 1) {
+    for (U32 x = 0; x < n; x++) out[x] = (U8)in[x];
+    return;
+  }
   for (U32 x = 0; x < n; x++) {
     const U32 v = (U32)in[x];
     U8* o = out + (size_t)x * size;
@@ -166,16 +168,43 @@ void JP2_Format_Pack(const S32* in, U8* out, U32 n, U8 p, int msbFirst) {
   }
 }
 
-int JP2_Format_Init(JP2_Decomp* d) {
-  (void)JP2_Format_Free(d);
-  const U64 line = ((U64)d->image->XTsiz + 4) * 4;
-  if (line * 4 > 0x7FFFFFF0u) return JP2_ERR_NO_MEMORY;
-  U8* block = (U8*)JP2_Memory_Alloc(d->mem, (long)(line * 4));
-  if (block == nullptr) return JP2_ERR_NO_MEMORY;
-  memset(block, 0, (size_t)(line * 4));
-  d->formatBlock = block;
-  for (U32 i = 0; i < 4; i++) d->work[i] = (S32*)(block + i * line);
+int JP2_Format_Decomp_Get_Main_Requirements(const JP2_Decomp* d, U32* size) {
+  *size = 0;
+  const JP2_Image* im = d->image;
+  if (d->anyMct) {
+    if (im->Csiz < 3) return JP2_ERR_COMPONENTS;
+    if (im->precision[1] != im->precision[0] || im->precision[2] != im->precision[0]) return JP2_ERR_MCT_PRECISION;
+    for (U32 c = 1; c < 3; c++)
+      if (im->XRsiz[c] != im->XRsiz[0] || im->YRsiz[c] != im->YRsiz[0]) return JP2_ERR_MCT_SAMPLING;
+  }
+  // The tile grid's origin was checked with the image size.
+  // One working line, and three more for the colour transform; a tile's
+  // own coding style may ask for the transform, so every image of three
+  // components or more has them.
+  const U64 line = ((U64)im->XTsiz + 3) * 4;
+  const U64 total = line * (im->Csiz >= 3 ? 4 : 1);
+  if (total > 0x7FFFFFF0u) return JP2_ERR_NO_MEMORY;
+  *size = (U32)total;
   return 0;
+}
+
+int JP2_Format_Decomp_Set_Main_Memory(JP2_Decomp* d, void* block, U32* used) {
+  const U32 line = (d->image->XTsiz + 3) * 4;
+  const U32 lines = d->image->Csiz >= 3 ? 4 : 1;
+  d->formatBlock = block;
+  for (U32 i = 0; i < 4; i++) d->work[i] = (S32*)((U8*)block + (size_t)(i < lines ? i : 0) * line);
+  *used = line * lines;
+  return 0;
+}
+
+int JP2_Format_Allocate_Main_Memory(JP2_Decomp* d) {
+  U32 size = 0, used = 0;
+  int err = JP2_Format_Decomp_Get_Main_Requirements(d, &size);
+  if (err != 0) return err;
+  void* block = JP2_Memory_Alloc(d->mem, (long)size);
+  if (block == nullptr) return JP2_ERR_NO_MEMORY;
+  memset(block, 0, size);
+  return JP2_Format_Decomp_Set_Main_Memory(d, block, &used);
 }
 
 int JP2_Format_Free(JP2_Decomp* d) {

@@ -12,9 +12,20 @@
 
 constexpr int JP2_ERR_LINE_STOPPED = -51;
 
-// The decode's working lines (−1 when they cannot be had), and their
-// release.
-int JP2_Format_Init(JP2_Decomp* d);
+constexpr int JP2_ERR_MCT_PRECISION = -12;
+constexpr int JP2_ERR_MCT_SAMPLING = -15;
+
+// The size of the working lines (the main memory) once the main header is
+// read: 0, or −6, −12, −15 when the colour transform cannot apply to the
+// first three components, −1 when too large.
+int JP2_Format_Decomp_Get_Main_Requirements(const JP2_Decomp* d, U32* size);
+// Places the working lines in the zeroed main memory block, which the
+// formatter then owns; the bytes it takes into *used.
+int JP2_Format_Decomp_Set_Main_Memory(JP2_Decomp* d, void* block, U32* used);
+// Both: the main memory sized, allocated, zeroed and placed; 0 or the
+// error of sizing or allocating it.
+int JP2_Format_Allocate_Main_Memory(JP2_Decomp* d);
+// Releases the main memory.
 int JP2_Format_Free(JP2_Decomp* d);
 // Whether tile t's first three components go through the inverse colour
 // transform.

@@ -29,7 +29,7 @@ int FreeExtraBuffers(JP2_Image* im, JP2_Memory* mem) {
   for (void** p : {(void**)&im->sigLL, (void**)&im->sigHL, (void**)&im->sigHH, (void**)&im->signCtx,
                    (void**)&im->precision, (void**)&im->XRsiz, (void**)&im->YRsiz, (void**)&im->region,
                    (void**)&im->gridRegion, (void**)&im->ppm.positions, (void**)&im->ppm.lengths,
-                   (void**)&im->mqStates, (void**)&im->blockState})
+                   (void**)&im->mqStates, (void**)&im->blockState, (void**)&im->blockData})
     if (err == 0) err = FreeIf(mem, p);
   return err;
 }

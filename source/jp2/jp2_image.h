@@ -121,6 +121,8 @@ struct JP2_Image {
   void* mqStates;    // the MQ state table (JP2_MQ_State[94])
   U32* blockState;   // the code-block state array: flags and value per sample
   U32 blockStateWords;
+  U8* blockData;  // a code-block's bytes, all its layers in order
+  U32 blockDataBytes;
   U32 isJP2;
   JP2_TLM_Marker_Array* tlm;
   U8 maxLevels;

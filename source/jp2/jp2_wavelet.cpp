@@ -17,7 +17,8 @@ namespace {
 struct Rev16 {
   using T = S16;
   static constexpr int steps = 2;
-  static T Lift(int s, T x, T a, T b) {
+  template <int s>
+  static T Lift(T x, T a, T b) {
     const S32 sum = (S32)a + b;
     return (T)(s == 1 ? x - ((sum + 2) >> 2) : x + (sum >> 1));
   }
@@ -27,7 +28,8 @@ struct Rev16 {
 struct Rev32 {
   using T = S32;
   static constexpr int steps = 2;
-  static T Lift(int s, T x, T a, T b) {
+  template <int s>
+  static T Lift(T x, T a, T b) {
     const S64 sum = (S64)a + b;
     return (T)(U32)(U64)(s == 1 ? x - ((sum + 2) >> 2) : x + (sum >> 1));
   }
@@ -39,8 +41,9 @@ struct Rev32 {
 struct Fix16 {
   using T = S16;
   static constexpr int steps = 4;
-  static T Lift(int s, T x, T a, T b) {
-    static constexpr S64 C[5] = {0, 29066, 57862, -3472, -103949};
+  template <int s>
+  static T Lift(T x, T a, T b) {
+    constexpr S32 C[5] = {0, 29066, 57862, -3472, -103949};
     return (T)(S32)(x - ((((S64)a + b) * C[s] + 32768) >> 16));
   }
   static T Half(T v) { return (T)(v >> 1); }
@@ -50,14 +53,26 @@ struct Fix16 {
 struct Float32 {
   using T = float;
   static constexpr int steps = 4;
-  static T Lift(int s, T x, T a, T b) {
-    static constexpr float M[5] = {0, -0.443506867f, -0.882911086f, 0.0529801175f, 1.58613431f};
+  template <int s>
+  static T Lift(T x, T a, T b) {
+    constexpr float M[5] = {0, -0.443506867f, -0.882911086f, 0.0529801175f, 1.58613431f};
     const float sum = a + b;
     const float product = sum * M[s];
     return x + product;
   }
   static T Half(T v) { return v * 0.5f; }
 };
+
+// Odd steps change the low-pass (even) columns, even steps the others;
+// the mirrored samples stand at -1 and w.
+template <class P, int s>
+void HorizontalStep(U32 q, U32 w, typename P::T* out) {
+  out[-1] = out[1];
+  out[w] = out[w - 2];
+  const U32 first = (s & 1) ? q : 1 - q;
+  const typename P::T* before = out - 1;
+  for (U32 i = first; i < w; i += 2) out[i] = P::template Lift<s>(out[i], before[i], out[i + 1]);
+}
 
 template <class P>
 void Horizontal(U32 q, U32 w, const typename P::T* low, const typename P::T* high, typename P::T* out) {
@@ -78,14 +93,11 @@ void Horizontal(U32 q, U32 w, const typename P::T* low, const typename P::T* hig
     for (U32 k = 0; k < nH; k++) out[2 * k + 1 - q] = high[k];
   else
     for (U32 k = 0; k < nH; k++) out[2 * k + 1 - q] = T(0);
-  for (int s = 1; s <= P::steps; s++) {
-    // Odd steps change the low-pass (even) columns, even steps the others;
-    // the mirrored samples stand at -1 and w.
-    out[-1] = out[1];
-    out[w] = out[w - 2];
-    const U32 first = (s & 1) ? q : 1 - q;
-    const T* before = out - 1;
-    for (U32 i = first; i < w; i += 2) out[i] = P::Lift(s, out[i], before[i], out[i + 1]);
+  HorizontalStep<P, 1>(q, w, out);
+  HorizontalStep<P, 2>(q, w, out);
+  if constexpr (P::steps == 4) {
+    HorizontalStep<P, 3>(q, w, out);
+    HorizontalStep<P, 4>(q, w, out);
   }
   out[-1] = out[1];
   out[w] = out[w - 2];
@@ -140,7 +152,25 @@ struct Synthesis {
     T* x = Row(lv, n % JP2_WAVELET_RING);
     const T* a = Row(lv, up % JP2_WAVELET_RING);
     const T* b = Row(lv, down % JP2_WAVELET_RING);
-    for (U32 k = 0; k < w; k++) x[k] = P::Lift(s, x[k], a[k], b[k]);
+    switch (s) {
+      case 1:
+        LiftRow<1>(x, a, b, w);
+        break;
+      case 2:
+        LiftRow<2>(x, a, b, w);
+        break;
+      case 3:
+        LiftRow<3>(x, a, b, w);
+        break;
+      default:
+        LiftRow<4>(x, a, b, w);
+        break;
+    }
+  }
+  template <int s>
+  static void LiftRow(T* __restrict x, const T* __restrict a, const T* __restrict b, U32 w) {
+    if constexpr (s <= P::steps)
+      for (U32 k = 0; k < w; k++) x[k] = P::template Lift<s>(x[k], a[k], b[k]);
   }
 
   bool Final(const JP2_Wavelet_Level& lv, U32 n) const {

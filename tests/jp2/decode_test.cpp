@@ -39,6 +39,7 @@ void Open(TestDecoder& t, const std::string& file) {
   U32 start = 0;
   ASSERT_EQ(JP2_Decomp_Read_To_Codestream_Box(t.d, &start), 0);
   ASSERT_EQ(JP2_Codestream_Read_Main_Header(t.d, &start), 0);
+  ASSERT_EQ(JP2_Format_Allocate_Main_Memory(t.d), 0);
 }
 
 // Decodes a region (in channel 0's output samples after scaling).
@@ -265,14 +266,27 @@ TEST(Jp2Decode, FormatterCases) {
 
 int StopAtOnce(long, U32, U32) { return 1; }
 
-// A decode with nowhere to write its lines is refused before anything is
-// read or allocated.
+// A decode with nowhere to write its lines, or no lines to work in, is
+// refused before anything is read or allocated.
 TEST(Jp2Decode, ADecodeWithoutAWriteCallbackIsRefused) {
   TestDecoder t;
   Open(t, "grey_53.j2k");
   const long before = t.alloc.requests;
   EXPECT_EQ(JP2_Decomp_Decode_Region(t.d, 0, 0, 0, 0), JP2_ERR_NULL_POINTER);
   EXPECT_EQ(t.alloc.requests, before);
+  // Nor is a decoder without the formatter's working lines (a handle gets
+  // them as it starts).
+  TestDecoder bare;
+  bare.bytes = ReadFixture("grey_53.j2k");
+  ASSERT_EQ(bare.Open(), 0);
+  U32 start = 0;
+  ASSERT_EQ(JP2_Codestream_Read_Main_Header(bare.d, &start), 0);
+  std::vector<U32> lines;
+  bare.d->write = AppendLine, bare.d->writeParam = (long)&lines;
+  const long made = bare.alloc.requests;
+  EXPECT_EQ(JP2_Decomp_Decode_Region(bare.d, 0, 0, 0, 0), JP2_ERR_BAD_HANDLE);
+  EXPECT_EQ(bare.alloc.requests, made);
+  EXPECT_TRUE(lines.empty());
 }
 
 // The line callback stops a decode before anything is written (−51); the

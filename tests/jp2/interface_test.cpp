@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "source/jp2/jp2_decoder.h"
+#include "source/jp2/jp2_format.h"
 #include "tests/jp2/jp2_test_stream.h"
 
 namespace {
@@ -85,6 +86,40 @@ TEST(Jp2Interface, StartRefusesWhatItCannotOpenAndLeavesNothingBehind) {
     t.alloc.failAt = n;
     EXPECT_EQ(t.Start(), JP2_ERR_NO_MEMORY);
     EXPECT_EQ(t.h, nullptr);
+  }
+}
+
+// The colour transform needs three components of one precision and one
+// sub-sampling; Start refuses a stream that asks for it otherwise, before
+// any decode.
+TEST(Jp2Interface, StartRefusesAColourTransformItCannotApply) {
+  const auto patched = [](const char* file, std::vector<std::pair<size_t, U8>> bytes) {
+    std::vector<U8> b = ReadFixture(file);
+    for (const auto& [at, value] : bytes) b.at(at) = value;
+    return b;
+  };
+  // SIZ: component c's precision at 42 + 3c, its sub-sampling after it;
+  // the COD's transform byte 8 bytes after its marker.
+  const size_t mct1Cod = 51, greyCod = 45;
+  struct Case {
+    const char* what;
+    std::vector<U8> bytes;
+    int result;
+  } cases[] = {
+      {"as made", ReadFixture("mct1.j2k"), 0},
+      {"one component", patched("grey_53.j2k", {{greyCod + 8, 1}}), JP2_ERR_COMPONENTS},
+      {"component 1 of 9 bits", patched("mct1.j2k", {{42 + 3, 8}}), JP2_ERR_MCT_PRECISION},
+      {"component 2 signed", patched("mct1.j2k", {{42 + 6, 0x87}}), JP2_ERR_MCT_PRECISION},
+      {"component 2 halved across", patched("mct1.j2k", {{43 + 6, 2}}), JP2_ERR_MCT_SAMPLING},
+      {"component 1 halved down", patched("mct1.j2k", {{44 + 3, 2}}), JP2_ERR_MCT_SAMPLING},
+      {"no transform asked", patched("mct1.j2k", {{42 + 3, 8}, {mct1Cod + 8, 0}}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Handle t;
+    t.bytes = c.bytes;
+    EXPECT_EQ(t.Start(), c.result);
+    EXPECT_EQ(t.h == nullptr, c.result != 0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "source/jp2/jp2_codestream.h"
+#include "source/jp2/jp2_format.h"
 #include "source/jp2/jp2_progression.h"
 #include "source/jp2/jp2_structure.h"
 #include "tests/jp2/jp2_test_stream.h"
@@ -314,6 +315,7 @@ TEST(Jp2Packets, ASecondDecodeReadsTheTilePartHeadersAgain) {
       U32 start = 0;
       ASSERT_EQ(JP2_Decomp_Read_To_Codestream_Box(d->d, &start), 0);
       ASSERT_EQ(JP2_Codestream_Read_Main_Header(d->d, &start), 0);
+      ASSERT_EQ(JP2_Format_Allocate_Main_Memory(d->d), 0);
     }
     const std::vector<U32> expected = Written(plain);
     ASSERT_FALSE(expected.empty());
