@@ -14,6 +14,7 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_cursor_wp.h"
+#include "source/nav/t_nav_goto.h"
 #include "source/nav/t_nav_points.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_datum.h"
@@ -88,23 +89,11 @@ POINT ptTurn(POINT offset, F32 angle) {
 }
 
 // The cursor's position published: Mercator metres, degrees in the chart
-// datum, distance and bearing from the boat, the waypoint it rests on and
-// its place on the screen.
-void vPublish(const POINT& boat, const POINT& cursor) {
-  vWriteS32("ICLN", cursor.x, D_POSITION_LON_MM);
-  vWriteS32("ICLT", cursor.y, D_POSITION_LAT_MM);
-  POSITION degrees{0.0, 0.0};
-  (void)nv_MeterToDegr(&cursor, &degrees);
-  U32 datum = DATUM_WGS_84;
-  if (H_DATABASE_bFetchU32(FCID("SDTM"), &datum)) {
-    WGS84_2_Datum(degrees.lat, degrees.lon, &degrees.lat, &degrees.lon, (DATUM_PLANE)datum);
-  }
-  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICTD"), (F32)degrees.lat, P_NORMAL, D_POSITION_LAT, nullptr,
-                                          DB_NO_TIMEOUT);
-  (void)H_DATABASE_bUpdateEverythingFloat(FCID("ICND"), (F32)degrees.lon, P_NORMAL, D_POSITION_LON, nullptr,
-                                          DB_NO_TIMEOUT);
+// datum and distance and bearing from the boat (as every cursor publishes
+// them), then the waypoint it rests on and its place on the screen.
+void vPublish(const POINT& cursor) {
+  T_NAV_vPublishCursor(&cursor);
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("ICLV"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  NAV_POINTS_vUpdateCursorDistAndBearing(&boat, &cursor);
   T_NAV_vUpdateCursorWaypoint(s_u32CursorWaypoint);
   vWriteS32("ICPX", s_ptCurrentCursorPosition.x, D_UNKNOWN);
   vWriteS32("ICPY", s_ptCurrentCursorPosition.y, D_UNKNOWN);
@@ -241,7 +230,7 @@ void T_RADAR_vHandleCursor(CURSOR_POSITION eCursor, S32 nCount, BOOLEAN bCursorM
   } else {
     s_u32CursorWaypoint = NO_WAYPOINT;
   }
-  vPublish(boat, cursor);
+  vPublish(cursor);
   if (bCursorMove) {
     log_me("RADAR: cursor at %d,%d", (int)s_ptCurrentCursorPosition.x, (int)s_ptCurrentCursorPosition.y);
   }
