@@ -6,37 +6,19 @@
 
 #include "source/chartsvc/bp_guide.h"
 #include "source/chartsvc/bp_table.h"
-#include "tests/chartengine/chart_file_env.h"
+#include "tests/chartsvc/port_db_fixture.h"
 #include "tools/chartcard/port_card.h"
 
 using chartcard::PortCard;
 
 namespace {
 
-constexpr uint32_t kBase = 64;
+using namespace portdb;
 
-S32 Code(int site) { return site + 1; }
-
-struct Guide : ::testing::Test {
-  std::unique_ptr<BPTABLE> t = std::make_unique<BPTABLE>();
-  static inline int files = 0;
-
+struct Guide : PortDbTest {
   void SetUp() override {
-    const SINT id =
-        chart_test::Open(PortCard::Db(-117220, 6532084).InChart(kBase), "guide" + std::to_string(files++) + ".zv2");
-    ASSERT_TRUE(chart_test::Read([&] {
-      bp_ResetBPTable(t.get());
-      bp_SetPortPagesStatus(t.get(), 2, kBase);
-      ASSERT_EQ(BP_SUCCESS, bp_ReadBPTableAddr(t.get(), id));
-      ASSERT_EQ(BP_SUCCESS, bp_SetLanguage(t.get(), 1));
-    }));
+    Load(PortCard::Db(kX0, kY0), 1);
     t->SiteQual = GENERIC_SITE;
-  }
-  template <class F>
-  U32 Query(F&& f) {
-    U32 s = 0;
-    EXPECT_TRUE(chart_test::Read([&] { s = f(); }));
-    return s;
   }
 };
 

@@ -7,7 +7,7 @@
 #include "source/chartsvc/bp_query.h"
 #include "source/chartsvc/bp_site.h"
 #include "source/chartsvc/bp_table.h"
-#include "tests/chartengine/chart_file_env.h"
+#include "tests/chartsvc/port_db_fixture.h"
 #include "tools/chartcard/port_card.h"
 
 using chartcard::PortCard;
@@ -15,31 +15,11 @@ using chartcard::PortDb;
 
 namespace {
 
-constexpr uint32_t kBase = 64;
-constexpr int32_t kX0 = -117220, kY0 = 6532084;
+using namespace portdb;
 
-S32 Code(int site) { return site + 1; }
-
-struct Queries : ::testing::Test {
-  std::unique_ptr<BPTABLE> t = std::make_unique<BPTABLE>();
+struct Queries : PortDbTest {
   std::unique_ptr<BUFFER> b = std::make_unique<BUFFER>();
-  static inline int files = 0;
-
-  void Load(const PortDb& db) {
-    const SINT id = chart_test::Open(db.InChart(kBase), "query" + std::to_string(files++) + ".zv2");
-    ASSERT_TRUE(chart_test::Read([&] {
-      bp_ResetBPTable(t.get());
-      bp_SetPortPagesStatus(t.get(), 2, kBase);
-      ASSERT_EQ(BP_SUCCESS, bp_ReadBPTableAddr(t.get(), id));
-    }));
-  }
   void SetUp() override { Load(PortCard::Db(kX0, kY0)); }
-  template <class F>
-  U32 Query(F&& f) {
-    U32 s = 0;
-    EXPECT_TRUE(chart_test::Read([&] { s = f(); }));
-    return s;
-  }
   void Filter(SITE_QUALIFIER q, SITE_TYPE type = ALL_SITES) {
     ASSERT_TRUE(BP_bSucceeded(Query([&] { return bp_SetSiteFilters(t.get(), q, type, nullptr); })));
   }

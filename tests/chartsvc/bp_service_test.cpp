@@ -7,7 +7,7 @@
 #include "source/chartsvc/bp_service.h"
 #include "source/chartsvc/bp_site.h"
 #include "source/chartsvc/bp_table.h"
-#include "tests/chartengine/chart_file_env.h"
+#include "tests/chartsvc/port_db_fixture.h"
 #include "tools/chartcard/port_card.h"
 
 using chartcard::PortCard;
@@ -15,32 +15,17 @@ using chartcard::PortDb;
 
 namespace {
 
-constexpr uint32_t kBase = 64;
+using namespace portdb;
 
-S32 Code(int site) { return site + 1; }
-
-struct Services : ::testing::Test {
-  std::unique_ptr<BPTABLE> t = std::make_unique<BPTABLE>();
+struct Services : PortDbTest {
   std::unique_ptr<BUFFER> b = std::make_unique<BUFFER>();
   std::vector<PORTSERV> nodes = std::vector<PORTSERV>(32);
-  static inline int files = 0;
-
+  // Every service query here is of generic sites.
   void Load(const PortDb& db) {
-    const SINT id = chart_test::Open(db.InChart(kBase), "service" + std::to_string(files++) + ".zv2");
-    ASSERT_TRUE(chart_test::Read([&] {
-      bp_ResetBPTable(t.get());
-      bp_SetPortPagesStatus(t.get(), 2, kBase);
-      ASSERT_EQ(BP_SUCCESS, bp_ReadBPTableAddr(t.get(), id));
-    }));
+    PortDbTest::Load(db);
     t->SiteQual = GENERIC_SITE;
   }
-  void SetUp() override { Load(PortCard::Db(-117220, 6532084)); }
-  template <class F>
-  U32 Query(F&& f) {
-    U32 s = 0;
-    EXPECT_TRUE(chart_test::Read([&] { s = f(); }));
-    return s;
-  }
+  void SetUp() override { Load(PortCard::Db(kX0, kY0)); }
   std::vector<S32> Pairs() const { return std::vector<S32>(b->Buff, b->Buff + 2 * b->Count); }
   std::vector<S32> Sub(S32 kind, S32 code) {
     bp_GetPortSubServices(&nodes[0], kind, code, b.get(), 10);
