@@ -47,19 +47,31 @@ void vWriteGatewayImage(const std::string& path, size_t size, unsigned version) 
   std::ofstream(path, std::ios::binary) << b;
 }
 
-TEST(ProgramEthUpdate, ANewerGatewayImageOnACardIsSentAndReported) {
-  CProgram program;
-  const OWN_ADDRESS own = TEST_OwnAddress(), gateway = TEST_OwnAddress();
+// The unit on its own address in the loopback network with a factory
+// identity of its own; its screens are written to a folder, and a folder
+// stands ready as its card.
+struct FOLDERS {
+  std::string screens, card;
+};
+FOLDERS xPrepare(CProgram& program, const OWN_ADDRESS& own) {
   program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
   program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
   program.SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
   program.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(own.address));
   program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
-  const std::string screens = program.HostRoot() + "/../screen";
-  fs::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
-  const std::string card = program.HostRoot() + "/../card";
-  fs::create_directories(card);
+  const FOLDERS f{program.HostRoot() + "/../screen", program.HostRoot() + "/../card"};
+  fs::create_directories(f.screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", f.screens);
+  fs::create_directories(f.card);
+  return f;
+}
+
+TEST(ProgramEthUpdate, ANewerGatewayImageOnACardIsSentAndReported) {
+  CProgram program;
+  const OWN_ADDRESS own = TEST_OwnAddress(), gateway = TEST_OwnAddress();
+  const FOLDERS folders = xPrepare(program, own);
+  const std::string& screens = folders.screens;
+  const std::string& card = folders.card;
   vWriteGatewayImage(card + "/GW2100.BIN", 200001, 2100);
   std::ofstream(card + "/UNIT.BIN", std::ios::binary) << std::string(5000, 'u');
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
@@ -107,16 +119,9 @@ TEST(ProgramEthUpdate, ANewerGatewayImageOnACardIsSentAndReported) {
 TEST(ProgramEthUpdate, AnOlderImageIsSentAfterTheQuestionAndARefusedTransferIsReported) {
   CProgram program;
   const OWN_ADDRESS own = TEST_OwnAddress(), gateway = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  program.SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
-  program.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(own.address));
-  program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
-  const std::string screens = program.HostRoot() + "/../screen";
-  fs::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
-  const std::string card = program.HostRoot() + "/../card";
-  fs::create_directories(card);
+  const FOLDERS folders = xPrepare(program, own);
+  const std::string& screens = folders.screens;
+  const std::string& card = folders.card;
   vWriteGatewayImage(card + "/GW1500.BIN", 70001, 1500);
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
                              "depth 12\npace 0.25\npresent yes\nseed 5\n");
