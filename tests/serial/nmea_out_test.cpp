@@ -71,11 +71,14 @@ std::vector<std::string> Cycle(const SerialPeer& p0) {
     for (int i = 0; i < 4; ++i) T_NMEA_vHandleTransmit();
   });
   std::string got;
-  // Everything sent ends with the last cycle's RMB/RMC or DPT line.
+  // Everything sent ends with the last cycle's RMB/RMC or DPT line, once the
+  // port's transmit queue has run empty (a loaded machine may keep the
+  // sending task from it for longer than any pause between lines).
+  const QUEUE transmit = (QUEUE)T_UART_nGetQueue(0, TRUE);  // port 0, where the sentences go
   WaitFor([&] {
     got += p0.ReadFor(100);
-    return !got.empty() && got.size() >= 2 && got.compare(got.size() - 2, 2, "\r\n") == 0 &&
-           p0.ReadFor(150).empty();
+    return L_QUEUE_Inquire(transmit) == 0 && !got.empty() && got.size() >= 2 &&
+           got.compare(got.size() - 2, 2, "\r\n") == 0 && p0.ReadFor(150).empty();
   });
   std::vector<std::string> lines;
   std::istringstream in(got);
