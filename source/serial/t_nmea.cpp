@@ -364,7 +364,10 @@ void vParseBuilt(char* pcSentence) {
 
 void vNmea2kMessage(const NMEA2K_MESSAGE* m) {
   NMEA2K_OUTPUT& o = s_sNmea2k;
-  if (m->fcid == FCID("ILTD")) {
+  if (m->fcid == FCID("ILTD") || m->fcid == FCID("ILND")) {
+    // Latitude and longitude come in two packets: the pair is read again
+    // when the second arrives, so a fix never joins a new latitude to the
+    // longitude before it.
     double lat = 0, lon = 0;
     if (!T_ETHBCAST_bFetctNMEA2kPosition(&lat, &lon)) return;
     const double alat = fabs(lat), alon = fabs(lon);
