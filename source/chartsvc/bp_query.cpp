@@ -262,6 +262,16 @@ U32 bp_LinearDistance(const POINT* pA, const POINT* pB, double* pDistance) {
   return s;
 }
 
+namespace {
+
+// A new search's range: the whole name index.
+void vWholeNameIndex(const BPTABLE* t, BP_RANGE* pRange) {
+  pRange->Start = t->NameIndTab.BeginOfTabAddr + kHeader;
+  pRange->End = pRange->Start + t->NameIndTab.nrecords * t->NameIndTab.recordsize;
+}
+
+}  // namespace
+
 U32 bp_GetPortCodesByName(BPTABLE* t, const char* pcName, S32 s32Mode, BP_RANGE* pRange, S32 s32NewSearch,
                           BUFFER* pBuffer, S32 s32Capacity) {
   Guard g(t->Lock);
@@ -271,10 +281,7 @@ U32 bp_GetPortCodesByName(BPTABLE* t, const char* pcName, S32 s32Mode, BP_RANGE*
   const S32 cap = Limit(s32Capacity, BP_BUFFER_SIZE);
   if (cap == 0) return BP_CONTINUE;
   return Checked(t, [&]() -> U32 {
-    if (s32NewSearch != 0) {
-      pRange->Start = t->NameIndTab.BeginOfTabAddr + kHeader;
-      pRange->End = pRange->Start + t->NameIndTab.nrecords * t->NameIndTab.recordsize;
-    }
+    if (s32NewSearch != 0) vWholeNameIndex(t, pRange);
     return ReadPortsForName(t, pcName, s32Mode, pRange, pBuffer, cap);
   });
 }
@@ -298,10 +305,7 @@ U32 bp_GetSecondaryPortCodesByMainPortCode(BPTABLE* t, S32 s32MainCode, BP_RANGE
   const S32 cap = Limit(s32Capacity, BP_BUFFER_SIZE);
   if (cap == 0) return BP_CONTINUE;
   return Checked(t, [&]() -> U32 {
-    if (s32NewSearch != 0) {
-      pRange->Start = t->NameIndTab.BeginOfTabAddr + kHeader;
-      pRange->End = pRange->Start + t->NameIndTab.nrecords * t->NameIndTab.recordsize;
-    }
+    if (s32NewSearch != 0) vWholeNameIndex(t, pRange);
     if (!RangeInside(t->NameIndTab, *pRange, false)) return BP_ERR_OUT_OF_TABLE;
     const U32 size = t->NameIndTab.recordsize;
     for (U32 at = pRange->Start; at < pRange->End; at += size) {

@@ -275,15 +275,25 @@ U32 bp_CheckPortDataService(BPTABLE* t, S32 s32PortCode, S32 s32ItemCode, U32* p
   });
 }
 
+namespace {
+
+// The station and data block of an item's reference, through the item's
+// table.
+U32 ItemStationBlock(BPTABLE* t, S32 s32ItemCode, U32 u32Reference, U32* pStation, U32* pBlock, U32* pLength) {
+  INFOTABLE table{};
+  const U32 s = ItemTable(t, s32ItemCode, &table);
+  if (s != BP_SUCCESS) return s;
+  return StationBlock(t, table, u32Reference, pStation, pBlock, pLength);
+}
+
+}  // namespace
+
 U32 bp_GetPortServiceDataInfo(BPTABLE* t, S32 s32ItemCode, U32 u32Reference, U32* pStationWord, U32* pDataLength,
                               U32* pBlockWord, U32* pBlockValue) {
   Guard g(t->Lock);
   return Checked(t, [&]() -> U32 {
-    INFOTABLE table{};
-    U32 s = ItemTable(t, s32ItemCode, &table);
-    if (s != BP_SUCCESS) return s;
     U32 station = 0, block = 0, length = 0;
-    s = StationBlock(t, table, u32Reference, &station, &block, &length);
+    const U32 s = ItemStationBlock(t, s32ItemCode, u32Reference, &station, &block, &length);
     if (s != BP_SUCCESS) return s;
     *pStationWord = Word(t->ChartId, station);
     *pBlockWord = Word(t->ChartId, block);
@@ -298,11 +308,8 @@ U32 bp_GetPortServiceDataOffset(BPTABLE* t, S32 s32ItemCode, U32 u32Reference, U
   Guard g(t->Lock);
   pBuffer->Count = 0;
   return Checked(t, [&]() -> U32 {
-    INFOTABLE table{};
-    U32 s = ItemTable(t, s32ItemCode, &table);
-    if (s != BP_SUCCESS) return s;
     U32 station = 0, block = 0, length = 0;
-    s = StationBlock(t, table, u32Reference, &station, &block, &length);
+    const U32 s = ItemStationBlock(t, s32ItemCode, u32Reference, &station, &block, &length);
     if (s != BP_SUCCESS) return s;
     const U32 from = *pPosition;
     *pPosition = length;
