@@ -54,6 +54,7 @@ U32 JP2_Wavelet_Decomp_Get_Width(const JP2_Wavelet_Decomp* wavelet);
 // One row synthesised horizontally from its low and high halves (either
 // may be null: zeros), by the path's arithmetic: out[0] is the sample at the
 // level's first column, whose parity is q; out[-1] and out[width] are
-// written (the extension samples). Exposed for the tests.
+// written (the extension samples). `scratch` holds 2 × (width + 4) samples
+// of the path. Exposed for the tests.
 void JP2_Wavelet_Synthesis_Horizontal(int reversible, int wide, U32 q, U32 width, const void* low, const void* high,
-                                      void* out);
+                                      void* out, void* scratch);

@@ -94,6 +94,44 @@ TEST(Jp2CodeBlocks, BlocksThatCannotBeHadReadAsZeros) {
   EXPECT_EQ(std::count(none.begin(), none.end(), 0), (long)none.size());
 }
 
+// A decoded block goes out to its lines (16-bit and 32-bit) and leaves the
+// state array clear behind it, so the next block needs no clearing; a
+// block the array does not hold (another size, or taken already) goes out
+// as zeros, never as the values of the block before.
+TEST(Jp2CodeBlocks, TakingABlockOutLeavesTheStateClear) {
+  TestDecoder t;
+  t.bytes = ReadFixture("nl0_blocks.j2k");
+  ASSERT_EQ(t.Open(), 0);
+  ReadAll(t);
+  JP2_Image* im = t.d->image;
+  ASSERT_EQ(JP2_EBCOT_Prepare(im, t.mem, 64, 64), 0);
+  JP2_Band& band = im->tiles[0].comps[0].resolutions[0].precincts[0].bands[0];
+  U32 x0, y0, w, h;
+  JP2_Block_Array_Get_Position(band.blocks, 0, &x0, &y0, &w, &h);
+  for (int wide : {0, 1}) {
+    SCOPED_TRACE(wide);
+    const std::vector<S32> values = DecodeFirst(t, 0);
+    const size_t stride = w + 3;  // lines with room to spare, which stays untouched
+    std::vector<S32> lines32(stride * h, 7777);
+    std::vector<S16> lines16(stride * h, 7777);
+    void* lines = wide ? (void*)lines32.data() : (void*)lines16.data();
+    auto at = [&](U32 x, U32 y) { return wide ? lines32[y * stride + x] : (S32)lines16[y * stride + x]; };
+    JP2_EBCOT_Take_Block(im, w, h, lines, stride, wide);
+    for (U32 y = 0; y < h; y++) {
+      for (U32 x = 0; x < w; x++) ASSERT_EQ(at(x, y), values[(size_t)y * w + x]) << x << "," << y;
+      EXPECT_EQ(at(w, y), 7777);
+    }
+    EXPECT_EQ(std::count(im->blockState, im->blockState + im->blockStateWords, 0u), (long)im->blockStateWords);
+    JP2_EBCOT_Take_Block(im, w, h, lines, stride, wide);
+    for (U32 y = 0; y < h; y++)
+      for (U32 x = 0; x < w; x++) ASSERT_EQ(at(x, y), 0) << x << "," << y;
+  }
+  (void)DecodeFirst(t, 0);
+  std::vector<S16> other((size_t)(w - 1) * h, 5);
+  JP2_EBCOT_Take_Block(im, w - 1, h, other.data(), w - 1, 0);
+  EXPECT_EQ(std::count(other.begin(), other.end(), 0), (long)other.size());
+}
+
 }  // namespace
 
 namespace {
