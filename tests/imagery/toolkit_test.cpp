@@ -112,12 +112,14 @@ TEST_F(Toolkit, FailuresDrawNothing) {
   for (U16 p : pixels) ASSERT_EQ(0x1234, p);
 }
 
-TEST_F(Toolkit, ClippedToNothingOrGreyDrawsNothingAndSucceeds) {
+// Clipped to nothing is success; a greyscale photo, which no copy can
+// draw, is a failure (not drawn, not reported as drawn).
+TEST_F(Toolkit, ClippedToNothingSucceedsGreyFails) {
   std::vector<U16> pixels(100 * 80, 0x1234);
   ItlImage image{reinterpret_cast<U8*>(pixels.data()), 100, 80, 2, (unsigned)(pixels.size() * 2)};
   const ItlRect whole{0, 0, 67, 45}, outside{200, 0, 50, 40}, target{0, 0, 50, 40};
   EXPECT_EQ(0, iitReadImage("/colour.jpg", &image, &whole, &outside));
-  EXPECT_EQ(0, iitReadImage("/grey.jpg", &image, &whole, &target));
+  EXPECT_EQ(IIT_ERR_DECODE, iitReadImage("/grey.jpg", &image, &whole, &target));
   for (U16 p : pixels) ASSERT_EQ(0x1234, p);
 }
 
