@@ -7,12 +7,12 @@
 struct TileCache;
 
 struct IitState {
-  U8 *loadBuffer = nullptr;
+  U8* loadBuffer = nullptr;
   int loadBufferSize = 0;
-  int method = 0;          // ITL_NEAREST
-  float threshold = 0.65f; // kept halved, reported doubled
-  TileCache *caches = nullptr;
+  int method = 0;           // ITL_NEAREST
+  float threshold = 0.65f;  // kept halved, reported doubled
+  TileCache* caches = nullptr;
   int cacheCount = 0;
 };
 
-IitState &IitToolkitState(void);
+IitState& IitToolkitState(void);

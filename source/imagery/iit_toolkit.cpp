@@ -12,30 +12,28 @@
 #include "source/imagery/tpglib.h"
 #include "source/lsvc/lsvc.h"
 
-IitState &IitToolkitState(void) {
+IitState& IitToolkitState(void) {
   static IitState s_state;
   return s_state;
 }
 
 namespace {
 
-IitState &s_toolkit = IitToolkitState();
+IitState& s_toolkit = IitToolkitState();
 
-} // namespace
+}  // namespace
 
-int iitInitToolkit(void *loadBuffer, int loadBufferSize, int cacheCount,
-                   const int *tileSizes, const int *tileCounts,
-                   void **cacheMemory) {
+int iitInitToolkit(void* loadBuffer, int loadBufferSize, int cacheCount, const int* tileSizes, const int* tileCounts,
+                   void** cacheMemory) {
   itlInit();
   if (loadBuffer == nullptr) {
     iitShutdown();
     return IIT_ERR_NO_MEMORY;
   }
-  s_toolkit.loadBuffer = static_cast<U8 *>(loadBuffer);
+  s_toolkit.loadBuffer = static_cast<U8*>(loadBuffer);
   s_toolkit.loadBufferSize = loadBufferSize > 0 ? loadBufferSize : 0;
   ReleaseAllTileCaches();
-  if (cacheCount < 1 || tileSizes == nullptr || tileCounts == nullptr)
-    return 0;
+  if (cacheCount < 1 || tileSizes == nullptr || tileCounts == nullptr) return 0;
   return InitTileCaches(tileSizes, tileCounts, cacheMemory, cacheCount);
 }
 
@@ -46,28 +44,22 @@ void iitShutdown(void) {
 }
 
 int iitEmptyCache(int tileSize) {
-  TileCache *cache = FindTileCache(tileSize);
-  if (cache == nullptr)
-    return IIT_ERR_BAD_ARGUMENT;
+  TileCache* cache = FindTileCache(tileSize);
+  if (cache == nullptr) return IIT_ERR_BAD_ARGUMENT;
   EmptyCache(cache);
   return 0;
 }
 
-int iitResizeCache(int tileSize, int tileCount, void *memory) {
-  TileCache *cache = FindTileCache(tileSize);
-  if (cache == nullptr)
-    return IIT_ERR_BAD_ARGUMENT;
+int iitResizeCache(int tileSize, int tileCount, void* memory) {
+  TileCache* cache = FindTileCache(tileSize);
+  if (cache == nullptr) return IIT_ERR_BAD_ARGUMENT;
   return ResizeCache(cache, tileCount, memory);
 }
 
-ItlImage *iitGetImage(const char *path, const ItlRect *srcRect, int width,
-                      int height, int depth) {
-  if (srcRect == nullptr || width < 1 || height < 1 || depth < 1)
-    return nullptr;
-  ItlImage *image =
-      static_cast<ItlImage *>(H_MEMORY_pvMallocNoWait(sizeof(ItlImage)));
-  if (image == nullptr)
-    return nullptr;
+ItlImage* iitGetImage(const char* path, const ItlRect* srcRect, int width, int height, int depth) {
+  if (srcRect == nullptr || width < 1 || height < 1 || depth < 1) return nullptr;
+  ItlImage* image = static_cast<ItlImage*>(H_MEMORY_pvMallocNoWait(sizeof(ItlImage)));
+  if (image == nullptr) return nullptr;
   if (itlAllocateImage(image, width, height, depth, 0) == 0) {
     H_MEMORY_vFree(image);
     return nullptr;
@@ -87,41 +79,32 @@ void iitForceFileClose(void) {
   CloseJPGFile();
 }
 
-int TypeFromExtension(const char *path) {
-  if (path == nullptr)
-    return 0;
-  const char *dot = strrchr(path, '.');
-  if (dot == nullptr)
-    return 0;
-  const char *ext = dot + 1;
-  if (strcasecmp(ext, "g1") == 0 || strcasecmp(ext, "jpeg") == 0 ||
-      strcasecmp(ext, "jpg") == 0)
-    return 1;
-  if (strcasecmp(ext, "g2") == 0 || strcasecmp(ext, "jp2") == 0)
-    return 2;
-  if (strcasecmp(ext, "tpg") == 0)
-    return 3;
+int TypeFromExtension(const char* path) {
+  if (path == nullptr) return 0;
+  const char* dot = strrchr(path, '.');
+  if (dot == nullptr) return 0;
+  const char* ext = dot + 1;
+  if (strcasecmp(ext, "g1") == 0 || strcasecmp(ext, "jpeg") == 0 || strcasecmp(ext, "jpg") == 0) return 1;
+  if (strcasecmp(ext, "g2") == 0 || strcasecmp(ext, "jp2") == 0) return 2;
+  if (strcasecmp(ext, "tpg") == 0) return 3;
   return 0;
 }
 
-int ReadJPGImage(const char *path, ItlImage *dst, ItlRect *src,
-                 ItlRect *dstRect) {
+int ReadJPGImage(const char* path, ItlImage* dst, ItlRect* src, ItlRect* dstRect) {
   JpegDesc desc{};
   if (JpegGetFileInfo(path, &desc) != 1) {
     log_me("PHOTO: %s is not a readable JPEG", path);
     return IIT_ERR_JPEG;
   }
   ItlImage photo{nullptr, desc.width, desc.height, desc.components, 0};
-  if (itlCheckRects(&photo, dst, src, dstRect) == 0)
-    return 0;
+  if (itlCheckRects(&photo, dst, src, dstRect) == 0) return 0;
   if (desc.components != 3) {
     log_me("PHOTO: %s has %d components: not drawn", path, desc.components);
     return IIT_ERR_DECODE;
   }
   const S64 bytes = (S64)desc.width * desc.height * desc.components;
   if (s_toolkit.loadBuffer == nullptr || bytes > s_toolkit.loadBufferSize) {
-    log_me("PHOTO: %s does not fit the load buffer (%dx%d)", path, desc.width,
-           desc.height);
+    log_me("PHOTO: %s does not fit the load buffer (%dx%d)", path, desc.width, desc.height);
     return IIT_ERR_TOO_LARGE;
   }
   desc.output = s_toolkit.loadBuffer;
@@ -136,70 +119,66 @@ int ReadJPGImage(const char *path, ItlImage *dst, ItlRect *src,
   return 0;
 }
 
-int iitReadImage(const char *path, ItlImage *dst, const ItlRect *srcRect,
-                 const ItlRect *dstRect) {
-  if (dst == nullptr || srcRect == nullptr || dstRect == nullptr)
-    return IIT_ERR_BAD_ARGUMENT;
+int iitReadImage(const char* path, ItlImage* dst, const ItlRect* srcRect, const ItlRect* dstRect) {
+  if (dst == nullptr || srcRect == nullptr || dstRect == nullptr) return IIT_ERR_BAD_ARGUMENT;
   ItlRect src = *srcRect, target = *dstRect;
   switch (TypeFromExtension(path)) {
-  case 1:
-    return ReadJPGImage(path, dst, &src, &target);
-  case 2:
-    return ReadJP2Image(path, dst, &src, &target);
-  case 3:
-    return ReadTpgImage(path, dst, &src, &target);
-  default:
-    return IIT_ERR_UNKNOWN_TYPE;
+    case 1:
+      return ReadJPGImage(path, dst, &src, &target);
+    case 2:
+      return ReadJP2Image(path, dst, &src, &target);
+    case 3:
+      return ReadTpgImage(path, dst, &src, &target);
+    default:
+      return IIT_ERR_UNKNOWN_TYPE;
   }
 }
 
-int iitGetImageInfo(const char *path, ImageInfo *info) {
-  if (info == nullptr)
-    return IIT_ERR_BAD_ARGUMENT;
+int iitGetImageInfo(const char* path, ImageInfo* info) {
+  if (info == nullptr) return IIT_ERR_BAD_ARGUMENT;
   switch (TypeFromExtension(path)) {
-  case 1: {
-    JpegDesc desc{};
-    if (ReadJPGInfo(path, &desc) != 0) {
-      log_me("PHOTO: %s is not a readable JPEG", path);
-      return IIT_ERR_FILE;
+    case 1: {
+      JpegDesc desc{};
+      if (ReadJPGInfo(path, &desc) != 0) {
+        log_me("PHOTO: %s is not a readable JPEG", path);
+        return IIT_ERR_FILE;
+      }
+      *info = ImageInfo{desc.width, desc.height, desc.components};
+      return 0;
     }
-    *info = ImageInfo{desc.width, desc.height, desc.components};
-    return 0;
-  }
-  case 2: {
-    if (LwMemOpen(path) != 1) {
-      log_me("PHOTO: %s cannot be read", path);
-      return IIT_ERR_FILE;
+    case 2: {
+      if (LwMemOpen(path) != 1) {
+        log_me("PHOTO: %s cannot be read", path);
+        return IIT_ERR_FILE;
+      }
+      LwImageInfo lw{};
+      const bool ok = LwGetInfo(&lw) == 1 && LwCompatible(&lw) == 1;
+      LwMemClose();
+      if (!ok) {
+        log_me("PHOTO: %s is not a JPEG 2000 photo the toolkit can read", path);
+        return IIT_ERR_DECODE;
+      }
+      *info = ImageInfo{lw.width, lw.height, lw.components};
+      return 0;
     }
-    LwImageInfo lw{};
-    const bool ok = LwGetInfo(&lw) == 1 && LwCompatible(&lw) == 1;
-    LwMemClose();
-    if (!ok) {
-      log_me("PHOTO: %s is not a JPEG 2000 photo the toolkit can read", path);
-      return IIT_ERR_DECODE;
+    case 3: {
+      TpgInfo tpg{};
+      const bool ok = TpgOpen(path) == 1 && TpgGetInfo(&tpg) == 1;
+      (void)TpgClose();
+      if (!ok) {
+        log_me("PHOTO: %s is not a readable TPG", path);
+        return IIT_ERR_DECODE;
+      }
+      *info = ImageInfo{tpg.width, tpg.height, 3};
+      return 0;
     }
-    *info = ImageInfo{lw.width, lw.height, lw.components};
-    return 0;
-  }
-  case 3: {
-    TpgInfo tpg{};
-    const bool ok = TpgOpen(path) == 1 && TpgGetInfo(&tpg) == 1;
-    (void)TpgClose();
-    if (!ok) {
-      log_me("PHOTO: %s is not a readable TPG", path);
-      return IIT_ERR_DECODE;
-    }
-    *info = ImageInfo{tpg.width, tpg.height, 3};
-    return 0;
-  }
-  default:
-    return IIT_ERR_UNKNOWN_TYPE;
+    default:
+      return IIT_ERR_UNKNOWN_TYPE;
   }
 }
 
 float iitSetResamplingThreshold(float threshold) {
-  if (!(threshold >= 1.0f && threshold <= 2.0f))
-    return -1.0f;
+  if (!(threshold >= 1.0f && threshold <= 2.0f)) return -1.0f;
   const float previous = s_toolkit.threshold * 2.0f;
   s_toolkit.threshold = threshold * 0.5f;
   return previous;

@@ -21,17 +21,13 @@ alignas(8) U8 s_aCache128[TileCacheBytes(128, 128)];
 alignas(8) U8 s_aCache64[TileCacheBytes(64, 256)];
 
 void vInitImageToolkit(void) {
-  void *memory[3] = {s_aCache256, s_aCache128, s_aCache64};
+  void* memory[3] = {s_aCache256, s_aCache128, s_aCache64};
   (void)L_MUTEX_LockWait(RES_IIT);
-  const int st = iitInitToolkit(s_aLoadBuffer, LOAD_BUFFER_BYTES, 3, TILE_SIZES,
-                                TILE_COUNTS, memory);
+  const int st = iitInitToolkit(s_aLoadBuffer, LOAD_BUFFER_BYTES, 3, TILE_SIZES, TILE_COUNTS, memory);
   (void)L_MUTEX_Unlock(RES_IIT);
-  if (st != 0)
-    log_me("PHOTO: image toolkit not set up (%d)", st);
+  if (st != 0) log_me("PHOTO: image toolkit not set up (%d)", st);
 }
 
-} // namespace
+}  // namespace
 
-void IMAGERY_vInstall(void) {
-  T_CHART_3D_vInitImageToolkit_Install(&vInitImageToolkit);
-}
+void IMAGERY_vInstall(void) { T_CHART_3D_vInitImageToolkit_Install(&vInitImageToolkit); }

@@ -21,14 +21,12 @@ struct ErrorManager {
   jmp_buf jump;
 };
 
-void vErrorExit(j_common_ptr cinfo) {
-  longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
-}
+void vErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 // Warnings (a stream cut short, data after the image) are not errors.
 void vNoMessage(j_common_ptr, int) {}
 void vNoOutput(j_common_ptr) {}
 
-void vUseErrorManager(ErrorManager *mine) {
+void vUseErrorManager(ErrorManager* mine) {
   jpeg_std_error(&mine->mgr);
   mine->mgr.error_exit = vErrorExit;
   mine->mgr.emit_message = vNoMessage;
@@ -38,7 +36,7 @@ void vUseErrorManager(ErrorManager *mine) {
 // ------------------------------------------------------------ memory source
 struct MemSource {
   jpeg_source_mgr pub;
-  const U8 *start;
+  const U8* start;
   size_t length;
   JOCTET eoi[2];
 };
@@ -49,7 +47,7 @@ void vMemSrcTerm(j_decompress_ptr) {}
 // The stream has run out: an end-of-image marker ends it as a complete
 // image.
 boolean bMemSrcFill(j_decompress_ptr cinfo) {
-  MemSource *src = reinterpret_cast<MemSource *>(cinfo->src);
+  MemSource* src = reinterpret_cast<MemSource*>(cinfo->src);
   src->eoi[0] = 0xFF;
   src->eoi[1] = JPEG_EOI;
   src->pub.next_input_byte = src->eoi;
@@ -59,21 +57,18 @@ boolean bMemSrcFill(j_decompress_ptr cinfo) {
 
 // A skip past the end stops at the end: the next read gets the end marker.
 void vMemSrcSkip(j_decompress_ptr cinfo, long n) {
-  if (n <= 0)
-    return;
-  jpeg_source_mgr *src = cinfo->src;
-  const size_t skip =
-      (size_t)n < src->bytes_in_buffer ? (size_t)n : src->bytes_in_buffer;
+  if (n <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  const size_t skip = (size_t)n < src->bytes_in_buffer ? (size_t)n : src->bytes_in_buffer;
   src->next_input_byte += skip;
   src->bytes_in_buffer -= skip;
 }
 
-void vMemSrc(j_decompress_ptr cinfo, const U8 *data, size_t length) {
+void vMemSrc(j_decompress_ptr cinfo, const U8* data, size_t length) {
   if (cinfo->src == nullptr)
-    cinfo->src = static_cast<jpeg_source_mgr *>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
-                                   JPOOL_PERMANENT, sizeof(MemSource)));
-  MemSource *src = reinterpret_cast<MemSource *>(cinfo->src);
+    cinfo->src = static_cast<jpeg_source_mgr*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemSource)));
+  MemSource* src = reinterpret_cast<MemSource*>(cinfo->src);
   src->pub.init_source = vMemSrcInit;
   src->pub.fill_input_buffer = bMemSrcFill;
   src->pub.skip_input_data = vMemSrcSkip;
@@ -85,11 +80,10 @@ void vMemSrc(j_decompress_ptr cinfo, const U8 *data, size_t length) {
   src->pub.bytes_in_buffer = length;
 }
 
-// ------------------------------------------------------------ memory
-// destination
+// ------------------------------------------------------------ memory destination
 struct MemDest {
   jpeg_destination_mgr pub;
-  U8 *start;
+  U8* start;
   size_t size;
   size_t written;
 };
@@ -98,38 +92,36 @@ void vMemDestInit(j_compress_ptr) {}
 // The buffer never grows: a full buffer suspends, which ends in failure.
 boolean bMemDestFull(j_compress_ptr) { return FALSE; }
 void vMemDestTerm(j_compress_ptr cinfo) {
-  MemDest *d = reinterpret_cast<MemDest *>(cinfo->dest);
+  MemDest* d = reinterpret_cast<MemDest*>(cinfo->dest);
   d->written = d->size - d->pub.free_in_buffer;
 }
 
 // ------------------------------------------------------------ decoding
 enum class Check {
-  Header, // no decoding: width, height and components into desc
-  Exact,  // header size and components equal desc's, room for the full image
-  TileComponents, // components equal, room for the full image of the header
-  Components,     // components equal; room for the scaled image
+  Header,           // no decoding: width, height and components into desc
+  Exact,            // header size and components equal desc's, room for the full image
+  TileComponents,   // components equal, room for the full image of the header
+  Components,       // components equal; room for the scaled image
 };
 
 enum class Source { Memory, File };
 
-FILE *gJpgFileStream = nullptr;
+FILE* gJpgFileStream = nullptr;
 
 // The scale denominator: the smallest of 1/1, 1/2, 1/4, 1/8 not below
 // num / denom (asked for explicitly: the library also has other eighths).
 unsigned uDenominator(int num, int denom) {
-  if (num <= 0 || denom <= 0)
-    return 1;
+  if (num <= 0 || denom <= 0) return 1;
   unsigned d = 1;
-  while (d < 8 && (S64)num * (d * 2) <= (S64)denom)
-    d *= 2;
+  while (d < 8 && (S64)num * (d * 2) <= (S64)denom) d *= 2;
   return d;
 }
 
 // The one decoder behind every function. The decoded image must fit room
 // bytes (below 0: outputSize); pnWidth/pnHeight (or null) get the size
 // decoded. No object with a destructor lives in this frame.
-int nDecode(JpegDesc *desc, FILE *file, bool bTile, int num, int denom,
-            Check check, S64 room, int *pnWidth, int *pnHeight) {
+int nDecode(JpegDesc* desc, FILE* file, bool bTile, int num, int denom, Check check, S64 room, int* pnWidth,
+            int* pnHeight) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   memset(&cinfo, 0, sizeof cinfo);
@@ -140,13 +132,8 @@ int nDecode(JpegDesc *desc, FILE *file, bool bTile, int num, int denom,
     return 0;
   }
   jpeg_create_decompress(&cinfo);
-  if (file != nullptr)
-    jpeg_stdio_src(&cinfo, file);
-  else
-    vMemSrc(&cinfo, desc->input,
-            desc->input != nullptr && desc->inputSize > 0
-                ? (size_t)desc->inputSize
-                : 0);
+  if (file != nullptr) jpeg_stdio_src(&cinfo, file);
+  else vMemSrc(&cinfo, desc->input, desc->input != nullptr && desc->inputSize > 0 ? (size_t)desc->inputSize : 0);
   (void)jpeg_read_header(&cinfo, TRUE);
   if (check == Check::Header) {
     desc->width = (int)cinfo.image_width;
@@ -155,13 +142,10 @@ int nDecode(JpegDesc *desc, FILE *file, bool bTile, int num, int denom,
     jpeg_destroy_decompress(&cinfo);
     return 1;
   }
-  const S64 w = cinfo.image_width, h = cinfo.image_height,
-            c = cinfo.num_components;
+  const S64 w = cinfo.image_width, h = cinfo.image_height, c = cinfo.num_components;
   bool bOk = c == desc->components;
-  if (check == Check::Exact)
-    bOk = bOk && w == desc->width && h == desc->height;
-  if (check != Check::Components)
-    bOk = bOk && desc->outputSize >= w * h * c;
+  if (check == Check::Exact) bOk = bOk && w == desc->width && h == desc->height;
+  if (check != Check::Components) bOk = bOk && desc->outputSize >= w * h * c;
   if (!bOk || desc->output == nullptr) {
     jpeg_destroy_decompress(&cinfo);
     return 0;
@@ -174,103 +158,74 @@ int nDecode(JpegDesc *desc, FILE *file, bool bTile, int num, int denom,
   cinfo.scale_num = 1;
   cinfo.scale_denom = uDenominator(num, denom);
   jpeg_calc_output_dimensions(&cinfo);
-  const size_t rowBytes =
-      (size_t)cinfo.output_width * (size_t)cinfo.output_components;
+  const size_t rowBytes = (size_t)cinfo.output_width * (size_t)cinfo.output_components;
   // Whatever the header claimed, nothing is written beyond the room.
   if (cinfo.output_components != desc->components ||
-      (S64)rowBytes * (S64)cinfo.output_height >
-          (room < 0 ? (S64)desc->outputSize : room)) {
+      (S64)rowBytes * (S64)cinfo.output_height > (room < 0 ? (S64)desc->outputSize : room)) {
     jpeg_destroy_decompress(&cinfo);
     return 0;
   }
   (void)jpeg_start_decompress(&cinfo);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = desc->output + (size_t)cinfo.output_scanline * rowBytes;
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
-      break;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
   }
   const bool bAll = cinfo.output_scanline == cinfo.output_height;
-  if (pnWidth != nullptr)
-    *pnWidth = (int)cinfo.output_width;
-  if (pnHeight != nullptr)
-    *pnHeight = (int)cinfo.output_height;
-  if (bAll)
-    (void)jpeg_finish_decompress(&cinfo);
+  if (pnWidth != nullptr) *pnWidth = (int)cinfo.output_width;
+  if (pnHeight != nullptr) *pnHeight = (int)cinfo.output_height;
+  if (bAll) (void)jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return bAll ? 1 : 0;
 }
 
 // A file function: the file open in gJpgFileStream while the work runs.
-int nWithFile(const char *path, JpegDesc *desc, int num, int denom,
-              Check check) {
-  if (path == nullptr || desc == nullptr)
-    return 0;
-  FILE *f = PLATFORM_pFileOpen(path, "rb");
-  if (f == nullptr)
-    return 0;
+int nWithFile(const char* path, JpegDesc* desc, int num, int denom, Check check) {
+  if (path == nullptr || desc == nullptr) return 0;
+  FILE* f = PLATFORM_pFileOpen(path, "rb");
+  if (f == nullptr) return 0;
   gJpgFileStream = f;
-  const int r =
-      nDecode(desc, f, false, num, denom, check, -1, nullptr, nullptr);
+  const int r = nDecode(desc, f, false, num, denom, check, -1, nullptr, nullptr);
   CloseJPGFile();
   return r;
 }
 
-} // namespace
+}  // namespace
 
-int JpegMemGetInfo(JpegDesc *desc) {
-  return desc != nullptr ? nDecode(desc, nullptr, false, 1, 1, Check::Header,
-                                   -1, nullptr, nullptr)
-                         : 0;
+int JpegMemGetInfo(JpegDesc* desc) {
+  return desc != nullptr ? nDecode(desc, nullptr, false, 1, 1, Check::Header, -1, nullptr, nullptr) : 0;
 }
-int JpegMemDecompress(JpegDesc *desc) {
-  return desc != nullptr ? nDecode(desc, nullptr, false, 1, 1, Check::Exact, -1,
-                                   nullptr, nullptr)
-                         : 0;
+int JpegMemDecompress(JpegDesc* desc) {
+  return desc != nullptr ? nDecode(desc, nullptr, false, 1, 1, Check::Exact, -1, nullptr, nullptr) : 0;
 }
-int JpegMemDecompressScale(JpegDesc *desc, int num, int denom) {
-  return desc != nullptr ? nDecode(desc, nullptr, false, num, denom,
-                                   Check::Exact, -1, nullptr, nullptr)
-                         : 0;
+int JpegMemDecompressScale(JpegDesc* desc, int num, int denom) {
+  return desc != nullptr ? nDecode(desc, nullptr, false, num, denom, Check::Exact, -1, nullptr, nullptr) : 0;
 }
-int JpegGetFileInfo(const char *path, JpegDesc *desc) {
-  return nWithFile(path, desc, 1, 1, Check::Header);
-}
-int JpegFileDecompress(const char *path, JpegDesc *desc) {
-  return nWithFile(path, desc, 1, 1, Check::Exact);
-}
-int JpegFileDecompressScale(const char *path, JpegDesc *desc, int num,
-                            int denom) {
+int JpegGetFileInfo(const char* path, JpegDesc* desc) { return nWithFile(path, desc, 1, 1, Check::Header); }
+int JpegFileDecompress(const char* path, JpegDesc* desc) { return nWithFile(path, desc, 1, 1, Check::Exact); }
+int JpegFileDecompressScale(const char* path, JpegDesc* desc, int num, int denom) {
   return nWithFile(path, desc, num, denom, Check::Components);
 }
 void CloseJPGFile(void) {
-  if (gJpgFileStream == nullptr)
-    return;
+  if (gJpgFileStream == nullptr) return;
   fclose(gJpgFileStream);
   gJpgFileStream = nullptr;
 }
 
-int TJpegGetInfo(JpegDesc *desc) { return JpegMemGetInfo(desc); }
-int TJpegDecompress(JpegDesc *desc) {
-  return desc != nullptr ? nDecode(desc, nullptr, true, 1, 1, Check::Exact, -1,
-                                   nullptr, nullptr)
-                         : 0;
+int TJpegGetInfo(JpegDesc* desc) { return JpegMemGetInfo(desc); }
+int TJpegDecompress(JpegDesc* desc) {
+  return desc != nullptr ? nDecode(desc, nullptr, true, 1, 1, Check::Exact, -1, nullptr, nullptr) : 0;
 }
-int TJpegDecompressScale(JpegDesc *desc, int num, int denom) {
+int TJpegDecompressScale(JpegDesc* desc, int num, int denom) {
   return TJpegDecompressScaleSize(desc, num, denom, -1, nullptr, nullptr);
 }
-int TJpegDecompressScaleSize(JpegDesc *desc, int num, int denom, S64 room,
-                             int *pnWidth, int *pnHeight) {
-  return desc != nullptr
-             ? nDecode(desc, nullptr, true, num, denom, Check::TileComponents,
-                       room, pnWidth, pnHeight)
-             : 0;
+int TJpegDecompressScaleSize(JpegDesc* desc, int num, int denom, S64 room, int* pnWidth, int* pnHeight) {
+  return desc != nullptr ? nDecode(desc, nullptr, true, num, denom, Check::TileComponents, room, pnWidth, pnHeight)
+                         : 0;
 }
 
-int TJpegCompress(JpegDesc *desc) {
-  if (desc == nullptr || desc->width <= 0 || desc->height <= 0 ||
-      (desc->components != 1 && desc->components != 3) ||
-      desc->input == nullptr || desc->output == nullptr ||
-      desc->outputSize <= 0 ||
+int TJpegCompress(JpegDesc* desc) {
+  if (desc == nullptr || desc->width <= 0 || desc->height <= 0 || (desc->components != 1 && desc->components != 3) ||
+      desc->input == nullptr || desc->output == nullptr || desc->outputSize <= 0 ||
       (S64)desc->inputSize < (S64)desc->width * desc->height * desc->components)
     return 0;
   jpeg_compress_struct cinfo;
@@ -307,8 +262,7 @@ int TJpegCompress(JpegDesc *desc) {
   jpeg_start_compress(&cinfo, TRUE);
   const size_t rowBytes = (size_t)desc->width * (size_t)desc->components;
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row =
-        const_cast<U8 *>(desc->input) + (size_t)cinfo.next_scanline * rowBytes;
+    JSAMPROW row = const_cast<U8*>(desc->input) + (size_t)cinfo.next_scanline * rowBytes;
     // No line taken: the output is full.
     if (jpeg_write_scanlines(&cinfo, &row, 1) != 1) {
       jpeg_destroy_compress(&cinfo);
@@ -321,10 +275,6 @@ int TJpegCompress(JpegDesc *desc) {
   return 1;
 }
 
-int JpegScaleDenominator(int num, int denom) {
-  return (int)uDenominator(num, denom);
-}
+int JpegScaleDenominator(int num, int denom) { return (int)uDenominator(num, denom); }
 
-int ReadJPGInfo(const char *path, JpegDesc *desc) {
-  return JpegGetFileInfo(path, desc) == 1 ? 0 : IIT_ERR_FILE;
-}
+int ReadJPGInfo(const char* path, JpegDesc* desc) { return JpegGetFileInfo(path, desc) == 1 ? 0 : IIT_ERR_FILE; }

@@ -15,84 +15,74 @@ namespace {
 struct Glue {
   JP2_Decomp_Handle handle = nullptr;
   LwMemInput memory{};
-  FILE *file = nullptr;
+  FILE* file = nullptr;
   LwOutput output{};
 };
 Glue s_glue;
 
 int nStart(JP2_Read_Func read, long param) {
-  const int st = JP2_Decompress_Start(&s_glue.handle, Lw_Malloc, 0, Lw_Free, 0,
-                                      read, param);
-  if (st == 0)
-    return 1;
+  const int st = JP2_Decompress_Start(&s_glue.handle, Lw_Malloc, 0, Lw_Free, 0, read, param);
+  if (st == 0) return 1;
   log_me("PHOTO: JPEG 2000 decoder not started (%d)", st);
-  if (s_glue.handle == nullptr)
-    return 1; // the file is there, no decoder: every query fails
+  if (s_glue.handle == nullptr) return 1;  // the file is there, no decoder: every query fails
   (void)JP2_Decompress_End(s_glue.handle);
   s_glue.handle = nullptr;
   return 0;
 }
 
 void vEnd(void) {
-  if (s_glue.handle != nullptr)
-    (void)JP2_Decompress_End(s_glue.handle);
+  if (s_glue.handle != nullptr) (void)JP2_Decompress_End(s_glue.handle);
   s_glue.handle = nullptr;
 }
 
-bool bProp(int id, int *value) {
+bool bProp(int id, int* value) {
   long v = 0;
-  if (s_glue.handle == nullptr ||
-      JP2_Decompress_GetProp(s_glue.handle, id, &v, 0, 0) != 0)
-    return false;
+  if (s_glue.handle == nullptr || JP2_Decompress_GetProp(s_glue.handle, id, &v, 0, 0) != 0) return false;
   *value = (int)v;
   return true;
 }
 
-} // namespace
+}  // namespace
 
-int LwMemOpen(const char *path) {
+int LwMemOpen(const char* path) {
   s_glue.memory = LwMemInput{};
   s_glue.handle = nullptr;
-  FILE *f = path != nullptr ? PLATFORM_pFileOpen(path, "rb") : nullptr;
-  if (f == nullptr)
-    return 0;
-  const IitState &st = IitToolkitState();
+  FILE* f = path != nullptr ? PLATFORM_pFileOpen(path, "rb") : nullptr;
+  if (f == nullptr) return 0;
+  const IitState& st = IitToolkitState();
   long size = -1;
-  if (fseek(f, 0, SEEK_END) == 0)
-    size = ftell(f);
-  if (size < 0 || fseek(f, 0, SEEK_SET) != 0 || st.loadBuffer == nullptr ||
-      size > st.loadBufferSize) {
-    if (size > st.loadBufferSize)
-      log_me("PHOTO: %s does not fit the load buffer (%ld bytes)", path, size);
+  if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+  if (size < 0 || fseek(f, 0, SEEK_SET) != 0 || st.loadBuffer == nullptr || size > st.loadBufferSize) {
+    if (size > st.loadBufferSize) log_me("PHOTO: %s does not fit the load buffer (%ld bytes)", path, size);
     fclose(f);
     return 0;
   }
-  U8 *at = st.loadBuffer + (st.loadBufferSize - size);
+  U8* at = st.loadBuffer + (st.loadBufferSize - size);
   const bool read = fread(at, 1, (size_t)size, f) == (size_t)size;
   fclose(f);
-  if (!read)
-    return 0;
+  if (!read) return 0;
   s_glue.memory = LwMemInput{(int)size, at};
-  return nStart(Lw_Decomp_MemRead, (long)&s_glue.memory);
+  const int started = nStart(Lw_Decomp_MemRead, (long)&s_glue.memory);
+  // The file is in memory already: the decoder reads it there instead of
+  // keeping a second copy in the memory service's blocks, whose few large
+  // ones a big photo would use up.
+  if (s_glue.handle != nullptr) (void)JP2_Decompress_SetProp(s_glue.handle, JP2_PROP_CACHE_STYLE, 0);
+  return started;
 }
 
-int LwFileOpen(const char *path) {
+int LwFileOpen(const char* path) {
   s_glue.file = nullptr;
   s_glue.handle = nullptr;
   s_glue.file = path != nullptr ? PLATFORM_pFileOpen(path, "rb") : nullptr;
-  if (s_glue.file == nullptr)
-    return 0;
+  if (s_glue.file == nullptr) return 0;
   return nStart(Lw_Decomp_Read, (long)&s_glue.file);
 }
 
-int LwGetInfo(LwImageInfo *info) {
+int LwGetInfo(LwImageInfo* info) {
   LwImageInfo i{};
-  const bool ok = bProp(JP2_PROP_WIDTH, &i.width) &&
-                  bProp(JP2_PROP_HEIGHT, &i.height) &&
-                  bProp(JP2_PROP_COMPONENTS, &i.components) &&
-                  bProp(JP2_PROP_PRECISION, &i.precision) &&
-                  bProp(JP2_PROP_NO_PRECISION, &i.noPrecision) &&
-                  bProp(JP2_PROP_COLOUR_SPACE, &i.colourSpace) &&
+  const bool ok = bProp(JP2_PROP_WIDTH, &i.width) && bProp(JP2_PROP_HEIGHT, &i.height) &&
+                  bProp(JP2_PROP_COMPONENTS, &i.components) && bProp(JP2_PROP_PRECISION, &i.precision) &&
+                  bProp(JP2_PROP_NO_PRECISION, &i.noPrecision) && bProp(JP2_PROP_COLOUR_SPACE, &i.colourSpace) &&
                   bProp(JP2_PROP_TILES, &i.tiles);
   if (ok && i.tiles == 0) {
     i.tiles = 1, i.tileWidth = i.width, i.tileHeight = i.height;
@@ -110,32 +100,22 @@ int LwGetInfo(LwImageInfo *info) {
   return 0;
 }
 
-int LwCompatible(const LwImageInfo *info) {
-  return info->precision == 8 && info->noPrecision != 1 &&
-                 (info->colourSpace == 10 || info->colourSpace == 20)
-             ? 1
-             : 0;
+int LwCompatible(const LwImageInfo* info) {
+  return info->precision == 8 && info->noPrecision != 1 && (info->colourSpace == 10 || info->colourSpace == 20) ? 1 : 0;
 }
 
-int LwDecompress(ItlImage *out, const ItlRect *region, int factor) {
-  if (s_glue.handle == nullptr)
-    return 0;
+int LwDecompress(ItlImage* out, const ItlRect* region, int factor) {
+  if (s_glue.handle == nullptr) return 0;
   s_glue.output = LwOutput{out->width, out->height, out->depth, out->data};
-  int st = JP2_Decompress_SetProp(s_glue.handle, JP2_PROP_WRITE_PARAM,
-                                  (long)&s_glue.output);
+  int st = JP2_Decompress_SetProp(s_glue.handle, JP2_PROP_WRITE_PARAM, (long)&s_glue.output);
+  if (st == 0) st = JP2_Decompress_SetProp(s_glue.handle, JP2_PROP_WRITE, (long)&Lw_Decomp_Write);
+  if (st == 0) st = JP2_Decompress_SetProp(s_glue.handle, JP2_PROP_REDUCE, factor);
   if (st == 0)
-    st = JP2_Decompress_SetProp(s_glue.handle, JP2_PROP_WRITE,
-                                (long)&Lw_Decomp_Write);
-  if (st == 0)
-    st = JP2_Decompress_SetProp(s_glue.handle, JP2_PROP_REDUCE, factor);
-  if (st == 0)
-    st = JP2_Decompress_Region(
-        s_glue.handle, (U32)region->left, (U32)(region->left + region->width),
-        (U32)region->top, (U32)(region->top + region->height));
-  if (st == 0)
-    return 1;
-  log_me("PHOTO: JPEG 2000 region %d,%d %dx%d at 1/%d not decoded (%d)",
-         region->left, region->top, region->width, region->height, factor, st);
+    st = JP2_Decompress_Region(s_glue.handle, (U32)region->left, (U32)(region->left + region->width), (U32)region->top,
+                               (U32)(region->top + region->height));
+  if (st == 0) return 1;
+  log_me("PHOTO: JPEG 2000 region %d,%d %dx%d at 1/%d not decoded (%d)", region->left, region->top, region->width,
+         region->height, factor, st);
   vEnd();
   return 0;
 }
@@ -144,38 +124,34 @@ void LwMemClose(void) { vEnd(); }
 
 int LwFileClose(void) {
   vEnd();
-  if (s_glue.file == nullptr)
-    return 0;
+  if (s_glue.file == nullptr) return 0;
   const int r = fclose(s_glue.file);
   s_glue.file = nullptr;
   return r;
 }
 
-int LwMemBytes(void) {
-  return s_glue.memory.data != nullptr ? s_glue.memory.size : 0;
+int LwMemBytes(void) { return s_glue.memory.data != nullptr ? s_glue.memory.size : 0; }
+
+void* Lw_Malloc(long size, long) {
+  void* block = size > 0 ? H_MEMORY_pvMallocNoWait((size_t)size) : nullptr;
+  if (block == nullptr) log_me("PHOTO: JPEG 2000 decoder: no memory block of %ld bytes", size);
+  return block;
 }
 
-void *Lw_Malloc(long size, long) {
-  return size > 0 ? H_MEMORY_pvMallocNoWait((size_t)size) : nullptr;
-}
-
-int Lw_Free(void *block, long) {
+int Lw_Free(void* block, long) {
   H_MEMORY_vFree(block);
   return 0;
 }
 
-long Lw_Decomp_Read(U8 *buffer, U32 position, U32 count, long input) {
-  FILE *f = input != 0 ? *(FILE **)input : nullptr;
-  if (f == nullptr || position > 0x7FFFFFFFu ||
-      fseek(f, (long)position, SEEK_SET) != 0)
-    return 0;
+long Lw_Decomp_Read(U8* buffer, U32 position, U32 count, long input) {
+  FILE* f = input != 0 ? *(FILE**)input : nullptr;
+  if (f == nullptr || position > 0x7FFFFFFFu || fseek(f, (long)position, SEEK_SET) != 0) return 0;
   return (long)fread(buffer, 1, count, f);
 }
 
-long Lw_Decomp_MemRead(U8 *buffer, U32 position, U32 count, long input) {
-  const LwMemInput *in = (const LwMemInput *)input;
-  if (in == nullptr || in->data == nullptr || position >= (U32)in->size)
-    return 0;
+long Lw_Decomp_MemRead(U8* buffer, U32 position, U32 count, long input) {
+  const LwMemInput* in = (const LwMemInput*)input;
+  if (in == nullptr || in->data == nullptr || position >= (U32)in->size) return 0;
   const U32 left = (U32)in->size - position;
   if (count <= left) {
     memcpy(buffer, in->data + position, count);
@@ -186,19 +162,13 @@ long Lw_Decomp_MemRead(U8 *buffer, U32 position, U32 count, long input) {
   return (long)left;
 }
 
-int Lw_Decomp_Write(const U8 *samples, U16 channel, U32 line, U32 x, U32 count,
-                    long output) {
-  const LwOutput *out = (const LwOutput *)output;
-  if (out == nullptr)
-    return -3;
+int Lw_Decomp_Write(const U8* samples, U16 channel, U32 line, U32 x, U32 count, long output) {
+  const LwOutput* out = (const LwOutput*)output;
+  if (out == nullptr) return -3;
   // Samples outside the image or its channels have no place: dropped.
-  if ((int)channel >= out->depth || line >= (U32)out->height ||
-      x >= (U32)out->width)
-    return 0;
-  if (count > (U32)out->width - x)
-    count = (U32)out->width - x;
-  U8 *to = out->data + ((size_t)line * out->width + x) * out->depth + channel;
-  for (U32 i = 0; i < count; i++, to += out->depth)
-    *to = samples[i];
+  if ((int)channel >= out->depth || line >= (U32)out->height || x >= (U32)out->width) return 0;
+  if (count > (U32)out->width - x) count = (U32)out->width - x;
+  U8* to = out->data + ((size_t)line * out->width + x) * out->depth + channel;
+  for (U32 i = 0; i < count; i++, to += out->depth) *to = samples[i];
   return 0;
 }

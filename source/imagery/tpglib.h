@@ -34,12 +34,12 @@ struct TpgTile {
 };
 
 struct TpgDecomp {
-  FILE *file;
+  FILE* file;
   int width, height, tileSize, tilesAcross, tilesDown;
-  TpgTile *tiles;
-  U8 *buffer; // tileSize x tileSize x 3 bytes
+  TpgTile* tiles;
+  U8* buffer;  // tileSize x tileSize x 3 bytes
   int headerLength;
-  U8 *header;
+  U8* header;
 };
 
 struct TpgInfo {
@@ -47,27 +47,24 @@ struct TpgInfo {
 };
 
 // The file functions: 1 for success, 0 for failure.
-int TpgOpen(const char *path);
-int TpgGetInfo(TpgInfo *info);
+int TpgOpen(const char* path);
+int TpgGetInfo(TpgInfo* info);
 // Decodes region (full-size pixels) at 1/scale into out (24-bit); hasData
 // becomes 1 when a touched tile held image data.
-int TpgDecompress(ItlImage *out, const ItlRect *region, int scale,
-                  int *hasData);
+int TpgDecompress(ItlImage* out, const ItlRect* region, int scale, int* hasData);
 int TpgClose(void);
 
 // The decoder: 0 or a negative status (IIT_ERR_*).
-int Tpg_Decompress_Start(TpgDecomp *decomp);
-void Tpg_Decompress_End(TpgDecomp *decomp);
-int Tpg_DecodeRegion(TpgDecomp *decomp, const ItlRect *region, ItlImage *out,
-                     int scale, int *hasData);
+int Tpg_Decompress_Start(TpgDecomp* decomp);
+void Tpg_Decompress_End(TpgDecomp* decomp);
+int Tpg_DecodeRegion(TpgDecomp* decomp, const ItlRect* region, ItlImage* out, int scale, int* hasData);
 // One tile at 1/scale into pixels, which hold T x T x 3 bytes.
-int Tpg_DecodeTile(TpgDecomp *decomp, int col, int row, U8 *pixels, int scale,
-                   int *hasData);
-int Tpg_GetTileRect(TpgDecomp *decomp, int col, int row, ItlRect *rect);
-int Tpg_TileContainsData(TpgDecomp *decomp, int col, int row);
-int Tpg_GetImageInfo(const char *path, int *width, int *height, int *tileSize);
+int Tpg_DecodeTile(TpgDecomp* decomp, int col, int row, U8* pixels, int scale, int* hasData);
+int Tpg_GetTileRect(TpgDecomp* decomp, int col, int row, ItlRect* rect);
+int Tpg_TileContainsData(TpgDecomp* decomp, int col, int row);
+int Tpg_GetImageInfo(const char* path, int* width, int* height, int* tileSize);
 // The decoder of the open file (the one TpgOpen started).
-TpgDecomp *TpgCurrent(void);
+TpgDecomp* TpgCurrent(void);
 
 // The 32-bit little-endian value at the cursor; the cursor moves on by 4.
-int iitReadLong(const U8 **cursor);
+int iitReadLong(const U8** cursor);

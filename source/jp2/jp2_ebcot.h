@@ -17,18 +17,18 @@
 // One entry of the MQ state table: entry 2s + m for state s, MPS m.
 struct JP2_MQ_State {
   U32 mps;
-  U32 qe; // Qe shifted left by 16
-  const JP2_MQ_State *nmps;
-  const JP2_MQ_State *nlps;
+  U32 qe;  // Qe shifted left by 16
+  const JP2_MQ_State* nmps;
+  const JP2_MQ_State* nlps;
 };
 
 constexpr int JP2_MQ_CONTEXTS = 19;
 
-int JP2_MQ_Build_States_Look_Up_Table(JP2_MQ_State *table);
+int JP2_MQ_Build_States_Look_Up_Table(JP2_MQ_State* table);
 
 // Sizes the image's state array for blocks up to width x height and builds
 // its MQ state table once. −1 when out of memory.
-int JP2_EBCOT_Prepare(JP2_Image *image, JP2_Memory *mem, U32 width, U32 height);
+int JP2_EBCOT_Prepare(JP2_Image* image, JP2_Memory* mem, U32 width, U32 height);
 
 // The words of one sample of a block of width w in the state array: the
 // flags at the index, the value after it.
@@ -38,20 +38,17 @@ inline size_t JP2_EBCOT_Sample(U32 w, U32 x, U32 y) {
 
 // Decodes block b of the band and dequantises it in place. Never an error:
 // a block whose bytes or memory cannot be had reads as zeros.
-int JP2_EBCOT_Decode_Block(JP2_Image *image, const JP2_Component *comp,
-                           JP2_Band *band, U32 b, const U8 *zcTable, U32 layers,
-                           JP2_Memory *mem, JP2_Cache *cache);
+int JP2_EBCOT_Decode_Block(JP2_Image* image, const JP2_Component* comp, JP2_Band* band, U32 b, const U8* zcTable,
+                           U32 layers, JP2_Memory* mem, JP2_Cache* cache);
 
 // Hands out the block of w x h the last decode left in the state array:
 // its values to h lines of w samples (`stride` samples apart, 32-bit or
 // 16-bit by `wide`), and leaves the array clear for the next block. Zeros
 // when the array does not hold that block (it could not be decoded).
-void JP2_EBCOT_Take_Block(JP2_Image *image, U32 w, U32 h, void *first,
-                          size_t stride, int wide);
+void JP2_EBCOT_Take_Block(JP2_Image* image, U32 w, U32 h, void* first, size_t stride, int wide);
 
 // Dequantises a decoded block in place (the value words of its w x h
 // samples): reversible to the signed integers, irreversible scaled by the
 // band's step.
-int JP2_Dequant_Block(const JP2_Band *band, U32 w, U32 h, U32 *state,
-                      int irreversible, U32 roiShift, int fixedPoint,
+int JP2_Dequant_Block(const JP2_Band* band, U32 w, U32 h, U32* state, int irreversible, U32 roiShift, int fixedPoint,
                       int midPoint);

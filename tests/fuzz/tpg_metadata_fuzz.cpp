@@ -7,23 +7,21 @@
 
 #include "source/imagery/tpg_metadata.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size == 0)
-    return 0;
-  FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "rb");
-  if (f == nullptr)
-    return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (f == nullptr) return 0;
   TpgMetadataSection section;
   TpgMetadata_InitMetadataSection(&section);
   if (TpgMetadata_Read(f, &section) == 0) {
     for (int i = 0; i < section.count; i++) {
-      const TpgKey *k = section.keys[i];
+      const TpgKey* k = section.keys[i];
       std::vector<uint8_t> value((size_t)k->elementSize * k->count);
       (void)TpgMetadata_GetValue(&section, k->id, 0, k->count, value.data());
     }
     std::vector<uint8_t> copy(data, data + size);
     copy.resize(size + 64 * 1024);
-    FILE *w = fmemopen(copy.data(), copy.size(), "r+b");
+    FILE* w = fmemopen(copy.data(), copy.size(), "r+b");
     if (w != nullptr) {
       if (TpgMetadata_Write(w, &section) == 0) {
         TpgMetadataSection again;

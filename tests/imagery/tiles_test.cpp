@@ -29,8 +29,7 @@ std::vector<uint8_t> Photo(int components) {
     for (int x = 0; x < W; x++)
       for (int k = 0; k < components; k++)
         px[((size_t)y * W + x) * components + k] =
-            (uint8_t)((x * 5 + y * 3 + k * 80 + ((x / 9 + y / 7) % 2) * 60) &
-                      255);
+            (uint8_t)((x * 5 + y * 3 + k * 80 + ((x / 9 + y / 7) % 2) * 60) & 255);
   return px;
 }
 
@@ -38,75 +37,61 @@ struct Tiles : ::testing::Test {
   static void SetUpTestSuite() {
     root = new std::string(temp_root::MakeHostRoot("tiles_test"));
     const std::vector<uint8_t> rgb = Photo(3), grey = Photo(1);
-    djpeg::WriteFile(*root + "/tiled.jp2",
-                     opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4", *root));
-    djpeg::WriteFile(*root + "/other.jp2",
-                     opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4", *root));
-    djpeg::WriteFile(*root + "/untiled.jp2",
-                     opj::Compress(rgb, W, H, 3, "-n 5", *root));
-    djpeg::WriteFile(*root + "/grey.jp2",
-                     opj::Compress(grey, W, H, 1, "", *root));
+    djpeg::WriteFile(*root + "/tiled.jp2", opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4", *root));
+    djpeg::WriteFile(*root + "/other.jp2", opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4", *root));
+    djpeg::WriteFile(*root + "/untiled.jp2", opj::Compress(rgb, W, H, 3, "-n 5", *root));
+    djpeg::WriteFile(*root + "/grey.jp2", opj::Compress(grey, W, H, 1, "", *root));
     std::vector<uint8_t> wide(grey.size() * 2);
-    for (size_t i = 0; i < grey.size(); i++)
-      wide[2 * i] = grey[i], wide[2 * i + 1] = 7;
-    djpeg::WriteFile(*root + "/deep.jp2",
-                     opj::Compress(wide, W, H, 1, "", *root, 65535));
+    for (size_t i = 0; i < grey.size(); i++) wide[2 * i] = grey[i], wide[2 * i + 1] = 7;
+    djpeg::WriteFile(*root + "/deep.jp2", opj::Compress(wide, W, H, 1, "", *root, 65535));
     djpeg::WriteFile(*root + "/junk.jp2", std::vector<uint8_t>(300, 0x5A));
     tpggen::Options o;
     o.tile = 64;
     djpeg::WriteFile(*root + "/photo.tpg", tpggen::Write(rgb.data(), W, H, o));
-    o.empty = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1},
-               {2, 1}, {3, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}};
+    o.empty = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}};
     djpeg::WriteFile(*root + "/empty.tpg", tpggen::Write(rgb.data(), W, H, o));
     buffer = new std::vector<uint8_t>(LOAD_BYTES);
-    for (int i = 0; i < 3; i++)
-      memory[i] =
-          new std::vector<uint8_t>((size_t)TileCacheBytes(SIZES[i], COUNTS[i]));
+    for (int i = 0; i < 3; i++) memory[i] = new std::vector<uint8_t>((size_t)TileCacheBytes(SIZES[i], COUNTS[i]));
   }
   void SetUp() override { ASSERT_EQ(0, Init(LOAD_BYTES)); }
   void TearDown() override { iitShutdown(); }
   static int Init(int bytes) {
-    void *blocks[3] = {memory[0]->data(), memory[1]->data(), memory[2]->data()};
+    void* blocks[3] = {memory[0]->data(), memory[1]->data(), memory[2]->data()};
     (void)iitSetInterpolationMethod(ITL_NEAREST);
     return iitInitToolkit(buffer->data(), bytes, 3, SIZES, COUNTS, blocks);
   }
-  static std::string *root;
-  static std::vector<uint8_t> *buffer;
-  static std::vector<uint8_t> *memory[3];
+  static std::string* root;
+  static std::vector<uint8_t>* buffer;
+  static std::vector<uint8_t>* memory[3];
 };
-std::string *Tiles::root;
-std::vector<uint8_t> *Tiles::buffer;
-std::vector<uint8_t> *Tiles::memory[3];
+std::string* Tiles::root;
+std::vector<uint8_t>* Tiles::buffer;
+std::vector<uint8_t>* Tiles::memory[3];
 
 struct Screen {
   std::vector<U16> px;
   ItlImage image;
-  Screen(int w, int h)
-      : px((size_t)w * h, 0xABCD), image{(U8 *)px.data(), w, h, 2,
-                                         (unsigned)(w * h * 2)} {}
-  int Read(const std::string &path, ItlRect src, ItlRect dst) {
-    return iitReadImage(path.c_str(), &image, &src, &dst);
-  }
+  Screen(int w, int h) : px((size_t)w * h, 0xABCD), image{(U8*)px.data(), w, h, 2, (unsigned)(w * h * 2)} {}
+  int Read(const std::string& path, ItlRect src, ItlRect dst) { return iitReadImage(path.c_str(), &image, &src, &dst); }
 };
 
 // The whole photo read into a picture 2^shift times smaller (equal sizes at
 // that scale, so every copy is plain): opj_decompress -r shift, as 16-bit
 // pixels, for both JPEG 2000 files.
 TEST_F(Tiles, Jp2AtEveryScaleEqualsTheReferenceDecoder) {
-  for (const char *name : {"tiled.jp2", "untiled.jp2"})
+  for (const char* name : {"tiled.jp2", "untiled.jp2"})
     for (int shift : {0, 1, 2, 3}) {
       SCOPED_TRACE(std::string(name) + " 1/" + std::to_string(1 << shift));
       const int w = W >> shift, h = H >> shift;
       Screen s(w, h);
       ASSERT_EQ(0, s.Read("/" + std::string(name), {0, 0, W, H}, {0, 0, w, h}));
-      const djpeg::Picture ref =
-          opj::Decompress(*root + "/" + name, shift, *root);
+      const djpeg::Picture ref = opj::Decompress(*root + "/" + name, shift, *root);
       ASSERT_GE(ref.width, w);
       ASSERT_GE(ref.height, h);
       int wrong = 0;
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-          const uint8_t *p = &ref.pixels[((size_t)y * ref.width + x) * 3];
+          const uint8_t* p = &ref.pixels[((size_t)y * ref.width + x) * 3];
           wrong += s.px[(size_t)y * w + x] != itlPack565(p[0], p[1], p[2]);
         }
       EXPECT_EQ(0, wrong);
@@ -119,23 +104,18 @@ TEST_F(Tiles, ClippedRectanglesDrawTheSameThroughTheCaches) {
   const struct {
     ItlRect src, dst;
   } cases[] = {
-      {{-10, -5, 80, 60}, {0, 0, 80, 60}},
-      {{150, 100, 80, 80}, {10, 20, 80, 80}},
-      {{30, 40, 100, 50}, {-20, -10, 100, 50}},
-      {{70, 70, 64, 64}, {100, 60, 64, 64}},
-      {{0, 0, W, H}, {0, 0, W / 2, H / 2}},
-      {{64, 0, 136, 150}, {30, 0, 34, 37}},
+      {{-10, -5, 80, 60}, {0, 0, 80, 60}},      {{150, 100, 80, 80}, {10, 20, 80, 80}},
+      {{30, 40, 100, 50}, {-20, -10, 100, 50}}, {{70, 70, 64, 64}, {100, 60, 64, 64}},
+      {{0, 0, W, H}, {0, 0, W / 2, H / 2}},     {{64, 0, 136, 150}, {30, 0, 34, 37}},
   };
-  for (const char *path : {"/tiled.jp2", "/photo.tpg"})
-    for (const auto &c : cases) {
-      SCOPED_TRACE(testing::Message()
-                   << path << " " << c.src.left << "," << c.src.top << " -> "
-                   << c.dst.left << "," << c.dst.top);
+  for (const char* path : {"/tiled.jp2", "/photo.tpg"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << path << " " << c.src.left << "," << c.src.top << " -> " << c.dst.left << ","
+                                      << c.dst.top);
       Screen cached(160, 120), whole(160, 120);
       EXPECT_EQ(0, cached.Read(path, c.src, c.dst));
       iitShutdown();
-      ASSERT_EQ(0, iitInitToolkit(buffer->data(), LOAD_BYTES, 0, nullptr,
-                                  nullptr, nullptr));
+      ASSERT_EQ(0, iitInitToolkit(buffer->data(), LOAD_BYTES, 0, nullptr, nullptr, nullptr));
       EXPECT_EQ(0, whole.Read(path, c.src, c.dst));
       EXPECT_EQ(cached.px, whole.px);
       ASSERT_EQ(0, Init(LOAD_BYTES));
@@ -147,10 +127,10 @@ TEST_F(Tiles, CachesDecodeEachTileOnce) {
   const ItlRect whole{0, 0, W, H}, half{0, 0, W / 2, H / 2};
   long before = IitTileDecodes();
   ASSERT_EQ(0, s.Read("/tiled.jp2", whole, whole));
-  EXPECT_EQ(12, IitTileDecodes() - before); // 4 x 3 tiles of 64
+  EXPECT_EQ(12, IitTileDecodes() - before);  // 4 x 3 tiles of 64
   struct Step {
-    const char *what;
-    const char *path;
+    const char* what;
+    const char* path;
     ItlRect src, dst;
     long decodes;
   } steps[] = {
@@ -159,15 +139,11 @@ TEST_F(Tiles, CachesDecodeEachTileOnce) {
       {"half scale", "/tiled.jp2", whole, half, 12},
       {"half scale again", "/tiled.jp2", whole, half, 0},
       {"a full-scale read of another path", "/other.jp2", whole, whole, 0},
-      {"a half-scale tile of the first file, in its own cache",
-       "/tiled.jp2",
-       {64, 64, 64, 64},
-       {0, 0, 32, 32},
-       0},
+      {"a half-scale tile of the first file, in its own cache", "/tiled.jp2", {64, 64, 64, 64}, {0, 0, 32, 32}, 0},
       {"a TPG", "/photo.tpg", whole, whole, 12},
       {"the TPG again", "/photo.tpg", whole, whole, 0},
   };
-  for (const Step &st : steps) {
+  for (const Step& st : steps) {
     SCOPED_TRACE(st.what);
     before = IitTileDecodes();
     EXPECT_EQ(0, s.Read(st.path, st.src, st.dst));
@@ -185,18 +161,16 @@ TEST_F(Tiles, TheLeastRecentlyUsedTileIsReplaced) {
   ASSERT_EQ(0, iitResizeCache(64, 11, memory[0]->data()));
   Screen s(W, H);
   long before = IitTileDecodes();
-  ASSERT_EQ(0, s.Read("/tiled.jp2", {0, 0, W, H},
-                      {0, 0, W, H})); // the twelfth pushes out (0, 0)
+  ASSERT_EQ(0, s.Read("/tiled.jp2", {0, 0, W, H}, {0, 0, W, H}));  // the twelfth pushes out (0, 0)
   EXPECT_EQ(12, IitTileDecodes() - before);
   const struct {
     int left, top;
     long decodes;
   } steps[] = {{64, 0, 0}, {0, 0, 1}, {64, 0, 0}, {128, 0, 1}};
-  for (const auto &st : steps) {
+  for (const auto& st : steps) {
     SCOPED_TRACE(testing::Message() << st.left << "," << st.top);
     before = IitTileDecodes();
-    ASSERT_EQ(0,
-              s.Read("/tiled.jp2", {st.left, st.top, 64, 64}, {0, 0, 64, 64}));
+    ASSERT_EQ(0, s.Read("/tiled.jp2", {st.left, st.top, 64, 64}, {0, 0, 64, 64}));
     EXPECT_EQ(st.decodes, IitTileDecodes() - before);
   }
 }
@@ -204,17 +178,16 @@ TEST_F(Tiles, TheLeastRecentlyUsedTileIsReplaced) {
 TEST_F(Tiles, CacheCalls) {
   EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitEmptyCache(128));
   EXPECT_EQ(0, iitEmptyCache(32));
-  EXPECT_EQ(0, iitResizeCache(32, 12, memory[1]->data())); // unchanged
+  EXPECT_EQ(0, iitResizeCache(32, 12, memory[1]->data()));  // unchanged
   EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitResizeCache(32, 0, memory[1]->data()));
   EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitResizeCache(32, 1001, memory[1]->data()));
   EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitResizeCache(48, 4, memory[1]->data()));
   EXPECT_EQ(0, iitResizeCache(32, 4, memory[1]->data()));
   iitShutdown();
   const int sizes[2] = {64, 32}, counts[2] = {4, 1001};
-  void *blocks[2] = {memory[0]->data(), memory[1]->data()};
-  EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitInitToolkit(buffer->data(), LOAD_BYTES, 2,
-                                                 sizes, counts, blocks));
-  EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitEmptyCache(64)); // no cache remains
+  void* blocks[2] = {memory[0]->data(), memory[1]->data()};
+  EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitInitToolkit(buffer->data(), LOAD_BYTES, 2, sizes, counts, blocks));
+  EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitEmptyCache(64));  // no cache remains
 }
 
 // After shut-down the caches' blocks are the caller's again: reads fail
@@ -224,67 +197,55 @@ TEST_F(Tiles, ReadsAfterShutdownFailWithoutTheCaches) {
   const ItlRect whole{0, 0, W, H};
   ASSERT_EQ(0, s.Read("/tiled.jp2", whole, whole));
   iitShutdown();
-  for (auto *m : memory)
-    std::fill(m->begin(), m->end(), 0xEE);
+  for (auto* m : memory) std::fill(m->begin(), m->end(), 0xEE);
   EXPECT_EQ(IIT_ERR_UNKNOWN_TYPE, s.Read("/tiled.jp2", whole, whole));
   EXPECT_EQ(IIT_ERR_NOT_DRAWN, s.Read("/photo.tpg", whole, whole));
-  for (auto *m : memory)
-    EXPECT_EQ(std::count(m->begin(), m->end(), 0xEE), (long)m->size());
+  for (auto* m : memory) EXPECT_EQ(std::count(m->begin(), m->end(), 0xEE), (long)m->size());
 }
 
 TEST_F(Tiles, ReadersFailures) {
   const ItlRect whole{0, 0, W, H};
   const struct {
-    const char *path;
+    const char* path;
     ItlRect src, dst;
     int status;
   } cases[] = {
       {"/missing.jp2", whole, whole, IIT_ERR_UNKNOWN_TYPE},
       {"/junk.jp2", whole, whole, IIT_ERR_UNKNOWN_TYPE},
-      {"/deep.jp2", whole, whole, IIT_ERR_UNKNOWN_TYPE}, // 16-bit samples
-      {"/grey.jp2", whole, whole,
-       IIT_ERR_DECODE}, // one component: no copy draws it
-      {"/tiled.jp2", {300, 300, 10, 10}, whole, 0}, // nothing left to draw
+      {"/deep.jp2", whole, whole, IIT_ERR_UNKNOWN_TYPE},  // 16-bit samples
+      {"/grey.jp2", whole, whole, IIT_ERR_DECODE},        // one component: no copy draws it
+      {"/tiled.jp2", {300, 300, 10, 10}, whole, 0},       // nothing left to draw
       {"/missing.tpg", whole, whole, IIT_ERR_FILE},
       {"/photo.tpg", {300, 300, 10, 10}, whole, IIT_ERR_NOT_DRAWN},
-      {"/empty.tpg", whole, whole, IIT_ERR_NOT_DRAWN}, // no tile holds data
+      {"/empty.tpg", whole, whole, IIT_ERR_NOT_DRAWN},  // no tile holds data
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     Screen s(W, H);
     EXPECT_EQ(c.status, s.Read(c.path, c.src, c.dst));
-    if (c.status != 0)
-      EXPECT_EQ(std::count(s.px.begin(), s.px.end(), 0xABCD),
-                (long)s.px.size());
+    if (c.status != 0) EXPECT_EQ(std::count(s.px.begin(), s.px.end(), 0xABCD), (long)s.px.size());
   }
 }
 
 // The file lies at the end of the load buffer: decoded output must fit
 // before it.
 TEST_F(Tiles, OutputMustFitBeforeTheFileInTheLoadBuffer) {
-  const long file = (long)std::ifstream(*root + "/untiled.jp2",
-                                        std::ios::binary | std::ios::ate)
-                        .tellg();
+  const long file = (long)std::ifstream(*root + "/untiled.jp2", std::ios::binary | std::ios::ate).tellg();
   const int output = W * H * 3;
   iitShutdown();
   Screen s(W, H);
   const ItlRect whole{0, 0, W, H};
-  ASSERT_EQ(0, iitInitToolkit(buffer->data(), (int)(file + output - 1), 0,
-                              nullptr, nullptr, nullptr));
+  ASSERT_EQ(0, iitInitToolkit(buffer->data(), (int)(file + output - 1), 0, nullptr, nullptr, nullptr));
   EXPECT_EQ(IIT_ERR_TOO_LARGE, s.Read("/untiled.jp2", whole, whole));
-  ASSERT_EQ(0, iitInitToolkit(buffer->data(), (int)(file + output), 0, nullptr,
-                              nullptr, nullptr));
+  ASSERT_EQ(0, iitInitToolkit(buffer->data(), (int)(file + output), 0, nullptr, nullptr, nullptr));
   EXPECT_EQ(0, s.Read("/untiled.jp2", whole, whole));
-  ASSERT_EQ(0, iitInitToolkit(buffer->data(), (int)(file - 1), 0, nullptr,
-                              nullptr, nullptr));
-  EXPECT_EQ(
-      IIT_ERR_UNKNOWN_TYPE,
-      s.Read("/untiled.jp2", whole, whole)); // the file itself does not fit
+  ASSERT_EQ(0, iitInitToolkit(buffer->data(), (int)(file - 1), 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(IIT_ERR_UNKNOWN_TYPE, s.Read("/untiled.jp2", whole, whole));  // the file itself does not fit
 }
 
 TEST_F(Tiles, Jp2Descriptions) {
   const struct {
-    const char *path;
+    const char* path;
     int status, width, height, depth;
   } cases[] = {
       {"/tiled.jp2", 0, W, H, 3},
@@ -294,7 +255,7 @@ TEST_F(Tiles, Jp2Descriptions) {
       {"/junk.jp2", IIT_ERR_DECODE, 0, 0, 0},
       {"/missing.jp2", IIT_ERR_FILE, 0, 0, 0},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     ImageInfo info{-1, -1, -1};
     EXPECT_EQ(c.status, iitGetImageInfo(c.path, &info));
@@ -314,23 +275,48 @@ TEST_F(Tiles, Jp2Descriptions) {
   LwMemClose();
   ASSERT_EQ(1, LwMemOpen("/untiled.jp2"));
   ASSERT_EQ(1, LwGetInfo(&lw));
-  EXPECT_EQ(1, lw.tiles); // one tile of the whole image
+  EXPECT_EQ(1, lw.tiles);  // one tile of the whole image
   EXPECT_EQ(W, lw.tileWidth);
   EXPECT_EQ(H, lw.tileHeight);
   LwMemClose();
 }
 
+// A photo of the unit's size (768 x 768 in 256-pixel tiles, a file of
+// well over a megabyte) read whole at full scale through the unit's own
+// caches: every tile decodes on the one decoder of the read, within the
+// memory service's blocks.
+TEST_F(Tiles, EveryTileOfALargeTiledPhotoDecodes) {
+  iitShutdown();
+  constexpr int N = 768;
+  std::vector<uint8_t> rgb((size_t)N * N * 3);
+  uint32_t seed = 12345;
+  for (uint8_t& v : rgb) seed = seed * 1103515245u + 12345u, v = (uint8_t)(seed >> 24);
+  djpeg::WriteFile(*root + "/large.jp2", opj::Compress(rgb, N, N, 3, "-t 256,256", *root));
+  const int sizes[3] = {256, 128, 64}, counts[3] = {64, 128, 256};
+  std::vector<uint8_t> m0((size_t)TileCacheBytes(256, 64)), m1((size_t)TileCacheBytes(128, 128)),
+      m2((size_t)TileCacheBytes(64, 256));
+  void* blocks[3] = {m0.data(), m1.data(), m2.data()};
+  ASSERT_EQ(0, iitInitToolkit(buffer->data(), LOAD_BYTES, 3, sizes, counts, blocks));
+  std::vector<U16> px((size_t)N * N, 0);
+  ItlImage image{(U8*)px.data(), N, N, 2, (unsigned)(px.size() * 2)};
+  const ItlRect whole{0, 0, N, N};
+  const long before = IitTileDecodes();
+  EXPECT_EQ(0, iitReadImage("/large.jp2", &image, &whole, &whole));
+  EXPECT_EQ(9, IitTileDecodes() - before);
+  int wrong = 0;
+  for (size_t i = 0; i < px.size(); i++) wrong += px[i] != itlPack565(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+  EXPECT_EQ(0, wrong);
+  iitShutdown();  // before the caches' blocks go
+}
+
 TEST(LwGlue, Compatibility) {
   const struct {
     int precision, noPrecision, colourSpace, compatible;
-  } cases[] = {{8, 0, 20, 1}, {8, 0, 10, 1}, {16, 0, 20, 0},
-               {8, 1, 20, 0}, {8, 0, 30, 0}, {8, 0, 21, 0}};
-  for (const auto &c : cases) {
+  } cases[] = {{8, 0, 20, 1}, {8, 0, 10, 1}, {16, 0, 20, 0}, {8, 1, 20, 0}, {8, 0, 30, 0}, {8, 0, 21, 0}};
+  for (const auto& c : cases) {
     LwImageInfo info{};
-    info.precision = c.precision, info.noPrecision = c.noPrecision,
-    info.colourSpace = c.colourSpace;
-    EXPECT_EQ(c.compatible, LwCompatible(&info))
-        << c.precision << " " << c.colourSpace;
+    info.precision = c.precision, info.noPrecision = c.noPrecision, info.colourSpace = c.colourSpace;
+    EXPECT_EQ(c.compatible, LwCompatible(&info)) << c.precision << " " << c.colourSpace;
   }
 }
 
@@ -341,7 +327,7 @@ TEST(LwGlue, MemoryReadsAndInterleavedWrites) {
   EXPECT_EQ(3, Lw_Decomp_MemRead(got, 1, 3, (long)&in));
   EXPECT_EQ(std::vector<U8>({2, 3, 4, 9}), std::vector<U8>(got, got + 4));
   EXPECT_EQ(2, Lw_Decomp_MemRead(got, 3, 4,
-                                 (long)&in)); // past the end: the rest cleared
+                                 (long)&in));  // past the end: the rest cleared
   EXPECT_EQ(std::vector<U8>({4, 5, 0, 0}), std::vector<U8>(got, got + 4));
   EXPECT_EQ(0, Lw_Decomp_MemRead(got, 5, 1, (long)&in));
   EXPECT_EQ(0, Lw_Decomp_MemRead(got, 0, 1, 0));
@@ -351,11 +337,10 @@ TEST(LwGlue, MemoryReadsAndInterleavedWrites) {
   EXPECT_EQ(0, Lw_Decomp_Write(reds, 0, 1, 1, 2, (long)&out));
   EXPECT_EQ(0, Lw_Decomp_Write(blues, 2, 1, 1, 2, (long)&out));
   EXPECT_EQ(0, Lw_Decomp_Write(blues, 2, 5, 0, 2,
-                               (long)&out)); // past the last line: dropped
-  EXPECT_EQ(std::vector<U8>(
-                {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 30, 11, 0, 31}),
+                               (long)&out));  // past the last line: dropped
+  EXPECT_EQ(std::vector<U8>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 30, 11, 0, 31}),
             std::vector<U8>(pixels, pixels + 18));
   EXPECT_EQ(-3, Lw_Decomp_Write(reds, 0, 0, 0, 1, 0));
 }
 
-} // namespace
+}  // namespace

@@ -2,15 +2,15 @@
 // block, duplicate ids, removal, the key limit) and the section read from
 // and written to a TPG file (appended, overwritten in place, versions,
 // files that are short or inconsistent).
-#include <gtest/gtest.h>
+#include "source/imagery/tpg_metadata.h"
 
+#include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
 #include "source/imagery/itl_image.h"
-#include "source/imagery/tpg_metadata.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -24,15 +24,14 @@ struct Section {
 std::vector<uint8_t> Header() {
   std::vector<uint8_t> h(52, 0);
   memcpy(h.data(), "TPG100a0", 8);
-  for (size_t i = 8; i < 48; i++)
-    h[i] = (uint8_t)(i * 3); // values a rewrite must keep
+  for (size_t i = 8; i < 48; i++) h[i] = (uint8_t)(i * 3);  // values a rewrite must keep
   return h;
 }
 
 struct File {
   std::string path;
-  FILE *f = nullptr;
-  explicit File(const std::vector<uint8_t> &bytes) {
+  FILE* f = nullptr;
+  explicit File(const std::vector<uint8_t>& bytes) {
     static const std::string folder = temp_root::Make("tpg_metadata_test");
     static int n = 0;
     path = folder + "/" + std::to_string(n++) + ".tpg";
@@ -44,17 +43,15 @@ struct File {
   std::vector<uint8_t> Bytes() {
     fflush(f);
     std::vector<uint8_t> b;
-    FILE *r = fopen(path.c_str(), "rb");
-    for (int c; (c = fgetc(r)) != EOF;)
-      b.push_back((uint8_t)c);
+    FILE* r = fopen(path.c_str(), "rb");
+    for (int c; (c = fgetc(r)) != EOF;) b.push_back((uint8_t)c);
     fclose(r);
     return b;
   }
 };
 
-void Put32(std::vector<uint8_t> &b, int v) {
-  for (int i = 0; i < 4; i++)
-    b.push_back((uint8_t)((unsigned)v >> (8 * i)));
+void Put32(std::vector<uint8_t>& b, int v) {
+  for (int i = 0; i < 4; i++) b.push_back((uint8_t)((unsigned)v >> (8 * i)));
 }
 
 TEST(TpgMetadata, KeysInMemory) {
@@ -64,7 +61,7 @@ TEST(TpgMetadata, KeysInMemory) {
   ASSERT_EQ(0, TpgMetadata_AddValue(&m.s, 7, 4, 1, &four));
   ASSERT_EQ(0, TpgMetadata_AddValue(&m.s, 9, 1, 10, ten));
   ASSERT_EQ(0, TpgMetadata_AddValue(&m.s, 7, 2, 3,
-                                    nullptr)); // a second 7: kept, found second
+                                    nullptr));  // a second 7: kept, found second
   ASSERT_EQ(0, TpgMetadata_AddValue(&m.s, 11, 1, 0, nullptr));
   EXPECT_EQ(4, TpgMetadata_GetKeyCount(&m.s));
   int size = 0, count = 0;
@@ -76,8 +73,7 @@ TEST(TpgMetadata, KeysInMemory) {
   EXPECT_EQ(four, got);
   uint8_t part[3] = {};
   ASSERT_EQ(0, TpgMetadata_GetValue(&m.s, 9, 6, 3, part));
-  EXPECT_EQ(std::vector<uint8_t>({6, 7, 8}),
-            std::vector<uint8_t>(part, part + 3));
+  EXPECT_EQ(std::vector<uint8_t>({6, 7, 8}), std::vector<uint8_t>(part, part + 3));
   EXPECT_EQ(IIT_ERR_NO_KEY, TpgMetadata_GetKeyInfo(&m.s, 8, &size, &count));
   EXPECT_EQ(IIT_ERR_NO_KEY, TpgMetadata_GetValue(&m.s, 8, 0, 1, &got));
   // Removing 7 takes the first; the second 7 (cleared value) comes forward.
@@ -98,8 +94,7 @@ TEST(TpgMetadata, KeysInMemory) {
 
 TEST(TpgMetadata, TheKeyLimit) {
   Section m;
-  for (int i = 0; i < TPG_METADATA_KEYS; i++)
-    ASSERT_EQ(0, TpgMetadata_AddValue(&m.s, i, 4, 1, &i));
+  for (int i = 0; i < TPG_METADATA_KEYS; i++) ASSERT_EQ(0, TpgMetadata_AddValue(&m.s, i, 4, 1, &i));
   EXPECT_EQ(IIT_ERR_NO_KEY, TpgMetadata_AddValue(&m.s, 999, 4, 1, nullptr));
   File f(Header());
   ASSERT_EQ(0, TpgMetadata_Write(f.f, &m.s));
@@ -115,7 +110,7 @@ TEST(TpgMetadata, TheKeyLimit) {
 // header byte kept), read back, then overwritten in place.
 TEST(TpgMetadata, AppendReadBackAndOverwrite) {
   std::vector<uint8_t> bytes = Header();
-  bytes.resize(300, 0xAA); // the image data
+  bytes.resize(300, 0xAA);  // the image data
   File f(bytes);
   Section empty;
   ASSERT_EQ(0, TpgMetadata_Read(f.f, &empty.s));
@@ -128,8 +123,7 @@ TEST(TpgMetadata, AppendReadBackAndOverwrite) {
   ASSERT_EQ(0, TpgMetadata_Write(f.f, &m.s));
   std::vector<uint8_t> after = f.Bytes();
   ASSERT_EQ(300u + 8 + 32 + 4 + 10, after.size());
-  EXPECT_EQ(std::vector<uint8_t>({44, 1, 0, 0}),
-            std::vector<uint8_t>(after.begin() + 48, after.begin() + 52));
+  EXPECT_EQ(std::vector<uint8_t>({44, 1, 0, 0}), std::vector<uint8_t>(after.begin() + 48, after.begin() + 52));
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 48, after.begin()));
   EXPECT_TRUE(std::equal(bytes.begin() + 52, bytes.end(), after.begin() + 52));
   EXPECT_EQ("0100", std::string(after.begin() + 300, after.begin() + 304));
@@ -146,8 +140,7 @@ TEST(TpgMetadata, AppendReadBackAndOverwrite) {
   ASSERT_EQ(0, TpgMetadata_RemoveValue(&back.s, 2));
   ASSERT_EQ(0, TpgMetadata_Write(f.f, &back.s));
   after = f.Bytes();
-  EXPECT_EQ(std::vector<uint8_t>({44, 1, 0, 0}),
-            std::vector<uint8_t>(after.begin() + 48, after.begin() + 52));
+  EXPECT_EQ(std::vector<uint8_t>({44, 1, 0, 0}), std::vector<uint8_t>(after.begin() + 48, after.begin() + 52));
   EXPECT_EQ("0100", std::string(after.begin() + 300, after.begin() + 304));
   Section again;
   ASSERT_EQ(0, TpgMetadata_Read(f.f, &again.s));
@@ -157,40 +150,30 @@ TEST(TpgMetadata, AppendReadBackAndOverwrite) {
 // Sections by hand: versions, counts, directories and values that the
 // file does not hold.
 TEST(TpgMetadata, SectionsThatAreRefused) {
-  auto section = [](const char *version, int count, std::vector<int> entries,
-                    int valueBytes) {
+  auto section = [](const char* version, int count, std::vector<int> entries, int valueBytes) {
     std::vector<uint8_t> b = Header();
     b[48] = 52;
     b.insert(b.end(), version, version + 4);
     Put32(b, count);
-    for (int e : entries)
-      Put32(b, e);
+    for (int e : entries) Put32(b, e);
     b.resize(b.size() + (size_t)valueBytes, 0x33);
     return b;
   };
   const struct {
-    const char *what;
+    const char* what;
     std::vector<uint8_t> bytes;
     int status, keys;
   } cases[] = {
       {"version 0101", section("0101", 1, {5, 2, 24, 2}, 4), 0, 1},
-      {"version 0099", section("0099", 1, {5, 2, 24, 2}, 4), IIT_ERR_NOT_TPG,
-       0},
+      {"version 0099", section("0099", 1, {5, 2, 24, 2}, 4), IIT_ERR_NOT_TPG, 0},
       {"no keys", section("0100", 0, {}, 0), 0, 0},
-      {"a negative count", section("0100", -1, {5, 2, 24, 2}, 4),
-       IIT_ERR_DECODE, 0},
-      {"more keys than a section holds", section("0100", 257, {}, 5000),
-       IIT_ERR_DECODE, 0},
-      {"a short directory", section("0100", 2, {5, 2, 24, 2}, 0),
-       IIT_ERR_DECODE, 0},
-      {"a value past the end", section("0100", 1, {5, 2, 24, 3}, 4),
-       IIT_ERR_DECODE, 0},
-      {"a negative element size", section("0100", 1, {5, -2, 24, 2}, 4),
-       IIT_ERR_DECODE, 0},
-      {"a size that overflows",
-       section("0100", 1, {5, 0x10000, 24, 0x10000}, 4), IIT_ERR_DECODE, 0},
-      {"the second key past the end",
-       section("0100", 2, {5, 2, 40, 2, 6, 4, 44, 100}, 8), IIT_ERR_DECODE, 0},
+      {"a negative count", section("0100", -1, {5, 2, 24, 2}, 4), IIT_ERR_DECODE, 0},
+      {"more keys than a section holds", section("0100", 257, {}, 5000), IIT_ERR_DECODE, 0},
+      {"a short directory", section("0100", 2, {5, 2, 24, 2}, 0), IIT_ERR_DECODE, 0},
+      {"a value past the end", section("0100", 1, {5, 2, 24, 3}, 4), IIT_ERR_DECODE, 0},
+      {"a negative element size", section("0100", 1, {5, -2, 24, 2}, 4), IIT_ERR_DECODE, 0},
+      {"a size that overflows", section("0100", 1, {5, 0x10000, 24, 0x10000}, 4), IIT_ERR_DECODE, 0},
+      {"the second key past the end", section("0100", 2, {5, 2, 40, 2, 6, 4, 44, 100}, 8), IIT_ERR_DECODE, 0},
       {"the offset past the end",
        [] {
          auto h = Header();
@@ -207,16 +190,15 @@ TEST(TpgMetadata, SectionsThatAreRefused) {
        }(),
        IIT_ERR_DECODE, 0},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     File f(c.bytes);
     Section m;
-    ASSERT_EQ(
-        0, TpgMetadata_AddValue(&m.s, 1, 1, 1,
-                                nullptr)); // a read empties the section first
+    ASSERT_EQ(0, TpgMetadata_AddValue(&m.s, 1, 1, 1,
+                                      nullptr));  // a read empties the section first
     EXPECT_EQ(c.status, TpgMetadata_Read(f.f, &m.s));
     EXPECT_EQ(c.keys, TpgMetadata_GetKeyCount(&m.s));
   }
 }
 
-} // namespace
+}  // namespace

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "source/chartengine/ap_index.h"
 #include "source/imagery/jpeg_glue.h"
 #include "tools/chartcard/card_image.h"
+#include "tools/tpggen/tpg_writer.h"
 
 namespace chartcard {
 
@@ -76,16 +79,60 @@ inline CardImage AerialIndex(int32_t l, int32_t b, int32_t r, int32_t t, uint32_
   return img;
 }
 
-// The photo "TOPDOWN/AERIAL.JPG" over the square of side metres centred on
-// (cx, cy) and its index CHARTS/<card>.AP in the card folder.
+// The kind of file the aerial photo is written as: "jpg" (the default),
+// "tpg" (256-pixel tiles), "jp2" (untiled) or "jp2-tiled" (256-pixel
+// tiles); the JPEG 2000 files are made by opj_compress
+// (libopenjp2-tools).
+inline std::string& AerialKind() {
+  static std::string kind = "jpg";
+  return kind;
+}
+
+// The picture as a TPG file of 256-pixel tiles.
+inline bool WriteAerialTpg(const std::string& path, int w, int h) {
+  const std::vector<uint8_t> px = AerialPicture(w, h);
+  tpggen::Options o;
+  o.tile = 256;
+  const std::vector<uint8_t> file = tpggen::Write(px.data(), w, h, o);
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(file.data()), (std::streamsize)file.size());
+  return (bool)f && !file.empty();
+}
+
+// The picture as a lossless JPEG 2000 file, in 256-pixel tiles or not.
+inline bool WriteAerialJp2(const std::string& path, int w, int h, bool tiled) {
+  const std::vector<uint8_t> px = AerialPicture(w, h);
+  const std::string ppm = path + ".ppm";
+  {
+    std::ofstream f(ppm, std::ios::binary);
+    f << "P6\n" << w << " " << h << "\n255\n";
+    f.write(reinterpret_cast<const char*>(px.data()), (std::streamsize)px.size());
+  }
+  std::remove(path.c_str());
+  const std::string cmd =
+      "opj_compress -i '" + ppm + "' -o '" + path + "'" + (tiled ? " -t 256,256" : "") + " >/dev/null 2>&1";
+  const bool ok = std::system(cmd.c_str()) == 0;
+  std::remove(ppm.c_str());
+  return ok && std::filesystem::exists(path);
+}
+
+// The photo "TOPDOWN/AERIAL.<kind>" over the square of side metres centred
+// on (cx, cy) and its index CHARTS/<card>.AP in the card folder.
 inline bool WriteAerialPhoto(const std::string& folder, const std::string& card, int32_t cx, int32_t cy,
                              int32_t side, int pixels) {
   const std::string charts = folder + "/ZAVIDODA/CHARTS";
   std::error_code ec;
   std::filesystem::create_directories(charts + "/TOPDOWN", ec);
-  if (ec || !WriteAerialJpeg(charts + "/TOPDOWN/AERIAL.JPG", pixels, pixels)) return false;
+  if (ec) return false;
+  const std::string& kind = AerialKind();
+  const std::string name = kind == "tpg" ? "AERIAL.TPG" : kind.rfind("jp2", 0) == 0 ? "AERIAL.JP2" : "AERIAL.JPG";
+  const std::string path = charts + "/TOPDOWN/" + name;
+  const bool written = kind == "tpg"   ? WriteAerialTpg(path, pixels, pixels)
+                       : name == "AERIAL.JP2" ? WriteAerialJp2(path, pixels, pixels, kind == "jp2-tiled")
+                                              : WriteAerialJpeg(path, pixels, pixels);
+  if (!written) return false;
   return AerialIndex(cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2, (uint32_t)pixels, (uint32_t)pixels,
-                     "AERIAL.JPG")
+                     name)
       .Save(charts + "/" + card + ".AP");
 }
 

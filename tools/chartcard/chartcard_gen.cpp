@@ -9,6 +9,10 @@
 //                                   it the invented demonstration card
 //   chartcard_gen --invented-demo FOLDER
 //                                   the invented demonstration card
+//   chartcard_gen --aerial KIND --demo ... (or --invented-demo ...)
+//                                   the demonstration card with its aerial
+//                                   photo as KIND: jpg (default), tpg, jp2
+//                                   or jp2-tiled (256-pixel tiles)
 // then `tools/sdcard.sh insert 0 FOLDER` puts it into slot 0 of the unit.
 #include <chrono>
 #include <cstdio>
@@ -56,6 +60,12 @@ bool WriteDemo(const std::string& folder, const std::string& shoreline) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --aerial KIND first: the demonstration card's aerial photo as jpg, tpg,
+  // jp2 or jp2-tiled.
+  if (argc >= 3 && std::string(argv[1]) == "--aerial") {
+    chartcard::AerialKind() = argv[2];
+    argv += 2, argc -= 2;
+  }
   const std::string kind = argc >= 3 ? argv[1] : "";
   const bool ok_args = (argc == 2 && argv[1][0] != '-') ||
                        (argc == 3 && (kind == "--areas" || kind == "--points" || kind == "--demo" ||
@@ -63,7 +73,7 @@ int main(int argc, char** argv) {
                        (argc == 4 && kind == "--demo");
   if (!ok_args) {
     std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo] FOLDER\n"
-                         "       chartcard_gen --demo FOLDER [SHORELINE_FILE]\n");
+                         "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled] --demo FOLDER [SHORELINE_FILE]\n");
     return 2;
   }
   const char* folder = argc == 2 ? argv[1] : argv[2];
