@@ -68,7 +68,8 @@ int nFirst(const TpgMetadataSection* s, int id) {
 
 TpgKey* TpgKey_New(int id, int elementSize, int count, const void* value, TpgKey* key) {
   TpgKey* k = pxMake(id, elementSize, count, key);
-  if (k != nullptr && value != nullptr) memcpy(pbValue(k), value, (size_t)s64Bytes(elementSize, count));
+  if (k != nullptr && value != nullptr && s64Bytes(elementSize, count) > 0)
+    memcpy(pbValue(k), value, (size_t)s64Bytes(elementSize, count));
   return k;
 }
 
@@ -119,7 +120,8 @@ int TpgMetadata_GetValue(const TpgMetadataSection* section, int id, int first, i
   if (i < 0) return IIT_ERR_NO_KEY;
   const TpgKey* k = section->keys[i];
   if (first < 0 || elements < 0 || (S64)first + elements > k->count) return IIT_ERR_BAD_ARGUMENT;
-  memcpy(dst, pbValue(k) + (size_t)first * k->elementSize, (size_t)elements * k->elementSize);
+  const size_t bytes = (size_t)elements * k->elementSize;
+  if (bytes > 0) memcpy(dst, pbValue(k) + (size_t)first * k->elementSize, bytes);
   return 0;
 }
 
