@@ -60,6 +60,13 @@ TEST(Jp2CodeBlocks, BlocksWithoutWaveletDecodeToTheReferencePicture) {
 
 namespace {
 
+// The decoder over a fixture, every header and packet read.
+void OpenAndRead(TestDecoder& t, const char* name) {
+  t.bytes = ReadFixture(name);
+  ASSERT_EQ(t.Open(), 0);
+  ReadAll(t);
+}
+
 // The values of block b of the first band of the first precinct, decoded.
 std::vector<S32> DecodeFirst(TestDecoder& t, U32 b) {
   JP2_Image* im = t.d->image;
@@ -76,9 +83,8 @@ std::vector<S32> DecodeFirst(TestDecoder& t, U32 b) {
 
 TEST(Jp2CodeBlocks, BlocksThatCannotBeHadReadAsZeros) {
   TestDecoder t;
-  t.bytes = ReadFixture("nl0_blocks.j2k");
-  ASSERT_EQ(t.Open(), 0);
-  ReadAll(t);
+  OpenAndRead(t, "nl0_blocks.j2k");
+  if (HasFatalFailure()) return;
   ASSERT_EQ(JP2_EBCOT_Prepare(t.d->image, t.mem, 64, 64), 0);
   const std::vector<S32> first = DecodeFirst(t, 0);
   ASSERT_NE(std::count(first.begin(), first.end(), 0), (long)first.size());
@@ -100,9 +106,8 @@ TEST(Jp2CodeBlocks, BlocksThatCannotBeHadReadAsZeros) {
 // as zeros, never as the values of the block before.
 TEST(Jp2CodeBlocks, TakingABlockOutLeavesTheStateClear) {
   TestDecoder t;
-  t.bytes = ReadFixture("nl0_blocks.j2k");
-  ASSERT_EQ(t.Open(), 0);
-  ReadAll(t);
+  OpenAndRead(t, "nl0_blocks.j2k");
+  if (HasFatalFailure()) return;
   JP2_Image* im = t.d->image;
   ASSERT_EQ(JP2_EBCOT_Prepare(im, t.mem, 64, 64), 0);
   JP2_Band& band = im->tiles[0].comps[0].resolutions[0].precincts[0].bands[0];
@@ -183,9 +188,8 @@ TEST(Jp2BandBuffers, LinesOfTheOnlyBandAreThePicture) {
 // the HH band of resolution 2 takes the LL exponent less one and gb = 2.
 TEST(Jp2BandBuffers, DequantisationSteps) {
   TestDecoder t;
-  t.bytes = ReadFixture("grey_97.j2k");
-  ASSERT_EQ(t.Open(), 0);
-  ReadAll(t);
+  OpenAndRead(t, "grey_97.j2k");
+  if (HasFatalFailure()) return;
   JP2_Image* im = t.d->image;
   JP2_Component& k = im->tiles[0].comps[0];
   ASSERT_EQ(JP2_Dequant_Calculate_Step_Sizes(im, 0), 0);
