@@ -12,6 +12,7 @@
 
 #include "source/imagery/itl_image.h"
 #include "tests/support/temp_root.h"
+#include "tools/tpggen/tpg_writer.h"
 
 namespace {
 
@@ -145,6 +146,26 @@ TEST(TpgMetadata, AppendReadBackAndOverwrite) {
   Section again;
   ASSERT_EQ(0, TpgMetadata_Read(f.f, &again.s));
   EXPECT_EQ(1, TpgMetadata_GetKeyCount(&again.s));
+}
+
+// The section the generator writes after the tiles reads back key for
+// key.
+TEST(TpgMetadata, TheGeneratorsSectionReadsBack) {
+  std::vector<uint8_t> rgb(40 * 30 * 3, 90);
+  tpggen::Options o;
+  o.tile = 16;
+  o.metadata = {{1, 4, {1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}}, {2, 1, {'a', 'b', 'c', 'd', 'e', 'f', 'g'}}};
+  File f(tpggen::Write(rgb.data(), 40, 30, o));
+  Section m;
+  ASSERT_EQ(0, TpgMetadata_Read(f.f, &m.s));
+  ASSERT_EQ(2, TpgMetadata_GetKeyCount(&m.s));
+  int values[2] = {};
+  ASSERT_EQ(0, TpgMetadata_GetValue(&m.s, 1, 0, 2, values));
+  EXPECT_EQ(1, values[0]);
+  EXPECT_EQ(-2, values[1]);
+  char text[8] = {};
+  ASSERT_EQ(0, TpgMetadata_GetValue(&m.s, 2, 0, 7, text));
+  EXPECT_STREQ("abcdefg", text);
 }
 
 // Sections by hand: versions, counts, directories and values that the

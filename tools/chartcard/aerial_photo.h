@@ -88,11 +88,18 @@ inline std::string& AerialKind() {
   return kind;
 }
 
-// The picture as a TPG file of 256-pixel tiles.
-inline bool WriteAerialTpg(const std::string& path, int w, int h) {
+// The picture as a TPG file of 256-pixel tiles, with a metadata section:
+// key 1 the area it covers (left, bottom, right, top in Mercator metres),
+// key 2 a note that it is made up.
+inline bool WriteAerialTpg(const std::string& path, int w, int h, const int32_t area[4]) {
   const std::vector<uint8_t> px = AerialPicture(w, h);
   tpggen::Options o;
   o.tile = 256;
+  std::vector<uint8_t> corners;
+  for (int i = 0; i < 4; i++)
+    for (int k = 0; k < 4; k++) corners.push_back((uint8_t)((uint32_t)area[i] >> (8 * k)));
+  const std::string note = "made-up aerial photo";
+  o.metadata = {{1, 4, corners}, {2, 1, std::vector<uint8_t>(note.begin(), note.end())}};
   const std::vector<uint8_t> file = tpggen::Write(px.data(), w, h, o);
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(file.data()), (std::streamsize)file.size());
@@ -127,7 +134,8 @@ inline bool WriteAerialPhoto(const std::string& folder, const std::string& card,
   const std::string& kind = AerialKind();
   const std::string name = kind == "tpg" ? "AERIAL.TPG" : kind.rfind("jp2", 0) == 0 ? "AERIAL.JP2" : "AERIAL.JPG";
   const std::string path = charts + "/TOPDOWN/" + name;
-  const bool written = kind == "tpg"   ? WriteAerialTpg(path, pixels, pixels)
+  const int32_t area[4] = {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2};
+  const bool written = kind == "tpg"   ? WriteAerialTpg(path, pixels, pixels, area)
                        : name == "AERIAL.JP2" ? WriteAerialJp2(path, pixels, pixels, kind == "jp2-tiled")
                                               : WriteAerialJpeg(path, pixels, pixels);
   if (!written) return false;

@@ -32,6 +32,13 @@ struct Options {
   std::set<std::pair<int, int>> empty;  // (column, row) of tiles written without data
   std::string magic = "TPG100a0";
   int quality = 80;
+  // Keys of the metadata section written after the tiles (none: no
+  // section): id, element size and the value's bytes.
+  struct Key {
+    int32_t id, elementSize;
+    std::vector<uint8_t> value;
+  };
+  std::vector<Key> metadata;
 };
 
 // One JPEG stream of w x h RGB pixels (grey ones with components 1) taken
@@ -135,6 +142,23 @@ inline std::vector<uint8_t> Write(const uint8_t* rgb, int width, int height, con
     Put32(file, rec + 16, (int32_t)file.size());
     Put32(file, rec + 20, (int32_t)(tiles[i].size() - shared.size()));
     file.insert(file.end(), tiles[i].begin() + (long)shared.size(), tiles[i].end());
+  }
+  if (!o.metadata.empty()) {
+    // "0100", the key count, the directory, the values in key order.
+    const size_t start = file.size();
+    Put32(file, 48, (int32_t)start);
+    file.insert(file.end(), {'0', '1', '0', '0'});
+    file.resize(file.size() + 4 + o.metadata.size() * 16);
+    Put32(file, start + 4, (int32_t)o.metadata.size());
+    for (size_t i = 0; i < o.metadata.size(); i++) {
+      const Options::Key& k = o.metadata[i];
+      const size_t e = start + 8 + i * 16;
+      Put32(file, e, k.id);
+      Put32(file, e + 4, k.elementSize);
+      Put32(file, e + 8, (int32_t)(file.size() - start));
+      Put32(file, e + 12, k.elementSize > 0 ? (int32_t)(k.value.size() / (size_t)k.elementSize) : 0);
+      file.insert(file.end(), k.value.begin(), k.value.end());
+    }
   }
   if (streams != nullptr) *streams = std::move(tiles);
   return file;
