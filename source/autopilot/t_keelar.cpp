@@ -601,6 +601,7 @@ void vTick() {
     U32 now = 0;
     if (H_DATABASE_bFetchU32(FCID("IDTM"), &now)) vWriteU32("IETM", now - s_u32ActiveStartTime);
   }
+  if (s_bRecordActive) T_KEELAR_vLocalRecordTick();
   vRegisterService();
 }
 
@@ -715,6 +716,8 @@ void KEELAR_vKeepActiveName(const char* pcName) {
   if (pcName != nullptr) strncpy(s_acActiveNameStr, pcName, sizeof s_acActiveNameStr - 1);
 }
 void KEELAR_vSetRemainingDistFt(U32 u32Feet) { s_u32DistRemaining = u32Feet; }
+bool KEELAR_bCanRecordOnAutopilot(void) { return s_bNavEnabled && s_bUnitFound && !s_bInCmdLockout; }
+void KEELAR_vClearRecordFlag(void) { s_bRecordActive = false; }
 void KEELAR_vSend(U32 u32Id, const G_DATA_TYPE* pType, const void* pBody) { vSend(u32Id, pType, pBody); }
 void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_TYPE* pType, const void* pBody) {
   vAnswer(mbox, pInfo, u32Id, pType, pBody);
@@ -723,6 +726,7 @@ bool KEELAR_bNavEnabled(void) { return s_bNavEnabled; }
 bool KEELAR_bConnected(void) { return s_bUnitFound; }
 bool KEELAR_bNavAllowed(void) { return s_bNavAllowed; }
 bool KEELAR_bRecording(void) { return s_bRecordActive; }
+BOOLEAN T_KEELAR_bIsSternixRecordActive(void) { return s_bRecordActive ? TRUE : FALSE; }
 
 void T_KEELAR_vSendGmsgCmdNoParam(U32 u32Cmd) { vSendCommand(u32Cmd, 0); }
 void T_KEELAR_vSendGmsgCmdOneParam(U32 u32Cmd, U32 u32Param) { vSendCommand(u32Cmd, u32Param); }

@@ -23,11 +23,13 @@ enum KEELAR_CMDS : U32 {
   KL_CMD_REVERSE_NAV = 11,
   KL_CMD_STOP_GOTO = 12,
   KL_CMD_START_RECORD = 13,
+  KL_CMD_STOP_RECORD = 15,
   KL_CMD_STOP_STAYVO = 18,
   KL_CMD_SET_PROP = 24,
   KL_CMD_ADJUST_AUTOPILOT = 25,
   KL_CMD_PRESET_DATA = 26,
   KL_CMD_ERASE_TWR = 27,
+  KL_CMD_SAVE_RECORD = 28,
   KL_CMD_DELETE_WAYPOINT = 31,
   KL_CMD_DELETE_STERNIX = 32,
   KL_CMD_DELETE_DATA = 35,
@@ -93,6 +95,12 @@ KEELAR_STERNIX_STATE& KEELAR_rSternixState(void);
 // The active name (12 characters) kept without telling the autopilot.
 void KEELAR_vKeepActiveName(const char* pcName);
 void KEELAR_vSetRemainingDistFt(U32 u32Feet);
+// The autopilot can record itself: navigation enabled, connected, not in
+// command lockout.
+bool KEELAR_bCanRecordOnAutopilot(void);
+// The recording flag alone cleared (a full local recording awaits its
+// question).
+void KEELAR_vClearRecordFlag(void);
 // A message of the unit's own to the autopilot (token 0); an answer to a
 // request through the mailbox that received it, with the request's token.
 void KEELAR_vSend(U32 u32Id, const G_DATA_TYPE* pType, const void* pBody);

@@ -1,6 +1,8 @@
 // Recorded tracks on the autopilot link (t_keelar_sternix.h).
 #include "source/autopilot/t_keelar_sternix.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "source/autopilot/t_keelar_priv.h"
@@ -11,7 +13,12 @@
 #include "source/core/h_database.h"
 #include "source/core/u_unicode.h"
 #include "source/lsvc/lsvc.h"
+#include "source/autopilot/t_keelar.h"
+#include "source/nav/t_nav_conf.h"
 #include "source/nav/t_nav_current.h"
+#include "source/nav/t_nav_keelar.h"
+#include "source/nav/t_nav_points.h"
+#include "source/nav/t_nav_ui_text.h"
 #include "source/nav/t_nav_sternix_cursor.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navstore/navstore_upcalls.h"
@@ -19,6 +26,7 @@
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/ui/ui_upcalls.h"
 
 namespace {
 
@@ -366,4 +374,230 @@ void KEELAR_vGetSternixOriginPt(POINT* p) {
 }
 void KEELAR_vGetSternixTargetIndex(U32* pu32Index) {
   if (pu32Index != nullptr) *pu32Index = s_tState.u16SternixTargetIndex;
+}
+
+// ------------------------------------------------------------ recording
+namespace {
+
+NAV_LOCAL_TEXT(s_txtSaveSternix, "Save Current Sternix?");
+
+enum RECORD_CONFIRM_OPTIONS : U32 {
+  POSTREC_JUST_CONFIRM = 0,
+  POSTREC_START_RETRAVO = 1,
+  POSTREC_GOTO_WAYPOINT = 2,
+  POSTREC_GOTO_STERNIX = 3,
+  POSTREC_TRAVEL_ROUTE = 4,
+  POSTREC_START_FTC = 5,
+};
+
+constexpr F64 RECORD_SPACING_M = 10.0;
+constexpr F64 RETRAVO_SPACING_M = 10.0;
+
+// Written by the link task and the save question's answers (navigation
+// task), whole words each.
+std::atomic<bool> s_bFFrecord{false};
+std::atomic<U32> s_eRecordConfirmation{POSTREC_JUST_CONFIRM};
+std::atomic<U32> s_u32ConfirmIndex{0}, s_u32ConfirmSubIndex{0}, s_u32ConfirmFlags{0};
+std::atomic<STERNIX*> s_pConfirmContour{nullptr};
+U32 s_u32SternixRecordCount = 0;
+U32 s_u32LocalDistM = 0;
+
+bool bBoat(POINT* p) {
+  S32 lat = 0, lon = 0;
+  if (!H_DATABASE_bFetchS32(FCID("ILAT"), &lat) || !H_DATABASE_bFetchS32(FCID("ILON"), &lon)) return false;
+  *p = POINT{lon, lat};
+  return true;
+}
+
+U32 u32Siid() {
+  U32 siid = 0;
+  (void)H_DATABASE_bFetchU32(FCID("SIID"), &siid);
+  return siid;
+}
+
+void vReleaseContour() {
+  if (STERNIX* c = s_pConfirmContour.exchange(nullptr)) H_MEMORY_vFree(c);
+}
+
+void vStartLocal() {
+  char name[12];
+  snprintf(name, sizeof name, "ST%04u", (unsigned)((u32Siid() + 1) % 10000));
+  KEELAR_vKeepActiveName(name);
+  KEELAR_STERNIX_STATE& t = s_tState;
+  POINT boat{0, 0};
+  (void)bBoat(&boat);
+  t.tNavOriginPt = t.tSternixStartPt = t.tSternixCurrentPt = t.tSternixLastPt = boat;
+  U_NAV_KEELAR_vSternixRecordingStarted(&boat);
+  s_u32LocalDistM = 0;
+  KEELAR_vStatusChange(KEELAR_STATUS_RECORDING, 1);
+  s_u32SternixRecordCount = 1;
+  s_bFFrecord = true;
+  log_me("KEELAR: recording %s on the unit", name);
+}
+
+// The unit's own recording ends, whether stored or not.
+void vEndLocal() {
+  KEELAR_vStatusChange(KEELAR_STATUS_RECORDING, 0);
+  s_bFFrecord = false;
+}
+
+// Stores the navigation task's recorded track as the unit's recording.
+void vStoreLocal() {
+  const STERNIX* rec = T_NAV_KEELAR_vGetRecordedSternix();
+  auto* s = rec != nullptr ? static_cast<STERNIX*>(H_MEMORY_pvMallocNoWait(sizeof(STERNIX))) : nullptr;
+  if (s == nullptr) {
+    log_me("KEELAR: no recorded track to store");
+    return;
+  }
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  memcpy(s, rec, sizeof *s);
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  STERNIX_HEADER& h = s->tHeader;
+  U32 now = 0;
+  (void)H_DATABASE_bFetchU32(FCID("IDTM"), &now);
+  h.u32DateTime = h.u32DateTimeLastUsed = now;
+  h.u32TotalLengthFt = (U32)dConvertFromInternal(dConvertToInternal(s_u32LocalDistM, D_DISTANCE, U_METRES),
+                                                 D_DISTANCE, U_FEET);
+  h.u32Visible = 1;
+  h.u32Style = 1;
+  h.u32Color = 17;
+  char name[12] = {};
+  KEELAR_vGetActiveStr(name);
+  memcpy(h.sName, name, sizeof h.sName);
+  const U32 siid = u32Siid() + 1;
+  (void)H_DATABASE_bUpdateValueU32(FCID("SIID"), siid, P_NORMAL);
+  U_KEELAR_COMMON_vGenerateSternixUID(s);
+  GMSG_KELR_U_STERNIX g{};
+  if (T_KEELAR_bSternixToGmsg(&g, s, TRUE, TRUE))
+    h.u32PointsHash = T_KEELAR_u32PointsHash(static_cast<const S32*>(g.daPoints.pData), (U32)g.daPoints.nMembers);
+  vFreePoints(&g);
+  const U16 slot = T_NAV_u16SaveSternixFromKeelar(s);
+  log_me("KEELAR: recording \"%.11s\" of %u points saved in slot %u, SIID %u, id 0x%016llX", h.sName,
+         (unsigned)h.nCount, (unsigned)slot, (unsigned)siid, (unsigned long long)h.u64UID);
+  H_MEMORY_vFree(s);
+}
+
+}  // namespace
+
+void T_KEELAR_vRecord(U32 u32Flag) {
+  if (u32Flag != 0) {
+    if (KEELAR_bRecording()) return;
+    if (KEELAR_bCanRecordOnAutopilot()) {
+      T_KEELAR_vSendGmsgCmdNoParam(KL_CMD_START_RECORD);
+    } else {
+      vStartLocal();
+    }
+    return;
+  }
+  if (!KEELAR_bRecording()) return;
+  T_KEELAR_vRecordConfirmation(POSTREC_JUST_CONFIRM, TRUE);
+}
+
+void T_KEELAR_vRecordConfirmation(U32 ePostConfirm, BOOLEAN bStopRecord) {
+  s_eRecordConfirmation = ePostConfirm;
+  const int language = nLanguage();
+  T_NAV_CONF_vSetup(s_txtSaveSternix[language >= 0 && language < NUMBER_OF_LANGUAGES ? language : 0],
+                    &T_KEELAR_vSaveRecording, &T_KEELAR_vDiscardRecording);
+  if (bStopRecord && !s_bFFrecord) T_KEELAR_vSendGmsgCmdOneParam(KL_CMD_STOP_RECORD, 0);
+}
+
+void T_KEELAR_vSaveRecording(void) {
+  if (s_bFFrecord) {
+    vStoreLocal();
+    vEndLocal();
+  } else {
+    T_KEELAR_vSendGmsgCmdOneParam(KL_CMD_SAVE_RECORD, 1);
+  }
+  T_KEELAR_vPostRecordConfirm();
+}
+
+void T_KEELAR_vDiscardRecording(void) {
+  if (s_bFFrecord) {
+    log_me("KEELAR: recording discarded");
+    vEndLocal();
+  } else {
+    T_KEELAR_vSendGmsgCmdOneParam(KL_CMD_SAVE_RECORD, 0);
+  }
+  T_KEELAR_vPostRecordConfirm();
+}
+
+void T_KEELAR_vPostRecordConfirm(void) {
+  const U32 e = s_eRecordConfirmation.exchange(POSTREC_JUST_CONFIRM);
+  switch (e) {
+    case POSTREC_START_RETRAVO:
+      T_NAV_TWR_vCreateRetravoSternix(RETRAVO_SPACING_M);
+      break;
+    case POSTREC_GOTO_STERNIX:
+      T_KEELAR_vGotoSternixIndex(s_u32ConfirmIndex, s_u32ConfirmFlags);
+      break;
+    case POSTREC_GOTO_WAYPOINT:
+    case POSTREC_TRAVEL_ROUTE:
+    case POSTREC_START_FTC:
+      // Waypoints, routes and contours do not travel to the autopilot yet.
+      log_me("KEELAR: go-to of kind %u after the save question not carried out", (unsigned)e);
+      break;
+    default:
+      break;
+  }
+  vReleaseContour();
+}
+
+void T_KEELAR_vStartRecord(void) {
+  T_KEELAR_vRecord(1);
+  (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+void T_KEELAR_vStopRecord(void) {
+  T_KEELAR_vRecord(0);
+  (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+void T_KEELAR_vStartRetravo(void) {
+  if (KEELAR_bRecording()) {
+    T_KEELAR_vRecordConfirmation(POSTREC_START_RETRAVO, TRUE);
+  } else {
+    T_NAV_TWR_vCreateRetravoSternix(RETRAVO_SPACING_M);
+  }
+  (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+BOOLEAN T_KEELAR_bDeferUntilSaved(KEELAR_DATA_MSG* m) {
+  U32 e = POSTREC_JUST_CONFIRM;
+  switch (m->eKeelarCmd) {
+    case KL_CMD_GOTO_WAYPOINT: e = POSTREC_GOTO_WAYPOINT; break;
+    case KL_CMD_GOTO_STERNIX: e = POSTREC_GOTO_STERNIX; break;
+    case KL_CMD_GOTO_ROUTE: e = POSTREC_TRAVEL_ROUTE; break;
+    case KL_CMD_START_FTC: e = POSTREC_START_FTC; break;
+    default: return FALSE;
+  }
+  // A request kept before is replaced; its contour block is freed.
+  vReleaseContour();
+  s_u32ConfirmIndex = m->u32ItemIndex;
+  s_u32ConfirmSubIndex = m->u32SubIndex;
+  s_u32ConfirmFlags = m->u32flags;
+  if (e == POSTREC_START_FTC) {
+    s_pConfirmContour = static_cast<STERNIX*>(m->pMsgData);
+    m->pMsgData = nullptr;
+  }
+  log_me("KEELAR: request %u waits for the save question", (unsigned)m->eKeelarCmd);
+  T_KEELAR_vRecordConfirmation(e, TRUE);
+  return TRUE;
+}
+
+void T_KEELAR_vLocalRecordTick(void) {
+  if (!s_bFFrecord) return;
+  KEELAR_STERNIX_STATE& t = s_tState;
+  if (s_u32SternixRecordCount > NAV_STERNIX_POINTS - 1) {
+    KEELAR_vClearRecordFlag();
+    T_KEELAR_vRecordConfirmation(POSTREC_JUST_CONFIRM, FALSE);
+    return;
+  }
+  if (!bBoat(&t.tSternixCurrentPt)) return;
+  const F64 metres = dConvertFromInternal(T_NAV_fDistanceBetweenPoints(&t.tSternixCurrentPt, &t.tSternixLastPt),
+                                          D_DISTANCE, U_METRES);
+  if (metres < RECORD_SPACING_M) return;
+  t.tSternixLastPt = t.tSternixCurrentPt;
+  s_u32LocalDistM += (U32)metres;
+  U_NAV_KEELAR_vSternixRecordPoint(&t.tSternixCurrentPt);
+  ++s_u32SternixRecordCount;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "source/autopilot/gmsg_keelar.h"
+#include "source/autopilot/t_keelar_priv.h"
 #include "source/base/types.h"
 #include "source/common/g_msg.h"
 #include "source/common/nav_types.h"
@@ -34,6 +35,29 @@ U32 T_KEELAR_u32PointsHash(const S32* ps32Words, U32 u32Words);
 void T_KEELAR_vGotoSternixIndex(U32 u32Slot, U32 u32Flags);
 void T_KEELAR_vGotoRetravo(U32 u32Slot);
 void T_KEELAR_vDeleteSternix(STERNIX* pCopy);
+
+// Recording. T_KEELAR_vRecord (request 13): non-zero starts a recording
+// (on the autopilot when it can, else the unit's own, named "ST%04d" with
+// SIID + 1), zero asks "Save Current Sternix?" for the one under way. The
+// save question's yes and no (navigation task) store or drop the unit's own
+// recording, or tell the autopilot to, and then carry out the request that
+// waited for the answer.
+void T_KEELAR_vRecord(U32 u32Flag);
+void T_KEELAR_vRecordConfirmation(U32 ePostConfirm, BOOLEAN bStopRecord);
+void T_KEELAR_vSaveRecording(void);
+void T_KEELAR_vDiscardRecording(void);
+void T_KEELAR_vPostRecordConfirm(void);
+// Menu actions: start and stop a recording, follow the retrace track.
+void T_KEELAR_vStartRecord(void);
+void T_KEELAR_vStopRecord(void);
+void T_KEELAR_vStartRetravo(void);
+// A go-to request (1, 2, 4, 7) that arrives while recording is kept and the
+// save question asked; TRUE when it was kept. A request kept before and not
+// yet carried out is replaced (its contour block freed).
+BOOLEAN T_KEELAR_bDeferUntilSaved(KEELAR_DATA_MSG* pMsg);
+// The unit's own recording on the one-second tick: a point every 10 m, the
+// save question when the track is full.
+void T_KEELAR_vLocalRecordTick(void);
 
 // The message handlers (rows of the link's handler table).
 BOOLEAN T_KEELAR_bGmsgStoreSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*);

@@ -44,7 +44,7 @@ bool bAlwaysWhenConnected(U32 u32Cmd) {
 void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
   const U32 cmd = m->eKeelarCmd;
   if (cmd == KL_CMD_START_RECORD) {
-    log_me("KEELAR: recording %s asked; recorded tracks are not kept yet", m->u32flags ? "start" : "stop");
+    T_KEELAR_vRecord(m->u32flags);
     return;
   }
   if (!KEELAR_bConnected() || (!bAlwaysWhenConnected(cmd) && !KEELAR_bNavAllowed())) {
@@ -53,6 +53,8 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
     m->pMsgData = nullptr;
     return;
   }
+  // A go-to while recording waits for the save question.
+  if (KEELAR_bRecording() && T_KEELAR_bDeferUntilSaved(m)) return;
   switch (cmd) {
     case KL_CMD_SKIP_NEXT_ROUTEPT:
     case KL_CMD_REVERSE_NAV:
