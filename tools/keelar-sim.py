@@ -51,6 +51,8 @@ test value, as in the unit. Commands on standard input, one a line:
                               its start, 0x4000 a navigation under way, 0x5000 a
                               recording under way)
     start-recording NAME      announces a recording starting at 45 N 93 W
+    query-tracks RANGE LAT    asks for the recorded tracks within RANGE of (LAT, 93 W),
+                              LAT in degrees; logged "received STERNIX_LIST N NAME@INDEX/FEET..."
     quit
 
 Recorded tracks travel in the envelope. A track sent is logged "sent track
@@ -98,7 +100,7 @@ NAMES = {
     0x1C003E: "AUTH", 0x1C0060: "NAME_CHANGE", 0x1C0064: "MOTOR_INIT", 0x1C0067: "EXT_STATUS_ACK",
     0x1C000A: "STERNIX_DATA", 0x1C002F: "UPLOAD_ST_ACK", 0x1C0035: "DELETE_STERNIX_ACK",
     0x1C0055: "STORE_STERNIX_ACK", 0x1C0056: "FOLLOW_STERNIX", 0x1C0057: "FOLLOW_STERNIX_ACK",
-    0x1C0059: "DELETE_STERNIX",
+    0x1C0059: "DELETE_STERNIX", 0x1C005D: "STERNIX_LIST",
 }
 # The messages that carry a recorded-track record in the envelope.
 TRACK_IDS = (0x1C000A, 0x1C002F, 0x1C0035, 0x1C0055, 0x1C0056, 0x1C0057, 0x1C0059)
@@ -393,6 +395,18 @@ class Autopilot:
             if words and len(words) == len(mine):
                 self.note("points within %d of those sent" % max(abs(a - b) for a, b in zip(words, mine)))
             return
+        if msg_id == 0x1C005D and len(body) >= 4:
+            n = struct.unpack("<I", body[:4])[0]
+            items = []
+            for i in range(n):
+                e = body[4 + 52 * i:4 + 52 * (i + 1)]
+                if len(e) < 52:
+                    break
+                ename = e[4:28].decode("utf-16-le", "replace").split("\0")[0]
+                dist, _, index = struct.unpack("<HHH", e[44:50])
+                items.append("%s@%d/%d" % (ename, index, dist))
+            self.note("received STERNIX_LIST %d %s" % (n, " ".join(items)))
+            return
         if msg_id == 0x1C003E:
             self.note("received AUTH")
             self.check_auth(body)
@@ -471,6 +485,9 @@ class Autopilot:
             uname = words[1].encode("utf-16-le")[:24].ljust(24, b"\0")
             self.send(0x1C0058, struct.pack("<II", 1, 0) + uname + struct.pack("<IIIii", 1000, 0, 1000,
                                                                                  45 * 6000000, -93 * 6000000))
+        elif op == "query-tracks":
+            lat = int(float(words[2]) * 6000000)
+            self.send(0x1C0005, record("HBBii", int(words[1]), 0, 3, -93 * 6000000, lat))
         elif op == "get-track":
             self.send(0x1C0009, struct.pack("<I", 7), (int(words[1]) & 0xFFFF) << 16)
         elif op == "command" and self.data_key is not None:

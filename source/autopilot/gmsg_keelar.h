@@ -51,6 +51,7 @@ constexpr U32 GMSG_ID_KELR_U_FOLLOW_STERNIX = 0x1C0056;
 constexpr U32 GMSG_ID_KELR_U_FOLLOW_STERNIX_ACK = 0x1C0057;
 constexpr U32 GMSG_ID_KELR_U_START_RECORDING = 0x1C0058;
 constexpr U32 GMSG_ID_KELR_U_DELETE_STERNIX = 0x1C0059;
+constexpr U32 GMSG_ID_KELR_U_STERNIX_LIST = 0x1C005D;
 
 // Results in acknowledgements and answer records.
 constexpr U32 KL_STATUS_ACK_NONE = 0;
@@ -189,7 +190,31 @@ struct GMSG_KELR_U_STERNIX_HDR {
   S32 s32Lon;
 };
 
-extern const G_DATA_TYPE DT_GMSG_KELR_U_STERNIX_HDR;
+// A query of the items about a centre, and one entry of a list answer.
+struct GMSG_KEELAR_QUERY {
+  U16 u16range;
+  U8 u8SortOrder;
+  U8 u8typeMask;
+  S32 s32coordX;  // longitude, degrees x 6,000,000
+  S32 s32coordY;  // latitude
+};
+
+struct QUERY_LIST_DATA {
+  UCHAR16 uName[12];
+  U32 u32UID_L;
+  U32 u32UID_H;
+  U32 u32CreationTime;
+  U32 u32LastUsed;
+  U16 u16Distance;  // feet from the centre
+  U16 u16Bearing;   // degrees from the centre
+  U16 u16Index;     // the item's id in the unit
+  U8 u8Data1;
+  U8 u8Data2;
+};
+
+extern const G_DATA_TYPE DT_GMSG_KELR_U_STERNIX_HDR, DT_GMSG_KEELAR_QUERY, DT_QUERY_LIST_DATA;
+// A list answer: a DYNAMIC_ARRAY of QUERY_LIST_DATA.
+extern const G_DATA_TYPE DT_KEELAR_QUERY_LIST;
 extern const G_DATA_TYPE DT_GMSG_KEELAR_REGISTER, DT_GMSG_KEELAR_STATUS, DT_GMSG_KEELAR_OPSTATUS;
 extern const G_DATA_TYPE DT_GMSG_KEELAR_CMD, DT_KEELAR_COMMAND;
 extern const G_DATA_TYPE DT_GMSG_KEELAR_CFGITEM, DT_GMSG_KEELAR_DBCONFIG, DT_GMSG_KEELAR_CFGLIST;

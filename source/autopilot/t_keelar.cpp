@@ -704,6 +704,7 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KEELAR_UPLOAD_STERNIX, &T_KEELAR_bGmsgUploadSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KELR_U_DELETE_STERNIX, &T_KEELAR_bGmsgDeleteSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KEELAR_GET_STERNIX_DATA, &T_KEELAR_bGmsgGetSternixData, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KEELAR_QUERY_STERNIXS, &T_KEELAR_bGmsgQuerySternixs, &DT_GMSG_KEELAR_QUERY, nullptr, nullptr},
     {GMSG_ID_KELR_U_FOLLOW_STERNIX_ACK, &T_KEELAR_bGmsgFollowSternixAck, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KELR_U_FOLLOW_STERNIX, &T_KEELAR_bGmsgFollowSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KELR_U_START_RECORDING, &T_KEELAR_bGmsgRecordSternix, &DT_GMSG_KELR_U_STERNIX_HDR, nullptr, nullptr},

@@ -261,6 +261,50 @@ BOOLEAN T_KEELAR_bGmsgGetSternixData(MBOX mbox, GMSG_INFO* pInfo, void*, void*) 
 
 BOOLEAN T_KEELAR_bGmsgFollowSternixAck(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 
+U16 T_KEELAR_u16QueryFeet(F64 dFeet) {
+  if (!(dFeet > 0.0)) return 0;
+  return dFeet >= 65535.0 ? 0xFFFF : (U16)dFeet;
+}
+
+BOOLEAN T_KEELAR_bGmsgQuerySternixs(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  const auto* q = static_cast<const GMSG_KEELAR_QUERY*>(pInfo->pStructMsg);
+  POSITION pos{GMSG_KEELAR_dToDegrees(q->s32coordY), GMSG_KEELAR_dToDegrees(q->s32coordX)};
+  POINT centre{0, 0};
+  (void)nv_DegrToMeter(&pos, &centre);
+  const int language = nLanguage();
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  T_NAV_vSetAllSternixClosest2Pos(centre);
+  U16 slots[NAV_STERNIXS];
+  U32 count = 0;
+  T_NAV_vGetSternixs(&count, slots);
+  if (count > NAV_STERNIXS) count = NAV_STERNIXS;
+  auto* list = count > 0 ? static_cast<QUERY_LIST_DATA*>(H_MEMORY_pvMallocNoWait(count * sizeof(QUERY_LIST_DATA)))
+                         : nullptr;
+  U32 n = 0;
+  for (U32 i = 0; list != nullptr && i < count; ++i) {
+    const STERNIX* s = T_NAV_pGetSternix(slots[i]);
+    if (s == nullptr || s->tHeader.u32ClosestDTG > q->u16range) continue;
+    const STERNIX_HEADER& h = s->tHeader;
+    QUERY_LIST_DATA& e = list[n++];
+    e = QUERY_LIST_DATA{};
+    U8 name[13] = {};
+    memcpy(name, h.sName, sizeof h.sName);
+    U_UNICODE_vFromXJ(e.uName, name, 12, language);
+    e.u32UID_L = (U32)h.u64UID;
+    e.u32UID_H = (U32)(h.u64UID >> 32);
+    e.u32CreationTime = h.u32DateTime;
+    e.u32LastUsed = h.u32DateTimeLastUsed;
+    e.u16Distance = T_KEELAR_u16QueryFeet(dConvertFromInternal(h.u32ClosestDTG, D_DISTANCE, U_FEET));
+    e.u16Bearing = (U16)h.u32ClosestBRG;
+    e.u16Index = slots[i];
+  }
+  const DYNAMIC_ARRAY answer{(S32)n, list};
+  KEELAR_vAnswer(mbox, pInfo, GMSG_ID_KELR_U_STERNIX_LIST, &DT_KEELAR_QUERY_LIST, &answer);
+  if (list != nullptr) H_MEMORY_vFree(list);
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  return TRUE;
+}
+
 // ------------------------------------------------------------ the autopilot's own tracks
 namespace {
 

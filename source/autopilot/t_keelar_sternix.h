@@ -64,6 +64,9 @@ BOOLEAN T_KEELAR_bGmsgStoreSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*);
 BOOLEAN T_KEELAR_bGmsgUploadSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*);
 BOOLEAN T_KEELAR_bGmsgDeleteSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*);
 BOOLEAN T_KEELAR_bGmsgGetSternixData(MBOX mbox, GMSG_INFO* pInfo, void*, void*);
+BOOLEAN T_KEELAR_bGmsgQuerySternixs(MBOX mbox, GMSG_INFO* pInfo, void*, void*);
+// A distance in feet as a query list carries it: whole feet, at most 65535.
+U16 T_KEELAR_u16QueryFeet(F64 dFeet);
 BOOLEAN T_KEELAR_bGmsgFollowSternixAck(MBOX mbox, GMSG_INFO* pInfo, void*, void*);
 BOOLEAN T_KEELAR_bGmsgFollowSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*);
 BOOLEAN T_KEELAR_bGmsgRecordSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*);

@@ -138,3 +138,16 @@ TEST(KeelarSternix, RecordsThatDoNotFitAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A query list's distance: whole feet, truncated, never wrapped.
+TEST(KeelarSternix, QueryDistancesAreClampedNotWrapped) {
+  const struct {
+    F64 feet;
+    U16 listed;
+  } cases[] = {{-1.0, 0}, {0.0, 0}, {12.9, 12}, {65534.99, 65534}, {65535.0, 65535}, {70000.0, 65535}, {1e12, 65535}};
+  for (const auto& c : cases) EXPECT_EQ(T_KEELAR_u16QueryFeet(c.feet), c.listed) << c.feet;
+}
+
+}  // namespace

@@ -331,6 +331,11 @@ TEST(ProgramAutopilot, RecordedTracksAreStoredSentBackAndDeleted) {
   ASSERT_FALSE(within.empty()) << sim.Log();
   EXPECT_LE(std::stoi(within.substr(0, within.find(' '))), 120) << "a metre is about 60 to 80 units";
 
+  // Listed by a query about its first point, not by one a degree away.
+  ASSERT_TRUE(sim.Say("query-tracks 100 46") && sim.Say("query-tracks 100 45"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received STERNIX_LIST 0 \n")) << sim.Log();
+  ASSERT_TRUE(SimLogged(unit, sim, "received STERNIX_LIST 1 LAKE@" + slot + "/")) << sim.Log();
+
   ASSERT_TRUE(sim.Say("store-track ODD 3 5"));
   ASSERT_TRUE(SimLogged(unit, sim, "received STORE_STERNIX_ACK flags 2 type 0 name ODD")) << sim.Log();
 
