@@ -130,4 +130,24 @@ TEST_F(KeelarRecord, AGoToWhileRecordingWaitsForTheAnswer) {
   EXPECT_FALSE(T_KEELAR_bIsSternixRecordActive());
 }
 
+// Following a stored track whose points hash is not yet known computes it
+// from the points in their link form and keeps it with the track.
+TEST_F(KeelarRecord, FollowingAStoredTrackComputesItsMissingPointsHash) {
+  STERNIX s;
+  memset(&s, 0, sizeof s);
+  s.tHeader.nCount = 4;
+  strncpy(s.tHeader.sName, "OLD", sizeof s.tHeader.sName);
+  const POINT start = Mercator(45.0, -93.0);
+  for (U32 i = 0; i < 4; ++i) s.aTrackPoints[i] = POINT{start.x + 100 * (S32)i, start.y};
+  const U16 slot = T_NAV_u16SternixAdd(&s);
+  ASSERT_NE(slot, NAV_NONE_ID);
+  ASSERT_EQ(T_NAV_pGetSternix(slot)->tHeader.u32PointsHash, 0u);
+  T_KEELAR_vGotoSternixIndex(slot, 1);
+  GMSG_KELR_U_STERNIX g{};
+  ASSERT_TRUE(T_KEELAR_bSternixToGmsg(&g, T_NAV_pGetSternix(slot), TRUE, TRUE));
+  EXPECT_EQ(T_NAV_pGetSternix(slot)->tHeader.u32PointsHash,
+            U_CRCST_u32CalcPortable(0xFFFFFFFFu, static_cast<const U32*>(g.daPoints.pData), 8));
+  H_MEMORY_vFree(g.daPoints.pData);
+}
+
 }  // namespace
