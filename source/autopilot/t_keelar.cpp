@@ -489,10 +489,8 @@ BOOLEAN bSoftwareVersion(MBOX, GMSG_INFO* pInfo, void*, void*) {
 
 BOOLEAN bNameChange(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   const auto* n = static_cast<const GMSG_KELR_U_NAME_CHANGE*>(pInfo->pStructMsg);
-  U32 language = 0;
-  (void)H_DATABASE_bFetchU32(FCID("SLAN"), &language);
-  U8 text[13] = {};
-  U_UNICODE_vToXJ(text, n->uName, 12, (int)language);
+  U8 text[12] = {};
+  KEELAR_vNameFromLink(text, n->uName);
   memcpy(s_acActiveNameStr, text, sizeof s_acActiveNameStr);
   vAck(mbox, pInfo);
   return TRUE;

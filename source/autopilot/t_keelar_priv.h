@@ -105,6 +105,9 @@ void KEELAR_vClearRecordFlag(void);
 // request through the mailbox that received it, with the request's token.
 void KEELAR_vSend(U32 u32Id, const G_DATA_TYPE* pType, const void* pBody);
 void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_TYPE* pType, const void* pBody);
+// A received 12-character name as one-byte text (at most 11 characters and
+// a zero; "U-ERR" when none is left): the name need not end in a zero.
+void KEELAR_vNameFromLink(U8 au8Out[12], const UCHAR16 auName[12]);
 // Autopilot navigation is enabled by the user (SINE).
 bool KEELAR_bNavEnabled(void);
 void KEELAR_vRequest(KEELAR_DATA_MSG* pMsg);

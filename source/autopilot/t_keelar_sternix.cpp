@@ -111,6 +111,13 @@ void vStore(MBOX mbox, GMSG_INFO* pInfo, bool bStore) {
 
 }  // namespace
 
+void KEELAR_vNameFromLink(U8 au8Out[12], const UCHAR16 auName[12]) {
+  // The conversion reads up to a zero: the name is given one.
+  UCHAR16 name[13] = {};
+  memcpy(name, auName, 12 * sizeof(UCHAR16));
+  U_UNICODE_vToXJ(au8Out, name, 12, nLanguage());
+}
+
 U32 T_KEELAR_u32PointsHash(const S32* ps32Words, U32 u32Words) {
   return U_CRCST_u32Calc(0xFFFFFFFFu, reinterpret_cast<const U32*>(ps32Words), u32Words);
 }
@@ -161,7 +168,7 @@ BOOLEAN T_KEELAR_bGmsgToSternix(const GMSG_KELR_U_STERNIX* g, STERNIX* s) {
   if (!bPointWords(g, &words)) return FALSE;
   STERNIX_HEADER& h = s->tHeader;
   U8 name[12] = {};
-  U_UNICODE_vToXJ(name, g->uName, 12, nLanguage());
+  KEELAR_vNameFromLink(name, g->uName);
   memcpy(h.sName, name, sizeof h.sName);
   h.u64UID = (U64)g->u32UID_H << 32 | g->u32UID_L;
   h.u32DateTime = g->u32DateTime;
@@ -390,7 +397,7 @@ BOOLEAN T_KEELAR_bGmsgRecordSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   if (KEELAR_bNavEnabled()) {
     s_tState.tSternixStartPt = ptFromLink(r->s32Lon, r->s32Lat);
     U8 name[12] = {};
-    U_UNICODE_vToXJ(name, r->uName, 12, nLanguage());
+    KEELAR_vNameFromLink(name, r->uName);
     KEELAR_vKeepActiveName(reinterpret_cast<const char*>(name));
     U_NAV_KEELAR_vSternixRecordingStarted(&s_tState.tSternixStartPt);
     KEELAR_vStatusChange(KEELAR_STATUS_RECORDING, 1);

@@ -151,3 +151,23 @@ TEST(KeelarSternix, QueryDistancesAreClampedNotWrapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A received name need not end in a zero: twelve characters the code page
+// lacks give "U-ERR", read no further than the record (the memory checker
+// sees an overrun otherwise).
+TEST(KeelarSternix, ANameWithoutItsZeroIsReadWithinTheRecord) {
+  std::vector<UCHAR16> name(12, 0x4E00);  // exactly the record's twelve
+  U8 text[12];
+  KEELAR_vNameFromLink(text, name.data());
+  EXPECT_STREQ(reinterpret_cast<const char*>(text), "U-ERR");
+  std::vector<S32> none;
+  GMSG_KELR_U_STERNIX g = Record("", none);
+  for (UCHAR16& c : g.uName) c = 0x4E00;
+  STERNIX s;
+  ASSERT_TRUE(T_KEELAR_bGmsgToSternix(&g, &s));
+  EXPECT_STREQ(s.tHeader.sName, "U-ERR");
+}
+
+}  // namespace
