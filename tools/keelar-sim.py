@@ -41,7 +41,26 @@ test value, as in the unit. Commands on standard input, one a line:
                               chunks [FROM, TO), then end it
     version C|R N             answer of a software version (x 1000)
     command N [P]             an enciphered command to the unit
+    store-track NAME N [WORDS]   a recorded track of N points (point i at 45 N + 400 i,
+                              93 W + 600 i, degrees x 6,000,000) to be stored; WORDS
+                              overrides the count of point words it claims
+    upload-track NAME N       the same as an upload
+    delete-track NAME N       asks the unit to delete that track
+    get-track I               asks for the recorded track of index I (token's u16Index)
+    follow-track NAME N FLAGS announces that it follows that track (flags: bit 0 toward
+                              its start, 0x4000 a navigation under way, 0x5000 a
+                              recording under way)
+    start-recording NAME      announces a recording starting at 45 N 93 W
+    query-tracks RANGE LAT    asks for the recorded tracks within RANGE of (LAT, 93 W),
+                              LAT in degrees; logged "received STERNIX_LIST N NAME@INDEX/FEET..."
     quit
+
+Recorded tracks travel in the envelope. A track sent is logged "sent track
+NAME N points hash 0xH" (H the CRC-32/MPEG-2 of its point words, each fed
+most significant byte first, python3-crcmod); a track received as
+"received NAME_OF_ID flags F type T name NAME points N hash 0xH uid 0xU"
+and, when its points are the simulator's own, "points within D of those
+sent" (D the largest difference of a coordinate).
 
 Everything received is logged one line each, e.g. "received REGISTER_ACK
 0x0202", "received COMMAND 56 0 0", and the steps as "discovered URL",
@@ -58,6 +77,19 @@ import time
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
+try:
+    import crcmod.predefined
+
+    _MPEG2 = crcmod.predefined.mkCrcFun("crc-32-mpeg")
+except ImportError:  # the same by hand
+    def _MPEG2(data):
+        crc = 0xFFFFFFFF
+        for byte in data:
+            crc ^= byte << 24
+            for _ in range(8):
+                crc = ((crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1) & 0xFFFFFFFF
+        return crc
+
 SIGNATURE = 0x47534D47
 HEADER = 72
 PORT = 50944
@@ -66,7 +98,44 @@ NAMES = {
     0x000001: "STATUS", 0x1C0002: "REGISTER_ACK", 0x1C0023: "STATUS_ACK", 0x1C0025: "ACK",
     0x1C0027: "COMMAND", 0x1C0029: "SWUPDATE", 0x1C0030: "START_UPLOAD_ACK", 0x1C003C: "CONFIG_ITEM",
     0x1C003E: "AUTH", 0x1C0060: "NAME_CHANGE", 0x1C0064: "MOTOR_INIT", 0x1C0067: "EXT_STATUS_ACK",
+    0x1C000A: "STERNIX_DATA", 0x1C002F: "UPLOAD_ST_ACK", 0x1C0035: "DELETE_STERNIX_ACK",
+    0x1C0055: "STORE_STERNIX_ACK", 0x1C0056: "FOLLOW_STERNIX", 0x1C0057: "FOLLOW_STERNIX_ACK",
+    0x1C0059: "DELETE_STERNIX", 0x1C005D: "STERNIX_LIST",
 }
+# The messages that carry a recorded-track record in the envelope.
+TRACK_IDS = (0x1C000A, 0x1C002F, 0x1C0035, 0x1C0055, 0x1C0056, 0x1C0057, 0x1C0059)
+
+
+def track_words(n):
+    words = []
+    for i in range(n):
+        words += [-93 * 6000000 + 600 * i, 45 * 6000000 + 400 * i]
+    return words
+
+
+def points_hash(words):
+    return _MPEG2(b"".join(struct.pack(">i", w) for w in words))
+
+
+def track_record(name, words, claimed=None, flags=0):
+    """GMSG_KELR_U_STERNIX: version 1, flags, name (12 UTF-16), ids, time,
+    segment, type, status, distance, bearing, length, last used, style,
+    colour, closest point, origin, then the point words with their count."""
+    uname = name.encode("utf-16-le")[:24].ljust(24, b"\0")
+    body = struct.pack("<II", 1, flags) + uname
+    body += struct.pack("<IIIHBBHHIIIIIii", 0x1234, 0x6ABC, 1000, 0, 0, 0, 123, 2755, 5000, 1000, 1, 17, 0, 0, 0)
+    count = len(words) if claimed is None else claimed
+    return body + struct.pack("<I", count) + b"".join(struct.pack("<i", w) for w in words)
+
+
+def read_track(payload):
+    flags = struct.unpack("<I", payload[4:8])[0]
+    name = payload[8:32].decode("utf-16-le", "replace").split("\0")[0]
+    uid_l, uid_h = struct.unpack("<II", payload[32:40])
+    typ = payload[46]
+    count = struct.unpack("<I", payload[80:84])[0]
+    words = list(struct.unpack("<%di" % count, payload[84:84 + 4 * count])) if len(payload) >= 84 + 4 * count else []
+    return flags, typ, name, words, (uid_h << 32) | uid_l
 
 
 def test_secret():
@@ -314,6 +383,30 @@ class Autopilot:
             else:
                 self.note("received COMMAND %d %d %d" % struct.unpack("<III", payload[4:16]))
             return
+        if msg_id in TRACK_IDS:
+            payload = self.open_envelope(body)
+            if payload is None or len(payload) < 84:
+                self.note("received %s undecodable" % name)
+                return
+            flags, typ, tname, words, uid = read_track(payload)
+            self.note("received %s flags %d type %d name %s points %d hash 0x%08X uid 0x%016X" % (
+                name, flags, typ, tname, len(words) // 2, points_hash(words), uid))
+            mine = track_words(len(words) // 2)
+            if words and len(words) == len(mine):
+                self.note("points within %d of those sent" % max(abs(a - b) for a, b in zip(words, mine)))
+            return
+        if msg_id == 0x1C005D and len(body) >= 4:
+            n = struct.unpack("<I", body[:4])[0]
+            items = []
+            for i in range(n):
+                e = body[4 + 52 * i:4 + 52 * (i + 1)]
+                if len(e) < 52:
+                    break
+                ename = e[4:28].decode("utf-16-le", "replace").split("\0")[0]
+                dist, _, index = struct.unpack("<HHH", e[44:50])
+                items.append("%s@%d/%d" % (ename, index, dist))
+            self.note("received STERNIX_LIST %d %s" % (n, " ".join(items)))
+            return
         if msg_id == 0x1C003E:
             self.note("received AUTH")
             self.check_auth(body)
@@ -378,6 +471,25 @@ class Autopilot:
             self.send(0x1C4001, record("III", 2, 0, 0))
         elif op == "version":
             self.send(0x1C0029, record("BBH", 0, ord(words[1]), int(words[2])))
+        elif op in ("store-track", "upload-track", "delete-track") and self.data_key is not None:
+            words = track_words(int(words[2]))
+            claimed = int(line.split()[3]) if len(line.split()) > 3 else None
+            msg = {"store-track": 0x1C0054, "upload-track": 0x1C002E, "delete-track": 0x1C0059}[op]
+            self.send(msg, self.envelope(track_record(line.split()[1], words, claimed)))
+            self.note("sent track %s %d points hash 0x%08X" % (line.split()[1], len(words) // 2, points_hash(words)))
+        elif op == "follow-track" and self.data_key is not None:
+            words = track_words(int(words[2]))
+            flags = int(line.split()[3], 0)
+            self.send(0x1C0056, self.envelope(track_record(line.split()[1], words, None, flags)))
+        elif op == "start-recording":
+            uname = words[1].encode("utf-16-le")[:24].ljust(24, b"\0")
+            self.send(0x1C0058, struct.pack("<II", 1, 0) + uname + struct.pack("<IIIii", 1000, 0, 1000,
+                                                                                 45 * 6000000, -93 * 6000000))
+        elif op == "query-tracks":
+            lat = int(float(words[2]) * 6000000)
+            self.send(0x1C0005, record("HBBii", int(words[1]), 0, 3, -93 * 6000000, lat))
+        elif op == "get-track":
+            self.send(0x1C0009, struct.pack("<I", 7), (int(words[1]) & 0xFFFF) << 16)
         elif op == "command" and self.data_key is not None:
             p = int(words[2], 0) if len(words) > 2 else 0
             self.send(0x1C0027, self.envelope(record("III", int(words[1]), p, 0)))

@@ -1,6 +1,7 @@
 #include "source/autopilot/autopilot_install.h"
 
 #include "source/autopilot/t_keelar.h"
+#include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/u_keelar.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
@@ -41,8 +42,15 @@ void AUTOPILOT_vInstall(void) {
   U_KEELAR_vStopGoto_Install(&KEELAR_vStopGoto);
   U_KEELAR_vAdjustAutoPilot_Install(&KEELAR_vAdjustAutoPilot);
   U_KEELAR_vUpdateContourStr_Install(&KEELAR_vUpdateContourStr);
+  U_KEELAR_vFollowSternix_Install(&KEELAR_vFollowSternix);
+  T_KEELAR_vGetSternixCurrentPt_Install(&KEELAR_vGetSternixCurrentPt);
+  T_KEELAR_vGetSternixTargetPt_Install(&KEELAR_vGetSternixTargetPt);
+  T_KEELAR_vGetSternixOriginPt_Install(&KEELAR_vGetSternixOriginPt);
+  T_KEELAR_vGetSternixTargetIndex_Install(&KEELAR_vGetSternixTargetIndex);
+  U_KEELAR_vDeleteSternix_Install(&KEELAR_vDeleteSternix);
   T_KEELAR_u32GetKeelarBearingDeg_Install(&KEELAR_u32GetKeelarBearingDeg);
   T_KEELAR_u32GetKeelarRemainDistFt_Install(&KEELAR_u32GetKeelarRemainDistFt);
   // Navigation data store.
   U_KEELAR_vDeleteAllTWR_Install(&KEELAR_vDeleteAllTWR);
+  U_KEELAR_vFollowRetravo_Install(&KEELAR_vFollowRetravo);
 }

@@ -39,6 +39,19 @@ constexpr U32 GMSG_ID_KELR_MOTORINIT_ACK = 0x1C0065;
 constexpr U32 GMSG_ID_KEELAR_EXT_STATUS = 0x1C0066;
 constexpr U32 GMSG_ID_KEELAR_EXT_STATUS_ACK = 0x1C0067;
 constexpr U32 GMSG_ID_KEELAR_SCREENSHOT = 0x1C4001;
+// Recorded tracks.
+constexpr U32 GMSG_ID_KEELAR_QUERY_STERNIXS = 0x1C0005;
+constexpr U32 GMSG_ID_KEELAR_GET_STERNIX_DATA = 0x1C0009;
+constexpr U32 GMSG_ID_KEELAR_STERNIX_DATA = 0x1C000A;
+constexpr U32 GMSG_ID_KEELAR_UPLOAD_STERNIX = 0x1C002E;
+constexpr U32 GMSG_ID_KEELAR_UPLOAD_ST_ACK = 0x1C002F;
+constexpr U32 GMSG_ID_KELR_U_STORE_STERNIX = 0x1C0054;
+constexpr U32 GMSG_ID_KELR_U_STORE_STERNIX_ACK = 0x1C0055;
+constexpr U32 GMSG_ID_KELR_U_FOLLOW_STERNIX = 0x1C0056;
+constexpr U32 GMSG_ID_KELR_U_FOLLOW_STERNIX_ACK = 0x1C0057;
+constexpr U32 GMSG_ID_KELR_U_START_RECORDING = 0x1C0058;
+constexpr U32 GMSG_ID_KELR_U_DELETE_STERNIX = 0x1C0059;
+constexpr U32 GMSG_ID_KELR_U_STERNIX_LIST = 0x1C005D;
 
 // Results in acknowledgements and answer records.
 constexpr U32 KL_STATUS_ACK_NONE = 0;
@@ -167,6 +180,41 @@ struct GMSG_KELR_U_STERNIX {
   DYNAMIC_ARRAY daPoints;  // of S32: (X, Y) pairs
 };
 
+struct GMSG_KELR_U_STERNIX_HDR {
+  U32 u32commFlags;
+  UCHAR16 uName[12];
+  U32 u32DateTime;
+  U32 u32TotalLength;
+  U32 u32LastUsed;
+  S32 s32Lat;
+  S32 s32Lon;
+};
+
+// A query of the items about a centre, and one entry of a list answer.
+struct GMSG_KEELAR_QUERY {
+  U16 u16range;
+  U8 u8SortOrder;
+  U8 u8typeMask;
+  S32 s32coordX;  // longitude, degrees x 6,000,000
+  S32 s32coordY;  // latitude
+};
+
+struct QUERY_LIST_DATA {
+  UCHAR16 uName[12];
+  U32 u32UID_L;
+  U32 u32UID_H;
+  U32 u32CreationTime;
+  U32 u32LastUsed;
+  U16 u16Distance;  // feet from the centre
+  U16 u16Bearing;   // degrees from the centre
+  U16 u16Index;     // the item's id in the unit
+  U8 u8Data1;
+  U8 u8Data2;
+};
+
+extern const G_DATA_TYPE DT_GMSG_KELR_U_STERNIX_HDR, DT_GMSG_KEELAR_QUERY, DT_QUERY_LIST_DATA;
+// A list answer: a DYNAMIC_ARRAY of QUERY_LIST_DATA.
+extern const G_DATA_TYPE DT_KEELAR_QUERY_LIST;
 extern const G_DATA_TYPE DT_GMSG_KEELAR_REGISTER, DT_GMSG_KEELAR_STATUS, DT_GMSG_KEELAR_OPSTATUS;
 extern const G_DATA_TYPE DT_GMSG_KEELAR_CMD, DT_KEELAR_COMMAND;
 extern const G_DATA_TYPE DT_GMSG_KEELAR_CFGITEM, DT_GMSG_KEELAR_DBCONFIG, DT_GMSG_KEELAR_CFGLIST;

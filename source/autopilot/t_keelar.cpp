@@ -7,6 +7,8 @@
 
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_sternix.h"
+#include "source/autopilot/u_nav_keelar.h"
 #include "source/base/cmd_id.h"
 #include "source/common/mmc_types.h"
 #include "source/common/u_klcrypt.h"
@@ -14,6 +16,8 @@
 #include "source/core/u_service.h"
 #include "source/core/u_unicode.h"
 #include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav_alarm.h"
+#include "source/nav/t_nav_arrival.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/slp/slp.h"
 #include "source/ui/t_display_menu.h"
@@ -136,14 +140,27 @@ void vCommonTail(U16 p, bool bWasActive) {
   s_u16StatusParam = p;
 }
 
+// Local navigation stops: the autopilot's alarms and the navigation task's
+// own navigation.
+void vStopLocalNavigation() {
+  T_NAV_vUpdateKeelarAlarms(FALSE, FALSE);
+  T_NAV_vStopNavigating(FALSE, nullptr);
+}
+
 // Everything the autopilot was doing ends (disconnection or a cancel).
 void vEndActivities(U32 u32Change) {
   memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
   vWriteU32("IPMD", 0);
+  if (s_bNavigationActive) vStopLocalNavigation();
   s_bNavigationActive = false;
+  if (KEELAR_rSternixState().bPlayBackActive) {
+    KEELAR_rSternixState().bPlayBackActive = false;
+    U_NAV_KEELAR_vSternixNavEnded();
+  }
   if (s_bRecordActive) {
     s_bRecordActive = false;
     vWriteBool("IPRA", false);
+    U_NAV_KEELAR_vSternixRecordingEnded();
   }
   s_bAutoPilotActive = false;
   vWriteU32("IPAH", 0);
@@ -161,9 +178,41 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
   switch (u32Change) {
     case KEELAR_STATUS_RECORDING:
       s_bRecordActive = (p & 0xFF) != 0;
-      if (s_bRecordActive) s_bNavigationActive = false;
+      if (s_bRecordActive) {
+        if (s_bNavigationActive) vStopLocalNavigation();
+        s_bNavigationActive = false;
+      } else {
+        U_NAV_KEELAR_vSternixRecordingEnded();
+      }
       vWriteBool("IPRA", s_bRecordActive);
       break;
+    case KEELAR_STATUS_STERNIX_TO_START:
+    case KEELAR_STATUS_STERNIX_TO_END: {
+      if (s_bNavigationActive) vStopLocalNavigation();
+      KEELAR_STERNIX_STATE& t = KEELAR_rSternixState();
+      t.bPlayBackActive = true;
+      s_bNavigationActive = true;
+      const bool toStart = u32Change == KEELAR_STATUS_STERNIX_TO_START;
+      t.tSternixEndPt = toStart ? t.tSternixFirstPt : t.tSternixLastPt;
+      vWriteU32("IPMD", toStart ? 1 : 2);
+      break;
+    }
+    case KEELAR_STATUS_STERNIX_CANCEL:
+      s_bNavigationActive = false;
+      KEELAR_rSternixState().bPlayBackActive = false;
+      vStopLocalNavigation();
+      U_NAV_KEELAR_vSternixNavEnded();
+      break;
+    case KEELAR_STATUS_STERNIX_REVERSE: {
+      KEELAR_STERNIX_STATE& t = KEELAR_rSternixState();
+      U32 ipmd = 0;
+      (void)H_DATABASE_bFetchU32(FCID("IPMD"), &ipmd);
+      const bool toStart = ipmd == 2;
+      t.tSternixEndPt = toStart ? t.tSternixFirstPt : t.tSternixLastPt;
+      vWriteU32("IPMD", toStart ? 1 : 2);
+      U_NAV_KEELAR_vSternixNavReversed(toStart ? TRUE : FALSE, p);
+      break;
+    }
     case KEELAR_STATUS_AUTOPILOT: {
       U16 q = p;
       if (s_bNavAllowed) {
@@ -440,10 +489,8 @@ BOOLEAN bSoftwareVersion(MBOX, GMSG_INFO* pInfo, void*, void*) {
 
 BOOLEAN bNameChange(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   const auto* n = static_cast<const GMSG_KELR_U_NAME_CHANGE*>(pInfo->pStructMsg);
-  U32 language = 0;
-  (void)H_DATABASE_bFetchU32(FCID("SLAN"), &language);
-  U8 text[13] = {};
-  U_UNICODE_vToXJ(text, n->uName, 12, (int)language);
+  U8 text[12] = {};
+  KEELAR_vNameFromLink(text, n->uName);
   memcpy(s_acActiveNameStr, text, sizeof s_acActiveNameStr);
   vAck(mbox, pInfo);
   return TRUE;
@@ -552,6 +599,7 @@ void vTick() {
     U32 now = 0;
     if (H_DATABASE_bFetchU32(FCID("IDTM"), &now)) vWriteU32("IETM", now - s_u32ActiveStartTime);
   }
+  if (s_bRecordActive) T_KEELAR_vLocalRecordTick();
   vRegisterService();
 }
 
@@ -650,13 +698,34 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KELR_MOTORINIT_ACK, &bMotorInit, &DT_GMSG_KEELAR_CFGLIST, nullptr, nullptr},
     {GMSG_ID_KEELAR_DELETE_WAYPT_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
     {GMSG_ID_KEELAR_DELETE_STERNIX_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KELR_U_STORE_STERNIX, &T_KEELAR_bGmsgStoreSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
+    {GMSG_ID_KEELAR_UPLOAD_STERNIX, &T_KEELAR_bGmsgUploadSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
+    {GMSG_ID_KELR_U_DELETE_STERNIX, &T_KEELAR_bGmsgDeleteSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
+    {GMSG_ID_KEELAR_GET_STERNIX_DATA, &T_KEELAR_bGmsgGetSternixData, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KEELAR_QUERY_STERNIXS, &T_KEELAR_bGmsgQuerySternixs, &DT_GMSG_KEELAR_QUERY, nullptr, nullptr},
+    {GMSG_ID_KELR_U_FOLLOW_STERNIX_ACK, &T_KEELAR_bGmsgFollowSternixAck, &DT_KELR_U_STERNIX, nullptr, nullptr},
+    {GMSG_ID_KELR_U_FOLLOW_STERNIX, &T_KEELAR_bGmsgFollowSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
+    {GMSG_ID_KELR_U_START_RECORDING, &T_KEELAR_bGmsgRecordSternix, &DT_GMSG_KELR_U_STERNIX_HDR, nullptr, nullptr},
     {GMSG_ID_KEELAR_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };
 
+void KEELAR_vKeepActiveName(const char* pcName) {
+  memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
+  if (pcName != nullptr) strncpy(s_acActiveNameStr, pcName, sizeof s_acActiveNameStr - 1);
+}
+void KEELAR_vSetRemainingDistFt(U32 u32Feet) { s_u32DistRemaining = u32Feet; }
+bool KEELAR_bCanRecordOnAutopilot(void) { return s_bNavEnabled && s_bUnitFound && !s_bInCmdLockout; }
+void KEELAR_vClearRecordFlag(void) { s_bRecordActive = false; }
+void KEELAR_vSend(U32 u32Id, const G_DATA_TYPE* pType, const void* pBody) { vSend(u32Id, pType, pBody); }
+void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_TYPE* pType, const void* pBody) {
+  vAnswer(mbox, pInfo, u32Id, pType, pBody);
+}
+bool KEELAR_bNavEnabled(void) { return s_bNavEnabled; }
 bool KEELAR_bConnected(void) { return s_bUnitFound; }
 bool KEELAR_bNavAllowed(void) { return s_bNavAllowed; }
 bool KEELAR_bRecording(void) { return s_bRecordActive; }
+BOOLEAN T_KEELAR_bIsSternixRecordActive(void) { return s_bRecordActive ? TRUE : FALSE; }
 
 void T_KEELAR_vSendGmsgCmdNoParam(U32 u32Cmd) { vSendCommand(u32Cmd, 0); }
 void T_KEELAR_vSendGmsgCmdOneParam(U32 u32Cmd, U32 u32Param) { vSendCommand(u32Cmd, u32Param); }

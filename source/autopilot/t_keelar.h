@@ -16,6 +16,8 @@ U32 KEELAR_u32GetKeelarBearingDeg(void);
 U16 T_KEELAR_u16GetVersion(void);           // controller, x 1000; 0 unknown
 U16 T_KEELAR_u16GetRemoteSwVersion(void);   // hand remote, x 1000; 0 unknown
 void KEELAR_vGetActiveStr(char* pcDest);  // 12 characters
+// A recording is under way (on the autopilot or the unit's own).
+BOOLEAN T_KEELAR_bIsSternixRecordActive(void);
 
 // Commands to the autopilot ({cmd, 0, 0} and {cmd, param, 0}), enciphered.
 void T_KEELAR_vSendGmsgCmdNoParam(U32 u32Cmd);

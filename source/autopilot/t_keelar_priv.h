@@ -4,6 +4,7 @@
 #pragma once
 
 #include "source/autopilot/gmsg_keelar.h"
+#include "source/common/g_types.h"
 #include "source/base/types.h"
 #include "source/lsvc/lsvc.h"
 
@@ -22,11 +23,13 @@ enum KEELAR_CMDS : U32 {
   KL_CMD_REVERSE_NAV = 11,
   KL_CMD_STOP_GOTO = 12,
   KL_CMD_START_RECORD = 13,
+  KL_CMD_STOP_RECORD = 15,
   KL_CMD_STOP_STAYVO = 18,
   KL_CMD_SET_PROP = 24,
   KL_CMD_ADJUST_AUTOPILOT = 25,
   KL_CMD_PRESET_DATA = 26,
   KL_CMD_ERASE_TWR = 27,
+  KL_CMD_SAVE_RECORD = 28,
   KL_CMD_DELETE_WAYPOINT = 31,
   KL_CMD_DELETE_STERNIX = 32,
   KL_CMD_DELETE_DATA = 35,
@@ -71,7 +74,42 @@ struct KEELAR_DATA_MSG {
   void* pMsgData;
 };
 
+// The status changes of a followed recorded track.
+constexpr U32 KEELAR_STATUS_STERNIX_TO_START = 7;
+constexpr U32 KEELAR_STATUS_STERNIX_TO_END = 8;
+constexpr U32 KEELAR_STATUS_STERNIX_CANCEL = 9;
+constexpr U32 KEELAR_STATUS_STERNIX_REVERSE = 10;
+
+// The points of a followed or recorded track (Mercator metres), written by
+// the link task and read by the accessors without a lock.
+struct KEELAR_STERNIX_STATE {
+  POINT tNavOriginPt;
+  POINT tSternixStartPt, tSternixCurrentPt, tSternixTargetPt;
+  POINT tSternixFirstPt, tSternixLastPt, tSternixEndPt;
+  U16 u16SternixTargetIndex;
+  bool bPlayBackActive;
+};
+KEELAR_STERNIX_STATE& KEELAR_rSternixState(void);
+
 // Task side, on the link task's thread.
+// The active name (12 characters) kept without telling the autopilot.
+void KEELAR_vKeepActiveName(const char* pcName);
+void KEELAR_vSetRemainingDistFt(U32 u32Feet);
+// The autopilot can record itself: navigation enabled, connected, not in
+// command lockout.
+bool KEELAR_bCanRecordOnAutopilot(void);
+// The recording flag alone cleared (a full local recording awaits its
+// question).
+void KEELAR_vClearRecordFlag(void);
+// A message of the unit's own to the autopilot (token 0); an answer to a
+// request through the mailbox that received it, with the request's token.
+void KEELAR_vSend(U32 u32Id, const G_DATA_TYPE* pType, const void* pBody);
+void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_TYPE* pType, const void* pBody);
+// A received 12-character name as one-byte text (at most 11 characters and
+// a zero; "U-ERR" when none is left): the name need not end in a zero.
+void KEELAR_vNameFromLink(U8 au8Out[12], const UCHAR16 auName[12]);
+// Autopilot navigation is enabled by the user (SINE).
+bool KEELAR_bNavEnabled(void);
 void KEELAR_vRequest(KEELAR_DATA_MSG* pMsg);
 void KEELAR_vStatusChange(U32 u32Change, U16 u16Param);
 void KEELAR_vScreenshot(const GMSG_KEELAR_SCREENSHOT* pShot);

@@ -7,6 +7,7 @@
 
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_sternix.h"
 #include "source/base/cmd_id.h"
 #include "source/lsvc/lsvc.h"
 
@@ -14,15 +15,21 @@ namespace {
 
 constexpr PRIORITY REQUEST_PRIORITY = 3;
 
-void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0) {
+// Posts a request; its data block (H_MEMORY) passes to the link task, and
+// is freed here when the request cannot be posted.
+void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0, void* pData = nullptr) {
   auto* m = static_cast<KEELAR_DATA_MSG*>(H_MEMORY_pvMalloc(sizeof(KEELAR_DATA_MSG)));
-  if (m == nullptr) return;
-  memset(m, 0, sizeof *m);
-  m->msg.Cmd = CMD_ID_KEELAR;
-  m->eKeelarCmd = u32Cmd;
-  m->u32ItemIndex = u32Item;
-  m->u32flags = u32Flags;
-  if (L_MBOX_Send(M_KEELAR, m, REQUEST_PRIORITY, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+  if (m != nullptr) {
+    memset(m, 0, sizeof *m);
+    m->msg.Cmd = CMD_ID_KEELAR;
+    m->eKeelarCmd = u32Cmd;
+    m->u32ItemIndex = u32Item;
+    m->u32flags = u32Flags;
+    m->pMsgData = pData;
+    if (L_MBOX_Send(M_KEELAR, m, REQUEST_PRIORITY, 0) == lsSUCCESS) return;
+    H_MEMORY_vFree(m);
+  }
+  if (pData != nullptr) H_MEMORY_vFree(pData);
 }
 
 // Requests carried out whenever an autopilot is connected; the others but
@@ -37,13 +44,17 @@ bool bAlwaysWhenConnected(U32 u32Cmd) {
 void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
   const U32 cmd = m->eKeelarCmd;
   if (cmd == KL_CMD_START_RECORD) {
-    log_me("KEELAR: recording %s asked; recorded tracks are not kept yet", m->u32flags ? "start" : "stop");
+    T_KEELAR_vRecord(m->u32flags);
     return;
   }
   if (!KEELAR_bConnected() || (!bAlwaysWhenConnected(cmd) && !KEELAR_bNavAllowed())) {
     log_me("KEELAR: request %u dropped", (unsigned)cmd);
+    if (cmd == KL_CMD_DELETE_STERNIX && m->pMsgData != nullptr) H_MEMORY_vFree(m->pMsgData);
+    m->pMsgData = nullptr;
     return;
   }
+  // A go-to while recording waits for the save question.
+  if (KEELAR_bRecording() && T_KEELAR_bDeferUntilSaved(m)) return;
   switch (cmd) {
     case KL_CMD_SKIP_NEXT_ROUTEPT:
     case KL_CMD_REVERSE_NAV:
@@ -62,6 +73,16 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
       break;
     case KL_CMD_SEND_CMD_ONEPARAM:
       T_KEELAR_vSendGmsgCmdOneParam(m->u32ItemIndex, m->u32flags);
+      break;
+    case KL_CMD_GOTO_STERNIX:
+      T_KEELAR_vGotoSternixIndex(m->u32ItemIndex, m->u32flags);
+      break;
+    case KL_CMD_GOTO_RETRAVO:
+      T_KEELAR_vGotoRetravo(m->u32ItemIndex);
+      break;
+    case KL_CMD_DELETE_STERNIX:
+      T_KEELAR_vDeleteSternix(static_cast<STERNIX*>(m->pMsgData));
+      m->pMsgData = nullptr;
       break;
     case KL_CMD_UPDATE_SW:
       KEELAR_vSendSwUpdate(m->u32ItemIndex == KEELAR_REMOTE_MODEL ? 'R' : 'C', (U16)m->u32flags);
@@ -98,4 +119,13 @@ void KEELAR_vSendCommandOneParam(U32 u32Command, U32 u32Param) {
 void KEELAR_vStowMotor(void) { vPost(KL_CMD_STOW_MOTOR); }
 void KEELAR_vDeployMotor(void) { vPost(KL_CMD_DEPLOY_MOTOR); }
 void KEELAR_vPauseMotor(void) { vPost(KL_CMD_PAUSE_STOWDEPLOY); }
+void KEELAR_vFollowSternix(U32 u32Slot, BOOLEAN bStart) { vPost(KL_CMD_GOTO_STERNIX, u32Slot, bStart ? 1 : 0); }
+void KEELAR_vFollowRetravo(U32 u32Slot) { vPost(KL_CMD_GOTO_RETRAVO, u32Slot); }
+void KEELAR_vDeleteSternix(const STERNIX* pSternix) {
+  if (pSternix == nullptr) return;
+  auto* copy = static_cast<STERNIX*>(H_MEMORY_pvMalloc(sizeof(STERNIX)));
+  if (copy == nullptr) return;
+  memcpy(copy, pSternix, sizeof *copy);
+  vPost(KL_CMD_DELETE_STERNIX, 0, 0, copy);
+}
 void KEELAR_vUpdateContourStr(const char* pcName) { T_KEELAR_vSetActiveStr(pcName); }

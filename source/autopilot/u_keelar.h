@@ -5,6 +5,7 @@
 #pragma once
 
 #include "source/base/types.h"
+#include "source/common/nav_types.h"
 
 void KEELAR_vSkipNextRoutePt(void);
 void KEELAR_vReverseRoute(void);
@@ -20,3 +21,9 @@ void KEELAR_vStowMotor(void);
 void KEELAR_vDeployMotor(void);
 void KEELAR_vPauseMotor(void);
 void KEELAR_vUpdateContourStr(const char* pcName);
+// Follow a stored recorded track (toward its start with bStart), follow
+// the retrace track of a slot, delete a track on the autopilot (a copy of
+// it travels with the request).
+void KEELAR_vFollowSternix(U32 u32Slot, BOOLEAN bStart);
+void KEELAR_vFollowRetravo(U32 u32Slot);
+void KEELAR_vDeleteSternix(const STERNIX* pSternix);

@@ -275,13 +275,16 @@ void vSternixCommand(NAV_KEELAR_DATA_MSG* pMsg) {
     case NAV_KL_STERNIX_REC_STARTED: {
       vReleaseTrack();
       vForgetMarker();
+      // The start point is a copy of the sender's, freed here.
+      const POINT pt = pMsg->pData != nullptr ? *(const POINT*)pMsg->pData : POINT{0, 0};
+      if (pMsg->pData != nullptr) H_MEMORY_vFree(pMsg->pData);
+      pMsg->pData = nullptr;
       STERNIX* pSternix = (STERNIX*)H_MEMORY_pvMallocNoWait(sizeof(STERNIX));
       if (pSternix == nullptr) break;
       memset(pSternix, 0, sizeof *pSternix);
       d.pSternix = pSternix;
       d.u32ClosestTP = NAV_NONE_ID;
       d.eSternixType = STERNIX_TYPE_RECORDING;
-      const POINT pt = pMsg->pData != nullptr ? *(const POINT*)pMsg->pData : POINT{0, 0};
       pSternix->aTrackPoints[0] = pt;
       pSternix->tHeader.nCount = 1;
       pSternix->tHeader.ptLowerLeft = pt;
@@ -364,6 +367,9 @@ void vRunSystem(void) {
                                              aGoToRouteNavFunctions[n], 2, M_BASIC, fcKey(key), bConfirmNav);
   }
   if (bIsSimulationState()) T_NAV_vInitSimulation();
+  U32 u32State = 0;
+  if (H_DATABASE_bFetchU32(FCID("CCST"), &u32State) && u32State == STATE_DIAGNOSTIC && T_NAV_bStartUpdateTimer())
+    log_me("NAV: diagnostic state, one-second update started");
   L_MUTEX_LockWait(RES_NAV_DATA);
   T_NAV_vRebuildCurrentTrack();
   L_MUTEX_Unlock(RES_NAV_DATA);

@@ -280,7 +280,10 @@ void T_NAV_vUpdateAlarms(BOOLEAN bOffCourse, BOOLEAN bDrift, BOOLEAN bPastWaypoi
   }
 
   s_nTick += 1;
+  T_NAV_ALARM_vNoteTick();
+}
 
+void T_NAV_ALARM_vNoteTick(void) {
   S32 countdown = s_nUINoteCountdown.load();
   if (countdown != 0) {
     countdown -= 1;

@@ -39,6 +39,11 @@ void T_NAV_vClearAlarm(ALARM_PRIORITY ePriority);
 // the note countdown.
 void T_NAV_vUpdateAlarms(BOOLEAN bOffCourse, BOOLEAN bDrift, BOOLEAN bPastWaypoint, BOOLEAN bArrival,
                          NAV_ARRIVAL_FUNCTION* pfnArrival);
+// The note countdown alone: a shown note's time-out counts down one tick
+// and the note is cleared when it runs out. The one-second update calls it
+// also when there is no position to navigate by (and in the diagnostic
+// state, where only the notes are timed).
+void T_NAV_ALARM_vNoteTick(void);
 // The autopilot's end-of-track and off-course alarms (each shown about 5 s).
 void T_NAV_vUpdateKeelarAlarms(BOOLEAN bArrival, BOOLEAN bOffCourse);
 // One AIS target's collision alarm; the caller holds RES_AIS_DATA.

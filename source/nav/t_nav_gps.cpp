@@ -506,12 +506,15 @@ void T_NAV_vHandleGPSDetected(void) {
   (void)U_KEYBOARD_bRegisterKeys(M_NAV, KEY_MASK_MARK | KEY_MASK_GOTO, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                  REGISTER_EXCLUSIVE);
   // 15. One timer for the whole run.
-  if (s_pUpdateTimer == nullptr) {
-    s_pUpdateTimer = L_TIMER_Allocate();
-    if (s_pUpdateTimer != nullptr) (void)L_TIMER_Start(s_pUpdateTimer, 1000, 1000, SEMA_TIMER_NAV);
-    log_me("NAV: GPS detected, one-second update started");
-  }
+  if (T_NAV_bStartUpdateTimer()) log_me("NAV: GPS detected, one-second update started");
   s_bTabsRegistered = TRUE;
+}
+
+BOOLEAN T_NAV_bStartUpdateTimer(void) {
+  if (s_pUpdateTimer != nullptr) return FALSE;
+  s_pUpdateTimer = L_TIMER_Allocate();
+  if (s_pUpdateTimer != nullptr) (void)L_TIMER_Start(s_pUpdateTimer, 1000, 1000, SEMA_TIMER_NAV);
+  return TRUE;
 }
 
 void T_NAV_vEnableSonar2DDisplays(BOOLEAN bEnable) {

@@ -9,6 +9,11 @@
 #include "source/base/types.h"
 
 void T_NAV_vHandleGPSDetected(void);
+// Starts the one-second update timer once; TRUE when this call started it.
+// Also started at the diagnostic state's run, where the notes (the
+// autopilot's connection notes on the status pages) are timed without a
+// position source.
+BOOLEAN T_NAV_bStartUpdateTimer(void);
 // Adds or removes the chart-plus-2D view.
 void T_NAV_vEnableSonar2DDisplays(BOOLEAN bEnable);
 // Adds or removes the chart-plus-down-looking-imaging view.

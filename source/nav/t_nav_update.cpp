@@ -263,8 +263,12 @@ void T_NAV_vHandleUpdateTimer(void) {
   // 2. A fix: present, valid and not 0 in either coordinate.
   S32 lat = 0, lon = 0;
   BOOLEAN vlat = FALSE, vlon = FALSE;
-  if (!H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &vlat) || !vlat || lat == 0) return;
-  if (!H_DATABASE_bFetchS32(FCID("ILON"), &lon, &vlon) || !vlon || lon == 0) return;
+  // Without one only the notes are timed.
+  if (!H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &vlat) || !vlat || lat == 0 ||
+      !H_DATABASE_bFetchS32(FCID("ILON"), &lon, &vlon) || !vlon || lon == 0) {
+    T_NAV_ALARM_vNoteTick();
+    return;
+  }
 
   // 3. The simulated boat moves first.
   U32 state = 0;

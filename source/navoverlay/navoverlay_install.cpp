@@ -1,6 +1,7 @@
 // The navigation overlays' functions in the upward calls below them.
 #include "source/navoverlay/navoverlay_install.h"
 
+#include "source/autopilot/t_keelar_sternix.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/nav/nav_upcalls.h"
@@ -8,6 +9,7 @@
 #include "source/navoverlay/t_nav_highway.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_chart.h"
+#include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_info_weather.h"
 #include "source/navoverlay/t_nav_infobox.h"
 #include "source/navoverlay/t_nav_overlay.h"
@@ -77,6 +79,9 @@ BOOLEAN bPhotoAt(const POSITION* pPosition, BOOLEAN bPort) {
 }  // namespace
 
 void NAVOVERLAY_vInstall(void) {
+  // The autopilot's followed track: its end point for the alarm ring and
+  // the highway.
+  T_KEELAR_vGetSternixEndPt_Install(&KEELAR_vGetSternixEndPt);
   navov::vInstallPatternsAndDots();
   T_NAV_bIsMyChartView_Install(&bChartView);
   T_NAV_bIsMyBirdsEyeView_Install(&bBirdsEyeView);

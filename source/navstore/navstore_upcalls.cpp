@@ -66,9 +66,6 @@ L_UPCALL_DEFINE(void, T_NAV_vActivateUpdateHideStatus, (void), ()) {}
 L_UPCALL_DEFINE(void, T_NAV_vServeDuringImport, (void), ()) {}
 #include "source/navstore/t_nav_sternix.h"
 
-L_UPCALL_DEFINE(void, U_KEELAR_COMMON_vGenerateSternixUID, (STERNIX* pSternix), (pSternix)) {
-  NAV_STERNIX_vGenerateUID(pSternix);
-}
 L_UPCALL_DEFINE(void, U_KEELAR_vFollowRetravo, (U32 u32Slot), (u32Slot)) { (void)u32Slot; }
 L_UPCALL_DEFINE(TRACK*, T_NAV_pGetCurrentTrackPtr, (void), ()) { return nullptr; }
 

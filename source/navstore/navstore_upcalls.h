@@ -60,11 +60,6 @@ L_UPCALL_DECLARE(void, T_NAV_vActivateUpdateHideStatus, (void))
 L_UPCALL_DECLARE(void, T_NAV_vServeDuringImport, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
-// Sets the record's u64UID. Default: SHA-1 over the unit's MAC address (its
-// system status page's: 02:54:58 and the low 24 bits of SMAC), the name up
-// to its terminator, nCount and u32DateTime (4 bytes each, least
-// significant first); low word H0, high word (H1 AND 0x0FFF) OR 0x6000.
-L_UPCALL_DECLARE(void, U_KEELAR_COMMON_vGenerateSternixUID, (STERNIX* pSternix))
 // Asks the autopilot to follow the recorded track of the slot back along
 // the trail. Default: no autopilot, nothing sent.
 L_UPCALL_DECLARE(void, U_KEELAR_vFollowRetravo, (U32 u32Slot))

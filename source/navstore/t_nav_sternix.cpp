@@ -303,7 +303,7 @@ void T_NAV_vSetAllSternixClosest(void) {
   T_NAV_vSetAllSternixClosest2Pos(s_ptBoatMM);
 }
 
-void NAV_STERNIX_vGenerateUID(STERNIX* p) {
+void U_KEELAR_COMMON_vGenerateSternixUID(STERNIX* p) {
   if (p == nullptr) return;
   SHA1_CTX ctx;
   U_SHA1_vReset(&ctx);

@@ -69,6 +69,10 @@ void T_NAV_vSetAllSternixClosest(void);
 // the autopilot to follow it.
 void T_NAV_TWR_vCreateRetravoSternix(double dSpacing);
 
-// The unique id of a record: SHA-1 over the unit's MAC address, the name,
-// nCount and u32DateTime; bits 44-47 are 6. The default of the upward call.
-void NAV_STERNIX_vGenerateUID(STERNIX* pSternix);
+// Sets the record's u64UID: SHA-1 over the unit's MAC address (its system
+// status page's: 02:54:58 and the low 24 bits of SMAC), the name up to its
+// terminator, nCount and u32DateTime (4 bytes each, least significant
+// first); low word H0, high word (H1 AND 0x0FFF) OR 0x6000. Used by the
+// store for the tracks it makes or imports and by the autopilot link for
+// its recordings.
+void U_KEELAR_COMMON_vGenerateSternixUID(STERNIX* pSternix);

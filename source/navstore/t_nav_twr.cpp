@@ -1,6 +1,7 @@
 // The navigation data store's tables, waypoint store and route store (see
 // t_nav_twr.h).
 #include "source/navstore/t_nav_twr.h"
+#include "source/navstore/t_nav_sternix.h"
 
 #include <stdio.h>
 #include <stdlib.h>

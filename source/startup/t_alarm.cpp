@@ -295,7 +295,11 @@ void vClearAlarm(const ALARM_CLEAR_MESSAGE* pMsg) {
   if (!s_bRunning) return;
   const S32 k = pMsg->Priority;
   L_MUTEX_LockWait(RES_ALARMLIST);
-  if (k >= 0 && k < NUMBER_OF_SUPPORTED_ALARMS && s_pAlarmSetMessageList[k] != nullptr) vRemoveSlot(k);
+  if (k >= 0 && k < NUMBER_OF_SUPPORTED_ALARMS && s_pAlarmSetMessageList[k] != nullptr) {
+    const ALARM_SET_MESSAGE* a = s_pAlarmSetMessageList[k];
+    log_me("alarm: cleared \"%s\" (kind %d)", a->pMessageString != nullptr ? a->pMessageString : "", (int)k);
+    vRemoveSlot(k);
+  }
   L_MUTEX_Unlock(RES_ALARMLIST);
   vTellPeers(k);
 }

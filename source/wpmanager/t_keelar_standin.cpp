@@ -136,7 +136,10 @@ void vHandle(void* message) {
       break;
     }
     default:
+      // A track copy (delete on the autopilot) is the only other block.
       log_me("KEELAR: command %u", (unsigned)m->eKeelarCmd);
+      if (m->pMsgData != nullptr) H_MEMORY_vFree(m->pMsgData);
+      m->pMsgData = nullptr;
       break;
   }
   H_MEMORY_vDumpMail(message);
@@ -161,12 +164,6 @@ void KEELAR_STANDIN_vTask(void) {
 void KEELAR_STANDIN_vGotoWaypoint(U32 u32Index, BOOLEAN bHold) {
   vPostItem(KL_CMD_GOTO_WAYPOINT, u32Index, bHold ? 0x100 : 0);
 }
-
-void KEELAR_STANDIN_vFollowSternix(U32 u32Slot, BOOLEAN bStart) {
-  vPostItem(KL_CMD_GOTO_STERNIX, u32Slot, bStart ? 1 : 0);
-}
-
-void KEELAR_STANDIN_vFollowRetravo(U32 u32Slot) { vPostItem(KL_CMD_GOTO_RETRAVO, u32Slot, 0); }
 
 void KEELAR_STANDIN_vExportToKeelar(U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount,
                                     U16* pu16Sternixs) {

@@ -18,13 +18,11 @@ BOOLEAN KEELAR_STANDIN_bNavigationEnabled(void);
 BOOLEAN KEELAR_STANDIN_bConnectedBefore(void);
 
 // The requests: go to a waypoint (1, holding position there when asked),
-// follow a recorded track (2), follow the retrace track (10),
 // export to the autopilot (26) and delete waypoints and recorded tracks on
-// it (35). The lists (malloc blocks) belong to the autopilot task once
+// it (35); the link's own senders post the others (following a recorded
+// track, 2, and the retrace track, 10), which the task traces too. The lists (malloc blocks) belong to the autopilot task once
 // posted; they are freed at once when the request cannot be posted.
 void KEELAR_STANDIN_vGotoWaypoint(U32 u32Index, BOOLEAN bHold);
-void KEELAR_STANDIN_vFollowSternix(U32 u32Slot, BOOLEAN bStart);
-void KEELAR_STANDIN_vFollowRetravo(U32 u32Slot);
 void KEELAR_STANDIN_vExportToKeelar(U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount,
                                     U16* pu16Sternixs);
 void KEELAR_STANDIN_vDeleteWptsSternixs(U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount,

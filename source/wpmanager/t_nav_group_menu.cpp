@@ -4,6 +4,7 @@
 // items around a splice are re-made together.
 #include <initializer_list>
 
+#include "source/autopilot/t_keelar.h"
 #include "source/common/language.h"
 #include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "source/autopilot/u_keelar.h"
 #include "source/common/language.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav.h"
@@ -335,5 +336,5 @@ void T_NAV_GROUP_vSternixSettingsRender(BITMAP* b, const WINDOW_SPECIFICATION*) 
 void T_NAV_GROUP_vSternixInfoSettingsRender(BITMAP* b, const WINDOW_SPECIFICATION*) { vDrawPopups(b); }
 
 // ------------------------------------------------------------ recording on the autopilot
-void T_NAV_GROUP_vNewSternix(BOOLEAN) { U_KEELAR_vRecord(TRUE); }
-void T_NAV_GROUP_vStopSternixRecording(BOOLEAN) { U_KEELAR_vRecord(FALSE); }
+void T_NAV_GROUP_vNewSternix(BOOLEAN) { KEELAR_vRecord(TRUE); }
+void T_NAV_GROUP_vStopSternixRecording(BOOLEAN) { KEELAR_vRecord(FALSE); }

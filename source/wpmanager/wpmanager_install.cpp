@@ -57,8 +57,6 @@ void WPMANAGER_vInstall(void) {
 void WPMANAGER_vInstallAutopilotStandIn(void) {
   T_KEELAR_vMain_Install(&KEELAR_STANDIN_vTask);
   U_KEELAR_vGotoWaypoint_Install(&KEELAR_STANDIN_vGotoWaypoint);
-  U_KEELAR_vFollowSternix_Install(&KEELAR_STANDIN_vFollowSternix);
-  U_KEELAR_vFollowRetravo_Install(&KEELAR_STANDIN_vFollowRetravo);
   U_KEELAR_vExportToKeelar_Install(&KEELAR_STANDIN_vExportToKeelar);
   U_KEELAR_vDeleteWptsSternixs_Install(&KEELAR_STANDIN_vDeleteWptsSternixs);
   U_NAV_KEELAR_bIsKeelarNavigationEnabled_Install(&KEELAR_STANDIN_bNavigationEnabled);

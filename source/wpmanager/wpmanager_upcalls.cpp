@@ -20,10 +20,6 @@ L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void), ()) {
   log_me("NAV_GROUP: no unit link, no shared data to delete");
 }
 
-L_UPCALL_DEFINE(BOOLEAN, T_KEELAR_bIsSternixRecordActive, (void), ()) { return FALSE; }
-L_UPCALL_DEFINE(void, U_KEELAR_vRecord, (BOOLEAN bStart), (bStart)) {
-  log_me("NAV_GROUP: no autopilot to %s recording", bStart ? "start" : "stop");
-}
 L_UPCALL_DEFINE(void, U_KEELAR_vExportToKeelar,
                 (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs),
                 (u16WaypointCount, pu16Waypoints, u16SternixCount, pu16Sternixs)) {

@@ -26,10 +26,6 @@ L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void))
 // ------------------------------------------------------------ trolling-motor autopilot link
 // (The position-hold point, T_KEELAR_u16GetStayvoIndex, is asked first by
 // the navigation overlays: source/navoverlay/navoverlay_upcalls.h.)
-// A recorded autopilot track is being recorded. Default: FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_KEELAR_bIsSternixRecordActive, (void))
-// Asks the autopilot task to start or stop recording. Default: a trace line.
-L_UPCALL_DECLARE(void, U_KEELAR_vRecord, (BOOLEAN bStart))
 // Sends the lists to the autopilot (command 26 on mailbox 70), which takes
 // them over. Default: no autopilot, the lists are freed.
 L_UPCALL_DECLARE(void, U_KEELAR_vExportToKeelar,

@@ -17,6 +17,7 @@
 #include "source/common/mmc_types.h"
 #include "source/common/u_klcrypt.h"
 #include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav.h"
 
 namespace {
 
@@ -36,6 +37,19 @@ void vDrain() {
     H_MEMORY_vDumpMail(p);
   }
   while (void* p = L_MBOX_Receive(M_KEELAR)) H_MEMORY_vDumpMail(p);
+  // The track notices to the navigation task, with the blocks they carry.
+  while (void* p = L_MBOX_Receive(M_NAV)) {
+    auto* n = static_cast<NAV_KEELAR_DATA_MSG*>(p);
+    if (n->eKlCmd == NAV_KEELAR_STERNIX && n->pData != nullptr) {
+      const int sub = n->eKlSubCmd;
+      if (sub == NAV_KL_STERNIX_NAV_STARTED || sub == NAV_KL_STERNIX_NAV_REVERSED || sub == NAV_KL_STERNIX_REC_SYNC) {
+        auto* start = static_cast<STERNIX_NAV_START_MSG*>(n->pData);
+        if (start->pSternix != nullptr) H_MEMORY_vFree(start->pSternix);
+      }
+      H_MEMORY_vFree(n->pData);
+    }
+    H_MEMORY_vDumpMail(p);
+  }
 }
 
 U32 u32Rows() {

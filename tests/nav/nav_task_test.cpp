@@ -161,7 +161,8 @@ void vSendPoint(int sub, POINT pt) {
   msg.eKlSubCmd = sub;
   msg.pData = pPoint;
   T_NAV_vHandleMessage(&msg.Header);
-  EXPECT_EQ(msg.pData, sub == NAV_KL_STERNIX_REC_ADD_POINT ? nullptr : pPoint);
+  // The points of both notices are copies the task frees.
+  EXPECT_EQ(msg.pData, sub == NAV_KL_STERNIX_REC_ADD_POINT || sub == NAV_KL_STERNIX_REC_STARTED ? nullptr : pPoint);
   if (msg.pData != nullptr) H_MEMORY_vFree(msg.pData);
 }
 

@@ -289,6 +289,79 @@ TEST(ProgramAutopilot, ANewerControllerImageIsSentAndARefusedEndIsReported) {
                                 << sim.Log();
 }
 
+// The text after a prefix up to the end of its line, once the text holds it.
+std::string After(const std::string& text, const std::string& prefix) {
+  const size_t at = text.find(prefix);
+  if (at == std::string::npos) return "";
+  const size_t from = at + prefix.size();
+  return text.substr(from, text.find_first_of("\n,", from) - from);
+}
+
+// Recorded tracks from the autopilot: a 352-point track is stored (its
+// points hash as python3-crcmod's CRC-32/MPEG-2 of the words sent), the
+// same points again are not stored twice, the track comes back by its index
+// within a metre or so of what was sent, an index beyond the table has no
+// track (type 0xFF), a track claiming an odd count of point words is
+// refused; the autopilot's announcements of a track it follows and of its
+// recordings; a delete by the autopilot removes the track with its group
+// links.
+TEST(ProgramAutopilot, RecordedTracksAreStoredSentBackAndDeleted) {
+  CUnitSession unit;
+  const STARTED started = StartUnit(unit);
+  CAutopilot sim(unit.Folder() + "/autopilot.log", started.address, "2.1");
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: authenticated", kAnswerMs)) << sim.Log();
+  ASSERT_TRUE(SimLogged(unit, sim, "authenticated")) << sim.Log();
+
+  ASSERT_TRUE(sim.Say("store-track LAKE 352"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received STORE_STERNIX_ACK flags 1 type 0 name LAKE points 0")) << sim.Log();
+  const std::string sent = After(sim.Log(), "sent track LAKE 352 points hash ");
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: recorded track \"LAKE\" of 352 points, points hash " + sent, kAnswerMs))
+      << sim.Log() << unit.Output();
+  const std::string slot = After(unit.Output(), "points hash " + sent + ", stored in slot ");
+  ASSERT_FALSE(slot.empty());
+
+  ASSERT_TRUE(sim.Say("store-track AGAIN 352"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: recorded track \"AGAIN\" already stored", kAnswerMs)) << sim.Log();
+
+  ASSERT_TRUE(sim.Say("get-track " + slot) && sim.Say("get-track 60"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received STERNIX_DATA flags 0 type 255 name  points 0")) << sim.Log();
+  const std::string back = After(sim.Log(), "received STERNIX_DATA flags 7 type 0 name LAKE points 352 hash ");
+  ASSERT_FALSE(back.empty()) << sim.Log();
+  const std::string within = After(sim.Log(), "points within ");
+  ASSERT_FALSE(within.empty()) << sim.Log();
+  EXPECT_LE(std::stoi(within.substr(0, within.find(' '))), 120) << "a metre is about 60 to 80 units";
+
+  // Listed by a query about its first point, not by one a degree away.
+  ASSERT_TRUE(sim.Say("query-tracks 100 46") && sim.Say("query-tracks 100 45"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received STERNIX_LIST 0 \n")) << sim.Log();
+  ASSERT_TRUE(SimLogged(unit, sim, "received STERNIX_LIST 1 LAKE@" + slot + "/")) << sim.Log();
+
+  ASSERT_TRUE(sim.Say("store-track ODD 3 5"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received STORE_STERNIX_ACK flags 2 type 0 name ODD")) << sim.Log();
+
+  // The autopilot follows the track toward its start; the same record
+  // re-announced (bit 14) while it follows is refused; after a cancel, a
+  // record with bits 12 and 14 is the recording under way, not a
+  // navigation; a recording started on the autopilot is acknowledged.
+  ASSERT_TRUE(sim.Say("follow-track LAKE 352 1"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: the autopilot follows \"LAKE\" toward its start", kAnswerMs)) << sim.Log();
+  ASSERT_TRUE(SimLogged(unit, sim, "received FOLLOW_STERNIX_ACK flags 1 type 0 name LAKE points 0")) << sim.Log();
+  ASSERT_TRUE(sim.Say("follow-track LAKE 352 0x4000"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received FOLLOW_STERNIX_ACK flags 2 type 0 name LAKE")) << sim.Log();
+  ASSERT_TRUE(sim.Say("status-change 9 0") && sim.Say("follow-track REC 5 0x5000"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: recording \"REC\" under way, 5 points", kAnswerMs)) << sim.Log();
+  ASSERT_TRUE(sim.Say("status-change 21 0") && sim.Say("start-recording NEW"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: the autopilot records \"NEW\"", kAnswerMs)) << sim.Log();
+  ASSERT_TRUE(sim.Say("status-change 21 0"));
+
+  ASSERT_TRUE(sim.Say("delete-track LAKE 352"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received DELETE_STERNIX_ACK flags 1 type 0 name LAKE points 352")) << sim.Log();
+  const unsigned index = (unsigned)std::stoul(slot);
+  char item[64];
+  snprintf(item, sizeof item, "KEELAR: recorded track %u deleted, item 0x%04X", index, (index & 0x31FF) | 0x4C00);
+  EXPECT_TRUE(unit.WaitForLine(item, kAnswerMs)) << unit.Output();
+}
+
 // A part of the screen (x, top row, width, height) and its golden picture.
 struct PART {
   int x, top, width, height;
@@ -306,11 +379,12 @@ struct PART {
   }
 };
 
-// The system status page of a unit with an autopilot connected: VIEW from
+// The system status page of a unit with an autopilot connected: the
+// connection note over the self test against its golden picture; VIEW from
 // the self test to the accessory inventory, which lists the autopilot
-// CONNECTED with the controller version it reported (1.234); the list's
-// upper lines and the connection note over it against their golden
-// pictures.
+// CONNECTED with the controller version it reported (1.234), its upper
+// lines against their golden picture; the note goes after its five seconds
+// there too (the diagnostic state has no position source).
 TEST(ProgramAutopilot, SystemStatusListsTheConnectedAutopilotWithItsVersion) {
   CUnitSession unit;
   const OWN_ADDRESS address = TEST_OwnAddress();
@@ -320,34 +394,50 @@ TEST(ProgramAutopilot, SystemStatusListsTheConnectedAutopilotWithItsVersion) {
   ASSERT_TRUE(unit.StartWithKeys({DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST}));
   ASSERT_TRUE(unit.WaitForLine("STARTUP: run system: state 7", kAnswerMs));
   CAutopilot sim(unit.Folder() + "/autopilot.log", address, "2.1");
+  ASSERT_TRUE(unit.WaitForLine("alarm: showing \"Keelar Connected\"", kAnswerMs)) << sim.Log();
+  // Read until the screen shows a part (the version reaches the list with
+  // the next redraw); the screen last read.
+  auto shows = [&](const PART& p) {
+    const std::vector<U16> want = p.Golden();
+    std::vector<U16> shown;
+    const U64 end = CUnitSession::Now() + (U64)kAnswerMs * 1000000ull;
+    while (CUnitSession::Now() < end) {
+      std::vector<U16> px = screenshot::ReadOnce(unit.Folder() + "/screen");
+      if (!px.empty()) shown = std::move(px);
+      if (!shown.empty() && p.Of(shown) == want) break;
+      (void)unit.WaitForLine("\x01", 200);
+    }
+    return shown;
+  };
+  auto expectShown = [](const PART& p, const std::vector<U16>& shown) {
+    ASSERT_EQ(shown.size(), (size_t)screenshot::WIDTH * screenshot::HEIGHT);
+    const std::vector<U16> part = p.Of(shown);
+    ExpectMatchesGolden(part.data(), p.width, p.height, p.width, p.golden);
+  };
+
+  // The box of the note "Keelar Connected" inside its outline.
+  const PART note{140, 232, 520, 32, "autopilot/keelar_connected_note"};
+  expectShown(note, shows(note));
+
+  // The title, the heading and the lines down to the gateway's.
   ASSERT_TRUE(unit.WaitForLine("KEELAR: authenticated", kAnswerMs)) << sim.Log();
   ASSERT_TRUE(sim.Say("version C 1234"));
   ASSERT_TRUE(SimLogged(unit, sim, "did version C 1234")) << sim.Log();
   ASSERT_NE(unit.PressFor(DD_SLOT_VIEW, "STARTUP: status page view 152"), "");
+  const PART list{0, 0, 800, 215, "accessory/inventory_running_unit"};
+  expectShown(list, shows(list));
 
-  // The title, the heading and the lines down to the gateway's; the box of
-  // the note "Keelar Connected" inside its outline.
-  const PART parts[] = {{0, 0, 800, 215, "accessory/inventory_running_unit"},
-                        {140, 232, 520, 32, "autopilot/keelar_connected_note"}};
-  std::vector<std::vector<U16>> want;
-  for (const PART& p : parts) want.push_back(p.Golden());
-  // Read until the screen shows them (the version reaches the list with the
-  // next redraw).
-  std::vector<U16> shown;
+  // The note is cleared and the screen drawn again without it.
+  ASSERT_TRUE(unit.WaitForLine("alarm: cleared \"Keelar Connected\"", kAnswerMs)) << unit.Output();
+  const std::vector<U16> noteBox = note.Golden();
+  bool gone = false;
   const U64 end = CUnitSession::Now() + (U64)kAnswerMs * 1000000ull;
-  while (CUnitSession::Now() < end) {
-    std::vector<U16> px = screenshot::ReadOnce(unit.Folder() + "/screen");
-    if (!px.empty()) shown = std::move(px);
-    bool all = !shown.empty();
-    for (size_t i = 0; all && i < want.size(); ++i) all = parts[i].Of(shown) == want[i];
-    if (all) break;
-    (void)unit.WaitForLine("\x01", 200);
+  while (!gone && CUnitSession::Now() < end) {
+    const std::vector<U16> px = screenshot::ReadOnce(unit.Folder() + "/screen");
+    gone = !px.empty() && note.Of(px) != noteBox;
+    if (!gone) (void)unit.WaitForLine("\x01", 200);
   }
-  ASSERT_EQ(shown.size(), (size_t)screenshot::WIDTH * screenshot::HEIGHT);
-  for (const PART& p : parts) {
-    const std::vector<U16> part = p.Of(shown);
-    ExpectMatchesGolden(part.data(), p.width, p.height, p.width, p.golden);
-  }
+  EXPECT_TRUE(gone) << "the note still shows";
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The unit's own recording of an autopilot track (no autopilot to record
+// it): named from SIID, the points the navigation task collects every
+// 10 m, then the save question's yes (stored with its id and points hash,
+// SIID counted on) or no (nothing stored, SIID kept); a go-to asked while
+// recording waits for the answer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "source/autopilot/t_keelar.h"
+#include "source/autopilot/t_keelar_sternix.h"
+#include "source/common/u_crcst.h"
+#include "source/nav/t_nav.h"
+#include "source/navstore/t_nav_sternix.h"
+#include "tests/nav/nav_test_env.h"
+
+namespace {
+
+using namespace navtest;
+
+// The navigation task's side: the notices the link posted, handled.
+void PumpNav() {
+  while (void* p = L_MBOX_Receive(M_NAV)) {
+    T_NAV_vHandleMessage(static_cast<GENERIC_MESSAGE*>(p));
+    H_MEMORY_vDumpMail(p);
+  }
+}
+
+void Boat(const POINT& p) {
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), p.y, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), p.x, P_NORMAL);
+}
+
+// The stored tracks named so.
+U32 Stored(const char* name, STERNIX* pFound = nullptr) {
+  U32 n = 0;
+  for (U32 i = 0; i < NAV_STERNIXS; ++i) {
+    const STERNIX* s = T_NAV_pGetSternix(i);
+    if (s->tHeader.nCount == 0 || strncmp(s->tHeader.sName, name, sizeof s->tHeader.sName) != 0) continue;
+    if (pFound != nullptr) memcpy(pFound, s, sizeof *s);
+    ++n;
+  }
+  return n;
+}
+
+class KeelarRecord : public NavFixture {
+ protected:
+  void SetUp() override {
+    NavFixture::SetUp();
+    for (U32 i = 0; i < NAV_STERNIXS; ++i) (void)T_NAV_bDeleteSternix(i, TRUE);
+    PumpNav();
+  }
+  void TearDown() override {
+    PumpNav();
+    NavFixture::TearDown();
+  }
+};
+
+TEST_F(KeelarRecord, TheUnitsOwnRecordingIsNamedFromSiidAndSavedOnYesOnly) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    for (U32 i = 0; i < NAV_STERNIXS; ++i) (void)T_NAV_bDeleteSternix(i, TRUE);
+    SetU32("SIID", 41);
+    const POINT start = Mercator(45.0, -93.0);
+    Boat(start);
+    T_KEELAR_vRecord(1);
+    PumpNav();
+    ASSERT_TRUE(T_KEELAR_bIsSternixRecordActive());
+    char name[12] = {};
+    KEELAR_vGetActiveStr(name);
+    EXPECT_STREQ(name, "ST0042");
+    // Four steps of about 7 m (10 Mercator metres at 45 N): a point at
+    // every second one.
+    for (S32 i = 1; i <= 4; ++i) {
+      Boat(POINT{start.x + 10 * i, start.y});
+      T_KEELAR_vLocalRecordTick();
+    }
+    PumpNav();
+    T_KEELAR_vRecord(0);  // the save question
+    EXPECT_TRUE(T_KEELAR_bIsSternixRecordActive()) << "the recording ends with the answer";
+    if (yes) {
+      T_KEELAR_vSaveRecording();
+    } else {
+      T_KEELAR_vDiscardRecording();
+    }
+    PumpNav();
+    EXPECT_FALSE(T_KEELAR_bIsSternixRecordActive());
+    STERNIX s;
+    EXPECT_EQ(Stored("ST0042", &s), yes ? 1u : 0u);
+    EXPECT_EQ(U32Key("SIID"), yes ? 42u : 41u);
+    if (!yes) continue;
+    ASSERT_EQ(s.tHeader.nCount, 3u);
+    EXPECT_EQ(s.aTrackPoints[2].x, start.x + 40);
+    const U32 high = (U32)(s.tHeader.u64UID >> 32);
+    EXPECT_GE(high, 0x6000u);
+    EXPECT_LE(high, 0x6FFFu);
+    // The hash of the points in their link form.
+    GMSG_KELR_U_STERNIX g{};
+    ASSERT_TRUE(T_KEELAR_bSternixToGmsg(&g, &s, TRUE, TRUE));
+    EXPECT_EQ(s.tHeader.u32PointsHash,
+              U_CRCST_u32CalcPortable(0xFFFFFFFFu, static_cast<const U32*>(g.daPoints.pData), 6));
+    H_MEMORY_vFree(g.daPoints.pData);
+  }
+}
+
+// Following a stored track asked while recording waits for the answer,
+// and is sent after it whichever it is; a contour kept and then replaced
+// is freed (the memory checker sees a leak otherwise).
+TEST_F(KeelarRecord, AGoToWhileRecordingWaitsForTheAnswer) {
+  SetU32("SIID", 0);
+  Boat(Mercator(45.0, -93.0));
+  T_KEELAR_vRecord(1);
+  PumpNav();
+  KEELAR_DATA_MSG contour{};
+  contour.eKeelarCmd = KL_CMD_START_FTC;
+  contour.pMsgData = H_MEMORY_pvMalloc(sizeof(STERNIX));
+  ASSERT_TRUE(T_KEELAR_bDeferUntilSaved(&contour));
+  EXPECT_EQ(contour.pMsgData, nullptr) << "the contour passes to the link";
+  KEELAR_DATA_MSG follow{};
+  follow.eKeelarCmd = KL_CMD_GOTO_STERNIX;
+  follow.u32ItemIndex = 3;
+  follow.u32flags = 1;
+  ASSERT_TRUE(T_KEELAR_bDeferUntilSaved(&follow));
+  KEELAR_DATA_MSG stow{};
+  stow.eKeelarCmd = KL_CMD_STOW_MOTOR;
+  EXPECT_FALSE(T_KEELAR_bDeferUntilSaved(&stow));
+  T_KEELAR_vDiscardRecording();
+  PumpNav();
+  EXPECT_FALSE(T_KEELAR_bIsSternixRecordActive());
+}
+
+// Following a stored track whose points hash is not yet known computes it
+// from the points in their link form and keeps it with the track.
+TEST_F(KeelarRecord, FollowingAStoredTrackComputesItsMissingPointsHash) {
+  STERNIX s;
+  memset(&s, 0, sizeof s);
+  s.tHeader.nCount = 4;
+  strncpy(s.tHeader.sName, "OLD", sizeof s.tHeader.sName);
+  const POINT start = Mercator(45.0, -93.0);
+  for (U32 i = 0; i < 4; ++i) s.aTrackPoints[i] = POINT{start.x + 100 * (S32)i, start.y};
+  const U16 slot = T_NAV_u16SternixAdd(&s);
+  ASSERT_NE(slot, NAV_NONE_ID);
+  ASSERT_EQ(T_NAV_pGetSternix(slot)->tHeader.u32PointsHash, 0u);
+  T_KEELAR_vGotoSternixIndex(slot, 1);
+  GMSG_KELR_U_STERNIX g{};
+  ASSERT_TRUE(T_KEELAR_bSternixToGmsg(&g, T_NAV_pGetSternix(slot), TRUE, TRUE));
+  EXPECT_EQ(T_NAV_pGetSternix(slot)->tHeader.u32PointsHash,
+            U_CRCST_u32CalcPortable(0xFFFFFFFFu, static_cast<const U32*>(g.daPoints.pData), 8));
+  H_MEMORY_vFree(g.daPoints.pData);
+}
+
+}  // namespace
