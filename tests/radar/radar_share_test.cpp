@@ -487,3 +487,49 @@ TEST_F(RadarShare, PacketsOnTheWire) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two bodies as they travel (after the 72-byte header), pinned byte by
+// byte: the message layer's typed serialisation (a version word, then the
+// members in order, little-endian, bValid one byte).
+TEST(RadarShareWire, BodiesAreByteExact) {
+  struct CASE {
+    U32 id;
+    const G_DATA_TYPE* type;
+    const void* body;
+    const char* hex;
+  };
+  const radarRequestDataType request{1, 0x00ABCDEF};
+  const RADAR_SETTING_CHANGE setting{CMD_ID_RADAR_SETTING_CHANGE, FCID("CRGN"), 77, TRUE};
+  const CASE cases[] = {
+      // version 1, registerFlag, u32MacAddress
+      {GMSG_ID_RADAR_REQUEST_DATA, &DT_RADAR_REQUEST_DATA, &request, "01 00 00 00 01 00 00 00 EF CD AB 00"},
+      // version 1, Cmd 133, "CRGN", 77, bValid
+      {GMSG_ID_RADAR_SETTING_CHANGE, &DT_RADAR_SETTING_CHANGE, &setting,
+       "01 00 00 00 85 00 00 00 43 52 47 4E 4D 00 00 00 01"},
+  };
+  for (const CASE& c : cases) {
+    GMSG_ADDRESS from, to;
+    GMSG_vMakeSocketAddress(&from, GSOCKET_u32Address(127, 0, 118, 2), RADAR_CLIENT_TCP_PORT);
+    GMSG_vMakeSocketAddress(&to, UNIT, RADAR_SERVER_TCP_PORT);
+    GMSG_INFO info;
+    ASSERT_TRUE(GMSG_bCompose(&info, &from, &to, c.id, c.type, c.body, 0, GMSG_NO_TOKEN, 0, FALSE, 0));
+    std::string hex;
+    for (U32 i = 0; i < info.Header.u32MsgSize; ++i) {
+      char b[4];
+      snprintf(b, sizeof b, i ? " %02X" : "%02X", info.pu8Block[GMSG_HEADER_SIZE + i]);
+      hex += b;
+    }
+    std::string head;
+    for (U32 i = 0; i < GMSG_HEADER_SIZE; ++i) {
+      char b[4];
+      snprintf(b, sizeof b, "%02X", info.pu8Block[i]);
+      head += b;
+    }
+    EXPECT_EQ(hex, c.hex) << head;
+    GMSG_bFree(&info);
+  }
+}
+
+}  // namespace
