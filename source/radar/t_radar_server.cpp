@@ -1,6 +1,7 @@
-// The radar server task (see t_radar_server.h). Forwarding to the units
-// that share this radar (client registry, sweep multicast, settings to the
-// clients) is not built yet: the server serves this unit only.
+// The radar server task (see t_radar_server.h), with the master's side of
+// radar sharing: the registry of client units, their registration and
+// synchronisation, the settings sent to them and the multicast of sweeps
+// and sector reports.
 #include "source/radar/t_radar_server.h"
 
 #include <net/if.h>
@@ -13,15 +14,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 
 #include "source/base/cmd_id.h"
 #include "source/common/db_types.h"
+#include "source/common/u_netdest.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/lsvc/lsvc.h"
 #include "source/netif/netif.h"
 #include "source/platform/platform.h"
 #include "source/radar/t_radar.h"
+#include "source/radar/u_radar.h"
 #include "source/radar/u_radar_server.h"
 
 namespace {
@@ -92,6 +96,16 @@ S32 s_s32LastPosition = -1;
 U32 s_u32ImageErrorMask = 0;
 U32 s_u32SystemErrorMask = 0;
 
+// The client registry (this task only): each entry is a client's message
+// address with its MAC value; a client whose sends fail more than
+// CLIENT_FAILURE_LIMIT times in a row is dropped.
+NetworkDestinationsType* s_pNetworkDestinations = nullptr;
+U32 s_au32SendFailures[NETWORKDEST_SLOTS];
+std::atomic<U32> s_u32Clients{0};
+std::atomic<U32> s_u32Dropped{0};
+constexpr U32 CLIENT_SEND_TIMEOUT_MS = 500;
+constexpr U32 CLIENT_FAILURE_LIMIT = 10;
+
 constexpr FOURCHARID TABLE_KEY(char kind, U32 index) {
   return MAKE_FOURCHARID('S', kind, (char)('0' + index / 10), (char)('0' + index % 10));
 }
@@ -132,11 +146,92 @@ void s_vRestartTimed(U32 ms, const char* fatal) {
   (void)L_TIMER_Start(t->pTimer, ms, 0, SEMA_TIMER_RADAR_XMIT);
 }
 
+// ---------------------------------------------------------------- clients
+U32 s_u32Ip(const GMSG_ADDRESS& a) { return a.uAddr.Socket.u32Address; }
+U32 s_u32Bits(F32 f) {
+  U32 bits = 0;
+  memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+F32 s_fFromBits(U32 bits) {
+  F32 f = 0.0f;
+  memcpy(&f, &bits, sizeof f);
+  return f;
+}
+void s_vTraceClient(const char* what, const GMSG_ADDRESS& a, U32 mac) {
+  const U32 ip = s_u32Ip(a);
+  log_me("T_RADAR_SERVER: client %u.%u.%u.%u (MAC %06X) %s", ip & 0xFF, ip >> 8 & 0xFF, ip >> 16 & 0xFF, ip >> 24,
+         (unsigned)mac, what);
+}
+
+void s_vCountClients(void) {
+  U32 n = 0;
+  U32 index = 0;
+  while (s_pNetworkDestinations != nullptr && U_NETWORKDEST_gapNext(s_pNetworkDestinations, &index, nullptr)) ++n;
+  s_u32Clients = n;
+}
+
+// One setting to the client of a registry slot, at its address with the
+// port of the clients' mailbox. FALSE once the client has been dropped.
+bool s_bSendToClient(U32 slot, FOURCHARID key, U32 bits) {
+  const GMSG_ADDRESS client = s_pNetworkDestinations->slot[slot];
+  const U32 mac = s_pNetworkDestinations->userData[slot];
+  GMSG_ADDRESS to;
+  GMSG_vMakeSocketAddress(&to, s_u32Ip(client), RADAR_CLIENT_TCP_PORT);
+  const RADAR_SETTING_CHANGE body{CMD_ID_RADAR_SETTING_CHANGE, key, bits, TRUE};
+  if (U_GMSG_bSendMsgNoWaitAsync(M_RADAR_SERVER_TCP, &to, GMSG_ID_RADAR_SETTING_CHANGE, &DT_RADAR_SETTING_CHANGE,
+                                 &body, 0, CLIENT_SEND_TIMEOUT_MS)) {
+    s_au32SendFailures[slot] = 0;
+    return true;
+  }
+  if (++s_au32SendFailures[slot] <= CLIENT_FAILURE_LIMIT) return true;
+  s_vTraceClient("does not answer, dropped", client, mac);
+  (void)U_GMSG_bDisconnect(M_RADAR_SERVER_TCP, &to);
+  (void)U_NETWORKDEST_bRegisterNetworkDestination(s_pNetworkDestinations, &client, FALSE, mac);
+  s_vCountClients();
+  ++s_u32Dropped;
+  return false;
+}
+
+// A setting to every registered client (CRRG and SRPP as float bits, CRXM
+// and CRXT as 0 or 1).
+void s_vSendSettingsAll(FOURCHARID key, U32 bits) {
+  if (s_pNetworkDestinations == nullptr) return;
+  U32 index = 0;
+  while (U_NETWORKDEST_gapNext(s_pNetworkDestinations, &index, nullptr) != nullptr) {
+    (void)s_bSendToClient(index - 1, key, bits);
+  }
+}
+
+bool s_bActiveClients(void) {
+  U32 index = 0;
+  return s_pNetworkDestinations != nullptr && U_NETWORKDEST_gapNext(s_pNetworkDestinations, &index, nullptr) != nullptr;
+}
+
+// Bytes from the antenna (a sweep packet or a sector report) to the
+// clients' multicast group, as one segmented message.
+void s_vSendRadarMessageMulticast(const U8* bytes, U32 length) {
+  if (!s_bActiveClients() || length == 0) return;
+  auto* block = static_cast<U8*>(H_MEMORY_pvMallocNoWait(length));
+  if (block == nullptr) {
+    log_me("T_RADAR_SERVER_vSendRadarMessageMulticast no mem");
+    return;
+  }
+  memcpy(block, bytes, length);
+  GMSG_ADDRESS group;
+  GMSG_vMakeSocketAddress(&group, s_u32MulticastGroup, RADAR_MULTICAST_PORT);
+  const GMSG_ALT_TRANSPORT alt{TRUE, length, 1};
+  if (!U_GMSG_bSendMsgNoReplyAlt(M_RADAR_SERVER, &group, GMSG_ID_RADAR_RECEIVE_DATA, nullptr, block, 0, &alt)) {
+    H_MEMORY_vFree(block);
+  }
+}
+
 // ---------------------------------------------------------------- state
 void s_vSetRadarState(U32 state) {
   if (state != s_eRadarState.load()) log_me("RADAR: state %s", RADAR_pcStateName(state));
   s_eRadarState = state;
   (void)H_DATABASE_bUpdateEverythingU32(FCID("CRSE"), state, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  s_vSendSettingsAll(FCID("CRSE"), state);
   (void)H_DATABASE_bUpdateEverythingU32(FCID("IRDR"), state, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
 
@@ -386,6 +481,7 @@ void s_vHandleAck(const U8* d, U32 length) {
       U32 end = 0;
       U_RADAR_SERVER_vSectorFromReport(d, s_u32HeadingAdjust, &start, &end);
       T_RADAR_SERVER_vSendSectorBlankToRadarData(start, end);
+      s_vSendRadarMessageMulticast(d, length);
       break;
     }
     case 0xA9:
@@ -466,6 +562,7 @@ void s_vHandleSweep(const U8* d, U32 length) {
   }
   if (s_eRadarState <= RADAR_STATE_READY) s_vSetRadarState(RADAR_STATE_ACTIVE);
   if (s_eRadarState == RADAR_STATE_AUTO_TUNE) s_u64AutoTuneStartS = 0;
+  s_vSendRadarMessageMulticast(d, length);
   if (!RADAR_bIsRadarViewNumber(s_u32CurrentView)) return;
   s_u32ImageErrorMask = d[RADAR_SWEEP_IMAGE_ERROR];
   if (position < perRevolution && (S32)position != s_s32LastPosition) {
@@ -483,6 +580,8 @@ BOOLEAN s_bHandleDataRecieve(MBOX, GMSG_INFO* pInfo, void*, void*) {
 }
 const GMSG_MAP_INFO s_RADAR_SERVER_MsgMapInfo[] = {
     {GMSG_ID_RADAR_RECEIVE_DATA, &s_bHandleDataRecieve, nullptr, nullptr, nullptr},
+    {GMSG_ID_RADAR_SETTING_CHANGE, &T_RADAR_SERVER_bHandleSettingChange, &DT_RADAR_SETTING_CHANGE, nullptr, nullptr},
+    {GMSG_ID_RADAR_REQUEST_DATA, &T_RADAR_SERVER_bHandleNewRegisterRequest, &DT_RADAR_REQUEST_DATA, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -495,6 +594,11 @@ bool s_bSetupNetworkInterface(void) {
   T_ETHERNET_vGetMulticastIpAddress(RADAR_SOURCE, &s_u32MulticastGroup);
   s_bSocketsRegistered = true;
   U_RADAR_SERVER_vSetLinkOpen(TRUE);
+  if (s_pNetworkDestinations == nullptr) s_pNetworkDestinations = U_NETWORKDEST_pvNew();
+  if (!U_GMSG_bRegisterMailbox(M_RADAR_SERVER_TCP, RES_RADAR_SERVER_TCP, SEMA_GMSG_RADAR_SERVER_TCP,
+                               s_RADAR_SERVER_MsgMapInfo, RADAR_SERVER_TCP_PORT)) {
+    log_me("T_RADAR_SERVER: sharing port %u not set up", (unsigned)RADAR_SERVER_TCP_PORT);
+  }
   s_u32CurrentView = s_u32Fetch("CVEW", 0);
   return true;
 }
@@ -584,53 +688,70 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
     s_u32HeadingAdjust = v;
     U_RADAR_SERVER_vOnHeadingLineAdjustment(v);
     s_vSendSector();
+    s_vSendSettingsAll(k, v);
   } else if (k == FCID("SRMB")) {
     s_u32MainBang = v;
     U_RADAR_SERVER_vOnMainBangSuppression(v);
+    s_vSendSettingsAll(k, v);
   } else if (k == FCID("SRSB") || k == FCID("SRSE")) {
     s_vSectorMark(k == FCID("SRSB"), v);
+    s_vSendSettingsAll(k, k == FCID("SRSB") ? s_u32SectorStart : s_u32SectorEnd);
   } else if (k == FCID("SRFC")) {
     s_u32FTC = v;
     U_RADAR_SERVER_vOnSetFTC(v);
+    s_vSendSettingsAll(k, v);
   } else if (k == FCID("CRSC")) {
     s_u32STC = v;
     U_RADAR_SERVER_vOnSetSTC(v);
+    s_vSendSettingsAll(k, v);
     s_au32STCTable[s_u32RangeIndex] = v;
     (void)H_DATABASE_bUpdateValueU32(TABLE_KEY('S', s_u32RangeIndex), v, P_NORMAL);
+    s_vSendSettingsAll(TABLE_KEY('S', s_u32RangeIndex), v);
   } else if (k == FCID("SRTD")) {
     s_u32TriggerDelay = v;
     U_RADAR_SERVER_vOnTriggerDelay(v);
+    s_vSendSettingsAll(k, v);
   } else if (k == FCID("CRRG")) {
     s_fRange = m->dbValue.fVal;
+    s_vSendSettingsAll(k, s_u32Bits(s_fRange));
     U32 index = U_RADAR_SERVER_u32ConvertRangeToIdx(s_fRange);
     if (index > s_u32MaxRangeIndex) index = s_u32MaxRangeIndex;
     s_u32RangeIndex = index;
     U_RADAR_SERVER_vOnSetOpRange(index);
     (void)H_DATABASE_bUpdateValueU32(FCID("SRRI"), index, P_NORMAL);
+    s_vSendSettingsAll(FCID("SRRI"), index);
     s_u32Gain = s_au32GainTable[index];
     s_u32STC = s_au32STCTable[index];
     s_vWriteGainSTC();
   } else if (k == FCID("CRXM")) {
     s_vTransmission(v == 1);
+    s_vSendSettingsAll(k, s_bTransmissionOn ? 1 : 0);
   } else if (k == FCID("CRGN")) {
     s_u32Gain = v;
     U_RADAR_SERVER_vOnSetGain(v);
+    s_vSendSettingsAll(k, v);
     s_au32GainTable[s_u32RangeIndex] = v;
     (void)H_DATABASE_bUpdateValueU32(TABLE_KEY('G', s_u32RangeIndex), v, P_NORMAL);
+    s_vSendSettingsAll(TABLE_KEY('G', s_u32RangeIndex), v);
   } else if (k == FCID("SRPP")) {
     F32 degrees = m->dbValue.fVal;
     if (degrees == 360.0f) degrees = 0.0f;
     s_fParkDegrees = degrees;
     s_u32ParkSteps = U_RADAR_u32ParkSteps(degrees);
     U_RADAR_SERVER_vOnParkPosition(degrees);
+    s_vSendSettingsAll(k, s_u32Bits(degrees));
   } else if (k == FCID("SRTP")) {
     s_u32StandbyPeriod = v;
+    s_vSendSettingsAll(k, v);
   } else if (k == FCID("SRIR")) {
     s_u32InterferenceRejection = v;
     U_RADAR_SERVER_vOnSetIR(v);
+    s_vSendSettingsAll(k, v);
   } else if (k == FCID("SRTR")) {
     s_u32TransmitPeriod = v;
+    s_vSendSettingsAll(k, v);
   } else if (k == FCID("CRAT")) {
+    s_vSendSettingsAll(k, v);
     if (v != 1) return;
     if (s_eRadarState == RADAR_STATE_ACTIVE) {
       RADAR_vToggleStopTransmission();
@@ -649,7 +770,9 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
     }
     s_vSetRadarState(RADAR_STATE_TUNING_DONE);
     U_RADAR_SERVER_vOnManualTuneEnd();
+    s_vSendSettingsAll(k, v);
   } else if (k == FCID("CRMT")) {
+    s_vSendSettingsAll(k, v);
     if (v != 1) return;
     if (s_eRadarState == RADAR_STATE_ACTIVE) {
       RADAR_vToggleStopTransmission();
@@ -670,6 +793,7 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
       s_vCancelTimer(SEMA_TIMER_RADAR_XMIT);
     }
     (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+    s_vSendSettingsAll(k, s_bTimedPhase ? 1 : 0);
   } else if (k == FCID("CVEW")) {
     s_u32CurrentView = v;
   }
@@ -732,6 +856,8 @@ void s_vSimulateRadar(void) {
     const U32 index = s_msg.u32RangeIdx < RADAR_RANGE_COUNT ? s_msg.u32RangeIdx : 0;
     (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), U_RADAR_fConvertIdxToRange(index), P_NORMAL);
     (void)H_DATABASE_bUpdateValueU32(FCID("CRGN"), s_msg.u32Gain, P_NORMAL);
+    s_vSendRadarMessageMulticast(reinterpret_cast<const U8*>(s_msg.u32Data),
+                                 s_msg.u32DataLen < RADAR_DATA_BYTES ? s_msg.u32DataLen : RADAR_DATA_BYTES);
     T_RADAR_SERVER_vSendToRadarData(reinterpret_cast<const U8*>(s_msg.u32Data), s_msg.u32Step,
                                     s_msg.u32SweepPosition, s_msg.u32DataLen, s_msg.u32SweepsPerRevolution,
                                     s_msg.u32SweepsPerPacket);
@@ -806,6 +932,137 @@ void s_vHandleMail(void* p) {
 // ---------------------------------------------------------------- outside
 U32 T_RADAR_SERVER_u32State(void) { return s_eRadarState.load(); }
 
+// ---------------------------------------------------------------- sharing
+BOOLEAN T_RADAR_SERVER_bRegisterNetworkDestination(NetworkDestinationsType* list, const GMSG_ADDRESS* address,
+                                                   BOOLEAN reg, U32 mac) {
+  if (list == nullptr || address == nullptr) return FALSE;
+  U32 index = 0;
+  U32 user = 0;
+  while (const GMSG_ADDRESS* a = U_NETWORKDEST_gapNext(list, &index, &user)) {
+    if (!GMSG_bAddressEqual(a, address) && user != mac) continue;
+    const GMSG_ADDRESS old = *a;
+    (void)U_NETWORKDEST_bRegisterNetworkDestination(list, &old, FALSE, user);
+    if (!reg) return TRUE;
+    break;
+  }
+  if (!reg) return FALSE;
+  if (!U_NETWORKDEST_bRegisterNetworkDestination(list, address, TRUE, mac)) {
+    s_vTraceClient("not registered: the registry is full", *address, mac);
+    return FALSE;
+  }
+  if (list == s_pNetworkDestinations) {
+    for (U32 i = 0; i < NETWORKDEST_SLOTS; ++i) {
+      if (GMSG_bAddressEqual(&list->slot[i], address)) s_au32SendFailures[i] = 0;
+    }
+  }
+  return TRUE;
+}
+
+BOOLEAN T_RADAR_SERVER_bSynchronizeNewClientControls(const GMSG_ADDRESS* client) {
+  if (s_pNetworkDestinations == nullptr || client == nullptr) return FALSE;
+  U32 slot = NETWORKDEST_SLOTS;
+  for (U32 i = 0; i < NETWORKDEST_SLOTS; ++i) {
+    if (GMSG_bAddressEqual(&s_pNetworkDestinations->slot[i], client)) slot = i;
+  }
+  if (slot == NETWORKDEST_SLOTS) return FALSE;
+  struct SETTING {
+    FOURCHARID key;
+    U32 bits;
+  };
+  SETTING settings[54];
+  U32 n = 0;
+  auto add = [&](FOURCHARID key, U32 bits) { settings[n++] = {key, bits}; };
+  add(FCID("CRSE"), s_eRadarState.load());
+  add(FCID("SRMC"), s_u32ModelCode);
+  add(FCID("CRXM"), s_bTransmissionOn ? 1 : 0);
+  add(FCID("CRXT"), s_bTimedPhase ? 1 : 0);
+  add(FCID("SRIR"), s_u32InterferenceRejection);
+  add(FCID("SRHA"), s_u32HeadingAdjust);
+  add(FCID("SRPP"), s_u32Bits(s_fParkDegrees));
+  add(FCID("CRSC"), s_u32STC);
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) add(TABLE_KEY('S', i), s_au32STCTable[i]);
+  add(FCID("SRFC"), s_u32FTC);
+  add(FCID("CRRG"), s_u32Bits(s_fRange));
+  add(FCID("SRRI"), s_u32RangeIndex);
+  add(FCID("SRCT"), s_u32CoarseTune);
+  add(FCID("SRFT"), s_u32FineTune);
+  add(FCID("SRSB"), s_u32SectorStart);
+  add(FCID("SRSE"), s_u32SectorEnd);
+  add(FCID("SRTR"), s_u32TransmitPeriod);
+  add(FCID("SRTP"), s_u32StandbyPeriod);
+  add(FCID("SRTD"), s_u32TriggerDelay);
+  add(FCID("SRMB"), s_u32MainBang);
+  add(FCID("CRGN"), s_u32Gain);
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) add(TABLE_KEY('G', i), s_au32GainTable[i]);
+  for (U32 i = 0; i < n; ++i) {
+    if (!s_bSendToClient(slot, settings[i].key, settings[i].bits)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOLEAN T_RADAR_SERVER_bHandleNewRegisterRequest(MBOX, GMSG_INFO* info, void*, void*) {
+  const auto* body = info != nullptr ? static_cast<const radarRequestDataType*>(info->pStructMsg) : nullptr;
+  if (body == nullptr || info->bDecodeFailed || info->Header.SrcAddress.MsgAddressType != GMSG_ADDRESS_SOCKET ||
+      s_u32Ip(info->Header.SrcAddress) == 0) {
+    log_me("T_RADAR_SERVER: register request without a body or a sender, ignored");
+    return TRUE;
+  }
+  const GMSG_ADDRESS client = info->Header.SrcAddress;
+  const U32 mac = body->u32MacAddress;
+  if (body->registerFlag != 0) {
+    if (T_RADAR_SERVER_bRegisterNetworkDestination(s_pNetworkDestinations, &client, TRUE, mac)) {
+      s_vCountClients();
+      s_vTraceClient("registered", client, mac);
+      if (T_RADAR_SERVER_bSynchronizeNewClientControls(&client)) s_vTraceClient("synchronised", client, mac);
+    }
+  } else if (T_RADAR_SERVER_bRegisterNetworkDestination(s_pNetworkDestinations, &client, FALSE, mac)) {
+    s_vCountClients();
+    s_vTraceClient("unregistered", client, mac);
+  }
+  return TRUE;
+}
+
+BOOLEAN T_RADAR_SERVER_bHandleSettingChange(MBOX, GMSG_INFO* info, void*, void*) {
+  const auto* body = info != nullptr ? static_cast<const RADAR_SETTING_CHANGE*>(info->pStructMsg) : nullptr;
+  if (body == nullptr || info->bDecodeFailed) {
+    log_me("T_RADAR_SERVER: setting change without a body, ignored");
+    return TRUE;
+  }
+  const FOURCHARID key = body->FourCharId;
+  const U32 bits = body->dbValue;
+  char name[5] = {(char)key, (char)(key >> 8), (char)(key >> 16), (char)(key >> 24), 0};
+  for (char& c : name) {
+    if (c != 0 && (c < 0x20 || c > 0x7E)) c = '?';
+  }
+  // A client changes the radar's settings and nothing else in this unit.
+  if (!U_RADAR_bIsSharedSetting(key)) {
+    log_me("T_RADAR_SERVER: setting change of key \"%s\" from a client refused", name);
+    return TRUE;
+  }
+  if (key == FCID("CRXM")) {
+    if (bits == 1) {
+      RADAR_vToggleStartTransmission();
+    } else {
+      RADAR_vToggleStopTransmission();
+    }
+  } else if (key == FCID("CRXT")) {
+    if (bits == 1) RADAR_vToggleTimedTransmission();
+  } else if (U_RADAR_bIsFloatSetting(key)) {
+    const F32 f = s_fFromBits(bits);
+    if (!std::isfinite(f) || (key == FCID("SRPP") && (f < 0.0f || f > 360.0f))) {
+      log_me("T_RADAR_SERVER: setting change of key \"%s\" to %g from a client refused", name, (double)f);
+      return TRUE;
+    }
+    (void)H_DATABASE_bUpdateEverythingFloat(key, f, P_NORMAL, D_FLOAT, nullptr, DB_NO_TIMEOUT);
+  } else {
+    (void)H_DATABASE_bUpdateEverythingU32(key, bits, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  }
+  return TRUE;
+}
+
+U32 T_RADAR_SERVER_u32ClientCount(void) { return s_u32Clients.load(); }
+U32 T_RADAR_SERVER_u32DroppedClients(void) { return s_u32Dropped.load(); }
+
 void T_RADAR_SERVER_vHandleDatagram(const U8* d, U32 length) {
   if (d == nullptr || length == 0) return;
   if (length > RADAR_MAX_DATAGRAM) length = RADAR_MAX_DATAGRAM;
@@ -879,6 +1136,10 @@ void T_RADAR_SERVER_vInit(void) {
   s_s32LastPosition = -1;
   s_u32CurrentView = 0;
   s_u32SystemState = 0;
+  // An empty client registry: clients register once the sharing port is open.
+  if (s_pNetworkDestinations != nullptr) U_NETWORKDEST_pvFree(s_pNetworkDestinations);
+  s_pNetworkDestinations = U_NETWORKDEST_pvNew();
+  s_u32Clients = 0;
   if (s_pPlayback != nullptr) {
     fclose(s_pPlayback);
     s_pPlayback = nullptr;
@@ -909,7 +1170,12 @@ void T_RADAR_SERVER_vHandleSema(S32 fired) {
         const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(p);
         log_me("T_RADAR_SERVER: TCP mailbox command %d", (int)g->Cmd);
         if (g->Cmd == CMD_ID_GMSG_RECEIVE) {
-          (void)U_GMSG_bSkipReceive(static_cast<MSG_GMSG_RECEIVE*>(p));
+          auto* r = static_cast<MSG_GMSG_RECEIVE*>(p);
+          if (s_bMaster && s_bStarted) {
+            (void)U_GMSG_bHandleReceive(r);
+          } else {
+            (void)U_GMSG_bSkipReceive(r);
+          }
         } else {
           H_MEMORY_vDumpMail(p);
         }

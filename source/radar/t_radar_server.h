@@ -8,6 +8,8 @@
 #pragma once
 
 #include "source/base/types.h"
+#include "source/common/u_netdest.h"
+#include "source/core/t_gmsg.h"
 #include "source/radar/radar_types.h"
 
 // The task body (mailboxes 61 "TRDS" and 63 "TRDT"): the start-up, then
@@ -32,3 +34,26 @@ void T_RADAR_SERVER_vSendSectorBlankToRadarData(U32 u32Start, U32 u32End);
 
 // The radar state as the task holds it (for tests and the trace).
 U32 T_RADAR_SERVER_u32State(void);
+
+// Sharing with the client units (message class 0x0F on TCP 50112; settings
+// go to the clients on TCP 50113, sweeps and sector reports to the radar
+// group on UDP 50881). A register request (registerFlag non-zero) enters
+// its sender in the registry and sends it the 54 current settings; with
+// registerFlag 0 it removes the sender.
+BOOLEAN T_RADAR_SERVER_bHandleNewRegisterRequest(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
+// A client's change of one of the 19 radar settings, written into this
+// unit's settings (CRXM and CRXT through the radar view's switches); other
+// keys, and floats that are not numbers or park positions outside 0..360,
+// are refused with a trace line.
+BOOLEAN T_RADAR_SERVER_bHandleSettingChange(MBOX mbox, GMSG_INFO* pInfo, void* pvParam1, void* pvParam2);
+// Registering replaces the first entry with the same address or the same
+// MAC; unregistering removes the first entry with the address or the MAC
+// (FALSE when there is none). FALSE also when the registry is full.
+BOOLEAN T_RADAR_SERVER_bRegisterNetworkDestination(NetworkDestinationsType* pList, const GMSG_ADDRESS* pAddress,
+                                                   BOOLEAN bRegister, U32 u32Mac);
+// The 54 settings to a registered client, in the order a client expects.
+BOOLEAN T_RADAR_SERVER_bSynchronizeNewClientControls(const GMSG_ADDRESS* pClient);
+// Registered clients, and clients dropped for not answering (for tests and
+// the trace).
+U32 T_RADAR_SERVER_u32ClientCount(void);
+U32 T_RADAR_SERVER_u32DroppedClients(void);

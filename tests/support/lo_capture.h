@@ -42,6 +42,10 @@ class CLoCapture {
   // Starts capturing the port; FALSE with the reason when it cannot.
   bool Start(unsigned port, std::string* why) {
     m_port = port;
+    return StartFilter("udp port " + std::to_string(port), why);
+  }
+  // The same for any capture filter.
+  bool StartFilter(const std::string& filter, std::string* why) {
     if (geteuid() != 0) return Refuse(why, "capturing on the loopback interface needs root");
     if (!Installed("tcpdump") || !Installed("tshark")) return Refuse(why, "tcpdump or tshark not installed");
     char dir[] = "/tmp/lo_capture_XXXXXX";
@@ -54,7 +58,6 @@ class CLoCapture {
     if (m_pid == 0) {
       FILE* err = freopen(log.c_str(), "w", stderr);
       (void)err;
-      const std::string filter = "udp port " + std::to_string(port);
       execlp("tcpdump", "tcpdump", "-i", "lo", "--immediate-mode", "-U", "-n", "-w", m_pcap.c_str(),
              filter.c_str(), (char*)nullptr);
       _exit(127);
@@ -78,6 +81,15 @@ class CLoCapture {
     kill(m_pid, SIGINT);
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
+  }
+
+  // One line per frame of the fields named (tshark -T fields, separated
+  // by tabs), e.g. "ip.src ip.dst udp.dstport".
+  std::string Fields(const std::string& names) const {
+    std::string args;
+    std::istringstream in(names);
+    for (std::string f; in >> f;) args += " -e " + f;
+    return Output("tshark -n -r " + m_pcap + " -T fields" + args + " 2>/dev/null");
   }
 
   // The capture as the dissector reads it, the port decoded as service
