@@ -48,6 +48,7 @@ U8 s_u8CurrentDownrigger = 0;
 U8 s_u8ActiveDownrigger = 0;
 U16 s_u16DrAvgDepth = 0;
 std::atomic<bool> s_bAlarmCleared{false};
+std::atomic<bool> s_bStartPoll{false};
 MBOX s_mboxAccTsk = M_ACC_COMM;
 
 namespace {
@@ -294,6 +295,7 @@ void vHandleUnitFound(bool bOn, U16 u16Version) {
     } else {
       s_eAccesoryStatus = ACCESSORY_PROGRAMMING;
       vReleaseTimer();
+      vShowMessage();
       const U8* image = g_au8DownriggerImage + DOWNRIGGER_IMAGE_SKIPPED;
       const U32 size = DOWNRIGGER_IMAGE_BYTES - DOWNRIGGER_IMAGE_SKIPPED;
       log_me("DOWNRIGGER: reprogramming the controller (version %u)", (unsigned)u16Version);
@@ -595,6 +597,7 @@ void vResetRecords(void) {
 // ------------------------------------------------------------ shared helpers
 void vDepthTooShallow(void) {
   s_eAccesoryStatus = ACCESSORY_DEPTH_TOO_SHALLOW;
+  vShowMessage();
   log_me("DOWNRIGGER: Downrigger settings exceed current depth");
 }
 
@@ -813,6 +816,12 @@ void T_DOWNRIGGER_vGatewayUnitFound(BOOLEAN bOnOffLine) {
 }
 
 void T_DOWNRIGGER_vHandleTimer(void) {
+  // The poll of a freshly reprogrammed controller starts once its message
+  // has been shown.
+  if (s_bStartPoll.exchange(false)) {
+    vStartTimer(PERIOD_MS);
+    return;
+  }
   const bool simulated = s_bSimulationStarted;
   if (s_bDepthValid && s_nDepthCounter != 0) {
     const F32 mean = s_fDepth / (F32)s_nDepthCounter;
@@ -928,6 +937,7 @@ void T_DOWNRIGGER_vResetState(void) {
   s_u8CurrentDownrigger = s_u8ActiveDownrigger = 0;
   s_u16DrAvgDepth = 0;
   s_bAlarmCleared = false;
+  s_bStartPoll = false;
   u8TimerCtr = u8DepthTimeout = 0;
   s_fDepth = 0.0f;
   s_nDepthCounter = 0;

@@ -13,6 +13,7 @@
 #include "source/accessory/t_acc_comm.h"
 #include "source/base/types.h"
 #include "source/common/db_types.h"
+#include "source/common/view_types.h"
 #include "source/lsvc/lsvc.h"
 
 constexpr U32 DR_MAX_DOWNRIGGERS = 6;
@@ -251,6 +252,10 @@ void T_DOWNRIGGER_vSetupAccessoryMenu(BOOLEAN bFound);
 // Raises (TRUE) or clears the zone alarm with the alarm task.
 void T_DOWNRIGGER_vPostDownRiggerAlarm(BOOLEAN bRaise);
 void T_DOWNRIGGER_vAlarmCancelledCallback(void);
+
+// The message layer (DOWNRIGGER_MESSAGE_LAYER, every view): the status of
+// a reprogramming and a refused activation.
+void T_DOWNRIGGER_vDrawMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 
 // ------------------------------------------------------------ sequences
 void T_DOWNRIGGER_vStartStopAllSequence(U32 u32Arg);

@@ -33,6 +33,9 @@ extern U8 s_u8CurrentDownrigger;
 extern U8 s_u8ActiveDownrigger;
 extern U16 s_u16DrAvgDepth;
 extern std::atomic<bool> s_bAlarmCleared;
+// Set by the message layer when a reprogrammed controller's success has
+// been shown: the task's next wake-up starts the poll.
+extern std::atomic<bool> s_bStartPoll;
 extern MBOX s_mboxAccTsk;
 
 class DR_LOCK {
@@ -62,6 +65,8 @@ void vDepthTooShallow(void);
 // Sends a body to the unit-link driver (mailbox 42).
 void vSendGateway(S32 s32Type, const U8* pu8Body, U32 u32Bytes);
 void vSendRemoteCommand(U32 u32Command);
+// Registers the message layer over every view (once).
+void vShowMessage(void);
 // A probe found: its type, the keys IST1 and BST1 and the readout's notice.
 void vOfferProbe(SNT_TYPES eType);
 
