@@ -60,6 +60,7 @@ Every request is logged, one line each: "unit A read R+N" or
 "unit A write R+N", with what was answered.
 """
 import argparse
+import hashlib
 import os
 import select
 import sys
@@ -234,7 +235,8 @@ class Unit:
             total = (self.check + sum(self.image)) & 0xFFFFFFFF
             self.complete = total == 0
             log(f"unit {self.address}: image of {len(self.image)} bytes, check word "
-                f"{'good' if self.complete else 'BAD'}, last block {number}")
+                f"{'good' if self.complete else 'BAD'}, last block {number}, "
+                f"sha1 {hashlib.sha1(bytes(self.image)).hexdigest()}")
             if not self.complete:
                 return 4
         return None
