@@ -602,22 +602,7 @@ void vDepthTooShallow(void) {
 }
 
 void vSendGateway(S32 s32Type, const U8* pu8Body, U32 u32Bytes) {
-  auto* m = static_cast<GATEWAY_DATA_MESSAGE*>(H_MEMORY_pvMallocNoWait(sizeof(GATEWAY_DATA_MESSAGE)));
-  auto* body = static_cast<U8*>(H_MEMORY_pvMallocNoWait(u32Bytes));
-  if (m == nullptr || body == nullptr) {
-    H_MEMORY_vFree(m);
-    H_MEMORY_vFree(body);
-    return;
-  }
-  memset(m, 0, sizeof *m);
-  memcpy(body, pu8Body, u32Bytes);
-  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
-  m->datatype = (GATEWAY_DATA_IDS)s32Type;
-  m->gwdata = body;
-  if (L_MBOX_Send(M_GATEWAY, m, 3, 0) != lsSUCCESS) {
-    H_MEMORY_vFree(body);
-    H_MEMORY_vFree(m);
-  }
+  U_GATEWAY_vPostData((GATEWAY_DATA_IDS)s32Type, pu8Body, u32Bytes);
 }
 
 void vSendRemoteCommand(U32 u32Command) {

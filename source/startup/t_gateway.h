@@ -70,3 +70,7 @@ TESSIX_PACK_END
 // Posts a one-byte notice of 1 under the data id to the unit-link gateway
 // (mailbox 42), source 0; nothing is sent when no memory can be had.
 void U_GATEWAY_vPostFlag(GATEWAY_DATA_IDS id);
+// Posts a copy of the body (a heap block the gateway frees) under the data
+// id, source 0, message priority 3; nothing is sent when no memory can be
+// had.
+void U_GATEWAY_vPostData(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes);
