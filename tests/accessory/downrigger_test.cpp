@@ -513,6 +513,23 @@ TEST_F(Downrigger, PointOfSaleSimulatesSixLinkedDownriggers) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(recs[k].bDownriggerActive == FALSE, k == 0 || k == 2) << k;
 }
 
+// Without a sonar depth for three ticks every bottom-tracking downrigger is
+// parked with its link; the ticks before only poll the status.
+TEST_F(Downrigger, LostDepthParksBottomTrackingDownriggers) {
+  CONTROLLER c = Six(true);
+  const U8 links[4] = {0x2B, 0x14, 0, 0};
+  T_DOWNRIGGER_vTestSetLinks(links);
+  T_DOWNRIGGER_pTestRecord(1)->u32Mode = DL_MODE_BOTTOM_TRACK;
+  for (int i = 0; i < 6; ++i) c.regs[370 + 2 * i] = T_DOWNRIGGER_pTestRecord((U8)i)->u32Mode;
+  std::vector<std::vector<std::string>> ticks;
+  for (int t = 0; t < 3; ++t) {
+    T_DOWNRIGGER_vHandleTimer();
+    ticks.push_back(Serve(c));
+  }
+  EXPECT_EQ(ticks, (std::vector<std::vector<std::string>>{
+                       {"R 368 14"}, {"R 368 14"}, {"W 114 0", "W 178 0"}}));
+}
+
 // ------------------------------------------------------------ zone alarm
 
 // The zone alarm on the test clock: raised once when a running weight comes
