@@ -15,8 +15,8 @@ version (its first two bytes, high first) as its software version.
     accbus-sim.py (--port PTY | --ports SERIAL_PORTS_FILE)
                   [--unit ADDR:KIND[:NAME]]... [--log FILE]
 
-KIND: barometer, weather (identification only), plain, bank (256
-registers), or
+KIND: barometer, downrigger, weather (identification only), plain, bank
+(256 registers), or
 programmable-little / programmable-big. Commands on standard input, one a
 line, change the bus while it runs:
 
@@ -33,16 +33,34 @@ line, change the bus while it runs:
     battery ADDR low|ok      a barometer's self-test byte (register 15's
                              high byte) with or without 0x40
     countdown ADDR N         a barometer's register 14 (16 s units)
+    version ADDR N           the software version a unit reports
+    downriggers ADDR N [P]   a downrigger controller's counts of
+                             downriggers and probes
     quit
 
 A barometer starts with a history falling by 0.2 hPa a reading from
 1013.2 hPa, register 14 at 0 and register 15 at 0 (not trending); a write
 of register 15 keeps the self-test byte and takes the control byte.
 
+A downrigger controller (bus address 4, programmable, little-endian) has
+six downriggers and one probe unless told otherwise (--version ADDR:N sets
+its software version, 3000 by default). Registers: 32 the bottom depth
+under the boat, 35 and 37 the counts, 50 a command to all (1 stop where
+they are, 0 park), 7 = 165 a reset (after a checked image the unit runs
+the image's version), the block of downrigger n at 82 + 32n (0 mode: 0
+parked, 1 manual, 2 cycle, 3 bottom track; 1 and 2 the speeds up and down;
+7 park depth; 8 offset; 10 and 11 the cycle's upper and lower limits; 12
+the deepest bottom-track depth; 13 the manual target), the probe at
+273-277 and the status block from 368 (counts, then mode and depth of each
+downrigger). Depths are quarter-feet. Each weight moves toward its mode's
+target at 2 ft/s for each speed step, in simulated time since the last
+request.
+
 Every request is logged, one line each: "unit A read R+N" or
 "unit A write R+N", with what was answered.
 """
 import argparse
+import hashlib
 import os
 import select
 import sys
@@ -61,6 +79,7 @@ KINDS = {
     "weather": (0x0005, 1, 2, "SWX Weather", 14),
     "plain": (0x0010, 1, 1, "Accessory", 14),
     "bank": (0x0011, 1, 1, "Bank", 256),
+    "downrigger": (0x0004, 1, 3000, "OrdvanLink", 400),
     "programmable-little": (0x0004, 1, 1, "OrdvanLink", 14),
     "programmable-big": (0x0004, 1, 1, "OrdvanLink", 14),
 }
@@ -77,8 +96,8 @@ class Unit:
         text = (name or default_name).encode("ascii")[:12].ljust(12, b"\0")
         for i in range(6):
             self.regs[8 + i] = (text[2 * i] << 8) | text[2 * i + 1]
-        self.programmable = kind.startswith("programmable")
-        self.little = kind.endswith("little")
+        self.programmable = kind.startswith("programmable") or kind == "downrigger"
+        self.little = kind.endswith("little") or kind == "downrigger"
         self.program_mode = False
         self.image = bytearray()
         self.check = 0
@@ -88,8 +107,50 @@ class Unit:
         if kind == "barometer":
             for i in range(24):
                 self.regs[16 + i] = 10132 - 2 * i
+        if kind == "downrigger":
+            self.depths = [0.0] * 6
+            self.to_lower = [True] * 6
+            self.moved_at = time.monotonic()
+            self.set_counts(6, 1)
+
+    def set_counts(self, downriggers, probes):
+        self.regs[35], self.regs[36], self.regs[37] = downriggers, 0, probes
+        self.regs[368], self.regs[369] = downriggers, probes
+
+    def target(self, k):
+        b = 82 + 32 * k
+        mode = self.regs[b]
+        if mode == 1:
+            return self.regs[b + 13]
+        if mode == 2:
+            return self.regs[b + 11] if self.to_lower[k] else self.regs[b + 10]
+        if mode == 3:
+            return max(0, min(self.regs[32] - self.regs[b + 8], self.regs[b + 12]))
+        return self.regs[b + 7]
+
+    def advance(self):
+        """Moves every weight toward its target over the time since the
+        last request and refreshes the status block and the probe."""
+        now = time.monotonic()
+        dt, self.moved_at = now - self.moved_at, now
+        count = min(self.regs[35], 6)
+        for k in range(count):
+            b = 82 + 32 * k
+            target = self.target(k)
+            depth = self.depths[k]
+            speed = self.regs[b + 2] if target > depth else self.regs[b + 1]
+            step = 8.0 * max(1, min(speed, 5)) * dt
+            depth = min(target, depth + step) if target > depth else max(target, depth - step)
+            self.depths[k] = depth
+            if self.regs[b] == 2 and abs(depth - target) < 0.5:
+                self.to_lower[k] = not self.to_lower[k]
+            self.regs[370 + 2 * k] = self.regs[b]
+            self.regs[371 + 2 * k] = int(depth)
+        self.regs[273:278] = [int(self.depths[0] * 10 / 4), 1850, 45, 80, 38]
 
     def read(self, start, count):
+        if self.kind == "downrigger":
+            self.advance()
         if start + count > len(self.regs):
             return None
         return self.regs[start:start + count]
@@ -108,8 +169,33 @@ class Unit:
                 return None
         if start == 16 and self.program_mode:
             return self.block(values, log)
+        if self.kind == "downrigger":
+            return self.downrigger_write(start, values, log)
         if self.kind == "barometer" and start == 15 and len(values) == 1:
             self.regs[15] = (self.regs[15] & 0xFF00) | (values[0] & 0xFF)
+            return None
+        if start + len(values) > len(self.regs):
+            return 2
+        self.regs[start:start + len(values)] = values
+        return None
+
+    def downrigger_write(self, start, values, log):
+        self.advance()
+        if start == 7 and values == [165]:
+            if self.complete:
+                self.regs[2] = (self.image[0] << 8) | self.image[1]
+                self.complete = False
+            self.program_mode = False
+            log(f"unit {self.address}: reset, software version {self.regs[2]}")
+            return None
+        if start == 50 and len(values) == 1:
+            for k in range(min(self.regs[35], 6)):
+                b = 82 + 32 * k
+                if values[0] == 1:
+                    self.regs[b], self.regs[b + 13] = 1, int(self.depths[k])
+                else:
+                    self.regs[b] = 0
+            log(f"unit {self.address}: {'stop' if values[0] == 1 else 'park'} all")
             return None
         if start + len(values) > len(self.regs):
             return 2
@@ -149,7 +235,8 @@ class Unit:
             total = (self.check + sum(self.image)) & 0xFFFFFFFF
             self.complete = total == 0
             log(f"unit {self.address}: image of {len(self.image)} bytes, check word "
-                f"{'good' if self.complete else 'BAD'}, last block {number}")
+                f"{'good' if self.complete else 'BAD'}, last block {number}, "
+                f"sha1 {hashlib.sha1(bytes(self.image)).hexdigest()}")
             if not self.complete:
                 return 4
         return None
@@ -263,6 +350,10 @@ class Bus:
                 unit.regs[15] = (unit.regs[15] & 0x00FF) | low
             elif words[0] == "countdown" and unit and unit.kind == "barometer":
                 unit.regs[14] = int(words[2], 0)
+            elif words[0] == "version" and unit:
+                unit.regs[2] = int(words[2], 0)
+            elif words[0] == "downriggers" and unit and unit.kind == "downrigger":
+                unit.set_counts(min(int(words[2], 0), 0xFFFF), int(words[3], 0) if len(words) > 3 else unit.regs[37])
             elif words[0] == "fault":
                 if words[2] == "clear":
                     self.faults.pop(address, None)
@@ -280,6 +371,7 @@ def main():
     parser.add_argument("--ports", help="the unit's serial_ports file (port 1's far end is taken)")
     parser.add_argument("--unit", action="append", default=[], help="ADDR:KIND[:NAME]")
     parser.add_argument("--log", help="request log (default: standard error)")
+    parser.add_argument("--version", action="append", default=[], help="ADDR:N, a unit's software version")
     args = parser.parse_args()
     port = args.port
     if port is None and args.ports:
@@ -296,6 +388,11 @@ def main():
         if not 1 <= address <= 30 or parts[1] not in KINDS:
             parser.error(f"bad unit {spec}")
         units[address] = Unit(address, parts[1], parts[2] if len(parts) > 2 else None)
+    for spec in args.version:
+        address, version = (int(v, 0) for v in spec.split(":"))
+        if address not in units:
+            parser.error(f"no unit at {address}")
+        units[address].regs[2] = version
     fd = os.open(port, os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)
     attrs = termios.tcgetattr(fd)

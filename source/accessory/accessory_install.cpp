@@ -3,6 +3,7 @@
 #include "source/accessory/t_acc.h"
 #include "source/accessory/t_acc_comm.h"
 #include "source/accessory/t_barometer.h"
+#include "source/accessory/t_downrigger.h"
 #include "source/accessory/t_speed.h"
 #include "source/accessory/t_temp.h"
 #include "source/lsvc/lsvc_upcalls.h"
@@ -13,4 +14,5 @@ void ACCESSORY_vInstall(void) {
   T_ACC_COMM_vMain_Install(&T_ACC_COMM_vTask);
   T_ACC_vMain_Install(&T_ACC_vTask);
   T_BAROMETER_vMain_Install(&T_BAROMETER_vTask);
+  T_DOWNRIGGER_vMain_Install(&T_DOWNRIGGER_vTask);
 }

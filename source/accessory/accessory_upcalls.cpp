@@ -6,3 +6,5 @@ L_UPCALL_DEFINE(U32, T_ETH_UPDATER_u32GetClientVersion, (const char* pcName), (p
   (void)pcName;
   return 0;
 }
+
+L_UPCALL_DEFINE(BOOLEAN, T_GATEWAY_NAV_bIsSyncInProgress, (void), ()) { return FALSE; }

@@ -11,3 +11,9 @@
 // accessory whose display name, in the current language, is pcName (first
 // 30 characters). Default: no updater, 0.
 L_UPCALL_DECLARE(U32, T_ETH_UPDATER_u32GetClientVersion, (const char* pcName))
+
+// ------------------------------------------------------------ unit link
+// TRUE while the navigation-data synchronisation of the unit link runs on
+// this unit; the downrigger task then leaves the accessory bus to it.
+// Default: no link, FALSE.
+L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_NAV_bIsSyncInProgress, (void))

@@ -119,25 +119,7 @@ class BARO_LOCK {
 
 
 // ------------------------------------------------------------ unit link
-void vSendGateway(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes) {
-  auto* m = static_cast<GATEWAY_DATA_MESSAGE*>(H_MEMORY_pvMallocNoWait(sizeof(GATEWAY_DATA_MESSAGE)));
-  auto* body = static_cast<U8*>(H_MEMORY_pvMallocNoWait(u32Bytes));
-  if (m == nullptr || body == nullptr) {
-    H_MEMORY_vFree(m);
-    H_MEMORY_vFree(body);
-    return;
-  }
-  memset(m, 0, sizeof *m);
-  memcpy(body, pu8Body, u32Bytes);
-  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
-  m->datatype = id;
-  m->datasrc = 0;
-  m->gwdata = body;
-  if (L_MBOX_Send(M_GATEWAY, m, 3, 0) != lsSUCCESS) {
-    H_MEMORY_vFree(body);
-    H_MEMORY_vFree(m);
-  }
-}
+void vSendGateway(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes) { U_GATEWAY_vPostData(id, pu8Body, u32Bytes); }
 bool bLocalOnly(void) { return sb_accessoryUnit && !sb_gatewayUnit; }
 void vSendOnOffLine(bool bOnLine) {
   const U8 b = bOnLine ? 1 : 0;

@@ -18,6 +18,13 @@ enum GATEWAY_DATA_IDS : S32 {
   GW_BP_SelfTest_Data = 8,
   GW_BP_Sample_Data = 9,
   GW_BP_Trend_Data = 10,
+  GW_DL_Unit_OnOffLine = 11,
+  GW_DL_SyncConfig = 12,
+  GW_DL_Unit1Config = 13,  // to GW_DL_Unit6Config = 18
+  GW_DL_Unit6Config = 18,
+  GW_DL_Command = 19,
+  GW_DL_OpData = 20,
+  GW_DL_Velotherm = 21,
   GW_TP_Sensor_OnOffLine = 24,
   GW_TP_Aux_Sensor_OnOffLine = 25,
   GW_TP_Cancel_Temp_Alarm = 26,
@@ -63,3 +70,7 @@ TESSIX_PACK_END
 // Posts a one-byte notice of 1 under the data id to the unit-link gateway
 // (mailbox 42), source 0; nothing is sent when no memory can be had.
 void U_GATEWAY_vPostFlag(GATEWAY_DATA_IDS id);
+// Posts a copy of the body (a heap block the gateway frees) under the data
+// id, source 0, message priority 3; nothing is sent when no memory can be
+// had.
+void U_GATEWAY_vPostData(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes);

@@ -8,15 +8,15 @@
 // back).
 #pragma once
 
+#include "source/accessory/accessory_upcalls.h"
 #include "source/base/types.h"
 #include "source/lsvc/l_upcall.h"
 
 // TRUE once the unit-link accessory was found on the accessory bus.
 // Least: no link, FALSE.
 L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_NAV_bGatewayFound, (void))
-// TRUE while a synchronisation with the linked head runs on this unit.
-// Least: no link, FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_NAV_bIsSyncInProgress, (void))
+// T_GATEWAY_NAV_bIsSyncInProgress: declared with the accessory tasks, its
+// lowest caller (source/accessory/accessory_upcalls.h).
 // Tells the user why a sharing change was refused.
 L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vSetGatewayFeedbackMsg, (const char* pcMessage))
 // Starts sharing the changed routes or local waypoints with the linked

@@ -1,0 +1,114 @@
+// The downrigger controller of the running unit: the bus simulator serves a
+// controller at address 4 with software version 2999 on the far end of the
+// accessory port. The poller finds it, the driver shows "Reprogramming
+// OrdvanLink" over the view, loads the built-in image into it block by
+// block, resets it (register 7 = 165, after which it runs version 3000),
+// shows the success and then polls the controller's status every 500 ms.
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+#include <signal.h>
+#include <stdio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/golden.h"
+#include "../support/program_run.h"
+#include "../support/screen_shot.h"
+#include "../support/start_keys.h"
+#include "data/downrigger_image.h"
+
+namespace {
+
+const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+std::string ImageSha1() {
+  unsigned char d[SHA_DIGEST_LENGTH];
+  SHA1(g_au8DownriggerImage + DOWNRIGGER_IMAGE_SKIPPED, DOWNRIGGER_IMAGE_BYTES - DOWNRIGGER_IMAGE_SKIPPED, d);
+  std::string out;
+  char hex[3];
+  for (unsigned char c : d) {
+    snprintf(hex, sizeof hex, "%02x", c);
+    out += hex;
+  }
+  return out;
+}
+
+// The times (seconds) of the log's status reads after the reset.
+std::vector<double> StatusReads(const std::string& log) {
+  std::vector<double> out;
+  std::istringstream in(log);
+  std::string line;
+  bool reset = false;
+  while (std::getline(in, line)) {
+    if (Has(line, "unit 4: reset")) reset = true;
+    if (reset && Has(line, "unit 4 read 368+")) out.push_back(std::stod(line));
+  }
+  return out;
+}
+
+TEST(ProgramDownrigger, ReprogrammedThenPolled) {
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  const std::string log = program.HostRoot() + "/../accbus.log";
+  FILE* sim = nullptr;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  std::vector<U16> shot;
+  long long programmingAt = 0;
+  std::string polled;  // the log when the unit was stopped (the shutdown ends the bus)
+  RESULT r = program.Run({"quit_sec", "150"}, 160000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now, press)) return true;
+    if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
+      const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --ports " + cwd +
+                                  "/serial_ports --unit 4:downrigger --version 4:2999 --log " + log;
+      sim = popen(command.c_str(), "w");
+    }
+    if (sim == nullptr || !Has(out, "DOWNRIGGER: reprogramming the controller (version 2999)")) return true;
+    if (programmingAt == 0) programmingAt = now;
+    // The box, read while the download runs (it takes some seconds).
+    if (shot.empty() && now - programmingAt > 700 && !Has(out, "DOWNRIGGER: controller reprogrammed")) {
+      shot = screenshot::ReadOnce(screens);
+    }
+    polled = Read(log);
+    if (StatusReads(polled).size() < 6) return true;
+    kill(pid, SIGTERM);
+    return false;
+  });
+  if (sim != nullptr) {
+    fputs("quit\n", sim);
+    pclose(sim);
+  }
+  EXPECT_TRUE(Has(r.out, "DOWNRIGGER: controller reprogrammed")) << sDescribe(r);
+  const std::string requests = Read(log);
+  EXPECT_TRUE(Has(requests, "unit 4: image of 19708 bytes, check word good, last block 307, sha1 " + ImageSha1()))
+      << requests.substr(0, 4000);
+  EXPECT_TRUE(Has(requests, "unit 4: reset, software version 3000"));
+  const std::vector<double> reads = StatusReads(polled);
+  ASSERT_GE(reads.size(), 6u) << sDescribe(r);
+  for (size_t i = 3; i < reads.size(); ++i) {
+    EXPECT_NEAR(reads[i] - reads[i - 1], 0.5, 0.25) << "status reads every 500 ms";
+  }
+  // Inside the message box (the screen's width less 30, centred).
+  ASSERT_FALSE(shot.empty()) << start.sStage();
+  constexpr int kLeft = 17, kTop = 231, kWidth = 766, kHeight = 34;
+  ExpectMatchesGolden(shot.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_reprogramming");
+}
+
+}  // namespace
