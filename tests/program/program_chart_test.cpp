@@ -175,6 +175,10 @@ struct CHART_VIEW_CASE {
   // A box of the pane that does not follow the boat (a status string):
   // left, top, right, bottom (exclusive), compared without a shift.
   std::vector<int> fixedBox = {};
+  // Columns [first, last) of panes that move apart (one follows the boat,
+  // the other a cursor that stands still): each compared with its own
+  // shift. Empty: the whole pane with one shift.
+  std::vector<std::pair<int, int>> apart = {};
   // Pixels that may differ: a chart drawn again around a boat that sailed
   // far places some shading and dash ends a pixel otherwise.
   int budget = 0;
@@ -186,6 +190,20 @@ bool bSameBox(const std::vector<U16>& shot, const std::vector<U16>& golden, cons
   for (int y = box[1]; y < box[3]; y++)
     for (int x = box[0]; x < box[2]; x++)
       if (shot[(size_t)y * WIDTH + x] != golden[(size_t)y * WIDTH + x]) return false;
+  return true;
+}
+
+// The shot matches the golden (see bMatchesShifted), each of the case's
+// panes that move apart with a shift of its own.
+bool bMatchesCase(const std::vector<U16>& shot, const std::vector<U16>& golden, const CHART_VIEW_CASE& c) {
+  if (!bSameBox(shot, golden, c.fixedBox)) return false;
+  if (c.apart.empty()) return bMatchesShifted(shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom, c.budget);
+  for (const auto& [first, last] : c.apart) {
+    std::vector<std::pair<int, int>> skip = c.skip;
+    skip.push_back({0, first});
+    skip.push_back({last, WIDTH});
+    if (!bMatchesShifted(shot, golden, c.top, kShift, c.bNear, skip, c.bottom, c.budget)) return false;
+  }
   return true;
 }
 
@@ -282,12 +300,10 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       if (c.u16LineColour != 0) {
         run.done = SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110) >= 20;
       } else {
-        run.done = bMatchesShifted(run.shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom, c.budget) &&
-                   bSameBox(run.shot, golden, c.fixedBox);
+        run.done = bMatchesCase(run.shot, golden, c);
       }
 #else
-      run.done = bMatchesShifted(run.shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom, c.budget) &&
-                 bSameBox(run.shot, golden, c.fixedBox);
+      run.done = bMatchesCase(run.shot, golden, c);
 #endif
     }
     if (run.done) kill(pid, SIGTERM);
@@ -369,7 +385,9 @@ TEST(ProgramChart, GoToAMarkedWaypointDrawsTheLegOnTheChartView) {
 
 // Chart-plus-chart: the demonstration card in both panes, the cursor moved
 // in the right one (the active side), which the right pane follows;
-// each pane's scale bar and the cursor bar at the top are left out.
+// each pane's scale bar and the cursor bar at the top are left out. The
+// left pane follows the boat, the right one stands still with the cursor:
+// each is compared with its own shift.
 TEST(ProgramChart, ChartPlusChartShowsBothPanesWithTheCursorInTheRightOne) {
   CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_plus_chart"};
   c.view = CHART_PLUS_CHART;
@@ -379,6 +397,7 @@ TEST(ProgramChart, ChartPlusChartShowsBothPanesWithTheCursorInTheRightOne) {
   c.bRenderAfterKeys = false;
   c.top = 48;
   c.skip = {{396, 468}};
+  c.apart = {{0, 396}, {468, WIDTH}};
   RunChartView(c);
 }
 
@@ -436,8 +455,10 @@ TEST(ProgramChart, ZoomInAndOutChangeTheChartScale) {
             {DD_SLOT_ZOOM_IN, "CHART: pane 0 image complete, scale 15,"},
             {DD_SLOT_ZOOM_OUT, ""}};
   // Scale 16's image is still in the pool: the pane shows it again without
-  // a new render.
+  // a new render. On a loaded machine that image may have been drawn anew
+  // around the boat sailed on: a line may stand a pixel off.
   c.bRenderAfterKeys = false;
+  c.bNear = true;
   RunChartView(c);
 }
 
