@@ -462,4 +462,20 @@ TEST(ProgramChart, ZoomInAndOutChangeTheChartScale) {
   RunChartView(c);
 }
 
+// ZOOM IN seven times, from scale 17 to 10, each press once the image of
+// the scale before is complete: while the boat moves the view, the quick
+// render of every new scale starts again and again, and the chart task's
+// detailed image of each scale must still come (the view pauses the chart
+// task for one slice of its quick render at a time, never longer).
+TEST(ProgramChart, ZoomingInStepByStepCompletesTheImageOfEveryScale) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_scale_10"};
+  for (int scale = 16; scale >= 10; scale--)
+    c.keys.push_back({DD_SLOT_ZOOM_IN, std::string(kComplete) + ", scale " + std::to_string(scale) + ","});
+  // The "Simulation" banner, shown for a while after the start, and the
+  // status string at the top are left out.
+  c.top = 48;
+  c.bNear = true;
+  RunChartView(c);
+}
+
 }  // namespace
