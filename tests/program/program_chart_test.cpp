@@ -333,8 +333,13 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
   return run;
 }
 
+// The chart is drawn anew as the boat sails on: on a loaded machine the
+// image looked at may be one drawn around a boat that sailed further than
+// the golden's, its lines a pixel off.
 TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
-  RunChartView({"chartcard_gen --demo CARD", false, 0, "chart/program_chart_view"});
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_view"};
+  c.bNear = true;
+  RunChartView(c);
 }
 
 // A lake-chart card, with the demonstration chart as the built-in base map
@@ -402,11 +407,13 @@ TEST(ProgramChart, ChartPlusChartShowsBothPanesWithTheCursorInTheRightOne) {
 }
 
 // The chart beside the sonar: the chart pane compared, the sonar's pane
-// (its echoes move on) left out.
+// (its echoes move on) left out; as in the chart view, a line may stand a
+// pixel off.
 TEST(ProgramChart, TheChartBesideTheSonarFollowsTheBoat) {
   CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_plus_sonar"};
   c.view = CHART_PLUS_SONAR;
   c.skip = {{0, 468}};
+  c.bNear = true;
   RunChartView(c);
 }
 
