@@ -325,7 +325,10 @@ void T_CHART_vRenderCheckpoint(void) {
   T_CHART_vHandleMail(TRUE);
   if (L_SEMA_WaitTicks(SEMA_CHART_SLEEP, 0) == lsSUCCESS) {
     // The view task renders itself: hold until it is done, at most 5 s.
-    if (L_SEMA_WaitTicks(SEMA_CHART_AWAKE, 5000) != lsSUCCESS) T_CHART_vRequestAbortDetailedRender();
+    if (L_SEMA_WaitTicks(SEMA_CHART_AWAKE, 5000) != lsSUCCESS) {
+      log_me("CHART: render given up, paused by the view for 5 s");
+      T_CHART_vRequestAbortDetailedRender();
+    }
   }
   if (L_TASK_bTerminateRequested()) T_CHART_vRequestAbortDetailedRender();
 }

@@ -97,6 +97,16 @@ void vWakeChartTask(CALLBACK_STATE& cb) {
   (void)L_SEMA_Signal(SEMA_CHART_AWAKE);
 }
 
+// A quick render slice that ran out of its time: the view draws again for
+// the next slice, and the chart task goes on meanwhile. The chart task is
+// paused for one slice at a time only: a quick render restarted again and
+// again (the boat moving the view) would otherwise hold it past its 5 s
+// wait, and its render would be given up.
+void vSliceUnfinished(CALLBACK_STATE& cb) {
+  vWakeChartTask(cb);
+  (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
 void vSendWakeUp(void) {
   auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
   if (msg == nullptr) return;
@@ -209,7 +219,7 @@ void vStartFastRender(PANE& p) {
     if (p.eKind != KIND_POPUP) vSendWakeUp();
     S = S == SBS_FAST_IN_PROGRESS ? SBS_FAST_COMPLETE : SBS_PARTIAL_PLUS_FAST_COMPLETE;
   } else {
-    (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    vSliceUnfinished(cb);
   }
   cb.s_bNoChart = FALSE;
   cb.s_bOverzoom = cb.s_FastMapContext.sChartView.iScaling < 0 ? TRUE : FALSE;
@@ -296,12 +306,13 @@ void vFinishPane(PANE& p, const std::function<void(PANE&)>& redoOffset) {
       p.v.nPixelsPerMMM = cb.s_NVI.nPixelsPerMMM;
       p.v.ptCenterRel = cb.s_NVI.ptCenterRel;
       if (S == SBS_FAST_IN_PROGRESS || S == SBS_PARTIAL_PLUS_FAST_IN_PROGRESS) {
+        vPauseChartTask(cb);
         if (T_CHART_eRenderFastMap(&cb.s_FastMapContext, pResourceOf(cb.s_FastMapContext), &p.v, TRUE) == CHART_OK) {
           vMapBorders(p);
           vWakeChartTask(cb);
           S = S == SBS_FAST_IN_PROGRESS ? SBS_FAST_COMPLETE : SBS_PARTIAL_PLUS_FAST_COMPLETE;
         } else {
-          (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
+          vSliceUnfinished(cb);
         }
         vScaleBar(p);
         bDrawn = true;

@@ -175,6 +175,10 @@ struct CHART_VIEW_CASE {
   // A box of the pane that does not follow the boat (a status string):
   // left, top, right, bottom (exclusive), compared without a shift.
   std::vector<int> fixedBox = {};
+  // Columns [first, last) of panes that move apart (one follows the boat,
+  // the other a cursor that stands still): each compared with its own
+  // shift. Empty: the whole pane with one shift.
+  std::vector<std::pair<int, int>> apart = {};
   // Pixels that may differ: a chart drawn again around a boat that sailed
   // far places some shading and dash ends a pixel otherwise.
   int budget = 0;
@@ -186,6 +190,20 @@ bool bSameBox(const std::vector<U16>& shot, const std::vector<U16>& golden, cons
   for (int y = box[1]; y < box[3]; y++)
     for (int x = box[0]; x < box[2]; x++)
       if (shot[(size_t)y * WIDTH + x] != golden[(size_t)y * WIDTH + x]) return false;
+  return true;
+}
+
+// The shot matches the golden (see bMatchesShifted), each of the case's
+// panes that move apart with a shift of its own.
+bool bMatchesCase(const std::vector<U16>& shot, const std::vector<U16>& golden, const CHART_VIEW_CASE& c) {
+  if (!bSameBox(shot, golden, c.fixedBox)) return false;
+  if (c.apart.empty()) return bMatchesShifted(shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom, c.budget);
+  for (const auto& [first, last] : c.apart) {
+    std::vector<std::pair<int, int>> skip = c.skip;
+    skip.push_back({0, first});
+    skip.push_back({last, WIDTH});
+    if (!bMatchesShifted(shot, golden, c.top, kShift, c.bNear, skip, c.bottom, c.budget)) return false;
+  }
   return true;
 }
 
@@ -282,12 +300,10 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
       if (c.u16LineColour != 0) {
         run.done = SectorPixels(run.shot, c.u16LineColour, c.dLineBearing, 20, 110) >= 20;
       } else {
-        run.done = bMatchesShifted(run.shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom, c.budget) &&
-                   bSameBox(run.shot, golden, c.fixedBox);
+        run.done = bMatchesCase(run.shot, golden, c);
       }
 #else
-      run.done = bMatchesShifted(run.shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom, c.budget) &&
-                 bSameBox(run.shot, golden, c.fixedBox);
+      run.done = bMatchesCase(run.shot, golden, c);
 #endif
     }
     if (run.done) kill(pid, SIGTERM);
@@ -317,20 +333,30 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
   return run;
 }
 
+// The chart is drawn anew as the boat sails on: on a loaded machine the
+// image looked at may be one drawn around a boat that sailed further than
+// the golden's, its lines a pixel off.
 TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
-  RunChartView({"chartcard_gen --demo CARD", false, 0, "chart/program_chart_view"});
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_view"};
+  c.bNear = true;
+  RunChartView(c);
 }
 
 // A lake-chart card, with the demonstration chart as the built-in base map
 // under it: the lake, depth-shaded with its contours and island, around the
 // simulated boat, three scales in.
-// Three scales in, the boat crosses many pixels a second: on a loaded
-// machine the pane is drawn anew around it before it is looked at, with its
-// contours' dashes and shading a pixel off here and there.
+// The image of scale 14 is drawn once, around the boat where it is when the
+// chart task gets to it, and shown (shifted) for as long as it covers the
+// pane. The lake chart places its contour labels and dashes from the
+// corners of the image it draws: on a loaded machine, where the way
+// through the start-up, the views and the zoom keys takes seconds longer,
+// the boat has sailed on a few metres and the image's contour dashes and
+// labels stand elsewhere than in the golden (about 300 pixels of the lake's
+// contours after 11 s instead of 7; the rest of the pane shifted alike).
 TEST(ProgramChart, TheChartViewShowsTheLakeChartOfALakeCard) {
   CHART_VIEW_CASE c{"lakecardgen CARD start", true, 3, "lakechart/program_lake_view"};
   c.bNear = true;
-  c.budget = 32;
+  c.budget = 400;
   RunChartView(c);
 }
 
@@ -364,7 +390,9 @@ TEST(ProgramChart, GoToAMarkedWaypointDrawsTheLegOnTheChartView) {
 
 // Chart-plus-chart: the demonstration card in both panes, the cursor moved
 // in the right one (the active side), which the right pane follows;
-// each pane's scale bar and the cursor bar at the top are left out.
+// each pane's scale bar and the cursor bar at the top are left out. The
+// left pane follows the boat, the right one stands still with the cursor:
+// each is compared with its own shift.
 TEST(ProgramChart, ChartPlusChartShowsBothPanesWithTheCursorInTheRightOne) {
   CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_plus_chart"};
   c.view = CHART_PLUS_CHART;
@@ -374,15 +402,18 @@ TEST(ProgramChart, ChartPlusChartShowsBothPanesWithTheCursorInTheRightOne) {
   c.bRenderAfterKeys = false;
   c.top = 48;
   c.skip = {{396, 468}};
+  c.apart = {{0, 396}, {468, WIDTH}};
   RunChartView(c);
 }
 
 // The chart beside the sonar: the chart pane compared, the sonar's pane
-// (its echoes move on) left out.
+// (its echoes move on) left out; as in the chart view, a line may stand a
+// pixel off.
 TEST(ProgramChart, TheChartBesideTheSonarFollowsTheBoat) {
   CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_plus_sonar"};
   c.view = CHART_PLUS_SONAR;
   c.skip = {{0, 468}};
+  c.bNear = true;
   RunChartView(c);
 }
 
@@ -431,8 +462,26 @@ TEST(ProgramChart, ZoomInAndOutChangeTheChartScale) {
             {DD_SLOT_ZOOM_IN, "CHART: pane 0 image complete, scale 15,"},
             {DD_SLOT_ZOOM_OUT, ""}};
   // Scale 16's image is still in the pool: the pane shows it again without
-  // a new render.
+  // a new render. On a loaded machine that image may have been drawn anew
+  // around the boat sailed on: a line may stand a pixel off.
   c.bRenderAfterKeys = false;
+  c.bNear = true;
+  RunChartView(c);
+}
+
+// ZOOM IN seven times, from scale 17 to 10, each press once the image of
+// the scale before is complete: while the boat moves the view, the quick
+// render of every new scale starts again and again, and the chart task's
+// detailed image of each scale must still come (the view pauses the chart
+// task for one slice of its quick render at a time, never longer).
+TEST(ProgramChart, ZoomingInStepByStepCompletesTheImageOfEveryScale) {
+  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_scale_10"};
+  for (int scale = 16; scale >= 10; scale--)
+    c.keys.push_back({DD_SLOT_ZOOM_IN, std::string(kComplete) + ", scale " + std::to_string(scale) + ","});
+  // The "Simulation" banner, shown for a while after the start, and the
+  // status string at the top are left out.
+  c.top = 48;
+  c.bNear = true;
   RunChartView(c);
 }
 
