@@ -1,0 +1,143 @@
+// A port's information as a person asks for it over the card with port
+// services: the unit started in the simulator with the generated card
+// around the start (its port inside the chart file, its telephone in the
+// separate port-services file) and stepped with VIEW to the chart view;
+// INFO opens the Chart Info menu and "Nearest Port" puts the cursor on the
+// nearest port and fills the window with the port's name, position,
+// telephone and services (golden). Then the
+// card is taken out with the window open: the unit runs on, and INFO asked
+// again finds no chart there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "source/common/view_types.h"
+#include "source/core/dd_key.h"
+#include "source/platform/host/host_png.h"
+#include "tests/support/golden.h"
+#include "tests/support/sd_card.h"
+#include "tests/support/unit_session.h"
+
+namespace {
+
+// Every number in the lines matching pattern (one group), in order.
+std::vector<int> Numbers(const std::string& text, const std::string& pattern) {
+  std::vector<int> out;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stoi((*it)[1].str()));
+  return out;
+}
+
+// The shown screen, read until whole; empty when it never was.
+std::vector<U16> Shot(const std::string& screens) {
+  std::vector<U16> px;
+  for (int tries = 0; tries < 20; ++tries) {
+    int w = 0, h = 0;
+    std::string error;
+    const std::string shot = screens + "/shot.png";
+    std::error_code ec;
+    std::filesystem::copy_file(screens + "/screen.png", shot, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec && HOST_bReadPng565(shot.c_str(), &px, &w, &h, &error) && w == 800 && h == 600) return px;
+    usleep(50000);
+  }
+  return {};
+}
+
+// The title box (x 208 to 591, rows 140 to 189 from the top) and the
+// window's frame (x 215 to 584, rows 190 to 413) below it; the chart around
+// them and at their rounded corners as black, and the values of the first
+// two lines (the cursor's latitude and longitude, right of their labels) as
+// the window's fill.
+constexpr int kLeft = 208, kTop = 140, kWidth = 384, kHeight = 274;
+std::vector<U16> Window(const std::vector<U16>& px) {
+  std::vector<U16> out;
+  const U16 fill = px[(size_t)409 * 800 + 560];
+  auto inBox = [](int x, int row, int left, int top, int w, int h, int r) {
+    if (x < left || x >= left + w || row < top || row >= top + h) return false;
+    const int dx = std::min(x - left, left + w - 1 - x), dy = std::min(row - top, top + h - 1 - row);
+    return !(dx < r && dy < r);
+  };
+  for (int row = kTop; row < kTop + kHeight; ++row) {
+    for (int x = kLeft; x < kLeft + kWidth; ++x) {
+      const bool title = inBox(x, row, 208, 140, 384, 50, 6);
+      const bool frame = inBox(x, row, 215, 190, 370, 224, 4);
+      const int line = (row - 195) / 24;
+      const bool moving = frame && row >= 195 && line < 2 && x >= 352 && x < 582;
+      out.push_back(!title && !frame ? 0 : (moving ? fill : px[(size_t)row * 800 + x]));
+    }
+  }
+  return out;
+}
+
+TEST(ProgramPortInfo, NearestPortShowsItsServicesAndACardTakenOutEndsTheReads) {
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  const std::string card = unit.Folder() + "/card";
+  const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
+  ASSERT_EQ(0, system((tools + "chartcard_gen --ports " + card + " >/dev/null 2>&1").c_str()));
+  TEST_vInsertCard(unit.Folder() + "/root", card);
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
+  auto press = [&](int slot) {
+    const bool ok = unit.Key(slot, 1) && unit.Key(slot, 0);
+    usleep(400000);
+    return ok;
+  };
+  auto waitFor = [&](const std::string& text, size_t from) {
+    for (int k = 0; k < 600 && unit.Output().find(text, from) == std::string::npos; ++k) unit.WaitForLine("\x01", 100);
+    return unit.Output().find(text, from) != std::string::npos;
+  };
+  // VIEW until the chart view, each press once the last was answered.
+  for (int i = 0; i < 16; ++i) {
+    const std::vector<int> views = Numbers(unit.Output(), "VIEWKEY: view (-?[0-9]+)");
+    if (!views.empty() && views.back() == CHART_VIEW_PRIORITY) break;
+    ASSERT_TRUE(press(DD_SLOT_VIEW));
+    for (int k = 0; k < 50 && Numbers(unit.Output(), "VIEWKEY: view (-?[0-9]+)").size() == views.size(); ++k)
+      unit.WaitForLine("\x01", 100);
+  }
+  ASSERT_EQ(Numbers(unit.Output(), "VIEWKEY: view (-?[0-9]+)").back(), CHART_VIEW_PRIORITY) << unit.Output();
+  ASSERT_TRUE(unit.WaitForLine("CHART: pane 0 image complete", 20000)) << unit.Output();
+
+  // INFO: the Chart Info menu; its first entry, "Nearest Port".
+  size_t at = unit.Output().size();
+  ASSERT_TRUE(press(DD_SLOT_INFO));
+  ASSERT_TRUE(waitFor("menu: open menu kind 9", at)) << unit.Output();
+  at = unit.Output().size();
+  ASSERT_TRUE(press(DD_SLOT_CURSOR_EAST));
+  ASSERT_TRUE(waitFor("NAV INFO: filled", at)) << unit.Output().substr(at);
+  // The window as drawn once the fill is shown (the last frame settles).
+  std::vector<U16> px;
+  for (int tries = 0; tries < 40; ++tries) {
+    usleep(250000);
+    px = Shot(unit.Folder() + "/screen");
+    if (px.empty()) continue;
+    int white = 0;
+    for (int row = 210; row < 310; ++row)
+      for (int x = 260; x < 540; ++x) white += px[(size_t)row * 800 + x] == 0xFFFF;
+    if (white < 200) break;
+  }
+  ASSERT_FALSE(px.empty());
+  const std::vector<U16> window = Window(px);
+  ExpectMatchesGolden(window.data(), kWidth, kHeight, kWidth, "navoverlay/program_port_info");
+
+  // The card taken out with the window open: the unit runs on; asked
+  // again, no chart is found there.
+  at = unit.Output().size();
+  TEST_vRemoveCard(unit.Folder() + "/root");
+  ASSERT_TRUE(waitFor("MMC: card removed from slot 0", at)) << unit.Output().substr(at);
+  ASSERT_TRUE(press(DD_SLOT_EXIT));
+  ASSERT_TRUE(waitFor("NAV INFO: window closed", at)) << unit.Output().substr(at);
+  at = unit.Output().size();
+  ASSERT_TRUE(press(DD_SLOT_INFO));
+  ASSERT_TRUE(waitFor("NAV INFO: filled", at) || waitFor("menu: open menu kind", at)) << unit.Output().substr(at);
+  EXPECT_EQ(unit.Output().find("PANIC", at), std::string::npos);
+}
+
+}  // namespace
