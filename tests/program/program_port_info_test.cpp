@@ -22,6 +22,7 @@
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
 #include "tests/support/sd_card.h"
+#include "tests/support/seed_store.h"
 #include "tests/support/unit_session.h"
 
 namespace {
@@ -67,7 +68,8 @@ std::vector<U16> Window(const std::vector<U16>& px) {
   for (int row = kTop; row < kTop + kHeight; ++row) {
     for (int x = kLeft; x < kLeft + kWidth; ++x) {
       const bool title = inBox(x, row, 208, 140, 384, 50, 6);
-      const bool frame = inBox(x, row, 215, 190, 370, 224, 4);
+      // The frame's top row borders the moving chart: left out.
+      const bool frame = row > 190 && inBox(x, row, 215, 190, 370, 224, 4);
       const int line = (row - 195) / 24;
       const bool moving = frame && row >= 195 && line < 2 && x >= 352 && x < 582;
       out.push_back(!title && !frame ? 0 : (moving ? fill : px[(size_t)row * 800 + x]));
@@ -76,9 +78,13 @@ std::vector<U16> Window(const std::vector<U16>& px) {
   return out;
 }
 
-TEST(ProgramPortInfo, NearestPortShowsItsServicesAndACardTakenOutEndsTheReads) {
+// Runs the unit in the UI language (0: as a first start leaves it) to the
+// filled window of the nearest port and compares it with the golden; the
+// card is then taken out when asked to.
+void NearestPortInfo(U32 language, const char* golden, bool takeOut) {
   CUnitSession unit;
   ASSERT_TRUE(unit.Prepare());
+  if (language != 0) SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SLNG", language}});
   const std::string card = unit.Folder() + "/card";
   const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
   ASSERT_EQ(0, system((tools + "chartcard_gen --ports " + card + " >/dev/null 2>&1").c_str()));
@@ -125,7 +131,8 @@ TEST(ProgramPortInfo, NearestPortShowsItsServicesAndACardTakenOutEndsTheReads) {
   }
   ASSERT_FALSE(px.empty());
   const std::vector<U16> window = Window(px);
-  ExpectMatchesGolden(window.data(), kWidth, kHeight, kWidth, "navoverlay/program_port_info");
+  ExpectMatchesGolden(window.data(), kWidth, kHeight, kWidth, golden);
+  if (!takeOut) return;
 
   // The card taken out with the window open: the unit runs on; asked
   // again, no chart is found there.
@@ -139,5 +146,12 @@ TEST(ProgramPortInfo, NearestPortShowsItsServicesAndACardTakenOutEndsTheReads) {
   ASSERT_TRUE(waitFor("NAV INFO: filled", at) || waitFor("menu: open menu kind", at)) << unit.Output().substr(at);
   EXPECT_EQ(unit.Output().find("PANIC", at), std::string::npos);
 }
+
+TEST(ProgramPortInfo, NearestPortShowsItsServicesAndACardTakenOutEndsTheReads) {
+  NearestPortInfo(0, "navoverlay/program_port_info", true);
+}
+
+// Italian (SLNG 8): the card's Italian texts.
+TEST(ProgramPortInfo, NearestPortInItalian) { NearestPortInfo(8, "navoverlay/program_port_info_it", false); }
 
 }  // namespace
