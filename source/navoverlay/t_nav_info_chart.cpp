@@ -391,6 +391,16 @@ void vRetrieved() {
   s_Info.bRetrievingData = FALSE;
 }
 
+// Runs reads of the chart-info task: a card taken out during them ends
+// them here, and the window stops waiting.
+template <class READS>
+void vReadsOfTheChartInfoTask(READS&& reads) {
+  if (!U_CHART_CACHE_bRecoveryPoint(std::forward<READS>(reads))) {
+    log_me("NAV INFO: chart card not present");
+    vRetrieved();
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ shared with the tests and the fuzzer
@@ -680,7 +690,8 @@ BOOLEAN NAVOVERLAY_INFO_bPortHasPilotBookEntry(const POINT* pPosition, char* pcF
   return TRUE;
 }
 
-void NAVOVERLAY_INFO_vOpenPilotBook(const POINT* pPosition) {
+namespace {
+void vReadOpenPilotBook(const POINT* pPosition) {
   char file[PILOT_BOOK_BYTES] = "", name[PILOT_BOOK_BYTES] = "", path[PILOT_BOOK_BYTES] = "";
   S32 chart = -1;
   if (NAVOVERLAY_INFO_bPortHasPilotBookEntry(pPosition, file, sizeof file - 1, name, sizeof name - 1, &chart)) {
@@ -706,6 +717,11 @@ void NAVOVERLAY_INFO_vOpenPilotBook(const POINT* pPosition) {
     }
   }
   vRetrieved();
+}
+}  // namespace
+
+void NAVOVERLAY_INFO_vOpenPilotBook(const POINT* pPosition) {
+  vReadsOfTheChartInfoTask([&] { vReadOpenPilotBook(pPosition); });
 }
 
 BOOLEAN NAVOVERLAY_INFO_bSearchForPhoto(const POINT* pPosition, MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
@@ -746,7 +762,8 @@ BOOLEAN NAVOVERLAY_INFO_bSearchForPhoto(const POINT* pPosition, MAPCONTEXT2* pMa
   return pFeature->sFeatureRecordInfo.ucS57Type == TYPE_PHOTO;
 }
 
-void NAVOVERLAY_INFO_vOpenPanoramicPhoto(const POINT* pPosition, const POSITION* pDegrees, BOOLEAN bIsPort) {
+namespace {
+void vReadOpenPanoramicPhoto(const POINT* pPosition, const POSITION* pDegrees, BOOLEAN bIsPort) {
   (void)pDegrees;
   static MAPCONTEXT2 s_Map;
   static FEATURECONTEXT2 s_Feature;
@@ -797,4 +814,9 @@ void NAVOVERLAY_INFO_vOpenPanoramicPhoto(const POINT* pPosition, const POSITION*
     break;
   }
   vRetrieved();
+}
+}  // namespace
+
+void NAVOVERLAY_INFO_vOpenPanoramicPhoto(const POINT* pPosition, const POSITION* pDegrees, BOOLEAN bIsPort) {
+  vReadsOfTheChartInfoTask([&] { vReadOpenPanoramicPhoto(pPosition, pDegrees, bIsPort); });
 }
