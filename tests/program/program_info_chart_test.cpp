@@ -80,17 +80,7 @@ TEST(ProgramInfoChart, InfoByTheBuoysListsThemOverTheDemonstrationCard) {
     unit.WaitForLine("\x01", 100);
   ASSERT_NE(unit.Output().find("NAV INFO: filled", asked), std::string::npos) << unit.Output();
   // The window as drawn once the fill is shown (the last frame settles).
-  std::vector<U16> px;
-  for (int tries = 0; tries < 40; ++tries) {
-    usleep(250000);
-    px = Shot(unit.Folder() + "/screen");
-    if (px.empty()) continue;
-    // The "Retrieving Data" box (white) gone from the window's middle.
-    int white = 0;
-    for (int row = 210; row < 310; ++row)
-      for (int x = 260; x < 540; ++x) white += px[(size_t)row * 800 + x] == 0xFFFF;
-    if (white < 200) break;
-  }
+  const std::vector<U16> px = infoshot::SettledShot(unit.Folder() + "/screen");
   ASSERT_FALSE(px.empty());
   const std::vector<U16> window = Window(px);
   ExpectMatchesGolden(window.data(), kWidth, kHeight, kWidth, "navoverlay/program_info_chart_buoys");

@@ -74,16 +74,7 @@ void NearestPortInfo(U32 language, const char* golden, bool takeOut) {
   ASSERT_TRUE(press(DD_SLOT_CURSOR_EAST));
   ASSERT_TRUE(waitFor("NAV INFO: filled", at)) << unit.Output().substr(at);
   // The window as drawn once the fill is shown (the last frame settles).
-  std::vector<U16> px;
-  for (int tries = 0; tries < 40; ++tries) {
-    usleep(250000);
-    px = Shot(unit.Folder() + "/screen");
-    if (px.empty()) continue;
-    int white = 0;
-    for (int row = 210; row < 310; ++row)
-      for (int x = 260; x < 540; ++x) white += px[(size_t)row * 800 + x] == 0xFFFF;
-    if (white < 200) break;
-  }
+  const std::vector<U16> px = infoshot::SettledShot(unit.Folder() + "/screen");
   ASSERT_FALSE(px.empty());
   const std::vector<U16> window = infoshot::Window(px, true);
   ExpectMatchesGolden(window.data(), kWidth, kHeight, kWidth, golden);

@@ -66,4 +66,20 @@ inline std::vector<U16> Window(const std::vector<U16>& px, bool bSkipFrameTop = 
   return out;
 }
 
+// The screen once the window's fill is shown: the "Retrieving Data" box
+// (white) gone from the window's middle; empty when no screen was read.
+inline std::vector<U16> SettledShot(const std::string& screens) {
+  std::vector<U16> px;
+  for (int tries = 0; tries < 40; ++tries) {
+    usleep(250000);
+    px = Shot(screens);
+    if (px.empty()) continue;
+    int white = 0;
+    for (int row = 210; row < 310; ++row)
+      for (int x = 260; x < 540; ++x) white += px[(size_t)row * 800 + x] == 0xFFFF;
+    if (white < 200) break;
+  }
+  return px;
+}
+
 }  // namespace infoshot
