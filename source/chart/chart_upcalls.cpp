@@ -5,6 +5,11 @@
 #include <stdio.h>
 
 #include "source/common/language.h"
+#include "source/core/h_database.h"
+#include "source/nav/t_nav_cursor.h"
+#include "source/navcalc/u_datum.h"
+#include "source/serial/ais_targets.h"
+#include "source/history/history_upcalls.h"
 
 L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bClipLineTo3DView,
                 (POINT * pA, POINT* pB, const GP_ROTCONTEXT* pRot, const NAV_VIEW_INFO* pView),
@@ -33,64 +38,6 @@ L_UPCALL_DEFINE(U32, xp_Init,
                 (u32Language, pChart, pPsg, pPanorama, u32DepthUnit)) {
   (void)u32Language, (void)pChart, (void)pPsg, (void)pPanorama, (void)u32DepthUnit;
   return 0x80000000u;
-}
-
-// ------------------------------------------------------------ port services
-#include "source/core/h_database.h"
-#include "source/nav/t_nav_cursor.h"
-#include "source/navcalc/u_datum.h"
-#include "source/serial/ais_targets.h"
-#include "source/history/history_upcalls.h"
-
-BPTABLE* g_pPortPagesTable[CHART_MAX_CHARTS] = {};
-
-L_UPCALL_DEFINE(U32, bp_SetSiteFilters, (BPTABLE * pTable, U32 u32Qualifier, U32 u32Type, void* pWalk),
-                (pTable, u32Qualifier, u32Type, pWalk)) {
-  (void)u32Type, (void)pWalk;
-  if (pTable != nullptr) pTable->u32Filter = u32Qualifier;
-  return BP_OK;
-}
-L_UPCALL_DEFINE(U32, bp_GetClosestPortCodes, (BPTABLE * pTable, S32 x, S32 y, U32* pCodes, U32 u32Wanted),
-                (pTable, x, y, pCodes, u32Wanted)) {
-  if (pCodes == nullptr) return BP_NOT_FOUND;
-  pCodes[0] = 0;
-  if (pTable == nullptr || pTable->pSites == nullptr || u32Wanted == 0) return BP_NOT_FOUND;
-  const BP_SITE* best = nullptr;
-  double dBest = 0;
-  for (U32 i = 0; i < pTable->u32Sites; i++) {
-    const BP_SITE& s = pTable->pSites[i];
-    if (pTable->u32Filter != 0 && pTable->u32Filter != BP_GENERIC_SITE && s.u32Qualifier != pTable->u32Filter)
-      continue;
-    S64 dx = (S64)s.ptMM.x - x;
-    if (dx > CHART_HALF_WORLD_MM) dx -= CHART_WORLD_WIDTH_MM;
-    if (dx < -CHART_HALF_WORLD_MM) dx += CHART_WORLD_WIDTH_MM;
-    const double dy = (double)s.ptMM.y - y;
-    const double d = (double)dx * (double)dx + dy * dy;
-    if (best == nullptr || d < dBest) best = &s, dBest = d;
-  }
-  if (best == nullptr) return BP_NOT_FOUND;
-  pCodes[0] = 1;
-  pCodes[1] = best->u32Code;
-  return BP_OK;
-}
-L_UPCALL_DEFINE(U32, bp_GetPortCoord, (BPTABLE * pTable, U32 u32Code, POINT* pPosition), (pTable, u32Code, pPosition)) {
-  if (pTable == nullptr || pTable->pSites == nullptr || pPosition == nullptr) return BP_NOT_FOUND;
-  for (U32 i = 0; i < pTable->u32Sites; i++)
-    if (pTable->pSites[i].u32Code == u32Code) {
-      *pPosition = pTable->pSites[i].ptMM;
-      return BP_OK;
-    }
-  return BP_NOT_FOUND;
-}
-L_UPCALL_DEFINE(U32, bp_GetSiteQualifier, (BPTABLE * pTable, U32 u32Code, U32* pQualifier),
-                (pTable, u32Code, pQualifier)) {
-  if (pTable == nullptr || pTable->pSites == nullptr || pQualifier == nullptr) return BP_NOT_FOUND;
-  for (U32 i = 0; i < pTable->u32Sites; i++)
-    if (pTable->pSites[i].u32Code == u32Code) {
-      *pQualifier = pTable->pSites[i].u32Qualifier;
-      return BP_OK;
-    }
-  return BP_NOT_FOUND;
 }
 
 // ------------------------------------------------------------ navigation info windows

@@ -29,37 +29,6 @@ L_UPCALL_DECLARE(U32, xp_Init,
                  (U32 u32Language, RESOURCECONTEXT2* pChart, RESOURCECONTEXT2* pPsg, RESOURCECONTEXT2* pPanorama,
                   U32 u32DepthUnit))
 
-// ------------------------------------------------------------ port services
-// The port-services table of one chart. Until the port services are built
-// the table is this plain list of sites, which the defaults below search.
-struct BP_SITE {
-  U32 u32Code;
-  U32 u32Qualifier;  // 1 port, 5 tide station, 6 current station
-  POINT ptMM;        // Mercator metres
-};
-struct BPTABLE {
-  const BP_SITE* pSites;
-  U32 u32Sites;
-  U32 u32Filter;  // the qualifier chosen by bp_SetSiteFilters, 0 or BP_GENERIC_SITE for all
-  S32 s32TimeOffset = 0;  // the stations' time offset from UTC, seconds
-};
-constexpr U32 BP_OK = 0x80000000u;
-// Site kinds (qualifiers) and the site-type filter.
-constexpr U32 BP_PORT = 1, BP_TIDE_STATION = 5, BP_CURRENT_STATION = 6, BP_GENERIC_SITE = 11;
-constexpr U32 BP_ALL_SITES = 3;
-constexpr U32 BP_NOT_FOUND = 0x10008108u;
-// One table per chart id; none where the chart has no port services.
-extern BPTABLE* g_pPortPagesTable[CHART_MAX_CHARTS];
-// Chooses the kind of site the following searches return. Default: the
-// stand-in table's filter; 0x80000000.
-L_UPCALL_DECLARE(U32, bp_SetSiteFilters, (BPTABLE * pTable, U32 u32Qualifier, U32 u32Type, void* pWalk))
-// The codes of the closest sites to (x, y), the count found in the first
-// word of pCodes followed by the codes. Default: the stand-in table's
-// sites of the filter, nearest in Mercator metres (x wrapped).
-L_UPCALL_DECLARE(U32, bp_GetClosestPortCodes, (BPTABLE * pTable, S32 x, S32 y, U32* pCodes, U32 u32Wanted))
-L_UPCALL_DECLARE(U32, bp_GetPortCoord, (BPTABLE * pTable, U32 u32Code, POINT* pPosition))
-L_UPCALL_DECLARE(U32, bp_GetSiteQualifier, (BPTABLE * pTable, U32 u32Code, U32* pQualifier))
-
 // ------------------------------------------------------------ navigation info windows
 // Defaults: no info windows; each traces what it was asked.
 L_UPCALL_DECLARE(void, T_NAV_INFO_vFill, (const POINT* pPointMM, const POSITION* pPosition))

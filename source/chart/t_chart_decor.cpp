@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "source/chartengine/gr_context.h"
+#include "source/chartsvc/bp_site.h"
 #include "source/chartengine/gf_text.h"
 #include "source/chartengine/gr_raster.h"
 #include "source/common/language.h"
@@ -176,29 +177,39 @@ ERRORCODE T_CHART_eRenderPortPageInfo(NAV_VIEW_INFO* pNVI) {
     U32 u32Qualifier;
     SINT nBitmap, nPivot, nBelowScale;
   };
-  static const Icon kIcons[] = {{BP_TIDE_STATION, 11, 10, 19}, {BP_CURRENT_STATION, 12, 10, 19}, {BP_PORT, 10, 13, 16}};
+  static const Icon kIcons[] = {{TIDE_STATION, 11, 10, 19}, {CURRENT_STATION, 12, 10, 19}, {PORT, 10, 13, 16}};
   const S64 lim = ((S64)1 << 30) / pNVI->nPixelsPerMMM;
   const POINT& c = pNVI->ptOffsetCenterMM;
   GR_CONTEXT* gc = &pNVI->GrContext;
-  for (S32 id = 0; id < CHART_MAX_CHARTS; id++) {
-    BPTABLE* table = g_pPortPagesTable[id];
-    if (table == nullptr || bp_SetSiteFilters(table, BP_GENERIC_SITE, BP_ALL_SITES, nullptr) != BP_OK) continue;
-    for (U32 code = 0; code < table->u32Sites; code++) {
-      U32 u32Qualifier = 0;
-      if (bp_GetSiteQualifier(table, code, &u32Qualifier) != BP_OK) continue;
-      const Icon* icon = nullptr;
-      for (const Icon& i : kIcons)
-        if (i.u32Qualifier == u32Qualifier) icon = &i;
-      if (icon == nullptr || pNVI->nChartScale >= icon->nBelowScale) continue;
-      POINT at{0, 0};
-      if (bp_GetPortCoord(table, code, &at) != BP_OK) continue;
-      const S64 dx = s64WrapX((S64)at.x - c.x), dy = (S64)at.y - c.y;
-      if (dx <= -lim || dx >= lim || dy <= -lim || dy >= lim) continue;
-      POINT px{(S32)dx, (S32)dy};
-      U_NAV_vConvertMMToPixel(&px, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
-      (void)gr_SetAbsPenPos(gc, px.x - icon->nPivot, px.y - icon->nPivot);
-      (void)gr_PrintBitmapWithType(gc, icon->nBitmap, 0);
+  // Sites are read from the cards: a card taken out ends the drawing.
+  const BOOLEAN bRead = U_CHART_CACHE_bRecoveryPoint([&] {
+    for (S32 id = 0; id < CHART_MAX_CHARTS; id++) {
+      BPTABLE* table = g_pPortPagesTable[id];
+      S32 nSites = 0;
+      if (table == nullptr || !BP_bSucceeded(bp_SetSiteFilters(table, GENERIC_SITE, ALL_SITES, nullptr)) ||
+          !BP_bSucceeded(bp_GetPortsNumber(table, &nSites)))
+        continue;
+      for (S32 code = 1; code <= nSites; code++) {
+        SITE_QUALIFIER eQualifier = VOID_QUALIFIER;
+        if (!BP_bSucceeded(bp_GetSiteQualifier(table, code, &eQualifier))) continue;
+        const Icon* icon = nullptr;
+        for (const Icon& i : kIcons)
+          if (i.u32Qualifier == (U32)eQualifier) icon = &i;
+        if (icon == nullptr || pNVI->nChartScale >= icon->nBelowScale) continue;
+        POINT at{0, 0};
+        if (!BP_bSucceeded(bp_GetPortCoord(table, code, &at))) continue;
+        const S64 dx = s64WrapX((S64)at.x - c.x), dy = (S64)at.y - c.y;
+        if (dx <= -lim || dx >= lim || dy <= -lim || dy >= lim) continue;
+        POINT px{(S32)dx, (S32)dy};
+        U_NAV_vConvertMMToPixel(&px, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
+        (void)gr_SetAbsPenPos(gc, px.x - icon->nPivot, px.y - icon->nPivot);
+        (void)gr_PrintBitmapWithType(gc, icon->nBitmap, 0);
+      }
     }
+  });
+  if (!bRead) {
+    log_me("CHART: port services not present");
+    return CHART_STOPPED;
   }
   return CHART_OK;
 }

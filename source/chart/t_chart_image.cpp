@@ -91,8 +91,13 @@ S32 nMax0(S32 v) { return v > 0 ? v : 0; }
 
 CHART_TABLES& T_CHART_Tables(void) { return s_Tables; }
 
+BPTABLE* g_pPortPagesTable[CHART_MAX_CHARTS] = {};
+BPTABLE* g_pPortPagesTable2[CHART_MAX_CHARTS] = {};
+
 void T_CHART_vClearTables(void) {
   for (S32 i = 0; i < CHART_MAX_CHARTS; i++) {
+    g_pPortPagesTable[i] = nullptr;
+    g_pPortPagesTable2[i] = nullptr;
     s_Tables.pResourceContext[i] = nullptr;
     s_Tables.pMapDirectory[i] = nullptr;
     s_Tables.pnBestChartScale[i] = nullptr;

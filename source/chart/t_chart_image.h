@@ -83,5 +83,12 @@ struct CHART_TABLES {
   S32 nNumCharts;
 };
 CHART_TABLES& T_CHART_Tables(void);
-// Clears the five per-chart tables and the count.
+// The port-services tables by chart id: the one inside the chart file and
+// the one of its port-services companion file; none where the chart has
+// none. Set up with the charts, in the image memory.
+struct BPTABLE;
+extern BPTABLE* g_pPortPagesTable[CHART_MAX_CHARTS];
+extern BPTABLE* g_pPortPagesTable2[CHART_MAX_CHARTS];
+// Clears the five per-chart tables, both port-services tables and the
+// count.
 void T_CHART_vClearTables(void);

@@ -6,6 +6,9 @@
 #include "source/base/cmd_id.h"
 #include "source/common/menu_types.h"
 #include "source/chart/chart_upcalls.h"
+#include "source/chart/t_chart_image.h"
+#include "source/chartsvc/bp_query.h"
+#include "source/chartsvc/bp_site.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"
 #include "source/history/history_upcalls.h"
@@ -122,11 +125,11 @@ bool bNearestSite(const POINT& from, U32 u32Qualifier, POINT* pFound) {
   for (S32 id = 0; id < CHART_MAX_CHARTS; id++) {
     BPTABLE* table = g_pPortPagesTable[id];
     if (table == nullptr) continue;
-    if (bp_SetSiteFilters(table, u32Qualifier, 3, nullptr) != BP_OK) continue;
-    U32 codes[2] = {0, 0};
-    if (bp_GetClosestPortCodes(table, from.x, from.y, codes, 1) != BP_OK || codes[0] < 1) continue;
+    if (!BP_bSucceeded(bp_SetSiteFilters(table, (SITE_QUALIFIER)u32Qualifier, ALL_SITES, nullptr))) continue;
+    static BUFFER s_Codes;
+    if (!BP_bSucceeded(bp_GetClosestPortCodes(table, from.x, from.y, &s_Codes, 1)) || s_Codes.Count < 1) continue;
     POINT site{0, 0};
-    if (bp_GetPortCoord(table, codes[1], &site) != BP_OK) continue;
+    if (!BP_bSucceeded(bp_GetPortCoord(table, s_Codes.Buff[0], &site))) continue;
     POSITION siteDeg{};
     double course = 0, dist = 0;
     if (!NV_bUsable(nv_MeterToDegr(&site, &siteDeg)) || !NV_bUsable(nv_RouteAngle(&from, &site, &course)) ||

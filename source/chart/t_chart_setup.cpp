@@ -4,7 +4,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
+
+#include "source/chartengine/ch2_record.h"
 #include "source/chartengine/ch2_text.h"
+#include "source/chartsvc/bp_table.h"
 #include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_image.h"
@@ -64,7 +68,68 @@ bool bLoadBestScales(S32 i) {
   return true;
 }
 
+// A port-services table in the image memory: reset, given its format and
+// address, read from file id and set to the language (English when the
+// card lacks it). FALSE when there is no room; a database that cannot be
+// read leaves no table (a trace line says so).
+bool bPortTable(BPTABLE** ppTable, S32 c, S32 id, U8 ucFormat, U32 u32Address, U32 u32Language) {
+  void* room = T_CHART_pvMalloc(sizeof(BPTABLE));
+  if (room == nullptr) return false;
+  auto* table = new (room) BPTABLE;
+  (void)bp_ResetBPTable(table);
+  (void)bp_SetPortPagesStatus(table, ucFormat, u32Address);
+  const U32 st = bp_ReadBPTableAddr(table, id);
+  if (!BP_bSucceeded(st)) {
+    log_me("Chart set-up: chart %d: port services of format %u unreadable (%08X)", (int)c, (unsigned)ucFormat,
+           (unsigned)st);
+    table->~BPTABLE();
+    return true;
+  }
+  if (!BP_bSucceeded(bp_SetLanguage(table, u32Language)) && !BP_bSucceeded(bp_SetLanguage(table, 1)))
+    log_me("Chart set-up: chart %d: port services without English texts", (int)c);
+  *ppTable = table;
+  return true;
+}
+
+// Both port-services tables of chart c (vector charts only): the one of
+// its companion file (format 3) and the one of the chart file itself
+// (format 2, at the address its directory gives). FALSE when there is no
+// room.
+bool bLoadPortTables(S32 c, U32 u32Language) {
+  if (U_CHART_CACHE_eGetChartFileType(c) != CHART_FILETYPE_ZV2) return true;
+  const S32 companion = U_CHART_CACHE_s32GetZP2ChartId(c);
+  if (companion >= 0 && !bPortTable(&g_pPortPagesTable2[c], c, companion, 3, 0, u32Language)) return false;
+  PORTPAGESCONTEXT2 pp{};
+  UINT32 address = 0;
+  if (ch2_LoadPortPagesDirectory(c, &pp) != 0x80000000u || ch2_GetPortPagesAddress(&pp, &address, 1) != 0x80000000u)
+    return true;
+  return bPortTable(&g_pPortPagesTable[c], c, c, 2, address, u32Language);
+}
+
+// The port-services language of a UI language: English, Italian, French,
+// German or Spanish, English for the others.
+U32 u32PortLanguage(U32 u32Language) {
+  switch (u32Language) {
+    case 8: return 2;
+    case 4: return 3;
+    case 5: return 4;
+    case 12: return 5;
+    default: return 1;
+  }
+}
+
+// The tables' storage goes with the image memory: their locks end first.
+void vDropPortTables(void) {
+  for (S32 c = 0; c < CHART_MAX_CHARTS; c++) {
+    for (BPTABLE** table : {&g_pPortPagesTable[c], &g_pPortPagesTable2[c]}) {
+      if (*table != nullptr) (*table)->~BPTABLE();
+      *table = nullptr;
+    }
+  }
+}
+
 void vCloseEverything(void) {
+  vDropPortTables();
   U_CHART_CACHE_vCloseAllChartFiles();
   U_CHART_GENERIC_vChartCardClose();
   T_CHART_vClearTables();
@@ -192,11 +257,14 @@ void T_CHART_vSetupCharts(U32 u32Language, BOOLEAN bExpress) {
         // An entry without a file has no resources and no chart id to
         // index the tables by.
         if (c < 0 || c >= CHART_MAX_CHARTS) continue;
-        if (!bLoadResources(i, c, pcUiCode) || !bLoadBestScales(i)) {
+        g_pPortPagesTable[c] = g_pPortPagesTable2[c] = nullptr;
+        if (!bLoadResources(i, c, pcUiCode) || !bLoadPortTables(c, u32PortLanguage(u32Language)) ||
+            !bLoadBestScales(i)) {
           log_me("Chart set-up: no image memory left for chart %d; it is given up", (int)c);
           t.pMapDirectory[i] = nullptr;
           t.pResourceContext[i] = nullptr;
           t.pnBestChartScale[i] = nullptr;
+          g_pPortPagesTable[c] = g_pPortPagesTable2[c] = nullptr;
           continue;
         }
         t.bChartDeviceIsRemovable[c] = t.aChartList[i].bDeviceIsRemovable;

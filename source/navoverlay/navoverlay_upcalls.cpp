@@ -29,14 +29,6 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id)
   return TRUE;
 }
 
-L_UPCALL_DEFINE(U32, bp_GetPortName, (BPTABLE * pTable, U32 u32Code, char* pcName, U32 u32Size),
-                (pTable, u32Code, pcName, u32Size)) {
-  (void)pTable;
-  (void)u32Code;
-  if (pcName != nullptr && u32Size > 0) pcName[0] = '\0';
-  return BP_NOT_FOUND;
-}
-
 L_UPCALL_DEFINE(U32, tc_GetTidesByPortCode,
                 (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
                  TC_TIDE_SAMPLE* pSamples),
@@ -119,58 +111,6 @@ L_UPCALL_DEFINE(U32, xp_GetNaturalLanguageString, (const XP_OBJ_DESCR* pDescr, c
   snprintf(pcText, u32Size, "%.*s%s%.*s", (int)strnlen(type->acronym, sizeof type->acronym), type->acronym,
            nameLen > 0 ? " " : "", (int)nameLen, name);
   return XP_OK;
-}
-
-// ------------------------------------------------------------ port services
-BPTABLE* g_pPortPagesTable2[CHART_MAX_CHARTS] = {};
-
-L_UPCALL_DEFINE(U32, bp_GetOtherDataByName,
-                (BPTABLE * pTable, U32 u32Code, const char* pcName, char* pcText, U32 u32Size),
-                (pTable, u32Code, pcName, pcText, u32Size)) {
-  (void)pTable, (void)u32Code, (void)pcName;
-  if (pcText != nullptr && u32Size > 0) pcText[0] = '\0';
-  return BP_NOT_FOUND;
-}
-L_UPCALL_DEFINE(U32, bp_GetPortBPServices, (BPTABLE * pTable, U32 u32Code, BP_SERVICE_LIST* pServices),
-                (pTable, u32Code, pServices)) {
-  (void)pTable, (void)u32Code;
-  if (pServices != nullptr) pServices->u32Count = 0;
-  return BP_NOT_FOUND;
-}
-L_UPCALL_DEFINE(U32, bp_GetPortPrincipalServices,
-                (BPTABLE * pTable, U32 u32Code, const BP_SERVICE_LIST* pAll, BP_SERVICE_LIST* pPrincipal),
-                (pTable, u32Code, pAll, pPrincipal)) {
-  (void)pTable, (void)u32Code, (void)pAll;
-  if (pPrincipal != nullptr) pPrincipal->u32Count = 0;
-  return BP_NOT_FOUND;
-}
-L_UPCALL_DEFINE(U32, bp_GetPortSubServices,
-                (BPTABLE * pTable, U32 u32Code, const BP_SERVICE* pPrincipal, const BP_SERVICE_LIST* pAll,
-                 BP_SERVICE_LIST* pSub),
-                (pTable, u32Code, pPrincipal, pAll, pSub)) {
-  (void)pTable, (void)u32Code, (void)pPrincipal, (void)pAll;
-  if (pSub != nullptr) pSub->u32Count = 0;
-  return BP_NOT_FOUND;
-}
-L_UPCALL_DEFINE(U32, bp_GetToken, (BPTABLE * pTable, U32 u32Code, U32 u32Type, char* pcText, U32 u32Size),
-                (pTable, u32Code, u32Type, pcText, u32Size)) {
-  (void)pTable, (void)u32Code, (void)u32Type;
-  if (pcText != nullptr && u32Size > 0) pcText[0] = '\0';
-  return BP_NO_TOKEN;
-}
-L_UPCALL_DEFINE(U32, bp_GetExternFileName,
-                (BPTABLE * pTable, U32 u32Code, U32 u32Index, char* pcFileName, U32 u32Size),
-                (pTable, u32Code, u32Index, pcFileName, u32Size)) {
-  (void)pTable, (void)u32Code, (void)u32Index;
-  if (pcFileName != nullptr && u32Size > 0) pcFileName[0] = '\0';
-  return BP_NOT_FOUND;
-}
-L_UPCALL_DEFINE(U32, bp_GetXF2ServiceData,
-                (BPTABLE * pTable, U32 u32Code, U32 u32ServiceCode, U32 u32Index, BP_XF2_DATA* pData),
-                (pTable, u32Code, u32ServiceCode, u32Index, pData)) {
-  (void)pTable, (void)u32Code, (void)u32ServiceCode, (void)u32Index;
-  if (pData != nullptr) pData->u32Count = 0;
-  return BP_NOT_FOUND;
 }
 
 L_UPCALL_DEFINE(U32, tc_DailyTidesByPortCode, (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_TIDES* pDay),

@@ -1,8 +1,7 @@
 // Calls of the navigation overlays into later subsystems: the 3D chart
 // view's description,
 // the waypoint manager's group visibility, the chart object descriptions,
-// the port services (names, data, services, files), the tide and current
-// predictions, the photo toolkit's image size, the pilot-book pages and the
+// the tide and current predictions, the photo toolkit's image size, the pilot-book pages and the
 // weather task's information at a point and its cities' positions. Each default does the least its
 // callers need (source/lsvc/l_upcall.h) until the subsystem installs its own.
 #pragma once
@@ -16,6 +15,7 @@
 #include "source/chartengine/ut_util.h"
 #include "source/chart/chart_types.h"
 #include "source/chart/chart_upcalls.h"
+#include "source/chartsvc/bp_types.h"
 
 // ------------------------------------------------------------ 3D chart view
 // Copies the 3D view's current description and its renderer's display
@@ -42,11 +42,7 @@ L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint))
 // waypoint is shown).
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id))
 
-// ------------------------------------------------------------ port services, tides and currents
-// The name of a site of a port-services table, at most u32Size bytes with
-// its end. Default: no site, an empty name and BP_NOT_FOUND.
-L_UPCALL_DECLARE(U32, bp_GetPortName, (BPTABLE * pTable, U32 u32Code, char* pcName, U32 u32Size))
-
+// ------------------------------------------------------------ tides and currents
 // Predicted tide heights (metres) or current speeds (knots) and directions
 // (degrees) of a station from the start on, one sample per 15 minutes for
 // the span and step 25 and 5, into TC_SAMPLES samples; TC_OK when
@@ -103,46 +99,6 @@ L_UPCALL_DECLARE(U32, xp_load_object_info, (MAPCONTEXT2 * pMap, XP_OBJSLIST_CONT
 // Default: the object type's short name, and the feature's name after it;
 // XP_NO_TEXT for a type the chart engine does not know.
 L_UPCALL_DECLARE(U32, xp_GetNaturalLanguageString, (const XP_OBJ_DESCR* pDescr, char* pcText, U32 u32Size))
-
-// ------------------------------------------------------------ port services
-// The second port-services table of each chart (by chart id), none where
-// the chart has none.
-extern BPTABLE* g_pPortPagesTable2[CHART_MAX_CHARTS];
-constexpr U32 BP_MAX_SERVICES = 100;
-constexpr U32 BP_NO_TOKEN = 0x10010004u;
-struct BP_SERVICE {
-  U32 u32Code;
-  U32 u32Type;
-};
-struct BP_SERVICE_LIST {
-  U32 u32Count;
-  BP_SERVICE aService[BP_MAX_SERVICES];
-};
-// An entity attached to a port's service: its file, object type and id.
-constexpr U32 BP_MAX_ENTITIES = 8;
-struct BP_XF2_DATA {
-  U32 u32Count;
-  struct {
-    char acFileName[64];
-    U32 u32S57Code;
-    U32 u32UniqueId;
-  } aEntity[BP_MAX_ENTITIES];
-};
-// Defaults of the port queries below: no such datum, service, text or
-// file (an empty list or text and BP_NOT_FOUND; BP_NO_TOKEN for a text).
-L_UPCALL_DECLARE(U32, bp_GetOtherDataByName,
-                 (BPTABLE * pTable, U32 u32Code, const char* pcName, char* pcText, U32 u32Size))
-L_UPCALL_DECLARE(U32, bp_GetPortBPServices, (BPTABLE * pTable, U32 u32Code, BP_SERVICE_LIST* pServices))
-L_UPCALL_DECLARE(U32, bp_GetPortPrincipalServices,
-                 (BPTABLE * pTable, U32 u32Code, const BP_SERVICE_LIST* pAll, BP_SERVICE_LIST* pPrincipal))
-L_UPCALL_DECLARE(U32, bp_GetPortSubServices,
-                 (BPTABLE * pTable, U32 u32Code, const BP_SERVICE* pPrincipal, const BP_SERVICE_LIST* pAll,
-                  BP_SERVICE_LIST* pSub))
-L_UPCALL_DECLARE(U32, bp_GetToken, (BPTABLE * pTable, U32 u32Code, U32 u32Type, char* pcText, U32 u32Size))
-L_UPCALL_DECLARE(U32, bp_GetExternFileName,
-                 (BPTABLE * pTable, U32 u32Code, U32 u32Index, char* pcFileName, U32 u32Size))
-L_UPCALL_DECLARE(U32, bp_GetXF2ServiceData,
-                 (BPTABLE * pTable, U32 u32Code, U32 u32ServiceCode, U32 u32Index, BP_XF2_DATA* pData))
 
 // ------------------------------------------------------------ a day's tides and currents
 // The day's events of a station (packed date day*10000 + month*100 + year

@@ -11,6 +11,7 @@
 #include "source/chart/chart_upcalls.h"
 #include "source/chart/t_chart_view.h"
 #include "source/chart/u_chart_generic.h"
+#include "source/chartcache/u_chart_cache.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
@@ -290,7 +291,12 @@ void NAVOVERLAY_INFO_vFill(const POINT* pPointMM, const POSITION* pPosition) {
   }
   // What the vector charts know about the place: objects, ports, stations
   // and guide entries, at the unmoved position.
-  if (bGoOn && !T_CHART_bLakeChartOpen()) T_NAV_INFO_vAddChartInfo(pPointMM->x, pPointMM->y);
+  // A card taken out during the reads ends them here.
+  if (bGoOn && !T_CHART_bLakeChartOpen() &&
+      !U_CHART_CACHE_bRecoveryPoint([&] { T_NAV_INFO_vAddChartInfo(pPointMM->x, pPointMM->y); })) {
+    log_me("NAV INFO: chart card not present");
+    bGoOn = FALSE;
+  }
   navinfo::InfoLockGuard lock;
   s_Info.bRetrievingData = FALSE;
   if (bGoOn) log_me("NAV INFO: filled, %u lines", (unsigned)s_Info.nCount);

@@ -24,6 +24,10 @@
 #include "source/lsvc/lsvc.h"
 #include "source/chart/t_chart_image.h"
 #include "source/chartcache/u_chart_cache.h"
+#include "source/chartsvc/bp_guide.h"
+#include "source/chartsvc/bp_query.h"
+#include "source/chartsvc/bp_service.h"
+#include "source/chartsvc/bp_site.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/imagery/iit_toolkit.h"
@@ -55,6 +59,7 @@ constexpr SINT ATTRIBUTE_PHOTO_NUMBER = 213, ATTRIBUTE_PHOTO_FOLDER = 214;
 // The description that is remembered, and the one that takes its place.
 constexpr UINT CODE_REMEMBERED = 74, CODE_REPLACING = 70;
 constexpr U32 SITES_PER_TABLE = 5;
+constexpr S32 SERVICE_NODES = 100;
 constexpr size_t SITE_TEXT_CHARS = 87;
 constexpr size_t GUIDE_LINE_CHARS = 256;
 constexpr size_t PILOT_BOOK_BYTES = 127;
@@ -241,22 +246,22 @@ BOOLEAN bStation(BPTABLE* pTable, U32 u32Code, BOOLEAN bTide, U32 nLang) {
   S32 zone = 0;
   BOOLEAN bSummer = FALSE;
   if (H_DATABASE_bFetchS32(FCID("SLTZ"), &zone) && H_DATABASE_bFetchBoolean(FCID("SDST"), &bSummer))
-    pTable->s32TimeOffset = zone * 60 + (bSummer ? 3600 : 0);
+    pTable->HarmonicInfoTable.LocalTimeOffset = zone * 60 + (bSummer ? 3600 : 0);
   U32 now = 0;
   BOOLEAN bValid = FALSE;
   if (!H_DATABASE_bFetchU32(FCID("IDTM"), &now, &bValid) || !bValid) return TRUE;
   UT_DATE date = 0;
   UT_TIME time = 0;
-  (void)ut_time2date((S32)now, &date, &time, pTable->s32TimeOffset);
+  (void)ut_time2date((S32)now, &date, &time, pTable->HarmonicInfoTable.LocalTimeOffset);
   BOOLEAN bGoOn = TRUE;
   if (bTide) {
     TC_DAILY_TIDES day{};
     if (tc_DailyTidesByPortCode(pTable, u32Code, date, &day) == TC_OK)
-      bGoOn = bTideLines(day, pTable->s32TimeOffset, nLang);
+      bGoOn = bTideLines(day, pTable->HarmonicInfoTable.LocalTimeOffset, nLang);
   } else {
     TC_DAILY_CURRENTS day{};
     if (tc_DailyCurrentsByPortCode(pTable, u32Code, date, &day) == TC_OK)
-      bGoOn = bCurrentLines(day, pTable->s32TimeOffset, nLang);
+      bGoOn = bCurrentLines(day, pTable->HarmonicInfoTable.LocalTimeOffset, nLang);
   }
   navinfo::vAttachGraph(pTable, u32Code, bTide, (S32)now);
   return bGoOn;
@@ -294,29 +299,29 @@ BOOLEAN bPositionLines(const POINT& site, U32 nLang) {
 // refused.
 BOOLEAN bSites(S32 nChart, const POINT& at, double r, U32 nLang) {
   BPTABLE* pTable = g_pPortPagesTable[nChart];
-  if (bp_SetSiteFilters(pTable, 11, 3, nullptr) != BP_OK) return TRUE;
-  U32 codes[SITES_PER_TABLE + 1] = {};
-  if (bp_GetClosestPortCodes(pTable, at.x, at.y, codes, SITES_PER_TABLE) != BP_OK) return TRUE;
-  const U32 n = codes[0] < SITES_PER_TABLE ? codes[0] : SITES_PER_TABLE;
+  if (!BP_bSucceeded(bp_SetSiteFilters(pTable, GENERIC_SITE, ALL_SITES, nullptr))) return TRUE;
+  static BUFFER s_Codes;
+  if (!BP_bSucceeded(bp_GetClosestPortCodes(pTable, at.x, at.y, &s_Codes, (S32)SITES_PER_TABLE))) return TRUE;
+  const U32 n = s_Codes.Count < (S32)SITES_PER_TABLE ? (U32)s_Codes.Count : SITES_PER_TABLE;
   S32 dx = 0, dy = 0;
   (void)bChartOffset(&dx, &dy);
-  for (U32 i = 1; i <= n && bOpen(); ++i) {
-    const U32 code = codes[i];
+  for (U32 i = 0; i < n && bOpen(); ++i) {
+    const S32 code = s_Codes.Buff[i];
     POINT site{0, 0};
     double d = 0;
-    if (bp_GetPortCoord(pTable, code, &site) != BP_OK || !bDistance(at, site, &d) || d > r) return TRUE;
+    if (!BP_bSucceeded(bp_GetPortCoord(pTable, code, &site)) || !bDistance(at, site, &d) || d > r) return TRUE;
     const POINT shown{(S32)((S64)site.x - dx), (S32)((S64)site.y - dy)};
-    U32 kind = 0;
-    if (bp_GetSiteQualifier(pTable, code, &kind) != BP_OK) kind = 0;
+    SITE_QUALIFIER eKind = VOID_QUALIFIER;
+    if (!BP_bSucceeded(bp_GetSiteQualifier(pTable, code, &eKind))) eKind = VOID_QUALIFIER;
+    const U32 kind = (U32)eKind;
     char name[SITE_TEXT_CHARS + 1] = "";
-    if (bp_GetPortName(pTable, code, name, sizeof name) != BP_OK || name[0] == '\0') continue;
+    if (!BP_bSucceeded(bp_GetPortName(pTable, code, name, sizeof name)) || name[0] == '\0') continue;
     std::string text = std::string(pcSitePrefix(kind)) + name;
     if (text.size() > SITE_TEXT_CHARS) text.resize(SITE_TEXT_CHARS);
     if (T_NAV_INFO_bIsListed(text.c_str())) return TRUE;
     if (!bAdd(text, 0) || !bPositionLines(shown, nLang)) return FALSE;
-    if (kind == 1 && T_NAV_INFO_eGetPortServices(pTable, g_pPortPagesTable2[nChart], (S32)code) != ST_OK)
-      return FALSE;
-    if ((kind == 5 || kind == 6) && !bStation(pTable, code, kind == 5, nLang)) return FALSE;
+    if (kind == 1 && T_NAV_INFO_eGetPortServices(pTable, g_pPortPagesTable2[nChart], code) != ST_OK) return FALSE;
+    if ((kind == 5 || kind == 6) && !bStation(pTable, (U32)code, kind == 5, nLang)) return FALSE;
   }
   return TRUE;
 }
@@ -352,23 +357,31 @@ void vGuideEntries(const POINT& at, double r) {
 }
 
 // ------------------------------------------------------------ the port under the cursor
+// The port (kind 1) of the table closest to a point, and where it lies.
+BOOLEAN bClosestPort(BPTABLE* pTable, const POINT& at, S32* pCode, POINT* pPort) {
+  static BUFFER s_Closest;
+  if (!BP_bSucceeded(bp_SetSiteFilters(pTable, PORT, ALL_SITES, nullptr)) ||
+      !BP_bSucceeded(bp_GetClosestPortCodes(pTable, at.x, at.y, &s_Closest, 1)) || s_Closest.Count != 1)
+    return FALSE;
+  *pCode = s_Closest.Buff[0];
+  return BP_bSucceeded(bp_GetPortCoord(pTable, *pCode, pPort)) ? TRUE : FALSE;
+}
+
 BOOLEAN bPortAt(const POINT& cursor, MAPCONTEXT2* pMap, POINT* pPort, S32* pCode, BPTABLE** ppTable) {
   RESOURCECONTEXT2* pResource = nullptr;
   if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_ZV2, &cursor, pMap, &pResource)) return FALSE;
   const S32 nChart = pMap->sMapHeader.iChartDeviceId;
   if (nChart < 0 || nChart >= CHART_MAX_CHARTS) return FALSE;
   BPTABLE* pTable = g_pPortPagesTable[nChart];
-  if (pTable == nullptr || bp_SetSiteFilters(pTable, 1, 3, nullptr) != BP_OK) return FALSE;
-  U32 codes[2] = {};
-  if (bp_GetClosestPortCodes(pTable, cursor.x, cursor.y, codes, 1) != BP_OK || codes[0] != 1) return FALSE;
+  S32 code = 0;
   POINT port{0, 0};
-  if (bp_GetPortCoord(pTable, codes[1], &port) != BP_OK) return FALSE;
+  if (pTable == nullptr || !bClosestPort(pTable, cursor, &code, &port)) return FALSE;
   if (port.x != cursor.x || port.y != cursor.y) {
     double d = 0;
     if (!bDistance(cursor, port, &d) || !(d < dRadius(*pMap))) return FALSE;
   }
   *pPort = port;
-  *pCode = (S32)codes[1];
+  *pCode = code;
   if (ppTable != nullptr) *ppTable = pTable;
   return TRUE;
 }
@@ -376,6 +389,16 @@ BOOLEAN bPortAt(const POINT& cursor, MAPCONTEXT2* pMap, POINT* pPort, S32* pCode
 void vRetrieved() {
   navinfo::InfoLockGuard lock;
   s_Info.bRetrievingData = FALSE;
+}
+
+// Runs reads of the chart-info task: a card taken out during them ends
+// them here, and the window stops waiting.
+template <class READS>
+void vReadsOfTheChartInfoTask(READS&& reads) {
+  if (!U_CHART_CACHE_bRecoveryPoint(std::forward<READS>(reads))) {
+    log_me("NAV INFO: chart card not present");
+    vRetrieved();
+  }
 }
 
 }  // namespace
@@ -577,31 +600,31 @@ void T_NAV_INFO_vConvertObjectList(XP_OBJSLIST_CONTEXT* pList) {
 
 U32 T_NAV_INFO_eGetPortServices(BPTABLE* pTable, BPTABLE* pTable2, S32 s32Code) {
   if (pTable2 != nullptr && s32Code > 0) {
-    char tel[128] = "";
-    if (bp_GetOtherDataByName(pTable2, (U32)s32Code, "Tel.", tel, sizeof tel) == BP_OK && tel[0] != '\0') {
-      tel[sizeof tel - 1] = '\0';
-      if (!bAdd(std::string("TEL: ") + tel, 1)) return ST_REFUSED;
+    static OTHERDATA s_Tel;
+    if (BP_bSucceeded(bp_GetOtherDataByName(pTable2, s32Code, "Tel.", &s_Tel)) &&
+        s_Tel.AttributeType == ATTRIB_STRING && s_Tel.AttribValue.String[0] != '\0') {
+      s_Tel.AttribValue.String[sizeof s_Tel.AttribValue.String - 1] = '\0';
+      if (!bAdd(std::string("TEL: ") + s_Tel.AttribValue.String, 1)) return ST_REFUSED;
     }
   }
-  static BP_SERVICE_LIST s_All, s_Principal, s_Sub;
-  if (bp_GetPortBPServices(pTable, (U32)s32Code, &s_All) != BP_OK ||
-      bp_GetPortPrincipalServices(pTable, (U32)s32Code, &s_All, &s_Principal) != BP_OK)
+  // The site's service tree; the root counts among the nodes.
+  static PORTSERV s_aNodes[SERVICE_NODES];
+  static BUFFER s_Principal, s_Sub;
+  if (!BP_bSucceeded(bp_GetPortBPServices(pTable, s32Code, s_aNodes, SERVICE_NODES)) ||
+      !BP_bSucceeded(bp_GetPortPrincipalServices(&s_aNodes[0], &s_Principal, BP_BUFFER_SIZE / 2)))
     return ST_OK;
-  auto token = [&](const BP_SERVICE& s, S32 indent) -> BOOLEAN {
+  // Services as (kind, code) pairs; a service without a text is left out.
+  auto token = [&](S32 s32Kind, S32 s32Service, S32 indent) -> BOOLEAN {
     char text[44] = "";
-    const U32 st = bp_GetToken(pTable, s.u32Code, s.u32Type, text, sizeof text);
-    text[sizeof text - 1] = '\0';
-    if (st == BP_NO_TOKEN || st != BP_OK) return TRUE;
+    if (!BP_bSucceeded(bp_GetToken(pTable, s32Kind, s32Service, text, sizeof text)) || text[0] == '\0') return TRUE;
     return bAdd(text, indent);
   };
-  const U32 nPrincipal = s_Principal.u32Count < BP_MAX_SERVICES ? s_Principal.u32Count : BP_MAX_SERVICES;
-  for (U32 i = 0; i < nPrincipal; ++i) {
-    const BP_SERVICE principal = s_Principal.aService[i];
-    if (!token(principal, 1)) return ST_REFUSED;
-    if (bp_GetPortSubServices(pTable, (U32)s32Code, &principal, &s_All, &s_Sub) != BP_OK) continue;
-    const U32 nSub = s_Sub.u32Count < BP_MAX_SERVICES ? s_Sub.u32Count : BP_MAX_SERVICES;
-    for (U32 k = 0; k < nSub; ++k)
-      if (!token(s_Sub.aService[k], 2)) return ST_REFUSED;
+  for (S32 i = 0; i < s_Principal.Count; ++i) {
+    const S32 kind = s_Principal.Buff[2 * i], service = s_Principal.Buff[2 * i + 1];
+    if (!token(kind, service, 1)) return ST_REFUSED;
+    if (!BP_bSucceeded(bp_GetPortSubServices(&s_aNodes[0], kind, service, &s_Sub, BP_BUFFER_SIZE / 2))) continue;
+    for (S32 k = 0; k < s_Sub.Count; ++k)
+      if (!token(s_Sub.Buff[2 * k], s_Sub.Buff[2 * k + 1], 2)) return ST_REFUSED;
   }
   return ST_OK;
 }
@@ -654,19 +677,21 @@ BOOLEAN NAVOVERLAY_INFO_bPortHasPilotBookEntry(const POINT* pPosition, char* pcF
   S32 code = 0;
   BPTABLE* pTable = nullptr;
   if (!bPortAt(*pPosition, &map, &port, &code, &pTable)) return FALSE;
-  char file[256] = "";
-  if (bp_GetExternFileName(pTable, (U32)code, 1, file, sizeof file) != BP_OK || file[0] == '\0') return FALSE;
-  file[sizeof file - 1] = '\0';
+  static EXTERNALFILENAME_INFO s_File;
+  if (!BP_bSucceeded(bp_GetExternFileName(pTable, code, 1, &s_File)) || s_File.ExtFileName[0] == '\0') return FALSE;
+  char file[sizeof s_File.ExtFileName];
+  snprintf(file, sizeof file, "%s", s_File.ExtFileName);
   if (pcFile != nullptr && u32FileSize > 0) snprintf(pcFile, u32FileSize, "%s", file);
   if (pChart != nullptr) *pChart = map.sMapHeader.iChartDeviceId;
   if (pcName != nullptr && u32NameSize > 0) {
-    if (bp_GetPortName(pTable, (U32)code, pcName, u32NameSize) != BP_OK) pcName[0] = '\0';
+    if (!BP_bSucceeded(bp_GetPortName(pTable, code, pcName, (S32)u32NameSize))) pcName[0] = '\0';
     pcName[u32NameSize - 1] = '\0';
   }
   return TRUE;
 }
 
-void NAVOVERLAY_INFO_vOpenPilotBook(const POINT* pPosition) {
+namespace {
+void vReadOpenPilotBook(const POINT* pPosition) {
   char file[PILOT_BOOK_BYTES] = "", name[PILOT_BOOK_BYTES] = "", path[PILOT_BOOK_BYTES] = "";
   S32 chart = -1;
   if (NAVOVERLAY_INFO_bPortHasPilotBookEntry(pPosition, file, sizeof file - 1, name, sizeof name - 1, &chart)) {
@@ -693,6 +718,11 @@ void NAVOVERLAY_INFO_vOpenPilotBook(const POINT* pPosition) {
   }
   vRetrieved();
 }
+}  // namespace
+
+void NAVOVERLAY_INFO_vOpenPilotBook(const POINT* pPosition) {
+  vReadsOfTheChartInfoTask([&] { vReadOpenPilotBook(pPosition); });
+}
 
 BOOLEAN NAVOVERLAY_INFO_bSearchForPhoto(const POINT* pPosition, MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
                                         RESOURCECONTEXT2** ppResource, BOOLEAN bIsPort) {
@@ -706,17 +736,18 @@ BOOLEAN NAVOVERLAY_INFO_bSearchForPhoto(const POINT* pPosition, MAPCONTEXT2* pMa
     const S32 nPhotos = s32Companion(nChart, FALSE);
     if (nPhotos == -1 || nChart < 0 || nChart >= CHART_MAX_CHARTS) return FALSE;
     BPTABLE* pTable = g_pPortPagesTable[nChart];
-    if (pTable == nullptr || bp_SetSiteFilters(pTable, 1, 3, nullptr) != BP_OK) return FALSE;
-    U32 codes[2] = {};
+    S32 code = 0;
     POINT port{0, 0};
-    if (bp_GetClosestPortCodes(pTable, pPosition->x, pPosition->y, codes, 1) != BP_OK || codes[0] != 1 ||
-        bp_GetPortCoord(pTable, codes[1], &port) != BP_OK || port.x != pPosition->x || port.y != pPosition->y)
+    if (pTable == nullptr || !bClosestPort(pTable, *pPosition, &code, &port) || port.x != pPosition->x ||
+        port.y != pPosition->y)
       return FALSE;
-    static BP_XF2_DATA s_Data;
-    if (bp_GetXF2ServiceData(pTable, codes[1], TYPE_PHOTO, 1, &s_Data) != BP_OK || s_Data.u32Count < 1) return FALSE;
+    static SERVICEDATA_INFO s_Data;
+    if (!BP_bSucceeded(bp_GetXF2ServiceData(pTable, code, TYPE_PHOTO, 1, &s_Data)) ||
+        s_Data.ServiceData.uNoOfEntites < 1)
+      return FALSE;
     MAPDIRECTORY2* pDirectory = nullptr;
     if (!T_CHART_bGetMapDirectory(&pDirectory, nPhotos) || pDirectory == nullptr) return FALSE;
-    if (ch2_FindPointByID(nPhotos, pDirectory, (SINT)s_Data.aEntity[0].u32UniqueId, pMap, pFeature) != CH2_OK)
+    if (ch2_FindPointByID(nPhotos, pDirectory, (SINT)s_Data.ServiceData.XF2Data[0].UniqueID, pMap, pFeature) != CH2_OK)
       return FALSE;
     if (ppResource != nullptr) (void)T_CHART_bGetResourceContext(ppResource, nPhotos);
     return TRUE;
@@ -731,7 +762,8 @@ BOOLEAN NAVOVERLAY_INFO_bSearchForPhoto(const POINT* pPosition, MAPCONTEXT2* pMa
   return pFeature->sFeatureRecordInfo.ucS57Type == TYPE_PHOTO;
 }
 
-void NAVOVERLAY_INFO_vOpenPanoramicPhoto(const POINT* pPosition, const POSITION* pDegrees, BOOLEAN bIsPort) {
+namespace {
+void vReadOpenPanoramicPhoto(const POINT* pPosition, const POSITION* pDegrees, BOOLEAN bIsPort) {
   (void)pDegrees;
   static MAPCONTEXT2 s_Map;
   static FEATURECONTEXT2 s_Feature;
@@ -782,4 +814,9 @@ void NAVOVERLAY_INFO_vOpenPanoramicPhoto(const POINT* pPosition, const POSITION*
     break;
   }
   vRetrieved();
+}
+}  // namespace
+
+void NAVOVERLAY_INFO_vOpenPanoramicPhoto(const POINT* pPosition, const POSITION* pDegrees, BOOLEAN bIsPort) {
+  vReadsOfTheChartInfoTask([&] { vReadOpenPanoramicPhoto(pPosition, pDegrees, bIsPort); });
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "source/chartcache/u_chart_cache.h"
+#include "source/chartsvc/bp_site.h"
 #include "source/common/language.h"
 #include "source/common/u_convert.h"
 #include "source/lsvc/lsvc.h"
@@ -49,7 +51,7 @@ struct SAMPLES {
   TC_CURRENT_SAMPLE current[TC_SAMPLES];
 };
 
-S32 s32Offset(const GRAPH& g) { return g.pTable != nullptr ? g.pTable->s32TimeOffset : 0; }
+S32 s32Offset(const GRAPH& g) { return g.pTable != nullptr ? g.pTable->HarmonicInfoTable.LocalTimeOffset : 0; }
 
 BOOLEAN bPredict(const GRAPH& g, SAMPLES* p) {
   UT_DATE date = 0;
@@ -77,7 +79,10 @@ void vLine(BITMAP* b, U32 entry, S32 x0, S32 y0, S32 x1, S32 y1) {
 // Station name, date box, day arrows, hour labels and the present time.
 void vDrawFrame(BITMAP* b, const GRAPH& g) {
   char name[45] = "";
-  (void)bp_GetPortName(g.pTable, g.u32Code, name, sizeof name);
+  // The name is read from the card: a card taken out leaves it empty.
+  if (g.pTable != nullptr &&
+      !U_CHART_CACHE_bRecoveryPoint([&] { (void)bp_GetPortName(g.pTable, (S32)g.u32Code, name, sizeof name); }))
+    name[0] = '\0';
   name[sizeof name - 1] = '\0';
   // Cut before the first character at which the width reaches 317 pixels.
   for (size_t n = 1; n <= strlen(name); ++n) {

@@ -7,6 +7,7 @@
 #include "source/base/types.h"
 #include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
+#include "source/chartsvc/bp_types.h"
 #include "source/navcalc/u_nav.h"
 #include "source/navoverlay/t_nav_info.h"
 

@@ -11,12 +11,15 @@
 #include "source/chartengine/gr_context.h"
 #include "data/chart_symbols.h"
 #include "source/chart/chart_upcalls.h"
+#include "source/chart/t_chart_image.h"
+#include "source/chartsvc/bp_query.h"
 #include "source/chart/t_chart_decor.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chartcache/u_chart_cache.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
 #include "tests/chart/chart_test_env.h"
+#include "tests/chartsvc/port_table_env.h"
 #include "tests/support/golden.h"
 
 using namespace charttest;
@@ -125,18 +128,18 @@ TEST_F(Decor, MapBordersByTheMapBorderSetting) {
 // pixels per metre.
 TEST_F(Decor, PortTideAndCurrentIconsByScale) {
   constexpr S32 kEast = 20037900;  // 400 m short of the date line
-  static const BP_SITE kFirst[] = {
-      {0, BP_PORT, {kEast - 800, 400}},
-      {1, BP_TIDE_STATION, {-20038300 + 100 + 400, -500}},  // 900 m east, across the line
-      {2, 2, {kEast, 0}},                                   // a point of interest
-  };
-  static const BP_SITE kSecond[] = {
-      {0, BP_CURRENT_STATION, {kEast + 100, 600}},
-      {1, BP_PORT, {kEast, 15000000}},  // far beyond the limit: not folded onto the picture
-  };
-  BPTABLE first{kFirst, 3, 0}, second{kSecond, 2, 0};
-  g_pPortPagesTable[3] = &first;
-  g_pPortPagesTable[7] = &second;
+  using porttable::SiteAt;
+  auto first = porttable::Table({{porttable::kPort, {kEast - 800, 400}},
+                                 // 900 m east, across the line
+                                 {porttable::kTide, {-20038300 + 100 + 400, -500}},
+                                 {porttable::kPointOfInterest, {kEast, 0}}},
+                                "decor_first.zv2");
+  // The second port lies far beyond the limit: not folded onto the picture.
+  auto second = porttable::Table({{porttable::kCurrent, {kEast + 100, 600}}, {porttable::kPort, {kEast, 15000000}}},
+                                 "decor_second.zv2");
+  ASSERT_TRUE(first != nullptr && second != nullptr);
+  g_pPortPagesTable[3] = first.get();
+  g_pPortPagesTable[7] = second.get();
   struct Case {
     S32 scale;
     const char* golden;  // nullptr: nothing drawn
@@ -158,10 +161,11 @@ TEST_F(Decor, PortTideAndCurrentIconsByScale) {
     }
   }
   // The site filter is left admitting every kind for the searches after it.
-  U32 codes[2] = {0, 0};
-  EXPECT_EQ(BP_OK, bp_GetClosestPortCodes(&first, kEast, 0, codes, 1));
-  EXPECT_EQ(1u, codes[0]);
-  EXPECT_EQ(2u, codes[1]);
+  BUFFER codes{};
+  EXPECT_TRUE(U_CHART_CACHE_bRecoveryPoint(
+      [&] { EXPECT_EQ(BP_SUCCESS, bp_GetClosestPortCodes(first.get(), kEast, 0, &codes, 1)); }));
+  EXPECT_EQ(1, codes.Count);
+  EXPECT_EQ(3, codes.Buff[0]);
 }
 
 }  // namespace

@@ -19,11 +19,13 @@
 #include "source/lsvc/lsvc_upcalls.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/nav/nav_upcalls.h"
+#include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_info.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/serial/ais_targets.h"
 #include "source/ui/ui_upcalls.h"
+#include "tests/chartsvc/port_table_env.h"
 #include "tests/support/db_test_env.h"
 #include "tests/support/wait_for.h"
 
@@ -88,13 +90,16 @@ BOOLEAN bPortAt(const POINT* p, POINT* port, U32* code) {
 BOOLEAN bPilot(const POINT*, U32) { return s_bPilotBook ? TRUE : FALSE; }
 BOOLEAN bPhotoNear(const POSITION*, BOOLEAN) { return s_bPhoto ? TRUE : FALSE; }
 
-// The site tables of the charts (stand-in port services).
-std::vector<BP_SITE> s_sites[CHART_MAX_CHARTS];
-BPTABLE s_tables[CHART_MAX_CHARTS];
-void SetSites(S32 chart, std::vector<BP_SITE> sites) {
-  s_sites[chart] = std::move(sites);
-  s_tables[chart] = BPTABLE{s_sites[chart].data(), (U32)s_sites[chart].size(), 0};
-  g_pPortPagesTable[chart] = &s_tables[chart];
+// The port-services tables of the charts, on generated databases.
+using porttable::SiteAt;
+std::unique_ptr<BPTABLE> s_tables[CHART_MAX_CHARTS];
+void SetSites(S32 chart, const std::vector<SiteAt>& sites) {
+  static int files = 0;
+  g_pPortPagesTable[chart] = nullptr;
+  if (sites.empty()) return;
+  s_tables[chart] = porttable::Table(sites, "info_ports" + std::to_string(files++) + ".zv2");
+  ASSERT_NE(nullptr, s_tables[chart]);
+  g_pPortPagesTable[chart] = s_tables[chart].get();
 }
 void ClearSites() {
   for (S32 i = 0; i < CHART_MAX_CHARTS; i++) g_pPortPagesTable[i] = nullptr;
@@ -175,7 +180,7 @@ TEST_F(ChartInfo, TaskRegistersItsMailbox) { EXPECT_EQ(M_CHART_INFO, (MBOX)S32Ke
 
 TEST_F(ChartInfo, WithoutAFixNothingMoves) {
   // Runs before any test gives the boat a position.
-  SetSites(3, {{1, 1, Mercator(0.1, 0.0)}});
+  SetSites(3, {{porttable::kPort, Mercator(0.1, 0.0)}});
   Choose(&T_CHART_INFO_vChartInfoNearestPort);
   EXPECT_EQ(0, S32Key("ICLT"));
   EXPECT_TRUE(Events().empty());
@@ -189,9 +194,9 @@ TEST_F(ChartInfo, NearestSiteMovesTheCursor) {
     void (*action)(void);
     double boatLat, boatLon;
     S32 scon;                     // chart offset in x
-    std::vector<BP_SITE> chart3;  // sites of chart 3
-    std::vector<BP_SITE> chart7;  // sites of chart 7
-    U32 expectCode;               // the code of the site the cursor lands on
+    std::vector<SiteAt> chart3;  // sites of chart 3
+    std::vector<SiteAt> chart7;  // sites of chart 7
+    POINT expect;                // the site the cursor lands on
   };
   const POINT eastOfLine = Mercator(10.0, 179.95), westOfLine = Mercator(10.0, -179.95);
   const POINT farEast = Mercator(10.0, 179.5);
@@ -200,17 +205,17 @@ TEST_F(ChartInfo, NearestSiteMovesTheCursor) {
   const POINT east{boat.x + 20000, boat.y};
   const Case cases[] = {
       {"port across the date line", &T_CHART_INFO_vChartInfoNearestPort, 10.0, 179.98, 0,
-       {{1, 1, farEast}, {2, 1, westOfLine}}, {}, 2},
+       {{porttable::kPort, farEast}, {porttable::kPort, westOfLine}}, {}, westOfLine},
       {"offset carries the boat across", &T_CHART_INFO_vChartInfoNearestPort, 10.0, -179.99, -20000,
-       {{1, 1, eastOfLine}, {2, 1, Mercator(10.0, -179.5)}}, {}, 1},
+       {{porttable::kPort, eastOfLine}, {porttable::kPort, Mercator(10.0, -179.5)}}, {}, eastOfLine},
       {"the same place on two cards: the first found", &T_CHART_INFO_vChartInfoNearestPort, 10.0, 20.0, 0,
-       {{31, 1, east}}, {{71, 1, east}}, 31},
+       {{porttable::kPort, east}}, {{porttable::kPort, east}}, east},
       {"a later card's nearer port", &T_CHART_INFO_vChartInfoNearestPort, 10.0, 20.0, 0,
-       {{31, 1, east}}, {{71, 1, {east.x - 1, east.y}}}, 71},
+       {{porttable::kPort, east}}, {{porttable::kPort, {east.x - 1, east.y}}}, {east.x - 1, east.y}},
       {"tide station, ports ignored", &T_CHART_INFO_vChartInfoNearestTide, 10.0, 20.0, 0,
-       {{1, 1, Mercator(10.01, 20.0)}, {5, 5, north}}, {}, 5},
+       {{porttable::kPort, Mercator(10.01, 20.0)}, {porttable::kTide, north}}, {}, north},
       {"current station on the second chart", &T_CHART_INFO_vChartInfoNearestCurrent, 10.0, 20.0, 0,
-       {{5, 5, north}}, {{6, 6, south}}, 6},
+       {{porttable::kTide, north}}, {{porttable::kCurrent, south}}, south},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,10 +225,7 @@ TEST_F(ChartInfo, NearestSiteMovesTheCursor) {
     SetSites(3, c.chart3);
     SetSites(7, c.chart7);
     Choose(c.action);
-    POINT expect{0, 0};
-    for (const auto* list : {&c.chart3, &c.chart7})
-      for (const BP_SITE& s : *list)
-        if (s.u32Code == c.expectCode) expect = s.ptMM;
+    const POINT expect = c.expect;
     // The found site with the chart offset taken away again.
     S64 x = (S64)expect.x - c.scon;
     if (x > 20038300) x -= 40076600;
@@ -267,7 +269,7 @@ TEST_F(ChartInfo, NothingToFindGivesTheNoteAndTheBadClick) {
     SetUp();
     Boat(10.0, 20.0);
     SetBool("SAIS", c.ais ? TRUE : FALSE);
-    SetSites(3, {{1, 6, Mercator(10.1, 20.0)}});  // a current station only
+    SetSites(3, {{porttable::kCurrent, Mercator(10.1, 20.0)}});  // a current station only
     Choose(c.action);
     const auto e = Events();
     ASSERT_FALSE(e.empty());

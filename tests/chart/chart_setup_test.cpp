@@ -1,6 +1,8 @@
 // Chart set-up over cards in both slots and the internal flash: the chart
-// list, the card names, the Chart Select choices and the fall-back of the
-// selection to Auto when its card is gone.
+// list, the card names, the Chart Select choices, the fall-back of the
+// selection to Auto when its card is gone, and the port-services tables of
+// a chart (inside its file and in its separate file) in the UI language.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,9 +11,13 @@
 #include "source/chart/t_chart_readb.h"
 #include "source/chart/t_chart_setup.h"
 #include "source/chart/t_chart_text.h"
+#include "source/chart/t_chart_image.h"
 #include "source/chartcache/u_chart_cache.h"
+#include "source/chartsvc/bp_site.h"
+#include "source/chartsvc/bp_table.h"
 #include "source/ui/ui_upcalls.h"
 #include "tests/chart/chart_test_env.h"
+#include "tools/chartcard/demo_card.h"
 
 using namespace charttest;
 using chartcard::MapHeaderFields;
@@ -147,6 +153,63 @@ TEST_F(Setup, ChartIdsAreNeverIndexedAtMinusOne) {
   EXPECT_FALSE(T_CHART_bGetResourceContext(&rc, -1));
   EXPECT_EQ(nullptr, rc);
   EXPECT_TRUE(T_CHART_bGetResourceContext(&rc, t.aChartList[1].iChartId));
+}
+
+// The text of the fuel group (group 2) in the table's language, and its
+// format; "-" without a table.
+std::string FuelText(BPTABLE* table) {
+  if (table == nullptr) return "-";
+  char text[40] = "";
+  U32 format = 0;
+  EXPECT_TRUE(U_CHART_CACHE_bRecoveryPoint([&] {
+    EXPECT_EQ(BP_SUCCESS, bp_GetToken(table, BP_KIND_GROUP, 2, text, sizeof text));
+    format = bp_GetChartFormat(table);
+  }));
+  return std::string(text) + "/" + std::to_string(format);
+}
+
+TEST_F(Setup, PortServicesTablesInTheUiLanguage) {
+  // PORTS.ZV2 carries the database and PORTS.ZP2 beside it the same one as
+  // a separate file; PLAIN.ZV2 has none. The second database lacks German.
+  chartcard::PortDb db = chartcard::PortCard::Db(chartcard::DemoCard::kStartX, chartcard::DemoCard::kStartY);
+  chartcard::PortDb noGerman = db;
+  noGerman.languages.erase(noGerman.languages.begin() + 3);
+  struct Case {
+    const char* what;
+    const chartcard::PortDb* db;
+    U32 language;  // UI language
+    std::string inChart, separate;
+  } cases[] = {
+      {"English by default", &db, 0, "Fuel/2", "Fuel/3"},
+      {"Italian", &db, 8, "Carburante/2", "Carburante/3"},
+      {"German", &db, 5, "Kraftstoff/2", "Kraftstoff/3"},
+      {"Spanish", &db, 12, "Combustible/2", "Combustible/3"},
+      {"a language the card lacks falls back to English", &noGerman, 5, "Fuel/2", "Fuel/3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearCards();
+    const std::string folder = SlotFolder(0) + "/ZAVIDODA/CHARTS/";
+    WriteFile(folder + "PORTS.ZV2", chartcard::DemoCard::Chart(c.db));
+    WriteFile(folder + "PORTS.ZP2", c.db->Separate(true));
+    WriteFile(folder + "PLAIN.ZV2", ChartFile({Map()}));
+    SetBool("CSD0", TRUE);
+    SetU32("SCSL", 0);
+    T_CHART_vReloadCharts(c.language, FALSE);
+    std::vector<std::string> tables;
+    const CHART_TABLES& t = T_CHART_Tables();
+    for (S32 i = 0; i < t.nNumCharts; i++) {
+      const S32 id = t.aChartList[i].iChartId;
+      char name[256] = "";
+      if (id < 0 || !U_CHART_CACHE_bGetChartFilename(id, name)) continue;
+      tables.push_back(std::string(name).substr(std::string(name).rfind('/') + 1) + " " +
+                       FuelText(g_pPortPagesTable[id]) + " " + FuelText(g_pPortPagesTable2[id]));
+    }
+    std::sort(tables.begin(), tables.end());
+    EXPECT_EQ((std::vector<std::string>{"PLAIN.ZV2 - -", "PORTS.ZP2 - -",
+                                        "PORTS.ZV2 " + c.inChart + " " + c.separate}),
+              tables);
+  }
 }
 
 TEST(LanguageCodes, ByUiLanguage) {

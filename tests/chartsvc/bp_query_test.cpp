@@ -1,10 +1,13 @@
 // Port queries against the generated database: by name, pages of the
 // name list, by service, by main port, by area and by distance.
+#include <stdio.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "source/chartsvc/bp_query.h"
+#include "source/navcalc/nv_calc.h"
 #include "source/chartsvc/bp_site.h"
 #include "source/chartsvc/bp_table.h"
 #include "tests/chartsvc/port_db_fixture.h"
@@ -192,3 +195,61 @@ TEST_F(Queries, AreasAndSecondaryPorts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rhumb-line distance (nautical miles) of each pair by GeographicLib's
+// RhumbSolve (WGS84), read from one run of it; empty when it cannot run.
+std::vector<double> RhumbSolve(const std::vector<std::pair<POSITION, POSITION>>& pairs) {
+  const std::string in = ::testing::TempDir() + "rhumb_pairs.txt";
+  {
+    FILE* f = fopen(in.c_str(), "w");
+    if (f == nullptr) return {};
+    for (const auto& [a, b] : pairs) fprintf(f, "%.12f %.12f %.12f %.12f\n", a.lat, a.lon, b.lat, b.lon);
+    fclose(f);
+  }
+  FILE* p = popen(("RhumbSolve -i -p 6 < " + in + " 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return {};
+  std::vector<double> out;
+  // Each answer: azimuth, distance in metres, area.
+  double azimuth = 0, metres = 0, area = 0;
+  while (fscanf(p, "%lf %lf %lf", &azimuth, &metres, &area) == 3) out.push_back(metres / 1852.0);
+  pclose(p);
+  return out;
+}
+
+}  // namespace
+
+// The rhumb distances the closest-site queries sort by, against RhumbSolve
+// -i for pairs across the date line both ways, along it and off the
+// equator.
+TEST(RhumbDistances, AgreeWithRhumbSolve) {
+  const POINT pairs[][2] = {
+      {{20036000, 6532084}, {-20037000, 6532084}},   // across the line eastwards
+      {{-20036500, 6532084}, {20037000, 6533084}},   // across the line westwards
+      {{20000000, -4000000}, {-19900000, -3000000}}, // southern waters, across
+      {{-19990000, 1000000}, {19995000, -1200000}},  // across the equator and the line
+      {{-117220, 6532084}, {-110000, 6540000}},      // near the start, not across
+      {{20030000, 12000000}, {-20030000, 11000000}}, // far north, across
+  };
+  std::vector<std::pair<POSITION, POSITION>> degrees;
+  std::vector<double> ours;
+  for (const auto& pair : pairs) {
+    POSITION a{}, b{};
+    ASSERT_EQ(NV_SUCCESS, nv_MeterToDegr(&pair[0], &a));
+    ASSERT_EQ(NV_SUCCESS, nv_MeterToDegr(&pair[1], &b));
+    degrees.push_back({a, b});
+    double d = 0;
+    ASSERT_TRUE(BP_bSucceeded(bp_LinearDistance(&pair[0], &pair[1], &d)));
+    ours.push_back(d);
+  }
+  const std::vector<double> reference = RhumbSolve(degrees);
+  ASSERT_EQ(ours.size(), reference.size()) << "RhumbSolve (Debian geographiclib-tools) did not answer";
+  // The navigation maths works on the sphere, the reference on the
+  // ellipsoid: within 0.6 %; the long way round the world would be
+  // thousands of miles off.
+  for (size_t i = 0; i < ours.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(reference[i], ours[i], 0.006 * reference[i] + 0.01);
+  }
+}

@@ -19,6 +19,7 @@
 #include <jpeglib.h>
 
 #include "source/imagery/iit_toolkit.h"
+#include "source/chart/t_chart_image.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/platform/platform.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
@@ -26,103 +27,32 @@
 #include "source/navoverlay/t_nav_info_chart.h"
 #include "source/navoverlay/t_nav_info_priv.h"
 #include "source/navoverlay/t_nav_info_weather.h"
+#include "tests/chartsvc/port_table_env.h"
 #include "tests/navoverlay/overlay_rig.h"
 
 namespace {
 
-// ------------------------------------------------------------ the stand-in port services
-// A site of the stand-in tables: a port with services and a telephone, a
-// tide station, a current station; names by code.
-struct SITE {
-  U32 code;
-  U32 kind;
-  POINT at;
-  const char* name;
-};
-std::vector<SITE> g_sites[2];  // the sites of chart 3 and chart 9
-BPTABLE g_table[2];
-BPTABLE g_second;              // the second table of chart 3: telephones
+// ------------------------------------------------------------ port services
+// The sites of chart 3 and chart 9 on generated databases; the second table
+// of chart 3 holds the same sites (the telephone of its port).
+using porttable::SiteAt;
+std::unique_ptr<BPTABLE> g_table[2], g_second;
+void SetSites(const std::vector<SiteAt>& chart3, const std::vector<SiteAt>& chart9) {
+  static int files = 0;
+  auto table = [](const std::vector<SiteAt>& sites) {
+    return sites.empty() ? nullptr : porttable::Table(sites, "info_chart" + std::to_string(files++) + ".zv2");
+  };
+  g_table[0] = table(chart3);
+  g_table[1] = table(chart9);
+  g_second = table(chart3);
+  g_pPortPagesTable[3] = g_table[0].get();
+  g_pPortPagesTable[9] = g_table[1].get();
+  g_pPortPagesTable2[3] = g_second.get();
+}
 
-const SITE* Find(BPTABLE* t, U32 code) {
-  for (int i = 0; i < 2; ++i)
-    if (t == &g_table[i])
-      for (const SITE& s : g_sites[i])
-        if (s.code == code) return &s;
-  return nullptr;
-}
-int Index(BPTABLE* t) { return t == &g_table[0] ? 0 : (t == &g_table[1] ? 1 : -1); }
-
-U32 u32Closest(BPTABLE* t, S32 x, S32 y, U32* codes, U32 wanted) {
-  const int i = Index(t);
-  codes[0] = 0;
-  if (i < 0) return BP_NOT_FOUND;
-  std::vector<SITE> s = g_sites[i];
-  auto d = [&](const SITE& a) { return std::hypot((double)a.at.x - x, (double)a.at.y - y); };
-  std::sort(s.begin(), s.end(), [&](const SITE& a, const SITE& b) { return d(a) < d(b); });
-  for (const SITE& site : s) {
-    if (codes[0] == wanted) break;
-    codes[++codes[0]] = site.code;
-  }
-  return BP_OK;
-}
-U32 u32Coord(BPTABLE* t, U32 code, POINT* p) {
-  const SITE* s = Find(t, code);
-  if (s == nullptr) return BP_NOT_FOUND;
-  *p = s->at;
-  return BP_OK;
-}
-U32 u32Kind(BPTABLE* t, U32 code, U32* k) {
-  const SITE* s = Find(t, code);
-  if (s == nullptr) return BP_NOT_FOUND;
-  *k = s->kind;
-  return BP_OK;
-}
-U32 u32Name(BPTABLE* t, U32 code, char* name, U32 size) {
-  const SITE* s = Find(t, code);
-  if (s == nullptr || s->name == nullptr) return BP_NOT_FOUND;
-  snprintf(name, size, "%s", s->name);
-  return BP_OK;
-}
-U32 u32Other(BPTABLE* t, U32 code, const char* what, char* text, U32 size) {
-  if (t != &g_second || code != 11 || strcmp(what, "Tel.") != 0) return BP_NOT_FOUND;
-  snprintf(text, size, "+44 1590 555 0101");
-  return BP_OK;
-}
-// Port 11's services: Fuel (Diesel, Petrol), Repairs (no sub-services), and
-// a service without a text.
-U32 u32All(BPTABLE*, U32 code, BP_SERVICE_LIST* l) {
-  l->u32Count = 0;
-  if (code != 11) return BP_NOT_FOUND;
-  l->u32Count = 5;
-  l->aService[0] = {1, 1}, l->aService[1] = {2, 2}, l->aService[2] = {3, 2}, l->aService[3] = {4, 1};
-  l->aService[4] = {5, 1};
-  return BP_OK;
-}
-U32 u32Principal(BPTABLE*, U32, const BP_SERVICE_LIST* all, BP_SERVICE_LIST* p) {
-  p->u32Count = 0;
-  for (U32 i = 0; i < all->u32Count; ++i)
-    if (all->aService[i].u32Type == 1) p->aService[p->u32Count++] = all->aService[i];
-  return BP_OK;
-}
-U32 u32Sub(BPTABLE*, U32, const BP_SERVICE* principal, const BP_SERVICE_LIST* all, BP_SERVICE_LIST* sub) {
-  sub->u32Count = 0;
-  if (principal->u32Code != 1) return BP_OK;
-  for (U32 i = 0; i < all->u32Count; ++i)
-    if (all->aService[i].u32Type == 2) sub->aService[sub->u32Count++] = all->aService[i];
-  return BP_OK;
-}
-U32 u32Token(BPTABLE*, U32 code, U32, char* text, U32 size) {
-  static const std::map<U32, const char*> names = {{1, "Fuel"}, {2, "Diesel"}, {3, "Petrol"}, {4, "Repairs"}};
-  const auto it = names.find(code);
-  if (it == names.end()) return BP_NO_TOKEN;
-  snprintf(text, size, "%s", it->second);
-  return BP_OK;
-}
-// The day of station 21 (tides) and 31 (currents); the other stations have
-// no predictions.
+// The day of every tide and current station.
 U32 u32DayTides(BPTABLE*, U32 code, UT_DATE, TC_DAILY_TIDES* d) {
-  d->u32Count = 0;
-  if (code != 21 && code != 22) return TC_NO_STATION;
+  (void)code;
   d->u32Count = 4;
   d->aEvent[0] = {1, 41500, 0.35};   // low 04:15
   d->aEvent[1] = {6, 70000, 1.00};   // no event
@@ -131,8 +61,7 @@ U32 u32DayTides(BPTABLE*, U32 code, UT_DATE, TC_DAILY_TIDES* d) {
   return TC_OK;
 }
 U32 u32DayCurrents(BPTABLE*, U32 code, UT_DATE, TC_DAILY_CURRENTS* d) {
-  d->u32Count = 0;
-  if (code != 31) return TC_NO_STATION;
+  (void)code;
   d->u32Count = 3;
   d->aEvent[0] = {0, 20000, 2.5, 10.0};  // max flood 02:00, 10 degrees
   d->aEvent[1] = {8, 30000, 1.0, 20.0};  // none
@@ -147,6 +76,9 @@ U32 u32Currents(BPTABLE*, U32, UT_DATETIME, S32, S32, TC_CURRENT_SAMPLE* p) {
   for (U32 k = 0; k < TC_SAMPLES; ++k) p[k] = {(S32)(900 * k), 90.0, 1.0 + std::cos(k / 8.0)};
   return TC_OK;
 }
+
+// The kind code of a town.
+constexpr uint16_t kTown = 2;
 
 // Mercator metres of a point dx, dy metres from the cursor.
 constexpr POINT kCursor{-117220, 6532084};
@@ -165,21 +97,7 @@ class InfoChart : public OverlayRig {
     SetU("SITF", 4);
     SetU("SIDF", 1);
     SetU("IDTM", 1749880800);  // 2025-06-14 06:00 UTC
-    g_sites[0].clear();
-    g_sites[1].clear();
-    for (int i = 0; i < 2; ++i) g_table[i] = BPTABLE{};
-    g_pPortPagesTable[3] = &g_table[0];
-    g_pPortPagesTable[9] = &g_table[1];
-    g_pPortPagesTable2[3] = &g_second;
-    bp_GetClosestPortCodes_Install(&u32Closest);
-    bp_GetPortCoord_Install(&u32Coord);
-    bp_GetSiteQualifier_Install(&u32Kind);
-    bp_GetPortName_Install(&u32Name);
-    bp_GetOtherDataByName_Install(&u32Other);
-    bp_GetPortBPServices_Install(&u32All);
-    bp_GetPortPrincipalServices_Install(&u32Principal);
-    bp_GetPortSubServices_Install(&u32Sub);
-    bp_GetToken_Install(&u32Token);
+    SetSites({}, {});
     tc_DailyTidesByPortCode_Install(&u32DayTides);
     tc_DailyCurrentsByPortCode_Install(&u32DayCurrents);
     tc_GetTidesByPortCode_Install(&u32Tides);
@@ -187,16 +105,7 @@ class InfoChart : public OverlayRig {
   }
   void TearDown() override {
     NAVOVERLAY_INFO_vReset(0);
-    g_pPortPagesTable[3] = g_pPortPagesTable[9] = g_pPortPagesTable2[3] = nullptr;
-    bp_GetClosestPortCodes_Install(nullptr);
-    bp_GetPortCoord_Install(nullptr);
-    bp_GetSiteQualifier_Install(nullptr);
-    bp_GetPortName_Install(nullptr);
-    bp_GetOtherDataByName_Install(nullptr);
-    bp_GetPortBPServices_Install(nullptr);
-    bp_GetPortPrincipalServices_Install(nullptr);
-    bp_GetPortSubServices_Install(nullptr);
-    bp_GetToken_Install(nullptr);
+    SetSites({}, {});
     tc_DailyTidesByPortCode_Install(nullptr);
     tc_DailyCurrentsByPortCode_Install(nullptr);
     tc_GetTidesByPortCode_Install(nullptr);
@@ -222,16 +131,16 @@ class InfoChart : public OverlayRig {
 
 // ------------------------------------------------------------ sites
 TEST_F(InfoChart, SitesNearTheCursor) {
-  const SITE port{11, 1, Near(300, 0), "Example Bay"};
-  const SITE tide{21, 5, Near(0, 400), "Bay Pier"};
-  const SITE tide2{22, 5, Near(-500, 0), "Outer Mole"};
-  const SITE current{31, 6, Near(0, -450), "Narrows"};
-  const SITE far{41, 4, Near(9000, 0), "Farton"};
-  const SITE town{51, 4, Near(100, 100), "Lymport"};
-  const SITE nameless{61, 2, Near(50, 50), nullptr};
+  const SiteAt port{porttable::kPort, Near(300, 0), "Example Bay", true};
+  const SiteAt tide{porttable::kTide, Near(0, 400), "Bay Pier"};
+  const SiteAt tide2{porttable::kTide, Near(-500, 0), "Outer Mole"};
+  const SiteAt current{porttable::kCurrent, Near(0, -450), "Narrows"};
+  const SiteAt far{kTown, Near(9000, 0), "Farton"};
+  const SiteAt town{kTown, Near(100, 100), "Lymport"};
+  const SiteAt nameless{porttable::kPointOfInterest, Near(50, 50), ""};
   struct CASE {
     const char* what;
-    std::vector<SITE> chart3, chart9;
+    std::vector<SiteAt> chart3, chart9;
     U32 heading;  // SUHD
     float variation;
     std::vector<std::string> lines;  // without the position lines
@@ -242,7 +151,10 @@ TEST_F(InfoChart, SitesNearTheCursor) {
        {},
        U_DEG_TRUE,
        0,
-       {"0|PORT: Example Bay", "1|TEL: +44 1590 555 0101", "1|Fuel", "2|Diesel", "2|Petrol", "1|Repairs"},
+       // The principal services, the latest first (the pilot book with two
+       // files twice), and the sub-services of the services group.
+       {"0|PORT: Example Bay", "1|TEL: +44 1234 567", "1|Photos", "1|Pilot book", "1|Pilot book", "1|Guide",
+        "1|Services", "2|Water", "2|Fuel"},
        false},
       {"a tide station: its day without the non-events, and the graph",
        {tide},
@@ -292,8 +204,7 @@ TEST_F(InfoChart, SitesNearTheCursor) {
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
-    g_sites[0] = c.chart3;
-    g_sites[1] = c.chart9;
+    SetSites(c.chart3, c.chart9);
     SetU("SUHD", c.heading);
     H_DATABASE_bUpdateValueFloat(FCID("IMGV"), c.variation, P_NORMAL);
     NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
@@ -305,7 +216,7 @@ TEST_F(InfoChart, SitesNearTheCursor) {
 }
 
 TEST_F(InfoChart, ASiteGetsItsPositionAndTheGraphItsStation) {
-  g_sites[0] = {{21, 5, Near(0, 400), "Bay Pier"}};
+  SetSites({{porttable::kTide, Near(0, 400), "Bay Pier"}}, {});
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
   navinfo::vAddSites(kCursor, 1.0);
   const std::vector<std::string> lines = Lines();
@@ -313,19 +224,19 @@ TEST_F(InfoChart, ASiteGetsItsPositionAndTheGraphItsStation) {
   EXPECT_EQ(lines[1].substr(0, 12), "1|Latitude: ");
   EXPECT_EQ(lines[2].substr(0, 13), "1|Longitude: ");
   navinfo::InfoLockGuard lock;
-  EXPECT_EQ(navinfo::s_Info.pPortPagesTable, &g_table[0]);
-  EXPECT_EQ(navinfo::s_Info.nSiteCode, 21);
+  EXPECT_EQ(navinfo::s_Info.pPortPagesTable, g_table[0].get());
+  EXPECT_EQ(navinfo::s_Info.nSiteCode, 1);
   EXPECT_TRUE(navinfo::s_Info.bGraphIsTideStation);
   EXPECT_EQ(navinfo::s_Info.nGraphDate, 1749880800);
 }
 
 TEST_F(InfoChart, AClosedWindowStopsTheSitesAndAFullOneTheServices) {
-  g_sites[0] = {{11, 1, Near(300, 0), "Example Bay"}};
+  SetSites({{porttable::kPort, Near(300, 0), "Example Bay", true}}, {});
   navinfo::vAddSites(kCursor, 1.0);  // closed: nothing asked, nothing added
   EXPECT_TRUE(T_NAV_INFO_Snapshot().lines.empty());
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
   for (U32 i = 0; i < NAV_INFO_MAX_LINES - 4; ++i) T_NAV_INFO_bAddLine(const_cast<char*>("x"), FALSE, 0);
-  EXPECT_EQ(T_NAV_INFO_eGetPortServices(&g_table[0], &g_second, 11), 0x1000811Fu);
+  EXPECT_EQ(T_NAV_INFO_eGetPortServices(g_table[0].get(), g_second.get(), 1), 0x1000811Fu);
   EXPECT_EQ(T_NAV_INFO_Snapshot().lines.size(), NAV_INFO_MAX_LINES);
 }
 

@@ -27,6 +27,7 @@
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_priv.h"
+#include "tests/chartsvc/port_table_env.h"
 #include "tests/navoverlay/overlay_rig.h"
 
 namespace {
@@ -604,9 +605,17 @@ U32 u32Currents(BPTABLE*, U32, UT_DATETIME start, S32, S32, TC_CURRENT_SAMPLE* p
   }
   return TC_OK;
 }
-U32 u32Name(BPTABLE*, U32 code, char* name, U32 size) {
-  snprintf(name, size, code == 7 ? "A Harbour With A Very Long Name Indeed, Outer Basin" : "Example Bay");
-  return BP_OK;
+// Stations 1 to 7 on a generated database: "Example Bay" and the others,
+// station 7 with a long name.
+std::unique_ptr<BPTABLE> StationTable() {
+  static int files = 0;
+  std::vector<porttable::SiteAt> sites;
+  for (int i = 1; i <= 7; ++i)
+    sites.push_back({porttable::kTide, POINT{1000 * i, 6532084},
+                     i == 1 ? "Example Bay" : i == 7 ? "A Harbour With A Very Long Name Indeed, Outer Basin" : "Pier"});
+  auto table = porttable::Table(sites, "info_graph" + std::to_string(files++) + ".zv2");
+  EXPECT_NE(table, nullptr);
+  return table;
 }
 
 class InfoGraph : public InfoWindow {
@@ -615,7 +624,6 @@ class InfoGraph : public InfoWindow {
     InfoWindow::SetUp();
     tc_GetTidesByPortCode_Install(&u32Tides);
     tc_GetCurrentsByPortCode_Install(&u32Currents);
-    bp_GetPortName_Install(&u32Name);
     g_harmonic = HARMONIC{};
     SetU("YUDP", U_METRES);
     SetU("SUSP", U_KNOTS);
@@ -628,7 +636,6 @@ class InfoGraph : public InfoWindow {
   void TearDown() override {
     tc_GetTidesByPortCode_Install(nullptr);
     tc_GetCurrentsByPortCode_Install(nullptr);
-    bp_GetPortName_Install(nullptr);
     InfoWindow::TearDown();
   }
   // The graph bitmap as drawn (empty when there is none).
@@ -645,7 +652,8 @@ class InfoGraph : public InfoWindow {
 constexpr S32 kMorning = 1749880800;
 
 TEST_F(InfoGraph, Goldens) {
-  static BPTABLE table{};
+  const std::unique_ptr<BPTABLE> table = StationTable();
+  ASSERT_NE(table, nullptr);
   struct CASE {
     const char* name;
     bool tide;
@@ -667,10 +675,10 @@ TEST_F(InfoGraph, Goldens) {
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
     g_harmonic = c.harmonic;
-    table.s32TimeOffset = c.offset;
+    table->HarmonicInfoTable.LocalTimeOffset = c.offset;
     SetU("SITF", c.twelveHour ? 3 : 4);
     NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
-    navinfo::vAttachGraph(&table, c.code, c.tide, c.date);
+    navinfo::vAttachGraph(table.get(), c.code, c.tide, c.date);
     Canvas canvas(460, 180);
     ASSERT_NE(Graph(&canvas), nullptr);
     Golden(canvas, c.name);
@@ -679,7 +687,8 @@ TEST_F(InfoGraph, Goldens) {
 }
 
 TEST_F(InfoGraph, RulesOfThePlot) {
-  static BPTABLE table{};
+  const std::unique_ptr<BPTABLE> table = StationTable();
+  ASSERT_NE(table, nullptr);
   const COLOR grid = G_COLOR_Load(gCOLOR_pcolColorTable + 130), now = G_COLOR_Load(gCOLOR_pcolColorTable + 129);
   struct CASE {
     const char* what;
@@ -696,9 +705,9 @@ TEST_F(InfoGraph, RulesOfThePlot) {
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
     g_harmonic = c.harmonic;
-    table.s32TimeOffset = c.offset;
+    table->HarmonicInfoTable.LocalTimeOffset = c.offset;
     NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
-    navinfo::vAttachGraph(&table, 1, TRUE, c.date);
+    navinfo::vAttachGraph(table.get(), 1, TRUE, c.date);
     Canvas canvas(460, 180);
     ASSERT_NE(Graph(&canvas), nullptr);
     int onGrid = 0;
@@ -710,10 +719,11 @@ TEST_F(InfoGraph, RulesOfThePlot) {
 }
 
 TEST_F(InfoGraph, DayKeysStepTheGraphAndAFailedDayDropsIt) {
-  static BPTABLE table{};
+  const std::unique_ptr<BPTABLE> table = StationTable();
+  ASSERT_NE(table, nullptr);
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
   for (int i = 0; i < 12; ++i) Add(("line " + std::to_string(i)).c_str());
-  navinfo::vAttachGraph(&table, 1, TRUE, kLastDay - 2 * 86400 + 3600);
+  navinfo::vAttachGraph(table.get(), 1, TRUE, kLastDay - 2 * 86400 + 3600);
   ASSERT_TRUE(T_NAV_INFO_Snapshot().bGraphPresent);
   Clicks();
   // With the graph five lines show: seven lines down at most.
@@ -741,7 +751,7 @@ TEST_F(InfoGraph, DayKeysStepTheGraphAndAFailedDayDropsIt) {
   NAVOVERLAY_INFO_vReset(0);
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
   for (int i = 0; i < 7; ++i) Add(("line " + std::to_string(i)).c_str());
-  navinfo::vAttachGraph(&table, 1, TRUE, kMorning);
+  navinfo::vAttachGraph(table.get(), 1, TRUE, kMorning);
   Set("ICAC", FALSE);
   const POINT mm = At(0, 0);
   POSITION pos{};
@@ -756,7 +766,7 @@ TEST_F(InfoGraph, DayKeysStepTheGraphAndAFailedDayDropsIt) {
   NAVOVERLAY_INFO_vReset(0);
   tc_GetTidesByPortCode_Install(nullptr);
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
-  navinfo::vAttachGraph(&table, 1, TRUE, kMorning);
+  navinfo::vAttachGraph(table.get(), 1, TRUE, kMorning);
   EXPECT_FALSE(T_NAV_INFO_Snapshot().bGraphPresent);
 }
 

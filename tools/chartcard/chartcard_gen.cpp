@@ -13,6 +13,10 @@
 //                                   the demonstration card with its aerial
 //                                   photo as KIND: jpg (default), tpg, jp2
 //                                   or jp2-tiled (256-pixel tiles)
+//   chartcard_gen --ports FOLDER    the invented demonstration card with the
+//                                   generated port services around the
+//                                   simulator's start (in the chart file and
+//                                   as its separate port-services file)
 // then `tools/sdcard.sh insert 0 FOLDER` puts it into slot 0 of the unit.
 #include <chrono>
 #include <cstdio>
@@ -69,11 +73,13 @@ int main(int argc, char** argv) {
   const std::string kind = argc >= 3 ? argv[1] : "";
   const bool ok_args = (argc == 2 && argv[1][0] != '-') ||
                        (argc == 3 && (kind == "--areas" || kind == "--points" || kind == "--demo" ||
-                                      kind == "--invented-demo")) ||
+                                      kind == "--invented-demo" || kind == "--ports")) ||
                        (argc == 4 && kind == "--demo");
   if (!ok_args) {
-    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo] FOLDER\n"
-                         "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled] --demo FOLDER [SHORELINE_FILE]\n");
+    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | --ports] FOLDER
+"
+                         "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled] --demo FOLDER [SHORELINE_FILE]
+");
     return 2;
   }
   const char* folder = argc == 2 ? argv[1] : argv[2];
@@ -81,6 +87,7 @@ int main(int argc, char** argv) {
   if (kind == "--areas") ok = chartcard::PresentCard::WriteFolder(folder, "AREAS", chartcard::AreasCard());
   else if (kind == "--demo") ok = WriteDemo(folder, argc == 4 ? argv[3] : "");
   else if (kind == "--invented-demo") ok = chartcard::DemoCard::Write(folder);
+  else if (kind == "--ports") ok = chartcard::DemoCard::WriteWithPorts(folder);
   else if (kind == "--points") ok = chartcard::PresentCard::WriteFolder(folder, "POINTS", chartcard::PointsCard());
   else ok = chartcard::SynthCard::Write(folder);
   if (!ok) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/chartcard/aerial_photo.h"
+#include "tools/chartcard/port_card.h"
 #include "tools/chartcard/present_cards.h"
 
 namespace chartcard {
@@ -24,13 +25,23 @@ class DemoCard {
   static bool Write(const std::string& folder) {
     return PresentCard::WriteFolder(folder, kName, Chart()) && WritePhoto(folder);
   }
+  // The same card with the generated port-services database around the
+  // start: inside the chart file (its ports, stations and services) and as
+  // the chart's separate port-services file DEMO.ZP2 (with the leading
+  // mark).
+  static bool WriteWithPorts(const std::string& folder) {
+    const PortDb db = PortCard::Db(kStartX, kStartY);
+    return PresentCard::WriteFolder(folder, kName, Chart(&db)) && WritePhoto(folder) &&
+           db.Separate(true).Save(folder + "/ZAVIDODA/CHARTS/" + kName + ".ZP2");
+  }
   // The aerial photo: 3000 m square round the start, over the boat's square.
   static bool WritePhoto(const std::string& folder) {
     return WriteAerialPhoto(folder, kName, kStartX, kStartY, 3000, 768);
   }
 
-  static CardImage Chart() {
+  static CardImage Chart(const PortDb* ports = nullptr) {
     PresentCard c;
+    if (ports != nullptr) c.PortServices(ports->Build());
     c.Place(kStartX - kHalf, kStartY - kHalf, 65536);
     // Map grid coordinates of a point (dx, dy) metres from the start.
     auto at = [](int dx, int dy) { return std::make_pair(kHalf + dx, kHalf + dy); };

@@ -81,6 +81,11 @@ class PresentCard {
     left_ = left, bottom_ = bottom, resolution_ = resolution;
   }
 
+  // A port-services database carried inside the chart file (its bytes as
+  // built, addresses relative to its start), listed in the file's
+  // port-services directory.
+  void PortServices(const std::vector<uint8_t>& db) { portServices_ = db; }
+
   // The map's title and notes: ids of texts added with AddText.
   void Title(uint16_t title, uint16_t notes) { title_ = title, notes_ = notes; }
 
@@ -165,7 +170,13 @@ class PresentCard {
     img.Patch32(jump, img.Here());
     img.Record(5, Bytes().text("EN").u8(0).u32(en));
     img.Record(4, Bytes().u32(header));
+    const uint32_t portDirectory = portServices_.empty() ? 0 : img.Record(6, Bytes().u32(0));
     img.Link(CardImage::kEnd);
+    if (!portServices_.empty()) {
+      img.Pad((4 - img.Here() % 4) % 4);
+      img.Patch32(portDirectory, img.Here());
+      img.Append(portServices_);
+    }
     return img;
   }
 
@@ -246,6 +257,7 @@ class PresentCard {
   std::vector<std::pair<uint16_t, std::string>> texts_;
   uint16_t nextText_ = 100, title_ = 0, notes_ = 0;
   int32_t left_ = 0, bottom_ = 0, resolution_ = 4;
+  std::vector<uint8_t> portServices_;
 };
 
 }  // namespace chartcard
