@@ -194,7 +194,9 @@ class Gateway {
 
 class EthUpdaterTask : public ::testing::Test {
  protected:
+  // Once for the process: the task and its ports stay between suites.
   static void SetUpTestSuite() {
+    if (!s_root.empty()) return;
     setenv("TESSIX_UNIT_ADDRESS", kUnit, 1);
     ASSERT_EQ(SLPXConfigure(kSlpPort, "127.255.255.255", 100), SLP_OK);
     s_root = temp_root::MakeHostRoot("eth_updater_task");
@@ -428,3 +430,51 @@ TEST_F(EthUpdaterTask, TheAccessoryListShowsTheGatewayVersionTheUpdaterLearned) 
 }
 
 }  // namespace
+
+// A controller asking for software while its version is above the card's
+// image: the question. The unit closes that connection at once; the
+// question stays for the user to answer.
+class EthUpdaterQuestion : public EthUpdaterTask {
+ protected:
+  void AskAboutAnOlderControllerImage() {
+    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+    Card(&image_, "KLC.BIN");
+    KeelarAccessory controller;
+    ASSERT_TRUE(controller.Send(UPDMSG_CONNECT, 'C'));
+    ASSERT_EQ(controller.Message().u8MsgId, UPDMSG_ACK);
+    ASSERT_TRUE(controller.Send(UPDMSG_WANT_SW, 'C', 2000));
+    EXPECT_TRUE(controller.Closed());
+    ASSERT_EQ(T_ETH_UPDATER_eState(), ETH_QUERYING);
+  }
+  const Bytes image_ = Image(512 * 3, 1500, 346);
+};
+
+// Accepted after the connection closed, the update starts: the controller
+// connecting again is offered the image.
+TEST_F(EthUpdaterQuestion, StaysWhenTheAskingAccessoryDisconnects) {
+  AskAboutAnOlderControllerImage();
+  Key(16, CURSOR_EAST);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_UPDATING; }));
+  KeelarAccessory controller;
+  ASSERT_TRUE(controller.Send(UPDMSG_CONNECT, 'C'));
+  ASSERT_EQ(controller.Message().u8MsgId, UPDMSG_ACK);
+  ASSERT_TRUE(controller.Send(UPDMSG_WANT_SW, 'C', 2000));
+  const KEELAR_UPDMSG offer = controller.Message();
+  EXPECT_EQ(offer.u8MsgId, UPDMSG_SEND_SW);
+  EXPECT_EQ(offer.u8File, 'C');
+  EXPECT_EQ(offer.u32Length, (U32)image_.size());
+}
+
+// While the controller's update waits for the controller, the hand remote
+// connects and asks for its own software: it is not sent the controller's
+// image, only closed.
+TEST_F(EthUpdaterQuestion, TheImageGoesOnlyToTheAccessoryThatAskedForIt) {
+  AskAboutAnOlderControllerImage();
+  Key(16, CURSOR_EAST);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_UPDATING; }));
+  KeelarAccessory remote;
+  ASSERT_TRUE(remote.Send(UPDMSG_CONNECT, 'R'));
+  ASSERT_EQ(remote.Message().u8MsgId, UPDMSG_ACK);
+  ASSERT_TRUE(remote.Send(UPDMSG_WANT_SW, 'R', 100));
+  EXPECT_TRUE(remote.Closed()) << "the remote was offered the controller's image";
+}
