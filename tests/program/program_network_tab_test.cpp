@@ -73,6 +73,17 @@ std::string UnitId(const std::string& address) {
   return id;
 }
 
+// Two units on their own addresses meeting on A's service-location port.
+void TwoUnits(CProgram& a, const OWN_ADDRESS& own_a, CProgram& b, const OWN_ADDRESS& own_b) {
+  for (auto [p, address] : {std::pair<CProgram*, std::string>{&a, own_a.address}, {&b, own_b.address}}) {
+    p->SetEnv("TESSIX_UNIT_ADDRESS", address);
+    p->SetEnv("TESSIX_SLP_PORT", own_a.slp_port);
+    p->SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(address));
+    p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
+    p->SetEnv("TESSIX_SYSTEM_STATUS", "0");
+  }
+}
+
 TEST(ProgramNetworkTab, SourceTableAndUnitNameEditor) {
   CProgram program;
   const OWN_ADDRESS own = TEST_OwnAddress();
@@ -147,13 +158,7 @@ TEST(ProgramNetworkTab, ARenamedUnitIsListedByItsNewNameAndItsLossIsReported) {
   const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
   const std::string a_id = UnitId(own_a.address);
   CProgram a, b;
-  for (auto [p, address] : {std::pair<CProgram*, std::string>{&a, own_a.address}, {&b, own_b.address}}) {
-    p->SetEnv("TESSIX_UNIT_ADDRESS", address);
-    p->SetEnv("TESSIX_SLP_PORT", own_a.slp_port);
-    p->SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(address));
-    p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
-    p->SetEnv("TESSIX_SYSTEM_STATUS", "0");
-  }
+  TwoUnits(a, own_a, b, own_b);
   b.SetEnv("TESSIX_SONAR_SOURCES", "2d=" + own_a.address);
   const std::string screens = b.HostRoot() + "/../screen";
   fs::create_directories(screens);
@@ -225,21 +230,15 @@ TEST(ProgramNetworkTab, ARenamedUnitIsListedByItsNewNameAndItsLossIsReported) {
 // entry (the second: the entries sort by name, A's first); A registers
 // with B and is connected. Then B is stopped (Ctrl-C): A shows the
 // lost-source dialog, which offers A's own sonar ("Switch to Local?"); the
-// left cursor declines, so B stays chosen. A stopped (Ctrl-C saves its settings) and
-// started again alone restores B's entry and, when no unit has offered it
-// by the peer check, shows the not-found dialog with the same offer; the
-// right cursor takes A's own sonar.
+// left cursor declines, so B stays chosen. A stopped (Ctrl-C saves its
+// settings) and started again alone restores B's entry and, when no unit
+// has offered it by the peer check, shows the not-found dialog with the
+// same offer; the right cursor takes A's own sonar.
 TEST(ProgramNetworkTab, ASourceChosenInTheTableAndLostOffersTheUnitsOwn) {
   const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
   const std::string b_id = UnitId(own_b.address);
   CProgram a, b;
-  for (auto [p, address] : {std::pair<CProgram*, std::string>{&a, own_a.address}, {&b, own_b.address}}) {
-    p->SetEnv("TESSIX_UNIT_ADDRESS", address);
-    p->SetEnv("TESSIX_SLP_PORT", own_a.slp_port);
-    p->SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(address));
-    p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
-    p->SetEnv("TESSIX_SYSTEM_STATUS", "0");
-  }
+  TwoUnits(a, own_a, b, own_b);
   const std::string screens = a.HostRoot() + "/../screen";
   fs::create_directories(screens);
   a.SetEnv("TESSIX_SCREEN_DIR", screens);

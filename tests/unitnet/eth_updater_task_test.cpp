@@ -440,11 +440,21 @@ class EthUpdaterQuestion : public EthUpdaterTask {
     ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
     Card(&image_, "KLC.BIN");
     KeelarAccessory controller;
-    ASSERT_TRUE(controller.Send(UPDMSG_CONNECT, 'C'));
-    ASSERT_EQ(controller.Message().u8MsgId, UPDMSG_ACK);
-    ASSERT_TRUE(controller.Send(UPDMSG_WANT_SW, 'C', 2000));
+    AskForSoftware(controller, 'C', 2000);
     EXPECT_TRUE(controller.Closed());
     ASSERT_EQ(T_ETH_UPDATER_eState(), ETH_QUERYING);
+  }
+  // The question accepted; the update waits for an accessory.
+  void AcceptTheQuestion() {
+    AskAboutAnOlderControllerImage();
+    Key(16, CURSOR_EAST);
+    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_UPDATING; }));
+  }
+  // An accessory connects and asks for its software.
+  static void AskForSoftware(KeelarAccessory& acc, U8 file, U16 version) {
+    ASSERT_TRUE(acc.Send(UPDMSG_CONNECT, file));
+    ASSERT_EQ(acc.Message().u8MsgId, UPDMSG_ACK);
+    ASSERT_TRUE(acc.Send(UPDMSG_WANT_SW, file, version));
   }
   const Bytes image_ = Image(512 * 3, 1500, 346);
 };
@@ -452,13 +462,9 @@ class EthUpdaterQuestion : public EthUpdaterTask {
 // Accepted after the connection closed, the update starts: the controller
 // connecting again is offered the image.
 TEST_F(EthUpdaterQuestion, StaysWhenTheAskingAccessoryDisconnects) {
-  AskAboutAnOlderControllerImage();
-  Key(16, CURSOR_EAST);
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_UPDATING; }));
+  AcceptTheQuestion();
   KeelarAccessory controller;
-  ASSERT_TRUE(controller.Send(UPDMSG_CONNECT, 'C'));
-  ASSERT_EQ(controller.Message().u8MsgId, UPDMSG_ACK);
-  ASSERT_TRUE(controller.Send(UPDMSG_WANT_SW, 'C', 2000));
+  AskForSoftware(controller, 'C', 2000);
   const KEELAR_UPDMSG offer = controller.Message();
   EXPECT_EQ(offer.u8MsgId, UPDMSG_SEND_SW);
   EXPECT_EQ(offer.u8File, 'C');
@@ -469,12 +475,8 @@ TEST_F(EthUpdaterQuestion, StaysWhenTheAskingAccessoryDisconnects) {
 // connects and asks for its own software: it is not sent the controller's
 // image, only closed.
 TEST_F(EthUpdaterQuestion, TheImageGoesOnlyToTheAccessoryThatAskedForIt) {
-  AskAboutAnOlderControllerImage();
-  Key(16, CURSOR_EAST);
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_UPDATING; }));
+  AcceptTheQuestion();
   KeelarAccessory remote;
-  ASSERT_TRUE(remote.Send(UPDMSG_CONNECT, 'R'));
-  ASSERT_EQ(remote.Message().u8MsgId, UPDMSG_ACK);
-  ASSERT_TRUE(remote.Send(UPDMSG_WANT_SW, 'R', 100));
+  AskForSoftware(remote, 'R', 100);
   EXPECT_TRUE(remote.Closed()) << "the remote was offered the controller's image";
 }
