@@ -312,4 +312,48 @@ TEST(ProgramNetworkTab, ASourceChosenInTheTableAndLostOffersTheUnitsOwn) {
   }
 }
 
+// The source table's temperature tab in the running unit: east from the
+// Status tab past the sonar tabs to "Temp.1", which lists the unit's own
+// auxiliary probe and transducer thermistor, the transducer's chosen.
+TEST(ProgramNetworkTab, TheTemperatureTabListsTheUnitsOwnSensors) {
+  CProgram program;
+  const OWN_ADDRESS own = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+  program.SetEnv("TESSIX_FACTORY_ID", "300,1,70000");
+  program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
+  const std::string screens = program.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\nwater_temp 32768\naux_temp 26624\n");
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT},
+                     CHART_VIEW_PRIORITY);
+  CKeyWalk walk(fifo, screens);
+  std::vector<U16> temperatures;
+  walk.Until(
+          [](const std::string& out) {
+            return out.find("TEMP: sensor 0 found") != std::string::npos &&
+                   out.find("TEMP: sensor 1 found") != std::string::npos;
+          },
+          "both sensors found")
+      .MainMenu()
+      .Tab("Network")
+      .Row("Network Source Setup")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: open: table tab 9 entry -1 top 0")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab 0 entry -1")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab 1 entry -1")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab 4 entry -1")
+      .Screen(&temperatures, bTableShown);
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0,
+                         TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+                                        walk, &done));
+  ASSERT_TRUE(done) << sDescribe(r) << "\n" << start.sStage() << "; " << walk.sStage();
+  const std::vector<U16> table = Table(temperatures);
+  ASSERT_EQ(table.size(), 634u * 478u);
+  ExpectMatchesGolden(table.data(), 634, 478, 634, "network/program_temperature_tab");
+}
+
 }  // namespace
