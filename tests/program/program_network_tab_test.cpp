@@ -64,15 +64,6 @@ bool bTableShown(const std::vector<U16>& px) {
   return at(90, 580) == at(710, 580) && at(90, 590) == at(710, 590) && at(90, 580) == at(710, 590);
 }
 
-// The unit id (SMAC) of a unit at an address: its low 24 bits, as hex.
-std::string UnitId(const std::string& address) {
-  unsigned o[4] = {};
-  sscanf(address.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]);
-  char id[8];
-  snprintf(id, sizeof id, "%02X%02X%02X", o[1], o[2], o[3]);
-  return id;
-}
-
 // Two units on their own addresses meeting on A's service-location port.
 void TwoUnits(CProgram& a, const OWN_ADDRESS& own_a, CProgram& b, const OWN_ADDRESS& own_b) {
   for (auto [p, address] : {std::pair<CProgram*, std::string>{&a, own_a.address}, {&b, own_b.address}}) {
@@ -84,17 +75,24 @@ void TwoUnits(CProgram& a, const OWN_ADDRESS& own_a, CProgram& b, const OWN_ADDR
   }
 }
 
-TEST(ProgramNetworkTab, SourceTableAndUnitNameEditor) {
-  CProgram program;
+// One unit with a transducer on its own address, known by one identity
+// whatever the address (the unit's default name is drawn), its screens
+// written to the folder returned.
+std::string OneUnit(CProgram& program) {
   const OWN_ADDRESS own = TEST_OwnAddress();
   program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
   program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  // One identity whatever the address: the unit's default name is drawn.
   program.SetEnv("TESSIX_FACTORY_ID", "300,1,70000");
   program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
   const std::string screens = program.HostRoot() + "/../screen";
   fs::create_directories(screens);
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  return screens;
+}
+
+TEST(ProgramNetworkTab, SourceTableAndUnitNameEditor) {
+  CProgram program;
+  const std::string screens = OneUnit(program);
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
                              "depth 12\npace 0.25\npresent yes\nseed 5\n");
   const std::string fifo = TEST_sKeypadPipe(program);
@@ -156,7 +154,7 @@ TEST(ProgramNetworkTab, SourceTableAndUnitNameEditor) {
 // the left cursor answers no.
 TEST(ProgramNetworkTab, ARenamedUnitIsListedByItsNewNameAndItsLossIsReported) {
   const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
-  const std::string a_id = UnitId(own_a.address);
+  const std::string a_id = TEST_UnitId(own_a.address);
   CProgram a, b;
   TwoUnits(a, own_a, b, own_b);
   b.SetEnv("TESSIX_SONAR_SOURCES", "2d=" + own_a.address);
@@ -236,7 +234,7 @@ TEST(ProgramNetworkTab, ARenamedUnitIsListedByItsNewNameAndItsLossIsReported) {
 // same offer; the right cursor takes A's own sonar.
 TEST(ProgramNetworkTab, ASourceChosenInTheTableAndLostOffersTheUnitsOwn) {
   const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
-  const std::string b_id = UnitId(own_b.address);
+  const std::string b_id = TEST_UnitId(own_b.address);
   CProgram a, b;
   TwoUnits(a, own_a, b, own_b);
   const std::string screens = a.HostRoot() + "/../screen";
@@ -317,14 +315,7 @@ TEST(ProgramNetworkTab, ASourceChosenInTheTableAndLostOffersTheUnitsOwn) {
 // auxiliary probe and transducer thermistor, the transducer's chosen.
 TEST(ProgramNetworkTab, TheTemperatureTabListsTheUnitsOwnSensors) {
   CProgram program;
-  const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  program.SetEnv("TESSIX_FACTORY_ID", "300,1,70000");
-  program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
-  const std::string screens = program.HostRoot() + "/../screen";
-  fs::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string screens = OneUnit(program);
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
                              "depth 12\npace 0.25\npresent yes\nseed 5\nwater_temp 32768\naux_temp 26624\n");
   const std::string fifo = TEST_sKeypadPipe(program);
