@@ -23,18 +23,9 @@ const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_
 
 bool Has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
 
-// The unit id (SMAC) of a unit at an address: its low 24 bits, as hex.
-std::string UnitId(const std::string& address) {
-  unsigned o[4] = {};
-  sscanf(address.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]);
-  char id[8];
-  snprintf(id, sizeof id, "%02X%02X%02X", o[1], o[2], o[3]);
-  return id;
-}
-
 TEST(ProgramNetRestore, ARestartedUnitRestoresItsSourceGreyUntilTheServingUnitIsSeen) {
   const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
-  const std::string a_id = UnitId(own_a.address);
+  const std::string a_id = TEST_UnitId(own_a.address);
   CProgram a, b;
   for (auto [p, address] : {std::pair<CProgram*, std::string>{&a, own_a.address}, {&b, own_b.address}}) {
     p->SetEnv("TESSIX_UNIT_ADDRESS", address);

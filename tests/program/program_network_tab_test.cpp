@@ -42,6 +42,17 @@ std::vector<U16> Table(const std::vector<U16>& px) { return Area(px, 83, 121, 71
 std::vector<U16> NameEditor(const std::vector<U16>& px) { return Area(px, 13, 403, 646, 531); }
 // The middle of a source dialog's box, inside its frame.
 std::vector<U16> DialogBox(const std::vector<U16>& px) { return Area(px, 262, 253, 537, 347); }
+// A source dialog's box of any width, inside its frame: its sides found on
+// a row of the box's fill below the answers.
+std::vector<U16> SizedDialogBox(const std::vector<U16>& px) {
+  if (px.size() != 800u * 600u) return {};
+  const size_t row = (size_t)(599 - 254) * 800;
+  const U16 fill = px[row + 400];
+  int left = 400, right = 400;
+  while (left > 0 && px[row + left - 1] == fill) --left;
+  while (right < 799 && px[row + right + 1] == fill) ++right;
+  return Area(px, left, 253, right, 347);
+}
 // The middle of the "Save Changes?" box, inside its frame.
 std::vector<U16> ConfirmBox(const std::vector<U16>& px) { return Area(px, 300, 253, 500, 347); }
 
@@ -53,17 +64,35 @@ bool bTableShown(const std::vector<U16>& px) {
   return at(90, 580) == at(710, 580) && at(90, 590) == at(710, 590) && at(90, 580) == at(710, 590);
 }
 
-TEST(ProgramNetworkTab, SourceTableAndUnitNameEditor) {
-  CProgram program;
+// Two units on their own addresses meeting on A's service-location port.
+void TwoUnits(CProgram& a, const OWN_ADDRESS& own_a, CProgram& b, const OWN_ADDRESS& own_b) {
+  for (auto [p, address] : {std::pair<CProgram*, std::string>{&a, own_a.address}, {&b, own_b.address}}) {
+    p->SetEnv("TESSIX_UNIT_ADDRESS", address);
+    p->SetEnv("TESSIX_SLP_PORT", own_a.slp_port);
+    p->SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(address));
+    p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
+    p->SetEnv("TESSIX_SYSTEM_STATUS", "0");
+  }
+}
+
+// One unit with a transducer on its own address, known by one identity
+// whatever the address (the unit's default name is drawn), its screens
+// written to the folder returned.
+std::string OneUnit(CProgram& program) {
   const OWN_ADDRESS own = TEST_OwnAddress();
   program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
   program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  // One identity whatever the address: the unit's default name is drawn.
   program.SetEnv("TESSIX_FACTORY_ID", "300,1,70000");
   program.SetEnv("TESSIX_SYSTEM_STATUS", "0");
   const std::string screens = program.HostRoot() + "/../screen";
   fs::create_directories(screens);
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  return screens;
+}
+
+TEST(ProgramNetworkTab, SourceTableAndUnitNameEditor) {
+  CProgram program;
+  const std::string screens = OneUnit(program);
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
                              "depth 12\npace 0.25\npresent yes\nseed 5\n");
   const std::string fifo = TEST_sKeypadPipe(program);
@@ -125,18 +154,9 @@ TEST(ProgramNetworkTab, SourceTableAndUnitNameEditor) {
 // the left cursor answers no.
 TEST(ProgramNetworkTab, ARenamedUnitIsListedByItsNewNameAndItsLossIsReported) {
   const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
-  unsigned o[4] = {};
-  sscanf(own_a.address.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]);
-  char a_id[8];
-  snprintf(a_id, sizeof a_id, "%02X%02X%02X", o[1], o[2], o[3]);
+  const std::string a_id = TEST_UnitId(own_a.address);
   CProgram a, b;
-  for (auto [p, address] : {std::pair<CProgram*, std::string>{&a, own_a.address}, {&b, own_b.address}}) {
-    p->SetEnv("TESSIX_UNIT_ADDRESS", address);
-    p->SetEnv("TESSIX_SLP_PORT", own_a.slp_port);
-    p->SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(address));
-    p->SetEnv("TESSIX_SLP_GROUP", "127.255.255.255");
-    p->SetEnv("TESSIX_SYSTEM_STATUS", "0");
-  }
+  TwoUnits(a, own_a, b, own_b);
   b.SetEnv("TESSIX_SONAR_SOURCES", "2d=" + own_a.address);
   const std::string screens = b.HostRoot() + "/../screen";
   fs::create_directories(screens);
@@ -178,17 +198,17 @@ TEST(ProgramNetworkTab, ARenamedUnitIsListedByItsNewNameAndItsLossIsReported) {
   CStartToView startB(fifoB, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
   CKeyWalk walkB(fifoB, screens);
   std::vector<U16> dialog;
-  walkB.Until("slp client: sonar 2D chosen from unit " + std::string(a_id))
+  walkB.Until("slp client: sonar 2D chosen from unit " + a_id)
       .Then([&](const std::string&) { taken = true; })
       .Until(
           [&](const std::string& out) {
             std::lock_guard<std::mutex> hold(nameLock);
             return !newName.empty() &&
-                   out.find("ETHERNET: tab 0 source " + std::string(a_id) + " named " + newName) != std::string::npos;
+                   out.find("ETHERNET: tab 0 source " + a_id + " named " + newName) != std::string::npos;
           },
           "A's new name in B's 2D list")
       .Then([&](const std::string&) { renamed = true; })
-      .Until("ETHERNET: source dialog 10 shown, unit " + std::string(a_id) + ": \"2D Sonar Source lost.\" \"Turn Off\"")
+      .Until("ETHERNET: source dialog 10 shown, unit " + a_id + ": \"2D Sonar Source lost.\" \"Turn Off\"")
       .Screen(&dialog)
       .Key(DD_SLOT_CURSOR_WEST, "ETHERNET: source dialog 10 answered no");
   bool doneB = false;
@@ -201,6 +221,130 @@ TEST(ProgramNetworkTab, ARenamedUnitIsListedByItsNewNameAndItsLossIsReported) {
   const std::vector<U16> box = DialogBox(dialog);
   ASSERT_EQ(box.size(), 276u * 95u);
   ExpectMatchesGolden(box.data(), 276, 95, 276, "network/lost_2d_turn_off");
+}
+
+// Two units with transducers, each serving its 2D sonar. On A a person
+// opens "Network Source Setup", goes east to the 2D tab and chooses B's
+// entry (the second: the entries sort by name, A's first); A registers
+// with B and is connected. Then B is stopped (Ctrl-C): A shows the
+// lost-source dialog, which offers A's own sonar ("Switch to Local?"); the
+// left cursor declines, so B stays chosen. A stopped (Ctrl-C saves its
+// settings) and started again alone restores B's entry and, when no unit
+// has offered it by the peer check, shows the not-found dialog with the
+// same offer; the right cursor takes A's own sonar.
+TEST(ProgramNetworkTab, ASourceChosenInTheTableAndLostOffersTheUnitsOwn) {
+  const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
+  const std::string b_id = TEST_UnitId(own_b.address);
+  CProgram a, b;
+  TwoUnits(a, own_a, b, own_b);
+  const std::string screens = a.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  a.SetEnv("TESSIX_SCREEN_DIR", screens);
+  sonartest::Standin standinA(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin",
+                              "depth 12\npace 0.25\npresent yes\nseed 5\n");
+  sonartest::Standin standinB(b.HostRoot() + "/dev/sonar0", b.HostRoot() + "/../standin",
+                              "depth 9\npace 0.25\npresent yes\n");
+  const std::vector<int> kStart = {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
+                                   DD_SLOT_EXIT};
+  // B: stopped once A has taken its 2D.
+  std::atomic<bool> chosen{false};
+  RESULT rb;
+  std::thread tb([&] {
+    rb = b.Run({"quit_sec", "200"}, 220000, 0, TEST_StartKeysThen(b, [&](pid_t pid, const std::string&) {
+      if (!chosen.load()) return true;
+      kill(pid, SIGINT);
+      return false;
+    }, kStart));
+  });
+  const std::string fifo = TEST_sKeypadPipe(a);
+  CStartToView start(fifo, kStart, CHART_VIEW_PRIORITY);
+  CKeyWalk walk(fifo, screens);
+  std::vector<U16> dialog;
+  walk.Until("slp client: (service=sonar2DStream) of " + b_id + " listed")
+      .MainMenu()
+      .Tab("Network")
+      .Row("Network Source Setup")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: open: table tab 9 entry -1 top 0")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab 0 entry -1")
+      .Key(DD_SLOT_CURSOR_SOUTH, "ETHERNET: key: table tab 0 entry 0")
+      .Key(DD_SLOT_CURSOR_SOUTH, "ETHERNET: key: table tab 0 entry 1")
+      .Key(DD_SLOT_CURSOR_EAST, "slp client: SN2D register with " + b_id)
+      .Key(DD_SLOT_EXIT, "ETHERNET: key: table tab 0 entry -1")
+      .Key(DD_SLOT_EXIT, "ETHERNET: key: no menu")
+      .Until(" source " + b_id + " connected")
+      .Then([&](const std::string&) { chosen = true; })
+      .Until("ETHERNET: source dialog 10 shown, unit " + b_id + ": \"2D Sonar Source lost.\" \"Switch to Local?\"")
+      .Screen(&dialog)
+      .Key(DD_SLOT_CURSOR_WEST, "ETHERNET: source dialog 10 answered no");
+  bool done = false;
+  const RESULT ra = a.Run({"quit_sec", "200"}, 220000, 0,
+                          TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+                                         walk, &done));
+  chosen = true;
+  tb.join();
+  ASSERT_TRUE(done) << sDescribe(ra) << "\n" << start.sStage() << "; " << walk.sStage() << "\nB: " << sDescribe(rb);
+
+  // A alone: its restart keys (the start menu's second option) again.
+  CStartToView restart(fifo, kStart, CHART_VIEW_PRIORITY);
+  CKeyWalk again(fifo, screens);
+  std::vector<U16> notFound;
+  again.Until("ETHERNET: tab 0 restores " + b_id)
+      .Until("ETHERNET: source dialog 1 shown, unit FFFFFF: \"2D Sonar Source not found.\" \"Switch to Local?\"")
+      .Screen(&notFound)
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: source dialog 1 answered yes");
+  bool doneAgain = false;
+  const RESULT second = a.Run(
+      {"quit_sec", "200"}, 220000, 0,
+      TEST_WalkAfter([&](const std::string& out, long long now) { return restart.bStep(out, now); }, again,
+                     &doneAgain));
+  ASSERT_TRUE(doneAgain) << sDescribe(second) << "\n" << restart.sStage() << "; " << again.sStage();
+  const struct {
+    std::vector<U16> px;
+    const char* name;
+  } shots[] = {{SizedDialogBox(dialog), "network/program_lost_2d_switch_to_local"},
+               {SizedDialogBox(notFound), "network/program_not_found_2d_switch_to_local"}};
+  for (const auto& s : shots) {
+    ASSERT_FALSE(s.px.empty()) << s.name;
+    const int w = (int)(s.px.size() / 95);
+    ExpectMatchesGolden(s.px.data(), w, 95, w, s.name);
+  }
+}
+
+// The source table's temperature tab in the running unit: east from the
+// Status tab past the sonar tabs to "Temp.1", which lists the unit's own
+// auxiliary probe and transducer thermistor, the transducer's chosen.
+TEST(ProgramNetworkTab, TheTemperatureTabListsTheUnitsOwnSensors) {
+  CProgram program;
+  const std::string screens = OneUnit(program);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npace 0.25\npresent yes\nseed 5\nwater_temp 32768\naux_temp 26624\n");
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT},
+                     CHART_VIEW_PRIORITY);
+  CKeyWalk walk(fifo, screens);
+  std::vector<U16> temperatures;
+  walk.Until(
+          [](const std::string& out) {
+            return out.find("TEMP: sensor 0 found") != std::string::npos &&
+                   out.find("TEMP: sensor 1 found") != std::string::npos;
+          },
+          "both sensors found")
+      .MainMenu()
+      .Tab("Network")
+      .Row("Network Source Setup")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: open: table tab 9 entry -1 top 0")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab 0 entry -1")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab 1 entry -1")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab 4 entry -1")
+      .Screen(&temperatures, bTableShown);
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "150"}, 170000, 0,
+                         TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+                                        walk, &done));
+  ASSERT_TRUE(done) << sDescribe(r) << "\n" << start.sStage() << "; " << walk.sStage();
+  const std::vector<U16> table = Table(temperatures);
+  ASSERT_EQ(table.size(), 634u * 478u);
+  ExpectMatchesGolden(table.data(), 634, 478, 634, "network/program_temperature_tab");
 }
 
 }  // namespace

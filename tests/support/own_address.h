@@ -31,3 +31,13 @@ inline std::string TEST_FactoryId(const std::string& address) {
   if (sscanf(address.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]) != 4) return "";
   return std::to_string(256 + o[1]) + ",1," + std::to_string(65536 + (o[2] << 8 | o[3]));
 }
+
+// The unit id (SMAC) of the unit TEST_FactoryId gives an address: its low
+// 24 bits, as hex, as the unit traces it.
+inline std::string TEST_UnitId(const std::string& address) {
+  unsigned o[4] = {};
+  if (sscanf(address.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]) != 4) return "";
+  char id[8];
+  snprintf(id, sizeof id, "%02X%02X%02X", o[1], o[2], o[3]);
+  return id;
+}

@@ -194,7 +194,9 @@ class Gateway {
 
 class EthUpdaterTask : public ::testing::Test {
  protected:
+  // Once for the process: the task and its ports stay between suites.
   static void SetUpTestSuite() {
+    if (!s_root.empty()) return;
     setenv("TESSIX_UNIT_ADDRESS", kUnit, 1);
     ASSERT_EQ(SLPXConfigure(kSlpPort, "127.255.255.255", 100), SLP_OK);
     s_root = temp_root::MakeHostRoot("eth_updater_task");
@@ -428,3 +430,53 @@ TEST_F(EthUpdaterTask, TheAccessoryListShowsTheGatewayVersionTheUpdaterLearned) 
 }
 
 }  // namespace
+
+// A controller asking for software while its version is above the card's
+// image: the question. The unit closes that connection at once; the
+// question stays for the user to answer.
+class EthUpdaterQuestion : public EthUpdaterTask {
+ protected:
+  void AskAboutAnOlderControllerImage() {
+    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+    Card(&image_, "KLC.BIN");
+    KeelarAccessory controller;
+    AskForSoftware(controller, 'C', 2000);
+    EXPECT_TRUE(controller.Closed());
+    ASSERT_EQ(T_ETH_UPDATER_eState(), ETH_QUERYING);
+  }
+  // The question accepted; the update waits for an accessory.
+  void AcceptTheQuestion() {
+    AskAboutAnOlderControllerImage();
+    Key(16, CURSOR_EAST);
+    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_UPDATING; }));
+  }
+  // An accessory connects and asks for its software.
+  static void AskForSoftware(KeelarAccessory& acc, U8 file, U16 version) {
+    ASSERT_TRUE(acc.Send(UPDMSG_CONNECT, file));
+    ASSERT_EQ(acc.Message().u8MsgId, UPDMSG_ACK);
+    ASSERT_TRUE(acc.Send(UPDMSG_WANT_SW, file, version));
+  }
+  const Bytes image_ = Image(512 * 3, 1500, 346);
+};
+
+// Accepted after the connection closed, the update starts: the controller
+// connecting again is offered the image.
+TEST_F(EthUpdaterQuestion, StaysWhenTheAskingAccessoryDisconnects) {
+  AcceptTheQuestion();
+  KeelarAccessory controller;
+  AskForSoftware(controller, 'C', 2000);
+  const KEELAR_UPDMSG offer = controller.Message();
+  EXPECT_EQ(offer.u8MsgId, UPDMSG_SEND_SW);
+  EXPECT_EQ(offer.u8File, 'C');
+  EXPECT_EQ(offer.u32Length, (U32)image_.size());
+}
+
+// While the controller's update waits for the controller, the hand remote
+// connects and asks for its own software: it is not sent the controller's
+// image, only closed.
+TEST_F(EthUpdaterQuestion, TheImageGoesOnlyToTheAccessoryThatAskedForIt) {
+  AcceptTheQuestion();
+  KeelarAccessory remote;
+  AskForSoftware(remote, 'R', 100);
+  EXPECT_TRUE(remote.Closed()) << "the remote was offered the controller's image";
+}
