@@ -61,6 +61,7 @@ if [ "${TESSIX_SONAR:-1}" = 0 ] || [ ! -x "$top/build/tools/sonar_standin" ]; th
 # when the unit shows the quick setup of a first start, a second EXIT
 # closes it (tools/start-keys.py, which follows the unit's trace in
 # run/trace.log). Set TESSIX_RUN_NO_KEYS=1 to start without these keys.
+mkdir -p "$run"
 trace="$run/trace.log"
 : > "$trace"
 # The radar antenna stand-in (TESSIX_RADAR=1): tools/radarsim listens on
@@ -76,7 +77,6 @@ if [ "${TESSIX_RADAR:-0}" = 1 ] && [ -x "$top/build/tools/radar_sim" ]; then
   export TESSIX_RADAR_ANTENNA="${TESSIX_RADAR_ANTENNA:-127.0.0.2}"
   export TESSIX_UNIT_ADDRESS="${TESSIX_UNIT_ADDRESS:-127.0.0.1}"
   export TESSIX_RADAR_MASTER_ADDRESS="${TESSIX_RADAR_MASTER_ADDRESS:-$TESSIX_UNIT_ADDRESS}"
-  mkdir -p "$run"
   setsid "$top/build/tools/radar_sim" --bind "$TESSIX_RADAR_ANTENNA" --log "$run/radar_sim.log" &
   radar=$!
   echo "$radar" > "$run/radar_sim.pid"
