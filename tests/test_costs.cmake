@@ -21,7 +21,7 @@ set(tessix_test_costs
     wpmanager_wpm_paste_test=12
     program_program_chart_test.ProgramChart.TheWaypointManagerPreviewShowsTheChart=85
     program_program_route_plan_test=81
-    program_program_autopilot_test=150
+    program_program_autopilot_test=180
     program_program_record_test.ProgramRecord.RecordThroughTheReviewMenuThenPlayItBackToItsEnd=75
     program_program_sonar_share_test.ProgramSonarShare.ServerForgetsClientThatLeaves=72
     program_program_waypoint_manager_test.ProgramWaypointManager.AMultiSelectDeleteAcrossTwoGroups=72

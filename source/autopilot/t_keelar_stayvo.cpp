@@ -110,7 +110,10 @@ BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
 }
 
 void KEELAR_vStayvoStarted(bool bPaused) {
-  if (bPaused) s_bNavigationPaused = true;
+  if (bPaused) {
+    s_bNavigationPaused = true;
+    log_me("KEELAR: navigation paused by the position hold");
+  }
   s_bStayvoActive = true;
 }
 

@@ -363,7 +363,8 @@ TEST(ProgramAutopilot, RecordedTracksAreStoredSentBackAndDeleted) {
 }
 
 // The autopilot holds position: at a waypoint it brings (stored as it
-// comes; a temporary one stays after the hold), at a permanent waypoint of
+// comes; a temporary one stays after the hold; a hold that pauses a
+// navigation shows it paused), at a permanent waypoint of
 // the unit (shown with the position-hold icon for the hold, its own icon
 // back after), and at a temporary one of the unit (made permanent for the
 // hold, deleted after). A hold announced again during a hold is answered
@@ -375,12 +376,14 @@ TEST(ProgramAutopilot, PositionHoldMarksItsWaypointAndTidiesUpAfter) {
   ASSERT_TRUE(unit.WaitForLine("KEELAR: authenticated", kAnswerMs)) << sim.Log();
   ASSERT_TRUE(SimLogged(unit, sim, "authenticated")) << sim.Log();
 
-  ASSERT_TRUE(sim.Say("hold HERE 2 5 45.01"));
+  // A waypoint stored for a hold that pauses a navigation.
+  ASSERT_TRUE(sim.Say("hold HERE 2 5 45.01 0x200"));
   ASSERT_TRUE(SimLogged(unit, sim, "received START_SV_ACK HERE result 1")) << sim.Log();
   ASSERT_TRUE(unit.WaitForLine("KEELAR: position hold at \"HERE\", waypoint ", kAnswerMs)) << unit.Output();
   const std::string here = After(unit.Output(), "position hold at \"HERE\", waypoint ").substr(0, 6);
   EXPECT_NE(unit.Output().find("waypoint " + here + " kind 2 icon 5, stored for the hold"), std::string::npos)
       << unit.Output();
+  EXPECT_TRUE(unit.WaitForLine("KEELAR: navigation paused by the position hold", kAnswerMs)) << unit.Output();
   ASSERT_TRUE(sim.Say("hold AGAIN 2 5 45.03 0x4000"));
   ASSERT_TRUE(SimLogged(unit, sim, "received START_SV_ACK AGAIN result 1")) << sim.Log();
   ASSERT_TRUE(sim.Say("status-change 6 0"));
