@@ -96,6 +96,13 @@ bool SimLogged(CUnitSession& unit, const CAutopilot& sim, const std::string& tex
   return true;
 }
 
+// The unit and the simulator have both finished the authentication.
+::testing::AssertionResult Authenticated(CUnitSession& unit, const CAutopilot& sim) {
+  if (!unit.WaitForLine("KEELAR: authenticated", kAnswerMs) || !SimLogged(unit, sim, "authenticated"))
+    return ::testing::AssertionFailure() << sim.Log();
+  return ::testing::AssertionSuccess();
+}
+
 bool PressKey(CUnitSession& unit, int slot) { return unit.Key(slot, 1) && unit.Key(slot, 0); }
 
 struct STARTED {
@@ -309,8 +316,7 @@ TEST(ProgramAutopilot, RecordedTracksAreStoredSentBackAndDeleted) {
   CUnitSession unit;
   const STARTED started = StartUnit(unit);
   CAutopilot sim(unit.Folder() + "/autopilot.log", started.address, "2.1");
-  ASSERT_TRUE(unit.WaitForLine("KEELAR: authenticated", kAnswerMs)) << sim.Log();
-  ASSERT_TRUE(SimLogged(unit, sim, "authenticated")) << sim.Log();
+  ASSERT_TRUE(Authenticated(unit, sim));
 
   ASSERT_TRUE(sim.Say("store-track LAKE 352"));
   ASSERT_TRUE(SimLogged(unit, sim, "received STORE_STERNIX_ACK flags 1 type 0 name LAKE points 0")) << sim.Log();
@@ -373,8 +379,7 @@ TEST(ProgramAutopilot, PositionHoldMarksItsWaypointAndTidiesUpAfter) {
   CUnitSession unit;
   const STARTED started = StartUnit(unit);
   CAutopilot sim(unit.Folder() + "/autopilot.log", started.address, "2.1");
-  ASSERT_TRUE(unit.WaitForLine("KEELAR: authenticated", kAnswerMs)) << sim.Log();
-  ASSERT_TRUE(SimLogged(unit, sim, "authenticated")) << sim.Log();
+  ASSERT_TRUE(Authenticated(unit, sim));
 
   // A waypoint stored for a hold that pauses a navigation.
   ASSERT_TRUE(sim.Say("hold HERE 2 5 45.01 0x200"));
