@@ -51,6 +51,10 @@ test value, as in the unit. Commands on standard input, one a line:
                               its start, 0x4000 a navigation under way, 0x5000 a
                               recording under way)
     start-recording NAME      announces a recording starting at 45 N 93 W
+    hold NAME KIND ICON LAT [FLAGS]  holds position at (LAT, 93 W), LAT in degrees, with a
+                              waypoint record of that kind and icon (flags: 0x200 the hold
+                              pauses a navigation, 0x4000 announced again); the answer is
+                              logged "received START_SV_ACK NAME result R"
     query-tracks RANGE LAT    asks for the recorded tracks within RANGE of (LAT, 93 W),
                               LAT in degrees; logged "received STERNIX_LIST N NAME@INDEX/FEET..."
     quit
@@ -100,7 +104,7 @@ NAMES = {
     0x1C003E: "AUTH", 0x1C0060: "NAME_CHANGE", 0x1C0064: "MOTOR_INIT", 0x1C0067: "EXT_STATUS_ACK",
     0x1C000A: "STERNIX_DATA", 0x1C002F: "UPLOAD_ST_ACK", 0x1C0035: "DELETE_STERNIX_ACK",
     0x1C0055: "STORE_STERNIX_ACK", 0x1C0056: "FOLLOW_STERNIX", 0x1C0057: "FOLLOW_STERNIX_ACK",
-    0x1C0059: "DELETE_STERNIX", 0x1C005D: "STERNIX_LIST",
+    0x1C0059: "DELETE_STERNIX", 0x1C005D: "STERNIX_LIST", 0x1C0012: "START_SV_ACK", 0x1C0014: "GOTO_SV_ACK",
 }
 # The messages that carry a recorded-track record in the envelope.
 TRACK_IDS = (0x1C000A, 0x1C002F, 0x1C0035, 0x1C0055, 0x1C0056, 0x1C0057, 0x1C0059)
@@ -126,6 +130,14 @@ def track_record(name, words, claimed=None, flags=0):
     body += struct.pack("<IIIHBBHHIIIIIii", 0x1234, 0x6ABC, 1000, 0, 0, 0, 123, 2755, 5000, 1000, 1, 17, 0, 0, 0)
     count = len(words) if claimed is None else claimed
     return body + struct.pack("<I", count) + b"".join(struct.pack("<i", w) for w in words)
+
+
+def waypoint_record(name, kind, icon, lat, flags=0):
+    """GMSG_KELR_U_WAYPOINT: version 1, flags, name (12 UTF-16), time, depth,
+    icon, kind, position (longitude first), unique id, origin."""
+    uname = name.encode("utf-16-le")[:24].ljust(24, b"\0")
+    return struct.pack("<II", 1, flags) + uname + struct.pack("<IHBBiiIIii", 1000, 250, icon, kind, -93 * 6000000,
+                                                                 lat, 0, 0, 0, 0)
 
 
 def read_track(payload):
@@ -407,6 +419,10 @@ class Autopilot:
                 items.append("%s@%d/%d" % (ename, index, dist))
             self.note("received STERNIX_LIST %d %s" % (n, " ".join(items)))
             return
+        if msg_id in (0x1C0012, 0x1C0014) and len(body) >= 32:
+            wname = body[8:32].decode("utf-16-le", "replace").split("\0")[0]
+            self.note("received %s %s result %d" % (name, wname, struct.unpack("<I", body[4:8])[0]))
+            return
         if msg_id == 0x1C003E:
             self.note("received AUTH")
             self.check_auth(body)
@@ -485,6 +501,10 @@ class Autopilot:
             uname = words[1].encode("utf-16-le")[:24].ljust(24, b"\0")
             self.send(0x1C0058, struct.pack("<II", 1, 0) + uname + struct.pack("<IIIii", 1000, 0, 1000,
                                                                                  45 * 6000000, -93 * 6000000))
+        elif op == "hold":
+            flags = int(words[5], 0) if len(words) > 5 else 0
+            self.send(0x1C004D, waypoint_record(words[1], int(words[2]), int(words[3]),
+                                                int(float(words[4]) * 6000000), flags))
         elif op == "query-tracks":
             lat = int(float(words[2]) * 6000000)
             self.send(0x1C0005, record("HBBii", int(words[1]), 0, 3, -93 * 6000000, lat))

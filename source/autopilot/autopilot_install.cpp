@@ -2,12 +2,14 @@
 
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_sternix.h"
+#include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_keelar.h"
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/lsvc/lsvc_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/serial/serial_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 
 namespace {
@@ -53,4 +55,8 @@ void AUTOPILOT_vInstall(void) {
   // Navigation data store.
   U_KEELAR_vDeleteAllTWR_Install(&KEELAR_vDeleteAllTWR);
   U_KEELAR_vFollowRetravo_Install(&KEELAR_vFollowRetravo);
+  // Position hold.
+  T_KEELAR_bIsStayvoActive_Install(&KEELAR_bIsStayvoActive);
+  T_KEELAR_bIsNavigationPaused_Install(&KEELAR_bIsNavigationPaused);
+  T_KEELAR_vBluetoothRemoteStayvo_Install(&KEELAR_vBluetoothRemoteStayvo);
 }

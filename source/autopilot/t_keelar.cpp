@@ -8,6 +8,7 @@
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/autopilot/t_keelar_sternix.h"
+#include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_nav_keelar.h"
 #include "source/base/cmd_id.h"
 #include "source/common/mmc_types.h"
@@ -63,6 +64,7 @@ bool s_bNavigationActive = false;
 bool s_bRecordActive = false;
 bool s_bAutoPilotActive = false;
 bool s_bCruiseControlActive = false;
+U32 s_u32ResumeHeading = 0;  // IPAH kept aside while a hold pauses the navigation
 U16 s_u16StatusParam = 0;
 char s_acActiveNameStr[12] = {};
 U32 s_u32ActiveStartTime = 0;
@@ -149,6 +151,7 @@ void vStopLocalNavigation() {
 
 // Everything the autopilot was doing ends (disconnection or a cancel).
 void vEndActivities(U32 u32Change) {
+  T_KEELAR_vCancelNavigationPause();
   memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
   vWriteU32("IPMD", 0);
   if (s_bNavigationActive) vStopLocalNavigation();
@@ -182,6 +185,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
         if (s_bNavigationActive) vStopLocalNavigation();
         s_bNavigationActive = false;
       } else {
+        T_KEELAR_vCancelNavigationPause();
         U_NAV_KEELAR_vSternixRecordingEnded();
       }
       vWriteBool("IPRA", s_bRecordActive);
@@ -198,6 +202,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       break;
     }
     case KEELAR_STATUS_STERNIX_CANCEL:
+      T_KEELAR_vCancelNavigationPause();
       s_bNavigationActive = false;
       KEELAR_rSternixState().bPlayBackActive = false;
       vStopLocalNavigation();
@@ -218,6 +223,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       if (s_bNavAllowed) {
         s_bAutoPilotActive = (p & 0xFF) != 0;
         if (s_bAutoPilotActive && s_bNavigationActive) {
+          T_KEELAR_vCancelNavigationPause();
           memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
           vWriteU32("IPMD", 0);
           s_bNavigationActive = false;
@@ -231,6 +237,35 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       p = q;
       break;
     }
+    case KEELAR_STATUS_STAYVO:
+      if (s_bNavigationActive) {
+        if (KEELAR_rSternixState().bPlayBackActive) {
+          KEELAR_rSternixState().bPlayBackActive = false;
+          U_NAV_KEELAR_vSternixNavEnded();
+        }
+        vStopLocalNavigation();
+      }
+      KEELAR_vStayvoStarted(false);
+      s_bNavigationActive = true;
+      vWriteU32("IPMD", 3);
+      break;
+    case KEELAR_STATUS_STAYVO_CANCEL:
+      T_KEELAR_vCancelNavigationPause();
+      s_bNavigationActive = false;
+      T_NAV_vStopNavigating(FALSE, nullptr);
+      break;
+    case KEELAR_STATUS_STAYVO_RESUME:
+      if (p != 0) {
+        if (s_bAutoPilotActive) {
+          (void)H_DATABASE_bFetchU32(FCID("IPAH"), &s_u32ResumeHeading);
+          vWriteU32("IPAH", 0);
+        }
+        KEELAR_vStayvoStarted(true);
+      } else {
+        T_KEELAR_vCancelNavigationPause();
+        if (s_bAutoPilotActive) vWriteU32("IPAH", s_u32ResumeHeading);
+      }
+      break;
     case KEELAR_STATUS_CRUISECONTROL:
       s_bCruiseControlActive = (p & 0xFF) != 0;
       vWriteBool("IPCA", s_bCruiseControlActive);
@@ -706,6 +741,7 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KELR_U_FOLLOW_STERNIX_ACK, &T_KEELAR_bGmsgFollowSternixAck, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KELR_U_FOLLOW_STERNIX, &T_KEELAR_bGmsgFollowSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KELR_U_START_RECORDING, &T_KEELAR_bGmsgRecordSternix, &DT_GMSG_KELR_U_STERNIX_HDR, nullptr, nullptr},
+    {GMSG_ID_KELR_U_START_STAYVO, &T_KEELAR_bGmsgStartStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KEELAR_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };

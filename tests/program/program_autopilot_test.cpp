@@ -96,6 +96,13 @@ bool SimLogged(CUnitSession& unit, const CAutopilot& sim, const std::string& tex
   return true;
 }
 
+// The unit and the simulator have both finished the authentication.
+::testing::AssertionResult Authenticated(CUnitSession& unit, const CAutopilot& sim) {
+  if (!unit.WaitForLine("KEELAR: authenticated", kAnswerMs) || !SimLogged(unit, sim, "authenticated"))
+    return ::testing::AssertionFailure() << sim.Log();
+  return ::testing::AssertionSuccess();
+}
+
 bool PressKey(CUnitSession& unit, int slot) { return unit.Key(slot, 1) && unit.Key(slot, 0); }
 
 struct STARTED {
@@ -309,8 +316,7 @@ TEST(ProgramAutopilot, RecordedTracksAreStoredSentBackAndDeleted) {
   CUnitSession unit;
   const STARTED started = StartUnit(unit);
   CAutopilot sim(unit.Folder() + "/autopilot.log", started.address, "2.1");
-  ASSERT_TRUE(unit.WaitForLine("KEELAR: authenticated", kAnswerMs)) << sim.Log();
-  ASSERT_TRUE(SimLogged(unit, sim, "authenticated")) << sim.Log();
+  ASSERT_TRUE(Authenticated(unit, sim));
 
   ASSERT_TRUE(sim.Say("store-track LAKE 352"));
   ASSERT_TRUE(SimLogged(unit, sim, "received STORE_STERNIX_ACK flags 1 type 0 name LAKE points 0")) << sim.Log();
@@ -360,6 +366,53 @@ TEST(ProgramAutopilot, RecordedTracksAreStoredSentBackAndDeleted) {
   char item[64];
   snprintf(item, sizeof item, "KEELAR: recorded track %u deleted, item 0x%04X", index, (index & 0x31FF) | 0x4C00);
   EXPECT_TRUE(unit.WaitForLine(item, kAnswerMs)) << unit.Output();
+}
+
+// The autopilot holds position: at a waypoint it brings (stored as it
+// comes; a temporary one stays after the hold; a hold that pauses a
+// navigation shows it paused), at a permanent waypoint of
+// the unit (shown with the position-hold icon for the hold, its own icon
+// back after), and at a temporary one of the unit (made permanent for the
+// hold, deleted after). A hold announced again during a hold is answered
+// and changes nothing.
+TEST(ProgramAutopilot, PositionHoldMarksItsWaypointAndTidiesUpAfter) {
+  CUnitSession unit;
+  const STARTED started = StartUnit(unit);
+  CAutopilot sim(unit.Folder() + "/autopilot.log", started.address, "2.1");
+  ASSERT_TRUE(Authenticated(unit, sim));
+
+  // A waypoint stored for a hold that pauses a navigation.
+  ASSERT_TRUE(sim.Say("hold HERE 2 5 45.01 0x200"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received START_SV_ACK HERE result 1")) << sim.Log();
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: position hold at \"HERE\", waypoint ", kAnswerMs)) << unit.Output();
+  const std::string here = After(unit.Output(), "position hold at \"HERE\", waypoint ").substr(0, 6);
+  EXPECT_NE(unit.Output().find("waypoint " + here + " kind 2 icon 5, stored for the hold"), std::string::npos)
+      << unit.Output();
+  EXPECT_TRUE(unit.WaitForLine("KEELAR: navigation paused by the position hold", kAnswerMs)) << unit.Output();
+  ASSERT_TRUE(sim.Say("hold AGAIN 2 5 45.03 0x4000"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received START_SV_ACK AGAIN result 1")) << sim.Log();
+  ASSERT_TRUE(sim.Say("status-change 6 0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: position hold at waypoint " + here + " ended", kAnswerMs)) << unit.Output();
+  EXPECT_EQ(unit.Output().find("\"AGAIN\""), std::string::npos) << unit.Output();
+
+  // A permanent waypoint with icon 3, then a hold at it.
+  ASSERT_TRUE(sim.Say("hold MARK 1 3 45.02") && sim.Say("status-change 6 0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: position hold at \"MARK\", waypoint ", kAnswerMs)) << unit.Output();
+  const std::string mark = After(unit.Output(), "position hold at \"MARK\", waypoint ").substr(0, 6);
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: position hold at waypoint " + mark + " ended", kAnswerMs));
+  ASSERT_TRUE(sim.Say("hold OTHER 1 9 45.02"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: position hold at \"MARK\", waypoint " + mark + " kind 1 icon 71", kAnswerMs))
+      << unit.Output();
+  ASSERT_TRUE(sim.Say("status-change 6 0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: waypoint " + mark + " has icon 3 again", kAnswerMs)) << unit.Output();
+
+  // The temporary waypoint left by the first hold.
+  ASSERT_TRUE(sim.Say("hold THERE 1 9 45.01"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: position hold at \"HERE\", waypoint " + here + " kind 1 icon 71", kAnswerMs))
+      << unit.Output();
+  ASSERT_TRUE(sim.Say("status-change 6 0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: waypoint " + here + " of the hold deleted", kAnswerMs)) << unit.Output();
+  EXPECT_EQ(unit.Output().find("KEELAR: waypoint " + here + " has icon"), std::string::npos) << unit.Output();
 }
 
 // A part of the screen (x, top row, width, height) and its golden picture.

@@ -1,0 +1,172 @@
+// Position hold on the autopilot link (t_keelar_stayvo.h).
+#include "source/autopilot/t_keelar_stayvo.h"
+
+#include <cstring>
+
+#include "source/autopilot/t_keelar.h"
+#include "source/autopilot/t_keelar_priv.h"
+#include "source/core/h_database.h"
+#include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav_current.h"
+#include "source/navcalc/nv_calc.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/navstore/t_nav_wpt_search.h"
+#include "source/nav/t_nav_keelar_store.h"
+
+namespace {
+
+constexpr U32 STAYVO_HELD = 1;
+constexpr U32 STAYVO_REFUSED = 2;
+constexpr U32 FLAG_RESYNC = 0x4000;  // announced again after a navigation synchronisation
+constexpr U32 FLAG_PAUSES = 0x200;   // the hold pauses a navigation that can be resumed
+
+// Bytes written whole; the accessors read them without a lock.
+bool s_bStayvoActive = false;
+bool s_bNavigationPaused = false;
+U16 s_u16LastSavedWaypt = NAV_NONE_ID;
+U16 s_u16TempWaypt = NAV_NONE_ID;
+U8 s_StayvoIconRestore = 0;    // the held waypoint's own icon + 1, or 0
+U8 s_StayvoStatusRestore = 0;  // the kind it had before the hold, or 0
+
+void vWriteHeldId(U16 u16Id) { (void)H_DATABASE_bUpdateValueU32(FCID("IPSL"), u16Id, P_NORMAL); }
+
+// The held waypoint takes the position-hold icon (its own is kept + 1).
+void vTakeHoldIcon(U16 u16Id) {
+  const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id);
+  if (w == nullptr || w->u8Icon == KEELAR_STAYVO_ICON) return;
+  WAYPOINT rec = *w;
+  s_StayvoIconRestore = (U8)(rec.u8Icon + 1);
+  rec.u8Icon = KEELAR_STAYVO_ICON;
+  T_NAV_vSaveWaypoint(u16Id, &rec, TRUE, FALSE);
+}
+
+U32 u32StartStayvo(const GMSG_KELR_U_WAYPOINT* g) {
+  if ((g->u32commFlags & FLAG_RESYNC) != 0 && s_bStayvoActive) return STAYVO_HELD;
+  WAYPOINT w{};
+  const bool converted = T_KEELAR_bGmsgToWaypoint(g, &w) != FALSE;
+  s_StayvoIconRestore = 0;
+  s_u16LastSavedWaypt = NAV_NONE_ID;
+  s_u16TempWaypt = NAV_NONE_ID;
+  if (!converted) return STAYVO_REFUSED;
+  bool newTemporary = false;
+  const U16 found = T_NAV_nFindWaypointAtPosition(&w.pt, FALSE);
+  if (found == NAV_NONE_ID) {
+    const U16 id = T_NAV_u16SaveWaypointFromKeelar(&w);
+    s_u16LastSavedWaypt = id;
+    if (id != NAV_NONE_ID && w.u8Status() == WP_STATUS_TEMPORARY) {
+      s_u16TempWaypt = id;
+      newTemporary = true;
+    }
+  } else {
+    s_u16LastSavedWaypt = found;
+    const WAYPOINT* f = T_NAV_TWR_pGetWaypoint(found);
+    if (f != nullptr && f->u8Status() == WP_STATUS_TEMPORARY) {
+      s_StayvoStatusRestore = WP_STATUS_TEMPORARY;
+      T_NAV_vMakeWaypointPermanent(found);
+      s_u16TempWaypt = found;
+    }
+    vTakeHoldIcon(found);
+  }
+  if (s_u16LastSavedWaypt == NAV_NONE_ID) {
+    log_me("KEELAR: position hold refused, the waypoint table is full");
+    return STAYVO_REFUSED;
+  }
+  vWriteHeldId(s_u16LastSavedWaypt);
+  const WAYPOINT* held = T_NAV_TWR_pGetWaypoint(s_u16LastSavedWaypt);
+  if (held != nullptr)
+    log_me("KEELAR: position hold at \"%.12s\", waypoint 0x%04X kind %u icon %u%s", held->sName,
+           (unsigned)s_u16LastSavedWaypt, (unsigned)held->u8Status(), (unsigned)held->u8Icon,
+           newTemporary ? ", stored for the hold" : "");
+  if ((g->u32commFlags & FLAG_PAUSES) != 0) {
+    KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_RESUME, s_u16TempWaypt);
+  } else {
+    POINT held = w.pt;
+    T_NAV_vUpdateKeelarOWT(&held, TRUE);
+    KEELAR_vStatusChange(KEELAR_STATUS_STAYVO, s_u16TempWaypt);
+  }
+  return STAYVO_HELD;
+}
+
+}  // namespace
+
+BOOLEAN T_KEELAR_bGmsgToWaypoint(const GMSG_KELR_U_WAYPOINT* g, WAYPOINT* w) {
+  memset(w, 0, sizeof *w);
+  U8 name[12] = {};
+  KEELAR_vNameFromLink(name, g->uName);
+  memcpy(w->sName, name, sizeof w->sName);
+  w->u32DateTime = g->u32DateTime;
+  w->vSetStatus((U8)(g->u8status & WP_STATUS_MASK));
+  w->u8Icon = g->u8icon;
+  w->u16Depth = g->u16depth;
+  const POSITION pos{GMSG_KEELAR_dToDegrees(g->s32coordY), GMSG_KEELAR_dToDegrees(g->s32coordX)};
+  return nv_DegrToMeter(&pos, &w->pt) == NV_SUCCESS ? TRUE : FALSE;
+}
+
+BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  GMSG_KELR_U_WAYPOINT answer = *static_cast<const GMSG_KELR_U_WAYPOINT*>(pInfo->pStructMsg);
+  answer.u32commFlags = u32StartStayvo(&answer);
+  KEELAR_vAnswer(mbox, pInfo, GMSG_ID_KEELAR_START_SV_ACK, &DT_GMSG_KELR_U_WAYPOINT, &answer);
+  return TRUE;
+}
+
+void KEELAR_vStayvoStarted(bool bPaused) {
+  if (bPaused) {
+    s_bNavigationPaused = true;
+    log_me("KEELAR: navigation paused by the position hold");
+  }
+  s_bStayvoActive = true;
+}
+
+void T_KEELAR_vCancelNavigationPause(void) {
+  bool writeIcon = false;
+  const U16 held = s_u16LastSavedWaypt;
+  WAYPOINT rec{};
+  if (s_bStayvoActive) {
+    s_bStayvoActive = false;
+    s_bNavigationPaused = false;
+    KEELAR_rSternixState().tNavOriginPt = POINT{0, 0};
+    vWriteHeldId(NAV_NONE_ID);
+    s_u16LastSavedWaypt = NAV_NONE_ID;
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(held);
+    if (s_StayvoIconRestore != 0 && w != nullptr) {
+      rec = *w;
+      rec.u8Icon = (U8)(s_StayvoIconRestore - 1);
+      writeIcon = true;
+    }
+    s_StayvoIconRestore = 0;
+    log_me("KEELAR: position hold at waypoint 0x%04X ended", (unsigned)held);
+  }
+  if (s_u16TempWaypt != NAV_NONE_ID && s_StayvoStatusRestore != 0) {
+    const U16 temp = s_u16TempWaypt;
+    const U8 kind = s_StayvoStatusRestore;
+    s_u16TempWaypt = NAV_NONE_ID;
+    s_StayvoStatusRestore = 0;
+    if (kind == WP_STATUS_TEMPORARY) {
+      // The waypoint existed only for the hold.
+      (void)T_NAV_bDeleteWaypoint(temp, TRUE);
+      log_me("KEELAR: waypoint 0x%04X of the hold deleted", (unsigned)temp);
+      return;
+    }
+    const WAYPOINT* t = T_NAV_TWR_pGetWaypoint(temp);
+    if (t != nullptr) {
+      WAYPOINT k = *t;
+      k.vSetStatus(kind);
+      T_NAV_vSaveWaypoint(temp, &k, TRUE, FALSE);
+    }
+  } else {
+    s_u16TempWaypt = NAV_NONE_ID;
+    s_StayvoStatusRestore = 0;
+  }
+  if (writeIcon) {
+    T_NAV_vSaveWaypoint(held, &rec, TRUE, FALSE);
+    log_me("KEELAR: waypoint 0x%04X has icon %u again", (unsigned)held, (unsigned)rec.u8Icon);
+  }
+}
+
+void KEELAR_vBluetoothRemoteStayvo(void) {
+  T_KEELAR_vSendGmsgCmdNoParam(s_bStayvoActive ? KL_CMD_STOP_STAYVO : KL_CMD_START_STAYVO);
+}
+
+BOOLEAN KEELAR_bIsStayvoActive(void) { return s_bStayvoActive ? TRUE : FALSE; }
+BOOLEAN KEELAR_bIsNavigationPaused(void) { return s_bNavigationPaused ? TRUE : FALSE; }
+U16 KEELAR_u16GetStayvoIndex(void) { return s_u16LastSavedWaypt; }

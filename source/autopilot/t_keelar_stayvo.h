@@ -1,0 +1,36 @@
+// Position hold on the autopilot link: the hold the autopilot starts (at a
+// waypoint of the unit, or one it brings), its end, and the accessors the
+// readouts and overlays read without a lock.
+//
+// Threads: the handlers and the end of a hold run on the autopilot link
+// task; the wireless remote's key action runs in the task that serves the
+// remote and only sends a command.
+#pragma once
+
+#include "source/autopilot/gmsg_keelar.h"
+#include "source/base/types.h"
+#include "source/common/nav_types.h"
+#include "source/core/t_gmsg.h"
+
+// A head-unit waypoint from a link record: name (at most 11 characters,
+// "U-ERR" when empty), time, kind (status AND 0x3F), icon, depth and the
+// position in Mercator metres. FALSE when the position does not convert.
+BOOLEAN T_KEELAR_bGmsgToWaypoint(const GMSG_KELR_U_WAYPOINT* pGmsg, WAYPOINT* pWaypoint);
+
+// The autopilot holds position: answered with the record, the result (1
+// held, 2 refused) in u32commFlags.
+BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);
+// The end of a hold (and of a pause): the held waypoint's icon and kind
+// come back; a waypoint made permanent only for the hold is deleted.
+void T_KEELAR_vCancelNavigationPause(void);
+// The hold begins (status change 4) or the navigation is paused by it
+// (status change 31 with a non-zero parameter).
+void KEELAR_vStayvoStarted(bool bPaused);
+
+// The wireless remote's mark-and-hold key: 18 during a hold, else 16.
+void KEELAR_vBluetoothRemoteStayvo(void);
+
+BOOLEAN KEELAR_bIsStayvoActive(void);
+BOOLEAN KEELAR_bIsNavigationPaused(void);
+// The held waypoint's id (0xFFFF none).
+U16 KEELAR_u16GetStayvoIndex(void);
