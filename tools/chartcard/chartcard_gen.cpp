@@ -76,10 +76,8 @@ int main(int argc, char** argv) {
                                       kind == "--invented-demo" || kind == "--ports")) ||
                        (argc == 4 && kind == "--demo");
   if (!ok_args) {
-    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | --ports] FOLDER
-"
-                         "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled] --demo FOLDER [SHORELINE_FILE]
-");
+    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | --ports] FOLDER\n"
+                         "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled] --demo FOLDER [SHORELINE_FILE]\n");
     return 2;
   }
   const char* folder = argc == 2 ? argv[1] : argv[2];
