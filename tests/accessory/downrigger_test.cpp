@@ -23,6 +23,7 @@
 #include "source/startup/t_gateway.h"
 #include "source/ui/ui_install.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/acc_mail.h"
 
 static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), ACCESSORY_vInstall(), true);
 
@@ -32,19 +33,7 @@ dbtest::TempInstall& s_install = dbtest::Install();
 constexpr MBOX LINK_STANDIN = M_ACC_COMM;
 constexpr MBOX ALARM_STANDIN = M_NMEA;
 
-void Drain(MBOX m) {
-  while (void* p = L_MBOX_Receive(m)) {
-    const auto* g = static_cast<const GENERIC_MESSAGE*>(p);
-    if (g->Cmd == CMD_ID_SEND_2_ACCESSORY) {
-      auto* s = static_cast<MSG_SEND_2_ACCESSORY*>(p);
-      H_MEMORY_vFree(s->pu8Receive);
-      if (s->pu8Transmit != s->pu8Receive) H_MEMORY_vFree(s->pu8Transmit);
-    } else if (g->Cmd == CMD_ID_GATEWAY_DATA) {
-      H_MEMORY_vFree(static_cast<GATEWAY_DATA_MESSAGE*>(p)->gwdata);
-    }
-    H_MEMORY_vFree(p);
-  }
-}
+void Drain(MBOX m) { TEST_vDrainAccessoryMail(m); }
 
 // "+text" for a raise, "-kind" for a clear.
 std::vector<std::string> Alarms() {

@@ -13,30 +13,17 @@
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/startup/t_gateway.h"
+#include "tests/support/acc_mail.h"
 
 namespace {
 
 constexpr MBOX LINK = M_ACC_COMM;
 constexpr MBOX ALARMS = M_NMEA;
 
-void Drain(MBOX m) {
-  while (void* p = L_MBOX_Receive(m)) {
-    const auto* g = static_cast<const GENERIC_MESSAGE*>(p);
-    if (g->Cmd == CMD_ID_SEND_2_ACCESSORY) {
-      auto* s = static_cast<MSG_SEND_2_ACCESSORY*>(p);
-      H_MEMORY_vFree(s->pu8Receive);
-      if (s->pu8Transmit != s->pu8Receive) H_MEMORY_vFree(s->pu8Transmit);
-    } else if (g->Cmd == CMD_ID_GATEWAY_DATA) {
-      H_MEMORY_vFree(static_cast<GATEWAY_DATA_MESSAGE*>(p)->gwdata);
-    }
-    H_MEMORY_vFree(p);
-  }
-}
+void Drain(MBOX m) { TEST_vDrainAccessoryMail(m); }
 
 bool Start() {
-  H_DATABASE_vInit();
-  (void)H_DATABASE_bUpdateEverythingU32(FCID("TALR"), ALARMS, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
-  (void)H_DATABASE_bUpdateEverythingU32(FCID("TACC"), LINK, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  TEST_vRouteAccessoryMail(LINK, ALARMS);
   T_BAROMETER_vStart();
   return true;
 }
