@@ -15,9 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TpgMetadata_InitMetadataSection(&section);
   if (TpgMetadata_Read(f, &section) == 0) {
     for (int i = 0; i < section.count; i++) {
-      const TpgKey* k = section.keys[i];
-      std::vector<uint8_t> value((size_t)k->elementSize * k->count);
-      (void)TpgMetadata_GetValue(&section, k->id, 0, k->count, value.data());
+      // A file may name one id twice: the value fetched is the first key's
+      // of that id, so the buffer is sized from it.
+      int elementSize = 0, count = 0;
+      if (TpgMetadata_GetKeyInfo(&section, section.keys[i]->id, &elementSize, &count) != 0) continue;
+      std::vector<uint8_t> value((size_t)elementSize * (size_t)count);
+      (void)TpgMetadata_GetValue(&section, section.keys[i]->id, 0, count, value.data());
     }
     std::vector<uint8_t> copy(data, data + size);
     copy.resize(size + 64 * 1024);
