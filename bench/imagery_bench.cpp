@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/libjpeg_tiles.h"
 #include "source/imagery/itl_image.h"
 #include "source/imagery/tpglib.h"
 #include "tools/tpggen/tpg_writer.h"
@@ -159,21 +160,7 @@ void BM_LibjpegTilesAsDjpeg(benchmark::State& state) {
   for (auto _ : state) {
     for (int r = 0; r < 3; r++)
       for (int c = 0; c < 3; c++) {
-        const std::vector<uint8_t>& s = file.streams[(size_t)(r * 4 + c)];
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, s.data(), (unsigned long)s.size());
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.dct_method = JDCT_IFAST;
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-          JSAMPROW p = row.data();
-          jpeg_read_scanlines(&cinfo, &p, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
+        DecodeJpegTileLines(file.streams[(size_t)(r * 4 + c)], 1, row);
       }
     benchmark::DoNotOptimize(row.data());
   }

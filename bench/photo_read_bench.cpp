@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/libjpeg_tiles.h"
 #include "source/imagery/iit_tiles.h"
 #include "source/imagery/iit_toolkit.h"
 #include "tools/tpggen/tpg_writer.h"
@@ -138,23 +139,7 @@ void BM_DjpegTilesHalf(benchmark::State& state) {
   Photos& p = Files();
   std::vector<U8> row(256 * 3);
   for (auto _ : state) {
-    for (const std::vector<uint8_t>& s : p.tiles) {
-      jpeg_decompress_struct cinfo;
-      jpeg_error_mgr err;
-      cinfo.err = jpeg_std_error(&err);
-      jpeg_create_decompress(&cinfo);
-      jpeg_mem_src(&cinfo, s.data(), (unsigned long)s.size());
-      jpeg_read_header(&cinfo, TRUE);
-      cinfo.dct_method = JDCT_IFAST;
-      cinfo.scale_num = 1, cinfo.scale_denom = 2;
-      jpeg_start_decompress(&cinfo);
-      while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW r = row.data();
-        jpeg_read_scanlines(&cinfo, &r, 1);
-      }
-      jpeg_finish_decompress(&cinfo);
-      jpeg_destroy_decompress(&cinfo);
-    }
+    for (const std::vector<uint8_t>& s : p.tiles) DecodeJpegTileLines(s, 2, row);
     benchmark::DoNotOptimize(row.data());
   }
   state.SetItemsProcessed(state.iterations() * D * D);
