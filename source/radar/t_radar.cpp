@@ -295,7 +295,13 @@ void s_vCurrentView(S32 view) {
     (void)U_KEYBOARD_bUnregisterKeys(M_RADAR, VIEW_KEYS);
     s_bKeysRegistered = false;
   }
-  s_vMakeCursorInactive();
+  // The radar's cursor goes with a change into or out of a radar view. A
+  // change between other views leaves the cursor to the navigation task,
+  // which may carry its own cursor into the new view (a waypoint's "Cursor
+  // To" shows the chart centred on it): taking it down here as well would
+  // undo that whenever this task saw the change after the navigation task.
+  const bool wasMine = RADAR_bIsMyRadarView((LAYER_ID)s_eCurrentView.load(), UNKNOWN_SPLIT) != FALSE;
+  if (mine || wasMine) s_vMakeCursorInactive();
   s_eCurrentView = view;
 }
 

@@ -459,6 +459,27 @@ TEST_F(RadarView, CursorNeedsPositionHeadingAndRadarView) {
   EXPECT_FALSE(active) << "not a radar view";
 }
 
+// The radar's cursor goes when the radar view is left; a change between
+// two other views leaves a cursor the navigation task carried into the new
+// view (its "Cursor To" switches to the chart with the cursor up).
+TEST_F(RadarView, OnlyAChangeOfRadarViewTakesTheCursorDown) {
+  BoatAt48Nm(0.0f, 1);
+  Cursor(CURSOR_EAST, 1);
+  BOOLEAN active = FALSE;
+  ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID("ICAC"), &active) && active);
+  Key("CVEW", 10);
+  (void)H_DATABASE_bFetchBoolean(FCID("ICAC"), &active);
+  EXPECT_FALSE(active) << "the radar view was left";
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  Pump();
+  Key("CVEW", 28);
+  (void)H_DATABASE_bFetchBoolean(FCID("ICAC"), &active);
+  EXPECT_TRUE(active) << "from one chart or sonar view to another";
+  Key("CVEW", 65);
+  (void)H_DATABASE_bFetchBoolean(FCID("ICAC"), &active);
+  EXPECT_FALSE(active) << "into the radar view";
+}
+
 // A range the latitudes cannot tell apart gives no scale: the cursor moves
 // on the screen but stays at the boat (no division by the zero scale).
 TEST_F(RadarView, CursorWithoutScaleStaysAtTheBoat) {
