@@ -457,7 +457,21 @@ TEST_F(RadarShare, ClientThatNeverAnswersIsDropped) {
     GMSG_bFree(&info);
     GSOCKET_bClose(&out);
   }
-  EXPECT_TRUE(Wait([&] { return T_RADAR_SERVER_u32DroppedClients() == dropped + 1; }));
+  // The settings of the synchronisation may still go out on the closing
+  // connection the registration came on; the changes after it find nobody
+  // on the client's port (the main-bang suppression stepped and put back).
+  U32 srmb = 0;
+  (void)H_DATABASE_bFetchU32(FCID("SRMB"), &srmb);
+  int tick = 0;
+  EXPECT_TRUE(Wait([&] {
+    if (T_RADAR_SERVER_u32DroppedClients() == dropped + 1) return true;
+    if (++tick % 20 == 0) {
+      (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMB"), srmb + (tick / 20) % 2, P_NORMAL, D_UNKNOWN, nullptr,
+                                            DB_NO_TIMEOUT);
+    }
+    return false;
+  }));
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMB"), srmb, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   EXPECT_EQ(T_RADAR_SERVER_u32ClientCount(), clients);
 }
 
