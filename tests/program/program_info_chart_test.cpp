@@ -47,15 +47,7 @@ TEST(ProgramInfoChart, InfoByTheBuoysListsThemOverTheDemonstrationCard) {
     usleep(400000);
     return ok;
   };
-  // VIEW until the chart view, each press once the last was answered.
-  for (int i = 0; i < 16; ++i) {
-    const std::vector<int> views = Numbers(unit.Output(), "VIEWKEY: view (-?[0-9]+)");
-    if (!views.empty() && views.back() == CHART_VIEW_PRIORITY) break;
-    ASSERT_TRUE(press(DD_SLOT_VIEW));
-    for (int k = 0; k < 50 && Numbers(unit.Output(), "VIEWKEY: view (-?[0-9]+)").size() == views.size(); ++k)
-      unit.WaitForLine("\x01", 100);
-  }
-  ASSERT_EQ(Numbers(unit.Output(), "VIEWKEY: view (-?[0-9]+)").back(), CHART_VIEW_PRIORITY) << unit.Output();
+  ASSERT_TRUE(unit.StepViewTo(CHART_VIEW_PRIORITY)) << unit.Output();
   ASSERT_TRUE(unit.WaitForLine("CHART: pane 0 image complete", 20000)) << unit.Output();
 
   // North-west along the channel, asking at each place.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "source/core/dd_key.h"
 #include "source/platform/platform.h"
 #include "tests/support/key_records.h"
 #include "tests/support/own_address.h"
@@ -142,6 +143,19 @@ std::string CUnitSession::PressFor(int slot, const std::string& answer, long lon
     if (Now() > end) return "";
     Pump(10);
   }
+}
+
+bool CUnitSession::StepViewTo(int view, int presses) {
+  static const std::string kView = "VIEWKEY: view ";
+  auto shown = [&] {
+    Pump(0);
+    const size_t at = m_text.rfind(kView);
+    return at != std::string::npos && atoi(m_text.c_str() + at + kView.size()) == view;
+  };
+  for (int i = 0; i < presses && !shown(); ++i) {
+    if (PressFor(DD_SLOT_VIEW, kView).empty()) return false;
+  }
+  return shown();
 }
 
 bool CUnitSession::WaitForChangedFrame(U64 since_ns, long long timeout_ms, FRAME* frame) {

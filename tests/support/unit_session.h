@@ -53,6 +53,10 @@ class CUnitSession {
   // for half a second after they took a MENU or an up or down key, however
   // late they took it.
   std::string PressFor(int slot, const std::string& answer, long long timeout_ms = 60000);
+  // VIEW pressed, each press once the last was answered ("VIEWKEY: view N"),
+  // until the view is shown; at most `presses` presses. FALSE when it never
+  // came.
+  bool StepViewTo(int view, int presses = 16);
   // The first frame presented at or after since_ns whose pixels differ from
   // the frame shown at since_ns; waits up to timeout_ms. FALSE on time-out.
   bool WaitForChangedFrame(U64 since_ns, long long timeout_ms, FRAME* frame);
