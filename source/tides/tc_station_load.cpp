@@ -424,3 +424,50 @@ ERRORCODE tc_BACurrentDataLoad(TC_BA_TIDE_RECORD* pTide, TC_BA_CURRENT_RECORD* c
   pTide->pTable = t;
   return tc_BATideDataLoad(pTide, refItem, refReference, 0, pSize, pKind);
 }
+
+TC_NOAA_TIDE_RECORD* tc_InitGlobalsStruct(TC_NOAA_TIDE_RECORD* r, U32, BPTABLE* t) {
+  r->pTable = t;
+  r->localOffset = 0;
+  r->hwTimeDiff = r->lwTimeDiff = r->hwRatio = r->lwRatio = r->hwHeightDiff = r->lwHeightDiff = 0.0;
+  return r;
+}
+
+TC_NOAA_CURRENT_RECORD* tc_InitGlobalsStruct(TC_NOAA_CURRENT_RECORD* r, U32, BPTABLE* t) {
+  r->pTable = t;
+  r->localOffset = 0;
+  r->floodTimeDiff = r->ebbTimeDiff = r->floodRatio = r->ebbRatio = r->floodOffset = r->ebbOffset = 0.0;
+  return r;
+}
+
+ERRORCODE tc_GetTideParamByDate(TC_BA_TIDE_RECORD* r, U32 date, U32 time, TC_BA_DAY_PARAMS* day) {
+  day->timeBase = r->timeBase;
+  day->timeZoneDiff = r->pTable->HarmonicInfoTable.LocalTimeOffset - r->timeBase;
+  r->pDayParams = day;
+  const int m = (int)((date % 10000) / 100);
+  if (m < 1 || m > 12) return TC_ERR_DATE;
+  // Parameter k's value of the month, or its single one.
+  auto value = [&](int k, FLOAT* pValue) {
+    *pValue = *ParameterSlot(r, k, (r->monthly & tc_ba_parameter_bit(k)) ? m - 1 : 0);
+    return IsNaF(pValue) ? TC_ERR_NO_DATA : TC_OK;
+  };
+  FLOAT v = 0.0;
+  if (r->monthly & TC_BA_MONTHLY_MEAN_LEVEL) {
+    const ERRORCODE s = tc_BA_Mean_Level(r->timeBase, date, time, r->meanLevel, &v);
+    if (s != TC_OK) return s;
+  } else if (value(1, &v) != TC_OK) {
+    return TC_ERR_NO_DATA;
+  }
+  day->meanLevel = (S16)Whole(1000.0 * v);
+  for (int c = 0; c < 6; c++) {
+    // Phase and amplitude parameters: 2 and 3 for M2 … 12 and 13.
+    const int phase = 2 + 2 * c, amplitude = phase + 1;
+    if (value(amplitude, &v) != TC_OK) return TC_ERR_NO_DATA;
+    day->constituents[c] = {0, (S16)Whole(1000.0 * v)};
+    if (v == 0.0) continue;
+    if (value(phase, &v) != TC_OK) return TC_ERR_NO_DATA;
+    day->constituents[c].phase = (U32)tc_ToFixed(v / 360.0);
+  }
+  if (value(14, &v) != TC_OK) return TC_ERR_NO_DATA;
+  day->seasonal = (S16)Whole(1000.0 * v);
+  return TC_OK;
+}

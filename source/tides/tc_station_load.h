@@ -60,8 +60,18 @@ struct TC_NOAA_CURRENT_RECORD {
   TC_ROTARY_STATION rotary;
 };
 
-// The day parameters of an Admiralty port (computed per date).
-struct TC_BA_DAY_PARAMS;
+// The day parameters of an Admiralty port (computed per date): levels in
+// millimetres, phases as 16.16 fractions of a cycle.
+struct TC_BA_DAY_PARAMS {
+  S16 meanLevel;
+  S16 seasonal;
+  struct {
+    U32 phase;
+    S16 amplitude;
+  } constituents[6];  // M2, S2, K1, O1 and the two shallow-water terms
+  S32 timeBase;
+  S32 timeZoneDiff;  // 32 bits, as in TC_HARMONIC_STATION
+};
 
 // Monthly-value flags of an Admiralty port.
 constexpr U16 TC_BA_MONTHLY_MEAN_LEVEL = 1u << 0, TC_BA_MONTHLY_SEASONAL = 1u << 13;
@@ -110,3 +120,15 @@ ERRORCODE tc_BATideDataLoad(TC_BA_TIDE_RECORD* pRecord, S32 s32Item, U32 u32Refe
 ERRORCODE tc_BAExtraTideDataLoad(TC_BA_TIDE_RECORD* pRecord, const UCHAR* pBuffer, U32 u32Size);
 ERRORCODE tc_BACurrentDataLoad(TC_BA_TIDE_RECORD* pTide, TC_BA_CURRENT_RECORD* pCurrent, S32 s32Item,
                                U32 u32Reference, U32 u32RefItemCode, U32 u32RefReference, U32* pSize, U32* pKind);
+
+// Prepares a station-level record: the table, a local offset of 0 and the
+// secondary corrections cleared. The flavour has no effect.
+TC_NOAA_TIDE_RECORD* tc_InitGlobalsStruct(TC_NOAA_TIDE_RECORD* pRecord, U32 u32Flavour, BPTABLE* pTable);
+TC_NOAA_CURRENT_RECORD* tc_InitGlobalsStruct(TC_NOAA_CURRENT_RECORD* pRecord, U32 u32Flavour, BPTABLE* pTable);
+// The day parameters of an Admiralty port for a date (YYYYMMDD) and time
+// (HHMMSS): each constant of the date's month where the card gives one per
+// month, else its single value; a missing one gives TC_ERR_NO_DATA.
+ERRORCODE tc_GetTideParamByDate(TC_BA_TIDE_RECORD* pRecord, U32 u32Date, U32 u32Time, TC_BA_DAY_PARAMS* pDay);
+// The mean level of a port whose card gives it by moon phase (levels: the
+// record's ten mean-level values), in metres.
+ERRORCODE tc_BA_Mean_Level(S32 s32TimeBase, U32 u32Date, U32 u32Time, const FLOAT* pLevels, FLOAT* pLevel);

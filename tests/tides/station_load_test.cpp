@@ -384,3 +384,97 @@ TEST_F(StationLoad, AdmiraltySecondaryAndCurrent) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ records and day parameters
+TEST(StationRecords, InitClearsTheCorrections) {
+  auto table = std::make_unique<BPTABLE>();
+  TC_NOAA_TIDE_RECORD tide;
+  memset(&tide, 0x5A, sizeof tide);
+  EXPECT_EQ(&tide, tc_InitGlobalsStruct(&tide, 1, table.get()));
+  EXPECT_EQ(table.get(), tide.pTable);
+  EXPECT_EQ(0, tide.localOffset);
+  for (FLOAT v : {tide.hwTimeDiff, tide.lwTimeDiff, tide.hwRatio, tide.lwRatio, tide.hwHeightDiff, tide.lwHeightDiff})
+    EXPECT_EQ(0.0, v);
+  TC_NOAA_CURRENT_RECORD current;
+  memset(&current, 0x5A, sizeof current);
+  EXPECT_EQ(&current, tc_InitGlobalsStruct(&current, 0, table.get()));
+  EXPECT_EQ(0, current.localOffset);
+  for (FLOAT v : {current.floodTimeDiff, current.ebbTimeDiff, current.floodRatio, current.ebbRatio,
+                  current.floodOffset, current.ebbOffset})
+    EXPECT_EQ(0.0, v);
+}
+
+TEST(StationRecords, DayParameters) {
+  auto table = std::make_unique<BPTABLE>();
+  table->HarmonicInfoTable.LocalTimeOffset = 36000;
+  auto port = [&] {
+    TC_BA_TIDE_RECORD r{};
+    r.pTable = table.get();
+    r.timeBase = -3600;
+    r.meanLevel[0] = 2.5;
+    for (int j = 0; j < 4; j++) {
+      r.phase[0][j] = 90.0 * j;
+      r.amplitude[0][j] = 0.1 * (j + 1);
+    }
+    r.phase5[0] = 180.0;
+    r.amplitude5[0] = 0.05;
+    r.phase6[0] = tc_MissingValue();  // amplitude 6 is 0: its phase is not read
+    r.seasonal[0] = -0.01;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(TC_BA_TIDE_RECORD*);
+    ERRORCODE status;
+    S16 amplitude0, seasonal;
+  };
+  const Case cases[] = {
+      {"single values", [](TC_BA_TIDE_RECORD*) {}, TC_OK, 100, -10},
+      {"amplitude 1 monthly, phase 1 single",
+       [](TC_BA_TIDE_RECORD* r) {
+         r->monthly |= tc_ba_parameter_bit(3);
+         r->amplitude[6][0] = 0.7;  // July
+       },
+       TC_OK, 700, -10},
+      {"seasonal change monthly",
+       [](TC_BA_TIDE_RECORD* r) {
+         r->monthly |= TC_BA_MONTHLY_SEASONAL;
+         r->seasonal[6] = 0.02;
+       },
+       TC_OK, 100, 20},
+      {"seasonal change missing", [](TC_BA_TIDE_RECORD* r) { r->seasonal[0] = tc_MissingValue(); }, TC_ERR_NO_DATA,
+       0, 0},
+      {"a phase missing", [](TC_BA_TIDE_RECORD* r) { r->phase[0][2] = tc_MissingValue(); }, TC_ERR_NO_DATA, 0, 0},
+      // The mean level by moon phase has no data yet.
+      {"mean level by moon phase", [](TC_BA_TIDE_RECORD* r) { r->monthly |= TC_BA_MONTHLY_MEAN_LEVEL; },
+       TC_ERR_NO_DATA, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TC_BA_TIDE_RECORD r = port();
+    c.change(&r);
+    TC_BA_DAY_PARAMS day{};
+    ASSERT_EQ(c.status, tc_GetTideParamByDate(&r, 20260714, 120000, &day));
+    EXPECT_EQ(&day, r.pDayParams);
+    EXPECT_EQ(-3600, day.timeBase);
+    EXPECT_EQ(39600, day.timeZoneDiff);
+    if (c.status != TC_OK) continue;
+    EXPECT_EQ(2500, day.meanLevel);
+    EXPECT_EQ(c.amplitude0, day.constituents[0].amplitude);
+    EXPECT_EQ(c.seasonal, day.seasonal);
+    EXPECT_EQ(0u, day.constituents[0].phase);
+    EXPECT_EQ(0x4000u, day.constituents[1].phase);
+    EXPECT_EQ(0x8000u, day.constituents[4].phase);
+    EXPECT_EQ(50, day.constituents[4].amplitude);
+    EXPECT_EQ(0, day.constituents[5].amplitude);
+    EXPECT_EQ(0u, day.constituents[5].phase);
+  }
+  // A date without a month.
+  TC_BA_TIDE_RECORD r = port();
+  TC_BA_DAY_PARAMS day{};
+  EXPECT_EQ(TC_ERR_DATE, tc_GetTideParamByDate(&r, 20261314, 0, &day));
+}
+
+}  // namespace
