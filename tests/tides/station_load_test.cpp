@@ -10,6 +10,7 @@
 #include "source/chartsvc/bp_service.h"
 #include "source/tides/tc_station_load.h"
 #include "tests/chartsvc/port_db_fixture.h"
+#include "tools/chartcard/port_card.h"
 #include "tools/chartcard/tide_stations.h"
 
 using chartcard::TideStations;
@@ -381,6 +382,36 @@ TEST_F(StationLoad, AdmiraltySecondaryAndCurrent) {
   EXPECT_EQ(52, t->HarmonicInfoTable.num_epochs);
   EXPECT_EQ(133, t->HarmonicInfoTable.max_cst);
   EXPECT_EQ(TC_ERR_NO_DATA, load(1));
+}
+
+// The generated card the unit reads holds stations of every layout; each
+// loads as a query loads it.
+TEST_F(StationLoad, TheGeneratedCardsStations) {
+  Load(chartcard::PortCard::Db(portdb::kX0, portdb::kY0));
+  for (int i = 0; i < (int)chartcard::PortCard::TideTable().size(); i++) {
+    SCOPED_TRACE(i);
+    const U32 method = InfoOf(kTideItem, i).kind & TC_KIND_METHOD;
+    TC_NOAA_TIDE_RECORD r;
+    TC_BA_TIDE_RECORD a;
+    EXPECT_EQ(TC_OK, method == TC_METHOD_HARMONIC ? Tide(i, &r) : Admiralty(i, &a));
+  }
+  for (int i = 0; i < (int)chartcard::PortCard::CurrentTable().size(); i++) {
+    SCOPED_TRACE(i);
+    Info info = InfoOf(kCurrentItem, i);
+    if ((info.kind & TC_KIND_METHOD) == TC_METHOD_HARMONIC) {
+      TC_NOAA_CURRENT_RECORD r;
+      EXPECT_EQ(TC_OK, Current(i, &r));
+      continue;
+    }
+    TC_BA_TIDE_RECORD tide{};
+    TC_BA_CURRENT_RECORD current{};
+    current.pTable = t.get();
+    EXPECT_EQ(TC_OK, Query([&] {
+                return tc_BACurrentDataLoad(&tide, &current, kCurrentItem, TideStations::Reference(i), info.refItem,
+                                            info.refReference, &info.size, &info.kind);
+              }));
+    EXPECT_EQ(0x80u, info.kind);  // its standard port's
+  }
 }
 
 }  // namespace
