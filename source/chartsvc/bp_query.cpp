@@ -58,6 +58,37 @@ bool Store(BUFFER* b, S32 code) {
   return true;
 }
 
+// The binary search for a name of len characters among records low to
+// high (first + i × size): the probe (low + high + 1) / 2, then back over
+// the records, not before low, with exactly the probe's first bytes.
+// *found is the earliest such record; BP_NO_NAME when none matches.
+U32 FindName(BPTABLE* t, const char* name, S32 len, U32 first, S32 low, S32 high, S32* found) {
+  const U32 size = t->NameIndTab.recordsize;
+  char probe[kMaxName + 1], previous[kMaxName + 1];
+  S32 lo = low, hi = high, hit = -1;
+  while (lo <= hi) {
+    const S32 mid = (lo + hi + 1) / 2;
+    const U32 s = NameAt(t, first + (U32)mid * size, len, probe);
+    if (s != BP_SUCCESS) return s;
+    const S32 c = ut_strnicmp(name, probe, len);
+    if (c == 0) {
+      hit = mid;
+      break;
+    }
+    if (c < 0) hi = mid - 1;
+    else lo = mid + 1;
+  }
+  if (hit < 0) return BP_NO_NAME;
+  while (hit > low) {
+    const U32 s = NameAt(t, first + (U32)(hit - 1) * size, len, previous);
+    if (s != BP_SUCCESS) return s;
+    if (strcmp(previous, probe) != 0) break;
+    hit--;
+  }
+  *found = hit;
+  return BP_SUCCESS;
+}
+
 // The forward name search over a range of the name index.
 U32 ReadPortsForName(BPTABLE* t, const char* name, S32 mode, BP_RANGE* range, BUFFER* buffer, S32 capacity) {
   const S32 len = (S32)strnlen(name, kMaxName + 1);
@@ -66,31 +97,10 @@ U32 ReadPortsForName(BPTABLE* t, const char* name, S32 mode, BP_RANGE* range, BU
   if (!RangeInside(t->NameIndTab, *range, false)) return BP_ERR_OUT_OF_TABLE;
   const S32 count = (S32)((range->End - range->Start) / size);
   S32 start = 0;
-  char probe[kMaxName + 1], previous[kMaxName + 1];
+  char probe[kMaxName + 1];
   if (len > 0) {
-    S32 low = 0, high = count - 1, found = -1;
-    while (low <= high) {
-      const S32 mid = (low + high + 1) / 2;
-      const U32 s = NameAt(t, range->Start + (U32)mid * size, len, probe);
-      if (s != BP_SUCCESS) return s;
-      const S32 c = ut_strnicmp(name, probe, len);
-      if (c == 0) {
-        found = mid;
-        break;
-      }
-      if (c < 0) high = mid - 1;
-      else low = mid + 1;
-    }
-    if (found < 0) return BP_NO_NAME;
-    // Back over the records with exactly the same first bytes.
-    NameAt(t, range->Start + (U32)found * size, len, probe);
-    while (found > 0) {
-      const U32 s = NameAt(t, range->Start + (U32)(found - 1) * size, len, previous);
-      if (s != BP_SUCCESS) return s;
-      if (strcmp(previous, probe) != 0) break;
-      found--;
-    }
-    start = found;
+    const U32 s = FindName(t, name, len, range->Start, 0, count - 1, &start);
+    if (s != BP_SUCCESS) return s;
   }
   bool stored = false;
   U32 at = range->Start + (U32)start * size;
@@ -195,32 +205,14 @@ U32 SearchNames(BPTABLE* t, const char* name, S32 mode, S32 low, S32 high, bool 
   if (low >= high) return BP_NO_NAME;
   S32 start = forwards ? low : high - 1;
   if (len > 0) {
-    S32 lo = low, hi = high - 1, found = -1;
-    while (lo <= hi) {
-      const S32 mid = (lo + hi + 1) / 2;
-      const U32 s = NameAt(t, at(mid), len, probe);
-      if (s != BP_SUCCESS) return s;
-      const S32 c = ut_strnicmp(name, probe, len);
-      if (c == 0) {
-        found = mid;
-        break;
-      }
-      if (c < 0) hi = mid - 1;
-      else lo = mid + 1;
-    }
-    if (found < 0) return BP_NO_NAME;
-    // Back over the records with exactly the same first bytes.
-    while (found > low) {
-      const U32 s = NameAt(t, at(found - 1), len, previous);
-      if (s != BP_SUCCESS) return s;
-      if (strcmp(previous, probe) != 0) break;
-      found--;
-    }
+    S32 found = -1;
+    const U32 s = FindName(t, name, len, base, low, high - 1, &found);
+    if (s != BP_SUCCESS) return s;
     if (!forwards) {
       // On to the last record of the matching run.
       while (found + 1 < high) {
-        const U32 s = NameAt(t, at(found + 1), len, previous);
-        if (s != BP_SUCCESS) return s;
+        const U32 r = NameAt(t, at(found + 1), len, previous);
+        if (r != BP_SUCCESS) return r;
         if (ut_strnicmp(previous, name, len) != 0) break;
         found++;
       }
