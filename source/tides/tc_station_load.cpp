@@ -76,8 +76,8 @@ ERRORCODE Info(BPTABLE* t, S32 item, U32 reference, U32* pKind, U32* pSize, U32*
   return TC_OK;
 }
 
-// Toward zero, held to 32 bits (card numbers reach 2^32).
-S32 Whole(double x) { return tc_clamp32((S64)x); }
+// Toward zero, held to 32 bits (card numbers reach 2^32); 0 for a NaN.
+S32 Whole(double x) { return x == x ? tc_clamp32((S64)x) : 0; }
 
 bool Harmonic(U32 kind) {
   const U32 m = kind & TC_KIND_METHOD;
@@ -90,13 +90,23 @@ bool AdmiraltyTide(U32 kind) {
 
 U16 DirectionMinutes(FLOAT degrees) { return (U16)(U32)(S64)(60.0 * degrees + 0.5); }
 
+ERRORCODE MissingDatum() {
+  log_me("tides: a station's datum is missing");
+  return TC_ERR_NO_DATA;
+}
+
 // Appends the non-zero pairs of n at offset to the array; refuses a pair
 // that names no constituent of the table.
 ERRORCODE LoadPairs(BPTABLE* t, U32 offset, S32 n, double scale, tide_component* pArray, S32* pCount) {
   S32 kept = 0;
   for (S32 i = 0; i < n; i++) {
-    const FLOAT a = FloatAt(t, offset + 8 * (U32)i), p = FloatAt(t, offset + 8 * (U32)i + 4);
+    FLOAT a = 0.0, p = 0.0;
+    const bool missing = IsNaNAt(t, offset + 8 * (U32)i, &a) | IsNaNAt(t, offset + 8 * (U32)i + 4, &p);
     if (a == 0.0) continue;
+    if (missing) {
+      log_me("tides: a station's constituent %d has a missing amplitude or phase", i);
+      return TC_ERR_NO_DATA;
+    }
     if (i >= TC_CONSTITUENTS || constituent_table[i].P <= 1) {
       log_me("tides: a station's constituent %d has no entry in the constituent table", i);
       return TC_ERR_CONSTITUENTS;
@@ -180,7 +190,8 @@ ERRORCODE tc_NOAATideDataLoad(TC_NOAA_TIDE_RECORD* r, S32 item, U32 reference, U
   r->localOffset = lto - r->stationTimeBase;
   for (int k = 0; k < 4; k++)
     if (!IsNaNAt(t, 16 + 4 * (U32)k, &r->levels[k])) r->levels[k] *= e;
-  r->datum = FloatAt(t, 32) * e;
+  if (IsNaNAt(t, 32, &r->datum)) return MissingDatum();
+  r->datum *= e;
   r->harmonic.meanLevel = (S16)Whole(r->datum);
   r->harmonic.pComponents = h->MHC.HarmonicComponentA;
   return LoadPairs(t, 36, (S32)n, e, h->MHC.HarmonicComponentA, &r->harmonic.count);
@@ -278,14 +289,16 @@ ERRORCODE tc_NOAACurrentDataLoad(TC_NOAA_CURRENT_RECORD* r, S32 item, U32 refere
   if (IsNaNAt(t, 36, &r->ebbDirection)) r->ebbDirection = 0.0;
   r->a.floodDirection = r->b.floodDirection = DirectionMinutes(r->floodDirection);
   r->a.ebbDirection = r->b.ebbDirection = DirectionMinutes(r->ebbDirection);
-  r->datumA = FloatAt(t, 40) * f;
+  if (IsNaNAt(t, 40, &r->datumA)) return MissingDatum();
+  r->datumA *= f;
   r->a.harmonic.meanLevel = (S16)Whole(r->datumA);
   r->a.harmonic.pComponents = h->MHC.HarmonicComponentA;
   s = LoadPairs(t, 44, (S32)n, f, h->MHC.HarmonicComponentA, &r->a.harmonic.count);
   if (s != TC_OK || !rotary) return s;
   s = ReadBlock(t, refItem, primary, first, 4 + 8 * n, 4 + 8 * n);
   if (s != TC_OK) return s;
-  r->datumB = FloatAt(t, 0) * f;
+  if (IsNaNAt(t, 0, &r->datumB)) return MissingDatum();
+  r->datumB *= f;
   r->b.harmonic.meanLevel = (S16)Whole(r->datumB);
   s = LoadPairs(t, 4, (S32)n, f, h->MHC.HarmonicComponentB, &r->b.harmonic.count);
   if (s != TC_OK) return s;

@@ -119,6 +119,18 @@ TEST_F(StationLoad, HarmonicTideCounts) {
   Use({{0x00, std::vector<uint8_t>(20, 0)}}, {});
   TC_NOAA_TIDE_RECORD r;
   EXPECT_EQ(TC_ERR_CONSTITUENTS, Tide(0, &r));
+  // Missing constants: a datum, an amplitude, a phase (the phase of a zero
+  // amplitude is not needed).
+  const float datumB = 0.1f;
+  Use({{0x00, TideStations::HarmonicTide(0, kMissing, {{1, 1}})},
+       {0x00, TideStations::HarmonicTide(0, 1, {{1, 1}, {kMissing, 1}})},
+       {0x00, TideStations::HarmonicTide(0, 1, {{1, kMissing}})},
+       {0x00, TideStations::HarmonicTide(0, 1, {{0, kMissing}, {1, 1}})}},
+      {{0x08, TideStations::HarmonicCurrent(0, 0, 180, 0, {{1, 1}}, &datumB, {{kMissing, 1}})}});
+  for (int i = 0; i < 3; i++) EXPECT_EQ(TC_ERR_NO_DATA, Tide(i, &r)) << i;
+  EXPECT_EQ(TC_OK, Tide(3, &r));
+  TC_NOAA_CURRENT_RECORD c;
+  EXPECT_EQ(TC_ERR_NO_DATA, Current(0, &c));
 }
 
 TEST_F(StationLoad, HarmonicTideValues) {
