@@ -327,6 +327,12 @@ TEST_F(StationLoad, AdmiraltySeasonalCounts) {
       {"mean level eleven times", params(1, std::vector<float>(11, 1.0f)), TC_ERR_NO_DATA, 0},
       {"phase 5 thirteen times", params(10, std::vector<float>(13, 1.0f)), TC_ERR_NO_DATA, 0},
   };
+  // A block larger than the station buffer is refused, not read past it.
+  std::vector<uint8_t> large = TideStations::AdmiraltySeasonal(0, {4, 3, 2, 1}, params(1, {2.0f}));
+  large.resize(BP_UC_BUFFER_SIZE + 1);
+  Use({{0x90, large}}, {});
+  TC_BA_TIDE_RECORD big;
+  EXPECT_EQ(TC_ERR_CONSTITUENTS, Admiralty(0, &big));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Use({{0x90, TideStations::AdmiraltySeasonal(0, {4, 3, 2, 1}, c.parameters)}}, {});
