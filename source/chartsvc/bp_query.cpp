@@ -58,6 +58,37 @@ bool Store(BUFFER* b, S32 code) {
   return true;
 }
 
+// The binary search for a name of len characters among records low to
+// high (first + i × size): the probe (low + high + 1) / 2, then back over
+// the records, not before low, with exactly the probe's first bytes.
+// *found is the earliest such record; BP_NO_NAME when none matches.
+U32 FindName(BPTABLE* t, const char* name, S32 len, U32 first, S32 low, S32 high, S32* found) {
+  const U32 size = t->NameIndTab.recordsize;
+  char probe[kMaxName + 1], previous[kMaxName + 1];
+  S32 lo = low, hi = high, hit = -1;
+  while (lo <= hi) {
+    const S32 mid = (lo + hi + 1) / 2;
+    const U32 s = NameAt(t, first + (U32)mid * size, len, probe);
+    if (s != BP_SUCCESS) return s;
+    const S32 c = ut_strnicmp(name, probe, len);
+    if (c == 0) {
+      hit = mid;
+      break;
+    }
+    if (c < 0) hi = mid - 1;
+    else lo = mid + 1;
+  }
+  if (hit < 0) return BP_NO_NAME;
+  while (hit > low) {
+    const U32 s = NameAt(t, first + (U32)(hit - 1) * size, len, previous);
+    if (s != BP_SUCCESS) return s;
+    if (strcmp(previous, probe) != 0) break;
+    hit--;
+  }
+  *found = hit;
+  return BP_SUCCESS;
+}
+
 // The forward name search over a range of the name index.
 U32 ReadPortsForName(BPTABLE* t, const char* name, S32 mode, BP_RANGE* range, BUFFER* buffer, S32 capacity) {
   const S32 len = (S32)strnlen(name, kMaxName + 1);
@@ -66,31 +97,10 @@ U32 ReadPortsForName(BPTABLE* t, const char* name, S32 mode, BP_RANGE* range, BU
   if (!RangeInside(t->NameIndTab, *range, false)) return BP_ERR_OUT_OF_TABLE;
   const S32 count = (S32)((range->End - range->Start) / size);
   S32 start = 0;
-  char probe[kMaxName + 1], previous[kMaxName + 1];
+  char probe[kMaxName + 1];
   if (len > 0) {
-    S32 low = 0, high = count - 1, found = -1;
-    while (low <= high) {
-      const S32 mid = (low + high + 1) / 2;
-      const U32 s = NameAt(t, range->Start + (U32)mid * size, len, probe);
-      if (s != BP_SUCCESS) return s;
-      const S32 c = ut_strnicmp(name, probe, len);
-      if (c == 0) {
-        found = mid;
-        break;
-      }
-      if (c < 0) high = mid - 1;
-      else low = mid + 1;
-    }
-    if (found < 0) return BP_NO_NAME;
-    // Back over the records with exactly the same first bytes.
-    NameAt(t, range->Start + (U32)found * size, len, probe);
-    while (found > 0) {
-      const U32 s = NameAt(t, range->Start + (U32)(found - 1) * size, len, previous);
-      if (s != BP_SUCCESS) return s;
-      if (strcmp(previous, probe) != 0) break;
-      found--;
-    }
-    start = found;
+    const U32 s = FindName(t, name, len, range->Start, 0, count - 1, &start);
+    if (s != BP_SUCCESS) return s;
   }
   bool stored = false;
   U32 at = range->Start + (U32)start * size;
@@ -176,6 +186,66 @@ U32 Page(BPTABLE* t, S32 direction, S32 kind, S32 service, BUFFER* buffer, S32 c
     if (s != BP_SUCCESS) return s;
     return ScanNames(t, direction == 0 || direction == 2, kind, service, buffer, cap);
   });
+}
+
+// The name search of a walk over name-index records [low, high), forwards
+// or backwards: the matching run is found as by the range search (the
+// backward search starts at the run's last record and collects towards its
+// start). *stop is the last record examined whose name matched (low − 1 or
+// high when none did) and *first the first record stored (−1 for none).
+U32 SearchNames(BPTABLE* t, const char* name, S32 mode, S32 low, S32 high, bool forwards, BUFFER* buffer,
+                S32 capacity, S32* stop, S32* first) {
+  const S32 len = (S32)strnlen(name, kMaxName + 1);
+  const U32 size = t->NameIndTab.recordsize;
+  const U32 base = t->NameIndTab.BeginOfTabAddr + kHeader;
+  auto at = [&](S32 i) { return base + (U32)i * size; };
+  char probe[kMaxName + 1], previous[kMaxName + 1];
+  *first = -1;
+  *stop = forwards ? low - 1 : high;
+  if (low >= high) return BP_NO_NAME;
+  S32 start = forwards ? low : high - 1;
+  if (len > 0) {
+    S32 found = -1;
+    const U32 s = FindName(t, name, len, base, low, high - 1, &found);
+    if (s != BP_SUCCESS) return s;
+    if (!forwards) {
+      // On to the last record of the matching run.
+      while (found + 1 < high) {
+        const U32 r = NameAt(t, at(found + 1), len, previous);
+        if (r != BP_SUCCESS) return r;
+        if (ut_strnicmp(previous, name, len) != 0) break;
+        found++;
+      }
+    }
+    start = found;
+  }
+  std::vector<S32> codes;
+  U32 result = BP_SUCCESS;
+  for (S32 i = start; i >= low && i < high; i += forwards ? 1 : -1) {
+    if (len > 0) {
+      const U32 s = NameAt(t, at(i), len, probe);
+      if (s != BP_SUCCESS) return s;
+      if (ut_strnicmp(probe, name, len) != 0) break;
+    }
+    *stop = i;
+    bool pass = false;
+    S32 code = 0;
+    const U32 s = NameRecordPasses(t, i, &pass, &code);
+    if (s != BP_SUCCESS) return s;
+    if (pass) {
+      if (*first < 0) *first = i;
+      codes.push_back(code);
+      if ((S32)codes.size() >= capacity) {
+        result = BP_CONTINUE;
+        break;
+      }
+    }
+    if (mode == 1) break;
+  }
+  if (!forwards) std::reverse(codes.begin(), codes.end());
+  for (S32 code : codes) Store(buffer, code);
+  if (result == BP_CONTINUE) return result;
+  return codes.empty() ? BP_FILTERED : BP_SUCCESS;
 }
 
 // The distance queries: rhumb (nautical miles) or planar (squared metres);
@@ -283,6 +353,45 @@ U32 bp_GetPortCodesByName(BPTABLE* t, const char* pcName, S32 s32Mode, BP_RANGE*
   return Checked(t, [&]() -> U32 {
     if (s32NewSearch != 0) vWholeNameIndex(t, pRange);
     return ReadPortsForName(t, pcName, s32Mode, pRange, pBuffer, cap);
+  });
+}
+
+U32 bp_GetSiteCodesByName(BPTABLE* t, const char* pcName, S32 s32Mode, WALKINFOTABLE* pWalk, S32 s32Direction,
+                          BUFFER* pBuffer, S32 s32Capacity) {
+  Guard g(t->Lock);
+  pBuffer->Count = 0;
+  if (!Present(t->SiteDataTab) || !Present(t->NameIndTab)) return BP_NO_SITE_TABLES;
+  if (strnlen(pcName, kMaxName + 1) > (size_t)kMaxName) return BP_NO_NAME;
+  const S32 cap = Limit(s32Capacity, BP_BUFFER_SIZE);
+  if (cap == 0) return BP_CONTINUE;
+  WALKINFOTABLE* w = pWalk != nullptr ? pWalk : &t->WalkNameInd;
+  return Checked(t, [&]() -> U32 {
+    const S32 n = (S32)t->NameIndTab.nrecords;
+    U32 s = BP_SUCCESS;
+    S32 low = 0, high = n;
+    if (s32Direction == 0 || s32Direction == 1) {
+      w->NextIdx = w->FirstIdx;
+      w->PrevIdx = w->LastIdx;
+    } else if (s32Direction == 2) {
+      s = bp_SetNamePrevIdx(t, w->NextIdx, w);
+      low = w->NextIdx < 0 ? 0 : w->NextIdx;
+    } else if (s32Direction == 3) {
+      s = bp_SetNameNextIdx(t, w->PrevIdx, w);
+      high = w->PrevIdx >= n ? n : w->PrevIdx + 1;
+    }
+    if (s != BP_SUCCESS) return s;
+    const bool forwards = s32Direction != 1 && s32Direction != 3;
+    S32 stop = 0, first = -1;
+    const U32 found = SearchNames(t, pcName, s32Mode, low, high, forwards, pBuffer, cap, &stop, &first);
+    if (found != BP_SUCCESS && found != BP_CONTINUE && found != BP_FILTERED) return found;
+    if (forwards) {
+      s = bp_SetNameNextIdx(t, stop, w);
+      if (s == BP_SUCCESS && s32Direction == 0 && first >= 0) s = bp_SetNamePrevIdx(t, first, w);
+    } else {
+      s = bp_SetNamePrevIdx(t, stop, w);
+      if (s == BP_SUCCESS && s32Direction == 1 && pBuffer->Count == 0) s = bp_SetNameNextIdx(t, stop, w);
+    }
+    return s != BP_SUCCESS ? s : found;
   });
 }
 

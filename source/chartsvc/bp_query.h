@@ -22,6 +22,13 @@ constexpr S32 BP_MAX_DISTANCE_RESULTS = 50;
 // mode 1 examines only the first matching name.
 U32 bp_GetPortCodesByName(BPTABLE* pTable, const char* pcName, S32 s32Mode, BP_RANGE* pRange, S32 s32NewSearch,
                           BUFFER* pBuffer, S32 s32Capacity);
+// The same search tied to a walk (the context's own when walk is null):
+// direction 0 restarts forwards, 1 backwards, 2 continues forwards from
+// NextIdx, 3 backwards from PrevIdx, 4 and above search forwards over the
+// whole index without moving the walk first; afterwards the walk stands
+// where the search stopped.
+U32 bp_GetSiteCodesByName(BPTABLE* pTable, const char* pcName, S32 s32Mode, WALKINFOTABLE* pWalk, S32 s32Direction,
+                          BUFFER* pBuffer, S32 s32Capacity);
 // One page of the alphabetical list of passing sites: directions 0 and 2
 // forwards, 1 and 3 backwards (0 and 1 from the ends).
 U32 bp_GetSiteCodesByNameIdx(BPTABLE* pTable, S32 s32Direction, BUFFER* pBuffer, S32 s32Capacity);

@@ -87,6 +87,60 @@ TEST_F(Queries, ByNameWithoutRegardToCase) {
   EXPECT_EQ(std::vector<S32>{3}, Codes());
 }
 
+TEST_F(Queries, ByNameOnAWalk) {
+  PortDb db;
+  db.languages = {{1, "English", {"x"}}};
+  // Codes 1 to 6; name order Anchor 6, Bay four 5, Bay one 2, Bay three 4,
+  // Bay two 3, Cape 1 (indices 0 to 5).
+  for (const char* name : {"Cape", "Bay one", "Bay two", "Bay three", "Bay four", "Anchor"}) {
+    PortDb::Site s;
+    s.name = name;
+    db.sites.push_back(s);
+  }
+  Load(db);
+  WALKINFOTABLE w{};
+  ASSERT_TRUE(BP_bSucceeded(Query([&] { return bp_SetSiteFilters(t.get(), GENERIC_SITE, ALL_SITES, &w); })));
+  struct Step {
+    const char* name;
+    S32 direction, capacity;
+    U32 status;
+    std::vector<S32> codes;
+    S32 prev, next;  // the walk afterwards
+  };
+  const Step steps[] = {
+      {"bay", 0, 2, BP_CONTINUE, {5, 2}, 0, 3},      // restart forwards
+      {"bay", 2, 2, BP_CONTINUE, {4, 3}, 2, 5},      // continue forwards
+      {"bay", 2, 2, BP_NO_NAME, {}, 4, 5},           // only Cape is left
+      {"bay", 1, 2, BP_CONTINUE, {4, 3}, 2, 0},      // restart backwards from the run's end
+      {"bay", 3, 2, BP_CONTINUE, {5, 2}, 0, 3},      // continue backwards
+      {"bay", 3, 2, BP_NO_NAME, {}, 0, 1},           // only Anchor is left
+      {"CAPE", 4, 5, BP_SUCCESS, {1}, 0, 0},         // whole index; no name after it: the first
+      {"", 1, 3, BP_CONTINUE, {4, 3, 1}, 2, 0},      // every name, from the last
+      {"b", 0, 10, BP_SUCCESS, {5, 2, 4, 3}, 0, 5},  // the whole run at once
+      {"bay", 0, 10, BP_SUCCESS, {5}, 0, 2},         // mode 1 below: the first match only
+  };
+  for (size_t i = 0; i < std::size(steps); i++) {
+    const Step& c = steps[i];
+    SCOPED_TRACE(i);
+    const S32 mode = i + 1 == std::size(steps) ? 1 : 0;
+    EXPECT_EQ(c.status, Query([&] {
+                return bp_GetSiteCodesByName(t.get(), c.name, mode, &w, c.direction, b.get(), c.capacity);
+              }));
+    EXPECT_EQ(c.codes, Codes());
+    EXPECT_EQ(c.prev, w.PrevIdx);
+    EXPECT_EQ(c.next, w.NextIdx);
+  }
+  // Names that fail the kind filter (the sites are ports) are examined but
+  // not stored.
+  ASSERT_TRUE(BP_bSucceeded(Query([&] { return bp_SetSiteFilters(t.get(), TIDE_STATION, ALL_SITES, &w); })));
+  EXPECT_EQ(BP_FILTERED, Query([&] { return bp_GetSiteCodesByName(t.get(), "bay", 0, &w, 1, b.get(), 5); }));
+  EXPECT_EQ(0, b->Count);
+  // Too long a name reads nothing.
+  EXPECT_EQ(BP_NO_NAME, Query([&] {
+              return bp_GetSiteCodesByName(t.get(), std::string(51, 'b').c_str(), 0, &w, 0, b.get(), 5);
+            }));
+}
+
 TEST_F(Queries, NamePages) {
   Filter(GENERIC_SITE);
   auto page = [&](S32 direction) {

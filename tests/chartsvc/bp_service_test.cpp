@@ -99,22 +99,31 @@ TEST_F(Services, StationDataByteExact) {
   EXPECT_EQ(BP_SUCCESS, Query([&] {
               return bp_GetPortServiceDataInfo(t.get(), PortCard::kItemCurrents, 12, &station, &length, &word, &value);
             }));
-  EXPECT_EQ(0x44u, station);
-  EXPECT_EQ(3u, length);
-  EXPECT_EQ(PortCard::kBlockWord, word);
-  EXPECT_EQ(PortCard::kBlockValue, value);
+  EXPECT_EQ(0u, station);  // the data kind of a harmonic current
+  EXPECT_EQ(PortCard::CurrentBytes().size(), length);
+  EXPECT_EQ(0u, word);  // a station of its own: no reference
+  EXPECT_EQ(0u, value);
+  // A secondary station names its reference's table and data reference.
+  EXPECT_EQ(BP_SUCCESS, Query([&] {
+              return bp_GetPortServiceDataInfo(t.get(), PortCard::kItemTides, 18, &station, &length, &word, &value);
+            }));
+  EXPECT_EQ(13u, word);
+  EXPECT_EQ(12u, value);
   auto data = std::make_unique<UC_BUFFER>();
   U32 position = 0;
   EXPECT_EQ(BP_SUCCESS, Query([&] { return bp_GetPortServiceData(t.get(), PortCard::kItemTides, 12, &position, data.get(), 100); }));
-  EXPECT_EQ(10u, position);
+  EXPECT_EQ(PortCard::TideBytes().size(), position);
   EXPECT_EQ(PortCard::TideBytes(), std::vector<uint8_t>(data->Buff, data->Buff + data->Count));
   position = 7;
   EXPECT_EQ(BP_SUCCESS, Query([&] {
               return bp_GetPortServiceDataOffset(t.get(), PortCard::kItemTides, 12, &position, data.get(), 2);
             }));
-  EXPECT_EQ((std::vector<uint8_t>{8, 9}), std::vector<uint8_t>(data->Buff, data->Buff + data->Count));
+  const std::vector<uint8_t> tide = PortCard::TideBytes();
+  EXPECT_EQ((std::vector<uint8_t>(tide.begin() + 7, tide.begin() + 9)),
+            std::vector<uint8_t>(data->Buff, data->Buff + data->Count));
   // References before the first record and one past the last.
-  for (U32 bad : {11u, 18u}) {
+  const U32 past = 12 + 6 * (U32)PortCard::TideTable().size();
+  for (U32 bad : {11u, past}) {
     EXPECT_EQ(BP_ERR_OUT_OF_TABLE, Query([&] {
                 return bp_GetPortServiceDataInfo(t.get(), PortCard::kItemTides, bad, &station, &length, &word, &value);
               }));

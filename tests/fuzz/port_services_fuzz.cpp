@@ -70,7 +70,10 @@ void Walk(BPTABLE* t) {
   for (const char* name : {"", "harb", "Z"}) {
     for (S32 fresh = 1; fresh >= 0; fresh--) bp_GetPortCodesByName(t, name, 0, &walk, fresh, buffer.get(), 3);
   }
+  WALKINFOTABLE names{};
+  bp_SetSiteFilters(t, GENERIC_SITE, ALL_SITES, &names);
   for (S32 direction : {0, 2, 2, 1, 3, 4}) {
+    for (const char* name : {"", "h", "Harbour M"}) bp_GetSiteCodesByName(t, name, 0, &names, direction, buffer.get(), 2);
     bp_GetSiteCodesByNameIdx(t, direction, buffer.get(), 4);
     bp_GetAllPortCodesByService(t, direction, BP_KIND_GROUP, 1, buffer.get(), 4);
   }

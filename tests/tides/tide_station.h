@@ -9,6 +9,8 @@
 
 #include <tcd.h>
 
+#include "tools/tidegen/tcd_station.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,13 +42,7 @@ inline int year_of(U32 t) {
 }
 
 // The table index of a speed in degrees per hour, or -1.
-inline int table_index(double speed) {
-  for (int i = 0; i < TC_CONSTITUENTS; ++i) {
-    const CONSTITUENT& c = constituent_table[i];
-    if (c.P > 1 && std::fabs(360.0 * 3600.0 * std::ldexp(1.0, (int)c.s) / c.P - speed) < 2e-6) return i;
-  }
-  return -1;
-}
+inline int table_index(double speed) { return tidegen::TableIndex(speed); }
 
 struct Station {
   Station() = default;
@@ -64,6 +60,7 @@ struct Station {
   TC_HARMONIC_STATION harmonic{};
   TC_CURRENT_STATION current{};  // for a current station (speeds in knots)
   S32 start_year = 0;
+  TIDE_RECORD record{};
 
   // Opens the file and reads the named reference station.
   bool load(const char* name) {
@@ -73,6 +70,7 @@ struct Station {
     TIDE_RECORD r;
     if (n < 0 || read_tide_record(n, &r) < 0) return false;
     this->name = name;
+    record = r;
     std::string units = get_level_units(r.level_units);
     scale = units == "feet" ? 304.8 : 1000.0;
     datum = r.datum_offset;

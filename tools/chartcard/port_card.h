@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/chartcard/port_services.h"
+#include "tools/chartcard/tide_stations.h"
 
 namespace chartcard {
 
@@ -51,20 +52,47 @@ struct PortCard {
   static constexpr uint16_t kItemDiesel = 1, kItemPetrol = 2, kItemWater = 3, kItemElectricity = 4, kItemTides = 5,
                             kItemCurrents = 6;
 
-  // The data blocks of the two stations (their layout belongs to the tide
-  // code; here only bytes to copy).
-  static std::vector<uint8_t> TideBytes() { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; }
-  static std::vector<uint8_t> CurrentBytes() { return {0xC0, 0xC1, 0xC2}; }
-  static constexpr uint16_t kBlockWord = 0x0D, kBlockValue = 0x1234;
-
-  // A station table of one record (reference 12): the station word and the
-  // offset of its data block, which holds a word, a value, the length and
-  // the bytes.
-  static PortDb::Raw StationTable(uint16_t type, uint16_t stationWord, const std::vector<uint8_t>& data) {
-    Bytes b;
-    b.u16(stationWord).u32(12 + 6).u16(kBlockWord).u32(kBlockValue).u16((uint32_t)data.size()).raw(data);
-    return {type, 6, 1, b};
+  // The stations of tables 13 and 14 in every layout the tide code reads;
+  // the first of each (reference 12) is the tide or current station site's.
+  static std::vector<TideStations::Station> TideTable() {
+    using T = TideStations;
+    return {
+        // A harmonic station in metres: M2, S2, K1 and O1 (card positions 0
+        // to 3), and its secondary station (later and lower).
+        {0x00, T::HarmonicTide(0, 2.1f, {{1.2f, 110.0f}, {0.4f, 150.0f}, {0.1f, 80.0f}, {0.08f, 300.0f}})},
+        {0x00, T::SecondaryTide(0, 25.0f, 0.9f, 0.0f, 35.0f, 0.9f, 0.0f), 13, 0},
+        // Admiralty standard ports: fixed constants with seasonal changes,
+        // and seasonal constants (the mean level ten times); a secondary
+        // port of the first.
+        {0x80, T::AdmiraltyFixed(0, {4.4f, 3.4f, 1.4f, 0.5f},
+                                 {2.4f, 110.0f, 1.4f, 150.0f, 0.5f, 80.0f, 0.1f, 300.0f, 0.08f, 30.0f, 0.02f, 60.0f, 0.01f},
+                                 std::vector<float>(12, 0.01f))},
+        {0x90, T::AdmiraltySeasonal(0, {4.4f, 3.4f, 1.4f, 0.5f},
+                                    {std::vector<float>(10, 2.4f), {110.0f}, std::vector<float>(12, 1.4f), {150.0f},
+                                     {0.5f}, {80.0f}, {0.1f}, {300.0f}, {0.08f}, {30.0f}, {0.02f}, {60.0f}, {0.01f},
+                                     std::vector<float>(12, 0.0f)})},
+        {0x80, T::AdmiraltySecondary(0, {0, 20, 600, 30, 0, -10, 600, -15}, {0.3f, 0.2f, 0.1f, 0.0f}), 13, 2},
+    };
   }
+  static std::vector<TideStations::Station> CurrentTable() {
+    using T = TideStations;
+    const float second = 0.1f;
+    std::vector<TideStations::Row> rows;
+    for (int h = -6; h <= 6; h++) rows.push_back({(int8_t)h, (int16_t)(h < 0 ? 45 : 225), 1.2f, 0, 0.6f});
+    return {
+        // Reversing currents (plain and squared speeds), a rotary current,
+        // secondary currents without and with directions, and an Admiralty
+        // current on the Admiralty standard port of table 13.
+        {0x00, T::HarmonicCurrent(0, 45.0f, 225.0f, 0.0f, {{1.1f, 100.0f}, {0.3f, 140.0f}})},
+        {0x02, T::HarmonicCurrent(0, 45.0f, 225.0f, 0.1f, {{1.0f, 100.0f}, {0.2f, 140.0f}})},
+        {0x08, T::HarmonicCurrent(0, 0.0f, 180.0f, 0.0f, {{0.8f, 100.0f}}, &second, {{0.5f, 190.0f}})},
+        {0x00, T::SecondaryCurrent(0, {10, 20, 30, 40}, 0.8f, 0.7f), 14, 0},
+        {0x00, T::SecondaryCurrent(0, {10, 20, 30, 40}, 0.8f, 0.7f, true, 50.0f, 230.0f), 14, 2},
+        {0x20, T::AdmiraltyCurrent(0, rows), 13, 2},
+    };
+  }
+  static std::vector<uint8_t> TideBytes() { return TideTable()[0].data; }
+  static std::vector<uint8_t> CurrentBytes() { return CurrentTable()[0].data; }
 
   static constexpr uint16_t kItemGuide = 7, kItemPilotBook = 8, kItemPhotos = 9;
   static constexpr const char* kTelephone = "+44 1234 567";
@@ -171,10 +199,13 @@ struct PortCard {
     db.sites[kCurrentStation].services = {{kItemCurrents, 12}};
     // Item-to-table: tides in table 13, currents in 14; common data 12.
     db.extra.push_back({11, 4, 2, Bytes().u16(13).u16(kItemTides).u16(14).u16(kItemCurrents)});
-    // Common data: records of 8 bytes (id, length, offset), the data after.
-    db.extra.push_back({12, 8, 1, Bytes().u16(1).u16(6).u32(20).text("COMMON")});
-    db.extra.push_back(StationTable(13, 0x0001, TideBytes()));
-    db.extra.push_back(StationTable(14, 0x0044, CurrentBytes()));
+    // Common data: records of 8 bytes (id, length, offset), the data after;
+    // entry 0 the tide data's first year, number of years and constituents.
+    db.extra.push_back({12, 8, 2,
+                        Bytes().u16(0).u16(12).u32(28).u16(1).u16(6).u32(40).u32(2000).u32(52).u32(133).text(
+                            "COMMON")});
+    db.extra.push_back(TideStations::Table(13, TideTable()));
+    db.extra.push_back(TideStations::Table(14, CurrentTable()));
     // Guide section 256 of the main port, its two pilot-book pages and its
     // photos: items 7 to 9 in the item-to-table.
     db.items.push_back({9, kGuide, 0});
