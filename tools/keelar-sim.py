@@ -55,6 +55,9 @@ test value, as in the unit. Commands on standard input, one a line:
                               waypoint record of that kind and icon (flags: 0x200 the hold
                               pauses a navigation, 0x4000 announced again); the answer is
                               logged "received START_SV_ACK NAME result R"
+    go-hold NAME KIND ICON LAT [FLAGS]  goes to (LAT, 93 W) to hold position there (flags:
+                              0x4000 announced again); logged "received GOTO_SV_ACK NAME
+                              result R"
     query-tracks RANGE LAT    asks for the recorded tracks within RANGE of (LAT, 93 W),
                               LAT in degrees; logged "received STERNIX_LIST N NAME@INDEX/FEET..."
     quit
@@ -67,7 +70,7 @@ and, when its points are the simulator's own, "points within D of those
 sent" (D the largest difference of a coordinate).
 
 Everything received is logged one line each, e.g. "received REGISTER_ACK
-0x0202", "received COMMAND 56 0 0", and the steps as "discovered URL",
+0x0202", "received COMMAND 56 0 0", "received CONFIG_ITEM IPNE 1", and the steps as "discovered URL",
 "attributes (SupportsAltovar=true)", "authenticated".
 """
 import argparse
@@ -423,6 +426,10 @@ class Autopilot:
             wname = body[8:32].decode("utf-16-le", "replace").split("\0")[0]
             self.note("received %s %s result %d" % (name, wname, struct.unpack("<I", body[4:8])[0]))
             return
+        if msg_id == 0x1C003C and len(body) >= 16:
+            _, key, value = struct.unpack("<I4sI", body[4:16])
+            self.note("received CONFIG_ITEM %s %d" % (key.decode("ascii", "replace"), value))
+            return
         if msg_id == 0x1C003E:
             self.note("received AUTH")
             self.check_auth(body)
@@ -501,9 +508,9 @@ class Autopilot:
             uname = words[1].encode("utf-16-le")[:24].ljust(24, b"\0")
             self.send(0x1C0058, struct.pack("<II", 1, 0) + uname + struct.pack("<IIIii", 1000, 0, 1000,
                                                                                  45 * 6000000, -93 * 6000000))
-        elif op == "hold":
+        elif op in ("hold", "go-hold"):
             flags = int(words[5], 0) if len(words) > 5 else 0
-            self.send(0x1C004D, waypoint_record(words[1], int(words[2]), int(words[3]),
+            self.send(0x1C004D if op == "hold" else 0x1C004E, waypoint_record(words[1], int(words[2]), int(words[3]),
                                                 int(float(words[4]) * 6000000), flags))
         elif op == "query-tracks":
             lat = int(float(words[2]) * 6000000)

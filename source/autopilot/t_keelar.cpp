@@ -19,6 +19,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_arrival.h"
+#include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/slp/slp.h"
 #include "source/ui/t_display_menu.h"
@@ -110,13 +111,37 @@ void vAskVersion(U8 u8File) {
 }
 
 // ------------------------------------------------------------ permission and connection
+// Tells the autopilot whether the unit may steer it (configuration item
+// IPNE), the time of the change kept in SICT.
+void vSendNavAllowed(bool bAllowed) {
+  U32 now = 0;
+  (void)H_DATABASE_bFetchU32(FCID("IDTM"), &now);
+  vWriteU32("SICT", now);
+  const GMSG_KEELAR_CFGITEM item{now, FCID("IPNE"), bAllowed ? 1u : 0u};
+  vSend(GMSG_ID_KEELAR_CONFIG_ITEM, &DT_GMSG_KEELAR_CFGITEM, &item);
+}
+
 // Recomputes navigation permission; TRUE when it changed.
 bool bCheckNavAllowed() {
   const bool allowed = s_bUnitFound && s_bNavEnabled && !s_bInCmdLockout && !s_bInPropLockout;
-  const bool changed = allowed != s_bNavAllowed;
+  if (allowed == s_bNavAllowed) return false;
   s_bNavAllowed = allowed;
   vWriteBool("IPNE", allowed);
-  return changed;
+  if (allowed) {
+    if (!s_bStartUp) vSendNavAllowed(true);
+    U32 inip = 0;
+    if (H_DATABASE_bFetchU32(FCID("INIP"), &inip) && inip != 0) {
+      // The unit's own navigation gives way to the autopilot's.
+      T_NAV_vEndNavigationNow();
+    } else if (KEELAR_bLocalRecording()) {
+      T_KEELAR_vRecordConfirmation(POSTREC_JUST_CONFIRM, TRUE);
+    }
+  } else {
+    vSendNavAllowed(false);
+  }
+  vWriteBool("SNNE", !allowed);
+  log_me("KEELAR: navigation by the autopilot %s", allowed ? "allowed" : "not allowed");
+  return true;
 }
 
 void vSyncNavigation() {
@@ -173,7 +198,23 @@ void vEndActivities(U32 u32Change) {
   }
 }
 
+// A position hold pauses the navigation: the heading autopilot's heading
+// kept aside.
+void vPauseForStayvo() {
+  if (s_bAutoPilotActive) {
+    (void)H_DATABASE_bFetchU32(FCID("IPAH"), &s_u32ResumeHeading);
+    vWriteU32("IPAH", 0);
+  }
+  KEELAR_vStayvoStarted(true);
+}
+
 }  // namespace
+
+void KEELAR_vPauseForStayvo(U16 u16Param) {
+  const bool wasActive = s_bNavigationActive;
+  vPauseForStayvo();
+  vCommonTail(u16Param, wasActive);
+}
 
 void KEELAR_vStatusChange(U32 u32Change, U16 p) {
   if (u32Change == KEELAR_STATUS_none && p == s_u16StatusParam) return;
@@ -237,6 +278,20 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       p = q;
       break;
     }
+    case KEELAR_STATUS_GOWAYPT:
+    case KEELAR_STATUS_GOSTAYVO: {
+      if (s_bNavigationActive) vStopLocalNavigation();
+      const POINT origin = KEELAR_rSternixState().tNavOriginPt;
+      if (T_NAV_bStartRouteWithWayptOrigin(p, &origin) == FALSE)
+        log_me("KEELAR: go-to waypoint 0x%04X not started by the navigation", (unsigned)p);
+      KEELAR_rSternixState().bPlayBackActive = false;
+      s_bNavigationActive = true;
+      vWriteU32("IPMD", u32Change == KEELAR_STATUS_GOWAYPT ? 5 : 6);
+      break;
+    }
+    case KEELAR_STATUS_STAYVO_SAVE:
+      T_KEELAR_vSaveTempWaypoint();
+      break;
     case KEELAR_STATUS_STAYVO:
       if (s_bNavigationActive) {
         if (KEELAR_rSternixState().bPlayBackActive) {
@@ -256,11 +311,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       break;
     case KEELAR_STATUS_STAYVO_RESUME:
       if (p != 0) {
-        if (s_bAutoPilotActive) {
-          (void)H_DATABASE_bFetchU32(FCID("IPAH"), &s_u32ResumeHeading);
-          vWriteU32("IPAH", 0);
-        }
-        KEELAR_vStayvoStarted(true);
+        vPauseForStayvo();
       } else {
         T_KEELAR_vCancelNavigationPause();
         if (s_bAutoPilotActive) vWriteU32("IPAH", s_u32ResumeHeading);
@@ -742,6 +793,7 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KELR_U_FOLLOW_STERNIX, &T_KEELAR_bGmsgFollowSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KELR_U_START_RECORDING, &T_KEELAR_bGmsgRecordSternix, &DT_GMSG_KELR_U_STERNIX_HDR, nullptr, nullptr},
     {GMSG_ID_KELR_U_START_STAYVO, &T_KEELAR_bGmsgStartStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_GOTO_STAYVO, &T_KEELAR_bGmsgGoToStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KEELAR_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };
@@ -759,6 +811,7 @@ void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_T
 }
 bool KEELAR_bNavEnabled(void) { return s_bNavEnabled; }
 bool KEELAR_bConnected(void) { return s_bUnitFound; }
+bool KEELAR_bNavigationActive(void) { return s_bNavigationActive; }
 bool KEELAR_bNavAllowed(void) { return s_bNavAllowed; }
 bool KEELAR_bRecording(void) { return s_bRecordActive; }
 BOOLEAN T_KEELAR_bIsSternixRecordActive(void) { return s_bRecordActive ? TRUE : FALSE; }

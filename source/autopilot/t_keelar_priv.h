@@ -50,7 +50,10 @@ enum KEELAR_CMDS : U32 {
 
 enum KEELAR_STATUS_CHANGE : U32 {
   KEELAR_STATUS_none = 0,
+  KEELAR_STATUS_GOWAYPT = 1,
+  KEELAR_STATUS_GOSTAYVO = 3,
   KEELAR_STATUS_STAYVO = 4,
+  KEELAR_STATUS_STAYVO_SAVE = 5,
   KEELAR_STATUS_STAYVO_CANCEL = 6,
   KEELAR_STATUS_RECORDING = 21,
   KEELAR_STATUS_AUTOPILOT = 23,
@@ -116,8 +119,14 @@ void KEELAR_vNameFromLink(U8 au8Out[12], const UCHAR16 auName[12]);
 bool KEELAR_bNavEnabled(void);
 void KEELAR_vRequest(KEELAR_DATA_MSG* pMsg);
 void KEELAR_vStatusChange(U32 u32Change, U16 u16Param);
+// The pause of a navigation by a position hold the unit itself starts
+// (status change 31 of its own): its parameter, a waypoint id, may be 0,
+// which in the autopilot's own change 31 would mean the pause's end.
+void KEELAR_vPauseForStayvo(U16 u16Param);
 void KEELAR_vScreenshot(const GMSG_KEELAR_SCREENSHOT* pShot);
 bool KEELAR_bConnected(void);
+// The unit shows a navigation of the autopilot.
+bool KEELAR_bNavigationActive(void);
 bool KEELAR_bNavAllowed(void);
 bool KEELAR_bRecording(void);
 void KEELAR_vAskVersion(U8 u8File);

@@ -9,6 +9,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_current.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/nav/t_nav_keelar_store.h"
@@ -78,12 +79,40 @@ U32 u32StartStayvo(const GMSG_KELR_U_WAYPOINT* g) {
            (unsigned)s_u16LastSavedWaypt, (unsigned)held->u8Status(), (unsigned)held->u8Icon,
            newTemporary ? ", stored for the hold" : "");
   if ((g->u32commFlags & FLAG_PAUSES) != 0) {
-    KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_RESUME, s_u16TempWaypt);
+    KEELAR_vPauseForStayvo(s_u16TempWaypt);
   } else {
     POINT held = w.pt;
     T_NAV_vUpdateKeelarOWT(&held, TRUE);
     KEELAR_vStatusChange(KEELAR_STATUS_STAYVO, s_u16TempWaypt);
   }
+  return STAYVO_HELD;
+}
+
+U32 u32GoToStayvo(const GMSG_KELR_U_WAYPOINT* g) {
+  if ((g->u32commFlags & FLAG_RESYNC) != 0 && KEELAR_bNavigationActive()) return STAYVO_HELD;
+  WAYPOINT w{};
+  if (T_KEELAR_bGmsgToWaypoint(g, &w) == FALSE) return STAYVO_REFUSED;
+  // The leg's origin, received in link units.
+  const POSITION from{GMSG_KEELAR_dToDegrees(g->s32OriginPtY), GMSG_KEELAR_dToDegrees(g->s32OriginPtX)};
+  POINT origin{0, 0};
+  if (nv_DegrToMeter(&from, &origin) != NV_SUCCESS) origin = POINT{0, 0};
+  KEELAR_rSternixState().tNavOriginPt = origin;
+  U16 id = T_NAV_TWR_u16FindWaypoint(&w);
+  if (id != NAV_NONE_ID) {
+    s_u16TempWaypt = NAV_NONE_ID;
+  } else {
+    w.vSetStatus(WP_STATUS_TEMPORARY);
+    id = T_NAV_u16SaveWaypointFromKeelar(&w);
+    if (id == NAV_NONE_ID) {
+      log_me("KEELAR: go to a position hold refused, the waypoint table is full");
+      return STAYVO_REFUSED;
+    }
+    s_u16TempWaypt = id;
+  }
+  s_u16LastSavedWaypt = id;
+  log_me("KEELAR: going to a position hold at waypoint 0x%04X%s", (unsigned)id,
+         s_u16TempWaypt == id ? ", stored for it" : "");
+  KEELAR_vStatusChange(KEELAR_STATUS_GOSTAYVO, id);
   return STAYVO_HELD;
 }
 
@@ -107,6 +136,29 @@ BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   answer.u32commFlags = u32StartStayvo(&answer);
   KEELAR_vAnswer(mbox, pInfo, GMSG_ID_KEELAR_START_SV_ACK, &DT_GMSG_KELR_U_WAYPOINT, &answer);
   return TRUE;
+}
+
+BOOLEAN T_KEELAR_bGmsgGoToStayvo(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  GMSG_KELR_U_WAYPOINT answer = *static_cast<const GMSG_KELR_U_WAYPOINT*>(pInfo->pStructMsg);
+  answer.u32commFlags = u32GoToStayvo(&answer);
+  KEELAR_vAnswer(mbox, pInfo, GMSG_ID_KEELAR_GOTO_SV_ACK, &DT_GMSG_KELR_U_WAYPOINT, &answer);
+  return TRUE;
+}
+
+void T_KEELAR_vSaveTempWaypoint(void) {
+  if (s_u16TempWaypt == NAV_NONE_ID) return;
+  const U16 id = s_u16TempWaypt;
+  const WAYPOINT* t = T_NAV_TWR_pGetWaypoint(id);
+  if (t != nullptr) {
+    WAYPOINT kept = *t;
+    kept.vSetStatus(WP_STATUS_PERMANENT);
+    T_NAV_vSaveWaypoint(id, &kept, TRUE, FALSE);
+    T_NAV_vFileKeelarWaypoint(id);
+    log_me("KEELAR: waypoint 0x%04X of the position hold kept", (unsigned)id);
+  }
+  s_u16TempWaypt = NAV_NONE_ID;
+  // The kind it had before the hold is not given back any more.
+  s_StayvoStatusRestore = 0;
 }
 
 void KEELAR_vStayvoStarted(bool bPaused) {
@@ -169,4 +221,4 @@ void KEELAR_vBluetoothRemoteStayvo(void) {
 
 BOOLEAN KEELAR_bIsStayvoActive(void) { return s_bStayvoActive ? TRUE : FALSE; }
 BOOLEAN KEELAR_bIsNavigationPaused(void) { return s_bNavigationPaused ? TRUE : FALSE; }
-U16 KEELAR_u16GetStayvoIndex(void) { return s_u16LastSavedWaypt; }
+U16 T_KEELAR_u16GetStayvoIndex(void) { return s_u16LastSavedWaypt; }

@@ -432,15 +432,6 @@ namespace {
 
 NAV_LOCAL_TEXT(s_txtSaveSternix, "Save Current Sternix?");
 
-enum RECORD_CONFIRM_OPTIONS : U32 {
-  POSTREC_JUST_CONFIRM = 0,
-  POSTREC_START_RETRAVO = 1,
-  POSTREC_GOTO_WAYPOINT = 2,
-  POSTREC_GOTO_STERNIX = 3,
-  POSTREC_TRAVEL_ROUTE = 4,
-  POSTREC_START_FTC = 5,
-};
-
 constexpr F64 RECORD_SPACING_M = 10.0;
 constexpr F64 RETRAVO_SPACING_M = 10.0;
 
@@ -543,6 +534,8 @@ void T_KEELAR_vRecord(U32 u32Flag) {
   if (!KEELAR_bRecording()) return;
   T_KEELAR_vRecordConfirmation(POSTREC_JUST_CONFIRM, TRUE);
 }
+
+bool KEELAR_bLocalRecording(void) { return s_bFFrecord; }
 
 void T_KEELAR_vRecordConfirmation(U32 ePostConfirm, BOOLEAN bStopRecord) {
   s_eRecordConfirmation = ePostConfirm;

@@ -37,7 +37,7 @@ TEST(KeelarStatusChange, RowsLeaveTheirKeys) {
       {"recording off", {{KEELAR_STATUS_RECORDING, 1}, {KEELAR_STATUS_RECORDING, 0}}, {{"IPRA", 0}}},
       {"heading autopilot while navigation is not allowed", {{KEELAR_STATUS_AUTOPILOT, 5}}, {{"IPAH", 0}}},
       {"motor stowing", {{KEELAR_STATUS_MOTOR_STATE, 4}}, {{"IPMS", 4}}},
-      {"propeller lockout", {{KEELAR_STATUS_PROP_LOCKOUT, 1}}, {{"IPPL", 1}, {"IPNE", 0}}},
+      {"propeller lockout", {{KEELAR_STATUS_PROP_LOCKOUT, 1}}, {{"IPPL", 1}}},
       {"command lockout over a propeller lockout's end",
        {{KEELAR_STATUS_COMMAND_LOCKOUT, 1}, {KEELAR_STATUS_PROP_LOCKOUT, 1}, {KEELAR_STATUS_PROP_LOCKOUT, 0}},
        {{"IPPL", 0}}},

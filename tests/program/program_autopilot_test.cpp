@@ -374,7 +374,8 @@ TEST(ProgramAutopilot, RecordedTracksAreStoredSentBackAndDeleted) {
 // the unit (shown with the position-hold icon for the hold, its own icon
 // back after), and at a temporary one of the unit (made permanent for the
 // hold, deleted after). A hold announced again during a hold is answered
-// and changes nothing.
+// and changes nothing. A go-to a hold spot, the hold's waypoint kept, and
+// the lockouts' changes of whether the unit may steer.
 TEST(ProgramAutopilot, PositionHoldMarksItsWaypointAndTidiesUpAfter) {
   CUnitSession unit;
   const STARTED started = StartUnit(unit);
@@ -413,6 +414,34 @@ TEST(ProgramAutopilot, PositionHoldMarksItsWaypointAndTidiesUpAfter) {
   ASSERT_TRUE(sim.Say("status-change 6 0"));
   ASSERT_TRUE(unit.WaitForLine("KEELAR: waypoint " + here + " of the hold deleted", kAnswerMs)) << unit.Output();
   EXPECT_EQ(unit.Output().find("KEELAR: waypoint " + here + " has icon"), std::string::npos) << unit.Output();
+
+  // A go-to a hold spot (a temporary waypoint stored for it), the hold on
+  // arrival, its waypoint kept by the autopilot's save: not deleted after.
+  ASSERT_TRUE(sim.Say("go-hold SPOT 1 9 45.04"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received GOTO_SV_ACK SPOT result 1")) << sim.Log();
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: going to a position hold at waypoint ", kAnswerMs)) << unit.Output();
+  const std::string spot = After(unit.Output(), "going to a position hold at waypoint ").substr(0, 6);
+  EXPECT_NE(unit.Output().find("waypoint " + spot + ", stored for it"), std::string::npos) << unit.Output();
+  ASSERT_TRUE(sim.Say("hold SPOT 1 9 45.04"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: position hold at \"SPOT\", waypoint " + spot + " kind 1 icon 71", kAnswerMs))
+      << unit.Output();
+  ASSERT_TRUE(sim.Say("status-change 5 0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: waypoint " + spot + " of the position hold kept", kAnswerMs)) << unit.Output();
+  ASSERT_TRUE(sim.Say("status-change 6 0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: waypoint " + spot + " has icon 9 again", kAnswerMs)) << unit.Output();
+  // (The slot may have held the first hold's waypoint, deleted before.)
+  const size_t kept = unit.Output().find("KEELAR: waypoint " + spot + " of the position hold kept");
+  EXPECT_EQ(unit.Output().find("KEELAR: waypoint " + spot + " of the hold deleted", kept), std::string::npos)
+      << unit.Output();
+
+  // Navigation by the autopilot not allowed in a lockout, allowed after:
+  // each change told to the autopilot (none at the connection, which is
+  // the start-up exchange).
+  EXPECT_EQ(sim.Log().find("received CONFIG_ITEM IPNE"), std::string::npos) << sim.Log();
+  ASSERT_TRUE(sim.Say("status-change 34 1"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received CONFIG_ITEM IPNE 0")) << sim.Log();
+  ASSERT_TRUE(sim.Say("status-change 34 0"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received CONFIG_ITEM IPNE 1")) << sim.Log();
 }
 
 // A part of the screen (x, top row, width, height) and its golden picture.
