@@ -7,6 +7,7 @@
 
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_quickvo.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_nav_keelar.h"
@@ -154,6 +155,12 @@ void vHandleUnitFound(bool bFound);
 void vCommonTail(U16 p, bool bWasActive) {
   vWriteBool("IPNO", s_bNavigationActive);
   if (s_bNavigationActive) {
+    // No recording starts while navigating; one under way can be stopped.
+    if (s_bRecordActive) {
+      T_KEELAR_vRegister_Record_Menu(FALSE, FALSE);
+    } else {
+      T_KEELAR_vRegister_Record_Menu(TRUE, FALSE);
+    }
     if (!bWasActive) {
       U32 now = 0;
       (void)H_DATABASE_bFetchU32(FCID("IDTM"), &now);
@@ -162,6 +169,7 @@ void vCommonTail(U16 p, bool bWasActive) {
       (void)H_DATABASE_bUpdateValueFloat(FCID("IDST"), 0.0f, KEY_PRIORITY);
     }
   } else {
+    T_KEELAR_vRegister_Record_Menu(FALSE, s_bRecordActive ? FALSE : TRUE);
     vWriteU32("IPMD", 0);
   }
   s_u16StatusParam = p;
@@ -189,6 +197,11 @@ void vEndActivities(U32 u32Change) {
     s_bRecordActive = false;
     vWriteBool("IPRA", false);
     U_NAV_KEELAR_vSternixRecordingEnded();
+    if (u32Change == KEELAR_STATUS_DISCONNECTED) {
+      T_KEELAR_vRegister_Record_Menu(TRUE, FALSE);
+    } else {
+      T_KEELAR_vRegister_Record_Menu(FALSE, TRUE);
+    }
   }
   s_bAutoPilotActive = false;
   vWriteU32("IPAH", 0);
@@ -225,9 +238,11 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       if (s_bRecordActive) {
         if (s_bNavigationActive) vStopLocalNavigation();
         s_bNavigationActive = false;
+        T_KEELAR_vRegister_Record_Menu(FALSE, FALSE);
       } else {
         T_KEELAR_vCancelNavigationPause();
         U_NAV_KEELAR_vSternixRecordingEnded();
+        T_KEELAR_vRegister_Record_Menu(FALSE, TRUE);
       }
       vWriteBool("IPRA", s_bRecordActive);
       break;
@@ -700,6 +715,13 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     if (m->dbValue.u32Val == 0) vHandleUnitFound(false);
   } else if (key == FCID("CCST")) {
     s_u32SystemState = m->dbValue.u32Val;
+  } else if (key == FCID("IPFI")) {
+    // Recording needs a position.
+    if (m->dbValue.u32Val != 0 && s_bNavAllowed) {
+      T_KEELAR_vRegister_Record_Menu(FALSE, TRUE);
+    } else {
+      T_KEELAR_vRegister_Record_Menu(TRUE, FALSE);
+    }
   } else if (key == FCID("SINE")) {
     s_bNavEnabled = m->dbValue.u32Val != 0;
     if (bCheckNavAllowed()) {

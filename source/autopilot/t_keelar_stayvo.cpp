@@ -6,6 +6,7 @@
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/core/h_database.h"
+#include "source/core/u_unicode.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_current.h"
 #include "source/navcalc/nv_calc.h"
@@ -20,6 +21,7 @@ constexpr U32 STAYVO_HELD = 1;
 constexpr U32 STAYVO_REFUSED = 2;
 constexpr U32 FLAG_RESYNC = 0x4000;  // announced again after a navigation synchronisation
 constexpr U32 FLAG_PAUSES = 0x200;   // the hold pauses a navigation that can be resumed
+constexpr U32 FLAG_FROM_UNIT = 0x8000;  // a go-to the unit asks for
 
 // Bytes written whole; the accessors read them without a lock.
 bool s_bStayvoActive = false;
@@ -129,6 +131,36 @@ BOOLEAN T_KEELAR_bGmsgToWaypoint(const GMSG_KELR_U_WAYPOINT* g, WAYPOINT* w) {
   w->u16Depth = g->u16depth;
   const POSITION pos{GMSG_KEELAR_dToDegrees(g->s32coordY), GMSG_KEELAR_dToDegrees(g->s32coordX)};
   return nv_DegrToMeter(&pos, &w->pt) == NV_SUCCESS ? TRUE : FALSE;
+}
+
+BOOLEAN T_KEELAR_bWaypointToGmsg(const WAYPOINT* w, GMSG_KELR_U_WAYPOINT* g) {
+  memset(g, 0, sizeof *g);
+  U8 name[13] = {};
+  memcpy(name, w->sName, sizeof w->sName < 12 ? sizeof w->sName : 12);
+  U32 language = 0;
+  (void)H_DATABASE_bFetchU32(FCID("SLAN"), &language);
+  U_UNICODE_vFromXJ(g->uName, name, 12, (int)language);
+  g->u32DateTime = w->u32DateTime;
+  g->u8status = w->u8Status();
+  g->u8icon = w->u8Icon;
+  g->u16depth = w->u16Depth;
+  POSITION pos{};
+  if (nv_MeterToDegr(&w->pt, &pos) != NV_SUCCESS) return FALSE;
+  g->s32coordX = GMSG_KEELAR_s32FromDegrees(pos.lon);
+  g->s32coordY = GMSG_KEELAR_s32FromDegrees(pos.lat);
+  return TRUE;
+}
+
+void T_KEELAR_vGotoWaypointIndex(U32 u32Id, U32 u32Flags) {
+  const WAYPOINT* w = u32Id < NAV_WAYPOINTS ? T_NAV_TWR_pGetWaypoint((U16)u32Id) : nullptr;
+  GMSG_KELR_U_WAYPOINT g;
+  if (w == nullptr || w->u8Status() == WP_STATUS_FREE || T_KEELAR_bWaypointToGmsg(w, &g) == FALSE) {
+    log_me("KEELAR: go-to waypoint %u not sent, no such waypoint", (unsigned)u32Id);
+    return;
+  }
+  g.u32commFlags = u32Flags + FLAG_FROM_UNIT;
+  KEELAR_vSend(GMSG_ID_KELR_U_GOTO_WAYPOINT, &DT_GMSG_KELR_U_WAYPOINT, &g);
+  log_me("KEELAR: go-to waypoint %u sent, flags 0x%X", (unsigned)u32Id, (unsigned)g.u32commFlags);
 }
 
 BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {

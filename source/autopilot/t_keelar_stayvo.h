@@ -17,6 +17,15 @@
 // position in Mercator metres. FALSE when the position does not convert.
 BOOLEAN T_KEELAR_bGmsgToWaypoint(const GMSG_KELR_U_WAYPOINT* pGmsg, WAYPOINT* pWaypoint);
 
+// The link record of a waypoint of the unit: name, time, kind, icon, depth
+// and position (the other fields 0). FALSE when the position does not
+// convert.
+BOOLEAN T_KEELAR_bWaypointToGmsg(const WAYPOINT* pWaypoint, GMSG_KELR_U_WAYPOINT* pGmsg);
+// Request 1: the autopilot goes to the waypoint (flags 0x100: and holds
+// position there); nothing is sent for a waypoint that is not there or
+// whose position does not convert.
+void T_KEELAR_vGotoWaypointIndex(U32 u32Id, U32 u32Flags);
+
 // The autopilot holds position: answered with the record, the result (1
 // held, 2 refused) in u32commFlags.
 BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);

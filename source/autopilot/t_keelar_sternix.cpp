@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_nav_keelar.h"
 #include "source/common/db_types.h"
 #include "source/common/u_convert.h"
@@ -575,9 +576,11 @@ void T_KEELAR_vPostRecordConfirm(void) {
       T_KEELAR_vGotoSternixIndex(s_u32ConfirmIndex, s_u32ConfirmFlags);
       break;
     case POSTREC_GOTO_WAYPOINT:
+      T_KEELAR_vGotoWaypointIndex(s_u32ConfirmIndex, s_u32ConfirmFlags);
+      break;
     case POSTREC_TRAVEL_ROUTE:
     case POSTREC_START_FTC:
-      // Waypoints, routes and contours do not travel to the autopilot yet.
+      // Routes and contours do not travel to the autopilot yet.
       log_me("KEELAR: go-to of kind %u after the save question not carried out", (unsigned)e);
       break;
     default:

@@ -8,6 +8,7 @@
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/autopilot/t_keelar_sternix.h"
+#include "source/autopilot/t_keelar_stayvo.h"
 #include "source/base/cmd_id.h"
 #include "source/lsvc/lsvc.h"
 
@@ -74,6 +75,9 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
     case KL_CMD_SEND_CMD_ONEPARAM:
       T_KEELAR_vSendGmsgCmdOneParam(m->u32ItemIndex, m->u32flags);
       break;
+    case KL_CMD_GOTO_WAYPOINT:
+      T_KEELAR_vGotoWaypointIndex(m->u32ItemIndex, m->u32flags);
+      break;
     case KL_CMD_GOTO_STERNIX:
       T_KEELAR_vGotoSternixIndex(m->u32ItemIndex, m->u32flags);
       break;
@@ -119,6 +123,9 @@ void KEELAR_vSendCommandOneParam(U32 u32Command, U32 u32Param) {
 void KEELAR_vStowMotor(void) { vPost(KL_CMD_STOW_MOTOR); }
 void KEELAR_vDeployMotor(void) { vPost(KL_CMD_DEPLOY_MOTOR); }
 void KEELAR_vPauseMotor(void) { vPost(KL_CMD_PAUSE_STOWDEPLOY); }
+void KEELAR_vGotoWaypoint(U32 u32Index, BOOLEAN bHold) {
+  vPost(KL_CMD_GOTO_WAYPOINT, u32Index, bHold ? 0x100 : 0);
+}
 void KEELAR_vFollowSternix(U32 u32Slot, BOOLEAN bStart) { vPost(KL_CMD_GOTO_STERNIX, u32Slot, bStart ? 1 : 0); }
 void KEELAR_vFollowRetravo(U32 u32Slot) { vPost(KL_CMD_GOTO_RETRAVO, u32Slot); }
 void KEELAR_vDeleteSternix(const STERNIX* pSternix) {

@@ -6,6 +6,7 @@
 // with the store.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -54,6 +55,48 @@ TEST(KeelarStayvo, AWaypointRecordBecomesAWaypoint) {
     ASSERT_EQ(nv_DegrToMeter(&pos, &want), NV_SUCCESS);
     EXPECT_EQ(w.pt.x, want.x);
     EXPECT_EQ(w.pt.y, want.y);
+  }
+}
+
+// A waypoint of the unit as the record a go-to sends: the name in UTF-16
+// within twelve characters, time, kind, icon, depth, the position in link
+// units (within the metre the unit keeps), the other fields 0; and back.
+TEST(KeelarStayvo, AWaypointBecomesALinkRecord) {
+  struct CASE {
+    const char* name;
+    U8 kind;
+    double lat;
+    const char* sent;
+  } cases[] = {{"DOCK", WP_STATUS_PERMANENT, 45.0, "DOCK"},
+               {"TWELVECHARSX", WP_STATUS_TEMPORARY, 45.5, "TWELVECHARS"}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    WAYPOINT w{};
+    strncpy(w.sName, c.name, sizeof w.sName);
+    w.vSetStatus(c.kind);
+    w.u8Icon = 71;
+    w.u16Depth = 346;
+    w.u32DateTime = 4321;
+    const POSITION pos{c.lat, -93.0};
+    (void)nv_DegrToMeter(&pos, &w.pt);
+    GMSG_KELR_U_WAYPOINT g;
+    ASSERT_TRUE(T_KEELAR_bWaypointToGmsg(&w, &g));
+    std::string name;
+    for (size_t i = 0; i < 12 && g.uName[i] != 0; ++i) name += (char)g.uName[i];
+    EXPECT_EQ(name, c.sent);
+    EXPECT_EQ(g.u8status, c.kind);
+    EXPECT_EQ(g.u8icon, 71);
+    EXPECT_EQ(g.u16depth, 346);
+    EXPECT_EQ(g.u32DateTime, 4321u);
+    EXPECT_NEAR(g.s32coordY, c.lat * 6000000.0, 60.0) << "within a metre";
+    EXPECT_NEAR(g.s32coordX, -93.0 * 6000000.0, 60.0);
+    EXPECT_EQ(g.u32commFlags | g.u32UID_H | g.u32UID_L | (U32)g.s32OriginPtX | (U32)g.s32OriginPtY, 0u);
+    // And back: the waypoint the autopilot's record makes.
+    WAYPOINT back;
+    ASSERT_TRUE(T_KEELAR_bGmsgToWaypoint(&g, &back));
+    EXPECT_EQ(strncmp(back.sName, w.sName, 11), 0);
+    EXPECT_LE(std::abs(back.pt.y - w.pt.y), 2);
+    EXPECT_LE(std::abs(back.pt.x - w.pt.x), 2);
   }
 }
 
