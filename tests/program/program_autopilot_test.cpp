@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,8 +22,11 @@
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
 #include "tests/support/own_address.h"
+#include "tests/support/program_run.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/slp_probe.h"
+#include "tests/support/sonar_standin.h"
+#include "tests/support/start_keys.h"
 #include "tests/support/sd_card.h"
 #include "tests/support/unit_session.h"
 
@@ -520,6 +524,34 @@ TEST(ProgramAutopilot, SystemStatusListsTheConnectedAutopilotWithItsVersion) {
     if (!gone) (void)unit.WaitForLine("\x01", 200);
   }
   EXPECT_TRUE(gone) << "the note still shows";
+}
+
+// Normal operation with a transducer and no GPS: the notes are timed all
+// the same, so "Keelar Connected" goes after its five seconds (the
+// one-second timer used to wait for a GPS that never came, and the note
+// stayed).
+TEST(ProgramAutopilot, NotesGoAfterTheirTimeInNormalOperationWithoutAGps) {
+  CProgram program;
+  const OWN_ADDRESS address = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
+  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npresent yes\nseed 5\nbattery 275\n");
+  std::unique_ptr<CAutopilot> sim;
+  const std::string log = program.HostRoot() + "/../autopilot.log";
+  bool cleared = false;
+  const RESULT r = program.Run(
+      {"quit_sec", "90"}, 100000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
+        if (out.find("STARTUP: run system: state 3") == std::string::npos) return true;
+        if (!sim) sim = std::make_unique<CAutopilot>(log, address, "2.1");
+        if (out.find("alarm: cleared \"Keelar Connected\"") == std::string::npos) return true;
+        cleared = true;
+        kill(pid, SIGTERM);
+        return false;
+      }));
+  EXPECT_TRUE(cleared) << sDescribe(r) << (sim ? sim->Log() : std::string());
+  EXPECT_NE(r.out.find("alarm: showing \"Keelar Connected\""), std::string::npos);
+  EXPECT_EQ(r.out.find("NAV: GPS detected"), std::string::npos) << "no GPS in this run";
 }
 
 }  // namespace
