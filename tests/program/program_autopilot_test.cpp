@@ -21,6 +21,7 @@
 #include "source/core/dd_key.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/own_address.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_shot.h"
@@ -552,6 +553,48 @@ TEST(ProgramAutopilot, NotesGoAfterTheirTimeInNormalOperationWithoutAGps) {
   EXPECT_TRUE(cleared) << sDescribe(r) << (sim ? sim->Log() : std::string());
   EXPECT_NE(r.out.find("alarm: showing \"Keelar Connected\""), std::string::npos);
   EXPECT_EQ(r.out.find("NAV: GPS detected"), std::string::npos) << "no GPS in this run";
+}
+
+// A recording of the unit's own through the menus: an autopilot that cannot
+// record (command lockout) is connected; "Record Sternix" in the
+// Accessories tab starts the recording ST0001 on the unit, "Stop Recording
+// Sternix" takes its place and asks "Save Current Sternix?"; the right key
+// answers yes and the track is stored with SIID counted on.
+TEST(ProgramAutopilot, ARecordingOfTheUnitsOwnThroughTheMenus) {
+  CProgram program;
+  const OWN_ADDRESS address = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
+  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  std::unique_ptr<CAutopilot> sim;
+  const std::string log = program.HostRoot() + "/../autopilot.log";
+  CKeyWalk walk(fifo);
+  walk.Until("NAV: GPS detected")
+      .Then([&](const std::string&) { sim = std::make_unique<CAutopilot>(log, address, "2.1"); })
+      .Until("KEELAR: authenticated")
+      .Then([&](const std::string&) { (void)sim->Say("status-change 34 1"); })
+      .Until("KEELAR: navigation by the autopilot not allowed")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("Record Sternix")
+      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: recording ST0001 on the unit")
+      .Row("Stop Recording Sternix")
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: recording \"ST0001\" of ");
+  bool done = false;
+  const RESULT r = program.Run(
+      {"quit_sec", "150"}, 170000, 0,
+      TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); }, walk,
+                     &done));
+  ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage() << (sim ? sim->Log() : std::string());
+  const std::string saved = TEST_sLastAfter(r.out, "KEELAR: recording \"ST0001\" of ");
+  EXPECT_NE(saved.find("SIID 1"), std::string::npos) << saved;
+  EXPECT_EQ(r.out.find("received COMMAND 13"), std::string::npos);
+  EXPECT_EQ(sim->Log().find("received COMMAND 13"), std::string::npos) << "not asked of the autopilot";
 }
 
 }  // namespace
