@@ -107,7 +107,7 @@ NAMES = {
     0x1C003E: "AUTH", 0x1C0060: "NAME_CHANGE", 0x1C0064: "MOTOR_INIT", 0x1C0067: "EXT_STATUS_ACK",
     0x1C000A: "STERNIX_DATA", 0x1C002F: "UPLOAD_ST_ACK", 0x1C0035: "DELETE_STERNIX_ACK",
     0x1C0055: "STORE_STERNIX_ACK", 0x1C0056: "FOLLOW_STERNIX", 0x1C0057: "FOLLOW_STERNIX_ACK",
-    0x1C0059: "DELETE_STERNIX", 0x1C005D: "STERNIX_LIST", 0x1C0012: "START_SV_ACK", 0x1C0014: "GOTO_SV_ACK", 0x1C004F: "GOTO_WAYPOINT",
+    0x1C0059: "DELETE_STERNIX", 0x1C005D: "STERNIX_LIST", 0x1C0012: "START_SV_ACK", 0x1C0014: "GOTO_SV_ACK", 0x1C004F: "GOTO_WAYPOINT", 0x1C0052: "DELETE_WAYPOINT",
 }
 # The messages that carry a recorded-track record in the envelope.
 TRACK_IDS = (0x1C000A, 0x1C002F, 0x1C0035, 0x1C0055, 0x1C0056, 0x1C0057, 0x1C0059)
@@ -421,6 +421,9 @@ class Autopilot:
                 dist, _, index = struct.unpack("<HHH", e[44:50])
                 items.append("%s@%d/%d" % (ename, index, dist))
             self.note("received STERNIX_LIST %d %s" % (n, " ".join(items)))
+            return
+        if msg_id == 0x1C0052 and len(body) >= 64:
+            self.note("received DELETE_WAYPOINT %s" % body[8:32].decode("utf-16-le", "replace").split("\0")[0])
             return
         if msg_id == 0x1C004F and len(body) >= 52:
             wname = body[8:32].decode("utf-16-le", "replace").split("\0")[0]

@@ -45,6 +45,7 @@ void AUTOPILOT_vInstall(void) {
   U_KEELAR_vAdjustAutoPilot_Install(&KEELAR_vAdjustAutoPilot);
   U_KEELAR_vUpdateContourStr_Install(&KEELAR_vUpdateContourStr);
   U_KEELAR_vGotoWaypoint_Install(&KEELAR_vGotoWaypoint);
+  U_KEELAR_vDeleteWaypoint_Install(&KEELAR_vDeleteWaypoint);
   U_KEELAR_vFollowSternix_Install(&KEELAR_vFollowSternix);
   T_KEELAR_vGetSternixCurrentPt_Install(&KEELAR_vGetSternixCurrentPt);
   T_KEELAR_vGetSternixTargetPt_Install(&KEELAR_vGetSternixTargetPt);

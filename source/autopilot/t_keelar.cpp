@@ -20,6 +20,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_arrival.h"
+#include "source/nav/t_nav_current.h"
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/slp/slp.h"
@@ -304,9 +305,31 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       vWriteU32("IPMD", u32Change == KEELAR_STATUS_GOWAYPT ? 5 : 6);
       break;
     }
+    case KEELAR_STATUS_GOWAYPT_CANCEL:
+      KEELAR_rSternixState().tNavOriginPt = POINT{0, 0};
+      s_bNavigationActive = false;
+      vStopLocalNavigation();
+      break;
     case KEELAR_STATUS_STAYVO_SAVE:
       T_KEELAR_vSaveTempWaypoint();
       break;
+    case KEELAR_STATUS_ROUTE_REVERSE: {
+      U32 ipmd = 0;
+      (void)H_DATABASE_bFetchU32(FCID("IPMD"), &ipmd);
+      vWriteU32("IPMD", ipmd == 7 ? 8 : 7);
+      (void)T_NAV_bReverseCurrentRoute();
+      break;
+    }
+    case KEELAR_STATUS_ROUTEPT_ARRIVAL:
+      T_NAV_vOnArrival(nullptr);
+      break;
+    case KEELAR_STATUS_SKIP_ROUTEPT:
+      T_NAV_vSkipCurrentRouteWaypoint();
+      break;
+    case KEELAR_STATUS_FTCONTOUR_REVERSE:
+      vWriteU32("IPMD", 9);
+      break;
+
     case KEELAR_STATUS_STAYVO:
       if (s_bNavigationActive) {
         if (KEELAR_rSternixState().bPlayBackActive) {

@@ -163,6 +163,14 @@ void T_KEELAR_vGotoWaypointIndex(U32 u32Id, U32 u32Flags) {
   log_me("KEELAR: go-to waypoint %u sent, flags 0x%X", (unsigned)u32Id, (unsigned)g.u32commFlags);
 }
 
+void T_KEELAR_vDeleteWaypoint(WAYPOINT* pCopy) {
+  if (pCopy == nullptr) return;
+  GMSG_KELR_U_WAYPOINT g;
+  if (T_KEELAR_bWaypointToGmsg(pCopy, &g) != FALSE)
+    KEELAR_vSend(GMSG_ID_KELR_U_DELETE_WAYPOINT, &DT_GMSG_KELR_U_WAYPOINT, &g);
+  H_MEMORY_vFree(pCopy);
+}
+
 BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   GMSG_KELR_U_WAYPOINT answer = *static_cast<const GMSG_KELR_U_WAYPOINT*>(pInfo->pStructMsg);
   answer.u32commFlags = u32StartStayvo(&answer);

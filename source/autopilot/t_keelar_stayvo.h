@@ -26,6 +26,10 @@ BOOLEAN T_KEELAR_bWaypointToGmsg(const WAYPOINT* pWaypoint, GMSG_KELR_U_WAYPOINT
 // whose position does not convert.
 void T_KEELAR_vGotoWaypointIndex(U32 u32Id, U32 u32Flags);
 
+// Request 31: the autopilot deletes its copy of the waypoint (sent when
+// its position converts); the copy is freed here.
+void T_KEELAR_vDeleteWaypoint(WAYPOINT* pCopy);
+
 // The autopilot holds position: answered with the record, the result (1
 // held, 2 refused) in u32commFlags.
 BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);

@@ -50,7 +50,8 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
   }
   if (!KEELAR_bConnected() || (!bAlwaysWhenConnected(cmd) && !KEELAR_bNavAllowed())) {
     log_me("KEELAR: request %u dropped", (unsigned)cmd);
-    if (cmd == KL_CMD_DELETE_STERNIX && m->pMsgData != nullptr) H_MEMORY_vFree(m->pMsgData);
+    if ((cmd == KL_CMD_DELETE_STERNIX || cmd == KL_CMD_DELETE_WAYPOINT) && m->pMsgData != nullptr)
+      H_MEMORY_vFree(m->pMsgData);
     m->pMsgData = nullptr;
     return;
   }
@@ -83,6 +84,10 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
       break;
     case KL_CMD_GOTO_RETRAVO:
       T_KEELAR_vGotoRetravo(m->u32ItemIndex);
+      break;
+    case KL_CMD_DELETE_WAYPOINT:
+      T_KEELAR_vDeleteWaypoint(static_cast<WAYPOINT*>(m->pMsgData));
+      m->pMsgData = nullptr;
       break;
     case KL_CMD_DELETE_STERNIX:
       T_KEELAR_vDeleteSternix(static_cast<STERNIX*>(m->pMsgData));
@@ -134,5 +139,12 @@ void KEELAR_vDeleteSternix(const STERNIX* pSternix) {
   if (copy == nullptr) return;
   memcpy(copy, pSternix, sizeof *copy);
   vPost(KL_CMD_DELETE_STERNIX, 0, 0, copy);
+}
+void KEELAR_vDeleteWaypoint(const WAYPOINT* pWaypoint) {
+  if (pWaypoint == nullptr) return;
+  auto* copy = static_cast<WAYPOINT*>(H_MEMORY_pvMalloc(sizeof(WAYPOINT)));
+  if (copy == nullptr) return;
+  memcpy(copy, pWaypoint, sizeof *copy);
+  vPost(KL_CMD_DELETE_WAYPOINT, 0, 0, copy);
 }
 void KEELAR_vUpdateContourStr(const char* pcName) { T_KEELAR_vSetActiveStr(pcName); }

@@ -87,4 +87,27 @@ TEST_F(KeelarNavAllowed, TheUnitsOwnRecordingIsAskedAboutWhenAllowed) {
   T_NAV_CONF_vReset(0);
 }
 
+// A waypoint's delete on the autopilot (request 31) takes its copy whether
+// it is sent (navigation allowed) or dropped (not allowed): the copy is
+// freed by the link either way (the memory checker sees a leak otherwise).
+TEST_F(KeelarNavAllowed, AWaypointsDeleteTakesItsCopyWhetherSentOrDropped) {
+  Register();
+  for (const bool allowed : {true, false}) {
+    SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+    KEELAR_vStatusChange(KEELAR_STATUS_COMMAND_LOCKOUT, allowed ? 0 : 1);
+    ASSERT_EQ(KEELAR_bNavAllowed(), allowed);
+    auto* copy = static_cast<WAYPOINT*>(H_MEMORY_pvMalloc(sizeof(WAYPOINT)));
+    ASSERT_NE(copy, nullptr);
+    memset(copy, 0, sizeof *copy);
+    strncpy(copy->sName, "GONE", sizeof copy->sName);
+    copy->vSetStatus(WP_STATUS_PERMANENT);
+    copy->pt = Mercator(45.0, -93.0);
+    KEELAR_DATA_MSG m{};
+    m.eKeelarCmd = KL_CMD_DELETE_WAYPOINT;
+    m.pMsgData = copy;
+    KEELAR_vRequest(&m);
+    EXPECT_EQ(m.pMsgData, nullptr) << "the link took the copy";
+  }
+}
+
 }  // namespace
