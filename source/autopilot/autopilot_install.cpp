@@ -60,5 +60,6 @@ void AUTOPILOT_vInstall(void) {
   // Position hold.
   T_KEELAR_bIsStayvoActive_Install(&KEELAR_bIsStayvoActive);
   T_KEELAR_bIsNavigationPaused_Install(&KEELAR_bIsNavigationPaused);
+  T_KEELAR_vGetStayvoWaypointName_Install(&KEELAR_vGetStayvoWaypointName);
   T_KEELAR_vBluetoothRemoteStayvo_Install(&KEELAR_vBluetoothRemoteStayvo);
 }

@@ -262,3 +262,9 @@ void KEELAR_vBluetoothRemoteStayvo(void) {
 BOOLEAN KEELAR_bIsStayvoActive(void) { return s_bStayvoActive ? TRUE : FALSE; }
 BOOLEAN KEELAR_bIsNavigationPaused(void) { return s_bNavigationPaused ? TRUE : FALSE; }
 U16 T_KEELAR_u16GetStayvoIndex(void) { return s_u16LastSavedWaypt; }
+void KEELAR_vGetStayvoWaypointName(char* pcName) {
+  if (pcName == nullptr) return;
+  memset(pcName, 0, 13);
+  const WAYPOINT* w = s_u16LastSavedWaypt != NAV_NONE_ID ? T_NAV_TWR_pGetWaypoint(s_u16LastSavedWaypt) : nullptr;
+  if (w != nullptr) memcpy(pcName, w->sName, sizeof w->sName < 12 ? sizeof w->sName : 12);
+}

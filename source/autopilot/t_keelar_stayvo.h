@@ -56,3 +56,6 @@ BOOLEAN KEELAR_bIsStayvoActive(void);
 BOOLEAN KEELAR_bIsNavigationPaused(void);
 // The held waypoint's id (0xFFFF none), read by the navigation overlays.
 U16 T_KEELAR_u16GetStayvoIndex(void);
+// The held waypoint's name for the cursor information (13 bytes, empty
+// without a held waypoint).
+void KEELAR_vGetStayvoWaypointName(char* pcName);

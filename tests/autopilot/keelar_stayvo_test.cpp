@@ -172,6 +172,9 @@ TEST_F(KeelarHold, AHoldThatPausesPausesWhateverItsWaypointsId) {
   EXPECT_TRUE(KEELAR_bIsNavigationPaused());
   EXPECT_TRUE(KEELAR_bIsStayvoActive());
   EXPECT_EQ(U32Key("IPSL"), held);
+  char name[13];
+  KEELAR_vGetStayvoWaypointName(name);
+  EXPECT_STREQ(name, "HERE") << "the cursor information's name";
   for (const U16 id : {(U16)0, (U16)1, held, NAV_NONE_ID}) {
     SCOPED_TRACE(id);
     KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_RESUME, 0);
@@ -184,6 +187,8 @@ TEST_F(KeelarHold, AHoldThatPausesPausesWhateverItsWaypointsId) {
   EXPECT_FALSE(KEELAR_bIsNavigationPaused());
   EXPECT_FALSE(KEELAR_bIsStayvoActive());
   EXPECT_EQ(T_KEELAR_u16GetStayvoIndex(), NAV_NONE_ID);
+  KEELAR_vGetStayvoWaypointName(name);
+  EXPECT_STREQ(name, "");
 }
 
 // The autopilot goes to a spot to hold there: a spot with no waypoint of
