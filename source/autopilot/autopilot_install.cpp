@@ -1,6 +1,7 @@
 #include "source/autopilot/autopilot_install.h"
 
 #include "source/autopilot/t_keelar.h"
+#include "source/autopilot/t_keelar_priv.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_keelar.h"
@@ -61,5 +62,6 @@ void AUTOPILOT_vInstall(void) {
   T_KEELAR_bIsStayvoActive_Install(&KEELAR_bIsStayvoActive);
   T_KEELAR_bIsNavigationPaused_Install(&KEELAR_bIsNavigationPaused);
   T_KEELAR_vGetStayvoWaypointName_Install(&KEELAR_vGetStayvoWaypointName);
+  T_KEELAR_eActiveItemKind_Install(&KEELAR_eActiveItemKind);
   T_KEELAR_vBluetoothRemoteStayvo_Install(&KEELAR_vBluetoothRemoteStayvo);
 }

@@ -857,6 +857,13 @@ void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_T
 bool KEELAR_bNavEnabled(void) { return s_bNavEnabled; }
 bool KEELAR_bConnected(void) { return s_bUnitFound; }
 bool KEELAR_bNavigationActive(void) { return s_bNavigationActive; }
+KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void) {
+  if (s_bRecordActive) return KEELAR_ITEM_RECORDING;
+  if (!KEELAR_rSternixState().bPlayBackActive) return KEELAR_ITEM_NONE;
+  U32 ipmd = 0;
+  (void)H_DATABASE_bFetchU32(FCID("IPMD"), &ipmd);
+  return ipmd == 1 ? KEELAR_ITEM_TRACK_START : ipmd == 2 ? KEELAR_ITEM_TRACK_END : KEELAR_ITEM_NONE;
+}
 bool KEELAR_bNavAllowed(void) { return s_bNavAllowed; }
 bool KEELAR_bRecording(void) { return s_bRecordActive; }
 BOOLEAN T_KEELAR_bIsSternixRecordActive(void) { return s_bRecordActive ? TRUE : FALSE; }

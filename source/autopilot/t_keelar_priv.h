@@ -7,6 +7,7 @@
 #include "source/common/g_types.h"
 #include "source/base/types.h"
 #include "source/lsvc/lsvc.h"
+#include "source/ui/ui_upcalls.h"
 
 // Commands and requests (the same numbers both ways).
 enum KEELAR_CMDS : U32 {
@@ -132,6 +133,9 @@ void KEELAR_vScreenshot(const GMSG_KEELAR_SCREENSHOT* pShot);
 bool KEELAR_bConnected(void);
 // The unit shows a navigation of the autopilot.
 bool KEELAR_bNavigationActive(void);
+// The kind of the active item for the cursor information: a recording,
+// or the recorded track followed toward its start or its end.
+KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void);
 bool KEELAR_bNavAllowed(void);
 bool KEELAR_bRecording(void);
 void KEELAR_vAskVersion(U8 u8File);

@@ -33,6 +33,16 @@ void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0, void* pData = nullptr)
   if (pData != nullptr) H_MEMORY_vFree(pData);
 }
 
+// Posts a request with a copy of an item, which the link task takes over.
+template <typename ITEM>
+void vPostCopy(U32 u32Cmd, const ITEM* pItem) {
+  if (pItem == nullptr) return;
+  auto* copy = static_cast<ITEM*>(H_MEMORY_pvMalloc(sizeof(ITEM)));
+  if (copy == nullptr) return;
+  memcpy(copy, pItem, sizeof *copy);
+  vPost(u32Cmd, 0, 0, copy);
+}
+
 // Requests carried out whenever an autopilot is connected; the others but
 // the recording request need navigation to be allowed.
 bool bAlwaysWhenConnected(U32 u32Cmd) {
@@ -133,18 +143,6 @@ void KEELAR_vGotoWaypoint(U32 u32Index, BOOLEAN bHold) {
 }
 void KEELAR_vFollowSternix(U32 u32Slot, BOOLEAN bStart) { vPost(KL_CMD_GOTO_STERNIX, u32Slot, bStart ? 1 : 0); }
 void KEELAR_vFollowRetravo(U32 u32Slot) { vPost(KL_CMD_GOTO_RETRAVO, u32Slot); }
-void KEELAR_vDeleteSternix(const STERNIX* pSternix) {
-  if (pSternix == nullptr) return;
-  auto* copy = static_cast<STERNIX*>(H_MEMORY_pvMalloc(sizeof(STERNIX)));
-  if (copy == nullptr) return;
-  memcpy(copy, pSternix, sizeof *copy);
-  vPost(KL_CMD_DELETE_STERNIX, 0, 0, copy);
-}
-void KEELAR_vDeleteWaypoint(const WAYPOINT* pWaypoint) {
-  if (pWaypoint == nullptr) return;
-  auto* copy = static_cast<WAYPOINT*>(H_MEMORY_pvMalloc(sizeof(WAYPOINT)));
-  if (copy == nullptr) return;
-  memcpy(copy, pWaypoint, sizeof *copy);
-  vPost(KL_CMD_DELETE_WAYPOINT, 0, 0, copy);
-}
+void KEELAR_vDeleteSternix(const STERNIX* pSternix) { vPostCopy(KL_CMD_DELETE_STERNIX, pSternix); }
+void KEELAR_vDeleteWaypoint(const WAYPOINT* pWaypoint) { vPostCopy(KL_CMD_DELETE_WAYPOINT, pWaypoint); }
 void KEELAR_vUpdateContourStr(const char* pcName) { T_KEELAR_vSetActiveStr(pcName); }

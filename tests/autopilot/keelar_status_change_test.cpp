@@ -64,6 +64,32 @@ TEST(KeelarStatusChange, RowsLeaveTheirKeys) {
   }
 }
 
+// The active item's kind the cursor information shows: a recording, a
+// recorded track followed toward its start or its end, and again after a
+// reversal; nothing once the following is cancelled.
+TEST(KeelarStatusChange, TheActiveItemsKindFollowsTheChanges) {
+  struct STEP {
+    U32 change;
+    U16 param;
+    KEELAR_ITEM_KIND kind;
+  } steps[] = {
+      {KEELAR_STATUS_RECORDING, 1, KEELAR_ITEM_RECORDING},
+      {KEELAR_STATUS_RECORDING, 0, KEELAR_ITEM_NONE},
+      {KEELAR_STATUS_STERNIX_TO_START, 0, KEELAR_ITEM_TRACK_START},
+      {KEELAR_STATUS_STERNIX_REVERSE, 0, KEELAR_ITEM_TRACK_END},
+      {KEELAR_STATUS_STERNIX_REVERSE, 0, KEELAR_ITEM_TRACK_START},
+      {KEELAR_STATUS_STERNIX_CANCEL, 0, KEELAR_ITEM_NONE},
+      {KEELAR_STATUS_STERNIX_TO_END, 0, KEELAR_ITEM_TRACK_END},
+  };
+  KEELAR_vStatusChange(KEELAR_STATUS_DISCONNECTED, 0);
+  for (const STEP& s : steps) {
+    KEELAR_vStatusChange(s.change, s.param);
+    EXPECT_EQ(KEELAR_eActiveItemKind(), s.kind) << "change " << s.change;
+  }
+  KEELAR_vStatusChange(KEELAR_STATUS_DISCONNECTED, 0);
+  EXPECT_EQ(KEELAR_eActiveItemKind(), KEELAR_ITEM_NONE);
+}
+
 TEST(KeelarStatusChange, ChangeZeroWithTheStoredParameterDoesNothing) {
   KEELAR_vStatusChange(KEELAR_STATUS_MOTOR_STATE, 3);  // parameter 3 stored
   SetKey("IPNO", 7);
