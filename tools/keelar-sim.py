@@ -55,6 +55,9 @@ test value, as in the unit. Commands on standard input, one a line:
                               waypoint record of that kind and icon (flags: 0x200 the hold
                               pauses a navigation, 0x4000 announced again); the answer is
                               logged "received START_SV_ACK NAME result R"
+    go-hold NAME KIND ICON LAT [FLAGS]  goes to (LAT, 93 W) to hold position there (flags:
+                              0x4000 announced again); logged "received GOTO_SV_ACK NAME
+                              result R"
     query-tracks RANGE LAT    asks for the recorded tracks within RANGE of (LAT, 93 W),
                               LAT in degrees; logged "received STERNIX_LIST N NAME@INDEX/FEET..."
     quit
@@ -67,7 +70,7 @@ and, when its points are the simulator's own, "points within D of those
 sent" (D the largest difference of a coordinate).
 
 Everything received is logged one line each, e.g. "received REGISTER_ACK
-0x0202", "received COMMAND 56 0 0", and the steps as "discovered URL",
+0x0202", "received COMMAND 56 0 0", "received CONFIG_ITEM IPNE 1", and the steps as "discovered URL",
 "attributes (SupportsAltovar=true)", "authenticated".
 """
 import argparse
@@ -104,7 +107,7 @@ NAMES = {
     0x1C003E: "AUTH", 0x1C0060: "NAME_CHANGE", 0x1C0064: "MOTOR_INIT", 0x1C0067: "EXT_STATUS_ACK",
     0x1C000A: "STERNIX_DATA", 0x1C002F: "UPLOAD_ST_ACK", 0x1C0035: "DELETE_STERNIX_ACK",
     0x1C0055: "STORE_STERNIX_ACK", 0x1C0056: "FOLLOW_STERNIX", 0x1C0057: "FOLLOW_STERNIX_ACK",
-    0x1C0059: "DELETE_STERNIX", 0x1C005D: "STERNIX_LIST", 0x1C0012: "START_SV_ACK", 0x1C0014: "GOTO_SV_ACK",
+    0x1C0059: "DELETE_STERNIX", 0x1C005D: "STERNIX_LIST", 0x1C0012: "START_SV_ACK", 0x1C0014: "GOTO_SV_ACK", 0x1C004F: "GOTO_WAYPOINT", 0x1C0052: "DELETE_WAYPOINT",
 }
 # The messages that carry a recorded-track record in the envelope.
 TRACK_IDS = (0x1C000A, 0x1C002F, 0x1C0035, 0x1C0055, 0x1C0056, 0x1C0057, 0x1C0059)
@@ -419,9 +422,22 @@ class Autopilot:
                 items.append("%s@%d/%d" % (ename, index, dist))
             self.note("received STERNIX_LIST %d %s" % (n, " ".join(items)))
             return
+        if msg_id == 0x1C0052 and len(body) >= 64:
+            self.note("received DELETE_WAYPOINT %s" % body[8:32].decode("utf-16-le", "replace").split("\0")[0])
+            return
+        if msg_id == 0x1C004F and len(body) >= 52:
+            wname = body[8:32].decode("utf-16-le", "replace").split("\0")[0]
+            flags = struct.unpack("<I", body[4:8])[0]
+            icon, kind, x, y = struct.unpack("<BBii", body[38:48])
+            self.note("received GOTO_WAYPOINT %s flags 0x%04X kind %d icon %d at %d %d" % (wname, flags, kind, icon, y, x))
+            return
         if msg_id in (0x1C0012, 0x1C0014) and len(body) >= 32:
             wname = body[8:32].decode("utf-16-le", "replace").split("\0")[0]
             self.note("received %s %s result %d" % (name, wname, struct.unpack("<I", body[4:8])[0]))
+            return
+        if msg_id == 0x1C003C and len(body) >= 16:
+            _, key, value = struct.unpack("<I4sI", body[4:16])
+            self.note("received CONFIG_ITEM %s %d" % (key.decode("ascii", "replace"), value))
             return
         if msg_id == 0x1C003E:
             self.note("received AUTH")
@@ -501,9 +517,9 @@ class Autopilot:
             uname = words[1].encode("utf-16-le")[:24].ljust(24, b"\0")
             self.send(0x1C0058, struct.pack("<II", 1, 0) + uname + struct.pack("<IIIii", 1000, 0, 1000,
                                                                                  45 * 6000000, -93 * 6000000))
-        elif op == "hold":
+        elif op in ("hold", "go-hold"):
             flags = int(words[5], 0) if len(words) > 5 else 0
-            self.send(0x1C004D, waypoint_record(words[1], int(words[2]), int(words[3]),
+            self.send(0x1C004D if op == "hold" else 0x1C004E, waypoint_record(words[1], int(words[2]), int(words[3]),
                                                 int(float(words[4]) * 6000000), flags))
         elif op == "query-tracks":
             lat = int(float(words[2]) * 6000000)

@@ -1,6 +1,7 @@
 #include "source/autopilot/autopilot_install.h"
 
 #include "source/autopilot/t_keelar.h"
+#include "source/autopilot/t_keelar_priv.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_keelar.h"
@@ -44,6 +45,8 @@ void AUTOPILOT_vInstall(void) {
   U_KEELAR_vStopGoto_Install(&KEELAR_vStopGoto);
   U_KEELAR_vAdjustAutoPilot_Install(&KEELAR_vAdjustAutoPilot);
   U_KEELAR_vUpdateContourStr_Install(&KEELAR_vUpdateContourStr);
+  U_KEELAR_vGotoWaypoint_Install(&KEELAR_vGotoWaypoint);
+  U_KEELAR_vDeleteWaypoint_Install(&KEELAR_vDeleteWaypoint);
   U_KEELAR_vFollowSternix_Install(&KEELAR_vFollowSternix);
   T_KEELAR_vGetSternixCurrentPt_Install(&KEELAR_vGetSternixCurrentPt);
   T_KEELAR_vGetSternixTargetPt_Install(&KEELAR_vGetSternixTargetPt);
@@ -58,5 +61,7 @@ void AUTOPILOT_vInstall(void) {
   // Position hold.
   T_KEELAR_bIsStayvoActive_Install(&KEELAR_bIsStayvoActive);
   T_KEELAR_bIsNavigationPaused_Install(&KEELAR_bIsNavigationPaused);
+  T_KEELAR_vGetStayvoWaypointName_Install(&KEELAR_vGetStayvoWaypointName);
+  T_KEELAR_eActiveItemKind_Install(&KEELAR_eActiveItemKind);
   T_KEELAR_vBluetoothRemoteStayvo_Install(&KEELAR_vBluetoothRemoteStayvo);
 }

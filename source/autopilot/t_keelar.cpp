@@ -7,6 +7,7 @@
 
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_quickvo.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_nav_keelar.h"
@@ -19,6 +20,8 @@
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_arrival.h"
+#include "source/nav/t_nav_current.h"
+#include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_ui_text.h"
 #include "source/slp/slp.h"
 #include "source/ui/t_display_menu.h"
@@ -110,13 +113,37 @@ void vAskVersion(U8 u8File) {
 }
 
 // ------------------------------------------------------------ permission and connection
+// Tells the autopilot whether the unit may steer it (configuration item
+// IPNE), the time of the change kept in SICT.
+void vSendNavAllowed(bool bAllowed) {
+  U32 now = 0;
+  (void)H_DATABASE_bFetchU32(FCID("IDTM"), &now);
+  vWriteU32("SICT", now);
+  const GMSG_KEELAR_CFGITEM item{now, FCID("IPNE"), bAllowed ? 1u : 0u};
+  vSend(GMSG_ID_KEELAR_CONFIG_ITEM, &DT_GMSG_KEELAR_CFGITEM, &item);
+}
+
 // Recomputes navigation permission; TRUE when it changed.
 bool bCheckNavAllowed() {
   const bool allowed = s_bUnitFound && s_bNavEnabled && !s_bInCmdLockout && !s_bInPropLockout;
-  const bool changed = allowed != s_bNavAllowed;
+  if (allowed == s_bNavAllowed) return false;
   s_bNavAllowed = allowed;
   vWriteBool("IPNE", allowed);
-  return changed;
+  if (allowed) {
+    if (!s_bStartUp) vSendNavAllowed(true);
+    U32 inip = 0;
+    if (H_DATABASE_bFetchU32(FCID("INIP"), &inip) && inip != 0) {
+      // The unit's own navigation gives way to the autopilot's.
+      T_NAV_vEndNavigationNow();
+    } else if (KEELAR_bLocalRecording()) {
+      T_KEELAR_vRecordConfirmation(POSTREC_JUST_CONFIRM, TRUE);
+    }
+  } else {
+    vSendNavAllowed(false);
+  }
+  vWriteBool("SNNE", !allowed);
+  log_me("KEELAR: navigation by the autopilot %s", allowed ? "allowed" : "not allowed");
+  return true;
 }
 
 void vSyncNavigation() {
@@ -129,6 +156,12 @@ void vHandleUnitFound(bool bFound);
 void vCommonTail(U16 p, bool bWasActive) {
   vWriteBool("IPNO", s_bNavigationActive);
   if (s_bNavigationActive) {
+    // No recording starts while navigating; one under way can be stopped.
+    if (s_bRecordActive) {
+      T_KEELAR_vRegister_Record_Menu(FALSE, FALSE);
+    } else {
+      T_KEELAR_vRegister_Record_Menu(TRUE, FALSE);
+    }
     if (!bWasActive) {
       U32 now = 0;
       (void)H_DATABASE_bFetchU32(FCID("IDTM"), &now);
@@ -137,6 +170,7 @@ void vCommonTail(U16 p, bool bWasActive) {
       (void)H_DATABASE_bUpdateValueFloat(FCID("IDST"), 0.0f, KEY_PRIORITY);
     }
   } else {
+    T_KEELAR_vRegister_Record_Menu(FALSE, s_bRecordActive ? FALSE : TRUE);
     vWriteU32("IPMD", 0);
   }
   s_u16StatusParam = p;
@@ -164,6 +198,11 @@ void vEndActivities(U32 u32Change) {
     s_bRecordActive = false;
     vWriteBool("IPRA", false);
     U_NAV_KEELAR_vSternixRecordingEnded();
+    if (u32Change == KEELAR_STATUS_DISCONNECTED) {
+      T_KEELAR_vRegister_Record_Menu(TRUE, FALSE);
+    } else {
+      T_KEELAR_vRegister_Record_Menu(FALSE, TRUE);
+    }
   }
   s_bAutoPilotActive = false;
   vWriteU32("IPAH", 0);
@@ -173,7 +212,23 @@ void vEndActivities(U32 u32Change) {
   }
 }
 
+// A position hold pauses the navigation: the heading autopilot's heading
+// kept aside.
+void vPauseForStayvo() {
+  if (s_bAutoPilotActive) {
+    (void)H_DATABASE_bFetchU32(FCID("IPAH"), &s_u32ResumeHeading);
+    vWriteU32("IPAH", 0);
+  }
+  KEELAR_vStayvoStarted(true);
+}
+
 }  // namespace
+
+void KEELAR_vPauseForStayvo(U16 u16Param) {
+  const bool wasActive = s_bNavigationActive;
+  vPauseForStayvo();
+  vCommonTail(u16Param, wasActive);
+}
 
 void KEELAR_vStatusChange(U32 u32Change, U16 p) {
   if (u32Change == KEELAR_STATUS_none && p == s_u16StatusParam) return;
@@ -184,9 +239,11 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       if (s_bRecordActive) {
         if (s_bNavigationActive) vStopLocalNavigation();
         s_bNavigationActive = false;
+        T_KEELAR_vRegister_Record_Menu(FALSE, FALSE);
       } else {
         T_KEELAR_vCancelNavigationPause();
         U_NAV_KEELAR_vSternixRecordingEnded();
+        T_KEELAR_vRegister_Record_Menu(FALSE, TRUE);
       }
       vWriteBool("IPRA", s_bRecordActive);
       break;
@@ -237,6 +294,42 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       p = q;
       break;
     }
+    case KEELAR_STATUS_GOWAYPT:
+    case KEELAR_STATUS_GOSTAYVO: {
+      if (s_bNavigationActive) vStopLocalNavigation();
+      const POINT origin = KEELAR_rSternixState().tNavOriginPt;
+      if (T_NAV_bStartRouteWithWayptOrigin(p, &origin) == FALSE)
+        log_me("KEELAR: go-to waypoint 0x%04X not started by the navigation", (unsigned)p);
+      KEELAR_rSternixState().bPlayBackActive = false;
+      s_bNavigationActive = true;
+      vWriteU32("IPMD", u32Change == KEELAR_STATUS_GOWAYPT ? 5 : 6);
+      break;
+    }
+    case KEELAR_STATUS_GOWAYPT_CANCEL:
+      KEELAR_rSternixState().tNavOriginPt = POINT{0, 0};
+      s_bNavigationActive = false;
+      vStopLocalNavigation();
+      break;
+    case KEELAR_STATUS_STAYVO_SAVE:
+      T_KEELAR_vSaveTempWaypoint();
+      break;
+    case KEELAR_STATUS_ROUTE_REVERSE: {
+      U32 ipmd = 0;
+      (void)H_DATABASE_bFetchU32(FCID("IPMD"), &ipmd);
+      vWriteU32("IPMD", ipmd == 7 ? 8 : 7);
+      (void)T_NAV_bReverseCurrentRoute();
+      break;
+    }
+    case KEELAR_STATUS_ROUTEPT_ARRIVAL:
+      T_NAV_vOnArrival(nullptr);
+      break;
+    case KEELAR_STATUS_SKIP_ROUTEPT:
+      T_NAV_vSkipCurrentRouteWaypoint();
+      break;
+    case KEELAR_STATUS_FTCONTOUR_REVERSE:
+      vWriteU32("IPMD", 9);
+      break;
+
     case KEELAR_STATUS_STAYVO:
       if (s_bNavigationActive) {
         if (KEELAR_rSternixState().bPlayBackActive) {
@@ -256,11 +349,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       break;
     case KEELAR_STATUS_STAYVO_RESUME:
       if (p != 0) {
-        if (s_bAutoPilotActive) {
-          (void)H_DATABASE_bFetchU32(FCID("IPAH"), &s_u32ResumeHeading);
-          vWriteU32("IPAH", 0);
-        }
-        KEELAR_vStayvoStarted(true);
+        vPauseForStayvo();
       } else {
         T_KEELAR_vCancelNavigationPause();
         if (s_bAutoPilotActive) vWriteU32("IPAH", s_u32ResumeHeading);
@@ -649,6 +738,13 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     if (m->dbValue.u32Val == 0) vHandleUnitFound(false);
   } else if (key == FCID("CCST")) {
     s_u32SystemState = m->dbValue.u32Val;
+  } else if (key == FCID("IPFI")) {
+    // Recording needs a position.
+    if (m->dbValue.u32Val != 0 && s_bNavAllowed) {
+      T_KEELAR_vRegister_Record_Menu(FALSE, TRUE);
+    } else {
+      T_KEELAR_vRegister_Record_Menu(TRUE, FALSE);
+    }
   } else if (key == FCID("SINE")) {
     s_bNavEnabled = m->dbValue.u32Val != 0;
     if (bCheckNavAllowed()) {
@@ -742,6 +838,7 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KELR_U_FOLLOW_STERNIX, &T_KEELAR_bGmsgFollowSternix, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KELR_U_START_RECORDING, &T_KEELAR_bGmsgRecordSternix, &DT_GMSG_KELR_U_STERNIX_HDR, nullptr, nullptr},
     {GMSG_ID_KELR_U_START_STAYVO, &T_KEELAR_bGmsgStartStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_GOTO_STAYVO, &T_KEELAR_bGmsgGoToStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KEELAR_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };
@@ -759,6 +856,14 @@ void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_T
 }
 bool KEELAR_bNavEnabled(void) { return s_bNavEnabled; }
 bool KEELAR_bConnected(void) { return s_bUnitFound; }
+bool KEELAR_bNavigationActive(void) { return s_bNavigationActive; }
+KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void) {
+  if (s_bRecordActive) return KEELAR_ITEM_RECORDING;
+  if (!KEELAR_rSternixState().bPlayBackActive) return KEELAR_ITEM_NONE;
+  U32 ipmd = 0;
+  (void)H_DATABASE_bFetchU32(FCID("IPMD"), &ipmd);
+  return ipmd == 1 ? KEELAR_ITEM_TRACK_START : ipmd == 2 ? KEELAR_ITEM_TRACK_END : KEELAR_ITEM_NONE;
+}
 bool KEELAR_bNavAllowed(void) { return s_bNavAllowed; }
 bool KEELAR_bRecording(void) { return s_bRecordActive; }
 BOOLEAN T_KEELAR_bIsSternixRecordActive(void) { return s_bRecordActive ? TRUE : FALSE; }

@@ -7,6 +7,7 @@
 #include "source/common/g_types.h"
 #include "source/base/types.h"
 #include "source/lsvc/lsvc.h"
+#include "source/ui/ui_upcalls.h"
 
 // Commands and requests (the same numbers both ways).
 enum KEELAR_CMDS : U32 {
@@ -50,8 +51,16 @@ enum KEELAR_CMDS : U32 {
 
 enum KEELAR_STATUS_CHANGE : U32 {
   KEELAR_STATUS_none = 0,
+  KEELAR_STATUS_GOWAYPT = 1,
+  KEELAR_STATUS_GOWAYPT_CANCEL = 2,
+  KEELAR_STATUS_GOSTAYVO = 3,
   KEELAR_STATUS_STAYVO = 4,
+  KEELAR_STATUS_STAYVO_SAVE = 5,
   KEELAR_STATUS_STAYVO_CANCEL = 6,
+  KEELAR_STATUS_ROUTE_REVERSE = 13,
+  KEELAR_STATUS_ROUTEPT_ARRIVAL = 14,
+  KEELAR_STATUS_SKIP_ROUTEPT = 15,
+  KEELAR_STATUS_FTCONTOUR_REVERSE = 19,
   KEELAR_STATUS_RECORDING = 21,
   KEELAR_STATUS_AUTOPILOT = 23,
   KEELAR_STATUS_PROP_STATE = 25,
@@ -116,8 +125,17 @@ void KEELAR_vNameFromLink(U8 au8Out[12], const UCHAR16 auName[12]);
 bool KEELAR_bNavEnabled(void);
 void KEELAR_vRequest(KEELAR_DATA_MSG* pMsg);
 void KEELAR_vStatusChange(U32 u32Change, U16 u16Param);
+// The pause of a navigation by a position hold the unit itself starts
+// (status change 31 of its own): its parameter, a waypoint id, may be 0,
+// which in the autopilot's own change 31 would mean the pause's end.
+void KEELAR_vPauseForStayvo(U16 u16Param);
 void KEELAR_vScreenshot(const GMSG_KEELAR_SCREENSHOT* pShot);
 bool KEELAR_bConnected(void);
+// The unit shows a navigation of the autopilot.
+bool KEELAR_bNavigationActive(void);
+// The kind of the active item for the cursor information: a recording,
+// or the recorded track followed toward its start or its end.
+KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void);
 bool KEELAR_bNavAllowed(void);
 bool KEELAR_bRecording(void);
 void KEELAR_vAskVersion(U8 u8File);

@@ -6,9 +6,11 @@
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/core/h_database.h"
+#include "source/core/u_unicode.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_current.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/nav/t_nav_keelar_store.h"
@@ -19,6 +21,7 @@ constexpr U32 STAYVO_HELD = 1;
 constexpr U32 STAYVO_REFUSED = 2;
 constexpr U32 FLAG_RESYNC = 0x4000;  // announced again after a navigation synchronisation
 constexpr U32 FLAG_PAUSES = 0x200;   // the hold pauses a navigation that can be resumed
+constexpr U32 FLAG_FROM_UNIT = 0x8000;  // a go-to the unit asks for
 
 // Bytes written whole; the accessors read them without a lock.
 bool s_bStayvoActive = false;
@@ -78,12 +81,40 @@ U32 u32StartStayvo(const GMSG_KELR_U_WAYPOINT* g) {
            (unsigned)s_u16LastSavedWaypt, (unsigned)held->u8Status(), (unsigned)held->u8Icon,
            newTemporary ? ", stored for the hold" : "");
   if ((g->u32commFlags & FLAG_PAUSES) != 0) {
-    KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_RESUME, s_u16TempWaypt);
+    KEELAR_vPauseForStayvo(s_u16TempWaypt);
   } else {
     POINT held = w.pt;
     T_NAV_vUpdateKeelarOWT(&held, TRUE);
     KEELAR_vStatusChange(KEELAR_STATUS_STAYVO, s_u16TempWaypt);
   }
+  return STAYVO_HELD;
+}
+
+U32 u32GoToStayvo(const GMSG_KELR_U_WAYPOINT* g) {
+  if ((g->u32commFlags & FLAG_RESYNC) != 0 && KEELAR_bNavigationActive()) return STAYVO_HELD;
+  WAYPOINT w{};
+  if (T_KEELAR_bGmsgToWaypoint(g, &w) == FALSE) return STAYVO_REFUSED;
+  // The leg's origin, received in link units.
+  const POSITION from{GMSG_KEELAR_dToDegrees(g->s32OriginPtY), GMSG_KEELAR_dToDegrees(g->s32OriginPtX)};
+  POINT origin{0, 0};
+  if (nv_DegrToMeter(&from, &origin) != NV_SUCCESS) origin = POINT{0, 0};
+  KEELAR_rSternixState().tNavOriginPt = origin;
+  U16 id = T_NAV_TWR_u16FindWaypoint(&w);
+  if (id != NAV_NONE_ID) {
+    s_u16TempWaypt = NAV_NONE_ID;
+  } else {
+    w.vSetStatus(WP_STATUS_TEMPORARY);
+    id = T_NAV_u16SaveWaypointFromKeelar(&w);
+    if (id == NAV_NONE_ID) {
+      log_me("KEELAR: go to a position hold refused, the waypoint table is full");
+      return STAYVO_REFUSED;
+    }
+    s_u16TempWaypt = id;
+  }
+  s_u16LastSavedWaypt = id;
+  log_me("KEELAR: going to a position hold at waypoint 0x%04X%s", (unsigned)id,
+         s_u16TempWaypt == id ? ", stored for it" : "");
+  KEELAR_vStatusChange(KEELAR_STATUS_GOSTAYVO, id);
   return STAYVO_HELD;
 }
 
@@ -102,11 +133,72 @@ BOOLEAN T_KEELAR_bGmsgToWaypoint(const GMSG_KELR_U_WAYPOINT* g, WAYPOINT* w) {
   return nv_DegrToMeter(&pos, &w->pt) == NV_SUCCESS ? TRUE : FALSE;
 }
 
+BOOLEAN T_KEELAR_bWaypointToGmsg(const WAYPOINT* w, GMSG_KELR_U_WAYPOINT* g) {
+  memset(g, 0, sizeof *g);
+  U8 name[13] = {};
+  memcpy(name, w->sName, sizeof w->sName < 12 ? sizeof w->sName : 12);
+  U32 language = 0;
+  (void)H_DATABASE_bFetchU32(FCID("SLAN"), &language);
+  U_UNICODE_vFromXJ(g->uName, name, 12, (int)language);
+  g->u32DateTime = w->u32DateTime;
+  g->u8status = w->u8Status();
+  g->u8icon = w->u8Icon;
+  g->u16depth = w->u16Depth;
+  POSITION pos{};
+  if (nv_MeterToDegr(&w->pt, &pos) != NV_SUCCESS) return FALSE;
+  g->s32coordX = GMSG_KEELAR_s32FromDegrees(pos.lon);
+  g->s32coordY = GMSG_KEELAR_s32FromDegrees(pos.lat);
+  return TRUE;
+}
+
+void T_KEELAR_vGotoWaypointIndex(U32 u32Id, U32 u32Flags) {
+  const WAYPOINT* w = u32Id < NAV_WAYPOINTS ? T_NAV_TWR_pGetWaypoint((U16)u32Id) : nullptr;
+  GMSG_KELR_U_WAYPOINT g;
+  if (w == nullptr || w->u8Status() == WP_STATUS_FREE || T_KEELAR_bWaypointToGmsg(w, &g) == FALSE) {
+    log_me("KEELAR: go-to waypoint %u not sent, no such waypoint", (unsigned)u32Id);
+    return;
+  }
+  g.u32commFlags = u32Flags + FLAG_FROM_UNIT;
+  KEELAR_vSend(GMSG_ID_KELR_U_GOTO_WAYPOINT, &DT_GMSG_KELR_U_WAYPOINT, &g);
+  log_me("KEELAR: go-to waypoint %u sent, flags 0x%X", (unsigned)u32Id, (unsigned)g.u32commFlags);
+}
+
+void T_KEELAR_vDeleteWaypoint(WAYPOINT* pCopy) {
+  if (pCopy == nullptr) return;
+  GMSG_KELR_U_WAYPOINT g;
+  if (T_KEELAR_bWaypointToGmsg(pCopy, &g) != FALSE)
+    KEELAR_vSend(GMSG_ID_KELR_U_DELETE_WAYPOINT, &DT_GMSG_KELR_U_WAYPOINT, &g);
+  H_MEMORY_vFree(pCopy);
+}
+
 BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   GMSG_KELR_U_WAYPOINT answer = *static_cast<const GMSG_KELR_U_WAYPOINT*>(pInfo->pStructMsg);
   answer.u32commFlags = u32StartStayvo(&answer);
   KEELAR_vAnswer(mbox, pInfo, GMSG_ID_KEELAR_START_SV_ACK, &DT_GMSG_KELR_U_WAYPOINT, &answer);
   return TRUE;
+}
+
+BOOLEAN T_KEELAR_bGmsgGoToStayvo(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  GMSG_KELR_U_WAYPOINT answer = *static_cast<const GMSG_KELR_U_WAYPOINT*>(pInfo->pStructMsg);
+  answer.u32commFlags = u32GoToStayvo(&answer);
+  KEELAR_vAnswer(mbox, pInfo, GMSG_ID_KEELAR_GOTO_SV_ACK, &DT_GMSG_KELR_U_WAYPOINT, &answer);
+  return TRUE;
+}
+
+void T_KEELAR_vSaveTempWaypoint(void) {
+  if (s_u16TempWaypt == NAV_NONE_ID) return;
+  const U16 id = s_u16TempWaypt;
+  const WAYPOINT* t = T_NAV_TWR_pGetWaypoint(id);
+  if (t != nullptr) {
+    WAYPOINT kept = *t;
+    kept.vSetStatus(WP_STATUS_PERMANENT);
+    T_NAV_vSaveWaypoint(id, &kept, TRUE, FALSE);
+    T_NAV_vFileKeelarWaypoint(id);
+    log_me("KEELAR: waypoint 0x%04X of the position hold kept", (unsigned)id);
+  }
+  s_u16TempWaypt = NAV_NONE_ID;
+  // The kind it had before the hold is not given back any more.
+  s_StayvoStatusRestore = 0;
 }
 
 void KEELAR_vStayvoStarted(bool bPaused) {
@@ -169,4 +261,10 @@ void KEELAR_vBluetoothRemoteStayvo(void) {
 
 BOOLEAN KEELAR_bIsStayvoActive(void) { return s_bStayvoActive ? TRUE : FALSE; }
 BOOLEAN KEELAR_bIsNavigationPaused(void) { return s_bNavigationPaused ? TRUE : FALSE; }
-U16 KEELAR_u16GetStayvoIndex(void) { return s_u16LastSavedWaypt; }
+U16 T_KEELAR_u16GetStayvoIndex(void) { return s_u16LastSavedWaypt; }
+void KEELAR_vGetStayvoWaypointName(char* pcName) {
+  if (pcName == nullptr) return;
+  memset(pcName, 0, 13);
+  const WAYPOINT* w = s_u16LastSavedWaypt != NAV_NONE_ID ? T_NAV_TWR_pGetWaypoint(s_u16LastSavedWaypt) : nullptr;
+  if (w != nullptr) memcpy(pcName, w->sName, sizeof w->sName < 12 ? sizeof w->sName : 12);
+}

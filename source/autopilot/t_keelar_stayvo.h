@@ -17,9 +17,31 @@
 // position in Mercator metres. FALSE when the position does not convert.
 BOOLEAN T_KEELAR_bGmsgToWaypoint(const GMSG_KELR_U_WAYPOINT* pGmsg, WAYPOINT* pWaypoint);
 
+// The link record of a waypoint of the unit: name, time, kind, icon, depth
+// and position (the other fields 0). FALSE when the position does not
+// convert.
+BOOLEAN T_KEELAR_bWaypointToGmsg(const WAYPOINT* pWaypoint, GMSG_KELR_U_WAYPOINT* pGmsg);
+// Request 1: the autopilot goes to the waypoint (flags 0x100: and holds
+// position there); nothing is sent for a waypoint that is not there or
+// whose position does not convert.
+void T_KEELAR_vGotoWaypointIndex(U32 u32Id, U32 u32Flags);
+
+// Request 31: the autopilot deletes its copy of the waypoint (sent when
+// its position converts); the copy is freed here.
+void T_KEELAR_vDeleteWaypoint(WAYPOINT* pCopy);
+
 // The autopilot holds position: answered with the record, the result (1
 // held, 2 refused) in u32commFlags.
 BOOLEAN T_KEELAR_bGmsgStartStayvo(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);
+// The autopilot goes to a spot to hold position there: the waypoint it
+// brings (one of the unit's own when identical, else stored as temporary)
+// becomes the go-to's target; answered with the record, the result in
+// u32commFlags.
+BOOLEAN T_KEELAR_bGmsgGoToStayvo(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);
+// The waypoint that exists only for the hold is kept: permanent, visible,
+// in the default group and highlighted (status change 5 and "Save
+// Stayvo").
+void T_KEELAR_vSaveTempWaypoint(void);
 // The end of a hold (and of a pause): the held waypoint's icon and kind
 // come back; a waypoint made permanent only for the hold is deleted.
 void T_KEELAR_vCancelNavigationPause(void);
@@ -32,5 +54,8 @@ void KEELAR_vBluetoothRemoteStayvo(void);
 
 BOOLEAN KEELAR_bIsStayvoActive(void);
 BOOLEAN KEELAR_bIsNavigationPaused(void);
-// The held waypoint's id (0xFFFF none).
-U16 KEELAR_u16GetStayvoIndex(void);
+// The held waypoint's id (0xFFFF none), read by the navigation overlays.
+U16 T_KEELAR_u16GetStayvoIndex(void);
+// The held waypoint's name for the cursor information (13 bytes, empty
+// without a held waypoint).
+void KEELAR_vGetStayvoWaypointName(char* pcName);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_nav_keelar.h"
 #include "source/common/db_types.h"
 #include "source/common/u_convert.h"
@@ -432,15 +433,6 @@ namespace {
 
 NAV_LOCAL_TEXT(s_txtSaveSternix, "Save Current Sternix?");
 
-enum RECORD_CONFIRM_OPTIONS : U32 {
-  POSTREC_JUST_CONFIRM = 0,
-  POSTREC_START_RETRAVO = 1,
-  POSTREC_GOTO_WAYPOINT = 2,
-  POSTREC_GOTO_STERNIX = 3,
-  POSTREC_TRAVEL_ROUTE = 4,
-  POSTREC_START_FTC = 5,
-};
-
 constexpr F64 RECORD_SPACING_M = 10.0;
 constexpr F64 RETRAVO_SPACING_M = 10.0;
 
@@ -544,6 +536,8 @@ void T_KEELAR_vRecord(U32 u32Flag) {
   T_KEELAR_vRecordConfirmation(POSTREC_JUST_CONFIRM, TRUE);
 }
 
+bool KEELAR_bLocalRecording(void) { return s_bFFrecord; }
+
 void T_KEELAR_vRecordConfirmation(U32 ePostConfirm, BOOLEAN bStopRecord) {
   s_eRecordConfirmation = ePostConfirm;
   const int language = nLanguage();
@@ -582,9 +576,11 @@ void T_KEELAR_vPostRecordConfirm(void) {
       T_KEELAR_vGotoSternixIndex(s_u32ConfirmIndex, s_u32ConfirmFlags);
       break;
     case POSTREC_GOTO_WAYPOINT:
+      T_KEELAR_vGotoWaypointIndex(s_u32ConfirmIndex, s_u32ConfirmFlags);
+      break;
     case POSTREC_TRAVEL_ROUTE:
     case POSTREC_START_FTC:
-      // Waypoints, routes and contours do not travel to the autopilot yet.
+      // Routes and contours do not travel to the autopilot yet.
       log_me("KEELAR: go-to of kind %u after the save question not carried out", (unsigned)e);
       break;
     default:

@@ -43,6 +43,17 @@ void T_KEELAR_vDeleteSternix(STERNIX* pCopy);
 // recording, or tell the autopilot to, and then carry out the request that
 // waited for the answer.
 void T_KEELAR_vRecord(U32 u32Flag);
+// What follows the save question's answer.
+enum RECORD_CONFIRM_OPTIONS : U32 {
+  POSTREC_JUST_CONFIRM = 0,
+  POSTREC_START_RETRAVO = 1,
+  POSTREC_GOTO_WAYPOINT = 2,
+  POSTREC_GOTO_STERNIX = 3,
+  POSTREC_TRAVEL_ROUTE = 4,
+  POSTREC_START_FTC = 5,
+};
+// The unit records a track itself (no autopilot records it).
+bool KEELAR_bLocalRecording(void);
 void T_KEELAR_vRecordConfirmation(U32 ePostConfirm, BOOLEAN bStopRecord);
 void T_KEELAR_vSaveRecording(void);
 void T_KEELAR_vDiscardRecording(void);

@@ -8,6 +8,7 @@
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/autopilot/t_keelar_sternix.h"
+#include "source/autopilot/t_keelar_stayvo.h"
 #include "source/base/cmd_id.h"
 #include "source/lsvc/lsvc.h"
 
@@ -32,6 +33,16 @@ void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0, void* pData = nullptr)
   if (pData != nullptr) H_MEMORY_vFree(pData);
 }
 
+// Posts a request with a copy of an item, which the link task takes over.
+template <typename ITEM>
+void vPostCopy(U32 u32Cmd, const ITEM* pItem) {
+  if (pItem == nullptr) return;
+  auto* copy = static_cast<ITEM*>(H_MEMORY_pvMalloc(sizeof(ITEM)));
+  if (copy == nullptr) return;
+  memcpy(copy, pItem, sizeof *copy);
+  vPost(u32Cmd, 0, 0, copy);
+}
+
 // Requests carried out whenever an autopilot is connected; the others but
 // the recording request need navigation to be allowed.
 bool bAlwaysWhenConnected(U32 u32Cmd) {
@@ -49,7 +60,8 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
   }
   if (!KEELAR_bConnected() || (!bAlwaysWhenConnected(cmd) && !KEELAR_bNavAllowed())) {
     log_me("KEELAR: request %u dropped", (unsigned)cmd);
-    if (cmd == KL_CMD_DELETE_STERNIX && m->pMsgData != nullptr) H_MEMORY_vFree(m->pMsgData);
+    if ((cmd == KL_CMD_DELETE_STERNIX || cmd == KL_CMD_DELETE_WAYPOINT) && m->pMsgData != nullptr)
+      H_MEMORY_vFree(m->pMsgData);
     m->pMsgData = nullptr;
     return;
   }
@@ -74,11 +86,18 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
     case KL_CMD_SEND_CMD_ONEPARAM:
       T_KEELAR_vSendGmsgCmdOneParam(m->u32ItemIndex, m->u32flags);
       break;
+    case KL_CMD_GOTO_WAYPOINT:
+      T_KEELAR_vGotoWaypointIndex(m->u32ItemIndex, m->u32flags);
+      break;
     case KL_CMD_GOTO_STERNIX:
       T_KEELAR_vGotoSternixIndex(m->u32ItemIndex, m->u32flags);
       break;
     case KL_CMD_GOTO_RETRAVO:
       T_KEELAR_vGotoRetravo(m->u32ItemIndex);
+      break;
+    case KL_CMD_DELETE_WAYPOINT:
+      T_KEELAR_vDeleteWaypoint(static_cast<WAYPOINT*>(m->pMsgData));
+      m->pMsgData = nullptr;
       break;
     case KL_CMD_DELETE_STERNIX:
       T_KEELAR_vDeleteSternix(static_cast<STERNIX*>(m->pMsgData));
@@ -119,13 +138,11 @@ void KEELAR_vSendCommandOneParam(U32 u32Command, U32 u32Param) {
 void KEELAR_vStowMotor(void) { vPost(KL_CMD_STOW_MOTOR); }
 void KEELAR_vDeployMotor(void) { vPost(KL_CMD_DEPLOY_MOTOR); }
 void KEELAR_vPauseMotor(void) { vPost(KL_CMD_PAUSE_STOWDEPLOY); }
+void KEELAR_vGotoWaypoint(U32 u32Index, BOOLEAN bHold) {
+  vPost(KL_CMD_GOTO_WAYPOINT, u32Index, bHold ? 0x100 : 0);
+}
 void KEELAR_vFollowSternix(U32 u32Slot, BOOLEAN bStart) { vPost(KL_CMD_GOTO_STERNIX, u32Slot, bStart ? 1 : 0); }
 void KEELAR_vFollowRetravo(U32 u32Slot) { vPost(KL_CMD_GOTO_RETRAVO, u32Slot); }
-void KEELAR_vDeleteSternix(const STERNIX* pSternix) {
-  if (pSternix == nullptr) return;
-  auto* copy = static_cast<STERNIX*>(H_MEMORY_pvMalloc(sizeof(STERNIX)));
-  if (copy == nullptr) return;
-  memcpy(copy, pSternix, sizeof *copy);
-  vPost(KL_CMD_DELETE_STERNIX, 0, 0, copy);
-}
+void KEELAR_vDeleteSternix(const STERNIX* pSternix) { vPostCopy(KL_CMD_DELETE_STERNIX, pSternix); }
+void KEELAR_vDeleteWaypoint(const WAYPOINT* pWaypoint) { vPostCopy(KL_CMD_DELETE_WAYPOINT, pWaypoint); }
 void KEELAR_vUpdateContourStr(const char* pcName) { T_KEELAR_vSetActiveStr(pcName); }

@@ -24,6 +24,10 @@ void KEELAR_vUpdateContourStr(const char* pcName);
 // Follow a stored recorded track (toward its start with bStart), follow
 // the retrace track of a slot, delete a track on the autopilot (a copy of
 // it travels with the request).
+// Request 1: go to the waypoint (and hold position there).
+void KEELAR_vGotoWaypoint(U32 u32Index, BOOLEAN bHold);
+// Request 31: the autopilot deletes its copy of the waypoint.
+void KEELAR_vDeleteWaypoint(const WAYPOINT* pWaypoint);
 void KEELAR_vFollowSternix(U32 u32Slot, BOOLEAN bStart);
 void KEELAR_vFollowRetravo(U32 u32Slot);
 void KEELAR_vDeleteSternix(const STERNIX* pSternix);

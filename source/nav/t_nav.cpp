@@ -370,6 +370,7 @@ void vRunSystem(void) {
   U32 u32State = 0;
   if (H_DATABASE_bFetchU32(FCID("CCST"), &u32State) && u32State == STATE_DIAGNOSTIC && T_NAV_bStartUpdateTimer())
     log_me("NAV: diagnostic state, one-second update started");
+  T_NAV_vStartNoteTimer();
   L_MUTEX_LockWait(RES_NAV_DATA);
   T_NAV_vRebuildCurrentTrack();
   L_MUTEX_Unlock(RES_NAV_DATA);
@@ -391,6 +392,11 @@ void vResetPosition(void) {
 }
 
 void vOneSecond(void) {
+  if (!T_NAV_bUpdateStarted()) {
+    // No GPS yet: only the notes are timed.
+    T_NAV_ALARM_vNoteTick();
+    return;
+  }
   T_NAV_vHandleUpdateNAVUITimer();
   T_NAV_vHandleUpdateTimer();
   T_NAV_KEELAR_vOffsetCountdown();

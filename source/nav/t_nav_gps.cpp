@@ -231,6 +231,9 @@ const MENU_LIMITS s_limSafetyDepth[] = {
 
 BOOLEAN s_bTabsRegistered = FALSE;
 TIMER_INFO* s_pUpdateTimer = nullptr;
+// The one-second update runs (a GPS detected, or the diagnostic state);
+// until then the timer times only the notes. Navigation task only.
+BOOLEAN s_bUpdateStarted = FALSE;
 BOOLEAN s_bComboViewRegistered = FALSE;
 BOOLEAN s_bNadscanWanted = FALSE;
 BOOLEAN s_bNadscanViewRegistered = FALSE;
@@ -511,11 +514,19 @@ void T_NAV_vHandleGPSDetected(void) {
 }
 
 BOOLEAN T_NAV_bStartUpdateTimer(void) {
-  if (s_pUpdateTimer != nullptr) return FALSE;
-  s_pUpdateTimer = L_TIMER_Allocate();
-  if (s_pUpdateTimer != nullptr) (void)L_TIMER_Start(s_pUpdateTimer, 1000, 1000, SEMA_TIMER_NAV);
+  if (s_bUpdateStarted) return FALSE;
+  s_bUpdateStarted = TRUE;
+  T_NAV_vStartNoteTimer();
   return TRUE;
 }
+
+void T_NAV_vStartNoteTimer(void) {
+  if (s_pUpdateTimer != nullptr) return;
+  s_pUpdateTimer = L_TIMER_Allocate();
+  if (s_pUpdateTimer != nullptr) (void)L_TIMER_Start(s_pUpdateTimer, 1000, 1000, SEMA_TIMER_NAV);
+}
+
+BOOLEAN T_NAV_bUpdateStarted(void) { return s_bUpdateStarted; }
 
 void T_NAV_vEnableSonar2DDisplays(BOOLEAN bEnable) {
   if (bEnable && !s_bComboViewRegistered) {

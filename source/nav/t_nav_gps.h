@@ -14,6 +14,11 @@ void T_NAV_vHandleGPSDetected(void);
 // autopilot's connection notes on the status pages) are timed without a
 // position source.
 BOOLEAN T_NAV_bStartUpdateTimer(void);
+// The one-second timer itself, started at the task's start: until the
+// update starts it times only the notes, which would otherwise stay for
+// good in a run without a GPS.
+void T_NAV_vStartNoteTimer(void);
+BOOLEAN T_NAV_bUpdateStarted(void);
 // Adds or removes the chart-plus-2D view.
 void T_NAV_vEnableSonar2DDisplays(BOOLEAN bEnable);
 // Adds or removes the chart-plus-down-looking-imaging view.

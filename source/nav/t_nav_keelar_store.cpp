@@ -23,7 +23,20 @@ void vLinkToDefaultGroup(U16 u16Id) {
   (void)T_NAV_GROUP_DATA_bAddLink(group, u16Id);
 }
 
+// Visible, in the default group and highlighted in the waypoint manager.
+void vFileWaypoint(U16 u16Id) {
+  T_NAV_GROUP_vSetWaypointVisible(u16Id);
+  const U16 item = u16Id < NAV_WAYPOINTS ? u16Id : NAV_NONE_ID;
+  vLinkToDefaultGroup(item);
+  T_NAV_GROUP_vSetCurrentHighlight(item);
+}
+
 }  // namespace
+
+void T_NAV_vFileKeelarWaypoint(U16 u16Id) {
+  NavLock lock;
+  vFileWaypoint(u16Id);
+}
 
 U16 T_NAV_u16SaveWaypointFromKeelar(const WAYPOINT* pWaypoint) {
   if (pWaypoint == nullptr) return NAV_NONE_ID;
@@ -31,12 +44,7 @@ U16 T_NAV_u16SaveWaypointFromKeelar(const WAYPOINT* pWaypoint) {
   const U16 id = T_NAV_u16WaypointAdd(pWaypoint, FALSE, FALSE);
   if (id == NAV_NONE_ID) return NAV_NONE_ID;
   (void)U_CONJUNX_u16SendWayPointAdd(pWaypoint);
-  if (pWaypoint->u8Status() != WP_STATUS_TEMPORARY) {
-    T_NAV_GROUP_vSetWaypointVisible(id);
-    const U16 item = id < NAV_WAYPOINTS ? id : NAV_NONE_ID;
-    vLinkToDefaultGroup(item);
-    T_NAV_GROUP_vSetCurrentHighlight(item);
-  }
+  if (pWaypoint->u8Status() != WP_STATUS_TEMPORARY) vFileWaypoint(id);
   return id;
 }
 

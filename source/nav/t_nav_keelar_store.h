@@ -11,6 +11,9 @@
 // highlighted in the waypoint manager. Its id, or 0xFFFF when the store is
 // full.
 U16 T_NAV_u16SaveWaypointFromKeelar(const WAYPOINT* pWaypoint);
+// Under mutex 9: a waypoint kept from the autopilot is made visible, linked
+// into the default group and highlighted in the waypoint manager.
+void T_NAV_vFileKeelarWaypoint(U16 u16Id);
 // Under mutex 9: the route is stored (CLRT := its slot); a shared route
 // makes the locked waypoints it uses shared and is announced; it is linked
 // into the default group. Its slot, or 0xFFFF when the store is full.

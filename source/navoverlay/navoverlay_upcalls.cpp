@@ -152,4 +152,3 @@ L_UPCALL_DEFINE(BOOLEAN, T_SATWX_DATA_bGetCityLocation, (U32 u32City, POSITION* 
   return FALSE;
 }
 
-L_UPCALL_DEFINE(U16, T_KEELAR_u16GetStayvoIndex, (void), ()) { return 0xFFFF; }

@@ -31,8 +31,6 @@ L_UPCALL_DECLARE(void, T_CHART_3D_vUpdate3DView, (NAV_VIEW_INFO * pNVI))
 L_UPCALL_DECLARE(NAV_VIEW_INFO*, T_CHART_3D_pPop3DView, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
-// The waypoint id of the position-hold point. Default: none (0xFFFF).
-L_UPCALL_DECLARE(U16, T_KEELAR_u16GetStayvoIndex, (void))
 // The end point of the recorded track being played back (Mercator metres).
 // Default: no autopilot, the point left as is.
 L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint))

@@ -11,6 +11,7 @@
 #include "data/fonts.h"
 #include "data/icons.h"
 #include "data/nav_icons.h"
+#include "source/autopilot/t_keelar_stayvo.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_box.h"

@@ -24,8 +24,6 @@ L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkShare,
 L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
-// (The position-hold point, T_KEELAR_u16GetStayvoIndex, is asked first by
-// the navigation overlays: source/navoverlay/navoverlay_upcalls.h.)
 // Sends the lists to the autopilot (command 26 on mailbox 70), which takes
 // them over. Default: no autopilot, the lists are freed.
 L_UPCALL_DECLARE(void, U_KEELAR_vExportToKeelar,

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "source/autopilot/t_keelar.h"
+#include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_quickvo.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/common/u_crcst.h"
 #include "source/nav/t_nav.h"
@@ -148,6 +151,53 @@ TEST_F(KeelarRecord, FollowingAStoredTrackComputesItsMissingPointsHash) {
   EXPECT_EQ(T_NAV_pGetSternix(slot)->tHeader.u32PointsHash,
             U_CRCST_u32CalcPortable(0xFFFFFFFFu, static_cast<const U32*>(g.daPoints.pData), 8));
   H_MEMORY_vFree(g.daPoints.pData);
+}
+
+// The record items of the "Accessories" tab shown after the menu requests
+// sent since the last call, applied in order to those shown before.
+std::set<std::string> RecordItems(std::set<std::string> shown) {
+  while (void* p = L_MBOX_Receive(M_MENU)) {
+    const auto* g = static_cast<const GENERIC_MESSAGE*>(p);
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+      shown.insert(static_cast<const MSG_ADD_MENU_ITEM*>(p)->descriptor.pMenuName[0]);
+    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+      shown.erase(static_cast<const MSG_REMOVE_MENU*>(p)->pMenuName[0]);
+    }
+    H_MEMORY_vFree(p);
+  }
+  std::set<std::string> out;
+  for (const char* item : {g_KEELAR_txtRecordSternix[0], g_KEELAR_txtStopRecordSternix[0]})
+    if (shown.count(item) != 0) out.insert(item);
+  return out;
+}
+
+// "Record Sternix" while nothing is recorded or navigated, "Stop Recording
+// Sternix" while recording, neither while the autopilot navigates.
+TEST_F(KeelarRecord, TheRecordItemsFollowTheRecordingAndTheNavigation) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  Boat(Mercator(45.0, -93.0));
+  const std::set<std::string> record{"Record Sternix"}, stop{"Stop Recording Sternix"}, none{};
+  struct STEP {
+    const char* name;
+    void (*act)();
+    std::set<std::string> shown;
+  } steps[] = {
+      {"a recording of the unit's own", [] { T_KEELAR_vRecord(1); }, stop},
+      {"kept", [] { T_KEELAR_vRecord(0); T_KEELAR_vSaveRecording(); }, record},
+      {"a position hold", [] { KEELAR_vStatusChange(KEELAR_STATUS_STAYVO, 0); }, none},
+      {"navigation cancelled", [] { KEELAR_vStatusChange(KEELAR_STATUS_NAVIGATION_CANCELLED, 0); }, record},
+      {"a recording on the autopilot", [] { KEELAR_vStatusChange(KEELAR_STATUS_RECORDING, 1); }, stop},
+      {"its end", [] { KEELAR_vStatusChange(KEELAR_STATUS_RECORDING, 0); }, record},
+  };
+  std::set<std::string> shown;
+  for (const STEP& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    PumpNav();
+    shown = RecordItems(shown);
+    EXPECT_EQ(shown, s.shown);
+  }
+  H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), 0, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
 }
 
 }  // namespace

@@ -37,13 +37,20 @@ TEST(KeelarStatusChange, RowsLeaveTheirKeys) {
       {"recording off", {{KEELAR_STATUS_RECORDING, 1}, {KEELAR_STATUS_RECORDING, 0}}, {{"IPRA", 0}}},
       {"heading autopilot while navigation is not allowed", {{KEELAR_STATUS_AUTOPILOT, 5}}, {{"IPAH", 0}}},
       {"motor stowing", {{KEELAR_STATUS_MOTOR_STATE, 4}}, {{"IPMS", 4}}},
-      {"propeller lockout", {{KEELAR_STATUS_PROP_LOCKOUT, 1}}, {{"IPPL", 1}, {"IPNE", 0}}},
+      {"propeller lockout", {{KEELAR_STATUS_PROP_LOCKOUT, 1}}, {{"IPPL", 1}}},
       {"command lockout over a propeller lockout's end",
        {{KEELAR_STATUS_COMMAND_LOCKOUT, 1}, {KEELAR_STATUS_PROP_LOCKOUT, 1}, {KEELAR_STATUS_PROP_LOCKOUT, 0}},
        {{"IPPL", 0}}},
       {"disconnection ends cruise control and recording",
        {{KEELAR_STATUS_CRUISECONTROL, 1}, {KEELAR_STATUS_RECORDING, 1}, {KEELAR_STATUS_DISCONNECTED, 0}},
        {{"IPCA", 0}, {"IPRA", 0}, {"IPAH", 0}, {"IPMD", 0}}},
+      {"a go-to and its cancel", {{KEELAR_STATUS_GOWAYPT, 0xFFFF}, {KEELAR_STATUS_GOWAYPT_CANCEL, 0}},
+       {{"IPNO", 0}, {"IPMD", 0}}},
+      {"going to a hold spot", {{KEELAR_STATUS_GOSTAYVO, 0xFFFF}}, {{"IPNO", 1}, {"IPMD", 6}}},
+      {"a route reversed from toward its end", {{KEELAR_STATUS_GOWAYPT, 0xFFFF}, {KEELAR_STATUS_ROUTE_REVERSE, 0}},
+       {{"IPMD", 7}}},
+      {"a contour reversed", {{KEELAR_STATUS_GOWAYPT, 0xFFFF}, {KEELAR_STATUS_FTCONTOUR_REVERSE, 0}},
+       {{"IPMD", 9}}},
       {"navigation cancelled keeps cruise control",
        {{KEELAR_STATUS_CRUISECONTROL, 1}, {KEELAR_STATUS_NAVIGATION_CANCELLED, 0}},
        {{"IPCA", 1}, {"IPMD", 0}}},
@@ -55,6 +62,32 @@ TEST(KeelarStatusChange, RowsLeaveTheirKeys) {
     for (const STEP& s : row.steps) KEELAR_vStatusChange(s.change, s.param);
     for (const auto& [key, value] : row.keys) EXPECT_EQ(Key(key.c_str()), value) << row.name << ": " << key;
   }
+}
+
+// The active item's kind the cursor information shows: a recording, a
+// recorded track followed toward its start or its end, and again after a
+// reversal; nothing once the following is cancelled.
+TEST(KeelarStatusChange, TheActiveItemsKindFollowsTheChanges) {
+  struct STEP {
+    U32 change;
+    U16 param;
+    KEELAR_ITEM_KIND kind;
+  } steps[] = {
+      {KEELAR_STATUS_RECORDING, 1, KEELAR_ITEM_RECORDING},
+      {KEELAR_STATUS_RECORDING, 0, KEELAR_ITEM_NONE},
+      {KEELAR_STATUS_STERNIX_TO_START, 0, KEELAR_ITEM_TRACK_START},
+      {KEELAR_STATUS_STERNIX_REVERSE, 0, KEELAR_ITEM_TRACK_END},
+      {KEELAR_STATUS_STERNIX_REVERSE, 0, KEELAR_ITEM_TRACK_START},
+      {KEELAR_STATUS_STERNIX_CANCEL, 0, KEELAR_ITEM_NONE},
+      {KEELAR_STATUS_STERNIX_TO_END, 0, KEELAR_ITEM_TRACK_END},
+  };
+  KEELAR_vStatusChange(KEELAR_STATUS_DISCONNECTED, 0);
+  for (const STEP& s : steps) {
+    KEELAR_vStatusChange(s.change, s.param);
+    EXPECT_EQ(KEELAR_eActiveItemKind(), s.kind) << "change " << s.change;
+  }
+  KEELAR_vStatusChange(KEELAR_STATUS_DISCONNECTED, 0);
+  EXPECT_EQ(KEELAR_eActiveItemKind(), KEELAR_ITEM_NONE);
 }
 
 TEST(KeelarStatusChange, ChangeZeroWithTheStoredParameterDoesNothing) {

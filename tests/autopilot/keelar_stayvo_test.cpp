@@ -1,13 +1,22 @@
-// A waypoint record of the autopilot as a waypoint of the unit: the name
-// within its twelve characters ("U-ERR" when empty), the kind without the
-// hidden and not-shared bits, the position in Mercator metres, and a
-// position beyond the chart's latitudes refused.
+// Position hold: a waypoint record of the autopilot as a waypoint of the
+// unit (the name within its twelve characters, "U-ERR" when empty, the kind
+// without the hidden and not-shared bits, the position in Mercator metres,
+// a position beyond the chart's latitudes refused); the hold that pauses a
+// navigation, the go-to a hold spot and the keeping of the hold's waypoint
+// with the store.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "source/autopilot/t_keelar_priv.h"
 #include "source/autopilot/t_keelar_stayvo.h"
+#include "source/nav/t_nav_keelar_store.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/navstore/t_nav_group_data.h"
+#include "source/navstore/t_nav_twr.h"
+#include "tests/nav/nav_test_env.h"
 
 namespace {
 
@@ -46,6 +55,222 @@ TEST(KeelarStayvo, AWaypointRecordBecomesAWaypoint) {
     ASSERT_EQ(nv_DegrToMeter(&pos, &want), NV_SUCCESS);
     EXPECT_EQ(w.pt.x, want.x);
     EXPECT_EQ(w.pt.y, want.y);
+  }
+}
+
+// A waypoint of the unit as the record a go-to sends: the name in UTF-16
+// within twelve characters, time, kind, icon, depth, the position in link
+// units (within the metre the unit keeps), the other fields 0; and back.
+TEST(KeelarStayvo, AWaypointBecomesALinkRecord) {
+  struct CASE {
+    const char* name;
+    U8 kind;
+    double lat;
+    const char* sent;
+  } cases[] = {{"DOCK", WP_STATUS_PERMANENT, 45.0, "DOCK"},
+               {"TWELVECHARSX", WP_STATUS_TEMPORARY, 45.5, "TWELVECHARS"}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    WAYPOINT w{};
+    strncpy(w.sName, c.name, sizeof w.sName);
+    w.vSetStatus(c.kind);
+    w.u8Icon = 71;
+    w.u16Depth = 346;
+    w.u32DateTime = 4321;
+    const POSITION pos{c.lat, -93.0};
+    (void)nv_DegrToMeter(&pos, &w.pt);
+    GMSG_KELR_U_WAYPOINT g;
+    ASSERT_TRUE(T_KEELAR_bWaypointToGmsg(&w, &g));
+    std::string name;
+    for (size_t i = 0; i < 12 && g.uName[i] != 0; ++i) name += (char)g.uName[i];
+    EXPECT_EQ(name, c.sent);
+    EXPECT_EQ(g.u8status, c.kind);
+    EXPECT_EQ(g.u8icon, 71);
+    EXPECT_EQ(g.u16depth, 346);
+    EXPECT_EQ(g.u32DateTime, 4321u);
+    EXPECT_NEAR(g.s32coordY, c.lat * 6000000.0, 60.0) << "within a metre";
+    EXPECT_NEAR(g.s32coordX, -93.0 * 6000000.0, 60.0);
+    EXPECT_EQ(g.u32commFlags | g.u32UID_H | g.u32UID_L | (U32)g.s32OriginPtX | (U32)g.s32OriginPtY, 0u);
+    // And back: the waypoint the autopilot's record makes.
+    WAYPOINT back;
+    ASSERT_TRUE(T_KEELAR_bGmsgToWaypoint(&g, &back));
+    EXPECT_EQ(strncmp(back.sName, w.sName, 11), 0);
+    EXPECT_LE(std::abs(back.pt.y - w.pt.y), 2);
+    EXPECT_LE(std::abs(back.pt.x - w.pt.x), 2);
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ holds with the store
+namespace {
+
+using namespace navtest;
+
+// A waypoint record at 93 W: latitude in degrees, the flags of the hold.
+GMSG_KELR_U_WAYPOINT Record(const char* name, U8 kind, U8 icon, double lat, U32 flags = 0) {
+  GMSG_KELR_U_WAYPOINT g{};
+  for (size_t i = 0; name[i] != '\0' && i < 12; ++i) g.uName[i] = (UCHAR16)name[i];
+  g.u32DateTime = 1000;
+  g.u8icon = icon;
+  g.u8status = kind;
+  g.s32coordX = -93 * 6000000;
+  g.s32coordY = (S32)(lat * 6000000.0);
+  g.s32OriginPtX = -93 * 6000000;
+  g.s32OriginPtY = 45 * 6000000;
+  g.u32commFlags = flags;
+  return g;
+}
+
+using HANDLER = BOOLEAN (*)(MBOX, GMSG_INFO*, void*, void*);
+void Deliver(HANDLER h, GMSG_KELR_U_WAYPOINT g) {
+  GMSG_INFO info{};
+  info.pStructMsg = &g;
+  ASSERT_TRUE(h(M_KEELAR, &info, nullptr, nullptr));
+}
+
+bool IsWaypoint(const WAYPOINT* w) {
+  return w != nullptr && (w->u8Status() == WP_STATUS_PERMANENT || w->u8Status() == WP_STATUS_TEMPORARY);
+}
+// The waypoints of that name (not the group tree's slots, which share the
+// table).
+U32 Waypoints(const char* name) {
+  U32 n = 0;
+  for (U16 i = 0; i < NAV_WAYPOINTS; ++i) {
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(i);
+    n += IsWaypoint(w) && strncmp(w->sName, name, sizeof w->sName) == 0 ? 1 : 0;
+  }
+  return n;
+}
+void ClearWaypoints() {
+  for (U16 i = 0; i < NAV_WAYPOINTS; ++i)
+    if (IsWaypoint(T_NAV_TWR_pGetWaypoint(i))) (void)T_NAV_bDeleteWaypoint(i, TRUE);
+}
+
+class KeelarHold : public NavFixture {
+ protected:
+  void TearDown() override {
+    KEELAR_vStatusChange(KEELAR_STATUS_DISCONNECTED, 0);
+    Drain();
+    NavFixture::TearDown();
+  }
+  static void Drain() {
+    for (MBOX m : {M_NAV, M_KEELAR, M_MENU})
+      while (void* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
+  }
+};
+
+// A hold the autopilot starts that pauses a navigation: paused and
+// holding at the waypoint stored for it. The unit's own pause pauses
+// whatever the waypoint id it carries, 0 included (a waypoint from before
+// the group tree may have it), where the autopilot's own status change 31
+// with 0 means the pause's end.
+TEST_F(KeelarHold, AHoldThatPausesPausesWhateverItsWaypointsId) {
+  Deliver(&T_KEELAR_bGmsgStartStayvo, Record("HERE", WP_STATUS_TEMPORARY, 5, 45.01, 0x200));
+  const U16 held = T_KEELAR_u16GetStayvoIndex();
+  ASSERT_NE(held, NAV_NONE_ID);
+  EXPECT_TRUE(KEELAR_bIsNavigationPaused());
+  EXPECT_TRUE(KEELAR_bIsStayvoActive());
+  EXPECT_EQ(U32Key("IPSL"), held);
+  char name[13];
+  KEELAR_vGetStayvoWaypointName(name);
+  EXPECT_STREQ(name, "HERE") << "the cursor information's name";
+  for (const U16 id : {(U16)0, (U16)1, held, NAV_NONE_ID}) {
+    SCOPED_TRACE(id);
+    KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_RESUME, 0);
+    ASSERT_FALSE(KEELAR_bIsNavigationPaused()) << "the autopilot's 31 with 0 ends the pause";
+    KEELAR_vPauseForStayvo(id);
+    EXPECT_TRUE(KEELAR_bIsNavigationPaused());
+    EXPECT_TRUE(KEELAR_bIsStayvoActive());
+  }
+  KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_RESUME, 0);
+  EXPECT_FALSE(KEELAR_bIsNavigationPaused());
+  EXPECT_FALSE(KEELAR_bIsStayvoActive());
+  EXPECT_EQ(T_KEELAR_u16GetStayvoIndex(), NAV_NONE_ID);
+  KEELAR_vGetStayvoWaypointName(name);
+  EXPECT_STREQ(name, "");
+}
+
+// The autopilot goes to a spot to hold there: a spot with no waypoint of
+// the unit's gets a temporary one, an identical waypoint is used as it is;
+// either becomes the go-to's target with mode 6. One announced again while
+// navigating changes nothing, a spot beyond the chart's latitudes nothing.
+TEST_F(KeelarHold, GoingToAHoldSpot) {
+  struct CASE {
+    const char* name;
+    bool existing;  // an identical permanent waypoint is stored first
+    bool navigating;
+    U32 flags;
+    double lat;
+    U32 stored;     // waypoints named SPOT stored by the go-to
+    bool goes;
+  } cases[] = {
+      {"new spot", false, false, 0, 45.01, 1, true},
+      {"a waypoint of the unit's", true, false, 0, 45.01, 0, true},
+      {"announced again while navigating", false, true, 0x4000, 45.02, 0, false},
+      {"announced again while not navigating", false, false, 0x4000, 45.02, 1, true},
+      {"beyond the chart", false, false, 0, 85.0, 0, false},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    KEELAR_vStatusChange(KEELAR_STATUS_NAVIGATION_CANCELLED, 0);
+    ClearWaypoints();
+    Drain();
+    const GMSG_KELR_U_WAYPOINT g = Record("SPOT", WP_STATUS_PERMANENT, 9, c.lat, c.flags);
+    U16 mine = NAV_NONE_ID;
+    if (c.existing) {
+      WAYPOINT w;
+      ASSERT_TRUE(T_KEELAR_bGmsgToWaypoint(&g, &w));
+      mine = T_NAV_u16SaveWaypointFromKeelar(&w);
+      ASSERT_NE(mine, NAV_NONE_ID);
+    }
+    if (c.navigating) KEELAR_vStatusChange(KEELAR_STATUS_STAYVO, 0);
+    const U32 before = Waypoints("SPOT");
+    const U32 mode = U32Key("IPMD");
+    Deliver(&T_KEELAR_bGmsgGoToStayvo, g);
+    EXPECT_EQ(Waypoints("SPOT") - before, c.stored);
+    if (!c.goes) {
+      EXPECT_EQ(U32Key("IPMD"), mode);
+      continue;
+    }
+    EXPECT_EQ(U32Key("IPMD"), 6u);
+    const U16 target = T_KEELAR_u16GetStayvoIndex();
+    ASSERT_NE(target, NAV_NONE_ID);
+    if (c.existing) EXPECT_EQ(target, mine);
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(target);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->u8Status(), c.existing ? WP_STATUS_PERMANENT : WP_STATUS_TEMPORARY);
+    EXPECT_EQ(U32Key("IDWP"), target) << "the navigation goes to it";
+  }
+}
+
+// The hold's waypoint kept (status change 5): permanent, in the default
+// group, and no longer deleted or made temporary again at the hold's end,
+// whether stored for the hold or one of the unit's made permanent for it.
+TEST_F(KeelarHold, TheHoldsWaypointKept) {
+  for (const bool found : {false, true}) {
+    SCOPED_TRACE(found ? "a temporary waypoint of the unit's" : "stored for the hold");
+    ClearWaypoints();
+    const GMSG_KELR_U_WAYPOINT g = Record("KEEP", WP_STATUS_TEMPORARY, 5, 45.03);
+    if (found) {
+      WAYPOINT w;
+      ASSERT_TRUE(T_KEELAR_bGmsgToWaypoint(&g, &w));
+      ASSERT_NE(T_NAV_u16SaveWaypointFromKeelar(&w), NAV_NONE_ID);
+    }
+    Deliver(&T_KEELAR_bGmsgStartStayvo, g);
+    const U16 held = T_KEELAR_u16GetStayvoIndex();
+    ASSERT_NE(held, NAV_NONE_ID);
+    KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_SAVE, 0);
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(held);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->u8Status(), WP_STATUS_PERMANENT);
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInGroup(T_NAV_GROUP_DATA_nGetDefaultGroup(), held, nullptr));
+    KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_CANCEL, 0);
+    w = T_NAV_TWR_pGetWaypoint(held);
+    ASSERT_NE(w, nullptr) << "not deleted at the end";
+    EXPECT_EQ(w->u8Status(), WP_STATUS_PERMANENT);
+    EXPECT_EQ(w->u8Icon, 5) << "its own icon back";
+    Drain();
   }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "overlay_rig.h"
+#include "source/autopilot/t_keelar_stayvo.h"
+#include "source/lsvc/lsvc.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/navoverlay/t_nav_infobox.h"
@@ -42,11 +44,9 @@ FOURCHARID Key(const char* k) { return MAKE_FOURCHARID(k[0], k[1], k[2], k[3]); 
 
 // Switches of the neighbours the boxes ask.
 BOOLEAN g_bRadar = FALSE, g_bPaused = FALSE;
-U16 g_u16Stayvo = 0xFFFF;
 std::string g_sActive;
 BOOLEAN bRadarFake(void) { return g_bRadar; }
 BOOLEAN bPausedFake(void) { return g_bPaused; }
-U16 u16StayvoFake(void) { return g_u16Stayvo; }
 // The autopilot's text: 12 characters at most, unterminated when full.
 void vActiveFake(char* pcText) { std::strncpy(pcText, g_sActive.c_str(), 12); }
 
@@ -59,11 +59,9 @@ class InfoBoxes : public OverlayRig {
     OverlayRig::SetUp();
     g_bRadar = FALSE;
     g_bPaused = FALSE;
-    g_u16Stayvo = 0xFFFF;
     g_sActive.clear();
     T_RADAR_bIsMyRadarInfoView_Install(&bRadarFake);
     T_KEELAR_bIsNavigationPaused_Install(&bPausedFake);
-    T_KEELAR_u16GetStayvoIndex_Install(&u16StayvoFake);
     T_KEELAR_vGetActiveStr_Install(&vActiveFake);
     T_INFO_vLoadInfoColors(0);
     T_INFO_vSetAlpha(0);
@@ -91,7 +89,6 @@ class InfoBoxes : public OverlayRig {
     // The route travelled: the boat towards HARBOUR, then ISLANDS.
     wpNext = AddWaypoint("HARBOUR", At(300, 300), 3);
     wpEnd = AddWaypoint("ISLANDS", At(900, 900), 7);
-    wpHold = AddWaypoint("ROCKPILE", At(-300, 200), 12);
     s_CurrentRoute.vSetCount(2);
     s_CurrentRoute.anWaypoint[0] = wpNext;
     s_CurrentRoute.anWaypoint[1] = wpEnd;
@@ -100,13 +97,13 @@ class InfoBoxes : public OverlayRig {
     PLATFORM_vTestClockDisable();
     T_RADAR_bIsMyRadarInfoView_Install(nullptr);
     T_KEELAR_bIsNavigationPaused_Install(nullptr);
-    T_KEELAR_u16GetStayvoIndex_Install(nullptr);
+    T_KEELAR_vCancelNavigationPause();
     T_KEELAR_vGetActiveStr_Install(nullptr);
     OverlayRig::TearDown();
   }
 
  public:
-  U16 wpNext = 0xFFFF, wpEnd = 0xFFFF, wpHold = 0xFFFF;
+  U16 wpNext = 0xFFFF, wpEnd = 0xFFFF;
 
   static void Put(const char (&k)[5], U32 v, DATA_TYPE t) {
     H_DATABASE_bUpdateEverythingU32(FCID(k), v, P_NORMAL, t, nullptr, DB_NO_TIMEOUT);
@@ -137,6 +134,24 @@ class InfoBoxes : public OverlayRig {
   void Autopilot(U32 mode) {
     Set("IPNO", TRUE);
     Put("IPMD", mode, D_UNKNOWN);
+  }
+  // The autopilot holds position at a waypoint it brings, ROCKPILE with
+  // icon 12, which the unit stores and shows as the held one.
+  static void Hold() {
+    GMSG_KELR_U_WAYPOINT g{};
+    const char* name = "ROCKPILE";
+    for (size_t i = 0; name[i] != '\0'; ++i) g.uName[i] = (UCHAR16)name[i];
+    g.u8status = WP_STATUS_PERMANENT;
+    g.u8icon = 12;
+    g.s32coordY = 44 * 6000000 + 3000000;
+    g.s32coordX = -87 * 6000000 - 1500000;
+    GMSG_INFO info{};
+    info.pStructMsg = &g;
+    ASSERT_TRUE(T_KEELAR_bGmsgStartStayvo(M_KEELAR, &info, nullptr, nullptr));
+    while (void* p = L_MBOX_Receive(M_KEELAR)) H_MEMORY_vDumpMail(p);
+    ASSERT_NE(T_KEELAR_u16GetStayvoIndex(), 0xFFFF);
+    // Held for an hour since (the hold's start set the elapsed time to 0).
+    PutS("IETM", 3725, D_TIME);
   }
 
   // The twelve boxes, four to a row, each in a cell of the readout row's
@@ -202,7 +217,7 @@ TEST_F(InfoBoxes, TwelveBoxesInEachState) {
       {"stayvo",
        [](InfoBoxes& t) {
          t.Autopilot(3);
-         g_u16Stayvo = t.wpHold;
+         t.Hold();
        }},
       // 24-hour time: "--" as the marker; an invalid position in the blink's
       // off half: its box without lines.
@@ -310,7 +325,7 @@ TEST_F(InfoBoxes, SteeredToName) {
       {"position hold",
        [](InfoBoxes& t) {
          t.Autopilot(3);
-         g_u16Stayvo = t.wpHold;
+         t.Hold();
        },
        FALSE, "ROCKPILE", 12},
       {"position hold without a waypoint", [](InfoBoxes& t) { t.Autopilot(3); }, FALSE, "(old)", -1},

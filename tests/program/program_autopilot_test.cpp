@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,9 +21,13 @@
 #include "source/core/dd_key.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/own_address.h"
+#include "tests/support/program_run.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/slp_probe.h"
+#include "tests/support/sonar_standin.h"
+#include "tests/support/start_keys.h"
 #include "tests/support/sd_card.h"
 #include "tests/support/unit_session.h"
 
@@ -374,7 +379,8 @@ TEST(ProgramAutopilot, RecordedTracksAreStoredSentBackAndDeleted) {
 // the unit (shown with the position-hold icon for the hold, its own icon
 // back after), and at a temporary one of the unit (made permanent for the
 // hold, deleted after). A hold announced again during a hold is answered
-// and changes nothing.
+// and changes nothing. A go-to a hold spot, the hold's waypoint kept, and
+// the lockouts' changes of whether the unit may steer.
 TEST(ProgramAutopilot, PositionHoldMarksItsWaypointAndTidiesUpAfter) {
   CUnitSession unit;
   const STARTED started = StartUnit(unit);
@@ -413,6 +419,34 @@ TEST(ProgramAutopilot, PositionHoldMarksItsWaypointAndTidiesUpAfter) {
   ASSERT_TRUE(sim.Say("status-change 6 0"));
   ASSERT_TRUE(unit.WaitForLine("KEELAR: waypoint " + here + " of the hold deleted", kAnswerMs)) << unit.Output();
   EXPECT_EQ(unit.Output().find("KEELAR: waypoint " + here + " has icon"), std::string::npos) << unit.Output();
+
+  // A go-to a hold spot (a temporary waypoint stored for it), the hold on
+  // arrival, its waypoint kept by the autopilot's save: not deleted after.
+  ASSERT_TRUE(sim.Say("go-hold SPOT 1 9 45.04"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received GOTO_SV_ACK SPOT result 1")) << sim.Log();
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: going to a position hold at waypoint ", kAnswerMs)) << unit.Output();
+  const std::string spot = After(unit.Output(), "going to a position hold at waypoint ").substr(0, 6);
+  EXPECT_NE(unit.Output().find("waypoint " + spot + ", stored for it"), std::string::npos) << unit.Output();
+  ASSERT_TRUE(sim.Say("hold SPOT 1 9 45.04"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: position hold at \"SPOT\", waypoint " + spot + " kind 1 icon 71", kAnswerMs))
+      << unit.Output();
+  ASSERT_TRUE(sim.Say("status-change 5 0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: waypoint " + spot + " of the position hold kept", kAnswerMs)) << unit.Output();
+  ASSERT_TRUE(sim.Say("status-change 6 0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: waypoint " + spot + " has icon 9 again", kAnswerMs)) << unit.Output();
+  // (The slot may have held the first hold's waypoint, deleted before.)
+  const size_t kept = unit.Output().find("KEELAR: waypoint " + spot + " of the position hold kept");
+  EXPECT_EQ(unit.Output().find("KEELAR: waypoint " + spot + " of the hold deleted", kept), std::string::npos)
+      << unit.Output();
+
+  // Navigation by the autopilot not allowed in a lockout, allowed after:
+  // each change told to the autopilot (none at the connection, which is
+  // the start-up exchange).
+  EXPECT_EQ(sim.Log().find("received CONFIG_ITEM IPNE"), std::string::npos) << sim.Log();
+  ASSERT_TRUE(sim.Say("status-change 34 1"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received CONFIG_ITEM IPNE 0")) << sim.Log();
+  ASSERT_TRUE(sim.Say("status-change 34 0"));
+  ASSERT_TRUE(SimLogged(unit, sim, "received CONFIG_ITEM IPNE 1")) << sim.Log();
 }
 
 // A part of the screen (x, top row, width, height) and its golden picture.
@@ -491,6 +525,76 @@ TEST(ProgramAutopilot, SystemStatusListsTheConnectedAutopilotWithItsVersion) {
     if (!gone) (void)unit.WaitForLine("\x01", 200);
   }
   EXPECT_TRUE(gone) << "the note still shows";
+}
+
+// Normal operation with a transducer and no GPS: the notes are timed all
+// the same, so "Keelar Connected" goes after its five seconds (the
+// one-second timer used to wait for a GPS that never came, and the note
+// stayed).
+TEST(ProgramAutopilot, NotesGoAfterTheirTimeInNormalOperationWithoutAGps) {
+  CProgram program;
+  const OWN_ADDRESS address = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
+  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
+  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
+                             "depth 12\npresent yes\nseed 5\nbattery 275\n");
+  std::unique_ptr<CAutopilot> sim;
+  const std::string log = program.HostRoot() + "/../autopilot.log";
+  bool cleared = false;
+  const RESULT r = program.Run(
+      {"quit_sec", "90"}, 100000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
+        if (out.find("STARTUP: run system: state 3") == std::string::npos) return true;
+        if (!sim) sim = std::make_unique<CAutopilot>(log, address, "2.1");
+        if (out.find("alarm: cleared \"Keelar Connected\"") == std::string::npos) return true;
+        cleared = true;
+        kill(pid, SIGTERM);
+        return false;
+      }));
+  EXPECT_TRUE(cleared) << sDescribe(r) << (sim ? sim->Log() : std::string());
+  EXPECT_NE(r.out.find("alarm: showing \"Keelar Connected\""), std::string::npos);
+  EXPECT_EQ(r.out.find("NAV: GPS detected"), std::string::npos) << "no GPS in this run";
+}
+
+// A recording of the unit's own through the menus: an autopilot that cannot
+// record (command lockout) is connected; "Record Sternix" in the
+// Accessories tab starts the recording ST0001 on the unit, "Stop Recording
+// Sternix" takes its place and asks "Save Current Sternix?"; the right key
+// answers yes and the track is stored with SIID counted on.
+TEST(ProgramAutopilot, ARecordingOfTheUnitsOwnThroughTheMenus) {
+  CProgram program;
+  const OWN_ADDRESS address = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
+  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
+  const std::string fifo = program.HostRoot() + "/dev/input/event0";
+  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
+  mkfifo(fifo.c_str(), 0600);
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  std::unique_ptr<CAutopilot> sim;
+  const std::string log = program.HostRoot() + "/../autopilot.log";
+  CKeyWalk walk(fifo);
+  walk.Until("NAV: GPS detected")
+      .Then([&](const std::string&) { sim = std::make_unique<CAutopilot>(log, address, "2.1"); })
+      .Until("KEELAR: authenticated")
+      .Then([&](const std::string&) { (void)sim->Say("status-change 34 1"); })
+      .Until("KEELAR: navigation by the autopilot not allowed")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("Record Sternix")
+      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: recording ST0001 on the unit")
+      .Row("Stop Recording Sternix")
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: recording \"ST0001\" of ");
+  bool done = false;
+  const RESULT r = program.Run(
+      {"quit_sec", "150"}, 170000, 0,
+      TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); }, walk,
+                     &done));
+  ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage() << (sim ? sim->Log() : std::string());
+  const std::string saved = TEST_sLastAfter(r.out, "KEELAR: recording \"ST0001\" of ");
+  EXPECT_NE(saved.find("SIID 1"), std::string::npos) << saved;
+  EXPECT_EQ(r.out.find("received COMMAND 13"), std::string::npos);
+  EXPECT_EQ(sim->Log().find("received COMMAND 13"), std::string::npos) << "not asked of the autopilot";
 }
 
 }  // namespace
