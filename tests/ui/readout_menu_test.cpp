@@ -351,14 +351,7 @@ TEST_F(ReadoutMenus, AKeyActsOnASelectorRegisteredAgainJustBeforeIt) {
   (void)U_MENU_bUnregisterSubMenuItem(selectReadouts, readout1);
   (void)U_MENU_bRegisterSubMenuSelectorMenu(readout1, selectReadouts, nullptr, MENU_PRIORITY_0, FCID("SC55"),
                                             (U32)n + 1, s_apChoices, s_au32Values, M_BASIC);
-  MSG_KEY_CHANGE* east = (MSG_KEY_CHANGE*)H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE));
-  memset(east, 0, sizeof *east);
-  east->Header.Cmd = CMD_ID_KEY_CHANGE;
-  east->key = KEY_MASK_CURSOR;
-  east->state = KEY_DOWN;
-  east->count = 1;
-  east->cursor = CURSOR_EAST;
-  ASSERT_EQ(L_MBOX_Send(M_MENU, east, 1, 0), lsSUCCESS);
+  menutest::SendKey(KEY_MASK_CURSOR, KEY_DOWN, 1, CURSOR_EAST);
   L_MUTEX_Unlock(RES_MENU);
   menutest::Sync();
   EXPECT_EQ(Fetch(FCID("SC55")), FCID("BWTR")) << "the key stepped the selector as registered last";
