@@ -443,7 +443,7 @@ void vUnitsChanged(UNIT_TYPE eNew) {
 }
 
 // ------------------------------------------------------------ network slots
-void vSetNetworkSource(U32 slot, U32 value) {
+void T_TEMP_vSetNetworkSource(U32 slot, U32 value) {
   if (!s_bNetworkFound || slot < SENSOR_TEMP1 || slot > SENSOR_TEMP4) return;
   TEMP_SENSOR_CONTROL& s = s_aSlots[slot];
   s.u32NetworkSource = value;
@@ -531,7 +531,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
   } else if (key == FCID("IERD")) {
     T_TEMP_SetupNetworkInterface();
   } else if (key == FCID("SNT1") || key == FCID("SNT2") || key == FCID("SNT3") || key == FCID("SNT4")) {
-    vSetNetworkSource(SENSOR_TEMP1 + (U32)((key & 0xFF) - '1'), m->dbValue.u32Val);
+    T_TEMP_vSetNetworkSource(SENSOR_TEMP1 + (U32)((key & 0xFF) - '1'), m->dbValue.u32Val);
   }
 }
 
@@ -708,7 +708,8 @@ void T_TEMP_vUpdateNetworkTempMenus(U32 u32Count, BOOLEAN bReinitialise) {
     vRegisterLocalAlarms();
     s_u32NetworkTempCount = 0;
     static const FOURCHARID s_aSources[4] = {FCID("SNT1"), FCID("SNT2"), FCID("SNT3"), FCID("SNT4")};
-    for (U32 i = 0; i < 4; ++i) vSetNetworkSource(SENSOR_TEMP1 + i, ACC_u32Fetch(s_aSources[i], NO_SOURCE));
+    for (U32 i = 0; i < 4; ++i)
+      T_TEMP_vSetNetworkSource(SENSOR_TEMP1 + i, ACC_u32Fetch(s_aSources[i], NO_SOURCE));
   }
   if (s_bNetworkFound && n > s_u32NetworkTempCount) {
     for (U32 slot = SENSOR_TEMP1 + s_u32NetworkTempCount; slot <= SENSOR_TEMP1 + n - 1; ++slot) {
@@ -733,6 +734,8 @@ void T_TEMP_vUpdateNetworkTempMenus(U32 u32Count, BOOLEAN bReinitialise) {
 void T_TEMP_vNetworkReading(U32 u32Slot, F32 fCelsius) {
   if (u32Slot < SENSOR_TEMP1 || u32Slot > SENSOR_TEMP4 || !isfinite(fCelsius)) return;
   TEMP_SENSOR_CONTROL& s = s_aSlots[u32Slot];
+  if (!s.bSensorFound && fCelsius > LOW_LIMIT && fCelsius < HIGH_LIMIT)
+    log_me("TEMP: network sensor %u found at %.2f C", (unsigned)(u32Slot - SENSOR_TEMP1 + 1), (double)fCelsius);
   s.bSensorFound = TRUE;
   vPublish(s, fCelsius, s_bPointOfSale);
 }

@@ -27,10 +27,10 @@ constexpr U32 REMOVALS_PER_DISCONNECT = 4;
 constexpr U32 SERVICE_SEL_TEMP1 = 5;
 constexpr U32 DIA_TEMP1_SOURCE_LOST = 15;
 
-BOOLEAN s_abUsingNetworkServer[SERVERS];
+BOOLEAN usingNetworkServer[SERVERS];
 GMSG_ADDRESS s_aServerAddress[SERVERS];
-U32 s_au32ServerMonitor[SERVERS] = {SERVER_MONITOR_INVALID, SERVER_MONITOR_INVALID, SERVER_MONITOR_INVALID,
-                                    SERVER_MONITOR_INVALID};
+U32 s_s32ServerMonitorHandle[SERVERS] = {SERVER_MONITOR_INVALID, SERVER_MONITOR_INVALID,
+                                         SERVER_MONITOR_INVALID, SERVER_MONITOR_INVALID};
 NetworkDestinationsType* s_pDestinations = nullptr;
 U32 s_u32SendConsecutiveErrorCount = 0;
 bool s_bSetUp = false;
@@ -54,7 +54,7 @@ const GMSG_MAP_INFO s_TEMP_MsgMapInfo[] = {
 };
 
 void vMonitorActive(U32 i, BOOLEAN bActive) {
-  if (s_au32ServerMonitor[i] != SERVER_MONITOR_INVALID) U_SERVER_MONITOR_vSetActive(s_au32ServerMonitor[i], bActive);
+  if (s_s32ServerMonitorHandle[i] != SERVER_MONITOR_INVALID) U_SERVER_MONITOR_vSetActive(s_s32ServerMonitorHandle[i], bActive);
 }
 
 void vPost(void* m) {
@@ -82,12 +82,12 @@ void vSendLost(U32 i, U32 u32Reason) {
 }
 
 void vUnregisterForNetworkData(U32 i, U32 u32UserData) {
-  if (!s_abUsingNetworkServer[i]) return;
+  if (!usingNetworkServer[i]) return;
   const tempRequestDataType body{0, u32UserData};
   if (U_GMSG_bSendMsgNoWait(M_WTEMP, &s_aServerAddress[i], GMSG_ID_TEMP_REQUEST_DATA, &DT_TEMP_REQUEST_DATA, &body,
                             GMSG_NO_TOKEN, 0)) {
     log_me("T_TEMP_vUnregisterForNetworkData: U_GMSG_bSendMsgNoReply OK!\n");
-    s_abUsingNetworkServer[i] = FALSE;
+    usingNetworkServer[i] = FALSE;
   } else {
     log_me("T_TEMP_vUnregisterForNetworkData: U_GMSG_bSendMsgNoReply failed!\n");
   }
@@ -112,16 +112,16 @@ void vRegisterForNetworkData(const NETWORK_REGISTER_4DATA_MESSAGE* m) {
   if (!U_GMSG_bSendMsgNoReply(M_WTEMP, &s_aServerAddress[i], GMSG_ID_TEMP_REQUEST_DATA, &DT_TEMP_REQUEST_DATA, &body,
                               GMSG_NO_TOKEN)) {
     log_me("T_TEMP_bRegisterForNetworkData: dest address %x U_GMSG_bSendMsgNoReply failed!\n", (unsigned)m->ip);
-    s_abUsingNetworkServer[i] = FALSE;
+    usingNetworkServer[i] = FALSE;
     vMonitorActive(i, FALSE);
     vSendLost(i, CONNECTION_LOST_REG_FAILED);
     return;
   }
   log_me("T_TEMP_bRegisterForNetworkData: dest address %x U_GMSG_bSendMsgNoReply OK!\n", (unsigned)m->ip);
-  s_abUsingNetworkServer[i] = TRUE;
-  if (s_au32ServerMonitor[i] != SERVER_MONITOR_INVALID) {
-    U_SERVER_MONITOR_vSetServerAddress(s_au32ServerMonitor[i], &s_aServerAddress[i]);
-    U_SERVER_MONITOR_vSetActive(s_au32ServerMonitor[i], TRUE);
+  usingNetworkServer[i] = TRUE;
+  if (s_s32ServerMonitorHandle[i] != SERVER_MONITOR_INVALID) {
+    U_SERVER_MONITOR_vSetServerAddress(s_s32ServerMonitorHandle[i], &s_aServerAddress[i]);
+    U_SERVER_MONITOR_vSetActive(s_s32ServerMonitorHandle[i], TRUE);
   }
   vSendConnect(i);
 }
@@ -135,8 +135,8 @@ struct PEER_MESSAGE {
 
 void vHandlePeerDisconnect(const GMSG_ADDRESS& a, bool bServerTimeout) {
   for (U32 i = 0; i < SERVERS; ++i) {
-    if (!s_abUsingNetworkServer[i] || !GMSG_bAddressEqual(&s_aServerAddress[i], &a)) continue;
-    s_abUsingNetworkServer[i] = FALSE;
+    if (!usingNetworkServer[i] || !GMSG_bAddressEqual(&s_aServerAddress[i], &a)) continue;
+    usingNetworkServer[i] = FALSE;
     vMonitorActive(i, FALSE);
     if (bServerTimeout) {
       vSendLost(i, CONNECTION_LOST_TIMEOUT);
@@ -171,8 +171,8 @@ void T_TEMP_SetupNetworkInterface(void) {
   s_bSetUp = true;
   if (s_pDestinations == nullptr) s_pDestinations = U_NETWORKDEST_pvNew();
   for (U32 i = 0; i < SERVERS; ++i) {
-    if (s_au32ServerMonitor[i] == SERVER_MONITOR_INVALID) s_au32ServerMonitor[i] = U_SERVER_MONITOR_u32Allocate();
-    const U32 h = s_au32ServerMonitor[i];
+    if (s_s32ServerMonitorHandle[i] == SERVER_MONITOR_INVALID) s_s32ServerMonitorHandle[i] = U_SERVER_MONITOR_u32Allocate();
+    const U32 h = s_s32ServerMonitorHandle[i];
     if (h == SERVER_MONITOR_INVALID) continue;
     U_SERVER_MONITOR_vSetUserName(h, s_apcMonitorNames[i]);
     U_SERVER_MONITOR_vSetMailbox(h, M_WTEMP);
@@ -252,13 +252,13 @@ BOOLEAN T_TEMP_bHandleDataRecieve(MBOX, GMSG_INFO* pInfo, void*, void*) {
     log_me("T_TEMP_bHandleDataRecieve: arrayIndex out of range!\n");
     return TRUE;
   }
-  if (s_au32ServerMonitor[i] != SERVER_MONITOR_INVALID) U_SERVER_MONITOR_vReceivedMessage(s_au32ServerMonitor[i]);
+  if (s_s32ServerMonitorHandle[i] != SERVER_MONITOR_INVALID) U_SERVER_MONITOR_vReceivedMessage(s_s32ServerMonitorHandle[i]);
   T_TEMP_vNetworkReading(SENSOR_TEMP1 + i, d->fTempCelsius);
   return TRUE;
 }
 
 BOOLEAN T_TEMP_bUsingNetworkServer(U32 u32Index) {
-  return u32Index < SERVERS ? s_abUsingNetworkServer[u32Index] : FALSE;
+  return u32Index < SERVERS ? usingNetworkServer[u32Index] : FALSE;
 }
 
 U32 T_TEMP_u32NetworkDestinationCount(void) {
@@ -269,7 +269,7 @@ U32 T_TEMP_u32NetworkDestinationCount(void) {
 }
 
 void T_TEMP_vResetNetworkState(void) {
-  memset(s_abUsingNetworkServer, 0, sizeof s_abUsingNetworkServer);
+  memset(usingNetworkServer, 0, sizeof usingNetworkServer);
   memset(s_aServerAddress, 0, sizeof s_aServerAddress);
   if (s_pDestinations != nullptr) U_NETWORKDEST_pvFree(s_pDestinations);
   s_pDestinations = U_NETWORKDEST_pvNew();

@@ -4,6 +4,8 @@
 // the layers' drawing in the layout module.
 #include <string.h>
 
+#include <deque>
+
 #include "source/common/menu_types.h"
 #include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
@@ -555,6 +557,60 @@ void vTaskStart(void) {
   (void)H_DATABASE_bUpdateEverythingU32(KEY_CMNU, NO_MENU, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
 
+// A registration or withdrawal of a tab, menu or item (not an activation).
+bool bRegistration(CMD_ID eCmd) {
+  switch (eCmd) {
+    case CMD_ID_REGISTER_MENU_TAB:
+    case CMD_ID_REGISTER_MENU_ITEM:
+    case CMD_ID_REGISTER_SUB_MENU:
+    case CMD_ID_REGISTER_HOT_MENU:
+    case CMD_ID_REGISTER_INFO_MENU:
+    case CMD_ID_REGISTER_FLOATING_MENU:
+    case CMD_ID_UNREGISTER_FLOATING_MENU:
+    case CMD_ID_REGISTER_FLOATING_MENU_ITEM:
+    case CMD_ID_UNREGISTER_SINGLE_CENTERED_MENU:
+    case CMD_ID_REGISTER_SINGLE_CENTERED_MENU_ITEM:
+    case CMD_ID_UNREGISTER_MENU_TAB:
+    case CMD_ID_UNREGISTER_MENU_ITEM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void vServe(void* pMsg) {
+  L_MUTEX_LockWait(RES_MENU);
+  vHandleMessage((const GENERIC_MESSAGE*)pMsg);
+  L_MUTEX_Unlock(RES_MENU);
+  H_MEMORY_vDumpMail(pMsg);
+}
+
+// Serves what the mailbox holds. Keys come at a higher message priority
+// than registrations, so a key can overtake a registration sent before it
+// (a readout selector rebuilt just as its menu is opened or stepped): a key
+// is served only after the registrations queued with it, so that it acts on
+// the menus as last registered. Everything else keeps its order.
+void vServeMailbox(void) {
+  std::deque<void*> queued;
+  for (;;) {
+    while (void* pMsg = L_MBOX_Receive(M_MENU)) queued.push_back(pMsg);
+    if (queued.empty()) return;
+    void* pMsg = queued.front();
+    queued.pop_front();
+    if (((const GENERIC_MESSAGE*)pMsg)->Cmd == CMD_ID_KEY_CHANGE) {
+      for (auto it = queued.begin(); it != queued.end();) {
+        if (!bRegistration(((const GENERIC_MESSAGE*)*it)->Cmd)) {
+          ++it;
+          continue;
+        }
+        vServe(*it);
+        it = queued.erase(it);
+      }
+    }
+    vServe(pMsg);
+  }
+}
+
 }  // namespace
 
 S32* T_MENU_ps32TopOfKind(ACTIVE_MENU eKind) { return ps32TopOfKind(eKind); }
@@ -966,12 +1022,7 @@ void T_MENU_vTask(void) {
       vExitTimerFired();
       L_MUTEX_Unlock(RES_MENU);
     } else if (fired == SEMA_MBOX_MENU) {
-      while (void* pMsg = L_MBOX_Receive(M_MENU)) {
-        L_MUTEX_LockWait(RES_MENU);
-        vHandleMessage((const GENERIC_MESSAGE*)pMsg);
-        L_MUTEX_Unlock(RES_MENU);
-        H_MEMORY_vDumpMail(pMsg);
-      }
+      vServeMailbox();
     } else if (fired == SEMA_MBOX_SYSTIME_EDIT) {
       // Keys of the date and time dialog.
       while (void* pMsg = L_MBOX_Receive(M_SYSTIME_EDIT)) {

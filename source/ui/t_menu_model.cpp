@@ -497,6 +497,9 @@ BOOLEAN T_MENU_bInsertItem(MENU_ITEM** ppFirst, MENU_ITEM** ppLast, MENU_ITEM* p
     T_MENU_vUpdateDisplayStrings(p, FALSE);
     return FALSE;
   }
+  // Its value and choice as its key holds them now: a key may act on it
+  // before any layer has drawn it.
+  T_MENU_vUpdateDisplayStrings(pNew, FALSE);
   pNew->pNextMenu = nullptr;
   MENU_ITEM* pFirst = *ppFirst;
   if (pFirst == nullptr) {

@@ -142,8 +142,10 @@ void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress) {
     snprintf(d.sText2, sizeof d.sText2, "%s", Turn_Off[lang]);
     s_bNoSourceActive[t] = TRUE;
   } else if (others == 1) {
+    // The unit a yes chooses: not this unit's own sonar entry, which is
+    // passed over without a transducer but may come first in the list.
     const NETSOURCE_ITEM* e = T_ETHERNET_psListHead((U8)t);
-    while (e != nullptr && e->bGrayed) e = e->pNextItem;
+    while (e != nullptr && (e->bGrayed || (e->id & ID_MASK) != (d.u32UniqueID & ID_MASK))) e = e->pNextItem;
     vNamedQuestion(d.sText2, sizeof d.sText2, Net_Switch_To_Named_Unit[lang], e != nullptr ? e->sourceName : "");
   } else {
     snprintf(d.sText2, sizeof d.sText2, "%s", Net_Switch_To_Different_Source[lang]);

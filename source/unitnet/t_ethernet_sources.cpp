@@ -414,6 +414,7 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
       if (match != ETH_DIFFERENT) break;
     }
     if (s == nullptr) {
+      log_me("ETHERNET: tab %u source %06X listed \"%s\" \"%s\"", tab, n->id & ID_MASK, n->col3Str, n->col4Str);
       vInsert(s_aMenus[tab], n);
       ++s_aMenus[tab].numMenuItems;
       inserted = true;
@@ -441,6 +442,8 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
       ETHERNET_vMenuItemReplaced(s, n);
       if (strncmp(s->sourceName, n->sourceName, 13) != 0)
         log_me("ETHERNET: tab %u source %06X named \"%s\"", tab, n->id & ID_MASK, n->sourceName);
+      if (strcmp(s->col3Str, n->col3Str) != 0 || strcmp(s->col4Str, n->col4Str) != 0)
+        log_me("ETHERNET: tab %u source %06X now \"%s\" \"%s\"", tab, n->id & ID_MASK, n->col3Str, n->col4Str);
       const bool wasChosen = s->bSelected, wasGrey = s->bGrayed;
       delete s;
       if (!n->bGrayed && wasChosen) T_ETHERNET_vSaveNetSource((U8)tab);

@@ -24,6 +24,7 @@
 #include "../support/gps_relay.h"
 #include "../support/own_address.h"
 #include "../support/program_run.h"
+#include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
 #include "source/platform/host/host_png.h"
@@ -49,25 +50,6 @@ bool bReadRow(const std::string& path, std::vector<U16>* pRow) {
   return true;
 }
 
-std::string Line(const std::string& body) {
-  unsigned char sum = 0;
-  for (char c : body) sum ^= (unsigned char)c;
-  char tail[8];
-  snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
-
-std::string PortZero(const std::string& cwd) {
-  std::ifstream in(cwd + "/serial_ports");
-  int port = -1;
-  std::string device, pty;
-  while (in >> port >> device >> pty) {
-    if (port == 0) return pty;
-  }
-  return "";
-}
-
-
 TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   CProgram a, b;
   const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
@@ -89,19 +71,7 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   // time, from 48 07.038 N to 48 07.057 N; the receiver then repeats its
   // last fix, for five minutes in all.
   const std::string log = a.HostRoot() + "/../gps.log";
-  {
-    std::ofstream out(log);
-    for (int fix = 0; fix < 600; ++fix) {
-      const int at = fix < 20 ? fix : 19;
-      char body[128];
-      snprintf(body, sizeof body, "GPGGA,12%02d%02d,4807.%03d,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", fix / 120,
-               fix / 2 % 60, 38 + at);
-      out << Line(body);
-      snprintf(body, sizeof body, "GPRMC,12%02d%02d,A,4807.%03d,N,01131.000,E,5.0,0.0,120326,,", fix / 120,
-               fix / 2 % 60, 38 + at);
-      out << Line(body);
-    }
-  }
+  TEST_vWriteNorthboundGpsLog(log);
   const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
   std::vector<U16> golden;
   if (!bUpdate) {
@@ -119,7 +89,7 @@ TEST(ProgramGpsShare, ClientFollowsTheServersGpsAndAKilledClientIsDropped) {
   RESULT ra, rb;
   auto pollA = [&](pid_t pid, const std::string& out) {
     if (!relay && Has(out, "NMEA: running in system state 3") && Has(out, "UART: port 0 taken over by task 19")) {
-      relay = std::make_unique<CGpsRelay>(log, PortZero(a.HostRoot() + "/../cwd"), 0.25);
+      relay = std::make_unique<CGpsRelay>(log, TEST_sSerialPty(a.HostRoot() + "/../cwd", 0), 0.25);
     }
     // Dropped: by the failed sends or by the lost connection; then a few
     // seconds more show that nothing is sent to it any longer.

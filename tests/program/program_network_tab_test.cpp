@@ -7,20 +7,27 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../support/golden.h"
+#include "../support/gps_relay.h"
 #include "../support/key_walk.h"
 #include "../support/own_address.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
+#include "../support/seed_store.h"
+#include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
+#include "source/base/types.h"
 #include "source/common/view_types.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +59,16 @@ std::vector<U16> SizedDialogBox(const std::vector<U16>& px) {
   while (left > 0 && px[row + left - 1] == fill) --left;
   while (right < 799 && px[row + right + 1] == fill) ++right;
   return Area(px, left, 253, right, 347);
+}
+// Screens showing a source dialog: each dialog box against its golden
+// picture.
+void ExpectDialogsMatch(const std::vector<std::pair<const std::vector<U16>*, const char*>>& shots) {
+  for (const auto& [px, name] : shots) {
+    const std::vector<U16> box = SizedDialogBox(*px);
+    ASSERT_FALSE(box.empty()) << name;
+    const int w = (int)(box.size() / 95);
+    ExpectMatchesGolden(box.data(), w, 95, w, name);
+  }
 }
 // The middle of the "Save Changes?" box, inside its frame.
 std::vector<U16> ConfirmBox(const std::vector<U16>& px) { return Area(px, 300, 253, 500, 347); }
@@ -298,16 +315,8 @@ TEST(ProgramNetworkTab, ASourceChosenInTheTableAndLostOffersTheUnitsOwn) {
       TEST_WalkAfter([&](const std::string& out, long long now) { return restart.bStep(out, now); }, again,
                      &doneAgain));
   ASSERT_TRUE(doneAgain) << sDescribe(second) << "\n" << restart.sStage() << "; " << again.sStage();
-  const struct {
-    std::vector<U16> px;
-    const char* name;
-  } shots[] = {{SizedDialogBox(dialog), "network/program_lost_2d_switch_to_local"},
-               {SizedDialogBox(notFound), "network/program_not_found_2d_switch_to_local"}};
-  for (const auto& s : shots) {
-    ASSERT_FALSE(s.px.empty()) << s.name;
-    const int w = (int)(s.px.size() / 95);
-    ExpectMatchesGolden(s.px.data(), w, 95, w, s.name);
-  }
+  ExpectDialogsMatch({{&dialog, "network/program_lost_2d_switch_to_local"},
+                      {&notFound, "network/program_not_found_2d_switch_to_local"}});
 }
 
 // The source table's temperature tab in the running unit: east from the
@@ -345,6 +354,145 @@ TEST(ProgramNetworkTab, TheTemperatureTabListsTheUnitsOwnSensors) {
   const std::vector<U16> table = Table(temperatures);
   ASSERT_EQ(table.size(), 634u * 478u);
   ExpectMatchesGolden(table.data(), 634, 478, 634, "network/program_temperature_tab");
+}
+
+// Three units. A ("BOW") has a transducer, both thermistors and a GPS
+// receiver on its serial port 0 (a log played into the port); C ("STERN")
+// has a transducer and both thermistors; B has neither (it runs the
+// simulator) and takes A's 2D sonar (TESSIX_SONAR_SOURCES). On B a person
+// opens "Network Source Setup", goes east to "Temp.1" and chooses A's
+// transducer thermistor (A's entries come first, its auxiliary probe at
+// their head): B registers with A and takes A's 24.95 C into its Temp.1.
+// East again to the GPS tab, which lists A's external receiver with its
+// fix, the one network GPS, which B has taken by itself: the right cursor
+// un-chooses it and chooses it again. Then A is stopped (Ctrl-C): B's 2D
+// dialog offers the one other unit left ("Switch to STERN?", not B's own
+// entry, passed over without a transducer), and yes takes C's sonar; the
+// Temp.1 dialog, with C's two thermistors left, asks "Switch to a
+// different source?", and no keeps it quiet.
+TEST(ProgramNetworkTab, ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSourcesOffered) {
+  const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress(), own_c = TEST_OwnAddress();
+  const std::string a_id = TEST_UnitId(own_a.address), c_id = TEST_UnitId(own_c.address);
+  CProgram a, b, c;
+  TwoUnits(a, own_a, b, own_b);
+  TwoUnits(c, own_c, b, own_b);
+  c.SetEnv("TESSIX_SLP_PORT", own_a.slp_port);
+  b.SetEnv("TESSIX_SLP_PORT", own_a.slp_port);
+  b.SetEnv("TESSIX_SONAR_SOURCES", "2d=" + own_a.address);
+  // Each unit has passed its production test (SITP), so that the network,
+  // once found, counts as found for good (SFEF) and the temperatures are
+  // shared. A is named "BOW", C "STERN" (saved: "STER" and "N" in the name
+  // keys, high byte first).
+  SeedStore(a.HostRoot() + "/../cwd",
+            {{"NVER", 0xFFFFFFF8u}, {"SITP", 1}, {"SSET", 1}, {"SUN0", 0x424F5700u}, {"SUN1", 0}, {"SUN2", 0}});
+  SeedStore(c.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SITP", 1}, {"SSET", 1}, {"SUN0", 0x53544552u},
+                                       {"SUN1", 0x4E000000u}, {"SUN2", 0}});
+  SeedStore(b.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SITP", 1}});
+  const std::string screens = b.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string kProbes = "pace 0.25\npresent yes\nwater_temp 32768\naux_temp 26624\n";
+  sonartest::Standin standinA(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin", "depth 9\n" + kProbes);
+  sonartest::Standin standinC(c.HostRoot() + "/dev/sonar0", c.HostRoot() + "/../standin", "depth 14\n" + kProbes);
+  const std::string log = a.HostRoot() + "/../gps.log";
+  TEST_vWriteNorthboundGpsLog(log);
+  // A: its receiver's log played once its NMEA task holds port 0; stopped
+  // once B has chosen what it serves.
+  std::atomic<bool> stopA{false}, over{false};
+  std::unique_ptr<CGpsRelay> relay;
+  RESULT ra, rc;
+  std::thread ta([&] {
+    ra = a.Run({"quit_sec", "280"}, 300000, 0, TEST_StartKeysThen(a, [&](pid_t pid, const std::string& out) {
+      if (!relay && out.find("NMEA: running in system state 3") != std::string::npos &&
+          out.find("UART: port 0 taken over by task 19") != std::string::npos)
+        relay = std::make_unique<CGpsRelay>(log, TEST_sSerialPty(a.HostRoot() + "/../cwd", 0), 0.25);
+      if (!stopA.load() && !over.load()) return true;
+      kill(pid, SIGINT);
+      return false;
+    }));
+  });
+  std::thread tc([&] {
+    rc = c.Run({"quit_sec", "280"}, 300000, 0, TEST_StartKeysThen(c, [&](pid_t pid, const std::string&) {
+      if (!over.load()) return true;
+      kill(pid, SIGINT);
+      return false;
+    }));
+  });
+  const std::string fifo = TEST_sKeypadPipe(b);
+  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
+  CKeyWalk walk(fifo, screens);
+  const std::vector<std::string> kListed = {
+      "slp client: sonar 2D chosen from unit " + a_id,
+      "ETHERNET: tab 0 source " + c_id + " listed",
+      "ETHERNET: tab 4 source " + a_id + " listed \"Transducer\"",
+      "ETHERNET: tab 4 source " + a_id + " listed \"Aux. Temperature\"",
+      "ETHERNET: tab 4 source " + c_id + " listed \"Transducer\"",
+      "ETHERNET: tab 4 source " + c_id + " listed \"Aux. Temperature\"",
+      "ETHERNET: tab 8 source " + a_id, "ETHERNET: SNGP source " + a_id + " connected"};
+  std::vector<U16> tempTab, gpsTab, named, different;
+  walk.Until(
+          [&](const std::string& out) {
+            for (const std::string& line : kListed)
+              if (out.find(line) == std::string::npos) return false;
+            return true;
+          },
+          "A's and C's sources listed")
+      .MainMenu()
+      .Tab("Network")
+      .Row("Network Source Setup")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: open: table tab 9 entry -1 top 0")
+      .KeyTo(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab ", "4 ")
+      .Key(DD_SLOT_CURSOR_SOUTH, "ETHERNET: key: table tab 4 entry 0")
+      .Key(DD_SLOT_CURSOR_SOUTH, "ETHERNET: key: table tab 4 entry 1")
+      .Key(DD_SLOT_CURSOR_EAST, "[4]T_ETHERNET_vSaveNetSource: Updating ")
+      .Until("T_TEMP_bRegisterForNetworkData: dest address")
+      .Screen(&tempTab, bTableShown)
+      .Until("TEMP: network sensor 1 found at 24.95 C")
+      .Key(DD_SLOT_EXIT, "ETHERNET: key: table tab 4 entry -1")
+      .KeyTo(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab ", "8 ")
+      .Until(
+          [&](const std::string& out) {
+            const std::string entry = "ETHERNET: tab 8 source " + a_id;
+            const size_t listed = out.rfind(entry + " listed "), now = out.rfind(entry + " now ");
+            const size_t at = listed == std::string::npos ? now : now == std::string::npos ? listed : std::max(listed, now);
+            return at != std::string::npos && out.compare(out.find('"', at), 12, "\"Ext.\" \"Fix\"") == 0;
+          },
+          "A's receiver listed with its fix")
+      .Key(DD_SLOT_CURSOR_SOUTH, "ETHERNET: key: table tab 8 entry 0")
+      .Key(DD_SLOT_CURSOR_EAST, "slp client: SNGP UNSELECTED")
+      .Key(DD_SLOT_CURSOR_EAST, "slp client: SNGP register with " + a_id)
+      .Screen(&gpsTab, bTableShown)
+      .Key(DD_SLOT_EXIT, "ETHERNET: key: table tab 8 entry -1")
+      .Key(DD_SLOT_EXIT, "ETHERNET: key: no menu")
+      .Then([&](const std::string&) { stopA = true; })
+      .Until("ETHERNET: source dialog 10 shown, unit " + a_id + ": \"2D Sonar Source lost.\" \"Switch to STERN?\"")
+      .Screen(&named)
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: source dialog 10 answered yes")
+      .Until("slp client: SN2D register with " + c_id)
+      .Until("ETHERNET: source dialog 15 shown, unit " + a_id +
+             ": \"TEMP1 Source lost.\" \"Switch to a different source?\"")
+      .Screen(&different)
+      .Key(DD_SLOT_CURSOR_WEST, "ETHERNET: source dialog 15 answered no");
+  bool done = false;
+  const RESULT rb = b.Run({"quit_sec", "280"}, 300000, 0,
+                          TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+                                         walk, &done));
+  over = true;
+  ta.join();
+  tc.join();
+  ASSERT_TRUE(done) << sDescribe(rb) << "\n" << start.sStage() << "; " << walk.sStage() << "\nA: " << sDescribe(ra)
+                    << "\nC: " << sDescribe(rc);
+  const struct {
+    std::vector<U16> px;
+    const char* name;
+  } tables[] = {{Table(tempTab), "network/program_temp1_tab_chosen_peer"},
+                {Table(gpsTab), "network/program_gps_tab_external_fix"}};
+  for (const auto& t : tables) {
+    ASSERT_EQ(t.px.size(), 634u * 478u) << t.name;
+    ExpectMatchesGolden(t.px.data(), 634, 478, 634, t.name);
+  }
+  ExpectDialogsMatch({{&named, "network/program_lost_2d_switch_to_named"},
+                      {&different, "network/program_lost_temp1_switch_to_different"}});
 }
 
 }  // namespace

@@ -98,3 +98,27 @@ class CGpsRelay {
   pid_t m_fake = -1;
   pid_t m_relay = -1;
 };
+
+// A boat going north at 5 knots, one fix a cycle of the relay, from
+// 48 07.038 N to 48 07.057 N at 011 31.000 E; its receiver then repeats its
+// last fix, 600 fixes in all (GGA and RMC each): written to path.
+inline void TEST_vWriteNorthboundGpsLog(const std::string& path) {
+  auto line = [](const char* body) {
+    unsigned char sum = 0;
+    for (const char* c = body; *c != '\0'; ++c) sum ^= (unsigned char)*c;
+    char tail[8];
+    snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + std::string(body) + tail;
+  };
+  std::ofstream out(path);
+  for (int fix = 0; fix < 600; ++fix) {
+    const int at = fix < 20 ? fix : 19;
+    char body[128];
+    snprintf(body, sizeof body, "GPGGA,12%02d%02d,4807.%03d,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", fix / 120,
+             fix / 2 % 60, 38 + at);
+    out << line(body);
+    snprintf(body, sizeof body, "GPRMC,12%02d%02d,A,4807.%03d,N,01131.000,E,5.0,0.0,120326,,", fix / 120,
+             fix / 2 % 60, 38 + at);
+    out << line(body);
+  }
+}

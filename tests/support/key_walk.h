@@ -129,6 +129,29 @@ class CKeyWalk {
     });
   }
 
+  // Presses slot, each once answered by a trace line starting with prefix,
+  // until the last such answer reads there (what follows the prefix starts
+  // with it): a walk over a list whose length the test does not know.
+  CKeyWalk& KeyTo(int slot, const std::string& prefix, const std::string& there) {
+    STEP s;
+    s.what = "key " + std::to_string(slot) + " to \"" + prefix + there + "\"";
+    s.run = [this, slot, prefix, there](const std::string& out, long long now) -> bool {
+      if (m_waiting) {
+        if (out.find(prefix, m_mark) == std::string::npos) {
+          if (now - m_pressed > kRepressMs) vPress(slot, out, now);
+          return false;
+        }
+        vAnswered(now);
+        if (TEST_sLastAfter(out, prefix, m_mark).rfind(there, 0) == 0) return true;
+      }
+      if (bSideways(slot) && now - m_answered < kSidewaysMs) return false;
+      vPress(slot, out, now);
+      return false;
+    };
+    m_steps.push_back(std::move(s));
+    return *this;
+  }
+
   // Waits until the trace says so.
   CKeyWalk& Until(std::function<bool(const std::string& out)> done, std::string what) {
     STEP s;

@@ -55,8 +55,9 @@ inline void SendCommand(CMD_ID cmd) {
   Sync();
 }
 
-// One key change as the keyboard task sends it (message priority 1).
-inline void Key(U32 key, KEY_STATE state, U32 count = 1, CURSOR_POSITION cursor = CURSOR_UP) {
+// One key change sent as the keyboard task sends it (message priority 1),
+// not waited for.
+inline void SendKey(U32 key, KEY_STATE state, U32 count = 1, CURSOR_POSITION cursor = CURSOR_UP) {
   MSG_KEY_CHANGE* msg = (MSG_KEY_CHANGE*)H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE));
   memset(msg, 0, sizeof *msg);
   msg->Header.Cmd = CMD_ID_KEY_CHANGE;
@@ -65,6 +66,11 @@ inline void Key(U32 key, KEY_STATE state, U32 count = 1, CURSOR_POSITION cursor 
   msg->count = count;
   msg->cursor = cursor;
   ASSERT_EQ(L_MBOX_Send(M_MENU, msg, 1, 0), lsSUCCESS);
+}
+
+// One key change, handled by the menu task before this returns.
+inline void Key(U32 key, KEY_STATE state, U32 count = 1, CURSOR_POSITION cursor = CURSOR_UP) {
+  SendKey(key, state, count, cursor);
   Sync();
 }
 

@@ -313,4 +313,49 @@ TEST_F(ReadoutMenus, ARebuildUnderAnOpenMenuKeepsItsSelection) {
   EXPECT_EQ(Snapshot().rows[(size_t)Snapshot().selection], "Select Readouts");
 }
 
+// The readout task rebuilds a selector (unregistered and registered again)
+// just as the user steps it: the registrations go to the menu task at a
+// lower message priority than keys, so the key is queued ahead of them. It
+// acts on the selector as last registered: from the last choice of the old
+// list, east takes the choice the new list adds behind it. The menu task is
+// held (its lock taken) while the three are queued, behind a message of the
+// highest priority that it takes first.
+TEST_F(ReadoutMenus, AKeyActsOnASelectorRegisteredAgainJustBeforeIt) {
+  static DB_TEXT_RECORD s_apChoices[INFO_MAX_CHOICES];
+  static U32 s_au32Values[INFO_MAX_CHOICES];
+  const int n = T_INFO_nChoices('B', s_apChoices, s_au32Values);
+  ASSERT_GT(n, 1);
+  ASSERT_LT(n, INFO_MAX_CHOICES);
+  s_apChoices[n] = Name("Water", "Wasser");
+  s_au32Values[n] = FCID("BWTR");
+  OpenSubMenu("Select Readouts");
+  ASSERT_EQ(WalkChoices("Readout 1", FCID("SC55")).back(), s_au32Values[n - 1]);
+  ASSERT_EQ(Fetch(FCID("SC55")), s_au32Values[n - 1]) << "at the last choice of the old list";
+
+  DB_TEXT_RECORD readout1 = nullptr, selectReadouts = nullptr;
+  L_MUTEX_LockWait(RES_MENU);
+  for (S32 i = 0; i < s_numActiveMenuItems; ++i) {
+    if (menutest::Title(s_activeMenuList[i]->pMenuTitle) == "Readout 1") readout1 = s_activeMenuList[i]->pMenuTitle;
+  }
+  L_MUTEX_Unlock(RES_MENU);
+  ASSERT_NE(readout1, nullptr);
+  for (const SUB_MENU& m : s_subMenus) {
+    if (m.menuRegistered && menutest::Title(m.pSubMenuName) == "Select Readouts") selectReadouts = m.pSubMenuName;
+  }
+  ASSERT_NE(selectReadouts, nullptr);
+  L_MUTEX_LockWait(RES_MENU);
+  GENERIC_MESSAGE* first = (GENERIC_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE));
+  memset(first, 0, sizeof *first);
+  first->Cmd = CMD_ID_WRITE_TO_NVR;  // disposed of unread
+  ASSERT_EQ(L_MBOX_Send(M_MENU, first, 0, 0), lsSUCCESS);
+  (void)U_MENU_bUnregisterSubMenuItem(selectReadouts, readout1);
+  (void)U_MENU_bRegisterSubMenuSelectorMenu(readout1, selectReadouts, nullptr, MENU_PRIORITY_0, FCID("SC55"),
+                                            (U32)n + 1, s_apChoices, s_au32Values, M_BASIC);
+  menutest::SendKey(KEY_MASK_CURSOR, KEY_DOWN, 1, CURSOR_EAST);
+  L_MUTEX_Unlock(RES_MENU);
+  menutest::Sync();
+  EXPECT_EQ(Fetch(FCID("SC55")), FCID("BWTR")) << "the key stepped the selector as registered last";
+  EXPECT_EQ(Snapshot().rows[(size_t)Snapshot().selection], "Readout 1");
+}
+
 }  // namespace

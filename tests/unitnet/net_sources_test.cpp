@@ -409,23 +409,29 @@ TEST_F(NetDialogs, TheQuestionFollowsWhatIsLeftInTheTab) {
   struct CASE {
     const char* what;
     std::vector<U32> units;  // 2D sources listed (SELF: this unit)
-    BOOLEAN transducer;
+    BOOLEAN listedWith;       // a transducer when they were listed
+    BOOLEAN transducer;       // and when the source is lost
     const char* question;
     U32 offered;
   } cases[] = {
-      {"the lost unit alone", {0x000010}, FALSE, "Turn Off", NONE},
-      {"one other unit", {0x000010, 0x000011}, FALSE, "Switch to U17?", 0x000011},
-      {"two other units", {0x000010, 0x000011, 0x000012}, FALSE, "Switch to a different source?", NONE},
-      {"this unit with a transducer", {0x000010, 0x000011, SELF}, TRUE, "Switch to Local?", SELF},
-      {"this unit without a transducer", {0x000010, SELF}, FALSE, "Turn Off", NONE},
+      {"the lost unit alone", {0x000010}, FALSE, FALSE, "Turn Off", NONE},
+      {"one other unit", {0x000010, 0x000011}, FALSE, FALSE, "Switch to U17?", 0x000011},
+      {"two other units", {0x000010, 0x000011, 0x000012}, FALSE, FALSE, "Switch to a different source?", NONE},
+      {"this unit with a transducer", {0x000010, 0x000011, SELF}, TRUE, TRUE, "Switch to Local?", SELF},
+      {"this unit without a transducer", {0x000010, SELF}, FALSE, FALSE, "Turn Off", NONE},
+      // This unit's entry, first by name, is passed over but not grey: the
+      // question names the unit a yes chooses.
+      {"one other unit, this unit's transducer gone", {0x000010, SELF, 0x000011}, TRUE, FALSE, "Switch to U17?",
+       0x000011},
   };
   for (const CASE& c : cases) {
     SetUp();
-    T_STARTUP_vSetSonarTransducerDetected(c.transducer);
+    T_STARTUP_vSetSonarTransducerDetected(c.listedWith);
     for (U32 id : c.units) {
       const std::string name = id == SELF ? "OWN" : "U" + std::to_string(id & 0xFF);
       ETHERNET_vAddNetSource(name.c_str(), 23, 15, 1, id, SONAR_SOURCE_2D, FALSE);
     }
+    T_STARTUP_vSetSonarTransducerDetected(c.transducer);
     T_ETHERNET_vShowDialog(DIA_SONAR_2D_SOURCE_LOST, 0x000010);
     const ETH_DIALOG_CTRL d = T_ETHERNET_sDialog(0);
     EXPECT_STREQ(d.sText1, "2D Sonar Source lost.") << c.what;
