@@ -152,9 +152,11 @@ class TempNetwork : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     H_DATABASE_vInit();
+    // The menu task's start empties the database once more: before the
+    // message task writes its mailbox key there.
+    menutest::StartMenuTask();
     ASSERT_EQ(L_TASK_Start(TASK_GMSGTASK), lsSUCCESS);
     ASSERT_EQ(L_TASK_Start(TASK_GMSGSOCKETTASK), lsSUCCESS);
-    menutest::StartMenuTask();
     (void)U_MENU_bRegisterTab(g_MENU_txtSetupTab, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
     (void)U_MENU_bRegisterTab(g_MENU_txtAlarmsTab, ALARM_TAB_PRIORITY, nullptr, M_BASIC);
     H_DATABASE_bUpdateEverythingU32(FCID("TALR"), ALARM_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
