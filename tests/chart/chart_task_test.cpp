@@ -17,6 +17,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/chart/chart_install.h"
 #include "source/chart/t_chart.h"
+#include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_settings.h"
 #include "source/chart/t_chart_view.h"
 #include "source/nav/nav_upcalls.h"
@@ -256,10 +257,21 @@ CHART_IMAGE* pPoolImage(POINT c) {
   return p != nullptr && p->nChartScale == 16 ? p : nullptr;
 }
 
+// The margins an image must have around the view's centre to stand for
+// it, as the chart view sets them for its 800 x 495 pane (no view task
+// runs here: by default no image stands for any view, and every pass
+// draws anew), for the length of a test.
+struct PaneBorders {
+  CHART_BORDERS old = T_CHART_Borders();
+  PaneBorders() { T_CHART_vSetBorders(400, 400, 248, 248); }
+  ~PaneBorders() { T_CHART_vSetBorders(old.nLeft, old.nRight, old.nBottom, old.nTop); }
+};
+
 // A render stopped part way, after it released its image at the scale
 // (the view shows it from then on): the image stays incomplete, and the
 // next pass draws the same view again, to the end.
 TEST_F(Task, AStoppedRenderIsDrawnAgainToTheEnd) {
+  const PaneBorders borders;
   T_CHART_vInvalidateChartImages();
   const U32 images = T_CHART_u32ImagesCompleted(), stops = T_CHART_u32StopsTaken();
   const POINT c{DenseCard::kSize / 2, DenseCard::kSize / 2};
@@ -298,9 +310,10 @@ TEST_F(Task, AStoppedRenderIsDrawnAgainToTheEnd) {
 
 // A render that fails on the chart itself (the point-of-sale chart without
 // the store of its pictures) is not a stop: its image stands in the pool
-// for the view, at the view's scale, failed and incomplete, so that only
-// what would draw a complete image anew draws it again.
-TEST_F(Task, AFailedRenderLeavesItsImageStandingForTheView) {
+// for the view, at the view's scale, failed and incomplete, and the same
+// view is not drawn again on every pass.
+TEST_F(Task, AFailedRenderIsNotDrawnAgainForTheSameView) {
+  const PaneBorders borders;
   T_CHART_vInvalidateChartImages();
   const U32 failed = T_CHART_u32RendersFailed(), images = T_CHART_u32ImagesCompleted();
   const U32 stops = T_CHART_u32StopsTaken();
@@ -311,8 +324,12 @@ TEST_F(Task, AFailedRenderLeavesItsImageStandingForTheView) {
   const POINT c{DenseCard::kSize / 2, DenseCard::kSize / 2};
   ShowChartView(c.x, c.y);
   ASSERT_TRUE(WaitFor([&] { return T_CHART_u32RendersFailed() > failed; }));
+  // Two more passes of the redraw timer.
+  const U32 ticks = T_CHART_u32RenderTicks();
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32RenderTicks() >= ticks + 2; }));
   SetS32("CVEW", NO_VIEW_PRIORITY);
   Sync();
+  EXPECT_EQ(failed + 1, T_CHART_u32RendersFailed());
   EXPECT_EQ(images, T_CHART_u32ImagesCompleted());
   EXPECT_EQ(stops, T_CHART_u32StopsTaken());
   const CHART_IMAGE* p = pPoolImage(c);
