@@ -375,12 +375,7 @@ TEST(ProgramChart, TheChartViewShowsTheLakeChartOfALakeCard) {
   c.walk = [](CKeyWalk& w) {
     // The item is there once the card's lakes are read (a few seconds
     // after the start).
-    w.Until(
-         [since = 0LL](const std::string& out) mutable {
-           if (since == 0) since = llRealMs();
-           return out.find("Lake List") != std::string::npos || llRealMs() - since >= 5000;
-         },
-         "the lake list's menu item")
+    w.UntilOrAfter("Lake List", 5000, "the lake list's menu item")
         .MainMenu()
         .Tab("Chart")
         .Row("Lake List")
