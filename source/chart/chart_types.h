@@ -60,6 +60,9 @@ typedef struct chart_image_tag {
   MAPCONTEXT2 MapContext;
   S32 nSuitability;
   BOOLEAN bRenderComplete;
+  // Its render ended on an error of the chart itself (not a stop): drawing
+  // the same view again would meet it again.
+  BOOLEAN bRenderFailed;
   BOOLEAN bChartView;
   char PathID[8];
   U8 DepthoraTransparency;

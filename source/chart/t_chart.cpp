@@ -54,6 +54,8 @@ U32 s_u32RightCard = 1;
 BOOLEAN s_bIsolinexInFlash = FALSE;
 TIMER_INFO* s_pRenderTimer = nullptr;
 std::atomic<U32> s_u32ImagesCompleted{0};
+std::atomic<U32> s_u32RendersFailed{0};
+std::atomic<U32> s_u32RenderTicks{0};
 std::atomic<U32> s_u32ReloadsAfterRender{0};
 
 const SEMA s_aWaitList[] = {SEMA_MBOX_CHART, SEMA_CHART_REDRAW, SEMA_CHART_AUTOZOOM_CHECK, SEMA_CHART_CHART_DECLUTTER,
@@ -273,6 +275,8 @@ struct ImageLock {
 }  // namespace
 
 U32 T_CHART_u32ImagesCompleted(void) { return s_u32ImagesCompleted.load(); }
+U32 T_CHART_u32RendersFailed(void) { return s_u32RendersFailed.load(); }
+U32 T_CHART_u32RenderTicks(void) { return s_u32RenderTicks.load(); }
 U32 T_CHART_u32ReloadsAfterRender(void) { return s_u32ReloadsAfterRender.load(); }
 
 CHART_IMAGE* T_CHART_pRenderImage(void) { return s_pChartImage.load(); }
@@ -435,7 +439,10 @@ BOOLEAN T_CHART_bBackgroundRender(U32 u32ChartScale, CHART_TYPE ePane, BOOLEAN b
     return d > 180 ? 360 - d : d;
   };
   if (e != CHART_OK || mv.sPointLeftBottom.y == mv.sPointRightTop.y ||
-      (pExisting != nullptr && (bExistingCovers || !bCovered) &&
+      // An image left incomplete by a stop does not count: the view is
+      // drawn again. One whose render failed on the chart itself does.
+      (pExisting != nullptr && (pExisting->bRenderComplete || pExisting->bRenderFailed) &&
+       (bExistingCovers || !bCovered) &&
        dRotDiff(pExisting->nChartRotation, nRotation) <= 5 && pExisting->nSuitability >= nSuitability)) {
     T_CHART_vReturnUnusedChartImage(pImage);
     vSetUpdateFlags(bChartView);
@@ -486,7 +493,16 @@ BOOLEAN T_CHART_bBackgroundRender(U32 u32ChartScale, CHART_TYPE ePane, BOOLEAN b
   RESOURCECONTEXT2* pResource = nullptr;
   if (T_CHART_bGetResourceContext(&pResource, pImage->MapContext.sMapHeader.iChartDeviceId) ||
       T_CHART_bLakeChartOpen()) {
+    const U32 u32Stops = T_CHART_u32StopsTaken();
     const ERRORCODE r = T_CHART_eRenderDetailedMap(&pImage->MapContext, pResource, &v, bChartView);
+    if (r != CHART_OK && T_CHART_u32StopsTaken() == u32Stops) {
+      // Not stopped: the chart itself failed (a read, the engine, no lake
+      // chart), and would fail again for this view.
+      T_CHART_vSettleFailedImage(pImage, v.nChartScale);
+      s_u32RendersFailed++;
+      log_me("CHART: pane %d render failed (0x%x), scale %d: the view is not drawn again", (int)ePane, (unsigned)r,
+             (int)v.nChartScale);
+    }
     if (r == CHART_OK) {
       if (bChartView) {
         T_CHART_vRenderMapBorders(T_CHART_Tables().pMapDirectory, &v);
@@ -536,6 +552,7 @@ void T_CHART_vRenderTick(void) {
       (void)T_CHART_bBackgroundRender(u32Scale, CHART_TYPE_WEATHER, FALSE);
   }
   T_CHART_vAfterRender();
+  s_u32RenderTicks++;
 }
 
 void CHART_vMain(void) {

@@ -43,3 +43,7 @@ NAV_VIEW_INFO* T_CHART_pRenderView(void);
 // that mail handled inside a render left for after it, since the start.
 U32 T_CHART_u32ImagesCompleted(void);
 U32 T_CHART_u32ReloadsAfterRender(void);
+// Renders that failed on the chart itself (not stopped), and the render
+// passes over the panes, since the start.
+U32 T_CHART_u32RendersFailed(void);
+U32 T_CHART_u32RenderTicks(void);

@@ -233,8 +233,22 @@ CHART_IMAGE* T_CHART_pTakeChartImage(void) {
   p->nChartScale = 7;
   p->nChartRotation = -5;
   p->bRenderComplete = FALSE;
+  p->bRenderFailed = FALSE;
   vPushNewest(p);
   return p;
+}
+
+void T_CHART_vSettleFailedImage(CHART_IMAGE* pImage, S32 nScale) {
+  if (pImage == nullptr) return;
+  ImageLock lock;
+  if (pImage->nChartScale != nScale && pImage->pBitmap != nullptr) {
+    const COLOR bg = (COLOR)gCOLOR_pcolColorTable[100];
+    for (S32 y = 0; y < pImage->pBitmap->pixels_high; y++)
+      for (S32 x = 0; x < pImage->pBitmap->pixels_wide; x++) G_PIXEL_vPut(pImage->pBitmap, x, y, bg);
+  }
+  pImage->nChartScale = nScale;
+  pImage->bRenderComplete = FALSE;
+  pImage->bRenderFailed = TRUE;
 }
 
 void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* pImage) {

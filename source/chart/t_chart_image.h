@@ -21,6 +21,11 @@ BOOLEAN T_CHART_bIsChartImageSuitable(NAV_VIEW_INFO* pView, CHART_IMAGE* pNew, c
                                       S32 nOverzoom, S32 nSuitability, BOOLEAN bCovered, BOOLEAN bChartView,
                                       BOOLEAN bExistingCovers);
 void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* pImage);
+// A render of the image ended on an error of the chart itself: the image
+// stands for its view at the scale, incomplete and failed, so that the
+// view is not drawn again and again; what no layer of this render reached
+// (the whole image when its scale was never set) shows the background.
+void T_CHART_vSettleFailedImage(CHART_IMAGE* pImage, S32 nScale);
 void T_CHART_vInvalidateChartImages(void);
 // Takes the least recently used image (an unused one first) for a render:
 // newest, scale 7, rotation -5, incomplete. Null while no image exists.

@@ -31,6 +31,9 @@ namespace {
 constexpr double kRangeUnit = 0.00026993904776301513;
 std::atomic<bool> s_bDetailedRenderingInProgress{false};
 std::atomic<bool> s_bAbortDetailedRender{false};
+// Stops taken at a checkpoint since the start: a render that ends without
+// one failed on its own.
+std::atomic<U32> s_u32StopsTaken{0};
 std::atomic<bool> s_bLakeChartOpen{false};
 
 struct Candidate {
@@ -201,9 +204,13 @@ BOOL T_CHART_bCheckpointDetailed(void) {
   // On the chart task: mail, a pause for the view's own render, the end of
   // the task.
   T_CHART_vRenderCheckpoint();
-  if (s_bAbortDetailedRender.exchange(false)) return TRUE;
+  if (s_bAbortDetailedRender.exchange(false)) {
+    s_u32StopsTaken++;
+    return TRUE;
+  }
   return FALSE;
 }
+U32 T_CHART_u32StopsTaken(void) { return s_u32StopsTaken.load(); }
 BOOL T_CHART_bAbortDetailedRender(void) { return s_bAbortDetailedRender ? TRUE : FALSE; }
 void T_CHART_vRequestAbortDetailedRender(void) { s_bAbortDetailedRender = true; }
 BOOLEAN T_CHART_bRendering(void) { return s_bDetailedRenderingInProgress ? TRUE : FALSE; }

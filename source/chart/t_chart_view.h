@@ -27,6 +27,8 @@ ERRORCODE T_CHART_eRenderFastMap(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource,
                                  BOOLEAN bContinue);
 BOOL T_CHART_bCheckpointDetailed(void);
 BOOL T_CHART_bAbortDetailedRender(void);
+// Renders stopped at a checkpoint since the start (a stop asked and taken).
+U32 T_CHART_u32StopsTaken(void);
 void T_CHART_vRequestAbortDetailedRender(void);
 BOOLEAN T_CHART_bRendering(void);
 void T_CHART_vSetRendering(BOOLEAN bOn);

@@ -9,11 +9,15 @@
 #include <string.h>
 #include <time.h>
 
+#include <chrono>
+#include <thread>
+
 #include "source/chartengine/chartengine_install.h"
 #include "source/base/cmd_id.h"
 #include "source/lsvc/lsvc.h"
 #include "source/chart/chart_install.h"
 #include "source/chart/t_chart.h"
+#include "source/chart/t_chart_image.h"
 #include "source/chart/t_chart_settings.h"
 #include "source/chart/t_chart_view.h"
 #include "source/nav/nav_upcalls.h"
@@ -66,7 +70,7 @@ struct Task : ::testing::Test {
   static void SetUpTestSuite() {
     (void)s_bInstalled;
     ClearCards();
-    ASSERT_TRUE(DenseCard::Write(SlotFolder(0)));
+    ASSERT_TRUE(DenseCard::Write(SlotFolder(0), "DENSE", true));
     SetBool("CSD0", TRUE);
     SetS32("CVEW", NO_VIEW_PRIORITY);
     SetU32("SCSL", 0);
@@ -243,6 +247,99 @@ TEST_F(Task, ACardChangeInsideARenderReloadsTheChartsOnlyAfterIt) {
   SetS32("CVEW", NO_VIEW_PRIORITY);
   SetU32("SCSL", CHART_SELECT_AUTO);
   Sync();
+}
+
+// The image of the chart view at scale 16 that the pool holds for the
+// point, or null.
+CHART_IMAGE* pPoolImage(POINT c) {
+  BOOLEAN bCovered = FALSE;
+  CHART_IMAGE* p = T_CHART_pGetChartImage(&c, 0, 16, nullptr, &bCovered, TRUE, FALSE, "", 0, 0);
+  return p != nullptr && p->nChartScale == 16 ? p : nullptr;
+}
+
+// The margins an image must have around the view's centre to stand for
+// it, as the chart view sets them for its 800 x 495 pane (no view task
+// runs here: by default no image stands for any view, and every pass
+// draws anew), for the length of a test.
+struct PaneBorders {
+  CHART_BORDERS old = T_CHART_Borders();
+  PaneBorders() { T_CHART_vSetBorders(400, 400, 248, 248); }
+  ~PaneBorders() { T_CHART_vSetBorders(old.nLeft, old.nRight, old.nBottom, old.nTop); }
+};
+
+// A render stopped part way, after it released its image at the scale
+// (the view shows it from then on): the image stays incomplete, and the
+// next pass draws the same view again, to the end.
+TEST_F(Task, AStoppedRenderIsDrawnAgainToTheEnd) {
+  const PaneBorders borders;
+  T_CHART_vInvalidateChartImages();
+  const U32 images = T_CHART_u32ImagesCompleted(), stops = T_CHART_u32StopsTaken();
+  const POINT c{DenseCard::kSize / 2, DenseCard::kSize / 2};
+  // The render held at each checkpoint (layer by layer) until it has
+  // released its image. A pause asked for is taken at the next checkpoint;
+  // one asked for while another is still untaken is refused, so a pause
+  // asked for anew shows that the one before was taken.
+  auto bPauseAskedAnew = [] { return L_SEMA_Signal(SEMA_CHART_SLEEP) == lsSUCCESS; };
+  auto bHeld = [] { return L_SEMA_GetWaitingTaskID(SEMA_CHART_AWAKE) == TASK_CHARTTASK; };
+  ASSERT_TRUE(bPauseAskedAnew());
+  ShowChartView(c.x, c.y);
+  ASSERT_TRUE(WaitFor(bPauseAskedAnew));
+  bool bReleased = false;
+  int layer = 0;
+  for (; layer < 20000; layer++) {
+    ASSERT_TRUE(WaitFor(bHeld));
+    const CHART_IMAGE* p = pPoolImage(c);
+    bReleased = p != nullptr && !p->bRenderComplete;
+    if (bReleased) break;
+    L_SEMA_Signal(SEMA_CHART_AWAKE);
+    ASSERT_TRUE(WaitFor(bPauseAskedAnew)) << "the render ended before it released its image";
+  }
+  ASSERT_TRUE(bReleased) << "the render never released its image";
+  T_CHART_vRequestAbortDetailedRender();
+  L_SEMA_Signal(SEMA_CHART_AWAKE);
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32StopsTaken() > stops; }));
+  EXPECT_EQ(images, T_CHART_u32ImagesCompleted()) << "the stopped render completed its image";
+  // The pause still asked for holds the next render at its first
+  // checkpoint: that render comes (the pool's incomplete image does not
+  // stand for the view), and is let on.
+  ASSERT_TRUE(WaitFor(bHeld)) << "the view was not drawn again";
+  L_SEMA_Signal(SEMA_CHART_AWAKE);
+  // The redraw timer's next pass draws the view again.
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32ImagesCompleted() > images; }));
+}
+
+// A render that fails on the chart itself (the point-of-sale chart without
+// the store of its pictures) is not a stop: its image stands in the pool
+// for the view, at the view's scale, failed and incomplete, and the same
+// view is not drawn again on every pass.
+TEST_F(Task, AFailedRenderIsNotDrawnAgainForTheSameView) {
+  const PaneBorders borders;
+  T_CHART_vInvalidateChartImages();
+  const U32 failed = T_CHART_u32RendersFailed(), images = T_CHART_u32ImagesCompleted();
+  const U32 stops = T_CHART_u32StopsTaken();
+  U32 u32State = 0;
+  const bool bState = H_DATABASE_bFetchU32(K("CCST"), &u32State);
+  SetU32("CCST", 6);
+  SetBool("IPCG", TRUE);
+  const POINT c{DenseCard::kSize / 2, DenseCard::kSize / 2};
+  ShowChartView(c.x, c.y);
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32RendersFailed() > failed; }));
+  // Two more passes of the redraw timer.
+  const U32 ticks = T_CHART_u32RenderTicks();
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32RenderTicks() >= ticks + 2; }));
+  SetS32("CVEW", NO_VIEW_PRIORITY);
+  Sync();
+  EXPECT_EQ(failed + 1, T_CHART_u32RendersFailed());
+  EXPECT_EQ(images, T_CHART_u32ImagesCompleted());
+  EXPECT_EQ(stops, T_CHART_u32StopsTaken());
+  const CHART_IMAGE* p = pPoolImage(c);
+  ASSERT_NE(nullptr, p);
+  EXPECT_TRUE(p->bRenderFailed);
+  EXPECT_FALSE(p->bRenderComplete);
+  SetBool("IPCG", FALSE);
+  SetU32("CCST", bState ? u32State : 0);
+  Sync();
+  T_CHART_vInvalidateChartImages();
 }
 
 }  // namespace

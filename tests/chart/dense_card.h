@@ -1,7 +1,10 @@
 // A chart card dense enough to time and to look at: one map 65536 m
 // square (one coordinate unit a metre) with lake areas (layer
 // code 58), land lines (61) and depth areas (38), each feature a
-// deterministic random walk.
+// deterministic random walk. On request a fourth layer (code 65) draws the
+// land lines again after the others: a render then releases its image
+// (at the first layer that is neither an area nor the land lines) before
+// its end.
 #pragma once
 
 #include <algorithm>
@@ -19,7 +22,7 @@ class DenseCard {
  public:
   static constexpr int32_t kSize = 65536;
 
-  static chartcard::CardImage Chart(int lines = 300, int steps = 80) {
+  static chartcard::CardImage Chart(int lines = 300, int steps = 80, bool bLaterLayer = false) {
     using namespace chartcard;
     CardImage img;
     const uint32_t jump = img.Link(0);
@@ -85,6 +88,10 @@ class DenseCard {
     bodies.push_back(img.Record(18, LayerBody(38, 0, 0, 0, 0, {{41, 0x80000000u, 0}})));
     bodies.push_back(img.Record(18, LayerBody(58, 0, 0, 0, 0, {{69, 0x80000000u, 0}})));
     bodies.push_back(img.Record(18, LayerBody(61, 0, 0, 0, 0, {{29, 0x80000000u, 0}})));
+    if (bLaterLayer) {
+      bodies.push_back(img.Record(18, LayerBody(65, 0, 0, 0, 0, {{29, 0x80000000u, 0}})));
+      first.push_back(first[2]);
+    }
     for (size_t i = 0; i < bodies.size(); i++) img.Patch32(bodies[i] + 3, first[i]);
     img.Record(0, Bytes());
 
@@ -102,12 +109,12 @@ class DenseCard {
   }
 
   // A card folder: the naming file and the chart file.
-  static bool Write(const std::string& folder, const std::string& name = "DENSE") {
+  static bool Write(const std::string& folder, const std::string& name = "DENSE", bool bLaterLayer = false) {
     std::error_code ec;
     std::filesystem::create_directories(folder + "/ZAVIDODA/CHARTS", ec);
     if (ec) return false;
     std::ofstream(folder + "/" + name).close();
-    return Chart().Save(folder + "/ZAVIDODA/CHARTS/" + name + ".ZV2");
+    return Chart(300, 80, bLaterLayer).Save(folder + "/ZAVIDODA/CHARTS/" + name + ".ZV2");
   }
 };
 

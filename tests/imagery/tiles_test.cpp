@@ -7,6 +7,7 @@
 // caches; each reader's failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,45 @@ TEST_F(Tiles, CacheCalls) {
   void* blocks[2] = {memory[0]->data(), memory[1]->data()};
   EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitInitToolkit(buffer->data(), LOAD_BYTES, 2, sizes, counts, blocks));
   EXPECT_EQ(IIT_ERR_BAD_ARGUMENT, iitEmptyCache(64));  // no cache remains
+}
+
+// A path of 260 characters or more does not fit a slot's name: it is
+// read, as often as asked, without the caches (the region decoded whole) (one a character shorter
+// still goes through them), draws the same, and leaves the names of the
+// tiles already cached as they were.
+TEST_F(Tiles, APathTooLongForASlotIsReadWithoutTheCaches) {
+  const ItlRect whole{0, 0, W, H};
+  for (const std::string name : {"tiled.jp2", "photo.tpg"})
+    for (const size_t length : {TILE_NAME_SIZE - 1, TILE_NAME_SIZE, TILE_NAME_SIZE + 40}) {
+      SCOPED_TRACE(testing::Message() << name << ", " << length << " characters");
+      ASSERT_EQ(0, iitEmptyCache(64));
+      Screen near(W, H);
+      ASSERT_EQ(0, near.Read("/" + name, whole, whole));
+      // Folders of at most 200 characters down to the length asked.
+      std::string path;
+      while (path.size() + 1 + name.size() < length) {
+        const size_t n = std::min<size_t>(200, length - path.size() - 2 - name.size());
+        path += "/" + std::string(std::max<size_t>(n, 1), (char)('a' + path.size() % 26));
+      }
+      path += "/" + name;
+      ASSERT_EQ(length, path.size());
+      std::filesystem::create_directories(std::filesystem::path(*root + path).parent_path());
+      std::filesystem::copy_file(*root + "/" + name, *root + path, std::filesystem::copy_options::overwrite_existing);
+      // Through the caches: 12 tiles, then none; without: the region in
+      // one decode each time.
+      const bool bCached = length < (size_t)TILE_NAME_SIZE;
+      for (const long decodes : {bCached ? 12L : 1L, bCached ? 0L : 1L}) {
+        Screen far(W, H);
+        const long before = IitTileDecodes();
+        EXPECT_EQ(0, far.Read(path, whole, whole));
+        EXPECT_EQ(decodes, IitTileDecodes() - before);
+        EXPECT_EQ(near.px, far.px);
+      }
+      const long before = IitTileDecodes();
+      EXPECT_EQ(0, near.Read("/" + name, whole, whole));
+      EXPECT_EQ(bCached ? 12 : 0, IitTileDecodes() - before)
+          << "the short path's tiles, pushed out only by a cached long one";
+    }
 }
 
 // After shut-down the caches' blocks are the caller's again: reads fail

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "../support/screen_shot.h"
 #include "../support/sd_card.h"
 #include "../support/start_keys.h"
+#include "../support/key_walk.h"
 #include "source/platform/host/host_png.h"
 
 namespace {
@@ -151,6 +153,9 @@ struct CHART_VIEW_CASE {
   bool bBaseMap;          // the demonstration chart as the internal flash's base map
   int zoom_in;            // presses of ZOOM IN in the chart view
   std::string golden;
+  // Walked in the chart view before the zoom (menus by name; see
+  // CKeyWalk): the cursor put on a fixed point, say.
+  std::function<void(CKeyWalk&)> walk = {};
   // Pressed once zoomed in, one at a time, each once the one before has
   // its answer in the trace (if it has one; else 0.3 s after it).
   std::vector<std::pair<int, std::string>> keys = {};
@@ -182,6 +187,12 @@ struct CHART_VIEW_CASE {
   // Pixels that may differ: a chart drawn again around a boat that sailed
   // far places some shading and dash ends a pixel otherwise.
   int budget = 0;
+  // How far the pane may stand off its golden either way: the chart
+  // follows the boat; one centred on the cursor stands still (0).
+  int shift = kShift;
+  // The scale the pane ends at when the walk sets one (0: 17 moved by the
+  // zoom keys).
+  int scale = 0;
 };
 
 // The box of the two pictures is the same.
@@ -197,12 +208,12 @@ bool bSameBox(const std::vector<U16>& shot, const std::vector<U16>& golden, cons
 // panes that move apart with a shift of its own.
 bool bMatchesCase(const std::vector<U16>& shot, const std::vector<U16>& golden, const CHART_VIEW_CASE& c) {
   if (!bSameBox(shot, golden, c.fixedBox)) return false;
-  if (c.apart.empty()) return bMatchesShifted(shot, golden, c.top, kShift, c.bNear, c.skip, c.bottom, c.budget);
+  if (c.apart.empty()) return bMatchesShifted(shot, golden, c.top, c.shift, c.bNear, c.skip, c.bottom, c.budget);
   for (const auto& [first, last] : c.apart) {
     std::vector<std::pair<int, int>> skip = c.skip;
     skip.push_back({0, first});
     skip.push_back({last, WIDTH});
-    if (!bMatchesShifted(shot, golden, c.top, kShift, c.bNear, skip, c.bottom, c.budget)) return false;
+    if (!bMatchesShifted(shot, golden, c.top, c.shift, c.bNear, skip, c.bottom, c.budget)) return false;
   }
   return true;
 }
@@ -251,14 +262,17 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
   // ZOOM OUT one out.
   const auto zooms = std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == DD_SLOT_ZOOM_IN; }) -
                      std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == DD_SLOT_ZOOM_OUT; });
-  const std::string complete =
-      std::string(kComplete) + ", scale " + std::to_string(17 - c.zoom_in - (int)zooms) + ",";
+  const std::string complete = std::string(kComplete) + ", scale " +
+                               std::to_string(c.scale != 0 ? c.scale : 17 - c.zoom_in - (int)zooms) + ",";
   size_t pressed = 0, pressedAt = 0;
   int zoomed = 0;
   long long due = 0;
   std::vector<U16> last;
   int same = 0;
   std::filesystem::file_time_type seen{};
+  CKeyWalk walk(fifo, screens);
+  if (c.walk) c.walk(walk);
+  bool bWalked = !c.walk;
   run.r = program.Run({"quit_sec", "90"}, 100000, 0, TEST_StartKeysThen(program, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (now < due) return true;
@@ -266,6 +280,12 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     if (LastView(out) != c.view) {
       if (TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifo, DD_SLOT_VIEW, 0)) due = now + 700;
       return true;
+    }
+    if (!bWalked) {
+      if (!walk.bStep(out, now)) return !walk.bFailed();
+      // The images looked at are made after the walk.
+      bWalked = true;
+      pressedAt = out.size();
     }
     if (zoomed < c.zoom_in) {
       if (TEST_bPressKey(fifo, DD_SLOT_ZOOM_IN, 1) && TEST_bPressKey(fifo, DD_SLOT_ZOOM_IN, 0)) zoomed++;
@@ -328,8 +348,9 @@ CHART_VIEW_RUN RunChartView(const CHART_VIEW_CASE& c) {
     return run;
   }
 #endif
+  EXPECT_FALSE(walk.bFailed()) << walk.sStage();
   if (bUpdate || !run.done) ExpectMatchesGolden(run.shot.data(), WIDTH, PANE_HEIGHT, WIDTH, c.golden.c_str());
-  EXPECT_TRUE(run.done) << "the chart pane never matched its golden (shifted by up to " << kShift << " pixels)";
+  EXPECT_TRUE(run.done) << "the chart pane never matched its golden (shifted by up to " << c.shift << " pixels)";
   return run;
 }
 
@@ -343,20 +364,30 @@ TEST(ProgramChart, TheChartViewShowsTheDemonstrationCardAroundTheBoat) {
 }
 
 // A lake-chart card, with the demonstration chart as the built-in base map
-// under it: the lake, depth-shaded with its contours and island, around the
-// simulated boat, three scales in.
-// The image of scale 14 is drawn once, around the boat where it is when the
-// chart task gets to it, and shown (shifted) for as long as it covers the
-// pane. The lake chart places its contour labels and dashes from the
-// corners of the image it draws: on a loaded machine, where the way
-// through the start-up, the views and the zoom keys takes seconds longer,
-// the boat has sailed on a few metres and the image's contour dashes and
-// labels stand elsewhere than in the golden (about 300 pixels of the lake's
-// contours after 11 s instead of 7; the rest of the pane shifted alike).
+// under it: the lake, depth-shaded with its contours and island, at scale
+// 14. The cursor is put on the lake first (Chart tab, "Lake List", the
+// group "G - L", its one lake; the chart goes to scale 13; ZOOM OUT), so the chart stands on that point and not on the sailing boat:
+// the lake chart places its contour labels and dashes from the corners of
+// the image it draws, and every image here is drawn around the same
+// point. The cursor bar at the top is left out.
 TEST(ProgramChart, TheChartViewShowsTheLakeChartOfALakeCard) {
-  CHART_VIEW_CASE c{"lakecardgen CARD start", true, 3, "lakechart/program_lake_view"};
-  c.bNear = true;
-  c.budget = 400;
+  CHART_VIEW_CASE c{"lakecardgen CARD start", true, 0, "lakechart/program_lake_view"};
+  c.walk = [](CKeyWalk& w) {
+    // The item is there once the card's lakes are read (a few seconds
+    // after the start).
+    w.UntilOrAfter("Lake List", 5000, "the lake list's menu item")
+        .MainMenu()
+        .Tab("Chart")
+        .Row("Lake List")
+        .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog 5 open")
+        .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog 5 took key")
+        .Key(DD_SLOT_CURSOR_SOUTH, "NAV EDIT: dialog 5 took key")
+        .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: dialog closed");
+  };
+  c.keys = {{DD_SLOT_ZOOM_OUT, ""}};
+  c.scale = 14;
+  c.top = 48;
+  c.shift = 0;
   RunChartView(c);
 }
 

@@ -206,14 +206,8 @@ TEST(ProgramNavEdit, LakeListMovesTheCursorToALake) {
       "TESSIX_HOST_ROOT='" + root + "' " TESSIX_SOURCE_DIR "/tools/sdcard.sh insert 0 '" + card + "' >/dev/null";
   ASSERT_EQ(0, system(insert.c_str())) << insert;
   std::vector<U16> sortRow, wrapped, cursor;
-  long long since = 0;
   unit.Walk()
-      .Until(
-          [&](const std::string& out) {
-            if (since == 0) since = llRealMs();
-            return out.find("Lake List") != std::string::npos || llRealMs() - since >= 5000;
-          },
-          "the lake list's menu item")
+      .UntilOrAfter("Lake List", 5000, "the lake list's menu item")
       .MainMenu()
       .Tab("Chart")
       .Row("Lake List")

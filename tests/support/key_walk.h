@@ -160,6 +160,19 @@ class CKeyWalk {
     m_steps.push_back(std::move(s));
     return *this;
   }
+  // Waits until the trace says so, or at most ms from the step's start
+  // (an item that a card brings to a menu a few seconds after the start,
+  // whose coming the trace may not name).
+  CKeyWalk& UntilOrAfter(const std::string& text, long long ms, std::string what) {
+    STEP s;
+    s.what = std::move(what);
+    s.run = [text, ms, since = 0LL](const std::string& out, long long now) mutable {
+      if (since == 0) since = now;
+      return out.find(text) != std::string::npos || now - since >= ms;
+    };
+    m_steps.push_back(std::move(s));
+    return *this;
+  }
   CKeyWalk& Until(const std::string& text) {
     return Until([text](const std::string& out) { return out.find(text) != std::string::npos; }, "\"" + text + "\"");
   }
