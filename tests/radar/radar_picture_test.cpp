@@ -9,11 +9,13 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "source/common/db_types.h"
 #include "source/common/key_types.h"
+#include "source/common/menu_types.h"
 #include "source/common/view_types.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
@@ -24,6 +26,7 @@
 #include "source/radar/t_radar.h"
 #include "source/radar/t_radar_cursor.h"
 #include "source/radar/t_radar_data.h"
+#include "source/radar/t_radar_menu.h"
 #include "source/radar/t_radar_readout.h"
 #include "source/radar/t_radar_view.h"
 #include "tests/support/db_test_env.h"
@@ -410,6 +413,121 @@ TEST_F(RadarPicture, SectorBlanking) {
   T_RADAR_vHandleClearSectorBlanking();
   EXPECT_EQ(FetchU("SRSB"), 0u);
   EXPECT_EQ(FetchU("SRSE"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu items as the menu task would hold them after the registrations
+// and removals sent to it: "container/item" (a sub menu or tab by name, a
+// quick menu by view and side), with the choices of a selector.
+std::set<std::string> s_menu;
+std::string Container(DB_TEXT_RECORD sub, DB_TEXT_RECORD tab, LAYER_ID view, SPLIT_WINDOW_TYPE split) {
+  if (sub != nullptr) return sub[0];
+  if (tab != nullptr) return std::string("tab ") + tab[0];
+  return "view " + std::to_string((int)view) + "/" + std::to_string((int)split);
+}
+const std::set<std::string>& Menu() {
+  while (void* p = L_MBOX_Receive(M_MENU)) {
+    const auto* g = static_cast<const GENERIC_MESSAGE*>(p);
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+      const auto* m = static_cast<const MSG_ADD_MENU_ITEM*>(p);
+      std::string item = Container(m->pSubMenuName, m->pTabName, m->view, m->splitType) + "/" +
+                         m->descriptor.pMenuName[0];
+      if (m->descriptor.control == M_SELECTION_BOX)
+        item += " n=" + std::to_string(m->descriptor.parameters.selector.numberSelections);
+      s_menu.insert(item);
+    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+      const auto* m = static_cast<const MSG_REMOVE_MENU*>(p);
+      const std::string prefix = Container(m->pSubMenuName, m->pTabName, m->view, m->splitType) + "/" + m->pMenuName[0];
+      for (auto it = s_menu.begin(); it != s_menu.end();) {
+        it = it->rfind(prefix, 0) == 0 && (it->size() == prefix.size() || (*it)[prefix.size()] == ' ')
+                 ? s_menu.erase(it)
+                 : std::next(it);
+      }
+    }
+    H_MEMORY_vDumpMail(p);
+  }
+  return s_menu;
+}
+bool Has(const std::string& item) { return Menu().count(item) != 0; }
+
+class RadarMenus : public RadarPicture {
+ protected:
+  void SetUp() override {
+    RadarPicture::SetUp();
+    (void)L_MBOX_DefineSema(M_MENU, SEMA_MBOX_MENU);
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+    (void)Menu();
+  }
+};
+
+// The antenna's model decides the range choices and the installation's
+// tuning, main-bang and park items.
+TEST_F(RadarMenus, ItemsByModel) {
+  struct CASE {
+    U32 model;
+    const char* ranges;
+    bool manualTune, mainBang, park;
+  };
+  const CASE cases[] = {{9, "Range n=14", false, false, false},
+                        {10, "Range n=17", true, true, true},
+                        {14, "Range n=16", true, true, false}};
+  for (const CASE& c : cases) {
+    U("SRMC", c.model);
+    T_RADAR_vSetupAccessoryMenu(FALSE);
+    T_RADAR_vSetupAccessoryMenu(TRUE);
+    RADAR_MENU_vUnitFound(FALSE, c.model);
+    EXPECT_TRUE(Has(std::string("view 65/1/") + c.ranges)) << c.model;
+    EXPECT_TRUE(Has(std::string("view 66/3/") + c.ranges)) << c.model;
+    EXPECT_EQ(Has("Tune/Manual Tune"), c.manualTune) << c.model;
+    EXPECT_EQ(Has("Installation/Main Bang Suppression"), c.mainBang) << c.model;
+    EXPECT_EQ(Has("Installation/Park Antenna"), c.park) << c.model;
+    EXPECT_TRUE(Has("Installation/Sector Blanking"));
+    EXPECT_FALSE(Has("Installation/Clear Blank Sector"));
+    EXPECT_TRUE(Has("tab Accessories/Radar"));
+  }
+  T_RADAR_vSetupAccessoryMenu(FALSE);
+  for (const std::string& item : Menu()) {
+    EXPECT_TRUE(item.rfind("view ", 0) == 0) << item << " left after the accessory menu went";
+  }
+}
+
+// The quick items follow transmission and the EBL/VRM slots.
+TEST_F(RadarMenus, QuickItemsFollowTransmissionAndSlots) {
+  RADAR_MENU_vUnitFound(FALSE, 10);
+  EXPECT_TRUE(Has("view 65/1/Start Transmission"));
+  EXPECT_TRUE(Has("view 66/3/Start Timed Transmission"));
+  EXPECT_FALSE(Has("view 65/1/Stop Radar Transmission"));
+  EXPECT_TRUE(Has("view 65/1/Create EBL/VRM1"));
+  EXPECT_FALSE(Has("view 65/1/Edit EBL/VRM"));
+  RADAR_vToggleStartTransmission();
+  EXPECT_FALSE(Has("view 65/1/Start Transmission"));
+  EXPECT_TRUE(Has("view 65/1/Stop Radar Transmission"));
+  EXPECT_TRUE(Has("tab Accessories/Stop Radar Transmission"));
+  RADAR_vToggleStopTransmission();
+  EXPECT_TRUE(Has("view 66/3/Start Transmission"));
+  EXPECT_FALSE(Has("tab Accessories/Stop Radar Transmission"));
+  struct CASE {
+    F32 ebl1, ebl2;
+    std::vector<const char*> items;
+  };
+  const CASE cases[] = {
+      {RADAR_NO_MARK, RADAR_NO_MARK, {"Create EBL/VRM1"}},
+      {20.0f, RADAR_NO_MARK, {"Create EBL/VRM2", "Delete EBL/VRM", "Edit EBL/VRM"}},
+      {20.0f, 40.0f, {"Delete EBL/VRM", "Edit EBL/VRM"}},
+      {RADAR_NO_MARK, 40.0f, {"Create EBL/VRM1", "Delete EBL/VRM", "Edit EBL/VRM"}},
+  };
+  for (const CASE& c : cases) {
+    F("CRE1", c.ebl1);
+    F("CRE2", c.ebl2);
+    std::vector<std::string> shown;
+    for (const std::string& item : Menu()) {
+      if (item.rfind("view 65/1/", 0) == 0 && item.find("EBL") != std::string::npos) shown.push_back(item.substr(10));
+    }
+    EXPECT_EQ(shown, std::vector<std::string>(c.items.begin(), c.items.end())) << c.ebl1 << " " << c.ebl2;
+  }
 }
 
 }  // namespace
