@@ -78,18 +78,33 @@ size_t Count(const std::string& log, const std::string& command) {
   return n;
 }
 
+// The unit as radar master on loopback addresses of its own with a
+// transducer (the start-up options preselect normal operation) and the
+// antenna stand-in beside it.
+struct Master {
+  std::string antennaAddress;
+  OWN_ADDRESS own;
+  sonartest::Standin standin;
+  Antenna antenna;
+  explicit Master(CProgram& program)
+      : own(vAddresses(program, &antennaAddress)),
+        standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin", "depth 12\npresent yes\n"),
+        antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log") {}
+  static OWN_ADDRESS vAddresses(CProgram& program, std::string* antennaAddress) {
+    *antennaAddress = TEST_OwnAddress().address;
+    const OWN_ADDRESS own = TEST_OwnAddress();
+    program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+    program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+    program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
+    program.SetEnv("TESSIX_RADAR_ANTENNA", *antennaAddress);
+    return own;
+  }
+};
+
 TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
   CProgram program;
-  const std::string antennaAddress = TEST_OwnAddress().address;
-  const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
-  program.SetEnv("TESSIX_RADAR_ANTENNA", antennaAddress);
-  // A transducer: the start-up options preselect normal operation.
-  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npresent yes\n");
-  Antenna antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log");
+  Master master(program);
+  Antenna& antenna = master.antenna;
   const std::string fifo = TEST_sKeypadPipe(program);
   CStartKeys start(TEST_kFirstStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
@@ -198,15 +213,7 @@ std::string Fix(int k) {
 TEST(ProgramRadar, CursorAndInfoInTheRadarView) {
   CProgram program;
   const std::string cwd = program.HostRoot() + "/../cwd";
-  const std::string antennaAddress = TEST_OwnAddress().address;
-  const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
-  program.SetEnv("TESSIX_RADAR_ANTENNA", antennaAddress);
-  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npresent yes\n");
-  Antenna antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log");
+  const Master master(program);
   const std::string fifo = TEST_sKeypadPipe(program);
   CStartKeys start(TEST_kFirstStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
@@ -307,18 +314,11 @@ bool bTurned(const std::string& log, const std::string& kind) {
 // antenna gets the command) and a sector is blanked.
 TEST(ProgramRadar, QuickMenuTransmissionAndInstallation) {
   CProgram program;
-  const std::string antennaAddress = TEST_OwnAddress().address;
-  const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
-  program.SetEnv("TESSIX_RADAR_ANTENNA", antennaAddress);
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
-  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npresent yes\n");
-  Antenna antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log");
+  Master master(program);
+  Antenna& antenna = master.antenna;
   const std::string fifo = TEST_sKeypadPipe(program);
   CStartKeys start(TEST_kFirstStartKeys);
   const CStartKeys::PRESS startPress = TEST_PressInto(fifo);

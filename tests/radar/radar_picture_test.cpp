@@ -111,6 +111,14 @@ void Draw(Canvas& canvas, bool split = false) {
   spec.drawWindow = WINDOW_LOCATION{split ? 320 : 0, 599, 799, 0};
   T_RADAR_vDrawView(canvas.bmp(), &spec);
 }
+// The view and, over it, the overlay layer of a running mode.
+void DrawWithOverlay(Canvas& canvas) {
+  Draw(canvas);
+  WINDOW_SPECIFICATION spec{};
+  spec.currentLayer = (LAYER_ID)65;
+  spec.drawWindow = WINDOW_LOCATION{0, 599, 799, 0};
+  T_RADAR_vDrawRadarOverlayLayer(canvas.bmp(), &spec);
+}
 void Golden(const Canvas& c, const char* name) {
   ExpectMatchesGolden(c.pixels.data(), c.width, c.height, c.pitch, (std::string("radar/") + name).c_str());
 }
@@ -292,11 +300,7 @@ TEST_F(RadarPicture, EditEblVrm) {
   EXPECT_FLOAT_EQ(RADAR_CURSOR_fVrm(0), 0.125f * 0.33f);
   {
     Canvas canvas(800, 600, 0xFFFF);
-    Draw(canvas);
-    WINDOW_SPECIFICATION spec{};
-    spec.currentLayer = (LAYER_ID)65;
-    spec.drawWindow = WINDOW_LOCATION{0, 599, 799, 0};
-    T_RADAR_vDrawRadarOverlayLayer(canvas.bmp(), &spec);
+    DrawWithOverlay(canvas);
     Golden(canvas, "eblvrm_editing");
   }
   Cursor(CURSOR_EAST, 4);
@@ -351,11 +355,7 @@ TEST_F(RadarPicture, HeadingLine) {
   }
   {
     Canvas canvas(800, 600, 0xFFFF);
-    Draw(canvas);
-    WINDOW_SPECIFICATION spec{};
-    spec.currentLayer = (LAYER_ID)65;
-    spec.drawWindow = WINDOW_LOCATION{0, 599, 799, 0};
-    T_RADAR_vDrawRadarOverlayLayer(canvas.bmp(), &spec);
+    DrawWithOverlay(canvas);
     Golden(canvas, "heading_line_adjust");
   }
   Press(KEY_MASK_EXIT);
@@ -382,11 +382,7 @@ TEST_F(RadarPicture, SectorBlanking) {
   EXPECT_EQ(direction, -1);
   {
     Canvas canvas(800, 600, 0xFFFF);
-    Draw(canvas);
-    WINDOW_SPECIFICATION spec{};
-    spec.currentLayer = (LAYER_ID)65;
-    spec.drawWindow = WINDOW_LOCATION{0, 599, 799, 0};
-    T_RADAR_vDrawRadarOverlayLayer(canvas.bmp(), &spec);
+    DrawWithOverlay(canvas);
     Golden(canvas, "sector_editing");
   }
   Press(KEY_MASK_INFO);
