@@ -4,6 +4,7 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/radar/t_radar.h"
 #include "source/radar/t_radar_data.h"
+#include "source/radar/t_radar_readout.h"
 #include "source/radar/t_radar_server.h"
 #include "source/serial/serial_upcalls.h"
 #include "source/ui/ui_upcalls.h"
@@ -16,6 +17,7 @@ void RADAR_vInstall(void) {
   T_RADAR_bIsMyRadarInfoView_Install(&RADAR_bIsMyRadarInfoView);
   T_RADAR_vSetAisConnected_Install(&RADAR_vSetAisConnected);
   T_RADAR_vSetReadoutBoxDrawing_Install(&RADAR_vSetReadoutBoxDrawing);
+  T_RADAR_vDrawReadoutInfoBox_Install(&RADAR_u32DrawReadoutInfoBox);
   T_RADAR_bHandleTune_Install(&RADAR_bHandleTune);
   T_RADAR_vHandleManualTune_Install(&RADAR_vHandleManualTune);
   // The wireless remote's transmission switches.

@@ -25,7 +25,9 @@
 #include "source/nav/t_nav_conf.h"
 #include "source/radar/t_radar_cursor.h"
 #include "source/radar/t_radar_data.h"
+#include "source/radar/t_radar_menu.h"
 #include "source/radar/t_radar_msg.h"
+#include "source/radar/t_radar_view.h"
 #include "source/ui/t_info.h"
 #include "source/ui/t_keyboard.h"
 #include "source/ui/u_menu.h"
@@ -54,7 +56,6 @@ std::atomic<bool> s_bRestartTransmissionMsg{false};
 std::atomic<U32> s_ReadoutBoxDraw{READOUTBOX_NOT_DRAWING};
 bool s_bKeysRegistered = false;
 bool s_bExpressMenu = false;
-std::unique_ptr<RADAR_IMAGE_DATA_STRUCT> s_pRadarImageData;
 
 constexpr U32 VIEW_KEYS = KEY_MASK_INFO | KEY_MASK_ZOOM_OUT | KEY_MASK_ZOOM_IN | KEY_MASK_CURSOR | KEY_MASK_EXIT;
 
@@ -64,23 +65,6 @@ RADAR_TEXT_RECORD(Radar_View, "Radar View");
 RADAR_TEXT_RECORD(Chart_Radar_Combo_View, "Chart/Radar Combo View");
 RADAR_TEXT_RECORD(Simulation, "Simulation");
 RADAR_TEXT_RECORD(Optional_Accessory, "Optional Accessory Required to Support This View");
-
-// The radar's picture is drawn by the picture module, which is not built
-// yet: until then the view's window is the picture's black ground (what an
-// earlier page left there, a message taken down among it, does not stay).
-void s_vDrawView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
-  if (pBitmap == nullptr || pWindowSpec == nullptr) return;
-  const WINDOW_LOCATION& w = pWindowSpec->drawWindow;
-  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
-  RADAR_CURSOR_vSetWindow(w);
-  G_BOX_vDrawFilled(pBitmap, G_COLOR_Load(gCOLOR_pcolColorTable + INFO_COLOR_ALWAYS_BLACK),
-                    POINT{w.s32ClipLeft, w.s32ClipBottom}, (U32)(w.s32ClipRight - w.s32ClipLeft + 1),
-                    (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
-  // The readouts, unless the info layer drew them with the waypoint bar.
-  if (s_ReadoutBoxDraw.exchange(READOUTBOX_NOT_DRAWING) != READOUTBOX_DRAW_IN_WAYPOINTBOX) {
-    (void)T_RADAR_vDrawReadoutInfoBox(pBitmap, w.s32ClipLeft, -1);
-  }
-}
 
 // Info layers 260 and 261: the chart views' instrument readouts, and the
 // cursor bar while the radar cursor is up in a radar view.
@@ -191,16 +175,33 @@ void s_vSetDefaults(BOOLEAN bFactory) {
   RADAR_CURSOR_vUpdateScale();
 }
 
+BOOLEAN bFetchTransmitting(void) {
+  BOOLEAN transmit = FALSE;
+  (void)H_DATABASE_bFetchBoolean(FCID("CRXM"), &transmit);
+  return transmit;
+}
+
+// "Ais Overlay" once an AIS receiver is connected and the boat has a
+// position.
+void s_vAisMenu(void) {
+  S32 v = 0;
+  BOOLEAN lat = FALSE, lon = FALSE;
+  if (s_bAisConnected && H_DATABASE_bFetchS32(FCID("ILAT"), &v, &lat) && lat &&
+      H_DATABASE_bFetchS32(FCID("ILON"), &v, &lon) && lon) {
+    RADAR_MENU_vAddAisMenu();
+  }
+}
+
 void s_vUnitFound(bool found) {
   s_bUnitFound = found;
   if (found && !s_bViewSetup) {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SVRD"), TRUE, P_NORMAL);
-    (void)U_VIEW_bRegisterLayer(&s_vDrawView, (LAYER_ID)RADAR_VIEW, USED_BY_NONE, 0, FCID("SVRD"), TRUE, nullptr,
+    (void)U_VIEW_bRegisterLayer(&T_RADAR_vDrawView, (LAYER_ID)RADAR_VIEW, USED_BY_NONE, 0, FCID("SVRD"), TRUE, nullptr,
                                 Simulation, Optional_Accessory);
     (void)U_VIEW_bRegisterLayer(&s_vDrawRadarInfoLayer, INFO_RADAR_LAYER, (LAYER_ID)RADAR_VIEW, 0, 0, TRUE, nullptr,
                                 nullptr, nullptr);
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SVRC"), TRUE, P_NORMAL);
-    (void)U_VIEW_bRegisterLayerSplit(&s_vDrawView, (LAYER_ID)RADAR_CHART_VIEW, USED_BY_NONE, 0, FCID("SVRC"), TRUE,
+    (void)U_VIEW_bRegisterLayerSplit(&T_RADAR_vDrawView, (LAYER_ID)RADAR_CHART_VIEW, USED_BY_NONE, 0, FCID("SVRC"), TRUE,
                                      nullptr, Simulation, Optional_Accessory, SPLIT_RIGHT_WINDOW, FCID("SZRC"));
     (void)U_VIEW_bRegisterLayerSplit(&T_CHART_vDrawChartView, (LAYER_ID)RADAR_CHART_VIEW, USED_BY_NONE, 0,
                                      FCID("SVRC"), TRUE, nullptr, nullptr, nullptr, SPLIT_LEFT_WINDOW, FCID("SZRC"));
@@ -216,6 +217,9 @@ void s_vUnitFound(bool found) {
     }
     (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
     RADAR_CURSOR_vUpdateScale();
+    RADAR_MENU_vUnitFound(bFetchTransmitting(), s_u32ModelCode);
+    T_RADAR_vSetupAccessoryMenu(TRUE);
+    s_vAisMenu();
     s_bViewSetup = true;
     log_me("RADAR: radar found, radar views registered");
   } else if (!found && s_bViewSetup) {
@@ -226,6 +230,7 @@ void s_vUnitFound(bool found) {
     (void)U_VIEW_bUnRegisterLayer(INFO_RADAR_LAYER);
     // The message goes with the views (its layer is the message's own).
     RADAR_MSG_vClear(RADAR_MSG_eShowing());
+    T_RADAR_vSetupAccessoryMenu(FALSE);
     s_bViewSetup = false;
     log_me("RADAR: radar lost, radar views removed");
   }
@@ -367,6 +372,7 @@ bool s_bMessageKey(const MSG_KEY_CHANGE* m, std::atomic<bool>& flag, RADAR_DISPL
 }
 
 void s_vKey(const MSG_KEY_CHANGE* m) {
+  if (RADAR_VIEW_bHandleModeKey(m)) return;
   if (!RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) return;
   if (s_bMessageKey(m, s_bAutoTuneFailMsg, RADAR_TUNE_FAIL)) return;
   if (s_bMessageKey(m, s_bRadarTriggerDelayMsg, RADAR_TRIGGER_DELAY)) return;
@@ -396,15 +402,32 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
   if (k == FCID("CRSE")) {
     s_vRadarState(v);
   } else if (k == FCID("SRMC")) {
-    s_u32ModelCode = v;
+    if (v != s_u32ModelCode) {
+      s_u32ModelCode = v;
+      T_RADAR_vAddTuneMenu(v);
+      T_RADAR_vAddMainBangSuppressionMenu(v);
+      if (s_bViewSetup) RADAR_MENU_vUnitFound(bFetchTransmitting(), v);
+    }
   } else if (k == FCID("SRRI")) {
     s_u32RangeIndex = v;
     RADAR_CURSOR_vUpdateScale();
-  } else if (k == FCID("CRDR")) {
-    if (m->bValid) {
-      if (!s_pRadarImageData) s_pRadarImageData = std::make_unique<RADAR_IMAGE_DATA_STRUCT>();
-      if (!T_RADAR_DATA_bCopyRadarData(s_pRadarImageData.get())) log_me("RADAR: the radar picture was not copied");
+    RADAR_VIEW_vSettingsChanged();
+  } else if (k == FCID("SRRR") || k == FCID("SRBS")) {
+    RADAR_VIEW_vSettingsChanged();
+  } else if (k == FCID("SRSB") || k == FCID("SRSE")) {
+    U32 start = 0, end = 0;
+    (void)H_DATABASE_bFetchU32(FCID("SRSB"), &start);
+    (void)H_DATABASE_bFetchU32(FCID("SRSE"), &end);
+    T_RADAR_vToggleSectorBlankingMenu(start != end ? TRUE : FALSE);
+  } else if (k == FCID("CRE1") || k == FCID("CRE2") || k == FCID("CRV1") || k == FCID("CRV2")) {
+    if (RADAR_VIEW_u32EditedSlot() == 0) {
+      RADAR_CURSOR_vLoadMarks();
+      if (s_bViewSetup) T_RADAR_vSetupEblVrmMenus();
     }
+  } else if (k == FCID("ILAT") || k == FCID("ILON")) {
+    if (s_bViewSetup) s_vAisMenu();
+  } else if (k == FCID("CRDR")) {
+    if (m->bValid && !RADAR_VIEW_bCopyImage()) log_me("RADAR: the radar picture was not copied");
   } else if (k == FCID("CVEW")) {
     s_vCurrentView((S32)v);
   } else if (k == FCID("CRAT")) {
@@ -450,13 +473,18 @@ BOOLEAN RADAR_bIsMyRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
 BOOLEAN RADAR_bIsMyRadarInfoView(void) { return RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT); }
 void RADAR_vSetAisConnected(BOOLEAN bConnected) { s_bAisConnected = bConnected != FALSE; }
 void RADAR_vSetReadoutBoxDrawing(void) { s_ReadoutBoxDraw = READOUTBOX_DRAW_IN_WAYPOINTBOX; }
+BOOLEAN RADAR_bTakeReadoutBoxDrawn(void) {
+  return s_ReadoutBoxDraw.exchange(READOUTBOX_NOT_DRAWING) == READOUTBOX_DRAW_IN_WAYPOINTBOX ? TRUE : FALSE;
+}
 U32 RADAR_u32State(void) { return s_eRadarState; }
 
 void RADAR_vToggleStartTransmission(void) {
+  RADAR_MENU_vTransmitting(TRUE);
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXM"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }
 
 void RADAR_vToggleStopTransmission(void) {
+  RADAR_MENU_vTransmitting(FALSE);
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXM"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXT"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
 }

@@ -27,6 +27,8 @@ void RADAR_vSetAisConnected(BOOLEAN bConnected);
 // view leaves its own copy out at its next drawing (and only then).
 enum READOUT_DRAW_STATE : U32 { READOUTBOX_NOT_DRAWING = 0, READOUTBOX_DRAW_IN_WAYPOINTBOX = 1 };
 void RADAR_vSetReadoutBoxDrawing(void);
+// TRUE once after the info layer drew the readouts (the flag goes back).
+BOOLEAN RADAR_bTakeReadoutBoxDrawn(void);
 // CRXM TRUE.
 void RADAR_vToggleStartTransmission(void);
 // CRXM and CRXT FALSE.

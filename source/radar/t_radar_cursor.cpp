@@ -21,6 +21,7 @@
 #include "source/navcalc/u_nav.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/radar/t_radar.h"
+#include "source/radar/t_radar_menu.h"
 #include "source/ui/t_keyboard.h"
 
 namespace {
@@ -265,6 +266,7 @@ void T_RADAR_vHandleCheck(void) {
   (void)H_DATABASE_bUpdateValueFloat(s_aEblKeys[slot], e, P_NORMAL);
   (void)H_DATABASE_bUpdateValueFloat(s_aVrmKeys[slot], range, P_NORMAL);
   log_me("RADAR: EBL/VRM %u at %.1f degrees, %.3f nm", (unsigned)slot + 1, (double)e, (double)range);
+  T_RADAR_vSetupEblVrmMenus();
   (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 
@@ -278,3 +280,8 @@ void RADAR_CURSOR_vLoadMarks(void) {
 }
 F32 RADAR_CURSOR_fEbl(U32 u32Slot) { return u32Slot < 2 ? s_fEbl[u32Slot].load() : RADAR_NO_MARK; }
 F32 RADAR_CURSOR_fVrm(U32 u32Slot) { return u32Slot < 2 ? s_fVrm[u32Slot].load() : RADAR_NO_MARK; }
+void RADAR_CURSOR_vSetMark(U32 u32Slot, F32 fEbl, F32 fVrm) {
+  if (u32Slot >= 2) return;
+  s_fEbl[u32Slot] = fEbl;
+  s_fVrm[u32Slot] = fVrm;
+}

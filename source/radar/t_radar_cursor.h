@@ -39,3 +39,5 @@ void T_RADAR_vHandleCheck(void);
 void RADAR_CURSOR_vLoadMarks(void);
 F32 RADAR_CURSOR_fEbl(U32 u32Slot);
 F32 RADAR_CURSOR_fVrm(U32 u32Slot);
+// A slot's marks as an edit holds them (the keys are written when it ends).
+void RADAR_CURSOR_vSetMark(U32 u32Slot, F32 fEbl, F32 fVrm);

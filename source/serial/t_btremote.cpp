@@ -53,14 +53,14 @@ BTR_TEXT(Waypoint_Proximity_Flags, "Waypoint Proximity Flags");
 BTR_TEXT(Chart_Declutter, "Chart Declutter");
 BTR_TEXT(Chart_Aerial_Overlay, "Chart Aerial Overlay");
 BTR_TEXT(Range, "Range");
-BTR_TEXT(Gain, "Gain");
+constexpr DB_TEXT_RECORD Gain = g_MENU_txtRadarGain;
 BTR_TEXT(STC, "STC");
 BTR_TEXT(FTC, "FTC");
 BTR_TEXT(Transmit, "Transmit");
 BTR_TEXT(Timed_Transmit, "Timed Transmit");
-BTR_TEXT(Interference_Rejection, "Interference Rejection");
-BTR_TEXT(Radar_Colors, "Radar Colors");
-BTR_TEXT(Range_Rings, "Range Rings");
+constexpr DB_TEXT_RECORD Interference_Rejection = g_MENU_txtInterferenceRejection;
+constexpr DB_TEXT_RECORD Radar_Colors = g_MENU_txtRadarColors;
+constexpr DB_TEXT_RECORD Range_Rings = g_MENU_txtRangeRings;
 BTR_TEXT(Power_Off, "Power Off");
 BTR_TEXT(MOB, "MOB");
 BTR_TEXT(Stayvo, "Stayvo");
@@ -73,10 +73,9 @@ constexpr DB_TEXT_RECORD Depth_Highlight = g_MENU_txtDepthHighlight;
 constexpr DB_TEXT_RECORD Chart_Orientation = g_MENU_txtChartOrientation;
 constexpr DB_TEXT_RECORD Shaded_Depth = g_MENU_txtShadedDepth;
 constexpr DB_TEXT_RECORD Chart_Detail_Level = g_MENU_txtChartDetailLevel;
-// Menu locations without a record of their own below this library (the
-// radar's menus are not there yet: its rows find no item to step).
+// Menu locations without a record of their own below this library.
 BTR_TEXT(Location_Premium, "Premium");
-BTR_TEXT(Location_Radar, "Radar");
+constexpr DB_TEXT_RECORD Location_Radar = g_MENU_txtRadar;
 
 }  // namespace
 

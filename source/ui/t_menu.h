@@ -49,6 +49,12 @@ extern const char* const g_MENU_txtInstallation[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtTriggerDelay[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtManualTune[NUMBER_OF_LANGUAGES];
 extern const char* const g_MENU_txtTune[NUMBER_OF_LANGUAGES];
+// The radar's menu names the wireless remote's radar rows look for.
+extern const char* const g_MENU_txtRadar[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtRadarGain[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtInterferenceRejection[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtRadarColors[NUMBER_OF_LANGUAGES];
+extern const char* const g_MENU_txtRangeRings[NUMBER_OF_LANGUAGES];
 // As the value suffix of a slider: no value is shown.
 extern const char* const g_MENU_txtHidden[NUMBER_OF_LANGUAGES];
 // The "Setup" tab of the main menu and the "User Mode" selector on it.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/key_walk.h"
 #include "../support/own_address.h"
 #include "../support/program_run.h"
 #include "../support/serial_far_end.h"
@@ -77,18 +78,33 @@ size_t Count(const std::string& log, const std::string& command) {
   return n;
 }
 
+// The unit as radar master on loopback addresses of its own with a
+// transducer (the start-up options preselect normal operation) and the
+// antenna stand-in beside it.
+struct Master {
+  std::string antennaAddress;
+  OWN_ADDRESS own;
+  sonartest::Standin standin;
+  Antenna antenna;
+  explicit Master(CProgram& program)
+      : own(vAddresses(program, &antennaAddress)),
+        standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin", "depth 12\npresent yes\n"),
+        antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log") {}
+  static OWN_ADDRESS vAddresses(CProgram& program, std::string* antennaAddress) {
+    *antennaAddress = TEST_OwnAddress().address;
+    const OWN_ADDRESS own = TEST_OwnAddress();
+    program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
+    program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
+    program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
+    program.SetEnv("TESSIX_RADAR_ANTENNA", *antennaAddress);
+    return own;
+  }
+};
+
 TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
   CProgram program;
-  const std::string antennaAddress = TEST_OwnAddress().address;
-  const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
-  program.SetEnv("TESSIX_RADAR_ANTENNA", antennaAddress);
-  // A transducer: the start-up options preselect normal operation.
-  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npresent yes\n");
-  Antenna antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log");
+  Master master(program);
+  Antenna& antenna = master.antenna;
   const std::string fifo = TEST_sKeypadPipe(program);
   CStartKeys start(TEST_kFirstStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
@@ -197,15 +213,7 @@ std::string Fix(int k) {
 TEST(ProgramRadar, CursorAndInfoInTheRadarView) {
   CProgram program;
   const std::string cwd = program.HostRoot() + "/../cwd";
-  const std::string antennaAddress = TEST_OwnAddress().address;
-  const OWN_ADDRESS own = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  program.SetEnv("TESSIX_SLP_PORT", own.slp_port);
-  program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
-  program.SetEnv("TESSIX_RADAR_ANTENNA", antennaAddress);
-  sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
-                             "depth 12\npresent yes\n");
-  Antenna antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log");
+  const Master master(program);
   const std::string fifo = TEST_sKeypadPipe(program);
   CStartKeys start(TEST_kFirstStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
@@ -290,3 +298,74 @@ TEST(ProgramRadar, CursorAndInfoInTheRadarView) {
 }
 
 }  // namespace
+
+// A command of the kind given with other values than zero.
+bool bTurned(const std::string& log, const std::string& kind) {
+  for (const std::string& c : Commands(log)) {
+    if (c.rfind(kind, 0) == 0 && c.find_first_not_of("0 D", kind.size()) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The radar view as a person uses it on the radar master: MENU shows the
+// radar's quick items, "Start Transmission" sets the antenna transmitting
+// and the picture appears; the "Radar" entry of the Accessories tab leads
+// to "Installation", where the heading line is turned one step (the
+// antenna gets the command) and a sector is blanked.
+TEST(ProgramRadar, QuickMenuTransmissionAndInstallation) {
+  CProgram program;
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  Master master(program);
+  Antenna& antenna = master.antenna;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
+  CViewSteps view(fifo, 65);
+  std::vector<U16> shot;
+  CKeyWalk walk(fifo, screens);
+  walk.Until("RADAR: radar found, radar views registered")
+      .Until([&](const std::string& out) { return view.bStep(out, llRealMs()); }, "the radar view")
+      .Key(DD_SLOT_MENU, "menu: open menu kind")
+      .Row("Start Transmission")
+      .Key(DD_SLOT_CURSOR_EAST, "RADAR: state Active")
+      .Key(DD_SLOT_EXIT, "menu: open menu kind 0")
+      .Screen(&shot,
+              [](const std::vector<U16>& px) {
+                // The scene's far ring of strongest echoes (level 8).
+                return std::count(px.begin(), px.end(), (U16)0xC618) > 500;
+              })
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("Radar")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Radar open")
+      .Row("Installation")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Installation open")
+      .Row("Adjust Heading Line")
+      .Key(DD_SLOT_CURSOR_EAST, "RADAR: heading line adjusted from 0")
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Key(DD_SLOT_INFO, "RADAR: heading line set at 1")
+      .Until([&](const std::string&) { return bTurned(antenna.Log(), "26 30 "); }, "the heading-line command")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("Radar")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Radar open")
+      .Row("Installation")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Installation open")
+      .Row("Sector Blanking")
+      .Key(DD_SLOT_CURSOR_EAST, "RADAR: blanked sector set from 0 to 0")
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Press(DD_SLOT_INFO)
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Key(DD_SLOT_INFO, "RADAR: blanked sector 1 to 2");
+  bool done = false;
+  const RESULT r = program.Run(
+      {}, 240000, 0,
+      TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, startPress); }, walk,
+                     &done));
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "\n" << sDescribe(r);
+  const std::vector<std::string> c = Commands(antenna.Log());
+  EXPECT_NE(std::find(c.begin(), c.end(), "26 74 11 0D"), c.end()) << "transmission on";
+  EXPECT_TRUE(bTurned(antenna.Log(), "26 9C ")) << "the blanked sector";
+}

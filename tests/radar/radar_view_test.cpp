@@ -107,9 +107,9 @@ TEST_F(RadarView, FoundAndLost) {
   EXPECT_EQ(RADAR_MSG_eShowing(), RADAR_NO_MSG);
 }
 
-// Until the picture is drawn the radar view's window is black: nothing of
-// an earlier page (a message taken down among it) stays there; outside the
-// window nothing changes.
+// The radar view covers its window on the black ground of the picture
+// (nothing of an earlier page, a message taken down among it, stays
+// there); outside the window nothing changes.
 TEST_F(RadarView, TheViewCoversItsWindow) {
   Key("CRSE", 2);
   (void)Layers();
@@ -119,14 +119,15 @@ TEST_F(RadarView, TheViewCoversItsWindow) {
   spec.currentLayer = (LAYER_ID)66;
   spec.drawWindow = WINDOW_LOCATION{320, 599, 799, 0};
   s_pfnRadarView(canvas.bmp(), &spec);
-  int black = 0, white = 0;
+  int outside = 0, black = 0;
   for (int y = 0; y < 600; ++y) {
-    for (int x = 0; x < 800; ++x) (canvas.at(x, y) == 0 ? black : white) += 1;
+    for (int x = 0; x < 320; ++x) outside += canvas.at(x, y) == 0xFFFF ? 1 : 0;
+    for (int x = 320; x < 800; ++x) black += canvas.at(x, y) == 0 ? 1 : 0;
   }
-  EXPECT_EQ(black, 480 * 600);
-  EXPECT_EQ(white, 320 * 600);
+  EXPECT_EQ(outside, 320 * 600);
+  EXPECT_GT(black, 480 * 600 / 2);
   EXPECT_EQ(canvas.at(319, 300), 0xFFFF);
-  EXPECT_EQ(canvas.at(320, 300), 0x0000);
+  EXPECT_EQ(canvas.at(340, 300), 0x0000);
   Key("CRSE", 0);
   (void)Layers();
 }

@@ -105,7 +105,8 @@ struct Sim {
     if (lead == '#') return;
     switch (cmd) {
       case 0xAB:
-        if (warmed) Reply('#', 0xAB, {});
+        // A transmitting antenna answers with its sweeps alone.
+        if (warmed && !transmitting) Reply('#', 0xAB, {});
         break;
       case 0x9A:
         Status();
