@@ -178,36 +178,6 @@ void vSetKey(FOURCHARID key, U32 value, U32 priority) {
   }
 }
 
-void vSaveKeys(U32 n, U32 priority) {
-  for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) vSetKey(s_SavedDLSettings(n, f), s_aDownrigger[n].*s_apSavedFields[f], priority);
-}
-
-// Link table from the masks (cells of the valid links), and entry 0.
-void vRebuildLinkTable(void) {
-  const DB_TEXT_RECORD names[DR_LINKS] = {s_txtLinkA, s_txtLinkB, s_txtLinkC};
-  const U32 count = s_u8NumDownRiggers;
-  const U32 valid = s_DLMenuCtrl.u8ValidNumLinks;
-  for (U32 l = 0; l < DR_LINKS; ++l) {
-    s_eLinks[l].pLinkName = names[l];
-    for (U32 k = 0; k < DR_MAX_DOWNRIGGERS; ++k) {
-      s_eLinks[l].eLinkStatus[k] = (l < valid && k < count) ? NOT_IN_LINK : DISABLED;
-    }
-  }
-  U8 joined = 0;
-  for (U32 l = 0; l < valid && l < DR_LINKS; ++l) {
-    for (U32 k = 0; k < DR_MAX_DOWNRIGGERS; ++k) {
-      if ((s_aSavedLinks[l + 1] & u8LinkBit(k)) == 0) continue;
-      if (s_eLinks[l].eLinkStatus[k] == NOT_IN_LINK) {
-        for (U32 o = 0; o < valid && o < DR_LINKS; ++o) s_eLinks[o].eLinkStatus[k] = o == l ? IN_LINK : DISABLED;
-      } else if (s_eLinks[l].eLinkStatus[k] == IN_LINK) {
-        for (U32 o = 0; o < valid && o < DR_LINKS; ++o) s_eLinks[o].eLinkStatus[k] = NOT_IN_LINK;
-      }
-    }
-    joined |= s_aSavedLinks[l + 1];
-  }
-  s_aSavedLinks[0] = (U8)(0x3F ^ joined);
-}
-
 // Every record from its keys (or the given defaults), then the links.
 void vLoadRecords(const U32* pu32Defaults, U32 priority) {
   const bool simulated = s_bSimulationStarted;
@@ -568,6 +538,12 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     case FCID("CCST"):
       s_bPOS_mode = m->dbValue.u32Val == (U32)STATE_POINT_OF_SALE;
       break;
+    case FCID("CVEW"):
+      vViewChanged((S32)m->dbValue.u32Val);
+      break;
+    case FCID("CVAS"):
+      vSplitSideChanged((S32)m->dbValue.u32Val);
+      break;
     default:
       break;
   }
@@ -595,6 +571,44 @@ void vResetRecords(void) {
 }  // namespace
 
 // ------------------------------------------------------------ shared helpers
+void vSaveKeys(U32 n, U32 priority) {
+  for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) vSetKey(s_SavedDLSettings(n, f), s_aDownrigger[n].*s_apSavedFields[f], priority);
+}
+
+// Link table from the masks (cells of the valid links), and entry 0.
+void vRebuildLinkTable(void) {
+  const DB_TEXT_RECORD names[DR_LINKS] = {s_txtLinkA, s_txtLinkB, s_txtLinkC};
+  const U32 count = s_u8NumDownRiggers;
+  // Two downriggers to a link at least: the links that can be used follow
+  // the count, also when a record comes in before the dialog was opened.
+  s_DLMenuCtrl.u8ValidNumLinks = (U8)(count / 2);
+  const U32 valid = s_DLMenuCtrl.u8ValidNumLinks;
+  for (U32 l = 0; l < DR_LINKS; ++l) {
+    s_eLinks[l].pLinkName = names[l];
+    for (U32 k = 0; k < DR_MAX_DOWNRIGGERS; ++k) {
+      s_eLinks[l].eLinkStatus[k] = (l < valid && k < count) ? NOT_IN_LINK : DISABLED;
+    }
+  }
+  U8 joined = 0;
+  for (U32 l = 0; l < valid && l < DR_LINKS; ++l) {
+    for (U32 k = 0; k < DR_MAX_DOWNRIGGERS; ++k) {
+      if ((s_aSavedLinks[l + 1] & u8LinkBit(k)) == 0) continue;
+      if (s_eLinks[l].eLinkStatus[k] == NOT_IN_LINK) {
+        for (U32 o = 0; o < valid && o < DR_LINKS; ++o) s_eLinks[o].eLinkStatus[k] = o == l ? IN_LINK : DISABLED;
+      } else if (s_eLinks[l].eLinkStatus[k] == IN_LINK) {
+        for (U32 o = 0; o < valid && o < DR_LINKS; ++o) s_eLinks[o].eLinkStatus[k] = NOT_IN_LINK;
+      } else {
+        // A member no longer counted, or already in an earlier link: it
+        // leaves this link.
+        s_aSavedLinks[l + 1] &= (U8)~u8LinkBit(k);
+        log_me("DOWNRIGGER: downrigger %u dropped from link %c", (unsigned)(k + 1), (char)('A' + l));
+      }
+    }
+    joined |= s_aSavedLinks[l + 1];
+  }
+  s_aSavedLinks[0] = (U8)(0x3F ^ joined);
+}
+
 void vDepthTooShallow(void) {
   s_eAccesoryStatus = ACCESSORY_DEPTH_TOO_SHALLOW;
   vShowMessage();
@@ -719,6 +733,7 @@ void T_DOWNRIGGER_vSaveDownriggerControl(U8 u8Downrigger, BOOLEAN bSyncRqd) {
   DR_LOCK lock;
   vRebuildLinkTable();
   T_DOWNRIGGER_vUpdateTabs(FALSE);
+  T_DOWNRIGGER_vUpdateTabSettings();
   s_aDownrigger[u8Downrigger].bSyncPending = bSyncRqd;
 }
 
@@ -776,9 +791,9 @@ void T_DOWNRIGGER_vSetDefaults(BOOLEAN bForce) {
     s_DLMenuCtrl.u8activeMenuTab = 1;
     T_DOWNRIGGER_vUpdateTabs(TRUE);
     T_DOWNRIGGER_vRefreshTempSettings(s_aDownrigger[0].u8TabNo);
-    s_DLMenuCtrl.eState = NO_STATE;
-    s_DLMenuCtrl.bSaveSettings = s_DLMenuCtrl.bMenuActive = s_DLMenuCtrl.bConfirmActive = FALSE;
+    T_DOWNRIGGER_vUpdateTabSettings();
   }
+  vCloseSetup();
   for (FOURCHARID key : {FCID("CVEW"), FCID("CVAS"), FCID("SDME")}) {
     (void)H_DATABASE_bRegisterForDataWithConditions(key, M_DOWNRIGGER, TRUE, FALSE, FALSE);
   }
@@ -882,6 +897,9 @@ void T_DOWNRIGGER_vHandleMessage(void* pMsg) {
     case CMD_ID_RUN_SYSTEM:
       vRunSystem();
       break;
+    case CMD_ID_KEY_CHANGE:
+      T_DOWNRIGGER_vHandleKeys(static_cast<const MSG_KEY_CHANGE*>(pMsg));
+      break;
     case CMD_ID_RESET_POS:
       s_bPOS_mode = true;
       T_DOWNRIGGER_vSetDefaults(TRUE);
@@ -934,6 +952,7 @@ void T_DOWNRIGGER_vResetState(void) {
   s_vpDownloadControl = nullptr;
   s_DLMenuCtrl = DL_MENU_CTRL{};
   s_DLMenuCtrl.eState = NO_STATE;
+  vResetKeys();
 }
 
 void T_DOWNRIGGER_vStart(void) {
@@ -960,7 +979,7 @@ void T_DOWNRIGGER_vTask(void) {
     if (fired == SEMA_TIMER_DOWNRIGGER) {
       T_DOWNRIGGER_vHandleTimer();
     } else if (fired == SEMA_TIMEOUT_DR) {
-      s_DLMenuCtrl.eState = NO_STATE;
+      T_DOWNRIGGER_vDirectControlTimeout();
     } else if (fired == SEMA_MBOX_DOWNRIGGER) {
       while (void* pMsg = L_MBOX_Receive(M_DOWNRIGGER)) T_DOWNRIGGER_vHandleMessage(pMsg);
     } else {
@@ -1025,3 +1044,5 @@ void T_DOWNRIGGER_vTestSetPending(U32 u32Bits) { s_nPendingSequence = u32Bits; }
 DOWNRIGGER_CONTROL* T_DOWNRIGGER_pTestRecord(U8 u8Index) {
   return u8Index < DR_MAX_DOWNRIGGERS ? &s_aDownrigger[u8Index] : nullptr;
 }
+
+DL_MENU_TAB* T_DOWNRIGGER_pTestTab(U8 u8Tab) { return u8Tab < DR_MENU_TABS ? &s_aMenuTabs[u8Tab] : nullptr; }

@@ -13,6 +13,7 @@
 #include "source/accessory/t_acc_comm.h"
 #include "source/base/types.h"
 #include "source/common/db_types.h"
+#include "source/common/key_types.h"
 #include "source/common/view_types.h"
 #include "source/lsvc/lsvc.h"
 
@@ -257,6 +258,26 @@ void T_DOWNRIGGER_vAlarmCancelledCallback(void);
 // a reprogramming and a refused activation.
 void T_DOWNRIGGER_vDrawMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 
+// ------------------------------------------------------------ keys
+// A key of the view's cursor or, while the setup dialog is open, any key.
+void T_DOWNRIGGER_vHandleKeys(const MSG_KEY_CHANGE* pKey);
+// Opens the setup dialog (a menu action).
+void T_DOWNRIGGER_vEditDownriggerSetup(void);
+// Lays out settings rows 0 to 4 for the mode of the active tab.
+void T_DOWNRIGGER_vUpdateTabSettings(void);
+// One step of the setting of state in the tab's working copy; TRUE when the
+// value changed, FALSE at its limit.
+BOOLEAN T_DOWNRIGGER_bIncrementCtrlSetting(U32 u32Step, U8 u8Tab, DL_EDIT_STATE eState);
+BOOLEAN T_DOWNRIGGER_bDecrementCtrlSetting(U32 u32Step, U8 u8Tab, DL_EDIT_STATE eState);
+// Toggles the cell of downrigger u8Cell in link u8Row (both 0-based).
+void T_DOWNRIGGER_vUpdateLinks(U8 u8Row, U8 u8Cell);
+// Commits a tab's working copy to its downriggers and their keys and
+// schedules the configuration write.
+void T_DOWNRIGGER_vSaveSettings(U8 u8Tab);
+// The direct control's time-out: the edits of the active downrigger's tab
+// are saved.
+void T_DOWNRIGGER_vDirectControlTimeout(void);
+
 // ------------------------------------------------------------ sequences
 void T_DOWNRIGGER_vStartStopAllSequence(U32 u32Arg);
 void T_DOWNRIGGER_vEndStopAll(U32 u32Arg);
@@ -326,5 +347,10 @@ void T_DOWNRIGGER_vTestSetup(U8 u8Count, BOOLEAN bAccessoryUnit, BOOLEAN bGatewa
 void T_DOWNRIGGER_vTestSetLinks(const U8* pu8Masks);
 void T_DOWNRIGGER_vTestSetPending(U32 u32Bits);
 DOWNRIGGER_CONTROL* T_DOWNRIGGER_pTestRecord(U8 u8Index);
+DL_MENU_TAB* T_DOWNRIGGER_pTestTab(U8 u8Tab);
 // The start state as at the task's start.
 void T_DOWNRIGGER_vResetState(void);
+// Copies of the dialog's state, its link table and its settings rows, and
+// the downrigger selected in the view.
+void T_DOWNRIGGER_vReadMenu(DL_MENU_CTRL* pCtrl, DL_LINK_CTRL* pLinks, DL_TAB_SETTINGS* pRows);
+U8 T_DOWNRIGGER_u8ActiveDownrigger(void);

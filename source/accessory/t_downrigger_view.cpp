@@ -31,6 +31,14 @@ void vShowMessage(void) {
                               nullptr, nullptr);
 }
 
+void vNoDownriggersSeen(void) {
+  U32 expected = ACCESSORY_NO_DOWNRIGGERS_FOUND;
+  const U32 next = s_bUnitFound ? ACCESSORY_READY : ACCESSORY_NOT_FOUND;
+  if (!s_eAccesoryStatus.compare_exchange_strong(expected, next)) return;
+  s_eOldAccessoryStatus = next;
+  if (s_bMessageLayer.exchange(false)) (void)U_VIEW_bUnRegisterLayer(DOWNRIGGER_MESSAGE_LAYER);
+}
+
 }  // namespace downrigger
 
 using namespace downrigger;
