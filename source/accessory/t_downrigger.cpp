@@ -59,7 +59,6 @@ ACC_TEXT_RECORD(s_txtChartPlusDownriggerView, "Chart/Downrigger View");
 ACC_TEXT_RECORD(s_txtVelotherm1, "Velotherm 1");
 ACC_TEXT_RECORD(s_txtDravik1, "Dravik 1");
 ACC_TEXT_RECORD(s_txtZoneAlarm, "Downrigger Zone Alarm");
-ACC_TEXT_RECORD(s_txtDepthAlarm, "Downrigger Depth Alarm");
 ACC_TEXT_RECORD(s_txtLinkA, "Link A");
 ACC_TEXT_RECORD(s_txtLinkB, "Link B");
 ACC_TEXT_RECORD(s_txtLinkC, "Link C");
@@ -228,6 +227,7 @@ void vUnitFound(bool bOn) {
       s_bSimulationStarted = false;
       T_DOWNRIGGER_vSetDefaults(s_bPOS_mode ? TRUE : FALSE);
       T_DOWNRIGGER_vSetupMenus();
+      if (s_bDepthValid) vRegisterZoneSlider();
       db_fDownriggerAlarm = ACC_fFetch(FCID("SDDA"), 0.0f);
     }
   } else {
@@ -319,6 +319,7 @@ void vStartSimulation(void) {
   db_fDownriggerAlarm = ACC_fFetch(FCID("SDDA"), 0.0f);
   T_DOWNRIGGER_vSetupMenus();
   T_DOWNRIGGER_vSetupAccessoryMenu(TRUE);
+  if (s_bDepthValid) vRegisterZoneSlider();
   vStartTimer(SIMULATION_PERIOD_MS);
   log_me("DOWNRIGGER: point-of-sale simulation of %u downriggers", (unsigned)DR_MAX_DOWNRIGGERS);
 }
@@ -736,33 +737,6 @@ void T_DOWNRIGGER_vSaveDownriggerControl(U8 u8Downrigger, BOOLEAN bSyncRqd) {
   T_DOWNRIGGER_vUpdateTabSettings();
   s_aDownrigger[u8Downrigger].bSyncPending = bSyncRqd;
 }
-
-void T_DOWNRIGGER_vPostDownRiggerAlarm(BOOLEAN bRaise) {
-  if (!bRaise) {
-    (void)U_ALARM_bClear(DOWNRIGGER_DEPTH_ALARM);
-    return;
-  }
-  ALARM_SET_MESSAGE a;
-  memset(&a, 0, sizeof a);
-  a.Priority = DOWNRIGGER_DEPTH_ALARM;
-  a.pMessageString = ACC_pcText(s_txtDepthAlarm);
-  a.InitialToneID = TONE_USE_CUSTOM;
-  a.pInitialCustomTone = &depth_alarm_sound;
-  a.ReminderToneID = TONE_USE_CUSTOM;
-  a.pReminderCustomTone = &depth_reminder_sound;
-  a.pFunctionAlarmCancel = &T_DOWNRIGGER_vAlarmCancelledCallback;
-  (void)U_ALARM_bSet(&a);
-}
-
-void T_DOWNRIGGER_vAlarmCancelledCallback(void) {
-  s_bAlarmCleared = true;
-  if (s_bGwReady) vSendRemoteCommand(DL_CMD_CANCEL_ALARM);
-}
-
-// The quick menus and the accessory sub menu come with the menus of the
-// downriggers; until then a changed count changes nothing on the screen.
-void T_DOWNRIGGER_vSetupMenus(void) {}
-void T_DOWNRIGGER_vSetupAccessoryMenu(BOOLEAN) {}
 
 // ------------------------------------------------------------ task
 void T_DOWNRIGGER_vSetDefaults(BOOLEAN bForce) {

@@ -310,6 +310,10 @@ void T_DOWNRIGGER_vHandleReply(MSG_SEND_2_ACCESSORY* pMsg);
 // Serves the lowest pending bit (the timer's work dispatch).
 void T_DOWNRIGGER_vServePending(void);
 
+// Quick-menu commands of the views: every downrigger.
+void T_DOWNRIGGER_vActivateAllMenuCmd(void);
+void T_DOWNRIGGER_vParkAllMenuCmd(void);
+void T_DOWNRIGGER_vStopAllMenuCmd(void);
 // Menu commands: park or activate downrigger n.
 void T_DOWNRIGGER_vPark1MenuCmd(void);
 void T_DOWNRIGGER_vPark2MenuCmd(void);

@@ -86,4 +86,7 @@ void vViewChanged(S32 s32View);
 void vSplitSideChanged(S32 s32Side);
 void vResetKeys(void);
 
+// The zone-alarm slider on the Alarms tab (t_downrigger_menus.cpp).
+void vRegisterZoneSlider(void);
+
 }  // namespace downrigger

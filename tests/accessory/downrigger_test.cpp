@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1009,6 +1010,156 @@ TEST_F(DownriggerKeys, CellsTakenAwayAreRefusedAndUncountedMembersDropped) {
   T_DOWNRIGGER_vSaveDownriggerControl(0, FALSE);
   EXPECT_EQ(State().au8SavedLinks[1], 0x20);
   EXPECT_EQ(LinkCells(), (std::vector<std::string>{"I---xx", "x---xx", "xxxxxx"}));
+}
+
+// ------------------------------------------------------------ menus
+
+constexpr MBOX MENU_STANDIN = M_RADAR;
+
+// Menu items sent to the menu stand-in: "+name@view/side" for a quick-menu
+// item, "+name>tab" for a main-menu item, "+name]sub" for a sub-menu item,
+// "-..." for a removal.
+std::vector<std::string> MenuItems() {
+  std::vector<std::string> out;
+  while (void* p = L_MBOX_Receive(MENU_STANDIN)) {
+    const auto* g = (const GENERIC_MESSAGE*)p;
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+      const auto* m = (const MSG_ADD_MENU_ITEM*)p;
+      std::string at = m->pTabName ? ">" + std::string(m->pTabName[0])
+                       : m->pSubMenuName ? "]" + std::string(m->pSubMenuName[0])
+                                         : "@" + std::to_string(m->view) + "/" + std::to_string(m->splitType);
+      out.push_back("+" + std::string(m->descriptor.pMenuName[0]) + at);
+    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+      const auto* m = (const MSG_REMOVE_MENU*)p;
+      std::string at = m->pTabName ? ">" + std::string(m->pTabName[0])
+                       : m->pSubMenuName ? "]" + std::string(m->pSubMenuName[0])
+                                         : "@" + std::to_string(m->view) + "/" + std::to_string(m->splitType);
+      out.push_back("-" + std::string(m->pMenuName[0]) + at);
+    }
+    H_MEMORY_vFree(p);
+  }
+  return out;
+}
+
+class DownriggerMenus : public DownriggerKeys {
+ protected:
+  void SetUp() override {
+    H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), MENU_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+    DownriggerKeys::SetUp();
+    MenuItems();
+  }
+  void TearDown() override {
+    MenuItems();
+    DownriggerKeys::TearDown();
+    H_DATABASE_vDeleteEntry(FCID("TMNU"));
+  }
+};
+
+// The quick menus of both views follow the count: the single lists from
+// two downriggers on, nothing without one.
+TEST_F(DownriggerMenus, QuickMenusFollowTheCount) {
+  struct CASE {
+    U8 count;
+    std::vector<std::string> added;
+  } cases[] = {
+      {0, {}},
+      {1, {"+Stop All@103/1", "+Park All@103/1", "+Activate All@103/1", "+Stop All@104/2", "+Park All@104/2",
+           "+Activate All@104/2"}},
+      {2, {"+Stop All@103/1", "+Park All@103/1", "+Activate All@103/1", "+Park Single@103/1",
+           "+Activate Single@103/1", "+Stop All@104/2", "+Park All@104/2", "+Activate All@104/2",
+           "+Park Single@104/2", "+Activate Single@104/2"}},
+  };
+  for (const CASE& k : cases) {
+    T_DOWNRIGGER_vTestSetup(k.count, TRUE, FALSE, FALSE);
+    T_DOWNRIGGER_vSetupMenus();
+    std::vector<std::string> sent = MenuItems();
+    ASSERT_GE(sent.size(), 10u) << "every item is taken away first";
+    EXPECT_EQ(sent[0], "-Stop All@103/1");
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 10, sent.end()), k.added) << (int)k.count;
+  }
+}
+
+// The accessory sub menu comes with the controller; its point-of-sale
+// item only in super-user mode.
+TEST_F(DownriggerMenus, AccessorySubMenuComesAndGoesWithTheController) {
+  for (bool super : {false, true}) {
+    H_DATABASE_bUpdateEverythingBoolean(FCID("SMSU"), super ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
+                                        DB_NO_TIMEOUT);
+    T_DOWNRIGGER_vSetupAccessoryMenu(TRUE);
+    std::vector<std::string> want = {"+OrdvanLink>Accessories", "+Downrigger Setup]OrdvanLink",
+                                     "+Mode Display]OrdvanLink"};
+    if (super) want.push_back("+/Control POS Downriggers]OrdvanLink");
+    EXPECT_EQ(MenuItems(), want) << super;
+  }
+  T_DOWNRIGGER_vSetupAccessoryMenu(FALSE);
+  EXPECT_EQ(MenuItems(), (std::vector<std::string>{"-/Control POS Downriggers]OrdvanLink",
+                                                   "-Downrigger Setup]OrdvanLink", "-OrdvanLink>Accessories"}));
+}
+
+// Stop All and Park All set their work and tell the other head; Activate
+// All starts only the downriggers that can reach their target, shows the
+// refusal and clicks bad when one cannot.
+TEST_F(DownriggerMenus, AllCommandsSetTheirWorkAndTellTheOtherHead) {
+  H_DATABASE_bUpdateEverythingBoolean(FCID("NLUF"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  NoticeU32(FCID("NLUF"), TRUE);
+  Drain(M_GATEWAY);
+  struct CASE {
+    const char* what;
+    void (*action)(void);
+    bool oneTooDeep;
+    U32 pending;
+    std::vector<U16> commands;
+    char click;
+    bool started[2];
+  } cases[] = {
+      {"stop", &T_DOWNRIGGER_vStopAllMenuCmd, false, DR_PEND_STOP_ALL, {DL_CMD_STOP_ALL}, 'g', {false, false}},
+      {"park", &T_DOWNRIGGER_vParkAllMenuCmd, false, DR_PEND_PARK_ALL, {DL_CMD_PARK_ALL}, 'g', {false, false}},
+      {"activate", &T_DOWNRIGGER_vActivateAllMenuCmd, false, DR_PEND_ACTIVATE, {DL_CMD_ACTIVATE_ALL}, 'g',
+       {true, true}},
+      {"activate one too deep", &T_DOWNRIGGER_vActivateAllMenuCmd, true, DR_PEND_ACTIVATE, {DL_CMD_ACTIVATE_ALL},
+       'b', {true, false}},
+  };
+  for (const CASE& k : cases) {
+    SCOPED_TRACE(k.what);
+    T_DOWNRIGGER_vTestSetup(2, TRUE, FALSE, FALSE);
+    T_DOWNRIGGER_vTestSetPending(0);
+    for (U8 n = 0; n < 2; ++n) {
+      DOWNRIGGER_CONTROL* d = T_DOWNRIGGER_pTestRecord(n);
+      d->bModeChanged = FALSE;
+      d->u32Mode = DL_MODE_MANUAL;
+      d->u32ManualDepth = n == 1 && k.oneTooDeep ? d->u32Reel + 4 : 40;
+    }
+    ClearClicks();
+    k.action();
+    EXPECT_EQ(Signalled(SEMA_KEYCLICK_GOOD) ? 'g' : Signalled(SEMA_KEYCLICK_BAD) ? 'b' : '-', k.click);
+    EXPECT_EQ(State().u32Pending, k.pending);
+    EXPECT_EQ(Commands(), k.commands);
+    DOWNRIGGER_CONTROL r[6];
+    T_DOWNRIGGER_vReadRecords(r);
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(r[n].bModeChanged != FALSE, k.started[n]) << n;
+    EXPECT_EQ(State().eStatus, k.oneTooDeep ? ACCESSORY_DEPTH_TOO_SHALLOW : ACCESSORY_READY);
+  }
+  T_DOWNRIGGER_vTestSetup(0, TRUE, FALSE, FALSE);
+  ClearClicks();
+  T_DOWNRIGGER_vActivateAllMenuCmd();
+  EXPECT_TRUE(Signalled(SEMA_KEYCLICK_BAD));
+}
+
+// The zone-alarm slider is offered when the controller is set up while the
+// sonar has a depth.
+TEST_F(DownriggerMenus, ZoneSliderNeedsADepth) {
+  for (bool depth : {false, true}) {
+    T_DOWNRIGGER_vResetState();
+    if (depth) {
+      H_DATABASE_bUpdateEverythingFloat(FCID("IDEP"), (F32)dConvertToInternal(30.0, D_DEPTH, U_FEET), P_NORMAL,
+                                        D_DEPTH, nullptr, DB_NO_TIMEOUT);
+    }
+    Post(CMD_ID_RUN_SYSTEM);
+    Found(true, DR_WANTED_VERSION);
+    std::vector<std::string> sent = MenuItems();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "+Downrigger Zone Alarm>Alarms"), depth ? 1 : 0) << depth;
+    H_DATABASE_vDeleteEntry(FCID("IDEP"));
+  }
 }
 
 }  // namespace
