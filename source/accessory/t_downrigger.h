@@ -274,6 +274,12 @@ void T_DOWNRIGGER_vUpdateLinks(U8 u8Row, U8 u8Cell);
 // Commits a tab's working copy to its downriggers and their keys and
 // schedules the configuration write.
 void T_DOWNRIGGER_vSaveSettings(U8 u8Tab);
+// The text of a setting's value (with the depth unit when asked) and the
+// width, in the 11 x 14 font, of the widest text the setting can take.
+S32 T_DOWNRIGGER_s32FormatValueString(F32 fValue, char* pcText, DL_EDIT_STATE eState, BOOLEAN bUnits);
+// The setup dialog's layer over every view, and its save prompt.
+void T_DOWNRIGGER_vDrawEditDownrigger(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_DOWNRIGGER_vDrawConfirmMenu(BITMAP* pBitmap);
 // The direct control's time-out: the edits of the active downrigger's tab
 // are saved.
 void T_DOWNRIGGER_vDirectControlTimeout(void);

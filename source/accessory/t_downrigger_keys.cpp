@@ -740,6 +740,8 @@ void T_DOWNRIGGER_vEditDownriggerSetup(void) {
   (void)T_KEYBOARD_bRegisterKeys(M_DOWNRIGGER, ALL_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                  REGISTER_DIALOG_BOX);
   (void)T_KEYBOARD_bRegisterKeys(M_DOWNRIGGER, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
+  (void)U_VIEW_bRegisterLayer(&T_DOWNRIGGER_vDrawEditDownrigger, DOWNRIGGER_EDIT_LAYER, USED_BY_ALL, 0, 0, TRUE,
+                              nullptr, nullptr, nullptr);
   DL_MENU_CTRL& c = s_DLMenuCtrl;
   c.bMenuActive = TRUE;
   c.u8ValidNumLinks = (U8)(s_u8NumDownRiggers / 2);

@@ -19,6 +19,7 @@
 #include "source/common/u_convert.h"
 #include "source/core/core_upcalls.h"
 #include "source/core/h_database.h"
+#include "source/graphics/g_bitmap.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/platform/platform.h"
 #include "source/startup/t_alarm.h"
@@ -26,6 +27,8 @@
 #include "source/ui/t_keyboard.h"
 #include "source/ui/ui_install.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/golden.h"
+#include "tests/support/graphics_canvas.h"
 #include "tests/support/acc_mail.h"
 
 static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), ACCESSORY_vInstall(), true);
@@ -1160,6 +1163,54 @@ TEST_F(DownriggerMenus, ZoneSliderNeedsADepth) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "+Downrigger Zone Alarm>Alarms"), depth ? 1 : 0) << depth;
     H_DATABASE_vDeleteEntry(FCID("IDEP"));
   }
+}
+
+// ------------------------------------------------------------ setup dialog
+
+// The dialog over a view with three downriggers, 1 and 3 in link A: its
+// tabs "Links", "13", "2" and "All", and the save prompt.
+TEST_F(DownriggerKeys, SetupDialogGoldens) {
+  COLOR_vResetColorTable();
+  H_DATABASE_bUpdateEverythingU32(FCID("SLNG"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  T_DOWNRIGGER_vTestSetup(3, TRUE, FALSE, FALSE);
+  const U8 links[4] = {0x17, 0x28, 0, 0};
+  T_DOWNRIGGER_vTestSetLinks(links);
+  T_DOWNRIGGER_pTestRecord(0)->u32Mode = DL_MODE_CYCLE;
+  T_DOWNRIGGER_pTestRecord(0)->u32UpperLimit = 40;
+  T_DOWNRIGGER_pTestRecord(0)->u32LowerLimit = 120;
+  T_DOWNRIGGER_pTestRecord(1)->u32Mode = DL_MODE_BOTTOM_TRACK;
+  T_DOWNRIGGER_pTestRecord(1)->u32Offset = 20;
+  T_DOWNRIGGER_vSaveDownriggerControl(0, FALSE);
+  T_DOWNRIGGER_vSaveDownriggerControl(1, FALSE);
+  T_DOWNRIGGER_vEditDownriggerSetup();
+  EXPECT_EQ(TabNames(), (std::vector<std::string>{"13", "2", "All"}));
+  struct CASE {
+    const char* keys;
+    const char* golden;
+  } cases[] = {
+      {"WSE", "accessory/downrigger_setup_links"},
+      {"WWXE", "accessory/downrigger_setup_13"},
+      {"SSE", "accessory/downrigger_setup_13_prompt_base"},
+      {"X", "accessory/downrigger_setup_13_prompt"},
+      {"WE", "accessory/downrigger_setup_2"},
+      {"E", "accessory/downrigger_setup_all"},
+  };
+  for (const CASE& k : cases) {
+    SCOPED_TRACE(k.golden);
+    Walk(k.keys);
+    Canvas canvas(800, 600, 0x0000);
+    T_DOWNRIGGER_vDrawEditDownrigger(canvas.bmp(), nullptr);
+    ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, k.golden);
+  }
+  // The value texts: a park depth shows negative, 0 without a sign.
+  char text[32];
+  T_DOWNRIGGER_s32FormatValueString(12.0f, text, EDIT_PARK, TRUE);
+  EXPECT_STREQ(text, "-12ft");
+  T_DOWNRIGGER_s32FormatValueString(0.0f, text, EDIT_PARK, TRUE);
+  EXPECT_STREQ(text, "0ft");
+  T_DOWNRIGGER_s32FormatValueString(7.0f, text, EDIT_PIC, TRUE);
+  EXPECT_STREQ(text, "0.7V");
+  EXPECT_EQ(T_DOWNRIGGER_s32FormatValueString(1.0f, text, EDIT_MODE, TRUE), 0);
 }
 
 }  // namespace
