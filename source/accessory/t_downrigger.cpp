@@ -224,6 +224,7 @@ void vUnitFound(bool bOn) {
     const bool showPos = ACC_bFetch(FCID("SDPS"), false);
     if (!s_bPOS_mode || showPos) {
       vOfferViews(false);
+      vRegisterViews();
       s_bSimulationStarted = false;
       T_DOWNRIGGER_vSetDefaults(s_bPOS_mode ? TRUE : FALSE);
       T_DOWNRIGGER_vSetupMenus();
@@ -315,6 +316,7 @@ void vStartSimulation(void) {
   T_DOWNRIGGER_vSetDefaults(TRUE);
   vTakeDepth();
   vOfferViews(true);
+  vRegisterViews();
   vOfferProbe(SNT_VELOTHERM);
   db_fDownriggerAlarm = ACC_fFetch(FCID("SDDA"), 0.0f);
   T_DOWNRIGGER_vSetupMenus();
@@ -572,6 +574,8 @@ void vResetRecords(void) {
 }  // namespace
 
 // ------------------------------------------------------------ shared helpers
+bool bModeBoxShown(void) { return s_bModeBoxEnable; }
+
 void vSaveKeys(U32 n, U32 priority) {
   for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) vSetKey(s_SavedDLSettings(n, f), s_aDownrigger[n].*s_apSavedFields[f], priority);
 }

@@ -284,6 +284,18 @@ void T_DOWNRIGGER_vDrawConfirmMenu(BITMAP* pBitmap);
 // are saved.
 void T_DOWNRIGGER_vDirectControlTimeout(void);
 
+// ------------------------------------------------------------ views
+// The downrigger view (sonar on the left, a column per downrigger on the
+// right), the left and right panes of the chart-and-downrigger view, and
+// the information layer over both.
+void T_DOWNRIGGER_vDrawDownriggerView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_DOWNRIGGER_vDrawSplitDownriggerView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_DOWNRIGGER_vDrawSplitChartView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_DOWNRIGGER_vDrawDownriggerInfoLayer(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+// The columns from x, for a sonar picture from upper to lower (feet) above
+// a strip of u32Offset.
+void T_DOWNRIGGER_vDrawDownriggerColumns(BITMAP* pBitmap, S32 s32Lower, S32 s32Upper, S32 s32X, U32 u32Offset);
+
 // ------------------------------------------------------------ sequences
 void T_DOWNRIGGER_vStartStopAllSequence(U32 u32Arg);
 void T_DOWNRIGGER_vEndStopAll(U32 u32Arg);

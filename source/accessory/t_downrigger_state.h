@@ -88,5 +88,9 @@ void vResetKeys(void);
 
 // The zone-alarm slider on the Alarms tab (t_downrigger_menus.cpp).
 void vRegisterZoneSlider(void);
+// The views and their information layers (t_downrigger_view.cpp), once.
+void vRegisterViews(void);
+// The mode box of the information layer is wanted (SDME).
+bool bModeBoxShown(void);
 
 }  // namespace downrigger

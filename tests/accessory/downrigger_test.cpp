@@ -1213,4 +1213,31 @@ TEST_F(DownriggerKeys, SetupDialogGoldens) {
   EXPECT_EQ(T_DOWNRIGGER_s32FormatValueString(1.0f, text, EDIT_MODE, TRUE), 0);
 }
 
+// ------------------------------------------------------------ views
+
+// The columns of the point-of-sale downriggers beside a 0 to 100 ft sonar
+// picture: downrigger 1 selected with its link member 3, its cycle limits
+// marked; a picture without depth range gets no marks.
+TEST_F(Downrigger, ColumnsGoldens) {
+  COLOR_vResetColorTable();
+  H_DATABASE_bUpdateEverythingU32(FCID("YUDP"), U_FEET, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
+  Post(CMD_ID_RUN_SYSTEM);
+  for (U8 k = 0; k < 6; ++k) T_DOWNRIGGER_pTestRecord(k)->u32CurrentDepthFtX4 = 40u + 40u * k;
+  T_DOWNRIGGER_pTestRecord(4)->bDownriggerActive = FALSE;
+  T_DOWNRIGGER_pTestRecord(5)->bCommsPowerLoss = TRUE;
+  T_DOWNRIGGER_pTestRecord(5)->bDownriggerActive = FALSE;
+  const int width = 800 - 6 * 29;
+  EXPECT_EQ(width, 626) << "six columns of 26 + 3 pixels";
+  struct CASE {
+    S32 lower, upper;
+    const char* golden;
+  } cases[] = {{100, 0, "accessory/downrigger_columns"}, {50, 50, "accessory/downrigger_columns_no_range"}};
+  for (const CASE& k : cases) {
+    Canvas canvas(800, 600, 0x0000);
+    T_DOWNRIGGER_vDrawDownriggerColumns(canvas.bmp(), k.lower, k.upper, width + 1, 0);
+    ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, k.golden);
+  }
+}
+
 }  // namespace
