@@ -21,6 +21,7 @@
 #include "source/history/s_history.h"
 #include "source/ui/t_info.h"
 #include "source/ui/u_dialog.h"
+#include "source/ui/u_menu.h"
 
 namespace downrigger {
 namespace {
@@ -198,6 +199,9 @@ void vRegisterViews(void) {
                               DOWNRIGGER_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
   (void)U_VIEW_bRegisterLayer(&T_DOWNRIGGER_vDrawDownriggerInfoLayer, INFO_CHART_PLUS_DOWNRIGGER_VIEW_LAYER,
                               CHART_PLUS_DOWNRIGGER_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
+  // The quick menus of the two views, which the menu items go into.
+  (void)U_MENU_bRegisterExpressMenu(DOWNRIGGER_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+  (void)U_MENU_bRegisterExpressMenu(CHART_PLUS_DOWNRIGGER_VIEW_PRIORITY, SPLIT_LEFT_WINDOW);
 }
 
 }  // namespace downrigger
