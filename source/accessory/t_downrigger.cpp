@@ -576,6 +576,10 @@ void vResetRecords(void) {
 // ------------------------------------------------------------ shared helpers
 bool bModeBoxShown(void) { return s_bModeBoxEnable; }
 
+void vCopySettings(DOWNRIGGER_CONTROL& to, const DOWNRIGGER_CONTROL& from) {
+  for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) to.*s_apSavedFields[f] = from.*s_apSavedFields[f];
+}
+
 void vSaveKeys(U32 n, U32 priority) {
   for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) vSetKey(s_SavedDLSettings(n, f), s_aDownrigger[n].*s_apSavedFields[f], priority);
 }
@@ -670,7 +674,7 @@ void T_DOWNRIGGER_vRefreshTempSettings(U8 u8Tab) {
   if (t.pDownrigger[0] == nullptr) return;
   const DOWNRIGGER_CONTROL& d = *t.pDownrigger[0];
   DOWNRIGGER_CONTROL& w = t.dlTempSettings;
-  for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) w.*s_apSavedFields[f] = d.*s_apSavedFields[f];
+  vCopySettings(w, d);
   w.u32MaxDepth = d.u32MaxDepth;
   const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);
   auto shown = [unit](U32 ftx4) { return (F32)dGenericConvert((F64)(ftx4 / 4), U_FEET, unit); };

@@ -703,19 +703,7 @@ void T_DOWNRIGGER_vSaveSettings(U8 u8Tab) {
   for (S32 i = (S32)t.u8NumLinks - 1; i >= 0; --i) {
     DOWNRIGGER_CONTROL* d = i < (S32)DR_MAX_DOWNRIGGERS ? t.pDownrigger[i] : nullptr;
     if (d == nullptr) continue;
-    d->u32Mode = w.u32Mode;
-    d->u32SpeedDown = w.u32SpeedDown;
-    d->u32SpeedUp = w.u32SpeedUp;
-    d->u32CycleTimeSeconds = w.u32CycleTimeSeconds;
-    d->u32Wave = w.u32Wave;
-    d->u32PosIonCtrlVoltsX10 = w.u32PosIonCtrlVoltsX10;
-    d->u32Reel = w.u32Reel;
-    d->u32ParkDepth = w.u32ParkDepth;
-    d->u32Offset = w.u32Offset;
-    d->u32UpperLimit = w.u32UpperLimit;
-    d->u32LowerLimit = w.u32LowerLimit;
-    d->u32ManualDepth = w.u32ManualDepth;
-    d->u32MaxBottom = w.u32MaxBottom;
+    vCopySettings(*d, w);
     vSaveKeys(d->u8DrNo, P_NORMAL);
     d->bSyncPending = d->bConfigChanged = TRUE;
   }

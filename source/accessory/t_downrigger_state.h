@@ -72,6 +72,8 @@ void vShowMessage(void);
 void vNoDownriggersSeen(void);
 // A probe found: its type, the keys IST1 and BST1 and the readout's notice.
 void vOfferProbe(SNT_TYPES eType);
+// The thirteen saved settings of one record copied into another.
+void vCopySettings(DOWNRIGGER_CONTROL& to, const DOWNRIGGER_CONTROL& from);
 // The thirteen settings keys of downrigger n from its record.
 void vSaveKeys(U32 n, U32 priority);
 // The link table from the link masks, and the mask of the unlinked
