@@ -18,6 +18,7 @@
 #include "../support/golden.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
+#include "../support/key_walk.h"
 #include "../support/start_keys.h"
 #include "data/downrigger_image.h"
 
@@ -32,6 +33,11 @@ std::string Read(const std::string& path) {
   return s.str();
 }
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 std::string ImageSha1() {
   unsigned char d[SHA_DIGEST_LENGTH];
@@ -109,6 +115,95 @@ TEST(ProgramDownrigger, ReprogrammedThenPolled) {
   ASSERT_FALSE(shot.empty()) << start.sStage();
   constexpr int kLeft = 17, kTop = 231, kWidth = 766, kHeight = 34;
   ExpectMatchesGolden(shot.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_reprogramming");
+}
+
+// VIEW reaches the downrigger view over the sonar: a numbered column per
+// downrigger of the simulator's controller (version 3000, no download),
+// stopped, the first selected;
+// MENU there opens the view's quick menu, whose "Stop All" sends the stop
+// to every downrigger (register 50 = 1).
+TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  const std::string log = program.HostRoot() + "/../accbus.log";
+  FILE* sim = nullptr;
+  CStartKeys start(kStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  std::vector<U16> shot;
+  size_t views = 0, menus = 0;
+  long long viewAt = 0, pressedAt = 0;
+  enum { TO_VIEW, SHOT, MENU, STOP, DONE } stage = TO_VIEW;
+  RESULT r = program.Run({"quit_sec", "400"}, 420000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now, press)) return true;
+    if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
+      const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --ports " + cwd +
+                                  "/serial_ports --unit 4:downrigger --version 4:3000 --log " + log;
+      sim = popen(command.c_str(), "w");
+    }
+    if (sim == nullptr || !Has(out, "DOWNRIGGER: controller ready, version 3000")) return true;
+    switch (stage) {
+      case TO_VIEW: {
+        // One VIEW at a time, each once the one before has changed the view.
+        const size_t n = Count(out, "VIEWKEY: view ");
+        if (TEST_sLastAfter(out, "VIEWKEY: view ") == "103") {
+          stage = SHOT;
+          viewAt = now;
+        } else if (n != views || pressedAt == 0 || now - pressedAt > 30000) {
+          views = n;
+          pressedAt = now;
+          press(DD_SLOT_VIEW);
+        }
+        break;
+      }
+      case SHOT:
+        // Once the status has been read a few times: the columns show the
+        // states the controller reports.
+        if (now - viewAt < 1000 || Count(Read(log), "unit 4 read 368+") < 4) break;
+        shot = screenshot::Read(screens);
+        menus = Count(out, "menu: open menu kind 2");
+        press(DD_SLOT_MENU);
+        pressedAt = now;
+        stage = MENU;
+        break;
+      case MENU:
+        if (Count(out, "menu: open menu kind 2") > menus && now - pressedAt > 1500) {
+          press(DD_SLOT_CURSOR_EAST);
+          pressedAt = now;
+          stage = STOP;
+        }
+        break;
+      case STOP:
+        if (Has(Read(log), "unit 4: stop all")) {
+          stage = DONE;
+          kill(pid, SIGTERM);
+          return false;
+        }
+        if (now - pressedAt > 30000) {
+          press(DD_SLOT_CURSOR_EAST);
+          pressedAt = now;
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
+  if (sim != nullptr) {
+    fputs("quit\n", sim);
+    pclose(sim);
+  }
+  EXPECT_EQ(stage, DONE) << sDescribe(r);
+  EXPECT_TRUE(Has(r.out, "DOWNRIGGER: stop all")) << sDescribe(r);
+  EXPECT_TRUE(Has(Read(log), "unit 4 write 50+1: answered"));
+  // The row of numbered columns at the top right, right of the sonar.
+  ASSERT_FALSE(shot.empty()) << start.sStage();
+  constexpr int kLeft = 626, kTop = 0, kWidth = 174, kHeight = 36;
+  ExpectMatchesGolden(shot.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_columns");
 }
 
 }  // namespace
