@@ -639,6 +639,8 @@ void vOfferProbe(SNT_TYPES eType) {
   s_tWhichSNT = eType;
   const DB_TEXT_RECORD name = eType == SNT_DRAVIK ? s_txtDravik1 : s_txtVelotherm1;
   (void)H_DATABASE_bUpdateEverythingU32(FCID("IST1"), 1, P_NORMAL, D_UNKNOWN, name, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingVoidPointer(FCID("BST1"), reinterpret_cast<void*>(&IBRF_vRenderFishInfoBox1),
+                                                P_NORMAL, D_POINTER, name, DB_NO_TIMEOUT);
   (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
   log_me("DOWNRIGGER: probe %s", name[0]);
 }

@@ -14,6 +14,7 @@
 #include "source/base/types.h"
 #include "source/common/db_types.h"
 #include "source/common/key_types.h"
+#include "source/ui/t_info.h"
 #include "source/common/view_types.h"
 #include "source/lsvc/lsvc.h"
 
@@ -295,6 +296,10 @@ void T_DOWNRIGGER_vDrawDownriggerInfoLayer(BITMAP* pBitmap, const WINDOW_SPECIFI
 // The columns from x, for a sonar picture from upper to lower (feet) above
 // a strip of u32Offset.
 void T_DOWNRIGGER_vDrawDownriggerColumns(BITMAP* pBitmap, S32 s32Lower, S32 s32Upper, S32 s32X, U32 u32Offset);
+
+// The probe's readout box (BST1): speed, light and battery, temperature and
+// depth of the probe IST1 names.
+void IBRF_vRenderFishInfoBox1(BITMAP* pBitmap, POINT* ppt, VIB_DIRECTION eDirection, U32 nLang);
 
 // ------------------------------------------------------------ sequences
 void T_DOWNRIGGER_vStartStopAllSequence(U32 u32Arg);

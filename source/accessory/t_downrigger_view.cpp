@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "data/fonts.h"
 #include "data/icons.h"
 
 #include "source/accessory/acc_text.h"
@@ -22,6 +23,7 @@
 #include "source/ui/t_info.h"
 #include "source/ui/u_dialog.h"
 #include "source/ui/u_menu.h"
+#include "source/ui/ui_upcalls.h"
 
 namespace downrigger {
 namespace {
@@ -355,4 +357,85 @@ void T_DOWNRIGGER_vDrawDownriggerInfoLayer(BITMAP* pBitmap, const WINDOW_SPECIFI
   G_BOX_vDrawFilled(pBitmap, entry(BOX_TEXT), POINT{(PIXEL)x, (PIXEL)y}, 3, (U32)h);
   POINT p{(PIXEL)(x + 9), (PIXEL)(y + 5)};
   G_STRING_vPut(pBitmap, entry(BOX_TEXT), &p, f, t);
+}
+
+// ------------------------------------------------------------ probe readout
+namespace {
+
+ACC_TEXT_RECORD(s_txtGoodBattery, "Good Battery");
+ACC_TEXT_RECORD(s_txtBadBattery, "Bad Battery");
+ACC_TEXT_RECORD(s_txtDravik, "Dravik");
+ACC_TEXT_RECORD(s_txtVelotherm, "Velotherm");
+ACC_TEXT_RECORD(s_txtPercent, "%");
+
+constexpr S32 PROBE_W = 159, PROBE_H = 101;
+constexpr U32 DIVIDER = 129;
+
+void vPut(BITMAP* b, COLOR c, const FONT_DEF* f, S32 x, S32 y, const char* t) {
+  if (f == nullptr) return;
+  POINT p{(PIXEL)x, (PIXEL)y};
+  G_STRING_vPut(b, c, &p, f, t);
+}
+S32 s32Wide(const FONT_DEF* f, const char* t) { return f == nullptr ? 0 : (S32)G_STRING_u32GetWidth(f, t); }
+
+}  // namespace
+
+void IBRF_vRenderFishInfoBox1(BITMAP* pBitmap, POINT* ppt, VIB_DIRECTION eDirection, U32 nLang) {
+  (void)eDirection;
+  if (pBitmap == nullptr || ppt == nullptr) return;
+  const S32 x = ppt->x, y = ppt->y;
+  const bool radar = T_RADAR_bIsMyRadarInfoView() != FALSE;
+  T_INFO_vDrawInfoBar(pBitmap, PROBE_W, PROBE_H, x, y, radar ? IBS_ALWAYS_BLACK_BAR : IBS_WHITE_BAR);
+  const COLOR text = entry(radar ? 35 : LABEL);
+  const char* format = ACC_u32Fetch(FCID("SFMT"), 0) == 3 ? "%.0f" : "%.1f";
+  const U32 probe = ACC_u32Fetch(FCID("IST1"), 0);
+  const SNT_TYPES type = (SNT_TYPES)s_tWhichSNT.load();
+  // Dividers: under the top row, over the name line, and between the halves
+  // of the two rows (the Velotherm's top right holds two values).
+  G_BOX_vDrawFilled(pBitmap, entry(DIVIDER), POINT{(PIXEL)(x + 3), (PIXEL)(y + 51)}, PROBE_W - 6, 1);
+  G_BOX_vDrawFilled(pBitmap, entry(DIVIDER), POINT{(PIXEL)(x + 3), (PIXEL)(y + 17)}, PROBE_W - 6, 1);
+  G_BOX_vDrawFilled(pBitmap, entry(DIVIDER), POINT{(PIXEL)(x + 70), (PIXEL)(y + 18)}, 1, PROBE_H - 20);
+  if (type != SNT_DRAVIK) {
+    G_BOX_vDrawFilled(pBitmap, entry(DIVIDER), POINT{(PIXEL)(x + 112), (PIXEL)(y + 53)}, 1, PROBE_H - 55);
+  }
+  if (probe == 0 || probe > DR_MAX_SNTS) return;
+  SNT_CONTROL p{};
+  {
+    DR_LOCK lock;
+    p = s_aSnTModules[probe - 1];
+  }
+  const FONT_DEF* big = f15x21_font_def_ptr;
+  const FONT_DEF* small = std_11x14_font_def_ptr.load();
+  char value[24];
+  // Top left: the speed over its unit.
+  const UNIT_TYPE speedUnit = H_DATABASE_CurrentUnits(D_SPEED);
+  const F32 speed = (F32)dGenericConvert(p.u16Speed / 10.0, U_KPH, speedUnit);
+  snprintf(value, sizeof value, speed >= 9.95f ? "%.0f" : format, (double)speed);
+  vPut(pBitmap, text, big, x + 4, y + 76, value);
+  vPut(pBitmap, text, small, x + 4, y + 56, H_DATABASE_pcUnitsString(speedUnit, nLang));
+  // Top right by the probe's kind.
+  if (type == SNT_DRAVIK) {
+    vPut(pBitmap, text, small, x + 76, y + 70, ACC_pcText(p.u16BatteryVoltage != 0 ? s_txtGoodBattery : s_txtBadBattery));
+  } else {
+    snprintf(value, sizeof value, "%3d", (int)p.u16Light);
+    vPut(pBitmap, text, small, x + 76, y + 78, value);
+    vPut(pBitmap, text, small, x + 84, y + 58, ACC_pcText(s_txtPercent));
+    snprintf(value, sizeof value, format, p.u16BatteryVoltage / 10.0);
+    vPut(pBitmap, text, small, x + 116, y + 78, value);
+    vPut(pBitmap, text, small, x + 124, y + 58, H_DATABASE_pcUnitsString(U_VOLTS, nLang));
+  }
+  // Bottom row: the temperature, and the probe's depth with its unit at the
+  // right edge.
+  const UNIT_TYPE tempUnit = H_DATABASE_CurrentUnits(D_TEMPERATURE);
+  snprintf(value, sizeof value, format, dGenericConvert(p.u16Temp / 100.0, U_CELSIUS, tempUnit));
+  vPut(pBitmap, text, small, x + 4, y + 24, value);
+  vPut(pBitmap, text, small, x + 4 + s32Wide(small, value) + 2, y + 24, H_DATABASE_pcUnitsString(tempUnit, nLang));
+  const UNIT_TYPE depthUnit = H_DATABASE_CurrentUnits(D_DEPTH);
+  snprintf(value, sizeof value, p.u16Depth >= 1000 ? "%.0f" : format,
+           dGenericConvert(p.u16Depth / 10.0, U_FEET, depthUnit));
+  const char* du = H_DATABASE_pcUnitsString(depthUnit, nLang);
+  vPut(pBitmap, text, small, x + PROBE_W - 4 - s32Wide(small, du), y + 24, du);
+  vPut(pBitmap, text, small, x + PROBE_W - 6 - s32Wide(small, du) - s32Wide(small, value), y + 24, value);
+  // The name line.
+  vPut(pBitmap, text, small, x + 4, y + 3, ACC_pcText(type == SNT_DRAVIK ? s_txtDravik : s_txtVelotherm));
 }

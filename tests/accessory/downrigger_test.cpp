@@ -1240,4 +1240,41 @@ TEST_F(Downrigger, ColumnsGoldens) {
   }
 }
 
+// The probe's readout box: a Velotherm and a Dravik probe, a probe number
+// of 0 (the bar and dividers only), and the speed's digits (9.9 with one
+// decimal, 9.95 and above whole).
+TEST_F(Downrigger, ProbeReadoutGoldens) {
+  COLOR_vResetColorTable();
+  U_CONVERT_vInitialiseConversionUtility();
+  H_DATABASE_bUpdateEverythingU32(FCID("SLNG"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_bUpdateEverythingU32(FCID("YUDP"), U_FEET, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_bUpdateEverythingU32(FCID("SUSP"), U_KPH, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_bUpdateEverythingU32(FCID("SUTE"), U_CELSIUS, P_NORMAL, D_UNITS, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
+  Post(CMD_ID_RUN_SYSTEM);
+  ASSERT_EQ(State().eWhichSnt, SNT_VELOTHERM);
+  void* render = nullptr;
+  ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(FCID("BST1"), &render));
+  EXPECT_EQ(render, reinterpret_cast<void*>(&IBRF_vRenderFishInfoBox1));
+  SNT_CONTROL* p = T_DOWNRIGGER_pGetSNTData(0);
+  struct CASE {
+    U32 probe;
+    U16 speed;
+    const char* golden;
+  } cases[] = {
+      {1, 99, "accessory/downrigger_probe_velotherm"},
+      {1, 100, "accessory/downrigger_probe_velotherm_whole_speed"},
+      {0, 99, "accessory/downrigger_probe_none"},
+  };
+  for (const CASE& k : cases) {
+    SCOPED_TRACE(k.golden);
+    *p = SNT_CONTROL{245, 1850, k.speed, 40, 118};
+    H_DATABASE_bUpdateValueU32(FCID("IST1"), k.probe, P_NORMAL);
+    Canvas canvas(160, 102, 0x0000);
+    POINT at{0, 0};
+    IBRF_vRenderFishInfoBox1(canvas.bmp(), &at, VIBD_DOWN, 0);
+    ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, k.golden);
+  }
+}
+
 }  // namespace
