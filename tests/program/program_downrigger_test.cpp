@@ -21,6 +21,7 @@
 #include "../support/key_walk.h"
 #include "../support/start_keys.h"
 #include "data/downrigger_image.h"
+#include "source/common/view_types.h"
 
 namespace {
 
@@ -131,35 +132,22 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
   const std::string cwd = program.HostRoot() + "/../cwd";
   const std::string log = program.HostRoot() + "/../accbus.log";
   FILE* sim = nullptr;
-  CStartKeys start(kStartKeys);
+  CStartToView start(fifo, kStartKeys, DOWNRIGGER_VIEW_PRIORITY);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
   std::vector<U16> shot;
-  size_t views = 0, menus = 0;
+  size_t menus = 0;
   long long viewAt = 0, pressedAt = 0;
-  enum { TO_VIEW, SHOT, MENU, STOP, DONE } stage = TO_VIEW;
+  enum { SHOT, MENU, STOP, DONE } stage = SHOT;
   RESULT r = program.Run({"quit_sec", "400"}, 420000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (!start.bStep(out, now, press)) return true;
     if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
       const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --ports " + cwd +
                                   "/serial_ports --unit 4:downrigger --version 4:3000 --log " + log;
       sim = popen(command.c_str(), "w");
     }
-    if (sim == nullptr || !Has(out, "DOWNRIGGER: controller ready, version 3000")) return true;
+    if (!start.bStep(out, now)) return true;
+    if (viewAt == 0) viewAt = now;
     switch (stage) {
-      case TO_VIEW: {
-        // One VIEW at a time, each once the one before has changed the view.
-        const size_t n = Count(out, "VIEWKEY: view ");
-        if (TEST_sLastAfter(out, "VIEWKEY: view ") == "103") {
-          stage = SHOT;
-          viewAt = now;
-        } else if (n != views || pressedAt == 0 || now - pressedAt > 30000) {
-          views = n;
-          pressedAt = now;
-          press(DD_SLOT_VIEW);
-        }
-        break;
-      }
       case SHOT:
         // Once the status has been read a few times: the columns show the
         // states the controller reports.
@@ -204,6 +192,64 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
   ASSERT_FALSE(shot.empty()) << start.sStage();
   constexpr int kLeft = 626, kTop = 0, kWidth = 174, kHeight = 36;
   ExpectMatchesGolden(shot.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_columns");
+}
+
+// The setup dialog from the main menu (Accessories, "OrdvanLink",
+// "Downrigger Setup") over the downrigger view, walked with the keys: its
+// first tab as a golden picture; the mode of downrigger 1 changed, the save
+// prompt answered yes, the tab saved and written to the stopped downrigger
+// (twelve registers from its block + 1); EXIT
+// closes the dialog.
+TEST(ProgramDownrigger, SetupDialogFromTheMenu) {
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  const std::string log = program.HostRoot() + "/../accbus.log";
+  FILE* sim = nullptr;
+  CStartToView start(fifo, kStartKeys, DOWNRIGGER_VIEW_PRIORITY);
+  CKeyWalk walk(fifo, screens);
+  std::vector<U16> dialog;
+  size_t writesBefore = 0;
+  walk.Until("DOWNRIGGER: controller ready, version 3000")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("OrdvanLink")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu OrdvanLink open")
+      .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: setup open")
+      .Screen(&dialog)
+      .Then([&](const std::string&) { writesBefore = Count(Read(log), "unit 4 write 83+"); })
+      .Press(DD_SLOT_CURSOR_SOUTH)
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Press(DD_SLOT_CURSOR_NORTH)
+      .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: tab 1 saved")
+      .Until([&](const std::string&) { return Count(Read(log), "unit 4 write 83+") > writesBefore; },
+             "the settings written to the controller")
+      .Key(DD_SLOT_EXIT, "DOWNRIGGER: setup closed");
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "400"}, 420000, 0,
+                         TEST_WalkAfter(
+                             [&](const std::string& out, long long now) {
+                               if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
+                                 const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR
+                                                             "/tools/accbus-sim.py --ports " +
+                                                             cwd + "/serial_ports --unit 4:downrigger --log " + log;
+                                 sim = popen(command.c_str(), "w");
+                               }
+                               return start.bStep(out, now);
+                             },
+                             walk, &done, SIGTERM));
+  if (sim != nullptr) {
+    fputs("quit\n", sim);
+    pclose(sim);
+  }
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
+  // The dialog's title and tab row.
+  ASSERT_EQ(dialog.size(), (size_t)800 * 600);
+  constexpr int kLeft = 129, kTop = 106, kWidth = 542, kHeight = 80;
+  ExpectMatchesGolden(dialog.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_setup");
 }
 
 }  // namespace
