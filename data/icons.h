@@ -573,8 +573,52 @@ extern const ICON trans_icon;  // 24 x 24
 extern const ICON beam_icon;  // 24 x 24
 extern const ICON downrigger_check_icon;  // 20 x 20
 extern const ICON downrigger_empty_icon;  // 20 x 20
+extern const ICON downrigger_1_activeHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_1_activeNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_1_stoppedHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_1_stoppedNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_1_errorHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_1_errorNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_2_activeHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_2_activeNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_2_stoppedHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_2_stoppedNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_2_errorHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_2_errorNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_3_activeHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_3_activeNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_3_stoppedHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_3_stoppedNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_3_errorHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_3_errorNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_4_activeHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_4_activeNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_4_stoppedHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_4_stoppedNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_4_errorHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_4_errorNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_5_activeHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_5_activeNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_5_stoppedHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_5_stoppedNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_5_errorHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_5_errorNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_6_activeHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_6_activeNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_6_stoppedHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_6_stoppedNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_6_errorHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_6_errorNonHighlighted_icon;  // 26 x 30
+extern const ICON downrigger_left_column_arrow_icon;  // 8 x 16
+extern const ICON downrigger_right_column_arrow_icon;  // 8 x 16
+extern const ICON downrigger_actual_icon;  // 20 x 12
+extern const ICON downrigger_cycle_top_icon;  // 16 x 8
+extern const ICON downrigger_cycle_bottom_icon;  // 16 x 8
+extern const ICON downrigger_cycle_line_icon;  // 4 x 4
+extern const ICON downrigger_mode_offset_icon;  // 16 x 12
+extern const ICON downrigger_mode_manual_icon;  // 16 x 12
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 569;
+constexpr int G_ALL_ICONS = 613;

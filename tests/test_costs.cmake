@@ -21,6 +21,7 @@ set(tessix_test_costs
     wpmanager_wpm_paste_test=12
     program_program_chart_test.ProgramChart.TheWaypointManagerPreviewShowsTheChart=85
     program_program_route_plan_test=81
+    program_program_downrigger_test=90
     program_program_autopilot_test=250
     program_program_network_tab_test.ProgramNetworkTab.ASourceChosenInTheTableAndLostOffersTheUnitsOwn=132
     program_program_network_tab_test.ProgramNetworkTab.ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSourcesOffered=150

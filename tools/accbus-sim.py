@@ -317,9 +317,11 @@ class Bus:
             reply = self.packet(ReadHoldingRegistersResponse([0]), (address % 30) + 1) + reply
         elif fault == "late":
             time.sleep(0.06)
-        self.send(reply)
+        # Logged before the reply goes out: whoever reads the log once the
+        # reply has arrived finds its line there.
         self.log(what + (f": exception {exc}" if exc is not None else ": answered") +
                  (f" ({fault})" if fault else ""))
+        self.send(reply)
 
     def feed(self, data):
         requests = []

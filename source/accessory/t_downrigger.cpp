@@ -59,7 +59,6 @@ ACC_TEXT_RECORD(s_txtChartPlusDownriggerView, "Chart/Downrigger View");
 ACC_TEXT_RECORD(s_txtVelotherm1, "Velotherm 1");
 ACC_TEXT_RECORD(s_txtDravik1, "Dravik 1");
 ACC_TEXT_RECORD(s_txtZoneAlarm, "Downrigger Zone Alarm");
-ACC_TEXT_RECORD(s_txtDepthAlarm, "Downrigger Depth Alarm");
 ACC_TEXT_RECORD(s_txtLinkA, "Link A");
 ACC_TEXT_RECORD(s_txtLinkB, "Link B");
 ACC_TEXT_RECORD(s_txtLinkC, "Link C");
@@ -178,36 +177,6 @@ void vSetKey(FOURCHARID key, U32 value, U32 priority) {
   }
 }
 
-void vSaveKeys(U32 n, U32 priority) {
-  for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) vSetKey(s_SavedDLSettings(n, f), s_aDownrigger[n].*s_apSavedFields[f], priority);
-}
-
-// Link table from the masks (cells of the valid links), and entry 0.
-void vRebuildLinkTable(void) {
-  const DB_TEXT_RECORD names[DR_LINKS] = {s_txtLinkA, s_txtLinkB, s_txtLinkC};
-  const U32 count = s_u8NumDownRiggers;
-  const U32 valid = s_DLMenuCtrl.u8ValidNumLinks;
-  for (U32 l = 0; l < DR_LINKS; ++l) {
-    s_eLinks[l].pLinkName = names[l];
-    for (U32 k = 0; k < DR_MAX_DOWNRIGGERS; ++k) {
-      s_eLinks[l].eLinkStatus[k] = (l < valid && k < count) ? NOT_IN_LINK : DISABLED;
-    }
-  }
-  U8 joined = 0;
-  for (U32 l = 0; l < valid && l < DR_LINKS; ++l) {
-    for (U32 k = 0; k < DR_MAX_DOWNRIGGERS; ++k) {
-      if ((s_aSavedLinks[l + 1] & u8LinkBit(k)) == 0) continue;
-      if (s_eLinks[l].eLinkStatus[k] == NOT_IN_LINK) {
-        for (U32 o = 0; o < valid && o < DR_LINKS; ++o) s_eLinks[o].eLinkStatus[k] = o == l ? IN_LINK : DISABLED;
-      } else if (s_eLinks[l].eLinkStatus[k] == IN_LINK) {
-        for (U32 o = 0; o < valid && o < DR_LINKS; ++o) s_eLinks[o].eLinkStatus[k] = NOT_IN_LINK;
-      }
-    }
-    joined |= s_aSavedLinks[l + 1];
-  }
-  s_aSavedLinks[0] = (U8)(0x3F ^ joined);
-}
-
 // Every record from its keys (or the given defaults), then the links.
 void vLoadRecords(const U32* pu32Defaults, U32 priority) {
   const bool simulated = s_bSimulationStarted;
@@ -255,9 +224,11 @@ void vUnitFound(bool bOn) {
     const bool showPos = ACC_bFetch(FCID("SDPS"), false);
     if (!s_bPOS_mode || showPos) {
       vOfferViews(false);
+      vRegisterViews();
       s_bSimulationStarted = false;
       T_DOWNRIGGER_vSetDefaults(s_bPOS_mode ? TRUE : FALSE);
       T_DOWNRIGGER_vSetupMenus();
+      if (s_bDepthValid) vRegisterZoneSlider();
       db_fDownriggerAlarm = ACC_fFetch(FCID("SDDA"), 0.0f);
     }
   } else {
@@ -345,10 +316,12 @@ void vStartSimulation(void) {
   T_DOWNRIGGER_vSetDefaults(TRUE);
   vTakeDepth();
   vOfferViews(true);
+  vRegisterViews();
   vOfferProbe(SNT_VELOTHERM);
   db_fDownriggerAlarm = ACC_fFetch(FCID("SDDA"), 0.0f);
   T_DOWNRIGGER_vSetupMenus();
   T_DOWNRIGGER_vSetupAccessoryMenu(TRUE);
+  if (s_bDepthValid) vRegisterZoneSlider();
   vStartTimer(SIMULATION_PERIOD_MS);
   log_me("DOWNRIGGER: point-of-sale simulation of %u downriggers", (unsigned)DR_MAX_DOWNRIGGERS);
 }
@@ -568,6 +541,12 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     case FCID("CCST"):
       s_bPOS_mode = m->dbValue.u32Val == (U32)STATE_POINT_OF_SALE;
       break;
+    case FCID("CVEW"):
+      vViewChanged((S32)m->dbValue.u32Val);
+      break;
+    case FCID("CVAS"):
+      vSplitSideChanged((S32)m->dbValue.u32Val);
+      break;
     default:
       break;
   }
@@ -595,6 +574,50 @@ void vResetRecords(void) {
 }  // namespace
 
 // ------------------------------------------------------------ shared helpers
+bool bModeBoxShown(void) { return s_bModeBoxEnable; }
+
+void vCopySettings(DOWNRIGGER_CONTROL& to, const DOWNRIGGER_CONTROL& from) {
+  for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) to.*s_apSavedFields[f] = from.*s_apSavedFields[f];
+}
+
+void vSaveKeys(U32 n, U32 priority) {
+  for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) vSetKey(s_SavedDLSettings(n, f), s_aDownrigger[n].*s_apSavedFields[f], priority);
+}
+
+// Link table from the masks (cells of the valid links), and entry 0.
+void vRebuildLinkTable(void) {
+  const DB_TEXT_RECORD names[DR_LINKS] = {s_txtLinkA, s_txtLinkB, s_txtLinkC};
+  const U32 count = s_u8NumDownRiggers;
+  // Two downriggers to a link at least: the links that can be used follow
+  // the count, also when a record comes in before the dialog was opened.
+  s_DLMenuCtrl.u8ValidNumLinks = (U8)(count / 2);
+  const U32 valid = s_DLMenuCtrl.u8ValidNumLinks;
+  for (U32 l = 0; l < DR_LINKS; ++l) {
+    s_eLinks[l].pLinkName = names[l];
+    for (U32 k = 0; k < DR_MAX_DOWNRIGGERS; ++k) {
+      s_eLinks[l].eLinkStatus[k] = (l < valid && k < count) ? NOT_IN_LINK : DISABLED;
+    }
+  }
+  U8 joined = 0;
+  for (U32 l = 0; l < valid && l < DR_LINKS; ++l) {
+    for (U32 k = 0; k < DR_MAX_DOWNRIGGERS; ++k) {
+      if ((s_aSavedLinks[l + 1] & u8LinkBit(k)) == 0) continue;
+      if (s_eLinks[l].eLinkStatus[k] == NOT_IN_LINK) {
+        for (U32 o = 0; o < valid && o < DR_LINKS; ++o) s_eLinks[o].eLinkStatus[k] = o == l ? IN_LINK : DISABLED;
+      } else if (s_eLinks[l].eLinkStatus[k] == IN_LINK) {
+        for (U32 o = 0; o < valid && o < DR_LINKS; ++o) s_eLinks[o].eLinkStatus[k] = NOT_IN_LINK;
+      } else {
+        // A member no longer counted, or already in an earlier link: it
+        // leaves this link.
+        s_aSavedLinks[l + 1] &= (U8)~u8LinkBit(k);
+        log_me("DOWNRIGGER: downrigger %u dropped from link %c", (unsigned)(k + 1), (char)('A' + l));
+      }
+    }
+    joined |= s_aSavedLinks[l + 1];
+  }
+  s_aSavedLinks[0] = (U8)(0x3F ^ joined);
+}
+
 void vDepthTooShallow(void) {
   s_eAccesoryStatus = ACCESSORY_DEPTH_TOO_SHALLOW;
   vShowMessage();
@@ -616,6 +639,8 @@ void vOfferProbe(SNT_TYPES eType) {
   s_tWhichSNT = eType;
   const DB_TEXT_RECORD name = eType == SNT_DRAVIK ? s_txtDravik1 : s_txtVelotherm1;
   (void)H_DATABASE_bUpdateEverythingU32(FCID("IST1"), 1, P_NORMAL, D_UNKNOWN, name, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingVoidPointer(FCID("BST1"), reinterpret_cast<void*>(&IBRF_vRenderFishInfoBox1),
+                                                P_NORMAL, D_POINTER, name, DB_NO_TIMEOUT);
   (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
   log_me("DOWNRIGGER: probe %s", name[0]);
 }
@@ -651,7 +676,7 @@ void T_DOWNRIGGER_vRefreshTempSettings(U8 u8Tab) {
   if (t.pDownrigger[0] == nullptr) return;
   const DOWNRIGGER_CONTROL& d = *t.pDownrigger[0];
   DOWNRIGGER_CONTROL& w = t.dlTempSettings;
-  for (U32 f = 0; f < DR_SAVED_SETTINGS; ++f) w.*s_apSavedFields[f] = d.*s_apSavedFields[f];
+  vCopySettings(w, d);
   w.u32MaxDepth = d.u32MaxDepth;
   const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);
   auto shown = [unit](U32 ftx4) { return (F32)dGenericConvert((F64)(ftx4 / 4), U_FEET, unit); };
@@ -719,35 +744,9 @@ void T_DOWNRIGGER_vSaveDownriggerControl(U8 u8Downrigger, BOOLEAN bSyncRqd) {
   DR_LOCK lock;
   vRebuildLinkTable();
   T_DOWNRIGGER_vUpdateTabs(FALSE);
+  T_DOWNRIGGER_vUpdateTabSettings();
   s_aDownrigger[u8Downrigger].bSyncPending = bSyncRqd;
 }
-
-void T_DOWNRIGGER_vPostDownRiggerAlarm(BOOLEAN bRaise) {
-  if (!bRaise) {
-    (void)U_ALARM_bClear(DOWNRIGGER_DEPTH_ALARM);
-    return;
-  }
-  ALARM_SET_MESSAGE a;
-  memset(&a, 0, sizeof a);
-  a.Priority = DOWNRIGGER_DEPTH_ALARM;
-  a.pMessageString = ACC_pcText(s_txtDepthAlarm);
-  a.InitialToneID = TONE_USE_CUSTOM;
-  a.pInitialCustomTone = &depth_alarm_sound;
-  a.ReminderToneID = TONE_USE_CUSTOM;
-  a.pReminderCustomTone = &depth_reminder_sound;
-  a.pFunctionAlarmCancel = &T_DOWNRIGGER_vAlarmCancelledCallback;
-  (void)U_ALARM_bSet(&a);
-}
-
-void T_DOWNRIGGER_vAlarmCancelledCallback(void) {
-  s_bAlarmCleared = true;
-  if (s_bGwReady) vSendRemoteCommand(DL_CMD_CANCEL_ALARM);
-}
-
-// The quick menus and the accessory sub menu come with the menus of the
-// downriggers; until then a changed count changes nothing on the screen.
-void T_DOWNRIGGER_vSetupMenus(void) {}
-void T_DOWNRIGGER_vSetupAccessoryMenu(BOOLEAN) {}
 
 // ------------------------------------------------------------ task
 void T_DOWNRIGGER_vSetDefaults(BOOLEAN bForce) {
@@ -776,9 +775,9 @@ void T_DOWNRIGGER_vSetDefaults(BOOLEAN bForce) {
     s_DLMenuCtrl.u8activeMenuTab = 1;
     T_DOWNRIGGER_vUpdateTabs(TRUE);
     T_DOWNRIGGER_vRefreshTempSettings(s_aDownrigger[0].u8TabNo);
-    s_DLMenuCtrl.eState = NO_STATE;
-    s_DLMenuCtrl.bSaveSettings = s_DLMenuCtrl.bMenuActive = s_DLMenuCtrl.bConfirmActive = FALSE;
+    T_DOWNRIGGER_vUpdateTabSettings();
   }
+  vCloseSetup();
   for (FOURCHARID key : {FCID("CVEW"), FCID("CVAS"), FCID("SDME")}) {
     (void)H_DATABASE_bRegisterForDataWithConditions(key, M_DOWNRIGGER, TRUE, FALSE, FALSE);
   }
@@ -882,6 +881,9 @@ void T_DOWNRIGGER_vHandleMessage(void* pMsg) {
     case CMD_ID_RUN_SYSTEM:
       vRunSystem();
       break;
+    case CMD_ID_KEY_CHANGE:
+      T_DOWNRIGGER_vHandleKeys(static_cast<const MSG_KEY_CHANGE*>(pMsg));
+      break;
     case CMD_ID_RESET_POS:
       s_bPOS_mode = true;
       T_DOWNRIGGER_vSetDefaults(TRUE);
@@ -934,6 +936,7 @@ void T_DOWNRIGGER_vResetState(void) {
   s_vpDownloadControl = nullptr;
   s_DLMenuCtrl = DL_MENU_CTRL{};
   s_DLMenuCtrl.eState = NO_STATE;
+  vResetKeys();
 }
 
 void T_DOWNRIGGER_vStart(void) {
@@ -960,7 +963,7 @@ void T_DOWNRIGGER_vTask(void) {
     if (fired == SEMA_TIMER_DOWNRIGGER) {
       T_DOWNRIGGER_vHandleTimer();
     } else if (fired == SEMA_TIMEOUT_DR) {
-      s_DLMenuCtrl.eState = NO_STATE;
+      T_DOWNRIGGER_vDirectControlTimeout();
     } else if (fired == SEMA_MBOX_DOWNRIGGER) {
       while (void* pMsg = L_MBOX_Receive(M_DOWNRIGGER)) T_DOWNRIGGER_vHandleMessage(pMsg);
     } else {
@@ -1025,3 +1028,5 @@ void T_DOWNRIGGER_vTestSetPending(U32 u32Bits) { s_nPendingSequence = u32Bits; }
 DOWNRIGGER_CONTROL* T_DOWNRIGGER_pTestRecord(U8 u8Index) {
   return u8Index < DR_MAX_DOWNRIGGERS ? &s_aDownrigger[u8Index] : nullptr;
 }
+
+DL_MENU_TAB* T_DOWNRIGGER_pTestTab(U8 u8Tab) { return u8Tab < DR_MENU_TABS ? &s_aMenuTabs[u8Tab] : nullptr; }

@@ -13,6 +13,8 @@
 #include "source/accessory/t_acc_comm.h"
 #include "source/base/types.h"
 #include "source/common/db_types.h"
+#include "source/common/key_types.h"
+#include "source/ui/t_info.h"
 #include "source/common/view_types.h"
 #include "source/lsvc/lsvc.h"
 
@@ -257,6 +259,48 @@ void T_DOWNRIGGER_vAlarmCancelledCallback(void);
 // a reprogramming and a refused activation.
 void T_DOWNRIGGER_vDrawMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 
+// ------------------------------------------------------------ keys
+// A key of the view's cursor or, while the setup dialog is open, any key.
+void T_DOWNRIGGER_vHandleKeys(const MSG_KEY_CHANGE* pKey);
+// Opens the setup dialog (a menu action).
+void T_DOWNRIGGER_vEditDownriggerSetup(void);
+// Lays out settings rows 0 to 4 for the mode of the active tab.
+void T_DOWNRIGGER_vUpdateTabSettings(void);
+// One step of the setting of state in the tab's working copy; TRUE when the
+// value changed, FALSE at its limit.
+BOOLEAN T_DOWNRIGGER_bIncrementCtrlSetting(U32 u32Step, U8 u8Tab, DL_EDIT_STATE eState);
+BOOLEAN T_DOWNRIGGER_bDecrementCtrlSetting(U32 u32Step, U8 u8Tab, DL_EDIT_STATE eState);
+// Toggles the cell of downrigger u8Cell in link u8Row (both 0-based).
+void T_DOWNRIGGER_vUpdateLinks(U8 u8Row, U8 u8Cell);
+// Commits a tab's working copy to its downriggers and their keys and
+// schedules the configuration write.
+void T_DOWNRIGGER_vSaveSettings(U8 u8Tab);
+// The text of a setting's value (with the depth unit when asked) and the
+// width, in the 11 x 14 font, of the widest text the setting can take.
+S32 T_DOWNRIGGER_s32FormatValueString(F32 fValue, char* pcText, DL_EDIT_STATE eState, BOOLEAN bUnits);
+// The setup dialog's layer over every view, and its save prompt.
+void T_DOWNRIGGER_vDrawEditDownrigger(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_DOWNRIGGER_vDrawConfirmMenu(BITMAP* pBitmap);
+// The direct control's time-out: the edits of the active downrigger's tab
+// are saved.
+void T_DOWNRIGGER_vDirectControlTimeout(void);
+
+// ------------------------------------------------------------ views
+// The downrigger view (sonar on the left, a column per downrigger on the
+// right), the left and right panes of the chart-and-downrigger view, and
+// the information layer over both.
+void T_DOWNRIGGER_vDrawDownriggerView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_DOWNRIGGER_vDrawSplitDownriggerView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_DOWNRIGGER_vDrawSplitChartView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_DOWNRIGGER_vDrawDownriggerInfoLayer(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+// The columns from x, for a sonar picture from upper to lower (feet) above
+// a strip of u32Offset.
+void T_DOWNRIGGER_vDrawDownriggerColumns(BITMAP* pBitmap, S32 s32Lower, S32 s32Upper, S32 s32X, U32 u32Offset);
+
+// The probe's readout box (BST1): speed, light and battery, temperature and
+// depth of the probe IST1 names.
+void IBRF_vRenderFishInfoBox1(BITMAP* pBitmap, POINT* ppt, VIB_DIRECTION eDirection, U32 nLang);
+
 // ------------------------------------------------------------ sequences
 void T_DOWNRIGGER_vStartStopAllSequence(U32 u32Arg);
 void T_DOWNRIGGER_vEndStopAll(U32 u32Arg);
@@ -289,6 +333,10 @@ void T_DOWNRIGGER_vHandleReply(MSG_SEND_2_ACCESSORY* pMsg);
 // Serves the lowest pending bit (the timer's work dispatch).
 void T_DOWNRIGGER_vServePending(void);
 
+// Quick-menu commands of the views: every downrigger.
+void T_DOWNRIGGER_vActivateAllMenuCmd(void);
+void T_DOWNRIGGER_vParkAllMenuCmd(void);
+void T_DOWNRIGGER_vStopAllMenuCmd(void);
 // Menu commands: park or activate downrigger n.
 void T_DOWNRIGGER_vPark1MenuCmd(void);
 void T_DOWNRIGGER_vPark2MenuCmd(void);
@@ -326,5 +374,10 @@ void T_DOWNRIGGER_vTestSetup(U8 u8Count, BOOLEAN bAccessoryUnit, BOOLEAN bGatewa
 void T_DOWNRIGGER_vTestSetLinks(const U8* pu8Masks);
 void T_DOWNRIGGER_vTestSetPending(U32 u32Bits);
 DOWNRIGGER_CONTROL* T_DOWNRIGGER_pTestRecord(U8 u8Index);
+DL_MENU_TAB* T_DOWNRIGGER_pTestTab(U8 u8Tab);
 // The start state as at the task's start.
 void T_DOWNRIGGER_vResetState(void);
+// Copies of the dialog's state, its link table and its settings rows, and
+// the downrigger selected in the view.
+void T_DOWNRIGGER_vReadMenu(DL_MENU_CTRL* pCtrl, DL_LINK_CTRL* pLinks, DL_TAB_SETTINGS* pRows);
+U8 T_DOWNRIGGER_u8ActiveDownrigger(void);

@@ -67,7 +67,32 @@ void vSendGateway(S32 s32Type, const U8* pu8Body, U32 u32Bytes);
 void vSendRemoteCommand(U32 u32Command);
 // Registers the message layer over every view (once).
 void vShowMessage(void);
+// Leaving the views ends the "No Downrigger Found" message: its layer goes
+// and the status returns to ready (or not found without a controller).
+void vNoDownriggersSeen(void);
 // A probe found: its type, the keys IST1 and BST1 and the readout's notice.
 void vOfferProbe(SNT_TYPES eType);
+// The thirteen saved settings of one record copied into another.
+void vCopySettings(DOWNRIGGER_CONTROL& to, const DOWNRIGGER_CONTROL& from);
+// The thirteen settings keys of downrigger n from its record.
+void vSaveKeys(U32 n, U32 priority);
+// The link table from the link masks, and the mask of the unlinked
+// downriggers. Caller holds the lock.
+void vRebuildLinkTable(void);
+
+// Keys (t_downrigger_keys.cpp): the setup dialog closed (its keys given
+// back and the view's cursor key taken again when it was open), the view
+// and split-side notices, and the start state of the settings rows.
+void vCloseSetup(void);
+void vViewChanged(S32 s32View);
+void vSplitSideChanged(S32 s32Side);
+void vResetKeys(void);
+
+// The zone-alarm slider on the Alarms tab (t_downrigger_menus.cpp).
+void vRegisterZoneSlider(void);
+// The views and their information layers (t_downrigger_view.cpp), once.
+void vRegisterViews(void);
+// The mode box of the information layer is wanted (SDME).
+bool bModeBoxShown(void);
 
 }  // namespace downrigger

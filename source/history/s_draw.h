@@ -35,3 +35,8 @@ void S_DRAW_vRtsData(BEAM Beam, U8* pu8Destination, U32 u32FirstSample, U32 u32S
 // The 2D beams of a transducer type for the 2D source, masked with the
 // model's beams.
 U32 S_DRAW_u32LowBeams(U8 u8Transducer);
+// The 2D history for the downrigger views: window 0 across x 0 to
+// u32Width - 1, above a readout strip of u32YOffset, with depth lines and
+// scale; the displayed upper and lower range in whole feet.
+void T_N_HISTORY_vDrawSonarOverlay(BITMAP* pBitmap, U32 u32Width, S32* pLowerDepth, S32* pUpperDepth,
+                                   BOOLEAN bExpedite, U32 u32YOffset);

@@ -6,6 +6,7 @@
 
 #include "data/fonts.h"
 #include "data/icons.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_box.h"
@@ -293,4 +294,24 @@ void S_DRAW_vSonarSplit(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pSpec) {
   vDrawSonarWindow(pBitmap, &w, left, right, H, info.unitsDepth, info.u32DepthLines, info.bFishID, TRUE);
   vDrawDepthLines(pBitmap, info.u32DepthLines, left, paneRight, H, 0, w.u32UpperDigits, w.u32LowerDigits);
   if (strip) S_DRAW_vRealTimeStrip(pBitmap, info, w, paneRight - info.u32RTSWidth, H, FALSE);
+}
+
+// The 2D history of window 0 for the downrigger views, across x 0 to
+// u32Width - 1 above a strip of u32YOffset; the displayed range comes back
+// in whole feet, rounded.
+void T_N_HISTORY_vDrawSonarOverlay(BITMAP* pBitmap, U32 u32Width, S32* pLowerDepth, S32* pUpperDepth,
+                                   BOOLEAN bExpedite, U32 u32YOffset) {
+  const U32 H = u32YOffset < 600 ? 600 - u32YOffset : 0;
+  (void)L_MUTEX_LockWait(RES_S_INFO);
+  vVerifyAndUpdateWindowSettings(DOWNRIGGER_VIEW_PRIORITY);
+  SONAR_VIEW_INFO info;
+  SONAR_WINDOW w = windowCopy(0, bExpedite, &info);
+  (void)L_MUTEX_Unlock(RES_S_INFO);
+  if (u32Width != 0 && H != 0) {
+    if (!bExpedite && w.bTriggerTotalScreenUpdate) vTotalScreenUpdate(&w, H, u32Width, info.BottomView, FALSE);
+    vDrawSonarWindow(pBitmap, &w, 0, u32Width - 1, H, info.unitsDepth, info.u32DepthLines, info.bFishID, TRUE);
+  }
+  auto feet = [](F32 metres) { return (S32)(dGenericConvert(metres, U_METRES, U_FEET) + 0.5); };
+  if (pUpperDepth != nullptr) *pUpperDepth = feet(w.fUpperDisplayedMetres);
+  if (pLowerDepth != nullptr) *pLowerDepth = feet(w.fLowerDisplayedMetres);
 }

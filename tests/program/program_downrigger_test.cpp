@@ -18,8 +18,10 @@
 #include "../support/golden.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
+#include "../support/key_walk.h"
 #include "../support/start_keys.h"
 #include "data/downrigger_image.h"
+#include "source/common/view_types.h"
 
 namespace {
 
@@ -32,6 +34,11 @@ std::string Read(const std::string& path) {
   return s.str();
 }
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 std::string ImageSha1() {
   unsigned char d[SHA_DIGEST_LENGTH];
@@ -109,6 +116,140 @@ TEST(ProgramDownrigger, ReprogrammedThenPolled) {
   ASSERT_FALSE(shot.empty()) << start.sStage();
   constexpr int kLeft = 17, kTop = 231, kWidth = 766, kHeight = 34;
   ExpectMatchesGolden(shot.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_reprogramming");
+}
+
+// VIEW reaches the downrigger view over the sonar: a numbered column per
+// downrigger of the simulator's controller (version 3000, no download),
+// stopped, the first selected;
+// MENU there opens the view's quick menu, whose "Stop All" sends the stop
+// to every downrigger (register 50 = 1).
+TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  const std::string log = program.HostRoot() + "/../accbus.log";
+  FILE* sim = nullptr;
+  CStartToView start(fifo, kStartKeys, DOWNRIGGER_VIEW_PRIORITY);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  std::vector<U16> shot;
+  size_t menus = 0;
+  long long viewAt = 0, pressedAt = 0;
+  enum { SHOT, MENU, STOP, DONE } stage = SHOT;
+  RESULT r = program.Run({"quit_sec", "400"}, 420000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
+      const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --ports " + cwd +
+                                  "/serial_ports --unit 4:downrigger --version 4:3000 --log " + log;
+      sim = popen(command.c_str(), "w");
+    }
+    if (!start.bStep(out, now)) return true;
+    if (viewAt == 0) viewAt = now;
+    switch (stage) {
+      case SHOT:
+        // Once the status has been read a few times: the columns show the
+        // states the controller reports.
+        if (now - viewAt < 1000 || Count(Read(log), "unit 4 read 368+") < 4) break;
+        shot = screenshot::Read(screens);
+        menus = Count(out, "menu: open menu kind 2");
+        press(DD_SLOT_MENU);
+        pressedAt = now;
+        stage = MENU;
+        break;
+      case MENU:
+        if (Count(out, "menu: open menu kind 2") > menus && now - pressedAt > 1500) {
+          press(DD_SLOT_CURSOR_EAST);
+          pressedAt = now;
+          stage = STOP;
+        }
+        break;
+      case STOP:
+        if (Has(Read(log), "unit 4: stop all")) {
+          stage = DONE;
+          kill(pid, SIGTERM);
+          return false;
+        }
+        if (now - pressedAt > 30000) {
+          press(DD_SLOT_CURSOR_EAST);
+          pressedAt = now;
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
+  if (sim != nullptr) {
+    fputs("quit\n", sim);
+    pclose(sim);
+  }
+  EXPECT_EQ(stage, DONE) << sDescribe(r);
+  EXPECT_TRUE(Has(r.out, "DOWNRIGGER: stop all")) << sDescribe(r);
+  EXPECT_TRUE(Has(Read(log), "unit 4 write 50+1: answered"));
+  // The row of numbered columns at the top right, right of the sonar.
+  ASSERT_FALSE(shot.empty()) << start.sStage();
+  constexpr int kLeft = 626, kTop = 0, kWidth = 174, kHeight = 36;
+  ExpectMatchesGolden(shot.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_columns");
+}
+
+// The setup dialog from the main menu (Accessories, "OrdvanLink",
+// "Downrigger Setup") over the downrigger view, walked with the keys: its
+// first tab as a golden picture; the mode of downrigger 1 changed, the save
+// prompt answered yes, the tab saved and written to the stopped downrigger
+// (twelve registers from its block + 1); EXIT
+// closes the dialog.
+TEST(ProgramDownrigger, SetupDialogFromTheMenu) {
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  const std::string log = program.HostRoot() + "/../accbus.log";
+  FILE* sim = nullptr;
+  CStartToView start(fifo, kStartKeys, DOWNRIGGER_VIEW_PRIORITY);
+  CKeyWalk walk(fifo, screens);
+  std::vector<U16> dialog;
+  size_t writesBefore = 0;
+  walk.Until("DOWNRIGGER: controller ready, version 3000")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("OrdvanLink")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu OrdvanLink open")
+      .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: setup open")
+      .Screen(&dialog)
+      .Then([&](const std::string&) { writesBefore = Count(Read(log), "unit 4 write 83+"); })
+      .Press(DD_SLOT_CURSOR_SOUTH)
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Press(DD_SLOT_CURSOR_NORTH)
+      .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: tab 1 saved")
+      .Until([&](const std::string&) { return Count(Read(log), "unit 4 write 83+") > writesBefore; },
+             "the settings written to the controller")
+      .Key(DD_SLOT_EXIT, "DOWNRIGGER: setup closed");
+  bool done = false;
+  RESULT r = program.Run({"quit_sec", "400"}, 420000, 0,
+                         TEST_WalkAfter(
+                             [&](const std::string& out, long long now) {
+                               if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
+                                 const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR
+                                                             "/tools/accbus-sim.py --ports " +
+                                                             cwd + "/serial_ports --unit 4:downrigger --log " + log;
+                                 sim = popen(command.c_str(), "w");
+                               }
+                               return start.bStep(out, now);
+                             },
+                             walk, &done, SIGTERM));
+  if (sim != nullptr) {
+    fputs("quit\n", sim);
+    pclose(sim);
+  }
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
+  // The dialog's title and tab row.
+  ASSERT_EQ(dialog.size(), (size_t)800 * 600);
+  constexpr int kLeft = 129, kTop = 106, kWidth = 542, kHeight = 80;
+  ExpectMatchesGolden(dialog.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_setup");
 }
 
 }  // namespace
