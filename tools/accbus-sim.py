@@ -470,7 +470,12 @@ class Bus:
 
     def feed(self, data):
         requests = []
-        self.framer.processIncomingPacket(data, requests.append, 0, single=True)
+        try:
+            self.framer.processIncomingPacket(data, requests.append, 0, single=True)
+        except ValueError:
+            # Noise left on the line (a unit's frame cut off): dropped.
+            self.log("bad frame dropped")
+            self.framer = ModbusAsciiFramer(ServerDecoder())
         for request in requests:
             self.serve(request)
 
