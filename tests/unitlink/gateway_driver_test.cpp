@@ -50,51 +50,15 @@ struct LINK {
   }
 };
 
-struct REQUEST {
-  std::string what;
-  U16 start = 0, count = 0;
-  std::vector<U16> values;
-  MSG_SEND_2_ACCESSORY* m = nullptr;
-};
-
+using REQUEST = TEST_ACC_REQUEST;
 bool Next(REQUEST* r) {
-  void* p = L_MBOX_Receive(LINK_STANDIN);
-  if (p == nullptr) return false;
-  auto* m = (MSG_SEND_2_ACCESSORY*)p;
-  const U8* t = m->pu8Transmit;
-  EXPECT_EQ(t[0], GW_ADDRESS);
-  r->start = (U16)(t[2] << 8 | t[3]);
-  r->count = (U16)(t[4] << 8 | t[5]);
-  r->values.clear();
-  r->m = m;
-  if (t[1] == 3) {
-    r->what = "R " + std::to_string(r->start) + " " + std::to_string(r->count);
-  } else {
-    r->what = "W " + std::to_string(r->start) + " ";
-    for (U16 i = 0; i < r->count; ++i) {
-      r->values.push_back((U16)(t[7 + 2 * i] << 8 | t[8 + 2 * i]));
-      r->what += (i ? "," : "") + std::to_string(r->values.back());
-    }
-  }
+  if (!TEST_bNextAccessoryRequest(LINK_STANDIN, r)) return false;
+  EXPECT_EQ(r->m->pu8Transmit[0], GW_ADDRESS);
   return true;
 }
 
 void Reply(REQUEST& r, const LINK& link, U8 exception = 0, ACC_COMM_ERROR e = ERROR_NO_ERROR) {
-  U8* b = r.m->pu8Receive;
-  const U8 function = r.m->pu8Transmit[1];
-  b[0] = GW_ADDRESS;
-  b[1] = function;
-  if (exception != 0) {
-    b[1] = (U8)(function | 0x80);
-    b[2] = exception;
-  } else if (function == 3) {
-    b[2] = (U8)(2 * r.count);
-    for (U16 i = 0; i < r.count; ++i) {
-      b[3 + 2 * i] = (U8)(link.Read(r.start + i) >> 8);
-      b[4 + 2 * i] = (U8)link.Read(r.start + i);
-    }
-  }
-  r.m->error = e;
+  TEST_vFillAccessoryReply(r, GW_ADDRESS, [&](U16 reg) { return link.Read(reg); }, exception, e);
   T_GATEWAY_vHandleMessage(r.m);
 }
 
