@@ -14,6 +14,7 @@ version (its first two bytes, high first) as its software version.
 
     accbus-sim.py (--port PTY | --ports SERIAL_PORTS_FILE)
                   [--unit ADDR:KIND[:NAME]]... [--log FILE]
+                  [--link-port PTY | --link-ports SERIAL_PORTS_FILE]
 
 KIND: barometer, downrigger, weather (identification only), plain, bank
 (256 registers), or
@@ -55,6 +56,29 @@ the deepest bottom-track depth; 13 the manual target), the probe at
 downrigger). Depths are quarter-feet. Each weight moves toward its mode's
 target at 2 ft/s for each speed step, in simulated time since the last
 request.
+
+With --link-port or --link-ports the unit-link accessory (bus address 3)
+joins two heads: head A on the first port (beside the --unit accessories)
+and head B on the second. Register 0 (the unit type) answers 0 to head A
+and 1 to head B, 64 keeps each head's connection mode (5 at first), 4 each
+head's attention word (writing bits back clears them); the other
+registers from 14 on are kept per head: a head writes its own copy and
+reads the other head's under the same number. A write by one head raises
+attention for the other: 0x0001 always, with 0x0004 for 65-66 (status and
+data request); for the data areas it also sets 0x0001 in the matching
+attention register and 0x0001 with its group bit in 4: GPS 816-861 (67,
+0x0008), barometer 320-357 (68, 0x0010), downrigger 562-720 (69, 0x0020),
+navigation data 48 and 1000 on (70, 0x0040), temperatures 880-903 (71,
+0x0100), depth 800-807 (72, 0x0400). Each head's word starts at 0x8001
+(power-up), as after a reset (7 = 0xA5) or a clear-all (47 = 0x8000) by
+that head. The accessory takes a download like a little-endian
+programmable unit; the reset after it runs the image's version (its first
+32-bit word, least significant byte first). More commands:
+
+    linktype HEAD N          the unit type head A or B reads in register 0
+    linkgps on|off           the accessory's own GPS appears (67 = 0x4000)
+                             or goes (0x8000), with attention 0x0009 for
+                             both heads
 
 Every request is logged, one line each: "unit A read R+N" or
 "unit A write R+N", with what was answered.
@@ -242,6 +266,127 @@ class Unit:
         return None
 
 
+LINK_AREAS = (  # first, last, attention register, group bit
+    (65, 66, None, 0x0004),
+    (816, 861, 67, 0x0008),
+    (320, 357, 68, 0x0010),
+    (562, 720, 69, 0x0020),
+    (48, 48, 70, 0x0040),
+    (1000, 4095, 70, 0x0040),
+    (880, 903, 71, 0x0100),
+    (800, 807, 72, 0x0400),
+)
+
+
+class Link:
+    """The unit-link accessory shared by two heads (0 is A, 1 is B)."""
+
+    def __init__(self):
+        self.copies = [[0] * 4096, [0] * 4096]
+        self.attention = [0x8001, 0x8001]
+        self.mode = [5, 5]
+        self.types = [0, 1]
+        self.version = 4900
+        self.image = bytearray()
+        self.check = 0
+        self.next_seq = 0
+        self.complete = False
+        self.program_mode = False
+        self.last_block = 0
+        self.little = True
+        self.address = 3
+
+    def ident(self, head, r):
+        text = b"Conjunx".ljust(12, b"\0")
+        if r == 0:
+            return self.types[head]
+        if r == 1:
+            return 1
+        if r == 2:
+            return self.version
+        if 8 <= r <= 13:
+            return (text[2 * (r - 8)] << 8) | text[2 * (r - 8) + 1]
+        return 0
+
+    def read(self, head, start, count):
+        if start + count > 4096:
+            return None
+        out = []
+        for r in range(start, start + count):
+            if r == 4:
+                out.append(self.attention[head])
+            elif r == 64:
+                out.append(self.mode[head])
+            elif r < 14:
+                out.append(self.ident(head, r))
+            else:
+                out.append(self.copies[1 - head][r])
+        return out
+
+    def raise_for(self, head, start, count):
+        other = 1 - head
+        for first, last, reg, bit in LINK_AREAS:
+            if start <= last and start + count - 1 >= first:
+                self.attention[other] |= 0x0001 | bit
+                if reg is not None:
+                    self.copies[head][reg] |= 0x0001
+
+    def write(self, head, start, values, log):
+        if start == 5 and values == [2]:
+            self.program_mode, self.image, self.next_seq, self.complete = True, bytearray(), 0, False
+            log(f"link head {'AB'[head]}: program mode")
+            return None
+        if start == 16 and self.program_mode:
+            return Unit.block(self, values, log)
+        if start == 4 and len(values) == 1:
+            self.attention[head] &= ~values[0] & 0xFFFF
+            return None
+        if start == 7 and values == [0xA5]:
+            if self.complete:
+                self.version = int.from_bytes(self.image[0:4], "little") & 0xFFFF
+                self.complete = False
+            self.program_mode = False
+            self.attention[head] = 0x8001
+            log(f"link head {'AB'[head]}: reset, software version {self.version}")
+            return None
+        if start == 47 and values == [0x8000]:
+            self.copies[head] = [0] * 4096
+            self.attention[head] = 0x8001
+            log(f"link head {'AB'[head]}: clear all")
+            return None
+        if start + len(values) > 4096 or start < 14:
+            return 2
+        # Registers 67-72 are the head's own attention bits: a write clears.
+        for i, v in enumerate(values):
+            r = start + i
+            if 67 <= r <= 72:
+                self.copies[1 - head][r] &= ~v & 0xFFFF
+            else:
+                self.copies[head][r] = v
+        self.raise_for(head, start, len(values))
+        return None
+
+    def words(self, values):
+        return Unit.words(self, values)
+
+
+class LinkView:
+    """The link accessory as one head's bus sees it."""
+
+    def __init__(self, link, head):
+        self.link = link
+        self.head = head
+        self.present = True
+        self.kind = "link"
+        self.address = 3
+
+    def read(self, start, count):
+        return self.link.read(self.head, start, count)
+
+    def write(self, start, values, log):
+        return self.link.write(self.head, start, values, log)
+
+
 class Bus:
     def __init__(self, fd, units, logfile):
         self.fd = fd
@@ -249,9 +394,11 @@ class Bus:
         self.faults = {}
         self.logfile = logfile
         self.framer = ModbusAsciiFramer(ServerDecoder())
+        self.link = None
+        self.name = ""
 
     def log(self, text):
-        self.logfile.write(f"{time.monotonic():.3f} {text}\n")
+        self.logfile.write(f"{time.monotonic():.3f} {self.name}{text}\n")
         self.logfile.flush()
 
     def packet(self, response, address):
@@ -325,7 +472,12 @@ class Bus:
 
     def feed(self, data):
         requests = []
-        self.framer.processIncomingPacket(data, requests.append, 0, single=True)
+        try:
+            self.framer.processIncomingPacket(data, requests.append, 0, single=True)
+        except ValueError:
+            # Noise left on the line (a unit's frame cut off): dropped.
+            self.log("bad frame dropped")
+            self.framer = ModbusAsciiFramer(ServerDecoder())
         for request in requests:
             self.serve(request)
 
@@ -336,9 +488,14 @@ class Bus:
         try:
             if words[0] == "quit":
                 return False
-            address = int(words[1])
-            unit = self.units.get(address)
-            if words[0] == "attention" and unit:
+            if words[0] in ("linktype", "linkgps"):
+                address, unit = 3, None
+            else:
+                address = int(words[1])
+                unit = self.units.get(address)
+            if words[0] == "attention" and isinstance(unit, LinkView):
+                unit.link.attention[unit.head] = int(words[2], 0)
+            elif words[0] == "attention" and unit:
                 unit.regs[4] = int(words[2], 0)
             elif words[0] == "unplug" and unit:
                 unit.present = False
@@ -352,19 +509,48 @@ class Bus:
                 unit.regs[15] = (unit.regs[15] & 0x00FF) | low
             elif words[0] == "countdown" and unit and unit.kind == "barometer":
                 unit.regs[14] = int(words[2], 0)
+            elif words[0] == "version" and isinstance(unit, LinkView):
+                unit.link.version = int(words[2], 0)
             elif words[0] == "version" and unit:
                 unit.regs[2] = int(words[2], 0)
             elif words[0] == "downriggers" and unit and unit.kind == "downrigger":
                 unit.set_counts(min(int(words[2], 0), 0xFFFF), int(words[3], 0) if len(words) > 3 else unit.regs[37])
+            elif words[0] == "linktype" and self.link is not None:
+                self.link.types["AB".index(words[1].upper())] = int(words[2], 0)
+            elif words[0] == "linkgps" and self.link is not None:
+                bit = 0x4000 if words[1] == "on" else 0x8000
+                for head in (0, 1):
+                    self.link.copies[1 - head][67] |= bit
+                    self.link.attention[head] |= 0x0009
             elif words[0] == "fault":
                 if words[2] == "clear":
                     self.faults.pop(address, None)
                 else:
                     self.faults[address] = (words[2], int(words[3]) if len(words) > 3 else 1)
             self.log("command: " + line.strip())
-        except (IndexError, ValueError):
+        except (IndexError, ValueError, AttributeError):
             self.log("bad command: " + line.strip())
         return True
+
+
+def port_of(ports_file):
+    """Port 1's far end in a unit's serial_ports file."""
+    if not ports_file:
+        return None
+    for line in open(ports_file):
+        fields = line.split()
+        if len(fields) >= 3 and fields[0] == "1":
+            return fields[2]
+    return None
+
+
+def open_port(port):
+    fd = os.open(port, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    attrs = termios.tcgetattr(fd)
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    return fd
 
 
 def main():
@@ -374,15 +560,13 @@ def main():
     parser.add_argument("--unit", action="append", default=[], help="ADDR:KIND[:NAME]")
     parser.add_argument("--log", help="request log (default: standard error)")
     parser.add_argument("--version", action="append", default=[], help="ADDR:N, a unit's software version")
+    parser.add_argument("--link-port", help="head B's accessory port: the unit-link accessory joins the heads")
+    parser.add_argument("--link-ports", help="head B's serial_ports file")
     args = parser.parse_args()
-    port = args.port
-    if port is None and args.ports:
-        for line in open(args.ports):
-            fields = line.split()
-            if len(fields) >= 3 and fields[0] == "1":
-                port = fields[2]
+    port = args.port or port_of(args.ports)
     if port is None:
         parser.error("no port: give --port or --ports")
+    port_b = args.link_port or port_of(args.link_ports)
     units = {}
     for spec in args.unit:
         parts = spec.split(":", 2)
@@ -390,34 +574,46 @@ def main():
         if not 1 <= address <= 30 or parts[1] not in KINDS:
             parser.error(f"bad unit {spec}")
         units[address] = Unit(address, parts[1], parts[2] if len(parts) > 2 else None)
-    for spec in args.version:
-        address, version = (int(v, 0) for v in spec.split(":"))
-        if address not in units:
+    versions = dict(tuple(int(v, 0) for v in spec.split(":")) for spec in args.version)
+    for address, version in versions.items():
+        if address not in units and not (address == 3 and (args.link_port or args.link_ports)):
             parser.error(f"no unit at {address}")
-        units[address].regs[2] = version
-    fd = os.open(port, os.O_RDWR | os.O_NOCTTY)
-    tty.setraw(fd)
-    attrs = termios.tcgetattr(fd)
-    attrs[3] &= ~termios.ECHO
-    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+        if address in units:
+            units[address].regs[2] = version
     logfile = open(args.log, "a") if args.log else sys.stderr
+    buses = {}
+    fd = open_port(port)
     bus = Bus(fd, units, logfile)
-    bus.log("bus simulator on " + port + ": " + ", ".join(f"{a} {u.kind}" for a, u in sorted(units.items())))
-    inputs = [fd, sys.stdin.fileno()]
-    while True:
+    buses[fd] = bus
+    if port_b:
+        link = Link()
+        link.version = versions.get(3, link.version)
+        units[3] = LinkView(link, 0)
+        fd_b = open_port(port_b)
+        buses[fd_b] = Bus(fd_b, {3: LinkView(link, 1)}, logfile)
+        for b, name in ((bus, "A: "), (buses[fd_b], "B: ")):
+            b.link, b.name = link, name
+    for b in buses.values():
+        b.log("bus simulator on " + (port if b is bus else port_b) + ": " +
+              ", ".join(f"{a} {u.kind}" for a, u in sorted(b.units.items())))
+    inputs = list(buses) + [sys.stdin.fileno()]
+    running = True
+    while running:
         ready, _, _ = select.select(inputs, [], [])
-        if fd in ready:
-            try:
-                data = os.read(fd, 4096)
-            except OSError:
-                break
-            bus.feed(data)
-        if sys.stdin.fileno() in ready:
-            line = sys.stdin.readline()
-            if not line:
-                inputs.remove(sys.stdin.fileno())
-            elif not bus.command(line):
-                break
+        for f in ready:
+            if f in buses:
+                try:
+                    data = os.read(f, 4096)
+                except OSError:
+                    running = False
+                    break
+                buses[f].feed(data)
+            else:
+                line = sys.stdin.readline()
+                if not line:
+                    inputs.remove(sys.stdin.fileno())
+                elif not bus.command(line):
+                    running = False
 
 
 if __name__ == "__main__":

@@ -6,6 +6,10 @@
 #include "source/startup/t_gateway.h"
 
 void U_GATEWAY_vPostData(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes) {
+  U_GATEWAY_vPostDataTo(M_GATEWAY, id, pu8Body, u32Bytes);
+}
+
+void U_GATEWAY_vPostDataTo(MBOX mbox, GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes) {
   auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMallocNoWait(sizeof(GATEWAY_DATA_MESSAGE));
   auto* data = (U8*)H_MEMORY_pvMallocNoWait(u32Bytes);
   if (m == nullptr || data == nullptr) {
@@ -19,7 +23,7 @@ void U_GATEWAY_vPostData(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes) {
   m->datasrc = 0;
   memcpy(data, pu8Body, u32Bytes);
   m->gwdata = data;
-  if (L_MBOX_Send(M_GATEWAY, m, 3, 0) != lsSUCCESS) {
+  if (L_MBOX_Send(mbox, m, 3, 0) != lsSUCCESS) {
     H_MEMORY_vFree(data);
     H_MEMORY_vFree(m);
   }

@@ -3,9 +3,11 @@
 #include "source/lsvc/lsvc_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/unitlink/t_gateway.h"
 #include "source/unitlink/u_conjunx.h"
 
 void UNITLINK_vInstall(void) {
+  T_GATEWAY_vMain_Install(&T_GATEWAY_vTask);
   T_GATEWAY_NAV_vMain_Install(&UNITLINK_vSharingStandIn);
   // The navigation task's notices.
   U_CONJUNX_u16SendStopNavigation_Install(&CONJUNX_u16SendStopNavigation);

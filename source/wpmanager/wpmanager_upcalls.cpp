@@ -7,7 +7,6 @@
 #include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
 
-L_UPCALL_DEFINE(BOOLEAN, T_GATEWAY_bLocalSupportGroupNavData, (void), ()) { return FALSE; }
 L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkShare,
                 (U32 u32RouteSize, U8* pu8Routes, U32 u32WaypointSize, U8* pu8Waypoints),
                 (u32RouteSize, pu8Routes, u32WaypointSize, pu8Waypoints)) {

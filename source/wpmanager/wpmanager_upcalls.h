@@ -11,11 +11,10 @@
 // The route and waypoint bulk shares, whether the link accessory was found
 // and the single-send switch are the unit link's own.
 #include "source/unitlink/u_conjunx.h"
+#include "source/unitlink/t_gateway.h"
 #include "source/unitlink/u_gateway_nav.h"
 
 // ------------------------------------------------------------ unit-link accessory
-// Whether this unit exchanges grouped navigation data over the link: FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_bLocalSupportGroupNavData, (void))
 // Bulk shares: the arrays (heap blocks) are taken over. Default: not
 // participating, both freed.
 L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkShare,

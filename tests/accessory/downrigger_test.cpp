@@ -81,55 +81,15 @@ struct CONTROLLER {
   }
 };
 
-// One request as "R start count" or "W start v0,v1,..".
-struct REQUEST {
-  std::string what;
-  U32 code;
-  U16 start, count;
-  std::vector<U16> values;
-  MSG_SEND_2_ACCESSORY* m;
-};
+using REQUEST = TEST_ACC_REQUEST;
 bool Next(REQUEST* r) {
-  void* p = L_MBOX_Receive(LINK_STANDIN);
-  if (p == nullptr) return false;
-  auto* m = (MSG_SEND_2_ACCESSORY*)p;
-  const U8* t = m->pu8Transmit;
-  EXPECT_EQ(t[0], DR_ADDRESS);
-  r->start = (U16)(t[2] << 8 | t[3]);
-  r->count = (U16)(t[4] << 8 | t[5]);
-  r->values.clear();
-  r->code = m->private1;
-  r->m = m;
-  if (t[1] == 3) {
-    r->what = "R " + std::to_string(r->start) + " " + std::to_string(r->count);
-  } else {
-    r->what = "W " + std::to_string(r->start) + " ";
-    for (U16 i = 0; i < r->count; ++i) {
-      r->values.push_back((U16)(t[7 + 2 * i] << 8 | t[8 + 2 * i]));
-      r->what += (i ? "," : "") + std::to_string(r->values.back());
-    }
-  }
+  if (!TEST_bNextAccessoryRequest(LINK_STANDIN, r)) return false;
+  EXPECT_EQ(r->m->pu8Transmit[0], DR_ADDRESS);
   return true;
 }
 
-// The link's return: registers for a read, the echo for a write, an
-// exception code, or a link error.
 void Reply(REQUEST& r, const CONTROLLER& c, U8 exception = 0, ACC_COMM_ERROR e = ERROR_NO_ERROR) {
-  U8* b = r.m->pu8Receive;
-  const U8 function = r.m->pu8Transmit[1];
-  b[0] = DR_ADDRESS;
-  b[1] = function;
-  if (exception != 0) {
-    b[1] = (U8)(function | 0x80);
-    b[2] = exception;
-  } else if (function == 3) {
-    b[2] = (U8)(2 * r.count);
-    for (U16 i = 0; i < r.count; ++i) {
-      b[3 + 2 * i] = (U8)(c.regs[r.start + i] >> 8);
-      b[4 + 2 * i] = (U8)c.regs[r.start + i];
-    }
-  }
-  r.m->error = e;
+  TEST_vFillAccessoryReply(r, DR_ADDRESS, [&](U16 reg) { return c.regs[reg]; }, exception, e);
   T_DOWNRIGGER_vHandleMessage(r.m);
 }
 
@@ -469,7 +429,7 @@ TEST_F(Downrigger, VersionDecidesTheDownload) {
       EXPECT_FALSE(s.bTimerRunning);
       ASSERT_TRUE(Next(&r));
       EXPECT_EQ(r.what, "W 5 2");
-      EXPECT_EQ(r.code, (U32)DR_RSP_DOWNLOAD);
+      EXPECT_EQ(r.m->private1, (U32)DR_RSP_DOWNLOAD);
       Drain(LINK_STANDIN);
       H_MEMORY_vFree(r.m->pu8Receive);
       H_MEMORY_vFree(r.m);

@@ -7,6 +7,10 @@
 #include "source/core/h_database.h"
 #include "source/startup/t_gateway.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 // Takes every message waiting in `m` and frees it with the buffers it carries.
 inline void TEST_vDrainAccessoryMail(MBOX m) {
   while (void* p = L_MBOX_Receive(m)) {
@@ -28,4 +32,58 @@ inline void TEST_vRouteAccessoryMail(MBOX link, MBOX alarms) {
   H_DATABASE_vInit();
   (void)H_DATABASE_bUpdateEverythingU32(FCID("TALR"), alarms, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateEverythingU32(FCID("TACC"), link, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+}
+
+// One request a driver posted to the bus link, as "R start count" or
+// "W start v0,v1,..", with the written values and the message itself.
+struct TEST_ACC_REQUEST {
+  std::string what;
+  U16 start = 0, count = 0;
+  std::vector<U16> values;
+  MSG_SEND_2_ACCESSORY* m = nullptr;
+};
+
+// The next request waiting in `link`; FALSE when none.
+inline bool TEST_bNextAccessoryRequest(MBOX link, TEST_ACC_REQUEST* r) {
+  void* p = L_MBOX_Receive(link);
+  if (p == nullptr) return false;
+  auto* m = static_cast<MSG_SEND_2_ACCESSORY*>(p);
+  const U8* t = m->pu8Transmit;
+  r->start = (U16)(t[2] << 8 | t[3]);
+  r->count = (U16)(t[4] << 8 | t[5]);
+  r->values.clear();
+  r->m = m;
+  if (t[1] == 3) {
+    r->what = "R " + std::to_string(r->start) + " " + std::to_string(r->count);
+  } else {
+    r->what = "W " + std::to_string(r->start) + " ";
+    for (U16 i = 0; i < r->count; ++i) {
+      r->values.push_back((U16)(t[7 + 2 * i] << 8 | t[8 + 2 * i]));
+      r->what += (i ? "," : "") + std::to_string(r->values.back());
+    }
+  }
+  return true;
+}
+
+// Fills the link's return in the request's buffer: the registers `read`
+// gives for a read, the echo for a write, an exception code, or a link
+// error. The caller hands the message to its driver.
+inline void TEST_vFillAccessoryReply(TEST_ACC_REQUEST& r, U8 address, const std::function<U16(U16)>& read,
+                                     U8 exception = 0, ACC_COMM_ERROR e = ERROR_NO_ERROR) {
+  U8* b = r.m->pu8Receive;
+  const U8 function = r.m->pu8Transmit[1];
+  b[0] = address;
+  b[1] = function;
+  if (exception != 0) {
+    b[1] = (U8)(function | 0x80);
+    b[2] = exception;
+  } else if (function == 3) {
+    b[2] = (U8)(2 * r.count);
+    for (U16 i = 0; i < r.count; ++i) {
+      const U16 v = read((U16)(r.start + i));
+      b[3 + 2 * i] = (U8)(v >> 8);
+      b[4 + 2 * i] = (U8)v;
+    }
+  }
+  r.m->error = e;
 }

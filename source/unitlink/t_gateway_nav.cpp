@@ -1,0 +1,40 @@
+// The unit-link driver's notices to the navigation-data sharing task and
+// the link's alarm.
+#include "source/unitlink/t_gateway_nav.h"
+
+#include <string.h>
+
+#include <mutex>
+
+#include "source/lsvc/lsvc.h"
+#include "source/startup/t_alarm.h"
+
+namespace {
+
+// The alarm task keeps the text pointer while the alarm is up: one buffer,
+// filled again only by the next alarm of the link, which replaces it.
+constexpr size_t ALARM_TEXT_BYTES = 320;
+char s_acGatewayMsg[ALARM_TEXT_BYTES];
+std::mutex s_alarmLock;
+
+}  // namespace
+
+void T_GATEWAY_NAV_vSetGatewayAlarm(const char* pcText) {
+  if (pcText == nullptr) return;
+  std::lock_guard<std::mutex> lock(s_alarmLock);
+  (void)U_ALARM_bClear(GATEWAY_UI_ALARM);
+  strncpy(s_acGatewayMsg, pcText, sizeof s_acGatewayMsg - 1);
+  s_acGatewayMsg[sizeof s_acGatewayMsg - 1] = '\0';
+  ALARM_SET_MESSAGE a;
+  memset(&a, 0, sizeof a);
+  a.Priority = GATEWAY_UI_ALARM;
+  a.pMessageString = s_acGatewayMsg;
+  a.InitialToneID = TONE_USE_CUSTOM;
+  a.ReminderToneID = TONE_USE_CUSTOM;
+  (void)U_ALARM_bSet(&a);
+  log_me("GATEWAY: alarm \"%s\"", s_acGatewayMsg);
+}
+
+void T_GATEWAY_NAV_vPostAttention(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes) {
+  U_GATEWAY_vPostDataTo(M_GATEWAY_NAV, id, pu8Body, u32Bytes);
+}

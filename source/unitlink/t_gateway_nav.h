@@ -1,0 +1,14 @@
+// What the unit-link driver needs of the navigation-data sharing task: the
+// alarm that tells the user about the link, and the notices it posts to the
+// sharing task's mailbox 44.
+#pragma once
+
+#include "source/base/types.h"
+#include "source/navstore/navstore_upcalls.h"
+#include "source/startup/t_gateway.h"
+
+// Raises the text as the link's alarm (GATEWAY_UI_ALARM); the text is
+// copied.
+void T_GATEWAY_NAV_vSetGatewayAlarm(const char* pcText);
+// Posts a copy of the body under the data id to mailbox 44.
+void T_GATEWAY_NAV_vPostAttention(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes);

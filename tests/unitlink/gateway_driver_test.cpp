@@ -1,0 +1,386 @@
+// The unit-link driver in the test's thread: the test stands in for the
+// accessory-bus link task (the mailbox in TACC) and answers each request as
+// the link accessory would for this head (its own copy written, the other
+// head's copy read under the same number); alarms go to a stand-in of the
+// alarm task's mailbox, the notices for the sharing task to mailbox 44 and
+// the restart to the accessory-bus task's mailbox 23.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "source/accessory/accessory_install.h"
+#include "source/accessory/t_acc.h"
+#include "source/accessory/t_acc_comm.h"
+#include "source/accessory/t_downrigger.h"
+#include "source/base/cmd_id.h"
+#include "source/core/core_upcalls.h"
+#include "source/core/h_database.h"
+#include "source/graphics/graphics_upcalls.h"
+#include "source/startup/t_alarm.h"
+#include "source/startup/t_gateway.h"
+#include "source/ui/ui_install.h"
+#include "source/unitlink/t_gateway.h"
+#include "tests/support/acc_mail.h"
+#include "tests/support/db_test_env.h"
+
+static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), ACCESSORY_vInstall(), true);
+
+namespace {
+
+dbtest::TempInstall& s_install = dbtest::Install();
+constexpr MBOX LINK_STANDIN = M_ACC_COMM;
+constexpr MBOX ALARM_STANDIN = M_NMEA;
+
+// The link accessory as one head sees it: registers 0-13 and 4 and 64 are
+// the accessory's own, the rest this head writes into its copy and reads
+// from the other head's.
+struct LINK {
+  std::vector<U16> acc = std::vector<U16>(100, 0);
+  std::vector<U16> own = std::vector<U16>(1000, 0);
+  std::vector<U16> other = std::vector<U16>(1000, 0);
+  U16 Read(U16 r) const { return (r < 14 || r == 4 || r == 64) ? acc[r] : other[r]; }
+  void Write(U16 r, U16 v) {
+    if (r == 4) {
+      acc[4] &= (U16)~v;
+    } else {
+      own[r] = v;
+    }
+  }
+};
+
+using REQUEST = TEST_ACC_REQUEST;
+bool Next(REQUEST* r) {
+  if (!TEST_bNextAccessoryRequest(LINK_STANDIN, r)) return false;
+  EXPECT_EQ(r->m->pu8Transmit[0], GW_ADDRESS);
+  return true;
+}
+
+void Reply(REQUEST& r, const LINK& link, U8 exception = 0, ACC_COMM_ERROR e = ERROR_NO_ERROR) {
+  TEST_vFillAccessoryReply(r, GW_ADDRESS, [&](U16 reg) { return link.Read(reg); }, exception, e);
+  T_GATEWAY_vHandleMessage(r.m);
+}
+
+// Answers every request until none is left; the requests in order.
+std::vector<std::string> Serve(LINK& link) {
+  std::vector<std::string> out;
+  REQUEST r;
+  while (Next(&r)) {
+    out.push_back(r.what);
+    for (size_t i = 0; i < r.values.size(); ++i) link.Write(r.start + i, r.values[i]);
+    Reply(r, link);
+  }
+  return out;
+}
+
+void Post(CMD_ID cmd) {
+  auto* g = (GENERIC_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE));
+  memset(g, 0, sizeof *g);
+  g->Cmd = cmd;
+  T_GATEWAY_vHandleMessage(g);
+}
+void Found(bool on, U16 type, U16 version) {
+  auto* m = (MSG_UNIT_FOUND*)H_MEMORY_pvMalloc(sizeof(MSG_UNIT_FOUND));
+  memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_UNIT_FOUND;
+  m->state = on ? TRUE : FALSE;
+  m->unittype = type;
+  m->versionSoftware = version;
+  T_GATEWAY_vHandleMessage(m);
+}
+void Notice(FOURCHARID key, U32 value) {
+  (void)H_DATABASE_bUpdateValueU32(key, value, P_NORMAL);
+  auto* m = (MESSAGE_NEW_DATA*)H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA));
+  memset(m, 0, sizeof *m);
+  m->Header.Cmd = CMD_ID_NEW_DATA;
+  m->FourCharId = key;
+  m->dbValue.u32Val = value;
+  m->bValid = TRUE;
+  T_GATEWAY_vHandleMessage(m);
+}
+void Data(GATEWAY_DATA_IDS id, U8 byte) {
+  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
+  memset(m, 0, sizeof *m);
+  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
+  m->datatype = id;
+  m->gwdata = (U8*)H_MEMORY_pvMalloc(1);
+  *m->gwdata = byte;
+  T_GATEWAY_vHandleMessage(m);
+}
+U32 Key(FOURCHARID key) {
+  U32 v = 0xDEAD;
+  (void)H_DATABASE_bFetchU32(key, &v);
+  return v;
+}
+
+std::vector<std::string> Alarms() {
+  std::vector<std::string> out;
+  while (void* p = L_MBOX_Receive(ALARM_STANDIN)) {
+    const auto* g = (const GENERIC_MESSAGE*)p;
+    if (g->Cmd == CMD_ID_SET_ALARM) out.push_back(((const ALARM_SET_MESSAGE*)p)->pMessageString);
+    H_MEMORY_vFree(p);
+  }
+  return out;
+}
+// The data ids posted to the sharing task's mailbox 44.
+std::vector<int> SharingNotices() {
+  std::vector<int> out;
+  while (void* p = L_MBOX_Receive(M_GATEWAY_NAV)) {
+    auto* m = (GATEWAY_DATA_MESSAGE*)p;
+    out.push_back((int)m->datatype);
+    H_MEMORY_vFree(m->gwdata);
+    H_MEMORY_vFree(p);
+  }
+  return out;
+}
+int Restarts() {
+  int n = 0;
+  while (void* p = L_MBOX_Receive(M_ACCESSORY)) {
+    const auto* m = (const MSG_UNIT_RESET*)p;
+    if (m->header.Cmd == CMD_ID_UNIT_RESET && m->unitID == GW_ADDRESS) ++n;
+    H_MEMORY_vFree(p);
+  }
+  return n;
+}
+
+class GatewayDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TEST_vRouteAccessoryMail(LINK_STANDIN, ALARM_STANDIN);
+    (void)H_DATABASE_bUpdateValueU32(FCID("SENU"), 0x12345, P_NORMAL);
+    (void)H_DATABASE_bUpdateValueU32(FCID("SMDL"), 0, P_NORMAL);
+    T_GATEWAY_vInit();
+    Post(CMD_ID_RUN_SYSTEM);
+    link.acc[64] = 5;
+  }
+  void TearDown() override {
+    Found(false, 0, 0);
+    for (MBOX m : {(MBOX)LINK_STANDIN, (MBOX)ALARM_STANDIN, (MBOX)M_GATEWAY_NAV, (MBOX)M_ACCESSORY}) TEST_vDrainAccessoryMail(m);
+  }
+  // Found and through the start-up sequence.
+  void Start() {
+    Found(true, 0, GW_ACCEPTED_VERSION);
+    Serve(link);
+    ASSERT_EQ(T_GATEWAY_u32AccessoryStatus(), (U32)ACCESSORY_READY);
+  }
+  // One attention poll answered with the word a; the requests it led to.
+  std::vector<std::string> Attention(U16 a) {
+    link.acc[4] = a;
+    T_GATEWAY_vHandleTimer();
+    return Serve(link);
+  }
+  LINK link;
+};
+
+// ------------------------------------------------------------ versions
+TEST_F(GatewayDriver, VersionDecidesDrivenReprogrammedOrRefused) {
+  struct CASE {
+    U16 type, version;
+    const char* first;  // the first request, "" for none
+    bool driven, alarm;
+  } cases[] = {
+      {0, 4900, "W 32 ", true, false},  {0, 4901, "W 5 2", false, false}, {0, 0xFFFF, "W 5 2", false, false},
+      {1, 4000, "", false, true},       {1, 4001, "W 32 ", true, false},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.version));
+    Found(true, c.type, c.version);
+    REQUEST r;
+    const bool any = Next(&r);
+    EXPECT_EQ(any, c.first[0] != '\0');
+    if (any) {
+      EXPECT_EQ(r.what.substr(0, strlen(c.first)), c.first);
+      H_MEMORY_vFree(r.m->pu8Receive);
+      if (r.m->pu8Transmit != r.m->pu8Receive) H_MEMORY_vFree(r.m->pu8Transmit);
+      H_MEMORY_vFree(r.m);
+    }
+    EXPECT_EQ(T_GATEWAY_bUnitFound(), c.driven ? TRUE : FALSE);
+    EXPECT_EQ(Key(FCID("NLUF")), c.driven ? 1u : 0u);
+    EXPECT_EQ(Key(FCID("SNLF")), 1u);
+    const auto alarms = Alarms();
+    EXPECT_EQ(alarms.size(), c.alarm ? 1u : 0u);
+    if (c.alarm && !alarms.empty()) EXPECT_NE(alarms[0].find("not compatible with the software on the connected Conjunx"), std::string::npos);
+    EXPECT_EQ(T_GATEWAY_u32AccessoryStatus(), strcmp(c.first, "W 5 2") == 0 ? (U32)ACCESSORY_PROGRAMMING : (U32)ACCESSORY_FOUND);
+    Found(false, 0, 0);
+    TEST_vDrainAccessoryMail(LINK_STANDIN);
+  }
+}
+
+TEST_F(GatewayDriver, FoundBeforeTheRunIsOnlyRecorded) {
+  T_GATEWAY_vInit();
+  Found(true, 0, GW_ACCEPTED_VERSION);
+  REQUEST r;
+  EXPECT_FALSE(Next(&r));
+  EXPECT_EQ(T_GATEWAY_u32AccessoryStatus(), (U32)ACCESSORY_FOUND);
+  EXPECT_EQ(Key(FCID("NLUF")), 0u);
+  Post(CMD_ID_RUN_SYSTEM);
+  EXPECT_EQ(Serve(link).size(), 3u);
+  EXPECT_EQ(T_GATEWAY_u32AccessoryStatus(), (U32)ACCESSORY_READY);
+}
+
+// ------------------------------------------------------------ start-up
+TEST_F(GatewayDriver, StartUpIdentifiesReadsTheModeAndWritesTheHostStatus) {
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("SSEN"), TRUE, P_NORMAL);
+  Found(true, 0, GW_ACCEPTED_VERSION);
+  const auto requests = Serve(link);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0], "W 32 9029,0,0,0,0,0,3,3,2950,50,0,3,0");
+  EXPECT_EQ(requests[1], "R 64 3");
+  // Present, mode 5 from register 64, bit 7 of the start, depth.
+  EXPECT_EQ(requests[2], "W 65 " + std::to_string(0x1000 | 0x0080 | (5 << 1) | 1) + ",0");
+  EXPECT_EQ(Key(FCID("CNLC")), 5u);
+  EXPECT_EQ(Key(FCID("NLUF")), 1u);
+  // A user's mode 5 leaves the word as it is; 1 to 4 are written.
+  Notice(FCID("CNLC"), 5);
+  EXPECT_TRUE(Serve(link).empty());
+  Notice(FCID("CNLC"), 2);
+  EXPECT_EQ(Serve(link), std::vector<std::string>{"W 65 " + std::to_string(0x1000 | 0x0080 | (2 << 1) | 1)});
+}
+
+// ------------------------------------------------------------ attention
+TEST_F(GatewayDriver, AttentionWordLeadsToItsRequests) {
+  Start();
+  struct CASE {
+    U16 a;
+    std::vector<std::string> requests;
+    std::vector<int> notices;
+  } cases[] = {
+      {0x0000, {"R 4 1"}, {}},
+      {0x4001, {"R 4 1", "W 4 16384"}, {}},
+      {0x0081, {"R 4 1", "W 4 129"}, {}},
+      {0x0201, {"R 4 1"}, {GW_GN_StorageStatus_Attn}},
+      {0x0005, {"R 4 1", "R 65 8", "W 4 12"}, {}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.a);
+    EXPECT_EQ(Attention(c.a), c.requests);
+    EXPECT_EQ(SharingNotices(), c.notices);
+  }
+  // The navigation-data value of register 70 goes to the sharing task.
+  link.other[70] = 0x0102;
+  EXPECT_EQ(Attention(0x0041), (std::vector<std::string>{"R 4 1", "R 65 8"}));
+  EXPECT_EQ(SharingNotices(), std::vector<int>{GW_GN_NavData_Attn});
+}
+
+TEST_F(GatewayDriver, FirstResetIsAcknowledgedTheNextRestartsTheLink) {
+  Start();
+  EXPECT_EQ(Attention(0x8001), (std::vector<std::string>{"R 4 1", "W 4 32768"}));
+  EXPECT_EQ(Restarts(), 0);
+  EXPECT_EQ(T_GATEWAY_bUnitFound(), TRUE);
+  EXPECT_EQ(Attention(0x8001), (std::vector<std::string>{"R 4 1", "W 4 32768"}));
+  EXPECT_EQ(Restarts(), 1);
+  EXPECT_EQ(T_GATEWAY_bUnitFound(), FALSE);
+  EXPECT_EQ(Key(FCID("NLUF")), 0u);
+  // Lost and found again as the bus task reports it: the first reset is
+  // expected again.
+  Found(false, 0, 0);
+  Start();
+  Attention(0x8001);
+  EXPECT_EQ(Restarts(), 0);
+}
+
+// ------------------------------------------------------------ the other head
+TEST_F(GatewayDriver, OtherHeadIsTakenOnLineOrLockedOutByItsRevision) {
+  for (bool compatible : {true, false}) {
+    SCOPED_TRACE(compatible);
+    link = LINK();
+    SetUp();
+    Start();
+    link.other[65] = 0x0001 | (1 << 1);
+    link.other[43] = compatible ? 0x0003 : 0x0001;
+    EXPECT_EQ(Attention(0x0005), (std::vector<std::string>{"R 4 1", "R 65 8", "R 32 13", "W 4 12"}));
+    EXPECT_EQ(T_GATEWAY_bRemoteOnLine(), compatible ? TRUE : FALSE);
+    EXPECT_EQ(T_GATEWAY_bRemoteLockedOut(), compatible ? FALSE : TRUE);
+    EXPECT_EQ(Key(FCID("RONL")), compatible ? 1u : 0u);
+    EXPECT_EQ(Key(FCID("RNLC")), 1u);
+    const auto alarms = Alarms();
+    EXPECT_EQ(alarms.size(), compatible ? 0u : 1u);
+    if (!compatible && !alarms.empty()) {
+      EXPECT_NE(alarms[0].find("which is sharing the Conjunx"), std::string::npos);
+      EXPECT_EQ(alarms[0].find('#'), std::string::npos);
+    }
+    // The other head leaves: off line again.
+    link.other[65] = 0;
+    Attention(0x0005);
+    EXPECT_EQ(T_GATEWAY_bRemoteOnLine(), FALSE);
+    EXPECT_EQ(Key(FCID("RONL")), 0u);
+    TearDown();
+  }
+}
+
+// ------------------------------------------------------------ the reply rule
+TEST_F(GatewayDriver, ReplyRuleRetriesBusyAndFailsOnTheThirdTry) {
+  Found(true, 0, GW_ACCEPTED_VERSION);
+  REQUEST r;
+  // Busy: repeated without limit.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(Next(&r));
+    EXPECT_EQ(r.what.substr(0, 5), "W 32 ");
+    Reply(r, link, 6);
+  }
+  // Two time-outs are retried, the third gives the step up.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Next(&r));
+    Reply(r, link, 0, ERROR_TIMEOUT);
+  }
+  EXPECT_FALSE(Next(&r));
+  // Exception 2 fails at once.
+  Found(true, 0, GW_ACCEPTED_VERSION);
+  ASSERT_TRUE(Next(&r));
+  Reply(r, link, 2);
+  EXPECT_FALSE(Next(&r));
+  EXPECT_EQ(T_GATEWAY_u32AccessoryStatus(), (U32)ACCESSORY_FOUND);
+}
+
+TEST_F(GatewayDriver, ShortReadReplyIsRetriedNotTakenAsRegisters) {
+  Start();
+  link.acc[4] = 0x8001;
+  T_GATEWAY_vHandleTimer();
+  REQUEST r;
+  ASSERT_TRUE(Next(&r));
+  r.m->pu8Receive[0] = GW_ADDRESS;
+  r.m->pu8Receive[1] = 3;
+  r.m->pu8Receive[2] = 0;  // no registers
+  r.m->error = ERROR_NO_ERROR;
+  T_GATEWAY_vHandleMessage(r.m);
+  // The poll has no retry: nothing is taken from the short reply.
+  EXPECT_TRUE(Serve(link).empty());
+  EXPECT_EQ(Restarts(), 0);
+}
+
+// ------------------------------------------------------------ Ethernet and the feeders
+TEST_F(GatewayDriver, EthernetGivesTheLinkUp) {
+  Start();
+  Notice(FCID("SFEF"), TRUE);
+  EXPECT_TRUE(Serve(link).empty());
+  EXPECT_EQ(T_GATEWAY_bUnitFound(), FALSE);
+  EXPECT_EQ(Key(FCID("NLUF")), 0u);
+  EXPECT_EQ(Key(FCID("NLEF")), 1u);
+  const auto alarms = Alarms();
+  ASSERT_EQ(alarms.size(), 1u);
+  EXPECT_EQ(alarms[0],
+            "The Conjunx Accessory cannot be used on an Ethernet network.  No further messages will be sent to the "
+            "Conjunx Accessory.");
+  // Found again on the Ethernet network: left alone.
+  Found(true, 0, GW_ACCEPTED_VERSION);
+  EXPECT_TRUE(Serve(link).empty());
+  EXPECT_EQ(T_GATEWAY_bUnitFound(), FALSE);
+}
+
+TEST_F(GatewayDriver, FeedersDataIsTakenWithOrWithoutALink) {
+  // Registered at start, the key starts the NMEA task's GPS flow.
+  EXPECT_EQ(Key(FCID("TX03")), (U32)M_GATEWAY);
+  EXPECT_EQ(Key(FCID("XX03")), (U32)M_GATEWAY);
+  for (int i = 0; i < 200; ++i) Data(GW_GGA_Data, 0);
+  Data(GW_DP_Cancel_Depth_Alarm, 1);
+  EXPECT_TRUE(Serve(link).empty());
+  Start();
+  Data(GW_ND_Local_SyncStatus, 1);
+  EXPECT_EQ(Serve(link), std::vector<std::string>{"W 65 " + std::to_string(0x0100 | 0x0080 | (5 << 1) | 1)});
+  Data(GW_ND_Erase_Conjunx, 0);
+  EXPECT_EQ(Serve(link), std::vector<std::string>{"W 47 32768"});
+  EXPECT_EQ(Restarts(), 1);
+}
+
+}  // namespace
