@@ -4,6 +4,7 @@
 #pragma once
 
 #include "source/accessory/t_acc_comm.h"
+#include "source/accessory/t_downrigger.h"
 #include "source/base/types.h"
 #include "source/weather/u_satwx.h"
 
@@ -210,3 +211,28 @@ void T_SATWX_DATA_vForgetReceiverBlocks(void);
 // Where requests go: the link task's mailbox (fetched from TACC on first use)
 // and this task's mailbox.
 void T_SATWX_DATA_vSetLinkMailbox(MBOX mboxLink);
+
+// ------------------------------------------------------------ the data task
+// Task 46, mailbox 48, key TWDA. It finds the receiver through the accessory
+// master's unit-found message (key XX05 = 48, written by the view task),
+// forwards that message to the view task's mailbox 47, replaces the
+// receiver's firmware when its version is not one this program works with,
+// and polls it every second while it is found.
+void T_SATWX_DATA_vTask(void);
+// Start-up of the task (TWDA) and its state set back; one message handled.
+void T_SATWX_DATA_vStart(void);
+void T_SATWX_DATA_vHandleMessage(void* pMsg);
+// One tick of the poll timer.
+void T_SATWX_DATA_vHandleTimer(void);
+// Versions 0 to 3 and 1020 are run as they are; every other is replaced.
+BOOLEAN T_SATWX_DATA_bVersionAccepted(U16 u16Version);
+// The receiver's state (ACCESSORY_STATUS of the accessory bus): written by
+// the task, read by any thread.
+U32 T_SATWX_DATA_u32AccessoryStatus(void);
+BOOLEAN T_SATWX_DATA_bPollTimerRunning(void);
+// The counter of the task's own writes, zeroed before each is started.
+void T_SATWX_DATA_vZeroTaskRetries(void);
+// The restart after a reset: not found, and the accessory master asked to
+// find the receiver afresh.
+void T_SATWX_DATA_vRestartAfterReset(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Unused);
+void T_SATWX_DATA_vSetAccessoryStatus(U32 u32Status);

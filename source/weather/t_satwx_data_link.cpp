@@ -197,6 +197,7 @@ void T_SATWX_DATA_vSendClearMemory(U32) {
 }
 
 U32 T_SATWX_DATA_u32TaskRetries(void) { return s_u32TaskRetries; }
+void T_SATWX_DATA_vZeroTaskRetries(void) { s_u32TaskRetries = 0; }
 
 // ------------------------------------------------------------ reply handling
 
@@ -268,6 +269,15 @@ void T_SATWX_DATA_vHandleAccessoryReply(MSG_SEND_2_ACCESSORY* pMsg) {
     return;
   }
   switch (tag) {
+    case SATWX_TAG_RESET: {
+      const bool afterDownload = T_SATWX_DATA_u32AccessoryStatus() == ACCESSORY_PROGRAMMING_SUCCESSFUL;
+      if (!T_SATWX_DATA_bHandleResponse(pMsg, 0, T_SATWX_DATA_vSendReset, 0, &s_u32TaskRetries,
+                                        T_SATWX_DATA_vRestartAfterReset, 0, nullptr, 0) &&
+          afterDownload) {
+        T_SATWX_DATA_vSetAccessoryStatus(ACCESSORY_FATAL_ERROR_RESETING);
+      }
+      return;
+    }
     case SATWX_TAG_ATTENTION:
       (void)T_SATWX_DATA_bHandleResponse(pMsg, 0, T_SATWX_DATA_vSendAttentionClear, pMsg->private2,
                                          &s_u32TaskRetries, nullptr, 0, nullptr, 0);
