@@ -5,7 +5,6 @@
 // reset (register 7 = 165, after which it runs version 1020), is found
 // again and then polled once a second.
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 #include <signal.h>
 #include <stdio.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "../support/program_run.h"
+#include "../support/sha1_hex.h"
 #include "../support/start_keys.h"
 #include "data/satwx_image.h"
 
@@ -32,15 +32,7 @@ std::string Read(const std::string& path) {
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 std::string ImageSha1() {
-  unsigned char d[SHA_DIGEST_LENGTH];
-  SHA1(s_u8SatWx_code + SATWX_IMAGE_SKIPPED, SATWX_IMAGE_BYTES - SATWX_IMAGE_SKIPPED, d);
-  std::string out;
-  char hex[3];
-  for (unsigned char c : d) {
-    snprintf(hex, sizeof hex, "%02x", c);
-    out += hex;
-  }
-  return out;
+  return TEST_sSha1Hex(s_u8SatWx_code + SATWX_IMAGE_SKIPPED, SATWX_IMAGE_BYTES - SATWX_IMAGE_SKIPPED);
 }
 
 // The times (seconds) of the log's poll reads after `after`.

@@ -5,20 +5,15 @@
 // passes each request on to the link itself, so that it knows when the
 // reply handling has sent nothing more, and counts the tries.
 #include <gtest/gtest.h>
-#include <stdio.h>
+#include <string.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "source/accessory/accessory_install.h"
 #include "source/accessory/t_acc_comm.h"
 #include "source/accessory/u_accessory.h"
-#include "source/core/start.h"
 #include "source/weather/t_satwx_data.h"
-#include "tests/serial/serial_peer.h"
+#include "tests/support/acc_link_sim.h"
 #include "tests/support/db_test_env.h"
-#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -30,27 +25,9 @@ constexpr MBOX kHold = M_BAROMETER;
 class WeatherReceiverBus : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    H_DATABASE_vInit();
-    START_vBindMailboxes();
-    DD_UART_vPublish();
-    SERIAL_vInstall();
-    ACCESSORY_vInstall();
-    ASSERT_EQ(L_TASK_Start(TASK_UARTTASK), lsSUCCESS);
-    ASSERT_TRUE(WaitFor([] {
-      U32 v = 0;
-      return H_DATABASE_bFetchU32(FCID("TURT"), &v) && v != 0;
-    }));
-    ASSERT_EQ(L_TASK_Start(TASK_ACCCOMM), lsSUCCESS);
-    ASSERT_TRUE(WaitFor([] {
-      U32 v = 0;
-      return H_DATABASE_bFetchU32(FCID("TACC"), &v) && v == M_ACC_COMM;
-    }));
+    TEST_vStartAccessoryLink();
     T_SATWX_DATA_vSetLinkMailbox(kHold);
-    s_log = s_install.base + "/accbus.log";
-    const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --port " +
-                                PLATFORM_sSerialPeerName(1) + " --unit 5:weather --log " + s_log;
-    s_sim = popen(command.c_str(), "w");
-    ASSERT_NE(s_sim, nullptr);
+    s_sim.Start("--unit 5:weather", s_install.base + "/accbus.log");
     // Until the simulator listens and the port's first 800 ms are over.
     ASSERT_TRUE(WaitFor([] {
       T_SATWX_DATA_vForgetReceiverBlocks();
@@ -60,23 +37,9 @@ class WeatherReceiverBus : public ::testing::Test {
       return b.bPoll != FALSE;
     }));
   }
-  static void TearDownTestSuite() {
-    if (s_sim != nullptr) {
-      fputs("quit\n", s_sim);
-      pclose(s_sim);
-    }
-  }
-  static std::string Log() {
-    std::ifstream in(s_log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Command(const std::string& line) {
-    fputs((line + "\n").c_str(), s_sim);
-    fflush(s_sim);
-    ASSERT_TRUE(WaitFor([&] { return Log().find("command: " + line) != std::string::npos; }));
-  }
+  static void TearDownTestSuite() { s_sim.Quit(); }
+  static std::string Log() { return s_sim.Log(); }
+  static void Command(const std::string& line) { s_sim.Command(line); }
   // Starts a request and carries it and its retries through the link and
   // the reply handling; the number of requests sent.
   template <typename Start>
@@ -95,11 +58,9 @@ class WeatherReceiverBus : public ::testing::Test {
     }
     return sent;
   }
-  static FILE* s_sim;
-  static std::string s_log;
+  static CAccBusSim s_sim;
 };
-FILE* WeatherReceiverBus::s_sim = nullptr;
-std::string WeatherReceiverBus::s_log;
+CAccBusSim WeatherReceiverBus::s_sim;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -152,6 +113,8 @@ TEST_F(WeatherReceiverBus, FaultsAndTries) {
     T_SATWX_DATA_vForgetReceiverBlocks();
     const size_t before = Count(Log(), c.logged);
     EXPECT_EQ(c.tries, Exchange([&] { c.send(c.start); }));
+    // The simulator logs a request after its answer.
+    EXPECT_TRUE(WaitFor([&] { return Count(Log(), c.logged) >= before + (size_t)c.tries; }));
     EXPECT_EQ(before + (size_t)c.tries, Count(Log(), c.logged));
     SATWX_RECEIVER_BLOCKS b;
     T_SATWX_DATA_vReadReceiverBlocks(&b);
