@@ -23,6 +23,7 @@
 #include "source/ui/ui_install.h"
 #include "source/unitlink/unitlink_install.h"
 #include "source/unitnet/unitnet_install.h"
+#include "source/weather/weather_install.h"
 #include "source/wpmanager/wpmanager_install.h"
 
 #include <stdlib.h>
@@ -59,5 +60,6 @@ int main(int argc, char** argv) {
   if (const char* pc = getenv("TESSIX_AUTOPILOT"); pc != nullptr && strcmp(pc, "1") == 0)
     WPMANAGER_vInstallAutopilotStandIn();
   RADAR_vInstall();
+  WEATHER_vInstall();
   return LS_main(argc, argv);
 }

@@ -16,9 +16,8 @@ version (its first two bytes, high first) as its software version.
                   [--unit ADDR:KIND[:NAME]]... [--log FILE]
                   [--link-port PTY | --link-ports SERIAL_PORTS_FILE]
 
-KIND: barometer, downrigger, weather (identification only), plain, bank
-(256 registers), or
-programmable-little / programmable-big. Commands on standard input, one a
+KIND: barometer, downrigger, weather (the weather receiver, below), plain,
+bank (256 registers), or programmable-little / programmable-big. Commands on standard input, one a
 line, change the bus while it runs:
 
     attention ADDR CODE      set register 4
@@ -37,6 +36,10 @@ line, change the bus while it runs:
     version ADDR N           the software version a unit reports
     downriggers ADDR N [P]   a downrigger controller's counts of
                              downriggers and probes
+    wx ADDR FIELD N          a weather receiver's poll block: FIELD is
+                             attention (register 32), connection (33),
+                             signal (34), alert (36) or age (37)
+    nodata ADDR on|off       a weather receiver has no data for any tile
     quit
 
 A barometer starts with a history falling by 0.2 hPa a reading from
@@ -80,6 +83,18 @@ programmable unit; the reset after it runs the image's version (its first
                              or goes (0x8000), with attention 0x0009 for
                              both heads
 
+A weather receiver (bus address 5, programmable, little-endian, software
+version 1020 unless told otherwise; register 4 reads 0) serves the poll
+block at 32-37 (a write of register 4 clears those bits of the attention
+word), the power-up confirm at 48-60, signal quality at 80-108, the
+version confirms at 112-120, 128-129 and 144-147 (each a fixed byte
+pattern), 156 place records of 28 bytes from 256, a tile request at
+160-162 whose tile it serves in 64 parts of 32 registers from 8192 (cells
+of moving weather; 0x8000 first when it has no data), a point request at
+176-177 answered with the point's cell at 178-179, a debug switch at 35 and
+a clear of its memory (40 = 0x4550). A reset (7 = 165) after a checked image
+makes it run version 1020.
+
 Every request is logged, one line each: "unit A read R+N" or
 "unit A write R+N", with what was answered.
 """
@@ -100,7 +115,7 @@ from pymodbus.register_write_message import WriteMultipleRegistersResponse
 
 KINDS = {
     "barometer": (0x0001, 1, 3, "Barovista", 40),
-    "weather": (0x0005, 1, 2, "SWX Weather", 14),
+    "weather": (0x0005, 1, 1020, "SWX Weather", 8192 + 64 * 32),
     "plain": (0x0010, 1, 1, "Accessory", 14),
     "bank": (0x0011, 1, 1, "Bank", 256),
     "downrigger": (0x0004, 1, 3000, "OrdvanLink", 400),
@@ -120,8 +135,8 @@ class Unit:
         text = (name or default_name).encode("ascii")[:12].ljust(12, b"\0")
         for i in range(6):
             self.regs[8 + i] = (text[2 * i] << 8) | text[2 * i + 1]
-        self.programmable = kind.startswith("programmable") or kind == "downrigger"
-        self.little = kind.endswith("little") or kind == "downrigger"
+        self.programmable = kind.startswith("programmable") or kind in ("downrigger", "weather")
+        self.little = kind.endswith("little") or kind in ("downrigger", "weather")
         self.program_mode = False
         self.image = bytearray()
         self.check = 0
@@ -131,11 +146,81 @@ class Unit:
         if kind == "barometer":
             for i in range(24):
                 self.regs[16 + i] = 10132 - 2 * i
+        if kind == "weather":
+            self.nodata = False
+            self.started = time.monotonic()
+            self.weather_blocks()
         if kind == "downrigger":
             self.depths = [0.0] * 6
             self.to_lower = [True] * 6
             self.moved_at = time.monotonic()
             self.set_counts(6, 1)
+
+    def put_bytes(self, start, data):
+        data = bytes(data) + b"\0" * (len(data) % 2)
+        for k in range(len(data) // 2):
+            self.regs[start + k] = (data[2 * k] << 8) | data[2 * k + 1]
+
+    def weather_blocks(self):
+        """The confirm blocks (byte patterns) and the 156 place records."""
+        self.regs[32:38] = [0, 11, 3, 0, 0, 5]
+        self.put_bytes(48, bytes(range(0x10, 0x10 + 17)) + bytes([8]) + b"QXSW7RAD")
+        self.regs[80] = 2
+        self.put_bytes(81, bytes(range(0x40, 0x40 + 11)) + b"\0" + bytes(range(0x4B, 0x4B + 44)))
+        self.put_bytes(112, bytes(range(0x60, 0x60 + 18)))
+        self.put_bytes(128, bytes([0, 0, 1, 7]))
+        self.put_bytes(144, bytes(range(0x70, 0x78)))
+        for i in range(156):
+            lon, lat = 50 + (i % 60), 10 + (i // 60) * 8
+            name = f"PLACE {i:03d}".encode().ljust(25, b"\0")
+            self.put_bytes(256 + 14 * i, bytes([lon, (i % 8) << 5, lat]) + name)
+
+    def cell(self, lat16, lon16):
+        """Current and advisory words of a cell (1/16 degrees) of the moving
+        weather: rain bands drifting east, lightning in the heaviest."""
+        shift = int((time.monotonic() - self.started) / 10)
+        band = ((lon16 - shift) // 8 + lat16 // 8) % 6
+        wtype = [0, 1, 10, 4, 12, 9][band]
+        current = (wtype << 8) | (0x2000 if wtype == 12 else 0)
+        advisory = 0x8000 | (1 if wtype >= 4 else 0) | ((1 if wtype in (4, 10, 12) else 0) << 2)
+        return current, advisory
+
+    def serve_tile(self):
+        lon, lat, code = (v - 0x10000 if v & 0x8000 else v for v in self.regs[160:163])
+        span = code if code else 2
+        for k in range(32 * 32):
+            column, row = k // 32, k % 32
+            if self.nodata:
+                cur, adv = 0x8000, 0x8000
+            else:
+                cur, adv = self.cell(lat * 16 - row * 16 * span // 32, lon * 16 + column * 16 * span // 32)
+            self.regs[8192 + 2 * k], self.regs[8193 + 2 * k] = cur, adv
+
+    def serve_point(self):
+        lon16, lat16 = (v - 0x10000 if v & 0x8000 else v for v in self.regs[176:178])
+        self.regs[178:180] = list(self.cell(lat16, lon16))
+
+    def weather_write(self, start, values, log):
+        if start == 4 and len(values) == 1:
+            self.regs[32] &= ~values[0] & 0xFFFF
+            return None
+        if start == 7 and values == [165]:
+            if self.complete:
+                self.regs[2] = 1020
+                self.complete = False
+            self.program_mode = False
+            log(f"unit {self.address}: reset, software version {self.regs[2]}")
+            return None
+        if start + len(values) > 256 or start < 32:
+            return 2
+        self.regs[start:start + len(values)] = values
+        if start == 160 and len(values) == 3:
+            self.serve_tile()
+        elif start == 176 and len(values) == 2:
+            self.serve_point()
+        elif start == 40 and values == [0x4550]:
+            log(f"unit {self.address}: memory cleared")
+        return None
 
     def set_counts(self, downriggers, probes):
         self.regs[35], self.regs[36], self.regs[37] = downriggers, 0, probes
@@ -195,6 +280,8 @@ class Unit:
             return self.block(values, log)
         if self.kind == "downrigger":
             return self.downrigger_write(start, values, log)
+        if self.kind == "weather":
+            return self.weather_write(start, values, log)
         if self.kind == "barometer" and start == 15 and len(values) == 1:
             self.regs[15] = (self.regs[15] & 0xFF00) | (values[0] & 0xFF)
             return None
@@ -522,13 +609,18 @@ class Bus:
                 for head in (0, 1):
                     self.link.copies[1 - head][67] |= bit
                     self.link.attention[head] |= 0x0009
+            elif words[0] == "wx" and unit and unit.kind == "weather":
+                field = {"attention": 32, "connection": 33, "signal": 34, "alert": 36, "age": 37}[words[2]]
+                unit.regs[field] = int(words[3], 0) & 0xFFFF
+            elif words[0] == "nodata" and unit and unit.kind == "weather":
+                unit.nodata = words[2] == "on"
             elif words[0] == "fault":
                 if words[2] == "clear":
                     self.faults.pop(address, None)
                 else:
                     self.faults[address] = (words[2], int(words[3]) if len(words) > 3 else 1)
             self.log("command: " + line.strip())
-        except (IndexError, ValueError, AttributeError):
+        except (IndexError, ValueError, AttributeError, KeyError):
             self.log("bad command: " + line.strip())
         return True
 
@@ -598,6 +690,7 @@ def main():
               ", ".join(f"{a} {u.kind}" for a, u in sorted(b.units.items())))
     inputs = list(buses) + [sys.stdin.fileno()]
     running = True
+    pending = b""
     while running:
         ready, _, _ = select.select(inputs, [], [])
         for f in ready:
@@ -609,10 +702,16 @@ def main():
                     break
                 buses[f].feed(data)
             else:
-                line = sys.stdin.readline()
-                if not line:
-                    inputs.remove(sys.stdin.fileno())
-                elif not bus.command(line):
+                # Commands are read as they come, several lines at once at
+                # times: a buffered readline would keep the later ones from
+                # select's sight.
+                chunk = os.read(f, 4096)
+                if not chunk:
+                    inputs.remove(f)
+                pending += chunk
+                lines = pending.split(b"\n")
+                pending = lines.pop()
+                if not all(bus.command(line.decode(errors="replace") + "\n") for line in lines):
                     running = False
 
 

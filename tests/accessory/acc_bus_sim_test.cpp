@@ -16,6 +16,7 @@
 #include "source/accessory/u_accessory.h"
 #include "source/core/start.h"
 #include "tests/serial/serial_peer.h"
+#include "tests/support/acc_link_sim.h"
 #include "tests/support/db_test_env.h"
 #include "tests/support/wait_for.h"
 
@@ -37,26 +38,9 @@ void Free(MSG_SEND_2_ACCESSORY* m) {
 class AccessoryBusSimulator : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    H_DATABASE_vInit();
-    START_vBindMailboxes();
-    DD_UART_vPublish();
-    SERIAL_vInstall();
-    ACCESSORY_vInstall();
-    ASSERT_EQ(L_TASK_Start(TASK_UARTTASK), lsSUCCESS);
-    ASSERT_TRUE(WaitFor([] {
-      U32 v = 0;
-      return H_DATABASE_bFetchU32(FCID("TURT"), &v) && v != 0;
-    }));
-    ASSERT_EQ(L_TASK_Start(TASK_ACCCOMM), lsSUCCESS);
-    ASSERT_TRUE(WaitFor([] {
-      U32 v = 0;
-      return H_DATABASE_bFetchU32(FCID("TACC"), &v) && v == M_ACC_COMM;
-    }));
-    s_log = s_install.base + "/accbus.log";
-    const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --port " +
-                                PLATFORM_sSerialPeerName(1) + " --unit 7:bank --unit 4:programmable-little --unit 6:programmable-big --log " + s_log;
-    s_sim = popen(command.c_str(), "w");
-    ASSERT_NE(s_sim, nullptr);
+    TEST_vStartAccessoryLink();
+    s_sim.Start("--unit 7:bank --unit 4:programmable-little --unit 6:programmable-big",
+                s_install.base + "/accbus.log");
     // Until the simulator listens and the port's first 800 ms are over.
     ASSERT_TRUE(WaitFor([] {
       U_ACCESSORY_vSendReceiveMessage(0, 0, M_ACC_COMM, kDriver, 0, 1, kUnit);
@@ -66,28 +50,12 @@ class AccessoryBusSimulator : public ::testing::Test {
       return good;
     }));
   }
-  static void TearDownTestSuite() {
-    if (s_sim != nullptr) {
-      fputs("quit\n", s_sim);
-      pclose(s_sim);
-    }
-  }
-  static std::string Log() {
-    std::ifstream in(s_log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Command(const std::string& line) {
-    fputs((line + "\n").c_str(), s_sim);
-    fflush(s_sim);
-    ASSERT_TRUE(WaitFor([&] { return Log().find("command: " + line) != std::string::npos; }));
-  }
-  static FILE* s_sim;
-  static std::string s_log;
+  static void TearDownTestSuite() { s_sim.Quit(); }
+  static std::string Log() { return s_sim.Log(); }
+  static void Command(const std::string& line) { s_sim.Command(line); }
+  static CAccBusSim s_sim;
 };
-FILE* AccessoryBusSimulator::s_sim = nullptr;
-std::string AccessoryBusSimulator::s_log;
+CAccBusSim AccessoryBusSimulator::s_sim;
 
 // One request as a driver sends it, again after a time-out (the simulator
 // may answer late on a busy machine), at most three times.

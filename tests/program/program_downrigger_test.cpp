@@ -5,7 +5,6 @@
 // block, resets it (register 7 = 165, after which it runs version 3000),
 // shows the success and then polls the controller's status every 500 ms.
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 #include <signal.h>
 #include <stdio.h>
 
@@ -19,6 +18,7 @@
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
 #include "../support/key_walk.h"
+#include "../support/sha1_hex.h"
 #include "../support/start_keys.h"
 #include "data/downrigger_image.h"
 #include "source/common/view_types.h"
@@ -41,15 +41,7 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 std::string ImageSha1() {
-  unsigned char d[SHA_DIGEST_LENGTH];
-  SHA1(g_au8DownriggerImage + DOWNRIGGER_IMAGE_SKIPPED, DOWNRIGGER_IMAGE_BYTES - DOWNRIGGER_IMAGE_SKIPPED, d);
-  std::string out;
-  char hex[3];
-  for (unsigned char c : d) {
-    snprintf(hex, sizeof hex, "%02x", c);
-    out += hex;
-  }
-  return out;
+  return TEST_sSha1Hex(g_au8DownriggerImage + DOWNRIGGER_IMAGE_SKIPPED, DOWNRIGGER_IMAGE_BYTES - DOWNRIGGER_IMAGE_SKIPPED);
 }
 
 // The times (seconds) of the log's status reads after the reset.

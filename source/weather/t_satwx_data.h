@@ -1,0 +1,238 @@
+// The weather data task's side of the weather grid: the screen tile the view
+// task reads pixel by pixel, and the receiver's register protocol on the
+// accessory bus (receiver at address 5, replies to mailbox 48).
+#pragma once
+
+#include "source/accessory/t_acc_comm.h"
+#include "source/accessory/t_downrigger.h"
+#include "source/base/types.h"
+#include "source/weather/u_satwx.h"
+
+// ------------------------------------------------------------ screen tile
+// Pixel queries of the screen tile (pixels 0-127, not checked); each holds
+// mutex 69 while it reads.
+BOOLEAN T_SATWX_DATA_bGetPixelLightning(S32 nX, S32 nY);
+BOOLEAN T_SATWX_DATA_bGetPixelHailNow(S32 nX, S32 nY);
+BOOLEAN T_SATWX_DATA_bGetPixelHail(S32 nX, S32 nY);
+BOOLEAN T_SATWX_DATA_bGetPixelShear(S32 nX, S32 nY);
+BOOLEAN T_SATWX_DATA_bGetPixelShearNow(S32 nX, S32 nY);
+BOOLEAN T_SATWX_DATA_bGetPixelStorm(S32 nX, S32 nY);
+U8 T_SATWX_DATA_u8GetPixelWind(S32 nX, S32 nY);
+// The first 15 (current) or 4 (forecast) counts of the pixel.
+void T_SATWX_DATA_vGetPixelWeatherArray(S32 nX, S32 nY, U8* pu8WeatherArray, SATWX_DATA_SELECTION eSelection);
+void T_SATWX_DATA_vReadOverlayTileHeader(SATWX_DATA_HEADER* pHeader);
+// The one screen tile; its builder holds mutex 69 for each cell it adds.
+SCREEN_TILE* T_SATWX_DATA_pScreenTile(void);
+// Every pixel back to one count of type 7 (no data), the header invalid.
+void T_SATWX_DATA_vClearScreenTile(void);
+
+// ------------------------------------------------------------ receiver registers
+constexpr U8 SATWX_ADDRESS = 5;
+
+enum SATWX_TAG : U32 {
+  SATWX_TAG_DOWNLOAD = 2,
+  SATWX_TAG_RESET = 3,
+  SATWX_TAG_ATTENTION = 4,
+  SATWX_TAG_DEBUG = 6,
+  SATWX_TAG_CLEAR_MEMORY = 7,
+  SATWX_TAG_POLL = 8,
+  SATWX_TAG_POWERUP = 9,
+  SATWX_TAG_SIGNAL = 10,
+  SATWX_TAG_SW_VERSION = 11,
+  SATWX_TAG_HW_VERSION = 12,
+  SATWX_TAG_MODULE_VERSION = 13,
+  SATWX_TAG_PLACES = 14,
+  SATWX_TAG_TILE_REQUEST = 15,
+  SATWX_TAG_TILE_PART = 16,
+  SATWX_TAG_POINT_REQUEST = 17,
+  SATWX_TAG_POINT_REPLY = 18,
+};
+
+constexpr U16 SATWX_REG_ATTENTION_CLEAR = 4;
+constexpr U16 SATWX_REG_RESET = 7;
+constexpr U16 SATWX_RESET_VALUE = 165;
+constexpr U16 SATWX_REG_POLL = 32;
+constexpr int SATWX_POLL_REGISTERS = 6;
+constexpr U16 SATWX_REG_DEBUG = 35;
+constexpr U16 SATWX_REG_CLEAR_MEMORY = 40;
+constexpr U16 SATWX_CLEAR_MEMORY_VALUE = 0x4550;
+constexpr U16 SATWX_REG_POWERUP = 48;
+constexpr int SATWX_POWERUP_REGISTERS = 13;
+constexpr U16 SATWX_REG_SIGNAL = 80;
+constexpr int SATWX_SIGNAL_REGISTERS = 29;
+constexpr U16 SATWX_REG_SW_VERSION = 112;
+constexpr int SATWX_SW_VERSION_REGISTERS = 9;
+constexpr U16 SATWX_REG_HW_VERSION = 128;
+constexpr int SATWX_HW_VERSION_REGISTERS = 2;
+constexpr U16 SATWX_REG_MODULE_VERSION = 144;
+constexpr int SATWX_MODULE_VERSION_REGISTERS = 4;
+
+// Bits of the attention word (register 32).
+constexpr U16 SATWX_ATTN_PENDING = 1u << 0;
+constexpr U16 SATWX_ATTN_POWERUP = 1u << 2;
+constexpr U16 SATWX_ATTN_SIGNAL = 1u << 3;
+constexpr U16 SATWX_ATTN_SW_VERSION = 1u << 4;
+constexpr U16 SATWX_ATTN_HW_VERSION = 1u << 5;
+constexpr U16 SATWX_ATTN_MODULE_VERSION = 1u << 6;
+
+// Periodic reads start at this count, so a failure is not tried again (the
+// next period asks anew); other reads start at 0 and are tried three times.
+constexpr U32 SATWX_PERIODIC_TRIES = 2;
+constexpr U32 SATWX_MAX_TRIES = 2;
+// Busy answers are retried after this pause, at most this many times in a row
+// for one request; then the request is given up like any other failure.
+constexpr U32 SATWX_RETRY_PAUSE_MS = 20;
+constexpr U32 SATWX_BUSY_LIMIT = 25;
+
+struct SATWX_POLL_BLOCK {
+  U16 u16Attention;
+  U16 u16ConnectionStatus;
+  U16 u16SignalStrength;
+  U8 u8DebugEnable;
+  U16 u16AlertStatus;
+  U16 u16DataAge;
+};
+
+struct CBM_POWERUP_CONFIRM {
+  U8 status_code;
+  U8 status_detail;
+  U8 sdars_type;
+  U8 dsp_sw_version;
+  U8 dsp_sw_date[4];
+  U8 swx_sacs;
+  U8 swx_rats;
+  U8 last_sid0;
+  U8 last_extract_type;
+  U8 swxstack_sw_version;
+  U8 swxstack_sw_date[4];
+  U8 hwid_length;
+  U8 hwid[8];
+};
+static_assert(sizeof(CBM_POWERUP_CONFIRM) == 26);
+
+struct CBM_ENHANCED_SIGNAL_QUALITY {
+  U8 status_code, status_detail, signal_status, sat_terr_ant_status, tuner_lock_status, sat1_qpsk_status_1,
+      sat2_qpsk_status_1, terr_mcm_status_1, sat1_tdm_status_1, sat2_tdm_status_1, terr_tdm_status_1;
+  U8 sat1_ber_msb, sat1_ber_lsb, sat2_ber_msb, sat2_ber_lsb, terr_ber_msb, terr_ber_lsb, rs_error_byte_msb,
+      rs_error_byte_lsb, rs_error_block_msb, rs_error_block_lsb, agc_1, agc_2, sat1_cn_1, sat2_cn_1,
+      sat1_qpsk_status_2, sat2_qpsk_status_2, terr_mcm_status_2, sat1_tdm_status_2, sat2_tdm_status_2,
+      terr_tdm_status_2, sat1_cn_2, sat2_cn_2, tuner_status, sync_status, audio_dec_bitrate, audio_dec_status,
+      mcm_nco_status_1_msb, mcm_nco_status_1_lsb, mcm_nco_status_2_msb, mcm_nco_status_2_lsb,
+      sat1_nco_status_1_msb, sat1_nco_status_1_lsb, sat1_nco_status_2_msb, sat1_nco_status_2_lsb,
+      sat2_nco_status_1_msb, sat2_nco_status_1_lsb, sat2_nco_status_2_msb, sat2_nco_status_2_lsb, rs_word_avg_msb,
+      rs_word_avg_lsb, rs_sat_symbol_avg_msb, rs_sat_symbol_avg_lsb, rs_ter_symbol_avg_msb, rs_ter_symbol_avg_lsb;
+};
+static_assert(sizeof(CBM_ENHANCED_SIGNAL_QUALITY) == 55);
+
+struct CBM_DIAGNOSTIC_CONFIRM_SWVERSION_DATA {
+  U8 status_code, status_detail, cfm_msg_type, cbmstack_version, cbmstack_month, cbmstack_day, cbmstack_century,
+      cbmstack_year, swxstack_version, swxstack_month, swxstack_day, swxstack_century, swxstack_year, DSP_version,
+      DSP_month, DSP_day, DSP_century, DSP_year;
+};
+static_assert(sizeof(CBM_DIAGNOSTIC_CONFIRM_SWVERSION_DATA) == 18);
+
+struct CBM_DIAGNOSTIC_CONFIRM_HWVERSION_DATA {
+  U8 status_code, status_detail, cfm_msg_type, hardware_specific;
+};
+static_assert(sizeof(CBM_DIAGNOSTIC_CONFIRM_HWVERSION_DATA) == 4);
+
+struct CBM_DIAGNOSTIC_CONFIRM_SWMODULEVERSION_DATA {
+  U8 status_code, status_detail, cfm_msg_type, swmodule_version, swmodule_month, swmodule_day, swmodule_century,
+      swmodule_year;
+};
+static_assert(sizeof(CBM_DIAGNOSTIC_CONFIRM_SWMODULEVERSION_DATA) == 8);
+
+// What the receiver's blocks last said, guarded by mutex 70.
+struct SATWX_RECEIVER_BLOCKS {
+  SATWX_POLL_BLOCK poll;
+  BOOLEAN bPoll;
+  CBM_POWERUP_CONFIRM powerup;
+  BOOLEAN bPowerup;
+  U16 u16SignalAge;
+  CBM_ENHANCED_SIGNAL_QUALITY signal;
+  BOOLEAN bSignal;
+  CBM_DIAGNOSTIC_CONFIRM_SWVERSION_DATA swVersion;
+  BOOLEAN bSwVersion;
+  CBM_DIAGNOSTIC_CONFIRM_HWVERSION_DATA hwVersion;
+  BOOLEAN bHwVersion;
+  CBM_DIAGNOSTIC_CONFIRM_SWMODULEVERSION_DATA moduleVersion;
+  BOOLEAN bModuleVersion;
+};
+
+// Block readers of a reply: FALSE, with a trace line, unless the reply is a
+// completed read whose byte count is twice the registers of the block.
+BOOLEAN T_SATWX_DATA_bReadPollBlock(const MSG_SEND_2_ACCESSORY* pMsg, SATWX_POLL_BLOCK* pBlock);
+// nRegisters of the reply as bytes, register k giving bytes 2k and 2k + 1.
+BOOLEAN T_SATWX_DATA_bReadByteBlock(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters, U8* pu8Bytes);
+// The signal-quality block: its age, then 55 bytes (the low byte of the
+// seventh register is padding).
+BOOLEAN T_SATWX_DATA_bReadSignalBlock(const MSG_SEND_2_ACCESSORY* pMsg, U16* pu16Age,
+                                      CBM_ENHANCED_SIGNAL_QUALITY* pSignal);
+// TRUE when the reply is a completed read of exactly nRegisters.
+BOOLEAN T_SATWX_DATA_bReplyHolds(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters);
+
+// Requests, all to address 5 with replies to mailbox 48.
+void T_SATWX_DATA_vSendPoll(U32 u32Try);
+void T_SATWX_DATA_vSendPowerupRead(U32 u32Try);
+void T_SATWX_DATA_vSendSignalRead(U32 u32Try);
+void T_SATWX_DATA_vSendSwVersionRead(U32 u32Try);
+void T_SATWX_DATA_vSendHwVersionRead(U32 u32Try);
+void T_SATWX_DATA_vSendModuleVersionRead(U32 u32Try);
+void T_SATWX_DATA_vSendReset(U32 u32Unused);
+void T_SATWX_DATA_vSendAttentionClear(U32 u32Attention);
+void T_SATWX_DATA_vSendDebugMode(U32 u32On);
+void T_SATWX_DATA_vSendClearMemory(U32 u32Unused);
+// One register written at u16Register, tagged.
+void T_SATWX_DATA_vWriteRegister(U16 u16Register, U16 u16Value, U32 u32Tag, U32 u32Parameter);
+
+typedef void (*SATWX_STEP)(U32 u32Parameter);
+typedef void (*SATWX_FOLLOW_ON)(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Parameter);
+
+// The common reply handling: follow-on on a good reply (the counter to 0),
+// retry after 20 ms on a busy answer or a failure below three tries, else
+// the error function after 20 ms. u32Registers is the count a read asked
+// (0 for a write): a reply of another byte count is a failed exchange. The
+// reply frame and the message are freed. TRUE unless given up.
+BOOLEAN T_SATWX_DATA_bHandleResponse(MSG_SEND_2_ACCESSORY* pMsg, U32 u32Registers, SATWX_STEP pRetry,
+                                     U32 u32RetryParameter, U32* pu32Counter, SATWX_FOLLOW_ON pFollowOn,
+                                     U32 u32FollowOnParameter, SATWX_STEP pError, U32 u32ErrorParameter);
+// TRUE for a completed exception reply carrying this code.
+BOOLEAN T_SATWX_DATA_bException(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Code);
+
+// Hands one returned request to its tag's row; a reply of an unknown tag is
+// freed.
+void T_SATWX_DATA_vHandleAccessoryReply(MSG_SEND_2_ACCESSORY* pMsg);
+// The task's retry counter of resets, attention clears, debug and clear-memory
+// writes (zeroed before each of them is sent).
+U32 T_SATWX_DATA_u32TaskRetries(void);
+// A copy of the receiver blocks, read under mutex 70; and all of them forgotten.
+void T_SATWX_DATA_vReadReceiverBlocks(SATWX_RECEIVER_BLOCKS* pBlocks);
+void T_SATWX_DATA_vForgetReceiverBlocks(void);
+// Where requests go: the link task's mailbox (fetched from TACC on first use)
+// and this task's mailbox.
+void T_SATWX_DATA_vSetLinkMailbox(MBOX mboxLink);
+
+// ------------------------------------------------------------ the data task
+// Task 46, mailbox 48, key TWDA. It finds the receiver through the accessory
+// master's unit-found message (key XX05 = 48, written by the view task),
+// forwards that message to the view task's mailbox 47, replaces the
+// receiver's firmware when its version is not one this program works with,
+// and polls it every second while it is found.
+void T_SATWX_DATA_vTask(void);
+// Start-up of the task (TWDA) and its state set back; one message handled.
+void T_SATWX_DATA_vStart(void);
+void T_SATWX_DATA_vHandleMessage(void* pMsg);
+// One tick of the poll timer.
+void T_SATWX_DATA_vHandleTimer(void);
+// Versions 0 to 3 and 1020 are run as they are; every other is replaced.
+BOOLEAN T_SATWX_DATA_bVersionAccepted(U16 u16Version);
+// The receiver's state (ACCESSORY_STATUS of the accessory bus): written by
+// the task, read by any thread.
+U32 T_SATWX_DATA_u32AccessoryStatus(void);
+BOOLEAN T_SATWX_DATA_bPollTimerRunning(void);
+// The counter of the task's own writes, zeroed before each is started.
+void T_SATWX_DATA_vZeroTaskRetries(void);
+// The restart after a reset: not found, and the accessory master asked to
+// find the receiver afresh.
+void T_SATWX_DATA_vRestartAfterReset(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Unused);
+void T_SATWX_DATA_vSetAccessoryStatus(U32 u32Status);

@@ -1,0 +1,310 @@
+// The weather receiver's registers: requests, block readers, the common reply
+// handling with its retries, and the reply dispatch by tag.
+#include <string.h>
+
+#include "source/accessory/u_accessory.h"
+#include "source/lsvc/lsvc.h"
+#include "source/weather/t_satwx_data.h"
+
+namespace {
+
+MBOX s_mboxLink = 0;
+bool s_bLinkKnown = false;
+U32 s_u32TaskRetries = 0;
+// Busy answers in a row, per tag.
+U32 s_au32Busy[SATWX_TAG_POINT_REPLY + 1] = {};
+SATWX_RECEIVER_BLOCKS s_blocks;
+
+MBOX Link() {
+  if (!s_bLinkKnown) {
+    s_mboxLink = U_ACCESSORY_mboxFetchAccessoryTaskMailbox();
+    s_bLinkKnown = true;
+  }
+  return s_mboxLink;
+}
+
+void Read(U32 u32Tag, U32 u32Try, U16 u16Register, int nRegisters) {
+  U_ACCESSORY_vSendReceiveMessage(u32Tag, u32Try, Link(), M_SATWX_DATA, u16Register, nRegisters, SATWX_ADDRESS);
+}
+
+void FreeReply(MSG_SEND_2_ACCESSORY* pMsg) {
+  if (pMsg->pu8Transmit != pMsg->pu8Receive) H_MEMORY_vFree(pMsg->pu8Transmit);
+  H_MEMORY_vFree(pMsg->pu8Receive);
+  H_MEMORY_vFree(pMsg);
+}
+
+U16 Register(const MSG_SEND_2_ACCESSORY* pMsg, int n) { return U_ACCESSORY_vExtractRegister(pMsg->pu8Receive, n); }
+
+// Stores a block under mutex 70.
+template <typename F>
+void Store(F store) {
+  (void)L_MUTEX_LockWait(RES_SATWX_STATUS);
+  store(s_blocks);
+  (void)L_MUTEX_Unlock(RES_SATWX_STATUS);
+}
+
+void StorePoll(const MSG_SEND_2_ACCESSORY* pMsg, U32) {
+  SATWX_POLL_BLOCK poll;
+  if (!T_SATWX_DATA_bReadPollBlock(pMsg, &poll)) return;
+  Store([&](SATWX_RECEIVER_BLOCKS& b) {
+    b.poll = poll;
+    b.bPoll = TRUE;
+  });
+}
+
+template <typename T, int REGISTERS, T SATWX_RECEIVER_BLOCKS::*FIELD, BOOLEAN SATWX_RECEIVER_BLOCKS::*HAVE>
+void StoreBytes(const MSG_SEND_2_ACCESSORY* pMsg, U32) {
+  static_assert(sizeof(T) <= 2 * REGISTERS);
+  U8 bytes[2 * REGISTERS];
+  if (!T_SATWX_DATA_bReadByteBlock(pMsg, REGISTERS, bytes)) return;
+  Store([&](SATWX_RECEIVER_BLOCKS& b) {
+    memcpy(&(b.*FIELD), bytes, sizeof(T));
+    b.*HAVE = TRUE;
+  });
+}
+
+void StoreSignal(const MSG_SEND_2_ACCESSORY* pMsg, U32) {
+  U16 age = 0;
+  CBM_ENHANCED_SIGNAL_QUALITY signal;
+  if (!T_SATWX_DATA_bReadSignalBlock(pMsg, &age, &signal)) return;
+  Store([&](SATWX_RECEIVER_BLOCKS& b) {
+    b.u16SignalAge = age;
+    b.signal = signal;
+    b.bSignal = TRUE;
+  });
+}
+
+struct READ_ROW {
+  U32 u32Tag;
+  U32 u32Registers;
+  SATWX_STEP pRetry;
+  SATWX_FOLLOW_ON pFollowOn;
+};
+
+const READ_ROW s_aReadRows[] = {
+    {SATWX_TAG_POLL, SATWX_POLL_REGISTERS, T_SATWX_DATA_vSendPoll, StorePoll},
+    {SATWX_TAG_POWERUP, SATWX_POWERUP_REGISTERS, T_SATWX_DATA_vSendPowerupRead,
+     StoreBytes<CBM_POWERUP_CONFIRM, SATWX_POWERUP_REGISTERS, &SATWX_RECEIVER_BLOCKS::powerup,
+                &SATWX_RECEIVER_BLOCKS::bPowerup>},
+    {SATWX_TAG_SIGNAL, SATWX_SIGNAL_REGISTERS, T_SATWX_DATA_vSendSignalRead, StoreSignal},
+    {SATWX_TAG_SW_VERSION, SATWX_SW_VERSION_REGISTERS, T_SATWX_DATA_vSendSwVersionRead,
+     StoreBytes<CBM_DIAGNOSTIC_CONFIRM_SWVERSION_DATA, SATWX_SW_VERSION_REGISTERS, &SATWX_RECEIVER_BLOCKS::swVersion,
+                &SATWX_RECEIVER_BLOCKS::bSwVersion>},
+    {SATWX_TAG_HW_VERSION, SATWX_HW_VERSION_REGISTERS, T_SATWX_DATA_vSendHwVersionRead,
+     StoreBytes<CBM_DIAGNOSTIC_CONFIRM_HWVERSION_DATA, SATWX_HW_VERSION_REGISTERS, &SATWX_RECEIVER_BLOCKS::hwVersion,
+                &SATWX_RECEIVER_BLOCKS::bHwVersion>},
+    {SATWX_TAG_MODULE_VERSION, SATWX_MODULE_VERSION_REGISTERS, T_SATWX_DATA_vSendModuleVersionRead,
+     StoreBytes<CBM_DIAGNOSTIC_CONFIRM_SWMODULEVERSION_DATA, SATWX_MODULE_VERSION_REGISTERS,
+                &SATWX_RECEIVER_BLOCKS::moduleVersion, &SATWX_RECEIVER_BLOCKS::bModuleVersion>},
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ block readers
+
+BOOLEAN T_SATWX_DATA_bReplyHolds(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters) {
+  if (!U_ACCESSORY_bTransmitGood(pMsg)) return FALSE;
+  const U32 bytes = 2 * (U32)nRegisters;
+  return pMsg->u32RxCount >= 3 + bytes && pMsg->pu8Receive[2] == bytes ? TRUE : FALSE;
+}
+
+BOOLEAN T_SATWX_DATA_bReadByteBlock(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters, U8* pu8Bytes) {
+  if (!T_SATWX_DATA_bReplyHolds(pMsg, nRegisters)) {
+    log_me("SATWX: reply of tag %u is not a read of %d registers", (unsigned)pMsg->private1, nRegisters);
+    return FALSE;
+  }
+  for (int k = 0; k < nRegisters; ++k) {
+    const U16 value = Register(pMsg, k);
+    pu8Bytes[2 * k] = (U8)(value >> 8);
+    pu8Bytes[2 * k + 1] = (U8)value;
+  }
+  return TRUE;
+}
+
+BOOLEAN T_SATWX_DATA_bReadPollBlock(const MSG_SEND_2_ACCESSORY* pMsg, SATWX_POLL_BLOCK* pBlock) {
+  if (!T_SATWX_DATA_bReplyHolds(pMsg, SATWX_POLL_REGISTERS)) {
+    log_me("SATWX: poll reply is not a read of %d registers", SATWX_POLL_REGISTERS);
+    return FALSE;
+  }
+  pBlock->u16Attention = Register(pMsg, 0);
+  pBlock->u16ConnectionStatus = Register(pMsg, 1);
+  pBlock->u16SignalStrength = Register(pMsg, 2);
+  pBlock->u8DebugEnable = (U8)Register(pMsg, 3);
+  pBlock->u16AlertStatus = Register(pMsg, 4);
+  pBlock->u16DataAge = Register(pMsg, 5);
+  return TRUE;
+}
+
+BOOLEAN T_SATWX_DATA_bReadSignalBlock(const MSG_SEND_2_ACCESSORY* pMsg, U16* pu16Age,
+                                      CBM_ENHANCED_SIGNAL_QUALITY* pSignal) {
+  U8 bytes[2 * SATWX_SIGNAL_REGISTERS];
+  if (!T_SATWX_DATA_bReadByteBlock(pMsg, SATWX_SIGNAL_REGISTERS, bytes)) return FALSE;
+  *pu16Age = (U16)(bytes[0] << 8 | bytes[1]);
+  // Registers 81-85 and the high byte of 86 are bytes 0-10; 87 on are 11 on.
+  U8 out[sizeof(CBM_ENHANCED_SIGNAL_QUALITY)];
+  memcpy(out, bytes + 2, 11);
+  memcpy(out + 11, bytes + 14, sizeof out - 11);
+  memcpy(pSignal, out, sizeof out);
+  return TRUE;
+}
+
+// ------------------------------------------------------------ requests
+
+void T_SATWX_DATA_vSetLinkMailbox(MBOX mboxLink) {
+  s_mboxLink = mboxLink;
+  s_bLinkKnown = true;
+}
+
+void T_SATWX_DATA_vSendPoll(U32 u32Try) { Read(SATWX_TAG_POLL, u32Try, SATWX_REG_POLL, SATWX_POLL_REGISTERS); }
+void T_SATWX_DATA_vSendPowerupRead(U32 u32Try) {
+  Read(SATWX_TAG_POWERUP, u32Try, SATWX_REG_POWERUP, SATWX_POWERUP_REGISTERS);
+}
+void T_SATWX_DATA_vSendSignalRead(U32 u32Try) {
+  Read(SATWX_TAG_SIGNAL, u32Try, SATWX_REG_SIGNAL, SATWX_SIGNAL_REGISTERS);
+}
+void T_SATWX_DATA_vSendSwVersionRead(U32 u32Try) {
+  Read(SATWX_TAG_SW_VERSION, u32Try, SATWX_REG_SW_VERSION, SATWX_SW_VERSION_REGISTERS);
+}
+void T_SATWX_DATA_vSendHwVersionRead(U32 u32Try) {
+  Read(SATWX_TAG_HW_VERSION, u32Try, SATWX_REG_HW_VERSION, SATWX_HW_VERSION_REGISTERS);
+}
+void T_SATWX_DATA_vSendModuleVersionRead(U32 u32Try) {
+  Read(SATWX_TAG_MODULE_VERSION, u32Try, SATWX_REG_MODULE_VERSION, SATWX_MODULE_VERSION_REGISTERS);
+}
+
+void T_SATWX_DATA_vWriteRegister(U16 u16Register, U16 u16Value, U32 u32Tag, U32 u32Parameter) {
+  U8* frame = U_ACCESSORY_pu8GetTxMessageBuffer(1, SATWX_ADDRESS);
+  frame[2] = (U8)(u16Register >> 8);
+  frame[3] = (U8)u16Register;
+  U_ACCESSORY_vInsertRegister(frame, 0, u16Value);
+  U_ACCESSORY_vSendTransmitMessage(frame, u32Tag, u32Parameter, Link(), M_SATWX_DATA);
+}
+
+// The retries of these four count in the task's counter, which the first
+// send of each zeroes; a retry goes through the same function, so the
+// counter is zeroed by the caller that starts the exchange, not here.
+void T_SATWX_DATA_vSendReset(U32) {
+  T_SATWX_DATA_vWriteRegister(SATWX_REG_RESET, SATWX_RESET_VALUE, SATWX_TAG_RESET, 0);
+}
+void T_SATWX_DATA_vSendAttentionClear(U32 u32Attention) {
+  T_SATWX_DATA_vWriteRegister(SATWX_REG_ATTENTION_CLEAR, (U16)u32Attention, SATWX_TAG_ATTENTION, u32Attention);
+}
+void T_SATWX_DATA_vSendDebugMode(U32 u32On) {
+  T_SATWX_DATA_vWriteRegister(SATWX_REG_DEBUG, u32On != 0 ? 1 : 0, SATWX_TAG_DEBUG, u32On);
+}
+void T_SATWX_DATA_vSendClearMemory(U32) {
+  T_SATWX_DATA_vWriteRegister(SATWX_REG_CLEAR_MEMORY, SATWX_CLEAR_MEMORY_VALUE, SATWX_TAG_CLEAR_MEMORY, 0);
+}
+
+U32 T_SATWX_DATA_u32TaskRetries(void) { return s_u32TaskRetries; }
+void T_SATWX_DATA_vZeroTaskRetries(void) { s_u32TaskRetries = 0; }
+
+// ------------------------------------------------------------ reply handling
+
+BOOLEAN T_SATWX_DATA_bException(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Code) {
+  return pMsg->error == ERROR_NO_ERROR && pMsg->pu8Receive != nullptr && pMsg->u32RxCount >= 3 &&
+                 (pMsg->pu8Receive[1] & 0x80) != 0 && pMsg->pu8Receive[2] == u8Code
+             ? TRUE
+             : FALSE;
+}
+
+BOOLEAN T_SATWX_DATA_bHandleResponse(MSG_SEND_2_ACCESSORY* pMsg, U32 u32Registers, SATWX_STEP pRetry,
+                                     U32 u32RetryParameter, U32* pu32Counter, SATWX_FOLLOW_ON pFollowOn,
+                                     U32 u32FollowOnParameter, SATWX_STEP pError, U32 u32ErrorParameter) {
+  const U32 tag = pMsg->private1 <= SATWX_TAG_POINT_REPLY ? pMsg->private1 : 0;
+  const bool good = u32Registers == 0 ? U_ACCESSORY_bTransmitGood(pMsg) != FALSE
+                                      : T_SATWX_DATA_bReplyHolds(pMsg, (int)u32Registers) != FALSE;
+  if (good) {
+    *pu32Counter = 0;
+    s_au32Busy[tag] = 0;
+    if (pFollowOn != nullptr) pFollowOn(pMsg, u32FollowOnParameter);
+    FreeReply(pMsg);
+    return TRUE;
+  }
+  if (U_ACCESSORY_bTransmitGood(pMsg)) {
+    log_me("SATWX: reply of tag %u does not hold the %u registers asked", (unsigned)pMsg->private1,
+           (unsigned)u32Registers);
+  }
+  bool giveUp = false;
+  if (T_SATWX_DATA_bException(pMsg, 6)) {
+    if (++s_au32Busy[tag] <= SATWX_BUSY_LIMIT) {
+      FreeReply(pMsg);
+      L_CLOCK_Sleep(SATWX_RETRY_PAUSE_MS);
+      if (pRetry != nullptr) pRetry(u32RetryParameter);
+      return TRUE;
+    }
+    log_me("SATWX: receiver busy %u times for tag %u; given up", (unsigned)SATWX_BUSY_LIMIT,
+           (unsigned)pMsg->private1);
+    giveUp = true;
+  } else if (T_SATWX_DATA_bException(pMsg, 2) || T_SATWX_DATA_bException(pMsg, 3)) {
+    giveUp = true;
+  } else if (++*pu32Counter > SATWX_MAX_TRIES) {
+    giveUp = true;
+  }
+  if (!giveUp) {
+    FreeReply(pMsg);
+    L_CLOCK_Sleep(SATWX_RETRY_PAUSE_MS);
+    if (pRetry != nullptr) pRetry(u32RetryParameter);
+    return TRUE;
+  }
+  *pu32Counter = 0;
+  s_au32Busy[tag] = 0;
+  FreeReply(pMsg);
+  if (pError != nullptr) {
+    L_CLOCK_Sleep(SATWX_RETRY_PAUSE_MS);
+    pError(u32ErrorParameter);
+  }
+  return FALSE;
+}
+
+void T_SATWX_DATA_vHandleAccessoryReply(MSG_SEND_2_ACCESSORY* pMsg) {
+  const U32 tag = pMsg->private1;
+  for (const READ_ROW& row : s_aReadRows) {
+    if (row.u32Tag != tag) continue;
+    // The counter of these reads travels in the request itself.
+    U32 counter = pMsg->private2;
+    const U32 next = pMsg->private2 + 1;
+    (void)T_SATWX_DATA_bHandleResponse(pMsg, row.u32Registers, row.pRetry, next, &counter, row.pFollowOn, 0,
+                                       nullptr, 0);
+    return;
+  }
+  switch (tag) {
+    case SATWX_TAG_RESET: {
+      const bool afterDownload = T_SATWX_DATA_u32AccessoryStatus() == ACCESSORY_PROGRAMMING_SUCCESSFUL;
+      if (!T_SATWX_DATA_bHandleResponse(pMsg, 0, T_SATWX_DATA_vSendReset, 0, &s_u32TaskRetries,
+                                        T_SATWX_DATA_vRestartAfterReset, 0, nullptr, 0) &&
+          afterDownload) {
+        T_SATWX_DATA_vSetAccessoryStatus(ACCESSORY_FATAL_ERROR_RESETING);
+      }
+      return;
+    }
+    case SATWX_TAG_ATTENTION:
+      (void)T_SATWX_DATA_bHandleResponse(pMsg, 0, T_SATWX_DATA_vSendAttentionClear, pMsg->private2,
+                                         &s_u32TaskRetries, nullptr, 0, nullptr, 0);
+      return;
+    case SATWX_TAG_DEBUG:
+      (void)T_SATWX_DATA_bHandleResponse(pMsg, 0, T_SATWX_DATA_vSendDebugMode, pMsg->private2, &s_u32TaskRetries,
+                                         nullptr, 0, nullptr, 0);
+      return;
+    case SATWX_TAG_CLEAR_MEMORY:
+      (void)T_SATWX_DATA_bHandleResponse(pMsg, 0, T_SATWX_DATA_vSendClearMemory, 0, &s_u32TaskRetries, nullptr, 0,
+                                         nullptr, 0);
+      return;
+    default:
+      log_me("SATWX: reply of tag %u dropped", (unsigned)tag);
+      FreeReply(pMsg);
+      return;
+  }
+}
+
+void T_SATWX_DATA_vReadReceiverBlocks(SATWX_RECEIVER_BLOCKS* pBlocks) {
+  (void)L_MUTEX_LockWait(RES_SATWX_STATUS);
+  *pBlocks = s_blocks;
+  (void)L_MUTEX_Unlock(RES_SATWX_STATUS);
+}
+
+void T_SATWX_DATA_vForgetReceiverBlocks(void) {
+  (void)L_MUTEX_LockWait(RES_SATWX_STATUS);
+  memset(&s_blocks, 0, sizeof s_blocks);
+  (void)L_MUTEX_Unlock(RES_SATWX_STATUS);
+}

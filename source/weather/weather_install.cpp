@@ -1,0 +1,6 @@
+#include "source/weather/weather_install.h"
+
+#include "source/lsvc/lsvc_upcalls.h"
+#include "source/weather/t_satwx_data.h"
+
+void WEATHER_vInstall(void) { T_SATWX_DATA_vMain_Install(&T_SATWX_DATA_vTask); }

@@ -1,0 +1,4 @@
+// Satellite weather: installs the subsystem's task entries.
+#pragma once
+
+void WEATHER_vInstall(void);
