@@ -45,11 +45,14 @@ struct StationLevel : CardStation {
     tc_InitGlobalsStruct(&current, 0, t.get());
     ASSERT_EQ(TC_OK, Query([&] { return tc_NOAACurrentDataLoad(&current, 6, 12, 0, 0, &size, &kind); }));
   }
-  // The engine time (station clock) of caller time c.
-  U32 Engine(S64 c, S32 tzd) const {
-    U32 e = 0;
-    EXPECT_TRUE(tc_engine_time(c, tzd, &e));
-    return e;
+  // The engine time (the station's clock since 2000) of the user's clock
+  // time c: UTC is c less the user's offset, the station's clock UTC plus
+  // its time base.
+  U32 Engine(S64 c, S32 timeBase) const {
+    return (U32)(c - t->HarmonicInfoTable.LocalTimeOffset + timeBase - 946684800);
+  }
+  S64 Caller(U32 e, S32 timeBase) const {
+    return (S64)e + 946684800 + t->HarmonicInfoTable.LocalTimeOffset - timeBase;
   }
   // Secondary tide corrections: time differences in minutes, height
   // differences in millimetres, NaN for missing; the engine's record is
@@ -93,7 +96,7 @@ TEST_F(StationLevel, TideAtAMomentIsTheHarmonicSum) {
       SCOPED_TRACE(testing::Message() << "offset " << lto << " date " << c.date.Packed() << " time " << c.time);
       TIDE out{};
       ASSERT_EQ(TC_OK, tc_NOAATide(&tide, 1, c.date.Packed(), c.time, &out));
-      const double want = Tide().height(Engine(Clock(c.date, c.time), tide.harmonic.timeZoneDiff));
+      const double want = Tide().height(Engine(Clock(c.date, c.time), tide.harmonic.timeBase));
       EXPECT_NEAR(want, out.Intensity * 1000, 30) << "millimetres";
       EXPECT_EQ(out.Intensity >= 0 ? 2 : 3, out.Type);
       EXPECT_EQ((UT_TIMEOFS)c.time, out.Time);
@@ -118,7 +121,7 @@ TEST_F(StationLevel, TideTableCountsStepsAndChunks) {
     for (U32 k = 0; k < c.count; k++) {
       const S32 offset = (S32)(k * c.step * 180);
       EXPECT_EQ(ut_secstotimeofs(ut_timeofstosecs(start) + offset), out[k].Time) << k;
-      const double want = Tide().height(Engine(Clock(day, start) + offset, tide.harmonic.timeZoneDiff));
+      const double want = Tide().height(Engine(Clock(day, start) + offset, tide.harmonic.timeBase));
       EXPECT_NEAR(want, out[k].Intensity * 1000, 30) << k;
       EXPECT_EQ(out[k].Intensity >= 0 ? 2 : 3, out[k].Type) << k;
     }
@@ -160,17 +163,16 @@ TEST_F(StationLevel, DailyTidesAreTheSumsExtremesCorrected) {
         SCOPED_TRACE(testing::Message() << c.name << ", offset " << lto << ", date " << d.Packed());
         DAILY_TIDES out{};
         ASSERT_EQ(TC_OK, tc_NOAADailyTides(&tide, c.primary, d.Packed(), &out));
-        const S32 tzd = tide.harmonic.timeZoneDiff;
         const S32 shift = c.primary ? 0 : (S32)(c.c.hwTime * 60);
         const S64 midnight = Clock(d, 0);
         // The harmonic secondary path asks for secondary times after its
         // start; the simple path starts the reference there.
         const bool harmonic = !c.primary && !c.lowsMissing;
-        const U32 from = Engine(midnight - 900 - shift, tzd) - (harmonic ? shift : 0);
+        const U32 from = Engine(midnight - 900 - shift, tide.harmonic.timeBase) - (harmonic ? shift : 0);
         const auto want = SumExtremes(Tide(), from, 5);
         for (int k = 0; k < 5; k++) {
           const auto [type, time] = want[(size_t)k];
-          const S64 at = tc_caller_time(time + shift, tzd);
+          const S64 at = Caller(time + shift, tide.harmonic.timeBase);
           SCOPED_TRACE(k);
           if (at < midnight + 180 || at > midnight + 86400 - 180) continue;  // either side of midnight
           if (c.lowsMissing && type == TC_LOW_WATER) {
@@ -184,7 +186,7 @@ TEST_F(StationLevel, DailyTidesAreTheSumsExtremesCorrected) {
           EXPECT_EQ(0, out.Tide[k].Time % 100) << "whole minutes";
         }
         for (int k = 0; k < 5; k++) {
-          const S64 at = tc_caller_time(want[(size_t)k].second + shift, tzd);
+          const S64 at = Caller(want[(size_t)k].second + shift, tide.harmonic.timeBase);
           if (at >= midnight + 86400 + 180 || at < midnight - 180) {
             EXPECT_EQ(TC_NO_TIDE_EVENT, out.Tide[k].Type) << k;
           }
@@ -196,7 +198,6 @@ TEST_F(StationLevel, DailyTidesAreTheSumsExtremesCorrected) {
 
 TEST_F(StationLevel, CurrentAtAMomentTableAndDay) {
   LoadCurrent(10 * kHour);
-  const S32 tzd = current.a.harmonic.timeZoneDiff;
   const Date day{2012, 5, 17};
   // One moment and a table of an hour every three minutes.
   std::vector<CURRENT> table(21, CURRENT{99, 0, 0, 0});
@@ -208,7 +209,7 @@ TEST_F(StationLevel, CurrentAtAMomentTableAndDay) {
     const UT_TIME tod = (UT_TIME)ut_secstotimeofs(10 * kHour + (S32)k * 180);
     ASSERT_EQ(TC_OK, tc_NOAACurrent(&current, 1, day.Packed(), tod, &one));
     EXPECT_EQ((UT_TIMEOFS)tod, table[k].Time);
-    const double want = Current().height(Engine(Clock(day, tod), tzd));
+    const double want = Current().height(Engine(Clock(day, tod), current.a.harmonic.timeBase));
     for (const CURRENT* c : {&one, &table[k]}) {
       EXPECT_NEAR(want, c->Intensity * 1000, 20) << "thousandths of a knot";
       EXPECT_EQ(c->Intensity < 0 ? 5 : 4, c->Type);
@@ -222,13 +223,13 @@ TEST_F(StationLevel, CurrentAtAMomentTableAndDay) {
   DAILY_CURRENTS daily{};
   ASSERT_EQ(TC_OK, tc_NOAADailyCurrents(&current, 0, 0, day.Packed(), &daily));
   const S64 midnight = Clock(day, 0);
-  U32 from = Engine(midnight - 900, tzd);
+  U32 from = Engine(midnight - 900, current.a.harmonic.timeBase);
   int found = 0;
   for (int k = 0; k < 11; k++) {
     U32 type, time;
     Current().next_current_event(from, &type, &time);
     from = time + 3600;
-    const S64 at = tc_caller_time(time, tzd);
+    const S64 at = Caller(time, current.a.harmonic.timeBase);
     SCOPED_TRACE(k);
     if (at < midnight + 300 || at > midnight + 86400 - 300) continue;
     ++found;
