@@ -180,117 +180,115 @@ ERRORCODE TC_compute_secondary_rotary_array(const TC_SECONDARY_CURRENT* r, S64 s
 
 // ---------------------------------------------------------------- runs of events
 
-ERRORCODE TC_next_primary_tides(const TC_HARMONIC_STATION* st, S64 start, TIDE* out, U32 count,
-                                HARMONICINFOTABLE* w) {
+namespace {
+
+// One event at a time: search(e) finds the next event and writes record k,
+// giving its engine time; the next search starts restart seconds later.
+template <class Out, class Search>
+ERRORCODE PrimaryRun(S64 start, S32 tzd, Out* out, U32 count, U32 restart, Search search) {
   U32 e;
   if (count == 0) return TC_OK;
-  if (!tc_engine_time(start, st->timeZoneDiff, &e)) return TC_ERR_DATE;
+  if (!tc_engine_time(start, tzd, &e)) return TC_ERR_DATE;
   for (U32 k = 0; k < count; k++) {
+    U32 at = 0;
+    const ERRORCODE s = search(e, out[k], &at);
+    if (s != TC_OK) return s;
+    if (at > 0xFFFFFFFFu - restart) return k + 1 < count ? TC_ERR_TIME_RANGE : TC_OK;
+    e = at + restart;
+  }
+  return TC_OK;
+}
+
+// Chunks of up to 50 events: engine(e, events, n) fills them, write(record,
+// event) converts one; the next chunk starts restart seconds after the last
+// event of the chunk.
+template <class Event, class Out, class Engine, class Write>
+ERRORCODE SecondaryRun(S64 start, S32 tzd, Out* out, U32 count, U32 restart, Engine engine, Write write) {
+  U32 e;
+  if (count == 0) return TC_OK;
+  if (!tc_engine_time(start, tzd, &e)) return TC_ERR_DATE;
+  Event events[TC_EVENT_CHUNK];
+  for (U32 done = 0; done < count;) {
+    const U32 n = count - done < TC_EVENT_CHUNK ? count - done : TC_EVENT_CHUNK;
+    engine(e, events, n);
+    for (U32 i = 0; i < n; i++) write(out[done + i], events[i]);
+    done += n;
+    if (events[n - 1].time > 0xFFFFFFFFu - restart) return done < count ? TC_ERR_TIME_RANGE : TC_OK;
+    e = events[n - 1].time + restart;
+  }
+  return TC_OK;
+}
+
+void RotaryEvent(CURRENT& o, const TC_ROTARY_EVENT& ev, S32 tzd) {
+  RotarySample(o, tc_caller_time(ev.time, tzd), ev.type, {ev.direction, ev.speed});
+}
+
+}  // namespace
+
+ERRORCODE TC_next_primary_tides(const TC_HARMONIC_STATION* st, S64 start, TIDE* out, U32 count,
+                                HARMONICINFOTABLE* w) {
+  return PrimaryRun(start, st->timeZoneDiff, out, count, TC_TIDE_BRACKET, [&](U32 e, TIDE& o, U32* pAt) {
     const TC_EVENT ev = next_primary_tide(st, e, Ratios(w));
     S32 height = 0;
     const ERRORCODE s = compute_primary_tide(st, ev.time, &height);
     if (s != TC_OK) return s;
-    out[k] = {(U8)ev.type, (UT_TIMEOFS)tc_caller_time(ev.time, st->timeZoneDiff), Thousandths(height)};
-    if (ev.time > 0xFFFFFFFFu - TC_TIDE_BRACKET) return TC_ERR_TIME_RANGE;
-    e = ev.time + TC_TIDE_BRACKET;
-  }
-  return TC_OK;
+    o = {(U8)ev.type, (UT_TIMEOFS)tc_caller_time(ev.time, st->timeZoneDiff), Thousandths(height)};
+    *pAt = ev.time;
+    return TC_OK;
+  });
 }
 
 ERRORCODE TC_next_secondary_tides(const TC_SECONDARY_TIDE* r, S64 start, TIDE* out, U32 count,
                                   HARMONICINFOTABLE* w) {
-  U32 e;
-  if (count == 0) return TC_OK;
-  if (!tc_engine_time(start, r->timeZoneDiff, &e)) return TC_ERR_DATE;
-  TC_TIDE_EVENT events[TC_EVENT_CHUNK];
-  for (U32 done = 0; done < count;) {
-    const U32 n = count - done < TC_EVENT_CHUNK ? count - done : TC_EVENT_CHUNK;
-    next_secondary_tides(r, e, events, n, Ratios(w));
-    for (U32 i = 0; i < n; i++)
-      out[done + i] = {(U8)events[i].type, (UT_TIMEOFS)tc_caller_time(events[i].time, r->timeZoneDiff),
-                       Thousandths(events[i].height)};
-    done += n;
-    if (events[n - 1].time > 0xFFFFFFFFu - TC_TIDE_BRACKET) return done < count ? TC_ERR_TIME_RANGE : TC_OK;
-    e = events[n - 1].time + TC_TIDE_BRACKET;
-  }
-  return TC_OK;
+  return SecondaryRun<TC_TIDE_EVENT>(
+      start, r->timeZoneDiff, out, count, TC_TIDE_BRACKET,
+      [&](U32 e, TC_TIDE_EVENT* ev, U32 n) { next_secondary_tides(r, e, ev, n, Ratios(w)); },
+      [&](TIDE& o, const TC_TIDE_EVENT& ev) {
+        o = {(U8)ev.type, (UT_TIMEOFS)tc_caller_time(ev.time, r->timeZoneDiff), Thousandths(ev.height)};
+      });
 }
 
 ERRORCODE TC_next_primary_currents(const TC_CURRENT_STATION* st, S64 start, CURRENT* out, U32 count,
                                    HARMONICINFOTABLE* w) {
-  U32 e;
-  if (count == 0) return TC_OK;
   const S32 tzd = st->harmonic.timeZoneDiff;
-  if (!tc_engine_time(start, tzd, &e)) return TC_ERR_DATE;
-  for (U32 k = 0; k < count; k++) {
+  return PrimaryRun(start, tzd, out, count, TC_CURRENT_BRACKET, [&](U32 e, CURRENT& o, U32* pAt) {
     const TC_EVENT ev = next_primary_current(st, e, Ratios(w));
     S32 v = 0;
     const ERRORCODE s = compute_primary_current(st, ev.time, &v);
     if (s != TC_OK) return s;
-    CurrentSample(out[k], tc_caller_time(ev.time, tzd), v, st->floodDirection, st->ebbDirection);
-    out[k].Type = (U8)ev.type;
-    if (ev.time > 0xFFFFFFFFu - TC_CURRENT_BRACKET) return TC_ERR_TIME_RANGE;
-    e = ev.time + TC_CURRENT_BRACKET;
-  }
-  return TC_OK;
+    CurrentSample(o, tc_caller_time(ev.time, tzd), v, st->floodDirection, st->ebbDirection);
+    o.Type = (U8)ev.type;
+    *pAt = ev.time;
+    return TC_OK;
+  });
 }
 
 ERRORCODE TC_next_secondary_currents(const TC_SECONDARY_CURRENT* r, S64 start, CURRENT* out, U32 count,
                                      HARMONICINFOTABLE* w) {
-  U32 e;
-  if (count == 0) return TC_OK;
-  if (!tc_engine_time(start, r->timeZoneDiff, &e)) return TC_ERR_DATE;
-  TC_CURRENT_EVENT events[TC_EVENT_CHUNK];
-  for (U32 done = 0; done < count;) {
-    const U32 n = count - done < TC_EVENT_CHUNK ? count - done : TC_EVENT_CHUNK;
-    next_secondary_currents(r, e, events, n, Ratios(w));
-    for (U32 i = 0; i < n; i++) {
-      CURRENT& o = out[done + i];
-      CurrentSample(o, tc_caller_time(events[i].time, r->timeZoneDiff), events[i].speed, r->floodDirection,
-                    r->ebbDirection);
-      o.Type = (U8)events[i].type;
-    }
-    done += n;
-    if (events[n - 1].time > 0xFFFFFFFFu - TC_REFRESH) return done < count ? TC_ERR_TIME_RANGE : TC_OK;
-    e = events[n - 1].time + TC_REFRESH;
-  }
-  return TC_OK;
+  return SecondaryRun<TC_CURRENT_EVENT>(
+      start, r->timeZoneDiff, out, count, TC_REFRESH,
+      [&](U32 e, TC_CURRENT_EVENT* ev, U32 n) { next_secondary_currents(r, e, ev, n, Ratios(w)); },
+      [&](CURRENT& o, const TC_CURRENT_EVENT& ev) {
+        CurrentSample(o, tc_caller_time(ev.time, r->timeZoneDiff), ev.speed, r->floodDirection, r->ebbDirection);
+        o.Type = (U8)ev.type;
+      });
 }
-
-namespace {
-void RotaryEvent(CURRENT& o, const TC_ROTARY_EVENT& ev, S32 tzd) {
-  RotarySample(o, tc_caller_time(ev.time, tzd), ev.type, {ev.direction, ev.speed});
-}
-}  // namespace
 
 ERRORCODE TC_next_primary_rotaries(const TC_ROTARY_STATION* st, S64 start, CURRENT* out, U32 count,
                                    HARMONICINFOTABLE* w) {
-  U32 e;
-  if (count == 0) return TC_OK;
   const S32 tzd = st->pA->harmonic.timeZoneDiff;
-  if (!tc_engine_time(start, tzd, &e)) return TC_ERR_DATE;
-  for (U32 k = 0; k < count; k++) {
+  return PrimaryRun(start, tzd, out, count, TC_CURRENT_BRACKET, [&](U32 e, CURRENT& o, U32* pAt) {
     const TC_ROTARY_EVENT ev = next_primary_rotary(st, e, Ratios(w));
-    RotaryEvent(out[k], ev, tzd);
-    if (ev.time > 0xFFFFFFFFu - TC_CURRENT_BRACKET) return TC_ERR_TIME_RANGE;
-    e = ev.time + TC_CURRENT_BRACKET;
-  }
-  return TC_OK;
+    RotaryEvent(o, ev, tzd);
+    *pAt = ev.time;
+    return TC_OK;
+  });
 }
 
 ERRORCODE TC_next_secondary_rotaries(const TC_SECONDARY_CURRENT* r, S64 start, CURRENT* out, U32 count,
                                      HARMONICINFOTABLE* w) {
-  U32 e;
-  if (count == 0) return TC_OK;
-  if (!tc_engine_time(start, r->timeZoneDiff, &e)) return TC_ERR_DATE;
-  TC_ROTARY_EVENT events[TC_EVENT_CHUNK];
-  for (U32 done = 0; done < count;) {
-    const U32 n = count - done < TC_EVENT_CHUNK ? count - done : TC_EVENT_CHUNK;
-    next_secondary_rotaries(r, e, events, n, Ratios(w));
-    for (U32 i = 0; i < n; i++) RotaryEvent(out[done + i], events[i], r->timeZoneDiff);
-    done += n;
-    if (events[n - 1].time > 0xFFFFFFFFu - TC_CURRENT_BRACKET) return done < count ? TC_ERR_TIME_RANGE : TC_OK;
-    e = events[n - 1].time + TC_CURRENT_BRACKET;
-  }
-  return TC_OK;
+  return SecondaryRun<TC_ROTARY_EVENT>(
+      start, r->timeZoneDiff, out, count, TC_CURRENT_BRACKET,
+      [&](U32 e, TC_ROTARY_EVENT* ev, U32 n) { next_secondary_rotaries(r, e, ev, n, Ratios(w)); },
+      [&](CURRENT& o, const TC_ROTARY_EVENT& ev) { RotaryEvent(o, ev, r->timeZoneDiff); });
 }
