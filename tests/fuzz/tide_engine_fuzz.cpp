@@ -1,13 +1,15 @@
 // Fuzzer of the tide and current engines: arbitrary station records (up to
 // 24 constituents of the table, amplitudes, phases, mean levels, time
 // bases, secondary corrections, directions) and one bounded engine call at
-// an arbitrary time. Every search ends and reads nothing outside its
+// an arbitrary time, or one station-level day of tides at an arbitrary
+// date and user offset. Every search ends and reads nothing outside its
 // tables.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
-#include "source/tides/tc_noaa_rotary.h"
+#include "source/tides/tc_noaa_station.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                r.get<S16>(), r.get<S32>(), r.get<S16>(), a.floodDirection, a.ebbDirection, 0, 0};
   fixed ratios[2 * TC_MAX_CONSTITUENTS];
   S32 values[16];
-  switch (op % 12) {
+  switch (op % 13) {
     case 0: next_primary_tide(&a.harmonic, t, ratios); break;
     case 1: previous_primary_tide(&a.harmonic, t, ratios); break;
     case 2: compute_primary_tide_array(&a.harmonic, t, r.get<U16>(), 16, values); break;
@@ -84,7 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       next_secondary_rotaries(&current, t, e, 2, ratios);
       break;
     }
-    default: search_previous_rotary_extreme(&rotary, t, ratios); break;
+    case 11: search_previous_rotary_extreme(&rotary, t, ratios); break;
+    default: {
+      static const std::unique_ptr<BPTABLE> table = std::make_unique<BPTABLE>();
+      TC_NOAA_TIDE_RECORD record;
+      tc_InitGlobalsStruct(&record, 0, table.get());
+      record.harmonic = a.harmonic;
+      record.harmonic.timeZoneDiff = r.get<S16>() * 4 - a.harmonic.timeBase;
+      record.referenceTimeBase = record.stationTimeBase = a.harmonic.timeBase;
+      record.secondary = tide;
+      DAILY_TIDES daily;
+      tc_NOAADailyTides(&record, 1, t % 320000, &daily);
+      break;
+    }
   }
   return 0;
 }
