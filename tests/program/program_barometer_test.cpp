@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/acc_bus_run.h"
 #include "../support/golden.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
@@ -24,15 +25,7 @@
 
 namespace {
 
-const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 TEST(ProgramBarometer, FoundLoadedAndSampledThroughTheBus) {
   CProgram program;
@@ -41,40 +34,31 @@ TEST(ProgramBarometer, FoundLoadedAndSampledThroughTheBus) {
   mkfifo(fifo.c_str(), 0600);
   const std::string cwd = program.HostRoot() + "/../cwd";
   const std::string log = program.HostRoot() + "/../accbus.log";
-  FILE* sim = nullptr;
+  CAccBusSim sim(cwd, "--unit 1:barometer --log " + log);
   bool sampled = false;
   RESULT r = program.Run(
       {"quit_sec", "120"}, 130000, 0,
       TEST_StartKeysThen(
           program,
           [&](pid_t pid, const std::string& out) {
-            if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
-              const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --ports " +
-                                          cwd + "/serial_ports --unit 1:barometer --log " + log;
-              sim = popen(command.c_str(), "w");
-            }
-            if (sim == nullptr || !Has(out, "BAROMETER: history loaded, newest 10132")) return true;
+            if (!sim.bRunning() || !TEST_bHas(out, "BAROMETER: history loaded, newest 10132")) return true;
             if (!sampled) {
-              fputs("sample 1 10140\n", sim);
-              fflush(sim);
+              sim.Command("sample 1 10140");
               sampled = true;
             }
-            if (!Has(out, "BAROMETER: sample 10140")) return true;
+            if (!TEST_bHas(out, "BAROMETER: sample 10140")) return true;
             kill(pid, SIGTERM);
             return false;
           },
-          kStartKeys));
-  if (sim != nullptr) {
-    fputs("quit\n", sim);
-    pclose(sim);
-  }
-  EXPECT_TRUE(Has(r.out, "BAROMETER: self-test 0x00, first sample in 20000 ms")) << sDescribe(r);
-  EXPECT_TRUE(Has(r.out, "BAROMETER: sample 10140")) << sDescribe(r);
-  const std::string requests = Read(log);
-  EXPECT_TRUE(Has(requests, "unit 1 write 17+1")) << requests;
-  EXPECT_TRUE(Has(requests, "unit 1 write 39+1")) << requests;
-  EXPECT_FALSE(Has(requests, "unit 1 write 16+1")) << "the newest reading is kept";
-  EXPECT_TRUE(Has(requests, "unit 1 write 15+1")) << requests;
+          kAccBusStartKeys));
+  sim.Quit();
+  EXPECT_TRUE(TEST_bHas(r.out, "BAROMETER: self-test 0x00, first sample in 20000 ms")) << sDescribe(r);
+  EXPECT_TRUE(TEST_bHas(r.out, "BAROMETER: sample 10140")) << sDescribe(r);
+  const std::string requests = TEST_sReadFile(log);
+  EXPECT_TRUE(TEST_bHas(requests, "unit 1 write 17+1")) << requests;
+  EXPECT_TRUE(TEST_bHas(requests, "unit 1 write 39+1")) << requests;
+  EXPECT_FALSE(TEST_bHas(requests, "unit 1 write 16+1")) << "the newest reading is kept";
+  EXPECT_TRUE(TEST_bHas(requests, "unit 1 write 15+1")) << requests;
 }
 
 // A person with the barometer on the bus steps with VIEW to the barometer
@@ -90,8 +74,8 @@ TEST(ProgramBarometer, TheViewJoinsTheRoundAndShowsTheHistory) {
   std::filesystem::create_directories(screens);
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
   const std::string cwd = program.HostRoot() + "/../cwd";
-  FILE* sim = nullptr;
-  CStartKeys start(kStartKeys);
+  CAccBusSim sim(cwd, "--unit 1:barometer");
+  CStartKeys start(kAccBusStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
   CViewSteps steps(fifo, ACCESSORY_01_VIEW_PRIORITY);
   std::vector<U16> shot, last;
@@ -99,12 +83,7 @@ TEST(ProgramBarometer, TheViewJoinsTheRoundAndShowsTheHistory) {
   RESULT r = program.Run({"quit_sec", "200"}, 210000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now, press)) return true;
-    if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
-      const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --ports " + cwd +
-                                  "/serial_ports --unit 1:barometer";
-      sim = popen(command.c_str(), "w");
-    }
-    if (sim == nullptr || !Has(out, "BAROMETER: history loaded, newest 10132")) return true;
+    if (!sim.bRunning() || !TEST_bHas(out, "BAROMETER: history loaded, newest 10132")) return true;
     if (!steps.bStep(out, now)) return true;
     if (now - steps.llAt() < 1000 || now - lastRead < 500) return true;
     lastRead = now;
@@ -117,10 +96,7 @@ TEST(ProgramBarometer, TheViewJoinsTheRoundAndShowsTheHistory) {
     kill(pid, SIGINT);
     return false;
   });
-  if (sim != nullptr) {
-    fputs("quit\n", sim);
-    pclose(sim);
-  }
+  sim.Quit();
   ASSERT_FALSE(shot.empty()) << start.sStage() << "; " << sDescribe(r);
   constexpr int kAboveReadouts = 600 - 105;
   ExpectMatchesGolden(shot.data(), 800, kAboveReadouts, 800, "accessory/program_barometer_view");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/acc_bus_run.h"
 #include "../support/golden.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
@@ -25,15 +26,7 @@
 
 namespace {
 
-const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -51,8 +44,8 @@ std::vector<double> StatusReads(const std::string& log) {
   std::string line;
   bool reset = false;
   while (std::getline(in, line)) {
-    if (Has(line, "unit 4: reset")) reset = true;
-    if (reset && Has(line, "unit 4 read 368+")) out.push_back(std::stod(line));
+    if (TEST_bHas(line, "unit 4: reset")) reset = true;
+    if (reset && TEST_bHas(line, "unit 4 read 368+")) out.push_back(std::stod(line));
   }
   return out;
 }
@@ -65,8 +58,8 @@ TEST(ProgramDownrigger, ReprogrammedThenPolled) {
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
   const std::string cwd = program.HostRoot() + "/../cwd";
   const std::string log = program.HostRoot() + "/../accbus.log";
-  FILE* sim = nullptr;
-  CStartKeys start(kStartKeys);
+  CAccBusSim sim(cwd, "--unit 4:downrigger --version 4:2999 --log " + log);
+  CStartKeys start(kAccBusStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
   std::vector<U16> shot;
   long long programmingAt = 0;
@@ -74,31 +67,23 @@ TEST(ProgramDownrigger, ReprogrammedThenPolled) {
   RESULT r = program.Run({"quit_sec", "150"}, 160000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now, press)) return true;
-    if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
-      const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --ports " + cwd +
-                                  "/serial_ports --unit 4:downrigger --version 4:2999 --log " + log;
-      sim = popen(command.c_str(), "w");
-    }
-    if (sim == nullptr || !Has(out, "DOWNRIGGER: reprogramming the controller (version 2999)")) return true;
+    if (!sim.bRunning() || !TEST_bHas(out, "DOWNRIGGER: reprogramming the controller (version 2999)")) return true;
     if (programmingAt == 0) programmingAt = now;
     // The box, read while the download runs (it takes some seconds).
-    if (shot.empty() && now - programmingAt > 700 && !Has(out, "DOWNRIGGER: controller reprogrammed")) {
+    if (shot.empty() && now - programmingAt > 700 && !TEST_bHas(out, "DOWNRIGGER: controller reprogrammed")) {
       shot = screenshot::ReadOnce(screens);
     }
-    polled = Read(log);
+    polled = TEST_sReadFile(log);
     if (StatusReads(polled).size() < 6) return true;
     kill(pid, SIGTERM);
     return false;
   });
-  if (sim != nullptr) {
-    fputs("quit\n", sim);
-    pclose(sim);
-  }
-  EXPECT_TRUE(Has(r.out, "DOWNRIGGER: controller reprogrammed")) << sDescribe(r);
-  const std::string requests = Read(log);
-  EXPECT_TRUE(Has(requests, "unit 4: image of 19708 bytes, check word good, last block 307, sha1 " + ImageSha1()))
+  sim.Quit();
+  EXPECT_TRUE(TEST_bHas(r.out, "DOWNRIGGER: controller reprogrammed")) << sDescribe(r);
+  const std::string requests = TEST_sReadFile(log);
+  EXPECT_TRUE(TEST_bHas(requests, "unit 4: image of 19708 bytes, check word good, last block 307, sha1 " + ImageSha1()))
       << requests.substr(0, 4000);
-  EXPECT_TRUE(Has(requests, "unit 4: reset, software version 3000"));
+  EXPECT_TRUE(TEST_bHas(requests, "unit 4: reset, software version 3000"));
   const std::vector<double> reads = StatusReads(polled);
   ASSERT_GE(reads.size(), 6u) << sDescribe(r);
   for (size_t i = 3; i < reads.size(); ++i) {
@@ -123,8 +108,8 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
   const std::string cwd = program.HostRoot() + "/../cwd";
   const std::string log = program.HostRoot() + "/../accbus.log";
-  FILE* sim = nullptr;
-  CStartToView start(fifo, kStartKeys, DOWNRIGGER_VIEW_PRIORITY);
+  CAccBusSim sim(cwd, "--unit 4:downrigger --version 4:3000 --log " + log);
+  CStartToView start(fifo, kAccBusStartKeys, DOWNRIGGER_VIEW_PRIORITY);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
   std::vector<U16> shot;
   size_t menus = 0;
@@ -132,18 +117,14 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
   enum { SHOT, MENU, STOP, DONE } stage = SHOT;
   RESULT r = program.Run({"quit_sec", "400"}, 420000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
-      const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR "/tools/accbus-sim.py --ports " + cwd +
-                                  "/serial_ports --unit 4:downrigger --version 4:3000 --log " + log;
-      sim = popen(command.c_str(), "w");
-    }
+    (void)sim.bRunning();
     if (!start.bStep(out, now)) return true;
     if (viewAt == 0) viewAt = now;
     switch (stage) {
       case SHOT:
         // Once the status has been read a few times: the columns show the
         // states the controller reports.
-        if (now - viewAt < 1000 || Count(Read(log), "unit 4 read 368+") < 4) break;
+        if (now - viewAt < 1000 || Count(TEST_sReadFile(log), "unit 4 read 368+") < 4) break;
         shot = screenshot::Read(screens);
         menus = Count(out, "menu: open menu kind 2");
         press(DD_SLOT_MENU);
@@ -158,7 +139,7 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
         }
         break;
       case STOP:
-        if (Has(Read(log), "unit 4: stop all")) {
+        if (TEST_bHas(TEST_sReadFile(log), "unit 4: stop all")) {
           stage = DONE;
           kill(pid, SIGTERM);
           return false;
@@ -173,13 +154,10 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
     }
     return true;
   });
-  if (sim != nullptr) {
-    fputs("quit\n", sim);
-    pclose(sim);
-  }
+  sim.Quit();
   EXPECT_EQ(stage, DONE) << sDescribe(r);
-  EXPECT_TRUE(Has(r.out, "DOWNRIGGER: stop all")) << sDescribe(r);
-  EXPECT_TRUE(Has(Read(log), "unit 4 write 50+1: answered"));
+  EXPECT_TRUE(TEST_bHas(r.out, "DOWNRIGGER: stop all")) << sDescribe(r);
+  EXPECT_TRUE(TEST_bHas(TEST_sReadFile(log), "unit 4 write 50+1: answered"));
   // The row of numbered columns at the top right, right of the sonar.
   ASSERT_FALSE(shot.empty()) << start.sStage();
   constexpr int kLeft = 626, kTop = 0, kWidth = 174, kHeight = 36;
@@ -200,8 +178,8 @@ TEST(ProgramDownrigger, SetupDialogFromTheMenu) {
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
   const std::string cwd = program.HostRoot() + "/../cwd";
   const std::string log = program.HostRoot() + "/../accbus.log";
-  FILE* sim = nullptr;
-  CStartToView start(fifo, kStartKeys, DOWNRIGGER_VIEW_PRIORITY);
+  CAccBusSim sim(cwd, "--unit 4:downrigger --log " + log);
+  CStartToView start(fifo, kAccBusStartKeys, DOWNRIGGER_VIEW_PRIORITY);
   CKeyWalk walk(fifo, screens);
   std::vector<U16> dialog;
   size_t writesBefore = 0;
@@ -212,31 +190,23 @@ TEST(ProgramDownrigger, SetupDialogFromTheMenu) {
       .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu OrdvanLink open")
       .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: setup open")
       .Screen(&dialog)
-      .Then([&](const std::string&) { writesBefore = Count(Read(log), "unit 4 write 83+"); })
+      .Then([&](const std::string&) { writesBefore = Count(TEST_sReadFile(log), "unit 4 write 83+"); })
       .Press(DD_SLOT_CURSOR_SOUTH)
       .Press(DD_SLOT_CURSOR_EAST)
       .Press(DD_SLOT_CURSOR_NORTH)
       .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: tab 1 saved")
-      .Until([&](const std::string&) { return Count(Read(log), "unit 4 write 83+") > writesBefore; },
+      .Until([&](const std::string&) { return Count(TEST_sReadFile(log), "unit 4 write 83+") > writesBefore; },
              "the settings written to the controller")
       .Key(DD_SLOT_EXIT, "DOWNRIGGER: setup closed");
   bool done = false;
   RESULT r = program.Run({"quit_sec", "400"}, 420000, 0,
                          TEST_WalkAfter(
                              [&](const std::string& out, long long now) {
-                               if (sim == nullptr && std::filesystem::exists(cwd + "/serial_ports")) {
-                                 const std::string command = "/usr/bin/python3 " TESSIX_SOURCE_DIR
-                                                             "/tools/accbus-sim.py --ports " +
-                                                             cwd + "/serial_ports --unit 4:downrigger --log " + log;
-                                 sim = popen(command.c_str(), "w");
-                               }
+                               (void)sim.bRunning();
                                return start.bStep(out, now);
                              },
                              walk, &done, SIGTERM));
-  if (sim != nullptr) {
-    fputs("quit\n", sim);
-    pclose(sim);
-  }
+  sim.Quit();
   ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
   // The dialog's title and tab row.
   ASSERT_EQ(dialog.size(), (size_t)800 * 600);
