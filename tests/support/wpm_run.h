@@ -179,8 +179,11 @@ inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
         return true;
       }
       if (s.hold && !TEST_bPressKey(fifo, s.key, 0)) return true;
+      // The frame must come after the answer: one drawn before it (the
+      // chart preview moving on its own) shows the list as it was.
+      const size_t answeredAt = s.answer != nullptr ? out.find(s.answer, pressedAt) : pressedAt;
       std::string crc;
-      if ((!LastFrame(out, pressedAt, &crc) || crc == crcBefore) && now - pressedMs < 3000) return true;
+      if ((!LastFrame(out, answeredAt, &crc) || crc == crcBefore) && now - pressedMs < 3000) return true;
       // Only the manager's part (rows 0-494 from the top) must settle.
       if (s.golden != nullptr) run.shots.push_back({s.golden, Masked(screenshot::Settled(screens, 495))});
       waiting = false;
