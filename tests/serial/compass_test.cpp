@@ -131,12 +131,13 @@ TEST_F(Compass, CalibrationSequenceOnThePort) {
   EXPECT_LT(took, 20000u);
   const std::string test4 = TEST_sNmeaLine('$', "PVRQ151,4");
   const std::string mode2 = TEST_sNmeaLine('$', "PVRQ150,2");
-  // The port sends what the stop queued at its own pace: everything is read
-  // that comes before a pause of 3 s, or until all of it has come.
+  // The port sends what the stop queued at its own pace (slow under the
+  // thread checker): everything is read that comes before a pause of 10 s,
+  // or until all of it has come.
   const size_t expected = test4.size() + COMPASS_STOP_TRIES * mode2.size();
   std::string sent;
   while (sent.size() < expected) {
-    const std::string more = peer.ReadFor(3000);
+    const std::string more = peer.ReadFor(10000);
     if (more.empty()) break;
     sent += more;
   }
