@@ -54,7 +54,7 @@ TEST(ProgramBarometer, FoundLoadedAndSampledThroughTheBus) {
   sim.Quit();
   EXPECT_TRUE(TEST_bHas(r.out, "BAROMETER: self-test 0x00, first sample in 20000 ms")) << sDescribe(r);
   EXPECT_TRUE(TEST_bHas(r.out, "BAROMETER: sample 10140")) << sDescribe(r);
-  const std::string requests = TEST_sReadFile(log);
+  const std::string requests = sReadFile(log);
   EXPECT_TRUE(TEST_bHas(requests, "unit 1 write 17+1")) << requests;
   EXPECT_TRUE(TEST_bHas(requests, "unit 1 write 39+1")) << requests;
   EXPECT_FALSE(TEST_bHas(requests, "unit 1 write 16+1")) << "the newest reading is kept";

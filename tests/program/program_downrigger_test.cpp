@@ -73,14 +73,14 @@ TEST(ProgramDownrigger, ReprogrammedThenPolled) {
     if (shot.empty() && now - programmingAt > 700 && !TEST_bHas(out, "DOWNRIGGER: controller reprogrammed")) {
       shot = screenshot::ReadOnce(screens);
     }
-    polled = TEST_sReadFile(log);
+    polled = sReadFile(log);
     if (StatusReads(polled).size() < 6) return true;
     kill(pid, SIGTERM);
     return false;
   });
   sim.Quit();
   EXPECT_TRUE(TEST_bHas(r.out, "DOWNRIGGER: controller reprogrammed")) << sDescribe(r);
-  const std::string requests = TEST_sReadFile(log);
+  const std::string requests = sReadFile(log);
   EXPECT_TRUE(TEST_bHas(requests, "unit 4: image of 19708 bytes, check word good, last block 307, sha1 " + ImageSha1()))
       << requests.substr(0, 4000);
   EXPECT_TRUE(TEST_bHas(requests, "unit 4: reset, software version 3000"));
@@ -124,7 +124,7 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
       case SHOT:
         // Once the status has been read a few times: the columns show the
         // states the controller reports.
-        if (now - viewAt < 1000 || Count(TEST_sReadFile(log), "unit 4 read 368+") < 4) break;
+        if (now - viewAt < 1000 || Count(sReadFile(log), "unit 4 read 368+") < 4) break;
         shot = screenshot::Read(screens);
         menus = Count(out, "menu: open menu kind 2");
         press(DD_SLOT_MENU);
@@ -139,7 +139,7 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
         }
         break;
       case STOP:
-        if (TEST_bHas(TEST_sReadFile(log), "unit 4: stop all")) {
+        if (TEST_bHas(sReadFile(log), "unit 4: stop all")) {
           stage = DONE;
           kill(pid, SIGTERM);
           return false;
@@ -157,7 +157,7 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
   sim.Quit();
   EXPECT_EQ(stage, DONE) << sDescribe(r);
   EXPECT_TRUE(TEST_bHas(r.out, "DOWNRIGGER: stop all")) << sDescribe(r);
-  EXPECT_TRUE(TEST_bHas(TEST_sReadFile(log), "unit 4 write 50+1: answered"));
+  EXPECT_TRUE(TEST_bHas(sReadFile(log), "unit 4 write 50+1: answered"));
   // The row of numbered columns at the top right, right of the sonar.
   ASSERT_FALSE(shot.empty()) << start.sStage();
   constexpr int kLeft = 626, kTop = 0, kWidth = 174, kHeight = 36;
@@ -190,12 +190,12 @@ TEST(ProgramDownrigger, SetupDialogFromTheMenu) {
       .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu OrdvanLink open")
       .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: setup open")
       .Screen(&dialog)
-      .Then([&](const std::string&) { writesBefore = Count(TEST_sReadFile(log), "unit 4 write 83+"); })
+      .Then([&](const std::string&) { writesBefore = Count(sReadFile(log), "unit 4 write 83+"); })
       .Press(DD_SLOT_CURSOR_SOUTH)
       .Press(DD_SLOT_CURSOR_EAST)
       .Press(DD_SLOT_CURSOR_NORTH)
       .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: tab 1 saved")
-      .Until([&](const std::string&) { return Count(TEST_sReadFile(log), "unit 4 write 83+") > writesBefore; },
+      .Until([&](const std::string&) { return Count(sReadFile(log), "unit 4 write 83+") > writesBefore; },
              "the settings written to the controller")
       .Key(DD_SLOT_EXIT, "DOWNRIGGER: setup closed");
   bool done = false;

@@ -60,7 +60,7 @@ void RunUnit(const CASE& c) {
   RESULT r = program.Run({"quit_sec", "170"}, 180000, 0, [&](pid_t pid, const std::string& out) {
     if (!start.bStep(out, llRealMs(), press)) return true;
     if (!sim.bRunning()) return true;
-    polled = TEST_sReadFile(log);
+    polled = sReadFile(log);
     if (Polls(polled, after).size() < 5) return true;
     kill(pid, SIGTERM);
     return false;
@@ -71,7 +71,7 @@ void RunUnit(const CASE& c) {
   EXPECT_EQ(c.reprogrammed, TEST_bHas(r.out, std::string("SATWX: Reprogramming QX SW7 (version ") + c.version + ")"));
   if (c.reprogrammed) {
     EXPECT_TRUE(TEST_bHas(r.out, "SATWX: QX SW7 Reprogramming Successful")) << sDescribe(r);
-    const std::string requests = TEST_sReadFile(log);
+    const std::string requests = sReadFile(log);
     EXPECT_TRUE(TEST_bHas(requests, "unit 5: image of 88460 bytes, check word good, last block 1382, sha1 " + ImageSha1()))
         << requests.substr(0, 4000);
     EXPECT_TRUE(TEST_bHas(requests, "unit 5 write 7+1: answered"));

@@ -2,12 +2,10 @@
 // The accessory-bus simulator (tools/accbus-sim.py) beside a whole-program
 // run: started once the unit has written its serial-port list into its
 // working folder, fed commands on its standard input, told to quit when the
-// run is over. With the few text helpers these tests share.
+// run is over. (Its log is read with program_run.h's sReadFile.)
 #include <stdio.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,12 +15,6 @@
 // east, EXIT past the chart disclaimer, EXIT closing the quick setup.
 inline const std::vector<int> kAccBusStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
 
-inline std::string TEST_sReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 inline bool TEST_bHas(const std::string& text, const std::string& what) {
   return text.find(what) != std::string::npos;
 }
