@@ -21,6 +21,7 @@
 #include "bench/libjpeg_tiles.h"
 #include "source/imagery/iit_tiles.h"
 #include "source/imagery/iit_toolkit.h"
+#include "tests/support/temp_root.h"
 #include "tools/tpggen/tpg_writer.h"
 
 namespace {
@@ -28,7 +29,7 @@ namespace {
 constexpr int N = 2048, D = 1280, LOAD_BYTES = 3145728;
 
 struct Photos {
-  std::string root = "/tmp/photo_read_bench." + std::to_string(getpid());
+  const std::string root = temp_root::MakeHostRoot("photo_read_bench");
   std::vector<std::vector<uint8_t>> tiles;  // the TPG's tile streams
   std::vector<uint8_t> load = std::vector<uint8_t>(LOAD_BYTES);
   std::vector<uint8_t> memory[3] = {std::vector<uint8_t>((size_t)TileCacheBytes(256, 64)),
@@ -36,8 +37,6 @@ struct Photos {
                                     std::vector<uint8_t>((size_t)TileCacheBytes(64, 256))};
   bool ok = false;
   Photos() {
-    (void)mkdir(root.c_str(), 0700);
-    setenv("TESSIX_HOST_ROOT", root.c_str(), 1);
     std::vector<uint8_t> px((size_t)N * N * 3);
     for (int y = 0; y < N; y++)
       for (int x = 0; x < N; x++) {
@@ -62,7 +61,6 @@ struct Photos {
   }
   ~Photos() {
     iitShutdown();
-    (void)std::system(("rm -rf " + root).c_str());
   }
 };
 

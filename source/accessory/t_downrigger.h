@@ -350,8 +350,6 @@ void T_DOWNRIGGER_vActivate3MenuCmd(void);
 void T_DOWNRIGGER_vActivate4MenuCmd(void);
 void T_DOWNRIGGER_vActivate5MenuCmd(void);
 void T_DOWNRIGGER_vActivate6MenuCmd(void);
-extern void (*const aParkFunctions[DR_MAX_DOWNRIGGERS])(void);
-extern void (*const aActivateFunctions[DR_MAX_DOWNRIGGERS])(void);
 
 // ------------------------------------------------------------ for tests
 struct DR_STATE_VIEW {

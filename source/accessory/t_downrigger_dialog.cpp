@@ -278,9 +278,7 @@ void vAllPage(BITMAP* b, S32 x0, S32 top) {
 using namespace downrigger;
 
 S32 T_DOWNRIGGER_s32FormatValueString(F32 fValue, char* pcText, DL_EDIT_STATE eState, BOOLEAN bUnits) {
-  U32 language = 0;
-  if (!H_DATABASE_bFetchU32(FCID("SLNG"), &language)) language = 0;
-  const char* unit = bUnits ? H_DATABASE_pcUnitsString(H_DATABASE_CurrentUnits(D_DEPTH), language) : "";
+  const char* unit = bUnits ? H_DATABASE_pcUnitsString(H_DATABASE_CurrentUnits(D_DEPTH), nCurrentLanguage()) : "";
   if (unit == nullptr) unit = "";
   const FONT_DEF* f = pSmall();
   auto halfAway = [](F32 v) { return (int)(v < 0.0f ? v - 0.5f : v + 0.5f); };

@@ -753,10 +753,3 @@ void T_DOWNRIGGER_vActivate3MenuCmd(void) { vActivateMenuCmd(2); }
 void T_DOWNRIGGER_vActivate4MenuCmd(void) { vActivateMenuCmd(3); }
 void T_DOWNRIGGER_vActivate5MenuCmd(void) { vActivateMenuCmd(4); }
 void T_DOWNRIGGER_vActivate6MenuCmd(void) { vActivateMenuCmd(5); }
-
-void (*const aParkFunctions[DR_MAX_DOWNRIGGERS])(void) = {
-    &T_DOWNRIGGER_vPark1MenuCmd, &T_DOWNRIGGER_vPark2MenuCmd, &T_DOWNRIGGER_vPark3MenuCmd,
-    &T_DOWNRIGGER_vPark4MenuCmd, &T_DOWNRIGGER_vPark5MenuCmd, &T_DOWNRIGGER_vPark6MenuCmd};
-void (*const aActivateFunctions[DR_MAX_DOWNRIGGERS])(void) = {
-    &T_DOWNRIGGER_vActivate1MenuCmd, &T_DOWNRIGGER_vActivate2MenuCmd, &T_DOWNRIGGER_vActivate3MenuCmd,
-    &T_DOWNRIGGER_vActivate4MenuCmd, &T_DOWNRIGGER_vActivate5MenuCmd, &T_DOWNRIGGER_vActivate6MenuCmd};

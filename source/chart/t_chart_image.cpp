@@ -242,9 +242,7 @@ void T_CHART_vSettleFailedImage(CHART_IMAGE* pImage, S32 nScale) {
   if (pImage == nullptr) return;
   ImageLock lock;
   if (pImage->nChartScale != nScale && pImage->pBitmap != nullptr) {
-    const COLOR bg = (COLOR)gCOLOR_pcolColorTable[100];
-    for (S32 y = 0; y < pImage->pBitmap->pixels_high; y++)
-      for (S32 x = 0; x < pImage->pBitmap->pixels_wide; x++) G_PIXEL_vPut(pImage->pBitmap, x, y, bg);
+    G_BMP_vSet(pImage->pBitmap, (COLOR)gCOLOR_pcolColorTable[100]);
   }
   pImage->nChartScale = nScale;
   pImage->bRenderComplete = FALSE;

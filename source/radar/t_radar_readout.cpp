@@ -38,10 +38,6 @@ constexpr U32 ORIENTATION_NORTH_UP = 2;
 constexpr U32 ORIENTATION_COURSE_UP = 3;
 
 std::atomic<bool> s_bShowTopGrayBorder{false};
-std::atomic<bool> s_bGainBoxActive{false};
-std::atomic<bool> s_bRadarRingBoxActive{false};
-std::atomic<bool> s_bEBL1VRM1BoxActive{false};
-std::atomic<bool> s_bEBL2VRM2BoxActive{false};
 
 const FONT_DEF* pFont(void) { return &tessix_11x14_font_def; }
 U32 u32Width(const char* text) { return G_STRING_u32GetWidth(pFont(), text); }
@@ -204,10 +200,6 @@ U32 RADAR_u32DrawReadoutInfoBox(BITMAP* b, S32 x, S32 y) {
   const bool bRing = RADAR_READOUT_fRingInterval() != 0.0f;
   const bool bEbl1 = RADAR_CURSOR_fVrm(0) != RADAR_NO_MARK;
   const bool bEbl2 = RADAR_CURSOR_fVrm(1) != RADAR_NO_MARK;
-  s_bGainBoxActive = bGain;
-  s_bRadarRingBoxActive = bRing;
-  s_bEBL1VRM1BoxActive = bEbl1;
-  s_bEBL2VRM2BoxActive = bEbl2;
   const U32 leftWidth = bEbl1 ? T_RADAR_vComputeVRMWidth(0) : MIN_WIDTH;
   U32 rightWidth = MIN_WIDTH;
   if (bRing && bEbl2) {

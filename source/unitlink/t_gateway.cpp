@@ -7,7 +7,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -52,7 +51,7 @@ U32 s_u32TimerCtr = 0;
 namespace {
 
 constexpr U32 RETRY_WAIT_MS = 20;
-constexpr U32 HOST_STATUS_RETRY_US = 1000000;
+constexpr U32 HOST_STATUS_RETRY_MS = 1000;
 constexpr int FAILURES_ALLOWED = 3;
 constexpr U32 TICK_MS = 500;
 constexpr U32 FIRST_TICK_MS = 3000;
@@ -568,7 +567,7 @@ void vFailure(U32 code, U32 param, ACC_COMM_ERROR eError) {
     case GW_RSP_HOST_STATUS_REQUEST:
       // The head's status must reach the other head: tried again each
       // second for as long as the link is driven.
-      usleep(HOST_STATUS_RETRY_US);
+      L_CLOCK_Sleep(HOST_STATUS_RETRY_MS);
       if (s_bUnitFound) vWriteHostStatus(param);
       break;
     case GW_RSP_DATA_REQUEST:

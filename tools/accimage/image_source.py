@@ -4,16 +4,19 @@ data/<stem>.cpp: a 4-byte marker the download skips, the image's version
 import os
 
 
-def image(size, marker, version, seed):
+def fill(size, head, seed):
+    """The head's bytes, then generated program words up to size."""
     out = bytearray(size)
-    out[0:4] = marker
-    out[4] = version >> 8
-    out[5] = version & 0xFF
+    out[0:len(head)] = head
     state = seed
-    for i in range(6, size):
+    for i in range(len(head), size):
         state = (state * 1103515245 + 12345) & 0x7FFFFFFF
         out[i] = (state >> 16) & 0xFF
     return out
+
+
+def image(size, marker, version, seed):
+    return fill(size, marker + version.to_bytes(2, "big"), seed)
 
 
 def write(generator, stem, prefix, symbol, comment, data, extra=""):

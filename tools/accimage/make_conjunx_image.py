@@ -17,14 +17,7 @@ MARKER = 0x12345678
 
 
 def image():
-    out = bytearray(SIZE)
-    out[0:4] = MARKER.to_bytes(4, "little")
-    out[4:8] = VERSION.to_bytes(4, "little")
-    state = 0x1F2E3D4C
-    for i in range(8, SIZE):
-        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
-        out[i] = (state >> 16) & 0xFF
-    return out
+    return image_source.fill(SIZE, MARKER.to_bytes(4, "little") + VERSION.to_bytes(4, "little"), 0x1F2E3D4C)
 
 
 if __name__ == "__main__":
