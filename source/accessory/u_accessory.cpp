@@ -128,6 +128,12 @@ BOOLEAN U_ACCESSORY_bTransmitGood(const MSG_SEND_2_ACCESSORY* pMsg) {
   return (pMsg->pu8Receive[1] & 0x80) == 0 ? TRUE : FALSE;
 }
 
+void U_ACCESSORY_vFreeReply(MSG_SEND_2_ACCESSORY* pMsg) {
+  if (pMsg->pu8Transmit != pMsg->pu8Receive) H_MEMORY_vFree(pMsg->pu8Transmit);
+  H_MEMORY_vFree(pMsg->pu8Receive);
+  H_MEMORY_vFree(pMsg);
+}
+
 U32 U_ACCESSORY_u32CalculateLRC(const U8* pu8Data, U32 u32Length) {
   U32 sum = 0;
   for (U32 i = 0; i < u32Length; ++i) sum += pu8Data[i];

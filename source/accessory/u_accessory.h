@@ -58,6 +58,9 @@ F32 U_ACCESSORY_vExtractRegisterFloat(const U8* pu8Reply, int nRegisterIndex);
 
 // TRUE when the exchange succeeded and the reply is no exception.
 BOOLEAN U_ACCESSORY_bTransmitGood(const MSG_SEND_2_ACCESSORY* pMsg);
+// A request back from the accessory master freed with its buffers (the
+// transmit buffer may be the receive buffer).
+void U_ACCESSORY_vFreeReply(MSG_SEND_2_ACCESSORY* pMsg);
 // The 32-bit two's complement of the byte sum (0 for no bytes): the check
 // word of a firmware image.
 U32 U_ACCESSORY_u32CalculateLRC(const U8* pu8Data, U32 u32Length);

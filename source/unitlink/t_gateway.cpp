@@ -84,15 +84,9 @@ void vWatch(FOURCHARID key, bool bEveryUpdate = false) {
   (void)H_DATABASE_bRegisterForDataWithConditions(key, M_GATEWAY, TRUE, FALSE, bEveryUpdate ? TRUE : FALSE);
 }
 
-// ------------------------------------------------------------ requests
-void vFree(MSG_SEND_2_ACCESSORY* m) {
-  if (m->pu8Transmit != m->pu8Receive) H_MEMORY_vFree(m->pu8Transmit);
-  H_MEMORY_vFree(m->pu8Receive);
-  H_MEMORY_vFree(m);
-}
-
 }  // namespace
 
+// ------------------------------------------------------------ requests
 void vRead(U16 u16Start, int nCount, U32 u32Code, U32 u32Param) {
   U_ACCESSORY_vSendReceiveMessage(u32Code, u32Param, s_mboxAccTsk, M_GATEWAY, u16Start, nCount, GW_ADDRESS);
 }
@@ -621,7 +615,7 @@ bool bNoRetry(U32 code) {
 
 void vDownloadReply(MSG_SEND_2_ACCESSORY* m) {
   if (s_vpDownloadControl == nullptr) {
-    vFree(m);
+    U_ACCESSORY_vFreeReply(m);
     return;
   }
   const E_STATUS e = U_ACCESSORY_eProcessProgramming(s_vpDownloadControl, m);
@@ -663,10 +657,10 @@ bool T_GATEWAY_bHandleResponse(MSG_SEND_2_ACCESSORY* m, int* pnCounter, void (*p
   if (good) {
     *pnCounter = 0;
     if (pfnSuccess != nullptr) pfnSuccess(code, param, m->pu8Receive);
-    vFree(m);
+    U_ACCESSORY_vFreeReply(m);
     return true;
   }
-  vFree(m);
+  U_ACCESSORY_vFreeReply(m);
   bool fail = false;
   if (exception == EXC_BUSY && error == ERROR_NO_ERROR) {
     L_CLOCK_Sleep(RETRY_WAIT_MS);
@@ -696,7 +690,7 @@ namespace {
 void vHandleRx(MSG_SEND_2_ACCESSORY* m) {
   const U32 code = m->private1;
   if (s_eAccesoryStatus == ACCESSORY_NOT_FOUND) {
-    vFree(m);
+    U_ACCESSORY_vFreeReply(m);
     return;
   }
   if (code == GW_RSP_DOWNLOAD) {
@@ -707,7 +701,7 @@ void vHandleRx(MSG_SEND_2_ACCESSORY* m) {
   } else if (code >= GW_RSP_CLEAR_GPS_ATTENTION && code <= GW_RSP_CLEAR_DEPTH_ATTENTION) {
     (void)T_GATEWAY_bHandleResponse(m, pCounterOf(code), nullptr, nullptr, nullptr, 0);
   } else if (!T_GATEWAY_bHandleSensorReply(m)) {
-    vFree(m);
+    U_ACCESSORY_vFreeReply(m);
   }
 }
 
@@ -828,8 +822,6 @@ void vRunSystem(void) {
 }
 
 }  // namespace
-
-void T_GATEWAY_vRestartAfterDisplay(void) { vRestartAfterReset(); }
 
 }  // namespace gateway
 

@@ -27,12 +27,6 @@ void Read(U32 u32Tag, U32 u32Try, U16 u16Register, int nRegisters) {
   U_ACCESSORY_vSendReceiveMessage(u32Tag, u32Try, Link(), M_SATWX_DATA, u16Register, nRegisters, SATWX_ADDRESS);
 }
 
-void FreeReply(MSG_SEND_2_ACCESSORY* pMsg) {
-  if (pMsg->pu8Transmit != pMsg->pu8Receive) H_MEMORY_vFree(pMsg->pu8Transmit);
-  H_MEMORY_vFree(pMsg->pu8Receive);
-  H_MEMORY_vFree(pMsg);
-}
-
 U16 Register(const MSG_SEND_2_ACCESSORY* pMsg, int n) { return U_ACCESSORY_vExtractRegister(pMsg->pu8Receive, n); }
 
 // Stores a block under mutex 70.
@@ -218,7 +212,7 @@ BOOLEAN T_SATWX_DATA_bHandleResponse(MSG_SEND_2_ACCESSORY* pMsg, U32 u32Register
     *pu32Counter = 0;
     s_au32Busy[tag] = 0;
     if (pFollowOn != nullptr) pFollowOn(pMsg, u32FollowOnParameter);
-    FreeReply(pMsg);
+    U_ACCESSORY_vFreeReply(pMsg);
     return TRUE;
   }
   if (U_ACCESSORY_bTransmitGood(pMsg)) {
@@ -228,7 +222,7 @@ BOOLEAN T_SATWX_DATA_bHandleResponse(MSG_SEND_2_ACCESSORY* pMsg, U32 u32Register
   bool giveUp = false;
   if (T_SATWX_DATA_bException(pMsg, 6)) {
     if (++s_au32Busy[tag] <= SATWX_BUSY_LIMIT) {
-      FreeReply(pMsg);
+      U_ACCESSORY_vFreeReply(pMsg);
       L_CLOCK_Sleep(SATWX_RETRY_PAUSE_MS);
       if (pRetry != nullptr) pRetry(u32RetryParameter);
       return TRUE;
@@ -242,14 +236,14 @@ BOOLEAN T_SATWX_DATA_bHandleResponse(MSG_SEND_2_ACCESSORY* pMsg, U32 u32Register
     giveUp = true;
   }
   if (!giveUp) {
-    FreeReply(pMsg);
+    U_ACCESSORY_vFreeReply(pMsg);
     L_CLOCK_Sleep(SATWX_RETRY_PAUSE_MS);
     if (pRetry != nullptr) pRetry(u32RetryParameter);
     return TRUE;
   }
   *pu32Counter = 0;
   s_au32Busy[tag] = 0;
-  FreeReply(pMsg);
+  U_ACCESSORY_vFreeReply(pMsg);
   if (pError != nullptr) {
     L_CLOCK_Sleep(SATWX_RETRY_PAUSE_MS);
     pError(u32ErrorParameter);
@@ -292,7 +286,7 @@ void T_SATWX_DATA_vHandleAccessoryReply(MSG_SEND_2_ACCESSORY* pMsg) {
       return;
     default:
       log_me("SATWX: reply of tag %u dropped", (unsigned)tag);
-      FreeReply(pMsg);
+      U_ACCESSORY_vFreeReply(pMsg);
       return;
   }
 }

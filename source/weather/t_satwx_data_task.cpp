@@ -41,12 +41,6 @@ void vStartTimer(void) {
   (void)L_TIMER_Start(s_pclkblk, POLL_PERIOD_MS, POLL_PERIOD_MS, SEMA_TIMER_SATWX_DATA);
 }
 
-void vFreeReply(MSG_SEND_2_ACCESSORY* m) {
-  if (m->pu8Transmit != m->pu8Receive) H_MEMORY_vFree(m->pu8Transmit);
-  H_MEMORY_vFree(m->pu8Receive);
-  H_MEMORY_vFree(m);
-}
-
 // The download is given up: its control block goes with it, and a reply
 // of it still on the bus finds none.
 void vDropDownload(void) {
@@ -103,7 +97,7 @@ void vForward(const MSG_UNIT_FOUND* m) {
 
 void vDownloadReply(MSG_SEND_2_ACCESSORY* m) {
   if (s_vpDownloadControl == nullptr) {
-    vFreeReply(m);
+    U_ACCESSORY_vFreeReply(m);
     return;
   }
   const E_STATUS e = U_ACCESSORY_eProcessProgramming(s_vpDownloadControl, m);
@@ -154,7 +148,7 @@ void T_SATWX_DATA_vHandleMessage(void* pMsg) {
     case CMD_ID_SEND_2_ACCESSORY: {
       auto* m = static_cast<MSG_SEND_2_ACCESSORY*>(pMsg);
       if (s_eAccesoryStatus.load() == ACCESSORY_NOT_FOUND) {
-        vFreeReply(m);
+        U_ACCESSORY_vFreeReply(m);
       } else if (m->private1 == SATWX_TAG_DOWNLOAD) {
         vDownloadReply(m);
       } else {
