@@ -134,6 +134,43 @@ void U_ACCESSORY_vFreeReply(MSG_SEND_2_ACCESSORY* pMsg) {
   H_MEMORY_vFree(pMsg);
 }
 
+BOOLEAN U_ACCESSORY_bException(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Code) {
+  return pMsg->error == ERROR_NO_ERROR && pMsg->pu8Receive != nullptr && pMsg->u32RxCount >= 3 &&
+                 (pMsg->pu8Receive[1] & 0x80) != 0 && pMsg->pu8Receive[2] == u8Code
+             ? TRUE
+             : FALSE;
+}
+
+BOOLEAN U_ACCESSORY_bReplyHolds(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters) {
+  if (!U_ACCESSORY_bTransmitGood(pMsg)) return FALSE;
+  const U32 bytes = 2 * (U32)nRegisters;
+  return pMsg->u32RxCount >= 3 + bytes && pMsg->pu8Receive[2] == bytes ? TRUE : FALSE;
+}
+
+ACC_REPLY_VERDICT U_ACCESSORY_eJudgeReply(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters,
+                                          const ACC_REPLY_RULE& rule, U32* pu32Failures, U32* pu32Busy) {
+  const bool good = nRegisters == 0 ? U_ACCESSORY_bTransmitGood(pMsg) != FALSE
+                                    : U_ACCESSORY_bReplyHolds(pMsg, nRegisters) != FALSE;
+  ACC_REPLY_VERDICT verdict = ACC_REPLY_AGAIN;
+  if (good) {
+    verdict = ACC_REPLY_GOOD;
+  } else if (U_ACCESSORY_bException(pMsg, 6)) {
+    if (pu32Busy != nullptr && rule.u32BusyLimit != 0 && ++*pu32Busy > rule.u32BusyLimit) {
+      verdict = ACC_REPLY_BUSY_GIVEN_UP;
+    } else {
+      return ACC_REPLY_AGAIN;
+    }
+  } else if (U_ACCESSORY_bException(pMsg, 2) || U_ACCESSORY_bException(pMsg, 3)) {
+    verdict = ACC_REPLY_FAILED;
+  } else if (++*pu32Failures >= rule.u32FailAt) {
+    verdict = ACC_REPLY_FAILED;
+  }
+  if (verdict == ACC_REPLY_AGAIN) return verdict;
+  *pu32Failures = 0;
+  if (pu32Busy != nullptr) *pu32Busy = 0;
+  return verdict;
+}
+
 U32 U_ACCESSORY_u32CalculateLRC(const U8* pu8Data, U32 u32Length) {
   U32 sum = 0;
   for (U32 i = 0; i < u32Length; ++i) sum += pu8Data[i];

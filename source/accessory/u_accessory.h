@@ -61,6 +61,30 @@ BOOLEAN U_ACCESSORY_bTransmitGood(const MSG_SEND_2_ACCESSORY* pMsg);
 // A request back from the accessory master freed with its buffers (the
 // transmit buffer may be the receive buffer).
 void U_ACCESSORY_vFreeReply(MSG_SEND_2_ACCESSORY* pMsg);
+
+// The accessory drivers' reply rule. TRUE when the accessory answered the
+// request with exception u8Code (function code with bit 7, the code next).
+BOOLEAN U_ACCESSORY_bException(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Code);
+// TRUE when the reply is good and holds the nRegisters registers asked.
+BOOLEAN U_ACCESSORY_bReplyHolds(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters);
+enum ACC_REPLY_VERDICT : U32 {
+  ACC_REPLY_GOOD,    // take the reply; both counters zeroed
+  ACC_REPLY_AGAIN,   // send the same request again
+  ACC_REPLY_FAILED,  // given up; both counters zeroed
+  ACC_REPLY_BUSY_GIVEN_UP,  // as FAILED, after u32BusyLimit busy replies in a row
+};
+struct ACC_REPLY_RULE {
+  U32 u32FailAt;     // the failure that gives up (counted in *pu32Failures)
+  U32 u32BusyLimit;  // busy replies sent again in a row; 0 without limit
+};
+// Judges one reply (nRegisters 0 for a write or a request without a
+// block): good when it holds what was asked; busy (exception 6) asks again
+// without counting a failure; exceptions 2 and 3 fail at once; any other
+// fault (the bus, another exception, a short read) counts a failure and
+// asks again until the rule's failure. pu32Busy may be null when busy has
+// no limit. The message is not freed.
+ACC_REPLY_VERDICT U_ACCESSORY_eJudgeReply(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters,
+                                          const ACC_REPLY_RULE& rule, U32* pu32Failures, U32* pu32Busy);
 // The 32-bit two's complement of the byte sum (0 for no bytes): the check
 // word of a firmware image.
 U32 U_ACCESSORY_u32CalculateLRC(const U8* pu8Data, U32 u32Length);

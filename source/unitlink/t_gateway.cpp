@@ -52,11 +52,10 @@ namespace {
 
 constexpr U32 RETRY_WAIT_MS = 20;
 constexpr U32 HOST_STATUS_RETRY_MS = 1000;
-constexpr int FAILURES_ALLOWED = 3;
+constexpr U32 FAILURES_ALLOWED = 3;
 constexpr U32 TICK_MS = 500;
 constexpr U32 FIRST_TICK_MS = 3000;
 constexpr U32 TIMEOUT_TICK_MS = 1000;
-constexpr U8 EXC_BUSY = 6;
 
 MBOX s_mboxAccTsk = M_GATEWAY;
 U32 s_u32SystemState = 1;
@@ -67,8 +66,8 @@ U32 s_eCurrentMenu = 0;
 U16 s_u16SoftwareVersion = 0;
 U16 s_u16UnitType = 0;
 void* s_vpDownloadControl = nullptr;
-int s_nGatewayRetry = 0;
-int s_nGPSRetry = 0;
+U32 s_nGatewayRetry = 0;
+U32 s_nGPSRetry = 0;
 U16 s_arAttnPoll = 0;
 
 // Keys watched while the link is driven; all given up at its removal.
@@ -581,7 +580,7 @@ void vFailure(U32 code, U32 param, ACC_COMM_ERROR eError) {
   }
 }
 
-int* pCounterOf(U32 code) {
+U32* pCounterOf(U32 code) {
   if (code >= 25 && code <= 45) return &s_nGPSRetry;
   return &s_nGatewayRetry;
 }
@@ -639,48 +638,31 @@ void vDownloadReply(MSG_SEND_2_ACCESSORY* m) {
 
 // The reply rule shared with the sensor sequences: TRUE when the request
 // succeeded or was sent again, FALSE when it failed for good (the failure
-// step then runs). The message is freed.
-bool T_GATEWAY_bHandleResponse(MSG_SEND_2_ACCESSORY* m, int* pnCounter, void (*pfnRetry)(U32, U32),
+// step then runs). Busy is asked again without limit. The message is freed.
+bool T_GATEWAY_bHandleResponse(MSG_SEND_2_ACCESSORY* m, U32* pu32Counter, void (*pfnRetry)(U32, U32),
                                void (*pfnSuccess)(U32, U32, const U8*), void (*pfnFailure)(U32, U32, ACC_COMM_ERROR),
                                int nRegisters) {
+  static constexpr ACC_REPLY_RULE rule = {FAILURES_ALLOWED, 0};
   const U32 code = m->private1, param = m->private2;
   const ACC_COMM_ERROR error = m->error;
-  bool good = U_ACCESSORY_bTransmitGood(m) != FALSE;
-  U8 exception = 0;
-  if (good && nRegisters > 0 &&
-      (m->u32RxCount < 3u + 2u * (U32)nRegisters || m->pu8Receive[2] != 2 * nRegisters)) {
-    log_me("GATEWAY: short reply to request %u (%u bytes)", (unsigned)code, (unsigned)m->u32RxCount);
-    good = false;
-  } else if (!good && m->pu8Receive != nullptr && m->u32RxCount >= 3) {
-    exception = m->pu8Receive[2];
-  }
-  if (good) {
-    *pnCounter = 0;
+  const ACC_REPLY_VERDICT verdict = U_ACCESSORY_eJudgeReply(m, nRegisters, rule, pu32Counter, nullptr);
+  if (verdict == ACC_REPLY_GOOD) {
     if (pfnSuccess != nullptr) pfnSuccess(code, param, m->pu8Receive);
     U_ACCESSORY_vFreeReply(m);
     return true;
   }
+  if (nRegisters > 0 && U_ACCESSORY_bTransmitGood(m))
+    log_me("GATEWAY: short reply to request %u (%u bytes)", (unsigned)code, (unsigned)m->u32RxCount);
+  const U8 exception = error == ERROR_NO_ERROR && m->pu8Receive != nullptr && m->u32RxCount >= 3 ? m->pu8Receive[2] : 0;
   U_ACCESSORY_vFreeReply(m);
-  bool fail = false;
-  if (exception == EXC_BUSY && error == ERROR_NO_ERROR) {
-    L_CLOCK_Sleep(RETRY_WAIT_MS);
-    if (pfnRetry != nullptr) pfnRetry(code, param);
-    return true;
-  }
-  if (error == ERROR_NO_ERROR && (exception == 2 || exception == 3)) {
-    fail = true;
-  } else if (++*pnCounter >= FAILURES_ALLOWED) {
-    fail = true;
-  }
-  if (!fail && pfnRetry != nullptr) {
+  if (verdict == ACC_REPLY_AGAIN) {
+    if (pfnRetry == nullptr) return true;
     L_CLOCK_Sleep(RETRY_WAIT_MS);
     pfnRetry(code, param);
     return true;
   }
-  if (!fail) return true;
-  *pnCounter = 0;
-  log_me("GATEWAY: request %u failed (bus %d, exception %u)", (unsigned)code, (int)error, (unsigned)exception);
   L_CLOCK_Sleep(RETRY_WAIT_MS);
+  log_me("GATEWAY: request %u failed (bus %d, exception %u)", (unsigned)code, (int)error, (unsigned)exception);
   if (pfnFailure != nullptr) pfnFailure(code, param, error);
   return false;
 }

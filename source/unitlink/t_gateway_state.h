@@ -39,9 +39,9 @@ void vSendAttnPoll(void);
 void vWriteChanges(U16 u16OldHost, U16 u16OldRequest);
 void vSetHostBits(U16 u16Mask, bool bSet);
 
-// The reply rule: up to three tries counted in *pnCounter, busy repeated
+// The reply rule (U_ACCESSORY_eJudgeReply): up to three tries counted in *pu32Counter, busy repeated
 // without counting, exceptions 2 and 3 failing at once; frees the message.
-bool T_GATEWAY_bHandleResponse(MSG_SEND_2_ACCESSORY* m, int* pnCounter, void (*pfnRetry)(U32, U32),
+bool T_GATEWAY_bHandleResponse(MSG_SEND_2_ACCESSORY* m, U32* pu32Counter, void (*pfnRetry)(U32, U32),
                                void (*pfnSuccess)(U32, U32, const U8*), void (*pfnFailure)(U32, U32, ACC_COMM_ERROR),
                                int nRegisters);
 void T_GATEWAY_vUpdateRemoteStatus(U16 w);

@@ -168,8 +168,6 @@ BOOLEAN T_SATWX_DATA_bReadByteBlock(const MSG_SEND_2_ACCESSORY* pMsg, int nRegis
 // seventh register is padding).
 BOOLEAN T_SATWX_DATA_bReadSignalBlock(const MSG_SEND_2_ACCESSORY* pMsg, U16* pu16Age,
                                       CBM_ENHANCED_SIGNAL_QUALITY* pSignal);
-// TRUE when the reply is a completed read of exactly nRegisters.
-BOOLEAN T_SATWX_DATA_bReplyHolds(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters);
 
 // Requests, all to address 5 with replies to mailbox 48.
 void T_SATWX_DATA_vSendPoll(U32 u32Try);
@@ -196,8 +194,6 @@ typedef void (*SATWX_FOLLOW_ON)(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Paramet
 BOOLEAN T_SATWX_DATA_bHandleResponse(MSG_SEND_2_ACCESSORY* pMsg, U32 u32Registers, SATWX_STEP pRetry,
                                      U32 u32RetryParameter, U32* pu32Counter, SATWX_FOLLOW_ON pFollowOn,
                                      U32 u32FollowOnParameter, SATWX_STEP pError, U32 u32ErrorParameter);
-// TRUE for a completed exception reply carrying this code.
-BOOLEAN T_SATWX_DATA_bException(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Code);
 
 // Hands one returned request to its tag's row; a reply of an unknown tag is
 // freed.

@@ -96,14 +96,8 @@ const READ_ROW s_aReadRows[] = {
 
 // ------------------------------------------------------------ block readers
 
-BOOLEAN T_SATWX_DATA_bReplyHolds(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters) {
-  if (!U_ACCESSORY_bTransmitGood(pMsg)) return FALSE;
-  const U32 bytes = 2 * (U32)nRegisters;
-  return pMsg->u32RxCount >= 3 + bytes && pMsg->pu8Receive[2] == bytes ? TRUE : FALSE;
-}
-
 BOOLEAN T_SATWX_DATA_bReadByteBlock(const MSG_SEND_2_ACCESSORY* pMsg, int nRegisters, U8* pu8Bytes) {
-  if (!T_SATWX_DATA_bReplyHolds(pMsg, nRegisters)) {
+  if (!U_ACCESSORY_bReplyHolds(pMsg, nRegisters)) {
     log_me("SATWX: reply of tag %u is not a read of %d registers", (unsigned)pMsg->private1, nRegisters);
     return FALSE;
   }
@@ -116,7 +110,7 @@ BOOLEAN T_SATWX_DATA_bReadByteBlock(const MSG_SEND_2_ACCESSORY* pMsg, int nRegis
 }
 
 BOOLEAN T_SATWX_DATA_bReadPollBlock(const MSG_SEND_2_ACCESSORY* pMsg, SATWX_POLL_BLOCK* pBlock) {
-  if (!T_SATWX_DATA_bReplyHolds(pMsg, SATWX_POLL_REGISTERS)) {
+  if (!U_ACCESSORY_bReplyHolds(pMsg, SATWX_POLL_REGISTERS)) {
     log_me("SATWX: poll reply is not a read of %d registers", SATWX_POLL_REGISTERS);
     return FALSE;
   }
@@ -195,22 +189,14 @@ void T_SATWX_DATA_vZeroTaskRetries(void) { s_u32TaskRetries = 0; }
 
 // ------------------------------------------------------------ reply handling
 
-BOOLEAN T_SATWX_DATA_bException(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Code) {
-  return pMsg->error == ERROR_NO_ERROR && pMsg->pu8Receive != nullptr && pMsg->u32RxCount >= 3 &&
-                 (pMsg->pu8Receive[1] & 0x80) != 0 && pMsg->pu8Receive[2] == u8Code
-             ? TRUE
-             : FALSE;
-}
-
 BOOLEAN T_SATWX_DATA_bHandleResponse(MSG_SEND_2_ACCESSORY* pMsg, U32 u32Registers, SATWX_STEP pRetry,
                                      U32 u32RetryParameter, U32* pu32Counter, SATWX_FOLLOW_ON pFollowOn,
                                      U32 u32FollowOnParameter, SATWX_STEP pError, U32 u32ErrorParameter) {
+  static constexpr ACC_REPLY_RULE rule = {SATWX_MAX_TRIES + 1, SATWX_BUSY_LIMIT};
   const U32 tag = pMsg->private1 <= SATWX_TAG_POINT_REPLY ? pMsg->private1 : 0;
-  const bool good = u32Registers == 0 ? U_ACCESSORY_bTransmitGood(pMsg) != FALSE
-                                      : T_SATWX_DATA_bReplyHolds(pMsg, (int)u32Registers) != FALSE;
-  if (good) {
-    *pu32Counter = 0;
-    s_au32Busy[tag] = 0;
+  const ACC_REPLY_VERDICT verdict =
+      U_ACCESSORY_eJudgeReply(pMsg, (int)u32Registers, rule, pu32Counter, &s_au32Busy[tag]);
+  if (verdict == ACC_REPLY_GOOD) {
     if (pFollowOn != nullptr) pFollowOn(pMsg, u32FollowOnParameter);
     U_ACCESSORY_vFreeReply(pMsg);
     return TRUE;
@@ -219,31 +205,16 @@ BOOLEAN T_SATWX_DATA_bHandleResponse(MSG_SEND_2_ACCESSORY* pMsg, U32 u32Register
     log_me("SATWX: reply of tag %u does not hold the %u registers asked", (unsigned)pMsg->private1,
            (unsigned)u32Registers);
   }
-  bool giveUp = false;
-  if (T_SATWX_DATA_bException(pMsg, 6)) {
-    if (++s_au32Busy[tag] <= SATWX_BUSY_LIMIT) {
-      U_ACCESSORY_vFreeReply(pMsg);
-      L_CLOCK_Sleep(SATWX_RETRY_PAUSE_MS);
-      if (pRetry != nullptr) pRetry(u32RetryParameter);
-      return TRUE;
-    }
+  if (verdict == ACC_REPLY_BUSY_GIVEN_UP) {
     log_me("SATWX: receiver busy %u times for tag %u; given up", (unsigned)SATWX_BUSY_LIMIT,
            (unsigned)pMsg->private1);
-    giveUp = true;
-  } else if (T_SATWX_DATA_bException(pMsg, 2) || T_SATWX_DATA_bException(pMsg, 3)) {
-    giveUp = true;
-  } else if (++*pu32Counter > SATWX_MAX_TRIES) {
-    giveUp = true;
   }
-  if (!giveUp) {
-    U_ACCESSORY_vFreeReply(pMsg);
+  U_ACCESSORY_vFreeReply(pMsg);
+  if (verdict == ACC_REPLY_AGAIN) {
     L_CLOCK_Sleep(SATWX_RETRY_PAUSE_MS);
     if (pRetry != nullptr) pRetry(u32RetryParameter);
     return TRUE;
   }
-  *pu32Counter = 0;
-  s_au32Busy[tag] = 0;
-  U_ACCESSORY_vFreeReply(pMsg);
   if (pError != nullptr) {
     L_CLOCK_Sleep(SATWX_RETRY_PAUSE_MS);
     pError(u32ErrorParameter);

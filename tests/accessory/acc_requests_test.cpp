@@ -113,6 +113,55 @@ TEST(AccessoryRequests, ReplyValuesAndChecks) {
   }
 }
 
+// The reply rule both the unit link and the weather receiver use: a row is
+// a run of replies to one request, the verdicts expected one by one.
+TEST(AccessoryRequests, ReplyRuleVerdictsPerRun) {
+  enum Reply { GOOD, SHORT, TIMEOUT, BUSY, EXC2, EXC3, EXC4, BUSY_NO_BIT7 };
+  constexpr ACC_REPLY_VERDICT G = ACC_REPLY_GOOD, A = ACC_REPLY_AGAIN, F = ACC_REPLY_FAILED,
+                              B = ACC_REPLY_BUSY_GIVEN_UP;
+  struct Case {
+    const char* name;
+    ACC_REPLY_RULE rule;
+    std::vector<Reply> replies;
+    std::vector<ACC_REPLY_VERDICT> verdicts;
+  };
+  const Case cases[] = {
+      {"good at once", {3, 0}, {GOOD}, {G}},
+      {"third failure gives up", {3, 0}, {TIMEOUT, SHORT, EXC4}, {A, A, F}},
+      {"a good reply zeroes the count", {3, 0}, {TIMEOUT, TIMEOUT, GOOD, TIMEOUT, TIMEOUT}, {A, A, G, A, A}},
+      {"busy counts no failure", {3, 0}, {TIMEOUT, BUSY, BUSY, BUSY, BUSY, TIMEOUT}, {A, A, A, A, A, A}},
+      {"busy without limit", {3, 0}, std::vector<Reply>(40, BUSY), std::vector<ACC_REPLY_VERDICT>(40, A)},
+      {"busy limit", {3, 2}, {BUSY, BUSY, BUSY}, {A, A, B}},
+      {"busy then good restarts the limit", {3, 2}, {BUSY, BUSY, GOOD, BUSY, BUSY}, {A, A, G, A, A}},
+      {"exceptions 2 and 3 fail at once", {3, 0}, {EXC2, EXC3}, {F, F}},
+      {"an exception code without bit 7 is a failure", {2, 1}, {BUSY_NO_BIT7, BUSY_NO_BIT7}, {A, F}},
+      {"fifth failure", {5, 0}, {TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT}, {A, A, A, A, F}},
+  };
+  for (const Case& c : cases) {
+    U32 failures = 0, busy = 0;
+    ASSERT_EQ(c.replies.size(), c.verdicts.size()) << c.name;
+    for (size_t i = 0; i < c.replies.size(); ++i) {
+      // A read of two registers: GOOD holds 4 bytes, SHORT only 2.
+      U8 buffer[8] = {3, 0x03, 4, 0, 1, 0, 2, 0};
+      MSG_SEND_2_ACCESSORY m{};
+      m.pu8Receive = buffer;
+      m.u32RxCount = 7;
+      m.error = ERROR_NO_ERROR;
+      switch (c.replies[i]) {
+        case GOOD: break;
+        case SHORT: buffer[2] = 2; m.u32RxCount = 5; break;
+        case TIMEOUT: m.error = ERROR_TIMEOUT; break;
+        case BUSY: buffer[1] = 0x83; buffer[2] = 6; m.u32RxCount = 5; break;
+        case EXC2: buffer[1] = 0x83; buffer[2] = 2; m.u32RxCount = 5; break;
+        case EXC3: buffer[1] = 0x83; buffer[2] = 3; m.u32RxCount = 5; break;
+        case EXC4: buffer[1] = 0x83; buffer[2] = 4; m.u32RxCount = 5; break;
+        case BUSY_NO_BIT7: buffer[2] = 6; m.u32RxCount = 2; break;
+      }
+      EXPECT_EQ(U_ACCESSORY_eJudgeReply(&m, 2, c.rule, &failures, &busy), c.verdicts[i]) << c.name << " #" << i;
+    }
+  }
+}
+
 // ------------------------------------------------------------ download
 // The accessory's side of a download: what it received, in the order its
 // registers store it, and the check of every block.
