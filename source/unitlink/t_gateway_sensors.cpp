@@ -1,61 +1,819 @@
-// The unit-link driver's side of the sensors: the other head's data
-// request, the attention words of the sensor blocks, the device changes and
-// the local data the feeders post to mailbox 42. The blocks themselves do
-// not travel yet: each tick ends with the attention poll, the sensor
-// attention bits are cleared and the feeders' data is freed.
+// The unit-link driver's side of the sensors: the GPS source choice, the
+// other head's data request, the depth average, the sensor blocks written
+// and read on the ticks with their attention bits, the echo guard of the
+// shared alarm settings, the device changes and the local data the feeders
+// post to mailbox 42. The downrigger and barometer steps of the sequences
+// pass straight on to the next step.
 #include <string.h>
 
 #include "source/accessory/acc_db.h"
+#include "source/accessory/acc_text.h"
+#include "source/accessory/t_temp.h"
+#include "source/accessory/u_accessory.h"
+#include "source/common/u_convert.h"
+#include "source/common/view_types.h"
+#include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
+#include "source/serial/t_nmea.h"
+#include "source/sonar/s_depthalarm.h"
+#include "source/sonar/s_sonarmenus.h"
+#include "source/ui/u_menu.h"
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_sensors.h"
 #include "source/unitlink/t_gateway_state.h"
 
 namespace gateway {
 
-void T_GATEWAY_vInitSensors(void) {}
+U16 s_arRemoteDepthAttn = 0;
+U16 s_arRemoteTempAttn = 0;
+U16 s_U16DatabaseFlags = 0;
+U32 s_u32GPS_Override = 0;
+
+namespace {
+
+ACC_TEXT_RECORD(s_txtConjunxMenu, "Conjunx");
+ACC_TEXT_RECORD(s_txtOff, "Off");
+ACC_TEXT_RECORD(s_txtOn, "On");
+ACC_TEXT_RECORD(s_txtRemoteTemp, "Remote Temp");
+ACC_TEXT_RECORD(s_txtRemoteAuxTemp, "Remote Aux Temp");
+ACC_TEXT_RECORD(s_txtRemoteDepth, "Remote Depth");
+ACC_TEXT_RECORD(s_txtDepthAlarm, "Depth Alarm");
+ACC_TEXT_RECORD(s_txtRemoteDepthAlarm, "Remote Depth Alarm");
+ACC_TEXT_RECORD(s_txtTempAlarm, "Temp. Alarm");
+ACC_TEXT_RECORD(s_txtAuxTempAlarm, "Aux. Temp. Alarm");
+const DB_TEXT_RECORD s_offOn[] = {s_txtOff, s_txtOn};
+const U32 s_offOnValues[] = {0, 1};
+
+constexpr U32 GPS_TIMEOUT_S = 4;
+constexpr U16 ALARM_MANUALLY_CANCELLED = 2;
+constexpr U16 GW_REG_GPS_BLOCK = 816;
+constexpr int GPS_POSITION_REGISTERS = 22;
+constexpr int GPS_ALL_REGISTERS = 46;
+
+bool s_bLocalTemperature = false, s_bLocalAuxTemperature = false, s_bLocalDepth = false;
+bool s_bRemoteTempEnable = false, s_bRemoteAuxTempEnable = false, s_bRemoteDepthEnable = false;
+GATEWAY_GPS_POSITION_DATA s_sRemoteGpsPosition;
+U32 s_au32SatelliteInfo[12];
+float s_fDepth = 0.0f, s_fAvgDepth = 0.0f;
+int s_nDepthCounter = 0;
+bool s_bDepthValid = false;
+
+bool bFetchFloat(FOURCHARID key, F32* pf) {
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchFloat(key, pf, &valid) && valid;
+}
+F32 fFetch(FOURCHARID key) {
+  F32 f = 0.0f;
+  return bFetchFloat(key, &f) ? f : 0.0f;
+}
+bool bFetchFlag(FOURCHARID key) {
+  BOOLEAN b = FALSE, valid = FALSE;
+  return H_DATABASE_bFetchBoolean(key, &b, &valid) && valid && b;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the blocks
+const SENSOR_BLOCK g_aSensorBlocks[3] = {
+    {"depth", 800, 0x10, FCID("YSDA"), FCID("CRDA"), FCID("IDEP"), FCID("IDER"), D_DEPTH, s_txtDepthAlarm,
+     s_txtRemoteDepthAlarm, s_txtRemoteDepth, 0x0100, 0x0200, GW_RSP_WRITE_DEPTH, GW_RSP_READ_DEPTH,
+     GW_RSP_CLEAR_DEPTH_ATTENTION, 72, &s_arRemoteDepthAttn, 0x1000, 0x2000, 0x4000, 0x8000, 0x01, 0x02, 0x20, 0x40},
+    {"water temperature", 880, 0x20, FCID("SATM"), FCID("SRTM"), FCID("ITMP"), FCID("IRTP"), D_TEMPERATURE,
+     s_txtTempAlarm, s_txtTempAlarm, s_txtRemoteTemp, 0x1000, 0x4000, GW_RSP_WRITE_TEMPERATURE,
+     GW_RSP_READ_TEMPERATURE, GW_RSP_CLEAR_TEMPERATURE_ATTENTION, 71, &s_arRemoteTempAttn, 0x0100, 0x0200, 0x0400,
+     0x0800, 0x01, 0x04, 0x40, 0x10},
+    {"auxiliary temperature", 896, 0x40, FCID("SATX"), FCID("SRTX"), FCID("ITMS"), FCID("IRTS"), D_TEMPERATURE,
+     s_txtAuxTempAlarm, s_txtTempAlarm, s_txtRemoteTemp, 0x2000, 0x8000, GW_RSP_WRITE_AUX_TEMPERATURE,
+     GW_RSP_READ_AUX_TEMPERATURE, GW_RSP_CLEAR_TEMPERATURE_ATTENTION, 71, &s_arRemoteTempAttn, 0x1000, 0x2000, 0x4000,
+     0x8000, 0x02, 0x08, 0x80, 0x20},
+};
+
+namespace {
+
+const SENSOR_BLOCK& Block(int i) { return g_aSensorBlocks[i]; }
+U16 SendBits(const SENSOR_BLOCK& b) { return (U16)(b.s1 | b.s2 | b.k1 | b.k2); }
+U16 ReceiveBits(const SENSOR_BLOCK& b) { return (U16)(b.r1 | b.q1 | b.r2 | b.q2); }
+bool bEvenTick(void) { return (s_u32TimerCtr & 1) == 0; }
+U32 Quarter(void) { return s_u32TimerCtr & 3; }
+
+void vPutFloat(U16* r, int i, F32 f) {
+  U32 bits;
+  memcpy(&bits, &f, sizeof bits);
+  r[i] = (U16)(bits >> 16);
+  r[i + 1] = (U16)bits;
+}
+void vPutU32(U16* r, int i, U32 v) {
+  r[i] = (U16)(v >> 16);
+  r[i + 1] = (U16)v;
+}
+
+void vCancelOwn(int i) {
+  switch (i) {
+    case 0: S_DEPTHALARM_vRemotelyCancelledDepthAlarm(); break;
+    case 1: T_TEMP_vRemotelyCancelledTempAlarm(); break;
+    default: T_TEMP_vRemotelyCancelledAuxTempAlarm(); break;
+  }
+}
+void vCancelRemote(int i) {
+  switch (i) {
+    case 0: S_DEPTHALARM_vRemotelyCancelledRemoteDepthAlarm(); break;
+    case 1: T_TEMP_vRemotelyCancelledRemoteTempAlarm(); break;
+    default: T_TEMP_vRemotelyCancelledRemoteAuxTempAlarm(); break;
+  }
+}
+void vRemoteSensorFound(int i, bool bOnLine) {
+  const BOOLEAN b = bOnLine ? TRUE : FALSE;
+  switch (i) {
+    case 0: S_TRANSDUCER_vRemoteDepthSensorFound(b); break;
+    case 1: T_TEMP_vRemoteTempSensorFound(b); break;
+    default: T_TEMP_vRemoteAuxTempSensorFound(b); break;
+  }
+}
+
+// ------------------------------------------------------------ sequences
+void vSendStep2(void);
+void vSendStep3(void);
+void vSendStep4(void);
+void vReceiveStep2(void);
+void vReceiveFrom(int nFirst);
+void vReceiveStep4(void);
+
+void vSendGps(void) {
+  U16 r[GPS_ALL_REGISTERS] = {};
+  const GATEWAY_GPS_POSITION_DATA& p = s_sRemoteGpsPosition;
+  vPutU32(r, 0, p.Time);
+  r[2] = p.FixType;
+  r[3] = p.GpsMode;
+  vPutFloat(r, 4, p.Latitude);
+  vPutFloat(r, 6, p.Longitude);
+  vPutFloat(r, 8, p.HDOP);
+  vPutFloat(r, 10, p.EPE);
+  vPutFloat(r, 12, p.Altitude);
+  vPutFloat(r, 14, p.SpeedOvrGnd);
+  vPutFloat(r, 16, p.CourseOvrGnd);
+  r[18] = p.NumberSatellites;
+  vPutFloat(r, 19, p.AgeDifferential);
+  r[21] = p.ReferenceStation;
+  for (int i = 0; i < 12; ++i) vPutU32(r, 22 + 2 * i, s_au32SatelliteInfo[i]);
+  const bool all = (s_u16RemoteDataRequest & 0x08) && Quarter() == 3;
+  vWrite(GW_REG_GPS_BLOCK, r, all ? GPS_ALL_REGISTERS : GPS_POSITION_REGISTERS,
+         all ? GW_RSP_WRITE_GPS_ALL : GW_RSP_WRITE_GPS, 0);
+}
+
+// TRUE when a write of the block went out; FALSE when there was nothing to
+// write (its send bits are then cleared).
+bool bSendBlock(int i) {
+  const SENSOR_BLOCK& b = Block(i);
+  U16& attn = *b.pu16Attn;
+  const U16 R = s_u16RemoteDataRequest, L = s_u16LocalDataRequest;
+  int start, end;
+  if (R & b.q) {
+    start = (attn & b.k1) ? 0 : (attn & b.s1) ? 1 : 3;
+  } else {
+    start = 5;
+  }
+  if (L & b.q) {
+    end = (attn & b.k2) ? 7 : (attn & b.s2) ? 6 : 4;
+  } else {
+    end = 4;
+  }
+  if (end < start) {
+    attn &= (U16)~SendBits(b);
+    return false;
+  }
+  U16 r[8] = {};
+  r[0] = (attn & b.k1) ? ALARM_MANUALLY_CANCELLED : 0;
+  vPutFloat(r, 1, fFetch(b.ownSetting));
+  vPutFloat(r, 3, i == 0 ? s_fAvgDepth : fFetch(b.valueKey));
+  vPutFloat(r, 5, fFetch(b.remoteSetting));
+  r[7] = (attn & b.k2) ? ALARM_MANUALLY_CANCELLED : 0;
+  vWrite((U16)(b.u16Base + start), r + start, end - start + 1, b.u32WriteCode, 0);
+  return true;
+}
+
+void vSendTemperatures(bool bWater) {
+  const U16 R = s_u16RemoteDataRequest, L = s_u16LocalDataRequest;
+  if (bWater && ((R & 0x20) || ((L & 0x20) && (s_arRemoteTempAttn & 0x0A00))) && bSendBlock(1)) return;
+  if (((R & 0x40) || s_arRemoteTempAttn >= 0x1000) && bSendBlock(2)) return;
+  vSendStep4();
+}
+
+void vSendStep2(void) {
+  const U16 R = s_u16RemoteDataRequest, L = s_u16LocalDataRequest;
+  // A block with nothing to write goes on as after a write.
+  if (bEvenTick() && ((R & 0x10) || ((L & 0x10) && (s_arRemoteDepthAttn & 0xA000))) && bSendBlock(0)) return;
+  if (Quarter() != 0) {
+    vSendStep4();
+  } else {
+    vSendStep3();
+  }
+}
+
+void vSendStep3(void) { vSendTemperatures(true); }
+
+// The downrigger step comes with the relay; the receive sequence follows.
+void vSendStep4(void) { T_GATEWAY_vStartReceiveSequence(); }
+
+void vReadGps(void) {
+  const bool all = (s_u16LocalDataRequest & 0x08) && Quarter() == 2;
+  vRead(GW_REG_GPS_BLOCK, all ? GPS_ALL_REGISTERS : GPS_POSITION_REGISTERS, all ? GW_RSP_READ_GPS_ALL : GW_RSP_READ_GPS,
+        0);
+}
+
+bool bWanted(int i) {
+  const SENSOR_BLOCK& b = Block(i);
+  return (s_u16LocalDataRequest & b.q) || (*b.pu16Attn & ReceiveBits(b));
+}
+
+// The registers a read of the block takes for the receive bits f; FALSE
+// when the block is skipped.
+bool bReadRange(int i, U16 f, int* pnStart, int* pnEnd) {
+  const SENSOR_BLOCK& b = Block(i);
+  const U16 R = s_u16RemoteDataRequest, L = s_u16LocalDataRequest;
+  int start = -1;
+  if ((R & b.q) && (f & b.q1)) {
+    start = 0;
+  } else if ((R & b.q) && (f & b.r1)) {
+    start = 1;
+  } else if (L & b.q) {
+    start = 3;
+  }
+  if (start < 0) return false;
+  const int end = (L & b.q) ? ((f & b.q2) ? 7 : (f & b.r2) ? 6 : 4) : 2;
+  *pnStart = start;
+  *pnEnd = end;
+  return end >= start;
+}
+
+bool bReadBlock(int i, U16 f) {
+  int start, end;
+  if (!bReadRange(i, f, &start, &end)) return false;
+  const SENSOR_BLOCK& b = Block(i);
+  vRead((U16)(b.u16Base + start), end - start + 1, b.u32ReadCode, f);
+  return true;
+}
+
+void vReceiveFrom(int nFirst) {
+  for (int i = nFirst; i < 3; ++i) {
+    if (!bWanted(i)) continue;
+    const SENSOR_BLOCK& b = Block(i);
+    if (bReadBlock(i, (U16)(*b.pu16Attn & ReceiveBits(b)))) return;
+  }
+  vReceiveStep4();
+}
+
+void vReceiveStep2(void) {
+  const bool nothing = (s_u16LocalDataRequest & 0xFFF0) == 0 && (s_arRemoteDepthAttn & 0x63) == 0 &&
+                       (s_arRemoteTempAttn & 0x00FF) == 0;
+  if (s_bRemoteLockedOut || nothing) {
+    vSendAttnPoll();
+  } else if (bEvenTick()) {
+    vReceiveStep4();
+  } else {
+    vReceiveFrom(0);
+  }
+}
+
+// The downrigger read comes with the relay; the sequence ends with the
+// attention poll.
+void vReceiveStep4(void) { vSendAttnPoll(); }
+
+// ------------------------------------------------------------ received data
+void vSettingFromOther(FOURCHARID key, U16 u16Echo, F32 f, DATA_TYPE type, DB_TEXT_RECORD text) {
+  F32 stored = 0.0f;
+  // A value equal to the stored one causes no change notice: the echo bit
+  // would stay set and swallow the user's next change.
+  if (bFetchFloat(key, &stored) && stored == f) return;
+  s_U16DatabaseFlags |= u16Echo;
+  (void)H_DATABASE_bUpdateEverythingFloat(key, f, P_NORMAL, type, text, DB_NO_TIMEOUT);
+}
+
+void vProcessBlock(int i, U16 f, const U8* reply) {
+  const SENSOR_BLOCK& b = Block(i);
+  int start, end;
+  if (!bReadRange(i, f, &start, &end)) return;
+  auto has = [&](int reg, int n) { return reg >= start && reg + n - 1 <= end; };
+  auto flt = [&](int reg) { return U_ACCESSORY_vExtractRegisterFloat(reply, reg - start); };
+  auto u16 = [&](int reg) { return U_ACCESSORY_vExtractRegister(reply, reg - start); };
+  const U16 R = s_u16RemoteDataRequest, L = s_u16LocalDataRequest;
+  if (L & b.q) {
+    if (has(3, 2))
+      (void)H_DATABASE_bUpdateEverythingFloat(b.readKey, flt(3), P_NORMAL, b.type, b.valueText, DB_NO_TIMEOUT);
+    if ((f & b.r2) && has(5, 2)) vSettingFromOther(b.remoteSetting, b.u16RemoteEcho, flt(5), b.type, b.remoteText);
+    if ((f & b.q2) && has(7, 1) && u16(7) == ALARM_MANUALLY_CANCELLED) vCancelRemote(i);
+  }
+  if (R & b.q) {
+    if ((f & b.q1) && has(0, 1) && u16(0) == ALARM_MANUALLY_CANCELLED) vCancelOwn(i);
+    if ((f & b.r1) && has(1, 2)) vSettingFromOther(b.ownSetting, b.u16OwnEcho, flt(1), b.type, b.ownText);
+  }
+}
+
+// The receive bits read are cleared in the accessory and here; bits that
+// arrived after the read was asked stay for the next read.
+void vClearReceived(int i, U16 f) {
+  const SENSOR_BLOCK& b = Block(i);
+  if (f == 0) return;
+  vWrite1(b.u16ClearRegister, f, b.u32ClearCode, 0);
+  *b.pu16Attn &= (U16)~f;
+}
+
+U32 Priority(U32* pu32Source) {
+  const U16 L = s_u16LocalDataRequest;
+  U32 source = 0, priority = P_UNOWNED;
+  if (L & 0x01) {
+    source = ID_GATEWAY_ATTACHED_GPS;
+    priority = P_GATEWAY_ATTACHED_GPS;
+  } else if (L & 0x02) {
+    source = ID_REMOTE_EXTERNAL_GPS;
+    priority = P_REMOTE_EXTERNAL_GPS;
+  } else if (L & 0x04) {
+    source = ID_REMOTE_INTERNAL_GPS;
+    priority = P_REMOTE_INTERNAL_GPS;
+  }
+  if (source != 0 && ACC_u32Fetch(FCID("SGPP"), 0) == source) priority = P_SELECTED_GPS_OVERRIDE;
+  *pu32Source = source;
+  return priority;
+}
+
+void vU32(const char* key, U32 v, U32 prio, DATA_TYPE type = D_UNKNOWN) {
+  (void)H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), v, prio, type, nullptr,
+                                        GPS_TIMEOUT_S);
+}
+void vFloat(const char* key, F32 v, U32 prio, DATA_TYPE type) {
+  (void)H_DATABASE_bUpdateEverythingFloat(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), v, prio, type, nullptr,
+                                          GPS_TIMEOUT_S);
+}
+
+}  // namespace
+
+void T_GATEWAY_vParseGpsBlock(const U8* r, bool bSatellites) {
+  U32 source = 0;
+  const U32 prio = Priority(&source);
+  vU32("CGPS", source, prio);
+  const U32 time = U_ACCESSORY_vExtractRegister32(r, 0);
+  vU32("IDTM", time, prio, D_DATETIME);
+  L_UTILS_vSetSysDate(time);
+  POSITION_DEG pos;
+  pos.dLat = U_ACCESSORY_vExtractRegisterFloat(r, 4);
+  pos.dLon = U_ACCESSORY_vExtractRegisterFloat(r, 6);
+  (void)T_NMEA_bUpdateLatLon(pos, time, prio);
+  vU32("IPFI", U_ACCESSORY_vExtractRegister(r, 2), prio);
+  vU32("IGSM", U_ACCESSORY_vExtractRegister(r, 3), prio);
+  vFloat("IHDP", U_ACCESSORY_vExtractRegisterFloat(r, 8), prio, D_FLOAT);
+  vFloat("IEPE", U_ACCESSORY_vExtractRegisterFloat(r, 10), prio, D_DISTANCE);
+  vFloat("IALT", U_ACCESSORY_vExtractRegisterFloat(r, 12), prio, D_DEPTH);
+  const F32 knots = U_ACCESSORY_vExtractRegisterFloat(r, 14);
+  const F32 speed = (F32)dConvertToInternal(knots, D_SPEED, U_KNOTS);
+  vFloat("ISOG", speed, prio, D_SPEED);
+  const F32 course = U_ACCESSORY_vExtractRegisterFloat(r, 16);
+  const double delta = (double)course - 0.0001;
+  const bool courseValid = delta > 1.1920928955078125e-7 || delta < -1.1920928955078125e-7;
+  (void)T_NMEA_fUpdateHeading(courseValid ? TRUE : FALSE, course, speed, prio);
+  vU32("ISAN", U_ACCESSORY_vExtractRegister(r, 18), prio);
+  vFloat("IDGA", U_ACCESSORY_vExtractRegisterFloat(r, 19), prio, D_FLOAT);
+  vU32("IDGS", U_ACCESSORY_vExtractRegister(r, 21), prio);
+  if (!bSatellites) return;
+  static const char* const keys[12] = {"ISA1", "ISA2", "ISA3", "ISA4", "ISA5", "ISA6",
+                                       "ISA7", "ISA8", "ISA9", "ISAA", "ISAB", "ISAC"};
+  for (int i = 0; i < 12; ++i) vU32(keys[i], U_ACCESSORY_vExtractRegister32(r, 22 + 2 * i), prio, D_SAT_DATA);
+}
+
+// ------------------------------------------------------------ interface
+void T_GATEWAY_vInitSensors(void) {
+  s_arRemoteDepthAttn = s_arRemoteTempAttn = 0;
+  s_U16DatabaseFlags = 0;
+  s_u32GPS_Override = 0;
+  s_bLocalTemperature = s_bLocalAuxTemperature = s_bLocalDepth = false;
+  s_bRemoteTempEnable = s_bRemoteAuxTempEnable = s_bRemoteDepthEnable = false;
+  memset(&s_sRemoteGpsPosition, 0, sizeof s_sRemoteGpsPosition);
+  memset(s_au32SatelliteInfo, 0, sizeof s_au32SatelliteInfo);
+  s_fDepth = s_fAvgDepth = 0.0f;
+  s_nDepthCounter = 0;
+  s_bDepthValid = false;
+}
+
+void T_GATEWAY_vChooseGPSSource(bool bSendRequest) {
+  const U16 old = s_u16LocalDataRequest;
+  BOOLEAN valid = FALSE;
+  U32 sgpp = 0;
+  const bool have = H_DATABASE_bFetchU32(FCID("SGPP"), &sgpp, &valid) && valid;
+  if (have && sgpp != 0 && sgpp == s_u32GPS_Override) return;
+  U32 chosen = 0;
+  if (have && sgpp != 0 && sgpp != ID_AUTO_SELECT) {
+    chosen = sgpp;
+  } else {
+    for (U32 id = ID_GATEWAY_ATTACHED_GPS; id <= ID_REMOTE_INTERNAL_GPS; ++id) {
+      if (s_u32GPS_Sources & (1u << id)) {
+        chosen = id;
+        break;
+      }
+    }
+  }
+  U16 bits = 0;
+  if (chosen == 0 || chosen == ID_EXTERNAL_GPS || chosen == ID_INTERNAL_GPS) {
+    s_u32GPS_Override = 0;
+  } else {
+    s_u32GPS_Override = chosen;
+    bits = chosen == ID_REMOTE_EXTERNAL_GPS   ? 0x02
+           : chosen == ID_REMOTE_INTERNAL_GPS ? 0x04
+           : chosen == ID_GATEWAY_ATTACHED_GPS ? 0x01
+                                               : 0;
+  }
+  s_u16LocalDataRequest = (U16)((s_u16LocalDataRequest & ~0x07) | bits);
+  if (bSendRequest && s_u16LocalDataRequest != old) vWriteDataRequest();
+}
+
+void T_GATEWAY_vProcessRemoteDataRequest(U16 u16Request) {
+  const U16 c = (U16)(u16Request ^ s_u16RemoteDataRequest);
+  if (c == 0) return;
+  if ((u16Request & 0x06) && (c & 0x08)) T_NMEA_vConfigureGPS((u16Request & 0x08) ? DIAGNOSTIC_GPS_CARTOGRAPHY : -3);
+  const U16 wanted = (U16)(c & u16Request);
+  if (wanted & 0x20) s_arRemoteTempAttn |= 0x0100;
+  if (wanted & 0x40) s_arRemoteTempAttn |= 0x1000;
+  if (wanted & 0x10) s_arRemoteDepthAttn |= 0x1000;
+  s_u16RemoteDataRequest = u16Request;
+}
 
 void T_GATEWAY_vRemoteSensorsChanged(U16 u16Old, U16 u16New) {
-  (void)u16Old;
-  (void)u16New;
+  const U16 changed = (U16)(u16Old ^ u16New);
+  // The other head's GPS.
+  struct GPS {
+    U16 bit;
+    U32 source;
+    GPS_SOURCE_ID id;
+    FOURCHARID key;
+  };
+  for (const GPS& g : {GPS{GW_HOST_INTERNAL_GPS, ID_REMOTE_INTERNAL_GPS, ID_REMOTE_INTERNAL_GPS, FCID("GPSR")},
+                       GPS{GW_HOST_EXTERNAL_GPS, ID_REMOTE_EXTERNAL_GPS, ID_REMOTE_EXTERNAL_GPS, FCID("GPSX")}}) {
+    if (!(changed & g.bit)) continue;
+    if (u16New & g.bit) {
+      s_u32GPS_Sources |= 1u << g.source;
+      T_NMEA_vGPSDetectedByID(g.id);
+    } else {
+      s_u32GPS_Sources &= ~(1u << g.source);
+      (void)H_DATABASE_bUpdateValueU32(g.key, 0, P_NORMAL);
+    }
+    T_GATEWAY_vChooseGPSSource(false);
+  }
+  // Its sensors: an item each in the Conjunx sub menu while it has them.
+  struct SENSOR {
+    U16 bit;
+    int block;
+    DB_TEXT_RECORD name;
+    FOURCHARID key;
+    bool* pbEnable;
+  };
+  for (const SENSOR& s : {SENSOR{GW_HOST_TEMPERATURE, 1, s_txtRemoteTemp, FCID("SRTE"), &s_bRemoteTempEnable},
+                          SENSOR{GW_HOST_AUX_TEMPERATURE, 2, s_txtRemoteAuxTemp, FCID("SRXE"), &s_bRemoteAuxTempEnable},
+                          SENSOR{GW_HOST_DEPTH, 0, s_txtRemoteDepth, FCID("SRDE"), &s_bRemoteDepthEnable}}) {
+    if (!(changed & s.bit)) continue;
+    const U16 q = Block(s.block).q;
+    if (u16New & s.bit) {
+      (void)U_MENU_bRegisterSubMenuSelectorMenu(s.name, s_txtConjunxMenu, nullptr, NO_PRIORITY, s.key, 2, s_offOn,
+                                                s_offOnValues, M_BASIC);
+      *s.pbEnable = bFetchFlag(s.key);
+      if (*s.pbEnable) {
+        vRemoteSensorFound(s.block, true);
+        s_u16LocalDataRequest |= q;
+      }
+    } else {
+      vRemoteSensorFound(s.block, false);
+      (void)U_MENU_bUnregisterSubMenuItem(s_txtConjunxMenu, s.name);
+      s_u16LocalDataRequest &= (U16)~q;
+    }
+  }
 }
 
-void T_GATEWAY_vProcessRemoteDataRequest(U16 u16Request) { s_u16RemoteDataRequest = u16Request; }
+void T_GATEWAY_vInitDepthAverage(void) {
+  F32 depth = 0.0f;
+  s_bDepthValid = bFetchFloat(FCID("IDEP"), &depth);
+  s_fDepth = s_bDepthValid ? depth : 0.0f;
+  s_nDepthCounter = s_bDepthValid ? 1 : 0;
+}
 
-void T_GATEWAY_vChooseGPSSource(bool bSendRequest) { (void)bSendRequest; }
+void T_GATEWAY_vUpdateDepthAverage(void) {
+  if (!s_bDepthValid || s_nDepthCounter <= 0) return;
+  s_fAvgDepth = s_fDepth / (float)s_nDepthCounter;
+  s_fDepth = s_fAvgDepth;
+  s_nDepthCounter = 1;
+}
 
-void T_GATEWAY_vInitDepthAverage(void) {}
-void T_GATEWAY_vUpdateDepthAverage(void) {}
+F32 T_GATEWAY_fAverageDepth(void) { return s_fAvgDepth; }
 
 void T_GATEWAY_vProcessSensorAttention(U16 u16Barometer, U16 u16Downrigger, U16 u16Temperature, U16 u16Depth) {
-  const struct {
-    U16 value;
-    U16 reg;
-    U32 code;
-  } words[] = {{u16Barometer, 68, GW_RSP_CLEAR_BAROMETER_ATTENTION},
-               {u16Downrigger, 69, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION},
-               {u16Temperature, 71, GW_RSP_CLEAR_TEMPERATURE_ATTENTION},
-               {u16Depth, 72, GW_RSP_CLEAR_DEPTH_ATTENTION}};
-  for (const auto& w : words)
-    if (w.value != 0) vWrite1(w.reg, w.value, w.code, 0);
+  // The barometer's and downrigger's bits are the relay's; cleared until it
+  // takes them.
+  if (u16Barometer != 0) vWrite1(68, u16Barometer, GW_RSP_CLEAR_BAROMETER_ATTENTION, 0);
+  if (u16Downrigger != 0) vWrite1(69, u16Downrigger, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
+  s_arRemoteTempAttn |= (U16)(u16Temperature & 0x00FF);
+  if (u16Temperature & 0xFF00) {
+    vWrite1(71, (U16)(u16Temperature & 0xFF00), GW_RSP_CLEAR_TEMPERATURE_ATTENTION, 0);
+    s_arRemoteTempAttn &= (U16)~(u16Temperature & 0xFF00);
+  }
+  s_arRemoteDepthAttn |= (U16)(u16Depth & 0x0063);
+  if (u16Depth & 0xFF9C) {
+    vWrite1(72, (U16)(u16Depth & 0xFF9C), GW_RSP_CLEAR_DEPTH_ATTENTION, 0);
+    s_arRemoteDepthAttn &= (U16)~(u16Depth & 0xFF9C);
+  }
 }
+
+namespace {
+
+void vNextStep(U32 code);
+
+void vRetrySensor(U32 code, U32 param) {
+  switch (code) {
+    case GW_RSP_WRITE_GPS:
+    case GW_RSP_WRITE_GPS_ALL:
+      vSendGps();
+      return;
+    case GW_RSP_READ_GPS:
+    case GW_RSP_READ_GPS_ALL:
+      vRead(GW_REG_GPS_BLOCK, code == GW_RSP_READ_GPS_ALL ? GPS_ALL_REGISTERS : GPS_POSITION_REGISTERS, code, 0);
+      return;
+    default:
+      break;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (code == Block(i).u32WriteCode && !bSendBlock(i)) vNextStep(code);
+    if (code == Block(i).u32ReadCode && !bReadBlock(i, (U16)param)) vNextStep(code);
+  }
+}
+
+bool s_bSensorReplyTaken = false;
+
+void vSensorSuccess(U32 code, U32 param, const U8* r) {
+  s_bSensorReplyTaken = true;
+  switch (code) {
+    case GW_RSP_READ_GPS:
+    case GW_RSP_READ_GPS_ALL:
+      T_GATEWAY_vParseGpsBlock(r, code == GW_RSP_READ_GPS_ALL);
+      return;
+    default:
+      break;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (code == Block(i).u32WriteCode) *Block(i).pu16Attn &= (U16)~SendBits(Block(i));
+    if (code == Block(i).u32ReadCode) {
+      vProcessBlock(i, (U16)param, r);
+      vClearReceived(i, (U16)param);
+    }
+  }
+}
+
+// What follows a sensor request, good or failed.
+void vNextStep(U32 code) {
+  switch (code) {
+    case GW_RSP_WRITE_GPS:
+    case GW_RSP_WRITE_GPS_ALL:
+      vSendStep2();
+      return;
+    case GW_RSP_WRITE_DEPTH:
+      if (Quarter() == 0) {
+        vSendStep3();
+      } else {
+        vSendStep4();
+      }
+      return;
+    case GW_RSP_WRITE_TEMPERATURE:
+      vSendTemperatures(false);
+      return;
+    case GW_RSP_WRITE_AUX_TEMPERATURE:
+      vSendStep4();
+      return;
+    case GW_RSP_READ_GPS:
+    case GW_RSP_READ_GPS_ALL:
+      vReceiveStep2();
+      return;
+    case GW_RSP_READ_DEPTH:
+      vReceiveFrom(1);
+      return;
+    case GW_RSP_READ_TEMPERATURE:
+      vReceiveFrom(2);
+      return;
+    case GW_RSP_READ_AUX_TEMPERATURE:
+      vReceiveStep4();
+      return;
+    default:
+      return;
+  }
+}
+
+int nRegistersOfSensor(U32 code, U32 param) {
+  switch (code) {
+    case GW_RSP_READ_GPS:
+      return GPS_POSITION_REGISTERS;
+    case GW_RSP_READ_GPS_ALL:
+      return GPS_ALL_REGISTERS;
+    default:
+      break;
+  }
+  for (int i = 0; i < 3; ++i) {
+    int start, end;
+    if (code == Block(i).u32ReadCode && bReadRange(i, (U16)param, &start, &end)) return end - start + 1;
+  }
+  return 0;
+}
+
+U32 s_nSensorRetry = 0;
+
+}  // namespace
 
 bool T_GATEWAY_bHandleSensorReply(MSG_SEND_2_ACCESSORY* m) {
-  (void)m;
-  return false;
+  const U32 code = m->private1, param = m->private2;
+  const bool sensor = (code >= GW_RSP_WRITE_GPS && code <= GW_RSP_WRITE_AUX_TEMPERATURE) ||
+                      (code >= GW_RSP_READ_GPS && code <= GW_RSP_READ_AUX_TEMPERATURE);
+  if (!sensor) return false;
+  s_bSensorReplyTaken = false;
+  // TRUE without the reply taken: sent again, its reply goes on.
+  if (T_GATEWAY_bHandleResponse(m, &s_nSensorRetry, &vRetrySensor, &vSensorSuccess, nullptr,
+                                nRegistersOfSensor(code, param)) &&
+      !s_bSensorReplyTaken)
+    return true;
+  vNextStep(code);
+  return true;
 }
 
-void T_GATEWAY_vHandleSensorKey(const MESSAGE_NEW_DATA* m) { (void)m; }
+void T_GATEWAY_vHandleSensorKey(const MESSAGE_NEW_DATA* m) {
+  const bool b = m->bValid && m->dbValue.u32Val != 0;
+  auto echoOr = [&](U16 u16Echo, U16* pu16Attn, U16 u16Bit, bool bSend) {
+    if (s_U16DatabaseFlags & u16Echo) {
+      s_U16DatabaseFlags &= (U16)~u16Echo;
+    } else if (bSend) {
+      *pu16Attn |= u16Bit;
+    }
+  };
+  switch (m->FourCharId) {
+    case FCID("GPSE"):
+      vSetHostBits(GW_HOST_EXTERNAL_GPS, b);
+      s_u32GPS_Sources = b ? (s_u32GPS_Sources | (1u << ID_EXTERNAL_GPS)) : (s_u32GPS_Sources & ~(1u << ID_EXTERNAL_GPS));
+      T_GATEWAY_vChooseGPSSource(false);
+      break;
+    case FCID("GPSI"):
+      vSetHostBits(GW_HOST_INTERNAL_GPS, b);
+      s_u32GPS_Sources = b ? (s_u32GPS_Sources | (1u << ID_INTERNAL_GPS)) : (s_u32GPS_Sources & ~(1u << ID_INTERNAL_GPS));
+      T_GATEWAY_vChooseGPSSource(false);
+      break;
+    case FCID("SGPP"):
+      T_GATEWAY_vChooseGPSSource(false);
+      break;
+    case FCID("YSDA"): echoOr(0x0100, &s_arRemoteDepthAttn, 0x1000, true); break;
+    case FCID("CRDA"): echoOr(0x0200, &s_arRemoteDepthAttn, 0x2000, true); break;
+    case FCID("SATM"): echoOr(0x1000, &s_arRemoteTempAttn, 0x0100, (s_u16RemoteDataRequest & 0x20) != 0); break;
+    case FCID("SRTM"): echoOr(0x4000, &s_arRemoteTempAttn, 0x0200, true); break;
+    case FCID("SATX"): echoOr(0x2000, &s_arRemoteTempAttn, 0x1000, (s_u16RemoteDataRequest & 0x40) != 0); break;
+    case FCID("SRTX"): echoOr(0x8000, &s_arRemoteTempAttn, 0x2000, true); break;
+    case FCID("SSEN"):
+      s_bLocalDepth = b;
+      s_arDeviceChangeStatus |= GW_HOST_DEPTH;
+      break;
+    case FCID("IDEP"):
+      if (m->bValid) {
+        s_fDepth += m->dbValue.fVal;
+        ++s_nDepthCounter;
+        s_bDepthValid = true;
+      } else {
+        s_bDepthValid = false;
+      }
+      break;
+    case FCID("SRDE"):
+    case FCID("SRTE"):
+    case FCID("SRXE"): {
+      const int block = m->FourCharId == FCID("SRDE") ? 0 : m->FourCharId == FCID("SRTE") ? 1 : 2;
+      const U16 hostBit = block == 0 ? GW_HOST_DEPTH : block == 1 ? GW_HOST_TEMPERATURE : GW_HOST_AUX_TEMPERATURE;
+      bool* enable = block == 0 ? &s_bRemoteDepthEnable : block == 1 ? &s_bRemoteTempEnable : &s_bRemoteAuxTempEnable;
+      *enable = b;
+      if (b && (s_arRemoteHostStatus & hostBit)) {
+        vRemoteSensorFound(block, true);
+        s_u16LocalDataRequest |= Block(block).q;
+      } else if (!b) {
+        vRemoteSensorFound(block, false);
+        s_u16LocalDataRequest &= (U16)~Block(block).q;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
 
-void T_GATEWAY_vHandleDeviceChange(void) { s_arDeviceChangeStatus = 0; }
+void T_GATEWAY_vHandleDeviceChange(void) {
+  struct CHANGE {
+    U16 bit;
+    const bool* pbPresent;
+  };
+  for (const CHANGE& c : {CHANGE{GW_HOST_AUX_TEMPERATURE, &s_bLocalAuxTemperature},
+                          CHANGE{GW_HOST_TEMPERATURE, &s_bLocalTemperature}, CHANGE{GW_HOST_DEPTH, &s_bLocalDepth}}) {
+    if (!(s_arDeviceChangeStatus & c.bit)) continue;
+    s_arDeviceChangeStatus &= (U16)~c.bit;
+    const U16 old = s_arLocalHostStatus;
+    vSetHostBits(c.bit, *c.pbPresent);
+    if (c.bit == GW_HOST_DEPTH && *c.pbPresent) s_arRemoteDepthAttn |= 0x1000;
+    if (s_arLocalHostStatus != old) vWriteHostStatus(GW_RSP_HOST_STATUS);
+  }
+  // The downrigger's and barometer's changes are the relay's.
+  s_arDeviceChangeStatus &= (U16)~(GW_HOST_DOWNRIGGER | GW_HOST_BAROMETER);
+}
 
-void T_GATEWAY_vStartSendSequence(void) { vSendAttnPoll(); }
-void T_GATEWAY_vStartReceiveSequence(void) { vSendAttnPoll(); }
+void T_GATEWAY_vStartSendSequence(void) {
+  if (s_u16RemoteDataRequest & 0x06) {
+    vSendGps();
+  } else {
+    vSendStep2();
+  }
+}
+
+void T_GATEWAY_vStartReceiveSequence(void) {
+  if (ACC_u32Fetch(FCID("CCST"), 0) != STATE_PLAYBACK && (s_u16LocalDataRequest & 0x07)) {
+    vReadGps();
+  } else {
+    vReceiveStep2();
+  }
+}
 
 void T_GATEWAY_vHandleLocalData(const GATEWAY_DATA_MESSAGE* m) {
   if (m->gwdata == nullptr) return;
-  if (m->datatype == GW_DP_Cancel_Depth_Alarm || m->datatype == GW_DP_Cancel_Remote_Depth_Alarm) {
-    log_me("gateway: cancel of the %s depth alarm for the other head (kind %d, data %d)",
-           m->datatype == GW_DP_Cancel_Depth_Alarm ? "local" : "remote", (int)m->datatype, (int)*m->gwdata);
+  const U8 v = *m->gwdata;
+  switch (m->datatype) {
+    case GW_TP_Sensor_OnOffLine:
+      s_bLocalTemperature = v != 0;
+      s_arDeviceChangeStatus |= GW_HOST_TEMPERATURE;
+      return;
+    case GW_TP_Aux_Sensor_OnOffLine:
+      s_bLocalAuxTemperature = v != 0;
+      s_arDeviceChangeStatus |= GW_HOST_AUX_TEMPERATURE;
+      return;
+    case GW_DP_Sensor_OnOffLine:
+      s_bLocalDepth = v != 0;
+      s_arDeviceChangeStatus |= GW_HOST_DEPTH;
+      return;
+    default:
+      break;
+  }
+  if (!s_bUnitFound) return;
+  switch (m->datatype) {
+    case GW_TP_Cancel_Temp_Alarm: s_arRemoteTempAttn |= 0x0400; return;
+    case GW_TP_Cancel_Aux_Temp_Alarm: s_arRemoteTempAttn |= 0x4000; return;
+    case GW_TP_Cancel_Remote_Temp_Alarm: s_arRemoteTempAttn |= 0x0800; return;
+    case GW_TP_Cancel_Remote_Aux_Temp_Alarm: s_arRemoteTempAttn |= 0x8000; return;
+    case GW_DP_Cancel_Depth_Alarm:
+      s_arRemoteDepthAttn |= 0x4000;
+      log_me("gateway: cancel of the local depth alarm for the other head");
+      return;
+    case GW_DP_Cancel_Remote_Depth_Alarm:
+      s_arRemoteDepthAttn |= 0x8000;
+      log_me("gateway: cancel of the remote depth alarm for the other head");
+      return;
+    default:
+      break;
+  }
+  // GPS records: only while the other head is present and from a source it
+  // asked for.
+  if (!(s_arRemoteHostStatus & GW_HOST_PRESENT)) return;
+  const U16 R = s_u16RemoteDataRequest;
+  const bool asked = (m->datasrc == ID_EXTERNAL_GPS && (R & 0x02)) || (m->datasrc == ID_INTERNAL_GPS && (R & 0x04));
+  if (!asked) return;
+  GATEWAY_GPS_POSITION_DATA& p = s_sRemoteGpsPosition;
+  switch (m->datatype) {
+    case GW_GGA_Data: {
+      decltype(GATEWAY_GPS_DATA::GGA_Data) g;
+      memcpy(&g, m->gwdata, sizeof g);
+      p.FixType = g.FixType;
+      p.Latitude = g.Latitude;
+      p.Longitude = g.Longitude;
+      p.HDOP = g.HDOP;
+      p.EPE = g.PositionError;
+      p.Altitude = g.Altitude;
+      p.NumberSatellites = g.NumberSatellites;
+      p.AgeDifferential = g.AgeDifferential;
+      p.ReferenceStation = g.ReferenceStation;
+      break;
+    }
+    case GW_GSA_Data: {
+      decltype(GATEWAY_GPS_DATA::GSA_Data) g;
+      memcpy(&g, m->gwdata, sizeof g);
+      p.GpsMode = g.SolutionMode;
+      break;
+    }
+    case GW_GSV_Data:
+      if (R & 0x08) {
+        decltype(GATEWAY_GPS_DATA::GSV_Data) g;
+        memcpy(&g, m->gwdata, sizeof g);
+        memcpy(s_au32SatelliteInfo, g.SatelliteInfo, sizeof s_au32SatelliteInfo);
+      }
+      break;
+    case GW_RMC_Data: {
+      decltype(GATEWAY_GPS_DATA::RMC_Data) g;
+      memcpy(&g, m->gwdata, sizeof g);
+      p.Time = g.Time;
+      p.Latitude = g.Latitude;
+      p.Longitude = g.Longitude;
+      p.SpeedOvrGnd = g.SpeedOvrGnd;
+      p.CourseOvrGnd = g.CourseOvrGnd;
+      break;
+    }
+    default:
+      break;
   }
 }
 

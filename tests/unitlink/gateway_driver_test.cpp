@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,16 @@
 #include "source/accessory/t_downrigger.h"
 #include "source/base/cmd_id.h"
 #include "source/core/core_upcalls.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
+#include "source/serial/t_nmea.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/startup/t_alarm.h"
 #include "source/startup/t_gateway.h"
 #include "source/ui/ui_install.h"
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_sensors.h"
+#include "source/unitlink/t_gateway_state.h"
 #include "tests/support/acc_mail.h"
 #include "tests/support/db_test_env.h"
 
@@ -147,6 +152,7 @@ int Restarts() {
 class GatewayDriver : public ::testing::Test {
  protected:
   void SetUp() override {
+    TEST_vDrainAccessoryMail(M_GATEWAY);  // notices of the case before
     TEST_vRouteAccessoryMail(LINK_STANDIN, ALARM_STANDIN);
     (void)H_DATABASE_bUpdateValueU32(FCID("SENU"), 0x12345, P_NORMAL);
     (void)H_DATABASE_bUpdateValueU32(FCID("SMDL"), 0, P_NORMAL);
@@ -170,8 +176,36 @@ class GatewayDriver : public ::testing::Test {
     T_GATEWAY_vHandleTimer();
     return Serve(link);
   }
+  // The key notices the driver's own watches posted, handed to it in order
+  // as its task would.
+  void Notices() {
+    while (void* p = L_MBOX_Receive(M_GATEWAY)) T_GATEWAY_vHandleMessage(p);
+  }
+  // One tick and everything it leads to.
+  std::vector<std::string> Tick() {
+    T_GATEWAY_vHandleTimer();
+    return Serve(link);
+  }
   LINK link;
 };
+
+void PutFloat(std::vector<U16>& r, int i, float f) {
+  U32 bits;
+  memcpy(&bits, &f, sizeof bits);
+  r[i] = (U16)(bits >> 16);
+  r[i + 1] = (U16)bits;
+}
+float GetFloat(const std::vector<U16>& r, int i) {
+  const U32 bits = (U32)r[i] << 16 | r[i + 1];
+  float f;
+  memcpy(&f, &bits, sizeof f);
+  return f;
+}
+float KeyFloat(FOURCHARID key) {
+  F32 f = -1.0f;
+  (void)H_DATABASE_bFetchFloat(key, &f);
+  return f;
+}
 
 // ------------------------------------------------------------ versions
 TEST_F(GatewayDriver, VersionDecidesDrivenReprogrammedOrRefused) {
@@ -381,6 +415,168 @@ TEST_F(GatewayDriver, FeedersDataIsTakenWithOrWithoutALink) {
   Data(GW_ND_Erase_Conjunx, 0);
   EXPECT_EQ(Serve(link), std::vector<std::string>{"W 47 32768"});
   EXPECT_EQ(Restarts(), 1);
+}
+
+// ------------------------------------------------------------ remote sensors
+// The data request's GPS bits follow the sources present and the user's
+// choice; written to register 66 when they change.
+TEST_F(GatewayDriver, GpsChoiceTakesTheChosenOrTheLowestSourcePresent) {
+  struct CASE {
+    const char* name;
+    bool localExternal;
+    U16 otherHost;  // the other head's GPS bits
+    U32 sgpp;
+    U16 bits;
+  } cases[] = {
+      {"auto, only the other head's external", false, GW_HOST_EXTERNAL_GPS, ID_AUTO_SELECT, 0x02},
+      {"auto, both of the other head's", false, GW_HOST_EXTERNAL_GPS | GW_HOST_INTERNAL_GPS, ID_AUTO_SELECT, 0x02},
+      {"auto, the other head's internal", false, GW_HOST_INTERNAL_GPS, ID_AUTO_SELECT, 0x04},
+      {"auto, this unit's own first", true, GW_HOST_EXTERNAL_GPS, ID_AUTO_SELECT, 0x00},
+      {"chosen internal though absent", false, GW_HOST_EXTERNAL_GPS, ID_REMOTE_INTERNAL_GPS, 0x04},
+      {"chosen this unit's own", false, GW_HOST_EXTERNAL_GPS, ID_EXTERNAL_GPS, 0x00},
+      {"none present", false, 0, ID_AUTO_SELECT, 0x00},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link = LINK();
+    SetUp();
+    (void)H_DATABASE_bUpdateValueU32(FCID("SGPP"), c.sgpp, P_NORMAL);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("GPSE"), c.localExternal ? TRUE : FALSE, P_NORMAL);
+    link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | c.otherHost);
+    link.other[43] = 0x0003;
+    Start();
+    EXPECT_EQ(gateway::s_u16LocalDataRequest & 0x07, c.bits);
+    EXPECT_EQ(link.own[66] & 0x07, c.bits);
+    TearDown();
+  }
+}
+
+// The depth sent is the average of the updates between ticks; the other
+// head's request for depth sends the alarm setting with the first value.
+TEST_F(GatewayDriver, DepthBlockCarriesTheAverageAndTheSettingOnce) {
+  (void)H_DATABASE_bUpdateValueFloat(FCID("IDEP"), 4.0f, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueFloat(FCID("YSDA"), 2.5f, P_NORMAL);
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
+  link.other[43] = 0x0003;
+  link.other[66] = 0x10;  // the other head wants depth
+  Start();
+  (void)H_DATABASE_bUpdateValueFloat(FCID("IDEP"), 6.0f, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueFloat(FCID("IDEP"), 8.0f, P_NORMAL);
+  Notices();
+  // Tick 1 (odd): nothing of depth goes; tick 2: the setting and the value.
+  EXPECT_EQ(Tick(), std::vector<std::string>{"R 4 1"});
+  const auto second = Tick();
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second[0].substr(0, 6), "W 801 ");
+  EXPECT_FLOAT_EQ(GetFloat(link.own, 801), 2.5f);
+  EXPECT_FLOAT_EQ(GetFloat(link.own, 803), 6.0f);  // (4 + 6 + 8) / 3
+  // Tick 4: the value alone.
+  Tick();
+  const auto fourth = Tick();
+  ASSERT_FALSE(fourth.empty());
+  EXPECT_EQ(fourth[0], "W 803 " + std::to_string(link.own[803]) + "," + std::to_string(link.own[804]));
+}
+
+// Settings and cancels from the other head: taken into this head's keys
+// without coming back; equal values leave no echo bit behind, and bits that
+// arrive while a read is under way stay for the next read.
+TEST_F(GatewayDriver, SettingsFromTheOtherHeadDoNotComeBack) {
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("SRDE"), TRUE, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueFloat(FCID("CRDA"), 1.0f, P_NORMAL);
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | GW_HOST_DEPTH);
+  link.other[43] = 0x0003;
+  link.other[66] = 0x10;
+  Start();
+  ASSERT_EQ(gateway::s_u16LocalDataRequest & 0x10, 0x10);
+  Notices();
+  Tick();
+  Tick();  // this head's own depth setting went with the first value
+  Notices();
+  const float settings[] = {3.0f, 3.0f};
+  for (float f : settings) {
+    // The other head's setting on this head's depth (its B+5).
+    PutFloat(link.other, 805, f);
+    link.other[72] = 0x20;
+    Attention(0x0001 | 0x0008);
+    EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0x20, 0x20);
+    if (gateway::s_u32TimerCtr % 2 == 1) Tick();  // reads go on odd ticks
+    EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0x20, 0x20);
+    const auto odd = Tick();
+    ASSERT_FALSE(odd.empty());
+    EXPECT_NE(std::find(odd.begin(), odd.end(), "R 803 4"), odd.end());
+    EXPECT_FLOAT_EQ(KeyFloat(FCID("CRDA")), f);
+    EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0x20, 0);
+    Notices();
+    EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0x2000, 0) << "the received setting is sent back";
+    Tick();
+  }
+  EXPECT_EQ(gateway::s_U16DatabaseFlags & 0x0200, 0) << "an echo bit stays after an equal value";
+  // The user's own change is sent.
+  (void)H_DATABASE_bUpdateValueFloat(FCID("CRDA"), 7.0f, P_NORMAL);
+  Notices();
+  EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0x2000, 0x2000);
+
+  // A cancel that arrives while a read of a setting is under way stays.
+  if (gateway::s_u32TimerCtr % 2 == 1) Tick();
+  link.other[72] = 0x01;
+  gateway::T_GATEWAY_vProcessSensorAttention(0, 0, 0, 0x01);
+  T_GATEWAY_vHandleTimer();  // odd tick: the depth read goes out
+  REQUEST r;
+  bool sawRead = false;
+  while (Next(&r)) {
+    if (r.what.rfind("R 80", 0) == 0 && !sawRead) {
+      sawRead = true;
+      gateway::T_GATEWAY_vProcessSensorAttention(0, 0, 0, 0x40);
+    }
+    for (size_t i = 0; i < r.values.size(); ++i) link.Write(r.start + i, r.values[i]);
+    Reply(r, link);
+  }
+  EXPECT_TRUE(sawRead);
+  EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0x63, 0x40);
+}
+
+// A cancel on this head goes to the other head's block; a cancel read from
+// it cancels this head's alarm.
+TEST_F(GatewayDriver, CancelsTravelBothWays) {
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
+  link.other[43] = 0x0003;
+  link.other[66] = 0x10;
+  Start();
+  Tick();
+  Tick();
+  Data(GW_DP_Cancel_Depth_Alarm, 1);
+  EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0x4000, 0x4000);
+  Tick();
+  const auto even = Tick();
+  ASSERT_FALSE(even.empty());
+  EXPECT_EQ(even[0].substr(0, 6), "W 800 ");
+  EXPECT_EQ(link.own[800], 2);
+  EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0xF000, 0);
+}
+
+// The other head's GPS block becomes this head's GPS keys at the source's
+// priority; a course of exactly 0.0001 sets no heading.
+TEST_F(GatewayDriver, ReceivedGpsBlockBecomesTheGpsKeys) {
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | GW_HOST_EXTERNAL_GPS);
+  link.other[43] = 0x0003;
+  Start();
+  ASSERT_EQ(gateway::s_u16LocalDataRequest & 0x07, 0x02);
+  link.other[816] = 0x5F00;
+  link.other[818] = 3;
+  PutFloat(link.other, 820, 45.5f);
+  PutFloat(link.other, 822, -93.25f);
+  PutFloat(link.other, 824, 1.5f);
+  PutFloat(link.other, 830, 10.0f);  // knots
+  PutFloat(link.other, 832, 0.0001f);
+  link.other[834] = 7;
+  const auto requests = Tick();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0], "R 816 22");
+  EXPECT_EQ(Key(FCID("CGPS")), (U32)ID_REMOTE_EXTERNAL_GPS);
+  EXPECT_EQ(Key(FCID("IPFI")), 3u);
+  EXPECT_EQ(Key(FCID("ISAN")), 7u);
+  EXPECT_FLOAT_EQ(KeyFloat(FCID("IHDP")), 1.5f);
+  EXPECT_NEAR(KeyFloat(FCID("ISOG")), (float)dConvertToInternal(10.0, D_SPEED, U_KNOTS), 1e-4);
 }
 
 }  // namespace
