@@ -72,7 +72,9 @@ data request); for the data areas it also sets 0x0001 in the matching
 attention register and 0x0001 with its group bit in 4: GPS 816-861 (67,
 0x0008), barometer 320-357 (68, 0x0010), downrigger 562-720 (69, 0x0020),
 navigation data 48 and 1000 on (70, 0x0040), temperatures 880-903 (71,
-0x0100), depth 800-807 (72, 0x0400). Each head's word starts at 0x8001
+0x0100), depth 800-807 (72, 0x0400); in 71 and 72 the bits are those of
+the sensor block's registers written (cancel, setting, setting on the other
+head's value, its cancel), none for a value alone. Each head's word starts at 0x8001
 (power-up), as after a reset (7 = 0xA5) or a clear-all (47 = 0x8000) by
 that head. The accessory takes a download like a little-endian
 programmable unit; the reset after it runs the image's version (its first
@@ -365,6 +367,25 @@ LINK_AREAS = (  # first, last, attention register, group bit
 )
 
 
+# The sensor blocks' bits in 71 and 72 by the registers written: the own
+# alarm's cancel (B), its setting (B+1, B+2), the setting on the other head's
+# value (B+5, B+6) and that alarm's cancel (B+7); the value (B+3, B+4)
+# raises none.
+SENSOR_BLOCK_BITS = (  # base, cancel, setting, remote setting, remote cancel
+    (800, 0x02, 0x01, 0x20, 0x40),
+    (880, 0x04, 0x01, 0x40, 0x10),
+    (896, 0x08, 0x02, 0x80, 0x20),
+)
+
+
+def sensor_bits(start, count):
+    bits = 0
+    for base, q1, r1, r2, q2 in SENSOR_BLOCK_BITS:
+        for r in range(start, start + count):
+            bits |= {0: q1, 1: r1, 2: r1, 5: r2, 6: r2, 7: q2}.get(r - base, 0) if base <= r < base + 8 else 0
+    return bits
+
+
 class Link:
     """The unit-link accessory shared by two heads (0 is A, 1 is B)."""
 
@@ -415,7 +436,9 @@ class Link:
         for first, last, reg, bit in LINK_AREAS:
             if start <= last and start + count - 1 >= first:
                 self.attention[other] |= 0x0001 | bit
-                if reg is not None:
+                if reg in (71, 72):
+                    self.copies[head][reg] |= sensor_bits(start, count)
+                elif reg is not None:
                     self.copies[head][reg] |= 0x0001
 
     def write(self, head, start, values, log):

@@ -1,6 +1,7 @@
 // Fuzzer of the unit-link driver's readers of outside data: an accessory
 // reply of any length and content for the start-up status, the attention
-// poll, the secondary-attention block and the other head's identification,
+// poll, the secondary-attention block, the other head's identification, its
+// GPS block and its sensor blocks (the second byte their receive bits),
 // handed to the driver as the accessory-bus link returns it while the link
 // is driven. Nothing is read outside the reply and every request the
 // driver makes of it is taken and freed.
@@ -50,12 +51,16 @@ void Found(void) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool s_bReady = Start();
   (void)s_bReady;
-  if (size < 2) return 0;
+  if (size < 3) return 0;
   static const U32 s_aCodes[] = {GW_RSP_STARTUP_STATUS, GW_RSP_ATTENTION_POLL, GW_RSP_SECONDARY_ATTENTION,
-                                 GW_RSP_REMOTE_IDENTIFICATION, GW_RSP_REMOTE_STATUS};
+                                 GW_RSP_REMOTE_IDENTIFICATION, GW_RSP_REMOTE_STATUS, GW_RSP_READ_GPS,
+                                 GW_RSP_READ_GPS_ALL, GW_RSP_READ_DEPTH, GW_RSP_READ_TEMPERATURE,
+                                 GW_RSP_READ_AUX_TEMPERATURE};
   const U32 code = s_aCodes[data[0] % (sizeof s_aCodes / sizeof s_aCodes[0])];
-  data += 1;
-  size -= 1;
+  const U32 bits = data[1];
+  data += 2;
+  size -= 2;
+  if (size == 0) return 0;
   Found();
   auto* m = static_cast<MSG_SEND_2_ACCESSORY*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SEND_2_ACCESSORY)));
   m->header.Cmd = CMD_ID_SEND_2_ACCESSORY;
@@ -67,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // own errors instead.
   m->error = size > 2 && m->pu8Receive[2] == 6 ? ERROR_TIMEOUT : ERROR_NO_ERROR;
   m->private1 = code;
+  m->private2 = bits;
   T_GATEWAY_vHandleMessage(m);
   DrainAll();
   return 0;
