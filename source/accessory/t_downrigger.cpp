@@ -98,9 +98,7 @@ TIMER_INFO* s_pclkblk = nullptr;
 U32 s_u32TimerPeriod = 0;
 U8 u8TimerCtr = 0;
 U8 u8DepthTimeout = 0;
-F32 s_fDepth = 0.0f;
-U32 s_nDepthCounter = 0;
-bool s_bDepthValid = false;
+ACC_DEPTH_AVERAGE s_depth;
 F32 db_fDownriggerAlarm = 0.0f;
 bool s_bAlarmActive = false;
 U64 s_tTimeAlarmTriggered = 0;
@@ -129,17 +127,7 @@ void vStartTimer(U32 u32PeriodMs) {
 F32 fFeetFromInternal(F32 fDepth) { return (F32)dConvertFromInternal(fDepth, D_DEPTH, U_FEET); }
 
 void vTakeDepth(void) {
-  F32 depth = 0.0f;
-  BOOLEAN valid = FALSE;
-  if (H_DATABASE_bFetchFloat(FCID("IDEP"), &depth, &valid) && valid) {
-    s_fDepth = depth;
-    s_nDepthCounter = 1;
-    s_bDepthValid = true;
-  } else {
-    s_fDepth = 0.0f;
-    s_nDepthCounter = 0;
-    s_bDepthValid = false;
-  }
+  s_depth.vStart();
   (void)H_DATABASE_bRegisterForDataWithConditions(FCID("IDEP"), M_DOWNRIGGER, FALSE, TRUE, TRUE);
 }
 
@@ -228,7 +216,7 @@ void vUnitFound(bool bOn) {
       s_bSimulationStarted = false;
       T_DOWNRIGGER_vSetDefaults(s_bPOS_mode ? TRUE : FALSE);
       T_DOWNRIGGER_vSetupMenus();
-      if (s_bDepthValid) vRegisterZoneSlider();
+      if (s_depth.bValid) vRegisterZoneSlider();
       db_fDownriggerAlarm = ACC_fFetch(FCID("SDDA"), 0.0f);
     }
   } else {
@@ -321,7 +309,7 @@ void vStartSimulation(void) {
   db_fDownriggerAlarm = ACC_fFetch(FCID("SDDA"), 0.0f);
   T_DOWNRIGGER_vSetupMenus();
   T_DOWNRIGGER_vSetupAccessoryMenu(TRUE);
-  if (s_bDepthValid) vRegisterZoneSlider();
+  if (s_depth.bValid) vRegisterZoneSlider();
   vStartTimer(SIMULATION_PERIOD_MS);
   log_me("DOWNRIGGER: point-of-sale simulation of %u downriggers", (unsigned)DR_MAX_DOWNRIGGERS);
 }
@@ -530,13 +518,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
       s_bGwReady = m->dbValue.u32Val != 0;
       break;
     case FCID("IDEP"):
-      if (m->bValid) {
-        s_fDepth += m->dbValue.fVal;
-        ++s_nDepthCounter;
-        s_bDepthValid = true;
-      } else {
-        s_bDepthValid = false;
-      }
+      s_depth.vUpdate(m->bValid != FALSE, m->dbValue.fVal);
       break;
     case FCID("CCST"):
       s_bPOS_mode = m->dbValue.u32Val == (U32)STATE_POINT_OF_SALE;
@@ -807,10 +789,8 @@ void T_DOWNRIGGER_vHandleTimer(void) {
     return;
   }
   const bool simulated = s_bSimulationStarted;
-  if (s_bDepthValid && s_nDepthCounter != 0) {
-    const F32 mean = s_fDepth / (F32)s_nDepthCounter;
-    s_fDepth = mean;
-    s_nDepthCounter = 1;
+  F32 mean = 0.0f;
+  if (s_depth.bTakeMean(&mean)) {
     u8DepthTimeout = 0;
     const F32 ftx4 = fFeetFromInternal(mean) * 4.0f;
     s_u16DrAvgDepth = (U16)(ftx4 > 0.0f && ftx4 < 65536.0f ? (U32)ftx4 : 0);
@@ -835,7 +815,7 @@ void T_DOWNRIGGER_vHandleTimer(void) {
   }
   ++u8TimerCtr;
   if (simulated) vSimulationStep();
-  if (s_bDepthValid) vZoneAlarm();
+  if (s_depth.bValid) vZoneAlarm();
   if (s_nActiveSequence != 0 || T_GATEWAY_NAV_bIsSyncInProgress()) return;
   if (s_u8NumDownRiggers == 0) {
     if (u8TimerCtr > UNIT_COUNT_TICKS) {
@@ -926,9 +906,7 @@ void T_DOWNRIGGER_vResetState(void) {
   s_bAlarmCleared = false;
   s_bStartPoll = false;
   u8TimerCtr = u8DepthTimeout = 0;
-  s_fDepth = 0.0f;
-  s_nDepthCounter = 0;
-  s_bDepthValid = false;
+  s_depth = ACC_DEPTH_AVERAGE();
   db_fDownriggerAlarm = 0.0f;
   s_bAlarmActive = false;
   s_tTimeAlarmTriggered = 0;

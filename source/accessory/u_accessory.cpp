@@ -134,6 +134,29 @@ void U_ACCESSORY_vFreeReply(MSG_SEND_2_ACCESSORY* pMsg) {
   H_MEMORY_vFree(pMsg);
 }
 
+void ACC_DEPTH_AVERAGE::vStart(void) {
+  F32 depth = 0.0f;
+  BOOLEAN valid = FALSE;
+  bValid = H_DATABASE_bFetchFloat(FCID("IDEP"), &depth, &valid) && valid;
+  fSum = bValid ? depth : 0.0f;
+  u32Count = bValid ? 1 : 0;
+}
+
+void ACC_DEPTH_AVERAGE::vUpdate(bool bValidDepth, F32 fDepth) {
+  bValid = bValidDepth;
+  if (!bValidDepth) return;
+  fSum += fDepth;
+  ++u32Count;
+}
+
+bool ACC_DEPTH_AVERAGE::bTakeMean(F32* pfMean) {
+  if (!bValid || u32Count == 0) return false;
+  fSum /= (F32)u32Count;
+  u32Count = 1;
+  *pfMean = fSum;
+  return true;
+}
+
 BOOLEAN U_ACCESSORY_bException(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Code) {
   return pMsg->error == ERROR_NO_ERROR && pMsg->pu8Receive != nullptr && pMsg->u32RxCount >= 3 &&
                  (pMsg->pu8Receive[1] & 0x80) != 0 && pMsg->pu8Receive[2] == u8Code

@@ -62,6 +62,20 @@ BOOLEAN U_ACCESSORY_bTransmitGood(const MSG_SEND_2_ACCESSORY* pMsg);
 // transmit buffer may be the receive buffer).
 void U_ACCESSORY_vFreeReply(MSG_SEND_2_ACCESSORY* pMsg);
 
+// A depth averaged between ticks (key IDEP): valid updates are summed, an
+// invalid one marks the depth not valid; each tick takes the mean, which
+// starts the next sum as one sample.
+struct ACC_DEPTH_AVERAGE {
+  F32 fSum = 0.0f;
+  U32 u32Count = 0;
+  bool bValid = false;
+  // Starts from the key's value: one sample when it is valid, else none.
+  void vStart(void);
+  void vUpdate(bool bValidDepth, F32 fDepth);
+  // On a tick: TRUE with the mean while the depth is valid.
+  bool bTakeMean(F32* pfMean);
+};
+
 // The accessory drivers' reply rule. TRUE when the accessory answered the
 // request with exception u8Code (function code with bit 7, the code next).
 BOOLEAN U_ACCESSORY_bException(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Code);

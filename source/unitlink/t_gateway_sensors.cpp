@@ -54,9 +54,8 @@ bool s_bLocalTemperature = false, s_bLocalAuxTemperature = false, s_bLocalDepth 
 bool s_bRemoteTempEnable = false, s_bRemoteAuxTempEnable = false, s_bRemoteDepthEnable = false;
 GATEWAY_GPS_POSITION_DATA s_sRemoteGpsPosition;
 U32 s_au32SatelliteInfo[12];
-float s_fDepth = 0.0f, s_fAvgDepth = 0.0f;
-int s_nDepthCounter = 0;
-bool s_bDepthValid = false;
+ACC_DEPTH_AVERAGE s_depth;
+float s_fAvgDepth = 0.0f;
 
 bool bFetchFloat(FOURCHARID key, F32* pf) {
   BOOLEAN valid = FALSE;
@@ -387,9 +386,8 @@ void T_GATEWAY_vInitSensors(void) {
   s_bRemoteTempEnable = s_bRemoteAuxTempEnable = s_bRemoteDepthEnable = false;
   memset(&s_sRemoteGpsPosition, 0, sizeof s_sRemoteGpsPosition);
   memset(s_au32SatelliteInfo, 0, sizeof s_au32SatelliteInfo);
-  s_fDepth = s_fAvgDepth = 0.0f;
-  s_nDepthCounter = 0;
-  s_bDepthValid = false;
+  s_depth = ACC_DEPTH_AVERAGE();
+  s_fAvgDepth = 0.0f;
 }
 
 void T_GATEWAY_vChooseGPSSource(bool bSendRequest) {
@@ -484,19 +482,9 @@ void T_GATEWAY_vRemoteSensorsChanged(U16 u16Old, U16 u16New) {
   }
 }
 
-void T_GATEWAY_vInitDepthAverage(void) {
-  F32 depth = 0.0f;
-  s_bDepthValid = bFetchFloat(FCID("IDEP"), &depth);
-  s_fDepth = s_bDepthValid ? depth : 0.0f;
-  s_nDepthCounter = s_bDepthValid ? 1 : 0;
-}
+void T_GATEWAY_vInitDepthAverage(void) { s_depth.vStart(); }
 
-void T_GATEWAY_vUpdateDepthAverage(void) {
-  if (!s_bDepthValid || s_nDepthCounter <= 0) return;
-  s_fAvgDepth = s_fDepth / (float)s_nDepthCounter;
-  s_fDepth = s_fAvgDepth;
-  s_nDepthCounter = 1;
-}
+void T_GATEWAY_vUpdateDepthAverage(void) { (void)s_depth.bTakeMean(&s_fAvgDepth); }
 
 F32 T_GATEWAY_fAverageDepth(void) { return s_fAvgDepth; }
 
@@ -668,13 +656,7 @@ void T_GATEWAY_vHandleSensorKey(const MESSAGE_NEW_DATA* m) {
       s_arDeviceChangeStatus |= GW_HOST_DEPTH;
       break;
     case FCID("IDEP"):
-      if (m->bValid) {
-        s_fDepth += m->dbValue.fVal;
-        ++s_nDepthCounter;
-        s_bDepthValid = true;
-      } else {
-        s_bDepthValid = false;
-      }
+      s_depth.vUpdate(m->bValid != FALSE, m->dbValue.fVal);
       break;
     case FCID("SRDE"):
     case FCID("SRTE"):
