@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "source/lsvc/lsvc.h"
+#include "source/unitlink/t_gateway.h"
+#include "source/unitlink/u_gateway_nav.h"
 #include "source/startup/t_alarm.h"
 
 namespace {
@@ -38,3 +40,5 @@ void T_GATEWAY_NAV_vSetGatewayAlarm(const char* pcText) {
 void T_GATEWAY_NAV_vPostAttention(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes) {
   U_GATEWAY_vPostDataTo(M_GATEWAY_NAV, id, pu8Body, u32Bytes);
 }
+
+BOOLEAN T_GATEWAY_NAV_bGatewayFound(void) { return T_GATEWAY_bUnitFound(); }

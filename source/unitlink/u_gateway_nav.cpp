@@ -14,7 +14,6 @@ unsigned nChanged(U32 u32Size, const U8* pu8List) {
 
 }  // namespace
 
-L_UPCALL_DEFINE(BOOLEAN, T_GATEWAY_NAV_bGatewayFound, (void), ()) { return FALSE; }
 L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vSetGatewayFeedbackMsg, (const char* pcMessage), (pcMessage)) {
   log_me("UNITLINK: feedback \"%s\"", pcMessage != nullptr ? pcMessage : "");
 }

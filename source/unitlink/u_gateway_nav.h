@@ -2,8 +2,9 @@
 // feedback to the user and the bulk shares the share dialogs and the
 // waypoint manager start.
 //
-// Until the link's own sharing is here, each does the least its callers
-// need: the text traced, the change list freed. A test installs its own
+// Whether the link is found is the driver's answer; until the link's own
+// sharing is here, the others do the least their callers need: the text
+// traced, the change list freed. A test installs its own
 // function in place of any of them (<name>_Install, null puts the least
 // back).
 #pragma once
@@ -12,9 +13,9 @@
 #include "source/base/types.h"
 #include "source/lsvc/l_upcall.h"
 
-// TRUE once the unit-link accessory was found on the accessory bus.
-// Least: no link, FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_GATEWAY_NAV_bGatewayFound, (void))
+// TRUE while the unit-link accessory is found and driven (the driver's
+// flag, t_gateway_nav.cpp).
+BOOLEAN T_GATEWAY_NAV_bGatewayFound(void);
 // T_GATEWAY_NAV_bIsSyncInProgress: declared with the accessory tasks, its
 // lowest caller (source/accessory/accessory_upcalls.h).
 // Tells the user why a sharing change was refused.

@@ -17,6 +17,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/startup/t_gateway.h"
 #include "source/unitlink/u_conjunx.h"
+#include "source/unitlink/t_gateway_state.h"
 #include "source/unitlink/u_gateway_nav.h"
 #include "source/unitlink/unitlink_install.h"
 #include "tests/lsvc/run_as_task.h"
@@ -160,7 +161,7 @@ class Conjunx : public EmptyStore {
     T_NAV_TWR_vStatisticWaypointStore(TRUE);
     L_MUTEX_Unlock(RES_NAV_DATA);
     T_GATEWAY_NAV_bIsParticipating_Install(&Yes);
-    T_GATEWAY_NAV_bGatewayFound_Install(&Yes);
+    gateway::s_bUnitFound = true;  // the link driven
     U_CONJUNX_bEnableSingleSend(TRUE);
     recorder_.Start();
     recorder_.Drain();
@@ -169,7 +170,7 @@ class Conjunx : public EmptyStore {
     recorder_.Stop();
     EXPECT_FALSE(recorder_.Stuck()) << "a sender waited for the sharing task while holding the navigation data";
     T_GATEWAY_NAV_bIsParticipating_Install(nullptr);
-    T_GATEWAY_NAV_bGatewayFound_Install(nullptr);
+    gateway::s_bUnitFound = false;
     U_CONJUNX_bEnableSingleSend(TRUE);
   }
   // A waypoint added through the store (which tells the sharing task under
@@ -326,7 +327,7 @@ TEST_F(Conjunx, TravelledRouteAndCommandsWithSingleSendsOff) {
 
 TEST_F(Conjunx, NothingButTheStorageRequestWithoutALink) {
   T_GATEWAY_NAV_bIsParticipating_Install(nullptr);
-  T_GATEWAY_NAV_bGatewayFound_Install(nullptr);
+  gateway::s_bUnitFound = false;
   (void)Add(Waypoint(WP_STATUS_PERMANENT, false, "OFFLINE"));
   U_CONJUNX_u16SendStopNavigation();
   EXPECT_EQ(U_CONJUNX_u16SendDeleteSharedNavData(), 0);
