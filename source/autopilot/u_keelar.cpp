@@ -18,9 +18,20 @@ namespace {
 
 constexpr PRIORITY REQUEST_PRIORITY = 3;
 
-// Posts a request; its data block (H_MEMORY) passes to the link task, and
-// is freed here when the request cannot be posted.
-void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0, void* pData = nullptr) {
+// Releases a request's data block: the lists of an export or a multiple
+// delete with their record, any other block alone.
+void vReleaseBlock(U32 u32Cmd, void* pData) {
+  if (pData == nullptr) return;
+  if (u32Cmd == KL_CMD_PRESET_DATA || u32Cmd == KL_CMD_DELETE_DATA) {
+    KEELAR_vFreeMultiPointData(static_cast<KL_MULTIPOINT_DATA*>(pData));
+  } else {
+    H_MEMORY_vFree(pData);
+  }
+}
+
+// Posts a request; its data block passes to the link task, and is released
+// here when the request cannot be posted.
+void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0, void* pData = nullptr, U32 u32Sub = 0) {
   auto* m = static_cast<KEELAR_DATA_MSG*>(H_MEMORY_pvMalloc(sizeof(KEELAR_DATA_MSG)));
   if (m != nullptr) {
     memset(m, 0, sizeof *m);
@@ -28,11 +39,12 @@ void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0, void* pData = nullptr)
     m->eKeelarCmd = u32Cmd;
     m->u32ItemIndex = u32Item;
     m->u32flags = u32Flags;
+    m->u32SubIndex = u32Sub;
     m->pMsgData = pData;
     if (L_MBOX_Send(M_KEELAR, m, REQUEST_PRIORITY, 0) == lsSUCCESS) return;
     H_MEMORY_vFree(m);
   }
-  if (pData != nullptr) H_MEMORY_vFree(pData);
+  vReleaseBlock(u32Cmd, pData);
 }
 
 // Posts a request with a copy of an item, which the link task takes over.
@@ -49,29 +61,14 @@ void vPostCopy(U32 u32Cmd, const ITEM* pItem) {
 // the recording request need navigation to be allowed.
 // The data block of a request that is not carried out.
 void vReleaseData(KEELAR_DATA_MSG* m) {
-  if (m->pMsgData == nullptr) return;
-  if (m->eKeelarCmd == KL_CMD_PRESET_DATA || m->eKeelarCmd == KL_CMD_DELETE_DATA) {
-    KEELAR_vFreeMultiPointData(static_cast<KL_MULTIPOINT_DATA*>(m->pMsgData));
-  } else {
-    H_MEMORY_vFree(m->pMsgData);
-  }
+  vReleaseBlock(m->eKeelarCmd, m->pMsgData);
   m->pMsgData = nullptr;
 }
 
 // Posts a request with lists that pass to the link task.
 void vPostLists(U32 u32Cmd, U16 nWaypoints, U16* pWaypoints, U16 nSternixs, U16* pSternixs) {
   KL_MULTIPOINT_DATA* d = KEELAR_pNewMultiPointData(nWaypoints, pWaypoints, nSternixs, pSternixs);
-  if (d == nullptr) return;
-  auto* m = static_cast<KEELAR_DATA_MSG*>(H_MEMORY_pvMalloc(sizeof(KEELAR_DATA_MSG)));
-  if (m != nullptr) {
-    memset(m, 0, sizeof *m);
-    m->msg.Cmd = CMD_ID_KEELAR;
-    m->eKeelarCmd = u32Cmd;
-    m->pMsgData = d;
-    if (L_MBOX_Send(M_KEELAR, m, REQUEST_PRIORITY, 0) == lsSUCCESS) return;
-    H_MEMORY_vFree(m);
-  }
-  KEELAR_vFreeMultiPointData(d);
+  if (d != nullptr) vPost(u32Cmd, 0, 0, d);
 }
 
 // Posts a contour request with its point-list block.
@@ -205,15 +202,7 @@ void KEELAR_vDeleteWaypoint(const WAYPOINT* pWaypoint) { vPostCopy(KL_CMD_DELETE
 void KEELAR_vUpdateContourStr(const char* pcName) { T_KEELAR_vSetActiveStr(pcName); }
 void KEELAR_vFollowRoute(U32 u32Index, BOOLEAN bToStart) { vPost(KL_CMD_GOTO_ROUTE, u32Index, bToStart ? 1 : 0); }
 void KEELAR_vFollowRouteFromPt(U32 u32Index, U32 u32StartAt, BOOLEAN bReverse) {
-  auto* m = static_cast<KEELAR_DATA_MSG*>(H_MEMORY_pvMalloc(sizeof(KEELAR_DATA_MSG)));
-  if (m == nullptr) return;
-  memset(m, 0, sizeof *m);
-  m->msg.Cmd = CMD_ID_KEELAR;
-  m->eKeelarCmd = KL_CMD_GOTO_ROUTE;
-  m->u32ItemIndex = u32Index;
-  m->u32SubIndex = u32StartAt;
-  m->u32flags = bReverse ? 1 : 0;
-  if (L_MBOX_Send(M_KEELAR, m, REQUEST_PRIORITY, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+  vPost(KL_CMD_GOTO_ROUTE, u32Index, bReverse ? 1 : 0, nullptr, u32StartAt);
 }
 void KEELAR_vFollowContour(const FTC_POINT* pPoints, int nCount, const char* pcText) {
   vPostContour(KL_CMD_START_FTC, pPoints, nCount > 0 ? (U32)nCount : 0, pcText);

@@ -503,6 +503,14 @@ TEST(ProgramAutopilot, NotesGoAfterTheirTimeInNormalOperationWithoutAGps) {
   EXPECT_EQ(r.out.find("NAV: GPS detected"), std::string::npos) << "no GPS in this run";
 }
 
+// The program's unit on an address of its own; the address.
+OWN_ADDRESS OnOwnAddress(CProgram& program) {
+  const OWN_ADDRESS address = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
+  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
+  return address;
+}
+
 // A recording of the unit's own through the menus: an autopilot that cannot
 // record (command lockout) is connected; "Record Sternix" in the
 // Accessories tab starts the recording ST0001 on the unit, "Stop Recording
@@ -510,12 +518,8 @@ TEST(ProgramAutopilot, NotesGoAfterTheirTimeInNormalOperationWithoutAGps) {
 // answers yes and the track is stored with SIID counted on.
 TEST(ProgramAutopilot, ARecordingOfTheUnitsOwnThroughTheMenus) {
   CProgram program;
-  const OWN_ADDRESS address = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
-  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
-  const std::string fifo = program.HostRoot() + "/dev/input/event0";
-  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
-  mkfifo(fifo.c_str(), 0600);
+  const OWN_ADDRESS address = OnOwnAddress(program);
+  const std::string fifo = TEST_sKeypadPipe(program);
   CStartKeys start(TEST_kFirstStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
   std::unique_ptr<CAutopilot> sim;
@@ -553,12 +557,8 @@ TEST(ProgramAutopilot, ARecordingOfTheUnitsOwnThroughTheMenus) {
 // here and on the autopilot (request 31: DELETE_WAYPOINT WP001).
 TEST(ProgramAutopilot, GoToAndDeleteOfAWaypointReachTheAutopilot) {
   CProgram program;
-  const OWN_ADDRESS address = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
-  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
-  const std::string fifo = program.HostRoot() + "/dev/input/event0";
-  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
-  mkfifo(fifo.c_str(), 0600);
+  const OWN_ADDRESS address = OnOwnAddress(program);
+  const std::string fifo = TEST_sKeypadPipe(program);
   CStartToView start(fifo, TEST_kFirstStartKeys, CHART_VIEW_PRIORITY);
   std::unique_ptr<CAutopilot> sim;
   const std::string log = program.HostRoot() + "/../autopilot.log";
