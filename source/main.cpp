@@ -55,10 +55,6 @@ int main(int argc, char** argv) {
   NAVOVERLAY_vInstall();
   UNITNET_vInstall();
   WPMANAGER_vInstall();
-  // Host only: the autopilot stand-in that reports a connected autopilot
-  // and traces the requests the link does not carry out yet.
-  if (const char* pc = getenv("TESSIX_AUTOPILOT"); pc != nullptr && strcmp(pc, "1") == 0)
-    WPMANAGER_vInstallAutopilotStandIn();
   RADAR_vInstall();
   WEATHER_vInstall();
   return LS_main(argc, argv);

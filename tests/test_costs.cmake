@@ -22,7 +22,7 @@ set(tessix_test_costs
     program_program_chart_test.ProgramChart.TheWaypointManagerPreviewShowsTheChart=85
     program_program_route_plan_test=81
     program_program_downrigger_test=90
-    program_program_autopilot_test=250
+    program_program_autopilot_test=290
     program_program_network_tab_test.ProgramNetworkTab.ASourceChosenInTheTableAndLostOffersTheUnitsOwn=132
     program_program_network_tab_test.ProgramNetworkTab.ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSourcesOffered=150
     program_program_network_tab_test.ProgramNetworkTab.ARenamedUnitIsListedByItsNewNameAndItsLossIsReported=101
@@ -35,7 +35,7 @@ set(tessix_test_costs
     program_program_countdown_timer_test=65
     program_program_cursor_test.ProgramCursor.CursorKeyShowsTheBarAndExitHidesIt=60
     program_program_waypoint_manager_test.ProgramWaypointManager.AMoveIntoTheMovedGroupsOwnSubgroupIsRefused=59
-    program_program_waypoint_manager_test.ProgramWaypointManager.ExportOfMarkedWaypointsToTheAutopilot=58
+    program_program_waypoint_manager_test.ProgramWaypointManager.ExportOfMarkedWaypointsToTheAutopilot=120
     program_program_nav_infobox_test=56
     program_program_nvram_kill_test=55
     program_program_waypoint_manager_test.ProgramWaypointManager.TravelIsRefusedDuringManOverboard=55

@@ -69,6 +69,14 @@ most significant byte first, python3-crcmod); a track received as
 and, when its points are the simulator's own, "points within D of those
 sent" (D the largest difference of a coordinate).
 
+Export and delete: the command to erase its data (27) is answered by
+status change 28; a waypoint or recorded track to store is logged
+"received STORE_WAYPOINT NAME" (or as a track above) and acknowledged
+with result 1; a waypoint or track id marked for deletion is logged
+"received MARKFOR_WAYPOINT NAME" or "received MARKFOR_ST_UID 0xU" and
+acknowledged. A route to follow is logged "received FOLLOW_ROUTE NAME
+flags F target T points N: NAME..." (its points' names in order).
+
 Everything received is logged one line each, e.g. "received REGISTER_ACK
 0x0202", "received COMMAND 56 0 0", "received CONFIG_ITEM IPNE 1", and the steps as "discovered URL",
 "attributes (SupportsAltovar=true)", "authenticated".
@@ -109,8 +117,11 @@ NAMES = {
     0x1C0055: "STORE_STERNIX_ACK", 0x1C0056: "FOLLOW_STERNIX", 0x1C0057: "FOLLOW_STERNIX_ACK",
     0x1C0059: "DELETE_STERNIX", 0x1C005D: "STERNIX_LIST", 0x1C0012: "START_SV_ACK", 0x1C0014: "GOTO_SV_ACK", 0x1C004F: "GOTO_WAYPOINT", 0x1C0052: "DELETE_WAYPOINT",
 }
+# Export, multiple delete and routes.
+NAMES.update({0x1C004B: "STORE_WAYPOINT", 0x1C0054: "STORE_STERNIX", 0x1C0062: "MARKFOR_WAYPOINT",
+              0x1C004A: "MARKFOR_ST_UID", 0x1C005E: "FOLLOW_ROUTE"})
 # The messages that carry a recorded-track record in the envelope.
-TRACK_IDS = (0x1C000A, 0x1C002F, 0x1C0035, 0x1C0055, 0x1C0056, 0x1C0057, 0x1C0059)
+TRACK_IDS = (0x1C000A, 0x1C002F, 0x1C0035, 0x1C0054, 0x1C0055, 0x1C0056, 0x1C0057, 0x1C0059)
 
 
 def track_words(n):
@@ -396,7 +407,10 @@ class Autopilot:
             if payload is None or len(payload) < 16:
                 self.note("received COMMAND undecodable")
             else:
-                self.note("received COMMAND %d %d %d" % struct.unpack("<III", payload[4:16]))
+                command = struct.unpack("<III", payload[4:16])
+                self.note("received COMMAND %d %d %d" % command)
+                if command[0] == 27:  # its data erased: status change 28
+                    self.send(0x1C0026, struct.pack("<I", 28 << 16))
             return
         if msg_id in TRACK_IDS:
             payload = self.open_envelope(body)
@@ -409,6 +423,35 @@ class Autopilot:
             mine = track_words(len(words) // 2)
             if words and len(words) == len(mine):
                 self.note("points within %d of those sent" % max(abs(a - b) for a, b in zip(words, mine)))
+            if msg_id == 0x1C0054:  # stored: answered with the record without points, result 1
+                ack = payload[:4] + struct.pack("<I", 1) + payload[8:80] + struct.pack("<I", 0)
+                self.send(0x1C0055, self.envelope(ack), token)
+            return
+        if msg_id in (0x1C004B, 0x1C0062) and len(body) >= 64:
+            self.note("received %s %s" % (name, body[8:32].decode("utf-16-le", "replace").split("\0")[0]))
+            if msg_id == 0x1C004B:
+                self.send(0x1C004C, body[:4] + struct.pack("<I", 1) + body[8:64], token)
+            else:
+                self.send(0x1C0048, struct.pack("<Q", 0), token)
+            return
+        if msg_id == 0x1C004A and len(body) >= 8:
+            uid = struct.unpack("<Q", body[:8])[0]
+            self.note("received MARKFOR_ST_UID 0x%016X" % uid)
+            self.send(0x1C0048, struct.pack("<Q", uid), token)
+            return
+        if msg_id == 0x1C005E and len(body) >= 88:
+            flags = struct.unpack("<I", body[4:8])[0]
+            rname = body[8:48].decode("utf-16-le", "replace").split("\0")[0]
+            count, _, target = struct.unpack("<III", body[48:60])
+            n = struct.unpack("<I", body[84:88])[0]
+            points = []
+            for i in range(n):
+                w = body[88 + 64 * i:88 + 64 * (i + 1)]
+                if len(w) < 64:
+                    break
+                points.append(w[8:32].decode("utf-16-le", "replace").split("\0")[0])
+            self.note("received FOLLOW_ROUTE %s flags %d target %d points %d: %s" % (
+                rname, flags, target, count, " ".join(points)))
             return
         if msg_id == 0x1C005D and len(body) >= 4:
             n = struct.unpack("<I", body[:4])[0]

@@ -58,6 +58,13 @@ void AUTOPILOT_vInstall(void) {
   // Navigation data store.
   U_KEELAR_vDeleteAllTWR_Install(&KEELAR_vDeleteAllTWR);
   U_KEELAR_vFollowRetravo_Install(&KEELAR_vFollowRetravo);
+  U_KEELAR_vDeleteWptsSternixs_Install(&KEELAR_vDeleteWptsSternixs);
+  // Routes and contours.
+  U_KEELAR_vFollowRoute_Install(&KEELAR_vFollowRoute);
+  U_KEELAR_vFollowRouteFromPt_Install(&KEELAR_vFollowRouteFromPt);
+  U_KEELAR_vFollowContour_Install(&KEELAR_vFollowContour);
+  U_KEELAR_vExtendFTContour_Install(&KEELAR_vExtendFTContour);
+  U_KEELAR_vOffsetFTContour_Install(&KEELAR_vOffsetFTContour);
   // Position hold.
   T_KEELAR_bIsStayvoActive_Install(&KEELAR_bIsStayvoActive);
   T_KEELAR_bIsNavigationPaused_Install(&KEELAR_bIsNavigationPaused);

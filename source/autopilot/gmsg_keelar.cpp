@@ -61,6 +61,17 @@ static const G_DATA_TYPE* const s_queryListElement[] = {&DT_QUERY_LIST_DATA, nul
 const G_DATA_TYPE DT_KEELAR_QUERY_LIST = G_DATA_TYPE_STANDARD("DT_KEELAR_QUERY_LIST", G_DF_DYNAMIC_ARRAY, G_DU_NONE, 0,
                                                               (S32)sizeof(DYNAMIC_ARRAY), 0, s_queryListElement);
 
+static const G_DATA_TYPE* const s_u16RouteName[] = {&DT_UNSIGNED16, nullptr};
+static const G_DATA_TYPE s_name20 = G_DATA_TYPE_STANDARD("KEELAR_NAME20", G_DF_FIXED_ARRAY, G_DU_NONE, 0,
+                                                         20 * (S32)sizeof(UCHAR16), 2, s_u16RouteName);
+static const G_DATA_TYPE* const s_routeWaypoint[] = {&DT_GMSG_KELR_U_WAYPOINT, nullptr};
+static const G_DATA_TYPE s_routeWaypoints = G_DATA_TYPE_STANDARD("KEELAR_ROUTE_WAYPOINTS", G_DF_DYNAMIC_ARRAY,
+                                                                 G_DU_NONE, 0, (S32)sizeof(DYNAMIC_ARRAY), 0,
+                                                                 s_routeWaypoint);
+KEELAR_STRUCT(DT_GMSG_KELR_U_ROUTE, GMSG_KELR_U_ROUTE, &DT_UNSIGNED32, &s_name20, &DT_UNSIGNED32, &DT_UNSIGNED32,
+              &DT_UNSIGNED32, &DT_UNSIGNED32, &DT_UNSIGNED32, &DT_SIGNED32, &DT_SIGNED32, &DT_UNSIGNED32,
+              &DT_UNSIGNED32, &s_routeWaypoints)
+
 U_KLCRYPT_DESCRIPTOR(DT_KEELAR_COMMAND, DT_GMSG_KEELAR_CMD);
 U_KLCRYPT_DESCRIPTOR(DT_KELR_U_STERNIX, DT_GMSG_KELR_U_STERNIX);
 

@@ -58,6 +58,13 @@ constexpr U32 GMSG_ID_KELR_U_FOLLOW_STERNIX_ACK = 0x1C0057;
 constexpr U32 GMSG_ID_KELR_U_START_RECORDING = 0x1C0058;
 constexpr U32 GMSG_ID_KELR_U_DELETE_STERNIX = 0x1C0059;
 constexpr U32 GMSG_ID_KELR_U_STERNIX_LIST = 0x1C005D;
+// Export, multiple delete, routes.
+constexpr U32 GMSG_ID_KEELAR_MARKFOR_UID_ACK = 0x1C0048;
+constexpr U32 GMSG_ID_KEELAR_MARKFOR_ST_UID = 0x1C004A;
+constexpr U32 GMSG_ID_KELR_U_STORE_WAYPOINT = 0x1C004B;
+constexpr U32 GMSG_ID_KELR_U_STORE_WP_ACK = 0x1C004C;
+constexpr U32 GMSG_ID_KELR_U_MARKFOR_WAYPOINT = 0x1C0062;
+constexpr U32 GMSG_ID_KELR_U_FOLLOW_ROUTE = 0x1C005E;
 
 // Results in acknowledgements and answer records.
 constexpr U32 KL_STATUS_ACK_NONE = 0;
@@ -196,6 +203,23 @@ struct GMSG_KELR_U_STERNIX_HDR {
   S32 s32Lon;
 };
 
+// A route: its points as waypoint records (a DYNAMIC_ARRAY of
+// GMSG_KELR_U_WAYPOINT), in route order.
+struct GMSG_KELR_U_ROUTE {
+  U32 u32commFlags;  // 1: travelled toward its start
+  UCHAR16 uName[20];
+  U32 u32Count;
+  U32 u32DateTime;
+  U32 u32TargetPt;  // 1-based point to start from, 0 the default
+  U32 u32TotalLengthFt;
+  U32 u32LastUsed;
+  S32 s32OriginPtX;
+  S32 s32OriginPtY;
+  U32 u32UID_L;
+  U32 u32UID_H;
+  DYNAMIC_ARRAY daWaypts;
+};
+
 // A query of the items about a centre, and one entry of a list answer.
 struct GMSG_KEELAR_QUERY {
   U16 u16range;
@@ -227,6 +251,7 @@ extern const G_DATA_TYPE DT_GMSG_KEELAR_CFGITEM, DT_GMSG_KEELAR_DBCONFIG, DT_GMS
 extern const G_DATA_TYPE DT_GMSG_KEELAR_SWUPD, DT_GMSG_KEELAR_SCREENSHOT, DT_GMSG_KELR_U_NAME_CHANGE;
 extern const G_DATA_TYPE DT_GMSG_KELR_U_WAYPOINT, DT_GMSG_KELR_U_STERNIX, DT_KELR_U_STERNIX;
 extern const G_DATA_TYPE DT_KEELAR_AUTH;
+extern const G_DATA_TYPE DT_GMSG_KELR_U_ROUTE;
 
 // The protocol version an autopilot registers with (bits 16-31).
 constexpr U32 GMSG_KEELAR_u32ProtocolVersion(U32 u32version) { return u32version >> 16; }

@@ -7,11 +7,14 @@
 
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_multi.h"
 #include "source/autopilot/t_keelar_quickvo.h"
+#include "source/autopilot/t_keelar_route.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_nav_keelar.h"
 #include "source/base/cmd_id.h"
+#include "source/common/language.h"
 #include "source/common/mmc_types.h"
 #include "source/common/u_klcrypt.h"
 #include "source/core/h_database.h"
@@ -171,7 +174,9 @@ void vCommonTail(U16 p, bool bWasActive) {
     }
   } else {
     T_KEELAR_vRegister_Record_Menu(FALSE, s_bRecordActive ? FALSE : TRUE);
-    vWriteU32("IPMD", 0);
+    // The heading autopilot recording (status change 24) is no navigation
+    // but keeps its mode while both last.
+    vWriteU32("IPMD", s_bAutoPilotActive && s_bRecordActive ? 4 : 0);
   }
   s_u16StatusParam = p;
 }
@@ -188,12 +193,17 @@ void vEndActivities(U32 u32Change) {
   T_KEELAR_vCancelNavigationPause();
   memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
   vWriteU32("IPMD", 0);
-  if (s_bNavigationActive) vStopLocalNavigation();
+  if (KEELAR_bRouteActive()) {
+    KEELAR_vEndRoute();
+  } else if (s_bNavigationActive) {
+    vStopLocalNavigation();
+  }
   s_bNavigationActive = false;
   if (KEELAR_rSternixState().bPlayBackActive) {
     KEELAR_rSternixState().bPlayBackActive = false;
     U_NAV_KEELAR_vSternixNavEnded();
   }
+  if (KEELAR_bContourActive()) KEELAR_vContourEnded();
   if (s_bRecordActive) {
     s_bRecordActive = false;
     vWriteBool("IPRA", false);
@@ -283,6 +293,17 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
           T_KEELAR_vCancelNavigationPause();
           memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
           vWriteU32("IPMD", 0);
+          if (KEELAR_bRouteActive()) {
+            KEELAR_vEndRoute();
+          } else {
+            vStopLocalNavigation();
+          }
+          if (KEELAR_rSternixState().bPlayBackActive) {
+            KEELAR_rSternixState().bPlayBackActive = false;
+            U_NAV_KEELAR_vSternixNavEnded();
+          }
+          if (KEELAR_bContourActive()) KEELAR_vContourEnded();
+          T_NAV_vUpdateKeelarAlarms(FALSE, FALSE);
           s_bNavigationActive = false;
         }
       } else {
@@ -329,6 +350,51 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
     case KEELAR_STATUS_FTCONTOUR_REVERSE:
       vWriteU32("IPMD", 9);
       break;
+    case KEELAR_STATUS_ROUTE_TO_START:
+    case KEELAR_STATUS_ROUTE_TO_END:
+      if (p == 0 && wasActive) vStopLocalNavigation();
+      KEELAR_vRouteStarted();
+      s_bNavigationActive = true;
+      vWriteU32("IPMD", u32Change == KEELAR_STATUS_ROUTE_TO_START ? 8 : 7);
+      break;
+    case KEELAR_STATUS_ROUTE_CANCEL:
+      s_bNavigationActive = false;
+      KEELAR_vEndRoute();
+      break;
+    case KEELAR_STATUS_FTCONTOUR:
+      if (s_bNavigationActive) vStopLocalNavigation();
+      KEELAR_vContourStarted();
+      s_bNavigationActive = true;
+      vWriteU32("IPMD", 9);
+      break;
+    case KEELAR_STATUS_FTCONTOUR_EXTEND:
+      KEELAR_vContourExtendReported();
+      break;
+    case KEELAR_STATUS_FTCONTOUR_CANCEL:
+      T_NAV_vUpdateKeelarAlarms(FALSE, FALSE);
+      T_KEELAR_vCancelNavigationPause();
+      T_NAV_vStopNavigating(FALSE, nullptr);
+      KEELAR_vContourEnded();
+      s_bNavigationActive = false;
+      break;
+    case KEELAR_STATUS_AUTOPILOT_RECORD:
+      // The heading autopilot records a track: both on and shown (IPRA,
+      // and the mode 4 the tail keeps while both last).
+      s_bAutoPilotActive = true;
+      s_bRecordActive = true;
+      vStopLocalNavigation();
+      s_bNavigationActive = false;
+      T_KEELAR_vRegister_Record_Menu(FALSE, FALSE);
+      vWriteBool("IPRA", true);
+      vWriteU32("IPMD", 4);
+      break;
+    case KEELAR_STATUS_TWR_ERASED:
+      T_KEELAR_vPresetData();
+      break;
+    case KEELAR_STATUS_RECORD_UPDATE:
+    case KEELAR_STATUS_PROP_STATE:
+    case KEELAR_STATUS_START_UPLOAD:
+      break;
 
     case KEELAR_STATUS_STAYVO:
       if (s_bNavigationActive) {
@@ -336,7 +402,12 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
           KEELAR_rSternixState().bPlayBackActive = false;
           U_NAV_KEELAR_vSternixNavEnded();
         }
-        vStopLocalNavigation();
+        if (KEELAR_bRouteActive()) {
+          KEELAR_vForgetRoute();
+          T_NAV_vUpdateKeelarAlarms(FALSE, FALSE);
+        } else {
+          vStopLocalNavigation();
+        }
       }
       KEELAR_vStayvoStarted(false);
       s_bNavigationActive = true;
@@ -840,6 +911,9 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KELR_U_START_STAYVO, &T_KEELAR_bGmsgStartStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KELR_U_GOTO_STAYVO, &T_KEELAR_bGmsgGoToStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KEELAR_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KELR_U_STORE_WP_ACK, &T_KEELAR_bGmsgStoreAck, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_STORE_STERNIX_ACK, &T_KEELAR_bGmsgStoreAck, &DT_KELR_U_STERNIX, nullptr, nullptr},
+    {GMSG_ID_KEELAR_MARKFOR_UID_ACK, &T_KEELAR_bGmsgMarkMultipleAck, &DT_UNSIGNED64, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -890,11 +964,9 @@ void T_KEELAR_vSetActiveStr(const char* pcName) {
   if (pcName != nullptr) strncpy(s_acActiveNameStr, pcName, sizeof s_acActiveNameStr);
   GMSG_KELR_U_NAME_CHANGE n{};
   n.u32Command = KL_CMD_UPDATE_STERNIX_NAME;
-  U32 language = 0;
-  (void)H_DATABASE_bFetchU32(FCID("SLAN"), &language);
   U8 text[13] = {};
   memcpy(text, s_acActiveNameStr, sizeof s_acActiveNameStr);
-  U_UNICODE_vFromXJ(n.uName, text, 12, (int)language);
+  U_UNICODE_vFromXJ(n.uName, text, 12, nCurrentLanguage());
   vSend(GMSG_ID_KELR_U_NAME_CHANGE, &DT_GMSG_KELR_U_NAME_CHANGE, &n);
 }
 

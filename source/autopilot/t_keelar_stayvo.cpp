@@ -5,6 +5,7 @@
 
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/common/language.h"
 #include "source/core/h_database.h"
 #include "source/core/u_unicode.h"
 #include "source/lsvc/lsvc.h"
@@ -137,9 +138,7 @@ BOOLEAN T_KEELAR_bWaypointToGmsg(const WAYPOINT* w, GMSG_KELR_U_WAYPOINT* g) {
   memset(g, 0, sizeof *g);
   U8 name[13] = {};
   memcpy(name, w->sName, sizeof w->sName < 12 ? sizeof w->sName : 12);
-  U32 language = 0;
-  (void)H_DATABASE_bFetchU32(FCID("SLAN"), &language);
-  U_UNICODE_vFromXJ(g->uName, name, 12, (int)language);
+  U_UNICODE_vFromXJ(g->uName, name, 12, nCurrentLanguage());
   g->u32DateTime = w->u32DateTime;
   g->u8status = w->u8Status();
   g->u8icon = w->u8Icon;
@@ -166,8 +165,10 @@ void T_KEELAR_vGotoWaypointIndex(U32 u32Id, U32 u32Flags) {
 void T_KEELAR_vDeleteWaypoint(WAYPOINT* pCopy) {
   if (pCopy == nullptr) return;
   GMSG_KELR_U_WAYPOINT g;
-  if (T_KEELAR_bWaypointToGmsg(pCopy, &g) != FALSE)
+  if (T_KEELAR_bWaypointToGmsg(pCopy, &g) != FALSE) {
     KEELAR_vSend(GMSG_ID_KELR_U_DELETE_WAYPOINT, &DT_GMSG_KELR_U_WAYPOINT, &g);
+    log_me("KEELAR: delete of waypoint \"%.11s\" sent", pCopy->sName);
+  }
   H_MEMORY_vFree(pCopy);
 }
 

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_route.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_nav_keelar.h"
+#include "source/common/language.h"
 #include "source/common/db_types.h"
 #include "source/common/u_convert.h"
 #include "source/common/u_crcst.h"
@@ -33,11 +35,7 @@ namespace {
 
 KEELAR_STERNIX_STATE s_tState{};
 
-int nLanguage() {
-  U32 language = 0;
-  (void)H_DATABASE_bFetchU32(FCID("SLAN"), &language);
-  return (int)language;
-}
+int nLanguage() { return nCurrentLanguage(); }
 
 // A received record's point words, when they fit a stored track.
 bool bPointWords(const GMSG_KELR_U_STERNIX* g, U32* pu32Words) {
@@ -579,9 +577,10 @@ void T_KEELAR_vPostRecordConfirm(void) {
       T_KEELAR_vGotoWaypointIndex(s_u32ConfirmIndex, s_u32ConfirmFlags);
       break;
     case POSTREC_TRAVEL_ROUTE:
+      T_KEELAR_vFollowRouteIndex(s_u32ConfirmIndex, s_u32ConfirmSubIndex, s_u32ConfirmFlags);
+      break;
     case POSTREC_START_FTC:
-      // Routes and contours do not travel to the autopilot yet.
-      log_me("KEELAR: go-to of kind %u after the save question not carried out", (unsigned)e);
+      T_KEELAR_vStartFollowContourData(s_pConfirmContour.load());
       break;
     default:
       break;

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "source/autopilot/t_keelar.h"
+#include "source/autopilot/t_keelar_multi.h"
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_route.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/base/cmd_id.h"
@@ -16,9 +18,20 @@ namespace {
 
 constexpr PRIORITY REQUEST_PRIORITY = 3;
 
-// Posts a request; its data block (H_MEMORY) passes to the link task, and
-// is freed here when the request cannot be posted.
-void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0, void* pData = nullptr) {
+// Releases a request's data block: the lists of an export or a multiple
+// delete with their record, any other block alone.
+void vReleaseBlock(U32 u32Cmd, void* pData) {
+  if (pData == nullptr) return;
+  if (u32Cmd == KL_CMD_PRESET_DATA || u32Cmd == KL_CMD_DELETE_DATA) {
+    KEELAR_vFreeMultiPointData(static_cast<KL_MULTIPOINT_DATA*>(pData));
+  } else {
+    H_MEMORY_vFree(pData);
+  }
+}
+
+// Posts a request; its data block passes to the link task, and is released
+// here when the request cannot be posted.
+void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0, void* pData = nullptr, U32 u32Sub = 0) {
   auto* m = static_cast<KEELAR_DATA_MSG*>(H_MEMORY_pvMalloc(sizeof(KEELAR_DATA_MSG)));
   if (m != nullptr) {
     memset(m, 0, sizeof *m);
@@ -26,11 +39,12 @@ void vPost(U32 u32Cmd, U32 u32Item = 0, U32 u32Flags = 0, void* pData = nullptr)
     m->eKeelarCmd = u32Cmd;
     m->u32ItemIndex = u32Item;
     m->u32flags = u32Flags;
+    m->u32SubIndex = u32Sub;
     m->pMsgData = pData;
     if (L_MBOX_Send(M_KEELAR, m, REQUEST_PRIORITY, 0) == lsSUCCESS) return;
     H_MEMORY_vFree(m);
   }
-  if (pData != nullptr) H_MEMORY_vFree(pData);
+  vReleaseBlock(u32Cmd, pData);
 }
 
 // Posts a request with a copy of an item, which the link task takes over.
@@ -45,6 +59,29 @@ void vPostCopy(U32 u32Cmd, const ITEM* pItem) {
 
 // Requests carried out whenever an autopilot is connected; the others but
 // the recording request need navigation to be allowed.
+// The data block of a request that is not carried out.
+void vReleaseData(KEELAR_DATA_MSG* m) {
+  vReleaseBlock(m->eKeelarCmd, m->pMsgData);
+  m->pMsgData = nullptr;
+}
+
+// Posts a request with lists that pass to the link task.
+void vPostLists(U32 u32Cmd, U16 nWaypoints, U16* pWaypoints, U16 nSternixs, U16* pSternixs) {
+  KL_MULTIPOINT_DATA* d = KEELAR_pNewMultiPointData(nWaypoints, pWaypoints, nSternixs, pSternixs);
+  if (d != nullptr) vPost(u32Cmd, 0, 0, d);
+}
+
+// Posts a contour request with its point-list block.
+template <typename PT>
+void vPostContour(U32 u32Cmd, const PT* pPoints, U32 u32Count, const char* pcLabel) {
+  static_assert(sizeof(PT) == sizeof(POINT), "a point of two words");
+  POINT points[NAV_STERNIX_POINTS];
+  const U32 n = pPoints == nullptr ? 0 : u32Count < NAV_STERNIX_POINTS ? u32Count : NAV_STERNIX_POINTS;
+  for (U32 i = 0; i < n; ++i) points[i] = POINT{pPoints[i].x, pPoints[i].y};
+  STERNIX* block = KEELAR_pNewContourBlock(points, n, pcLabel);
+  if (block != nullptr) vPost(u32Cmd, 0, 0, block);
+}
+
 bool bAlwaysWhenConnected(U32 u32Cmd) {
   return u32Cmd == KL_CMD_UPDATE_SW || u32Cmd == KL_CMD_QUERY_SW || u32Cmd == KL_CMD_STOW_MOTOR ||
          u32Cmd == KL_CMD_DEPLOY_MOTOR || u32Cmd == KL_CMD_PAUSE_STOWDEPLOY;
@@ -60,9 +97,7 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
   }
   if (!KEELAR_bConnected() || (!bAlwaysWhenConnected(cmd) && !KEELAR_bNavAllowed())) {
     log_me("KEELAR: request %u dropped", (unsigned)cmd);
-    if ((cmd == KL_CMD_DELETE_STERNIX || cmd == KL_CMD_DELETE_WAYPOINT) && m->pMsgData != nullptr)
-      H_MEMORY_vFree(m->pMsgData);
-    m->pMsgData = nullptr;
+    vReleaseData(m);
     return;
   }
   // A go-to while recording waits for the save question.
@@ -95,6 +130,26 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
     case KL_CMD_GOTO_RETRAVO:
       T_KEELAR_vGotoRetravo(m->u32ItemIndex);
       break;
+    case KL_CMD_GOTO_ROUTE:
+      T_KEELAR_vFollowRouteIndex(m->u32ItemIndex, m->u32SubIndex, m->u32flags);
+      break;
+    case KL_CMD_START_FTC:
+      T_KEELAR_vStartFollowContourData(static_cast<STERNIX*>(m->pMsgData));
+      break;
+    case KL_CMD_EXTEND_FTC:
+      T_KEELAR_vUpdateFollowContour(static_cast<STERNIX*>(m->pMsgData), 32);
+      break;
+    case KL_CMD_OFFSET_FTC:
+      T_KEELAR_vUpdateFollowContour(static_cast<STERNIX*>(m->pMsgData), 64);
+      break;
+    case KL_CMD_PRESET_DATA:
+      T_KEELAR_vExportToKeelar(static_cast<KL_MULTIPOINT_DATA*>(m->pMsgData));
+      m->pMsgData = nullptr;
+      break;
+    case KL_CMD_DELETE_DATA:
+      T_KEELAR_vDeleteWptsSternixs(static_cast<KL_MULTIPOINT_DATA*>(m->pMsgData));
+      m->pMsgData = nullptr;
+      break;
     case KL_CMD_DELETE_WAYPOINT:
       T_KEELAR_vDeleteWaypoint(static_cast<WAYPOINT*>(m->pMsgData));
       m->pMsgData = nullptr;
@@ -111,11 +166,10 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
       if (m->u32flags & 1) KEELAR_vAskVersion('C');
       break;
     default:
-      // Go-to, track, route, contour, export and delete requests need the
-      // waypoint and track exchange, which is not built yet.
       log_me("KEELAR: request %u not carried out", (unsigned)cmd);
       break;
   }
+  vReleaseData(m);
 }
 
 void KEELAR_vSkipNextRoutePt(void) { vPost(KL_CMD_SKIP_NEXT_ROUTEPT); }
@@ -146,3 +200,22 @@ void KEELAR_vFollowRetravo(U32 u32Slot) { vPost(KL_CMD_GOTO_RETRAVO, u32Slot); }
 void KEELAR_vDeleteSternix(const STERNIX* pSternix) { vPostCopy(KL_CMD_DELETE_STERNIX, pSternix); }
 void KEELAR_vDeleteWaypoint(const WAYPOINT* pWaypoint) { vPostCopy(KL_CMD_DELETE_WAYPOINT, pWaypoint); }
 void KEELAR_vUpdateContourStr(const char* pcName) { T_KEELAR_vSetActiveStr(pcName); }
+void KEELAR_vFollowRoute(U32 u32Index, BOOLEAN bToStart) { vPost(KL_CMD_GOTO_ROUTE, u32Index, bToStart ? 1 : 0); }
+void KEELAR_vFollowRouteFromPt(U32 u32Index, U32 u32StartAt, BOOLEAN bReverse) {
+  vPost(KL_CMD_GOTO_ROUTE, u32Index, bReverse ? 1 : 0, nullptr, u32StartAt);
+}
+void KEELAR_vFollowContour(const FTC_POINT* pPoints, int nCount, const char* pcText) {
+  vPostContour(KL_CMD_START_FTC, pPoints, nCount > 0 ? (U32)nCount : 0, pcText);
+}
+void KEELAR_vExtendFTContour(const FTC_POINT* pPoints, int nCount) {
+  vPostContour(KL_CMD_EXTEND_FTC, pPoints, nCount > 0 ? (U32)nCount : 0, nullptr);
+}
+void KEELAR_vOffsetFTContour(const POINT* pPoints, U32 u32Count) {
+  vPostContour(KL_CMD_OFFSET_FTC, pPoints, u32Count, nullptr);
+}
+void KEELAR_vExportToKeelar(U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs) {
+  vPostLists(KL_CMD_PRESET_DATA, u16WaypointCount, pu16Waypoints, u16SternixCount, pu16Sternixs);
+}
+void KEELAR_vDeleteWptsSternixs(U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs) {
+  vPostLists(KL_CMD_DELETE_DATA, u16WaypointCount, pu16Waypoints, u16SternixCount, pu16Sternixs);
+}

@@ -6,6 +6,7 @@
 
 #include "source/base/types.h"
 #include "source/common/nav_types.h"
+#include "source/nav/nav_upcalls.h"
 
 void KEELAR_vSkipNextRoutePt(void);
 void KEELAR_vReverseRoute(void);
@@ -31,3 +32,17 @@ void KEELAR_vDeleteWaypoint(const WAYPOINT* pWaypoint);
 void KEELAR_vFollowSternix(U32 u32Slot, BOOLEAN bStart);
 void KEELAR_vFollowRetravo(U32 u32Slot);
 void KEELAR_vDeleteSternix(const STERNIX* pSternix);
+// Request 4: travel the stored route (toward its start; from a point).
+void KEELAR_vFollowRoute(U32 u32Index, BOOLEAN bToStart);
+void KEELAR_vFollowRouteFromPt(U32 u32Index, U32 u32StartAt, BOOLEAN bReverse);
+// Requests 7, 8, 9: follow a contour (its points in millionths of a
+// degree, longitude first, and its label), extended, offset.
+void KEELAR_vFollowContour(const FTC_POINT* pPoints, int nCount, const char* pcText);
+void KEELAR_vExtendFTContour(const FTC_POINT* pPoints, int nCount);
+void KEELAR_vOffsetFTContour(const POINT* pPoints, U32 u32Count);
+// Requests 26 and 35: export the waypoints and recorded tracks to the
+// autopilot, delete them here and on the autopilot. The lists (malloc
+// blocks) pass to the link task; they are freed when the request cannot
+// be posted.
+void KEELAR_vExportToKeelar(U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs);
+void KEELAR_vDeleteWptsSternixs(U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs);

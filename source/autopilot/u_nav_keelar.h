@@ -20,3 +20,7 @@ void U_NAV_KEELAR_vSternixRecordingStarted(const POINT* pStart);
 void U_NAV_KEELAR_vSternixRecordPoint(const POINT* pPoint);
 void U_NAV_KEELAR_vSternixRecordingEnded(void);
 void U_NAV_KEELAR_vSternixRecordingSync(STERNIX* pSternix);
+// Contour following: the navigation task is asked to trace the contour
+// further (it answers with request 8); the following has ended.
+void U_NAV_KEELAR_vExtendFTC(void);
+void U_NAV_KEELAR_vOnFTCEnded(void);

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "source/autopilot/u_keelar.h"
 #include "source/common/language.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_conf.h"
@@ -105,7 +106,7 @@ void T_NAV_GROUP_vDoExportSelectedItemsToKeelar(void) {
   if (pWaypoints != nullptr && pSternixs != nullptr && bMatch) {
     log_me("NAV_GROUP: %u waypoints and %u recorded tracks to the autopilot", (unsigned)nWaypoints,
            (unsigned)nSternixs);
-    U_KEELAR_vExportToKeelar(nWaypoints, pWaypoints, nSternixs, pSternixs);
+    KEELAR_vExportToKeelar(nWaypoints, pWaypoints, nSternixs, pSternixs);
     NG_vClick(TRUE);
   } else {
     if (!bMatch) log_me("Selection List doesn't match the counters");

@@ -8,7 +8,6 @@
 #include "source/navstore/navstore_upcalls.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/lsvc/lsvc_upcalls.h"
-#include "source/wpmanager/t_keelar_standin.h"
 #include "source/wpmanager/t_nav_group.h"
 #include "source/wpmanager/wpmanager_upcalls.h"
 #include "source/wpmanager/t_wpm_edit.h"
@@ -52,13 +51,4 @@ void WPMANAGER_vInstall(void) {
   // The flags of waypoints in visible groups are computed on the
   // navigation task's first visibility tick, once the store is loaded.
   T_NAV_vActivateUpdateHideStatus();
-}
-
-void WPMANAGER_vInstallAutopilotStandIn(void) {
-  T_KEELAR_vMain_Install(&KEELAR_STANDIN_vTask);
-  U_KEELAR_vGotoWaypoint_Install(&KEELAR_STANDIN_vGotoWaypoint);
-  U_KEELAR_vExportToKeelar_Install(&KEELAR_STANDIN_vExportToKeelar);
-  U_KEELAR_vDeleteWptsSternixs_Install(&KEELAR_STANDIN_vDeleteWptsSternixs);
-  U_NAV_KEELAR_bIsKeelarNavigationEnabled_Install(&KEELAR_STANDIN_bNavigationEnabled);
-  U_NAV_KEELAR_bIsKeelarConnectedBefore_Install(&KEELAR_STANDIN_bConnectedBefore);
 }

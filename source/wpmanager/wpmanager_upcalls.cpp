@@ -19,11 +19,3 @@ L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void), ()) {
   log_me("NAV_GROUP: no unit link, no shared data to delete");
 }
 
-L_UPCALL_DEFINE(void, U_KEELAR_vExportToKeelar,
-                (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs),
-                (u16WaypointCount, pu16Waypoints, u16SternixCount, pu16Sternixs)) {
-  (void)u16WaypointCount;
-  (void)u16SternixCount;
-  free(pu16Waypoints);
-  free(pu16Sternixs);
-}

@@ -22,8 +22,3 @@ L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkShare,
 // Deleting all shared waypoints and routes. Default: no link, a trace line.
 L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void))
 
-// ------------------------------------------------------------ trolling-motor autopilot link
-// Sends the lists to the autopilot (command 26 on mailbox 70), which takes
-// them over. Default: no autopilot, the lists are freed.
-L_UPCALL_DECLARE(void, U_KEELAR_vExportToKeelar,
-                 (U16 u16WaypointCount, U16* pu16Waypoints, U16 u16SternixCount, U16* pu16Sternixs))

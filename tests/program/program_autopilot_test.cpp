@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "source/common/view_types.h"
 #include "source/core/dd_key.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/keelar_sim.h"
 #include "tests/support/key_walk.h"
 #include "tests/support/own_address.h"
 #include "tests/support/program_run.h"
@@ -36,60 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr long long kAnswerMs = 60000;
-
-// The simulator as a child process: commands into its standard input, its
-// log in a file of the session's folder.
-class CAutopilot {
- public:
-  CAutopilot(const std::string& log, const OWN_ADDRESS& unit, const std::string& version,
-             const std::vector<std::string>& extra = {})
-      : m_log(log) {
-    const OWN_ADDRESS self = TEST_OwnAddress();
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string script = std::string(TESSIX_SOURCE_DIR) + "/tools/keelar-sim.py";
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(fds[0], 0);
-      close(fds[1]);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      std::vector<std::string> args = {"python3",          script,          "--unit",    unit.address,
-                                        "--slp-port",       unit.slp_port,   "--bind",    self.address,
-                                        "--version",        version,         "--log",     log};
-      args.insert(args.end(), extra.begin(), extra.end());
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp("python3", argv.data());
-      _exit(127);
-    }
-    close(fds[0]);
-    m_in = fds[1];
-  }
-  ~CAutopilot() {
-    if (m_in >= 0) close(m_in);
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  bool Say(const std::string& line) {
-    const std::string l = line + "\n";
-    return m_in >= 0 && write(m_in, l.data(), l.size()) == (ssize_t)l.size();
-  }
-  std::string Log() const {
-    std::ifstream in(m_log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::string m_log;
-  pid_t m_pid = -1;
-  int m_in = -1;
-};
 
 // Waits, keeping the unit's trace read, until the simulator has logged text.
 bool SimLogged(CUnitSession& unit, const CAutopilot& sim, const std::string& text, long long timeout_ms = kAnswerMs) {
@@ -555,6 +503,14 @@ TEST(ProgramAutopilot, NotesGoAfterTheirTimeInNormalOperationWithoutAGps) {
   EXPECT_EQ(r.out.find("NAV: GPS detected"), std::string::npos) << "no GPS in this run";
 }
 
+// The program's unit on an address of its own; the address.
+OWN_ADDRESS OnOwnAddress(CProgram& program) {
+  const OWN_ADDRESS address = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
+  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
+  return address;
+}
+
 // A recording of the unit's own through the menus: an autopilot that cannot
 // record (command lockout) is connected; "Record Sternix" in the
 // Accessories tab starts the recording ST0001 on the unit, "Stop Recording
@@ -562,12 +518,8 @@ TEST(ProgramAutopilot, NotesGoAfterTheirTimeInNormalOperationWithoutAGps) {
 // answers yes and the track is stored with SIID counted on.
 TEST(ProgramAutopilot, ARecordingOfTheUnitsOwnThroughTheMenus) {
   CProgram program;
-  const OWN_ADDRESS address = TEST_OwnAddress();
-  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
-  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
-  const std::string fifo = program.HostRoot() + "/dev/input/event0";
-  std::filesystem::create_directories(program.HostRoot() + "/dev/input");
-  mkfifo(fifo.c_str(), 0600);
+  const OWN_ADDRESS address = OnOwnAddress(program);
+  const std::string fifo = TEST_sKeypadPipe(program);
   CStartKeys start(TEST_kFirstStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
   std::unique_ptr<CAutopilot> sim;
@@ -595,6 +547,54 @@ TEST(ProgramAutopilot, ARecordingOfTheUnitsOwnThroughTheMenus) {
   EXPECT_NE(saved.find("SIID 1"), std::string::npos) << saved;
   EXPECT_EQ(r.out.find("received COMMAND 13"), std::string::npos);
   EXPECT_EQ(sim->Log().find("received COMMAND 13"), std::string::npos) << "not asked of the autopilot";
+}
+
+// The unit's go-to and delete of a waypoint reach the autopilot: in the
+// chart view with an autopilot connected that allows navigation, MARK
+// stores WP001; the quick menu's "Waypoint" list, "Go To", sends it to be
+// gone to (request 1: the simulator receives GOTO_WAYPOINT WP001 with the
+// flags of a go-to from the unit), then "Delete", confirmed, deletes it
+// here and on the autopilot (request 31: DELETE_WAYPOINT WP001).
+TEST(ProgramAutopilot, GoToAndDeleteOfAWaypointReachTheAutopilot) {
+  CProgram program;
+  const OWN_ADDRESS address = OnOwnAddress(program);
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartToView start(fifo, TEST_kFirstStartKeys, CHART_VIEW_PRIORITY);
+  std::unique_ptr<CAutopilot> sim;
+  const std::string log = program.HostRoot() + "/../autopilot.log";
+  auto simLogged = [&](const std::string& text) {
+    return [&sim, text](const std::string&) { return sim && sim->Log().find(text) != std::string::npos; };
+  };
+  CKeyWalk walk(fifo);
+  walk.Until("NAV: GPS detected")
+      .Then([&](const std::string&) { sim = std::make_unique<CAutopilot>(log, address, "2.1"); })
+      .Until("KEELAR: navigation by the autopilot allowed")
+      .Until("alarm: cleared \"Keelar Connected\"")
+      .Key(DD_SLOT_MARK, "alarm: showing \"Waypoint WP001 Created\"")
+      .Key(DD_SLOT_EXIT, "\"Waypoint WP001 Created\" (kind 25) answered by a key")
+      .Key(DD_SLOT_MENU, "menu: open menu kind 2")
+      .Row("Waypoint")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: Waypoint list open")
+      .KeyTo(DD_SLOT_CURSOR_SOUTH, "menu: Waypoint list choice ", "2")
+      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: go-to waypoint ")
+      .Until(simLogged("received GOTO_WAYPOINT WP001 flags 0x8000"), "the go-to at the autopilot")
+      .KeyTo(DD_SLOT_CURSOR_NORTH, "menu: Waypoint list choice ", "1")
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: delete of waypoint \"WP001\" sent")
+      .Until(simLogged("received DELETE_WAYPOINT WP001"), "the delete at the autopilot");
+  bool done = false;
+  const RESULT r = program.Run({"quit_sec", "200"}, 220000, 0,
+                               TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+                                              walk, &done));
+  // The menu's, the link's and the notes' lines, for a failure.
+  std::string shown;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("menu:") != std::string::npos || line.find("KEELAR:") != std::string::npos ||
+        line.find("alarm:") != std::string::npos || line.find("key") != std::string::npos)
+      shown += line + "\n";
+  ASSERT_TRUE(done) << shown << "\n" << walk.sStage() << (sim ? sim->Log() : std::string());
+  EXPECT_NE(TEST_sLastAfter(r.out, "KEELAR: go-to waypoint ").find("sent, flags 0x8000"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@
 #include "source/core/dd_key.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/keelar_sim.h"
+#include "tests/support/own_address.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/start_keys.h"
@@ -579,12 +582,24 @@ TEST(ProgramWaypointManager, ExportOfMarkedItemsWritesThemToTheCard) {
   EXPECT_EQ(run.after, run.before) << "the store is unchanged";
 }
 
-// Export of marked waypoints to the autopilot: with the autopilot link's
-// stand-in reporting a connected autopilot that allows navigation,
-// "Select Multiple and . . ." offers "Export to Keelar" (its last entry);
-// Anchor and Bridge are marked in Home, Buoy in Lake, "Done" and "Yes":
-// the autopilot task receives command 26 with the three waypoint ids in
-// marking order and an empty recorded-track list. The store is unchanged.
+// Export of marked waypoints to the autopilot: with the autopilot
+// simulator connected (it allows navigation), "Select Multiple and . . ."
+// offers "Export to Keelar" (its last entry); Anchor and Bridge are marked
+// in Home, Buoy in Lake, "Done" and "Yes": the autopilot is told to erase
+// its data, and once it has, stores the three waypoints one at a time in
+// marking order, each on its answer to the one before. The store is
+// unchanged.
+std::unique_ptr<CAutopilot> s_pAutopilot;
+OWN_ADDRESS s_autopilotUnit;
+std::string s_autopilotLog;
+
+// The simulator starts with the unit's second start (it would stay with
+// the first); its log lies outside the run's folder, which goes with the
+// run.
+void StartAutopilot(const std::string&) {
+  s_pAutopilot = std::make_unique<CAutopilot>(s_autopilotLog, s_autopilotUnit, "2.1");
+}
+
 TEST(ProgramWaypointManager, ExportOfMarkedWaypointsToTheAutopilot) {
   std::vector<STEP> steps = OpenSteps();
   steps.back().golden = nullptr;
@@ -592,18 +607,31 @@ TEST(ProgramWaypointManager, ExportOfMarkedWaypointsToTheAutopilot) {
   Add(steps, MarkAcrossHomeAndLake(false));
   // "Done", then "Yes".
   Add(steps, {{DD_SLOT_CURSOR_EAST, nullptr, "wpmanager/autopilot_confirm"},
-              {DD_SLOT_CURSOR_EAST, "KEELAR: command 26,", nullptr},
+              {DD_SLOT_CURSOR_EAST, "KEELAR: export done", nullptr},
               {DD_SLOT_EXIT, nullptr, nullptr},
               {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr}});
-  const MANAGER_RUN run = RunManager(steps, false, nullptr, {{"TESSIX_AUTOPILOT", "1"}});
-  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second);
+  s_autopilotUnit = TEST_OwnAddress();
+  s_autopilotLog = (fs::temp_directory_path() / ("autopilot-" + std::to_string(getpid()) + ".log")).string();
+  const MANAGER_RUN run = RunManager(steps, false, &StartAutopilot,
+                                     {{"TESSIX_UNIT_ADDRESS", s_autopilotUnit.address},
+                                      {"TESSIX_SLP_PORT", s_autopilotUnit.slp_port}},
+                                     nullptr, "KEELAR: navigation by the autopilot allowed");
+  const std::string log = s_pAutopilot ? s_pAutopilot->Log() : std::string();
+  s_pAutopilot.reset();
+  std::error_code ec;
+  fs::remove(s_autopilotLog, ec);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second) << log;
   ExpectShotsMatch(run, 1);
   const std::string& out = run.second.out;
   EXPECT_NE(out.find("NAV_GROUP: 3 waypoints and 0 recorded tracks to the autopilot"), std::string::npos);
-  const size_t at = out.find("KEELAR: command 26,");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(out.substr(at, out.find_first_of("\r\n", at) - at), "KEELAR: command 26, 3 waypoints [16,17,14], 0 recorded tracks []");
-  EXPECT_EQ(out.find("KEELAR: command 26,", at + 1), std::string::npos) << "sent once";
+  EXPECT_NE(out.find("KEELAR: export of 3 waypoints and 0 recorded tracks"), std::string::npos) << out;
+  size_t at = log.find("received COMMAND 27 0 0");
+  ASSERT_NE(at, std::string::npos) << log;
+  for (const char* name : {"Anchor", "Bridge", "Buoy"}) {
+    at = log.find(std::string("received STORE_WAYPOINT ") + name, at);
+    ASSERT_NE(at, std::string::npos) << name << " stored in marking order\n" << log;
+  }
+  EXPECT_EQ(log.find("received STORE_WAYPOINT", at + 1), std::string::npos) << "each once\n" << log;
   ASSERT_FALSE(run.before.empty());
   EXPECT_EQ(run.after, run.before) << "the store is unchanged";
 }

@@ -107,10 +107,13 @@ inline void ExpectShotsMatch(const MANAGER_RUN& run, size_t count, int top = 0, 
 // through the steps; with bHoldPower POWER is then held until the unit
 // shuts down, else it is switched off after the last step.
 // pExtra, when given, adds to the prepared store; env is more environment
-// for the unit; bKillWhen, when given, may kill it during the last step.
+// for the unit; bKillWhen, when given, may kill it during the last step;
+// pcReady, when given, is a trace line of the second start the steps wait
+// for.
 inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
                               void (*pExtra)(const std::string& store) = nullptr,
-                              const std::map<std::string, std::string>& env = {}, KILL_WHEN bKillWhen = nullptr) {
+                              const std::map<std::string, std::string>& env = {}, KILL_WHEN bKillWhen = nullptr,
+                              const char* pcReady = nullptr) {
   MANAGER_RUN run;
   CProgram program;
   for (const auto& [name, value] : env) program.SetEnv(name, value);
@@ -165,6 +168,7 @@ inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
     // simulated GPS (its tabs and items are registered by then).
     const size_t gps = out.find("NAV: GPS detected");
     if (gps == std::string::npos) return true;
+    if (pcReady != nullptr && out.find(pcReady) == std::string::npos) return true;
     size_t frames = 0;
     for (size_t at = out.find(" presented at ", gps); at != std::string::npos; at = out.find(" presented at ", at + 1)) {
       ++frames;

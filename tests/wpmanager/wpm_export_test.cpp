@@ -1,11 +1,12 @@
 // Export of marked items: the ids the card task fetches (taken at "Yes",
 // in marking order, once), and the lists the autopilot receives (taken over
-// by a recording stand-in installed in place of the autopilot link).
+// as the request posted to the autopilot link's mailbox).
 #include <stdlib.h>
 
+#include "source/autopilot/t_keelar_multi.h"
+#include "source/autopilot/t_keelar_priv.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/wpmanager/t_wpm_multi.h"
-#include "source/wpmanager/wpmanager_upcalls.h"
 #include "tests/wpmanager/wpm_fixture.h"
 
 using namespace wpm;
@@ -18,12 +19,20 @@ struct AUTOPILOT_RECORD {
 };
 AUTOPILOT_RECORD s_autopilot;
 
-void vExportToKeelar(U16 nw, U16* w, U16 ns, U16* x) {
-  ++s_autopilot.sends;
-  s_autopilot.waypoints.assign(w, w + nw);
-  s_autopilot.sternixs.assign(x, x + ns);
-  free(w);
-  free(x);
+// The export requests posted to the autopilot link (mailbox 70) so far.
+AUTOPILOT_RECORD& Autopilot() {
+  while (void* p = L_MBOX_Receive(M_KEELAR)) {
+    auto* m = static_cast<KEELAR_DATA_MSG*>(p);
+    if (m->msg.Cmd == CMD_ID_KEELAR && m->eKeelarCmd == KL_CMD_PRESET_DATA && m->pMsgData != nullptr) {
+      auto* d = static_cast<KL_MULTIPOINT_DATA*>(m->pMsgData);
+      ++s_autopilot.sends;
+      s_autopilot.waypoints.assign(d->paWayptList, d->paWayptList + d->nWayptCount);
+      s_autopilot.sternixs.assign(d->paSternixList, d->paSternixList + d->nSternixCount);
+      KEELAR_vFreeMultiPointData(d);
+    }
+    H_MEMORY_vDumpMail(p);
+  }
+  return s_autopilot;
 }
 
 class Export : public Manager {
@@ -31,13 +40,14 @@ class Export : public Manager {
   void SetUp() override {
     Manager::SetUp();
     s_autopilot = AUTOPILOT_RECORD{};
-    U_KEELAR_vExportToKeelar_Install(&vExportToKeelar);
+    (void)Autopilot();
+    s_autopilot = AUTOPILOT_RECORD{};
     for (int i = 0; i < 5; ++i) ids.push_back(Waypoint(("W" + std::to_string(i)).c_str(), 10 * i, 10, root));
     NAV_GROUP_vSetup();
     DrainClicks();
   }
   void TearDown() override {
-    U_KEELAR_vExportToKeelar_Install(nullptr);
+    (void)Autopilot();
     Manager::TearDown();
   }
   void Mark(U16 id) {
@@ -88,9 +98,9 @@ TEST_F(Export, TheAutopilotGetsWaypointIdsAndNothingWhenTheListsMissTheCounters)
   // Nothing marked: two empty lists.
   Confirm();
   T_NAV_GROUP_vNavConfYes();
-  EXPECT_EQ(s_autopilot.sends, 1);
-  EXPECT_TRUE(s_autopilot.waypoints.empty());
-  EXPECT_TRUE(s_autopilot.sternixs.empty());
+  EXPECT_EQ(Autopilot().sends, 1);
+  EXPECT_TRUE(Autopilot().waypoints.empty());
+  EXPECT_TRUE(Autopilot().sternixs.empty());
   // Two waypoints marked as the marking counts them.
   T_NAV_GROUP_vSelectMultipleAndExportToKeelar(FALSE);
   for (int i : {2, 0}) {
@@ -105,8 +115,8 @@ TEST_F(Export, TheAutopilotGetsWaypointIdsAndNothingWhenTheListsMissTheCounters)
   EXPECT_EQ(g_NG.s_nWaypointsSelected, 2);
   Confirm();
   T_NAV_GROUP_vNavConfYes();
-  EXPECT_EQ(s_autopilot.sends, 2);
-  EXPECT_EQ(s_autopilot.waypoints, (std::vector<U16>{ids[2], ids[0]}));
+  EXPECT_EQ(Autopilot().sends, 2);
+  EXPECT_EQ(Autopilot().waypoints, (std::vector<U16>{ids[2], ids[0]}));
   // A counter that disagrees with the list: nothing sent, bad click.
   T_NAV_GROUP_vSelectMultipleAndExportToKeelar(FALSE);
   Mark(ids[1]);
@@ -114,7 +124,7 @@ TEST_F(Export, TheAutopilotGetsWaypointIdsAndNothingWhenTheListsMissTheCounters)
   DrainClicks();
   T_NAV_GROUP_vNavConfYes();
   EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
-  EXPECT_EQ(s_autopilot.sends, 2);
+  EXPECT_EQ(Autopilot().sends, 2);
   EXPECT_EQ(g_NG.s_GroupMgrMode, MODE_BROWSE);
 }
 

@@ -1,0 +1,51 @@
+// Routes and contours the unit hands to the autopilot (requests 4, 7, 8
+// and 9), and the route and contour state the autopilot's status changes
+// keep (a route travelled, a contour followed).
+//
+// Threads: everything runs on the autopilot link task; the conversion is
+// pure.
+#pragma once
+
+#include "source/autopilot/gmsg_keelar.h"
+#include "source/base/types.h"
+#include "source/common/nav_types.h"
+
+// The record of a stored route: name, count, times and one waypoint record
+// per point (a new H_MEMORY block in daWaypts the caller frees, even when
+// the result is FALSE). FALSE for a route without points, a point that is
+// no waypoint, no memory, or a position that does not convert.
+BOOLEAN T_KEELAR_bRouteToGmsg(GMSG_KELR_U_ROUTE* pGmsg, const ROUTE* pRoute);
+// Frees the record's waypoint list.
+void T_KEELAR_vFreeRouteGmsg(GMSG_KELR_U_ROUTE* pGmsg);
+// Request 4: the stored route (index) to be travelled, toward its start
+// when u32Flags is not 0, from point u32StartPt when not 0; nothing is sent
+// for a route that is missing or does not convert.
+void T_KEELAR_vFollowRouteIndex(U32 u32Index, U32 u32StartPt, U32 u32Flags);
+
+// Request 7: a contour to follow (a 3072-byte block as a recorded track,
+// the points longitude and latitude in millionths of a degree, its label
+// in the name); the block stays the caller's. Requests 8 and 9: the
+// contour extended (flag 32) or offset (64).
+void T_KEELAR_vStartFollowContourData(STERNIX* pBlock);
+void T_KEELAR_vUpdateFollowContour(STERNIX* pBlock, U32 u32Flag);
+// A point-list block (H_MEMORY, 3072 bytes) of the points (longitude and
+// latitude in millionths of a degree), with the label as its name; null
+// without memory.
+STERNIX* KEELAR_pNewContourBlock(const POINT* pPoints, U32 u32Count, const char* pcLabel);
+
+// State the status changes keep.
+void KEELAR_vRouteStarted(void);
+// The route's end (status change 16, and a navigation that ends): INIP 0,
+// the alarms, and the navigation task offers to save a changed route.
+void KEELAR_vEndRoute(void);
+// A position hold takes over: the route is only forgotten.
+void KEELAR_vForgetRoute(void);
+bool KEELAR_bRouteActive(void);
+void KEELAR_vContourStarted(void);
+// The autopilot asks for more of the contour: the navigation task traces
+// further when this unit started the following and no extension is under
+// way.
+void KEELAR_vContourExtendReported(void);
+// The following ends: the navigation task told, the flags cleared.
+void KEELAR_vContourEnded(void);
+bool KEELAR_bContourActive(void);
