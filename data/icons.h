@@ -617,8 +617,15 @@ extern const ICON downrigger_cycle_bottom_icon;  // 16 x 8
 extern const ICON downrigger_cycle_line_icon;  // 4 x 4
 extern const ICON downrigger_mode_offset_icon;  // 16 x 12
 extern const ICON downrigger_mode_manual_icon;  // 16 x 12
+extern const ICON quickvo_stop_all;  // 32 x 32
+extern const ICON quickvo_park_all_icon;  // 32 x 32
+extern const ICON quickvo_activate_all_icon;  // 32 x 32
+extern const ICON quickvo_park_single_icon;  // 32 x 32
+extern const ICON quickvo_activate_single_icon;  // 32 x 32
+extern const ICON quickvo_downrigger_setup_icon;  // 32 x 32
+extern const ICON missing_icon_icon1;  // 32 x 32
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 613;
+constexpr int G_ALL_ICONS = 620;

@@ -15,6 +15,7 @@
 #include "source/graphics/u_view.h"
 #include "source/startup/t_gateway.h"
 #include "source/ui/t_keyboard.h"
+#include "source/ui/t_menu.h"
 
 namespace downrigger {
 namespace {
@@ -722,31 +723,35 @@ void T_DOWNRIGGER_vDirectControlTimeout(void) {
 }
 
 void T_DOWNRIGGER_vEditDownriggerSetup(void) {
-  DR_LOCK lock;
-  vReleaseTimeout();
-  vCommitDirectControl();
-  (void)T_KEYBOARD_bRegisterKeys(M_DOWNRIGGER, ALL_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
-                                 REGISTER_DIALOG_BOX);
-  (void)T_KEYBOARD_bRegisterKeys(M_DOWNRIGGER, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
-  (void)U_VIEW_bRegisterLayer(&T_DOWNRIGGER_vDrawEditDownrigger, DOWNRIGGER_EDIT_LAYER, USED_BY_ALL, 0, 0, TRUE,
-                              nullptr, nullptr, nullptr);
-  DL_MENU_CTRL& c = s_DLMenuCtrl;
-  c.bMenuActive = TRUE;
-  c.u8ValidNumLinks = (U8)(s_u8NumDownRiggers / 2);
-  c.u8activeMenuTab = 1;
-  c.eState = TAB_SELECT;
-  c.u8NumTabs = (U8)(s_u8NumDownRiggers + 2);
-  c.u8MenuVertPos = c.u8MenuHorizPos = 0;
-  c.bConfirmActive = c.bSaveSettings = FALSE;
-  c.u8MaxVerticalPos = LINK_ROWS_END;
-  vRebuildLinkTable();
-  T_DOWNRIGGER_vUpdateTabs(FALSE);
-  T_DOWNRIGGER_vUpdateTabSettings();
-  DL_MENU_TAB& links = s_aMenuTabs[0];
-  memset(&links, 0, sizeof links);
-  snprintf(links.tabName, sizeof links.tabName, "%s", ACC_pcText(s_txtLinks));
-  log_me("DOWNRIGGER: setup open, %u tabs", (unsigned)c.u8NumTabs);
-  vClick(true);
+  {
+    DR_LOCK lock;
+    vReleaseTimeout();
+    vCommitDirectControl();
+    (void)T_KEYBOARD_bRegisterKeys(M_DOWNRIGGER, ALL_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
+                                   REGISTER_DIALOG_BOX);
+    (void)T_KEYBOARD_bRegisterKeys(M_DOWNRIGGER, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
+    (void)U_VIEW_bRegisterLayer(&T_DOWNRIGGER_vDrawEditDownrigger, DOWNRIGGER_EDIT_LAYER, USED_BY_ALL, 0, 0, TRUE,
+                                nullptr, nullptr, nullptr);
+    DL_MENU_CTRL& c = s_DLMenuCtrl;
+    c.bMenuActive = TRUE;
+    c.u8ValidNumLinks = (U8)(s_u8NumDownRiggers / 2);
+    c.u8activeMenuTab = 1;
+    c.eState = TAB_SELECT;
+    c.u8NumTabs = (U8)(s_u8NumDownRiggers + 2);
+    c.u8MenuVertPos = c.u8MenuHorizPos = 0;
+    c.bConfirmActive = c.bSaveSettings = FALSE;
+    c.u8MaxVerticalPos = LINK_ROWS_END;
+    vRebuildLinkTable();
+    T_DOWNRIGGER_vUpdateTabs(FALSE);
+    T_DOWNRIGGER_vUpdateTabSettings();
+    DL_MENU_TAB& links = s_aMenuTabs[0];
+    memset(&links, 0, sizeof links);
+    snprintf(links.tabName, sizeof links.tabName, "%s", ACC_pcText(s_txtLinks));
+    log_me("DOWNRIGGER: setup open, %u tabs", (unsigned)c.u8NumTabs);
+    vClick(true);
+  }
+  // The menu the dialog was picked from does not stay open behind it.
+  T_MENU_vRemoveMenus();
 }
 
 void T_DOWNRIGGER_vHandleKeys(const MSG_KEY_CHANGE* pKey) {

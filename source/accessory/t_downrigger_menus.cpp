@@ -6,6 +6,7 @@
 // downrigger task clears them.
 #include <string.h>
 
+#include "data/icons.h"
 #include "source/accessory/acc_db.h"
 #include "source/accessory/acc_text.h"
 #include "source/accessory/t_downrigger_state.h"
@@ -87,18 +88,19 @@ void T_DOWNRIGGER_vSetupMenus(void) {
   }
   if (count == 0) return;
   for (const QUICK_PLACE& p : s_aQuickPlaces) {
-    (void)U_MENU_bRegisterHotActionMenu(s_txtStopAll, nullptr, MENU_STOP_ALL_DOWNRIGGERS, &T_DOWNRIGGER_vStopAllMenuCmd,
-                                        FALSE, M_BASIC, p.view, p.side);
-    (void)U_MENU_bRegisterHotActionMenu(s_txtParkAll, nullptr, MENU_PARK_ALL_DOWNRIGGERS, &T_DOWNRIGGER_vParkAllMenuCmd,
-                                        FALSE, M_BASIC, p.view, p.side);
-    (void)U_MENU_bRegisterHotActionMenu(s_txtActivateAll, nullptr, MENU_ACTIVATE_ALL_DOWNRIGGERS,
+    (void)U_MENU_bRegisterHotActionMenu(s_txtStopAll, &quickvo_stop_all, MENU_STOP_ALL_DOWNRIGGERS,
+                                        &T_DOWNRIGGER_vStopAllMenuCmd, FALSE, M_BASIC, p.view, p.side);
+    (void)U_MENU_bRegisterHotActionMenu(s_txtParkAll, &quickvo_park_all_icon, MENU_PARK_ALL_DOWNRIGGERS,
+                                        &T_DOWNRIGGER_vParkAllMenuCmd, FALSE, M_BASIC, p.view, p.side);
+    (void)U_MENU_bRegisterHotActionMenu(s_txtActivateAll, &quickvo_activate_all_icon, MENU_ACTIVATE_ALL_DOWNRIGGERS,
                                         &T_DOWNRIGGER_vActivateAllMenuCmd, FALSE, M_BASIC, p.view, p.side);
     if (count < 2) continue;
-    (void)U_MENU_bRegisterHotActionListShrunkenMenu(s_txtParkSingle, nullptr, MENU_PARK_DOWNRIGGER, aDownriggerChoices,
-                                                    aParkList, count, M_BASIC, p.view, p.side, 0, s_abNoConfirm);
-    (void)U_MENU_bRegisterHotActionListShrunkenMenu(s_txtActivateSingle, nullptr, MENU_ACTIVATE_DOWNRIGGER,
-                                                    aDownriggerChoices, aActivateList, count, M_BASIC, p.view, p.side,
-                                                    0, s_abNoConfirm);
+    (void)U_MENU_bRegisterHotActionListShrunkenMenu(s_txtParkSingle, &quickvo_park_single_icon, MENU_PARK_DOWNRIGGER,
+                                                    aDownriggerChoices, aParkList, count, M_BASIC, p.view, p.side, 0,
+                                                    s_abNoConfirm);
+    (void)U_MENU_bRegisterHotActionListShrunkenMenu(s_txtActivateSingle, &quickvo_activate_single_icon,
+                                                    MENU_ACTIVATE_DOWNRIGGER, aDownriggerChoices, aActivateList, count,
+                                                    M_BASIC, p.view, p.side, 0, s_abNoConfirm);
   }
 }
 
@@ -107,13 +109,13 @@ void T_DOWNRIGGER_vSetupAccessoryMenu(BOOLEAN bFound) {
     (void)U_MENU_bRegisterSubMenu(s_txtOrdvanLink, NO_PRIORITY, nullptr, M_BASIC);
     (void)U_MENU_bRegisterMainSubMenu(s_txtOrdvanLink, g_STARTUP_txtAccessoriesTab, MENU_DOWNRIGGER,
                                       aDownriggerMenuName, aDownriggerMenuName, nullptr, 1, M_BASIC);
-    (void)U_MENU_bRegisterSubMenuActionMenu(s_txtDownriggerSetup, s_txtOrdvanLink, nullptr, MENU_SETUP_DOWNRIGGERS,
-                                            &T_DOWNRIGGER_vEditDownriggerSetup, FALSE, M_BASIC);
-    (void)U_MENU_bRegisterSubMenuSelectorMenu(s_txtModeDisplay, s_txtOrdvanLink, nullptr,
+    (void)U_MENU_bRegisterSubMenuActionMenu(s_txtDownriggerSetup, s_txtOrdvanLink, &quickvo_downrigger_setup_icon,
+                                            MENU_SETUP_DOWNRIGGERS, &T_DOWNRIGGER_vEditDownriggerSetup, FALSE, M_BASIC);
+    (void)U_MENU_bRegisterSubMenuSelectorMenu(s_txtModeDisplay, s_txtOrdvanLink, &missing_icon_icon1,
                                               MENU_DOWNRIGGER_MODEDISPLAY, FCID("SDME"), 2, OnOffControlStrings,
                                               OnOffControlValues, M_BASIC);
     if (ACC_bFetch(FCID("SMSU"), false)) {
-      (void)U_MENU_bRegisterSubMenuSelectorMenu(s_txtPosControl, s_txtOrdvanLink, nullptr,
+      (void)U_MENU_bRegisterSubMenuSelectorMenu(s_txtPosControl, s_txtOrdvanLink, &missing_icon_icon1,
                                                 MENU_DOWNRIGGER_POS_CONTROL, FCID("SDPS"), 2, OnOffControlStrings,
                                                 OnOffControlValues, M_BASIC);
     }

@@ -304,6 +304,17 @@ void T_N_HISTORY_vDrawSonarOverlay(BITMAP* pBitmap, U32 u32Width, S32* pLowerDep
   const U32 H = u32YOffset < 600 ? 600 - u32YOffset : 0;
   (void)L_MUTEX_LockWait(RES_S_INFO);
   vVerifyAndUpdateWindowSettings(DOWNRIGGER_VIEW_PRIORITY);
+  // The downrigger views keep the readout row free only when a readout
+  // stands under the picture's right end, while the layout gives window 0
+  // the height left above the row: the columns the history adds take the
+  // height drawn here, so that the picture agrees with its depth lines and
+  // scale (and with the weights placed on them).
+  SONAR_WINDOW& w0 = SonarViewInfo.Window[0];
+  if (H != 0 && w0.u32HistoryHeight != H) {
+    w0.u32HistoryHeight = H;
+    w0.bTriggerTotalScreenUpdate = TRUE;
+    bForceResample.store(TRUE);
+  }
   SONAR_VIEW_INFO info;
   SONAR_WINDOW w = windowCopy(0, bExpedite, &info);
   (void)L_MUTEX_Unlock(RES_S_INFO);

@@ -4,7 +4,7 @@
 // the layers' drawing in the layout module.
 #include <string.h>
 
-#include <deque>
+#include <vector>
 
 #include "source/common/menu_types.h"
 #include "source/lsvc/lsvc.h"
@@ -590,29 +590,42 @@ void vServe(void* pMsg) {
   H_MEMORY_vDumpMail(pMsg);
 }
 
+// The messages taken from the mailbox and not yet served (menu task only).
+// It keeps its room from one wake to the next, so that serving the mailbox
+// allocates nothing once it has grown to the longest queue seen; a served
+// entry is set to null where it stands.
+std::vector<void*> s_aQueued;
+
 // Serves what the mailbox holds. Keys come at a higher message priority
 // than registrations, so a key can overtake a registration sent before it
 // (a readout selector rebuilt just as its menu is opened or stepped): a key
 // is served only after the registrations queued with it, so that it acts on
 // the menus as last registered. Everything else keeps its order.
 void vServeMailbox(void) {
-  std::deque<void*> queued;
+  std::vector<void*>& queued = s_aQueued;
+  size_t next = 0;
+  queued.clear();
   for (;;) {
     while (void* pMsg = L_MBOX_Receive(M_MENU)) queued.push_back(pMsg);
-    if (queued.empty()) return;
-    void* pMsg = queued.front();
-    queued.pop_front();
+    while (next < queued.size() && queued[next] == nullptr) ++next;
+    if (next == queued.size()) {
+      queued.clear();
+      return;
+    }
+    void* pMsg = queued[next++];
     if (((const GENERIC_MESSAGE*)pMsg)->Cmd == CMD_ID_KEY_CHANGE) {
-      for (auto it = queued.begin(); it != queued.end();) {
-        if (!bRegistration(((const GENERIC_MESSAGE*)*it)->Cmd)) {
-          ++it;
-          continue;
-        }
-        vServe(*it);
-        it = queued.erase(it);
+      for (size_t i = next; i < queued.size(); ++i) {
+        if (queued[i] == nullptr || !bRegistration(((const GENERIC_MESSAGE*)queued[i])->Cmd)) continue;
+        void* pRegistration = queued[i];
+        queued[i] = nullptr;
+        vServe(pRegistration);
       }
     }
     vServe(pMsg);
+    if (next == queued.size()) {
+      queued.clear();
+      next = 0;
+    }
   }
 }
 

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "data/icons.h"
 #include "source/accessory/accessory_install.h"
 #include "source/accessory/t_acc.h"
 #include "source/accessory/t_acc_comm.h"
@@ -25,6 +27,7 @@
 #include "source/startup/t_alarm.h"
 #include "source/startup/t_gateway.h"
 #include "source/ui/t_keyboard.h"
+#include "source/ui/t_menu.h"
 #include "source/ui/ui_install.h"
 #include "tests/support/db_test_env.h"
 #include "tests/support/golden.h"
@@ -979,15 +982,26 @@ TEST_F(DownriggerKeys, CellsTakenAwayAreRefusedAndUncountedMembersDropped) {
 
 constexpr MBOX MENU_STANDIN = M_RADAR;
 
+// The icon each item was last registered with, by title ("" for none).
+std::map<std::string, std::string> s_itemIcons;
+
+std::string IconName(const ICON* pIcon) {
+  for (int i = 0; i < G_ALL_ICONS; ++i) {
+    if (g_apAllIcons[i] == pIcon) return g_apcAllIconNames[i];
+  }
+  return "";
+}
+
 // Menu items sent to the menu stand-in: "+name@view/side" for a quick-menu
 // item, "+name>tab" for a main-menu item, "+name]sub" for a sub-menu item,
-// "-..." for a removal.
+// "-..." for a removal; each registration's icon goes to s_itemIcons.
 std::vector<std::string> MenuItems() {
   std::vector<std::string> out;
   while (void* p = L_MBOX_Receive(MENU_STANDIN)) {
     const auto* g = (const GENERIC_MESSAGE*)p;
     if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
       const auto* m = (const MSG_ADD_MENU_ITEM*)p;
+      s_itemIcons[m->descriptor.pMenuName[0]] = IconName(m->pMenuIcon);
       std::string at = m->pTabName ? ">" + std::string(m->pTabName[0])
                        : m->pSubMenuName ? "]" + std::string(m->pSubMenuName[0])
                                          : "@" + std::to_string(m->view) + "/" + std::to_string(m->splitType);
@@ -1032,6 +1046,7 @@ TEST_F(DownriggerMenus, QuickMenusFollowTheCount) {
            "+Activate Single@103/1", "+Stop All@104/2", "+Park All@104/2", "+Activate All@104/2",
            "+Park Single@104/2", "+Activate Single@104/2"}},
   };
+  s_itemIcons.clear();
   for (const CASE& k : cases) {
     T_DOWNRIGGER_vTestSetup(k.count, TRUE, FALSE, FALSE);
     T_DOWNRIGGER_vSetupMenus();
@@ -1040,6 +1055,11 @@ TEST_F(DownriggerMenus, QuickMenusFollowTheCount) {
     EXPECT_EQ(sent[0], "-Stop All@103/1");
     EXPECT_EQ(std::vector<std::string>(sent.begin() + 10, sent.end()), k.added) << (int)k.count;
   }
+  EXPECT_EQ(s_itemIcons, (std::map<std::string, std::string>{{"Stop All", "quickvo_stop_all"},
+                                                             {"Park All", "quickvo_park_all_icon"},
+                                                             {"Activate All", "quickvo_activate_all_icon"},
+                                                             {"Park Single", "quickvo_park_single_icon"},
+                                                             {"Activate Single", "quickvo_activate_single_icon"}}));
 }
 
 // The accessory sub menu comes with the controller; its point-of-sale
@@ -1052,7 +1072,10 @@ TEST_F(DownriggerMenus, AccessorySubMenuComesAndGoesWithTheController) {
     std::vector<std::string> want = {"+OrdvanLink>Accessories", "+Downrigger Setup]OrdvanLink",
                                      "+Mode Display]OrdvanLink"};
     if (super) want.push_back("+/Control POS Downriggers]OrdvanLink");
+    s_itemIcons.clear();
     EXPECT_EQ(MenuItems(), want) << super;
+    EXPECT_EQ(s_itemIcons["Downrigger Setup"], "quickvo_downrigger_setup_icon");
+    EXPECT_EQ(s_itemIcons["Mode Display"], "missing_icon_icon1");
   }
   T_DOWNRIGGER_vSetupAccessoryMenu(FALSE);
   EXPECT_EQ(MenuItems(), (std::vector<std::string>{"-/Control POS Downriggers]OrdvanLink",
@@ -1123,6 +1146,16 @@ TEST_F(DownriggerMenus, ZoneSliderNeedsADepth) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "+Downrigger Zone Alarm>Alarms"), depth ? 1 : 0) << depth;
     H_DATABASE_vDeleteEntry(FCID("IDEP"));
   }
+}
+
+// "Downrigger Setup", picked in the "OrdvanLink" sub menu, opens the
+// dialog and closes that menu: it does not stay open behind the dialog.
+TEST_F(DownriggerMenus, SetupClosesTheMenuItIsPickedFrom) {
+  T_MENU_vUpdateActivateMenu(MAIN_SUB_MENU);
+  ASSERT_EQ(T_MENU_eActiveMenu(), MAIN_SUB_MENU);
+  T_DOWNRIGGER_vEditDownriggerSetup();
+  EXPECT_TRUE(Menu().bMenuActive);
+  EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU);
 }
 
 // ------------------------------------------------------------ setup dialog

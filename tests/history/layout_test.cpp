@@ -10,6 +10,7 @@
 #include "source/core/h_database.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/history/history_int.h"
+#include "source/history/s_draw.h"
 
 namespace {
 
@@ -96,6 +97,27 @@ TEST_F(Layout, ReadoutRowCorrectsHeightsAndTriggersRebuild) {
   for (SONAR_WINDOW& w : SonarViewInfo.Window) w.bTriggerTotalScreenUpdate = FALSE;
   S_LAYOUT_vReVerifyAndUpdateActiveSonarWindowSettings(SONAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 105);
   EXPECT_FALSE(SonarViewInfo.Window[0].bTriggerTotalScreenUpdate);  // unchanged: no rebuild
+}
+
+// The downrigger views' overlay keeps the readout row free only when it
+// says so: window 0 takes the overlay's height, and a change rebuilds the
+// picture, so that new columns are drawn to the same scale as the old.
+TEST_F(Layout, DownriggerOverlayGivesWindowZeroItsHeight) {
+  s_u32Readout = 105;
+  Show(DOWNRIGGER_VIEW_PRIORITY);
+  ASSERT_EQ(SonarViewInfo.Window[0].u32HistoryHeight, 495u);
+  struct Case {
+    U32 offset, height;
+    bool rebuilt;
+  } cases[] = {{0, 600, true}, {0, 600, false}, {105, 495, true}};
+  for (const Case& c : cases) {
+    for (SONAR_WINDOW& w : SonarViewInfo.Window) w.bTriggerTotalScreenUpdate = FALSE;
+    S32 lower = 0, upper = 0;
+    T_N_HISTORY_vDrawSonarOverlay(nullptr, 0, &lower, &upper, TRUE, c.offset);
+    EXPECT_EQ(SonarViewInfo.Window[0].u32HistoryHeight, c.height) << c.offset;
+    EXPECT_EQ(SonarViewInfo.Window[0].bTriggerTotalScreenUpdate != FALSE, c.rebuilt) << c.offset;
+  }
+  s_u32Readout = 0;
 }
 
 TEST_F(Layout, DepthConversion) {

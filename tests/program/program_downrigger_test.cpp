@@ -165,11 +165,12 @@ TEST(ProgramDownrigger, ViewAndStopAllFromItsQuickMenu) {
 }
 
 // The setup dialog from the main menu (Accessories, "OrdvanLink",
-// "Downrigger Setup") over the downrigger view, walked with the keys: its
-// first tab as a golden picture; the mode of downrigger 1 changed, the save
-// prompt answered yes, the tab saved and written to the stopped downrigger
-// (twelve registers from its block + 1); EXIT
-// closes the dialog.
+// "Downrigger Setup") over the downrigger view of the simulator's six
+// downriggers and its probe, walked with the keys. Picking the item closes
+// the menu. Golden pictures of the whole dialog: the first downrigger's
+// tab, its save prompt after a change of mode, the links tab and the "All"
+// tab. The prompt answered yes saves the tab and writes it to the stopped
+// downrigger (twelve registers from its block + 1); EXIT closes the dialog.
 TEST(ProgramDownrigger, SetupDialogFromTheMenu) {
   CProgram program;
   const std::string fifo = TEST_sKeypadPipe(program);
@@ -181,22 +182,33 @@ TEST(ProgramDownrigger, SetupDialogFromTheMenu) {
   CAccBusSim sim(cwd, "--unit 4:downrigger --log " + log);
   CStartToView start(fifo, kAccBusStartKeys, DOWNRIGGER_VIEW_PRIORITY);
   CKeyWalk walk(fifo, screens);
-  std::vector<U16> dialog;
+  std::vector<U16> tab1, prompt, links, all;
   size_t writesBefore = 0;
   walk.Until("DOWNRIGGER: controller ready, version 3000")
       .MainMenu()
       .Tab("Accessories")
       .Row("OrdvanLink")
       .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu OrdvanLink open")
-      .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: setup open")
-      .Screen(&dialog)
+      .Key(
+          DD_SLOT_CURSOR_EAST,
+          [](const std::string& out, size_t mark) {
+            const size_t open = out.find("DOWNRIGGER: setup open, 8 tabs", mark);
+            return open != std::string::npos && out.find("menu: open menu kind 0", open) != std::string::npos;
+          },
+          "the dialog open with its eight tabs and the menu closed")
+      .Screen(&tab1)
       .Then([&](const std::string&) { writesBefore = Count(sReadFile(log), "unit 4 write 83+"); })
       .Press(DD_SLOT_CURSOR_SOUTH)
       .Press(DD_SLOT_CURSOR_EAST)
       .Press(DD_SLOT_CURSOR_NORTH)
+      .Screen(&prompt)
       .Key(DD_SLOT_CURSOR_EAST, "DOWNRIGGER: tab 1 saved")
       .Until([&](const std::string&) { return Count(sReadFile(log), "unit 4 write 83+") > writesBefore; },
              "the settings written to the controller")
+      .Press(DD_SLOT_CURSOR_WEST)
+      .Screen(&links)
+      .Press(DD_SLOT_CURSOR_WEST)
+      .Screen(&all)
       .Key(DD_SLOT_EXIT, "DOWNRIGGER: setup closed");
   bool done = false;
   RESULT r = program.Run({"quit_sec", "400"}, 420000, 0,
@@ -208,10 +220,20 @@ TEST(ProgramDownrigger, SetupDialogFromTheMenu) {
                              walk, &done, SIGTERM));
   sim.Quit();
   ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "; " << sDescribe(r);
-  // The dialog's title and tab row.
-  ASSERT_EQ(dialog.size(), (size_t)800 * 600);
-  constexpr int kLeft = 129, kTop = 106, kWidth = 542, kHeight = 80;
-  ExpectMatchesGolden(dialog.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_setup");
+  // The whole dialog, centred on the screen.
+  constexpr int kLeft = 129, kTop = 106, kWidth = 542, kHeight = 394;
+  const struct {
+    const std::vector<U16>* shot;
+    const char* golden;
+  } shots[] = {{&tab1, "accessory/program_downrigger_setup"},
+               {&prompt, "accessory/program_downrigger_setup_prompt"},
+               {&links, "accessory/program_downrigger_setup_links"},
+               {&all, "accessory/program_downrigger_setup_all"}};
+  for (const auto& k : shots) {
+    SCOPED_TRACE(k.golden);
+    ASSERT_EQ(k.shot->size(), (size_t)800 * 600);
+    ExpectMatchesGolden(k.shot->data() + kTop * 800 + kLeft, kWidth, kHeight, 800, k.golden);
+  }
 }
 
 }  // namespace
