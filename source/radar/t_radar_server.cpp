@@ -543,23 +543,12 @@ void s_vHandleReport(const U8* d, U32 length) {
 }
 
 void s_vHandleSweep(const U8* d, U32 length) {
-  if (length < RADAR_SWEEP_HEAD) {
-    log_me("RADAR: sweep packet of %u bytes has no whole head, dropped", (unsigned)length);
-    return;
-  }
-  const U32 count = d[RADAR_SWEEP_COUNT];
-  const U32 samples = (U32)d[RADAR_SWEEP_SAMPLES] | (U32)d[RADAR_SWEEP_SAMPLES + 1] << 8;
-  const U32 perRevolution = (U32)d[RADAR_SWEEP_PER_REV] | (U32)d[RADAR_SWEEP_PER_REV + 1] << 8;
-  const U32 position = (U32)d[RADAR_SWEEP_POSITION] | (U32)d[RADAR_SWEEP_POSITION + 1] << 8;
-  const U32 useful = count * (samples >> 1) + RADAR_SWEEP_HEAD;
-  if (useful > length || useful > RADAR_DATA_BYTES) {
-    log_me("RADAR: sweep packet states %u bytes, %u received, dropped", (unsigned)useful, (unsigned)length);
-    return;
-  }
-  if (perRevolution == 0 || perRevolution > 4096) {
-    log_me("RADAR: sweep packet of %u sweeps a turn, dropped", (unsigned)perRevolution);
-    return;
-  }
+  RADAR_SWEEP_INFO head;
+  if (!U_RADAR_bReadSweepHead(d, length, &head, "RADAR")) return;
+  const U32 count = head.u32Count;
+  const U32 perRevolution = head.u32PerRevolution;
+  const U32 position = head.u32Position;
+  const U32 useful = head.u32Useful;
   if (s_eRadarState <= RADAR_STATE_READY) s_vSetRadarState(RADAR_STATE_ACTIVE);
   if (s_eRadarState == RADAR_STATE_AUTO_TUNE) s_u64AutoTuneStartS = 0;
   s_vSendRadarMessageMulticast(d, length);

@@ -97,6 +97,28 @@ void U_RADAR_SERVER_vSectorFromReport(const U8* p, U32 hla, U32* pu32Start, U32*
   *pu32End = (U32)end & 0x3FFu;
 }
 
+BOOLEAN U_RADAR_bReadSweepHead(const U8* d, U32 length, RADAR_SWEEP_INFO* info, const char* who) {
+  if (d == nullptr || length < RADAR_SWEEP_HEAD) {
+    log_me("%s: sweep packet of %u bytes has no whole head, dropped", who, (unsigned)length);
+    return FALSE;
+  }
+  info->u32Count = d[RADAR_SWEEP_COUNT];
+  info->u32Samples = (U32)d[RADAR_SWEEP_SAMPLES] | (U32)d[RADAR_SWEEP_SAMPLES + 1] << 8;
+  info->u32PerRevolution = (U32)d[RADAR_SWEEP_PER_REV] | (U32)d[RADAR_SWEEP_PER_REV + 1] << 8;
+  info->u32Position = (U32)d[RADAR_SWEEP_POSITION] | (U32)d[RADAR_SWEEP_POSITION + 1] << 8;
+  info->u32Useful = info->u32Count * (info->u32Samples >> 1) + RADAR_SWEEP_HEAD;
+  if (info->u32Useful > length || info->u32Useful > RADAR_DATA_BYTES) {
+    log_me("%s: sweep packet states %u bytes, %u received, dropped", who, (unsigned)info->u32Useful,
+           (unsigned)length);
+    return FALSE;
+  }
+  if (info->u32PerRevolution == 0 || info->u32PerRevolution > 4096) {
+    log_me("%s: sweep packet of %u sweeps a turn, dropped", who, (unsigned)info->u32PerRevolution);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // ---------------------------------------------------------------- builders
 U32 U_RADAR_SERVER_nBearing(U32 v) { return s_n2(CMD, 0x10, v); }
 U32 U_RADAR_SERVER_nOperationRange(U32 id, U32 metres) {
