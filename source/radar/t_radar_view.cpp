@@ -268,6 +268,14 @@ void vComposeFrame(BITMAP* b, const GEOMETRY& g, bool bPicture, U32 palette) {
         continue;
       }
       const U8* column = image[col];
+      if (i0 == 0 && i1 == BLOCK) {  // a whole block within the picture
+        const U8* levels = column + (row0 + yb);
+        for (S32 i = 0; i < BLOCK; ++i) {
+          const U8 level = levels[i];
+          t[i][x] = level != 0 ? lut[level & 15] : f[i][x];
+        }
+        continue;
+      }
       for (S32 i = 0; i < n; ++i) {
         const U8 level = i >= i0 && i < i1 ? column[row0 + yb + i] : 0;
         t[i][x] = level != 0 ? lut[level & 15] : f[i][x];
