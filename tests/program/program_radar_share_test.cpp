@@ -220,8 +220,15 @@ TEST(ProgramRadarShare, TwoClientsShowAndControlTheMastersRadar) {
   EXPECT_EQ(Count(r2.out, "sent to the radar master"), 0u) << sDescribe(r2);
   // Both clients got the gain and the range back.
   for (const RESULT* r : {&r1, &r2}) {
-    EXPECT_TRUE(Has(r->out, "RADAR CLIENT: CRGN = 0xC9 from the radar master"));
-    EXPECT_TRUE(Has(r->out, "RADAR CLIENT: CRRG = 0x3E800000 from the radar master"));
+    std::string lines;
+    for (const std::string& key : {"CRGN", "CRRG", "SG00"}) {
+      for (size_t at = r->out.find("RADAR CLIENT: " + key); at != std::string::npos;
+           at = r->out.find("RADAR CLIENT: " + key, at + 1)) {
+        lines += r->out.substr(at, r->out.find('\n', at) - at) + "\n";
+      }
+    }
+    EXPECT_TRUE(Has(r->out, "RADAR CLIENT: CRGN = 0xC9 from the radar master")) << lines;
+    EXPECT_TRUE(Has(r->out, "RADAR CLIENT: CRRG = 0x3E800000 from the radar master")) << lines;
   }
   // The antenna transmitted, took gain 201 and the 0.25 nm range (463 m).
   const std::string log = antenna.Log();
@@ -235,8 +242,9 @@ TEST(ProgramRadarShare, TwoClientsShowAndControlTheMastersRadar) {
     GTEST_SKIP() << "no capture: " << why;
   }
   // What the dissector reads: each client's requests to the master's
-  // 50112, the master's settings on the clients' 50113, and sweeps to the
-  // radar group 239.1.c.d:50881 from the master.
+  // 50112, the master's settings to the clients (on their 50113, or back
+  // on the connection a client opened), and sweeps to the radar group
+  // 239.1.c.d:50881 from the master.
   const std::string fields = capture.Fields("ip.src ip.dst tcp.srcport tcp.dstport udp.dstport");
   unsigned o[4] = {};
   ASSERT_EQ(sscanf(master.own.address.c_str(), "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]), 4);
@@ -252,7 +260,9 @@ TEST(ProgramRadarShare, TwoClientsShowAndControlTheMastersRadar) {
       for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
       f.resize(5);
       if (f[0] == c->own.address && f[1] == master.own.address && f[3] == "50112") request = true;
-      if (f[0] == master.own.address && f[1] == c->own.address && (f[3] == "50113" || f[2] == "50113")) {
+      // On the client's 50113, or back on the connection the client opened.
+      if (f[0] == master.own.address && f[1] == c->own.address &&
+          (f[3] == "50113" || f[2] == "50113" || f[2] == "50112")) {
         setting = true;
       }
     }
