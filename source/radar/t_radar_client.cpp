@@ -184,41 +184,7 @@ void s_vResetLocalItems(void) {
 }
 
 void s_vSetDefaults(BOOLEAN bFactory) {
-  const U32 p = bFactory ? P_NORMAL : P_DEFAULT_SETTING;
-  auto u = [p](const char(&key)[5], U32 v) {
-    (void)H_DATABASE_bUpdateEverythingU32(FCID(key), v, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  };
-  auto f = [p](const char(&key)[5], F32 v) {
-    (void)H_DATABASE_bUpdateEverythingFloat(FCID(key), v, p, D_FLOAT, nullptr, DB_NO_TIMEOUT);
-  };
-  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXM"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXT"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  u("SRTR", 30);
-  u("SRTP", 30);
-  u("SRTD", 166);
-  u("SRMB", 221);
-  u("CRGN", 128);
-  u("SRHA", 0);
-  u("CRAT", 0);
-  u("CRMT", 0);
-  u("SRCT", 0);
-  u("SRFT", 0);
-  u("SRSB", 0);
-  u("SRSE", 0);
-  f("SRPP", 0.0f);
-  u("SRIR", 0);
-  u("CRSC", 128);
-  u("SRFC", 0);
-  f("CRRG", 0.125f);
-  u("SRRI", 0);
-  u("SRMC", 0);
-  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
-    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('G', i), s_au32GainTable[i], p, D_UNKNOWN, nullptr,
-                                          DB_NO_TIMEOUT);
-    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('S', i), s_au32STCTable[i], p, D_UNKNOWN, nullptr,
-                                          DB_NO_TIMEOUT);
-  }
-  u("IRDR", 0);
+  U_RADAR_vWriteDefaultSettings(bFactory, s_au32GainTable, s_au32STCTable);
   s_vResetLocalItems();
 }
 

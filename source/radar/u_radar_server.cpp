@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "source/common/db_types.h"
+#include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/lsvc/lsvc.h"
 #include "source/netif/netif.h"
@@ -117,6 +119,44 @@ BOOLEAN U_RADAR_bReadSweepHead(const U8* d, U32 length, RADAR_SWEEP_INFO* info, 
     return FALSE;
   }
   return TRUE;
+}
+
+void U_RADAR_vWriteDefaultSettings(BOOLEAN bFactory, const U32* gain, const U32* stc) {
+  const U32 p = bFactory ? P_NORMAL : P_DEFAULT_SETTING;
+  auto u = [p](const char(&key)[5], U32 v) {
+    (void)H_DATABASE_bUpdateEverythingU32(FCID(key), v, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  };
+  auto f = [p](const char(&key)[5], F32 v) {
+    (void)H_DATABASE_bUpdateEverythingFloat(FCID(key), v, p, D_FLOAT, nullptr, DB_NO_TIMEOUT);
+  };
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXM"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXT"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  u("SRTR", 30);
+  u("SRTP", 30);
+  u("SRTD", 166);
+  u("SRMB", 221);
+  u("CRGN", 128);
+  u("SRHA", 0);
+  u("CRAT", 0);
+  u("CRMT", 0);
+  u("SRCT", 0);
+  u("SRFT", 0);
+  u("SRSB", 0);
+  u("SRSE", 0);
+  f("SRPP", 0.0f);
+  u("SRIR", 0);
+  u("CRSC", 128);
+  u("SRFC", 0);
+  f("CRRG", 0.125f);
+  u("SRRI", 0);
+  u("SRMC", 0);
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
+    const FOURCHARID g = MAKE_FOURCHARID('S', 'G', (char)('0' + i / 10), (char)('0' + i % 10));
+    const FOURCHARID s = MAKE_FOURCHARID('S', 'S', (char)('0' + i / 10), (char)('0' + i % 10));
+    (void)H_DATABASE_bUpdateEverythingU32(g, gain[i], p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingU32(s, stc[i], p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  }
+  u("IRDR", 0);
 }
 
 // ---------------------------------------------------------------- builders

@@ -31,6 +31,12 @@ void U_RADAR_SERVER_vSetLinkOpen(BOOLEAN bOpen);
 // Sends the buffer as it is; FALSE for length 0 or a failed hand-over.
 BOOLEAN U_RADAR_SERVER_bSendMessageToRadar(void);
 
+// The radar settings' defaults written at the priority of a factory reset
+// (P_NORMAL) or of a first start (P_DEFAULT_SETTING), the range's gain and
+// STC tables from the tables given; IRDR goes to 0. The server and the
+// client task write the same ones.
+void U_RADAR_vWriteDefaultSettings(BOOLEAN bFactory, const U32* pu32GainTable, const U32* pu32STCTable);
+
 // Conversions.
 F32 U_RADAR_fConvertIdxToRange(U32 u32Index);
 U32 U_RADAR_SERVER_u32ConvertRangeToIdx(F32 fNauticalMiles);  // 17: not in the table

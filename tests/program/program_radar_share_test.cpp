@@ -27,6 +27,7 @@
 #include "../support/key_walk.h"
 #include "../support/lo_capture.h"
 #include "../support/own_address.h"
+#include "../support/radar_antenna.h"
 #include "../support/program_run.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
@@ -40,34 +41,7 @@ size_t Count(const std::string& out, const std::string& what) {
   return n;
 }
 
-// The antenna stand-in, warming up for 12 s from the master's first command.
-class Antenna {
- public:
-  Antenna(const std::string& address, const std::string& unit, const std::string& log) : m_log(log) {
-    const std::string bin = (std::filesystem::path(TESSIX_BINARY).parent_path() / "tools" / "radar_sim").string();
-    m_pid = fork();
-    if (m_pid == 0) {
-      execl(bin.c_str(), bin.c_str(), "--bind", address.c_str(), "--unit", unit.c_str(), "--warmup", "12",
-            "--warmup-on-contact", "--log", log.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-  }
-  ~Antenna() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-  }
-  std::string Log() const {
-    std::ifstream in(m_log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  pid_t m_pid = -1;
-  std::string m_log;
-};
+using Antenna = CRadarAntenna;
 
 // A unit on its own address with a transducer stand-in (the start keys then
 // choose normal operation), on the service-discovery port all three share.
