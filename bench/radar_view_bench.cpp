@@ -87,6 +87,62 @@ void BM_RadarFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RadarFrame);
 
+// The blanked sector being edited: half a turn filled over the picture's
+// disc each redraw, beside its baseline, the same fill finding each
+// pixel's segment by scanning the tangent table.
+constexpr S32 FILL_RADIUS = 240;
+constexpr U32 FILL_START = 100, FILL_END = 612;
+
+void BM_SectorFill(benchmark::State& state) {
+  vSetUp();
+  Screen s;
+  for (auto _ : state) {
+    T_RADAR_vFillArc(&s.bitmap, POINT{400, 300}, FILL_START, FILL_END, 1, 128);
+    benchmark::DoNotOptimize(s.pixels.data());
+  }
+}
+BENCHMARK(BM_SectorFill);
+
+U32 u32ScanSegment(S32 dx, S32 dy) {
+  auto first = [](S32 x, S32 y) -> U32 {
+    if (x == 0) return 0;
+    const F32 r = 65536.0f * (F32)y / (F32)x;
+    U32 n = 0;
+    for (U32 k = 1; k <= 127; ++k) {
+      if (r <= fpTangentTable4096[4 * k]) ++n;
+    }
+    return n;
+  };
+  if (dx == 0) return dy < 0 ? 512 : 0;
+  if (dy == 0) return dx > 0 ? 256 : 768;
+  const S32 ax = abs(dx), ay = abs(dy);
+  if (ax <= ay) {
+    const U32 n = first(ax, ay);
+    if (dy > 0) return dx > 0 ? n : 1023 - n;
+    return dx > 0 ? 511 - n : 512 + n;
+  }
+  const U32 n = first(ay, ax);
+  if (dx > 0) return dy > 0 ? 255 - n : 256 + n;
+  return dy > 0 ? 768 + n : 767 - n;
+}
+
+void BM_SectorFill_Baseline_TangentScanPerPixel(benchmark::State& state) {
+  vSetUp();
+  Screen s;
+  for (auto _ : state) {
+    for (S32 dy = -FILL_RADIUS; dy <= FILL_RADIUS; ++dy) {
+      for (S32 dx = -FILL_RADIUS; dx <= FILL_RADIUS; ++dx) {
+        const S32 r2 = dx * dx + dy * dy;
+        if (r2 < 4 || r2 > FILL_RADIUS * FILL_RADIUS) continue;
+        const U32 seg = u32ScanSegment(dx, dy);
+        if (seg >= FILL_START && seg <= FILL_END) G_PIXEL_vPutAlpha(&s.bitmap, 400 + dx, 300 + dy, 0xFFFF, 128);
+      }
+    }
+    benchmark::DoNotOptimize(s.pixels.data());
+  }
+}
+BENCHMARK(BM_SectorFill_Baseline_TangentScanPerPixel);
+
 void BM_ScreenCopy_memcpy(benchmark::State& state) {
   Screen from, to;
   for (auto _ : state) {

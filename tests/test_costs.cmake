@@ -4,6 +4,7 @@
 # Whole-program tests not listed count 30, other tests nothing.
 set(tessix_test_costs
     serial_btremote_clock_test=73
+    program_program_radar_share_test=120
     lakechart_card_test=29
     lakechart_chart_test=29
     lakechart_labels_test=28

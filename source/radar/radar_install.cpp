@@ -3,6 +3,7 @@
 #include "source/lsvc/lsvc_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/radar/t_radar.h"
+#include "source/radar/t_radar_client.h"
 #include "source/radar/t_radar_data.h"
 #include "source/radar/t_radar_readout.h"
 #include "source/radar/t_radar_server.h"
@@ -11,6 +12,7 @@
 
 void RADAR_vInstall(void) {
   T_RADAR_SERVER_vMain_Install(&T_RADAR_SERVER_vTask);
+  T_RADAR_CLIENT_vMain_Install(&T_RADAR_CLIENT_vTask);
   T_RADAR_DATA_vMain_Install(&T_RADAR_DATA_vTask);
   T_RADAR_vMain_Install(&T_RADAR_vTask);
   T_RADAR_bIsMyRadarView_Install(&RADAR_bIsMyRadarView);

@@ -298,41 +298,7 @@ void s_vResetLocalItems(void) {
 }
 
 void s_vSetDefaults(BOOLEAN bFactory) {
-  const U32 p = bFactory ? P_NORMAL : P_DEFAULT_SETTING;
-  auto u = [p](const char(&key)[5], U32 v) {
-    (void)H_DATABASE_bUpdateEverythingU32(FCID(key), v, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  };
-  auto f = [p](const char(&key)[5], F32 v) {
-    (void)H_DATABASE_bUpdateEverythingFloat(FCID(key), v, p, D_FLOAT, nullptr, DB_NO_TIMEOUT);
-  };
-  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXM"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXT"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  u("SRTR", 30);
-  u("SRTP", 30);
-  u("SRTD", 166);
-  u("SRMB", 221);
-  u("CRGN", 128);
-  u("SRHA", 0);
-  u("CRAT", 0);
-  u("CRMT", 0);
-  u("SRCT", 0);
-  u("SRFT", 0);
-  u("SRSB", 0);
-  u("SRSE", 0);
-  f("SRPP", 0.0f);
-  u("SRIR", 0);
-  u("CRSC", 128);
-  u("SRFC", 0);
-  f("CRRG", 0.125f);
-  u("SRRI", 0);
-  u("SRMC", 0);
-  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
-    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('G', i), s_au32GainTable[i], p, D_UNKNOWN, nullptr,
-                                          DB_NO_TIMEOUT);
-    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('S', i), s_au32STCTable[i], p, D_UNKNOWN, nullptr,
-                                          DB_NO_TIMEOUT);
-  }
-  u("IRDR", 0);
+  U_RADAR_vWriteDefaultSettings(bFactory, s_au32GainTable, s_au32STCTable);
   s_vResetLocalItems();
 }
 
@@ -543,23 +509,12 @@ void s_vHandleReport(const U8* d, U32 length) {
 }
 
 void s_vHandleSweep(const U8* d, U32 length) {
-  if (length < RADAR_SWEEP_HEAD) {
-    log_me("RADAR: sweep packet of %u bytes has no whole head, dropped", (unsigned)length);
-    return;
-  }
-  const U32 count = d[RADAR_SWEEP_COUNT];
-  const U32 samples = (U32)d[RADAR_SWEEP_SAMPLES] | (U32)d[RADAR_SWEEP_SAMPLES + 1] << 8;
-  const U32 perRevolution = (U32)d[RADAR_SWEEP_PER_REV] | (U32)d[RADAR_SWEEP_PER_REV + 1] << 8;
-  const U32 position = (U32)d[RADAR_SWEEP_POSITION] | (U32)d[RADAR_SWEEP_POSITION + 1] << 8;
-  const U32 useful = count * (samples >> 1) + RADAR_SWEEP_HEAD;
-  if (useful > length || useful > RADAR_DATA_BYTES) {
-    log_me("RADAR: sweep packet states %u bytes, %u received, dropped", (unsigned)useful, (unsigned)length);
-    return;
-  }
-  if (perRevolution == 0 || perRevolution > 4096) {
-    log_me("RADAR: sweep packet of %u sweeps a turn, dropped", (unsigned)perRevolution);
-    return;
-  }
+  RADAR_SWEEP_INFO head;
+  if (!U_RADAR_bReadSweepHead(d, length, &head, "RADAR")) return;
+  const U32 count = head.u32Count;
+  const U32 perRevolution = head.u32PerRevolution;
+  const U32 position = head.u32Position;
+  const U32 useful = head.u32Useful;
   if (s_eRadarState <= RADAR_STATE_READY) s_vSetRadarState(RADAR_STATE_ACTIVE);
   if (s_eRadarState == RADAR_STATE_AUTO_TUNE) s_u64AutoTuneStartS = 0;
   s_vSendRadarMessageMulticast(d, length);

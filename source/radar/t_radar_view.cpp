@@ -216,51 +216,71 @@ struct ClipTo {
 };
 
 // The picture into the window, level by level through the palette.
-void vDrawImage(BITMAP* b, const GEOMETRY& g, U32 palette) {
-  G_BOUNDS bounds{};
-  if (!G_BUFFERS_bBufferBounds(b, &bounds)) return;
+// The window in one pass: each pixel is the picture's echo through the
+// palette where there is one, else the pre-drawn rings and bearing scale
+// (black between them). The picture is read a block of rows at a time:
+// its first index is the column, so a block's rows of one column lie
+// together.
+void vComposeFrame(BITMAP* b, const GEOMETRY& g, bool bPicture, U32 palette) {
+  G_BOUNDS bounds{}, source{};
+  if (!G_BUFFERS_bBufferBounds(b, &bounds) || !G_BUFFERS_bBufferBounds(&s_PreDrawnBitmap, &source)) return;
+  const S32 x0 = std::max({g.left, bounds.s32Left, source.s32Left, (S32)b->s32ClipLeft});
+  const S32 x1 = std::min({g.right, bounds.s32Right, source.s32Right, (S32)b->s32ClipRight});
+  const S32 y0 = std::max({g.bottom, bounds.s32Bottom, source.s32Bottom, (S32)b->s32ClipBottom, (S32)0});
+  const S32 y1 = std::min({g.top, bounds.s32Top, source.s32Top, (S32)b->s32ClipTop});
+  if (x1 < x0 || y1 < y0) return;
+  COLOR* to = reinterpret_cast<COLOR*>(b->pBuffer);
+  const COLOR* from = s_PreDrawnBuffer.data();
+  auto target = [&](S32 y) {
+    return to + (size_t)b->__u32PixelWidthOfBuffer * (size_t)(b->pixels_high_full_screen - y - 1);
+  };
+  auto predrawn = [&](S32 y) {
+    return from + (size_t)s_PreDrawnBitmap.__u32PixelWidthOfBuffer *
+                      (size_t)(s_PreDrawnBitmap.pixels_high_full_screen - y - 1);
+  };
+  std::unique_lock<std::mutex> lock(s_imageLock);
+  if (!bPicture || !s_pRadarImageData) {
+    lock.unlock();
+    for (S32 y = y0; y <= y1; ++y) memcpy(target(y) + x0, predrawn(y) + x0, sizeof(COLOR) * (size_t)(x1 - x0 + 1));
+    return;
+  }
   COLOR lut[16];
   for (U32 i = 0; i < 16; ++i) lut[i] = RADAR_VIEW_colLevel(palette, (U8)i);
-  const S32 x0 = std::max(g.left, std::max(bounds.s32Left, (S32)b->s32ClipLeft));
-  const S32 x1 = std::min(g.right, std::min(bounds.s32Right, (S32)b->s32ClipRight));
-  const S32 y0 = std::max(std::max(g.bottom, (S32)0), std::max(bounds.s32Bottom, (S32)b->s32ClipBottom));
-  const S32 y1 = std::min(g.top, std::min(bounds.s32Top, (S32)b->s32ClipTop));
-  COLOR* pixels = reinterpret_cast<COLOR*>(b->pBuffer);
-  const S32 pitch = (S32)b->__u32PixelWidthOfBuffer;
-  std::lock_guard<std::mutex> lock(s_imageLock);
-  if (!s_pRadarImageData) return;
   const auto& image = s_pRadarImageData->u8ImageLayout;
   const S32 col0 = 511 - g.width / 2 - g.left;
   const S32 row0 = 511 - (g.height - g.yo) / 2 - g.yo;
-  for (S32 y = y0; y <= y1; ++y) {
-    const S32 row = row0 + y;
-    if (row < 0 || row >= (S32)RADAR_PICTURE) continue;
-    COLOR* line = pixels + (size_t)pitch * (size_t)(b->pixels_high_full_screen - y - 1);
+  constexpr S32 BLOCK = 16;
+  for (S32 yb = y0; yb <= y1; yb += BLOCK) {
+    const S32 n = std::min(BLOCK, y1 - yb + 1);
+    COLOR* t[BLOCK];
+    const COLOR* f[BLOCK];
+    for (S32 i = 0; i < n; ++i) {
+      t[i] = target(yb + i);
+      f[i] = predrawn(yb + i);
+    }
+    // The block's rows that lie within the picture.
+    const S32 i0 = std::max((S32)0, -(row0 + yb));
+    const S32 i1 = std::min(n, (S32)RADAR_PICTURE - (row0 + yb));
     for (S32 x = x0; x <= x1; ++x) {
       const S32 col = col0 + x;
-      if (col < 0 || col >= (S32)RADAR_PICTURE) continue;
-      const U8 level = image[col][row];
-      if (level != 0) line[x] = lut[level & 15];
+      if (col < 0 || col >= (S32)RADAR_PICTURE || i1 <= i0) {
+        for (S32 i = 0; i < n; ++i) t[i][x] = f[i][x];
+        continue;
+      }
+      const U8* column = image[col];
+      if (i0 == 0 && i1 == BLOCK) {  // a whole block within the picture
+        const U8* levels = column + (row0 + yb);
+        for (S32 i = 0; i < BLOCK; ++i) {
+          const U8 level = levels[i];
+          t[i][x] = level != 0 ? lut[level & 15] : f[i][x];
+        }
+        continue;
+      }
+      for (S32 i = 0; i < n; ++i) {
+        const U8 level = i >= i0 && i < i1 ? column[row0 + yb + i] : 0;
+        t[i][x] = level != 0 ? lut[level & 15] : f[i][x];
+      }
     }
-  }
-}
-
-// The pre-drawn layer into the window: the rows of the window's columns.
-void vCopyPreDrawn(BITMAP* b, const GEOMETRY& g) {
-  G_BOUNDS bounds{}, source{};
-  if (!G_BUFFERS_bBufferBounds(b, &bounds) || !G_BUFFERS_bBufferBounds(&s_PreDrawnBitmap, &source)) return;
-  const S32 x0 = std::max({g.left, bounds.s32Left, source.s32Left});
-  const S32 x1 = std::min({g.right, bounds.s32Right, source.s32Right});
-  const S32 y0 = std::max({g.bottom, bounds.s32Bottom, source.s32Bottom});
-  const S32 y1 = std::min({g.top, bounds.s32Top, source.s32Top});
-  if (x1 < x0) return;
-  COLOR* to = reinterpret_cast<COLOR*>(b->pBuffer);
-  const COLOR* from = s_PreDrawnBuffer.data();
-  for (S32 y = y0; y <= y1; ++y) {
-    COLOR* t = to + (size_t)b->__u32PixelWidthOfBuffer * (size_t)(b->pixels_high_full_screen - y - 1) + x0;
-    const COLOR* f = from + (size_t)s_PreDrawnBitmap.__u32PixelWidthOfBuffer *
-                                (size_t)(s_PreDrawnBitmap.pixels_high_full_screen - y - 1) + x0;
-    memcpy(t, f, sizeof(COLOR) * (size_t)(x1 - x0 + 1));
   }
 }
 
@@ -533,15 +553,37 @@ void RADAR_VIEW_vSettingsChanged(void) {
   vUpdate();
 }
 
+namespace {
+// The segment within the first octant (0 <= x <= y, y > 0) of a point: the
+// entries of the tangent table it lies within.
+U32 u32OctantScan(S32 x, S32 y) {
+  if (x == 0) return 0;
+  const F32 r = 65536.0f * (F32)y / (F32)x;
+  U32 s = 0;
+  for (U32 k = 1; k <= 127; ++k) {
+    if (r <= fpTangentTable4096[4 * k]) ++s;
+  }
+  return s;
+}
+// The octant's segments of every point within the picture's radius, found
+// once: the sector fill asks for one per pixel on every redraw.
+constexpr S32 OCTANT_SIDE = RANGE_PIXELS + 1;
+const U8* pu8OctantSegments(void) {
+  static const std::vector<U8> s_table = [] {
+    std::vector<U8> t((size_t)OCTANT_SIDE * OCTANT_SIDE, 0);
+    for (S32 y = 1; y < OCTANT_SIDE; ++y) {
+      for (S32 x = 0; x <= y; ++x) t[(size_t)y * OCTANT_SIDE + (size_t)x] = (U8)u32OctantScan(x, y);
+    }
+    return t;
+  }();
+  return s_table.data();
+}
+}  // namespace
+
 U32 RADAR_VIEW_u32Segment(S32 dx, S32 dy) {
   auto first = [](S32 x, S32 y) -> U32 {  // 0 <= x <= y, y > 0
-    if (x == 0) return 0;
-    const F32 r = 65536.0f * (F32)y / (F32)x;
-    U32 s = 0;
-    for (U32 k = 1; k <= 127; ++k) {
-      if (r <= fpTangentTable4096[4 * k]) ++s;
-    }
-    return s;
+    if (y < OCTANT_SIDE) return pu8OctantSegments()[(size_t)y * OCTANT_SIDE + (size_t)x];
+    return u32OctantScan(x, y);
   };
   if (dx == 0) return dy > 0 ? 0 : dy < 0 ? 512 : 0;
   if (dy == 0) return dx > 0 ? 256 : 768;
@@ -622,10 +664,11 @@ void T_RADAR_vDrawView(BITMAP* b, const WINDOW_SPECIFICATION* spec) {
     T_RADAR_vPreDrawView();
   }
   ClipTo clip(b, g.left, g.bottom, g.right, g.top);
-  G_BOX_vDrawFilled(b, 0, POINT{g.left, g.bottom}, (U32)g.width, (U32)g.height);
-  if (!s_bPreDrawViewReady) return;
-  vCopyPreDrawn(b, g);
-  if (RADAR_u32State() > RADAR_STATE_READY || timed) vDrawImage(b, g, u32Fetch("SRRC", 1));
+  if (!s_bPreDrawViewReady) {
+    G_BOX_vDrawFilled(b, 0, POINT{g.left, g.bottom}, (U32)g.width, (U32)g.height);
+    return;
+  }
+  vComposeFrame(b, g, RADAR_u32State() > RADAR_STATE_READY || timed, u32Fetch("SRRC", 1));
   const U32 start = u32Fetch("SRSB", 0), end = u32Fetch("SRSE", 0);
   if (start != end && RADAR_u32State() > RADAR_STATE_READY && s_eMode != MODE_SECTOR) {
     const COLOR c = G_COLOR_Load(gCOLOR_pcolColorTable + SECTOR_LINE_ENTRY);

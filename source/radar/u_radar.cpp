@@ -1,6 +1,9 @@
 #include "source/radar/u_radar.h"
 
+#include <string.h>
+
 #include "source/common/db_types.h"
+#include "source/lsvc/lsvc.h"
 
 namespace {
 
@@ -28,3 +31,30 @@ BOOLEAN U_RADAR_bIsSharedSetting(U32 key) {
 }
 
 BOOLEAN U_RADAR_bIsFloatSetting(U32 key) { return key == FCID("CRRG") || key == FCID("SRPP") ? TRUE : FALSE; }
+
+void U_RADAR_vSerializeSettingMessage(const RADAR_SETTING_CHANGE* record, U8** out, U32* length) {
+  *out = nullptr;
+  *length = 0;
+  auto* image = static_cast<U8*>(H_MEMORY_pvMalloc(RADAR_SETTING_IMAGE_BYTES));
+  if (image == nullptr) return;
+  memset(image, 0, RADAR_SETTING_IMAGE_BYTES);
+  const U32 words[3] = {record->Cmd, record->FourCharId, record->dbValue};
+  for (U32 w = 0; w < 3; ++w) {
+    for (U32 b = 0; b < 4; ++b) image[w * 4 + b] = (U8)(words[w] >> (8 * b));
+  }
+  image[12] = record->bValid;
+  *out = image;
+  *length = RADAR_SETTING_IMAGE_BYTES;
+}
+
+void U_RADAR_vDeSerializeSettingMessage(RADAR_SETTING_CHANGE* record, const U8* image) {
+  U32 words[3];
+  for (U32 w = 0; w < 3; ++w) {
+    words[w] = (U32)image[w * 4] | (U32)image[w * 4 + 1] << 8 | (U32)image[w * 4 + 2] << 16 |
+               (U32)image[w * 4 + 3] << 24;
+  }
+  record->Cmd = words[0];
+  record->FourCharId = words[1];
+  record->dbValue = words[2];
+  record->bValid = image[12];
+}

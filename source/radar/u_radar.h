@@ -40,3 +40,13 @@ extern const G_DATA_TYPE DT_RADAR_REQUEST_DATA;
 BOOLEAN U_RADAR_bIsSharedSetting(U32 u32Key);
 // CRRG and SRPP travel as floats.
 BOOLEAN U_RADAR_bIsFloatSetting(U32 u32Key);
+
+// A setting change as the 16-byte memory image of the unit's 32-bit layout
+// (Cmd, FourCharId, dbValue little-endian, bValid in byte 12, bytes 13-15
+// zero), for a caller that keeps the record as bytes; the message layer
+// does not use it. *ppu8Out is a new block of 16 bytes (H_MEMORY_vFree),
+// null with length 0 when no block could be had.
+constexpr U32 RADAR_SETTING_IMAGE_BYTES = 16;
+void U_RADAR_vSerializeSettingMessage(const RADAR_SETTING_CHANGE* pRecord, U8** ppu8Out, U32* pu32Length);
+// The record back from such an image.
+void U_RADAR_vDeSerializeSettingMessage(RADAR_SETTING_CHANGE* pRecord, const U8* pu8Image);

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "source/common/db_types.h"
+#include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/lsvc/lsvc.h"
 #include "source/netif/netif.h"
@@ -95,6 +97,66 @@ void U_RADAR_SERVER_vSectorFromReport(const U8* p, U32 hla, U32* pu32Start, U32*
   const S32 end = (S32)((U32)p[4] << 8 | p[5]) + 2 * (S32)hla - 2048;
   *pu32Start = (U32)start & 0x3FFu;
   *pu32End = (U32)end & 0x3FFu;
+}
+
+BOOLEAN U_RADAR_bReadSweepHead(const U8* d, U32 length, RADAR_SWEEP_INFO* info, const char* who) {
+  if (d == nullptr || length < RADAR_SWEEP_HEAD) {
+    log_me("%s: sweep packet of %u bytes has no whole head, dropped", who, (unsigned)length);
+    return FALSE;
+  }
+  info->u32Count = d[RADAR_SWEEP_COUNT];
+  info->u32Samples = (U32)d[RADAR_SWEEP_SAMPLES] | (U32)d[RADAR_SWEEP_SAMPLES + 1] << 8;
+  info->u32PerRevolution = (U32)d[RADAR_SWEEP_PER_REV] | (U32)d[RADAR_SWEEP_PER_REV + 1] << 8;
+  info->u32Position = (U32)d[RADAR_SWEEP_POSITION] | (U32)d[RADAR_SWEEP_POSITION + 1] << 8;
+  info->u32Useful = info->u32Count * (info->u32Samples >> 1) + RADAR_SWEEP_HEAD;
+  if (info->u32Useful > length || info->u32Useful > RADAR_DATA_BYTES) {
+    log_me("%s: sweep packet states %u bytes, %u received, dropped", who, (unsigned)info->u32Useful,
+           (unsigned)length);
+    return FALSE;
+  }
+  if (info->u32PerRevolution == 0 || info->u32PerRevolution > 4096) {
+    log_me("%s: sweep packet of %u sweeps a turn, dropped", who, (unsigned)info->u32PerRevolution);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void U_RADAR_vWriteDefaultSettings(BOOLEAN bFactory, const U32* gain, const U32* stc) {
+  const U32 p = bFactory ? P_NORMAL : P_DEFAULT_SETTING;
+  auto u = [p](const char(&key)[5], U32 v) {
+    (void)H_DATABASE_bUpdateEverythingU32(FCID(key), v, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  };
+  auto f = [p](const char(&key)[5], F32 v) {
+    (void)H_DATABASE_bUpdateEverythingFloat(FCID(key), v, p, D_FLOAT, nullptr, DB_NO_TIMEOUT);
+  };
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXM"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("CRXT"), FALSE, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  u("SRTR", 30);
+  u("SRTP", 30);
+  u("SRTD", 166);
+  u("SRMB", 221);
+  u("CRGN", 128);
+  u("SRHA", 0);
+  u("CRAT", 0);
+  u("CRMT", 0);
+  u("SRCT", 0);
+  u("SRFT", 0);
+  u("SRSB", 0);
+  u("SRSE", 0);
+  f("SRPP", 0.0f);
+  u("SRIR", 0);
+  u("CRSC", 128);
+  u("SRFC", 0);
+  f("CRRG", 0.125f);
+  u("SRRI", 0);
+  u("SRMC", 0);
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
+    const FOURCHARID g = MAKE_FOURCHARID('S', 'G', (char)('0' + i / 10), (char)('0' + i % 10));
+    const FOURCHARID s = MAKE_FOURCHARID('S', 'S', (char)('0' + i / 10), (char)('0' + i % 10));
+    (void)H_DATABASE_bUpdateEverythingU32(g, gain[i], p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingU32(s, stc[i], p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  }
+  u("IRDR", 0);
 }
 
 // ---------------------------------------------------------------- builders

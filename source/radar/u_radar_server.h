@@ -31,11 +31,31 @@ void U_RADAR_SERVER_vSetLinkOpen(BOOLEAN bOpen);
 // Sends the buffer as it is; FALSE for length 0 or a failed hand-over.
 BOOLEAN U_RADAR_SERVER_bSendMessageToRadar(void);
 
+// The radar settings' defaults written at the priority of a factory reset
+// (P_NORMAL) or of a first start (P_DEFAULT_SETTING), the range's gain and
+// STC tables from the tables given; IRDR goes to 0. The server and the
+// client task write the same ones.
+void U_RADAR_vWriteDefaultSettings(BOOLEAN bFactory, const U32* pu32GainTable, const U32* pu32STCTable);
+
 // Conversions.
 F32 U_RADAR_fConvertIdxToRange(U32 u32Index);
 U32 U_RADAR_SERVER_u32ConvertRangeToIdx(F32 fNauticalMiles);  // 17: not in the table
 U32 U_RADAR_u32MaxOperationalRange(U32 u32ModelCode);
 U32 U_RADAR_u32ParkSteps(F32 fDegrees);
+// The head of a sweep packet (from its '{') as the master reads it from the
+// antenna and a client from the radar group.
+struct RADAR_SWEEP_INFO {
+  U32 u32Count;           // sweeps in the packet
+  U32 u32Samples;         // samples per sweep
+  U32 u32PerRevolution;   // sweeps per turn
+  U32 u32Position;        // position of the first sweep
+  U32 u32Useful;          // bytes the head states: count x samples / 2 + 44
+};
+// FALSE, with a trace line beginning with pcWho, for a packet without a
+// whole head, one whose stated bytes are more than it holds or than
+// RADAR_DATA_BYTES, or with 0 or more than 4096 sweeps a turn.
+BOOLEAN U_RADAR_bReadSweepHead(const U8* pu8Packet, U32 u32Length, RADAR_SWEEP_INFO* pInfo, const char* pcWho);
+
 // The antenna's sector report (bytes 2..5 of "# 0x9C") in 1/1024 turn.
 void U_RADAR_SERVER_vSectorFromReport(const U8* pu8Report, U32 u32HeadingAdjust, U32* pu32Start, U32* pu32End);
 

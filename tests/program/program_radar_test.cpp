@@ -20,6 +20,7 @@
 
 #include "../support/key_walk.h"
 #include "../support/own_address.h"
+#include "../support/radar_antenna.h"
 #include "../support/program_run.h"
 #include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
@@ -29,39 +30,7 @@ namespace {
 
 bool Has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
 
-class Antenna {
- public:
-  // Warms up for 12 s from the unit's first command (however long the
-  // unit's start takes on a loaded machine).
-  Antenna(const std::string& address, const std::string& unit, const std::string& log) : m_log(log) {
-    const std::string bin = (std::filesystem::path(TESSIX_BINARY).parent_path() / "tools" / "radar_sim").string();
-    m_pid = fork();
-    if (m_pid == 0) {
-      execl(bin.c_str(), bin.c_str(), "--bind", address.c_str(), "--unit", unit.c_str(), "--warmup", "12", "--warmup-on-contact", "--log",
-            log.c_str(),
-            (char*)nullptr);
-      _exit(127);
-    }
-  }
-  ~Antenna() { Stop(); }
-  void Stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-  }
-  std::string Log() const {
-    std::ifstream in(m_log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  pid_t m_pid = -1;
-  std::string m_log;
-};
+using Antenna = CRadarAntenna;
 
 std::vector<std::string> Commands(const std::string& log) {
   std::vector<std::string> out;

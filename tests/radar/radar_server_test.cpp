@@ -19,6 +19,7 @@
 #include "source/radar/t_radar_server.h"
 #include "source/radar/u_radar_server.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/radar_sweep.h"
 
 static const bool s_bInstalled = (setenv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1", 1), setenv("TESSIX_UNIT_ADDRESS", "none", 1), CORE_vInstall(), RADAR_vInstall(), true);
 
@@ -287,16 +288,7 @@ TEST_F(RadarServer, AutoTune) {
 }
 
 Bytes Sweep(U32 count, U32 samples, U32 perRevolution, U32 position, U32 bytes) {
-  Bytes b(bytes, 0);
-  b[0] = '{';
-  b[37] = (U8)count;
-  b[38] = (U8)samples;
-  b[39] = (U8)(samples >> 8);
-  b[40] = (U8)perRevolution;
-  b[41] = (U8)(perRevolution >> 8);
-  b[42] = (U8)position;
-  b[43] = (U8)(position >> 8);
-  return b;
+  return TEST_RadarSweep(count, samples, perRevolution, position, bytes);
 }
 
 // Which sweep packets reach the radar data task.
