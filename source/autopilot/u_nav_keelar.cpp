@@ -12,12 +12,12 @@ constexpr PRIORITY NOTICE_PRIORITY = 3;
 
 // Posts a track notice; the data block, and the track a start message
 // carries, are freed when it cannot be posted.
-void vNotice(int eSub, void* pData, STERNIX* pOwnedTrack = nullptr) {
+void vNotice(int eSub, void* pData, STERNIX* pOwnedTrack = nullptr, int eCmd = NAV_KEELAR_STERNIX) {
   auto* m = static_cast<NAV_KEELAR_DATA_MSG*>(H_MEMORY_pvMalloc(sizeof(NAV_KEELAR_DATA_MSG)));
   if (m != nullptr) {
     memset(m, 0, sizeof *m);
     m->Header.Cmd = CMD_ID_NAV_KEELAR;
-    m->eKlCmd = NAV_KEELAR_STERNIX;
+    m->eKlCmd = eCmd;
     m->eKlSubCmd = eSub;
     m->pData = pData;
     if (L_MBOX_Send(M_NAV, m, NOTICE_PRIORITY, 0) == lsSUCCESS) return;
@@ -60,4 +60,7 @@ void U_NAV_KEELAR_vSternixRecordPoint(const POINT* pPoint) { vPoint(NAV_KL_STERN
 void U_NAV_KEELAR_vSternixRecordingEnded(void) { vNotice(NAV_KL_STERNIX_REC_ENDED, nullptr); }
 void U_NAV_KEELAR_vSternixRecordingSync(STERNIX* pSternix) {
   vStart(NAV_KL_STERNIX_REC_SYNC, pSternix, FALSE, 0, STERNIX_TYPE_RECORDING);
+}
+void U_NAV_KEELAR_vDisplayAutopilotAdjustMenu(void) {
+  vNotice(NAV_KL_MENU_SHOW_AP_OFFSET, nullptr, nullptr, NAV_KEELAR_MENU);
 }

@@ -20,3 +20,6 @@ void U_NAV_KEELAR_vSternixRecordingStarted(const POINT* pStart);
 void U_NAV_KEELAR_vSternixRecordPoint(const POINT* pPoint);
 void U_NAV_KEELAR_vSternixRecordingEnded(void);
 void U_NAV_KEELAR_vSternixRecordingSync(STERNIX* pSternix);
+// The heading autopilot's adjust menu, opened by the navigation task (the
+// quick item "AutoPilot Adjust").
+void U_NAV_KEELAR_vDisplayAutopilotAdjustMenu(void);
