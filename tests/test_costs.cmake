@@ -23,6 +23,7 @@ set(tessix_test_costs
     program_program_route_plan_test=81
     program_program_downrigger_test=90
     program_program_autopilot_test=250
+    program_program_autopilot_quickvo_test=80
     program_program_network_tab_test.ProgramNetworkTab.ASourceChosenInTheTableAndLostOffersTheUnitsOwn=132
     program_program_network_tab_test.ProgramNetworkTab.ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSourcesOffered=150
     program_program_network_tab_test.ProgramNetworkTab.ARenamedUnitIsListedByItsNewNameAndItsLossIsReported=101

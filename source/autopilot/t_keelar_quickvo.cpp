@@ -18,7 +18,7 @@
 NAV_LOCAL_TEXT(g_KEELAR_txtRecordSternix, "Record Sternix");
 NAV_LOCAL_TEXT(g_KEELAR_txtStopRecordSternix, "Stop Recording Sternix");
 
-const KEELAR_QUICKVO_VIEW s_aReqQuickvoViews[KEELAR_QUICKVO_VIEWS] = {
+const VIEW_AND_SPLIT s_aReqQuickvoViews[KEELAR_QUICKVO_VIEWS] = {
     {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
     {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
     {CHART_PLUS_DOWNRIGGER_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
@@ -135,11 +135,11 @@ const QUICK s_ResumeNav{s_txtResumeNavigation, MENU_KLQUICKVO_RESUME_NAV, &T_KEE
 const QUICK s_ReverseNav{s_txtReverseNavigation, MENU_KLQUICKVO_REVERSE, &T_KEELAR_vReverseNavigation};
 
 void vQuick(const QUICK& q, BOOLEAN bRemove) {
-  for (const KEELAR_QUICKVO_VIEW& v : s_aReqQuickvoViews) {
+  for (const VIEW_AND_SPLIT& v : s_aReqQuickvoViews) {
     if (bRemove) {
-      (void)U_MENU_bUnregisterHotMenuItem(q.title, v.view, v.split);
+      (void)U_MENU_bUnregisterHotMenuItem(q.title, v.eView, v.eSplit);
     } else {
-      (void)U_MENU_bRegisterHotActionMenu(q.title, nullptr, q.priority, q.action, FALSE, M_BASIC, v.view, v.split);
+      (void)U_MENU_bRegisterHotActionMenu(q.title, nullptr, q.priority, q.action, FALSE, M_BASIC, v.eView, v.eSplit);
     }
   }
 }
@@ -192,10 +192,10 @@ void T_KEELAR_vRegister_Cancel_Nav(BOOLEAN bActive) {
 }
 
 void T_KEELAR_vRegister_AutoPilot_Quickvo(BOOLEAN bRemove, BOOLEAN bActive) {
-  for (const KEELAR_QUICKVO_VIEW& v : s_aReqQuickvoViews) {
-    const auto remove = [&v](const QUICK& q) { (void)U_MENU_bUnregisterHotMenuItem(q.title, v.view, v.split); };
+  for (const VIEW_AND_SPLIT& v : s_aReqQuickvoViews) {
+    const auto remove = [&v](const QUICK& q) { (void)U_MENU_bUnregisterHotMenuItem(q.title, v.eView, v.eSplit); };
     const auto add = [&v](const QUICK& q) {
-      (void)U_MENU_bRegisterHotActionMenu(q.title, nullptr, q.priority, q.action, FALSE, M_BASIC, v.view, v.split);
+      (void)U_MENU_bRegisterHotActionMenu(q.title, nullptr, q.priority, q.action, FALSE, M_BASIC, v.eView, v.eSplit);
     };
     if (bRemove) {
       remove(s_AutoPilot);
@@ -218,16 +218,16 @@ void KEELAR_vSetFTCinitiator(bool bInitiator) { s_bFTCinitiator = bInitiator; }
 void T_KEELAR_vRegister_FTContour_Quickvo(BOOLEAN bRemove, BOOLEAN bActive) {
   if (bRemove) {
     T_MENU_vRemoveHotMenuListIfActive(s_txtContourOffset);
-    for (const KEELAR_QUICKVO_VIEW& v : s_aReqQuickvoViews)
-      (void)U_MENU_bUnregisterHotMenuItem(s_txtContourOffset, v.view, v.split);
+    for (const VIEW_AND_SPLIT& v : s_aReqQuickvoViews)
+      (void)U_MENU_bUnregisterHotMenuItem(s_txtContourOffset, v.eView, v.eSplit);
     T_KEELAR_vRegister_ReverseNav_Quickvo(TRUE);
     T_KEELAR_vRegister_Cancel_Nav(FALSE);
   } else if (bActive) {
     if (s_bFTCinitiator) {
-      for (const KEELAR_QUICKVO_VIEW& v : s_aReqQuickvoViews)
+      for (const VIEW_AND_SPLIT& v : s_aReqQuickvoViews)
         (void)U_MENU_bRegisterHotImmediateSliderMenu(s_txtContourOffset, nullptr, MENU_KLQUICKVO_OFFSET_FTC,
                                                      FCID("IPFO"), s_aContourOffsetLimits, nullptr, nullptr,
-                                                     nullptr, M_BASIC, v.view, v.split);
+                                                     nullptr, M_BASIC, v.eView, v.eSplit);
     }
     T_KEELAR_vRegister_ReverseNav_Quickvo(FALSE);
     T_KEELAR_vRegister_Cancel_Nav(TRUE);

@@ -16,12 +16,8 @@
 
 // The views (and split sides) whose quick menus hold the autopilot's quick
 // items, in the order they are registered.
-struct KEELAR_QUICKVO_VIEW {
-  LAYER_ID view;
-  SPLIT_WINDOW_TYPE split;
-};
 constexpr U32 KEELAR_QUICKVO_VIEWS = 13;
-extern const KEELAR_QUICKVO_VIEW s_aReqQuickvoViews[KEELAR_QUICKVO_VIEWS];
+extern const VIEW_AND_SPLIT s_aReqQuickvoViews[KEELAR_QUICKVO_VIEWS];
 
 // The record items of the main menu's "Accessories" tab: bRemove removes
 // "Record Sternix" and "Stop Recording Sternix"; otherwise bStartNotStop

@@ -15,6 +15,7 @@
 #include "source/autopilot/t_keelar_quickvo.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/ui/t_menu_int.h"
+#include "tests/autopilot/keelar_test_env.h"
 #include "tests/nav/nav_test_env.h"
 
 namespace {
@@ -22,18 +23,11 @@ namespace {
 using namespace navtest;
 using Names = std::set<std::string>;
 
-// The autopilot's quick items, every other item of the lists left out.
-const Names kAutopilotItems = {"Stayvo At Vessel",   "Mark Stayvo",        "Stayvo At Cursor",
-                               "Save Stayvo",        "Retravo",            "AutoPilot",
-                               "Cancel AutoPilot",   "AutoPilot Adjust",   "Resume Navigation",
-                               "Reverse Navigation", "Cancel Keelar Navigation", "Stop Recording Sternix",
-                               "Contour Offset"};
-
 Names Titles(const MENU_ITEM* p) {
   Names out;
   for (; p != nullptr; p = p->pNextMenu) {
     const std::string t = p->pMenuTitle != nullptr && p->pMenuTitle[0] != nullptr ? p->pMenuTitle[0] : "";
-    if (kAutopilotItems.count(t) != 0) out.insert(t);
+    if (kKeelarQuickItems.count(t) != 0) out.insert(t);
   }
   return out;
 }
@@ -87,16 +81,6 @@ std::map<std::string, std::vector<U32>> KeelarSubMenu() {
   return out;
 }
 
-void Register() {
-  U32 n = 0;
-  while (s_KEELAR_MsgMapInfo[n].MsgIdType != GMSG_ID_KEELAR_REGISTER) ++n;
-  GMSG_KEELAR_REGISTER reg{0x02010000, 0};
-  GMSG_INFO info;
-  memset(&info, 0, sizeof info);
-  info.pStructMsg = &reg;
-  ASSERT_TRUE(s_KEELAR_MsgMapInfo[n].pfHandler(M_KEELAR, &info, nullptr, nullptr));
-}
-
 // A hold the autopilot starts at a spot of 93 W (flags 0x200: it pauses a
 // navigation).
 void Hold(const char* name, U8 kind, double lat, U32 flags) {
@@ -146,7 +130,7 @@ TEST_F(KeelarQuickvo, TheQuickItemsFollowTheAutopilotsState) {
     Names shown;
     Names everyView;
   } steps[] = {
-      {"connected, navigation allowed", [] { Register(); }, idle, {}},
+      {"connected, navigation allowed", [] { KEELAR_TEST_vRegister(); }, idle, {}},
       {"a hold at a spot stored for it", [] { Hold("SPOT", WP_STATUS_TEMPORARY, 45.01, 0); },
        with(idle, {"Save Stayvo", "Cancel Keelar Navigation"}, {"Stayvo At Vessel"}), {"Cancel Keelar Navigation"}},
       {"\"Save Stayvo\" picked", [] { T_KEELAR_vSaveStayvo(); },

@@ -13,6 +13,7 @@
 
 #include "source/common/view_types.h"
 #include "source/core/dd_key.h"
+#include "tests/autopilot/keelar_test_env.h"
 #include "tests/support/golden.h"
 #include "tests/support/keelar_sim.h"
 #include "tests/support/screen_shot.h"
@@ -20,12 +21,6 @@
 namespace {
 
 using Names = std::set<std::string>;
-
-const Names kAutopilotItems = {"Stayvo At Vessel",   "Mark Stayvo",        "Stayvo At Cursor",
-                               "Save Stayvo",        "Retravo",            "AutoPilot",
-                               "Cancel AutoPilot",   "AutoPilot Adjust",   "Resume Navigation",
-                               "Reverse Navigation", "Cancel Keelar Navigation", "Stop Recording Sternix",
-                               "Contour Offset"};
 
 // Inside the quick menu's frame (its width follows the longest title), the
 // chart behind it left out: it moves with the boat.
@@ -54,7 +49,7 @@ Names QuickRows(CUnitSession& unit, std::vector<U16>* shot = nullptr, const std:
     if (!stop.empty() && title == stop) return {title};
     if (!seen.empty() && title == seen.front()) break;
     seen.push_back(title);
-    if (kAutopilotItems.count(title) != 0) rows.insert(title);
+    if (kKeelarQuickItems.count(title) != 0) rows.insert(title);
   }
   (void)unit.PressFor(DD_SLOT_EXIT, "menu: open menu kind 0");
   return rows;
