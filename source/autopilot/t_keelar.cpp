@@ -759,6 +759,11 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     } else {
       T_KEELAR_vRegister_Record_Menu(TRUE, FALSE);
     }
+  } else if (T_KEELAR_bIsTravellingKey(key) || key == FCID("SIAU")) {
+    // A setting changed on the unit; the counters only while the autopilot
+    // may navigate.
+    const bool counter = key == FCID("SIID") || key == FCID("SWID");
+    if (s_bUnitFound && (!counter || s_bNavAllowed)) T_KEELAR_vSetConfigItem(key, T_KEELAR_u32ConfigValue(key));
   } else if (key == FCID("ICAC")) {
     T_KEELAR_vRegister_StayvoHere_Quickvo(m->dbValue.u32Val != 0 && s_bNavAllowed ? FALSE : TRUE);
   } else if (key == FCID("ICWP")) {
@@ -863,6 +868,8 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KELR_U_START_RECORDING, &T_KEELAR_bGmsgRecordSternix, &DT_GMSG_KELR_U_STERNIX_HDR, nullptr, nullptr},
     {GMSG_ID_KELR_U_START_STAYVO, &T_KEELAR_bGmsgStartStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KELR_U_GOTO_STAYVO, &T_KEELAR_bGmsgGoToStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KEELAR_CONFIG_ITEM, &T_KEELAR_bGmsgConfigItem, &DT_GMSG_KEELAR_CFGITEM, nullptr, nullptr},
+    {GMSG_ID_KEELAR_CONFIG_LIST, &T_KEELAR_bGmsgConfigList, &DT_GMSG_KEELAR_CFGLIST, nullptr, nullptr},
     {GMSG_ID_KEELAR_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };

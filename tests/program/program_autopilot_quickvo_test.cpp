@@ -4,7 +4,7 @@
 // they follow the autopilot's state (idle, holding at a spot stored for the
 // hold, the hold pausing a navigation), and picking one sends its command,
 // which the simulator logs. The quick menu idle and holding against golden
-// pictures.
+// pictures. Settings the autopilot sends are taken and not sent back.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -103,6 +103,17 @@ TEST(ProgramAutopilotQuickvo, TheChartViewsQuickItemsFollowTheHoldAndSendTheirCo
   ASSERT_TRUE(unit.WaitForLine("KEELAR: navigation paused by the position hold", kAnswerMs)) << unit.Output();
   EXPECT_EQ(QuickRows(unit), (Names{"Retravo", "AutoPilot", "Mark Stayvo", "Resume Navigation"}));
   ASSERT_TRUE(Pick(unit, sim, "Resume Navigation", "received COMMAND 34 0 0"));
+
+  // Settings from the autopilot are taken and not sent back: the retrace
+  // distance x 1000, the pre-arrival alarm as its value.
+  ASSERT_TRUE(sim.Say("config-item SIAA 77") && sim.Say("config-list SIBT=264000 SATO=0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: setting SIAA 77 from the autopilot", kAnswerMs)) << unit.Output();
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: setting SATO 0 from the autopilot", kAnswerMs)) << unit.Output();
+  EXPECT_NE(unit.Output().find("KEELAR: setting SIBT 264000 from the autopilot"), std::string::npos);
+  ASSERT_TRUE(sim.Say("status-change 6 0"));
+  ASSERT_TRUE(SimLogged(unit, sim, "did status-change 6 0")) << sim.Log();
+  EXPECT_EQ(sim.Log().find("received CONFIG_ITEM SIAA"), std::string::npos) << sim.Log();
+  EXPECT_EQ(sim.Log().find("received CONFIG_ITEM SATO"), std::string::npos) << sim.Log();
 }
 
 }  // namespace
