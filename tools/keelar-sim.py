@@ -628,6 +628,31 @@ class Autopilot:
                     self.status_report()
 
 
+# Settings from the autopilot (time stamp 1000):
+#     config-item KEY VALUE        one setting, e.g. "config-item SIBT 528000"
+#     config-list KEY=VALUE ...    a list of settings
+_plain_command = Autopilot.command
+
+
+def _command_with_settings(self, line):
+    words = line.split()
+    if words and words[0] == "config-item" and len(words) == 3:
+        self.send(0x1C003C, record("I4sI", 1000, words[1].encode("ascii")[:4], int(words[2], 0)))
+        self.note("did " + line.strip())
+        return True
+    if words and words[0] == "config-list":
+        items = [w.split("=", 1) for w in words[1:] if "=" in w]
+        body = struct.pack("<IIII", 1, 1000, len(items), len(items))
+        body += b"".join(record("4sI", k.encode("ascii")[:4], int(v, 0)) for k, v in items)
+        self.send(0x1C003D, body)
+        self.note("did " + line.strip())
+        return True
+    return _plain_command(self, line)
+
+
+Autopilot.command = _command_with_settings
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--unit", required=True, help="the unit's address (its TESSIX_UNIT_ADDRESS)")

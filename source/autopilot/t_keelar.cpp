@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "source/autopilot/gmsg_keelar.h"
+#include "source/autopilot/t_keelar_config.h"
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/autopilot/t_keelar_multi.h"
 #include "source/autopilot/t_keelar_quickvo.h"
@@ -132,6 +133,7 @@ bool bCheckNavAllowed() {
   if (allowed == s_bNavAllowed) return false;
   s_bNavAllowed = allowed;
   vWriteBool("IPNE", allowed);
+  T_KEELAR_vSetupDynamicMenuItems();
   if (allowed) {
     if (!s_bStartUp) vSendNavAllowed(true);
     U32 inip = 0;
@@ -250,10 +252,12 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
         if (s_bNavigationActive) vStopLocalNavigation();
         s_bNavigationActive = false;
         T_KEELAR_vRegister_Record_Menu(FALSE, FALSE);
+        T_KEELAR_vRegister_StopRecord_Quickvo(FALSE);
       } else {
         T_KEELAR_vCancelNavigationPause();
         U_NAV_KEELAR_vSternixRecordingEnded();
         T_KEELAR_vRegister_Record_Menu(FALSE, TRUE);
+        T_KEELAR_vRegister_StopRecord_Quickvo(TRUE);
       }
       vWriteBool("IPRA", s_bRecordActive);
       break;
@@ -266,10 +270,14 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       const bool toStart = u32Change == KEELAR_STATUS_STERNIX_TO_START;
       t.tSternixEndPt = toStart ? t.tSternixFirstPt : t.tSternixLastPt;
       vWriteU32("IPMD", toStart ? 1 : 2);
+      T_KEELAR_vRegister_ReverseNav_Quickvo(FALSE);
+      T_KEELAR_vRegister_Cancel_Nav(TRUE);
       break;
     }
     case KEELAR_STATUS_STERNIX_CANCEL:
       T_KEELAR_vCancelNavigationPause();
+      T_KEELAR_vRegister_Cancel_Nav(FALSE);
+      T_KEELAR_vRegister_ReverseNav_Quickvo(TRUE);
       s_bNavigationActive = false;
       KEELAR_rSternixState().bPlayBackActive = false;
       vStopLocalNavigation();
@@ -312,6 +320,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       }
       vWriteU32("IPAH", q);
       if (s_bAutoPilotActive) vWriteU32("IPAO", (U32)q - 1);
+      if (s_bNavAllowed) T_KEELAR_vRegister_AutoPilot_Quickvo(FALSE, s_bAutoPilotActive ? TRUE : FALSE);
       p = q;
       break;
     }
@@ -323,6 +332,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
         log_me("KEELAR: go-to waypoint 0x%04X not started by the navigation", (unsigned)p);
       KEELAR_rSternixState().bPlayBackActive = false;
       s_bNavigationActive = true;
+      T_KEELAR_vRegister_Cancel_Nav(TRUE);
       vWriteU32("IPMD", u32Change == KEELAR_STATUS_GOWAYPT ? 5 : 6);
       break;
     }
@@ -330,6 +340,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       KEELAR_rSternixState().tNavOriginPt = POINT{0, 0};
       s_bNavigationActive = false;
       vStopLocalNavigation();
+      T_KEELAR_vRegister_Cancel_Nav(FALSE);
       break;
     case KEELAR_STATUS_STAYVO_SAVE:
       T_KEELAR_vSaveTempWaypoint();
@@ -417,6 +428,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       T_KEELAR_vCancelNavigationPause();
       s_bNavigationActive = false;
       T_NAV_vStopNavigating(FALSE, nullptr);
+      T_KEELAR_vRegister_Cancel_Nav(FALSE);
       break;
     case KEELAR_STATUS_STAYVO_RESUME:
       if (p != 0) {
@@ -488,6 +500,8 @@ void vHandleUnitFound(bool bFound) {
     s_bNavSyncRequested = false;
     log_me("KEELAR: autopilot disconnected");
   }
+  if (s_bPreviouslyFound) T_KEELAR_vRegister_Keelar_SubMenu(bFound ? TRUE : FALSE);
+  T_KEELAR_vSetupDynamicMenuItems();
   vWriteBool("IPUF", bFound);
   if (bFound && s_bNavEnabled && s_bAuthenticated) {
     // The start-up exchange: the configuration exchange is not built yet,
@@ -816,6 +830,19 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     } else {
       T_KEELAR_vRegister_Record_Menu(TRUE, FALSE);
     }
+  } else if (T_KEELAR_bIsTravellingKey(key) || key == FCID("SIAU")) {
+    // A setting changed on the unit; the counters only while the autopilot
+    // may navigate.
+    const bool counter = key == FCID("SIID") || key == FCID("SWID");
+    if (s_bUnitFound && (!counter || s_bNavAllowed)) T_KEELAR_vSetConfigItem(key, T_KEELAR_u32ConfigValue(key));
+  } else if (key == FCID("ICAC")) {
+    T_KEELAR_vRegister_StayvoHere_Quickvo(m->dbValue.u32Val != 0 && s_bNavAllowed ? FALSE : TRUE);
+  } else if (key == FCID("ICWP")) {
+    const BOOLEAN show = (m->dbValue.u32Val & 0xFFFF) == 0xFFFF && s_bNavAllowed ? TRUE : FALSE;
+    T_KEELAR_vRegister_StayvoHere_Quickvo(show ? FALSE : TRUE);
+    T_KEELAR_vRegister_MarkStayvo_Quickvo(show ? FALSE : TRUE);
+  } else if (key == FCID("CTRE")) {
+    T_KEELAR_vRegister_Retravo_Quickvo(m->dbValue.u32Val != 0 && s_bNavAllowed ? FALSE : TRUE);
   } else if (key == FCID("SINE")) {
     s_bNavEnabled = m->dbValue.u32Val != 0;
     if (bCheckNavAllowed()) {
@@ -830,6 +857,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
 void vSetDefaults(bool bForce) {
   const U32 priority = bForce ? P_NORMAL : P_DEFAULT_SETTING;
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SINE"), TRUE, priority, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  T_KEELAR_vSetConfigDefaults(priority);
   if (bForce && s_u32SystemState != STATE_POINT_OF_SALE && !s_bUnitFound) {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SIUF"), FALSE, P_NORMAL);
     s_bPreviouslyFound = false;
@@ -848,6 +876,7 @@ void vCreateKeys() {
   thrust.fVal = 0.0f;
   const DB_ATTRIBUTES a = {D_UNKNOWN, nullptr, DB_NO_TIMEOUT};
   H_DATABASE_vReadOrSetDefault(FCID("IPPT"), &thrust, KEY_PRIORITY, &a);
+  T_KEELAR_vCreateConfigKeys();
   // A connection is never carried over a restart.
   vWriteBool("IPUF", false);
   vWriteBool("IPNE", false);
@@ -910,6 +939,8 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KELR_U_START_RECORDING, &T_KEELAR_bGmsgRecordSternix, &DT_GMSG_KELR_U_STERNIX_HDR, nullptr, nullptr},
     {GMSG_ID_KELR_U_START_STAYVO, &T_KEELAR_bGmsgStartStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KELR_U_GOTO_STAYVO, &T_KEELAR_bGmsgGoToStayvo, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KEELAR_CONFIG_ITEM, &T_KEELAR_bGmsgConfigItem, &DT_GMSG_KEELAR_CFGITEM, nullptr, nullptr},
+    {GMSG_ID_KEELAR_CONFIG_LIST, &T_KEELAR_bGmsgConfigList, &DT_GMSG_KEELAR_CFGLIST, nullptr, nullptr},
     {GMSG_ID_KEELAR_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
     {GMSG_ID_KELR_U_STORE_WP_ACK, &T_KEELAR_bGmsgStoreAck, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KELR_U_STORE_STERNIX_ACK, &T_KEELAR_bGmsgStoreAck, &DT_KELR_U_STERNIX, nullptr, nullptr},
@@ -930,6 +961,7 @@ void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_T
 }
 bool KEELAR_bNavEnabled(void) { return s_bNavEnabled; }
 bool KEELAR_bConnected(void) { return s_bUnitFound; }
+bool KEELAR_bPreviouslyFound(void) { return s_bPreviouslyFound; }
 bool KEELAR_bNavigationActive(void) { return s_bNavigationActive; }
 KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void) {
   if (s_bRecordActive) return KEELAR_ITEM_RECORDING;

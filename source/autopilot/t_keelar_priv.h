@@ -140,6 +140,8 @@ void KEELAR_vStatusChange(U32 u32Change, U16 u16Param);
 void KEELAR_vPauseForStayvo(U16 u16Param);
 void KEELAR_vScreenshot(const GMSG_KEELAR_SCREENSHOT* pShot);
 bool KEELAR_bConnected(void);
+// An autopilot was ever connected (SIUF).
+bool KEELAR_bPreviouslyFound(void);
 // The unit shows a navigation of the autopilot.
 bool KEELAR_bNavigationActive(void);
 // The kind of the active item for the cursor information: a recording,

@@ -1,15 +1,19 @@
 // Position hold on the autopilot link (t_keelar_stayvo.h).
 #include "source/autopilot/t_keelar_stayvo.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/common/language.h"
+#include "source/autopilot/t_keelar_quickvo.h"
 #include "source/core/h_database.h"
 #include "source/core/u_unicode.h"
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_current.h"
+#include "source/nav/t_nav_cursor.h"
+#include "source/nav/t_nav_mark.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"
@@ -23,6 +27,15 @@ constexpr U32 STAYVO_REFUSED = 2;
 constexpr U32 FLAG_RESYNC = 0x4000;  // announced again after a navigation synchronisation
 constexpr U32 FLAG_PAUSES = 0x200;   // the hold pauses a navigation that can be resumed
 constexpr U32 FLAG_FROM_UNIT = 0x8000;  // a go-to the unit asks for
+constexpr U32 FLAG_HOLD_ON_ARRIVAL = 0x100;
+
+// The short commands of the quick items.
+constexpr U32 KL_CMD_SAVE_STAYVO = 17;
+constexpr U32 KL_CMD_START_AUTOPILOT = 20;
+constexpr U32 KL_CMD_START_AP_HEADING = 21;
+constexpr U32 KL_CMD_STOP_AUTOPILOT = 22;
+constexpr U32 KL_CMD_MARK_STAYVO = 29;
+constexpr U32 KL_CMD_RESUME_NAV = 34;
 
 // Bytes written whole; the accessors read them without a lock.
 bool s_bStayvoActive = false;
@@ -87,6 +100,7 @@ U32 u32StartStayvo(const GMSG_KELR_U_WAYPOINT* g) {
     POINT held = w.pt;
     T_NAV_vUpdateKeelarOWT(&held, TRUE);
     KEELAR_vStatusChange(KEELAR_STATUS_STAYVO, s_u16TempWaypt);
+    if (newTemporary) T_KEELAR_vRegister_SaveStayvo_Quickvo(FALSE);
   }
   return STAYVO_HELD;
 }
@@ -200,12 +214,17 @@ void T_KEELAR_vSaveTempWaypoint(void) {
   s_u16TempWaypt = NAV_NONE_ID;
   // The kind it had before the hold is not given back any more.
   s_StayvoStatusRestore = 0;
+  T_KEELAR_vRegister_SaveStayvo_Quickvo(TRUE);
 }
 
 void KEELAR_vStayvoStarted(bool bPaused) {
+  T_KEELAR_vRegister_StayvoNow_Quickvo(TRUE);
   if (bPaused) {
+    T_KEELAR_vRegister_ResumeNav_Quickvo(FALSE);
     s_bNavigationPaused = true;
     log_me("KEELAR: navigation paused by the position hold");
+  } else {
+    T_KEELAR_vRegister_Cancel_Nav(TRUE);
   }
   s_bStayvoActive = true;
 }
@@ -227,6 +246,9 @@ void T_KEELAR_vCancelNavigationPause(void) {
       writeIcon = true;
     }
     s_StayvoIconRestore = 0;
+    if (KEELAR_bNavAllowed()) T_KEELAR_vRegister_StayvoNow_Quickvo(FALSE);
+    T_KEELAR_vRegister_SaveStayvo_Quickvo(TRUE);
+    T_KEELAR_vRegister_ResumeNav_Quickvo(TRUE);
     log_me("KEELAR: position hold at waypoint 0x%04X ended", (unsigned)held);
   }
   if (s_u16TempWaypt != NAV_NONE_ID && s_StayvoStatusRestore != 0) {
@@ -254,6 +276,113 @@ void T_KEELAR_vCancelNavigationPause(void) {
     T_NAV_vSaveWaypoint(held, &rec, TRUE, FALSE);
     log_me("KEELAR: waypoint 0x%04X has icon %u again", (unsigned)held, (unsigned)rec.u8Icon);
   }
+}
+
+namespace {
+
+void vCommand(U32 u32Cmd, U32 u32Param = 0) {
+  T_KEELAR_vSendGmsgCmdOneParam(u32Cmd, u32Param);
+  log_me("KEELAR: command %u sent, parameter %u", (unsigned)u32Cmd, (unsigned)u32Param);
+}
+
+void vClick(SEMA eSema = SEMA_KEYCLICK_GOOD) { (void)L_SEMA_Signal(eSema); }
+
+bool bCursorActive() {
+  BOOLEAN b = FALSE, valid = FALSE;
+  return H_DATABASE_bFetchBoolean(FCID("ICAC"), &b, &valid) && valid && b;
+}
+
+U16 u16CursorWaypoint() {
+  U32 id = NAV_NONE_ID;
+  BOOLEAN valid = FALSE;
+  if (!H_DATABASE_bFetchU32(FCID("ICWP"), &id, &valid) || !valid || id > 0xFFFF) return NAV_NONE_ID;
+  return (U16)id;
+}
+
+// A mark "SV%03d" with the position-hold icon, SWID counted on at once: at
+// the cursor while it is up in a chart, radar or sonar view, else at the
+// boat (the mark clicks).
+void vMarkStayvo() {
+  S32 swid = 0;
+  (void)H_DATABASE_bFetchS32(FCID("SWID"), &swid);
+  ++swid;
+  char name[16];
+  snprintf(name, sizeof name, "SV%03d", (int)swid);
+  (void)H_DATABASE_bUpdateEverythingS32(FCID("SWID"), swid, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  BOOLEAN valid = FALSE;
+  POINT at{0, 0};
+  NAV_MARK_vHandleNamedMarkWithIcon(name, KEELAR_STAYVO_ICON, &at, &valid);
+  log_me("KEELAR: mark %s %s", name, valid ? "made" : "not made");
+}
+
+}  // namespace
+
+void T_KEELAR_vStartStayvo(void) {
+  vCommand(KL_CMD_START_STAYVO);
+  vClick();
+}
+void T_KEELAR_vCancelAutoPilot(void) {
+  vCommand(KL_CMD_STOP_AUTOPILOT);
+  vClick();
+}
+void T_KEELAR_vResumeNavigation(void) {
+  vCommand(KL_CMD_RESUME_NAV);
+  vClick();
+}
+void T_KEELAR_vReverseNavigation(void) {
+  vCommand(KL_CMD_REVERSE_NAV);
+  vClick();
+}
+
+void T_KEELAR_vSaveStayvo(void) {
+  T_KEELAR_vSaveTempWaypoint();
+  vCommand(KL_CMD_SAVE_STAYVO);
+  vClick();
+}
+
+void T_KEELAR_vCancelNavigation(void) {
+  vCommand(s_bStayvoActive ? KL_CMD_STOP_STAYVO : KL_CMD_STOP_GOTO);
+  vClick();
+}
+
+void T_KEELAR_vStartAutoPilot(void) {
+  F32 bearing = 0.0f;
+  BOOLEAN valid = FALSE;
+  if (bCursorActive() && H_DATABASE_bFetchFloat(FCID("ICBH"), &bearing, &valid) && valid) {
+    vCommand(KL_CMD_START_AP_HEADING, bearing > 0.0f ? (U32)bearing : 0u);
+    T_NAV_vMakeCursorInactive();
+  } else {
+    vCommand(KL_CMD_START_AUTOPILOT);
+  }
+  vClick();
+}
+
+void T_KEELAR_vStayvoHere(void) {
+  U16 id = u16CursorWaypoint();
+  if (id == NAV_NONE_ID) {
+    vMarkStayvo();
+    id = u16CursorWaypoint();
+  }
+  const WAYPOINT* w = id != NAV_NONE_ID ? T_NAV_TWR_pGetWaypoint(id) : nullptr;
+  GMSG_KELR_U_WAYPOINT g;
+  if (w == nullptr || w->u8Status() == WP_STATUS_FREE || T_KEELAR_bWaypointToGmsg(w, &g) == FALSE) {
+    log_me("KEELAR: position hold at the cursor refused, no waypoint there");
+    vClick(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  g.u32commFlags = FLAG_FROM_UNIT | FLAG_HOLD_ON_ARRIVAL;
+  KEELAR_vSend(GMSG_ID_KELR_U_GOTO_WAYPOINT, &DT_GMSG_KELR_U_WAYPOINT, &g);
+  log_me("KEELAR: go-to waypoint %u sent, flags 0x%X", (unsigned)id, (unsigned)g.u32commFlags);
+  vClick();
+}
+
+void T_KEELAR_vMarkStayvo(void) {
+  if (bCursorActive() || !KEELAR_bConnected()) {
+    vMarkStayvo();
+    return;
+  }
+  vCommand(KL_CMD_MARK_STAYVO);
+  vClick();
 }
 
 void KEELAR_vBluetoothRemoteStayvo(void) {

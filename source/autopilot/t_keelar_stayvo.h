@@ -49,6 +49,26 @@ void T_KEELAR_vCancelNavigationPause(void);
 // (status change 31 with a non-zero parameter).
 void KEELAR_vStayvoStarted(bool bPaused);
 
+// The quick-menu actions (run by the menu task): each sends its command to
+// the autopilot and clicks good, except where said.
+void T_KEELAR_vStartStayvo(void);        // 16: hold here
+void T_KEELAR_vCancelAutoPilot(void);    // 22
+void T_KEELAR_vResumeNavigation(void);   // 34: the paused navigation goes on
+void T_KEELAR_vReverseNavigation(void);  // 11
+// Keeps the hold's temporary waypoint, then 17.
+void T_KEELAR_vSaveStayvo(void);
+// 18 during a hold, else 12.
+void T_KEELAR_vCancelNavigation(void);
+// 21 with the boat-to-cursor bearing (whole degrees) and the cursor taken
+// down while the cursor is up, else 20.
+void T_KEELAR_vStartAutoPilot(void);
+// A go-to (flags 0x8100: hold on arrival) to the waypoint under the cursor,
+// or to a mark "SV%03d" made there; clicks bad when there is none.
+void T_KEELAR_vStayvoHere(void);
+// A mark "SV%03d" with the hold icon at the cursor (or at the boat without
+// an autopilot); with an autopilot and no cursor 29, the autopilot marks.
+void T_KEELAR_vMarkStayvo(void);
+
 // The wireless remote's mark-and-hold key: 18 during a hold, else 16.
 void KEELAR_vBluetoothRemoteStayvo(void);
 

@@ -24,3 +24,6 @@ void U_NAV_KEELAR_vSternixRecordingSync(STERNIX* pSternix);
 // further (it answers with request 8); the following has ended.
 void U_NAV_KEELAR_vExtendFTC(void);
 void U_NAV_KEELAR_vOnFTCEnded(void);
+// The heading autopilot's adjust menu, opened by the navigation task (the
+// quick item "AutoPilot Adjust").
+void U_NAV_KEELAR_vDisplayAutopilotAdjustMenu(void);

@@ -326,7 +326,12 @@ void vNavTab(void) {
   (void)U_MENU_bUnregisterMainMenuItem(Waypoints_Item, Nav_Tab);
   (void)U_MENU_bUnregisterMainMenuItem(Routes_Item, Nav_Tab);
   vSlider(Trolling_Grid_Rotation, Nav_Tab, MENU_GRID_ROTATION, "SNGA", s_limGrid, nullptr, M_BASIC, Degree_Suffix);
-  vSelector(Continuous_Navigation_Mode, Nav_Tab, MENU_CONT_NAV_MODE, "SNCM", s_aOffOn, s_aV01, M_BASIC);
+  {
+    // Not while the autopilot may navigate (its link removes it then).
+    BOOLEAN keelar = FALSE;
+    (void)H_DATABASE_bFetchBoolean(FCID("IPNE"), &keelar);
+    T_NAV_vRegisterContinuousNavMode(keelar);
+  }
   vSlider(Casting_Rings, Nav_Tab, MENU_CASTING_RINGS, "SNCR", s_limCasting, Off, M_BASIC);
   vSelector(North_Up_Indicator, Nav_Tab, MENU_NORTH_UP_INDICATOR, "SNUP", s_aOffOn, s_aV01, M_BASIC);
   vSelector(Chart_Orientation, Nav_Tab, MENU_CHART_ORIENTATION, "SCOR", s_aOrientation, s_aV012, M_BASIC);
@@ -575,5 +580,13 @@ void T_NAV_vEnableSonarAdvancedDisplays(BOOLEAN bEnable, U32 u32Transducer) {
   if (s_bNadscanViewRegistered) {
     vRemove();
     log_me("NAV: chart and down-imaging view removed");
+  }
+}
+
+void T_NAV_vRegisterContinuousNavMode(BOOLEAN bRemove) {
+  if (bRemove) {
+    (void)U_MENU_bUnregisterMainMenuItem(Continuous_Navigation_Mode, Nav_Tab);
+  } else {
+    vSelector(Continuous_Navigation_Mode, Nav_Tab, MENU_CONT_NAV_MODE, "SNCM", s_aOffOn, s_aV01, M_BASIC);
   }
 }

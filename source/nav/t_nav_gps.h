@@ -9,6 +9,9 @@
 #include "source/base/types.h"
 
 void T_NAV_vHandleGPSDetected(void);
+// "Continuous Navigation Mode" in the Nav tab: registered (bRemove FALSE)
+// or removed (it gives way while the autopilot may navigate).
+void T_NAV_vRegisterContinuousNavMode(BOOLEAN bRemove);
 // Starts the one-second update timer once; TRUE when this call started it.
 // Also started at the diagnostic state's run, where the notes (the
 // autopilot's connection notes on the status pages) are timed without a

@@ -11,6 +11,7 @@
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/nav/t_nav_conf.h"
+#include "tests/autopilot/keelar_test_env.h"
 #include "tests/nav/nav_test_env.h"
 
 namespace {
@@ -24,16 +25,7 @@ class KeelarNavAllowed : public NavFixture {
       while (void* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
     NavFixture::TearDown();
   }
-  // The autopilot registers (protocol 2.1: connected at once).
-  static void Register() {
-    U32 n = 0;
-    while (s_KEELAR_MsgMapInfo[n].MsgIdType != GMSG_ID_KEELAR_REGISTER) ++n;
-    GMSG_KEELAR_REGISTER reg{0x02010000, 0};
-    GMSG_INFO info;
-    memset(&info, 0, sizeof info);
-    info.pStructMsg = &reg;
-    ASSERT_TRUE(s_KEELAR_MsgMapInfo[n].pfHandler(M_KEELAR, &info, nullptr, nullptr));
-  }
+  static void Register() { KEELAR_TEST_vRegister(); }
 };
 
 // The rule through the lockouts, its keys after each step; the unit's own

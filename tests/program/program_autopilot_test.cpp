@@ -37,45 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long long kAnswerMs = 60000;
-
-// Waits, keeping the unit's trace read, until the simulator has logged text.
-bool SimLogged(CUnitSession& unit, const CAutopilot& sim, const std::string& text, long long timeout_ms = kAnswerMs) {
-  const U64 end = CUnitSession::Now() + (U64)timeout_ms * 1000000ull;
-  while (sim.Log().find(text) == std::string::npos) {
-    if (CUnitSession::Now() > end) return false;
-    (void)unit.WaitForLine("\x01", 20);  // no such line: only reads the trace for a moment
-  }
-  return true;
-}
-
-// The unit and the simulator have both finished the authentication.
-::testing::AssertionResult Authenticated(CUnitSession& unit, const CAutopilot& sim) {
-  if (!unit.WaitForLine("KEELAR: authenticated", kAnswerMs) || !SimLogged(unit, sim, "authenticated"))
-    return ::testing::AssertionFailure() << sim.Log();
-  return ::testing::AssertionSuccess();
-}
-
-bool PressKey(CUnitSession& unit, int slot) { return unit.Key(slot, 1) && unit.Key(slot, 0); }
-
-struct STARTED {
-  OWN_ADDRESS address;
-  std::string card;
-};
-
-STARTED StartUnit(CUnitSession& unit) {
-  STARTED s{TEST_OwnAddress(), ""};
-  unit.SetEnv("TESSIX_UNIT_ADDRESS", s.address.address);
-  unit.SetEnv("TESSIX_SLP_PORT", s.address.slp_port);
-  EXPECT_TRUE(unit.Prepare());
-  s.card = unit.Folder() + "/card";
-  fs::create_directories(s.card);
-  TEST_vInsertCard(unit.Folder() + "/root", s.card);
-  EXPECT_TRUE(unit.Start(TESSIX_BINARY));
-  EXPECT_TRUE(unit.StartSimulator());
-  return s;
-}
-
 TEST(ProgramAutopilot, ConnectsAfterMotorInitialisationTakesMenuRequestsAndIsLostWhenSilent) {
   CUnitSession unit;
   const STARTED started = StartUnit(unit);
@@ -513,9 +474,10 @@ OWN_ADDRESS OnOwnAddress(CProgram& program) {
 
 // A recording of the unit's own through the menus: an autopilot that cannot
 // record (command lockout) is connected; "Record Sternix" in the
-// Accessories tab starts the recording ST0001 on the unit, "Stop Recording
-// Sternix" takes its place and asks "Save Current Sternix?"; the right key
-// answers yes and the track is stored with SIID counted on.
+// Accessories tab starts the recording ST0002 on the unit (SIID starts at
+// 1), "Stop Recording Sternix" takes its place and asks "Save Current
+// Sternix?"; the right key answers yes and the track is stored with SIID
+// counted on.
 TEST(ProgramAutopilot, ARecordingOfTheUnitsOwnThroughTheMenus) {
   CProgram program;
   const OWN_ADDRESS address = OnOwnAddress(program);
@@ -533,18 +495,18 @@ TEST(ProgramAutopilot, ARecordingOfTheUnitsOwnThroughTheMenus) {
       .MainMenu()
       .Tab("Accessories")
       .Row("Record Sternix")
-      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: recording ST0001 on the unit")
+      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: recording ST0002 on the unit")
       .Row("Stop Recording Sternix")
       .Press(DD_SLOT_CURSOR_EAST)
-      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: recording \"ST0001\" of ");
+      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: recording \"ST0002\" of ");
   bool done = false;
   const RESULT r = program.Run(
       {"quit_sec", "150"}, 170000, 0,
       TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); }, walk,
                      &done));
   ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage() << (sim ? sim->Log() : std::string());
-  const std::string saved = TEST_sLastAfter(r.out, "KEELAR: recording \"ST0001\" of ");
-  EXPECT_NE(saved.find("SIID 1"), std::string::npos) << saved;
+  const std::string saved = TEST_sLastAfter(r.out, "KEELAR: recording \"ST0002\" of ");
+  EXPECT_NE(saved.find("SIID 2"), std::string::npos) << saved;
   EXPECT_EQ(r.out.find("received COMMAND 13"), std::string::npos);
   EXPECT_EQ(sim->Log().find("received COMMAND 13"), std::string::npos) << "not asked of the autopilot";
 }

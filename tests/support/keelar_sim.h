@@ -1,24 +1,29 @@
-// The trolling-motor autopilot simulator (tools/keelar-sim.py) as a child
-// process of a whole-program test: it finds the unit at its own address
-// (TESSIX_UNIT_ADDRESS and TESSIX_SLP_PORT), connects and authenticates;
-// commands go into its standard input, and everything it receives is in
-// its log file.
+// The autopilot simulator (tools/keelar-sim.py) beside a whole-program run:
+// started as a child process on an address of the test's own, commands
+// written to its standard input, its log read back; and the unit started in
+// the simulator with an empty card in the first slot, on its own address.
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/own_address.h"
+#include "tests/support/sd_card.h"
+#include "tests/support/unit_session.h"
 
-// The simulator of the unit at that address, logging to log, registering
-// with the protocol version (2.1 or 2.2) and the extra arguments.
+inline constexpr long long kAnswerMs = 60000;
+
+// The simulator as a child process: commands into its standard input, its
+// log in a file of the session's folder.
 class CAutopilot {
  public:
   CAutopilot(const std::string& log, const OWN_ADDRESS& unit, const std::string& version,
@@ -70,3 +75,41 @@ class CAutopilot {
   pid_t m_pid = -1;
   int m_in = -1;
 };
+
+// Waits, keeping the unit's trace read, until the simulator has logged text.
+inline bool SimLogged(CUnitSession& unit, const CAutopilot& sim, const std::string& text, long long timeout_ms = kAnswerMs) {
+  const U64 end = CUnitSession::Now() + (U64)timeout_ms * 1000000ull;
+  while (sim.Log().find(text) == std::string::npos) {
+    if (CUnitSession::Now() > end) return false;
+    (void)unit.WaitForLine("\x01", 20);  // no such line: only reads the trace for a moment
+  }
+  return true;
+}
+
+// The unit and the simulator have both finished the authentication.
+inline ::testing::AssertionResult Authenticated(CUnitSession& unit, const CAutopilot& sim) {
+  if (!unit.WaitForLine("KEELAR: authenticated", kAnswerMs) || !SimLogged(unit, sim, "authenticated"))
+    return ::testing::AssertionFailure() << sim.Log();
+  return ::testing::AssertionSuccess();
+}
+
+inline bool PressKey(CUnitSession& unit, int slot) { return unit.Key(slot, 1) && unit.Key(slot, 0); }
+
+struct STARTED {
+  OWN_ADDRESS address;
+  std::string card;
+};
+
+inline STARTED StartUnit(CUnitSession& unit) {
+  STARTED s{TEST_OwnAddress(), ""};
+  unit.SetEnv("TESSIX_UNIT_ADDRESS", s.address.address);
+  unit.SetEnv("TESSIX_SLP_PORT", s.address.slp_port);
+  EXPECT_TRUE(unit.Prepare());
+  s.card = unit.Folder() + "/card";
+  std::filesystem::create_directories(s.card);
+  TEST_vInsertCard(unit.Folder() + "/root", s.card);
+  EXPECT_TRUE(unit.Start(TESSIX_BINARY));
+  EXPECT_TRUE(unit.StartSimulator());
+  return s;
+}
+
