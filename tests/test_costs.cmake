@@ -22,6 +22,8 @@ set(tessix_test_costs
     program_program_chart_test.ProgramChart.TheWaypointManagerPreviewShowsTheChart=85
     program_program_route_plan_test=81
     program_program_downrigger_test=90
+    program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetUnanswered=90
+    program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetAnswered=90
     program_program_autopilot_test=250
     program_program_network_tab_test.ProgramNetworkTab.ASourceChosenInTheTableAndLostOffersTheUnitsOwn=132
     program_program_network_tab_test.ProgramNetworkTab.ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSourcesOffered=150
