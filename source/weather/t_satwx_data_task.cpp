@@ -6,6 +6,7 @@
 
 #include "data/satwx_image.h"
 #include "source/accessory/acc_db.h"
+#include "source/accessory/acc_message.h"
 #include "source/accessory/acc_text.h"
 #include "source/accessory/t_acc.h"
 #include "source/accessory/u_accessory.h"
@@ -231,12 +232,7 @@ void T_SATWX_DATA_vDrawMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
       (void)U_VIEW_bUnRegisterLayer(SATWX_MESSAGE_LAYER);
       return;
   }
-  if (pBitmap == nullptr) return;
-  const FONT_DEF* font = std_16x17_font_def_ptr.load();
-  if (font == nullptr) return;
-  const S32 width = pBitmap->pixels_wide - 30;
-  U_DIALOG_vDrawDialog(pBitmap, ACC_pcText(text), font, 0, (U16)(width > 0 ? width : 0), nullptr, nullptr,
-                       JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+  ACC_vDrawMessageDialog(pBitmap, text);
 }
 
 U16 T_SATWX_u16FetchSoftwareVersionx1000(void) { return s_u16SWXCodeVersionx1000.load(); }
