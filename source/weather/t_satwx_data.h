@@ -293,6 +293,15 @@ void T_SATWX_DATA_vDrawMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWi
 void T_SATWX_DATA_vSetLinkMailbox(MBOX mboxLink);
 
 // ------------------------------------------------------------ the data task
+// The diagnostics screens' requests to the data task (mailbox 48).
+struct MSG_SATWX_DEBUG {
+  GENERIC_MESSAGE header;  // CMD_ID_SATWX_DIAGNOSTIC_DEBUG
+  BOOLEAN bDebugMode;
+};
+struct MSG_SATWX_CLEAR_NVM {
+  GENERIC_MESSAGE header;  // CMD_ID_SATWX_DIAGNOSTIC_CLEAR_NVM
+};
+
 // Task 46, mailbox 48, key TWDA. It finds the receiver through the accessory
 // master's unit-found message (key XX05 = 48, written by the view task),
 // forwards that message to the view task's mailbox 47, replaces the

@@ -287,6 +287,14 @@ void T_SATWX_DATA_vHandleMessage(void* pMsg) {
     case CMD_ID_SHUTDOWN:
       vStopTimer();
       break;
+    case CMD_ID_SATWX_DIAGNOSTIC_DEBUG:
+      T_SATWX_DATA_vZeroTaskRetries();
+      T_SATWX_DATA_vSendDebugMode(static_cast<const MSG_SATWX_DEBUG*>(pMsg)->bDebugMode);
+      break;
+    case CMD_ID_SATWX_DIAGNOSTIC_CLEAR_NVM:
+      T_SATWX_DATA_vZeroTaskRetries();
+      T_SATWX_DATA_vSendClearMemory(0);
+      break;
     case CMD_ID_NEW_DATA:
       vNewData(static_cast<const MESSAGE_NEW_DATA*>(pMsg));
       break;

@@ -258,6 +258,31 @@ TEST_F(WeatherStatus, AttentionWordsAskForTheReadyBlocks) {
   }
 }
 
+// The diagnostics screens' requests: the debug switch and the clear of the
+// receiver's memory.
+TEST_F(WeatherStatus, DiagnosticsRequests) {
+  struct {
+    CMD_ID cmd;
+    BOOLEAN mode;
+    const char* request;
+  } const cases[] = {
+      {CMD_ID_SATWX_DIAGNOSTIC_DEBUG, TRUE, "W 35 1"},
+      {CMD_ID_SATWX_DIAGNOSTIC_DEBUG, FALSE, "W 35 0"},
+      {CMD_ID_SATWX_DIAGNOSTIC_CLEAR_NVM, FALSE, "W 40 17744"},
+  };
+  for (const auto& c : cases) {
+    auto* m = static_cast<MSG_SATWX_DEBUG*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_DEBUG)));
+    m->header.Cmd = c.cmd;
+    m->bDebugMode = c.mode;
+    T_SATWX_DATA_vHandleMessage(m);
+    TEST_ACC_REQUEST r;
+    ASSERT_TRUE(TEST_bNextAccessoryRequest(LINK, &r)) << c.request;
+    EXPECT_EQ(c.request, r.what);
+    Free(&r);
+    EXPECT_FALSE(TEST_bNextAccessoryRequest(LINK, &r));
+  }
+}
+
 // ------------------------------------------------------------ data-age warning
 
 TEST_F(WeatherStatus, DataAgeWarnsForFiveTicksAtEachQuarterHour) {
