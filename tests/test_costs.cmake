@@ -25,6 +25,8 @@ set(tessix_test_costs
     program_program_downrigger_test=90
     program_program_autopilot_test=290
     program_program_autopilot_quickvo_test=80
+    program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetUnanswered=90
+    program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetAnswered=90
     program_program_network_tab_test.ProgramNetworkTab.ASourceChosenInTheTableAndLostOffersTheUnitsOwn=132
     program_program_network_tab_test.ProgramNetworkTab.ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSourcesOffered=150
     program_program_network_tab_test.ProgramNetworkTab.ARenamedUnitIsListedByItsNewNameAndItsLossIsReported=101

@@ -40,6 +40,9 @@ line, change the bus while it runs:
                              attention (register 32), connection (33),
                              signal (34), alert (36) or age (37)
     nodata ADDR on|off       a weather receiver has no data for any tile
+    refuse ADDR WHAT N       the unit refuses its next N program-mode
+                             switches (WHAT program: exception 4) or
+                             resets (WHAT reset: no answer)
     quit
 
 A barometer starts with a history falling by 0.2 hPa a reading from
@@ -140,6 +143,7 @@ class Unit:
         self.programmable = kind.startswith("programmable") or kind in ("downrigger", "weather")
         self.little = kind.endswith("little") or kind in ("downrigger", "weather")
         self.program_mode = False
+        self.refuse = {"program": 0, "reset": 0}
         self.image = bytearray()
         self.check = 0
         self.next_seq = 0
@@ -548,6 +552,17 @@ class Bus:
         if fault == "silence":
             self.log(what + ": silence")
             return
+        if fcode == 16 and fault is None:
+            values = list(request.values)
+            refused = "program" if (start, values) == (5, [2]) else "reset" if (start, values) == (7, [165]) else None
+            refusals = getattr(unit, "refuse", {})
+            if refused and refusals.get(refused, 0) > 0:
+                refusals[refused] -= 1
+                if refused == "reset":
+                    self.log(what + ": reset refused, not answered")
+                    return
+                exc = 4
+                self.log(what + ": program mode refused")
         if exc is None:
             if fcode == 3:
                 values = unit.read(start, request.count)
@@ -635,6 +650,8 @@ class Bus:
             elif words[0] == "wx" and unit and unit.kind == "weather":
                 field = {"attention": 32, "connection": 33, "signal": 34, "alert": 36, "age": 37}[words[2]]
                 unit.regs[field] = int(words[3], 0) & 0xFFFF
+            elif words[0] == "refuse" and unit and words[2] in unit.refuse:
+                unit.refuse[words[2]] = int(words[3], 0)
             elif words[0] == "nodata" and unit and unit.kind == "weather":
                 unit.nodata = words[2] == "on"
             elif words[0] == "fault":

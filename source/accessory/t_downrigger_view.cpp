@@ -9,6 +9,7 @@
 
 #include "source/accessory/acc_text.h"
 #include "source/accessory/acc_db.h"
+#include "source/accessory/acc_message.h"
 #include "source/accessory/t_downrigger_state.h"
 #include "source/graphics/u_fonts.h"
 #include "source/graphics/u_view.h"
@@ -102,12 +103,7 @@ void T_DOWNRIGGER_vDrawMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
     default:
       break;
   }
-  if (text == nullptr || pBitmap == nullptr) return;
-  const FONT_DEF* font = std_16x17_font_def_ptr.load();
-  if (font == nullptr) return;
-  const S32 width = pBitmap->pixels_wide - 30;
-  U_DIALOG_vDrawDialog(pBitmap, ACC_pcText(text), font, 0, (U16)(width > 0 ? width : 0), nullptr, nullptr,
-                       JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+  ACC_vDrawMessageDialog(pBitmap, text);
 }
 
 // ------------------------------------------------------------ the views

@@ -142,21 +142,57 @@ struct CBM_DIAGNOSTIC_CONFIRM_SWMODULEVERSION_DATA {
 };
 static_assert(sizeof(CBM_DIAGNOSTIC_CONFIRM_SWMODULEVERSION_DATA) == 8);
 
-// What the receiver's blocks last said, guarded by mutex 70.
-struct SATWX_RECEIVER_BLOCKS {
-  SATWX_POLL_BLOCK poll;
-  BOOLEAN bPoll;
-  CBM_POWERUP_CONFIRM powerup;
-  BOOLEAN bPowerup;
-  U16 u16SignalAge;
-  CBM_ENHANCED_SIGNAL_QUALITY signal;
-  BOOLEAN bSignal;
-  CBM_DIAGNOSTIC_CONFIRM_SWVERSION_DATA swVersion;
-  BOOLEAN bSwVersion;
-  CBM_DIAGNOSTIC_CONFIRM_HWVERSION_DATA hwVersion;
-  BOOLEAN bHwVersion;
-  CBM_DIAGNOSTIC_CONFIRM_SWMODULEVERSION_DATA moduleVersion;
-  BOOLEAN bModuleVersion;
+enum CONNECTION_STATUS : U16 {
+  CONNECTION_STATUS_UNKNOWN = 0,
+  CONNECTION_STATUS_LOADING = 1,
+  CONNECTION_STATUS_EXTRACTION_IN_PROGRESS = 2,
+  CONNECTION_STATUS_CONNECTED = 3,
+  CONNECTION_STATUS_NO_SIGNAL = 4,
+  CONNECTION_STATUS_HARDWARE_ERROR = 5,
+  CONNECTION_STATUS_SERVICE_OFF_AIR = 6,
+  CONNECTION_STATUS_SERVICE_UNAVAILABLE = 7,
+  CONNECTION_STATUS_TYPE_UNAVAILABLE = 8,
+  CONNECTION_STATUS_MID_UNDETECTED = 9,
+  CONNECTION_STATUS_ACTIVATION_REQUIRED = 10,
+  CONNECTION_STATUS_AUTHORIZATION_REQUIRED = 11,
+  CONNECTION_STATUS_BAD_LOCATION = 12,
+};
+
+enum ALERT_MESSAGES : U16 {
+  ALERT_NO_ALERT = 1,
+  ALERT_CHECK_ANTENNA = 2,
+  ALERT_HARDWARE_FAILURE = 3,
+  ALERT_NVN_CLEAR_SUCCESS = 4,
+  ALERT_NVN_CLEAR_FAILURE = 5,
+  ALERT_NO_SIGNAL = 6,
+};
+
+// The value of key SWXA, which the weather view shows.
+enum SATWX_SWXALERT_MSG_TYPE : U32 {
+  SWXALERT_NONE = 0,
+  SWXALERT_CHECK_ANTENNA = 1,
+  SWXALERT_SIGNAL = 2,
+  SWXALERT_LOADING = 3,
+  SWXALERT_CH_UNAVAILABLE = 4,
+  SWXALERT_CH_UNAUTHORIZED = 5,
+};
+
+// What the receiver last said, guarded by mutex 70. Time stamps are ticks
+// of 200 us.
+struct SWX_STATUS {
+  CONNECTION_STATUS eConnectionStatus;
+  U16 u16SignalStrength;
+  U32 u32ConnectionStatusTimestamp;
+  CBM_POWERUP_CONFIRM sPwrUpCfm;
+  CBM_ENHANCED_SIGNAL_QUALITY sEnhSigQual;
+  U16 u16EnhSigQualAge;
+  U32 u32EnhSigQualTimestamp;
+  CBM_DIAGNOSTIC_CONFIRM_SWVERSION_DATA sDiaSWVersionCfm;
+  CBM_DIAGNOSTIC_CONFIRM_HWVERSION_DATA sDiaHWVersionCfm;
+  CBM_DIAGNOSTIC_CONFIRM_SWMODULEVERSION_DATA sDiaSWModuleCfm;
+  U8 u8DiaDebugEnableCfm;
+  ALERT_MESSAGES eAlertStatus;
+  U16 u16DataAgeInMinutes;
 };
 
 // Block readers of a reply: FALSE, with a trace line, unless the reply is a
@@ -171,13 +207,13 @@ BOOLEAN T_SATWX_DATA_bReadSignalBlock(const MSG_SEND_2_ACCESSORY* pMsg, U16* pu1
 
 // Requests, all to address 5 with replies to mailbox 48.
 void T_SATWX_DATA_vSendPoll(U32 u32Try);
-void T_SATWX_DATA_vSendPowerupRead(U32 u32Try);
-void T_SATWX_DATA_vSendSignalRead(U32 u32Try);
-void T_SATWX_DATA_vSendSwVersionRead(U32 u32Try);
-void T_SATWX_DATA_vSendHwVersionRead(U32 u32Try);
-void T_SATWX_DATA_vSendModuleVersionRead(U32 u32Try);
+void T_SATWX_DATA_vRequestPowerUpConfirm(U32 u32Try);
+void T_SATWX_DATA_vRequestEnhancedSignalQuality(U32 u32Try);
+void T_SATWX_DATA_vRequestSoftwareVersionInfo(U32 u32Try);
+void T_SATWX_DATA_vRequestHardwareVersionInfo(U32 u32Try);
+void T_SATWX_DATA_vRequestSoftwareModuleVersionInfo(U32 u32Try);
 void T_SATWX_DATA_vSendReset(U32 u32Unused);
-void T_SATWX_DATA_vSendAttentionClear(U32 u32Attention);
+void T_SATWX_DATA_vClearAttentionFlag(U32 u32Attention);
 void T_SATWX_DATA_vSendDebugMode(U32 u32On);
 void T_SATWX_DATA_vSendClearMemory(U32 u32Unused);
 // One register written at u16Register, tagged.
@@ -201,14 +237,67 @@ void T_SATWX_DATA_vHandleAccessoryReply(MSG_SEND_2_ACCESSORY* pMsg);
 // The task's retry counter of resets, attention clears, debug and clear-memory
 // writes (zeroed before each of them is sent).
 U32 T_SATWX_DATA_u32TaskRetries(void);
-// A copy of the receiver blocks, read under mutex 70; and all of them forgotten.
-void T_SATWX_DATA_vReadReceiverBlocks(SATWX_RECEIVER_BLOCKS* pBlocks);
-void T_SATWX_DATA_vForgetReceiverBlocks(void);
+// ------------------------------------------------------------ status record
+// Follow-ons of the poll (tag 8) and of the confirm reads (tags 9-13).
+void T_SATWX_DATA_vProcessPoll(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Unused);
+void T_SATWX_DATA_vProcessPowerUpConfirm(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Unused);
+void T_SATWX_DATA_vProcessEnhancedSignalQuality(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Unused);
+void T_SATWX_DATA_vProcessSoftwareVersion(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Unused);
+void T_SATWX_DATA_vProcessHardwareVersion(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Unused);
+void T_SATWX_DATA_vProcessSoftwareModuleVersion(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Unused);
+// A copy of the whole record under mutex 70; the record and the poll
+// handling's change detection back to the task's start.
+void T_SATWX_DATA_vReadSWXStatus(SWX_STATUS* pStatus);
+void T_SATWX_DATA_vResetStatus(void);
+CONNECTION_STATUS T_SATWX_DATA_eFetchConnectionStatus(void);
+U16 T_SATWX_u16FetchSoftwareVersionx1000(void);
+// The diagnostics screens' readers: each copies its fields in order under
+// mutex 70. An unknown satellite leaves the array untouched; the hardware id
+// is at most 8 characters, zero-filled, without a terminator after 8.
+void T_SATWX_DATA_vReadSWXStatus_SignalStrength(U16* pu16);
+void T_SATWX_DATA_vReadSWXStatus_TunerStatus(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_LockStatus(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_CNValues(U8 u8Sat, U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_BER(U16* pu16);
+void T_SATWX_DATA_vReadSWXStatus_RSErrors(U16* pu16);
+void T_SATWX_DATA_vReadSWXStatus_NCO(U8 u8Sat, U16* pu16);
+void T_SATWX_DATA_vReadSWXStatus_AGC(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_Sync(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_AUD(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_SDEC(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_SwxStk(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_CBMStk(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_SWModVersion(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_HWVersion(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_DebugMode(U8* pu8);
+void T_SATWX_DATA_vReadSWXStatus_HWid(char* pcHwid);
+// The data-age warning: shown five poll ticks each time the age reaches a
+// multiple of 15 minutes and each time a weather view is turned to, never in
+// the point-of-sale state. Its layers (309, 310) draw with
+// T_SATWX_DATA_vDrawDataAge on the view task.
+void T_SATWX_DATA_vSetPointOfSale(BOOLEAN bPointOfSale);
+void T_SATWX_DATA_vDataAgeTick(void);
+void T_SATWX_DATA_vDataAgeViewChanged(S32 s32View);
+int T_SATWX_DATA_nDataAgeTimeRemaining(void);
+BOOLEAN T_SATWX_DATA_bDataAgeShown(void);
+void T_SATWX_DATA_vDrawDataAge(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+// The reprogramming message (layer 272, every view), drawn on the view task:
+// it also ends the failure and success messages after 3 s.
+void T_SATWX_DATA_vDrawMessage(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
 // Where requests go: the link task's mailbox (fetched from TACC on first use)
 // and this task's mailbox.
 void T_SATWX_DATA_vSetLinkMailbox(MBOX mboxLink);
 
 // ------------------------------------------------------------ the data task
+// The diagnostics screens' requests to the data task (mailbox 48).
+struct MSG_SATWX_DEBUG {
+  GENERIC_MESSAGE header;  // CMD_ID_SATWX_DIAGNOSTIC_DEBUG
+  BOOLEAN bDebugMode;
+};
+struct MSG_SATWX_CLEAR_NVM {
+  GENERIC_MESSAGE header;  // CMD_ID_SATWX_DIAGNOSTIC_CLEAR_NVM
+};
+
 // Task 46, mailbox 48, key TWDA. It finds the receiver through the accessory
 // master's unit-found message (key XX05 = 48, written by the view task),
 // forwards that message to the view task's mailbox 47, replaces the
@@ -232,3 +321,7 @@ void T_SATWX_DATA_vZeroTaskRetries(void);
 // find the receiver afresh.
 void T_SATWX_DATA_vRestartAfterReset(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Unused);
 void T_SATWX_DATA_vSetAccessoryStatus(U32 u32Status);
+// The alert and search radius (key SWLA, metres, never below 60 statute
+// miles) and the weather chart's scale (key IWPM, 0 until known).
+F32 T_SATWX_DATA_fAlertRadiusMeters(void);
+S32 T_SATWX_DATA_s32PixelsPerMM(void);

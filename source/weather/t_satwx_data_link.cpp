@@ -13,7 +13,6 @@ bool s_bLinkKnown = false;
 U32 s_u32TaskRetries = 0;
 // Busy answers in a row, per tag.
 U32 s_au32Busy[SATWX_TAG_POINT_REPLY + 1] = {};
-SATWX_RECEIVER_BLOCKS s_blocks;
 
 MBOX Link() {
   if (!s_bLinkKnown) {
@@ -29,45 +28,6 @@ void Read(U32 u32Tag, U32 u32Try, U16 u16Register, int nRegisters) {
 
 U16 Register(const MSG_SEND_2_ACCESSORY* pMsg, int n) { return U_ACCESSORY_vExtractRegister(pMsg->pu8Receive, n); }
 
-// Stores a block under mutex 70.
-template <typename F>
-void Store(F store) {
-  (void)L_MUTEX_LockWait(RES_SATWX_STATUS);
-  store(s_blocks);
-  (void)L_MUTEX_Unlock(RES_SATWX_STATUS);
-}
-
-void StorePoll(const MSG_SEND_2_ACCESSORY* pMsg, U32) {
-  SATWX_POLL_BLOCK poll;
-  if (!T_SATWX_DATA_bReadPollBlock(pMsg, &poll)) return;
-  Store([&](SATWX_RECEIVER_BLOCKS& b) {
-    b.poll = poll;
-    b.bPoll = TRUE;
-  });
-}
-
-template <typename T, int REGISTERS, T SATWX_RECEIVER_BLOCKS::*FIELD, BOOLEAN SATWX_RECEIVER_BLOCKS::*HAVE>
-void StoreBytes(const MSG_SEND_2_ACCESSORY* pMsg, U32) {
-  static_assert(sizeof(T) <= 2 * REGISTERS);
-  U8 bytes[2 * REGISTERS];
-  if (!T_SATWX_DATA_bReadByteBlock(pMsg, REGISTERS, bytes)) return;
-  Store([&](SATWX_RECEIVER_BLOCKS& b) {
-    memcpy(&(b.*FIELD), bytes, sizeof(T));
-    b.*HAVE = TRUE;
-  });
-}
-
-void StoreSignal(const MSG_SEND_2_ACCESSORY* pMsg, U32) {
-  U16 age = 0;
-  CBM_ENHANCED_SIGNAL_QUALITY signal;
-  if (!T_SATWX_DATA_bReadSignalBlock(pMsg, &age, &signal)) return;
-  Store([&](SATWX_RECEIVER_BLOCKS& b) {
-    b.u16SignalAge = age;
-    b.signal = signal;
-    b.bSignal = TRUE;
-  });
-}
-
 struct READ_ROW {
   U32 u32Tag;
   U32 u32Registers;
@@ -76,20 +36,17 @@ struct READ_ROW {
 };
 
 const READ_ROW s_aReadRows[] = {
-    {SATWX_TAG_POLL, SATWX_POLL_REGISTERS, T_SATWX_DATA_vSendPoll, StorePoll},
-    {SATWX_TAG_POWERUP, SATWX_POWERUP_REGISTERS, T_SATWX_DATA_vSendPowerupRead,
-     StoreBytes<CBM_POWERUP_CONFIRM, SATWX_POWERUP_REGISTERS, &SATWX_RECEIVER_BLOCKS::powerup,
-                &SATWX_RECEIVER_BLOCKS::bPowerup>},
-    {SATWX_TAG_SIGNAL, SATWX_SIGNAL_REGISTERS, T_SATWX_DATA_vSendSignalRead, StoreSignal},
-    {SATWX_TAG_SW_VERSION, SATWX_SW_VERSION_REGISTERS, T_SATWX_DATA_vSendSwVersionRead,
-     StoreBytes<CBM_DIAGNOSTIC_CONFIRM_SWVERSION_DATA, SATWX_SW_VERSION_REGISTERS, &SATWX_RECEIVER_BLOCKS::swVersion,
-                &SATWX_RECEIVER_BLOCKS::bSwVersion>},
-    {SATWX_TAG_HW_VERSION, SATWX_HW_VERSION_REGISTERS, T_SATWX_DATA_vSendHwVersionRead,
-     StoreBytes<CBM_DIAGNOSTIC_CONFIRM_HWVERSION_DATA, SATWX_HW_VERSION_REGISTERS, &SATWX_RECEIVER_BLOCKS::hwVersion,
-                &SATWX_RECEIVER_BLOCKS::bHwVersion>},
-    {SATWX_TAG_MODULE_VERSION, SATWX_MODULE_VERSION_REGISTERS, T_SATWX_DATA_vSendModuleVersionRead,
-     StoreBytes<CBM_DIAGNOSTIC_CONFIRM_SWMODULEVERSION_DATA, SATWX_MODULE_VERSION_REGISTERS,
-                &SATWX_RECEIVER_BLOCKS::moduleVersion, &SATWX_RECEIVER_BLOCKS::bModuleVersion>},
+    {SATWX_TAG_POLL, SATWX_POLL_REGISTERS, T_SATWX_DATA_vSendPoll, T_SATWX_DATA_vProcessPoll},
+    {SATWX_TAG_POWERUP, SATWX_POWERUP_REGISTERS, T_SATWX_DATA_vRequestPowerUpConfirm,
+     T_SATWX_DATA_vProcessPowerUpConfirm},
+    {SATWX_TAG_SIGNAL, SATWX_SIGNAL_REGISTERS, T_SATWX_DATA_vRequestEnhancedSignalQuality,
+     T_SATWX_DATA_vProcessEnhancedSignalQuality},
+    {SATWX_TAG_SW_VERSION, SATWX_SW_VERSION_REGISTERS, T_SATWX_DATA_vRequestSoftwareVersionInfo,
+     T_SATWX_DATA_vProcessSoftwareVersion},
+    {SATWX_TAG_HW_VERSION, SATWX_HW_VERSION_REGISTERS, T_SATWX_DATA_vRequestHardwareVersionInfo,
+     T_SATWX_DATA_vProcessHardwareVersion},
+    {SATWX_TAG_MODULE_VERSION, SATWX_MODULE_VERSION_REGISTERS, T_SATWX_DATA_vRequestSoftwareModuleVersionInfo,
+     T_SATWX_DATA_vProcessSoftwareModuleVersion},
 };
 
 }  // namespace
@@ -144,19 +101,19 @@ void T_SATWX_DATA_vSetLinkMailbox(MBOX mboxLink) {
 }
 
 void T_SATWX_DATA_vSendPoll(U32 u32Try) { Read(SATWX_TAG_POLL, u32Try, SATWX_REG_POLL, SATWX_POLL_REGISTERS); }
-void T_SATWX_DATA_vSendPowerupRead(U32 u32Try) {
+void T_SATWX_DATA_vRequestPowerUpConfirm(U32 u32Try) {
   Read(SATWX_TAG_POWERUP, u32Try, SATWX_REG_POWERUP, SATWX_POWERUP_REGISTERS);
 }
-void T_SATWX_DATA_vSendSignalRead(U32 u32Try) {
+void T_SATWX_DATA_vRequestEnhancedSignalQuality(U32 u32Try) {
   Read(SATWX_TAG_SIGNAL, u32Try, SATWX_REG_SIGNAL, SATWX_SIGNAL_REGISTERS);
 }
-void T_SATWX_DATA_vSendSwVersionRead(U32 u32Try) {
+void T_SATWX_DATA_vRequestSoftwareVersionInfo(U32 u32Try) {
   Read(SATWX_TAG_SW_VERSION, u32Try, SATWX_REG_SW_VERSION, SATWX_SW_VERSION_REGISTERS);
 }
-void T_SATWX_DATA_vSendHwVersionRead(U32 u32Try) {
+void T_SATWX_DATA_vRequestHardwareVersionInfo(U32 u32Try) {
   Read(SATWX_TAG_HW_VERSION, u32Try, SATWX_REG_HW_VERSION, SATWX_HW_VERSION_REGISTERS);
 }
-void T_SATWX_DATA_vSendModuleVersionRead(U32 u32Try) {
+void T_SATWX_DATA_vRequestSoftwareModuleVersionInfo(U32 u32Try) {
   Read(SATWX_TAG_MODULE_VERSION, u32Try, SATWX_REG_MODULE_VERSION, SATWX_MODULE_VERSION_REGISTERS);
 }
 
@@ -174,7 +131,7 @@ void T_SATWX_DATA_vWriteRegister(U16 u16Register, U16 u16Value, U32 u32Tag, U32 
 void T_SATWX_DATA_vSendReset(U32) {
   T_SATWX_DATA_vWriteRegister(SATWX_REG_RESET, SATWX_RESET_VALUE, SATWX_TAG_RESET, 0);
 }
-void T_SATWX_DATA_vSendAttentionClear(U32 u32Attention) {
+void T_SATWX_DATA_vClearAttentionFlag(U32 u32Attention) {
   T_SATWX_DATA_vWriteRegister(SATWX_REG_ATTENTION_CLEAR, (U16)u32Attention, SATWX_TAG_ATTENTION, u32Attention);
 }
 void T_SATWX_DATA_vSendDebugMode(U32 u32On) {
@@ -244,7 +201,7 @@ void T_SATWX_DATA_vHandleAccessoryReply(MSG_SEND_2_ACCESSORY* pMsg) {
       return;
     }
     case SATWX_TAG_ATTENTION:
-      (void)T_SATWX_DATA_bHandleResponse(pMsg, 0, T_SATWX_DATA_vSendAttentionClear, pMsg->private2,
+      (void)T_SATWX_DATA_bHandleResponse(pMsg, 0, T_SATWX_DATA_vClearAttentionFlag, pMsg->private2,
                                          &s_u32TaskRetries, nullptr, 0, nullptr, 0);
       return;
     case SATWX_TAG_DEBUG:
@@ -260,16 +217,4 @@ void T_SATWX_DATA_vHandleAccessoryReply(MSG_SEND_2_ACCESSORY* pMsg) {
       U_ACCESSORY_vFreeReply(pMsg);
       return;
   }
-}
-
-void T_SATWX_DATA_vReadReceiverBlocks(SATWX_RECEIVER_BLOCKS* pBlocks) {
-  (void)L_MUTEX_LockWait(RES_SATWX_STATUS);
-  *pBlocks = s_blocks;
-  (void)L_MUTEX_Unlock(RES_SATWX_STATUS);
-}
-
-void T_SATWX_DATA_vForgetReceiverBlocks(void) {
-  (void)L_MUTEX_LockWait(RES_SATWX_STATUS);
-  memset(&s_blocks, 0, sizeof s_blocks);
-  (void)L_MUTEX_Unlock(RES_SATWX_STATUS);
 }

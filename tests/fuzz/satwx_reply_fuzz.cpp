@@ -1,6 +1,7 @@
 // Fuzzer of the weather receiver's reply dispatch: a returned request of any
 // tag, any bus result and any frame bytes and length, as the accessory-bus
-// link hands it back. Nothing is read outside the frame, every message and
+// link hands it back; the poll replies go on to the status record, the alert
+// key, the alarms and the data-age warning. Nothing is read outside the frame, every message and
 // buffer is freed once, and what the dispatch sends again goes to the link.
 #include <stdint.h>
 #include <string.h>
@@ -40,7 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m->replyMailbox = M_SATWX_DATA;
   T_SATWX_DATA_vHandleAccessoryReply(m);
   TEST_vDrainAccessoryMail(LINK);
-  SATWX_RECEIVER_BLOCKS b;
-  T_SATWX_DATA_vReadReceiverBlocks(&b);
+  TEST_vDrainAccessoryMail(M_NMEA);  // the alarms of the alert state
+  SWX_STATUS b;
+  T_SATWX_DATA_vReadSWXStatus(&b);
+  // The readers of the diagnostics screens over whatever was stored.
+  U8 u8[8];
+  U16 u16[4];
+  char id[8];
+  T_SATWX_DATA_vReadSWXStatus_CNValues((U8)size, u8);
+  T_SATWX_DATA_vReadSWXStatus_NCO((U8)size, u16);
+  T_SATWX_DATA_vReadSWXStatus_HWid(id);
+  T_SATWX_DATA_vDataAgeTick();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "source/accessory/t_acc_comm.h"
 #include "source/accessory/u_accessory.h"
@@ -30,11 +31,11 @@ class WeatherReceiverBus : public ::testing::Test {
     s_sim.Start("--unit 5:weather", s_install.base + "/accbus.log");
     // Until the simulator listens and the port's first 800 ms are over.
     ASSERT_TRUE(WaitFor([] {
-      T_SATWX_DATA_vForgetReceiverBlocks();
+      T_SATWX_DATA_vResetStatus();
       (void)Exchange([] { T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES); });
-      SATWX_RECEIVER_BLOCKS b;
-      T_SATWX_DATA_vReadReceiverBlocks(&b);
-      return b.bPoll != FALSE;
+      SWX_STATUS b;
+      T_SATWX_DATA_vReadSWXStatus(&b);
+      return b.u32ConnectionStatusTimestamp != 0;
     }));
   }
   static void TearDownTestSuite() { s_sim.Quit(); }
@@ -72,15 +73,15 @@ TEST_F(WeatherReceiverBus, PollBlockFromTheReceiver) {
   Command("wx 5 connection 3");
   Command("wx 5 alert 2");
   Command("wx 5 age 14");
-  T_SATWX_DATA_vForgetReceiverBlocks();
+  T_SATWX_DATA_vResetStatus();
   EXPECT_EQ(1, Exchange([] { T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES); }));
-  SATWX_RECEIVER_BLOCKS b;
-  T_SATWX_DATA_vReadReceiverBlocks(&b);
-  ASSERT_TRUE(b.bPoll);
-  EXPECT_EQ(3, b.poll.u16ConnectionStatus);
-  EXPECT_EQ(2, b.poll.u16AlertStatus);
-  EXPECT_EQ(14, b.poll.u16DataAge);
-  EXPECT_EQ(3, b.poll.u16SignalStrength);
+  SWX_STATUS b;
+  T_SATWX_DATA_vReadSWXStatus(&b);
+  ASSERT_NE(0u, b.u32ConnectionStatusTimestamp);
+  EXPECT_EQ(3, b.eConnectionStatus);
+  EXPECT_EQ(2, b.eAlertStatus);
+  EXPECT_EQ(14, b.u16DataAgeInMinutes);
+  EXPECT_EQ(3, b.u16SignalStrength);
 }
 
 // The simulator's faults against the tries the handling makes, for a
@@ -97,12 +98,12 @@ TEST_F(WeatherReceiverBus, FaultsAndTries) {
       {"exc6 2", T_SATWX_DATA_vSendPoll, SATWX_PERIODIC_TRIES, "unit 5 read 32+6", 3, true},
       {"silence 1", T_SATWX_DATA_vSendPoll, SATWX_PERIODIC_TRIES, "unit 5 read 32+6", 1, false},
       {"badlrc 1", T_SATWX_DATA_vSendPoll, SATWX_PERIODIC_TRIES, "unit 5 read 32+6", 1, false},
-      {"silence 1", T_SATWX_DATA_vSendPowerupRead, 0, "unit 5 read 48+13", 2, true},
-      {"badlrc 3", T_SATWX_DATA_vSendSwVersionRead, 0, "unit 5 read 112+9", 3, false},
-      {"count0 2", T_SATWX_DATA_vSendHwVersionRead, 0, "unit 5 read 128+2", 3, true},
-      {"exc2 1", T_SATWX_DATA_vSendSignalRead, 0, "unit 5 read 80+29", 1, false},
-      {"exc3 1", T_SATWX_DATA_vSendModuleVersionRead, 0, "unit 5 read 144+4", 1, false},
-      {"exc6 1", T_SATWX_DATA_vSendAttentionClear, 0x14, "unit 5 write 4+1", 2, false},
+      {"silence 1", T_SATWX_DATA_vRequestPowerUpConfirm, 0, "unit 5 read 48+13", 2, true},
+      {"badlrc 3", T_SATWX_DATA_vRequestSoftwareVersionInfo, 0, "unit 5 read 112+9", 3, false},
+      {"count0 2", T_SATWX_DATA_vRequestHardwareVersionInfo, 0, "unit 5 read 128+2", 3, true},
+      {"exc2 1", T_SATWX_DATA_vRequestEnhancedSignalQuality, 0, "unit 5 read 80+29", 1, false},
+      {"exc3 1", T_SATWX_DATA_vRequestSoftwareModuleVersionInfo, 0, "unit 5 read 144+4", 1, false},
+      {"exc6 1", T_SATWX_DATA_vClearAttentionFlag, 0x14, "unit 5 write 4+1", 2, false},
       {"silence 5", T_SATWX_DATA_vSendDebugMode, 1, "unit 5 write 35+1", 3, false},
       {"exc2 1", T_SATWX_DATA_vSendClearMemory, 0, "unit 5 write 40+1", 1, false},
   };
@@ -110,44 +111,67 @@ TEST_F(WeatherReceiverBus, FaultsAndTries) {
     SCOPED_TRACE(std::string(c.fault) + " " + c.logged);
     Command("fault 5 clear");
     Command(std::string("fault 5 ") + c.fault);
-    T_SATWX_DATA_vForgetReceiverBlocks();
+    T_SATWX_DATA_vResetStatus();
     const size_t before = Count(Log(), c.logged);
     EXPECT_EQ(c.tries, Exchange([&] { c.send(c.start); }));
     // The simulator logs a request after its answer.
     EXPECT_TRUE(WaitFor([&] { return Count(Log(), c.logged) >= before + (size_t)c.tries; }));
     EXPECT_EQ(before + (size_t)c.tries, Count(Log(), c.logged));
-    SATWX_RECEIVER_BLOCKS b;
-    T_SATWX_DATA_vReadReceiverBlocks(&b);
-    const bool any = b.bPoll || b.bPowerup || b.bSignal || b.bSwVersion || b.bHwVersion || b.bModuleVersion;
+    SWX_STATUS b;
+    T_SATWX_DATA_vReadSWXStatus(&b);
+    static const SWX_STATUS s_none{};
+    const bool any = memcmp(&b, &s_none, sizeof b) != 0;
     EXPECT_EQ(c.stored, any);
   }
   Command("fault 5 clear");
 }
 
-TEST_F(WeatherReceiverBus, ConfirmBlocksAndAttentionClear) {
+// The attention word of the poll: 0x0015 reads the power-up confirm and the
+// software version and writes the word back to register 4, which clears
+// those bits; 0x0014 (bit 0 clear) reads and writes nothing.
+TEST_F(WeatherReceiverBus, AttentionWordsAndConfirmBlocks) {
+  struct {
+    const char* word;
+    int requests;
+    std::vector<const char*> logged;
+  } const cases[] = {
+      {"0x0015", 4, {"unit 5 read 48+13", "unit 5 read 112+9", "unit 5 write 4+1"}},
+      {"0x0014", 1, {}},
+      {"0x0079", 6, {"unit 5 read 80+29", "unit 5 read 112+9", "unit 5 read 128+2", "unit 5 read 144+4",
+                     "unit 5 write 4+1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    Command(std::string("wx 5 attention ") + c.word);
+    const std::string before = Log();
+    EXPECT_EQ(c.requests, Exchange([] { T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES); }));
+    for (const char* line : c.logged) {
+      EXPECT_TRUE(WaitFor([&] { return Count(Log(), line) == Count(before, line) + 1; })) << line;
+    }
+  }
+  // The bits written back are cleared: the next poll finds nothing to read.
   Command("wx 5 attention 0x0015");
-  T_SATWX_DATA_vForgetReceiverBlocks();
-  for (auto send : {T_SATWX_DATA_vSendPowerupRead, T_SATWX_DATA_vSendSignalRead, T_SATWX_DATA_vSendSwVersionRead,
-                    T_SATWX_DATA_vSendHwVersionRead, T_SATWX_DATA_vSendModuleVersionRead}) {
+  EXPECT_EQ(4, Exchange([] { T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES); }));
+  EXPECT_EQ(1, Exchange([] { T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES); }));
+
+  T_SATWX_DATA_vResetStatus();
+  for (auto send : {T_SATWX_DATA_vRequestPowerUpConfirm, T_SATWX_DATA_vRequestEnhancedSignalQuality,
+                    T_SATWX_DATA_vRequestSoftwareVersionInfo, T_SATWX_DATA_vRequestHardwareVersionInfo,
+                    T_SATWX_DATA_vRequestSoftwareModuleVersionInfo}) {
     EXPECT_EQ(1, Exchange([&] { send(0); }));
   }
-  SATWX_RECEIVER_BLOCKS b;
-  T_SATWX_DATA_vReadReceiverBlocks(&b);
-  ASSERT_TRUE(b.bPowerup && b.bSignal && b.bSwVersion && b.bHwVersion && b.bModuleVersion);
-  EXPECT_EQ(8, b.powerup.hwid_length);
-  EXPECT_EQ(0, memcmp(b.powerup.hwid, "QXSW7RAD", 8));
-  EXPECT_EQ(2, b.u16SignalAge);
-  EXPECT_EQ(0x4A, b.signal.terr_tdm_status_1);  // byte 10, then the padding
-  EXPECT_EQ(0x4B, b.signal.sat1_ber_msb);
-  EXPECT_EQ(0x76, b.signal.rs_ter_symbol_avg_lsb);
-  EXPECT_EQ(0x71, b.swVersion.DSP_year);
-  EXPECT_EQ(7, b.hwVersion.hardware_specific);
-  EXPECT_EQ(0x77, b.moduleVersion.swmodule_year);
-  // The attention clear writes the word read; the receiver clears those bits.
-  EXPECT_EQ(1, Exchange([] { T_SATWX_DATA_vSendAttentionClear(0x0014); }));
-  EXPECT_EQ(1, Exchange([] { T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES); }));
-  T_SATWX_DATA_vReadReceiverBlocks(&b);
-  EXPECT_EQ(0x0001, b.poll.u16Attention);
+  SWX_STATUS b;
+  T_SATWX_DATA_vReadSWXStatus(&b);
+  EXPECT_EQ(8, b.sPwrUpCfm.hwid_length);
+  EXPECT_EQ(0, memcmp(b.sPwrUpCfm.hwid, "QXSW7RAD", 8));
+  EXPECT_EQ(2, b.u16EnhSigQualAge);
+  EXPECT_NE(0u, b.u32EnhSigQualTimestamp);
+  EXPECT_EQ(0x4A, b.sEnhSigQual.terr_tdm_status_1);  // byte 10, then the padding
+  EXPECT_EQ(0x4B, b.sEnhSigQual.sat1_ber_msb);
+  EXPECT_EQ(0x76, b.sEnhSigQual.rs_ter_symbol_avg_lsb);
+  EXPECT_EQ(0x71, b.sDiaSWVersionCfm.DSP_year);
+  EXPECT_EQ(7, b.sDiaHWVersionCfm.hardware_specific);
+  EXPECT_EQ(0x77, b.sDiaSWModuleCfm.swmodule_year);
   // Register 4 itself reads 0, as the bus master's attention poll expects.
   EXPECT_EQ(0u, Count(Log(), "unit 5 read 4+1: exception"));
 }

@@ -25,8 +25,9 @@ const char* Name(OUTCOME o) {
   return names[o];
 }
 
-// A register bank: register r reads r * 3 + 1.
-U16 Bank(U16 r) { return (U16)(r * 3 + 1); }
+// A register bank: register r reads r * 3 + 2 (the attention word 0x0062 asks
+// for nothing: its bit 0 is clear).
+U16 Bank(U16 r) { return (U16)(r * 3 + 2); }
 
 struct SENT {
   U8 function;
@@ -99,7 +100,7 @@ class ReceiverRegisters : public ::testing::Test {
   void SetUp() override {
     TEST_vRouteAccessoryMail(LINK, M_NMEA);
     T_SATWX_DATA_vSetLinkMailbox(LINK);
-    T_SATWX_DATA_vForgetReceiverBlocks();
+    T_SATWX_DATA_vResetStatus();
     TEST_vDrainAccessoryMail(LINK);
   }
   void TearDown() override { TEST_vDrainAccessoryMail(LINK); }
@@ -127,16 +128,16 @@ TEST_F(ReceiverRegisters, TriesPerTagAndOutcome) {
       {"poll", T_SATWX_DATA_vSendPoll, 2, 32, 6, EXC2, 1},
       {"poll", T_SATWX_DATA_vSendPoll, 2, 32, 6, BUSY, busyAll},
       {"poll", T_SATWX_DATA_vSendPoll, 2, 32, 6, BUSY_AFTER_LRC, 1},
-      {"power-up", T_SATWX_DATA_vSendPowerupRead, 0, 48, 13, TIMEOUT, 3},
-      {"power-up", T_SATWX_DATA_vSendPowerupRead, 0, 48, 13, SHORT, 3},
-      {"power-up", T_SATWX_DATA_vSendPowerupRead, 0, 48, 13, EXC3, 1},
-      {"signal", T_SATWX_DATA_vSendSignalRead, 0, 80, 29, BAD_LRC, 3},
-      {"signal", T_SATWX_DATA_vSendSignalRead, 0, 80, 29, EXC2, 1},
-      {"software", T_SATWX_DATA_vSendSwVersionRead, 0, 112, 9, TIMEOUT, 3},
-      {"hardware", T_SATWX_DATA_vSendHwVersionRead, 0, 128, 2, BUSY, busyAll},
-      {"module", T_SATWX_DATA_vSendModuleVersionRead, 0, 144, 4, SHORT, 3},
-      {"attention clear", T_SATWX_DATA_vSendAttentionClear, 0x15, 4, 1, TIMEOUT, 3},
-      {"attention clear", T_SATWX_DATA_vSendAttentionClear, 0x15, 4, 1, EXC2, 1},
+      {"power-up", T_SATWX_DATA_vRequestPowerUpConfirm, 0, 48, 13, TIMEOUT, 3},
+      {"power-up", T_SATWX_DATA_vRequestPowerUpConfirm, 0, 48, 13, SHORT, 3},
+      {"power-up", T_SATWX_DATA_vRequestPowerUpConfirm, 0, 48, 13, EXC3, 1},
+      {"signal", T_SATWX_DATA_vRequestEnhancedSignalQuality, 0, 80, 29, BAD_LRC, 3},
+      {"signal", T_SATWX_DATA_vRequestEnhancedSignalQuality, 0, 80, 29, EXC2, 1},
+      {"software", T_SATWX_DATA_vRequestSoftwareVersionInfo, 0, 112, 9, TIMEOUT, 3},
+      {"hardware", T_SATWX_DATA_vRequestHardwareVersionInfo, 0, 128, 2, BUSY, busyAll},
+      {"module", T_SATWX_DATA_vRequestSoftwareModuleVersionInfo, 0, 144, 4, SHORT, 3},
+      {"attention clear", T_SATWX_DATA_vClearAttentionFlag, 0x15, 4, 1, TIMEOUT, 3},
+      {"attention clear", T_SATWX_DATA_vClearAttentionFlag, 0x15, 4, 1, EXC2, 1},
       {"debug", T_SATWX_DATA_vSendDebugMode, 1, 35, 1, BAD_LRC, 3},
       {"clear memory", T_SATWX_DATA_vSendClearMemory, 0, 40, 1, BUSY, busyAll},
   };
@@ -167,15 +168,14 @@ TEST_F(ReceiverRegisters, BusyAnswersThenTheBlock) {
   T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES);
   link.Run();
   ASSERT_EQ(3u, link.sent.size());
-  SATWX_RECEIVER_BLOCKS b;
-  T_SATWX_DATA_vReadReceiverBlocks(&b);
-  ASSERT_TRUE(b.bPoll);
-  EXPECT_EQ(Bank(32), b.poll.u16Attention);
-  EXPECT_EQ(Bank(33), b.poll.u16ConnectionStatus);
-  EXPECT_EQ(Bank(34), b.poll.u16SignalStrength);
-  EXPECT_EQ((U8)Bank(35), b.poll.u8DebugEnable);
-  EXPECT_EQ(Bank(36), b.poll.u16AlertStatus);
-  EXPECT_EQ(Bank(37), b.poll.u16DataAge);
+  SWX_STATUS b;
+  T_SATWX_DATA_vReadSWXStatus(&b);
+  ASSERT_NE(0u, b.u32ConnectionStatusTimestamp);
+  EXPECT_EQ(Bank(33), b.eConnectionStatus);
+  EXPECT_EQ(Bank(34), b.u16SignalStrength);
+  EXPECT_EQ((U8)Bank(35), b.u8DiaDebugEnableCfm);
+  EXPECT_EQ(Bank(36), b.eAlertStatus);
+  EXPECT_EQ(Bank(37), b.u16DataAgeInMinutes);
 
   // A failure after busy answers still ends a periodic read: its try count
   // rose with each busy answer.
@@ -194,7 +194,7 @@ TEST_F(ReceiverRegisters, WritesCarryTheirValues) {
     U16 reg;
     U16 value;
   } const cases[] = {
-      {T_SATWX_DATA_vSendAttentionClear, 0x0015, 4, 0x0015},
+      {T_SATWX_DATA_vClearAttentionFlag, 0x0015, 4, 0x0015},
       {T_SATWX_DATA_vSendDebugMode, 1, 35, 1},
       {T_SATWX_DATA_vSendDebugMode, 0, 35, 0},
       {T_SATWX_DATA_vSendClearMemory, 0, 40, 17744},
@@ -217,35 +217,34 @@ TEST_F(ReceiverRegisters, WritesCarryTheirValues) {
 
 TEST_F(ReceiverRegisters, ConfirmBlocksAreStoredByteForByte) {
   Link link;
-  T_SATWX_DATA_vSendPowerupRead(0);
-  T_SATWX_DATA_vSendSignalRead(0);
-  T_SATWX_DATA_vSendSwVersionRead(0);
-  T_SATWX_DATA_vSendHwVersionRead(0);
-  T_SATWX_DATA_vSendModuleVersionRead(0);
+  T_SATWX_DATA_vRequestPowerUpConfirm(0);
+  T_SATWX_DATA_vRequestEnhancedSignalQuality(0);
+  T_SATWX_DATA_vRequestSoftwareVersionInfo(0);
+  T_SATWX_DATA_vRequestHardwareVersionInfo(0);
+  T_SATWX_DATA_vRequestSoftwareModuleVersionInfo(0);
   link.Run();
-  SATWX_RECEIVER_BLOCKS b;
-  T_SATWX_DATA_vReadReceiverBlocks(&b);
-  ASSERT_TRUE(b.bPowerup && b.bSignal && b.bSwVersion && b.bHwVersion && b.bModuleVersion);
+  SWX_STATUS b;
+  T_SATWX_DATA_vReadSWXStatus(&b);
   auto hi = [](U16 r) { return (U8)(Bank(r) >> 8); };
   auto lo = [](U16 r) { return (U8)Bank(r); };
-  EXPECT_EQ(hi(48), b.powerup.status_code);
-  EXPECT_EQ(lo(48), b.powerup.status_detail);
-  EXPECT_EQ(lo(60), b.powerup.hwid[7]);
-  EXPECT_EQ(lo(56), b.powerup.hwid_length);
-  EXPECT_EQ(hi(57), b.powerup.hwid[0]);
+  EXPECT_EQ(hi(48), b.sPwrUpCfm.status_code);
+  EXPECT_EQ(lo(48), b.sPwrUpCfm.status_detail);
+  EXPECT_EQ(lo(60), b.sPwrUpCfm.hwid[7]);
+  EXPECT_EQ(lo(56), b.sPwrUpCfm.hwid_length);
+  EXPECT_EQ(hi(57), b.sPwrUpCfm.hwid[0]);
   // Signal quality: age, bytes 0-10 from 81-86 (86's low byte skipped), 11 on from 87.
-  EXPECT_EQ(Bank(80), b.u16SignalAge);
-  EXPECT_EQ(hi(81), b.signal.status_code);
-  EXPECT_EQ(lo(85), b.signal.sat2_tdm_status_1);
-  EXPECT_EQ(hi(86), b.signal.terr_tdm_status_1);
-  EXPECT_EQ(hi(87), b.signal.sat1_ber_msb);
-  EXPECT_EQ(lo(87), b.signal.sat1_ber_lsb);
-  EXPECT_EQ(hi(108), b.signal.rs_ter_symbol_avg_msb);
-  EXPECT_EQ(lo(108), b.signal.rs_ter_symbol_avg_lsb);
-  EXPECT_EQ(hi(112), b.swVersion.status_code);
-  EXPECT_EQ(lo(120), b.swVersion.DSP_year);
-  EXPECT_EQ(lo(129), b.hwVersion.hardware_specific);
-  EXPECT_EQ(lo(147), b.moduleVersion.swmodule_year);
+  EXPECT_EQ(Bank(80), b.u16EnhSigQualAge);
+  EXPECT_EQ(hi(81), b.sEnhSigQual.status_code);
+  EXPECT_EQ(lo(85), b.sEnhSigQual.sat2_tdm_status_1);
+  EXPECT_EQ(hi(86), b.sEnhSigQual.terr_tdm_status_1);
+  EXPECT_EQ(hi(87), b.sEnhSigQual.sat1_ber_msb);
+  EXPECT_EQ(lo(87), b.sEnhSigQual.sat1_ber_lsb);
+  EXPECT_EQ(hi(108), b.sEnhSigQual.rs_ter_symbol_avg_msb);
+  EXPECT_EQ(lo(108), b.sEnhSigQual.rs_ter_symbol_avg_lsb);
+  EXPECT_EQ(hi(112), b.sDiaSWVersionCfm.status_code);
+  EXPECT_EQ(lo(120), b.sDiaSWVersionCfm.DSP_year);
+  EXPECT_EQ(lo(129), b.sDiaHWVersionCfm.hardware_specific);
+  EXPECT_EQ(lo(147), b.sDiaSWModuleCfm.swmodule_year);
 }
 
 // The handling itself, on replies the dispatch cannot make: a time-out whose
