@@ -89,6 +89,7 @@ S32 s_aTrendHistoryArray[BARO_HISTORY_ENTRIES];
 F32 s_aCurrentTrendArray[BARO_WINDOW];
 U16 s_dataOffset = 0;
 S32 s_graph_y_Midpoint = 0;
+U32 s_u32AlarmMailbox = 0;  // the alarm task's mailbox (TALR), read once at start
 
 std::atomic<U32> s_eTrend{BARO_TREND_UP};
 std::atomic<U32> s_eWeather{BARO_WEATHER_SUN};
@@ -323,7 +324,7 @@ void vSetDefaults(U32 u32Priority, bool bForce) {
 
 // ------------------------------------------------------------ menus
 // The "Barovista" sub menu on the "Accessories" tab, once per run.
-void vSetupMenuItems(void) {
+void T_BAROMETER_vSetupMenuItems(void) {
   if (s_bMenusUp) return;
   s_bMenusUp = true;
   const bool domestic = MODEL_bDomesticModel() != FALSE;
@@ -363,13 +364,13 @@ void vRegisterView(void) {
 }
 
 // ------------------------------------------------------------ unit found
-void vUnitFound(bool bFound) {
+void T_BAROMETER_vUnitFound(bool bFound) {
   if (bFound) {
     sb_unitFound = true;
     s_nBadTrendCount = 0;
     if (!s_bPOS_mode) vSetDefaults(P_NORMAL, false);
     vRegisterView();
-    vSetupMenuItems();
+    T_BAROMETER_vSetupMenuItems();
     log_me("BAROMETER: unit found (%s)", sb_gatewayUnit ? "other head" : "local");
     return;
   }
@@ -536,7 +537,7 @@ void vEnterPointOfSale(void) {
   vStopTimer();
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SVWS"), TRUE, P_NORMAL, D_UNKNOWN, s_txtBarovistaView,
                                             DB_NO_TIMEOUT);
-  vUnitFound(true);
+  T_BAROMETER_vUnitFound(true);
   vFillSimulation();
   simPtr = 0;
   vStartTimer(BARO_SAMPLE_PERIOD_MS, BARO_SAMPLE_PERIOD_MS);
@@ -546,13 +547,13 @@ void vUnitFoundMessage(const MSG_UNIT_FOUND* m) {
   if (m->state) {
     sb_accessoryUnit = true;
     if (s_bRunSystemFlag) {
-      vUnitFound(true);
+      T_BAROMETER_vUnitFound(true);
       vRead(BARO_TAG_SELF_TEST);
     }
     return;
   }
   sb_accessoryUnit = false;
-  vUnitFound(false);
+  T_BAROMETER_vUnitFound(false);
   BOOLEAN ready = FALSE;
   if (H_DATABASE_bFetchBoolean(FCID("NLUF"), &ready) && ready) {
     vSendOnOffLine(false);
@@ -621,7 +622,7 @@ void T_BAROMETER_vGatewayUnitFound(BOOLEAN bOnLine) {
   const bool on = bOnLine != FALSE;
   if (sb_accessoryUnit || on == sb_gatewayUnit) return;
   sb_gatewayUnit = on;
-  vUnitFound(on);
+  T_BAROMETER_vUnitFound(on);
   T_ACC_vAddGatewayAccessory(bOnLine, "BAROVISTA", 1);
 }
 
@@ -764,8 +765,7 @@ void T_BAROMETER_vStart(void) {
                                       DB_NO_TIMEOUT)) {
     FATAL_ERROR("Somebody else registered the Barometer Accessory");
   }
-  U32 alarm = 0;
-  while (!H_DATABASE_bFetchU32(FCID("TALR"), &alarm)) {
+  while (!H_DATABASE_bFetchU32(FCID("TALR"), &s_u32AlarmMailbox)) {
     L_TASK_Deactivate();
     L_CLOCK_Sleep(1);
     L_TASK_Activate();
@@ -803,7 +803,7 @@ void T_BAROMETER_vHandleMessage(void* pMsg) {
       if (ACC_u32Fetch(FCID("CCST"), 0) == STATE_POINT_OF_SALE) {
         vEnterPointOfSale();
       } else if (sb_accessoryUnit) {
-        vUnitFound(true);
+        T_BAROMETER_vUnitFound(true);
         vRead(BARO_TAG_SELF_TEST);
       }
       break;

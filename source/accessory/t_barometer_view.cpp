@@ -27,6 +27,10 @@ ACC_TEXT_RECORD(s_txtCaption, "Barovista");
 ACC_TEXT_RECORD(s_txtHistory, "History");
 ACC_TEXT_RECORD(s_txtHrs, "hrs");
 
+// The graph's 13 bar lengths, oldest first, in tenths of a hectopascal
+// above its floor: recomputed at every draw (view task).
+S32 s_aGraphBarLen[BARO_GRAPH_BARS];
+
 // Entries 136-143: panel inside, panel frame and tab, (unused), bar body and
 // guide dots, a bar's top block, history label, hour numbers and arrow, axes.
 const COLOR acBarPaletteBlueBackground[BARO_PALETTE_ENTRIES] = {0x2815, 0xB5B4, 0xFFFF, 0xB5B4,
@@ -190,9 +194,8 @@ void T_BAROMETER_vDrawBarometerView(BITMAP* b, const WINDOW_SPECIFICATION* pWind
   vPanel(b, lang);
   vAxes(b);
   vHours(b);
-  S32 bars[BARO_GRAPH_BARS];
-  T_BAROMETER_vGraphBars(bars);
-  for (U32 k = 0; k < BARO_GRAPH_BARS; ++k) vColumn(b, k, bars[k]);
+  T_BAROMETER_vGraphBars(s_aGraphBarLen);
+  for (U32 k = 0; k < BARO_GRAPH_BARS; ++k) vColumn(b, k, s_aGraphBarLen[k]);
 
   G_BOX_vDrawFilled(b, entry(BACKGROUND), POINT{0, 0}, SCREEN_W, STRIP_H);
   if (pWindowSpec != nullptr) T_INFO_vDrawInfoLayer_Instrumentation_SonarView(b, pWindowSpec);

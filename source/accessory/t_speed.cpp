@@ -91,14 +91,14 @@ U32 u32State(void) {
   return state;
 }
 
-F32 fSimulateSpeed(void) {
+F32 T_SPEED_fSimulateSpeed(void) {
   static const F32 s_afStep[] = {1.25f, 1.0f, 0.75f, 0.5f, 0.25f, -0.25f, -0.5f, -0.75f, -1.0f, -1.25f};
   s_fSimulated += s_afStep[s_random() % (sizeof s_afStep / sizeof s_afStep[0])];
   if (s_fSimulated > 9.9f || s_fSimulated < 4.0f) s_fSimulated = SIMULATED_START;
   return s_fSimulated;
 }
 
-void vHandleWaterSpeedDetected(F32 fSpeed) {
+void T_SPEED_vHandleWaterSpeedDetected(F32 fSpeed) {
   (void)U_MENU_bRegisterMainProgBarMenu(s_txtSpeedCalibration, g_MENU_txtSetupTab, MENU_SPEED_CALIBRATION,
                                         FCID("SCAS"), &s_calibrationLimits, nullptr, nullptr, s_txtPercent,
                                         M_ADVANCED);
@@ -115,7 +115,7 @@ F32 fAverage(U32 u32Time, U32 u32LeftoverMs) {
   return s_fDistance / ((F32)u32Time + (F32)u32LeftoverMs * 0.001f);
 }
 
-void vHandleSpeedDetected(F32 fSpeed) {
+void T_SPEED_vHandleSpeedDetected(F32 fSpeed) {
   if (MODEL_bDomesticModel()) {
     (void)U_MENU_bRegisterMainSelectorMenu(s_txtUnitsSpeed, g_MENU_txtSetupTab, MENU_UNITS_SPEED, FCID("SUSP"), 2,
                                            s_apSpeedDomestic, s_au32SpeedDomestic, M_BASIC);
@@ -277,7 +277,7 @@ void T_SPEED_vPollSensor(void) {
   F32 reading = 0.0f;
   bool valid = H_SPEED_bGetSpeed(&reading) != FALSE;
   if (!valid && s_bPointOfSale) {
-    reading = fSimulateSpeed();
+    reading = T_SPEED_fSimulateSpeed();
     valid = true;
   }
   if (s_bInlineTest) s_bPaddleWheelBefore = true;
@@ -287,7 +287,7 @@ void T_SPEED_vPollSensor(void) {
     if (s_bPaddleWheelBefore) {
       if (!s_bWaterSpeedSeen) {
         s_bWaterSpeedSeen = true;
-        vHandleWaterSpeedDetected(speed);
+        T_SPEED_vHandleWaterSpeedDetected(speed);
       } else {
         (void)H_DATABASE_bUpdateValueFloat(FCID("ISTW"), speed, P_NORMAL);
       }
@@ -305,13 +305,19 @@ void T_SPEED_vPollSensor(void) {
   }
   if (!s_bSpeedSeen) {
     s_bSpeedSeen = true;
-    vHandleSpeedDetected(speed);
+    T_SPEED_vHandleSpeedDetected(speed);
     return;
   }
   vTripLogStep(speed);
 }
 
-void T_SPEED_vTask(void) {
+namespace {
+
+// The task's start: its mailbox key, the defaults, the sensor and the
+// poll timer.
+TIMER_INFO* s_pSpeedTimer = nullptr;
+
+void T_SPEED_vInit(void) {
   if (H_DATABASE_bUpdateEverythingU32(FCID("TSPD"), M_SPEED, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT)) {
     FATAL_ERROR("Somebody else registered the Speed Task Maibox");
   }
@@ -321,9 +327,15 @@ void T_SPEED_vTask(void) {
     FATAL_ERROR("T_SPEED: Database problem");
   }
   H_SPEED_vInit();
-  TIMER_INFO* timer = L_TIMER_Allocate();
-  if (timer == nullptr) FATAL_ERROR("No Timers");
-  (void)L_TIMER_Start(timer, POLL_PERIOD_MS, POLL_PERIOD_MS, SEMA_TIMER_SPEED);
+  s_pSpeedTimer = L_TIMER_Allocate();
+  if (s_pSpeedTimer == nullptr) FATAL_ERROR("No Timers");
+  (void)L_TIMER_Start(s_pSpeedTimer, POLL_PERIOD_MS, POLL_PERIOD_MS, SEMA_TIMER_SPEED);
+}
+
+}  // namespace
+
+void T_SPEED_vTask(void) {
+  T_SPEED_vInit();
   static const SEMA s_waitList[] = {SEMA_MBOX_SPEED, SEMA_TIMER_SPEED, 0};
   while (!s_bShutdown) {
     const S32 fired = L_SEMA_WaitMultiple(s_waitList);
@@ -340,8 +352,9 @@ void T_SPEED_vTask(void) {
       L_CLOCK_Sleep(1000);
     }
   }
-  (void)L_TIMER_Stop(timer);
-  (void)L_TIMER_Release(timer);
+  (void)L_TIMER_Stop(s_pSpeedTimer);
+  (void)L_TIMER_Release(s_pSpeedTimer);
+  s_pSpeedTimer = nullptr;
   for (;;) H_MEMORY_vDumpMail(L_MBOX_ReceiveWait(M_SPEED));
 }
 

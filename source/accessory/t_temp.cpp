@@ -327,7 +327,9 @@ void vMarkFound(TEMP_SENSOR_CONTROL& s) {
   if (s.u32Source == SENSOR_PADDLEWHEEL) (void)H_DATABASE_bUpdateValueBoolean(FCID("IFTA"), TRUE, P_NORMAL);
 }
 
-void vPublish(TEMP_SENSOR_CONTROL& s, F32 t, bool bPointOfSale) {
+// Publishing a reading: in normal operation only within the range, the
+// sensor then marked found; at point of sale any value, the menus set up.
+void vUpdateDatabase(TEMP_SENSOR_CONTROL& s, F32 t, bool bPointOfSale) {
   if (!bPointOfSale) {
     // Not a number fails every comparison: it is no reading either.
     if (!(t > LOW_LIMIT && t < HIGH_LIMIT)) return;
@@ -347,6 +349,15 @@ void vPublish(TEMP_SENSOR_CONTROL& s, F32 t, bool bPointOfSale) {
   }
   if (s_bStartDelayComplete && s.bAlarmEnabled) vCheckForTemperatureAlarm(s);
 }
+void vUpdateDatabaseNormal(TEMP_SENSOR_CONTROL& s, F32 t) { vUpdateDatabase(s, t, false); }
+void vUpdateDatabasePOS(TEMP_SENSOR_CONTROL& s, F32 t) { vUpdateDatabase(s, t, true); }
+void vPublish(TEMP_SENSOR_CONTROL& s, F32 t) {
+  if (s_bPointOfSale) {
+    vUpdateDatabasePOS(s, t);
+  } else {
+    vUpdateDatabaseNormal(s, t);
+  }
+}
 
 void vReading(U32 slot, const MESSAGE_NEW_DATA* m) {
   TEMP_SENSOR_CONTROL& s = s_aSlots[slot];
@@ -361,7 +372,7 @@ void vReading(U32 slot, const MESSAGE_NEW_DATA* m) {
   s.u32RawCounts = raw;
   const F32 t = fConvert(s, raw);
   if (!s_bNetworkFound) {
-    vPublish(s, t, s_bPointOfSale);
+    vPublish(s, t);
     return;
   }
   if (!s_bPointOfSale && !(t > LOW_LIMIT && t < HIGH_LIMIT)) return;
@@ -374,7 +385,7 @@ void vReading(U32 slot, const MESSAGE_NEW_DATA* m) {
     TEMP_SENSOR_CONTROL& net = s_aSlots[n];
     if (net.u32LocalSource != slot) continue;
     net.u32RawCounts = raw;
-    vPublish(net, fConvert(net, raw), s_bPointOfSale);
+    vPublish(net, fConvert(net, raw));
   }
 }
 
@@ -488,6 +499,26 @@ void vRegisterLocalAlarms(void) {
 // ------------------------------------------------------------ mail
 void vSlotSetting(U32 slot, F32 value) { vSetAlarmSetting(s_aSlots[slot], value); }
 
+// A changed alarm setting: the slots that use the key take it.
+void vAlarmSettingChanged(FOURCHARID key, F32 f) {
+  log_me("TEMP: alarm setting %c%c%c%c %.2f", (char)key, (char)(key >> 8), (char)(key >> 16), (char)(key >> 24),
+         (double)f);
+  if (key == FCID("SATM")) {
+    vSlotSetting(SENSOR_TEMP1, f);
+    if (s_aSlots[SENSOR_PADDLEWHEEL].fcidAlarmItem == FCID("SATM")) vSlotSetting(SENSOR_PADDLEWHEEL, f);
+    vSlotSetting(SENSOR_TRANSDUCER, f);
+  } else if (key == FCID("SATX")) {
+    vSlotSetting(SENSOR_TEMP2, f);
+    if (s_aSlots[SENSOR_PADDLEWHEEL].fcidAlarmItem == FCID("SATX")) vSlotSetting(SENSOR_PADDLEWHEEL, f);
+  } else if (key == FCID("SRTM")) {
+    vSlotSetting(SENSOR_TEMP3, f);
+    vSlotSetting(SENSOR_REMOTE_TRANSDUCER, f);
+  } else {
+    vSlotSetting(SENSOR_TEMP4, f);
+    vSlotSetting(SENSOR_REMOTE_PADDLEWHEEL, f);
+  }
+}
+
 void vNewData(const MESSAGE_NEW_DATA* m) {
   if (!s_bStartDelayComplete && lm_gettime(nullptr) - s_u32StartMs > START_DELAY_MS) s_bStartDelayComplete = true;
   const FOURCHARID key = m->FourCharId;
@@ -501,19 +532,8 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     TEMP_SENSOR_CONTROL& s = s_aSlots[key == FCID("IRTP") ? SENSOR_REMOTE_TRANSDUCER : SENSOR_REMOTE_PADDLEWHEEL];
     s.fTemperature = f;
     if (s_bStartDelayComplete && s.bAlarmEnabled) vCheckForTemperatureAlarm(s);
-  } else if (key == FCID("SATM")) {
-    vSlotSetting(SENSOR_TEMP1, f);
-    if (s_aSlots[SENSOR_PADDLEWHEEL].fcidAlarmItem == FCID("SATM")) vSlotSetting(SENSOR_PADDLEWHEEL, f);
-    vSlotSetting(SENSOR_TRANSDUCER, f);
-  } else if (key == FCID("SATX")) {
-    vSlotSetting(SENSOR_TEMP2, f);
-    if (s_aSlots[SENSOR_PADDLEWHEEL].fcidAlarmItem == FCID("SATX")) vSlotSetting(SENSOR_PADDLEWHEEL, f);
-  } else if (key == FCID("SRTM")) {
-    vSlotSetting(SENSOR_TEMP3, f);
-    vSlotSetting(SENSOR_REMOTE_TRANSDUCER, f);
-  } else if (key == FCID("SRTX")) {
-    vSlotSetting(SENSOR_TEMP4, f);
-    vSlotSetting(SENSOR_REMOTE_PADDLEWHEEL, f);
+  } else if (key == FCID("SATM") || key == FCID("SATX") || key == FCID("SRTM") || key == FCID("SRTX")) {
+    vAlarmSettingChanged(key, f);
   } else if (key == FCID("SCAT") || key == FCID("SCAX")) {
     for (TEMP_SENSOR_CONTROL& s : s_aSlots) {
       if (s.fcidCalibrationItem == key) s.fCalibration = f;
@@ -531,7 +551,8 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
   } else if (key == FCID("IERD")) {
     T_TEMP_SetupNetworkInterface();
   } else if (key == FCID("SNT1") || key == FCID("SNT2") || key == FCID("SNT3") || key == FCID("SNT4")) {
-    T_TEMP_vSetNetworkSource(SENSOR_TEMP1 + (U32)((key & 0xFF) - '1'), m->dbValue.u32Val);
+    // The key's last letter (its top byte) numbers the slot.
+    T_TEMP_vSetNetworkSource(SENSOR_TEMP1 + (U32)(((key >> 24) & 0xFF) - '1'), m->dbValue.u32Val);
   }
 }
 
@@ -737,7 +758,7 @@ void T_TEMP_vNetworkReading(U32 u32Slot, F32 fCelsius) {
   if (!s.bSensorFound && fCelsius > LOW_LIMIT && fCelsius < HIGH_LIMIT)
     log_me("TEMP: network sensor %u found at %.2f C", (unsigned)(u32Slot - SENSOR_TEMP1 + 1), (double)fCelsius);
   s.bSensorFound = TRUE;
-  vPublish(s, fCelsius, s_bPointOfSale);
+  vPublish(s, fCelsius);
 }
 
 F32 T_TEMP_fSlotTemperature(U32 u32Slot) { return s_aSlots[u32Slot % NUMBER_OF_SENSORS].fTemperature; }

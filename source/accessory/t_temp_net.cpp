@@ -24,8 +24,6 @@ constexpr U32 SEND_TIMEOUT_MS = 500;
 constexpr U32 MONITOR_TIMEOUT_MS = 60000;
 constexpr U32 FAILURES_BEFORE_DROP = 10;  // the one after the eleventh drops the client
 constexpr U32 REMOVALS_PER_DISCONNECT = 4;
-constexpr U32 SERVICE_SEL_TEMP1 = 5;
-constexpr U32 DIA_TEMP1_SOURCE_LOST = 15;
 
 BOOLEAN usingNetworkServer[SERVERS];
 GMSG_ADDRESS s_aServerAddress[SERVERS];

@@ -157,8 +157,10 @@ L_UPCALL_DEFINE(void, T_ETHERNET_vMain, (void), ()) {
   L_TASK_vServePlaceholder({M_ETHERNET});
 }
 
+// Only the updater itself makes anything arrive in its mailbox (its keys,
+// its card notices): without it there is nothing to serve.
 L_UPCALL_DEFINE(void, T_ETH_UPDATER_vMain, (void), ()) {
-  L_TASK_vServePlaceholder({M_ETHUPDATE});
+  L_TASK_vEndPlaceholder();
 }
 
 L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vMain, (void), ()) {

@@ -439,7 +439,11 @@ void vSelector(const MSG_KEY_CHANGE* pMsg, MENU_ITEM* pRow, BOOLEAN bEast) {
   sel.CurSelection = (U8)u32Choice;
   pRow->value = DB_dataU32(sel.pSelectionValueArray != nullptr ? sel.pSelectionValueArray[u32Choice] : u32Choice);
   vWriteKey(sel.FourCharId, pRow->value);
-  if (bMoved) log_me("menu: %s choice %u", pcEnglish(pRow->pMenuTitle), (unsigned)u32Choice);
+  if (bMoved) {
+    log_me("menu: %s choice %u", pcEnglish(pRow->pMenuTitle), (unsigned)u32Choice);
+    if (sel.pSelectionList != nullptr)
+      log_me("menu: %s now \"%s\"", pcEnglish(pRow->pMenuTitle), pcEnglish(sel.pSelectionList[u32Choice]));
+  }
   if (bEast && sel.FourCharId == KEY_CVAS) s_bShowMenuList = TRUE;
   vValueClick(pMsg, bMoved);
 }

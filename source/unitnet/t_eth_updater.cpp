@@ -64,10 +64,15 @@ constexpr U32 ATTEMPT_LIMIT_MS = 600000;
 constexpr int PIECE_REPEATS = 5;
 constexpr U32 ATTEMPTS = 5;
 
+// One accessory: how its images are marked and found, the image on the
+// card (kept by its file name, opened for each transfer) and what is known
+// of the accessory.
 struct ETH_UPDATE_INFO {
   ETH_UPDATE_TYPE accType;
+  U32 magicNum;
+  const char* clientName;  // the service the accessory advertises
   const char* const* pDispName;
-  ETH_UPDATE_IMAGE image;
+  ETH_UPDATE_IMAGE image;  // updateVersion, fileSize, crcVal and the file's name
   BOOLEAN bHaveImage;
   BOOLEAN bQueried;
   BOOLEAN bClientReady;
@@ -75,13 +80,13 @@ struct ETH_UPDATE_INFO {
 };
 
 ETH_UPDATE_INFO s_UpdateInfo[END_UPDATES] = {
-    {NO_UPDATE, nullptr, {}, FALSE, FALSE, FALSE, {0}},
-    {NMEA2K, NMEA_GATEWAY, {}, FALSE, FALSE, FALSE, {0}},
-    {KL2R, Keelar_Remote, {}, FALSE, FALSE, FALSE, {0}},
-    {KL2C, Keelar_Ctlr, {}, FALSE, FALSE, FALSE, {0}},
+    {NO_UPDATE, 0, nullptr, nullptr, {}, FALSE, FALSE, FALSE, {0}},
+    {NMEA2K, U_ETH_UPDATE_u32Magic(NMEA2K), "service:ethacc.strelmon", NMEA_GATEWAY, {}, FALSE, FALSE, FALSE, {0}},
+    {KL2R, U_ETH_UPDATE_u32Magic(KL2R), nullptr, Keelar_Remote, {}, FALSE, FALSE, FALSE, {0}},
+    {KL2C, U_ETH_UPDATE_u32Magic(KL2C), nullptr, Keelar_Ctlr, {}, FALSE, FALSE, FALSE, {0}},
 };
 
-std::atomic<ETH_UPDATE_STATE> s_eUpdateState{ETH_SEARCHING};
+std::atomic<ETH_UPDATE_STATE> s_eUpdateState{SEARCHING};
 std::atomic<S8> s_s8RegisteredIndex{0};
 TIMER_INFO* s_pEUTimer = nullptr;
 SLPHandle s_hSlp = nullptr;
@@ -222,7 +227,7 @@ bool bRunProtocol(int fd, const ETH_UPDATE_INFO& e, U32 u32Version) {
            (unsigned)(a[0] | a[1] << 8 | a[2] << 16 | (U32)a[3] << 24));
     return false;
   }
-  U_ETH_UPDATE_vGatewayCommand(cmd, "WSWS", e.image.u32Size);
+  U_ETH_UPDATE_vGatewayCommand(cmd, "WSWS", e.image.fileSize);
   if (!bCommand(fd, cmd, GATEWAY_ACK, "the size") || !bCommand(fd, cmd, GATEWAY_ACK, "the size")) return false;
   U_ETH_UPDATE_vGatewayCommand(cmd, "WTIM", GATEWAY_TIME_VALUE);
   if (!bCommand(fd, cmd, GATEWAY_ACK, "the time")) return false;
@@ -233,7 +238,7 @@ bool bRunProtocol(int fd, const ETH_UPDATE_INFO& e, U32 u32Version) {
     log_me("ETHUPDATE: %s cannot be opened", e.image.acPath);
     return false;
   }
-  const bool sent = bSendImage(fd, f, e.image.u32Size, piece);
+  const bool sent = bSendImage(fd, f, e.image.fileSize, piece);
   fclose(f);
   if (!sent) return false;
   U_ETH_UPDATE_vGatewayCommand(cmd, "RSTA", 0);
@@ -262,7 +267,7 @@ void vServeMailbox(void);
 
 // Serves the gateway's transfer: attempts until one ends with "DONE", the
 // limits run out, or the image goes (the card pulled, the defaults).
-bool bHandleConnection(S8 index, U32 u32Version) {
+bool bServeTransfer(S8 index, U32 u32Version) {
   const int listener = nListen();
   if (listener < 0) return false;
   bool done = false;
@@ -299,11 +304,30 @@ void vRegReport(SLPHandle, SLPError, void*) {}
 void vHostUrl(char* url, size_t size, const ETH_UPDATE_INFO& e, U32 u32Version) {
   U32 local = 0;
   const std::string address = GMSG_bUnitAddress(&local) ? SERVICE_sDotted(local) : std::string("0.0.0.0");
-  U_ETH_UPDATE_vHostUrl(url, size, u32Version, e.image.u32Size, e.image.u16Crc, address.c_str());
+  U_ETH_UPDATE_vHostUrl(url, size, u32Version, e.image.fileSize, e.image.crcVal, address.c_str());
+}
+
+// The gateway transfer service, advertised while a gateway update runs.
+// Its URL is remembered as registered (version, size and check word), so
+// that it is withdrawn unchanged even when the card went meanwhile.
+char s_acRegisteredUrl[200];
+bool s_bServiceRegistered = false;
+
+void T_ETH_UPDATER_vRegisterService(S8 index, U32 u32Version) {
+  vHostUrl(s_acRegisteredUrl, sizeof s_acRegisteredUrl, s_UpdateInfo[index], u32Version);
+  s_bServiceRegistered = bSlp() && SLPReg(s_hSlp, s_acRegisteredUrl, SLP_LIFETIME_MAXIMUM, "", "", SLP_TRUE,
+                                          &vRegReport, nullptr) == SLP_OK;
+  if (!s_bServiceRegistered) log_me("ETHUPDATE: %s not advertised", s_acRegisteredUrl);
+}
+
+void vDeregisterService(void) {
+  if (!s_bServiceRegistered) return;
+  (void)SLPDereg(s_hSlp, s_acRegisteredUrl, &vRegReport, nullptr);
+  s_bServiceRegistered = false;
 }
 
 // ------------------------------------------------------------ the update
-void vCheckClientFileReady(S8 index);
+void T_ETH_UPDATER_vCheckClientFileReady(S8 index);
 
 void vFinishGateway(bool done) {
   const S8 index = s_s8RegisteredIndex.load();
@@ -313,36 +337,38 @@ void vFinishGateway(bool done) {
     e.bQueried = FALSE;
     e.bClientReady = FALSE;
     e.clientVersion.store(0);
-    s_eUpdateState.store(ETH_FINISHED_UPDATING);
+    s_eUpdateState.store(FINISHED_UPDATING);
   } else {
     log_me("ETHUPDATE: %s not updated", pcName(index));
-    s_eUpdateState.store(ETH_ERROR_UPDATING);
+    s_eUpdateState.store(ERROR_UPDATING);
   }
   s_s8RegisteredIndex.store(0);
   vShowLayer();
   vTimerAfter(done ? 10000 : 5000);
 }
 
+// The gateway's transfer, served until it ends; then the service is
+// withdrawn and the result shown.
+void T_ETH_UPDATER_vHandleConnection(S8 index) {
+  const bool done = bServeTransfer(index, s_UpdateInfo[index].image.updateVersion);
+  vDeregisterService();
+  vFinishGateway(done);
+}
+
 void vStartUpdate(S8 index, U32 u32AdvertisedVersion) {
   ETH_UPDATE_INFO& e = s_UpdateInfo[index];
-  s_eUpdateState.store(ETH_UPDATING);
+  s_eUpdateState.store(UPDATING);
   vShowLayer();
-  log_me("ETHUPDATE: updating %s to %u", pcName(index), (unsigned)e.image.u32Version);
+  log_me("ETHUPDATE: updating %s to %u", pcName(index), (unsigned)e.image.updateVersion);
   if (bKeelarEntry(index)) {
     // The accessory is told through the autopilot to connect to us.
-    (void)U_KEELAR_bRequestSwUpdate(U_ETH_UPDATE_u32Magic(e.accType), ETH_UPDATE_KEELAR_PORT);
+    (void)U_KEELAR_bRequestSwUpdate(e.magicNum, ETH_UPDATE_KEELAR_PORT);
     s_bKeelarJustAsked = true;
     vTimerEverySecond();
     return;
   }
-  char url[200];
-  vHostUrl(url, sizeof url, e, u32AdvertisedVersion);
-  const bool registered = bSlp() && SLPReg(s_hSlp, url, SLP_LIFETIME_MAXIMUM, "", "", SLP_TRUE, &vRegReport,
-                                           nullptr) == SLP_OK;
-  if (!registered) log_me("ETHUPDATE: %s not advertised", url);
-  const bool done = bHandleConnection(index, e.image.u32Version);
-  if (registered) (void)SLPDereg(s_hSlp, url, &vRegReport, nullptr);
-  vFinishGateway(done);
+  T_ETH_UPDATER_vRegisterService(index, u32AdvertisedVersion);
+  T_ETH_UPDATER_vHandleConnection(index);
 }
 
 void vAsk(S8 index) {
@@ -350,42 +376,42 @@ void vAsk(S8 index) {
   {
     std::lock_guard<std::mutex> hold(s_textLock);
     U_ETH_UPDATE_vComposeQuery(Update_Accessory_Query[u32Language()], pcName(index), e.clientVersion.load(),
-                               e.image.u32Version, s_cMessage, sizeof s_cMessage);
+                               e.image.updateVersion, s_cMessage, sizeof s_cMessage);
     // Wrapped once, for the screen's width.
     const FONT_DEF* font = std_16x17_font_def_ptr.load();
     s_u16MessageLines = font != nullptr ? U_DIALOG_u16ExtractTextIntoLines(s_cMessage, s_aMessageLines, font,
                                                                            (U16)(G_SCREEN_WIDTH - 28))
                                         : 0;
   }
-  s_eUpdateState.store(ETH_QUERYING);
+  s_eUpdateState.store(QUERYING);
   (void)U_KEYBOARD_bRegisterKeys(M_ETHUPDATE, KEYS_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                  REGISTER_REFLASH);
   (void)U_KEYBOARD_bRegisterKeys(M_ETHUPDATE, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_REFLASH);
-  log_me("ETHUPDATE: asking to put %u on %s (%u)", (unsigned)e.image.u32Version, pcName(index),
+  log_me("ETHUPDATE: asking to put %u on %s (%u)", (unsigned)e.image.updateVersion, pcName(index),
          (unsigned)e.clientVersion.load());
   vShowLayer();
 }
 
-void vCheckClientFileReady(S8 index) {
+void T_ETH_UPDATER_vCheckClientFileReady(S8 index) {
   U32 state = 0;
   BOOLEAN valid = FALSE;
   if (H_DATABASE_bFetchU32(FCID("CCST"), &state, &valid) && valid && state == (U32)STATE_UPDATING_CODE) return;
   ETH_UPDATE_INFO& e = s_UpdateInfo[index];
-  if (!e.bHaveImage || e.image.u32Version == 0 || s_s8RegisteredIndex.load() != 0 || !e.bClientReady || e.bQueried)
+  if (!e.bHaveImage || e.image.updateVersion == 0 || s_s8RegisteredIndex.load() != 0 || !e.bClientReady || e.bQueried)
     return;
   const U32 client = e.clientVersion.load();
-  if (client == e.image.u32Version) return;
+  if (client == e.image.updateVersion) return;
   s_s8RegisteredIndex.store(index);
-  if (client < e.image.u32Version) {
-    vStartUpdate(index, e.image.u32Version);
+  if (client < e.image.updateVersion) {
+    vStartUpdate(index, e.image.updateVersion);
   } else {
     vAsk(index);
   }
 }
 
-SLPBoolean bLookForClientsCallback(SLPHandle, const char* pcUrl, unsigned short, SLPError err, void*) {
+SLPBoolean T_ETH_UPDATER_bLookForClientsCallback(SLPHandle, const char* pcUrl, unsigned short, SLPError err, void*) {
   if (err != SLP_OK || pcUrl == nullptr) return SLP_FALSE;
-  if (s_eUpdateState.load() != ETH_SEARCHING) return SLP_TRUE;
+  if (s_eUpdateState.load() != SEARCHING) return SLP_TRUE;
   U32 version = 0;
   if (!U_ETH_UPDATE_bClientVersion(pcUrl, &version)) return SLP_TRUE;
   ETH_UPDATE_INFO& e = s_UpdateInfo[NMEA2K];
@@ -403,10 +429,10 @@ void vLookForGateway(void) {
   s_bSearched = true;
   if (!e.bQueried && bSlp()) {
     e.bClientReady = FALSE;
-    (void)SLPFindSrvs(s_hSlp, "service:ethacc.strelmon", "", "", &bLookForClientsCallback, nullptr);
+    (void)SLPFindSrvs(s_hSlp, e.clientName, "", "", &T_ETH_UPDATER_bLookForClientsCallback, nullptr);
     // The check runs once the search has ended: a transfer started from
     // the callback would hold the handle for its whole length.
-    if (e.bClientReady) vCheckClientFileReady(NMEA2K);
+    if (e.bClientReady) T_ETH_UPDATER_vCheckClientFileReady(NMEA2K);
   }
 }
 
@@ -421,13 +447,13 @@ void vLookForKeelar(S8 index, U32 u32Version, bool bConnected) {
       log_me("ETHUPDATE: %s present, version %u", pcName(index), (unsigned)version);
     e.clientVersion.store(version);
     e.bClientReady = TRUE;
-    vCheckClientFileReady(index);
+    T_ETH_UPDATER_vCheckClientFileReady(index);
   } else {
     e.bClientReady = FALSE;
   }
 }
 
-void vLookForClients(void) {
+void T_ETH_UPDATER_vLookForClients(void) {
   vLookForGateway();
   vLookForKeelar(KL2R, T_KEELAR_u16GetRemoteSwVersion(), false);
   vLookForKeelar(KL2C, T_KEELAR_u16GetVersion(), s_nKeelarClientSocket >= 0);
@@ -446,7 +472,7 @@ S32 s32KeelarRead(void* pvSocket, U8* pu8Out, U32 u32Max) {
   return n < 0 ? KEELAR_READ_FAILED : (S32)n;
 }
 
-KEELAR_UPDMSG_ID eKeelarGetMsg(KEELAR_UPDMSG* pMsg) {
+KEELAR_UPDMSG_ID T_ETH_UPDATER_eKeelarGetMsg(KEELAR_UPDMSG* pMsg) {
   return U_ETH_UPDATE_eReadKeelarMsg(&s32KeelarRead, &s_nKeelarClientSocket, pMsg);
 }
 
@@ -457,7 +483,7 @@ bool bKeelarSend(U8 u8MsgId, U8 u8File, U16 u16Version, U32 u32Length) {
 }
 
 // The accessory service, advertised once, and the listening socket.
-void vRegisterKeelarService(void) {
+void T_ETH_UPDATER_vRegisterKeelarService(void) {
   U32 local = 0;
   if (s_bKeelarSvcRegistered || !GMSG_bUnitAddress(&local) || !bSlp()) return;
   char url[120];
@@ -485,7 +511,7 @@ void vRegisterKeelarService(void) {
 
 // The accessories are not there any more: an update waiting for one ends.
 void vKeelarNotReady(void) {
-  s_eUpdateState.store(ETH_SEARCHING);
+  s_eUpdateState.store(SEARCHING);
   s_UpdateInfo[KL2R].bClientReady = FALSE;
   s_UpdateInfo[KL2C].bClientReady = FALSE;
 }
@@ -497,8 +523,8 @@ void vKeelarClose(void) {
   const ETH_UPDATE_STATE state = s_eUpdateState.load();
   // A question the accessory's version raised stays for the user to answer;
   // the accessory is asked to connect again when it is accepted.
-  if (state == ETH_QUERYING) return;
-  if (state != ETH_FINISHED_UPDATING && state != ETH_ERROR_UPDATING) vKeelarNotReady();
+  if (state == QUERYING) return;
+  if (state != FINISHED_UPDATING && state != ERROR_UPDATING) vKeelarNotReady();
   s_s8RegisteredIndex.store(0);
   s_nKeelarClientTimeout = 0;
   log_me("ETHUPDATE: autopilot accessory disconnected");
@@ -507,9 +533,9 @@ void vKeelarClose(void) {
 // Sends the image: SEND_SW and its answer, the 512-byte pieces with at most
 // four unanswered, END_OF_FILE. Only a NAK to END_OF_FILE fails the end:
 // an accessory may restart without answering.
-bool bKeelarSendFile(const ETH_UPDATE_INFO& e, U8 u8File) {
+bool T_ETH_UDPATER_bKeelarSendFile(const ETH_UPDATE_INFO& e, U8 u8File) {
   KEELAR_UPDMSG m{};
-  if (!bKeelarSend(UPDMSG_SEND_SW, u8File, 0, e.image.u32Size) || eKeelarGetMsg(&m) != UPDMSG_ACK) {
+  if (!bKeelarSend(UPDMSG_SEND_SW, u8File, 0, e.image.fileSize) || T_ETH_UPDATER_eKeelarGetMsg(&m) != UPDMSG_ACK) {
     log_me("ETHUPDATE: image not taken");
     return false;
   }
@@ -521,8 +547,8 @@ bool bKeelarSendFile(const ETH_UPDATE_INFO& e, U8 u8File) {
   U8 piece[KEELAR_PIECE_BYTES];
   U32 sent = 0, answered = 0;
   bool ok = true;
-  for (U32 at = 0; ok && at < e.image.u32Size; at += KEELAR_PIECE_BYTES) {
-    const size_t n = std::min<size_t>(KEELAR_PIECE_BYTES, e.image.u32Size - at);
+  for (U32 at = 0; ok && at < e.image.fileSize; at += KEELAR_PIECE_BYTES) {
+    const size_t n = std::min<size_t>(KEELAR_PIECE_BYTES, e.image.fileSize - at);
     if (fread(piece, 1, n, f) != n) {
       log_me("ETHUPDATE: image read failed at byte %u", (unsigned)at);
       ok = false;
@@ -535,21 +561,21 @@ bool bKeelarSendFile(const ETH_UPDATE_INFO& e, U8 u8File) {
     ++sent;
     if (sent >= KEELAR_UNANSWERED) {
       ++answered;
-      ok = eKeelarGetMsg(&m) == UPDMSG_ACK;
+      ok = T_ETH_UPDATER_eKeelarGetMsg(&m) == UPDMSG_ACK;
     }
   }
   fclose(f);
   // The answers still due are read whatever happened.
   while (answered < sent) {
     ++answered;
-    if (eKeelarGetMsg(&m) != UPDMSG_ACK) ok = false;
+    if (T_ETH_UPDATER_eKeelarGetMsg(&m) != UPDMSG_ACK) ok = false;
   }
   if (!ok) {
     log_me("ETHUPDATE: image piece not taken");
     return false;
   }
   if (!bKeelarSend(UPDMSG_END_OF_FILE, u8File, 0, 0)) return false;
-  const KEELAR_UPDMSG_ID end = eKeelarGetMsg(&m);
+  const KEELAR_UPDMSG_ID end = T_ETH_UPDATER_eKeelarGetMsg(&m);
   log_me("ETHUPDATE: end of image answered %u", (unsigned)end);
   return end != UPDMSG_NAK;
 }
@@ -557,10 +583,11 @@ bool bKeelarSendFile(const ETH_UPDATE_INFO& e, U8 u8File) {
 // State 1: the accessory says which image it wants and its version.
 void vKeelarWantSoftware(void);
 
-void vKeelarHandleUpdate(void) {
+void T_ETH_UPDATER_vKeelarHandleUpdate(void) {
   KEELAR_UPDMSG m{};
   if (s_eKeelarState == 0) {
-    if (eKeelarGetMsg(&m) != UPDMSG_CONNECT || !bKeelarSend(UPDMSG_ACK, m.u8File, m.u16Version, m.u32Length)) {
+    if (T_ETH_UPDATER_eKeelarGetMsg(&m) != UPDMSG_CONNECT ||
+        !bKeelarSend(UPDMSG_ACK, m.u8File, m.u16Version, m.u32Length)) {
       vKeelarClose();
       return;
     }
@@ -574,18 +601,18 @@ void vKeelarHandleUpdate(void) {
   // Only the image the accessory asked for goes to it.
   const S8 index = s_s8RegisteredIndex.load();
   const U8 file = index == (S8)KL2R ? 'R' : 'C';
-  if (s_eKeelarState != 2 || s_eUpdateState.load() != ETH_UPDATING || !bKeelarEntry(index) ||
+  if (s_eKeelarState != 2 || s_eUpdateState.load() != UPDATING || !bKeelarEntry(index) ||
       !s_UpdateInfo[index].bClientReady || s_u8KeelarWanted != file) {
     vKeelarClose();
     return;
   }
   ETH_UPDATE_INFO& e = s_UpdateInfo[index];
-  const bool done = bKeelarSendFile(e, file);
+  const bool done = T_ETH_UDPATER_bKeelarSendFile(e, file);
   U_KEELAR_vQuerySoftwareVersions(index == (S8)KL2C ? TRUE : FALSE, index == (S8)KL2R ? TRUE : FALSE);
   s_s8RegisteredIndex.store(0);
   if (!done) {
     log_me("ETHUPDATE: %s not updated", pcName(index));
-    s_eUpdateState.store(ETH_ERROR_UPDATING);
+    s_eUpdateState.store(ERROR_UPDATING);
     vShowLayer();
     vTimerAfter(5000);
     vKeelarClose();
@@ -594,7 +621,7 @@ void vKeelarHandleUpdate(void) {
   log_me("ETHUPDATE: %s updated", pcName(index));
   e.clientVersion.store(0);
   e.bClientReady = FALSE;
-  s_eUpdateState.store(ETH_FINISHED_UPDATING);
+  s_eUpdateState.store(FINISHED_UPDATING);
   vShowLayer();
   vTimerAfter(10000);
   // The connection stays only if the accessory asks again at once.
@@ -606,7 +633,7 @@ void vKeelarHandleUpdate(void) {
 void vKeelarWantSoftware(void) {
   KEELAR_UPDMSG m{};
   for (;;) {
-    const KEELAR_UPDMSG_ID id = eKeelarGetMsg(&m);
+    const KEELAR_UPDMSG_ID id = T_ETH_UPDATER_eKeelarGetMsg(&m);
     if (id != UPDMSG_WANT_SW) {
       vKeelarClose();
       return;
@@ -623,7 +650,7 @@ void vKeelarWantSoftware(void) {
     log_me("ETHUPDATE: %s wants software, has %u", pcName(index), (unsigned)m.u16Version);
     s_UpdateInfo[index].bClientReady = TRUE;
     s_UpdateInfo[index].clientVersion.store(m.u16Version);
-    vCheckClientFileReady(index);
+    T_ETH_UPDATER_vCheckClientFileReady(index);
     s_eKeelarState = 2;
     return;
   }
@@ -632,7 +659,7 @@ void vKeelarWantSoftware(void) {
 // Once a second while an accessory is awaited, and at every tick: accept
 // it, or count the wait down and give up; serve it once connected.
 void vKeelarTick(void) {
-  vRegisterKeelarService();
+  T_ETH_UPDATER_vRegisterKeelarService();
   if (s_nKeelarListenSocket < 0) return;
   if (s_nKeelarClientSocket < 0) {
     const int fd = accept(s_nKeelarListenSocket, nullptr, nullptr);
@@ -641,7 +668,7 @@ void vKeelarTick(void) {
     if (fd < 0) {
       if (justAsked) return;
       if (s_nKeelarClientTimeout > 0) --s_nKeelarClientTimeout;
-      if (s_nKeelarClientTimeout == 0 && s_eUpdateState.load() == ETH_UPDATING &&
+      if (s_nKeelarClientTimeout == 0 && s_eUpdateState.load() == UPDATING &&
           bKeelarEntry(s_s8RegisteredIndex.load())) {
         log_me("ETHUPDATE: %s did not connect", pcName(s_s8RegisteredIndex.load()));
         vKeelarNotReady();
@@ -654,15 +681,15 @@ void vKeelarTick(void) {
     s_nKeelarClientSocket = fd;
     s_eKeelarState = 0;
   }
-  vKeelarHandleUpdate();
+  T_ETH_UPDATER_vKeelarHandleUpdate();
 }
 
 // ------------------------------------------------------------ mail and keys
-void vHandleKeys(const MSG_KEY_CHANGE* k) {
-  if (s_eUpdateState.load() != ETH_QUERYING) return;
+void T_ETH_UPDATER_vHandleKeys(const MSG_KEY_CHANGE* k) {
+  if (s_eUpdateState.load() != QUERYING) return;
   const S8 index = s_s8RegisteredIndex.load();
   if (k->key == KEY_EXIT || (k->key == KEY_CURSOR && k->cursor == CURSOR_WEST)) {
-    s_eUpdateState.store(ETH_SEARCHING);
+    s_eUpdateState.store(SEARCHING);
     (void)VIEW_SEAM_bUnregisterKeys(M_ETHUPDATE, KEYS_BUT_CURSOR | KEY_CURSOR);
     s_UpdateInfo[index].bQueried = TRUE;
     s_s8RegisteredIndex.store(0);
@@ -670,7 +697,7 @@ void vHandleKeys(const MSG_KEY_CHANGE* k) {
     (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
     vRedraw();
     log_me("ETHUPDATE: %s update declined", pcName(index));
-    vLookForClients();
+    T_ETH_UPDATER_vLookForClients();
   } else if (k->key == KEY_CURSOR && k->cursor == CURSOR_EAST) {
     (void)VIEW_SEAM_bUnregisterKeys(M_ETHUPDATE, KEYS_BUT_CURSOR | KEY_CURSOR);
     (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
@@ -687,15 +714,15 @@ void vSearchCard(U32 slot) {
   const char* mount = slot == 0 ? "/mnt/mmc0" : "/mnt/mmc1";
   for (S8 i = 1; i < (S8)END_UPDATES; ++i) {
     ETH_UPDATE_INFO& e = s_UpdateInfo[i];
-    e.bHaveImage = U_ETH_UPDATE_bFindImage(mount, U_ETH_UPDATE_u32Magic(e.accType), &e.image);
+    e.bHaveImage = U_ETH_UPDATE_bFindImage(mount, e.magicNum, &e.image);
     if (!e.bHaveImage) continue;
-    log_me("ETHUPDATE: %s image %s version %u, %u bytes", pcName(i), e.image.acPath, (unsigned)e.image.u32Version,
-           (unsigned)e.image.u32Size);
-    vCheckClientFileReady(i);
+    log_me("ETHUPDATE: %s image %s version %u, %u bytes", pcName(i), e.image.acPath, (unsigned)e.image.updateVersion,
+           (unsigned)e.image.fileSize);
+    T_ETH_UPDATER_vCheckClientFileReady(i);
   }
 }
 
-void vHandleNewData(const MESSAGE_NEW_DATA* m) {
+void T_ETH_UPDATER_vHandleNewData(const MESSAGE_NEW_DATA* m) {
   const bool slot0 = m->FourCharId == FCID("CSD0");
   if (!slot0 && m->FourCharId != FCID("CSD1")) return;
   if (m->bValid && m->dbValue.u32Val != 0) {
@@ -715,12 +742,12 @@ void vHandle(void* p, bool bTransfer) {
         const auto* m = (const MESSAGE_NEW_DATA*)p;
         if (!(m->bValid && m->dbValue.u32Val != 0)) vClearImages();
       } else {
-        vHandleNewData((const MESSAGE_NEW_DATA*)p);
+        T_ETH_UPDATER_vHandleNewData((const MESSAGE_NEW_DATA*)p);
       }
       break;
     case CMD_ID_RESET_POS: vClearImages(); break;
     case CMD_ID_KEY_CHANGE:
-      if (!bTransfer) vHandleKeys((const MSG_KEY_CHANGE*)p);
+      if (!bTransfer) T_ETH_UPDATER_vHandleKeys((const MSG_KEY_CHANGE*)p);
       break;
     default: break;
   }
@@ -733,16 +760,16 @@ void vServeMailbox(void) {
   }
 }
 
-void vTimerTick(void) {
+void T_ETH_UPDATER_vKeelarTimer(void) {
   if (s_s8RegisteredIndex.load() == 0) {
-    if (s_eUpdateState.load() != ETH_SEARCHING) {
+    if (s_eUpdateState.load() != SEARCHING) {
       vRemoveLayer();
       vRedraw();
     }
-    s_eUpdateState.store(ETH_SEARCHING);
-    vLookForClients();
-  } else if (s_eUpdateState.load() == ETH_SEARCHING) {
-    vLookForClients();
+    s_eUpdateState.store(SEARCHING);
+    T_ETH_UPDATER_vLookForClients();
+  } else if (s_eUpdateState.load() == SEARCHING) {
+    T_ETH_UPDATER_vLookForClients();
   }
   vKeelarTick();
 }
@@ -752,7 +779,7 @@ COLOR colour(U32 entry) { return G_COLOR_Load(gCOLOR_pcolColorTable + entry); }
 // The question: its wrapped lines in a box centred on the screen, the
 // confirm title in a strip across its top, the answers across its bottom.
 // Called with the text lock held.
-void vDrawPrompt(BITMAP* b) {
+void T_ETH_UPDATER_vDrawPrompt(BITMAP* b) {
   const FONT_DEF* font = std_16x17_font_def_ptr.load();
   if (font == nullptr) return;
   if (s_u16MessageLines == 0)
@@ -790,10 +817,10 @@ void T_ETH_UPDATER_vDrawStatus(BITMAP* b, const WINDOW_SPECIFICATION*) {
   const ETH_UPDATE_STATE state = s_eUpdateState.load();
   std::lock_guard<std::mutex> hold(s_textLock);
   switch (state) {
-    case ETH_QUERYING: vDrawPrompt(b); break;
-    case ETH_UPDATING:
-    case ETH_FINISHED_UPDATING:
-    case ETH_ERROR_UPDATING: {
+    case QUERYING: T_ETH_UPDATER_vDrawPrompt(b); break;
+    case UPDATING:
+    case FINISHED_UPDATING:
+    case ERROR_UPDATING: {
       const FONT_DEF* font = std_11x14_font_def_ptr.load();
       if (font != nullptr)
         U_DIALOG_vDrawDialog(b, s_cStatus, font, 2, 533, nullptr, nullptr, JUSTIFICATION_CENTER,
@@ -810,14 +837,14 @@ void vShowLayer(void) {
     const U32 lang = u32Language();
     const S8 index = s_s8RegisteredIndex.load();
     switch (s_eUpdateState.load()) {
-      case ETH_UPDATING: {
+      case UPDATING: {
         char name[64];
         snprintf(name, sizeof name, "%s", index > 0 ? pcName(index) : "");
         U_ETH_UPDATE_vComposeQuery(Updating_Accessory[lang], name, 0, 0, s_cStatus, sizeof s_cStatus);
         break;
       }
-      case ETH_FINISHED_UPDATING: snprintf(s_cStatus, sizeof s_cStatus, "%s", Update_Finished[lang]); break;
-      case ETH_ERROR_UPDATING: snprintf(s_cStatus, sizeof s_cStatus, "%s", Software_Download_Failed[lang]); break;
+      case FINISHED_UPDATING: snprintf(s_cStatus, sizeof s_cStatus, "%s", Update_Finished[lang]); break;
+      case ERROR_UPDATING: snprintf(s_cStatus, sizeof s_cStatus, "%s", Software_Download_Failed[lang]); break;
       default: break;
     }
   }
@@ -827,7 +854,7 @@ void vShowLayer(void) {
   vRedraw();
 }
 
-void vInit(void) {
+void T_ETH_UPDATER_vInit(void) {
   if (H_DATABASE_bUpdateEverythingU32(FCID("TEUD"), M_ETHUPDATE, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT)) {
     FATAL_ERROR("Somebody else registered the Ethernet Updater Task Mailbox");
   }
@@ -837,7 +864,7 @@ void vInit(void) {
   for (FOURCHARID key : {FCID("ISLP"), FCID("CSD0"), FCID("CSD1")})
     (void)H_DATABASE_bRegisterForDataWithConditions(key, M_ETHUPDATE, TRUE, FALSE, FALSE);
   vClearImages();
-  s_eUpdateState.store(ETH_SEARCHING);
+  s_eUpdateState.store(SEARCHING);
   s_s8RegisteredIndex.store(0);
   // A card put in before the task registered is looked at now: its notice
   // went to nobody.
@@ -863,10 +890,10 @@ U32 ETH_UPDATER_u32ClientVersion(const char* pcName) {
 ETH_UPDATE_STATE T_ETH_UPDATER_eState(void) { return s_eUpdateState.load(); }
 
 void T_ETH_UPDATER_vTask(void) {
-  vInit();
+  T_ETH_UPDATER_vInit();
   const SEMA waits[] = {SEMA_MBOX_ETH_UPDATER, SEMA_TIMER_ETHUPDATE, 0};
   for (;;) {
-    if (L_SEMA_WaitMultiple(waits) == SEMA_TIMER_ETHUPDATE) vTimerTick();
+    if (L_SEMA_WaitMultiple(waits) == SEMA_TIMER_ETHUPDATE) T_ETH_UPDATER_vKeelarTimer();
     while (void* p = L_MBOX_Receive(M_ETHUPDATE)) {
       vHandle(p, false);
       H_MEMORY_vDumpMail(p);

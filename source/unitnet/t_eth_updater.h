@@ -9,11 +9,11 @@
 #include "source/unitnet/u_eth_update.h"
 
 enum ETH_UPDATE_STATE : U8 {
-  ETH_SEARCHING = 1,
-  ETH_QUERYING = 2,
-  ETH_UPDATING = 3,
-  ETH_FINISHED_UPDATING = 4,
-  ETH_ERROR_UPDATING = 5,
+  SEARCHING = 1,
+  QUERYING = 2,
+  UPDATING = 3,
+  FINISHED_UPDATING = 4,
+  ERROR_UPDATING = 5,
 };
 
 void T_ETH_UPDATER_vTask(void);

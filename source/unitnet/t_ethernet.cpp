@@ -195,8 +195,9 @@ void vSetDefaults(BOOLEAN bForce) {
   char name[13];
   T_ETHERNET_vDefaultUnitName(sedu, seiu, senu, name);
   std::lock_guard<std::recursive_mutex> hold(s_stateLock);
-  if (!H_DATABASE_bFetchU32(FCID("SSET"), &sset) || sset == 0) T_ETHERNET_vWriteNameKeys("SUN", name, P_NORMAL);
-  T_ETHERNET_vWriteNameKeys("SUN", name, P_DEFAULT_SETTING);
+  if (!H_DATABASE_bFetchU32(FCID("SSET"), &sset) || sset == 0)
+    T_ETHERNET_vWriteNameKeys(THIS_UNIT_NAME, name, P_NORMAL);
+  T_ETHERNET_vWriteNameKeys(THIS_UNIT_NAME, name, P_DEFAULT_SETTING);
   (void)H_DATABASE_bUpdateValueBoolean(FCID("SFEF"), FALSE, p);
   U32 found = 0;
   s_bEthernetLinkFound = bFetchU32(FCID("SFEF"), &found) && found != 0 ? TRUE : FALSE;
@@ -285,7 +286,14 @@ void T_ETHERNET_vDefaultUnitName(U32 u32Sedu, U32 u32Seiu, U32 u32Senu, char* pc
   snprintf(pcName, 13, "%06u%02u%04u", digits(u32Sedu, 1000000), digits(u32Seiu, 100), digits(u32Senu, 10000));
 }
 
-void T_ETHERNET_vWriteNameKeys(const char* pcPrefix, const char* pcName, U32 u32Priority) {
+const char* T_ETHERNET_pcNamePrefix(ETH_SAVED_NAME_PREFIX which) {
+  static const char* const s_sPrefix[THIS_UNIT_NAME + 1] = {"SEN", "SDI", "SSD", "SMS", "ST1",
+                                                             "ST2", "ST3", "ST4", "SGN", "SUN"};
+  return s_sPrefix[which <= THIS_UNIT_NAME ? which : THIS_UNIT_NAME];
+}
+
+void T_ETHERNET_vWriteNameKeys(ETH_SAVED_NAME_PREFIX which, const char* pcName, U32 u32Priority) {
+  const char* pcPrefix = T_ETHERNET_pcNamePrefix(which);
   bool ended = false;
   size_t at = 0;
   for (U32 k = 0; k < 3; ++k) {
@@ -300,7 +308,8 @@ void T_ETHERNET_vWriteNameKeys(const char* pcPrefix, const char* pcName, U32 u32
   }
 }
 
-void T_ETHERNET_vReadNameKeys(const char* pcPrefix, char* pcName) {
+void T_ETHERNET_vGetUnitName(char* pcName, ETH_SAVED_NAME_PREFIX which) {
+  const char* pcPrefix = T_ETHERNET_pcNamePrefix(which);
   U32 n = 0;
   for (U32 k = 0; k < 3; ++k) {
     const FOURCHARID key = MAKE_FOURCHARID(pcPrefix[0], pcPrefix[1], pcPrefix[2], (char)('0' + k));

@@ -72,11 +72,28 @@ ETHERNET_SMAC T_ETHERNET_sDeriveSmac(BOOLEAN bSmacValid, U32 u32Smac, BOOLEAN bS
 // SENU (4); a factory value not set (all ones) gives zeros (pcName takes
 // 13 characters).
 void T_ETHERNET_vDefaultUnitName(U32 u32Sedu, U32 u32Seiu, U32 u32Senu, char* pcName);
+// Whose name the name keys hold: the chosen source of a source tab (0-8),
+// or this unit's own name ("SUN").
+enum ETH_SAVED_NAME_PREFIX : U32 {
+  SONAR_SOURCE_NAME_2D = 0,
+  SONAR_SOURCE_NAME_DI = 1,
+  SONAR_SOURCE_NAME_SI = 2,
+  SONAR_SOURCE_NAME_360 = 3,
+  TEMP1_SOURCE_NAME = 4,
+  TEMP2_SOURCE_NAME = 5,
+  TEMP3_SOURCE_NAME = 6,
+  TEMP4_SOURCE_NAME = 7,
+  GPS_SOURCE_NAME = 8,
+  THIS_UNIT_NAME = 9,
+};
+// The three letters of a prefix's name keys ("SEN" .. "SGN", "SUN").
+const char* T_ETHERNET_pcNamePrefix(ETH_SAVED_NAME_PREFIX which);
 // Name keys: up to 12 characters in the three keys <prefix>0 .. <prefix>2,
 // four characters each, the first in bits 24-31, zero after the end.
-void T_ETHERNET_vWriteNameKeys(const char* pcPrefix, const char* pcName, U32 u32Priority);
-// Reads them back (pcName takes 13 characters).
-void T_ETHERNET_vReadNameKeys(const char* pcPrefix, char* pcName);
+void T_ETHERNET_vWriteNameKeys(ETH_SAVED_NAME_PREFIX which, const char* pcName, U32 u32Priority);
+// The name stored under a prefix's name keys: 12 characters and a zero
+// (unitName takes 13 characters). Reads the keys only, takes no lock.
+void T_ETHERNET_vGetUnitName(char* unitName, ETH_SAVED_NAME_PREFIX which);
 
 // Writes "/etc/network/interfaces" for a dynamic or static setup, then takes
 // the interface down and up again; nothing when the file cannot be written.

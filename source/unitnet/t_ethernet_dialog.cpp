@@ -51,7 +51,7 @@ struct DIALOG_MSG_TYPE {
   U32 nIndex;
   DB_TEXT_RECORD psMsg;
 };
-const DIALOG_MSG_TYPE s_DialogMessageArray[19] = {
+const DIALOG_MSG_TYPE s_DialogMessageArray[DIA_TEMP4_SOURCE_LOST + 1] = {
     {NO_TAB, nullptr},
     {0, Net_Sonar_2D_Source_Not_Found},
     {1, Net_Sonar_DI_Source_Not_Found},
@@ -93,7 +93,9 @@ void vNamedQuestion(char* pcOut, size_t size, const char* pcForm, const char* pc
 }  // namespace
 
 U32 T_ETHERNET_u32DialogTab(U32 eDialogType) {
-  return eDialogType >= 1 && eDialogType <= 18 ? s_DialogMessageArray[eDialogType].nIndex : NO_TAB;
+  return eDialogType >= DIA_SONAR_2D_SOURCE_NOT_FOUND && eDialogType <= DIA_TEMP4_SOURCE_LOST
+             ? s_DialogMessageArray[eDialogType].nIndex
+             : NO_TAB;
 }
 
 void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress) {
@@ -242,7 +244,11 @@ void ETHERNET_vNoSourceReprompt(U32 u32Tab) {
   if (!s_bNoSourceActive[u32Tab]) return;
   // The not-found dialog again, now that a source of the kind has come.
   s_aDialog[u32Tab].bConfirmed = FALSE;
-  T_ETHERNET_vShowDialog(u32Tab == 8 ? (U32)DIA_GPS_SOURCE_NOT_FOUND : u32Tab + 1, ALL_ONES);
+  static const DIALOG_TYPE_ENUM s_aeNotFound[9] = {
+      DIA_SONAR_2D_SOURCE_NOT_FOUND, DIA_SONAR_DI_SOURCE_NOT_FOUND, DIA_SONAR_SI_SOURCE_NOT_FOUND,
+      DIA_SONAR_360_SOURCE_NOT_FOUND, DIA_TEMP1_SOURCE_NOT_FOUND,   DIA_TEMP2_SOURCE_NOT_FOUND,
+      DIA_TEMP3_SOURCE_NOT_FOUND,     DIA_TEMP4_SOURCE_NOT_FOUND,   DIA_GPS_SOURCE_NOT_FOUND};
+  T_ETHERNET_vShowDialog(s_aeNotFound[u32Tab], ALL_ONES);
   s_bNoSourceActive[u32Tab] = FALSE;
 }
 

@@ -273,7 +273,7 @@ void vSaveUnitName(void) {
   char name[13];
   memcpy(name, u.sName, 12);
   name[12] = '\0';
-  T_ETHERNET_vWriteNameKeys("SUN", name, P_NORMAL);
+  T_ETHERNET_vWriteNameKeys(THIS_UNIT_NAME, name, P_NORMAL);
   ETHERNET_vRenameOwnSources();
   log_me("ETHERNET: unit name saved \"%s\"", name);
   T_ETHERNET_vRemoveEthMenus();
@@ -556,7 +556,7 @@ void T_ETHERNET_vUnitNameSetup(void) {
   ETH_UNIT_NAME_MENU_CTRL& u = unitNameMenuCtrl;
   memset(u.sName, 0, sizeof u.sName);
   memset(u.sSavedName, 0, sizeof u.sSavedName);
-  T_ETHERNET_vReadNameKeys("SUN", u.sSavedName);
+  T_ETHERNET_vGetUnitName(u.sSavedName, THIS_UNIT_NAME);
   memcpy(u.sName, u.sSavedName, 12);
   s_menu.eEthMenuState = UNIT_EDIT_NONE;
   u.nPosition = 0;

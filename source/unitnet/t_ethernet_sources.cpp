@@ -31,7 +31,7 @@ constexpr U32 GPS_TAB = 8;
 struct ETH_TAB_MENU_CTRL {
   FOURCHARID fcid;
   FOURCHARID info;
-  const char* namePrefix;
+  ETH_SAVED_NAME_PREFIX namePrefix;
   NET_SOURCE_TYPE typeData;
   U32 u32SelectedValue;
   NETSOURCE_ITEM* pSavedItem;
@@ -45,16 +45,16 @@ struct NETSOURCE_MENU {
 };
 
 const ETH_TAB_MENU_CTRL kInitialTabs[ETH_SOURCE_TABS] = {
-    {FCID("SN2D"), FCID("S0NS"), "SEN", SONAR_SOURCE_2D, ALL_ONES, nullptr, FALSE},
-    {FCID("SNDI"), FCID("S1NS"), "SDI", SONAR_SOURCE_DI, ALL_ONES, nullptr, FALSE},
-    {FCID("SNSI"), FCID("S2NS"), "SSD", SONAR_SOURCE_SI, ALL_ONES, nullptr, FALSE},
-    {FCID("S360"), FCID("S3NS"), "SMS", SONAR_SOURCE_360, ALL_ONES, nullptr, FALSE},
-    {FCID("SNT1"), FCID("ST1D"), "ST1", TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
-    {FCID("SNT2"), FCID("ST2D"), "ST2", TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
-    {FCID("SNT3"), FCID("ST3D"), "ST3", TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
-    {FCID("SNT4"), FCID("ST4D"), "ST4", TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
-    {FCID("SNGP"), FCID("SDNG"), "SGN", GPS_SOURCE, ALL_ONES, nullptr, FALSE},
-    {0, 0, "SUN", STATUS_SOURCE, ALL_ONES, nullptr, TRUE},
+    {FCID("SN2D"), FCID("S0NS"), SONAR_SOURCE_NAME_2D, SONAR_SOURCE_2D, ALL_ONES, nullptr, FALSE},
+    {FCID("SNDI"), FCID("S1NS"), SONAR_SOURCE_NAME_DI, SONAR_SOURCE_DI, ALL_ONES, nullptr, FALSE},
+    {FCID("SNSI"), FCID("S2NS"), SONAR_SOURCE_NAME_SI, SONAR_SOURCE_SI, ALL_ONES, nullptr, FALSE},
+    {FCID("S360"), FCID("S3NS"), SONAR_SOURCE_NAME_360, SONAR_SOURCE_360, ALL_ONES, nullptr, FALSE},
+    {FCID("SNT1"), FCID("ST1D"), TEMP1_SOURCE_NAME, TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
+    {FCID("SNT2"), FCID("ST2D"), TEMP2_SOURCE_NAME, TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
+    {FCID("SNT3"), FCID("ST3D"), TEMP3_SOURCE_NAME, TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
+    {FCID("SNT4"), FCID("ST4D"), TEMP4_SOURCE_NAME, TEMP_SOURCE, ALL_ONES, nullptr, FALSE},
+    {FCID("SNGP"), FCID("SDNG"), GPS_SOURCE_NAME, GPS_SOURCE, ALL_ONES, nullptr, FALSE},
+    {0, 0, THIS_UNIT_NAME, STATUS_SOURCE, ALL_ONES, nullptr, TRUE},
 };
 
 // The chosen NMEA 2000 GPS's information text, four characters a key.
@@ -393,7 +393,7 @@ void ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 co
     }
     if (smacValid && (u32UniqueID & ID_MASK) == (smac & ID_MASK)) {
       char own[13];
-      T_ETHERNET_vReadNameKeys("SUN", own);
+      T_ETHERNET_vGetUnitName(own, THIS_UNIT_NAME);
       vCopy(n->sourceName, sizeof n->sourceName, own);
     } else {
       vCopy(n->sourceName, sizeof n->sourceName, name);
@@ -508,7 +508,7 @@ void ETHERNET_vRestoreSavedChoices(void) {
         continue;
       }
       char name[13];
-      T_ETHERNET_vReadNameKeys(t.namePrefix, name);
+      T_ETHERNET_vGetUnitName(name, t.namePrefix);
       const U32 col3 = info >> 16 & 0xFF;
       // Listed grey until its unit is seen again.
       ETHERNET_vAddNetSource(name, info >> 24, col3, info >> 8 & 0xFF, key, t.typeData, TRUE);
@@ -618,7 +618,7 @@ void T_ETHERNET_vSaveNetSource(U8 tab) {
   t.u32SelectedValue = e->id;
   if (tab == GPS_TAB && e->eModel != NMEA2K_MODEL) {
     char own[13];
-    T_ETHERNET_vReadNameKeys("SUN", own);
+    T_ETHERNET_vGetUnitName(own, THIS_UNIT_NAME);
     if (strncmp(own, e->sourceName, 13) != 0) H_DATABASE_bUpdateValueU32(FCID("SGPP"), 4, P_NORMAL);
   }
 }
@@ -781,7 +781,7 @@ void T_ETHERNET_vSetupLocalSonarSources(void) {
   if (!bFetch(FCID("ITXD"), &itxd) || itxd == ALL_ONES) itxd = 0;
   const bool sstsValid = bFetch(FCID("SSTS"), &ssts), smacValid = bFetch(FCID("SMAC"), &smac);
   char name[13];
-  T_ETHERNET_vReadNameKeys("SUN", name);
+  T_ETHERNET_vGetUnitName(name, THIS_UNIT_NAME);
   const U32 model = T_SLP_CLIENT_u32GetDeviceModelNameEnum();
   std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   if (ssen != 0 && itxd == 1 && sstsValid && smacValid) {
@@ -801,7 +801,7 @@ void T_ETHERNET_vSetupLocalTempSources(void) {
   s_bAssignedTransTemp = s_bAssignedAuxTemp = false;
   if (!bFetch(FCID("SMAC"), &smac)) return;
   char name[13];
-  T_ETHERNET_vReadNameKeys("SUN", name);
+  T_ETHERNET_vGetUnitName(name, THIS_UNIT_NAME);
   const U32 model = T_SLP_CLIENT_u32GetDeviceModelNameEnum();
   if (T_TEMP_bIsSensorPresent(0)) ETHERNET_vAddNetSource(name, model, 0, 0, smac, TEMP_SOURCE, FALSE);
   else T_ETHERNET_vDeleteNetSource(smac, 0, TEMP_SOURCE);
@@ -819,7 +819,7 @@ void T_ETHERNET_vSetupLocalGPSSources(void) {
   std::lock_guard<std::recursive_mutex> hold(ETHERNET_NetDialogLock());
   if (bFetch(FCID("GPSE"), &gpse) && gpse != 0) {
     char name[13];
-    T_ETHERNET_vReadNameKeys("SUN", name);
+    T_ETHERNET_vGetUnitName(name, THIS_UNIT_NAME);
     ETHERNET_vAddNetSource(name, T_SLP_CLIENT_u32GetDeviceModelNameEnum(), 0, T_NMEA_u32GetExternalIPFI(), smac,
                            GPS_SOURCE, FALSE);
   } else {
@@ -874,7 +874,7 @@ void ETHERNET_vRenameOwnSources(void) {
   U32 smac = ALL_ONES;
   if (!bFetch(FCID("SMAC"), &smac)) return;
   char name[13];
-  T_ETHERNET_vReadNameKeys("SUN", name);
+  T_ETHERNET_vGetUnitName(name, THIS_UNIT_NAME);
   for (U32 tab = 0; tab < 9; ++tab) {
     bool chosen = false;
     for (NETSOURCE_ITEM* e = s_aMenus[tab].pHeadItem; e != nullptr; e = e->pNextItem) {

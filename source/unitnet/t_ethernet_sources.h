@@ -108,12 +108,7 @@ std::recursive_mutex& ETHERNET_NetDialogLock(void);
 // message and question, the unit offered as the replacement, whether it is
 // up and whether the user has answered it (an answered dialog stays quiet
 // until it is cleared).
-// The not-found types (the lost ones are DIA_SOURCE_LOST).
-enum DIALOG_TYPE_ENUM : U32 {
-  DIA_SONAR_2D_SOURCE_NOT_FOUND = 1,
-  DIA_GPS_SOURCE_NOT_FOUND = 5,
-  DIA_TEMP1_SOURCE_NOT_FOUND = 6,
-};
+// The types are DIALOG_TYPE_ENUM (source/common/net_types.h).
 struct ETH_DIALOG_CTRL {
   char sText1[128];  // the message
   char sText2[128];  // the question

@@ -94,7 +94,7 @@ bool bOpenHandle(void) {
 }
 
 void vAttributesOfUnit(char* pcName, char* pcMac) {
-  T_ETHERNET_vReadNameKeys("SUN", pcName);
+  T_ETHERNET_vGetUnitName(pcName, THIS_UNIT_NAME);
   T_STARTUP_EDIT_vFormatMACAddress(pcMac);
 }
 

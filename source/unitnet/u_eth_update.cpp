@@ -112,9 +112,9 @@ BOOLEAN U_ETH_UPDATE_bReadImage(const char* pcUnitPath, U32 u32Magic, ETH_UPDATE
     return FALSE;
   }
   snprintf(pImage->acPath, sizeof pImage->acPath, "%s", pcUnitPath);
-  pImage->u32Version = U_ETH_UPDATE_u32Version(header, (U32)got);
-  pImage->u32Size = size;
-  pImage->u16Crc = crc;
+  pImage->updateVersion = U_ETH_UPDATE_u32Version(header, (U32)got);
+  pImage->fileSize = size;
+  pImage->crcVal = crc;
   return TRUE;
 }
 

@@ -45,9 +45,9 @@ BOOLEAN U_ETH_UPDATE_bIsImageName(const char* pcName);
 // An image found on a card.
 struct ETH_UPDATE_IMAGE {
   char acPath[256];  // in the unit's file names ("/mnt/mmc0/GW.BIN")
-  U32 u32Version;
-  U32 u32Size;
-  U16 u16Crc;
+  U32 updateVersion;
+  U32 fileSize;
+  U16 crcVal;
 };
 
 // Looks at one file as an image for u32Magic: FALSE (traced) when it cannot

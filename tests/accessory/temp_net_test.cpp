@@ -333,4 +333,45 @@ TEST_F(TempNetwork, AServerFeedsItsSlot) {
   GSOCKET_bClose(&listen);
 }
 
+// "SNT1" naming this unit itself: network temperature 1 shows this unit's
+// own water sensor with the water offset, fed by each local reading, and
+// nothing goes to the network for it. Cleared to -1 the slot keeps its
+// local source; naming another unit ends the local feed.
+TEST_F(TempNetwork, AChoiceNamingThisUnitFeedsTheSlotWithoutTraffic) {
+  GSOCKET listen;
+  ASSERT_TRUE(GSOCKET_bCreate(&listen, SERVER, PORT, TRUE, 4, FALSE));
+  H_DATABASE_bUpdateEverythingFloat(FCID("SCAT"), 1.5f, P_NORMAL, D_TEMPERATURE, nullptr, DB_NO_TIMEOUT);
+  Serve();
+  const struct {
+    U32 snt1;  // the choice, then a water reading
+    U32 raw;
+    bool fed;  // the reading reaches network temperature 1
+  } steps[] = {
+      {0x123456, WATER_28672, true},   // this unit's water sensor
+      {0x123456, WATER_32768, true},
+      {0xFFFFFFFFu, WATER_28672, true},  // no source: the local one stays
+      {0x654321, WATER_32768, false},  // another unit's
+      {0x123456, WATER_32768, true},
+  };
+  F32 shown = -1000.0f;
+  for (const auto& k : steps) {
+    H_DATABASE_bUpdateEverythingU32(FCID("SNT1"), k.snt1, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    Serve();
+    Adc("AD02", k.raw);
+    Serve();
+    if (k.fed) shown = T_TEMP_fRawToCelsius(k.raw) + 1.5f;
+    EXPECT_EQ(T_TEMP_fSlotTemperature(SENSOR_TEMP1), shown) << std::hex << k.snt1 << " " << std::dec << k.raw;
+    F32 v = -1000.0f;
+    EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("ITMT"), &v));
+    EXPECT_EQ(v, shown) << std::hex << k.snt1;
+  }
+  EXPECT_TRUE(SlpNotices().empty());
+  for (U32 i = 0; i < 4; ++i) EXPECT_FALSE(T_TEMP_bUsingNetworkServer(i)) << i;
+  EXPECT_EQ(GSOCKET_nWait(listen.nSocket, FALSE, 300), 0) << "no unit was asked";
+  H_DATABASE_bUpdateEverythingU32(FCID("SNT1"), 0xFFFFFFFFu, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  H_DATABASE_bUpdateEverythingFloat(FCID("SCAT"), 0.0f, P_NORMAL, D_TEMPERATURE, nullptr, DB_NO_TIMEOUT);
+  Serve();
+  GSOCKET_bClose(&listen);
+}
+
 }  // namespace

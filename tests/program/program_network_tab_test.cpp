@@ -495,4 +495,78 @@ TEST(ProgramNetworkTab, ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSources
                       {&different, "network/program_lost_temp1_switch_to_different"}});
 }
 
+// Two units: A with a transducer whose water sensor reads 24.95 C and an
+// auxiliary probe, B without sensors of its own. On B a person chooses A's
+// water temperature for Temp.1 in the source table, sets the first
+// readout of the navigation readouts to "Temp.1" in the Setup tab and
+// switches "Temp1 Alarm" on at its lowest setting. A's water then turns
+// cold (a scenario line): B raises the alarm on the temperature it takes
+// from A.
+TEST(ProgramNetworkTab, APeersWaterTemperatureIsTemp1WithItsReadoutAndAlarm) {
+  const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
+  const std::string a_id = TEST_UnitId(own_a.address);
+  CProgram a, b;
+  TwoUnits(a, own_a, b, own_b);
+  // Both have passed their production test: the network, once found,
+  // counts as found for good and the temperatures are shared.
+  SeedStore(a.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SITP", 1}});
+  SeedStore(b.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SITP", 1}});
+  const std::string screens = b.HostRoot() + "/../screen";
+  fs::create_directories(screens);
+  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string kA = "depth 9\npace 0.25\npresent yes\naux_temp 26624\n";
+  sonartest::Standin standinA(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin", kA + "water_temp 32768\n");
+  std::atomic<bool> over{false};
+  RESULT ra;
+  std::thread ta([&] {
+    ra = a.Run({"quit_sec", "250"}, 270000, 0, TEST_StartKeysThen(a, [&](pid_t pid, const std::string&) {
+      if (!over.load()) return true;
+      kill(pid, SIGINT);
+      return false;
+    }));
+  });
+  const std::string fifo = TEST_sKeypadPipe(b);
+  CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
+  CKeyWalk walk(fifo, screens);
+  walk.Until(
+          [&](const std::string& out) {
+            return out.find("ETHERNET: tab 4 source " + a_id + " listed \"Transducer\"") != std::string::npos &&
+                   out.find("ETHERNET: tab 4 source " + a_id + " listed \"Aux. Temperature\"") != std::string::npos;
+          },
+          "A's sensors listed")
+      .MainMenu()
+      .Tab("Network")
+      .Row("Network Source Setup")
+      .Key(DD_SLOT_CURSOR_EAST, "ETHERNET: open: table tab 9 entry -1 top 0")
+      .KeyTo(DD_SLOT_CURSOR_EAST, "ETHERNET: key: table tab ", "4 ")
+      .Key(DD_SLOT_CURSOR_SOUTH, "ETHERNET: key: table tab 4 entry 0")
+      .Key(DD_SLOT_CURSOR_SOUTH, "ETHERNET: key: table tab 4 entry 1")
+      .Key(DD_SLOT_CURSOR_EAST, "[4]T_ETHERNET_vSaveNetSource: Updating ")
+      .Until("TEMP: network sensor 1 found at 24.95 C")
+      .Key(DD_SLOT_EXIT, "ETHERNET: key: table tab 4 entry -1")
+      .Key(DD_SLOT_EXIT, "ETHERNET: key: no menu")
+      .MainMenu()
+      .Tab("Setup")
+      .Row("Select Nav Readouts")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Select Nav Readouts open at row Readout 1")
+      .KeyTo(DD_SLOT_CURSOR_EAST, "menu: Readout 1 now ", "\"Temp.1\"")
+      .Key(DD_SLOT_EXIT, "menu: open menu kind 3")
+      .KeyTo(DD_SLOT_EXIT, "menu: open menu kind ", "0")
+      .MainMenu()
+      .Tab("Alarms")
+      .Row("Temp1 Alarm")
+      .Key(DD_SLOT_CURSOR_EAST, "TEMP: alarm setting SATM ")
+      .KeyTo(DD_SLOT_EXIT, "menu: open menu kind ", "0")
+      .Then([&](const std::string&) { standinA.Rewrite(kA + "water_temp 54400\n"); })
+      .Until("TEMP: alarm of slot 4 at -8.05 C")
+      .Until("alarm: showing \"Temp1 Alarm\"");
+  bool done = false;
+  const RESULT rb = b.Run({"quit_sec", "250"}, 270000, 0,
+                          TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now); },
+                                         walk, &done));
+  over = true;
+  ta.join();
+  ASSERT_TRUE(done) << sDescribe(rb) << "\n" << start.sStage() << "; " << walk.sStage() << "\nA: " << sDescribe(ra);
+}
+
 }  // namespace

@@ -123,9 +123,9 @@ TEST_F(EthUpdateCard, AnImageIsReadWithItsSizeVersionAndWholeFileCheckWord) {
     ETH_UPDATE_IMAGE image{};
     ASSERT_EQ(U_ETH_UPDATE_bReadImage(path.c_str(), 110, &image), c.taken ? TRUE : FALSE);
     if (!c.taken) continue;
-    EXPECT_EQ(image.u32Size, c.size);
-    EXPECT_EQ(image.u32Version, 2100u);
-    EXPECT_EQ(image.u16Crc, u16CrcByCrcmod(path));
+    EXPECT_EQ(image.fileSize, c.size);
+    EXPECT_EQ(image.updateVersion, 2100u);
+    EXPECT_EQ(image.crcVal, u16CrcByCrcmod(path));
     EXPECT_STREQ(image.acPath, path.c_str());
   }
   ETH_UPDATE_IMAGE image{};
@@ -155,7 +155,7 @@ TEST_F(EthUpdateCard, TheCardsRootIsSearchedForTheAccessorysImageOnly) {
     ASSERT_EQ(U_ETH_UPDATE_bFindImage(dir_.c_str(), U_ETH_UPDATE_u32Magic(c.type), &image), c.found ? TRUE : FALSE);
     if (!c.found) continue;
     EXPECT_EQ(std::string(image.acPath), dir_ + "/" + c.file);
-    EXPECT_EQ(image.u32Version, c.version);
+    EXPECT_EQ(image.updateVersion, c.version);
   }
   ETH_UPDATE_IMAGE image{};
   EXPECT_FALSE(U_ETH_UPDATE_bFindImage((dir_ + "/none").c_str(), 110, &image));

@@ -244,7 +244,7 @@ TEST_F(EthUpdaterTask, ANewerImageGoesToTheGatewayInPiecesAndAnOlderOneAfterTheQ
   ASSERT_EQ(urls.size(), 1u);
   EXPECT_EQ(urls[0].rfind("service:ethhost.strelmon:2100:00150001:", 0), 0u) << urls[0];
   EXPECT_NE(urls[0].find(":4d425ce7://127.0.77.2,50001"), std::string::npos) << urls[0];
-  EXPECT_EQ(T_ETH_UPDATER_eState(), ETH_UPDATING);
+  EXPECT_EQ(T_ETH_UPDATER_eState(), UPDATING);
 
   // Piece sizes outside the range end the connection after RPKS.
   for (U32 size : {1023u, 1048576u}) EXPECT_TRUE(gateway_.ClosedAfterPieceSize(size)) << size;
@@ -257,24 +257,24 @@ TEST_F(EthUpdaterTask, ANewerImageGoesToTheGatewayInPiecesAndAnOlderOneAfterTheQ
   EXPECT_EQ(commands, want);
   // The second piece, refused once, came again: the image is whole.
   EXPECT_TRUE(got == image) << got.size();
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_FINISHED_UPDATING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == FINISHED_UPDATING; }));
   // The gateway restarts with the new software; the unit withdraws its
   // service, and the status stays a while before the unit searches again
   // (equal versions: nothing more).
   gateway_.Advertise(2100);
   ASSERT_TRUE(Eventually([&] { return gateway_.HostUrls().empty(); }));
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
 
   // Older than the gateway's: the question, declined by EXIT.
   gateway_.Advertise(3000);
   Card(&image);
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_QUERYING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == QUERYING; }));
   Key(8, CURSOR_UP);
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
   // The card put in again asks again; east accepts, and the transfer
   // service carries the version 9999.
   Card(&image);
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_QUERYING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == QUERYING; }));
   Key(16, CURSOR_EAST);
   ASSERT_TRUE(Eventually([&] { return !(urls = gateway_.HostUrls()).empty(); }));
   EXPECT_EQ(urls[0].rfind("service:ethhost.strelmon:9999:00150001:", 0), 0u) << urls[0];
@@ -283,18 +283,18 @@ TEST_F(EthUpdaterTask, ANewerImageGoesToTheGatewayInPiecesAndAnOlderOneAfterTheQ
   ASSERT_TRUE(gateway_.Serve({1024, -1}, &got, &commands));
   EXPECT_EQ(commands.front(), "WSWU:2100");
   EXPECT_TRUE(got == image);
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_FINISHED_UPDATING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == FINISHED_UPDATING; }));
 }
 
 TEST_F(EthUpdaterTask, ACardPulledDuringTheWaitEndsTheUpdate) {
   Card(nullptr);
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
   const Bytes image = Image(3000, 2500);
   gateway_.Advertise(1000);
   Card(&image);
   ASSERT_TRUE(Eventually([&] { return !gateway_.HostUrls().empty(); }));
   Card(nullptr);
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_ERROR_UPDATING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ERROR_UPDATING; }));
   ASSERT_TRUE(Eventually([&] { return gateway_.HostUrls().empty(); }));
 }
 
@@ -366,9 +366,9 @@ TEST_F(EthUpdaterTask, AControllerAskingForSoftwareIsSentANewerImageInPieces) {
   const struct {
     U8 end;
     ETH_UPDATE_STATE state;
-  } cases[] = {{UPDMSG_ACK, ETH_FINISHED_UPDATING}, {UPDMSG_NAK, ETH_ERROR_UPDATING}};
+  } cases[] = {{UPDMSG_ACK, FINISHED_UPDATING}, {UPDMSG_NAK, ERROR_UPDATING}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
     KeelarAccessory acc;
     ASSERT_TRUE(acc.Send(UPDMSG_CONNECT, 'C', 7, 9));
     const KEELAR_UPDMSG ack = acc.Message();
@@ -379,7 +379,7 @@ TEST_F(EthUpdaterTask, AControllerAskingForSoftwareIsSentANewerImageInPieces) {
     ASSERT_EQ(offer.u8MsgId, UPDMSG_SEND_SW);
     EXPECT_EQ(offer.u8File, 'C');
     EXPECT_EQ(offer.u32Length, (U32)image.size());
-    EXPECT_EQ(T_ETH_UPDATER_eState(), ETH_UPDATING);
+    EXPECT_EQ(T_ETH_UPDATER_eState(), UPDATING);
     ASSERT_TRUE(acc.Send(UPDMSG_WAIT));
     ASSERT_TRUE(acc.Send(UPDMSG_ACK));
     Bytes got(image.size());
@@ -418,15 +418,15 @@ TEST_F(EthUpdaterTask, TheAccessoryListShowsTheGatewayVersionTheUpdaterLearned) 
         &find);
     return find.version;
   };
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
   const Bytes image = Image(3000, 1000);
   gateway_.Advertise(1234);
   Card(&image);
   EXPECT_TRUE(Eventually([&] { return version(FCID("SNID")) == 1234u; })) << version(FCID("SNID"));
   EXPECT_EQ(version(FCID("ITMP")), 0u);
-  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_QUERYING; }));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == QUERYING; }));
   Key(8, CURSOR_UP);
-  EXPECT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+  EXPECT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
 }
 
 }  // namespace
@@ -437,18 +437,18 @@ TEST_F(EthUpdaterTask, TheAccessoryListShowsTheGatewayVersionTheUpdaterLearned) 
 class EthUpdaterQuestion : public EthUpdaterTask {
  protected:
   void AskAboutAnOlderControllerImage() {
-    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_SEARCHING; }));
+    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
     Card(&image_, "KLC.BIN");
     KeelarAccessory controller;
     AskForSoftware(controller, 'C', 2000);
     EXPECT_TRUE(controller.Closed());
-    ASSERT_EQ(T_ETH_UPDATER_eState(), ETH_QUERYING);
+    ASSERT_EQ(T_ETH_UPDATER_eState(), QUERYING);
   }
   // The question accepted; the update waits for an accessory.
   void AcceptTheQuestion() {
     AskAboutAnOlderControllerImage();
     Key(16, CURSOR_EAST);
-    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ETH_UPDATING; }));
+    ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == UPDATING; }));
   }
   // An accessory connects and asks for its software.
   static void AskForSoftware(KeelarAccessory& acc, U8 file, U16 version) {

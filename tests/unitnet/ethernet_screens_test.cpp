@@ -31,9 +31,9 @@ U32 Key(FOURCHARID k) {
   return H_DATABASE_bFetchU32(k, &v, &valid) && valid ? v : 0xDEADu;
 }
 
-std::string Name(const char* prefix) {
+std::string Name(ETH_SAVED_NAME_PREFIX which) {
   char name[13];
-  T_ETHERNET_vReadNameKeys(prefix, name);
+  T_ETHERNET_vGetUnitName(name, which);
   return name;
 }
 
@@ -62,7 +62,7 @@ class EthernetScreens : public ::testing::Test {
     for (FOURCHARID k : {FCID("SN2D"), FCID("SNDI"), FCID("S0NS"), FCID("SNT1"), FCID("ST1D"), FCID("SNGP"),
                          FCID("SSET")})
       H_DATABASE_bUpdateValueU32(k, NONE, P_NORMAL);
-    T_ETHERNET_vWriteNameKeys("SUN", "OWN", P_NORMAL);
+    T_ETHERNET_vWriteNameKeys(THIS_UNIT_NAME, "OWN", P_NORMAL);
   }
   void TearDown() override { ETHERNET_vCloseMenusForDefaults(); }
 };
@@ -144,7 +144,7 @@ TEST_F(EthernetScreens, AHighlightedEntryReplacedByANewAdvertisementStaysHighlig
   EXPECT_EQ(T_ETHERNET_sScreens().s32Entry, 0);
   Press("E");
   EXPECT_EQ(Key(FCID("SN2D")), 0x000010u);
-  EXPECT_EQ(Name("SEN"), "BOW");
+  EXPECT_EQ(Name(SONAR_SOURCE_NAME_2D), "BOW");
 }
 
 // ------------------------------------------------------------ dialog answers
@@ -299,7 +299,7 @@ TEST_F(EthernetScreens, TheNameEditorStepsCharactersAndAsksBeforeLeavingChanges)
     EXPECT_EQ(now.bNameChanged, s.changed) << s.keys;
     EXPECT_EQ(now.bConfirm, s.confirm) << s.keys;
   }
-  EXPECT_EQ(Name("SUN"), "OWN");
+  EXPECT_EQ(Name(THIS_UNIT_NAME), "OWN");
   EXPECT_EQ(Key(FCID("SSET")), NONE) << "nothing saved";
   // Unchanged: EXIT closes at once; right on the twelfth character goes to
   // "Save", and right there closes without saving.
@@ -339,7 +339,7 @@ TEST_F(EthernetScreens, SavingTheNameRenamesThisUnitsEntriesAndRewritesTheirSave
   ETHERNET_vAddNetSource("OTHER", 23, 15, 1, 0x000010, SONAR_SOURCE_2D, FALSE);
   ASSERT_TRUE(T_ETHERNET_bSelectNetSource(4, T_ETHERNET_psListHead(4), FALSE));
   ASSERT_TRUE(T_ETHERNET_bSelectNetSource(0, T_ETHERNET_psListHead(0), FALSE));
-  ASSERT_EQ(Name("ST1"), "OWN");
+  ASSERT_EQ(Name(TEMP1_SOURCE_NAME), "OWN");
   struct CASE {
     const char* name;
     U32 sun0, sun1, sun2;
@@ -355,9 +355,9 @@ TEST_F(EthernetScreens, SavingTheNameRenamesThisUnitsEntriesAndRewritesTheirSave
     EXPECT_EQ(Key(FCID("SUN1")), c.sun1) << c.name;
     EXPECT_EQ(Key(FCID("SUN2")), c.sun2) << c.name;
     EXPECT_STREQ(T_ETHERNET_psListHead(4)->sourceName, c.name) << "own entry renamed";
-    EXPECT_EQ(Name("ST1"), c.name) << "the chosen own entry's saved name follows";
+    EXPECT_EQ(Name(TEMP1_SOURCE_NAME), c.name) << "the chosen own entry's saved name follows";
     EXPECT_STREQ(T_ETHERNET_psListHead(0)->sourceName, "OTHER") << "another unit's entry keeps its name";
-    EXPECT_EQ(Name("SEN"), "OTHER");
+    EXPECT_EQ(Name(SONAR_SOURCE_NAME_2D), "OTHER");
   }
 }
 

@@ -113,15 +113,36 @@ TEST(EthernetIdentity, NameKeysHoldTwelveCharactersFirstInTheTopByte) {
       {"", {0, 0, 0}, ""},
   };
   for (const CASE& c : cases) {
-    T_ETHERNET_vWriteNameKeys("SUN", c.name, P_NORMAL);
+    T_ETHERNET_vWriteNameKeys(THIS_UNIT_NAME, c.name, P_NORMAL);
     for (U32 k = 0; k < 3; ++k) {
       U32 v = 0xDEADBEEF;
       EXPECT_TRUE(H_DATABASE_bFetchU32(MAKE_FOURCHARID('S', 'U', 'N', (char)('0' + k)), &v));
       EXPECT_EQ(v, c.keys[k]) << c.name << " key " << k;
     }
     char back[13];
-    T_ETHERNET_vReadNameKeys("SUN", back);
+    T_ETHERNET_vGetUnitName(back, THIS_UNIT_NAME);
     EXPECT_STREQ(back, c.back);
+  }
+  // Each tab's chosen source and this unit keep their names under their
+  // own three letters, and no prefix reads another's keys.
+  const struct {
+    ETH_SAVED_NAME_PREFIX which;
+    char letters[4];
+  } prefixes[] = {{SONAR_SOURCE_NAME_2D, "SEN"}, {SONAR_SOURCE_NAME_DI, "SDI"}, {SONAR_SOURCE_NAME_SI, "SSD"},
+                  {SONAR_SOURCE_NAME_360, "SMS"}, {TEMP1_SOURCE_NAME, "ST1"},    {TEMP2_SOURCE_NAME, "ST2"},
+                  {TEMP3_SOURCE_NAME, "ST3"},     {TEMP4_SOURCE_NAME, "ST4"},    {GPS_SOURCE_NAME, "SGN"},
+                  {THIS_UNIT_NAME, "SUN"}};
+  for (const auto& p : prefixes) {
+    const std::string name = std::string("N") + p.letters;
+    T_ETHERNET_vWriteNameKeys(p.which, name.c_str(), P_NORMAL);
+    U32 v = 0;
+    EXPECT_TRUE(H_DATABASE_bFetchU32(MAKE_FOURCHARID(p.letters[0], p.letters[1], p.letters[2], '0'), &v));
+    EXPECT_EQ(v, (U32)'N' << 24 | (U32)p.letters[0] << 16 | (U32)p.letters[1] << 8 | (U32)p.letters[2]) << p.letters;
+  }
+  for (const auto& p : prefixes) {
+    char back[13];
+    T_ETHERNET_vGetUnitName(back, p.which);
+    EXPECT_EQ(std::string(back), std::string("N") + p.letters);
   }
 }
 
@@ -203,7 +224,7 @@ TEST_F(EthernetTask, StartDerivesTheMacKeyAndRewritesTheInterfacesFile) {
   EXPECT_EQ(u32Key(FCID("TETH")), (U32)M_ETHERNET);
   // The default name of SEDU, SEIU and SENU.
   char name[13];
-  T_ETHERNET_vReadNameKeys("SUN", name);
+  T_ETHERNET_vGetUnitName(name, THIS_UNIT_NAME);
   EXPECT_STREQ(name, "000086074660");
   EXPECT_EQ(u32Key(FCID("SEND")), 1u);
   // The new MAC key rewrites the file from the saved static setup.

@@ -280,7 +280,7 @@ TEST_F(NetSources, SavedChoicesComeBackGreyUntilTheirUnitIsSeen) {
     T_ETHERNET_vRemoveAllNetSources();
     H_DATABASE_bUpdateValueU32(FCID("SN2D"), c.sn2d, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID("S0NS"), c.s0ns, P_NORMAL);
-    T_ETHERNET_vWriteNameKeys("SEN", "UNIT B", P_NORMAL);
+    T_ETHERNET_vWriteNameKeys(SONAR_SOURCE_NAME_2D, "UNIT B", P_NORMAL);
     ETHERNET_vRestoreSavedChoices();
     EXPECT_EQ(List(0), c.restored) << c.what;
     EXPECT_EQ(Key(FCID("SN2D")), c.sn2d) << c.what;
