@@ -19,6 +19,7 @@ struct Glue {
   LwOutput output{};
 };
 Glue s_glue;
+long s_loads = 0;
 
 int nStart(JP2_Read_Func read, long param) {
   const int st = JP2_Decompress_Start(&s_glue.handle, Lw_Malloc, 0, Lw_Free, 0, read, param);
@@ -58,6 +59,7 @@ int LwMemOpen(const char* path) {
     return 0;
   }
   U8* at = st.loadBuffer + (st.loadBufferSize - size);
+  s_loads++;
   const bool read = fread(at, 1, (size_t)size, f) == (size_t)size;
   fclose(f);
   if (!read) return 0;
@@ -68,6 +70,24 @@ int LwMemOpen(const char* path) {
   // ones a big photo would use up.
   if (s_glue.handle != nullptr) (void)JP2_Decompress_SetProp(s_glue.handle, JP2_PROP_CACHE_STYLE, 0);
   return started;
+}
+
+int LwReadInfo(const char* path, LwImageInfo* info) {
+  FILE* f = path != nullptr ? PLATFORM_pFileOpen(path, "rb") : nullptr;
+  if (f == nullptr) return 0;
+  const IitState& st = IitToolkitState();
+  long size = -1;
+  if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+  if (size < 0 || st.loadBuffer == nullptr || size > st.loadBufferSize) {
+    if (size > st.loadBufferSize) log_me("PHOTO: %s does not fit the load buffer (%ld bytes)", path, size);
+    fclose(f);
+    return 0;
+  }
+  s_glue.file = f;
+  s_glue.handle = nullptr;
+  int ok = nStart(Lw_Decomp_Read, (long)&s_glue.file) == 1 ? LwGetInfo(info) : 0;
+  (void)LwFileClose();
+  return ok;
 }
 
 int LwFileOpen(const char* path) {
@@ -129,6 +149,8 @@ int LwFileClose(void) {
   s_glue.file = nullptr;
   return r;
 }
+
+long LwFilesLoaded(void) { return s_loads; }
 
 int LwMemBytes(void) { return s_glue.memory.data != nullptr ? s_glue.memory.size : 0; }
 
