@@ -116,6 +116,32 @@ void BM_Baseline_Jp2WarmWithTheFileReadWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_Jp2WarmWithTheFileReadWhole)->Unit(benchmark::kMillisecond);
 
+// What a read of cached tiles costs beside them: the file's description
+// from its headers now, against the file read whole into the load buffer
+// and described, as every read did before.
+void BM_Jp2DescribedFromItsHeaders(benchmark::State& state) {
+  Photos& p = Files();
+  if (!p.ok) state.SkipWithError("photos not made");
+  for (auto _ : state) {
+    LwImageInfo info{};
+    if (LwReadInfo("/photo.jp2", &info) != 1) state.SkipWithError("not described");
+    benchmark::DoNotOptimize(info.width);
+  }
+}
+void BM_Baseline_Jp2ReadWholeAndDescribed(benchmark::State& state) {
+  Photos& p = Files();
+  if (!p.ok) state.SkipWithError("photos not made");
+  for (auto _ : state) {
+    LwImageInfo info{};
+    if (LwMemOpen("/photo.jp2") != 1 || LwGetInfo(&info) != 1) state.SkipWithError("not described");
+    LwMemClose();
+    benchmark::DoNotOptimize(info.width);
+  }
+  state.counters["file_bytes"] = (double)std::ifstream(p.root + "/photo.jp2", std::ios::binary | std::ios::ate).tellg();
+}
+BENCHMARK(BM_Jp2DescribedFromItsHeaders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_Jp2ReadWholeAndDescribed)->Unit(benchmark::kMicrosecond);
+
 // The reference library at half size (as opj_decompress -r 1), then a
 // plain nearest copy into the image.
 void BM_ReferenceJp2HalfAndCopy(benchmark::State& state) {

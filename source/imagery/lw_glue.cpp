@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include "source/imagery/iit_state.h"
 #include "source/jp2/jp2_decoder.h"
@@ -72,10 +74,37 @@ int LwMemOpen(const char* path) {
   return started;
 }
 
+namespace {
+
+// The description of the file described last, with its size and time of
+// change: a read of the same file, unchanged, opens nothing.
+struct Described {
+  char path[260] = "";
+  off_t size = -1;
+  struct timespec changed {};
+  LwImageInfo info{};
+};
+Described s_described;
+
+bool bSameFile(const struct stat& st) {
+  return st.st_size == s_described.size && st.st_mtim.tv_sec == s_described.changed.tv_sec &&
+         st.st_mtim.tv_nsec == s_described.changed.tv_nsec;
+}
+
+}  // namespace
+
 int LwReadInfo(const char* path, LwImageInfo* info) {
+  struct stat file {};
+  const bool bStat = path != nullptr && stat(PLATFORM_sResolvePath(path).c_str(), &file) == 0;
+  const IitState& st = IitToolkitState();
+  if (bStat && strcmp(path, s_described.path) == 0 && bSameFile(file) && st.loadBuffer != nullptr &&
+      file.st_size <= st.loadBufferSize) {
+    *info = s_described.info;
+    return 1;
+  }
+  s_described.path[0] = 0;
   FILE* f = path != nullptr ? PLATFORM_pFileOpen(path, "rb") : nullptr;
   if (f == nullptr) return 0;
-  const IitState& st = IitToolkitState();
   long size = -1;
   if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size < 0 || st.loadBuffer == nullptr || size > st.loadBufferSize) {
@@ -85,8 +114,14 @@ int LwReadInfo(const char* path, LwImageInfo* info) {
   }
   s_glue.file = f;
   s_glue.handle = nullptr;
-  int ok = nStart(Lw_Decomp_Read, (long)&s_glue.file) == 1 ? LwGetInfo(info) : 0;
+  const int ok = nStart(Lw_Decomp_Read, (long)&s_glue.file) == 1 ? LwGetInfo(info) : 0;
   (void)LwFileClose();
+  if (ok == 1 && bStat && strlen(path) < sizeof s_described.path) {
+    strcpy(s_described.path, path);
+    s_described.size = file.st_size;
+    s_described.changed = file.st_mtim;
+    s_described.info = *info;
+  }
   return ok;
 }
 

@@ -33,8 +33,10 @@ struct LwImageInfo {
 // cannot be read or does not fit.
 int LwMemOpen(const char* path);
 // The description of a file that LwMemOpen would take, from its headers
-// alone (the file is not read whole): 1 as LwGetInfo, 0 when the file
-// cannot be read, does not fit the load buffer or is not described.
+// alone (the file is not read whole), or, for the file described last and
+// unchanged since (size and time of change), from memory: 1 as LwGetInfo,
+// 0 when the file cannot be read, does not fit the load buffer or is not
+// described.
 int LwReadInfo(const char* path, LwImageInfo* info);
 // A decoder reading the file itself; the file stays open until LwFileClose.
 int LwFileOpen(const char* path);

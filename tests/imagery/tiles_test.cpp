@@ -327,6 +327,24 @@ TEST_F(Tiles, Jp2Descriptions) {
   LwMemClose();
 }
 
+// The description of the file described last is kept while the file is
+// unchanged; a file written anew under the same name is described anew.
+TEST_F(Tiles, AFileWrittenAnewIsDescribedAnew) {
+  LwImageInfo lw{};
+  std::filesystem::copy_file(*root + "/tiled.jp2", *root + "/changed.jp2",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(1, LwReadInfo("/changed.jp2", &lw));
+  EXPECT_EQ(12, lw.tiles);
+  ASSERT_EQ(1, LwReadInfo("/changed.jp2", &lw));
+  EXPECT_EQ(12, lw.tiles);
+  std::filesystem::copy_file(*root + "/untiled.jp2", *root + "/changed.jp2",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(1, LwReadInfo("/changed.jp2", &lw));
+  EXPECT_EQ(1, lw.tiles);
+  std::filesystem::remove(*root + "/changed.jp2");
+  EXPECT_EQ(0, LwReadInfo("/changed.jp2", &lw));
+}
+
 // A photo of the unit's size (768 x 768 in 256-pixel tiles, a file of
 // well over a megabyte) read whole at full scale through the unit's own
 // caches: every tile decodes on the one decoder of the read, within the
