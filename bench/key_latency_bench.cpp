@@ -39,6 +39,24 @@ void vReport(benchmark::State& state, std::vector<double> ms, int missed) {
   state.counters["missed"] = missed;
 }
 
+// Presses the key, times the press to the first changed frame (2 s when
+// none came: missed), releases it; the time of the press.
+U64 u64PressTimedToFrame(benchmark::State& state, CUnitSession& unit, int slot, std::vector<double>* ms, int* missed) {
+  const U64 pressed = CUnitSession::Now();
+  unit.Key(slot, 1);
+  CUnitSession::FRAME frame{};
+  if (unit.WaitForChangedFrame(pressed, 2000, &frame)) {
+    const double seconds = (double)(frame.presented_ns - pressed) / 1e9;
+    state.SetIterationTime(seconds);
+    ms->push_back(seconds * 1000.0);
+  } else {
+    state.SetIterationTime(2.0);
+    ++*missed;
+  }
+  unit.Key(slot, 0);
+  return pressed;
+}
+
 void BM_KeyToPresentedFrame(benchmark::State& state) {
   CUnitSession unit;
   if (!unit.Start(TESSIX_BINARY) || !unit.StartSimulator()) {
@@ -52,18 +70,7 @@ void BM_KeyToPresentedFrame(benchmark::State& state) {
   size_t step = 0;
   for (auto _ : state) {
     const int slot = sequence[step++ % 4];
-    const U64 pressed = CUnitSession::Now();
-    unit.Key(slot, 1);
-    CUnitSession::FRAME frame{};
-    if (unit.WaitForChangedFrame(pressed, 2000, &frame)) {
-      const double seconds = (double)(frame.presented_ns - pressed) / 1e9;
-      state.SetIterationTime(seconds);
-      ms.push_back(seconds * 1000.0);
-    } else {
-      state.SetIterationTime(2.0);
-      ++missed;
-    }
-    unit.Key(slot, 0);
+    u64PressTimedToFrame(state, unit, slot, &ms, &missed);
     usleep(150000);
   }
   vReport(state, ms, missed);
@@ -98,18 +105,8 @@ void BM_ZoomKeyToChartFrame(benchmark::State& state) {
     scale += in ? -1 : 1;
     const std::string complete = "CHART: pane 0 image complete, scale " + std::to_string(scale) + ",";
     const size_t before = unit.Output().size();
-    const U64 pressed = CUnitSession::Now();
-    unit.Key(in ? DD_SLOT_ZOOM_IN : DD_SLOT_ZOOM_OUT, 1);
+    const U64 pressed = u64PressTimedToFrame(state, unit, in ? DD_SLOT_ZOOM_IN : DD_SLOT_ZOOM_OUT, &first, &missed);
     CUnitSession::FRAME frame{};
-    if (unit.WaitForChangedFrame(pressed, 2000, &frame)) {
-      const double seconds = (double)(frame.presented_ns - pressed) / 1e9;
-      state.SetIterationTime(seconds);
-      first.push_back(seconds * 1000.0);
-    } else {
-      state.SetIterationTime(2.0);
-      ++missed;
-    }
-    unit.Key(in ? DD_SLOT_ZOOM_IN : DD_SLOT_ZOOM_OUT, 0);
     // The detailed image, when the chart task draws one for the scale.
     if (unit.WaitForLine(complete, 1500, before)) {
       const U64 drawn = CUnitSession::Now();
