@@ -21,6 +21,7 @@
 #include "bench/libjpeg_tiles.h"
 #include "source/imagery/iit_tiles.h"
 #include "source/imagery/iit_toolkit.h"
+#include "source/imagery/lw_glue.h"
 #include "tests/support/temp_root.h"
 #include "tools/tpggen/tpg_writer.h"
 
@@ -93,6 +94,53 @@ BENCHMARK(BM_ChartReadJp2Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartReadJp2Warm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartReadTpgCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartReadTpgWarm)->Unit(benchmark::kMillisecond);
+
+// The warm read as it was before a JPEG 2000 file was read only for a tile
+// to decode: the file read whole into the load buffer and its decoder
+// started on every read, then the same read of cached tiles.
+void BM_Baseline_Jp2WarmWithTheFileReadWhole(benchmark::State& state) {
+  Photos& p = Files();
+  if (!p.ok) state.SkipWithError("photos not made");
+  std::vector<U16> px((size_t)D * D);
+  ItlImage image{(U8*)px.data(), D, D, 2, (unsigned)(px.size() * 2)};
+  const ItlRect src{0, 0, N, N}, dst{0, 0, D, D};
+  (void)iitReadImage("/photo.jp2", &image, &src, &dst);
+  for (auto _ : state) {
+    LwImageInfo info{};
+    if (LwMemOpen("/photo.jp2") != 1 || LwGetInfo(&info) != 1) state.SkipWithError("not loaded");
+    LwMemClose();
+    if (iitReadImage("/photo.jp2", &image, &src, &dst) != 0) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(px.data());
+  }
+  state.SetItemsProcessed(state.iterations() * D * D);
+}
+BENCHMARK(BM_Baseline_Jp2WarmWithTheFileReadWhole)->Unit(benchmark::kMillisecond);
+
+// What a read of cached tiles costs beside them: the file's description
+// from its headers now, against the file read whole into the load buffer
+// and described, as every read did before.
+void BM_Jp2DescribedFromItsHeaders(benchmark::State& state) {
+  Photos& p = Files();
+  if (!p.ok) state.SkipWithError("photos not made");
+  for (auto _ : state) {
+    LwImageInfo info{};
+    if (LwReadInfo("/photo.jp2", &info) != 1) state.SkipWithError("not described");
+    benchmark::DoNotOptimize(info.width);
+  }
+}
+void BM_Baseline_Jp2ReadWholeAndDescribed(benchmark::State& state) {
+  Photos& p = Files();
+  if (!p.ok) state.SkipWithError("photos not made");
+  for (auto _ : state) {
+    LwImageInfo info{};
+    if (LwMemOpen("/photo.jp2") != 1 || LwGetInfo(&info) != 1) state.SkipWithError("not described");
+    LwMemClose();
+    benchmark::DoNotOptimize(info.width);
+  }
+  state.counters["file_bytes"] = (double)std::ifstream(p.root + "/photo.jp2", std::ios::binary | std::ios::ate).tellg();
+}
+BENCHMARK(BM_Jp2DescribedFromItsHeaders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_Jp2ReadWholeAndDescribed)->Unit(benchmark::kMicrosecond);
 
 // The reference library at half size (as opj_decompress -r 1), then a
 // plain nearest copy into the image.

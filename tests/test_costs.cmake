@@ -20,7 +20,9 @@ set(tessix_test_costs
     core_gmsg_idle_test=13
     chart_lake_wrapper_test=12
     wpmanager_wpm_paste_test=12
+    program_program_chart_test.ProgramChartAerial.PhotosOfEveryKindAtFullAndHalfScale=80
     program_program_chart_test.ProgramChart.TheWaypointManagerPreviewShowsTheChart=85
+    program_program_chart_test.ProgramChartAerial.HeadUpTurnsThePhotosWithTheChart=45
     program_program_route_plan_test=81
     program_program_downrigger_test=90
     program_program_autopilot_test=290

@@ -35,7 +35,11 @@ std::atomic<bool> s_bChartsAvailable{false};
 std::atomic<bool> s_bDropAllImages{false};
 std::atomic<bool> s_bChartInPopup{false};
 CHART_BITMAP_STATE s_stateMain, s_stateLeft, s_stateSatWx;
-CHART_BORDERS s_Borders{512, 512, 384, 384};
+// Until the view has drawn a pane, the margins of the whole screen: an
+// image can stand for a view only with margins smaller than its own half
+// size (half the image would never cover, and every pass drew anew).
+CHART_BORDERS s_Borders{G_SCREEN_WIDTH / 2, G_SCREEN_WIDTH / 2, G_SCREEN_HEIGHT / 2, G_SCREEN_HEIGHT / 2};
+static_assert(G_SCREEN_WIDTH < CHART_IMAGE_WIDTH && G_SCREEN_HEIGHT < CHART_IMAGE_HEIGHT);
 GPS_STATE s_GPSState = GPS_STATE_NONE;
 
 constexpr size_t kAlign = alignof(std::max_align_t);

@@ -12,6 +12,19 @@ namespace {
 
 long s_decodes = 0;
 
+// The JPEG 2000 file of the read in progress: read into the load buffer
+// only when a tile of it must be decoded (cached tiles need no file).
+const char* s_pcJp2Path = nullptr;
+bool s_bJp2Loaded = false;
+
+bool bLoadJp2(void) {
+  if (!s_bJp2Loaded && s_pcJp2Path != nullptr) {
+    s_bJp2Loaded = LwMemOpen(s_pcJp2Path) == 1;
+    if (!s_bJp2Loaded) s_pcJp2Path = nullptr;  // tried once for the read
+  }
+  return s_bJp2Loaded;
+}
+
 void vUnlink(Tile* t) {
   t->prev->next = t->next;
   t->next->prev = t->prev;
@@ -96,10 +109,10 @@ int nLoadTile(TileCache* cache, const char* path, const Format& f, const Choice&
   Tile* slot = cache->lastTile.prev;
   if (slot == &cache->firstTile) return IIT_ERR_BAD_ARGUMENT;
   vUnlink(slot);
-  int st = IIT_ERR_TOO_LARGE;
+  int st = f.jp2 && !bLoadJp2() ? IIT_ERR_DECODE : IIT_ERR_TOO_LARGE;
   ItlImage decoded{IitToolkitState().loadBuffer, tile.width, tile.height, f.components,
                    (unsigned)((S64)tile.width * tile.height * f.components)};
-  if ((S64)tile.width * tile.height * f.components <= s64Room(f.jp2)) {
+  if (st == IIT_ERR_TOO_LARGE && (S64)tile.width * tile.height * f.components <= s64Room(f.jp2)) {
     s_decodes++;
     log_me("PHOTO: tile %d,%d of %s decoded at 1/%d", tile.left, tile.top, path, c.factor);
     st = nDecodeTile(f, c, tile, &decoded);
@@ -271,11 +284,12 @@ long IitTileDecodes(void) { return s_decodes; }
 
 int ReadJP2Image(const char* path, ItlImage* dst, ItlRect* src, ItlRect* dstRect) {
   LwImageInfo info{};
-  if (LwMemOpen(path) != 1 || LwGetInfo(&info) != 1 || LwCompatible(&info) != 1) {
+  if (LwReadInfo(path, &info) != 1 || LwCompatible(&info) != 1) {
     log_me("PHOTO: %s is not a JPEG 2000 photo the toolkit can read", path);
-    LwMemClose();
     return IIT_ERR_UNKNOWN_TYPE;
   }
+  s_pcJp2Path = path;
+  s_bJp2Loaded = false;
   const Format f{true, info.width, info.height, info.components,
                  info.tileWidth == info.tileHeight ? info.tileWidth : 0};
   const ItlImage file{nullptr, info.width, info.height, info.components, 0};
@@ -290,10 +304,14 @@ int ReadJP2Image(const char* path, ItlImage* dst, ItlRect* src, ItlRect* dstRect
       st = IIT_ERR_DECODE;
     else if (c.cache != nullptr)
       st = nReadTiled(path, f, c, dst, *src, *dstRect);
+    else if (!bLoadJp2())
+      st = IIT_ERR_DECODE;
     else
       st = nReadUntiled(f, c, dst, *src, *dstRect);
   }
-  LwMemClose();
+  if (s_bJp2Loaded) LwMemClose();
+  s_pcJp2Path = nullptr;
+  s_bJp2Loaded = false;
   return st;
 }
 

@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include "source/imagery/iit_state.h"
 #include "source/jp2/jp2_decoder.h"
@@ -19,6 +21,7 @@ struct Glue {
   LwOutput output{};
 };
 Glue s_glue;
+long s_loads = 0;
 
 int nStart(JP2_Read_Func read, long param) {
   const int st = JP2_Decompress_Start(&s_glue.handle, Lw_Malloc, 0, Lw_Free, 0, read, param);
@@ -58,6 +61,7 @@ int LwMemOpen(const char* path) {
     return 0;
   }
   U8* at = st.loadBuffer + (st.loadBufferSize - size);
+  s_loads++;
   const bool read = fread(at, 1, (size_t)size, f) == (size_t)size;
   fclose(f);
   if (!read) return 0;
@@ -68,6 +72,57 @@ int LwMemOpen(const char* path) {
   // ones a big photo would use up.
   if (s_glue.handle != nullptr) (void)JP2_Decompress_SetProp(s_glue.handle, JP2_PROP_CACHE_STYLE, 0);
   return started;
+}
+
+namespace {
+
+// The description of the file described last, with its size and time of
+// change: a read of the same file, unchanged, opens nothing.
+struct Described {
+  char path[260] = "";
+  off_t size = -1;
+  struct timespec changed {};
+  LwImageInfo info{};
+};
+Described s_described;
+
+bool bSameFile(const struct stat& st) {
+  return st.st_size == s_described.size && st.st_mtim.tv_sec == s_described.changed.tv_sec &&
+         st.st_mtim.tv_nsec == s_described.changed.tv_nsec;
+}
+
+}  // namespace
+
+int LwReadInfo(const char* path, LwImageInfo* info) {
+  struct stat file {};
+  const bool bStat = path != nullptr && stat(PLATFORM_sResolvePath(path).c_str(), &file) == 0;
+  const IitState& st = IitToolkitState();
+  if (bStat && strcmp(path, s_described.path) == 0 && bSameFile(file) && st.loadBuffer != nullptr &&
+      file.st_size <= st.loadBufferSize) {
+    *info = s_described.info;
+    return 1;
+  }
+  s_described.path[0] = 0;
+  FILE* f = path != nullptr ? PLATFORM_pFileOpen(path, "rb") : nullptr;
+  if (f == nullptr) return 0;
+  long size = -1;
+  if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+  if (size < 0 || st.loadBuffer == nullptr || size > st.loadBufferSize) {
+    if (size > st.loadBufferSize) log_me("PHOTO: %s does not fit the load buffer (%ld bytes)", path, size);
+    fclose(f);
+    return 0;
+  }
+  s_glue.file = f;
+  s_glue.handle = nullptr;
+  const int ok = nStart(Lw_Decomp_Read, (long)&s_glue.file) == 1 ? LwGetInfo(info) : 0;
+  (void)LwFileClose();
+  if (ok == 1 && bStat && strlen(path) < sizeof s_described.path) {
+    strcpy(s_described.path, path);
+    s_described.size = file.st_size;
+    s_described.changed = file.st_mtim;
+    s_described.info = *info;
+  }
+  return ok;
 }
 
 int LwFileOpen(const char* path) {
@@ -129,6 +184,8 @@ int LwFileClose(void) {
   s_glue.file = nullptr;
   return r;
 }
+
+long LwFilesLoaded(void) { return s_loads; }
 
 int LwMemBytes(void) { return s_glue.memory.data != nullptr ? s_glue.memory.size : 0; }
 

@@ -32,6 +32,12 @@ struct LwImageInfo {
 // start gave no handle: every later query then fails); 0 when the file
 // cannot be read or does not fit.
 int LwMemOpen(const char* path);
+// The description of a file that LwMemOpen would take, from its headers
+// alone (the file is not read whole), or, for the file described last and
+// unchanged since (size and time of change), from memory: 1 as LwGetInfo,
+// 0 when the file cannot be read, does not fit the load buffer or is not
+// described.
+int LwReadInfo(const char* path, LwImageInfo* info);
 // A decoder reading the file itself; the file stays open until LwFileClose.
 int LwFileOpen(const char* path);
 // 1 with the description; 0 (and the decoder ended) when a query fails. An
@@ -46,6 +52,8 @@ void LwMemClose(void);
 int LwFileClose(void);
 // The bytes of the load buffer's end the file in memory takes (0 without).
 int LwMemBytes(void);
+// Files read whole into the load buffer since start, for the tests.
+long LwFilesLoaded(void);
 
 // The callbacks given to the decoder.
 void* Lw_Malloc(long size, long param);

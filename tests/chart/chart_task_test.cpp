@@ -257,21 +257,27 @@ CHART_IMAGE* pPoolImage(POINT c) {
   return p != nullptr && p->nChartScale == 16 ? p : nullptr;
 }
 
-// The margins an image must have around the view's centre to stand for
-// it, as the chart view sets them for its 800 x 495 pane (no view task
-// runs here: by default no image stands for any view, and every pass
-// draws anew), for the length of a test.
-struct PaneBorders {
-  CHART_BORDERS old = T_CHART_Borders();
-  PaneBorders() { T_CHART_vSetBorders(400, 400, 248, 248); }
-  ~PaneBorders() { T_CHART_vSetBorders(old.nLeft, old.nRight, old.nBottom, old.nTop); }
-};
+// With the margins the unit starts with (no view task runs here to set a
+// pane's), the image drawn for a view stands for it: the redraw timer's
+// next passes draw nothing anew.
+TEST_F(Task, AViewDrawnOnceIsNotDrawnAgainOnTheNextPasses) {
+  T_CHART_vInvalidateChartImages();
+  const U32 images = T_CHART_u32ImagesCompleted();
+  ShowChartView(DenseCard::kSize / 2, DenseCard::kSize / 2);
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32ImagesCompleted() > images; }));
+  const U32 drawn = T_CHART_u32ImagesCompleted(), ticks = T_CHART_u32RenderTicks();
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_u32RenderTicks() >= ticks + 2; }));
+  EXPECT_EQ(drawn, T_CHART_u32ImagesCompleted()) << "the same view was drawn again";
+  BOOLEAN bCovered = FALSE;
+  const POINT c{DenseCard::kSize / 2, DenseCard::kSize / 2};
+  ASSERT_NE(nullptr, T_CHART_pGetChartImage(&c, 0, 16, nullptr, &bCovered, TRUE, FALSE, "", 0, 0));
+  EXPECT_TRUE(bCovered);
+}
 
 // A render stopped part way, after it released its image at the scale
 // (the view shows it from then on): the image stays incomplete, and the
 // next pass draws the same view again, to the end.
 TEST_F(Task, AStoppedRenderIsDrawnAgainToTheEnd) {
-  const PaneBorders borders;
   T_CHART_vInvalidateChartImages();
   const U32 images = T_CHART_u32ImagesCompleted(), stops = T_CHART_u32StopsTaken();
   const POINT c{DenseCard::kSize / 2, DenseCard::kSize / 2};
@@ -313,7 +319,6 @@ TEST_F(Task, AStoppedRenderIsDrawnAgainToTheEnd) {
 // for the view, at the view's scale, failed and incomplete, and the same
 // view is not drawn again on every pass.
 TEST_F(Task, AFailedRenderIsNotDrawnAgainForTheSameView) {
-  const PaneBorders borders;
   T_CHART_vInvalidateChartImages();
   const U32 failed = T_CHART_u32RendersFailed(), images = T_CHART_u32ImagesCompleted();
   const U32 stops = T_CHART_u32StopsTaken();

@@ -123,32 +123,38 @@ TEST_F(Tiles, ClippedRectanglesDrawTheSameThroughTheCaches) {
     }
 }
 
+// A JPEG 2000 file is read whole into the load buffer only by a read that
+// decodes one of its tiles: one whose tiles are all cached reads none of
+// it.
 TEST_F(Tiles, CachesDecodeEachTileOnce) {
   Screen s(W, H);
   const ItlRect whole{0, 0, W, H}, half{0, 0, W / 2, H / 2};
-  long before = IitTileDecodes();
+  long before = IitTileDecodes(), loads = LwFilesLoaded();
   ASSERT_EQ(0, s.Read("/tiled.jp2", whole, whole));
   EXPECT_EQ(12, IitTileDecodes() - before);  // 4 x 3 tiles of 64
+  EXPECT_EQ(1, LwFilesLoaded() - loads);     // once for all of them
   struct Step {
     const char* what;
     const char* path;
     ItlRect src, dst;
-    long decodes;
+    long decodes, filesLoaded;
   } steps[] = {
-      {"again", "/tiled.jp2", whole, whole, 0},
-      {"another path", "/other.jp2", whole, whole, 12},
-      {"half scale", "/tiled.jp2", whole, half, 12},
-      {"half scale again", "/tiled.jp2", whole, half, 0},
-      {"a full-scale read of another path", "/other.jp2", whole, whole, 0},
-      {"a half-scale tile of the first file, in its own cache", "/tiled.jp2", {64, 64, 64, 64}, {0, 0, 32, 32}, 0},
-      {"a TPG", "/photo.tpg", whole, whole, 12},
-      {"the TPG again", "/photo.tpg", whole, whole, 0},
+      {"again", "/tiled.jp2", whole, whole, 0, 0},
+      {"another path", "/other.jp2", whole, whole, 12, 1},
+      {"half scale", "/tiled.jp2", whole, half, 12, 1},
+      {"half scale again", "/tiled.jp2", whole, half, 0, 0},
+      {"a full-scale read of another path", "/other.jp2", whole, whole, 0, 0},
+      {"a half-scale tile of the first file, in its own cache", "/tiled.jp2", {64, 64, 64, 64}, {0, 0, 32, 32}, 0, 0},
+      {"a TPG", "/photo.tpg", whole, whole, 12, 0},
+      {"the TPG again", "/photo.tpg", whole, whole, 0, 0},
+      {"the untiled file, decoded on every read", "/untiled.jp2", whole, whole, 1, 1},
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.what);
-    before = IitTileDecodes();
+    before = IitTileDecodes(), loads = LwFilesLoaded();
     EXPECT_EQ(0, s.Read(st.path, st.src, st.dst));
     EXPECT_EQ(st.decodes, IitTileDecodes() - before);
+    EXPECT_EQ(st.filesLoaded, LwFilesLoaded() - loads);
   }
   ASSERT_EQ(0, iitEmptyCache(64));
   before = IitTileDecodes();
@@ -319,6 +325,24 @@ TEST_F(Tiles, Jp2Descriptions) {
   EXPECT_EQ(W, lw.tileWidth);
   EXPECT_EQ(H, lw.tileHeight);
   LwMemClose();
+}
+
+// The description of the file described last is kept while the file is
+// unchanged; a file written anew under the same name is described anew.
+TEST_F(Tiles, AFileWrittenAnewIsDescribedAnew) {
+  LwImageInfo lw{};
+  std::filesystem::copy_file(*root + "/tiled.jp2", *root + "/changed.jp2",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(1, LwReadInfo("/changed.jp2", &lw));
+  EXPECT_EQ(12, lw.tiles);
+  ASSERT_EQ(1, LwReadInfo("/changed.jp2", &lw));
+  EXPECT_EQ(12, lw.tiles);
+  std::filesystem::copy_file(*root + "/untiled.jp2", *root + "/changed.jp2",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(1, LwReadInfo("/changed.jp2", &lw));
+  EXPECT_EQ(1, lw.tiles);
+  std::filesystem::remove(*root + "/changed.jp2");
+  EXPECT_EQ(0, LwReadInfo("/changed.jp2", &lw));
 }
 
 // A photo of the unit's size (768 x 768 in 256-pixel tiles, a file of

@@ -516,4 +516,90 @@ TEST(ProgramChart, ZoomingInStepByStepCompletesTheImageOfEveryScale) {
   RunChartView(c);
 }
 
+// The aerial photos of every kind (the demonstration card with the four
+// quarters of its photo square as a JPEG north-west, a JPEG 2000 in
+// 256-pixel tiles north-east, an untiled JPEG 2000 south-west and a TPG
+// south-east, meeting at the boat's start), shown over land and water:
+// Premium tab, "Chart Aerial Overlay" to "Land+Water", menu closed; then
+// ZOOM IN to the scale. The photos (768 pixels over 1500 m) are read at
+// the scale the view needs: full at 12 and half at 13 through the tile
+// caches (the trace names each tile decoded and its reduction; the
+// untiled JPEG 2000 one is missing there: see below). As the chart, the
+// photos follow the boat; one drawn around a boat that sailed on may
+// stand a pixel off. (At 14 and 15, where the photos are enlarged four
+// and eight times, a picture drawn around another point of the boat's
+// way differs in too many pixels to be compared this way.)
+void AerialOverlayWalk(CKeyWalk& w) {
+  w.MainMenu()
+      .Tab("Premium")
+      .Row("Chart Aerial Overlay")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: Chart Aerial Overlay choice 1")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: Chart Aerial Overlay choice 2")
+      .Press(DD_SLOT_EXIT)  // off the row
+      .Key(DD_SLOT_EXIT, "menu: open menu kind 0");
+}
+
+CHART_VIEW_CASE AerialCase(int scale, const std::string& golden) {
+  CHART_VIEW_CASE c{"chartcard_gen --aerial all --demo CARD", false, 17 - scale, golden};
+  c.walk = AerialOverlayWalk;
+  c.top = 48;
+  c.bNear = true;
+  c.budget = 400;
+  return c;
+}
+
+// Whether the trace names a tile of the photo decoded at the reduction.
+bool bTileDecoded(const std::string& out, const std::string& photo, const std::string& reduction) {
+  for (size_t at = out.find("PHOTO: tile "); at != std::string::npos; at = out.find("PHOTO: tile ", at + 1)) {
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    if (line.find(photo) != std::string::npos && line.find(reduction) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(ProgramChartAerial, PhotosOfEveryKindAtFullAndHalfScale) {
+  const struct {
+    int scale;
+    const char* golden;
+    const char* reduction;  // the tiled photos' tiles decoded at
+  } cases[] = {
+      {12, "chart/program_aerial_12_full", "decoded at 1/1"},
+      {13, "chart/program_aerial_13_half", "decoded at 1/2"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.golden);
+    const CHART_VIEW_RUN run = RunChartView(AerialCase(k.scale, k.golden));
+    for (const char* photo : {"AERIALT.JP2", "AERIAL.TPG"}) {
+      EXPECT_TRUE(bTileDecoded(run.r.out, photo, k.reduction)) << photo << " never " << k.reduction;
+    }
+    // Every photo drawn, but the untiled JPEG 2000 one at full and half
+    // scale: decoded whole, it needs more of the memory service's blocks
+    // than there are (see README, "Not there yet").
+    for (size_t at = run.r.out.find("CHART: photo "); at != std::string::npos;
+         at = run.r.out.find("CHART: photo ", at + 1)) {
+      const std::string line = run.r.out.substr(at, run.r.out.find('\n', at) - at);
+      EXPECT_TRUE(k.scale <= 13 && line.find("/AERIAL.JP2 not drawn (-11)") != std::string::npos) << line;
+    }
+  }
+}
+
+// Head-Up turns the photos with the chart (Nav tab, "Chart Orientation"
+// "Head-Up"; the simulated boat heads a little west of north on its first
+// leg): at scale 13, the photos read at half scale and turned.
+TEST(ProgramChartAerial, HeadUpTurnsThePhotosWithTheChart) {
+  CHART_VIEW_CASE c = AerialCase(13, "chart/program_aerial_head_up");
+  c.walk = [](CKeyWalk& w) {
+    AerialOverlayWalk(w);
+    w.MainMenu()
+        .Tab("Nav")
+        .Row("Chart Orientation")
+        .Key(DD_SLOT_CURSOR_EAST, "menu: Chart Orientation choice 1")
+        .Press(DD_SLOT_EXIT)
+        .Key(DD_SLOT_EXIT, "menu: open menu kind 0");
+  };
+  const CHART_VIEW_RUN run = RunChartView(c);
+  const std::string rotation = TEST_sLastAfter(run.r.out, "image complete, scale 13, rotation ");
+  EXPECT_FALSE(rotation.empty() || rotation == "0") << "not turned: " << rotation;
+}
+
 }  // namespace

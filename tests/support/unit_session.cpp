@@ -106,9 +106,9 @@ void CUnitSession::Pump(long long wait_ms) {
   }
 }
 
-bool CUnitSession::WaitForLine(const std::string& text, long long timeout_ms) {
+bool CUnitSession::WaitForLine(const std::string& text, long long timeout_ms, size_t from) {
   const U64 end = Now() + (U64)timeout_ms * 1000000ull;
-  while (m_text.find(text) == std::string::npos) {
+  while (m_text.find(text, from) == std::string::npos) {
     if (Now() > end) return false;
     Pump(10);
   }

@@ -32,8 +32,9 @@ class CUnitSession {
   // Ends the program (SIGKILL) and removes its folders.
   ~CUnitSession();
 
-  // Waits up to timeout_ms for a trace line containing text.
-  bool WaitForLine(const std::string& text, long long timeout_ms);
+  // Waits up to timeout_ms for a trace line containing text (at or after
+  // the trace's byte from).
+  bool WaitForLine(const std::string& text, long long timeout_ms, size_t from = 0);
   // Writes one key record (value 1 press, 0 release) and its SYN record.
   bool Key(int slot, int value);
   // Goes through the start-up screens as a person does (CStartKeys): MENU,

@@ -58,10 +58,16 @@ inline bool WriteAerialJpeg(const std::string& path, int w, int h) {
   return (bool)f;
 }
 
-// A photo index of one photo over the Mercator metres l, b, r, t, of
-// xres x yres pixels, shown over all zoom levels.
-inline CardImage AerialIndex(int32_t l, int32_t b, int32_t r, int32_t t, uint32_t xres, uint32_t yres,
-                             const std::string& name) {
+// One photo of an index: the Mercator metres l, b, r, t it covers, its
+// xres x yres pixels and its file name in "TOPDOWN/".
+struct AerialEntry {
+  int32_t l, b, r, t;
+  uint32_t xres, yres;
+  std::string name;
+};
+
+// A photo index of the photos, each shown over all zoom levels.
+inline CardImage AerialIndex(const std::vector<AerialEntry>& photos) {
   CardImage img{CardImage::Empty{}};
   Bytes info;
   info.u32(AP_MAGIC);
@@ -69,20 +75,26 @@ inline CardImage AerialIndex(int32_t l, int32_t b, int32_t r, int32_t t, uint32_
   img.Record(16, info, 1);
   const uint32_t first = img.Record(4, Bytes().u32(0));
   img.Patch32(first, img.Here());
-  Bytes p;
-  p.u32(0).s32(l).s32(b).s32(r).s32(t).u32(0).u32(xres).u32(yres).u32(0).u32(40).u32(0).u32(0).u32(0);
-  p.u8(2);
-  for (int k = 0; k < 32; k++) p.u8(0x55);
-  p.u8((uint32_t)name.size()).text(name);
-  img.Record(17, p);
+  for (const AerialEntry& e : photos) {
+    Bytes p;
+    p.u32(0).s32(e.l).s32(e.b).s32(e.r).s32(e.t).u32(0).u32(e.xres).u32(e.yres).u32(0).u32(40).u32(0).u32(0).u32(0);
+    p.u8(2);
+    for (int k = 0; k < 32; k++) p.u8(0x55);
+    p.u8((uint32_t)e.name.size()).text(e.name);
+    img.Record(17, p);
+  }
   img.Record(0, Bytes());
   return img;
 }
+inline CardImage AerialIndex(int32_t l, int32_t b, int32_t r, int32_t t, uint32_t xres, uint32_t yres,
+                             const std::string& name) {
+  return AerialIndex({AerialEntry{l, b, r, t, xres, yres, name}});
+}
 
 // The kind of file the aerial photo is written as: "jpg" (the default),
-// "tpg" (256-pixel tiles), "jp2" (untiled) or "jp2-tiled" (256-pixel
-// tiles); the JPEG 2000 files are made by opj_compress
-// (libopenjp2-tools).
+// "tpg" (256-pixel tiles), "jp2" (untiled), "jp2-tiled" (256-pixel tiles)
+// or "all" (the square in four quarters, one photo of each kind); the
+// JPEG 2000 files are made by opj_compress (libopenjp2-tools).
 inline std::string& AerialKind() {
   static std::string kind = "jpg";
   return kind;
@@ -123,25 +135,45 @@ inline bool WriteAerialJp2(const std::string& path, int w, int h, bool tiled) {
   return ok && std::filesystem::exists(path);
 }
 
+// One photo of the kind (see AerialKind) over the area, written into the
+// folder TOPDOWN/ of the card; its file name, empty on a write error.
+inline std::string WriteAerialKind(const std::string& topdown, const std::string& kind, const int32_t area[4],
+                                   int pixels) {
+  const std::string name = kind == "tpg"         ? "AERIAL.TPG"
+                           : kind == "jp2-tiled" ? (AerialKind() == "all" ? "AERIALT.JP2" : "AERIAL.JP2")
+                           : kind == "jp2"       ? "AERIAL.JP2"
+                                                 : "AERIAL.JPG";
+  const std::string path = topdown + "/" + name;
+  const bool written = kind == "tpg"                  ? WriteAerialTpg(path, pixels, pixels, area)
+                       : kind.rfind("jp2", 0) == 0 ? WriteAerialJp2(path, pixels, pixels, kind == "jp2-tiled")
+                                                      : WriteAerialJpeg(path, pixels, pixels);
+  return written ? name : std::string();
+}
+
 // The photo "TOPDOWN/AERIAL.<kind>" over the square of side metres centred
-// on (cx, cy) and its index CHARTS/<card>.AP in the card folder.
+// on (cx, cy) and its index CHARTS/<card>.AP in the card folder. Of kind
+// "all", the square's four quarters: the JPEG north-west, the tiled JPEG
+// 2000 (AERIALT.JP2) north-east, the untiled one south-west and the TPG
+// south-east, each of the pixels.
 inline bool WriteAerialPhoto(const std::string& folder, const std::string& card, int32_t cx, int32_t cy,
                              int32_t side, int pixels) {
   const std::string charts = folder + "/ZAVIDODA/CHARTS";
   std::error_code ec;
   std::filesystem::create_directories(charts + "/TOPDOWN", ec);
   if (ec) return false;
-  const std::string& kind = AerialKind();
-  const std::string name = kind == "tpg" ? "AERIAL.TPG" : kind.rfind("jp2", 0) == 0 ? "AERIAL.JP2" : "AERIAL.JPG";
-  const std::string path = charts + "/TOPDOWN/" + name;
-  const int32_t area[4] = {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2};
-  const bool written = kind == "tpg"   ? WriteAerialTpg(path, pixels, pixels, area)
-                       : name == "AERIAL.JP2" ? WriteAerialJp2(path, pixels, pixels, kind == "jp2-tiled")
-                                              : WriteAerialJpeg(path, pixels, pixels);
-  if (!written) return false;
-  return AerialIndex(cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2, (uint32_t)pixels, (uint32_t)pixels,
-                     name)
-      .Save(charts + "/" + card + ".AP");
+  std::vector<AerialEntry> photos;
+  auto add = [&](const std::string& kind, int32_t l, int32_t b, int32_t r, int32_t t) {
+    const int32_t area[4] = {l, b, r, t};
+    const std::string name = WriteAerialKind(charts + "/TOPDOWN", kind, area, pixels);
+    if (!name.empty()) photos.push_back({l, b, r, t, (uint32_t)pixels, (uint32_t)pixels, name});
+    return !name.empty();
+  };
+  const int32_t l = cx - side / 2, b = cy - side / 2, r = cx + side / 2, t = cy + side / 2;
+  const bool written = AerialKind() != "all"
+                           ? add(AerialKind(), l, b, r, t)
+                           : add("jpg", l, cy, cx, t) && add("jp2-tiled", cx, cy, r, t) && add("jp2", l, b, cx, cy) &&
+                                 add("tpg", cx, b, r, cy);
+  return written && AerialIndex(photos).Save(charts + "/" + card + ".AP");
 }
 
 }  // namespace chartcard

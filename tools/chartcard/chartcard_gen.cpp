@@ -11,8 +11,10 @@
 //                                   the invented demonstration card
 //   chartcard_gen --aerial KIND --demo ... (or --invented-demo ...)
 //                                   the demonstration card with its aerial
-//                                   photo as KIND: jpg (default), tpg, jp2
-//                                   or jp2-tiled (256-pixel tiles)
+//                                   photo as KIND: jpg (default), tpg, jp2,
+//                                   jp2-tiled (256-pixel tiles) or all (four
+//                                   photos, one of each kind, in the
+//                                   quarters of the photo's square)
 //   chartcard_gen --ports FOLDER    the invented demonstration card with the
 //                                   generated port services around the
 //                                   simulator's start (in the chart file and
@@ -65,7 +67,7 @@ bool WriteDemo(const std::string& folder, const std::string& shoreline) {
 
 int main(int argc, char** argv) {
   // --aerial KIND first: the demonstration card's aerial photo as jpg, tpg,
-  // jp2 or jp2-tiled.
+  // jp2, jp2-tiled or all.
   if (argc >= 3 && std::string(argv[1]) == "--aerial") {
     chartcard::AerialKind() = argv[2];
     argv += 2, argc -= 2;
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
                        (argc == 4 && kind == "--demo");
   if (!ok_args) {
     std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | --ports] FOLDER\n"
-                         "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled] --demo FOLDER [SHORELINE_FILE]\n");
+                         "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled|all] --demo FOLDER [SHORELINE_FILE]\n");
     return 2;
   }
   const char* folder = argc == 2 ? argv[1] : argv[2];
