@@ -601,8 +601,10 @@ void StartAutopilot(const std::string&) {
 }
 
 // The steps taken with the simulator connected (the steps wait until it
-// allows navigation); everything it logged.
-MANAGER_RUN RunWithAutopilot(const std::vector<STEP>& steps, std::string* pLog) {
+// allows navigation); everything it logged, once it holds pcLogged when
+// given (a minute at most: what the unit sent last may still be on its
+// way).
+MANAGER_RUN RunWithAutopilot(const std::vector<STEP>& steps, std::string* pLog, const char* pcLogged = nullptr) {
   s_autopilotUnit = TEST_OwnAddress();
   s_autopilotLog = (fs::temp_directory_path() / ("autopilot-" + std::to_string(getpid()) + ".log")).string();
   MANAGER_RUN run = RunManager(steps, false, &StartAutopilot,
@@ -610,6 +612,11 @@ MANAGER_RUN RunWithAutopilot(const std::vector<STEP>& steps, std::string* pLog) 
                                 {"TESSIX_SLP_PORT", s_autopilotUnit.slp_port}},
                                nullptr, "KEELAR: navigation by the autopilot allowed");
   *pLog = s_pAutopilot ? s_pAutopilot->Log() : std::string();
+  const long long end = llRealMs() + 60000;
+  while (s_pAutopilot && pcLogged != nullptr && pLog->find(pcLogged) == std::string::npos && llRealMs() < end) {
+    usleep(50000);
+    *pLog = s_pAutopilot->Log();
+  }
   s_pAutopilot.reset();
   std::error_code ec;
   fs::remove(s_autopilotLog, ec);
@@ -679,6 +686,28 @@ TEST(ProgramWaypointManager, AMultipleDeleteReachesTheAutopilot) {
   ASSERT_FALSE(run.before.empty());
   for (const char* gone : {"wpts/14", "wpts/16", "wpts/17"}) EXPECT_EQ(run.after.count(gone), 0u) << gone;
   for (const char* kept : {"wpts/10", "wpts/19"}) EXPECT_EQ(run.after.count(kept), 1u) << kept;
+}
+
+// A stored route followed by the autopilot: with the simulator connected
+// (it allows navigation), Harbor's item menu "Travel" / "Forward" sends
+// the route to the autopilot instead of navigating it here: the simulator
+// receives it with its three waypoints in order, from its first point.
+TEST(ProgramWaypointManager, TravelOfARouteIsFollowedByTheAutopilot) {
+  std::vector<STEP> steps = OpenSteps();
+  steps.back().golden = nullptr;
+  // Seven rows down to Harbor; its menu, south to "Travel", east into it,
+  // east on "Forward".
+  Add(steps, Presses(DD_SLOT_CURSOR_SOUTH, 7));
+  Add(steps, {{DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+              {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+              {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+              {DD_SLOT_CURSOR_EAST, "KEELAR: route 0 of 3 points sent", nullptr}});
+  std::string log;
+  const MANAGER_RUN run = RunWithAutopilot(steps, &log, "received FOLLOW_ROUTE");
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second) << log;
+  EXPECT_NE(log.find("received FOLLOW_ROUTE Harbor flags 0 target 0 points 3: Dock Reef Point\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(run.second.out.find("NAV: travel route"), std::string::npos) << "not navigated here as well";
 }
 
 // kill -9 while everything in the root is shared: the root's locked side
