@@ -43,6 +43,8 @@ set(tessix_test_costs
     program_program_cursor_test.ProgramCursor.CursorKeyShowsTheBarAndExitHidesIt=60
     program_program_waypoint_manager_test.ProgramWaypointManager.AMoveIntoTheMovedGroupsOwnSubgroupIsRefused=59
     program_program_waypoint_manager_test.ProgramWaypointManager.ExportOfMarkedWaypointsToTheAutopilot=120
+    program_program_waypoint_manager_test.ProgramWaypointManager.AMultipleDeleteReachesTheAutopilot=120
+    program_program_waypoint_manager_test.ProgramWaypointManager.TravelOfARouteIsFollowedByTheAutopilot=90
     program_program_nav_infobox_test=56
     program_program_nvram_kill_test=55
     program_program_waypoint_manager_test.ProgramWaypointManager.TravelIsRefusedDuringManOverboard=55

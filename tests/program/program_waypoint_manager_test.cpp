@@ -600,6 +600,29 @@ void StartAutopilot(const std::string&) {
   s_pAutopilot = std::make_unique<CAutopilot>(s_autopilotLog, s_autopilotUnit, "2.1");
 }
 
+// The steps taken with the simulator connected (the steps wait until it
+// allows navigation); everything it logged, once it holds pcLogged when
+// given (a minute at most: what the unit sent last may still be on its
+// way).
+MANAGER_RUN RunWithAutopilot(const std::vector<STEP>& steps, std::string* pLog, const char* pcLogged = nullptr) {
+  s_autopilotUnit = TEST_OwnAddress();
+  s_autopilotLog = (fs::temp_directory_path() / ("autopilot-" + std::to_string(getpid()) + ".log")).string();
+  MANAGER_RUN run = RunManager(steps, false, &StartAutopilot,
+                               {{"TESSIX_UNIT_ADDRESS", s_autopilotUnit.address},
+                                {"TESSIX_SLP_PORT", s_autopilotUnit.slp_port}},
+                               nullptr, "KEELAR: navigation by the autopilot allowed");
+  *pLog = s_pAutopilot ? s_pAutopilot->Log() : std::string();
+  const long long end = llRealMs() + 60000;
+  while (s_pAutopilot && pcLogged != nullptr && pLog->find(pcLogged) == std::string::npos && llRealMs() < end) {
+    usleep(50000);
+    *pLog = s_pAutopilot->Log();
+  }
+  s_pAutopilot.reset();
+  std::error_code ec;
+  fs::remove(s_autopilotLog, ec);
+  return run;
+}
+
 TEST(ProgramWaypointManager, ExportOfMarkedWaypointsToTheAutopilot) {
   std::vector<STEP> steps = OpenSteps();
   steps.back().golden = nullptr;
@@ -610,16 +633,8 @@ TEST(ProgramWaypointManager, ExportOfMarkedWaypointsToTheAutopilot) {
               {DD_SLOT_CURSOR_EAST, "KEELAR: export done", nullptr},
               {DD_SLOT_EXIT, nullptr, nullptr},
               {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr}});
-  s_autopilotUnit = TEST_OwnAddress();
-  s_autopilotLog = (fs::temp_directory_path() / ("autopilot-" + std::to_string(getpid()) + ".log")).string();
-  const MANAGER_RUN run = RunManager(steps, false, &StartAutopilot,
-                                     {{"TESSIX_UNIT_ADDRESS", s_autopilotUnit.address},
-                                      {"TESSIX_SLP_PORT", s_autopilotUnit.slp_port}},
-                                     nullptr, "KEELAR: navigation by the autopilot allowed");
-  const std::string log = s_pAutopilot ? s_pAutopilot->Log() : std::string();
-  s_pAutopilot.reset();
-  std::error_code ec;
-  fs::remove(s_autopilotLog, ec);
+  std::string log;
+  const MANAGER_RUN run = RunWithAutopilot(steps, &log);
   ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second) << log;
   ExpectShotsMatch(run, 1);
   const std::string& out = run.second.out;
@@ -634,6 +649,65 @@ TEST(ProgramWaypointManager, ExportOfMarkedWaypointsToTheAutopilot) {
   EXPECT_EQ(log.find("received STORE_WAYPOINT", at + 1), std::string::npos) << "each once\n" << log;
   ASSERT_FALSE(run.before.empty());
   EXPECT_EQ(run.after, run.before) << "the store is unchanged";
+}
+
+// A multiple delete with the autopilot connected: "Select Multiple and
+// . . ." / "Delete", Anchor and Bridge marked in Home, Lake opened through
+// its row's popup and Buoy marked there, "Done" and "Yes". The three waypoints, linked nowhere else, go from the store;
+// each is marked for deletion on the autopilot, the next on its answer to
+// the one before, and then the autopilot is told to delete what is marked
+// (command 35).
+TEST(ProgramWaypointManager, AMultipleDeleteReachesTheAutopilot) {
+  std::vector<STEP> steps = OpenSteps();
+  steps.back().golden = nullptr;
+  Add(steps, StartMultiSelect(DD_SLOT_CURSOR_SOUTH, 0, "NAV_GROUP: multi-select 1 started"));
+  Add(steps, MarkAcrossHomeAndLake(true));
+  Add(steps, {{DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+              {DD_SLOT_CURSOR_EAST, "KEELAR: delete done", nullptr},
+              {DD_SLOT_EXIT, nullptr, nullptr},
+              {DD_SLOT_EXIT, "NAV_GROUP: manager closed", nullptr}});
+  std::string log;
+  const MANAGER_RUN run = RunWithAutopilot(steps, &log);
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second) << log;
+  const std::string& out = run.second.out;
+  EXPECT_NE(out.find("NAV_GROUP: 3 selected deleted"), std::string::npos) << out;
+  EXPECT_NE(out.find("KEELAR: delete of 3 waypoints and 0 recorded tracks"), std::string::npos) << out;
+  const size_t erase = log.find("received COMMAND 35 0 0");
+  ASSERT_NE(erase, std::string::npos) << log;
+  EXPECT_EQ(log.find("received COMMAND 35", erase + 1), std::string::npos) << "told once\n" << log;
+  for (const char* name : {"Anchor", "Bridge", "Buoy"}) {
+    const std::string line = std::string("received MARKFOR_WAYPOINT ") + name + "\n";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << name << "\n" << log;
+    EXPECT_LT(at, erase) << name << " marked before the delete\n" << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << name << " marked once\n" << log;
+  }
+  EXPECT_EQ(log.find("received DELETE_WAYPOINT"), std::string::npos) << "no single deletes\n" << log;
+  ASSERT_FALSE(run.before.empty());
+  for (const char* gone : {"wpts/14", "wpts/16", "wpts/17"}) EXPECT_EQ(run.after.count(gone), 0u) << gone;
+  for (const char* kept : {"wpts/10", "wpts/19"}) EXPECT_EQ(run.after.count(kept), 1u) << kept;
+}
+
+// A stored route followed by the autopilot: with the simulator connected
+// (it allows navigation), Harbor's item menu "Travel" / "Forward" sends
+// the route to the autopilot instead of navigating it here: the simulator
+// receives it with its three waypoints in order, from its first point.
+TEST(ProgramWaypointManager, TravelOfARouteIsFollowedByTheAutopilot) {
+  std::vector<STEP> steps = OpenSteps();
+  steps.back().golden = nullptr;
+  // Seven rows down to Harbor; its menu, south to "Travel", east into it,
+  // east on "Forward".
+  Add(steps, Presses(DD_SLOT_CURSOR_SOUTH, 7));
+  Add(steps, {{DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+              {DD_SLOT_CURSOR_SOUTH, nullptr, nullptr},
+              {DD_SLOT_CURSOR_EAST, nullptr, nullptr},
+              {DD_SLOT_CURSOR_EAST, "KEELAR: route 0 of 3 points sent", nullptr}});
+  std::string log;
+  const MANAGER_RUN run = RunWithAutopilot(steps, &log, "received FOLLOW_ROUTE");
+  ASSERT_EQ(run.steps, steps.size()) << sDescribe(run.second) << log;
+  EXPECT_NE(log.find("received FOLLOW_ROUTE Harbor flags 0 target 0 points 3: Dock Reef Point\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(run.second.out.find("NAV: travel route"), std::string::npos) << "not navigated here as well";
 }
 
 // kill -9 while everything in the root is shared: the root's locked side
