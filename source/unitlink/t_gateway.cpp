@@ -24,6 +24,8 @@
 #include "source/graphics/u_view.h"
 #include "source/serial/t_nmea.h"
 #include "source/startup/t_gateway.h"
+#include "source/startup/t_startup.h"
+#include "source/ui/u_menu.h"
 #include "source/unitlink/t_gateway_nav.h"
 #include "source/unitlink/t_gateway_state.h"
 #include "source/unitlink/u_conjunx.h"
@@ -78,6 +80,23 @@ const FOURCHARID s_aWatchedKeys[] = {
     FCID("SBPA"), FCID("SBVA"), FCID("CMNU"), FCID("CVEW"), FCID("NLSS")};
 
 void vSetFlag(FOURCHARID key, bool b) { (void)H_DATABASE_bUpdateValueBoolean(key, b ? TRUE : FALSE, P_NORMAL); }
+
+// Key NLUF and, with it, the "Conjunx" sub menu in the Accessories tab, where
+// the items for the other head's sensors go; it stays while the link is found.
+bool s_bConjunxMenu = false;
+const DB_TEXT_RECORD s_aConjunxMenuName[] = {s_txtConjunx};
+void vSetLinkFound(bool bFound) {
+  vSetFlag(FCID("NLUF"), bFound);
+  if (bFound == s_bConjunxMenu) return;
+  s_bConjunxMenu = bFound;
+  if (bFound) {
+    (void)U_MENU_bRegisterSubMenu(s_txtConjunx, NO_PRIORITY, nullptr, M_BASIC);
+    (void)U_MENU_bRegisterMainSubMenu(s_txtConjunx, g_STARTUP_txtAccessoriesTab, MENU_GATEWAY, s_aConjunxMenuName,
+                                      s_aConjunxMenuName, nullptr, 1, M_BASIC);
+  } else {
+    (void)U_MENU_bUnregisterMainMenuItem(s_txtConjunx, g_STARTUP_txtAccessoriesTab);
+  }
+}
 void vSetU32(FOURCHARID key, U32 v) { (void)H_DATABASE_bUpdateValueU32(key, v, P_NORMAL); }
 void vWatch(FOURCHARID key, bool bEveryUpdate = false) {
   (void)H_DATABASE_bRegisterForDataWithConditions(key, M_GATEWAY, TRUE, FALSE, bEveryUpdate ? TRUE : FALSE);
@@ -210,7 +229,7 @@ void vRestartAfterReset(void) {
   }
   s_eAccesoryStatus = ACCESSORY_NOT_FOUND;
   s_bUnitFound = false;
-  vSetFlag(FCID("NLUF"), false);
+  vSetLinkFound(false);
   log_me("GATEWAY: restart of the link accessory");
 }
 
@@ -226,7 +245,7 @@ void vRemoveConjunx(bool bStatusWrite) {
   H_DATABASE_vUnregisterMailbox(FCID("CNLC"), M_GATEWAY);
   s_arLocalHostStatus = GW_HOST_INITIAL;
   if (bStatusWrite) vWriteHostStatus(GW_RSP_HOST_STATUS_REQUEST);
-  vSetFlag(FCID("NLUF"), false);
+  vSetLinkFound(false);
   for (FOURCHARID key : s_aWatchedKeys) H_DATABASE_vUnregisterMailbox(key, M_GATEWAY);
   T_GATEWAY_NAV_vSetGatewayAlarm(
       "The Conjunx Accessory cannot be used on an Ethernet network.  No further messages will be sent to the "
@@ -302,7 +321,7 @@ void vUnitFoundAfterRun(void) {
     vSendIdentification();
     vWatch(FCID("SFEF"));
   }
-  vSetFlag(FCID("NLUF"), s_bUnitFound);
+  vSetLinkFound(s_bUnitFound);
 }
 
 void vHandleUnitFound(BOOLEAN bState) {
@@ -317,13 +336,13 @@ void vHandleUnitFound(BOOLEAN bState) {
     s_bFirstReset = true;
     s_bUnitFound = false;
     T_GATEWAY_vResetEverythingRemote();
-    vSetFlag(FCID("NLUF"), false);
+    vSetLinkFound(false);
     log_me("GATEWAY: link accessory lost");
     return;
   }
   s_eAccesoryStatus = ACCESSORY_FOUND;
   if (!s_bRunSystemFlag) {
-    vSetFlag(FCID("NLUF"), s_bUnitFound);
+    vSetLinkFound(s_bUnitFound);
     return;
   }
   vUnitFoundAfterRun();
@@ -826,6 +845,7 @@ void T_GATEWAY_vInit(void) {
   s_u16LocalDataRequest = s_u16RemoteDataRequest = 0;
   s_bRunSystemFlag = false;
   s_bUnitFound = false;
+  s_bConjunxMenu = false;
   s_bFirstReset = true;
   s_u32GPS_Sources = 0;
   s_arDeviceChangeStatus = 0;

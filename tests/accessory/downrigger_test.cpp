@@ -992,29 +992,12 @@ std::string IconName(const ICON* pIcon) {
   return "";
 }
 
-// Menu items sent to the menu stand-in: "+name@view/side" for a quick-menu
-// item, "+name>tab" for a main-menu item, "+name]sub" for a sub-menu item,
-// "-..." for a removal; each registration's icon goes to s_itemIcons.
+// The menu stand-in's items (tests/support/acc_mail.h); each registration's
+// icon goes to s_itemIcons.
 std::vector<std::string> MenuItems() {
-  std::vector<std::string> out;
-  while (void* p = L_MBOX_Receive(MENU_STANDIN)) {
-    const auto* g = (const GENERIC_MESSAGE*)p;
-    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
-      const auto* m = (const MSG_ADD_MENU_ITEM*)p;
-      s_itemIcons[m->descriptor.pMenuName[0]] = IconName(m->pMenuIcon);
-      std::string at = m->pTabName ? ">" + std::string(m->pTabName[0])
-                       : m->pSubMenuName ? "]" + std::string(m->pSubMenuName[0])
-                                         : "@" + std::to_string(m->view) + "/" + std::to_string(m->splitType);
-      out.push_back("+" + std::string(m->descriptor.pMenuName[0]) + at);
-    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
-      const auto* m = (const MSG_REMOVE_MENU*)p;
-      std::string at = m->pTabName ? ">" + std::string(m->pTabName[0])
-                       : m->pSubMenuName ? "]" + std::string(m->pSubMenuName[0])
-                                         : "@" + std::to_string(m->view) + "/" + std::to_string(m->splitType);
-      out.push_back("-" + std::string(m->pMenuName[0]) + at);
-    }
-    H_MEMORY_vFree(p);
-  }
+  std::map<std::string, const ICON*> icons;
+  std::vector<std::string> out = TEST_MenuItems(MENU_STANDIN, &icons);
+  for (const auto& [name, icon] : icons) s_itemIcons[name] = IconName(icon);
   return out;
 }
 

@@ -4,10 +4,12 @@
 
 #include "source/accessory/t_acc_comm.h"
 #include "source/base/cmd_id.h"
+#include "source/common/menu_types.h"
 #include "source/core/h_database.h"
 #include "source/startup/t_gateway.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,4 +88,30 @@ inline void TEST_vFillAccessoryReply(TEST_ACC_REQUEST& r, U8 address, const std:
     }
   }
   r.m->error = e;
+}
+
+// Menu items sent to a stand-in of the menu task (its mailbox in key TMNU),
+// taken and freed: "+name@view/side" for a quick-menu item, "+name>tab" for
+// a main-menu item, "+name]sub" for a sub-menu item, "-..." for a removal.
+inline std::vector<std::string> TEST_MenuItems(MBOX menu, std::map<std::string, const ICON*>* pIcons = nullptr) {
+  std::vector<std::string> out;
+  while (void* p = L_MBOX_Receive(menu)) {
+    const auto* g = (const GENERIC_MESSAGE*)p;
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+      const auto* m = (const MSG_ADD_MENU_ITEM*)p;
+      if (pIcons) (*pIcons)[m->descriptor.pMenuName[0]] = m->pMenuIcon;
+      std::string at = m->pTabName ? ">" + std::string(m->pTabName[0])
+                       : m->pSubMenuName ? "]" + std::string(m->pSubMenuName[0])
+                                         : "@" + std::to_string(m->view) + "/" + std::to_string(m->splitType);
+      out.push_back("+" + std::string(m->descriptor.pMenuName[0]) + at);
+    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+      const auto* m = (const MSG_REMOVE_MENU*)p;
+      std::string at = m->pTabName ? ">" + std::string(m->pTabName[0])
+                       : m->pSubMenuName ? "]" + std::string(m->pSubMenuName[0])
+                                         : "@" + std::to_string(m->view) + "/" + std::to_string(m->splitType);
+      out.push_back("-" + std::string(m->pMenuName[0]) + at);
+    }
+    H_MEMORY_vFree(p);
+  }
+  return out;
 }

@@ -272,6 +272,31 @@ TEST_F(GatewayDriver, StartUpIdentifiesReadsTheModeAndWritesTheHostStatus) {
   EXPECT_EQ(Serve(link), std::vector<std::string>{"W 65 " + std::to_string(0x1000 | 0x0080 | (2 << 1) | 1)});
 }
 
+// The "Conjunx" sub menu in the Accessories tab comes with the link, before
+// the items for the other head's sensors, and goes with it.
+TEST_F(GatewayDriver, ConjunxSubMenuComesAndGoesWithTheLink) {
+  constexpr MBOX MENU_STANDIN = M_RADAR;
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), MENU_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  TEST_MenuItems(MENU_STANDIN);
+  // The other head on line with a depth sensor.
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | GW_HOST_DEPTH);
+  link.other[43] = 0x0003;
+  Start();
+  Notices();
+  const auto items = TEST_MenuItems(MENU_STANDIN);
+  const auto menu = std::find(items.begin(), items.end(), "+Conjunx>Accessories");
+  ASSERT_NE(menu, items.end());
+  EXPECT_NE(std::find(menu, items.end(), "+Remote Depth]Conjunx"), items.end());
+  // A second found while found registers nothing again.
+  Found(true, 0, GW_ACCEPTED_VERSION);
+  Serve(link);
+  for (const std::string& s : TEST_MenuItems(MENU_STANDIN)) EXPECT_NE(s, "+Conjunx>Accessories");
+  Found(false, 0, 0);
+  const auto gone = TEST_MenuItems(MENU_STANDIN);
+  EXPECT_NE(std::find(gone.begin(), gone.end(), "-Conjunx>Accessories"), gone.end());
+  H_DATABASE_vDeleteEntry(FCID("TMNU"));
+}
+
 // ------------------------------------------------------------ attention
 TEST_F(GatewayDriver, AttentionWordLeadsToItsRequests) {
   Start();
