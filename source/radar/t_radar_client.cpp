@@ -10,6 +10,7 @@
 #include "source/base/cmd_id.h"
 #include "source/common/db_types.h"
 #include "source/core/h_database.h"
+#include "source/lsvc/l_repeat.h"
 #include "source/lsvc/lsvc.h"
 #include "source/netif/netif.h"
 #include "source/platform/platform.h"
@@ -206,7 +207,14 @@ void s_vSendSectorBlankToRadarData(U32 start, U32 end) {
 }
 
 void s_vSendToRadarData(const U8* packet, const RADAR_SWEEP_INFO& head) {
-  auto* m = static_cast<MSG_RADAR_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_RADAR_DATA)));
+  // Without waiting: a picture task that falls behind loses sweeps, the
+  // client's settings go on.
+  auto* m = static_cast<MSG_RADAR_DATA*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_RADAR_DATA)));
+  if (m == nullptr) {
+    static L_REPEAT s_noBlock;
+    (void)L_REPEAT_bNote(&s_noBlock, "T_RADAR_CLIENT: no memory, sweep dropped");
+    return;
+  }
   memset(m, 0, sizeof *m);
   m->header.Cmd = CMD_ID_RADAR_DATA;
   m->u32Step = 4096 / head.u32PerRevolution;
@@ -432,6 +440,7 @@ void s_vHandleMail(void* p) {
       } else {
         (void)U_GMSG_bSkipReceive(r);
       }
+      H_MEMORY_vDumpMail(p);  // the message layer freed what it read, not the mail
       return;
     }
     case CMD_ID_SUDP_IN_RECEIVE: {

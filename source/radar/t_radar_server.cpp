@@ -21,6 +21,7 @@
 #include "source/common/u_netdest.h"
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
+#include "source/lsvc/l_repeat.h"
 #include "source/lsvc/lsvc.h"
 #include "source/netif/netif.h"
 #include "source/platform/platform.h"
@@ -214,7 +215,9 @@ void s_vSendRadarMessageMulticast(const U8* bytes, U32 length) {
   if (!s_bActiveClients() || length == 0) return;
   auto* block = static_cast<U8*>(H_MEMORY_pvMallocNoWait(length));
   if (block == nullptr) {
-    log_me("T_RADAR_SERVER_vSendRadarMessageMulticast no mem");
+    // Dropped: the next sweep comes within milliseconds.
+    static L_REPEAT s_noBlock;
+    (void)L_REPEAT_bNote(&s_noBlock, "T_RADAR_SERVER_vSendRadarMessageMulticast no mem");
     return;
   }
   memcpy(block, bytes, length);
@@ -851,12 +854,14 @@ void s_vHandleMail(void* p) {
     return;
   }
   if (g->Cmd == CMD_ID_GMSG_RECEIVE) {
+    // The message layer frees what it read; the mail itself is ours.
     auto* r = static_cast<MSG_GMSG_RECEIVE*>(p);
     if (s_bMaster && s_bStarted && s_u32SystemState == STATE_NORMAL_RUN) {
       (void)U_GMSG_bHandleReceive(r);
     } else {
       (void)U_GMSG_bSkipReceive(r);
     }
+    H_MEMORY_vDumpMail(p);
     return;
   }
   if (s_bMaster) {
@@ -1041,7 +1046,14 @@ void T_RADAR_SERVER_vHandleDatagram(const U8* d, U32 length) {
 void T_RADAR_SERVER_vSendToRadarData(const U8* packet, U32 step, U32 position, U32 length, U32 perRevolution,
                                      U32 perPacket) {
   if (length > RADAR_DATA_BYTES) length = RADAR_DATA_BYTES;
-  auto* m = static_cast<MSG_RADAR_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_RADAR_DATA)));
+  // Without waiting: a picture task that falls behind loses sweeps, the
+  // server and the clients it serves go on.
+  auto* m = static_cast<MSG_RADAR_DATA*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_RADAR_DATA)));
+  if (m == nullptr) {
+    static L_REPEAT s_noBlock;
+    (void)L_REPEAT_bNote(&s_noBlock, "T_RADAR_SERVER_vSendToRadarData no mem, sweep dropped");
+    return;
+  }
   memset(m, 0, sizeof *m);
   m->header.Cmd = CMD_ID_RADAR_DATA;
   m->u32Step = step;
@@ -1131,9 +1143,8 @@ void T_RADAR_SERVER_vHandleSema(S32 fired) {
           } else {
             (void)U_GMSG_bSkipReceive(r);
           }
-        } else {
-          H_MEMORY_vDumpMail(p);
         }
+        H_MEMORY_vDumpMail(p);
       }
       break;
     case SEMA_TIMER_RADAR_WARMUP:

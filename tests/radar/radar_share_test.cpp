@@ -500,6 +500,54 @@ TEST_F(RadarShare, PacketsOnTheWire) {
   EXPECT_TRUE(has("127.0.118.1\t239.1.118.1\t\t50881\t1048")) << lines.substr(0, 2000);
 }
 
+// The antenna's sweeps at full rate, forwarded to a registered client for
+// several seconds: every block of the forwarding comes back, and a setting
+// change after the flood is still answered while the sweeps go on. Last of
+// the suite: sweeps of the flood may still reach the group after it.
+TEST_F(RadarShare, FullRateSweepsLeaveTheMasterAnswering) {
+  const U32 clients = T_RADAR_SERVER_u32ClientCount();
+  Group group;
+  Client client("127.0.118.7");
+  client.Register(1, 0x00777777);
+  ASSERT_EQ(client.Take(54).size(), 54u);
+  // The radar data task's part: take what the server hands on; and the
+  // antenna sending as fast as it can.
+  struct FLOOD {
+    std::atomic<bool> stop{false};
+    std::atomic<U32> sent{0};
+    std::thread data, sweeps;
+    ~FLOOD() {
+      stop = true;
+      sweeps.join();
+      data.join();
+    }
+  } flood;
+  flood.data = std::thread([&] {
+    while (!flood.stop) {
+      while (void* p = L_MBOX_Receive(M_RADAR_DATA)) H_MEMORY_vDumpMail(p);
+      usleep(1000);
+    }
+  });
+  flood.sweeps = std::thread([&] {
+    for (U32 n = 0; !flood.stop; ++n) {
+      s_antenna->Send(Sweep(4 * n % 1024, (U8)n));
+      flood.sent = n + 1;
+      if (n % 64 == 63) usleep(100);
+    }
+  });
+  // More sweeps than the unit has message blocks, each round answered.
+  const U32 srtd = Fetch("SRTD");
+  for (U32 round = 1; round <= 8; ++round) {
+    ASSERT_TRUE(Wait([&] { return flood.sent >= round * 3000; }));
+    client.Change("SRTD", srtd + round % 2);
+    const std::vector<SETTING> back = client.Until("SRTD");
+    ASSERT_FALSE(back.empty()) << "round " << round;
+    ASSERT_EQ(back.back().value, srtd + round % 2) << "round " << round;
+  }
+  client.Register(0, 0x00777777);
+  ASSERT_TRUE(Wait([&] { return T_RADAR_SERVER_u32ClientCount() == clients; }));
+}
+
 }  // namespace
 
 namespace {
