@@ -23,6 +23,10 @@ float BandGain(U32 b, U32 width, U32 height) {
 // declare with the most levels' gain would not fit).
 S32 ToFixed(double v) { return v >= 2147483647.0 ? 2147483647 : v <= 0 ? 0 : (S32)v; }
 
+const JP2_Resolution& Resolution_Of(const JP2_Band_Buffer* bb) {
+  return bb->image->tiles[bb->tile].comps[bb->comp].resolutions[bb->res];
+}
+
 // Decodes the block row holding line y into the store.
 int DecodeRow(JP2_Band_Buffer* bb, JP2_Decomp* d, U32 y) {
   JP2_Image* im = bb->image;
@@ -61,12 +65,12 @@ int DecodeRow(JP2_Band_Buffer* bb, JP2_Decomp* d, U32 y) {
 
 }  // namespace
 
-int JP2_Band_Buffer_New(JP2_Band_Buffer** out, JP2_Memory* mem, JP2_Image* im, U32 t, U32 c, U32 r, U32 b,
-                        float gain) {
-  *out = nullptr;
-  JP2_Band_Buffer* bb = (JP2_Band_Buffer*)JP2_Memory_Alloc(mem, (long)sizeof(JP2_Band_Buffer));
-  if (bb == nullptr) return JP2_ERR_NO_MEMORY;
-  memset(bb, 0, sizeof *bb);
+namespace {
+
+// Lays out band b of resolution r of component c of tile t in bb (cleared
+// before): its window and the size of its line store, set in bb->storeBytes
+// (0 for an empty band, above 0x7FFFFFF0 for one no block can hold).
+void Lay_Out(JP2_Band_Buffer* bb, JP2_Image* im, U32 t, U32 c, U32 r, U32 b, float gain) {
   bb->image = im, bb->tile = t, bb->comp = c, bb->res = r, bb->band = b, bb->refs = 1;
   const JP2_Component& k = im->tiles[t].comps[c];
   const JP2_Resolution& res = k.resolutions[r];
@@ -96,19 +100,49 @@ int JP2_Band_Buffer_New(JP2_Band_Buffer** out, JP2_Memory* mem, JP2_Image* im, U
     bb->across = (U32)(((U64)bb->x1 - 1) / bw - bb->x0 / bw + 1);
     bb->stride = bb->across * bb->maxWidth + (bb->wide ? 10 : 20);
     const size_t sample = bb->wide ? 4 : 2;
-    const U64 bytes = ((U64)bb->stride * bb->maxHeight + 2) * sample;
-    bb->store = bytes > 0x7FFFFFF0u ? nullptr : (U8*)JP2_Memory_Alloc(mem, (long)bytes);
-    int err = bb->store == nullptr ? JP2_ERR_NO_MEMORY : 0;
-    if (err == 0) err = JP2_EBCOT_Prepare(im, mem, bw, bh);
-    if (err != 0) {
-      (void)JP2_Band_Buffer_Delete(&bb, mem);
-      return err;
-    }
-    memset(bb->store, 0, (size_t)bytes);
-    bb->first = bb->store + sample;
+    bb->storeBytes = ((U64)bb->stride * bb->maxHeight + 2) * sample;
+  }
+}
+
+// Gives bb its line store: the one at shared, else a block of its own.
+int Take_Store(JP2_Band_Buffer* bb, JP2_Memory* mem, U8* shared) {
+  if (bb->storeBytes == 0) return 0;
+  if (shared != nullptr) {
+    bb->store = shared;
+  } else {
+    bb->store = bb->storeBytes > 0x7FFFFFF0u ? nullptr : (U8*)JP2_Memory_Alloc(mem, (long)bb->storeBytes);
+    if (bb->store == nullptr) return JP2_ERR_NO_MEMORY;
+    bb->ownsStore = 1;
+  }
+  const JP2_Resolution& res = Resolution_Of(bb);
+  const int err = JP2_EBCOT_Prepare(bb->image, mem, 1u << res.xcb, 1u << res.ycb);
+  if (err != 0) return err;
+  memset(bb->store, 0, (size_t)bb->storeBytes);
+  bb->first = bb->store + (bb->wide ? 4 : 2);
+  return 0;
+}
+
+int New_Buffer(JP2_Band_Buffer** out, JP2_Memory* mem, JP2_Image* im, U32 t, U32 c, U32 r, U32 b, float gain,
+               U8* shared) {
+  *out = nullptr;
+  JP2_Band_Buffer* bb = (JP2_Band_Buffer*)JP2_Memory_Alloc(mem, (long)sizeof(JP2_Band_Buffer));
+  if (bb == nullptr) return JP2_ERR_NO_MEMORY;
+  memset(bb, 0, sizeof *bb);
+  Lay_Out(bb, im, t, c, r, b, gain);
+  const int err = Take_Store(bb, mem, shared);
+  if (err != 0) {
+    (void)JP2_Band_Buffer_Delete(&bb, mem);
+    return err;
   }
   *out = bb;
   return 0;
+}
+
+}  // namespace
+
+int JP2_Band_Buffer_New(JP2_Band_Buffer** out, JP2_Memory* mem, JP2_Image* im, U32 t, U32 c, U32 r, U32 b,
+                        float gain) {
+  return New_Buffer(out, mem, im, t, c, r, b, gain, nullptr);
 }
 
 int JP2_Band_Buffer_Delete(JP2_Band_Buffer** buffer, JP2_Memory* mem) {
@@ -116,7 +150,7 @@ int JP2_Band_Buffer_Delete(JP2_Band_Buffer** buffer, JP2_Memory* mem) {
   if (bb == nullptr) return 0;
   *buffer = nullptr;
   if (--bb->refs > 0) return 0;
-  if (bb->store != nullptr) {
+  if (bb->store != nullptr && bb->ownsStore) {
     const int err = JP2_Memory_Free(mem, (void**)&bb->store);
     if (err != 0) return err;
   }
@@ -177,12 +211,30 @@ int JP2_Dequant_Calculate_Step_Sizes(JP2_Image* im, U32 t) {
   return 0;
 }
 
+// The line stores of a tile-component's band buffers share one block where
+// the memory service has one of their whole size: a large untiled image
+// then takes one block per component instead of one per band (the service
+// has only a few blocks of each large size). Without such a block each band
+// has a block of its own.
 int JP2_Tile_Allocate_Band_Buffers(JP2_Tile* tiles, JP2_Memory* mem, JP2_Image* im, U32 t) {
   JP2_Tile& tile = tiles[t];
   for (U32 c = 0; c < im->Csiz; c++) {
     JP2_Component& k = tile.comps[c];
     if (k.resolutions == nullptr) continue;
     const U32 top = k.levelsToDecode < k.levels ? k.levelsToDecode : k.levels;
+    U64 total = 0;
+    for (U32 r = 0; r <= top; r++)
+      for (U32 b = 0; b < (r == 0 ? 1u : 3u); b++) {
+        JP2_Band_Buffer probe;
+        memset(&probe, 0, sizeof probe);
+        Lay_Out(&probe, im, t, c, r, b, 1.0f);
+        size_t n = probe.storeBytes > 0x7FFFFFF0u ? 0x7FFFFFF0u : (size_t)probe.storeBytes;
+        JP2_Memory_Align(&n);
+        total += n;
+      }
+    if (k.bandStore != nullptr) (void)JP2_Memory_Free(mem, &k.bandStore);
+    if (total > 0 && total <= 0x7FFFFFF0u) k.bandStore = JP2_Memory_Alloc(mem, (long)total);
+    U8* shared = (U8*)k.bandStore;
     // The gain of the irreversible path grows by K in each dimension a
     // level synthesises with more than one sample.
     float g = 1.0f;
@@ -190,9 +242,14 @@ int JP2_Tile_Allocate_Band_Buffers(JP2_Tile* tiles, JP2_Memory* mem, JP2_Image* 
       JP2_Resolution& res = k.resolutions[r];
       for (U32 b = 0; b < (r == 0 ? 1u : 3u); b++) {
         JP2_Band_Buffer* bb = nullptr;
-        const int err = JP2_Band_Buffer_New(&bb, mem, im, t, c, r, b, g);
+        const int err = New_Buffer(&bb, mem, im, t, c, r, b, g, shared);
         if (err != 0) return err;
         res.bandBuffers[b] = bb;
+        if (shared != nullptr) {
+          size_t n = (size_t)bb->storeBytes;
+          JP2_Memory_Align(&n);
+          shared += n;
+        }
       }
       if (res.x1 - res.x0 > 1) g *= K;
       if (res.y1 - res.y0 > 1) g *= K;
@@ -203,16 +260,21 @@ int JP2_Tile_Allocate_Band_Buffers(JP2_Tile* tiles, JP2_Memory* mem, JP2_Image* 
 
 int JP2_Tile_Free_Band_Buffers(JP2_Tile* tiles, JP2_Memory* mem, JP2_Image* im, U32 t) {
   JP2_Tile& tile = tiles[t];
+  int result = 0;
   for (U32 c = 0; c < im->Csiz; c++) {
     JP2_Component& k = tile.comps[c];
-    if (k.resolutions == nullptr) continue;
-    for (U32 r = 0; r <= k.levels; r++)
-      for (void*& slot : k.resolutions[r].bandBuffers) {
-        JP2_Band_Buffer* bb = (JP2_Band_Buffer*)slot;
-        slot = nullptr;
-        const int err = JP2_Band_Buffer_Delete(&bb, mem);
-        if (err != 0) return err;
-      }
+    if (k.resolutions != nullptr)
+      for (U32 r = 0; r <= k.levels; r++)
+        for (void*& slot : k.resolutions[r].bandBuffers) {
+          JP2_Band_Buffer* bb = (JP2_Band_Buffer*)slot;
+          slot = nullptr;
+          const int err = JP2_Band_Buffer_Delete(&bb, mem);
+          if (err != 0 && result == 0) result = err;
+        }
+    if (k.bandStore != nullptr) {
+      const int err = JP2_Memory_Free(mem, &k.bandStore);
+      if (err != 0 && result == 0) result = err;
+    }
   }
-  return 0;
+  return result;
 }

@@ -23,6 +23,8 @@ struct JP2_Band_Buffer {
   U32 rowTop, rowBottom;             // the block row in the store (empty: equal)
   U8* store;                         // the line store, one spare sample ahead
   U8* first;                         // its first line
+  U64 storeBytes;                    // the line store's size
+  U32 ownsStore;                     // a block of its own, else a part of the component's
   S32 refs;
 };
 

@@ -34,6 +34,7 @@ struct JP2_Component {
   U8 precincts[JP2_MAX_LEVELS + 1];  // PPx in the low 4 bits, PPy in the high 4
   U32 x0, y0, x1, y1, width, height;
   struct JP2_Resolution* resolutions;  // the structures of the tile being decoded
+  void* bandStore;                     // the line stores of its band buffers, in one block
   U32 wideSamples, simd;
   U32 outWidth, outHeight, linesFormatted, linesWritten, levelsToDecode, decodedWidth, decodedHeight;
   U32 levelSkip, reduceRest;

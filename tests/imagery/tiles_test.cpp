@@ -14,6 +14,7 @@
 #include "source/imagery/iit_tiles.h"
 #include "source/imagery/iit_toolkit.h"
 #include "source/imagery/lw_glue.h"
+#include "source/lsvc/lsvc.h"
 #include "tests/imagery/opj.h"
 #include "tests/support/temp_root.h"
 #include "tools/tpggen/tpg_writer.h"
@@ -408,3 +409,41 @@ TEST(LwGlue, MemoryReadsAndInterleavedWrites) {
 }
 
 }  // namespace
+
+// The blocks of the memory service's largest partition that can be had now
+// (each given back at once).
+int LargestBlocksFree() {
+  std::vector<void*> taken;
+  for (void* p; (p = H_MEMORY_pvMallocNoWait(900000)) != nullptr;) taken.push_back(p);
+  for (void* p : taken) H_MEMORY_vFree(p);
+  return (int)taken.size();
+}
+
+// An untiled photo of the unit's size is one tile of 768 x 768 in six
+// levels: read whole at full and half scale it decodes within the memory
+// service's blocks and draws the photo, and every block the decoder took
+// is back afterwards.
+TEST_F(Tiles, AnUntiledPhotoOfTheUnitsSizeDecodesWithinTheMemoryBlocks) {
+  constexpr int N = 768;
+  std::vector<uint8_t> rgb((size_t)N * N * 3);
+  for (int y = 0; y < N; y++)
+    for (int x = 0; x < N; x++)
+      for (int k = 0; k < 3; k++) rgb[((size_t)y * N + x) * 3 + k] = (uint8_t)(((x >> 3) * 9 + (y >> 3) * 5 + k * 70) & 255);
+  djpeg::WriteFile(*root + "/large_untiled.jp2", opj::Compress(rgb, N, N, 3, "-n 6", *root));
+  const int before = LargestBlocksFree();
+  for (const int shift : {0, 1}) {
+    SCOPED_TRACE(shift);
+    const int n = N >> shift;
+    std::vector<U16> px((size_t)n * n, 0);
+    ItlImage image{(U8*)px.data(), n, n, 2, (unsigned)(px.size() * 2)};
+    const ItlRect src{0, 0, N, N}, dst{0, 0, n, n};
+    ASSERT_EQ(0, iitReadImage("/large_untiled.jp2", &image, &src, &dst));
+    const djpeg::Picture ref = opj::Decompress(*root + "/large_untiled.jp2", shift, *root);
+    ASSERT_EQ(n, ref.width);
+    int wrong = 0;
+    for (size_t i = 0; i < px.size(); i++)
+      wrong += px[i] != itlPack565(ref.pixels[3 * i], ref.pixels[3 * i + 1], ref.pixels[3 * i + 2]);
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(before, LargestBlocksFree());
+  }
+}

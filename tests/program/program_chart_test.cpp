@@ -524,7 +524,7 @@ TEST(ProgramChart, ZoomingInStepByStepCompletesTheImageOfEveryScale) {
 // ZOOM IN to the scale. The photos (768 pixels over 1500 m) are read at
 // the scale the view needs: full at 12 and half at 13 through the tile
 // caches (the trace names each tile decoded and its reduction; the
-// untiled JPEG 2000 one is missing there: see below). As the chart, the
+// untiled JPEG 2000 one is decoded whole). As the chart, the
 // photos follow the boat; one drawn around a boat that sailed on may
 // stand a pixel off. (At 14 and 15, where the photos are enlarged four
 // and eight times, a picture drawn around another point of the boat's
@@ -572,14 +572,11 @@ TEST(ProgramChartAerial, PhotosOfEveryKindAtFullAndHalfScale) {
     for (const char* photo : {"AERIALT.JP2", "AERIAL.TPG"}) {
       EXPECT_TRUE(bTileDecoded(run.r.out, photo, k.reduction)) << photo << " never " << k.reduction;
     }
-    // Every photo drawn, but the untiled JPEG 2000 one at full and half
-    // scale: decoded whole, it needs more of the memory service's blocks
-    // than there are (see README, "Not there yet").
+    // Every photo drawn, the untiled JPEG 2000 one (decoded whole) too.
     for (size_t at = run.r.out.find("CHART: photo "); at != std::string::npos;
-         at = run.r.out.find("CHART: photo ", at + 1)) {
-      const std::string line = run.r.out.substr(at, run.r.out.find('\n', at) - at);
-      EXPECT_TRUE(k.scale <= 13 && line.find("/AERIAL.JP2 not drawn (-11)") != std::string::npos) << line;
-    }
+         at = run.r.out.find("CHART: photo ", at + 1))
+      ADD_FAILURE() << run.r.out.substr(at, run.r.out.find('\n', at) - at);
+    EXPECT_EQ(std::string::npos, run.r.out.find("PHOTO: JPEG 2000 decoder: no memory block"));
   }
 }
 
