@@ -495,13 +495,35 @@ TEST(ProgramNetworkTab, ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSources
                       {&different, "network/program_lost_temp1_switch_to_different"}});
 }
 
+// The first box of the readout row along the bottom of the 800 x 600 screen,
+// with the rule above it: once drawn, the rule runs in the text colour over
+// the box's width (the row's second to fourth lines; the last column is the
+// background beside the next box's separator) and the digits below are in
+// that colour.
+constexpr int kScreenWidth = 800, kRowTop = 495, kRowHeight = 105, kBoxWidth = 158;
+bool bFirstBoxDrawn(const std::vector<U16>& px) {
+  if (px.size() < (size_t)kScreenWidth * (kRowTop + kRowHeight)) return false;
+  const U16 rule = px[(size_t)(kRowTop + 1) * kScreenWidth];
+  for (int y = kRowTop + 1; y < kRowTop + 4; ++y) {
+    for (int x = 0; x < kBoxWidth - 1; ++x) {
+      if (px[(size_t)y * kScreenWidth + x] != rule) return false;
+    }
+  }
+  size_t digits = 0;
+  for (int y = kRowTop + 4; y < kRowTop + kRowHeight; ++y) {
+    for (int x = 0; x < kBoxWidth; ++x) digits += px[(size_t)y * kScreenWidth + x] == rule;
+  }
+  return digits > 200;
+}
+
 // Two units: A with a transducer whose water sensor reads 24.95 C and an
 // auxiliary probe, B without sensors of its own. On B a person chooses A's
-// water temperature for Temp.1 in the source table, sets the first
-// readout of the navigation readouts to "Temp.1" in the Setup tab and
-// switches "Temp1 Alarm" on at its lowest setting. A's water then turns
-// cold (a scenario line): B raises the alarm on the temperature it takes
-// from A.
+// water temperature for Temp.1 in the source table, sets the first readout
+// of "Select Readouts" (the row the chart view shows while not navigating)
+// to "Temp.1" in the Setup tab, and the box shows A's 25.0 C (compared with
+// its golden picture); then "Temp1 Alarm" on at its lowest setting. A's
+// water then turns cold (a scenario line): B raises the alarm on the
+// temperature it takes from A.
 TEST(ProgramNetworkTab, APeersWaterTemperatureIsTemp1WithItsReadoutAndAlarm) {
   const OWN_ADDRESS own_a = TEST_OwnAddress(), own_b = TEST_OwnAddress();
   const std::string a_id = TEST_UnitId(own_a.address);
@@ -528,6 +550,7 @@ TEST(ProgramNetworkTab, APeersWaterTemperatureIsTemp1WithItsReadoutAndAlarm) {
   const std::string fifo = TEST_sKeypadPipe(b);
   CStartToView start(fifo, {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT}, CHART_VIEW_PRIORITY);
   CKeyWalk walk(fifo, screens);
+  std::vector<U16> box;
   walk.Until(
           [&](const std::string& out) {
             return out.find("ETHERNET: tab 4 source " + a_id + " listed \"Transducer\"") != std::string::npos &&
@@ -547,11 +570,14 @@ TEST(ProgramNetworkTab, APeersWaterTemperatureIsTemp1WithItsReadoutAndAlarm) {
       .Key(DD_SLOT_EXIT, "ETHERNET: key: no menu")
       .MainMenu()
       .Tab("Setup")
-      .Row("Select Nav Readouts")
-      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Select Nav Readouts open at row Readout 1")
+      // Not navigating, the chart view's row shows "Select Readouts" (the
+      // navigation set only while a route or go-to runs).
+      .Row("Select Readouts")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Select Readouts open at row Readout 1")
       .KeyTo(DD_SLOT_CURSOR_EAST, "menu: Readout 1 now ", "\"Temp.1\"")
       .Key(DD_SLOT_EXIT, "menu: open menu kind 3")
       .KeyTo(DD_SLOT_EXIT, "menu: open menu kind ", "0")
+      .Screen(&box, bFirstBoxDrawn, 3, "the first readout box")
       .MainMenu()
       .Tab("Alarms")
       .Row("Temp1 Alarm")
@@ -567,6 +593,8 @@ TEST(ProgramNetworkTab, APeersWaterTemperatureIsTemp1WithItsReadoutAndAlarm) {
   over = true;
   ta.join();
   ASSERT_TRUE(done) << sDescribe(rb) << "\n" << start.sStage() << "; " << walk.sStage() << "\nA: " << sDescribe(ra);
+  ExpectMatchesGolden(box.data() + (size_t)kRowTop * kScreenWidth, kBoxWidth, kRowHeight, kScreenWidth,
+                      "network/peer_temp1_readout");
 }
 
 }  // namespace
