@@ -106,12 +106,21 @@ TEST(ProgramRadarShare, TwoClientsShowAndControlTheMastersRadar) {
   const bool capturing = capture.StartFilter("tcp port 50112 or tcp port 50113 or udp port 50881", &why);
 
   // The master: to its radar view, where it draws the picture too.
+  // Client 1 changes nothing before both clients have taken the master's
+  // settings: a client that registers later takes the gain of the new
+  // range in its synchronisation and never sees the stepped gain itself.
+  std::atomic<bool> bothSynchronised{false};
   const std::string fifoM = TEST_sKeypadPipe(master.program);
   CViewSteps viewM(fifoM, 65);
   CKeyWalk walkM(fifoM, master.screens);
   walkM.Until("RADAR: radar found, radar views registered")
       .Until([&](const std::string& out) { return viewM.bStep(out, llRealMs()); }, "the master's radar view")
-      .Until([](const std::string& out) { return Count(out, "synchronised") >= 2; }, "both clients synchronised");
+      .Until(
+          [&](const std::string& out) {
+            if (Count(out, "synchronised") >= 2) bothSynchronised = true;
+            return bothSynchronised.load();
+          },
+          "both clients synchronised");
   // Client 1: to the radar view, starts transmission, steps the gain once
   // and zooms out once.
   const std::string fifo1 = TEST_sKeypadPipe(client1.program);
@@ -121,6 +130,7 @@ TEST(ProgramRadarShare, TwoClientsShowAndControlTheMastersRadar) {
   walk1.Until("RADAR CLIENT: registered with the radar master at")
       .Until("RADAR: radar found, radar views registered")
       .Until([&](const std::string& out) { return view1.bStep(out, llRealMs()); }, "client 1's radar view")
+      .Until([&](const std::string&) { return bothSynchronised.load(); }, "both clients synchronised")
       .Key(DD_SLOT_MENU, "menu: open menu kind")
       .Row("Start Transmission")
       .Key(DD_SLOT_CURSOR_EAST, "RADAR CLIENT: CRXM = 0x1 from the radar master")
@@ -192,9 +202,24 @@ TEST(ProgramRadarShare, TwoClientsShowAndControlTheMastersRadar) {
   EXPECT_EQ(Count(r1.out, "CRGN 0xC9 sent to the radar master"), 1u);
   EXPECT_EQ(Count(r1.out, "CRRG 0x3E800000 sent to the radar master"), 1u);
   EXPECT_EQ(Count(r2.out, "sent to the radar master"), 0u) << sDescribe(r2);
-  // Both clients got the gain and the range back.
-  for (const RESULT* r : {&r1, &r2}) {
+  // Both clients got the gain and the range back. On a failure the
+  // message-layer lines of the master and the client tell where a setting
+  // was lost.
+  auto Lines = [](const std::string& out, const std::string& what) {
     std::string lines;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) {
+      const size_t bol = out.rfind('\n', at);
+      const size_t from = bol == std::string::npos ? 0 : bol + 1;
+      lines += out.substr(from, out.find('\n', at) - from) + "\n";
+      at = out.find('\n', at);
+      if (at == std::string::npos) break;
+    }
+    return lines;
+  };
+  const std::string masterLines = Lines(rM.out, "GMSG") + Lines(rM.out, "T_RADAR_SERVER");
+  for (const RESULT* r : {&r1, &r2}) {
+    std::string lines = "master:\n" + masterLines + "client " + std::to_string(r == &r1 ? 1 : 2) + ":\n" +
+                        Lines(r->out, "GMSG") + Lines(r->out, "RADAR CLIENT:");
     for (const std::string& key : {"CRGN", "CRRG", "SG00"}) {
       for (size_t at = r->out.find("RADAR CLIENT: " + key); at != std::string::npos;
            at = r->out.find("RADAR CLIENT: " + key, at + 1)) {
