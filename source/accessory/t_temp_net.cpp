@@ -183,9 +183,9 @@ BOOLEAN T_TEMP_bHandleNetworkMail(void* pMsg) {
   const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(pMsg);
   switch (g->Cmd) {
     case CMD_ID_GMSG_RECEIVE:
-      // Dispatched through the map; the message layer frees it.
+      // Dispatched through the map; the mail itself is ours to free below.
       (void)U_GMSG_bHandleReceive(static_cast<MSG_GMSG_RECEIVE*>(pMsg));
-      return TRUE;
+      break;
     case CMD_ID_NETWORK_REGISTER_4DATA:
       vRegisterForNetworkData(static_cast<const NETWORK_REGISTER_4DATA_MESSAGE*>(pMsg));
       break;

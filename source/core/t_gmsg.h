@@ -128,8 +128,10 @@ BOOLEAN U_GMSG_bRequest(MBOX mbox, const GMSG_ADDRESS* pDestination, U32 u32MsgI
 BOOLEAN U_GMSG_bReply(MBOX mbox, const GMSG_INFO* pReceived, U32 u32MsgId, const G_DATA_TYPE* pDataType,
                       const void* pStruct);
 BOOLEAN U_GMSG_bReplyWithStatus(MBOX mbox, const GMSG_INFO* pReceived, U32 u32Status);
-// Dispatches a CMD_ID_GMSG_RECEIVE through the registration's handler table,
-// frees the message and gives back its hold. Always TRUE.
+// Dispatches a CMD_ID_GMSG_RECEIVE through the registration's handler table
+// (Skip: without dispatching), frees the network message it carries and gives
+// back the mailbox's reading hold. Always TRUE. The mail itself is not freed:
+// the caller disposes of it with H_MEMORY_vDumpMail afterwards.
 BOOLEAN U_GMSG_bHandleReceive(MSG_GMSG_RECEIVE* pMsg);
 BOOLEAN U_GMSG_bSkipReceive(MSG_GMSG_RECEIVE* pMsg);
 BOOLEAN U_GMSG_bGetMailboxAddress(GMSG_ADDRESS* pAddress, MBOX mbox);

@@ -534,7 +534,7 @@ bool bMail(void* msg) {
       break;
     case CMD_ID_GMSG_RECEIVE:
       (void)U_GMSG_bHandleReceive(static_cast<MSG_GMSG_RECEIVE*>(msg));
-      return false;  // freed there
+      break;
     case CMD_ID_GMSG_DISCONNECT:
     case CMD_ID_CLIENT_MONITOR_TIMEOUT:
     case CMD_ID_NETWORK_REGISTER_4DATA:

@@ -416,10 +416,10 @@ void vHandle(void* message) {
     case CMD_ID_GMSG_RECEIVE:
       if (s_bRunning) {
         (void)U_GMSG_bHandleReceive((MSG_GMSG_RECEIVE*)message);
-        return;  // freed there
+      } else {
+        (void)U_GMSG_bSkipReceive((MSG_GMSG_RECEIVE*)message);
       }
-      (void)U_GMSG_bSkipReceive((MSG_GMSG_RECEIVE*)message);
-      return;
+      break;
     case CMD_ID_GMSG_DISCONNECT:
       if (s_bRunning && s_pPeers != nullptr) {
         (void)U_NETWORKDEST_bRegisterNetworkDestination(s_pPeers, &((MSG_GMSG_DISCONNECT*)message)->Address, FALSE,

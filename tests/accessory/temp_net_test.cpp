@@ -27,6 +27,7 @@
 #include "source/startup/t_alarm.h"
 #include "source/ui/ui_install.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/free_blocks.h"
 #include "tests/support/wait_for.h"
 #include "tests/ui/menu_test_env.h"
 
@@ -222,6 +223,34 @@ TEST_F(TempNetwork, AClientReceivesTheSensorsItAskedFor) {
   EXPECT_EQ(GSOCKET_nWait(c.nSocket, FALSE, 300), 0) << "one message per water registration";
   GSOCKET_bClose(&c);
   ASSERT_TRUE(ServeUntil([] { return T_TEMP_u32NetworkDestinationCount() == 0; }));
+}
+
+// Every message the task reads off the network gives its mail back: a few
+// hundred requests later the memory service has as many free blocks as
+// before them (each kept mail would take one for good).
+TEST_F(TempNetwork, HandledRequestsGiveTheirMailBack) {
+  GSOCKET c;
+  ASSERT_TRUE(WaitFor([&] {
+    if (Connect(&c, CLIENT)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return false;
+  }));
+  Serve();
+  const int before = memtest::FreeBlocks();
+  constexpr int ROUNDS = 100;
+  const tempRequestDataType on{1, 0x00}, off{1u << 8, 0x00}, last{1, 0x41};
+  for (int n = 0; n < ROUNDS; ++n) {
+    Send(&c, CLIENT, GMSG_ID_TEMP_REQUEST_DATA, &DT_TEMP_REQUEST_DATA, &on);
+    Send(&c, CLIENT, GMSG_ID_TEMP_REQUEST_DATA, &DT_TEMP_REQUEST_DATA, &off);
+  }
+  Send(&c, CLIENT, GMSG_ID_TEMP_REQUEST_DATA, &DT_TEMP_REQUEST_DATA, &on);
+  Send(&c, CLIENT, GMSG_ID_TEMP_REQUEST_DATA, &DT_TEMP_REQUEST_DATA, &last);
+  ASSERT_TRUE(ServeUntil([] { return T_TEMP_u32NetworkDestinationCount() == 2; }));
+  GSOCKET_bClose(&c);
+  ASSERT_TRUE(ServeUntil([] { return T_TEMP_u32NetworkDestinationCount() == 0; }));
+  Drain(M_SLPCLIENT);
+  // The message-layer tasks may hold a block or two of their own meanwhile.
+  EXPECT_GT(memtest::FreeBlocks(), before - ROUNDS / 4) << 2 * ROUNDS + 2 << " requests handled";
 }
 
 // A disconnection removes at most four entries of its address; the one

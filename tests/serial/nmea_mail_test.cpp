@@ -19,6 +19,7 @@
 #include "source/serial/t_uart.h"
 #include "tests/serial/serial_peer.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/free_blocks.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
 #include "tests/support/wait_for.h"
@@ -239,6 +240,26 @@ TEST_F(NmeaMail, Nmea2kFixOnceEveryPartArrived) {
   T_NMEA_vDrawDiagnosticView(canvas.bmp(), nullptr);
   ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch,
                       "serial/gps_diagnostic_view_nmea2k");
+}
+
+// Received messages handed to the task give their mail back: the blocks of
+// a few hundred of them are free again once a marker behind them answers.
+TEST_F(NmeaMail, ReceivedMessagesGiveTheirMailBack) {
+  const SerialPeer peer(0);
+  auto* first = NewMail<COMPASS_S8_MSG>(CMD_ID_COMPASS_TEST_CMD);
+  first->s8Value = 2;
+  Post(first);
+  (void)SentUntil(peer, kMarker);
+  const int before = memtest::FreeBlocks();
+  constexpr int COUNT = 200;
+  for (int n = 0; n < COUNT; ++n) Post(memtest::NewOrphanReceive(M_GMSG_TEST));
+  auto* marker = NewMail<COMPASS_S8_MSG>(CMD_ID_COMPASS_TEST_CMD);
+  marker->s8Value = 2;
+  Post(marker);
+  ASSERT_NE(SentUntil(peer, kMarker).find(kMarker), std::string::npos);
+  // The marker's own mail may still be on its way back.
+  EXPECT_TRUE(WaitFor([&] { return memtest::FreeBlocks() > before - COUNT / 4; }))
+      << before - memtest::FreeBlocks() << " blocks kept";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "source/ui/t_keyboard.h"
 #include "source/ui/ui_install.h"
 #include "tests/support/db_test_env.h"
+#include "tests/support/free_blocks.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
 #include "tests/support/wait_for.h"
@@ -440,6 +441,19 @@ TEST_F(AlarmTask, FactoryTestStateCallsCancelAtOnce) {
   EXPECT_EQ(T_ALARM_u32ActiveCount(), 0u);
   EXPECT_TRUE(Tones().empty());
   EXPECT_EQ(Registered().layer, 0);
+}
+
+// Received messages handed to the task give their mail back, whether the
+// task is running or not yet.
+TEST_F(AlarmTask, ReceivedMessagesGiveTheirMailBack) {
+  Sync();
+  const int before = memtest::FreeBlocks();
+  constexpr int COUNT = 200;
+  for (int n = 0; n < COUNT; ++n) {
+    ASSERT_EQ(L_MBOX_Send(M_ALARM, memtest::NewOrphanReceive(M_GMSG_TEST), 3, 0), lsSUCCESS);
+  }
+  Sync();
+  EXPECT_GT(memtest::FreeBlocks(), before - COUNT / 4) << before - memtest::FreeBlocks() << " blocks kept";
 }
 
 // ------------------------------------------------------------------ settings
