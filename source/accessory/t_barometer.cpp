@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "data/fonts.h"
+#include "data/icons.h"
 #include "source/accessory/acc_db.h"
 #include "source/accessory/acc_text.h"
 #include "source/accessory/t_acc.h"
@@ -93,6 +94,52 @@ U32 s_u32AlarmMailbox = 0;  // the alarm task's mailbox (TALR), read once at sta
 
 std::atomic<U32> s_eTrend{BARO_TREND_UP};
 std::atomic<U32> s_eWeather{BARO_WEATHER_SUN};
+// The trend arrow and the weather picture as they stand: large for the view,
+// small for the readout box.
+std::atomic<const ICON*> pCurrentTrendingIcon{&LrgUpArrow_icon};
+std::atomic<const ICON*> pCurrentTrendingIconSmall{&Uparrow_icon};
+std::atomic<const ICON*> pCurrentWeatherIcon{&Sun_icon};
+std::atomic<const ICON*> pCurrentWeatherIconSmall{&SmSun_icon};
+
+void vSetTrend(BARO_TREND eTrend) {
+  s_eTrend = eTrend;
+  switch (eTrend) {
+    case BARO_TREND_DOWN:
+      pCurrentTrendingIcon = &LrgDArrow_icon;
+      pCurrentTrendingIconSmall = &DArrow_icon;
+      break;
+    case BARO_TREND_LEVEL:
+      pCurrentTrendingIcon = &LrgHorArrow_icon;
+      pCurrentTrendingIconSmall = &Horarrow_icon;
+      break;
+    default:
+      pCurrentTrendingIcon = &LrgUpArrow_icon;
+      pCurrentTrendingIconSmall = &Uparrow_icon;
+      break;
+  }
+}
+
+void vSetWeather(BARO_WEATHER eWeather) {
+  s_eWeather = eWeather;
+  switch (eWeather) {
+    case BARO_WEATHER_RAIN:
+      pCurrentWeatherIcon = &ClRain_icon;
+      pCurrentWeatherIconSmall = &SmClRain_icon;
+      break;
+    case BARO_WEATHER_CLOUD:
+      pCurrentWeatherIcon = &Cl_icon;
+      pCurrentWeatherIconSmall = &Smcloud_icon;
+      break;
+    case BARO_WEATHER_SUN_CLOUD:
+      pCurrentWeatherIcon = &SunCl_icon;
+      pCurrentWeatherIconSmall = &SmSunCl_icon;
+      break;
+    default:
+      pCurrentWeatherIcon = &Sun_icon;
+      pCurrentWeatherIconSmall = &SmSun_icon;
+      break;
+  }
+}
 
 // Task state.
 std::atomic<bool> sb_unitFound{false};
@@ -235,7 +282,7 @@ void vEvaluate(const F32* w) {
     if (bPresDwnAlarmActive) (void)U_ALARM_bClear(ATMOSPHERIC_PRESSURE_FALLING_ALARM);
     bPresUpAlarmActive = bPresDwnAlarmActive = false;
   }
-  s_eTrend = mean > 0.125f ? BARO_TREND_UP : mean < -0.125f ? BARO_TREND_DOWN : BARO_TREND_LEVEL;
+  vSetTrend(mean > 0.125f ? BARO_TREND_UP : mean < -0.125f ? BARO_TREND_DOWN : BARO_TREND_LEVEL);
   BARO_WEATHER weather;
   if (sum < -0.5f || ibar < 1002.0f) {
     weather = BARO_WEATHER_RAIN;
@@ -246,7 +293,7 @@ void vEvaluate(const F32* w) {
   } else {
     weather = BARO_WEATHER_SUN;
   }
-  s_eWeather = weather;
+  vSetWeather(weather);
 
   if (s_FirstValueFlag) {
     (void)H_DATABASE_bUpdateEverythingVoidPointer(FCID("BBAR"),
@@ -733,6 +780,12 @@ void T_BAROMETER_vGraphBars(S32* bars) {
 
 BARO_TREND T_BAROMETER_eTrend(void) { return (BARO_TREND)s_eTrend.load(); }
 BARO_WEATHER T_BAROMETER_eWeather(void) { return (BARO_WEATHER)s_eWeather.load(); }
+const ICON* T_BAROMETER_pTrendingIcon(BOOLEAN bLarge) {
+  return bLarge ? pCurrentTrendingIcon.load() : pCurrentTrendingIconSmall.load();
+}
+const ICON* T_BAROMETER_pWeatherIcon(BOOLEAN bLarge) {
+  return bLarge ? pCurrentWeatherIcon.load() : pCurrentWeatherIconSmall.load();
+}
 BOOLEAN T_BAROMETER_bUnitFound(void) { return sb_unitFound ? TRUE : FALSE; }
 
 void T_BAROMETER_vResetState(void) {
@@ -743,8 +796,8 @@ void T_BAROMETER_vResetState(void) {
     s_dataOffset = 0;
     s_graph_y_Midpoint = 0;
   }
-  s_eTrend = BARO_TREND_UP;
-  s_eWeather = BARO_WEATHER_SUN;
+  vSetTrend(BARO_TREND_UP);
+  vSetWeather(BARO_WEATHER_SUN);
   sb_unitFound = sb_accessoryUnit = sb_gatewayUnit = false;
   sb_gwReady = s_bRunSystemFlag = false;
   s_bPOS_mode = false;

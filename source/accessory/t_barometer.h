@@ -95,6 +95,10 @@ constexpr U32 BARO_PALETTE_ENTRIES = 8;
 void T_BAROMETER_vReadHistory(BARO_HISTORY* pHistory);
 BARO_TREND T_BAROMETER_eTrend(void);
 BARO_WEATHER T_BAROMETER_eWeather(void);
+// The trend arrow and the weather picture as they stand (large for the
+// view, small for the readout box).
+const ICON* T_BAROMETER_pTrendingIcon(BOOLEAN bLarge);
+const ICON* T_BAROMETER_pWeatherIcon(BOOLEAN bLarge);
 BOOLEAN T_BAROMETER_bUnitFound(void);
 
 // Bodies to the unit link, byte by byte: the configuration (22 bytes, high

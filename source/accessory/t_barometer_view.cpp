@@ -58,28 +58,8 @@ constexpr S32 WEATHER_CLEAR = 40;
 
 COLOR entry(U32 i) { return gCOLOR_pcolColorTable[i]; }
 
-const ICON* pWeather(bool bLarge) {
-  switch (T_BAROMETER_eWeather()) {
-    case BARO_WEATHER_RAIN:
-      return bLarge ? &ClRain_icon : &SmClRain_icon;
-    case BARO_WEATHER_CLOUD:
-      return bLarge ? &Cl_icon : &Smcloud_icon;
-    case BARO_WEATHER_SUN_CLOUD:
-      return bLarge ? &SunCl_icon : &SmSunCl_icon;
-    default:
-      return bLarge ? &Sun_icon : &SmSun_icon;
-  }
-}
-const ICON* pTrend(bool bLarge) {
-  switch (T_BAROMETER_eTrend()) {
-    case BARO_TREND_DOWN:
-      return bLarge ? &LrgDArrow_icon : &DArrow_icon;
-    case BARO_TREND_LEVEL:
-      return bLarge ? &LrgHorArrow_icon : &Horarrow_icon;
-    default:
-      return bLarge ? &LrgUpArrow_icon : &Uparrow_icon;
-  }
-}
+const ICON* pWeather(bool bLarge) { return T_BAROMETER_pWeatherIcon(bLarge ? TRUE : FALSE); }
+const ICON* pTrend(bool bLarge) { return T_BAROMETER_pTrendingIcon(bLarge ? TRUE : FALSE); }
 
 void vText(BITMAP* b, U32 colour, const FONT_DEF* font, S32 x, S32 y, const char* text) {
   POINT p{(PIXEL)x, (PIXEL)y};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/icons.h"
 #include "source/accessory/accessory_install.h"
 #include "source/accessory/t_acc.h"
 #include "source/accessory/t_acc_comm.h"
@@ -422,6 +423,20 @@ TEST_F(Barometer, PressureAlarmsTrendAndWeather) {
     EXPECT_EQ(Alarms(), k.alarms) << k.e1 << " limit " << k.limit;
     EXPECT_EQ(T_BAROMETER_eTrend(), k.trend) << k.e1;
     EXPECT_EQ(T_BAROMETER_eWeather(), k.weather) << k.e1;
+    // The arrow and picture the view and the readout box draw.
+    const std::pair<const ICON*, const ICON*> arrow =
+        k.trend == BARO_TREND_UP     ? std::pair{&LrgUpArrow_icon, &Uparrow_icon}
+        : k.trend == BARO_TREND_DOWN ? std::pair{&LrgDArrow_icon, &DArrow_icon}
+                                     : std::pair{&LrgHorArrow_icon, &Horarrow_icon};
+    const std::pair<const ICON*, const ICON*> picture =
+        k.weather == BARO_WEATHER_SUN         ? std::pair{&Sun_icon, &SmSun_icon}
+        : k.weather == BARO_WEATHER_SUN_CLOUD ? std::pair{&SunCl_icon, &SmSunCl_icon}
+        : k.weather == BARO_WEATHER_CLOUD     ? std::pair{&Cl_icon, &Smcloud_icon}
+                                              : std::pair{&ClRain_icon, &SmClRain_icon};
+    EXPECT_EQ(T_BAROMETER_pTrendingIcon(TRUE), arrow.first) << k.e1;
+    EXPECT_EQ(T_BAROMETER_pTrendingIcon(FALSE), arrow.second) << k.e1;
+    EXPECT_EQ(T_BAROMETER_pWeatherIcon(TRUE), picture.first) << k.e1;
+    EXPECT_EQ(T_BAROMETER_pWeatherIcon(FALSE), picture.second) << k.e1;
     EXPECT_FLOAT_EQ(Ibar(), (F32)k.e1 / 10.0f);
   }
 }
