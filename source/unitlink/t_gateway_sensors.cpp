@@ -716,6 +716,10 @@ void T_GATEWAY_vStartReceiveSequence(void) {
 void T_GATEWAY_vHandleLocalData(const GATEWAY_DATA_MESSAGE* m) {
   if (m->gwdata == nullptr) return;
   const U8 v = *m->gwdata;
+  if (m->datatype == GW_DP_Cancel_Depth_Alarm || m->datatype == GW_DP_Cancel_Remote_Depth_Alarm) {
+    log_me("gateway: cancel of the %s depth alarm for the other head (kind %d, data %d)",
+           m->datatype == GW_DP_Cancel_Depth_Alarm ? "local" : "remote", (int)m->datatype, (int)v);
+  }
   switch (m->datatype) {
     case GW_TP_Sensor_OnOffLine:
       s_bLocalTemperature = v != 0;
@@ -740,11 +744,9 @@ void T_GATEWAY_vHandleLocalData(const GATEWAY_DATA_MESSAGE* m) {
     case GW_TP_Cancel_Remote_Aux_Temp_Alarm: s_arRemoteTempAttn |= 0x8000; return;
     case GW_DP_Cancel_Depth_Alarm:
       s_arRemoteDepthAttn |= 0x4000;
-      log_me("gateway: cancel of the local depth alarm for the other head");
       return;
     case GW_DP_Cancel_Remote_Depth_Alarm:
       s_arRemoteDepthAttn |= 0x8000;
-      log_me("gateway: cancel of the remote depth alarm for the other head");
       return;
     default:
       break;
