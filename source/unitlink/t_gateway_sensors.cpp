@@ -31,7 +31,6 @@ U32 s_u32GPS_Override = 0;
 
 namespace {
 
-ACC_TEXT_RECORD(s_txtConjunxMenu, "Conjunx");
 ACC_TEXT_RECORD(s_txtOff, "Off");
 ACC_TEXT_RECORD(s_txtOn, "On");
 ACC_TEXT_RECORD(s_txtRemoteTemp, "Remote Temp");
@@ -467,7 +466,7 @@ void T_GATEWAY_vRemoteSensorsChanged(U16 u16Old, U16 u16New) {
     if (!(changed & s.bit)) continue;
     const U16 q = Block(s.block).q;
     if (u16New & s.bit) {
-      (void)U_MENU_bRegisterSubMenuSelectorMenu(s.name, s_txtConjunxMenu, nullptr, NO_PRIORITY, s.key, 2, s_offOn,
+      (void)U_MENU_bRegisterSubMenuSelectorMenu(s.name, s_txtConjunx, nullptr, NO_PRIORITY, s.key, 2, s_offOn,
                                                 s_offOnValues, M_BASIC);
       *s.pbEnable = bFetchFlag(s.key);
       if (*s.pbEnable) {
@@ -476,7 +475,7 @@ void T_GATEWAY_vRemoteSensorsChanged(U16 u16Old, U16 u16New) {
       }
     } else {
       vRemoteSensorFound(s.block, false);
-      (void)U_MENU_bUnregisterSubMenuItem(s_txtConjunxMenu, s.name);
+      (void)U_MENU_bUnregisterSubMenuItem(s_txtConjunx, s.name);
       s_u16LocalDataRequest &= (U16)~q;
     }
   }

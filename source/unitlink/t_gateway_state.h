@@ -8,11 +8,15 @@
 #include "source/accessory/t_acc_comm.h"
 #include "source/base/types.h"
 #include "source/common/db_types.h"
+#include "source/common/language.h"
 #include "source/startup/t_gateway.h"
 
 namespace gateway {
 
 extern std::atomic<U32> s_eAccesoryStatus;
+// The link's sub menu title (t_gateway.cpp); menus know a sub menu by this
+// record, so its items name the same one.
+extern const char* const s_txtConjunx[NUMBER_OF_LANGUAGES];
 extern std::atomic<U16> s_arLocalHostStatus;
 extern std::atomic<U16> s_arRemoteHostStatus;
 extern std::atomic<bool> s_bUnitFound;

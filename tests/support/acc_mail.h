@@ -100,9 +100,17 @@ inline std::vector<std::string> TEST_MenuItems(MBOX menu, std::map<std::string, 
     if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
       const auto* m = (const MSG_ADD_MENU_ITEM*)p;
       if (pIcons) (*pIcons)[m->descriptor.pMenuName[0]] = m->pMenuIcon;
+      // The menus know a sub menu by its title record, not its text: an item
+      // naming another record with the same text is marked.
+      static std::map<std::string, DB_TEXT_RECORD> s_titles;
+      if (m->pTabName) s_titles[m->descriptor.pMenuName[0]] = m->descriptor.pMenuName;
       std::string at = m->pTabName ? ">" + std::string(m->pTabName[0])
                        : m->pSubMenuName ? "]" + std::string(m->pSubMenuName[0])
                                          : "@" + std::to_string(m->view) + "/" + std::to_string(m->splitType);
+      if (m->pSubMenuName) {
+        const auto title = s_titles.find(m->pSubMenuName[0]);
+        if (title != s_titles.end() && title->second != m->pSubMenuName) at += " (another record)";
+      }
       out.push_back("+" + std::string(m->descriptor.pMenuName[0]) + at);
     } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
       const auto* m = (const MSG_REMOVE_MENU*)p;
