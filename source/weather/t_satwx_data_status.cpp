@@ -225,7 +225,9 @@ void T_SATWX_DATA_vReadSWXStatus(SWX_STATUS* pStatus) {
 }
 
 CONNECTION_STATUS T_SATWX_DATA_eFetchConnectionStatus(void) {
-  return __atomic_load_n(&s_sSWXStatus.eConnectionStatus, __ATOMIC_RELAXED);
+  CONNECTION_STATUS e{};
+  Locked([&](SWX_STATUS& s) { e = s.eConnectionStatus; });
+  return e;
 }
 
 void T_SATWX_DATA_vReadSWXStatus_SignalStrength(U16* pu16) {
@@ -394,7 +396,8 @@ int T_SATWX_DATA_nDataAgeTimeRemaining(void) { return s_nDataAgeTimeRemaining; }
 BOOLEAN T_SATWX_DATA_bDataAgeShown(void) { return s_bDataAgeLayers ? TRUE : FALSE; }
 
 void T_SATWX_DATA_vDrawDataAge(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
-  const U16 age = __atomic_load_n(&s_sSWXStatus.u16DataAgeInMinutes, __ATOMIC_RELAXED);
+  U16 age = 0;
+  Locked([&](SWX_STATUS& s) { age = s.u16DataAgeInMinutes; });
   if (age < DATA_AGE_STEP_MINUTES || pBitmap == nullptr) return;
   const FONT_DEF* font = std_16x17_font_def_ptr.load();
   if (font == nullptr) return;
