@@ -85,7 +85,8 @@ U32 s_u32ScreenshotReceived = 0;
 
 // The keys whose changes the task takes.
 constexpr const char* s_apcWatched[] = {"CCST", "ISLP", "IERD", "IPRP", "IPPT", "SATO", "SIAA", "SIAP", "SINC",
-                                        "SIOC", "SINE", "SIAU", "SIID", "SWID", "ICAC", "ICWP", "CTRE", "IPFI"};
+                                        "SIOC", "SINE", "SIAU", "SIID", "SWID", "ICAC", "ICWP", "CTRE", "IPFI",
+                                        "SIBT"};
 
 void vWriteU32(const char* key, U32 v) { (void)H_DATABASE_bUpdateValueU32(Fc(key), v, KEY_PRIORITY); }
 void vWriteBool(const char* key, bool b) {
