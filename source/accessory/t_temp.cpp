@@ -14,6 +14,7 @@
 #include "source/accessory/t_temp_net.h"
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
+#include "source/core/t_gmsg.h"
 #include "source/core/model.h"
 #include "source/lsvc/lsvc.h"
 #include "source/startup/t_alarm.h"
@@ -842,6 +843,10 @@ void T_TEMP_vHandleMessage(void* pMsg) {
       default:
         break;
     }
+  } else if (g->Cmd == CMD_ID_GMSG_RECEIVE) {
+    // After shutdown a received message is not handled, but its network
+    // message and the reading hold still go back.
+    (void)U_GMSG_bSkipReceive((MSG_GMSG_RECEIVE*)pMsg);
   }
   H_MEMORY_vDumpMail(pMsg);
 }
