@@ -278,6 +278,8 @@ void T_SATWX_DATA_vReadSWXStatus_HWid(char* pcHwid);
 void T_SATWX_DATA_vSetPointOfSale(BOOLEAN bPointOfSale);
 void T_SATWX_DATA_vDataAgeTick(void);
 void T_SATWX_DATA_vDataAgeViewChanged(S32 s32View);
+// The receiver is lost: the data-age warning ends and the age is cleared.
+void T_SATWX_DATA_vReceiverLost(void);
 int T_SATWX_DATA_nDataAgeTimeRemaining(void);
 BOOLEAN T_SATWX_DATA_bDataAgeShown(void);
 void T_SATWX_DATA_vDrawDataAge(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);

@@ -392,6 +392,14 @@ void T_SATWX_DATA_vDataAgeViewChanged(S32 s32View) {
   }
 }
 
+void T_SATWX_DATA_vReceiverLost(void) {
+  // The ticks that would end the warning stop with the receiver: end it now,
+  // and the age no longer stands.
+  s_nDataAgeTimeRemaining = 0;
+  vHideDataAgeLayers();
+  Locked([](SWX_STATUS& s) { s.u16DataAgeInMinutes = 0; });
+}
+
 int T_SATWX_DATA_nDataAgeTimeRemaining(void) { return s_nDataAgeTimeRemaining; }
 BOOLEAN T_SATWX_DATA_bDataAgeShown(void) { return s_bDataAgeLayers ? TRUE : FALSE; }
 

@@ -116,6 +116,7 @@ void vUnitFound(const MSG_UNIT_FOUND* m) {
     vStopTimer();
     vDropDownload();
     vPositionNotices(false);
+    T_SATWX_DATA_vReceiverLost();
     log_me("SATWX: receiver lost");
     return;
   }

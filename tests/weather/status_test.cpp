@@ -327,6 +327,20 @@ TEST_F(WeatherStatus, TurningToAWeatherViewShowsTheWarning) {
   EXPECT_EQ((std::vector<int>{-SATWX_DATA_MESSAGE_LAYER, -SATWX_DATA_SPLIT_MESSAGE_LAYER}), LayerRequests());
 }
 
+// The poll ticks that end the warning stop with the receiver: its loss ends
+// the warning at once.
+TEST_F(WeatherStatus, ALostReceiverTakesTheWarningDown) {
+  RunSystem();
+  Found(true, 1020);
+  NewData(FCID("CVEW"), DB_dataU32(SATWX_VIEW_PRIORITY));
+  EXPECT_TRUE(T_SATWX_DATA_bDataAgeShown());
+  (void)LayerRequests();
+  Found(false, 0);
+  EXPECT_FALSE(T_SATWX_DATA_bDataAgeShown());
+  EXPECT_EQ(0, T_SATWX_DATA_nDataAgeTimeRemaining());
+  EXPECT_EQ((std::vector<int>{-SATWX_DATA_MESSAGE_LAYER, -SATWX_DATA_SPLIT_MESSAGE_LAYER}), LayerRequests());
+}
+
 TEST_F(WeatherStatus, PointOfSaleShowsNoDataAgeWarning) {
   (void)H_DATABASE_bUpdateEverythingU32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL, D_UNKNOWN, nullptr,
                                         DB_NO_TIMEOUT);
