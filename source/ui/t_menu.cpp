@@ -593,8 +593,9 @@ void vServe(void* pMsg) {
 // The messages taken from the mailbox and not yet served (menu task only).
 // It keeps its room from one wake to the next, so that serving the mailbox
 // allocates nothing once it has grown to the longest queue seen; a served
-// entry is set to null where it stands.
-std::vector<void*> s_aQueued;
+// entry is set to null where it stands. One per thread: the menu task's own,
+// never destroyed under it when the program exits.
+thread_local std::vector<void*> s_aQueued;
 
 // Serves what the mailbox holds. Keys come at a higher message priority
 // than registrations, so a key can overtake a registration sent before it
