@@ -865,7 +865,10 @@ void T_DOWNRIGGER_vHandleMessage(void* pMsg) {
       T_DOWNRIGGER_vHandleKeys(static_cast<const MSG_KEY_CHANGE*>(pMsg));
       break;
     case CMD_ID_RESET_POS:
-      s_bPOS_mode = true;
+      // The factory defaults: the shop's set only in the point-of-sale
+      // state. A unit in use (also the first start's restore, before the
+      // run) gets the normal set, its zone alarm at 10 ft.
+      s_bPOS_mode = ACC_u32Fetch(FCID("CCST"), 0) == (U32)STATE_POINT_OF_SALE;
       T_DOWNRIGGER_vSetDefaults(TRUE);
       break;
     case CMD_ID_UNIT_FOUND: {

@@ -221,6 +221,36 @@ TEST_F(Downrigger, DefaultsGiveTheMaximumDepthAndTheFirstTab) {
   EXPECT_EQ(T_DOWNRIGGER_pGetDownriggerConfig(0), nullptr) << "no downriggers reported yet";
 }
 
+// Restoring the factory defaults (the first start's quick setup does it
+// before the run) gives the normal set, the zone alarm at 10 ft, unless the
+// unit is in the point-of-sale state; the controller found afterwards keeps
+// what the restore wrote.
+TEST_F(Downrigger, FactoryDefaultsAreTheShopsOnlyAtThePointOfSale) {
+  struct CASE {
+    U32 state;
+    F64 alarmFeet;
+    U32 manualDepth, deepestBottom;
+  } cases[] = {{STATE_STARTUP, 10.0, 0, 300}, {STATE_SIMULATION, 10.0, 0, 300}, {STATE_POINT_OF_SALE, 0.0, 40, 200}};
+  for (const CASE& k : cases) {
+    SCOPED_TRACE(k.state);
+    T_DOWNRIGGER_vResetState();
+    H_DATABASE_bUpdateEverythingFloat(FCID("SDDA"), 3.0f, P_NORMAL, D_DEPTH, nullptr, DB_NO_TIMEOUT);
+    H_DATABASE_bUpdateValueU32(FCID("CCST"), k.state, P_NORMAL);
+    Post(CMD_ID_RESET_POS);
+    if (k.state != STATE_POINT_OF_SALE) {
+      H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+      Post(CMD_ID_RUN_SYSTEM);
+      Found(true, DR_WANTED_VERSION);
+    }
+    F32 alarm = -1.0f;
+    ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("SDDA"), &alarm));
+    EXPECT_FLOAT_EQ(alarm, (F32)dConvertToInternal(k.alarmFeet, D_DEPTH, U_FEET));
+    EXPECT_EQ(Key(FCID("SD1D")), k.manualDepth);
+    EXPECT_EQ(Key(FCID("SD6B")), k.deepestBottom);
+  }
+  Drain(M_DOWNRIGGER);
+}
+
 // ------------------------------------------------------------ sequences
 
 // A request that fails is sent at most three times; exceptions 2 and 3 end
