@@ -24,7 +24,11 @@ set(tessix_test_costs
     program_program_chart_test.ProgramChart.TheWaypointManagerPreviewShowsTheChart=85
     program_program_chart_test.ProgramChartAerial.HeadUpTurnsThePhotosWithTheChart=45
     program_program_route_plan_test=81
-    program_program_downrigger_test=90
+    program_program_downrigger_test.ProgramDownrigger.ReprogrammedThenPolled=60
+    program_program_downrigger_test.ProgramDownrigger.ViewAndStopAllFromItsQuickMenu=60
+    program_program_downrigger_test.ProgramDownrigger.SetupDialogFromTheMenu=90
+    program_program_downrigger_test.ProgramDownrigger.DirectControlFromTheKeypad=60
+    program_program_downrigger_test.ProgramDownrigger.ProbeReadoutChosenFromTheMenu=70
     program_program_autopilot_test=290
     program_program_autopilot_quickvo_test=80
     program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetUnanswered=90

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
 #include "../support/key_walk.h"
+#include "../support/seed_store.h"
 #include "../support/sha1_hex.h"
 #include "../support/start_keys.h"
 #include "data/downrigger_image.h"
@@ -234,6 +236,122 @@ TEST(ProgramDownrigger, SetupDialogFromTheMenu) {
     ASSERT_EQ(k.shot->size(), (size_t)800 * 600);
     ExpectMatchesGolden(k.shot->data() + kTop * 800 + kLeft, kWidth, kHeight, 800, k.golden);
   }
+}
+
+// The simulator's controller (six downriggers, stopped) on a fresh store,
+// walked to the downrigger view. The run ends with the unit switched off,
+// its settings saved.
+struct DOWNRIGGER_RUN {
+  CProgram program;
+  std::string fifo = TEST_sKeypadPipe(program);
+  std::string screens = program.HostRoot() + "/../screen";
+  std::string cwd = program.HostRoot() + "/../cwd";
+  std::string log = program.HostRoot() + "/../accbus.log";
+  CAccBusSim sim{cwd, "--unit 4:downrigger --log " + log};
+  CStartToView start{fifo, kAccBusStartKeys, DOWNRIGGER_VIEW_PRIORITY};
+  CKeyWalk walk{fifo, screens};
+  RESULT r;
+  bool done = false;
+
+  DOWNRIGGER_RUN() {
+    std::filesystem::create_directories(screens);
+    program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  }
+  void Run() {
+    r = program.Run({"quit_sec", "400"}, 420000, 0,
+                    TEST_WalkAfter(
+                        [this](const std::string& out, long long now) {
+                          (void)sim.bRunning();
+                          return start.bStep(out, now);
+                        },
+                        walk, &done));
+    sim.Quit();
+  }
+  std::string sWhy() { return start.sStage() + "; " + walk.sStage() + "; " + sDescribe(r); }
+};
+
+// The saved value of a float key.
+F32 SavedFloat(const std::string& cwd, const char* key) {
+  const U32 bits = TEST_u32Saved(cwd, key);
+  F32 f;
+  memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// A first start on a fresh store restores the factory defaults before the
+// run: the controller then found keeps them, and the zone alarm stands at
+// 10 ft (3.048 m inside), the normal set's; the saved settings hold it.
+TEST(ProgramDownrigger, AFreshStoreKeepsTheZoneAlarmAtTenFeet) {
+  DOWNRIGGER_RUN run;
+  run.walk.Until("DOWNRIGGER: controller ready, version 3000")
+      .Until([&](const std::string&) { return Count(sReadFile(run.log), "unit 4 read 368+") >= 2; },
+             "the status polled");
+  run.Run();
+  ASSERT_TRUE(run.done) << run.sWhy();
+  EXPECT_TRUE(TEST_bHas(run.r.out, "keyboard: restoring the factory defaults")) << run.sWhy();
+  EXPECT_TRUE(TEST_bHas(run.r.out, "NVRAM: settings saved for shutdown")) << run.sWhy();
+  EXPECT_FLOAT_EQ(SavedFloat(run.cwd, "SDDA"), 3.048f);
+}
+
+// Direct control with the keypad: "Activate All" from the view's quick
+// menu starts the six downriggers (manual, at the surface); down moves the
+// first one's target a step (a metre) deeper, and a second after the last key the
+// change is saved and written to the controller (fourteen registers from
+// its block); east selects the second, which takes the next key.
+TEST(ProgramDownrigger, DirectControlFromTheKeypad) {
+  DOWNRIGGER_RUN run;
+  size_t statusAt = 0;
+  run.walk.Until("DOWNRIGGER: controller ready, version 3000")
+      .Key(DD_SLOT_MENU, "menu: open menu kind 2")
+      .Row("Activate All")
+      .Key(DD_SLOT_CURSOR_EAST, [&](const std::string&, size_t) { return TEST_bHas(sReadFile(run.log), "unit 4 write 242+1:"); },
+           "the six started")
+      .Then([&](const std::string&) { statusAt = Count(sReadFile(run.log), "unit 4 read 368+"); })
+      .Until([&](const std::string&) { return Count(sReadFile(run.log), "unit 4 read 368+") >= statusAt + 2; },
+             "their status read")
+      .Key(DD_SLOT_EXIT, "menu: open menu kind 0")
+      .Key(DD_SLOT_CURSOR_SOUTH, "DOWNRIGGER: direct control of downrigger 1 saved")
+      .Until([&](const std::string&) { return TEST_bHas(sReadFile(run.log), "unit 4 write 82+14"); },
+             "the first one's settings written")
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Key(DD_SLOT_CURSOR_SOUTH, "DOWNRIGGER: direct control of downrigger 2 saved")
+      .Until([&](const std::string&) { return TEST_bHas(sReadFile(run.log), "unit 4 write 114+14"); },
+             "the second one's settings written");
+  run.Run();
+  ASSERT_TRUE(run.done) << run.sWhy();
+  EXPECT_EQ(Count(run.r.out, "DOWNRIGGER: direct control of downrigger"), 2u) << run.sWhy();
+  // A step of the fresh store's unit, a metre (3.28 ft), saved in whole
+  // feet: 3 ft, twelve quarter-feet.
+  EXPECT_EQ(TEST_u32Saved(run.cwd, "SD1D"), 12u);
+  EXPECT_EQ(TEST_u32Saved(run.cwd, "SD2D"), 12u);
+  EXPECT_EQ(TEST_u32Saved(run.cwd, "SD3D"), 0u);
+}
+
+// The controller's probe in the readout row: Setup, "Select Readouts",
+// Readout 1 stepped to "Velotherm 1"; the box shows the probe's depth,
+// temperature, speed, battery and light as the simulator gives them.
+TEST(ProgramDownrigger, ProbeReadoutChosenFromTheMenu) {
+  DOWNRIGGER_RUN run;
+  std::vector<U16> shot;
+  size_t exitAt = 0;
+  run.walk.Until("DOWNRIGGER: probe Velotherm 1")
+      .MainMenu()
+      .Tab("Setup")
+      .Row("Select Readouts")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Select Readouts open at row Readout 1")
+      .KeyTo(DD_SLOT_CURSOR_EAST, "menu: Readout 1 now \"", "Velotherm 1\"")
+      .Then([&](const std::string& out) { exitAt = out.size(); })
+      .Press(DD_SLOT_EXIT)
+      .Press(DD_SLOT_EXIT)
+      .Press(DD_SLOT_EXIT)
+      .Until([&](const std::string& out) { return out.find("menu: open menu kind 0", exitAt) != std::string::npos; },
+             "the menus closed")
+      .Screen(&shot, {}, 3);
+  run.Run();
+  ASSERT_TRUE(run.done) << run.sWhy();
+  ASSERT_EQ(shot.size(), (size_t)800 * 600);
+  constexpr int kLeft = 0, kTop = 498, kWidth = 160, kHeight = 102;
+  ExpectMatchesGolden(shot.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_probe");
 }
 
 }  // namespace
