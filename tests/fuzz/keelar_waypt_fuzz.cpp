@@ -27,8 +27,10 @@ void vRemoveBase() {
   std::filesystem::remove_all(s_base, ec);
 }
 
+// The notices the stores post (the unit link, the navigation, the menus)
+// go unread here: every mailbox is emptied.
 void vDrain() {
-  for (MBOX m : {M_NAV, M_KEELAR, M_MENU})
+  for (MBOX m = M_CBUG; m <= M_BT_REMOTE; ++m)
     while (void* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
 }
 
