@@ -164,6 +164,20 @@ def read_track(payload):
     return flags, typ, name, words, (uid_h << 32) | uid_l
 
 
+def read_list(body):
+    """A list answer (QUERY_LIST_DATA entries of 52 bytes): the count it
+    claims and (name, index, distance, bearing) of each entry it holds."""
+    n = struct.unpack("<I", body[:4])[0]
+    items = []
+    for i in range(n):
+        e = body[4 + 52 * i:4 + 52 * (i + 1)]
+        if len(e) < 52:
+            break
+        dist, bearing, index = struct.unpack("<HHH", e[44:50])
+        items.append((e[4:28].decode("utf-16-le", "replace").split("\0")[0], index, dist, bearing))
+    return n, items
+
+
 def test_secret():
     return bytes((i * 0x11 if i < 16 else (i - 16) * 0x0F + 0x0F) & 0xFF for i in range(32))
 
@@ -454,16 +468,8 @@ class Autopilot:
                 rname, flags, target, count, " ".join(points)))
             return
         if msg_id == 0x1C005D and len(body) >= 4:
-            n = struct.unpack("<I", body[:4])[0]
-            items = []
-            for i in range(n):
-                e = body[4 + 52 * i:4 + 52 * (i + 1)]
-                if len(e) < 52:
-                    break
-                ename = e[4:28].decode("utf-16-le", "replace").split("\0")[0]
-                dist, _, index = struct.unpack("<HHH", e[44:50])
-                items.append("%s@%d/%d" % (ename, index, dist))
-            self.note("received STERNIX_LIST %d %s" % (n, " ".join(items)))
+            n, items = read_list(body)
+            self.note("received STERNIX_LIST %d %s" % (n, " ".join("%s@%d/%d" % i[:3] for i in items)))
             return
         if msg_id == 0x1C0052 and len(body) >= 64:
             self.note("received DELETE_WAYPOINT %s" % body[8:32].decode("utf-16-le", "replace").split("\0")[0])
@@ -726,16 +732,8 @@ def _received_with_waypoints(self, msg_id, token, body):
         self.note("received %s %s result %d" % (NAMES[msg_id], wname, struct.unpack("<I", body[4:8])[0]))
         return
     if msg_id == 0x1C0053 and len(body) >= 4:
-        n = struct.unpack("<I", body[:4])[0]
-        items = []
-        for i in range(n):
-            e = body[4 + 52 * i:4 + 52 * (i + 1)]
-            if len(e) < 52:
-                break
-            ename = e[4:28].decode("utf-16-le", "replace").split("\0")[0]
-            dist, bearing, index = struct.unpack("<HHH", e[44:50])
-            items.append("%s@%d/%d/%d" % (ename, index, dist, bearing))
-        self.note("received WAYPOINT_LIST %d %s" % (n, " ".join(items)))
+        n, items = read_list(body)
+        self.note("received WAYPOINT_LIST %d %s" % (n, " ".join("%s@%d/%d/%d" % i for i in items)))
         return
     _received_before_waypoints(self, msg_id, token, body)
     if msg_id == 0x1C0027 and self.data_key is not None:

@@ -18,14 +18,9 @@
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
 #include "source/navstore/t_nav_twr.h"
+#include "tests/fuzz/fuzz_host_root.h"
 
 namespace {
-
-std::string s_base;
-void vRemoveBase() {
-  std::error_code ec;
-  std::filesystem::remove_all(s_base, ec);
-}
 
 // The notices the stores post (the unit link, the navigation, the menus)
 // go unread here: every mailbox is emptied.
@@ -38,13 +33,7 @@ void vDrain() {
 
 // The store in a folder of its own, empty at the start.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/tessix-keelarwp-XXXXXX";
-  const char* base = mkdtemp(pattern);
-  if (base == nullptr) abort();
-  s_base = base;
-  atexit(&vRemoveBase);
-  setenv("TESSIX_HOST_ROOT", base, 1);
-  std::filesystem::create_directories(std::string(base) + "/usr/tessix");
+  FUZZ_vTempHostRoot("keelarwp");
   H_DATABASE_vInit();
   (void)H_DATABASE_bUpdateEverythingU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   L_MUTEX_LockWait(RES_NAV_DATA);
