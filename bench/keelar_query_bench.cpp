@@ -20,25 +20,16 @@
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
+#include "bench/bench_nav_store.h"
 
 namespace {
 
 // 3000 waypoints within about 10 km of 45 N 93 W, one in ten with the
 // hold icon.
 struct Store {
-  std::string base;
+  BENCH_NAV_STORE store{"keelarquery"};
   POINT centre{0, 0};
   Store() {
-    char pattern[] = "/tmp/tessix-keelarquery-XXXXXX";
-    base = mkdtemp(pattern);
-    setenv("TESSIX_HOST_ROOT", base.c_str(), 1);
-    std::filesystem::create_directories(base + "/usr/tessix");
-    H_DATABASE_vInit();
-    NAVSTORE_vInstall();
-    NAV_NVRAM_vInit();
-    L_MUTEX_LockWait(RES_NAV_DATA);
-    T_NAV_vInitTracksWaypointsRoutes();
-    L_MUTEX_Unlock(RES_NAV_DATA);
     const POSITION at{45.0, -93.0};
     (void)nv_DegrToMeter(&at, &centre);
     std::mt19937 rng(7);
@@ -52,10 +43,6 @@ struct Store {
       snprintf(w.sName, sizeof w.sName, "W%u", (unsigned)(rng() % 100000));
       (void)T_NAV_TWR_nAddWaypoint(&w, FALSE);
     }
-  }
-  ~Store() {
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
   }
 };
 

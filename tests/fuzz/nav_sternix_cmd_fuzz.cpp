@@ -24,12 +24,7 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FUZZ_vTempHostRoot("navcmd");
-  H_DATABASE_vInit();
-  (void)H_DATABASE_bUpdateEverythingU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  L_MUTEX_LockWait(RES_NAV_DATA);
-  T_NAV_vInitTracksWaypointsRoutes();
-  L_MUTEX_Unlock(RES_NAV_DATA);
+  FUZZ_vEmptyNavStore("navcmd");
   return 0;
 }
 
