@@ -23,30 +23,15 @@
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
+#include "bench/bench_nav_store.h"
 
 namespace {
 
 constexpr S32 kScale = 14;  // about a quarter pixel per Mercator metre
 
 struct Store {
-  std::string base;
-  Store() {
-    char pattern[] = "/tmp/tessix-declutterbench-XXXXXX";
-    base = mkdtemp(pattern);
-    setenv("TESSIX_HOST_ROOT", base.c_str(), 1);
-    std::filesystem::create_directories(base + "/usr/tessix");
-    H_DATABASE_vInit();
-    NAVSTORE_vInstall();
-    NAV_NVRAM_vInit();
-    L_MUTEX_LockWait(RES_NAV_DATA);
-    T_NAV_vInitTracksWaypointsRoutes();
-    L_MUTEX_Unlock(RES_NAV_DATA);
-    (void)T_NAV_NETWORK_bInitWithAddress(0x0100000Au, nullptr);
-  }
-  ~Store() {
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
-  }
+  BENCH_NAV_STORE store{"declutterbench"};
+  Store() { (void)T_NAV_NETWORK_bInitWithAddress(0x0100000Au, nullptr); }
   // Waypoints scattered over about 40 km, one in 20 repeating another.
   static WAYPOINT tRandom(std::mt19937& rng, std::vector<WAYPOINT>& made) {
     WAYPOINT w{};

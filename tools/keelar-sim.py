@@ -124,10 +124,10 @@ NAMES.update({0x1C004B: "STORE_WAYPOINT", 0x1C0054: "STORE_STERNIX", 0x1C0062: "
 TRACK_IDS = (0x1C000A, 0x1C002F, 0x1C0035, 0x1C0054, 0x1C0055, 0x1C0056, 0x1C0057, 0x1C0059)
 
 
-def track_words(n):
+def track_words(n, shift=0):
     words = []
     for i in range(n):
-        words += [-93 * 6000000 + 600 * i, 45 * 6000000 + 400 * i]
+        words += [-93 * 6000000 + 600 * i + shift, 45 * 6000000 + 400 * i + shift]
     return words
 
 
@@ -146,12 +146,12 @@ def track_record(name, words, claimed=None, flags=0):
     return body + struct.pack("<I", count) + b"".join(struct.pack("<i", w) for w in words)
 
 
-def waypoint_record(name, kind, icon, lat, flags=0):
+def waypoint_record(name, kind, icon, lat, flags=0, depth=250, time_stamp=1000):
     """GMSG_KELR_U_WAYPOINT: version 1, flags, name (12 UTF-16), time, depth,
     icon, kind, position (longitude first), unique id, origin."""
     uname = name.encode("utf-16-le")[:24].ljust(24, b"\0")
-    return struct.pack("<II", 1, flags) + uname + struct.pack("<IHBBiiIIii", 1000, 250, icon, kind, -93 * 6000000,
-                                                                 lat, 0, 0, 0, 0)
+    return struct.pack("<II", 1, flags) + uname + struct.pack("<IHBBiiIIii", time_stamp, depth, icon, kind,
+                                                                 -93 * 6000000, lat, 0, 0, 0, 0)
 
 
 def read_track(payload):
@@ -162,6 +162,20 @@ def read_track(payload):
     count = struct.unpack("<I", payload[80:84])[0]
     words = list(struct.unpack("<%di" % count, payload[84:84 + 4 * count])) if len(payload) >= 84 + 4 * count else []
     return flags, typ, name, words, (uid_h << 32) | uid_l
+
+
+def read_list(body):
+    """A list answer (QUERY_LIST_DATA entries of 52 bytes): the count it
+    claims and (name, index, distance, bearing) of each entry it holds."""
+    n = struct.unpack("<I", body[:4])[0]
+    items = []
+    for i in range(n):
+        e = body[4 + 52 * i:4 + 52 * (i + 1)]
+        if len(e) < 52:
+            break
+        dist, bearing, index = struct.unpack("<HHH", e[44:50])
+        items.append((e[4:28].decode("utf-16-le", "replace").split("\0")[0], index, dist, bearing))
+    return n, items
 
 
 def test_secret():
@@ -454,16 +468,8 @@ class Autopilot:
                 rname, flags, target, count, " ".join(points)))
             return
         if msg_id == 0x1C005D and len(body) >= 4:
-            n = struct.unpack("<I", body[:4])[0]
-            items = []
-            for i in range(n):
-                e = body[4 + 52 * i:4 + 52 * (i + 1)]
-                if len(e) < 52:
-                    break
-                ename = e[4:28].decode("utf-16-le", "replace").split("\0")[0]
-                dist, _, index = struct.unpack("<HHH", e[44:50])
-                items.append("%s@%d/%d" % (ename, index, dist))
-            self.note("received STERNIX_LIST %d %s" % (n, " ".join(items)))
+            n, items = read_list(body)
+            self.note("received STERNIX_LIST %d %s" % (n, " ".join("%s@%d/%d" % i[:3] for i in items)))
             return
         if msg_id == 0x1C0052 and len(body) >= 64:
             self.note("received DELETE_WAYPOINT %s" % body[8:32].decode("utf-16-le", "replace").split("\0")[0])
@@ -651,6 +657,93 @@ def _command_with_settings(self, line):
 
 
 Autopilot.command = _command_with_settings
+
+
+# Waypoints (LAT in degrees at 93 W; answers logged as below):
+#     store-waypoint NAME KIND ICON LAT [DEPTH [TIME]]   "received STORE_WP_ACK NAME result R"
+#     upload-waypoint NAME KIND ICON LAT [DEPTH [TIME]]  "received UPLOAD_WP_ACK NAME result R"
+#     update-waypoint NAME KIND ICON LAT       "received UPDATE_WAYPOINT_ACK NAME result R"
+#     delete-waypoint NAME KIND ICON LAT       "received DELETE_WAYPT_ACK NAME result R"
+#     goto-waypoint NAME KIND ICON LAT FLAGS   (no answer)
+#     query-waypoints RANGE SORT MASK LAT [SLOT]   "received WAYPOINT_INFO 0xN"
+#     get-waypoints START COUNT [SLOT]         "received WAYPOINT_LIST N NAME@ID/FEET/BEARING..."
+#     get-waypoint ID                          "received GOTO_WAYPOINT NAME flags F kind K icon I at Y X"
+#     own-data W T [REFUSED]                   its own items for an automatic upload: asked to upload
+#                                              (command 39) it uploads W waypoints "APW1".. (kind 1,
+#                                              icon 5, at 44 N + 0.001 i) and T recorded tracks "APT1"..
+#                                              of 3 points (REFUSED of them claiming an odd count of
+#                                              point words), then ends the upload (command 40)
+_command_before_waypoints = Autopilot.command
+_received_before_waypoints = Autopilot.received
+NAMES.update({0x1C0016: "WAYPOINT_INFO", 0x1C004C: "STORE_WP_ACK", 0x1C002D: "UPLOAD_WP_ACK",
+              0x1C0063: "UPDATE_WAYPOINT_ACK", 0x1C0037: "DELETE_WAYPT_ACK", 0x1C0053: "WAYPOINT_LIST"})
+
+
+def _waypoint_args(words):
+    depth = int(words[5]) if len(words) > 5 else 250
+    time_stamp = int(words[6]) if len(words) > 6 else 1000
+    return words[1], int(words[2], 0), int(words[3]), int(round(float(words[4]) * 6000000)), depth, time_stamp
+
+
+def _command_with_waypoints(self, line):
+    words = line.split()
+    op = words[0] if words else ""
+    msgs = {"store-waypoint": 0x1C004B, "upload-waypoint": 0x1C0050, "update-waypoint": 0x1C0061,
+            "delete-waypoint": 0x1C0052}
+    if op in msgs and len(words) >= 5:
+        name, kind, icon, lat, depth, time_stamp = _waypoint_args(words)
+        self.send(msgs[op], waypoint_record(name, kind, icon, lat, 0, depth, time_stamp))
+    elif op == "goto-waypoint" and len(words) >= 6:
+        name, kind, icon, lat, _, _ = _waypoint_args(words[:5])
+        self.send(0x1C004F, waypoint_record(name, kind, icon, lat, int(words[5], 0)))
+    elif op == "query-waypoints" and len(words) >= 5:
+        slot = int(words[5]) if len(words) > 5 else 0
+        lat = int(round(float(words[4]) * 6000000))
+        self.send(0x1C0015, record("HBBii", int(words[1]), int(words[2]), int(words[3]), -93 * 6000000, lat), slot)
+    elif op == "get-waypoints" and len(words) >= 3:
+        slot = int(words[3]) if len(words) > 3 else 0
+        self.send(0x1C0017, struct.pack("<I", (int(words[1]) << 16) | (int(words[2]) & 0xFFFF)), slot)
+    elif op == "get-waypoint" and len(words) >= 2:
+        self.send(0x1C0031, struct.pack("<I", 9), (int(words[1], 0) & 0xFFFF) << 16)
+    elif op == "own-data" and len(words) >= 3:
+        self.own = (int(words[1]), int(words[2]), int(words[3]) if len(words) > 3 else 0)
+    else:
+        return _command_before_waypoints(self, line)
+    self.note("did " + line.strip())
+    return True
+
+
+def _upload_own(self):
+    waypoints, tracks, refused = getattr(self, "own", (0, 0, 0))
+    for i in range(1, waypoints + 1):
+        self.send(0x1C0050, waypoint_record("APW%d" % i, 1, 5, 44 * 6000000 + 6000 * i))
+    for i in range(1, tracks + 1):
+        words = track_words(3, 100000 * i)
+        if i <= refused:
+            words = words[:5]  # an odd count of point words: refused by the unit
+        self.send(0x1C002E, self.envelope(track_record("APT%d" % i, words)))
+    self.send(0x1C0027, self.envelope(record("III", 40, 0, 0)))
+    self.note("uploaded %d waypoints and %d recorded tracks" % (waypoints, tracks))
+
+
+def _received_with_waypoints(self, msg_id, token, body):
+    if msg_id in (0x1C004C, 0x1C002D, 0x1C0063, 0x1C0037) and len(body) >= 64:
+        wname = body[8:32].decode("utf-16-le", "replace").split("\0")[0]
+        self.note("received %s %s result %d" % (NAMES[msg_id], wname, struct.unpack("<I", body[4:8])[0]))
+        return
+    if msg_id == 0x1C0053 and len(body) >= 4:
+        n, items = read_list(body)
+        self.note("received WAYPOINT_LIST %d %s" % (n, " ".join("%s@%d/%d/%d" % i for i in items)))
+        return
+    _received_before_waypoints(self, msg_id, token, body)
+    if msg_id == 0x1C0027 and self.data_key is not None:
+        payload = self.open_envelope(body)
+        if payload is not None and len(payload) >= 16 and struct.unpack("<I", payload[4:8])[0] == 39:
+            _upload_own(self)
+
+
+Autopilot.command = _command_with_waypoints
+Autopilot.received = _received_with_waypoints
 
 
 def main():

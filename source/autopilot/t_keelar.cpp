@@ -13,6 +13,7 @@
 #include "source/autopilot/t_keelar_route.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/t_keelar_stayvo.h"
+#include "source/autopilot/t_keelar_waypt.h"
 #include "source/autopilot/u_nav_keelar.h"
 #include "source/base/cmd_id.h"
 #include "source/common/language.h"
@@ -673,6 +674,7 @@ BOOLEAN bCommand(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   const auto* c = static_cast<const GMSG_KEELAR_CMD*>(pInfo->pStructMsg);
   log_me("KEELAR: command %u from the autopilot", (unsigned)c->u32Command);
   vAck(mbox, pInfo);
+  if (c->u32Command == KL_CMD_STOP_AUTOUPLOAD) T_KEELAR_vEndAutoUpload();
   return TRUE;
 }
 
@@ -836,6 +838,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     // may navigate.
     const bool counter = key == FCID("SIID") || key == FCID("SWID");
     if (s_bUnitFound && (!counter || s_bNavAllowed)) T_KEELAR_vSetConfigItem(key, T_KEELAR_u32ConfigValue(key));
+    if (key == FCID("SIAU") && s_bUnitFound && m->dbValue.u32Val != 0) T_KEELAR_vStartAutoUpload();
   } else if (key == FCID("ICAC")) {
     T_KEELAR_vRegister_StayvoHere_Quickvo(m->dbValue.u32Val != 0 && s_bNavAllowed ? FALSE : TRUE);
   } else if (key == FCID("ICWP")) {
@@ -946,6 +949,14 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KELR_U_STORE_WP_ACK, &T_KEELAR_bGmsgStoreAck, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KELR_U_STORE_STERNIX_ACK, &T_KEELAR_bGmsgStoreAck, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KEELAR_MARKFOR_UID_ACK, &T_KEELAR_bGmsgMarkMultipleAck, &DT_UNSIGNED64, nullptr, nullptr},
+    {GMSG_ID_KEELAR_QUERY_WAYPOINTS, &T_KEELAR_bGmsgQueryWaypoints, &DT_GMSG_KEELAR_QUERY, nullptr, nullptr},
+    {GMSG_ID_KEELAR_GET_WAYPOINTS, &T_KEELAR_bGmsgGetWaypoints, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KEELAR_GET_WAYPOINT_DATA, &T_KEELAR_bGmsgGetWaypointData, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KELR_U_STORE_WAYPOINT, &T_KEELAR_bGmsgStoreWaypoint, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_UPLOAD_WAYPT, &T_KEELAR_bGmsgUploadWaypoint, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_UPDATE_WAYPOINT, &T_KEELAR_bGmsgUpdateWaypoint, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_DELETE_WAYPOINT, &T_KEELAR_bGmsgDeleteWaypoint, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_GOTO_WAYPOINT, &T_KEELAR_bGmsgGoToWaypoint, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -972,6 +983,11 @@ KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void) {
   return ipmd == 1 ? KEELAR_ITEM_TRACK_START : ipmd == 2 ? KEELAR_ITEM_TRACK_END : KEELAR_ITEM_NONE;
 }
 bool KEELAR_bNavAllowed(void) { return s_bNavAllowed; }
+void KEELAR_vStartUpExchangeEnds(void) {
+  if (!s_bStartUp) return;
+  if (s_bNavEnabled) vSyncNavigation();
+  s_bStartUp = false;
+}
 bool KEELAR_bRecording(void) { return s_bRecordActive; }
 BOOLEAN T_KEELAR_bIsSternixRecordActive(void) { return s_bRecordActive ? TRUE : FALSE; }
 

@@ -1,6 +1,7 @@
 // Export and multiple delete on the autopilot link (t_keelar_multi.h).
 #include "source/autopilot/t_keelar_multi.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_ui_text.h"
+#include "source/navstore/t_nav_data_import.h"
 #include "source/navstore/t_nav_sternix.h"
 #include "source/navstore/t_nav_twr.h"
 
@@ -18,11 +20,21 @@ namespace {
 
 NAV_LOCAL_TEXT(s_txtExporting, "Exporting nav data to Keelar. Please wait.");
 NAV_LOCAL_TEXT(s_txtExported, "Nav data successfully exported to Keelar.");
+NAV_LOCAL_TEXT(s_txtUploadNoMemory, "There is not enough memory to copy from Keelar. Remove Data from the network.");
+NAV_LOCAL_TEXT(s_txtUploadAdded, "# Sternixs and # Waypoints were added to the network");
+
+// The automatic upload's lists start at 16 ids of each kind and grow by as
+// many when full.
+constexpr U16 UPLOAD_LIST_STEP = 16;
 
 // The lists of the export or multiple delete under way (one at a time).
 KL_MULTIPOINT_DATA* s_ptMultiPtData = nullptr;
 bool s_bPreloadActive = false;
 bool s_bMultiDeleteActive = false;
+bool s_bUploadActive = false;
+// The capacities of the automatic upload's lists.
+U16 s_u16UploadWayptRoom = 0;
+U16 s_u16UploadSternixRoom = 0;
 
 // Takes over new lists: any earlier ones are released, and whatever used
 // them ends (its answers must not walk the new lists).
@@ -31,6 +43,7 @@ void vTake(KL_MULTIPOINT_DATA* pData) {
   s_ptMultiPtData = pData;
   s_bPreloadActive = false;
   s_bMultiDeleteActive = false;
+  s_bUploadActive = false;
 }
 
 void vRelease() { vTake(nullptr); }
@@ -160,6 +173,104 @@ void T_KEELAR_vMarkMultiple(void) {
   vRelease();
   if (wasActive) T_KEELAR_vSendGmsgCmdNoParam(KL_CMD_DELETE_DATA);
   log_me("KEELAR: delete done");
+}
+
+// ------------------------------------------------------------ automatic upload
+namespace {
+
+// Appends to a growing list; FALSE when it cannot grow.
+bool bListAppend(U16** ppList, U16* pu16Used, U16* pu16Room, U16 u16Id) {
+  if (*pu16Used == *pu16Room) {
+    if (*pu16Room > 0xFFFF - UPLOAD_LIST_STEP) return false;
+    const U16 room = (U16)(*pu16Room + UPLOAD_LIST_STEP);
+    auto* grown = static_cast<U16*>(realloc(*ppList, room * sizeof(U16)));
+    if (grown == nullptr) return false;
+    *ppList = grown;
+    *pu16Room = room;
+  }
+  (*ppList)[(*pu16Used)++] = u16Id;
+  return true;
+}
+
+void vUploadNote(unsigned u32Sternixs, unsigned u32Waypoints) {
+  char text[256];
+  snprintf(text, sizeof text, "%s", s_txtUploadAdded[nCurrentLanguage()]);
+  char* pieces[3] = {};
+  char note[300];
+  if (T_NAV_DATA_nSplitString(text, pieces, sizeof text, 3) == 3) {
+    snprintf(note, sizeof note, "%s%u%s%u%s", pieces[0], u32Sternixs, pieces[1], u32Waypoints, pieces[2]);
+  } else {
+    snprintf(note, sizeof note, "%s", pieces[0] != nullptr ? pieces[0] : "");
+  }
+  NAV_ALARM_vSetNavUIRawNote(note);
+  log_me("KEELAR: note \"%s\"", note);
+}
+
+}  // namespace
+
+void T_KEELAR_vStartAutoUpload(void) {
+  auto* w = static_cast<U16*>(calloc(UPLOAD_LIST_STEP, sizeof(U16)));
+  auto* s = static_cast<U16*>(calloc(UPLOAD_LIST_STEP, sizeof(U16)));
+  KL_MULTIPOINT_DATA* d = KEELAR_pNewMultiPointData(0, w, 0, s);
+  if (d == nullptr || w == nullptr || s == nullptr) {
+    KEELAR_vFreeMultiPointData(d);
+    log_me("KEELAR: automatic upload not started, no memory");
+    return;
+  }
+  vTake(d);
+  s_u16UploadWayptRoom = UPLOAD_LIST_STEP;
+  s_u16UploadSternixRoom = UPLOAD_LIST_STEP;
+  s_bUploadActive = true;
+  log_me("KEELAR: automatic upload started");
+  T_KEELAR_vSendGmsgCmdNoParam(KL_CMD_START_AUTOUPLOAD);
+}
+
+BOOLEAN KEELAR_bUploadActive(void) { return s_bUploadActive ? TRUE : FALSE; }
+
+// In an upload nWayptSent and nSternixSent count the items stored (their
+// ids in the lists), nWayptCount the items refused.
+void KEELAR_vUploadStored(BOOLEAN bSternix, U16 u16Id) {
+  KL_MULTIPOINT_DATA* d = s_ptMultiPtData;
+  if (!s_bUploadActive || d == nullptr) return;
+  const bool kept = bSternix != FALSE
+                        ? bListAppend(&d->paSternixList, &d->nSternixSent, &s_u16UploadSternixRoom, u16Id)
+                        : bListAppend(&d->paWayptList, &d->nWayptSent, &s_u16UploadWayptRoom, u16Id);
+  if (kept) return;
+  // An item that cannot be listed could not be taken back on a failure:
+  // it goes at once, and the upload fails.
+  if (bSternix != FALSE) {
+    (void)T_NAV_bDeleteSternix(u16Id, TRUE);
+  } else {
+    (void)T_NAV_bDeleteWaypoint(u16Id, TRUE);
+  }
+  log_me("KEELAR: automatic upload: item 0x%04X not listed, deleted again", (unsigned)u16Id);
+  KEELAR_vUploadRefused();
+}
+
+void KEELAR_vUploadRefused(void) {
+  if (!s_bUploadActive || s_ptMultiPtData == nullptr) return;
+  ++s_ptMultiPtData->nWayptCount;
+}
+
+void T_KEELAR_vEndAutoUpload(void) {
+  KL_MULTIPOINT_DATA* d = s_ptMultiPtData;
+  if (!s_bUploadActive || d == nullptr) {
+    log_me("KEELAR: end of an automatic upload with none under way");
+    KEELAR_vStartUpExchangeEnds();
+    return;
+  }
+  log_me("KEELAR: automatic upload ended: %u waypoints and %u recorded tracks stored, %u refused",
+         (unsigned)d->nWayptSent, (unsigned)d->nSternixSent, (unsigned)d->nWayptCount);
+  if (d->nWayptCount != 0) {
+    NAV_ALARM_vSetNavUIRawNote(s_txtUploadNoMemory[nCurrentLanguage()]);
+    while (d->nSternixSent > 0) (void)T_NAV_bDeleteSternix(d->paSternixList[--d->nSternixSent], TRUE);
+    while (d->nWayptSent > 0) (void)T_NAV_bDeleteWaypoint(d->paWayptList[--d->nWayptSent], TRUE);
+    log_me("KEELAR: automatic upload failed, its items deleted again");
+  } else if (d->nWayptSent != 0 || d->nSternixSent != 0) {
+    vUploadNote(d->nSternixSent, d->nWayptSent);
+  }
+  vRelease();
+  KEELAR_vStartUpExchangeEnds();
 }
 
 BOOLEAN KEELAR_bExportActive(void) { return s_bPreloadActive ? TRUE : FALSE; }

@@ -48,6 +48,22 @@ void T_KEELAR_vMarkMultiple(void);
 BOOLEAN KEELAR_bExportActive(void);
 BOOLEAN KEELAR_bMultiDeleteActive(void);
 
+// The automatic upload of the autopilot's own waypoints and recorded
+// tracks: started (SIAU turned on, or the start-up exchange with SIAU on)
+// with empty lists (any export or delete under way ended) and the command
+// 39; each item the unit stores is listed (the lists grow as needed), each
+// it cannot store counted. At its end (the autopilot's command 40): after
+// any failure the note of too little memory and every item stored by the
+// upload deleted again, last first; otherwise the note of the numbers
+// stored. Then the start-up exchange ends when it waited for the upload.
+void T_KEELAR_vStartAutoUpload(void);
+void T_KEELAR_vEndAutoUpload(void);
+BOOLEAN KEELAR_bUploadActive(void);
+// An item stored (a waypoint id or a recorded-track slot) or refused
+// during the automatic upload; outside it nothing.
+void KEELAR_vUploadStored(BOOLEAN bSternix, U16 u16Id);
+void KEELAR_vUploadRefused(void);
+
 // The autopilot's answers that drive the two: a stored waypoint or
 // recorded track (the next export step), an item marked (the next delete
 // step). One that comes while neither runs is only traced.

@@ -38,6 +38,8 @@ enum KEELAR_CMDS : U32 {
   KL_CMD_SYNC_NAVIGATION = 36,
   KL_CMD_UPDATE_SW = 37,
   KL_CMD_QUERY_SW = 38,
+  KL_CMD_START_AUTOUPLOAD = 39,
+  KL_CMD_STOP_AUTOUPLOAD = 40,
   KL_CMD_SET_THRUST = 41,
   KL_CMD_SEND_CMD_NOPARAM = 44,
   KL_CMD_CLR_ROUTE_CONFIRM = 45,
@@ -148,6 +150,9 @@ bool KEELAR_bNavigationActive(void);
 // or the recorded track followed toward its start or its end.
 KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void);
 bool KEELAR_bNavAllowed(void);
+// The start-up exchange that waited for the automatic upload ends: with
+// SINE on the navigation is synchronised.
+void KEELAR_vStartUpExchangeEnds(void);
 bool KEELAR_bRecording(void);
 void KEELAR_vAskVersion(U8 u8File);
 void KEELAR_vSendSwUpdate(U8 u8File, U16 u16Port);

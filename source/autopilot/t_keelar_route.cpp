@@ -157,6 +157,7 @@ void KEELAR_vEndRoute(void) {
   log_me("KEELAR: the autopilot's route ended");
 }
 
+bool KEELAR_bRouteTemporary(void) { return s_bRouteIsTemporary; }
 bool KEELAR_bRouteActive(void) { return s_bRouteActive; }
 
 void KEELAR_vContourStarted(void) { s_bFTContourActive = true; }

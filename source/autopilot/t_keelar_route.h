@@ -41,6 +41,8 @@ void KEELAR_vEndRoute(void);
 // A position hold takes over: the route is only forgotten.
 void KEELAR_vForgetRoute(void);
 bool KEELAR_bRouteActive(void);
+// The route followed is a temporary one (bit 18).
+bool KEELAR_bRouteTemporary(void);
 void KEELAR_vContourStarted(void);
 // The autopilot asks for more of the contour: the navigation task traces
 // further when this unit started the following and no extension is under

@@ -217,6 +217,9 @@ void T_KEELAR_vSaveTempWaypoint(void) {
   T_KEELAR_vRegister_SaveStayvo_Quickvo(TRUE);
 }
 
+U16& KEELAR_ru16LastSavedWaypt(void) { return s_u16LastSavedWaypt; }
+U16& KEELAR_ru16TempWaypt(void) { return s_u16TempWaypt; }
+
 void KEELAR_vStayvoStarted(bool bPaused) {
   T_KEELAR_vRegister_StayvoNow_Quickvo(TRUE);
   if (bPaused) {

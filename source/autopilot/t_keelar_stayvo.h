@@ -45,6 +45,11 @@ void T_KEELAR_vSaveTempWaypoint(void);
 // The end of a hold (and of a pause): the held waypoint's icon and kind
 // come back; a waypoint made permanent only for the hold is deleted.
 void T_KEELAR_vCancelNavigationPause(void);
+// The waypoint last found or stored from the autopilot (the target of its
+// update) and the one a store, an upload, a go-to or a hold made for the
+// autopilot alone (0xFFFF none).
+U16& KEELAR_ru16LastSavedWaypt(void);
+U16& KEELAR_ru16TempWaypt(void);
 // The hold begins (status change 4) or the navigation is paused by it
 // (status change 31 with a non-zero parameter).
 void KEELAR_vStayvoStarted(bool bPaused);

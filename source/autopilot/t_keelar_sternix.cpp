@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_multi.h"
 #include "source/autopilot/t_keelar_route.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_nav_keelar.h"
@@ -90,12 +91,18 @@ void vStore(MBOX mbox, GMSG_INFO* pInfo, bool bStore) {
     auto* s = static_cast<STERNIX*>(H_MEMORY_pvMallocNoWait(sizeof(STERNIX)));
     if (s == nullptr || !T_KEELAR_bGmsgToSternix(g, s)) {
       result = KL_STATUS_FAIL;
+      KEELAR_vUploadRefused();
       log_me("KEELAR: recorded track of %d point words refused", (int)g->daPoints.nMembers);
     } else if (T_NAV_u16FindSternixTrackPoints(s) != NAV_NONE_ID) {
       log_me("KEELAR: recorded track \"%.11s\" already stored", s->tHeader.sName);
     } else {
       const U16 slot = T_NAV_u16SaveSternixFromKeelar(s);
       result = slot == NAV_NONE_ID ? KL_STATUS_FAIL : KL_STATUS_SUCCESS;
+      if (slot == NAV_NONE_ID) {
+        KEELAR_vUploadRefused();
+      } else {
+        KEELAR_vUploadStored(TRUE, slot);
+      }
       log_me("KEELAR: recorded track \"%.11s\" of %u points, points hash 0x%08X, %s %u", s->tHeader.sName,
              (unsigned)s->tHeader.nCount, (unsigned)s->tHeader.u32PointsHash,
              slot == NAV_NONE_ID ? "not stored, table full" : "stored in slot", (unsigned)(slot & 0xFF));

@@ -12,6 +12,7 @@
 #include "source/common/nav_types.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/platform/platform.h"
+#include "tests/fuzz/fuzz_host_root.h"
 
 namespace {
 
@@ -21,22 +22,10 @@ TRACK_HEADER s_aTracks[NAV_TRACKS];
 STERNIX s_aSternix[NAV_STERNIXS];
 const char* const kDirs[] = {"/usr/tessix/wpts", "/usr/tessix/routes", "/usr/tessix/tracks", "/usr/tessix/sternixs"};
 
-std::string s_base;
-void vRemoveBase() {
-  std::error_code ec;
-  std::filesystem::remove_all(s_base, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/tessix-navscan-XXXXXX";
-  const char* base = mkdtemp(pattern);
-  if (base == nullptr) abort();
-  s_base = base;
-  atexit(&vRemoveBase);
-  setenv("TESSIX_HOST_ROOT", base, 1);
-  std::filesystem::create_directories(std::string(base) + "/usr/tessix");
+  FUZZ_vTempHostRoot("navscan");
   return 0;
 }
 

@@ -18,28 +18,13 @@
 #include "source/nav/t_nav.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
+#include "tests/fuzz/fuzz_host_root.h"
 
 namespace {
-std::string s_base;
-void vRemoveBase() {
-  std::error_code ec;
-  std::filesystem::remove_all(s_base, ec);
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/tessix-navcmd-XXXXXX";
-  const char* base = mkdtemp(pattern);
-  if (base == nullptr) abort();
-  s_base = base;
-  atexit(&vRemoveBase);
-  setenv("TESSIX_HOST_ROOT", base, 1);
-  std::filesystem::create_directories(std::string(base) + "/usr/tessix");
-  H_DATABASE_vInit();
-  (void)H_DATABASE_bUpdateEverythingU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  L_MUTEX_LockWait(RES_NAV_DATA);
-  T_NAV_vInitTracksWaypointsRoutes();
-  L_MUTEX_Unlock(RES_NAV_DATA);
+  FUZZ_vEmptyNavStore("navcmd");
   return 0;
 }
 

@@ -24,16 +24,10 @@
 #include "source/navstore/t_nav_record_check.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
+#include "tests/fuzz/fuzz_host_root.h"
 #include "tests/navstore/nav_tree_walk.h"
 
 namespace {
-
-std::string s_base;
-
-void vRemoveBase() {
-  std::error_code ec;
-  std::filesystem::remove_all(s_base, ec);
-}
 
 std::string sDir(const char* leaf) { return PLATFORM_sResolvePath((std::string("/usr/tessix/") + leaf).c_str()); }
 
@@ -51,13 +45,7 @@ std::vector<U8> Read(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/tessix-navstart-XXXXXX";
-  const char* base = mkdtemp(pattern);
-  if (base == nullptr) abort();
-  s_base = base;
-  atexit(&vRemoveBase);
-  setenv("TESSIX_HOST_ROOT", base, 1);
-  std::filesystem::create_directories(std::string(base) + "/usr/tessix");
+  FUZZ_vTempHostRoot("navstart");
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FCID("SUID"), 1 << 6, P_NORMAL);

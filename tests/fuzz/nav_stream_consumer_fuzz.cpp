@@ -18,25 +18,14 @@
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/platform/platform.h"
+#include "tests/fuzz/fuzz_host_root.h"
 
 namespace {
-
-std::string s_base;
-void vRemoveBase() {
-  std::error_code ec;
-  std::filesystem::remove_all(s_base, ec);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/tessix-navstream-XXXXXX";
-  const char* base = mkdtemp(pattern);
-  if (base == nullptr) abort();
-  s_base = base;
-  atexit(&vRemoveBase);
-  setenv("TESSIX_HOST_ROOT", base, 1);
-  std::filesystem::create_directories(std::string(base) + "/usr/tessix");
+  FUZZ_vTempHostRoot("navstream");
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   NAVSTORE_vInstall();

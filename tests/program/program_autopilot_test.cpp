@@ -210,14 +210,6 @@ TEST(ProgramAutopilot, ANewerControllerImageIsSentAndARefusedEndIsReported) {
                                 << sim.Log();
 }
 
-// The text after a prefix up to the end of its line, once the text holds it.
-std::string After(const std::string& text, const std::string& prefix) {
-  const size_t at = text.find(prefix);
-  if (at == std::string::npos) return "";
-  const size_t from = at + prefix.size();
-  return text.substr(from, text.find_first_of("\n,", from) - from);
-}
-
 // Recorded tracks from the autopilot: a 352-point track is stored (its
 // points hash as python3-crcmod's CRC-32/MPEG-2 of the words sent), the
 // same points again are not stored twice, the track comes back by its index

@@ -76,10 +76,19 @@ class CAutopilot {
   int m_in = -1;
 };
 
-// Waits, keeping the unit's trace read, until the simulator has logged text.
-inline bool SimLogged(CUnitSession& unit, const CAutopilot& sim, const std::string& text, long long timeout_ms = kAnswerMs) {
+// How often the text stands in the log.
+inline size_t Occurrences(const std::string& log, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+  return n;
+}
+
+// Waits, keeping the unit's trace read, until the simulator has logged text
+// (times over).
+inline bool SimLogged(CUnitSession& unit, const CAutopilot& sim, const std::string& text, long long timeout_ms = kAnswerMs,
+                      size_t times = 1) {
   const U64 end = CUnitSession::Now() + (U64)timeout_ms * 1000000ull;
-  while (sim.Log().find(text) == std::string::npos) {
+  while (Occurrences(sim.Log(), text) < times) {
     if (CUnitSession::Now() > end) return false;
     (void)unit.WaitForLine("\x01", 20);  // no such line: only reads the trace for a moment
   }
@@ -91,6 +100,15 @@ inline ::testing::AssertionResult Authenticated(CUnitSession& unit, const CAutop
   if (!unit.WaitForLine("KEELAR: authenticated", kAnswerMs) || !SimLogged(unit, sim, "authenticated"))
     return ::testing::AssertionFailure() << sim.Log();
   return ::testing::AssertionSuccess();
+}
+
+// The text after a prefix up to the end of its line (or a comma), once the
+// text holds it.
+inline std::string After(const std::string& text, const std::string& prefix) {
+  const size_t at = text.find(prefix);
+  if (at == std::string::npos) return "";
+  const size_t from = at + prefix.size();
+  return text.substr(from, text.find_first_of("\n,", from) - from);
 }
 
 inline bool PressKey(CUnitSession& unit, int slot) { return unit.Key(slot, 1) && unit.Key(slot, 0); }
