@@ -741,12 +741,15 @@ void T_ETH_UPDATER_vHandleKeys(const MSG_KEY_CHANGE* k) {
 FILE* T_ETH_UPDATER_pfFindUpdateFile(S8 index, U32 slot) {
   ETH_UPDATE_INFO& e = s_UpdateInfo[index];
   ETH_UPDATE_IMAGE image{};
+  char name[256] = "";
   FILE* f = U_ETH_UPDATE_pFindImage(slot == 0 ? "/mnt/mmc0" : "/mnt/mmc1", e.magicNum, s_pFileBuffer,
-                                    (U32)sizeof s_pFileBuffer, &image);
+                                    (U32)sizeof s_pFileBuffer, &image, name, sizeof name);
   if (f == nullptr) return nullptr;
   e.updateVersion = image.updateVersion;
   e.fileSize = image.fileSize;
   e.crcVal = image.crcVal;
+  log_me("ETHUPDATE: %s image %s version %u, %u bytes", pcName(index), name, (unsigned)e.updateVersion,
+         (unsigned)e.fileSize);
   return f;
 }
 
@@ -755,9 +758,7 @@ void vSearchCard(U32 slot) {
   for (S8 i = 1; i < (S8)END_UPDATES; ++i) {
     ETH_UPDATE_INFO& e = s_UpdateInfo[i];
     e.pFile = T_ETH_UPDATER_pfFindUpdateFile(i, slot);
-    if (e.pFile == nullptr) continue;
-    log_me("ETHUPDATE: %s image version %u, %u bytes", pcName(i), (unsigned)e.updateVersion, (unsigned)e.fileSize);
-    T_ETH_UPDATER_vCheckClientFileReady(i);
+    if (e.pFile != nullptr) T_ETH_UPDATER_vCheckClientFileReady(i);
   }
 }
 

@@ -108,7 +108,7 @@ BOOLEAN U_ETH_UPDATE_bReadImage(FILE* pFile, const char* pcName, U32 u32Magic, U
 }
 
 FILE* U_ETH_UPDATE_pFindImage(const char* pcMount, U32 u32Magic, U8* pu8Buffer, U32 u32BufferBytes,
-                              ETH_UPDATE_IMAGE* pImage) {
+                              ETH_UPDATE_IMAGE* pImage, char* pcName, size_t nameSize) {
   if (pcMount == nullptr) return nullptr;
   DIR* d = opendir(PLATFORM_sResolvePath(pcMount).c_str());
   if (d == nullptr) return nullptr;
@@ -122,8 +122,7 @@ FILE* U_ETH_UPDATE_pFindImage(const char* pcMount, U32 u32Magic, U8* pu8Buffer, 
       continue;
     }
     if (U_ETH_UPDATE_bReadImage(f, path.c_str(), u32Magic, pu8Buffer, u32BufferBytes, pImage)) {
-      log_me("ETHUPDATE: %s is the image for %u: version %u, %u bytes", path.c_str(), (unsigned)u32Magic,
-             (unsigned)pImage->updateVersion, (unsigned)pImage->fileSize);
+      if (pcName != nullptr && nameSize > 0) snprintf(pcName, nameSize, "%s", path.c_str());
       found = f;
       break;
     }

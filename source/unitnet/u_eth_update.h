@@ -60,9 +60,10 @@ BOOLEAN U_ETH_UPDATE_bReadImage(FILE* pFile, const char* pcName, U32 u32Magic, U
 
 // The first image for u32Magic in the root of pcMount ("/mnt/mmc0"), in
 // directory order: the file open and rewound, or none. Files that are not
-// the image are closed again.
+// the image are closed again. pcName (when given) gets the file's name for
+// the trace.
 FILE* U_ETH_UPDATE_pFindImage(const char* pcMount, U32 u32Magic, U8* pu8Buffer, U32 u32BufferBytes,
-                              ETH_UPDATE_IMAGE* pImage);
+                              ETH_UPDATE_IMAGE* pImage, char* pcName = nullptr, size_t nameSize = 0);
 
 // The gateway's software version from its advertised URL
 // "service:ethacc.strelmon:NNNN:..." (four characters between two colons,
