@@ -5,11 +5,12 @@
 // same 24-byte records through a named pipe to a reading thread, the floor
 // of the device path. p50, p99 and max are reported as counters (ms).
 // Zoom to the screen: ZOOM IN and ZOOM OUT on the chart view of the
-// demonstration card, each press timed to the first changed frame (the
-// image of the scale before, scaled) and, where the chart task draws the
-// new scale, to the first frame after its "image complete" (the detailed
-// image); beside the menu keys above as the baseline, the unit's own floor
-// from key to frame.
+// demonstration card, each pressed and let go as a tap (the chart steps its
+// scale when the zoom key is let go) and timed from the release to the
+// first changed frame (the image of the scale before, scaled) and, where the
+// chart task draws the new scale, to the first frame after its "image
+// complete" (the detailed image); beside the menu keys above as the
+// baseline, the unit's own floor from key to frame.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,22 +40,25 @@ void vReport(benchmark::State& state, std::vector<double> ms, int missed) {
   state.counters["missed"] = missed;
 }
 
-// Presses the key, times the press to the first changed frame (2 s when
-// none came: missed), releases it; the time of the press.
-U64 u64PressTimedToFrame(benchmark::State& state, CUnitSession& unit, int slot, std::vector<double>* ms, int* missed) {
-  const U64 pressed = CUnitSession::Now();
-  unit.Key(slot, 1);
+// Presses the key (with bTap, presses it and lets it go), times the key
+// that acts, the press or the release of a tap, to the first changed frame
+// (2 s when none came: missed), releases a held key; the time the key acted.
+U64 u64PressTimedToFrame(benchmark::State& state, CUnitSession& unit, int slot, std::vector<double>* ms, int* missed,
+                         bool bTap = false) {
+  if (bTap) unit.Key(slot, 1);
+  const U64 acted = CUnitSession::Now();
+  unit.Key(slot, bTap ? 0 : 1);
   CUnitSession::FRAME frame{};
-  if (unit.WaitForChangedFrame(pressed, 2000, &frame)) {
-    const double seconds = (double)(frame.presented_ns - pressed) / 1e9;
+  if (unit.WaitForChangedFrame(acted, 2000, &frame)) {
+    const double seconds = (double)(frame.presented_ns - acted) / 1e9;
     state.SetIterationTime(seconds);
     ms->push_back(seconds * 1000.0);
   } else {
     state.SetIterationTime(2.0);
     ++*missed;
   }
-  unit.Key(slot, 0);
-  return pressed;
+  if (!bTap) unit.Key(slot, 0);
+  return acted;
 }
 
 void BM_KeyToPresentedFrame(benchmark::State& state) {
@@ -105,7 +109,8 @@ void BM_ZoomKeyToChartFrame(benchmark::State& state) {
     scale += in ? -1 : 1;
     const std::string complete = "CHART: pane 0 image complete, scale " + std::to_string(scale) + ",";
     const size_t before = unit.Output().size();
-    const U64 pressed = u64PressTimedToFrame(state, unit, in ? DD_SLOT_ZOOM_IN : DD_SLOT_ZOOM_OUT, &first, &missed);
+    const U64 pressed =
+        u64PressTimedToFrame(state, unit, in ? DD_SLOT_ZOOM_IN : DD_SLOT_ZOOM_OUT, &first, &missed, true);
     CUnitSession::FRAME frame{};
     // The detailed image, when the chart task draws one for the scale.
     if (unit.WaitForLine(complete, 1500, before)) {

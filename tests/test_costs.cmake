@@ -5,6 +5,7 @@
 set(tessix_test_costs
     serial_btremote_clock_test=73
     program_program_radar_share_test=120
+    unitnet_eth_updater_task_test=109
     lakechart_card_test=29
     lakechart_chart_test=29
     lakechart_labels_test=28

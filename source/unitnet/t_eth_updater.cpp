@@ -65,26 +65,38 @@ constexpr int PIECE_REPEATS = 5;
 constexpr U32 ATTEMPTS = 5;
 
 // One accessory: how its images are marked and found, the image on the
-// card (kept by its file name, opened for each transfer) and what is known
-// of the accessory.
+// card (its file kept open from the search to the transfer) and what is
+// known of the accessory.
 struct ETH_UPDATE_INFO {
   ETH_UPDATE_TYPE accType;
   U32 magicNum;
+  const char* updateName;  // the service this unit advertises for the transfer
   const char* clientName;  // the service the accessory advertises
-  const char* const* pDispName;
-  ETH_UPDATE_IMAGE image;  // updateVersion, fileSize, crcVal and the file's name
-  BOOLEAN bHaveImage;
+  U8* pU8Buffer;           // not used
+  U32 updateVersion;       // of the image on the card; 0 none
+  U32 fileSize;
+  FILE* pFile;  // the image, open; none without one
   BOOLEAN bQueried;
   BOOLEAN bClientReady;
   std::atomic<U32> clientVersion;
+  U32 tcpPort;  // not used
+  U16 crcVal;
+  const char* const* pDispName;
 };
 
 ETH_UPDATE_INFO s_UpdateInfo[END_UPDATES] = {
-    {NO_UPDATE, 0, nullptr, nullptr, {}, FALSE, FALSE, FALSE, {0}},
-    {NMEA2K, U_ETH_UPDATE_u32Magic(NMEA2K), "service:ethacc.strelmon", NMEA_GATEWAY, {}, FALSE, FALSE, FALSE, {0}},
-    {KL2R, U_ETH_UPDATE_u32Magic(KL2R), nullptr, Keelar_Remote, {}, FALSE, FALSE, FALSE, {0}},
-    {KL2C, U_ETH_UPDATE_u32Magic(KL2C), nullptr, Keelar_Ctlr, {}, FALSE, FALSE, FALSE, {0}},
+    {NO_UPDATE, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, FALSE, FALSE, {0}, 0, 0, nullptr},
+    {NMEA2K, U_ETH_UPDATE_u32Magic(NMEA2K), "ethhost", "service:ethacc.strelmon", nullptr, 0, 0, nullptr, FALSE,
+     FALSE, {0}, 0, 0, NMEA_GATEWAY},
+    {KL2R, U_ETH_UPDATE_u32Magic(KL2R), nullptr, nullptr, nullptr, 0, 0, nullptr, FALSE, FALSE, {0}, 0, 0,
+     Keelar_Remote},
+    {KL2C, U_ETH_UPDATE_u32Magic(KL2C), nullptr, nullptr, nullptr, 0, 0, nullptr, FALSE, FALSE, {0}, 0, 0,
+     Keelar_Ctlr},
 };
+
+// The file buffer: the search's header and check word, the transfers'
+// pieces (the updater task's own).
+U8 s_pFileBuffer[FILE_BUFFER_BYTES];
 
 std::atomic<ETH_UPDATE_STATE> s_eUpdateState{SEARCHING};
 std::atomic<S8> s_s8RegisteredIndex{0};
@@ -133,13 +145,27 @@ void vTimerEverySecond(void) {
 }
 bool bKeelarEntry(S8 index) { return index == (S8)KL2R || index == (S8)KL2C; }
 
+// The entry's image forgotten and its file closed.
+void vForgetImage(ETH_UPDATE_INFO& e) {
+  if (e.pFile != nullptr) fclose(e.pFile);
+  e.pFile = nullptr;
+  e.updateVersion = 0;
+  e.fileSize = 0;
+  e.crcVal = 0;
+}
+
 void vClearImages(void) {
   for (S8 i = 1; i < (S8)END_UPDATES; ++i) {
-    ETH_UPDATE_INFO& e = s_UpdateInfo[i];
-    e.image = ETH_UPDATE_IMAGE{};
-    e.bHaveImage = FALSE;
-    e.bQueried = FALSE;
+    vForgetImage(s_UpdateInfo[i]);
+    s_UpdateInfo[i].bQueried = FALSE;
   }
+}
+
+// The image at byte u32At could not be read (a card pulled, a file cut
+// short): it is of no use any more.
+void vImageUnreadable(ETH_UPDATE_INFO& e, U32 u32At) {
+  log_me("ETHUPDATE: image read failed at byte %u of %u, image dropped", (unsigned)u32At, (unsigned)e.fileSize);
+  vForgetImage(e);
 }
 
 // ------------------------------------------------------------ gateway transfer
@@ -186,20 +212,22 @@ bool bCommand(int fd, const U8 cmd[8], ETH_GATEWAY_ANSWER want, const char* what
 
 // The image's pieces of u32Piece bytes, each sent in parts of at most the
 // file buffer and answered once; a piece refused is sent again a few times.
-bool bSendImage(int fd, FILE* f, U32 u32Size, U32 u32Piece) {
-  U8 buffer[FILE_BUFFER_BYTES];
-  for (U32 at = 0; at < u32Size;) {
-    const U32 piece = std::min(u32Piece, u32Size - at);
+bool bSendImage(int fd, ETH_UPDATE_INFO& e, U32 u32Piece) {
+  for (U32 at = 0; at < e.fileSize;) {
+    const U32 piece = std::min(u32Piece, e.fileSize - at);
     bool delivered = false;
     for (int attempt = 0; attempt < PIECE_REPEATS && !delivered; ++attempt) {
-      if (fseek(f, (long)at, SEEK_SET) != 0) return false;
+      if (fseek(e.pFile, (long)at, SEEK_SET) != 0) {
+        vImageUnreadable(e, at);
+        return false;
+      }
       for (U32 sent = 0; sent < piece;) {
-        const size_t part = std::min<size_t>(sizeof buffer, piece - sent);
-        if (fread(buffer, 1, part, f) != part) {
-          log_me("ETHUPDATE: image read failed at byte %u", (unsigned)(at + sent));
+        const size_t part = std::min<size_t>(sizeof s_pFileBuffer, piece - sent);
+        if (fread(s_pFileBuffer, 1, part, e.pFile) != part) {
+          vImageUnreadable(e, at + sent);
           return false;
         }
-        if (!bSendAll(fd, buffer, part)) return false;
+        if (!bSendAll(fd, s_pFileBuffer, part)) return false;
         sent += (U32)part;
       }
       U8 a[4];
@@ -214,7 +242,7 @@ bool bSendImage(int fd, FILE* f, U32 u32Size, U32 u32Piece) {
 }
 
 // The eight steps with a connected gateway.
-bool bRunProtocol(int fd, const ETH_UPDATE_INFO& e, U32 u32Version) {
+bool bRunProtocol(int fd, ETH_UPDATE_INFO& e, U32 u32Version) {
   U8 cmd[8];
   U_ETH_UPDATE_vGatewayVersionCommand(cmd, u32Version);
   if (!bCommand(fd, cmd, GATEWAY_ACK, "the version")) return false;
@@ -227,20 +255,17 @@ bool bRunProtocol(int fd, const ETH_UPDATE_INFO& e, U32 u32Version) {
            (unsigned)(a[0] | a[1] << 8 | a[2] << 16 | (U32)a[3] << 24));
     return false;
   }
-  U_ETH_UPDATE_vGatewayCommand(cmd, "WSWS", e.image.fileSize);
+  U_ETH_UPDATE_vGatewayCommand(cmd, "WSWS", e.fileSize);
   if (!bCommand(fd, cmd, GATEWAY_ACK, "the size") || !bCommand(fd, cmd, GATEWAY_ACK, "the size")) return false;
   U_ETH_UPDATE_vGatewayCommand(cmd, "WTIM", GATEWAY_TIME_VALUE);
   if (!bCommand(fd, cmd, GATEWAY_ACK, "the time")) return false;
   U_ETH_UPDATE_vGatewayCommand(cmd, "WSWD", 0);
   if (!bCommand(fd, cmd, GATEWAY_ACK, "the data start")) return false;
-  FILE* f = fopen(PLATFORM_sResolvePath(e.image.acPath).c_str(), "rb");
-  if (f == nullptr) {
-    log_me("ETHUPDATE: %s cannot be opened", e.image.acPath);
+  if (e.pFile == nullptr) {
+    log_me("ETHUPDATE: the image is gone");
     return false;
   }
-  const bool sent = bSendImage(fd, f, e.image.fileSize, piece);
-  fclose(f);
-  if (!sent) return false;
+  if (!bSendImage(fd, e, piece)) return false;
   U_ETH_UPDATE_vGatewayCommand(cmd, "RSTA", 0);
   return bCommand(fd, cmd, GATEWAY_DONE, "the end");
 }
@@ -262,7 +287,7 @@ int nListen(void) {
   return fd;
 }
 
-bool bImageStillThere(S8 index) { return s_UpdateInfo[index].bHaveImage != FALSE; }
+bool bImageStillThere(S8 index) { return s_UpdateInfo[index].pFile != nullptr; }
 void vServeMailbox(void);
 
 // Serves the gateway's transfer: attempts until one ends with "DONE", the
@@ -304,7 +329,7 @@ void vRegReport(SLPHandle, SLPError, void*) {}
 void vHostUrl(char* url, size_t size, const ETH_UPDATE_INFO& e, U32 u32Version) {
   U32 local = 0;
   const std::string address = GMSG_bUnitAddress(&local) ? SERVICE_sDotted(local) : std::string("0.0.0.0");
-  U_ETH_UPDATE_vHostUrl(url, size, u32Version, e.image.fileSize, e.image.crcVal, address.c_str());
+  U_ETH_UPDATE_vHostUrl(url, size, e.updateName, u32Version, e.fileSize, e.crcVal, address.c_str());
 }
 
 // The gateway transfer service, advertised while a gateway update runs.
@@ -350,7 +375,7 @@ void vFinishGateway(bool done) {
 // The gateway's transfer, served until it ends; then the service is
 // withdrawn and the result shown.
 void T_ETH_UPDATER_vHandleConnection(S8 index) {
-  const bool done = bServeTransfer(index, s_UpdateInfo[index].image.updateVersion);
+  const bool done = bServeTransfer(index, s_UpdateInfo[index].updateVersion);
   vDeregisterService();
   vFinishGateway(done);
 }
@@ -359,7 +384,7 @@ void vStartUpdate(S8 index, U32 u32AdvertisedVersion) {
   ETH_UPDATE_INFO& e = s_UpdateInfo[index];
   s_eUpdateState.store(UPDATING);
   vShowLayer();
-  log_me("ETHUPDATE: updating %s to %u", pcName(index), (unsigned)e.image.updateVersion);
+  log_me("ETHUPDATE: updating %s to %u", pcName(index), (unsigned)e.updateVersion);
   if (bKeelarEntry(index)) {
     // The accessory is told through the autopilot to connect to us.
     (void)U_KEELAR_bRequestSwUpdate(e.magicNum, ETH_UPDATE_KEELAR_PORT);
@@ -376,7 +401,7 @@ void vAsk(S8 index) {
   {
     std::lock_guard<std::mutex> hold(s_textLock);
     U_ETH_UPDATE_vComposeQuery(Update_Accessory_Query[u32Language()], pcName(index), e.clientVersion.load(),
-                               e.image.updateVersion, s_cMessage, sizeof s_cMessage);
+                               e.updateVersion, s_cMessage, sizeof s_cMessage);
     // Wrapped once, for the screen's width.
     const FONT_DEF* font = std_16x17_font_def_ptr.load();
     s_u16MessageLines = font != nullptr ? U_DIALOG_u16ExtractTextIntoLines(s_cMessage, s_aMessageLines, font,
@@ -387,7 +412,7 @@ void vAsk(S8 index) {
   (void)U_KEYBOARD_bRegisterKeys(M_ETHUPDATE, KEYS_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                  REGISTER_REFLASH);
   (void)U_KEYBOARD_bRegisterKeys(M_ETHUPDATE, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_REFLASH);
-  log_me("ETHUPDATE: asking to put %u on %s (%u)", (unsigned)e.image.updateVersion, pcName(index),
+  log_me("ETHUPDATE: asking to put %u on %s (%u)", (unsigned)e.updateVersion, pcName(index),
          (unsigned)e.clientVersion.load());
   vShowLayer();
 }
@@ -397,13 +422,13 @@ void T_ETH_UPDATER_vCheckClientFileReady(S8 index) {
   BOOLEAN valid = FALSE;
   if (H_DATABASE_bFetchU32(FCID("CCST"), &state, &valid) && valid && state == (U32)STATE_UPDATING_CODE) return;
   ETH_UPDATE_INFO& e = s_UpdateInfo[index];
-  if (!e.bHaveImage || e.image.updateVersion == 0 || s_s8RegisteredIndex.load() != 0 || !e.bClientReady || e.bQueried)
+  if (e.pFile == nullptr || e.updateVersion == 0 || s_s8RegisteredIndex.load() != 0 || !e.bClientReady || e.bQueried)
     return;
   const U32 client = e.clientVersion.load();
-  if (client == e.image.updateVersion) return;
+  if (client == e.updateVersion) return;
   s_s8RegisteredIndex.store(index);
-  if (client < e.image.updateVersion) {
-    vStartUpdate(index, e.image.updateVersion);
+  if (client < e.updateVersion) {
+    vStartUpdate(index, e.updateVersion);
   } else {
     vAsk(index);
   }
@@ -425,7 +450,7 @@ void vLookForGateway(void) {
   // After the first search the network is asked again only while a card
   // holds an image for the gateway.
   static bool s_bSearched = false;
-  if (s_bSearched && !e.bHaveImage) return;
+  if (s_bSearched && e.pFile == nullptr) return;
   s_bSearched = true;
   if (!e.bQueried && bSlp()) {
     e.bClientReady = FALSE;
@@ -533,28 +558,27 @@ void vKeelarClose(void) {
 // Sends the image: SEND_SW and its answer, the 512-byte pieces with at most
 // four unanswered, END_OF_FILE. Only a NAK to END_OF_FILE fails the end:
 // an accessory may restart without answering.
-bool T_ETH_UDPATER_bKeelarSendFile(const ETH_UPDATE_INFO& e, U8 u8File) {
+bool T_ETH_UDPATER_bKeelarSendFile(ETH_UPDATE_INFO& e, U8 u8File) {
+  if (e.pFile == nullptr || fseek(e.pFile, 0, SEEK_SET) != 0) {
+    log_me("ETHUPDATE: the image is gone");
+    if (e.pFile != nullptr) vImageUnreadable(e, 0);
+    return false;
+  }
   KEELAR_UPDMSG m{};
-  if (!bKeelarSend(UPDMSG_SEND_SW, u8File, 0, e.image.fileSize) || T_ETH_UPDATER_eKeelarGetMsg(&m) != UPDMSG_ACK) {
+  if (!bKeelarSend(UPDMSG_SEND_SW, u8File, 0, e.fileSize) || T_ETH_UPDATER_eKeelarGetMsg(&m) != UPDMSG_ACK) {
     log_me("ETHUPDATE: image not taken");
     return false;
   }
-  FILE* f = fopen(PLATFORM_sResolvePath(e.image.acPath).c_str(), "rb");
-  if (f == nullptr) {
-    log_me("ETHUPDATE: %s cannot be opened", e.image.acPath);
-    return false;
-  }
-  U8 piece[KEELAR_PIECE_BYTES];
   U32 sent = 0, answered = 0;
   bool ok = true;
-  for (U32 at = 0; ok && at < e.image.fileSize; at += KEELAR_PIECE_BYTES) {
-    const size_t n = std::min<size_t>(KEELAR_PIECE_BYTES, e.image.fileSize - at);
-    if (fread(piece, 1, n, f) != n) {
-      log_me("ETHUPDATE: image read failed at byte %u", (unsigned)at);
+  for (U32 at = 0; ok && at < e.fileSize; at += KEELAR_PIECE_BYTES) {
+    const size_t n = std::min<size_t>(KEELAR_PIECE_BYTES, e.fileSize - at);
+    if (fread(s_pFileBuffer, 1, n, e.pFile) != n) {
+      vImageUnreadable(e, at);
       ok = false;
       break;
     }
-    if (!bSendAll(s_nKeelarClientSocket, piece, n)) {
+    if (!bSendAll(s_nKeelarClientSocket, s_pFileBuffer, n)) {
       ok = false;
       break;
     }
@@ -564,7 +588,6 @@ bool T_ETH_UDPATER_bKeelarSendFile(const ETH_UPDATE_INFO& e, U8 u8File) {
       ok = T_ETH_UPDATER_eKeelarGetMsg(&m) == UPDMSG_ACK;
     }
   }
-  fclose(f);
   // The answers still due are read whatever happened.
   while (answered < sent) {
     ++answered;
@@ -619,6 +642,9 @@ void T_ETH_UPDATER_vKeelarHandleUpdate(void) {
     return;
   }
   log_me("ETHUPDATE: %s updated", pcName(index));
+  // The image is closed: with it the entry has none until a card is put in
+  // again, so that no later check sends from a closed file.
+  vForgetImage(e);
   e.clientVersion.store(0);
   e.bClientReady = FALSE;
   s_eUpdateState.store(FINISHED_UPDATING);
@@ -709,16 +735,30 @@ void T_ETH_UPDATER_vHandleKeys(const MSG_KEY_CHANGE* k) {
   }
 }
 
+// The image for the entry in the root of the card in the slot: its figures
+// recorded in the entry and the file, open at its start, for the transfer;
+// none without one.
+FILE* T_ETH_UPDATER_pfFindUpdateFile(S8 index, U32 slot) {
+  ETH_UPDATE_INFO& e = s_UpdateInfo[index];
+  ETH_UPDATE_IMAGE image{};
+  char name[256] = "";
+  FILE* f = U_ETH_UPDATE_pFindImage(slot == 0 ? "/mnt/mmc0" : "/mnt/mmc1", e.magicNum, s_pFileBuffer,
+                                    (U32)sizeof s_pFileBuffer, &image, name, sizeof name);
+  if (f == nullptr) return nullptr;
+  e.updateVersion = image.updateVersion;
+  e.fileSize = image.fileSize;
+  e.crcVal = image.crcVal;
+  log_me("ETHUPDATE: %s image %s version %u, %u bytes", pcName(index), name, (unsigned)e.updateVersion,
+         (unsigned)e.fileSize);
+  return f;
+}
+
 void vSearchCard(U32 slot) {
   vClearImages();
-  const char* mount = slot == 0 ? "/mnt/mmc0" : "/mnt/mmc1";
   for (S8 i = 1; i < (S8)END_UPDATES; ++i) {
     ETH_UPDATE_INFO& e = s_UpdateInfo[i];
-    e.bHaveImage = U_ETH_UPDATE_bFindImage(mount, e.magicNum, &e.image);
-    if (!e.bHaveImage) continue;
-    log_me("ETHUPDATE: %s image %s version %u, %u bytes", pcName(i), e.image.acPath, (unsigned)e.image.updateVersion,
-           (unsigned)e.image.fileSize);
-    T_ETH_UPDATER_vCheckClientFileReady(i);
+    e.pFile = T_ETH_UPDATER_pfFindUpdateFile(i, slot);
+    if (e.pFile != nullptr) T_ETH_UPDATER_vCheckClientFileReady(i);
   }
 }
 

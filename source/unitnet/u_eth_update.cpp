@@ -71,66 +71,62 @@ BOOLEAN U_ETH_UPDATE_bIsImageName(const char* pcName) {
   return n > 3 && strcasecmp(pcName + n - 3, "BIN") == 0 ? TRUE : FALSE;
 }
 
-BOOLEAN U_ETH_UPDATE_bReadImage(const char* pcUnitPath, U32 u32Magic, ETH_UPDATE_IMAGE* pImage) {
-  if (pcUnitPath == nullptr || pImage == nullptr) return FALSE;
-  FILE* f = fopen(PLATFORM_sResolvePath(pcUnitPath).c_str(), "rb");
-  if (f == nullptr) {
-    log_me("ETHUPDATE: %s unreadable", pcUnitPath);
+BOOLEAN U_ETH_UPDATE_bReadImage(FILE* pFile, const char* pcName, U32 u32Magic, U8* pu8Buffer, U32 u32BufferBytes,
+                                ETH_UPDATE_IMAGE* pImage) {
+  if (pFile == nullptr || pImage == nullptr || pu8Buffer == nullptr || u32BufferBytes < ETH_UPDATE_HEADER_BYTES)
+    return FALSE;
+  if (pcName == nullptr) pcName = "";
+  const size_t got = fread(pu8Buffer, 1, ETH_UPDATE_HEADER_BYTES, pFile);
+  if (got < ETH_UPDATE_HEADER_BYTES) {
+    log_me("ETHUPDATE: %s shorter than %u bytes or unreadable, skipped", pcName, (unsigned)ETH_UPDATE_HEADER_BYTES);
     return FALSE;
   }
-  U8 header[ETH_UPDATE_HEADER_BYTES];
-  const size_t got = fread(header, 1, sizeof header, f);
-  if (got < sizeof header) {
-    log_me("ETHUPDATE: %s shorter than %u bytes, skipped", pcUnitPath, (unsigned)ETH_UPDATE_HEADER_BYTES);
-    fclose(f);
-    return FALSE;
-  }
-  if (!U_ETH_UPDATE_bIdentify(header, (U32)got, u32Magic)) {
-    fclose(f);
-    return FALSE;
-  }
-  // The check word covers the whole file: the header read, then the rest.
+  if (!U_ETH_UPDATE_bIdentify(pu8Buffer, (U32)got, u32Magic)) return FALSE;
+  const U32 version = U_ETH_UPDATE_u32Version(pu8Buffer, (U32)got);
+  // The check word covers the whole file: the header read, then the rest
+  // through the same buffer.
   U16 crc = 0;
-  U_CRC16_vCrc16(&crc, header, (U16)got, TRUE);
+  U_CRC16_vCrc16(&crc, pu8Buffer, (U16)got, TRUE);
   U32 size = (U32)got;
-  bool failed = false;
-  U8 block[4096];
+  const size_t block = std::min<size_t>(u32BufferBytes, 0xFFFF);
   for (;;) {
-    const size_t n = fread(block, 1, sizeof block, f);
+    const size_t n = fread(pu8Buffer, 1, block, pFile);
     if (n > 0) {
-      U_CRC16_vCrc16(&crc, block, (U16)n, FALSE);
+      U_CRC16_vCrc16(&crc, pu8Buffer, (U16)n, FALSE);
       size += (U32)n;
     }
-    if (n < sizeof block) {
-      failed = ferror(f) != 0;
-      break;
-    }
+    if (n < block) break;
   }
-  fclose(f);
-  if (failed) {
-    log_me("ETHUPDATE: %s could not be read to its end", pcUnitPath);
+  if (ferror(pFile) != 0 || fseek(pFile, 0, SEEK_SET) != 0) {
+    log_me("ETHUPDATE: %s could not be read to its end, skipped", pcName);
     return FALSE;
   }
-  snprintf(pImage->acPath, sizeof pImage->acPath, "%s", pcUnitPath);
-  pImage->updateVersion = U_ETH_UPDATE_u32Version(header, (U32)got);
+  pImage->updateVersion = version;
   pImage->fileSize = size;
   pImage->crcVal = crc;
   return TRUE;
 }
 
-BOOLEAN U_ETH_UPDATE_bFindImage(const char* pcMount, U32 u32Magic, ETH_UPDATE_IMAGE* pImage) {
-  if (pcMount == nullptr) return FALSE;
+FILE* U_ETH_UPDATE_pFindImage(const char* pcMount, U32 u32Magic, U8* pu8Buffer, U32 u32BufferBytes,
+                              ETH_UPDATE_IMAGE* pImage, char* pcName, size_t nameSize) {
+  if (pcMount == nullptr) return nullptr;
   DIR* d = opendir(PLATFORM_sResolvePath(pcMount).c_str());
-  if (d == nullptr) return FALSE;
-  BOOLEAN found = FALSE;
+  if (d == nullptr) return nullptr;
+  FILE* found = nullptr;
   while (struct dirent* e = readdir(d)) {
     if (!U_ETH_UPDATE_bIsImageName(e->d_name)) continue;
     const std::string path = std::string(pcMount) + "/" + e->d_name;
-    if (path.size() >= sizeof pImage->acPath) continue;
-    if (U_ETH_UPDATE_bReadImage(path.c_str(), u32Magic, pImage)) {
-      found = TRUE;
+    FILE* f = PLATFORM_pFileOpen(path.c_str(), "rb");
+    if (f == nullptr) {
+      log_me("ETHUPDATE: %s unreadable, skipped", path.c_str());
+      continue;
+    }
+    if (U_ETH_UPDATE_bReadImage(f, path.c_str(), u32Magic, pu8Buffer, u32BufferBytes, pImage)) {
+      if (pcName != nullptr && nameSize > 0) snprintf(pcName, nameSize, "%s", path.c_str());
+      found = f;
       break;
     }
+    fclose(f);
   }
   closedir(d);
   return found;
@@ -151,8 +147,9 @@ BOOLEAN U_ETH_UPDATE_bClientVersion(const char* pcUrl, U32* pu32Version) {
   return TRUE;
 }
 
-void U_ETH_UPDATE_vHostUrl(char* pcOut, size_t size, U32 u32Version, U32 u32Size, U16 u16Crc, const char* pcAddress) {
-  snprintf(pcOut, size, "service:%s.%s:%04u:%08u:%08x:%08x://%s,%u", "ethhost", "strelmon", (unsigned)u32Version,
+void U_ETH_UPDATE_vHostUrl(char* pcOut, size_t size, const char* pcService, U32 u32Version, U32 u32Size, U16 u16Crc,
+                           const char* pcAddress) {
+  snprintf(pcOut, size, "service:%s.%s:%04u:%08u:%08x:%08x://%s,%u", pcService != nullptr ? pcService : "", "strelmon", (unsigned)u32Version,
            (unsigned)u32Size, (unsigned)u16Crc, 1296194791u, pcAddress != nullptr ? pcAddress : "0.0.0.0",
            (unsigned)ETH_UPDATE_GATEWAY_PORT);
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include "source/base/types.h"
 
@@ -42,29 +43,37 @@ U32 U_ETH_UPDATE_u32Version(const U8* pu8Header, U32 u32Bytes);
 // ending in "BIN" in any case (a dot is not required).
 BOOLEAN U_ETH_UPDATE_bIsImageName(const char* pcName);
 
-// An image found on a card.
+// What the updater knows of an image found on a card.
 struct ETH_UPDATE_IMAGE {
-  char acPath[256];  // in the unit's file names ("/mnt/mmc0/GW.BIN")
   U32 updateVersion;
   U32 fileSize;
   U16 crcVal;
 };
 
-// Looks at one file as an image for u32Magic: FALSE (traced) when it cannot
-// be read, is shorter than 512 bytes or is not marked for it.
-BOOLEAN U_ETH_UPDATE_bReadImage(const char* pcUnitPath, U32 u32Magic, ETH_UPDATE_IMAGE* pImage);
+// Looks at an open file as an image for u32Magic, reading it through the
+// caller's buffer (at least 512 bytes): its header, then the whole file for
+// the check word. TRUE with the file rewound to its start; FALSE (traced
+// under pcName) when it cannot be read, is shorter than 512 bytes or is not
+// marked for it. The file stays open either way.
+BOOLEAN U_ETH_UPDATE_bReadImage(FILE* pFile, const char* pcName, U32 u32Magic, U8* pu8Buffer, U32 u32BufferBytes,
+                                ETH_UPDATE_IMAGE* pImage);
 
 // The first image for u32Magic in the root of pcMount ("/mnt/mmc0"), in
-// directory order.
-BOOLEAN U_ETH_UPDATE_bFindImage(const char* pcMount, U32 u32Magic, ETH_UPDATE_IMAGE* pImage);
+// directory order: the file open and rewound, or none. Files that are not
+// the image are closed again. pcName (when given) gets the file's name for
+// the trace.
+FILE* U_ETH_UPDATE_pFindImage(const char* pcMount, U32 u32Magic, U8* pu8Buffer, U32 u32BufferBytes,
+                              ETH_UPDATE_IMAGE* pImage, char* pcName = nullptr, size_t nameSize = 0);
 
 // The gateway's software version from its advertised URL
 // "service:ethacc.strelmon:NNNN:..." (four characters between two colons,
 // read as a decimal number); FALSE when the URL has another form.
 BOOLEAN U_ETH_UPDATE_bClientVersion(const char* pcUrl, U32* pu32Version);
 
-// The URL this unit advertises while it serves a gateway update.
-void U_ETH_UPDATE_vHostUrl(char* pcOut, size_t size, U32 u32Version, U32 u32Size, U16 u16Crc, const char* pcAddress);
+// The URL this unit advertises under pcService ("ethhost") while it serves
+// a gateway update.
+void U_ETH_UPDATE_vHostUrl(char* pcOut, size_t size, const char* pcService, U32 u32Version, U32 u32Size, U16 u16Crc,
+                           const char* pcAddress);
 
 // Gateway commands and answers.
 void U_ETH_UPDATE_vGatewayCommand(U8 au8Out[8], const char acTag[4], U32 u32Value);

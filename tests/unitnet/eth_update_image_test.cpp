@@ -117,19 +117,33 @@ TEST_F(EthUpdateCard, AnImageIsReadWithItsSizeVersionAndWholeFileCheckWord) {
   };
   const Case cases[] = {{"SHORT.BIN", 511, false},   {"EXACT.BIN", 512, true},     {"ODD.bin", 4097, true},
                         {"BLOCKS.BIN", 12288, true}, {"LARGE.BIN", 150001, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = Write(c.name, Image(c.size, 0, 110, 12, 2100));
-    ETH_UPDATE_IMAGE image{};
-    ASSERT_EQ(U_ETH_UPDATE_bReadImage(path.c_str(), 110, &image), c.taken ? TRUE : FALSE);
-    if (!c.taken) continue;
-    EXPECT_EQ(image.fileSize, c.size);
-    EXPECT_EQ(image.updateVersion, 2100u);
-    EXPECT_EQ(image.crcVal, u16CrcByCrcmod(path));
-    EXPECT_STREQ(image.acPath, path.c_str());
+  // The updater's 4096-byte file buffer, and one of just the header.
+  for (size_t buffer : {4096u, 512u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " through " + std::to_string(buffer));
+      const std::string path = Write(c.name, Image(c.size, 0, 110, 12, 2100));
+      FILE* f = fopen(path.c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      Bytes b(buffer);
+      ETH_UPDATE_IMAGE image{};
+      EXPECT_EQ(U_ETH_UPDATE_bReadImage(f, path.c_str(), 110, b.data(), (U32)b.size(), &image),
+                c.taken ? TRUE : FALSE);
+      if (c.taken) {
+        EXPECT_EQ(image.fileSize, c.size);
+        EXPECT_EQ(image.updateVersion, 2100u);
+        EXPECT_EQ(image.crcVal, u16CrcByCrcmod(path));
+        EXPECT_EQ(ftell(f), 0) << "left at its start for the transfer";
+      }
+      fclose(f);
+    }
   }
+  // A buffer too small for the header reads nothing.
+  const std::string path = Write("GW.BIN", Image(2000, 0, 110, 12, 2100));
+  FILE* f = fopen(path.c_str(), "rb");
+  U8 small[511];
   ETH_UPDATE_IMAGE image{};
-  EXPECT_FALSE(U_ETH_UPDATE_bReadImage((dir_ + "/MISSING.BIN").c_str(), 110, &image));
+  EXPECT_FALSE(U_ETH_UPDATE_bReadImage(f, path.c_str(), 110, small, sizeof small, &image));
+  fclose(f);
 }
 
 TEST_F(EthUpdateCard, TheCardsRootIsSearchedForTheAccessorysImageOnly) {
@@ -138,27 +152,34 @@ TEST_F(EthUpdateCard, TheCardsRootIsSearchedForTheAccessorysImageOnly) {
   Write("UNIT.BIN", Image(3000, NONE, 0));
   Write("GATEWAY.TXT", Image(3000, 0, 110, 20, 3000));
   Write("TINY.BIN", Image(300, 0, 110, 20, 3000));
-  Write("REMOTEBIN", Image(1500, 4, 347, 30, 1200));
-  Write("gw.Bin", Image(2000, 4, 110, 30, 2500));
+  const Bytes remote = Image(1500, 4, 347, 30, 1200);
+  const Bytes gateway = Image(2000, 4, 110, 30, 2500);
+  Write("REMOTEBIN", remote);
+  Write("gw.Bin", gateway);
   std::filesystem::create_directories(dir_ + "/SUB.BIN");
   struct Case {
     ETH_UPDATE_TYPE type;
-    bool found;
-    const char* file;
+    const Bytes* image;
     U32 version;
   };
-  const Case cases[] = {
-      {NMEA2K, true, "gw.Bin", 2500}, {KL2R, true, "REMOTEBIN", 1200}, {KL2C, false, "", 0}};
+  const Case cases[] = {{NMEA2K, &gateway, 2500}, {KL2R, &remote, 1200}, {KL2C, nullptr, 0}};
+  U8 buffer[4096];
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE((int)c.type);
     ETH_UPDATE_IMAGE image{};
-    ASSERT_EQ(U_ETH_UPDATE_bFindImage(dir_.c_str(), U_ETH_UPDATE_u32Magic(c.type), &image), c.found ? TRUE : FALSE);
-    if (!c.found) continue;
-    EXPECT_EQ(std::string(image.acPath), dir_ + "/" + c.file);
+    FILE* f = U_ETH_UPDATE_pFindImage(dir_.c_str(), U_ETH_UPDATE_u32Magic(c.type), buffer, sizeof buffer, &image);
+    ASSERT_EQ(f != nullptr, c.image != nullptr);
+    if (f == nullptr) continue;
+    // The file found is given open at its start.
+    Bytes got(c.image->size() + 1);
+    EXPECT_EQ(fread(got.data(), 1, got.size(), f), c.image->size());
+    got.resize(c.image->size());
+    EXPECT_TRUE(got == *c.image);
     EXPECT_EQ(image.updateVersion, c.version);
+    fclose(f);
   }
   ETH_UPDATE_IMAGE image{};
-  EXPECT_FALSE(U_ETH_UPDATE_bFindImage((dir_ + "/none").c_str(), 110, &image));
+  EXPECT_EQ(U_ETH_UPDATE_pFindImage((dir_ + "/none").c_str(), 110, buffer, sizeof buffer, &image), nullptr);
 }
 
 TEST(EthUpdateNames, ImageNamesEndInBinWithoutRegardToCase) {
@@ -202,7 +223,7 @@ TEST(EthUpdateGateway, CommandsAnswersAndTheHostUrlAreByteExact) {
   const U8 wtim[8] = {'W', 'T', 'I', 'M', 0x80, 0x3F, 0x11, 0x4D};
   EXPECT_EQ(0, memcmp(cmd, wtim, 8));
   char url[160];
-  U_ETH_UPDATE_vHostUrl(url, sizeof url, 2013, 150001, 0xBEEF, "127.0.0.4");
+  U_ETH_UPDATE_vHostUrl(url, sizeof url, "ethhost", 2013, 150001, 0xBEEF, "127.0.0.4");
   EXPECT_STREQ(url, "service:ethhost.strelmon:2013:00150001:0000beef:4d425ce7://127.0.0.4,50001");
 
   EXPECT_EQ(U_ETH_UPDATE_eGatewayAnswer((const U8*)"ACK "), GATEWAY_ACK);

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -53,6 +54,18 @@ bool Eventually(F done, int seconds = 120) {
 }
 
 using Bytes = std::vector<U8>;
+
+// Whether this process holds the card file open (a file deleted since
+// shows with its old name).
+bool bCardFileOpen(const std::string& name) {
+  const std::string want = "/mnt/mmc0/" + name;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.find(want) != std::string::npos) return true;
+  }
+  return false;
+}
 
 Bytes Image(size_t size, U32 version, U32 magic = 110) {
   Bytes b(size);
@@ -293,9 +306,31 @@ TEST_F(EthUpdaterTask, ACardPulledDuringTheWaitEndsTheUpdate) {
   gateway_.Advertise(1000);
   Card(&image);
   ASSERT_TRUE(Eventually([&] { return !gateway_.HostUrls().empty(); }));
+  EXPECT_TRUE(bCardFileOpen("GATEWAY.BIN")) << "the image is held open from the search on";
   Card(nullptr);
   ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ERROR_UPDATING; }));
   ASSERT_TRUE(Eventually([&] { return gateway_.HostUrls().empty(); }));
+  EXPECT_FALSE(bCardFileOpen("GATEWAY.BIN"));
+}
+
+// The image cut short after the search (a card going bad): the transfer
+// stops at the short read, the file is closed and the update fails.
+TEST_F(EthUpdaterTask, AnImageCutShortEndsTheTransferAndIsClosed) {
+  Card(nullptr);
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
+  const Bytes image = Image(9000, 2500);
+  gateway_.Advertise(1000);
+  Card(&image);
+  ASSERT_TRUE(Eventually([&] { return !gateway_.HostUrls().empty(); }));
+  std::filesystem::resize_file(s_root + "/mnt/mmc0/GATEWAY.BIN", 5000);
+  Bytes got;
+  std::vector<std::string> commands;
+  EXPECT_FALSE(gateway_.Serve({1024, -1}, &got, &commands));
+  EXPECT_EQ(got.size(), 4096u) << "the pieces wholly read";
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), image.begin()));
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == ERROR_UPDATING; }));
+  ASSERT_TRUE(Eventually([&] { return gateway_.HostUrls().empty(); }));
+  EXPECT_FALSE(bCardFileOpen("GATEWAY.BIN"));
 }
 
 // An autopilot accessory on TCP 50945: connects, is answered, says which
@@ -369,6 +404,8 @@ TEST_F(EthUpdaterTask, AControllerAskingForSoftwareIsSentANewerImageInPieces) {
   } cases[] = {{UPDMSG_ACK, FINISHED_UPDATING}, {UPDMSG_NAK, ERROR_UPDATING}};
   for (const auto& c : cases) {
     ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
+    Card(&image, "KLC.BIN");
+    ASSERT_TRUE(Eventually([] { return bCardFileOpen("KLC.BIN"); }));
     KeelarAccessory acc;
     ASSERT_TRUE(acc.Send(UPDMSG_CONNECT, 'C', 7, 9));
     const KEELAR_UPDMSG ack = acc.Message();
@@ -398,7 +435,36 @@ TEST_F(EthUpdaterTask, AControllerAskingForSoftwareIsSentANewerImageInPieces) {
     ASSERT_TRUE(acc.Send(c.end));
     EXPECT_TRUE(Eventually([&] { return T_ETH_UPDATER_eState() == c.state; })) << (int)c.end;
     EXPECT_TRUE(acc.Closed());
+    // A delivered image is closed, and with it gone from the entry; a failed
+    // one stays for another attempt.
+    EXPECT_EQ(bCardFileOpen("KLC.BIN"), c.end == UPDMSG_NAK);
   }
+  // After the delivery the controller asks again with its old version (its
+  // update did not take): it is not sent from the closed file.
+  Card(&image, "KLC.BIN");
+  ASSERT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == SEARCHING; }));
+  {
+    KeelarAccessory acc;
+    ASSERT_TRUE(acc.Send(UPDMSG_CONNECT, 'C'));
+    ASSERT_EQ(acc.Message().u8MsgId, UPDMSG_ACK);
+    ASSERT_TRUE(acc.Send(UPDMSG_WANT_SW, 'C', 1000));
+    ASSERT_EQ(acc.Message().u8MsgId, UPDMSG_SEND_SW);
+    ASSERT_TRUE(acc.Send(UPDMSG_ACK));
+    const size_t pieces = (image.size() + 511) / 512;
+    Bytes got(image.size());
+    for (size_t i = 0; i < pieces; ++i) {
+      ASSERT_TRUE(acc.Read(got.data() + 512 * i, std::min<size_t>(512, image.size() - 512 * i))) << i;
+      if (i >= 3) ASSERT_TRUE(acc.Send(UPDMSG_ACK));
+    }
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(acc.Send(UPDMSG_ACK));
+    EXPECT_EQ(acc.Message().u8MsgId, UPDMSG_END_OF_FILE);
+    // The accessory restarts with the update and asks again at once.
+    ASSERT_TRUE(acc.Send(UPDMSG_ACK));
+    ASSERT_TRUE(acc.Send(UPDMSG_WANT_SW, 'C', 1000));
+    EXPECT_TRUE(acc.Closed());
+  }
+  EXPECT_TRUE(Eventually([] { return T_ETH_UPDATER_eState() == FINISHED_UPDATING; }));
+  EXPECT_FALSE(bCardFileOpen("KLC.BIN"));
 }
 
 // The accessory list's gateway entry shows the version the updater read
