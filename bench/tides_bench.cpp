@@ -2,9 +2,15 @@
 // tide curve and one day of high and low waters in the library's fixed
 // point, beside the same work done by a plain double-precision harmonic sum
 // of the same constituents (libtcd's yearly constants) as the baseline.
+// The day's sunrise and sunset and moonrise and moonset beside libnova's
+// rising, transit and setting of the sun and the moon (its full theories)
+// as their baseline.
 #include <benchmark/benchmark.h>
+#include <libnova/lunar.h>
+#include <libnova/solar.h>
 
 #include "source/tides/tc_noaa_tide.h"
+#include "source/tides/tc_sun_moon.h"
 #include "tests/tides/tide_station.h"
 
 namespace {
@@ -70,5 +76,44 @@ void BM_TideDayOfExtremesDoubleBaseline(benchmark::State& state) {
 BENCHMARK(BM_TideDayOfExtremesDoubleBaseline);
 
 }  // namespace
+
+// 45 north 5 east, 13 December 2026 at UTC+1.
+void BM_SunriseSunset(benchmark::State& state) {
+  for (auto _ : state) {
+    UT_TIMEOFS rise = 0, set = 0;
+    benchmark::DoNotOptimize(tc_GetSunriseSunset(3600, 131226, 45.0, 5.0, &rise, &set));
+    benchmark::DoNotOptimize(rise + set);
+  }
+}
+BENCHMARK(BM_SunriseSunset);
+
+void BM_SunriseSunsetLibnovaBaseline(benchmark::State& state) {
+  ln_lnlat_posn observer{5.0, 45.0};
+  for (auto _ : state) {
+    ln_rst_time rst{};
+    benchmark::DoNotOptimize(ln_get_solar_rst_horizon(2461387.5 - 1.0 / 24, &observer, -0.83, &rst));
+    benchmark::DoNotOptimize(rst);
+  }
+}
+BENCHMARK(BM_SunriseSunsetLibnovaBaseline);
+
+void BM_MoonriseMoonset(benchmark::State& state) {
+  for (auto _ : state) {
+    UT_TIMEOFS rise = 0, set = 0;
+    benchmark::DoNotOptimize(tc_GetMoonriseMoonset(3600, 131226, 45.0, 5.0, &rise, &set));
+    benchmark::DoNotOptimize(rise + set);
+  }
+}
+BENCHMARK(BM_MoonriseMoonset);
+
+void BM_MoonriseMoonsetLibnovaBaseline(benchmark::State& state) {
+  ln_lnlat_posn observer{5.0, 45.0};
+  for (auto _ : state) {
+    ln_rst_time rst{};
+    benchmark::DoNotOptimize(ln_get_lunar_rst(2461387.5 - 1.0 / 24, &observer, &rst));
+    benchmark::DoNotOptimize(rst);
+  }
+}
+BENCHMARK(BM_MoonriseMoonsetLibnovaBaseline);
 
 BENCHMARK_MAIN();
