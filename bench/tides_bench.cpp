@@ -77,43 +77,31 @@ BENCHMARK(BM_TideDayOfExtremesDoubleBaseline);
 
 }  // namespace
 
-// 45 north 5 east, 13 December 2026 at UTC+1.
-void BM_SunriseSunset(benchmark::State& state) {
+// 45 north 5 east, 13 December 2026 at UTC+1: the day's two events of the
+// sun or the moon, and libnova's rising, transit and setting of the same.
+using DayEvents = ERRORCODE (*)(S32, UT_DATE, double, double, UT_TIMEOFS*, UT_TIMEOFS*);
+void BM_RiseAndSet(benchmark::State& state, DayEvents events) {
   for (auto _ : state) {
     UT_TIMEOFS rise = 0, set = 0;
-    benchmark::DoNotOptimize(tc_GetSunriseSunset(3600, 131226, 45.0, 5.0, &rise, &set));
+    benchmark::DoNotOptimize(events(3600, 131226, 45.0, 5.0, &rise, &set));
     benchmark::DoNotOptimize(rise + set);
   }
 }
-BENCHMARK(BM_SunriseSunset);
+BENCHMARK_CAPTURE(BM_RiseAndSet, Sun, tc_GetSunriseSunset);
+BENCHMARK_CAPTURE(BM_RiseAndSet, Moon, tc_GetMoonriseMoonset);
 
-void BM_SunriseSunsetLibnovaBaseline(benchmark::State& state) {
+int SolarRst(double jd, ln_lnlat_posn* observer, ln_rst_time* rst) {
+  return ln_get_solar_rst_horizon(jd, observer, -0.83, rst);
+}
+void BM_RiseAndSetLibnovaBaseline(benchmark::State& state, int (*rst)(double, ln_lnlat_posn*, ln_rst_time*)) {
   ln_lnlat_posn observer{5.0, 45.0};
   for (auto _ : state) {
-    ln_rst_time rst{};
-    benchmark::DoNotOptimize(ln_get_solar_rst_horizon(2461387.5 - 1.0 / 24, &observer, -0.83, &rst));
-    benchmark::DoNotOptimize(rst);
+    ln_rst_time out{};
+    benchmark::DoNotOptimize(rst(2461387.5 - 1.0 / 24, &observer, &out));
+    benchmark::DoNotOptimize(out);
   }
 }
-BENCHMARK(BM_SunriseSunsetLibnovaBaseline);
-
-void BM_MoonriseMoonset(benchmark::State& state) {
-  for (auto _ : state) {
-    UT_TIMEOFS rise = 0, set = 0;
-    benchmark::DoNotOptimize(tc_GetMoonriseMoonset(3600, 131226, 45.0, 5.0, &rise, &set));
-    benchmark::DoNotOptimize(rise + set);
-  }
-}
-BENCHMARK(BM_MoonriseMoonset);
-
-void BM_MoonriseMoonsetLibnovaBaseline(benchmark::State& state) {
-  ln_lnlat_posn observer{5.0, 45.0};
-  for (auto _ : state) {
-    ln_rst_time rst{};
-    benchmark::DoNotOptimize(ln_get_lunar_rst(2461387.5 - 1.0 / 24, &observer, &rst));
-    benchmark::DoNotOptimize(rst);
-  }
-}
-BENCHMARK(BM_MoonriseMoonsetLibnovaBaseline);
+BENCHMARK_CAPTURE(BM_RiseAndSetLibnovaBaseline, Sun, SolarRst);
+BENCHMARK_CAPTURE(BM_RiseAndSetLibnovaBaseline, Moon, ln_get_lunar_rst);
 
 BENCHMARK_MAIN();
