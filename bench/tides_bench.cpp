@@ -2,9 +2,15 @@
 // tide curve and one day of high and low waters in the library's fixed
 // point, beside the same work done by a plain double-precision harmonic sum
 // of the same constituents (libtcd's yearly constants) as the baseline.
+// The day's sunrise and sunset and moonrise and moonset beside libnova's
+// rising, transit and setting of the sun and the moon (its full theories)
+// as their baseline.
 #include <benchmark/benchmark.h>
+#include <libnova/lunar.h>
+#include <libnova/solar.h>
 
 #include "source/tides/tc_noaa_tide.h"
+#include "source/tides/tc_sun_moon.h"
 #include "tests/tides/tide_station.h"
 
 namespace {
@@ -70,5 +76,32 @@ void BM_TideDayOfExtremesDoubleBaseline(benchmark::State& state) {
 BENCHMARK(BM_TideDayOfExtremesDoubleBaseline);
 
 }  // namespace
+
+// 45 north 5 east, 13 December 2026 at UTC+1: the day's two events of the
+// sun or the moon, and libnova's rising, transit and setting of the same.
+using DayEvents = ERRORCODE (*)(S32, UT_DATE, double, double, UT_TIMEOFS*, UT_TIMEOFS*);
+void BM_RiseAndSet(benchmark::State& state, DayEvents events) {
+  for (auto _ : state) {
+    UT_TIMEOFS rise = 0, set = 0;
+    benchmark::DoNotOptimize(events(3600, 131226, 45.0, 5.0, &rise, &set));
+    benchmark::DoNotOptimize(rise + set);
+  }
+}
+BENCHMARK_CAPTURE(BM_RiseAndSet, Sun, tc_GetSunriseSunset);
+BENCHMARK_CAPTURE(BM_RiseAndSet, Moon, tc_GetMoonriseMoonset);
+
+int SolarRst(double jd, ln_lnlat_posn* observer, ln_rst_time* rst) {
+  return ln_get_solar_rst_horizon(jd, observer, -0.83, rst);
+}
+void BM_RiseAndSetLibnovaBaseline(benchmark::State& state, int (*rst)(double, ln_lnlat_posn*, ln_rst_time*)) {
+  ln_lnlat_posn observer{5.0, 45.0};
+  for (auto _ : state) {
+    ln_rst_time out{};
+    benchmark::DoNotOptimize(rst(2461387.5 - 1.0 / 24, &observer, &out));
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK_CAPTURE(BM_RiseAndSetLibnovaBaseline, Sun, SolarRst);
+BENCHMARK_CAPTURE(BM_RiseAndSetLibnovaBaseline, Moon, ln_get_lunar_rst);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@ set(tessix_test_costs
     program_program_radar_share_test=120
     unitnet_eth_updater_task_test=109
     lakechart_card_test=29
+    tides_sun_moon_test=25
     lakechart_chart_test=29
     lakechart_labels_test=28
     serial_nmea_gps_sirf_test=28

@@ -12,6 +12,10 @@ bool tc_engine_time(S64 t, S32 tzd, U32* pEngine) {
 
 S64 tc_caller_time(U32 e, S32 tzd) { return (S64)e + tzd + TC_EPOCH_2000; }
 
+UT_TIMEOFS tc_record_time(S64 t) { return (UT_TIMEOFS)(t - TC_EPOCH_2000); }
+
+S64 tc_record_caller_time(UT_TIMEOFS t) { return (S64)t + TC_EPOCH_2000; }
+
 namespace {
 
 FLOAT Thousandths(S32 v) { return v * 0.001; }
@@ -34,7 +38,7 @@ ERRORCODE TideArray(S64 start, U32 step, U32 count, TIDE* pOut, S32 tzd, S32 com
     if (s != TC_OK) return s;
     for (U32 i = 0; i < n; i++) {
       TIDE& o = pOut[done + i];
-      o.Time = (UT_TIMEOFS)(start + (S64)step * (done + i));
+      o.Time = tc_record_time(start + (S64)step * (done + i));
       o.Intensity = Thousandths(values[i]);
       o.Type = values[i] > compare ? TC_RISING : TC_FALLING;
       compare = values[i];
@@ -51,7 +55,7 @@ S32 SingleCompare(U32 nextType) {
 }
 
 void CurrentSample(CURRENT& o, S64 t, S32 v, U32 flood, U32 ebb) {
-  o.Time = (UT_TIMEOFS)t;
+  o.Time = tc_record_time(t);
   o.Intensity = Thousandths(v);
   o.Type = v < 0 ? TC_EBB_CURRENT : TC_FLOOD_CURRENT;
   o.Direction = (v < 0 ? ebb : flood);
@@ -75,7 +79,7 @@ ERRORCODE CurrentArray(S64 start, U32 step, U32 count, CURRENT* pOut, S32 tzd, U
 }
 
 void RotarySample(CURRENT& o, S64 t, U32 type, const current_data& p) {
-  o.Time = (UT_TIMEOFS)t;
+  o.Time = tc_record_time(t);
   o.Type = (U8)type;
   o.Intensity = Thousandths((S32)p.speed);
   o.Direction = p.speed < (U32)TC_SLOW_SPEED ? 0 : p.direction;
@@ -232,7 +236,7 @@ ERRORCODE TC_next_primary_tides(const TC_HARMONIC_STATION* st, S64 start, TIDE* 
     S32 height = 0;
     const ERRORCODE s = compute_primary_tide(st, ev.time, &height);
     if (s != TC_OK) return s;
-    o = {(U8)ev.type, (UT_TIMEOFS)tc_caller_time(ev.time, st->timeZoneDiff), Thousandths(height)};
+    o = {(U8)ev.type, tc_record_time(tc_caller_time(ev.time, st->timeZoneDiff)), Thousandths(height)};
     *pAt = ev.time;
     return TC_OK;
   });
@@ -244,7 +248,7 @@ ERRORCODE TC_next_secondary_tides(const TC_SECONDARY_TIDE* r, S64 start, TIDE* o
       start, r->timeZoneDiff, out, count, TC_TIDE_BRACKET,
       [&](U32 e, TC_TIDE_EVENT* ev, U32 n) { next_secondary_tides(r, e, ev, n, Ratios(w)); },
       [&](TIDE& o, const TC_TIDE_EVENT& ev) {
-        o = {(U8)ev.type, (UT_TIMEOFS)tc_caller_time(ev.time, r->timeZoneDiff), Thousandths(ev.height)};
+        o = {(U8)ev.type, tc_record_time(tc_caller_time(ev.time, r->timeZoneDiff)), Thousandths(ev.height)};
       });
 }
 

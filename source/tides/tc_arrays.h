@@ -17,7 +17,7 @@
 // One tide sample or event: Type 0 high water, 1 low water, 2 at or above
 // datum, 3 below, 4 rising, 5 falling, 6 none. Time is a time of day
 // (HHMMSS) once a station-level operation has run, the caller's clock
-// seconds before. Intensity in metres (the unit of the station).
+// seconds since 2000 before (tc_record_time). Intensity in metres (the unit of the station).
 struct tag_tide {
   U8 Type;
   UT_TIMEOFS Time;
@@ -59,6 +59,11 @@ constexpr U8 TC_AT_OR_ABOVE_DATUM = 2, TC_BELOW_DATUM = 3, TC_RISING = 4, TC_FAL
 bool tc_engine_time(S64 t, S32 tzd, U32* pEngine);
 // The caller time of engine time e.
 S64 tc_caller_time(U32 e, S32 tzd);
+// A record's Time from these functions is the caller's time counted from
+// 2000 (the caller's seconds since 1970 leave 32 bits in 2038, these in
+// 2068); and back.
+UT_TIMEOFS tc_record_time(S64 t);
+S64 tc_record_caller_time(UT_TIMEOFS t);
 
 // Tables of samples: count samples from start every step seconds.
 ERRORCODE TC_compute_primary_tide_array(const TC_HARMONIC_STATION* pStation, S64 start, U32 step, U32 count,

@@ -2,18 +2,19 @@
 #include "source/tides/tc_noaa_station.h"
 
 #include "source/lsvc/lsvc.h"
+#include "source/tides/tc_sun_moon.h"
 
 namespace {
 
 bool Missing(const FLOAT& v) { return IsNaF(&v); }
 
 // The caller's clock seconds of a date and time of day: converted at the
-// given time base (which must give a time after 1970) and the base added
-// back.
+// given time base and the base added back, in 64 bits (the dates of the
+// tables run past the board's 32-bit seconds, to 2051).
 bool ClockTime(S32 timeBase, UT_DATE date, UT_TIME time, S64* pOut) {
-  S32 seconds = 0;
-  if (ut_date2time(timeBase, date, time, &seconds) != 0) return false;
-  *pOut = (S64)seconds + timeBase;
+  S64 seconds = 0;
+  if (!tc_date2time64(timeBase, date, time, &seconds)) return false;
+  *pOut = seconds + timeBase;
   return true;
 }
 
@@ -28,7 +29,7 @@ enum class OnDate { Yes, No, Fails };
 OnDate TimeOfDay(S64 t, UT_DATE date, UT_TIMEOFS* pTime) {
   UT_DATE d = 0;
   UT_TIME tod = 0;
-  if (t < 0 || t > 0x7FFFFFFF || ut_time2date((S32)t, &d, &tod, 0) != 0) return OnDate::Fails;
+  if (!tc_time2date64(t, 0, &d, &tod)) return OnDate::Fails;
   if (d != date) return OnDate::No;
   *pTime = (UT_TIMEOFS)tod;
   return OnDate::Yes;
@@ -103,8 +104,8 @@ ERRORCODE tc_NOAATides(TC_NOAA_TIDE_RECORD* r, S32 primary, UT_DATE date, UT_TIM
 }
 
 ERRORCODE tc_NOAADailyTides(TC_NOAA_TIDE_RECORD* r, S32 primary, UT_DATE date, DAILY_TIDES* daily) {
-  S32 midnight = 0;
-  if (ut_date2time(r->stationTimeBase, date, 0, &midnight) != 0) return TC_ERR_DATE;
+  S64 midnight = 0;
+  if (!tc_date2time64(r->stationTimeBase, date, 0, &midnight)) return TC_ERR_DATE;
   HARMONICINFOTABLE* w = Work(r->pTable);
   TIDE* ev = daily->Tide;
   ERRORCODE s;
@@ -135,7 +136,7 @@ ERRORCODE tc_NOAADailyTides(TC_NOAA_TIDE_RECORD* r, S32 primary, UT_DATE date, D
   }
   if (s != TC_OK) return s;
   for (TIDE& e : daily->Tide) {
-    switch (TimeOfDay(RoundToMinute(e.Time), date, &e.Time)) {
+    switch (TimeOfDay(RoundToMinute(tc_record_caller_time(e.Time)), date, &e.Time)) {
       case OnDate::Yes: break;
       case OnDate::No: e.Type = TC_NO_TIDE_EVENT; break;
       case OnDate::Fails: return TC_ERR_DATE;
@@ -200,8 +201,8 @@ S64 CurrentLead(const TC_NOAA_CURRENT_RECORD* r) {
 
 ERRORCODE tc_NOAADailyCurrents(TC_NOAA_CURRENT_RECORD* r, U32 secondary, U32 kind, UT_DATE date,
                                DAILY_CURRENTS* daily) {
-  S32 midnight = 0;
-  if (ut_date2time(r->stationTimeBase, date, 0, &midnight) != 0) return TC_ERR_DATE;
+  S64 midnight = 0;
+  if (!tc_date2time64(r->stationTimeBase, date, 0, &midnight)) return TC_ERR_DATE;
   HARMONICINFOTABLE* w = Work(r->pTable);
   CURRENT* ev = daily->Curr;
   const bool rotary = (kind & TC_KIND_ROTARY_FLAG) != 0;
@@ -219,7 +220,7 @@ ERRORCODE tc_NOAADailyCurrents(TC_NOAA_CURRENT_RECORD* r, U32 secondary, U32 kin
   if (s != TC_OK) return s;
   for (CURRENT& e : daily->Curr) {
     e.Direction /= 60.0;
-    const S64 t = RoundToMinute(e.Time);
+    const S64 t = RoundToMinute(tc_record_caller_time(e.Time));
     UT_TIMEOFS tod;
     switch (TimeOfDay(t, date, &tod)) {
       case OnDate::Yes: break;
@@ -279,10 +280,10 @@ ERRORCODE tc_NOAADailySecondaryCurrents(TC_NOAA_CURRENT_RECORD* r, UT_DATE date,
   return TC_OK;
 }
 
-ERRORCODE tc_NOAAPrimaryRotaryCurrent(TC_NOAA_CURRENT_RECORD* r, S32, S32 t, CURRENT* c) {
+ERRORCODE tc_NOAAPrimaryRotaryCurrent(TC_NOAA_CURRENT_RECORD* r, S32, S64 t, CURRENT* c) {
   UT_DATE d = 0;
   UT_TIME tod = 0;
-  if (ut_time2date(t, &d, &tod, 0) != 0) return TC_ERR_DATE;
+  if (!tc_time2date64(t, 0, &d, &tod)) return TC_ERR_DATE;
   const ERRORCODE s = TC_compute_primary_rotary_array(&r->rotary, t, 0, 1, c, Work(r->pTable));
   if (s != TC_OK) return s;
   c->Time = (UT_TIMEOFS)tod;

@@ -30,4 +30,4 @@ ERRORCODE tc_NOAADailySecondaryCurrents(TC_NOAA_CURRENT_RECORD* pStation, UT_DAT
                                         DAILY_CURRENTS* pDaily);
 // One value of a primary rotary station at clock seconds t; the direction
 // stays in minutes of arc.
-ERRORCODE tc_NOAAPrimaryRotaryCurrent(TC_NOAA_CURRENT_RECORD* pStation, S32 s32Unused, S32 t, CURRENT* pCurrent);
+ERRORCODE tc_NOAAPrimaryRotaryCurrent(TC_NOAA_CURRENT_RECORD* pStation, S32 s32Unused, S64 t, CURRENT* pCurrent);

@@ -125,10 +125,11 @@ ERRORCODE tc_BACurrentDataLoad(TC_BA_TIDE_RECORD* pTide, TC_BA_CURRENT_RECORD* p
 // secondary corrections cleared. The flavour has no effect.
 TC_NOAA_TIDE_RECORD* tc_InitGlobalsStruct(TC_NOAA_TIDE_RECORD* pRecord, U32 u32Flavour, BPTABLE* pTable);
 TC_NOAA_CURRENT_RECORD* tc_InitGlobalsStruct(TC_NOAA_CURRENT_RECORD* pRecord, U32 u32Flavour, BPTABLE* pTable);
-// The day parameters of an Admiralty port for a date (YYYYMMDD) and time
+// The day parameters of an Admiralty port for a date (DDMMYY) and time
 // (HHMMSS): each constant of the date's month where the card gives one per
 // month, else its single value; a missing one gives TC_ERR_NO_DATA.
 ERRORCODE tc_GetTideParamByDate(TC_BA_TIDE_RECORD* pRecord, U32 u32Date, U32 u32Time, TC_BA_DAY_PARAMS* pDay);
-// The mean level of a port whose card gives it by moon phase (levels: the
-// record's ten mean-level values), in metres.
+// The mean level of a port whose card gives it by days from springs
+// (levels: the record's ten mean-level values: the days' shift, the level
+// from eight days on, the levels of days 0 to 7), in metres.
 ERRORCODE tc_BA_Mean_Level(S32 s32TimeBase, U32 u32Date, U32 u32Time, const FLOAT* pLevels, FLOAT* pLevel);

@@ -27,7 +27,7 @@ TEST_F(Arrays, TableInChunksIsTheEngineTable) {
   EXPECT_EQ(99, out[300].Type);
   for (U32 k = 0; k < 300; k++) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(Clock(start) + (S64)k * step, out[k].Time);
+    EXPECT_EQ(Clock(start) + (S64)k * step, tc_record_caller_time(out[k].Time));
     EXPECT_DOUBLE_EQ(want[k] * 0.001, out[k].Intensity);
     if (k > 0) {
       EXPECT_EQ(want[k] > want[k - 1] ? TC_RISING : TC_FALLING, out[k].Type);

@@ -89,7 +89,8 @@ TEST_F(StationLevel, TideAtAMomentIsTheHarmonicSum) {
   const struct {
     Date date;
     UT_TIME time;
-  } cases[] = {{{2003, 6, 15}, 123000}, {{2010, 1, 1}, 0}, {{2024, 2, 29}, 234500}, {{2037, 11, 30}, 61500}};
+  } cases[] = {{{2003, 6, 15}, 123000}, {{2010, 1, 1}, 0},        {{2024, 2, 29}, 234500}, {{2037, 11, 30}, 61500},
+               {{2038, 1, 19}, 31408},   {{2050, 12, 31}, 120000}};
   for (S32 lto : kOffsets) {
     LoadTide(lto);
     for (const auto& c : cases) {
@@ -154,7 +155,8 @@ TEST_F(StationLevel, DailyTidesAreTheSumsExtremesCorrected) {
       {"secondary, equal corrections", 0, {30, 1, 100, 30, 1, 100}, false},
       {"low-water ratio missing: high waters corrected one by one", 0, {30, 1.5, 100, 30, NaN, 100}, true},
   };
-  const Date days[] = {{2002, 3, 10}, {2016, 9, 21}, {2036, 12, 31}};
+  // Past the board's 32-bit seconds too (19 January 2038).
+  const Date days[] = {{2002, 3, 10}, {2016, 9, 21}, {2036, 12, 31}, {2038, 1, 19}, {2049, 7, 4}};
   for (S32 lto : kOffsets) {
     LoadTide(lto);
     for (const auto& c : cases) {
@@ -274,6 +276,9 @@ TEST_F(StationLevel, Statuses) {
       {"daily tides before 2000", [&] { return tc_NOAADailyTides(&tide, 1, before2000, &dt); }, TC_ERR_DATE},
       {"daily currents before 2000", [&] { return tc_NOAADailyCurrents(&current, 0, 0, before2000, &dc); },
        TC_ERR_DATE},
+      {"tide after the tables' years", [&] { return tc_NOAATide(&tide, 1, 10152, 0, tides); }, TC_ERR_TIME_RANGE},
+      {"daily tides after the tables' years", [&] { return tc_NOAADailyTides(&tide, 1, 10160, &dt); },
+       TC_ERR_TIME_RANGE},
       {"tides, step 0", [&] { return tc_NOAATides(&tide, 1, good, 0, 1, 0, tides); }, TC_ERR_TIME_RANGE},
       {"currents, step 0", [&] { return tc_NOAACurrents(&current, 0, 0, good, 0, 1, 0, currents); },
        TC_ERR_TIME_RANGE},

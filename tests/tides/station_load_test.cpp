@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "source/chartsvc/bp_service.h"
+#include "source/tides/tc_ba_tide.h"
 #include "source/tides/tc_station_load.h"
+#include "source/tides/tc_sun_moon.h"
 #include "tests/chartsvc/port_db_fixture.h"
 #include "tools/chartcard/port_card.h"
 #include "tools/chartcard/tide_stations.h"
@@ -496,8 +498,11 @@ TEST(StationRecords, DayParameters) {
       {"seasonal change missing", [](TC_BA_TIDE_RECORD* r) { r->seasonal[0] = tc_MissingValue(); }, TC_ERR_NO_DATA,
        0, 0},
       {"a phase missing", [](TC_BA_TIDE_RECORD* r) { r->phase[0][2] = tc_MissingValue(); }, TC_ERR_NO_DATA, 0, 0},
-      // The mean level by moon phase has no data yet.
-      {"mean level by moon phase", [](TC_BA_TIDE_RECORD* r) { r->monthly |= TC_BA_MONTHLY_MEAN_LEVEL; },
+      {"mean level by days from springs, the day's level missing",
+       [](TC_BA_TIDE_RECORD* r) {
+         r->monthly |= TC_BA_MONTHLY_MEAN_LEVEL;
+         for (int k = 1; k < 10; k++) r->meanLevel[k] = tc_MissingValue();
+       },
        TC_ERR_NO_DATA, 0, 0},
   };
   for (const Case& c : cases) {
@@ -505,7 +510,7 @@ TEST(StationRecords, DayParameters) {
     TC_BA_TIDE_RECORD r = port();
     c.change(&r);
     TC_BA_DAY_PARAMS day{};
-    ASSERT_EQ(c.status, tc_GetTideParamByDate(&r, 20260714, 120000, &day));
+    ASSERT_EQ(c.status, tc_GetTideParamByDate(&r, 140726, 120000, &day));
     EXPECT_EQ(&day, r.pDayParams);
     EXPECT_EQ(-3600, day.timeBase);
     EXPECT_EQ(39600, day.timeZoneDiff);
@@ -527,3 +532,59 @@ TEST(StationRecords, DayParameters) {
 }
 
 }  // namespace
+
+// The mean level by days from springs: the previous and the next new or
+// full moon (a quarter passed for the phase beyond it), the days to each
+// shifted by the table's first value, the nearer picking levels 2 to 9,
+// eight days or more the table's second. The moon of February 2000 (UTC):
+// new 5th 13:03, first quarter 12th 23:21, full 19th 16:27, last quarter
+// 27th 03:53, new 6 March 05:17.
+TEST(AdmiraltyMeanLevel, ByDaysFromSprings) {
+  FLOAT levels[10] = {1, 0.5, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9};
+  const struct {
+    S32 timeBase;
+    UT_DATE date;
+    UT_TIME time;
+    double level;
+  } cases[] = {
+      {0, 240200, 120000, 1.7},   // 4.8 days after full (−4 − 1), 10.7 before new (11 + 1): 5
+      {0, 200200, 0, 1.3},        // 0.3 days after full: 0 − 1 gives 1
+      {0, 130200, 0, 0.5},        // 7.5 days after new, 6.7 before full: 8 both
+      {3600, 200200, 10000, 1.3}, // the same instant in a clock an hour ahead
+      {0, 180200, 0, 1.5},        // 1.7 days before full: 2 + 1 = 3, 12.5 after new
+  };
+  for (const auto& c : cases) {
+    FLOAT level = 0;
+    ASSERT_EQ(TC_OK, tc_BA_Mean_Level(c.timeBase, c.date, c.time, levels, &level)) << c.date;
+    EXPECT_DOUBLE_EQ(c.level, level) << c.date;
+  }
+  FLOAT level = 0;
+  EXPECT_EQ(TC_ERR_EARLY_DATE, tc_BA_Mean_Level(0, 310100, 0, levels, &level));
+  EXPECT_EQ(TC_ERR_DATE, tc_BA_Mean_Level(0, 300200, 0, levels, &level));
+  levels[7] = tc_MissingValue();
+  EXPECT_EQ(TC_ERR_NO_DATA, tc_BA_Mean_Level(0, 240200, 120000, levels, &level));
+  // After the moon table's last quarter (January 2051): no phase, no level.
+  EXPECT_EQ(TC_NO_MOON_PHASE, tc_BA_Mean_Level(0, 10651, 0, levels, &level));
+}
+
+TEST(AdmiraltyMeanLevel, DayCounts) {
+  const struct {
+    UT_DATE d1;
+    UT_TIME t1;
+    UT_DATE d2;
+    UT_TIME t2;
+    S32 days;
+  } cases[] = {{20200, 0, 10200, 0, 1},       {10200, 0, 20200, 0, -1},       {10200, 120000, 10200, 0, 1},
+               {10200, 0, 10200, 120000, 0},  {200138, 0, 190138, 120000, 1}, {10150, 0, 10149, 0, 365}};
+  for (const auto& c : cases) {
+    S32 days = 99;
+    ASSERT_EQ(TC_OK, ddays(0, c.d1, c.t1, c.d2, c.t2, &days));
+    EXPECT_EQ(c.days, days) << c.d1 << " " << c.d2;
+  }
+  U32 date = 10338, time = 123000;
+  ASSERT_EQ(TC_OK, subtract_days(3600, &date, &time, 2));
+  EXPECT_EQ(270238u, date);
+  EXPECT_EQ(123000u, time);
+  S32 days = 0;
+  EXPECT_EQ(TC_ERR_DATE, ddays(0, 300200, 0, 10200, 0, &days));
+}
