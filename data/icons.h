@@ -624,8 +624,10 @@ extern const ICON quickvo_park_single_icon;  // 32 x 32
 extern const ICON quickvo_activate_single_icon;  // 32 x 32
 extern const ICON quickvo_downrigger_setup_icon;  // 32 x 32
 extern const ICON missing_icon_icon1;  // 32 x 32
+extern const ICON CancelNav_icon;  // 32 x 32
+extern const ICON ContourOffset_icon;  // 32 x 32
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 620;
+constexpr int G_ALL_ICONS = 622;

@@ -77,6 +77,9 @@ with result 1; a waypoint or track id marked for deletion is logged
 acknowledged. A route to follow is logged "received FOLLOW_ROUTE NAME
 flags F target T points N: NAME..." (its points' names in order).
 
+The start-up configuration is logged "received STARTUP_CONFIG N: KEY=VALUE
+..." and answered 1.
+
 Everything received is logged one line each, e.g. "received REGISTER_ACK
 0x0202", "received COMMAND 56 0 0", "received CONFIG_ITEM IPNE 1", and the steps as "discovered URL",
 "attributes (SupportsAltovar=true)", "authenticated".
@@ -483,6 +486,19 @@ class Autopilot:
         if msg_id in (0x1C0012, 0x1C0014) and len(body) >= 32:
             wname = body[8:32].decode("utf-16-le", "replace").split("\0")[0]
             self.note("received %s %s result %d" % (name, wname, struct.unpack("<I", body[4:8])[0]))
+            return
+        if msg_id == 0x1C0045 and len(body) >= 16:
+            # The start-up configuration: logged as its settings, answered 1.
+            _, stamp, n, held = struct.unpack("<IIII", body[:16])
+            items = []
+            for i in range(min(n, held)):
+                at = 16 + 12 * i
+                if len(body) < at + 12:
+                    break
+                _, key, value = struct.unpack("<I4sI", body[at:at + 12])
+                items.append("%s=%d" % (key.decode("ascii", "replace"), value))
+            self.note("received STARTUP_CONFIG %d: %s" % (len(items), " ".join(items)))
+            self.send(0x1C0046, struct.pack("<I", 1), token)
             return
         if msg_id == 0x1C003C and len(body) >= 16:
             _, key, value = struct.unpack("<I4sI", body[4:16])

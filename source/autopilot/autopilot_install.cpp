@@ -16,11 +16,10 @@
 namespace {
 
 // A key named by a string held in a table or passed along.
-FOURCHARID Fc(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
 
 bool bKey(const char* key) {
   BOOLEAN b = FALSE;
-  return H_DATABASE_bFetchBoolean(Fc(key), &b) && b;
+  return H_DATABASE_bFetchBoolean(KEELAR_Fc(key), &b) && b;
 }
 // Autopilot navigation is allowed (IPNE); an autopilot was ever connected
 // (SIUF).

@@ -35,7 +35,6 @@
 namespace {
 
 // A key named by a string held in a table or passed along.
-FOURCHARID Fc(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
 
 NAV_LOCAL_TEXT(s_txtConnected, "Keelar Connected");
 NAV_LOCAL_TEXT(s_txtDisconnected, "Keelar Disconnected");
@@ -52,6 +51,7 @@ bool s_bUnitFound = false;
 bool s_bPreviouslyFound = false;
 bool s_bFirstTimeFound = false;
 bool s_bStartUp = false;
+bool s_bConfigPending = false;  // the start-up configuration sent, its answer not in
 bool s_bNavSyncRequested = false;
 bool s_bRunning = false;
 bool s_bAuthenticated = false;  // the data key of this registration is set
@@ -89,13 +89,13 @@ constexpr const char* s_apcWatched[] = {"CCST", "ISLP", "IERD", "IPRP", "IPPT", 
                                         "SIOC", "SINE", "SIAU", "SIID", "SWID", "ICAC", "ICWP", "CTRE", "IPFI",
                                         "SIBT"};
 
-void vWriteU32(const char* key, U32 v) { (void)H_DATABASE_bUpdateValueU32(Fc(key), v, KEY_PRIORITY); }
+void vWriteU32(const char* key, U32 v) { (void)H_DATABASE_bUpdateValueU32(KEELAR_Fc(key), v, KEY_PRIORITY); }
 void vWriteBool(const char* key, bool b) {
-  (void)H_DATABASE_bUpdateValueBoolean(Fc(key), b ? TRUE : FALSE, KEY_PRIORITY);
+  (void)H_DATABASE_bUpdateValueBoolean(KEELAR_Fc(key), b ? TRUE : FALSE, KEY_PRIORITY);
 }
 bool bKeyTrue(const char* key) {
   BOOLEAN b = FALSE, valid = FALSE;
-  return H_DATABASE_bFetchBoolean(Fc(key), &b, &valid) && valid && b;
+  return H_DATABASE_bFetchBoolean(KEELAR_Fc(key), &b, &valid) && valid && b;
 }
 
 // ------------------------------------------------------------ sending
@@ -160,6 +160,14 @@ void vSyncNavigation() {
 
 void vHandleUnitFound(bool bFound);
 
+// The start-up configuration goes out (the list of the first connection
+// ever once); the start-up exchange stays open until its answer.
+void vStartConfigExchange() {
+  s_bStartUp = true;
+  s_bConfigPending = T_KEELAR_bKeelarConfigSync(s_bFirstTimeFound ? TRUE : FALSE) != FALSE;
+  if (s_bConfigPending) s_bFirstTimeFound = false;
+}
+
 void vCommonTail(U16 p, bool bWasActive) {
   vWriteBool("IPNO", s_bNavigationActive);
   if (s_bNavigationActive) {
@@ -192,8 +200,10 @@ void vStopLocalNavigation() {
   T_NAV_vStopNavigating(FALSE, nullptr);
 }
 
-// Everything the autopilot was doing ends (disconnection or a cancel).
-void vEndActivities(U32 u32Change) {
+// The autopilot's navigation ends: the active name, the mode and a pause
+// go; a followed route ends as on its cancel, other navigation stops, a
+// followed track and a followed contour end; no navigation to cancel.
+void vEndNavigation() {
   T_KEELAR_vCancelNavigationPause();
   memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
   vWriteU32("IPMD", 0);
@@ -208,6 +218,13 @@ void vEndActivities(U32 u32Change) {
     U_NAV_KEELAR_vSternixNavEnded();
   }
   if (KEELAR_bContourActive()) KEELAR_vContourEnded();
+  T_NAV_vUpdateKeelarAlarms(FALSE, FALSE);
+  T_KEELAR_vRegister_Cancel_Nav(FALSE);
+}
+
+// Everything the autopilot was doing ends (disconnection or a cancel).
+void vEndActivities(U32 u32Change) {
+  vEndNavigation();
   if (s_bRecordActive) {
     s_bRecordActive = false;
     vWriteBool("IPRA", false);
@@ -299,23 +316,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       U16 q = p;
       if (s_bNavAllowed) {
         s_bAutoPilotActive = (p & 0xFF) != 0;
-        if (s_bAutoPilotActive && s_bNavigationActive) {
-          T_KEELAR_vCancelNavigationPause();
-          memset(s_acActiveNameStr, 0, sizeof s_acActiveNameStr);
-          vWriteU32("IPMD", 0);
-          if (KEELAR_bRouteActive()) {
-            KEELAR_vEndRoute();
-          } else {
-            vStopLocalNavigation();
-          }
-          if (KEELAR_rSternixState().bPlayBackActive) {
-            KEELAR_rSternixState().bPlayBackActive = false;
-            U_NAV_KEELAR_vSternixNavEnded();
-          }
-          if (KEELAR_bContourActive()) KEELAR_vContourEnded();
-          T_NAV_vUpdateKeelarAlarms(FALSE, FALSE);
-          s_bNavigationActive = false;
-        }
+        if (s_bAutoPilotActive && s_bNavigationActive) vEndNavigation();
       } else {
         s_bAutoPilotActive = false;
         q = 0;
@@ -467,8 +468,7 @@ void KEELAR_vStatusChange(U32 u32Change, U16 p) {
       vWriteU32("IPMS", p);
       break;
     default:
-      // The navigation rows (go-to, position hold, tracks, routes, contours)
-      // act through the navigation exchange, not built yet: only the tail.
+      // Any other change (an upload's end, one not known): only the tail.
       break;
   }
   vCommonTail(p, wasActive);
@@ -495,6 +495,7 @@ void vHandleUnitFound(bool bFound) {
   } else {
     T_NAV_vSetNavUINoteWithTimeout(s_txtDisconnected, nullptr, 5, FALSE);
     KEELAR_vStatusChange(KEELAR_STATUS_DISCONNECTED, 0);
+    KEELAR_vTransfersLinkLost();
     vWriteU32("IPMS", 0);
     s_u32MotorState = 0;
     s_u16KeelarSwVersion = 0;
@@ -505,11 +506,13 @@ void vHandleUnitFound(bool bFound) {
   if (s_bPreviouslyFound) T_KEELAR_vRegister_Keelar_SubMenu(bFound ? TRUE : FALSE);
   T_KEELAR_vSetupDynamicMenuItems();
   vWriteBool("IPUF", bFound);
-  if (bFound && s_bNavEnabled && s_bAuthenticated) {
-    // The start-up exchange: the configuration exchange is not built yet,
-    // so navigation is synchronised at once (or once authenticated).
-    vSyncNavigation();
+  if (bFound && s_bNavEnabled) {
+    // The start-up exchange: the configuration, whose answer synchronises
+    // the navigation.
+    vStartConfigExchange();
+    return;
   }
+  s_bConfigPending = false;
   s_bStartUp = false;
 }
 
@@ -582,7 +585,27 @@ BOOLEAN bAuthenticate(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   s_bStartUp = false;
   s_bAuthenticated = true;
   log_me("KEELAR: authenticated");
-  if (s_bUnitFound && s_bNavEnabled && !s_bNavSyncRequested) vSyncNavigation();
+  // The answer to the start-up configuration came before: the
+  // synchronisation it waited for (commands travel enciphered).
+  if (s_bUnitFound && s_bNavEnabled && !s_bNavSyncRequested && !s_bConfigPending) vSyncNavigation();
+  return TRUE;
+}
+
+// The answer to the start-up configuration: the navigation synchronised
+// (once authenticated), the start-up exchange over.
+BOOLEAN bStartupConfigAck(MBOX, GMSG_INFO*, void*, void*) {
+  if (!s_bUnitFound || !s_bNavEnabled || !s_bConfigPending) return TRUE;
+  s_bConfigPending = false;
+  log_me("KEELAR: start-up configuration answered");
+  U32 siau = 0;
+  if (H_DATABASE_bFetchU32(FCID("SIAU"), &siau) && siau != 0) {
+    // The automatic upload runs first; its end synchronises the navigation
+    // and closes the start-up exchange.
+    T_KEELAR_vStartAutoUpload();
+    return TRUE;
+  }
+  if (s_bAuthenticated) vSyncNavigation();
+  s_bStartUp = false;
   return TRUE;
 }
 
@@ -605,7 +628,7 @@ bool bActive() { return s_bUnitFound || s_bStartUp; }
 
 bool bFetchValid(const char* key, F32* pf) {
   BOOLEAN valid = FALSE;
-  return H_DATABASE_bFetchFloat(Fc(key), pf, &valid) && valid;
+  return H_DATABASE_bFetchFloat(KEELAR_Fc(key), pf, &valid) && valid;
 }
 
 BOOLEAN bStatusReport(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
@@ -849,6 +872,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     T_KEELAR_vRegister_Retravo_Quickvo(m->dbValue.u32Val != 0 && s_bNavAllowed ? FALSE : TRUE);
   } else if (key == FCID("SINE")) {
     s_bNavEnabled = m->dbValue.u32Val != 0;
+    if (s_bUnitFound && s_bNavEnabled) vStartConfigExchange();
     if (bCheckNavAllowed()) {
       if (s_bNavAllowed)
         vSyncNavigation();
@@ -864,6 +888,10 @@ void vSetDefaults(bool bForce) {
   T_KEELAR_vSetConfigDefaults(priority);
   if (bForce && s_u32SystemState != STATE_POINT_OF_SALE && !s_bUnitFound) {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("SIUF"), FALSE, P_NORMAL);
+    if (s_bPreviouslyFound) {
+      T_KEELAR_vRemove_Keelar_SubMenu();
+      log_me("KEELAR: the autopilot forgotten, its sub-menu removed");
+    }
     s_bPreviouslyFound = false;
   }
 }
@@ -874,7 +902,7 @@ void vCreateKeys() {
     DB_DATA_TYPE v{};
     v.u32Val = 0;
     const DB_ATTRIBUTES a = {D_UNKNOWN, nullptr, DB_NO_TIMEOUT};
-    H_DATABASE_vReadOrSetDefault(Fc(key), &v, KEY_PRIORITY, &a);
+    H_DATABASE_vReadOrSetDefault(KEELAR_Fc(key), &v, KEY_PRIORITY, &a);
   }
   DB_DATA_TYPE thrust{};
   thrust.fVal = 0.0f;
@@ -946,6 +974,7 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KEELAR_CONFIG_ITEM, &T_KEELAR_bGmsgConfigItem, &DT_GMSG_KEELAR_CFGITEM, nullptr, nullptr},
     {GMSG_ID_KEELAR_CONFIG_LIST, &T_KEELAR_bGmsgConfigList, &DT_GMSG_KEELAR_CFGLIST, nullptr, nullptr},
     {GMSG_ID_KEELAR_ACK, &bAccept, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_KEELAR_STARTUPCONFIG_ACK, &bStartupConfigAck, &DT_UNSIGNED32, nullptr, nullptr},
     {GMSG_ID_KELR_U_STORE_WP_ACK, &T_KEELAR_bGmsgStoreAck, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KELR_U_STORE_STERNIX_ACK, &T_KEELAR_bGmsgStoreAck, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {GMSG_ID_KEELAR_MARKFOR_UID_ACK, &T_KEELAR_bGmsgMarkMultipleAck, &DT_UNSIGNED64, nullptr, nullptr},
@@ -1027,7 +1056,7 @@ void KEELAR_vTask(void) {
   vCreateKeys();
   vSetDefaults(false);
   for (const char* key : s_apcWatched)
-    (void)H_DATABASE_bRegisterForDataWithConditions(Fc(key), M_KEELAR, TRUE, FALSE, FALSE);
+    (void)H_DATABASE_bRegisterForDataWithConditions(KEELAR_Fc(key), M_KEELAR, TRUE, FALSE, FALSE);
   s_bPreviouslyFound = bKeyTrue("SIUF");
   BOOLEAN nav = TRUE;
   (void)H_DATABASE_bFetchBoolean(FCID("SINE"), &nav);

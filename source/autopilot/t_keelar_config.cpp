@@ -2,6 +2,7 @@
 #include "source/autopilot/t_keelar_config.h"
 
 #include <initializer_list>
+#include <iterator>
 
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-FOURCHARID Fc(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
 
 struct KEY {
   const char* key;
@@ -39,13 +39,13 @@ void T_KEELAR_vCreateConfigKeys(void) {
     DB_DATA_TYPE v{};
     v.u32Val = k.value;
     const DB_ATTRIBUTES a = {k.type, nullptr, DB_NO_TIMEOUT};
-    H_DATABASE_vReadOrSetDefault(Fc(k.key), &v, P_NORMAL, &a);
+    H_DATABASE_vReadOrSetDefault(KEELAR_Fc(k.key), &v, P_NORMAL, &a);
   }
   for (const DISTANCE& d : s_aDistances) {
     DB_DATA_TYPE v{};
     v.fVal = fFeet(d.feet);
     const DB_ATTRIBUTES a = {D_DISTANCE, nullptr, DB_NO_TIMEOUT};
-    H_DATABASE_vReadOrSetDefault(Fc(d.key), &v, P_NORMAL, &a);
+    H_DATABASE_vReadOrSetDefault(KEELAR_Fc(d.key), &v, P_NORMAL, &a);
   }
   DB_DATA_TYPE v{};
   v.fVal = 0.0f;
@@ -55,7 +55,7 @@ void T_KEELAR_vCreateConfigKeys(void) {
 
 void T_KEELAR_vSetConfigDefaults(U32 u32Priority) {
   for (const char* key : {"SIAA", "SIOC"})
-    (void)H_DATABASE_bUpdateEverythingFloat(Fc(key), fFeet(50.0f), u32Priority, D_DISTANCE, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingFloat(KEELAR_Fc(key), fFeet(50.0f), u32Priority, D_DISTANCE, nullptr, DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateEverythingBoolean(FCID("SIAP"), FALSE, u32Priority, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateEverythingFloat(FCID("SIBT"), fFeet(528.0f), u32Priority, D_DISTANCE, nullptr,
                                           DB_NO_TIMEOUT);
@@ -67,6 +67,19 @@ void T_KEELAR_vSetConfigDefaults(U32 u32Priority) {
 namespace {
 
 constexpr const char* s_apcTravelling[] = {"SWID", "SIID", "SATO", "SIAA", "SINC", "SIOC", "SIAP", "SIBT"};
+// The start-up list of the first connection ever: besides the travelling
+// keys, the unit's language, time and units.
+constexpr const char* s_apcFirstConnection[] = {"SWID", "SIID", "SIAA", "SIOC", "SINC", "SATO",
+                                                "SLNG", "SDST", "SLTZ", "SUDP", "SUDS", "SUTE",
+                                                "SUSP", "SIDF", "SITF", "SIAP", "SIBT"};
+
+// A key the unit shares with the autopilot: the autopilot writes no other
+// (not the unit's live keys, mailboxes or the navigation rule).
+bool bSharedKey(FOURCHARID key) {
+  for (const char* k : s_apcFirstConnection)
+    if (KEELAR_Fc(k) == key) return true;
+  return false;
+}
 
 void vAnswerOne(MBOX mbox, const GMSG_INFO* pInfo) {
   const U32 ok = KL_STATUS_SUCCESS;
@@ -77,7 +90,7 @@ void vAnswerOne(MBOX mbox, const GMSG_INFO* pInfo) {
 
 BOOLEAN T_KEELAR_bIsTravellingKey(FOURCHARID key) {
   for (const char* k : s_apcTravelling)
-    if (Fc(k) == key) return TRUE;
+    if (KEELAR_Fc(k) == key) return TRUE;
   return FALSE;
 }
 
@@ -101,6 +114,11 @@ void T_KEELAR_vSetConfigItem(FOURCHARID key, U32 u32Value) {
 }
 
 void T_KEELAR_vTakeConfigItem(FOURCHARID key, U32 u32Value, U32 u32Time) {
+  if (!bSharedKey(key)) {
+    log_me("KEELAR: setting %.4s from the autopilot refused: not a shared setting",
+           reinterpret_cast<const char*>(&key));
+    return;
+  }
   const bool travelling = T_KEELAR_bIsTravellingKey(key) != FALSE;
   // The write is not to come back as a change of the unit's to send.
   if (travelling) H_DATABASE_vUnregisterMailbox(key, M_KEELAR);
@@ -113,6 +131,31 @@ void T_KEELAR_vTakeConfigItem(FOURCHARID key, U32 u32Value, U32 u32Time) {
   (void)H_DATABASE_bUpdateValueU32(FCID("SICT"), u32Time, P_NORMAL);
   if (travelling) (void)H_DATABASE_bRegisterForDataWithConditions(key, M_KEELAR, TRUE, FALSE, FALSE);
   log_me("KEELAR: setting %.4s %u from the autopilot", reinterpret_cast<const char*>(&key), (unsigned)u32Value);
+}
+
+BOOLEAN T_KEELAR_bKeelarConfigSync(BOOLEAN bFirstConnection) {
+  const char* const* keys = bFirstConnection ? s_apcFirstConnection : s_apcTravelling;
+  const U32 n = bFirstConnection ? (U32)std::size(s_apcFirstConnection) : (U32)std::size(s_apcTravelling);
+  U32 stamp = 0;
+  (void)H_DATABASE_bFetchU32(FCID("SICT"), &stamp);
+  if (stamp == 0) {
+    (void)H_DATABASE_bFetchU32(FCID("IDTM"), &stamp);
+    if (stamp != 0) (void)H_DATABASE_bUpdateValueU32(FCID("SICT"), stamp, P_NORMAL);
+  }
+  auto* items = static_cast<GMSG_KEELAR_DBCONFIG*>(H_MEMORY_pvMallocNoWait(n * sizeof(GMSG_KEELAR_DBCONFIG)));
+  if (items == nullptr) {
+    log_me("KEELAR: no room for the start-up configuration");
+    return FALSE;
+  }
+  for (U32 i = 0; i < n; ++i) {
+    const FOURCHARID key = KEELAR_Fc(keys[i]);
+    items[i] = GMSG_KEELAR_DBCONFIG{key, T_KEELAR_u32ConfigValue(key)};
+  }
+  const GMSG_KEELAR_CFGLIST list{stamp, n, DYNAMIC_ARRAY{(S32)n, items}};
+  KEELAR_vSend(GMSG_ID_KEELAR_STARTUP_CONFIG, &DT_GMSG_KEELAR_CFGLIST, &list);
+  H_MEMORY_vFree(items);
+  log_me("KEELAR: start-up configuration of %u settings sent", (unsigned)n);
+  return TRUE;
 }
 
 BOOLEAN T_KEELAR_bGmsgConfigItem(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {

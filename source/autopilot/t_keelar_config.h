@@ -23,8 +23,14 @@ U32 T_KEELAR_u32ConfigValue(FOURCHARID key);
 // the configuration item {IDTM, key, value}.
 void T_KEELAR_vSetConfigItem(FOURCHARID key, U32 u32Value);
 // A setting the autopilot sends, written without its change coming back
-// (SIBT as the value x 0.001); SICT = the time given.
+// (SIBT as the value x 0.001); SICT = the time given. Only the settings the
+// unit shares (the start-up lists' keys) are written; any other is refused.
 void T_KEELAR_vTakeConfigItem(FOURCHARID key, U32 u32Value, U32 u32Time);
+// The start-up configuration list to the autopilot: at the first
+// connection ever 17 settings (the travelling ones with the unit's
+// language, time and units), else the 8 travelling ones, stamped SICT (or
+// IDTM, then kept in SICT, while SICT is 0). FALSE when no room for it.
+BOOLEAN T_KEELAR_bKeelarConfigSync(BOOLEAN bFirstConnection);
 // The autopilot's configuration item and list: written, answered 1.
 BOOLEAN T_KEELAR_bGmsgConfigItem(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);
 BOOLEAN T_KEELAR_bGmsgConfigList(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);

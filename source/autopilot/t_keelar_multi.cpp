@@ -35,6 +35,8 @@ bool s_bUploadActive = false;
 // The capacities of the automatic upload's lists.
 U16 s_u16UploadWayptRoom = 0;
 U16 s_u16UploadSternixRoom = 0;
+// Items of the export under way the autopilot answered it did not store.
+U32 s_u32ExportRefused = 0;
 
 // Takes over new lists: any earlier ones are released, and whatever used
 // them ends (its answers must not walk the new lists).
@@ -48,16 +50,12 @@ void vTake(KL_MULTIPOINT_DATA* pData) {
 
 void vRelease() { vTake(nullptr); }
 
-bool bIsWaypoint(const WAYPOINT* w) {
-  return w != nullptr && (w->u8Status() == WP_STATUS_PERMANENT || w->u8Status() == WP_STATUS_TEMPORARY);
-}
-
 // The waypoint's link record, under the navigation-data lock; FALSE for a
 // waypoint that is not there or whose position does not convert.
 bool bWaypointRecord(U16 u16Id, GMSG_KELR_U_WAYPOINT* g) {
   L_MUTEX_LockWait(RES_NAV_DATA);
   const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id);
-  const bool ok = bIsWaypoint(w) && T_KEELAR_bWaypointToGmsg(w, g);
+  const bool ok = KEELAR_bIsWaypoint(w) && T_KEELAR_bWaypointToGmsg(w, g);
   L_MUTEX_Unlock(RES_NAV_DATA);
   return ok;
 }
@@ -95,6 +93,7 @@ void T_KEELAR_vExportToKeelar(KL_MULTIPOINT_DATA* pData) {
   T_NAV_vSetNavUINoteWithTimeout(s_txtExporting, nullptr, 5, FALSE);
   vTake(pData);
   s_bPreloadActive = true;
+  s_u32ExportRefused = 0;
   log_me("KEELAR: export of %u waypoints and %u recorded tracks, the autopilot's data erased first",
          (unsigned)pData->nWayptCount, (unsigned)pData->nSternixCount);
   T_KEELAR_vEraseKeelarData();
@@ -126,6 +125,11 @@ void T_KEELAR_vPresetData(void) {
     log_me("KEELAR: export: recorded track %u skipped", (unsigned)slot);
   }
   vRelease();
+  if (s_u32ExportRefused != 0) {
+    // Not reported as exported: the autopilot did not store everything.
+    log_me("KEELAR: export done, %u items refused by the autopilot", (unsigned)s_u32ExportRefused);
+    return;
+  }
   T_NAV_vSetNavUINoteWithTimeout(s_txtExported, nullptr, 5, FALSE);
   log_me("KEELAR: export done");
 }
@@ -145,7 +149,7 @@ void T_KEELAR_vMarkMultiple(void) {
   while (d->nWayptSent < d->nWayptCount) {
     const U16 id = d->paWayptList[d->nWayptSent++];
     L_MUTEX_LockWait(RES_NAV_DATA);
-    const bool there = bIsWaypoint(T_NAV_TWR_pGetWaypoint(id));
+    const bool there = KEELAR_bIsWaypoint(T_NAV_TWR_pGetWaypoint(id));
     L_MUTEX_Unlock(RES_NAV_DATA);
     if (!there) continue;
     GMSG_KELR_U_WAYPOINT g{};
@@ -215,6 +219,7 @@ void T_KEELAR_vStartAutoUpload(void) {
   if (d == nullptr || w == nullptr || s == nullptr) {
     KEELAR_vFreeMultiPointData(d);
     log_me("KEELAR: automatic upload not started, no memory");
+    KEELAR_vStartUpExchangeEnds();
     return;
   }
   vTake(d);
@@ -271,6 +276,25 @@ void T_KEELAR_vEndAutoUpload(void) {
   }
   vRelease();
   KEELAR_vStartUpExchangeEnds();
+void T_KEELAR_vDeleteOnUnitOnly(KL_MULTIPOINT_DATA* d) {
+  if (d == nullptr) return;
+  U32 n = 0;
+  while (d->nWayptSent < d->nWayptCount)
+    if (T_NAV_bDeleteWaypoint(d->paWayptList[d->nWayptSent++], FALSE)) ++n;
+  while (d->nSternixSent < d->nSternixCount)
+    if (T_NAV_bDeleteSternix(d->paSternixList[d->nSternixSent++], FALSE)) ++n;
+  log_me("KEELAR: %u items deleted on the unit, not on the autopilot", (unsigned)n);
+  KEELAR_vFreeMultiPointData(d);
+}
+
+void KEELAR_vTransfersLinkLost(void) {
+  if (s_bMultiDeleteActive) {
+    KL_MULTIPOINT_DATA* d = s_ptMultiPtData;
+    s_ptMultiPtData = nullptr;
+    s_bMultiDeleteActive = false;
+    T_KEELAR_vDeleteOnUnitOnly(d);
+  }
+  vRelease();
 }
 
 BOOLEAN KEELAR_bExportActive(void) { return s_bPreloadActive ? TRUE : FALSE; }
@@ -278,6 +302,12 @@ BOOLEAN KEELAR_bMultiDeleteActive(void) { return s_bMultiDeleteActive ? TRUE : F
 
 BOOLEAN T_KEELAR_bGmsgStoreAck(MBOX, GMSG_INFO* pInfo, void*, void*) {
   if (s_bPreloadActive) {
+    // Both answers lead with the result word (1 stored).
+    const U32 result = pInfo->pStructMsg != nullptr ? *static_cast<const U32*>(pInfo->pStructMsg) : 0u;
+    if (result != KL_STATUS_SUCCESS) {
+      ++s_u32ExportRefused;
+      log_me("KEELAR: export: item refused by the autopilot, result %u", (unsigned)result);
+    }
     T_KEELAR_vPresetData();
   } else {
     log_me("KEELAR: store answer 0x%06X with no export under way", (unsigned)pInfo->Header.u32MsgId);

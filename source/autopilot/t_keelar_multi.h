@@ -34,8 +34,9 @@ void KEELAR_vFreeMultiPointData(KL_MULTIPOINT_DATA* pData);
 void T_KEELAR_vExportToKeelar(KL_MULTIPOINT_DATA* pData);
 // One export step: the next waypoint or recorded track that exists and
 // converts is sent to be stored; after the last, the lists are released and
-// the note of success posted. Run on status change 28 (the autopilot's data
-// erased) and on every store acknowledgement, while an export runs.
+// the note of success posted, unless the autopilot answered that it did not
+// store an item. Run on status change 28 (the autopilot's data erased) and
+// on every store acknowledgement, while an export runs.
 void T_KEELAR_vPresetData(void);
 // Request 35: the lists taken over (an export under way ended), then the
 // first item marked.
@@ -47,6 +48,13 @@ void T_KEELAR_vDeleteWptsSternixs(KL_MULTIPOINT_DATA* pData);
 void T_KEELAR_vMarkMultiple(void);
 BOOLEAN KEELAR_bExportActive(void);
 BOOLEAN KEELAR_bMultiDeleteActive(void);
+// A multiple delete that cannot reach the autopilot (its request dropped:
+// no autopilot, navigation not allowed) still deletes every listed item on
+// the unit, as its caller has reported them deleted; frees the lists.
+void T_KEELAR_vDeleteOnUnitOnly(KL_MULTIPOINT_DATA* pData);
+// The link is lost: a multiple delete under way deletes its remaining items
+// on the unit; an export ends.
+void KEELAR_vTransfersLinkLost(void);
 
 // The automatic upload of the autopilot's own waypoints and recorded
 // tracks: started (SIAU turned on, or the start-up exchange with SIAU on)

@@ -6,6 +6,7 @@
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/common/g_types.h"
 #include "source/base/types.h"
+#include "source/common/nav_types.h"
 #include "source/lsvc/lsvc.h"
 #include "source/ui/ui_upcalls.h"
 
@@ -26,14 +27,20 @@ enum KEELAR_CMDS : U32 {
   KL_CMD_START_RECORD = 13,
   KL_CMD_STOP_RECORD = 15,
   KL_CMD_START_STAYVO = 16,
+  KL_CMD_SAVE_STAYVO = 17,
   KL_CMD_STOP_STAYVO = 18,
+  KL_CMD_START_AUTOPILOT = 20,
+  KL_CMD_START_AP_HEADING = 21,
+  KL_CMD_STOP_AUTOPILOT = 22,
   KL_CMD_SET_PROP = 24,
   KL_CMD_ADJUST_AUTOPILOT = 25,
   KL_CMD_PRESET_DATA = 26,
   KL_CMD_ERASE_TWR = 27,
   KL_CMD_SAVE_RECORD = 28,
+  KL_CMD_MARK_STAYVO = 29,
   KL_CMD_DELETE_WAYPOINT = 31,
   KL_CMD_DELETE_STERNIX = 32,
+  KL_CMD_RESUME_NAV = 34,
   KL_CMD_DELETE_DATA = 35,
   KL_CMD_SYNC_NAVIGATION = 36,
   KL_CMD_UPDATE_SW = 37,
@@ -134,7 +141,16 @@ void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_T
 void KEELAR_vNameFromLink(U8 au8Out[12], const UCHAR16 auName[12]);
 // Autopilot navigation is enabled by the user (SINE).
 bool KEELAR_bNavEnabled(void);
+// A request in the link task. Two of them are the link task's own work
+// handed over by other tasks, so that the link's state is written by its
+// task alone: 17, "Save Stayvo" picked in the menu task, and 28, the save
+// question's answer in the navigation task (flags 1 yes, 0 no; carried out
+// connected or not, as a recording of the unit's own needs no autopilot).
 void KEELAR_vRequest(KEELAR_DATA_MSG* pMsg);
+// Posts request 28 with the answer.
+void KEELAR_vPostSaveAnswer(BOOLEAN bSave);
+// Posts request 17.
+void KEELAR_vPostSaveStayvo(void);
 void KEELAR_vStatusChange(U32 u32Change, U16 u16Param);
 // The pause of a navigation by a position hold the unit itself starts
 // (status change 31 of its own): its parameter, a waypoint id, may be 0,
@@ -156,3 +172,11 @@ void KEELAR_vStartUpExchangeEnds(void);
 bool KEELAR_bRecording(void);
 void KEELAR_vAskVersion(U8 u8File);
 void KEELAR_vSendSwUpdate(U8 u8File, U16 u16Port);
+
+// The key named by the first four characters of s (settings tables).
+inline FOURCHARID KEELAR_Fc(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
+
+// The record is a waypoint in use (permanent or temporary).
+inline bool KEELAR_bIsWaypoint(const WAYPOINT* w) {
+  return w != nullptr && (w->u8Status() == WP_STATUS_PERMANENT || w->u8Status() == WP_STATUS_TEMPORARY);
+}

@@ -1,7 +1,9 @@
 // The autopilot's menu items (t_keelar_quickvo.h).
 #include "source/autopilot/t_keelar_quickvo.h"
 
+#include "data/icons.h"
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_route.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/u_nav_keelar.h"
@@ -59,8 +61,6 @@ const MENU_LIMITS s_aContourOffsetLimits[] = {
     {U_FATHOMS, -50.0f, 50.0f, 1.0f},
     {U_NONE, -10.0f, 10.0f, 1.0f},
 };
-
-bool s_bFTCinitiator = false;
 
 // The sub-menu "Keelar" of the "Accessories" tab and its items.
 NAV_LOCAL_TEXT(s_txtKeelar, "Keelar");
@@ -184,7 +184,7 @@ void T_KEELAR_vRegister_StopRecord_Quickvo(BOOLEAN bRemove) {
 
 void T_KEELAR_vRegister_Cancel_Nav(BOOLEAN bActive) {
   if (bActive) {
-    (void)U_MENU_bRegisterHotActionMenu(s_txtCancelKeelarNavigation, nullptr, MENU_CANCEL_NAV,
+    (void)U_MENU_bRegisterHotActionMenu(s_txtCancelKeelarNavigation, &CancelNav_icon, MENU_CANCEL_NAV,
                                         &T_KEELAR_vCancelNavigation, TRUE, M_BASIC, USED_BY_ALL, SPLIT_FULL_WINDOW);
   } else {
     vRemoveEverywhere(s_txtCancelKeelarNavigation);
@@ -213,8 +213,6 @@ void T_KEELAR_vRegister_AutoPilot_Quickvo(BOOLEAN bRemove, BOOLEAN bActive) {
   }
 }
 
-void KEELAR_vSetFTCinitiator(bool bInitiator) { s_bFTCinitiator = bInitiator; }
-
 void T_KEELAR_vRegister_FTContour_Quickvo(BOOLEAN bRemove, BOOLEAN bActive) {
   if (bRemove) {
     T_MENU_vRemoveHotMenuListIfActive(s_txtContourOffset);
@@ -223,11 +221,11 @@ void T_KEELAR_vRegister_FTContour_Quickvo(BOOLEAN bRemove, BOOLEAN bActive) {
     T_KEELAR_vRegister_ReverseNav_Quickvo(TRUE);
     T_KEELAR_vRegister_Cancel_Nav(FALSE);
   } else if (bActive) {
-    if (s_bFTCinitiator) {
+    if (KEELAR_bContourInitiator()) {
       for (const VIEW_AND_SPLIT& v : s_aReqQuickvoViews)
-        (void)U_MENU_bRegisterHotImmediateSliderMenu(s_txtContourOffset, nullptr, MENU_KLQUICKVO_OFFSET_FTC,
-                                                     FCID("IPFO"), s_aContourOffsetLimits, nullptr, nullptr,
-                                                     nullptr, M_BASIC, v.eView, v.eSplit);
+        (void)U_MENU_bRegisterHotImmediateSliderMenu(s_txtContourOffset, &ContourOffset_icon,
+                                                     MENU_KLQUICKVO_OFFSET_FTC, FCID("IPFO"), s_aContourOffsetLimits,
+                                                     nullptr, nullptr, nullptr, M_BASIC, v.eView, v.eSplit);
     }
     T_KEELAR_vRegister_ReverseNav_Quickvo(FALSE);
     T_KEELAR_vRegister_Cancel_Nav(TRUE);
@@ -244,6 +242,11 @@ void T_KEELAR_vRegister_Keelar_SubMenu(BOOLEAN bConnected) {
   } else {
     vKeelarRemove(s_txtAutoUploadData);
   }
+}
+
+void T_KEELAR_vRemove_Keelar_SubMenu(void) {
+  vKeelarRemove(s_txtKeelarNavigation);
+  (void)U_MENU_bUnregisterMainMenuItem(s_txtKeelar, g_STARTUP_txtAccessoriesTab);
 }
 
 void T_KEELAR_vSetupDynamicMenuItems(void) {

@@ -47,13 +47,14 @@ void T_KEELAR_vRegister_AutoPilot_Quickvo(BOOLEAN bRemove, BOOLEAN bActive);
 // contour following started) shows them ("Contour Offset" only when this
 // unit started the following).
 void T_KEELAR_vRegister_FTContour_Quickvo(BOOLEAN bRemove, BOOLEAN bActive);
-// This unit started the contour following under way.
-void KEELAR_vSetFTCinitiator(bool bInitiator);
 
 // The sub-menu "Keelar" of the "Accessories" tab once an autopilot was ever
 // connected, with "Keelar Navigation" (SINE), and "Auto upload Data" (SIAU)
 // while one is connected.
 void T_KEELAR_vRegister_Keelar_SubMenu(BOOLEAN bConnected);
+// The factory defaults forget the autopilot: "Keelar Navigation" and the
+// sub-menu "Keelar" go from "Accessories".
+void T_KEELAR_vRemove_Keelar_SubMenu(void);
 
 // The rebuild: the items navigation allowed or not allowed shows, the
 // record items and "Mark Stayvo" by whether an autopilot was ever

@@ -7,6 +7,7 @@
 
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
+#include "source/autopilot/t_keelar_quickvo.h"
 #include "source/autopilot/t_keelar_stayvo.h"
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/autopilot/u_nav_keelar.h"
@@ -32,10 +33,6 @@ U16 s_u16ActiveRouteNdx = 0xFFFF;
 bool s_bFTContourActive = false;
 bool s_bFTCinitiator = false;
 bool s_bExtendInProgress = false;
-
-bool bIsWaypoint(const WAYPOINT* w) {
-  return w != nullptr && (w->u8Status() == WP_STATUS_PERMANENT || w->u8Status() == WP_STATUS_TEMPORARY);
-}
 
 // The block's points to the link's unit (millionths of a degree times 6),
 // the record made with them unconverted and sent with the flag. FALSE when
@@ -77,7 +74,7 @@ BOOLEAN T_KEELAR_bRouteToGmsg(GMSG_KELR_U_ROUTE* g, const ROUTE* r) {
   g->u32DateTime = g->u32LastUsed = r->u32DateTime;
   for (U32 i = 0; i < n; ++i) {
     const WAYPOINT* p = T_NAV_TWR_pGetWaypoint(r->anWaypoint[i]);
-    if (!bIsWaypoint(p) || !T_KEELAR_bWaypointToGmsg(p, &w[i])) return FALSE;
+    if (!KEELAR_bIsWaypoint(p) || !T_KEELAR_bWaypointToGmsg(p, &w[i])) return FALSE;
   }
   return TRUE;
 }
@@ -127,7 +124,11 @@ void T_KEELAR_vStartFollowContourData(STERNIX* pBlock) {
   char name[12];
   snprintf(name, sizeof name, "%s %d", s_txtContour[nCurrentLanguage()], atoi(label));
   KEELAR_vKeepActiveName(name);
+  // This unit extends and offsets the contour it sent; no retrace while it
+  // is followed.
   s_bFTCinitiator = true;
+  s_bExtendInProgress = false;
+  T_KEELAR_vRegister_Retravo_Quickvo(TRUE);
   log_me("KEELAR: contour \"%s\" of %u points sent", name, (unsigned)pBlock->tHeader.nCount);
 }
 
@@ -160,7 +161,14 @@ void KEELAR_vEndRoute(void) {
 bool KEELAR_bRouteTemporary(void) { return s_bRouteIsTemporary; }
 bool KEELAR_bRouteActive(void) { return s_bRouteActive; }
 
-void KEELAR_vContourStarted(void) { s_bFTContourActive = true; }
+void KEELAR_vContourStarted(void) {
+  s_bFTContourActive = true;
+  T_KEELAR_vRegister_FTContour_Quickvo(FALSE, TRUE);
+}
+
+bool KEELAR_bContourInitiator(void) { return s_bFTCinitiator; }
+
+void KEELAR_vExtensionDropped(void) { s_bExtendInProgress = false; }
 
 void KEELAR_vContourExtendReported(void) {
   if (!s_bFTCinitiator || s_bExtendInProgress) return;
@@ -170,6 +178,10 @@ void KEELAR_vContourExtendReported(void) {
 
 void KEELAR_vContourEnded(void) {
   U_NAV_KEELAR_vOnFTCEnded();
+  T_KEELAR_vRegister_FTContour_Quickvo(TRUE, FALSE);
+  BOOLEAN ctre = FALSE;
+  if (KEELAR_bNavAllowed() && H_DATABASE_bFetchBoolean(FCID("CTRE"), &ctre) && ctre)
+    T_KEELAR_vRegister_Retravo_Quickvo(FALSE);
   s_bFTContourActive = false;
   s_bFTCinitiator = false;
   s_bExtendInProgress = false;

@@ -43,11 +43,19 @@ void KEELAR_vForgetRoute(void);
 bool KEELAR_bRouteActive(void);
 // The route followed is a temporary one (bit 18).
 bool KEELAR_bRouteTemporary(void);
+// The autopilot follows a contour: the contour items shown ("Contour
+// Offset" only when this unit sent the contour).
 void KEELAR_vContourStarted(void);
+// This unit sent the contour followed (it extends and offsets it).
+bool KEELAR_bContourInitiator(void);
+// An extension asked of the navigation task will not be sent (its request
+// dropped): the next ask goes through.
+void KEELAR_vExtensionDropped(void);
 // The autopilot asks for more of the contour: the navigation task traces
 // further when this unit started the following and no extension is under
 // way.
 void KEELAR_vContourExtendReported(void);
-// The following ends: the navigation task told, the flags cleared.
+// The following ends: the navigation task told, the contour items removed
+// ("Retravo" back when the current track is recorded), the flags cleared.
 void KEELAR_vContourEnded(void);
 bool KEELAR_bContourActive(void);

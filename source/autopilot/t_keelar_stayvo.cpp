@@ -29,14 +29,6 @@ constexpr U32 FLAG_PAUSES = 0x200;   // the hold pauses a navigation that can be
 constexpr U32 FLAG_FROM_UNIT = 0x8000;  // a go-to the unit asks for
 constexpr U32 FLAG_HOLD_ON_ARRIVAL = 0x100;
 
-// The short commands of the quick items.
-constexpr U32 KL_CMD_SAVE_STAYVO = 17;
-constexpr U32 KL_CMD_START_AUTOPILOT = 20;
-constexpr U32 KL_CMD_START_AP_HEADING = 21;
-constexpr U32 KL_CMD_STOP_AUTOPILOT = 22;
-constexpr U32 KL_CMD_MARK_STAYVO = 29;
-constexpr U32 KL_CMD_RESUME_NAV = 34;
-
 // Bytes written whole; the accessors read them without a lock.
 bool s_bStayvoActive = false;
 bool s_bNavigationPaused = false;
@@ -338,9 +330,13 @@ void T_KEELAR_vReverseNavigation(void) {
 }
 
 void T_KEELAR_vSaveStayvo(void) {
+  KEELAR_vPostSaveStayvo();
+  vClick();
+}
+
+void T_KEELAR_vServeSaveStayvo(void) {
   T_KEELAR_vSaveTempWaypoint();
   vCommand(KL_CMD_SAVE_STAYVO);
-  vClick();
 }
 
 void T_KEELAR_vCancelNavigation(void) {

@@ -60,8 +60,11 @@ void T_KEELAR_vStartStayvo(void);        // 16: hold here
 void T_KEELAR_vCancelAutoPilot(void);    // 22
 void T_KEELAR_vResumeNavigation(void);   // 34: the paused navigation goes on
 void T_KEELAR_vReverseNavigation(void);  // 11
-// Keeps the hold's temporary waypoint, then 17.
+// "Save Stayvo" (menu task): request 17 to the link task, which serves it
+// with T_KEELAR_vServeSaveStayvo: the hold's temporary waypoint kept, then
+// the command 17.
 void T_KEELAR_vSaveStayvo(void);
+void T_KEELAR_vServeSaveStayvo(void);
 // 18 during a hold, else 12.
 void T_KEELAR_vCancelNavigation(void);
 // 21 with the boat-to-cursor bearing (whole degrees) and the cursor taken

@@ -551,22 +551,21 @@ void T_KEELAR_vRecordConfirmation(U32 ePostConfirm, BOOLEAN bStopRecord) {
   if (bStopRecord && !s_bFFrecord) T_KEELAR_vSendGmsgCmdOneParam(KL_CMD_STOP_RECORD, 0);
 }
 
-void T_KEELAR_vSaveRecording(void) {
-  if (s_bFFrecord) {
-    vStoreLocal();
-    vEndLocal();
-  } else {
-    T_KEELAR_vSendGmsgCmdOneParam(KL_CMD_SAVE_RECORD, 1);
-  }
-  T_KEELAR_vPostRecordConfirm();
-}
+// The answers run in the navigation task: they hand the work to the link
+// task.
+void T_KEELAR_vSaveRecording(void) { KEELAR_vPostSaveAnswer(TRUE); }
+void T_KEELAR_vDiscardRecording(void) { KEELAR_vPostSaveAnswer(FALSE); }
 
-void T_KEELAR_vDiscardRecording(void) {
+void T_KEELAR_vServeSaveAnswer(BOOLEAN bSave) {
   if (s_bFFrecord) {
-    log_me("KEELAR: recording discarded");
+    if (bSave) {
+      vStoreLocal();
+    } else {
+      log_me("KEELAR: recording discarded");
+    }
     vEndLocal();
   } else {
-    T_KEELAR_vSendGmsgCmdOneParam(KL_CMD_SAVE_RECORD, 0);
+    T_KEELAR_vSendGmsgCmdOneParam(KL_CMD_SAVE_RECORD, bSave ? 1 : 0);
   }
   T_KEELAR_vPostRecordConfirm();
 }

@@ -55,8 +55,12 @@ enum RECORD_CONFIRM_OPTIONS : U32 {
 // The unit records a track itself (no autopilot records it).
 bool KEELAR_bLocalRecording(void);
 void T_KEELAR_vRecordConfirmation(U32 ePostConfirm, BOOLEAN bStopRecord);
+// The save question's yes and no (navigation task): request 28 to the
+// link task, which serves it with T_KEELAR_vServeSaveAnswer (the recording
+// stored or not, ended, then the action that waited for the answer).
 void T_KEELAR_vSaveRecording(void);
 void T_KEELAR_vDiscardRecording(void);
+void T_KEELAR_vServeSaveAnswer(BOOLEAN bSave);
 void T_KEELAR_vPostRecordConfirm(void);
 // Menu actions: start and stop a recording, follow the retrace track.
 void T_KEELAR_vStartRecord(void);

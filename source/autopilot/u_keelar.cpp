@@ -95,8 +95,17 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
     T_KEELAR_vRecord(m->u32flags);
     return;
   }
+  if (cmd == KL_CMD_SAVE_RECORD) {
+    T_KEELAR_vServeSaveAnswer(m->u32flags != 0 ? TRUE : FALSE);
+    return;
+  }
   if (!KEELAR_bConnected() || (!bAlwaysWhenConnected(cmd) && !KEELAR_bNavAllowed())) {
     log_me("KEELAR: request %u dropped", (unsigned)cmd);
+    if (cmd == KL_CMD_EXTEND_FTC) KEELAR_vExtensionDropped();
+    if (cmd == KL_CMD_DELETE_DATA) {
+      T_KEELAR_vDeleteOnUnitOnly(static_cast<KL_MULTIPOINT_DATA*>(m->pMsgData));
+      m->pMsgData = nullptr;
+    }
     vReleaseData(m);
     return;
   }
@@ -120,6 +129,9 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
       break;
     case KL_CMD_SEND_CMD_ONEPARAM:
       T_KEELAR_vSendGmsgCmdOneParam(m->u32ItemIndex, m->u32flags);
+      break;
+    case KL_CMD_SAVE_STAYVO:
+      T_KEELAR_vServeSaveStayvo();
       break;
     case KL_CMD_GOTO_WAYPOINT:
       T_KEELAR_vGotoWaypointIndex(m->u32ItemIndex, m->u32flags);
@@ -172,6 +184,8 @@ void KEELAR_vRequest(KEELAR_DATA_MSG* m) {
   vReleaseData(m);
 }
 
+void KEELAR_vPostSaveAnswer(BOOLEAN bSave) { vPost(KL_CMD_SAVE_RECORD, 0, bSave ? 1 : 0); }
+void KEELAR_vPostSaveStayvo(void) { vPost(KL_CMD_SAVE_STAYVO); }
 void KEELAR_vSkipNextRoutePt(void) { vPost(KL_CMD_SKIP_NEXT_ROUTEPT); }
 void KEELAR_vReverseRoute(void) { vPost(KL_CMD_REVERSE_NAV); }
 void KEELAR_vStopGoto(void) { vPost(KL_CMD_STOP_GOTO); }

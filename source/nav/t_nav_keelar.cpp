@@ -208,9 +208,8 @@ void T_NAV_KEELAR_vExecuteFTCCmd(NAV_KEELAR_DATA_MSG* pMsg) {
     case NAV_KL_FTC_START_1: vStart(1); break;
     case NAV_KL_FTC_START_2: vStart(2); break;
     case NAV_KL_FTC_EXTEND: {
-      if (s_tFTCData.pKeelarStructAddr == nullptr) break;
-      BOOLEAN ok;
-      {
+      BOOLEAN ok = FALSE;
+      if (s_tFTCData.pKeelarStructAddr != nullptr) {
         Lock l104(RES_LIMNORA_XJIMAGE);
         ok = T_NAV_KEELAR_bFollowContour(s_tFTCData.pKeelarStructAddr, 3,
                                          (float)s_tFTCData.nOffsetSign * s_tFTCData.fCtrOffsetInMeters);
@@ -218,6 +217,10 @@ void T_NAV_KEELAR_vExecuteFTCCmd(NAV_KEELAR_DATA_MSG* pMsg) {
       if (ok) {
         T_CHART_vReRenderAll();
         U_KEELAR_vExtendFTContour(s_tFTCData.astCtrPoints, s_tFTCData.nCtrPoints);
+      } else {
+        // The link waits for the extension it asked for: an empty one
+        // sends nothing and lets it ask again.
+        U_KEELAR_vExtendFTContour(nullptr, 0);
       }
       break;
     }

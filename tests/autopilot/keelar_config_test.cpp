@@ -1,6 +1,7 @@
 // The settings kept in step with the autopilot: their defaults, SIBT (a
 // distance) travelling x 1000 and read back x 0.001, in a single item and
-// in a list alike, any other key as its 32-bit value; a setting written
+// in a list alike, any other shared key as its 32-bit value (keys the
+// unit does not share refused); a setting written
 // from the autopilot does not come back as a change of the unit's, and
 // SICT takes the item's time.
 #include <gtest/gtest.h>
@@ -89,6 +90,26 @@ TEST_F(KeelarConfig, SettingsFromTheAutopilot) {
   EXPECT_EQ(U32Key("SICT"), 5151u);
   const std::vector<std::string> notices = Notices();
   EXPECT_EQ(notices, std::vector<std::string>{"SLNG"}) << "only the key that does not travel is noticed";
+
+  // Keys the unit does not share are not the autopilot's to write: its
+  // navigation rule, its mirror, a live position.
+  for (const char* k : {"IPNE", "SNNE", "ILAT"}) {
+    SetU32(k, 3);
+    GMSG_KEELAR_CFGITEM other{6000, K(k), 77};
+    info = Info(&other);
+    ASSERT_TRUE(T_KEELAR_bGmsgConfigItem(M_KEELAR, &info, nullptr, nullptr));
+    EXPECT_EQ(U32Key(k), 3u) << k;
+  }
+  EXPECT_EQ(U32Key("SICT"), 5151u) << "a refused item leaves the time";
+  GMSG_KEELAR_DBCONFIG others[] = {{K("IPNE"), 1}, {K("SUDS"), 2}};
+  list.daConfigItems.nMembers = 2;
+  list.daConfigItems.pData = others;
+  info = Info(&list);
+  SetU32("IPNE", 0);
+  ASSERT_TRUE(T_KEELAR_bGmsgConfigList(M_KEELAR, &info, nullptr, nullptr));
+  EXPECT_EQ(U32Key("IPNE"), 0u);
+  EXPECT_EQ(U32Key("SUDS"), 2u) << "the units of distance are shared";
+  (void)Notices();
 
   // A change of the unit's own is noticed.
   SetU32("SATO", 1);

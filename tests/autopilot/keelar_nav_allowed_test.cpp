@@ -75,6 +75,7 @@ TEST_F(KeelarNavAllowed, TheUnitsOwnRecordingIsAskedAboutWhenAllowed) {
   EXPECT_EQ(T_NAV_CONF_nQueued(), 1) << "the save question";
   EXPECT_TRUE(KEELAR_bLocalRecording()) << "until the answer";
   T_KEELAR_vDiscardRecording();
+  KEELAR_TEST_vServeRequests();
   EXPECT_FALSE(KEELAR_bLocalRecording());
   T_NAV_CONF_vReset(0);
 }

@@ -13,7 +13,9 @@
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/autopilot/t_keelar_quickvo.h"
+#include "source/autopilot/t_keelar_route.h"
 #include "source/autopilot/t_keelar_stayvo.h"
+#include "source/navstore/t_nav_twr.h"
 #include "source/ui/t_menu_int.h"
 #include "tests/autopilot/keelar_test_env.h"
 #include "tests/nav/nav_test_env.h"
@@ -133,7 +135,14 @@ TEST_F(KeelarQuickvo, TheQuickItemsFollowTheAutopilotsState) {
       {"connected, navigation allowed", [] { KEELAR_TEST_vRegister(); }, idle, {}},
       {"a hold at a spot stored for it", [] { Hold("SPOT", WP_STATUS_TEMPORARY, 45.01, 0); },
        with(idle, {"Save Stayvo", "Cancel Keelar Navigation"}, {"Stayvo At Vessel"}), {"Cancel Keelar Navigation"}},
-      {"\"Save Stayvo\" picked", [] { T_KEELAR_vSaveStayvo(); },
+      {"\"Save Stayvo\" picked: the link task keeps the waypoint", [] {
+         const U16 held = T_KEELAR_u16GetStayvoIndex();
+         T_KEELAR_vSaveStayvo();
+         // The menu task only hands it over.
+         EXPECT_EQ(T_NAV_TWR_pGetWaypoint(held)->u8Status(), WP_STATUS_TEMPORARY);
+         KEELAR_TEST_vServeRequests();
+         EXPECT_EQ(T_NAV_TWR_pGetWaypoint(held)->u8Status(), WP_STATUS_PERMANENT);
+       },
        with(idle, {"Cancel Keelar Navigation"}, {"Stayvo At Vessel"}), {"Cancel Keelar Navigation"}},
       {"the hold's end", [] { KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_CANCEL, 0); }, idle, {}},
       {"a hold pausing a navigation", [] { Hold("PAUSE", WP_STATUS_TEMPORARY, 45.02, 0x200); },
@@ -148,6 +157,26 @@ TEST_F(KeelarQuickvo, TheQuickItemsFollowTheAutopilotsState) {
       {"heading autopilot on", [] { KEELAR_vStatusChange(KEELAR_STATUS_AUTOPILOT, 91); },
        with(idle, {"Cancel AutoPilot", "AutoPilot Adjust"}, {"AutoPilot"}), {}},
       {"heading autopilot off", [] { KEELAR_vStatusChange(KEELAR_STATUS_AUTOPILOT, 0); }, idle, {}},
+      {"the heading autopilot ends a go-to", [] {
+         KEELAR_vStatusChange(KEELAR_STATUS_GOWAYPT, 1);
+         KEELAR_vStatusChange(KEELAR_STATUS_AUTOPILOT, 91);
+       }, with(idle, {"Cancel AutoPilot", "AutoPilot Adjust"}, {"AutoPilot"}), {}},
+      {"heading autopilot off after it", [] { KEELAR_vStatusChange(KEELAR_STATUS_AUTOPILOT, 0); }, idle, {}},
+      {"following a contour this unit sent", [] {
+         const POINT points[2] = {{-93000000, 45000000}, {-93000100, 45000100}};
+         STERNIX* block = KEELAR_pNewContourBlock(points, 2, "12");
+         T_KEELAR_vStartFollowContourData(block);
+         H_MEMORY_vFree(block);
+         KEELAR_vStatusChange(KEELAR_STATUS_FTCONTOUR, 0);
+       }, with(idle, {"Contour Offset", "Reverse Navigation", "Cancel Keelar Navigation"}, {"Retravo"}),
+       {"Cancel Keelar Navigation"}},
+      {"the contour's end, the current track recorded", [] {
+         SetU32("CTRE", 1);
+         KEELAR_vStatusChange(KEELAR_STATUS_FTCONTOUR_CANCEL, 0);
+       }, idle, {}},
+      {"following a contour the autopilot started", [] { KEELAR_vStatusChange(KEELAR_STATUS_FTCONTOUR, 0); },
+       with(idle, {"Reverse Navigation", "Cancel Keelar Navigation"}), {"Cancel Keelar Navigation"}},
+      {"that contour's end", [] { KEELAR_vStatusChange(KEELAR_STATUS_FTCONTOUR_CANCEL, 0); }, idle, {}},
       {"recording", [] { KEELAR_vStatusChange(KEELAR_STATUS_RECORDING, 1); },
        with(idle, {"Stop Recording Sternix"}), {"Stop Recording Sternix"}},
       {"recording ended", [] { KEELAR_vStatusChange(KEELAR_STATUS_RECORDING, 0); }, idle, {}},

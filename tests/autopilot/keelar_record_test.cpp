@@ -16,6 +16,7 @@
 #include "source/common/u_crcst.h"
 #include "source/nav/t_nav.h"
 #include "source/navstore/t_nav_sternix.h"
+#include "tests/autopilot/keelar_test_env.h"
 #include "tests/nav/nav_test_env.h"
 
 namespace {
@@ -87,6 +88,8 @@ TEST_F(KeelarRecord, TheUnitsOwnRecordingIsNamedFromSiidAndSavedOnYesOnly) {
     } else {
       T_KEELAR_vDiscardRecording();
     }
+    EXPECT_TRUE(T_KEELAR_bIsSternixRecordActive()) << "the answer is the link task's to carry out";
+    KEELAR_TEST_vServeRequests();
     PumpNav();
     EXPECT_FALSE(T_KEELAR_bIsSternixRecordActive());
     STERNIX s;
@@ -129,6 +132,7 @@ TEST_F(KeelarRecord, AGoToWhileRecordingWaitsForTheAnswer) {
   stow.eKeelarCmd = KL_CMD_STOW_MOTOR;
   EXPECT_FALSE(T_KEELAR_bDeferUntilSaved(&stow));
   T_KEELAR_vDiscardRecording();
+  KEELAR_TEST_vServeRequests();
   PumpNav();
   EXPECT_FALSE(T_KEELAR_bIsSternixRecordActive());
 }
@@ -183,7 +187,7 @@ TEST_F(KeelarRecord, TheRecordItemsFollowTheRecordingAndTheNavigation) {
     std::set<std::string> shown;
   } steps[] = {
       {"a recording of the unit's own", [] { T_KEELAR_vRecord(1); }, stop},
-      {"kept", [] { T_KEELAR_vRecord(0); T_KEELAR_vSaveRecording(); }, record},
+      {"kept", [] { T_KEELAR_vRecord(0); T_KEELAR_vSaveRecording(); KEELAR_TEST_vServeRequests(); }, record},
       {"a position hold", [] { KEELAR_vStatusChange(KEELAR_STATUS_STAYVO, 0); }, none},
       {"navigation cancelled", [] { KEELAR_vStatusChange(KEELAR_STATUS_NAVIGATION_CANCELLED, 0); }, record},
       {"a recording on the autopilot", [] { KEELAR_vStatusChange(KEELAR_STATUS_RECORDING, 1); }, stop},

@@ -21,6 +21,7 @@
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/common/language.h"
 #include "source/core/u_unicode.h"
+#include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_keelar.h"
 #include "source/nav/t_nav_keelar_store.h"
 #include "source/navstore/t_nav_sternix.h"
@@ -87,10 +88,13 @@ class KeelarRequests : public NavFixture {
     };
     return KEELAR_pNewMultiPointData((U16)waypoints.size(), copy(waypoints), (U16)tracks.size(), copy(tracks));
   }
-  static void Answer(BOOLEAN (*handler)(MBOX, GMSG_INFO*, void*, void*)) {
+  // An answer of the autopilot; a store answer leads with its result (1
+  // stored, 2 not).
+  static void Answer(BOOLEAN (*handler)(MBOX, GMSG_INFO*, void*, void*), U32 u32Result = 1) {
     GMSG_INFO info{};
-    U64 uid = 0;
-    info.pStructMsg = &uid;
+    GMSG_KELR_U_STERNIX body{};
+    body.u32commFlags = u32Result;
+    info.pStructMsg = &body;
     ASSERT_TRUE(handler(M_KEELAR, &info, nullptr, nullptr));
   }
 };
@@ -223,6 +227,36 @@ TEST_F(KeelarRequests, AContourIsSentAndExtendedOnceForEachAsk) {
   H_MEMORY_vFree(block);
 }
 
+// An extension the navigation task answers with nothing, or whose
+// request is dropped (no autopilot to take it), does not keep the next
+// ask of the autopilot from reaching the navigation task.
+TEST_F(KeelarRequests, AnExtensionNotSentLetsTheNextAskThrough) {
+  const POINT points[2] = {{-93000000, 45000000}, {-93000100, 45000100}};
+  STERNIX* block = KEELAR_pNewContourBlock(points, 2, "15");
+  T_KEELAR_vStartFollowContourData(block);
+  H_MEMORY_vFree(block);
+  KEELAR_vStatusChange(KEELAR_STATUS_FTCONTOUR, 0);
+  (void)Drain();
+
+  KEELAR_vStatusChange(KEELAR_STATUS_FTCONTOUR_EXTEND, 1);
+  ASSERT_EQ(Drain(), std::vector<int>{NAV_KL_FTC_EXTEND});
+  // The navigation task could not trace further: an empty extension.
+  STERNIX* none = KEELAR_pNewContourBlock(nullptr, 0, nullptr);
+  T_KEELAR_vUpdateFollowContour(none, 32);
+  H_MEMORY_vFree(none);
+  KEELAR_vStatusChange(KEELAR_STATUS_FTCONTOUR_EXTEND, 2);
+  ASSERT_EQ(Drain(), std::vector<int>{NAV_KL_FTC_EXTEND});
+
+  // The extension's request dropped (the link is not connected here).
+  KEELAR_DATA_MSG extend{};
+  extend.eKeelarCmd = KL_CMD_EXTEND_FTC;
+  extend.pMsgData = KEELAR_pNewContourBlock(points, 2, nullptr);
+  KEELAR_vRequest(&extend);
+  EXPECT_EQ(extend.pMsgData, nullptr) << "released";
+  KEELAR_vStatusChange(KEELAR_STATUS_FTCONTOUR_EXTEND, 3);
+  EXPECT_EQ(Drain(), std::vector<int>{NAV_KL_FTC_EXTEND}) << "the ask after a dropped extension";
+}
+
 // The route, contour and heading-autopilot recording rows from a known
 // state, with the keys they leave. The heading autopilot recording (24)
 // is no navigation, yet its mode 4 and the recording stay shown while
@@ -316,6 +350,45 @@ TEST_F(KeelarRequests, AnExportGoesOnAtEachStoreAnswer) {
   EXPECT_FALSE(KEELAR_bExportActive());
   EXPECT_TRUE(IsWaypoint(a));
   EXPECT_NE(T_NAV_pGetSternix(slot)->tHeader.nCount, 0u);
+  EXPECT_STREQ(T_NAV_ALARM_pcLastNote(), "Nav data successfully exported to Keelar.");
+  Drain();
+}
+
+// An item the autopilot answers it did not store: the export goes on, but
+// does not end as a success.
+TEST_F(KeelarRequests, AnExportWithARefusedItemIsNotReportedExported) {
+  const U16 a = StoreWaypoint("ALPHA", 45.0), b = StoreWaypoint("BRAVO", 45.01);
+  T_KEELAR_vExportToKeelar(Lists({a, b}, {}));
+  KEELAR_vStatusChange(KEELAR_STATUS_TWR_ERASED, 0);
+  Answer(&T_KEELAR_bGmsgStoreAck, 2);  // ALPHA refused: BRAVO goes
+  EXPECT_TRUE(KEELAR_bExportActive());
+  Answer(&T_KEELAR_bGmsgStoreAck);
+  EXPECT_FALSE(KEELAR_bExportActive());
+  EXPECT_STREQ(T_NAV_ALARM_pcLastNote(), "Exporting nav data to Keelar. Please wait.");
+  Drain();
+}
+
+// A multiple delete that cannot reach the autopilot (its request dropped,
+// or the link lost on the way) still deletes every item on the unit: the
+// manager has reported them deleted.
+TEST_F(KeelarRequests, AMultipleDeleteNotReachingTheAutopilotDeletesOnTheUnit) {
+  const U16 a = StoreWaypoint("ALPHA", 45.0);
+  const U16 slot = StoreTrack("TRK");
+  KEELAR_DATA_MSG m{};
+  m.eKeelarCmd = KL_CMD_DELETE_DATA;
+  m.pMsgData = Lists({a}, {slot});
+  KEELAR_vRequest(&m);  // no autopilot connected here
+  EXPECT_EQ(m.pMsgData, nullptr);
+  EXPECT_FALSE(IsWaypoint(a));
+  EXPECT_EQ(T_NAV_pGetSternix(slot)->tHeader.nCount, 0u);
+
+  const U16 b = StoreWaypoint("BRAVO", 45.01), c = StoreWaypoint("CHARLIE", 45.02);
+  T_KEELAR_vDeleteWptsSternixs(Lists({b, c}, {}));
+  EXPECT_FALSE(IsWaypoint(b));
+  EXPECT_TRUE(IsWaypoint(c)) << "waits for the autopilot's answer";
+  KEELAR_vTransfersLinkLost();
+  EXPECT_FALSE(KEELAR_bMultiDeleteActive());
+  EXPECT_FALSE(IsWaypoint(c));
   Drain();
 }
 

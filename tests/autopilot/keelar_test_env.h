@@ -11,6 +11,7 @@
 
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/autopilot/t_keelar.h"
+#include "source/autopilot/t_keelar_priv.h"
 
 // The autopilot registers.
 inline void KEELAR_TEST_vRegister() {
@@ -21,6 +22,16 @@ inline void KEELAR_TEST_vRegister() {
   memset(&info, 0, sizeof info);
   info.pStructMsg = &reg;
   ASSERT_TRUE(s_KEELAR_MsgMapInfo[n].pfHandler(M_KEELAR, &info, nullptr, nullptr));
+}
+
+// The link task serves the requests posted to it so far (other mail in its
+// mailbox is dropped).
+inline void KEELAR_TEST_vServeRequests() {
+  while (void* p = L_MBOX_Receive(M_KEELAR)) {
+    auto* m = static_cast<KEELAR_DATA_MSG*>(p);
+    if (m->msg.Cmd == CMD_ID_KEELAR) KEELAR_vRequest(m);
+    H_MEMORY_vDumpMail(p);
+  }
 }
 
 // Every quick item of the autopilot, to tell them among a quick menu's rows.

@@ -22,6 +22,13 @@ namespace {
 
 using Names = std::set<std::string>;
 
+// Presses of the cursor pad south of the boat (toward the middle of the
+// lake it starts in) that put the cursor on a depth contour of the lake
+// card at the chart's starting scale, well within the quarter mile the
+// autopilot may be sent.
+constexpr int kContourPresses = 3;
+
+
 // Inside the quick menu's frame (its width follows the longest title), the
 // chart behind it left out: it moves with the boat.
 struct BOX {
@@ -31,7 +38,7 @@ struct BOX {
     ExpectMatchesGolden(px.data(), width, height, width, golden);
   }
 };
-constexpr BOX kIdleMenu{297, 5, 207, 267}, kHoldingMenu{247, 5, 307, 321};
+constexpr BOX kIdleMenu{297, 5, 207, 267}, kHoldingMenu{228, 5, 346, 321};
 
 // MENU opens the quick menu (its frame taken when shot is given); SOUTH
 // walks its rows round until the first comes again. The autopilot's items
@@ -114,6 +121,66 @@ TEST(ProgramAutopilotQuickvo, TheChartViewsQuickItemsFollowTheHoldAndSendTheirCo
   ASSERT_TRUE(SimLogged(unit, sim, "did status-change 6 0")) << sim.Log();
   EXPECT_EQ(sim.Log().find("received CONFIG_ITEM SIAA"), std::string::npos) << sim.Log();
   EXPECT_EQ(sim.Log().find("received CONFIG_ITEM SATO"), std::string::npos) << sim.Log();
+}
+
+// A contour followed from the chart: on the lake card around the boat, the
+// cursor moved a little south of the boat onto a depth contour, GO TO offers
+// "Follow the Contour" (the autopilot connected, the contours shown); its
+// "Navigate to Start" sends the traced contour, which the simulator
+// receives with the start flag. When the autopilot reports that it follows
+// it, the quick menu offers the contour's offset, reversal and cancel;
+// "Reverse Navigation" reaches the autopilot; the end of the following
+// takes the contour items away.
+//
+// Disabled: the go-to offers "Follow the Contour" on the lake card, but
+// picking it does not open the contour's own menu ("Navigate to Start"):
+// the menu task refuses that floating menu, registered while the go-to's
+// floating menu is still open ("menu: floating menu Follow the Contour not
+// registered while a floating menu is open"). To be mended in the
+// navigation's contour choice, then enabled.
+TEST(ProgramAutopilotQuickvo, DISABLED_AContourPickedOnTheLakeCardIsFollowedAndReversedFromTheKeys) {
+  CUnitSession unit;
+  const STARTED started = StartUnit(unit, "lakecardgen CARD start", true);
+  ASSERT_TRUE(unit.StepViewTo(CHART_VIEW_PRIORITY)) << unit.Output();
+  CAutopilot sim(unit.Folder() + "/autopilot.log", started.address, "2.1");
+  ASSERT_TRUE(Authenticated(unit, sim));
+  ASSERT_TRUE(unit.WaitForLine("alarm: cleared \"Keelar Connected\"", kAnswerMs)) << unit.Output();
+
+  // The cursor onto the contour, then GO TO: the go-to menu of a contour.
+  for (int i = 0; i < kContourPresses; ++i) ASSERT_TRUE(PressKey(unit, DD_SLOT_CURSOR_SOUTH));
+  ASSERT_NE(unit.PressFor(DD_SLOT_GOTO, "menu: open menu kind", 20000), "") << unit.Output();
+  std::string row;
+  for (int i = 0; i < 4 && row != "Follow the Contour"; ++i) {
+    row = unit.PressFor(DD_SLOT_CURSOR_SOUTH, "menu: row ", 10000);
+    if (row.size() > 10) row = row.substr(10);
+  }
+  ASSERT_EQ(row, "Follow the Contour") << unit.Output();
+  ASSERT_NE(unit.PressFor(DD_SLOT_CURSOR_EAST, "menu: open menu kind", 20000), "") << unit.Output();
+  for (int i = 0; i < 4 && row != "Navigate to Start"; ++i) {
+    row = unit.PressFor(DD_SLOT_CURSOR_SOUTH, "menu: row ", 10000);
+    if (row.size() > 10) row = row.substr(10);
+  }
+  ASSERT_EQ(row, "Navigate to Start") << unit.Output();
+  ASSERT_TRUE(PressKey(unit, DD_SLOT_CURSOR_EAST));
+  ASSERT_TRUE(SimLogged(unit, sim, "received FOLLOW_STERNIX flags 16 type ")) << sim.Log() << unit.Output();
+  const std::string points = After(sim.Log(), "received FOLLOW_STERNIX flags 16 type ");
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: contour \"Contour ", kAnswerMs)) << unit.Output();
+  const size_t n = points.find(" points ");
+  ASSERT_NE(n, std::string::npos) << points;
+  EXPECT_GE(std::stoi(points.substr(n + 8)), 10) << points;
+
+  // The autopilot follows it: this unit's contour can be offset.
+  ASSERT_TRUE(sim.Say("status-change 17 0"));
+  ASSERT_TRUE(SimLogged(unit, sim, "did status-change 17 0")) << sim.Log();
+  EXPECT_EQ(QuickRows(unit),
+            (Names{"Stayvo At Vessel", "AutoPilot", "Mark Stayvo", "Contour Offset", "Reverse Navigation",
+                   "Cancel Keelar Navigation"}));
+  ASSERT_TRUE(Pick(unit, sim, "Reverse Navigation", "received COMMAND 11 0 0"));
+
+  // The following ends: the contour items go.
+  ASSERT_TRUE(sim.Say("status-change 20 0"));
+  ASSERT_TRUE(SimLogged(unit, sim, "did status-change 20 0")) << sim.Log();
+  EXPECT_EQ(QuickRows(unit), (Names{"Stayvo At Vessel", "Retravo", "AutoPilot", "Mark Stayvo"}));
 }
 
 }  // namespace

@@ -58,6 +58,15 @@ TEST(ProgramAutopilot, ConnectsAfterMotorInitialisationTakesMenuRequestsAndIsLos
     ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << log;
     at = next;
   }
+  // The start-up configuration of the first connection ever: 17 settings,
+  // the retrace distance x 1000; the synchronisation follows its answer.
+  const std::string config = After(log, "received STARTUP_CONFIG ");
+  EXPECT_EQ(config.rfind("17: SWID=", 0), 0u) << log;
+  EXPECT_NE(config.find(" SIID=1 SIAA="), std::string::npos) << config;
+  EXPECT_NE(config.find(" SLNG="), std::string::npos) << config;
+  EXPECT_NE(config.find(" SIBT=160934"), std::string::npos) << config;  // 528 feet in metres x 1000
+  EXPECT_LT(log.find("received STARTUP_CONFIG"), log.find("received COMMAND 36 1 0")) << log;
+
   // The service reply and attribute reply the unit sends, read by tshark's
   // service-location dissector.
   {
@@ -95,7 +104,15 @@ TEST(ProgramAutopilot, ConnectsAfterMotorInitialisationTakesMenuRequestsAndIsLos
 
   // Silent, it is lost: "Keelar Disconnected".
   ASSERT_TRUE(sim.Say("silence"));
-  EXPECT_TRUE(unit.WaitForLine("alarm: showing \"Keelar Disconnected\"", 2 * kAnswerMs)) << sim.Log();
+  ASSERT_TRUE(unit.WaitForLine("alarm: showing \"Keelar Disconnected\"", 2 * kAnswerMs)) << sim.Log();
+
+  // A later connection: the eight travelling settings only.
+  CAutopilot again(unit.Folder() + "/again.log", started.address, "2.1");
+  ASSERT_TRUE(SimLogged(unit, again, "received COMMAND 36 1 0")) << again.Log();
+  const std::string later = After(again.Log(), "received STARTUP_CONFIG ");
+  EXPECT_EQ(later.rfind("8: SWID=", 0), 0u) << again.Log();
+  EXPECT_NE(later.find(" SIID=1 SATO=1 SIAA="), std::string::npos) << later;
+  EXPECT_NE(later.find(" SIBT=160934"), std::string::npos) << later;
 }
 
 TEST(ProgramAutopilot, ConnectsAtRegistrationAndKeepsWholeScreenshotsOnly) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,6 +96,15 @@ inline bool SimLogged(CUnitSession& unit, const CAutopilot& sim, const std::stri
   return true;
 }
 
+// The text after a prefix up to the end of its line (or a comma), once the
+// text holds it; "" before.
+inline std::string After(const std::string& text, const std::string& prefix) {
+  const size_t at = text.find(prefix);
+  if (at == std::string::npos) return "";
+  const size_t from = at + prefix.size();
+  return text.substr(from, text.find_first_of("\n,", from) - from);
+}
+
 // The unit and the simulator have both finished the authentication.
 inline ::testing::AssertionResult Authenticated(CUnitSession& unit, const CAutopilot& sim) {
   if (!unit.WaitForLine("KEELAR: authenticated", kAnswerMs) || !SimLogged(unit, sim, "authenticated"))
@@ -118,13 +128,31 @@ struct STARTED {
   std::string card;
 };
 
-inline STARTED StartUnit(CUnitSession& unit) {
+// The unit started on its own address with a card in the first slot:
+// empty, or written by the tool of the build's tools folder given (its
+// command with CARD for the card's folder, e.g. "lakecardgen CARD start");
+// with bBaseMap the demonstration chart as the built-in base map (a lake
+// chart is drawn only where a vector chart covers the view).
+inline STARTED StartUnit(CUnitSession& unit, const std::string& cardTool = "", bool bBaseMap = false) {
   STARTED s{TEST_OwnAddress(), ""};
   unit.SetEnv("TESSIX_UNIT_ADDRESS", s.address.address);
   unit.SetEnv("TESSIX_SLP_PORT", s.address.slp_port);
   EXPECT_TRUE(unit.Prepare());
   s.card = unit.Folder() + "/card";
   std::filesystem::create_directories(s.card);
+  if (!cardTool.empty()) {
+    std::string command = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/" + cardTool;
+    command.replace(command.find("CARD"), 4, s.card);
+    EXPECT_EQ(0, system((command + " >/dev/null 2>&1").c_str())) << command;
+  }
+  if (bBaseMap) {
+    const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
+    const std::string base = unit.Folder() + "/base", flash = unit.Folder() + "/root/usr/tessix/ZAVIDODA/CHARTS";
+    EXPECT_EQ(0, system((tools + "chartcard_gen --demo " + base + " >/dev/null 2>&1").c_str()));
+    std::filesystem::create_directories(flash);
+    for (const auto& e : std::filesystem::directory_iterator(base + "/ZAVIDODA/CHARTS"))
+      if (e.path().extension() == ".ZV2") std::filesystem::copy_file(e.path(), flash + "/world.zv2");
+  }
   TEST_vInsertCard(unit.Folder() + "/root", s.card);
   EXPECT_TRUE(unit.Start(TESSIX_BINARY));
   EXPECT_TRUE(unit.StartSimulator());
