@@ -276,6 +276,8 @@ void T_KEELAR_vEndAutoUpload(void) {
   }
   vRelease();
   KEELAR_vStartUpExchangeEnds();
+}
+
 void T_KEELAR_vDeleteOnUnitOnly(KL_MULTIPOINT_DATA* d) {
   if (d == nullptr) return;
   U32 n = 0;

@@ -112,15 +112,6 @@ inline ::testing::AssertionResult Authenticated(CUnitSession& unit, const CAutop
   return ::testing::AssertionSuccess();
 }
 
-// The text after a prefix up to the end of its line (or a comma), once the
-// text holds it.
-inline std::string After(const std::string& text, const std::string& prefix) {
-  const size_t at = text.find(prefix);
-  if (at == std::string::npos) return "";
-  const size_t from = at + prefix.size();
-  return text.substr(from, text.find_first_of("\n,", from) - from);
-}
-
 inline bool PressKey(CUnitSession& unit, int slot) { return unit.Key(slot, 1) && unit.Key(slot, 0); }
 
 struct STARTED {
