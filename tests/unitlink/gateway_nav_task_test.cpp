@@ -84,11 +84,7 @@ class GatewayNavTask : public EmptyStore {
   }
   void SetUp() override {
     EmptyStore::SetUp();
-    H_MEMORY_vSetup();
-    L_MUTEX_LockWait(RES_NAV_DATA);
-    T_NAV_vInitTracksWaypointsRoutes();
-    T_NAV_TWR_vHashWaypoints();
-    L_MUTEX_Unlock(RES_NAV_DATA);
+    LoadAsAtStart();
     (void)H_DATABASE_bUpdateEverythingU32(FCID("TACC"), LINK_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
     (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
     static bool s_bStarted = false;
@@ -294,7 +290,7 @@ TEST_F(GatewayNavTask, RouteOfTheOtherHeadIsReadThroughItsMessages) {
   EXPECT_EQ(std::string(got.sName), "FROM THE OTHER HEAD");
   for (int i = 0; i < 7; ++i) {
     const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(got.anWaypoint[i]);
-    ASSERT_NE(w, nullptr) << i << " id " << got.anWaypoint[i];
+    ASSERT_NE(w, nullptr) << i;
     EXPECT_EQ(memcmp(w->sName, points[i].sName, 12), 0) << i;
     EXPECT_EQ(w->pt.x, points[i].pt.x);
   }
