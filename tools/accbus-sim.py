@@ -87,6 +87,9 @@ programmable unit; the reset after it runs the image's version (its first
     linkgps on|off           the accessory's own GPS appears (67 = 0x4000)
                              or goes (0x8000), with attention 0x0009 for
                              both heads
+    navattn HEAD BITS        navigation-data attention bits for head A or B
+                             (its 70), with 0x0041 in its attention word, as
+                             after a change of the other head
 
 A weather receiver (bus address 5, programmable, little-endian, software
 version 1020 unless told otherwise; register 4 reads 0) serves the poll
@@ -613,7 +616,7 @@ class Bus:
         try:
             if words[0] == "quit":
                 return False
-            if words[0] in ("linktype", "linkgps"):
+            if words[0] in ("linktype", "linkgps", "navattn"):
                 address, unit = 3, None
             else:
                 address = int(words[1])
@@ -642,6 +645,10 @@ class Bus:
                 unit.set_counts(min(int(words[2], 0), 0xFFFF), int(words[3], 0) if len(words) > 3 else unit.regs[37])
             elif words[0] == "linktype" and self.link is not None:
                 self.link.types["AB".index(words[1].upper())] = int(words[2], 0)
+            elif words[0] == "navattn" and self.link is not None:
+                head = "AB".index(words[1].upper())
+                self.link.copies[1 - head][70] |= int(words[2], 0) & 0xFFFF
+                self.link.attention[head] |= 0x0041
             elif words[0] == "linkgps" and self.link is not None:
                 bit = 0x4000 if words[1] == "on" else 0x8000
                 for head in (0, 1):

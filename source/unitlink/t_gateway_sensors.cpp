@@ -81,7 +81,7 @@ const SENSOR_BLOCK g_aSensorBlocks[3] = {
      GW_RSP_READ_TEMPERATURE, GW_RSP_CLEAR_TEMPERATURE_ATTENTION, 71, &s_arRemoteTempAttn, 0x0100, 0x0200, 0x0400,
      0x0800, 0x01, 0x04, 0x40, 0x10},
     {"auxiliary temperature", 896, 0x40, FCID("SATX"), FCID("SRTX"), FCID("ITMS"), FCID("IRTS"), D_TEMPERATURE,
-     s_txtAuxTempAlarm, s_txtTempAlarm, s_txtRemoteTemp, 0x2000, 0x8000, GW_RSP_WRITE_AUX_TEMPERATURE,
+     s_txtAuxTempAlarm, s_txtAuxTempAlarm, s_txtRemoteAuxTemp, 0x2000, 0x8000, GW_RSP_WRITE_AUX_TEMPERATURE,
      GW_RSP_READ_AUX_TEMPERATURE, GW_RSP_CLEAR_TEMPERATURE_ATTENTION, 71, &s_arRemoteTempAttn, 0x1000, 0x2000, 0x4000,
      0x8000, 0x02, 0x08, 0x80, 0x20},
 };
@@ -136,7 +136,16 @@ void vReceiveStep2(void);
 void vReceiveFrom(int nFirst);
 void vReceiveStep4(void);
 
+// A GPS record goes to the other head only with a fix and a time: without
+// them its clock would be set to the start of the epoch and its position to
+// 0,0.
+bool bHaveFix(void) { return s_sRemoteGpsPosition.FixType != 0 && s_sRemoteGpsPosition.Time != 0; }
+
 void vSendGps(void) {
+  if (!bHaveFix()) {
+    vSendStep2();
+    return;
+  }
   U16 r[GPS_ALL_REGISTERS] = {};
   const GATEWAY_GPS_POSITION_DATA& p = s_sRemoteGpsPosition;
   vPutU32(r, 0, p.Time);
@@ -159,7 +168,10 @@ void vSendGps(void) {
 }
 
 // TRUE when a write of the block went out; FALSE when there was nothing to
-// write (its send bits are then cleared).
+// write (its send bits are then cleared). The bits the write carries are
+// cleared as it goes and travel as its parameter: a change made while it is
+// out sets its bit afresh and goes with the next write, and a failed write
+// puts its bits back.
 bool bSendBlock(int i) {
   const SENSOR_BLOCK& b = Block(i);
   U16& attn = *b.pu16Attn;
@@ -185,7 +197,14 @@ bool bSendBlock(int i) {
   vPutFloat(r, 3, i == 0 ? s_fAvgDepth : fFetch(b.valueKey));
   vPutFloat(r, 5, fFetch(b.remoteSetting));
   r[7] = (attn & b.k2) ? ALARM_MANUALLY_CANCELLED : 0;
-  vWrite((U16)(b.u16Base + start), r + start, end - start + 1, b.u32WriteCode, 0);
+  U16 covered = 0;
+  if (start <= 0) covered |= b.k1;
+  if (start <= 1) covered |= b.s1;
+  if (end >= 6) covered |= b.s2;
+  if (end >= 7) covered |= b.k2;
+  const U16 sent = (U16)(attn & covered);
+  attn &= (U16)~sent;
+  vWrite((U16)(b.u16Base + start), r + start, end - start + 1, b.u32WriteCode, sent);
   return true;
 }
 
@@ -243,11 +262,19 @@ bool bReadRange(int i, U16 f, int* pnStart, int* pnEnd) {
   return end >= start;
 }
 
+// A read's parameter: the receive bits in the low half, the first and last
+// register of the range asked for above them, so that the reply is taken
+// at the registers it holds whatever changed while it was out.
+U32 ReadParam(U16 f, int start, int end) { return (U32)f | (U32)start << 16 | (U32)end << 24; }
+U16 ReadBits(U32 param) { return (U16)param; }
+int ReadStart(U32 param) { return (int)(param >> 16 & 0xFF); }
+int ReadEnd(U32 param) { return (int)(param >> 24 & 0xFF); }
+
 bool bReadBlock(int i, U16 f) {
   int start, end;
   if (!bReadRange(i, f, &start, &end)) return false;
   const SENSOR_BLOCK& b = Block(i);
-  vRead((U16)(b.u16Base + start), end - start + 1, b.u32ReadCode, f);
+  vRead((U16)(b.u16Base + start), end - start + 1, b.u32ReadCode, ReadParam(f, start, end));
   return true;
 }
 
@@ -286,24 +313,21 @@ void vSettingFromOther(FOURCHARID key, U16 u16Echo, F32 f, DATA_TYPE type, DB_TE
   (void)H_DATABASE_bUpdateEverythingFloat(key, f, P_NORMAL, type, text, DB_NO_TIMEOUT);
 }
 
-void vProcessBlock(int i, U16 f, const U8* reply) {
+// The reply holds the registers start to end of the request; the range
+// decides what is taken, as the request asked for it.
+void vProcessBlock(int i, U32 param, const U8* reply) {
   const SENSOR_BLOCK& b = Block(i);
-  int start, end;
-  if (!bReadRange(i, f, &start, &end)) return;
+  const U16 f = ReadBits(param);
+  const int start = ReadStart(param), end = ReadEnd(param);
   auto has = [&](int reg, int n) { return reg >= start && reg + n - 1 <= end; };
   auto flt = [&](int reg) { return U_ACCESSORY_vExtractRegisterFloat(reply, reg - start); };
   auto u16 = [&](int reg) { return U_ACCESSORY_vExtractRegister(reply, reg - start); };
-  const U16 R = s_u16RemoteDataRequest, L = s_u16LocalDataRequest;
-  if (L & b.q) {
-    if (has(3, 2))
-      (void)H_DATABASE_bUpdateEverythingFloat(b.readKey, flt(3), P_NORMAL, b.type, b.valueText, DB_NO_TIMEOUT);
-    if ((f & b.r2) && has(5, 2)) vSettingFromOther(b.remoteSetting, b.u16RemoteEcho, flt(5), b.type, b.remoteText);
-    if ((f & b.q2) && has(7, 1) && u16(7) == ALARM_MANUALLY_CANCELLED) vCancelRemote(i);
-  }
-  if (R & b.q) {
-    if ((f & b.q1) && has(0, 1) && u16(0) == ALARM_MANUALLY_CANCELLED) vCancelOwn(i);
-    if ((f & b.r1) && has(1, 2)) vSettingFromOther(b.ownSetting, b.u16OwnEcho, flt(1), b.type, b.ownText);
-  }
+  if (has(3, 2))
+    (void)H_DATABASE_bUpdateEverythingFloat(b.readKey, flt(3), P_NORMAL, b.type, b.valueText, DB_NO_TIMEOUT);
+  if ((f & b.r2) && has(5, 2)) vSettingFromOther(b.remoteSetting, b.u16RemoteEcho, flt(5), b.type, b.remoteText);
+  if ((f & b.q2) && has(7, 1) && u16(7) == ALARM_MANUALLY_CANCELLED) vCancelRemote(i);
+  if ((f & b.q1) && has(0, 1) && u16(0) == ALARM_MANUALLY_CANCELLED) vCancelOwn(i);
+  if ((f & b.r1) && has(1, 2)) vSettingFromOther(b.ownSetting, b.u16OwnEcho, flt(1), b.type, b.ownText);
 }
 
 // The receive bits read are cleared in the accessory and here; bits that
@@ -345,6 +369,15 @@ void vFloat(const char* key, F32 v, U32 prio, DATA_TYPE type) {
 }  // namespace
 
 void T_GATEWAY_vParseGpsBlock(const U8* r, bool bSatellites) {
+  // Without a fix or a time the block is nothing to take: the other head's
+  // registers before its first fix.
+  static bool s_bNoFixTraced = false;
+  if (U_ACCESSORY_vExtractRegister(r, 2) == 0 || U_ACCESSORY_vExtractRegister32(r, 0) == 0) {
+    if (!s_bNoFixTraced) log_me("GATEWAY: GPS block without a fix, not taken");
+    s_bNoFixTraced = true;
+    return;
+  }
+  s_bNoFixTraced = false;
   U32 source = 0;
   const U32 prio = Priority(&source);
   vU32("CGPS", source, prio);
@@ -522,9 +555,18 @@ void vRetrySensor(U32 code, U32 param) {
       break;
   }
   for (int i = 0; i < 3; ++i) {
-    if (code == Block(i).u32WriteCode && !bSendBlock(i)) vNextStep(code);
-    if (code == Block(i).u32ReadCode && !bReadBlock(i, (U16)param)) vNextStep(code);
+    if (code == Block(i).u32WriteCode) {
+      *Block(i).pu16Attn |= (U16)param;  // the bits of the write sent again
+      if (!bSendBlock(i)) vNextStep(code);
+    }
+    if (code == Block(i).u32ReadCode && !bReadBlock(i, ReadBits(param))) vNextStep(code);
   }
+}
+
+// A write that failed for good leaves its bits for the next round.
+void vSensorFailure(U32 code, U32 param, ACC_COMM_ERROR) {
+  for (int i = 0; i < 3; ++i)
+    if (code == Block(i).u32WriteCode) *Block(i).pu16Attn |= (U16)param;
 }
 
 bool s_bSensorReplyTaken = false;
@@ -540,10 +582,9 @@ void vSensorSuccess(U32 code, U32 param, const U8* r) {
       break;
   }
   for (int i = 0; i < 3; ++i) {
-    if (code == Block(i).u32WriteCode) *Block(i).pu16Attn &= (U16)~SendBits(Block(i));
     if (code == Block(i).u32ReadCode) {
-      vProcessBlock(i, (U16)param, r);
-      vClearReceived(i, (U16)param);
+      vProcessBlock(i, param, r);
+      vClearReceived(i, ReadBits(param));
     }
   }
 }
@@ -595,10 +636,8 @@ int nRegistersOfSensor(U32 code, U32 param) {
     default:
       break;
   }
-  for (int i = 0; i < 3; ++i) {
-    int start, end;
-    if (code == Block(i).u32ReadCode && bReadRange(i, (U16)param, &start, &end)) return end - start + 1;
-  }
+  for (int i = 0; i < 3; ++i)
+    if (code == Block(i).u32ReadCode) return ReadEnd(param) - ReadStart(param) + 1;
   return 0;
 }
 
@@ -613,7 +652,7 @@ bool T_GATEWAY_bHandleSensorReply(MSG_SEND_2_ACCESSORY* m) {
   if (!sensor) return false;
   s_bSensorReplyTaken = false;
   // TRUE without the reply taken: sent again, its reply goes on.
-  if (T_GATEWAY_bHandleResponse(m, &s_nSensorRetry, &vRetrySensor, &vSensorSuccess, nullptr,
+  if (T_GATEWAY_bHandleResponse(m, &s_nSensorRetry, &vRetrySensor, &vSensorSuccess, &vSensorFailure,
                                 nRegistersOfSensor(code, param)) &&
       !s_bSensorReplyTaken)
     return true;
@@ -697,7 +736,7 @@ void T_GATEWAY_vHandleDeviceChange(void) {
 }
 
 void T_GATEWAY_vStartSendSequence(void) {
-  if (s_u16RemoteDataRequest & 0x06) {
+  if ((s_u16RemoteDataRequest & 0x06) && bHaveFix()) {
     vSendGps();
   } else {
     vSendStep2();

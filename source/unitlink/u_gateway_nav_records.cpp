@@ -1,8 +1,15 @@
 #include "source/unitlink/u_gateway_nav_records.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "source/accessory/u_accessory.h"
+#include "source/core/h_database.h"
+#include "source/lsvc/lsvc.h"
+#include "source/navstore/t_nav_declutter.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/navstore/t_nav_wpt_search.h"
+#include "source/unitlink/t_gateway_nav_task.h"
 
 namespace {
 
@@ -63,7 +70,14 @@ void T_GATEWAY_NAV_vInsertRouteHeader(U8* pu8Request, int nRegister, const ROUTE
 }
 
 void T_GATEWAY_NAV_vExtractRouteHeader(const U8* pu8Reply, int nRegister, ROUTE* r) {
-  r->vSetCount(U_ACCESSORY_vExtractRegister32(pu8Reply, nRegister + 0));
+  // The points a route holds at most: a larger count from the bus would
+  // have the points written past the route's end.
+  U32 count = U_ACCESSORY_vExtractRegister32(pu8Reply, nRegister + 0);
+  if ((count & 0xFFFF) > NAV_ROUTE_POINTS) {
+    log_me("GATEWAY: route header of %u points held to %u", (unsigned)(count & 0xFFFF), (unsigned)NAV_ROUTE_POINTS);
+    count = (count & ~0xFFFFu) | NAV_ROUTE_POINTS;
+  }
+  r->vSetCount(count);
   r->vSetRtNotShared(FALSE);
   r->u32DateTime = U_ACCESSORY_vExtractRegister32(pu8Reply, nRegister + 2);
   vExtractName(pu8Reply, nRegister + 4, r->sName, (int)sizeof r->sName);
@@ -114,3 +128,169 @@ int T_GATEWAY_NAV_nRouteMessageRegisters(const ROUTE_MULTI_MESSAGE* t, BOOLEAN b
 }
 
 ROUTE* T_GATEWAY_NAV_pCurrentRoute(ROUTE_MULTI_MESSAGE* t) { return t->bOldNotNew ? &t->tOld_Route : &t->tNew_Route; }
+
+// ------------------------------------------------------------ figures
+void T_GATEWAY_NAV_vSetConjunxCapacity(CONJUNX_STATUS* c, U16 u16Waypoints, U16 u16Routes) {
+  c->ConjunxWyptFull = (S16)(u16Waypoints > 0x7FFF ? 0x7FFF : u16Waypoints);
+  c->ConjunxWyptEmpty = (S16)(u16Waypoints > GW_MAX_WAYPOINTS ? 0 : GW_MAX_WAYPOINTS - u16Waypoints);
+  c->ConjunxRteFull = (S16)(u16Routes > 0x7FFF ? 0x7FFF : u16Routes);
+  c->ConjunxRteEmpty = (S16)(u16Routes > GW_MAX_ROUTES ? 0 : GW_MAX_ROUTES - u16Routes);
+}
+
+namespace {
+
+// This head's fields of the link status record.
+S16* pOwn(int i) {
+  CONJUNX_STATUS& c = gwnav::s_ConjunxStatus;
+  S16* primary[4] = {&c.u1WyptShared, &c.u1WyptLocked, &c.u1RteShared, &c.u1RteLocked};
+  S16* secondary[4] = {&c.u2WyptShared, &c.u2WyptLocked, &c.u2RteShared, &c.u2RteLocked};
+  return gwnav::s_bPrimaryUnit ? primary[i] : secondary[i];
+}
+S16* pOther(int i) {
+  CONJUNX_STATUS& c = gwnav::s_ConjunxStatus;
+  S16* primary[4] = {&c.u1WyptShared, &c.u1WyptLocked, &c.u1RteShared, &c.u1RteLocked};
+  S16* secondary[4] = {&c.u2WyptShared, &c.u2WyptLocked, &c.u2RteShared, &c.u2RteLocked};
+  return gwnav::s_bPrimaryUnit ? secondary[i] : primary[i];
+}
+U16 Count16(S16 v) { return v < 0 ? 0 : (U16)v; }
+
+// Registers a reply holds (its byte count, within what arrived).
+int nReplyRegisters(const MSG_SEND_2_ACCESSORY* m) {
+  if (m == nullptr || m->pu8Receive == nullptr || m->u32RxCount < 3) return 0;
+  const U32 bytes = m->pu8Receive[2];
+  const U32 held = m->u32RxCount - 3 < bytes ? m->u32RxCount - 3 : bytes;
+  return (int)(held / 2);
+}
+
+}  // namespace
+
+void T_GATEWAY_NAV_vInsertWayPointStatus(U8* pu8Request, int nRegister) {
+  S16 shared = 0, locked = 0, free = 0;
+  T_NAV_vGetWaypointStatus(&shared, &locked, &free);
+  *pOwn(0) = shared;
+  *pOwn(1) = locked;
+  U_ACCESSORY_vInsertRegister(pu8Request, nRegister + 0, Count16(shared));
+  U_ACCESSORY_vInsertRegister(pu8Request, nRegister + 1, Count16(locked));
+}
+
+// ------------------------------------------------------------ route messages
+U8* T_GATEWAY_NAV_pSetupRouteWriteMsg(U16 u16Register) {
+  ROUTE_MULTI_MESSAGE* t = &gwnav::s_tRouteWrite;
+  const U16 m = t->u16Message_Number;
+  const bool trailer = m == t->u16Max_Messages;
+  const int points = m == 0 || trailer ? 0 : t->u16Waypoint_Count;
+  const int registers = m == 0 ? 17 : trailer ? 7 : 3 + GW_WAYPOINT_REGISTERS * points;
+  U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(registers, GW_ADDRESS);
+  if (b == nullptr) return nullptr;
+  b[2] = (U8)(u16Register >> 8);
+  b[3] = (U8)u16Register;
+  U_ACCESSORY_vInsertRegister(b, 0, m);
+  U_ACCESSORY_vInsertRegister(b, 1, t->u16Max_Messages);
+  U_ACCESSORY_vInsertRegister(b, 2, (U16)points);
+  if (m == 0) {
+    T_GATEWAY_NAV_vInsertRouteHeader(b, 3, T_GATEWAY_NAV_pCurrentRoute(t));
+  } else if (trailer) {
+    T_GATEWAY_NAV_vInsertWayPointStatus(b, 3);
+    S16 shared = 0, locked = 0, free = 0;
+    T_NAV_vGetRouteStatus(&shared, &locked, &free);
+    *pOwn(2) = shared;
+    *pOwn(3) = locked;
+    U_ACCESSORY_vInsertRegister(b, 5, Count16(shared));
+    U_ACCESSORY_vInsertRegister(b, 6, Count16(locked));
+  } else {
+    const ROUTE* r = T_GATEWAY_NAV_pCurrentRoute(t);
+    for (int k = 0; k < points; ++k) {
+      const U16 index = T_GATEWAY_NAV_u16RoutePointIndex(t, k);
+      // A point whose waypoint is gone leaves its registers zero.
+      const WAYPOINT* w = index < NAV_ROUTE_POINTS ? T_NAV_TWR_pGetWaypoint(r->anWaypoint[index]) : nullptr;
+      if (w != nullptr) T_GATEWAY_NAV_vInsertWayPoint(b, 3 + GW_WAYPOINT_REGISTERS * k, w);
+    }
+  }
+  return b;
+}
+
+BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN bProcessStatus) {
+  ROUTE_MULTI_MESSAGE* t = &gwnav::s_tRouteRead;
+  const int held = nReplyRegisters(pReply);
+  if (held < 3) {
+    log_me("GATEWAY NAV: route message of %d registers not taken", held);
+    return FALSE;
+  }
+  const U8* r = pReply->pu8Receive;
+  t->u16Message_Number = U_ACCESSORY_vExtractRegister(r, 0);
+  t->u16Max_Messages = U_ACCESSORY_vExtractRegister(r, 1);
+  // Two routes of fifty points at most: a larger number would have the
+  // reader ask for messages that cannot be.
+  constexpr U16 MOST = 2 * ((NAV_ROUTE_POINTS + GW_ROUTE_POINTS_PER_MESSAGE - 1) / GW_ROUTE_POINTS_PER_MESSAGE) + 1;
+  if (t->u16Max_Messages > MOST) {
+    log_me("GATEWAY NAV: route of %u messages held to %u", (unsigned)t->u16Max_Messages, (unsigned)MOST);
+    t->u16Max_Messages = MOST;
+  }
+  const U16 points = U_ACCESSORY_vExtractRegister(r, 2);
+  t->u16Waypoint_Count = points;
+  if (t->u16Message_Number == t->u16Max_Messages) {
+    if (held < 11) {
+      log_me("GATEWAY NAV: route trailer of %d registers not taken", held);
+      return TRUE;
+    }
+    if (bProcessStatus) {
+      gwnav::s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 3);
+      if (gwnav::s_tLocalConnection == CONJUNX_CONNECT_FULL)
+        (void)H_DATABASE_bUpdateValueU32(FCID("SGSQ"), gwnav::s_u32ConjunxSequenceNumber, P_NORMAL);
+    }
+    T_GATEWAY_NAV_vSetConjunxCapacity(&gwnav::s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 5),
+                                      U_ACCESSORY_vExtractRegister(r, 6));
+    // The other head's shared and locked waypoints, then routes.
+    *pOther(0) = (S16)U_ACCESSORY_vExtractRegister(r, 7);
+    *pOther(1) = (S16)U_ACCESSORY_vExtractRegister(r, 8);
+    *pOther(2) = (S16)U_ACCESSORY_vExtractRegister(r, 9);
+    *pOther(3) = (S16)U_ACCESSORY_vExtractRegister(r, 10);
+    return TRUE;
+  }
+  if (t->u16Message_Number == 0) {
+    if (held < 3 + GW_ROUTE_HEADER_REGISTERS) {
+      log_me("GATEWAY NAV: route header of %d registers not taken", held);
+      return FALSE;
+    }
+    if (t->bTwoHeaders && held >= 3 + 2 * GW_ROUTE_HEADER_REGISTERS) {
+      T_GATEWAY_NAV_vExtractRouteHeader(r, 3, &t->tOld_Route);
+      T_GATEWAY_NAV_vExtractRouteHeader(r, 3 + GW_ROUTE_HEADER_REGISTERS, &t->tNew_Route);
+    } else {
+      T_GATEWAY_NAV_vExtractRouteHeader(r, 3, T_GATEWAY_NAV_pCurrentRoute(t));
+    }
+    return FALSE;
+  }
+  const bool travelled = pReply->private1 == GWN_RSP_READ_ROUTE_TRAVELLED;
+  ROUTE* route = T_GATEWAY_NAV_pCurrentRoute(t);
+  for (int k = 0; k < points; ++k) {
+    const int at = 3 + GW_WAYPOINT_REGISTERS * k;
+    const int index = (t->u16Message_Number - 1) * GW_ROUTE_POINTS_PER_MESSAGE + k - t->u16Index_Offset;
+    if (at + GW_WAYPOINT_REGISTERS > held || index < 0 || index >= (int)NAV_ROUTE_POINTS) {
+      log_me("GATEWAY NAV: route point %d of message %u outside the reply or the route", k,
+             (unsigned)t->u16Message_Number);
+      break;
+    }
+    WAYPOINT w;
+    T_GATEWAY_NAV_vExtractWayPoint(r, at, &w);
+    if (travelled) w.vSetStatus(WP_STATUS_TEMPORARY);
+    U16 id = T_NAV_TWR_u16FindWaypoint(&w);
+    if (id == NAV_NONE_ID) id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
+    route->anWaypoint[index] = id;
+  }
+  return FALSE;
+}
+
+// ------------------------------------------------------------ runs
+CONJUNX_SYNC_DATA* T_GATEWAY_NAV_pNewSyncData(void) {
+  return static_cast<CONJUNX_SYNC_DATA*>(calloc(1, sizeof(CONJUNX_SYNC_DATA)));
+}
+void T_GATEWAY_NAV_vFreeSyncData(CONJUNX_SYNC_DATA* p) {
+  if (p == nullptr) return;
+  free(p->pWayptFlags);
+  free(p->pRouteFlags);
+  free(p);
+}
+CONJUNX_SYNC_RESULTS* T_GATEWAY_NAV_pNewSyncResults(void) {
+  return static_cast<CONJUNX_SYNC_RESULTS*>(calloc(1, sizeof(CONJUNX_SYNC_RESULTS)));
+}
+void T_GATEWAY_NAV_vFreeSyncResults(CONJUNX_SYNC_RESULTS* p) { free(p); }

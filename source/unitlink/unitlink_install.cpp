@@ -3,12 +3,20 @@
 #include "source/lsvc/lsvc_upcalls.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/accessory/accessory_upcalls.h"
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
 
 void UNITLINK_vInstall(void) {
   T_GATEWAY_vMain_Install(&T_GATEWAY_vTask);
-  T_GATEWAY_NAV_vMain_Install(&UNITLINK_vSharingStandIn);
+  T_GATEWAY_NAV_vMain_Install(&T_GATEWAY_NAV_vTask);
+  // The sharing task's answers.
+  T_GATEWAY_NAV_bIsParticipating_Install(&GWNAV_bIsParticipating);
+  T_GATEWAY_NAV_bIsSyncInProgress_Install(&GWNAV_bIsSyncInProgress);
+  T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints_Install(&GWNAV_s16GetConjunxEmptyWaypoints);
+  T_GATEWAY_NAV_s16GetConjunxEmptyRoutes_Install(&GWNAV_s16GetConjunxEmptyRoutes);
+  T_GATEWAY_NAV_s16AvailableLocalRoutes_Install(&GWNAV_s16AvailableLocalRoutes);
   // The navigation task's notices.
   U_CONJUNX_u16SendStopNavigation_Install(&CONJUNX_u16SendStopNavigation);
   U_CONJUNX_u16SendSkipWaypoint_Install(&CONJUNX_u16SendSkipWaypoint);

@@ -10,6 +10,8 @@
 #include "source/core/h_database.h"
 #include "source/navstore/navstore_install.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 
 class EmptyStore : public ::testing::Test {
@@ -23,5 +25,14 @@ class EmptyStore : public ::testing::Test {
     H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
     NAV_NVRAM_vErase();
     NAV_NVRAM_vInit();
+  }
+  // The empty store loaded as at start, for tests of the store's users.
+  static void LoadAsAtStart() {
+    H_MEMORY_vSetup();
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    T_NAV_vInitTracksWaypointsRoutes();
+    T_NAV_TWR_vHashWaypoints();
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    L_MUTEX_Unlock(RES_NAV_DATA);
   }
 };

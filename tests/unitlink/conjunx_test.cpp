@@ -153,13 +153,7 @@ class Conjunx : public EmptyStore {
   }
   void SetUp() override {
     EmptyStore::SetUp();
-    H_MEMORY_vSetup();
-    // The empty store loaded as at start.
-    L_MUTEX_LockWait(RES_NAV_DATA);
-    T_NAV_vInitTracksWaypointsRoutes();
-    T_NAV_TWR_vHashWaypoints();
-    T_NAV_TWR_vStatisticWaypointStore(TRUE);
-    L_MUTEX_Unlock(RES_NAV_DATA);
+    LoadAsAtStart();
     T_GATEWAY_NAV_bIsParticipating_Install(&Yes);
     gateway::s_bUnitFound = true;  // the link driven
     U_CONJUNX_bEnableSingleSend(TRUE);

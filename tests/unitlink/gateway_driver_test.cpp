@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,13 +68,15 @@ void Reply(REQUEST& r, const LINK& link, U8 exception = 0, ACC_COMM_ERROR e = ER
   T_GATEWAY_vHandleMessage(r.m);
 }
 
-// Answers every request until none is left; the requests in order.
-std::vector<std::string> Serve(LINK& link) {
+// Answers every request until none is left; the requests in order. The
+// hook sees each request before its reply (what happens while it is out).
+std::vector<std::string> Serve(LINK& link, const std::function<void(const REQUEST&)>& hook = nullptr) {
   std::vector<std::string> out;
   REQUEST r;
   while (Next(&r)) {
     out.push_back(r.what);
     for (size_t i = 0; i < r.values.size(); ++i) link.Write(r.start + i, r.values[i]);
+    if (hook) hook(r);
     Reply(r, link);
   }
   return out;
@@ -182,9 +185,13 @@ class GatewayDriver : public ::testing::Test {
     while (void* p = L_MBOX_Receive(M_GATEWAY)) T_GATEWAY_vHandleMessage(p);
   }
   // One tick and everything it leads to.
-  std::vector<std::string> Tick() {
+  std::vector<std::string> Tick(const std::function<void(const REQUEST&)>& hook = nullptr) {
     T_GATEWAY_vHandleTimer();
-    return Serve(link);
+    return Serve(link, hook);
+  }
+  // Ticks until the next one is odd (the sensor reads) or even (the writes).
+  void UntilNextTickIs(bool odd) {
+    while ((gateway::s_u32TimerCtr % 2 == 0) != odd) Tick();
   }
   LINK link;
 };
@@ -579,9 +586,159 @@ TEST_F(GatewayDriver, CancelsTravelBothWays) {
   EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0xF000, 0);
 }
 
-// The other head's GPS block becomes this head's GPS keys at the source's
-// priority; a course of exactly 0.0001 sets no heading.
+// A setting changed while the write of its block is out is written again
+// on the next round: the reply clears only the bits the write carried.
+TEST_F(GatewayDriver, SettingChangedWhileItsWriteIsOutIsSentNext) {
+  (void)H_DATABASE_bUpdateValueFloat(FCID("YSDA"), 2.5f, P_NORMAL);
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
+  link.other[43] = 0x0003;
+  link.other[66] = 0x10;  // the other head wants depth
+  Start();
+  Notices();
+  Tick();
+  Tick();
+  (void)H_DATABASE_bUpdateValueFloat(FCID("YSDA"), 3.5f, P_NORMAL);
+  Notices();
+  ASSERT_EQ(gateway::s_arRemoteDepthAttn & 0x1000, 0x1000);
+  UntilNextTickIs(false);
+  bool changed = false;
+  Tick([&](const REQUEST& r) {
+    if (r.start != 801 || changed) return;
+    changed = true;
+    (void)H_DATABASE_bUpdateValueFloat(FCID("YSDA"), 4.5f, P_NORMAL);
+    Notices();
+  });
+  ASSERT_TRUE(changed);
+  EXPECT_FLOAT_EQ(GetFloat(link.own, 801), 3.5f);
+  EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0x1000, 0x1000) << "the later change is lost";
+  Tick();
+  Tick();
+  EXPECT_FLOAT_EQ(GetFloat(link.own, 801), 4.5f);
+  EXPECT_EQ(gateway::s_arRemoteDepthAttn & 0x1000, 0);
+}
+
+// A read reply is taken at the registers its request asked for, though the
+// other head's data request changed while it was out.
+TEST_F(GatewayDriver, ReadReplyIsTakenAtTheRangeItAskedFor) {
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("SRDE"), TRUE, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueFloat(FCID("YSDA"), 1.0f, P_NORMAL);
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | GW_HOST_DEPTH);
+  link.other[43] = 0x0003;
+  link.other[66] = 0x10;
+  Start();
+  Notices();
+  Tick();
+  Tick();
+  Notices();
+  PutFloat(link.other, 801, 3.0f);   // the other head's setting of this head's alarm
+  PutFloat(link.other, 803, 12.5f);  // its depth
+  gateway::T_GATEWAY_vProcessSensorAttention(0, 0, 0, 0x01);
+  UntilNextTickIs(true);
+  bool sawRead = false;
+  Tick([&](const REQUEST& r) {
+    if (r.what != "R 801 4") return;
+    sawRead = true;
+    gateway::T_GATEWAY_vProcessRemoteDataRequest(0);  // it no longer wants depth
+  });
+  ASSERT_TRUE(sawRead);
+  EXPECT_FLOAT_EQ(KeyFloat(FCID("IDER")), 12.5f);
+  EXPECT_FLOAT_EQ(KeyFloat(FCID("YSDA")), 3.0f);
+}
+
+// The auxiliary temperature's keys carry its own texts, not the water
+// temperature's.
+TEST_F(GatewayDriver, AuxiliaryTemperatureKeysHaveTheirOwnTexts) {
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("SRXE"), TRUE, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueFloat(FCID("SRTX"), 1.0f, P_NORMAL);
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | GW_HOST_AUX_TEMPERATURE);
+  link.other[43] = 0x0003;
+  Start();
+  ASSERT_EQ(gateway::s_u16LocalDataRequest & 0x40, 0x40);
+  PutFloat(link.other, 899, 20.5f);
+  PutFloat(link.other, 901, 30.0f);
+  gateway::T_GATEWAY_vProcessSensorAttention(0, 0, 0x80, 0);
+  UntilNextTickIs(true);
+  Tick();
+  auto text = [](FOURCHARID key) {
+    DB_DATA_TYPE d;
+    DB_ATTRIBUTES a{};
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetch(key, &d, &valid, &a) || a.ppcText == nullptr) return std::string("(none)");
+    return std::string(a.ppcText[0]);
+  };
+  EXPECT_FLOAT_EQ(KeyFloat(FCID("IRTS")), 20.5f);
+  EXPECT_FLOAT_EQ(KeyFloat(FCID("SRTX")), 30.0f);
+  EXPECT_EQ(text(FCID("IRTS")), "Remote Aux Temp");
+  EXPECT_EQ(text(FCID("SRTX")), "Aux. Temp. Alarm");
+}
+
+// This head's GPS goes to the other head only with a fix and a time.
+TEST_F(GatewayDriver, GpsIsSentOnlyWithAFix) {
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
+  link.other[43] = 0x0003;
+  link.other[66] = 0x02;  // the other head wants this head's external GPS
+  Start();
+  auto post = [](GATEWAY_DATA_IDS id, const void* record, size_t bytes) {
+    auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
+    memset(m, 0, sizeof *m);
+    m->msg.Cmd = CMD_ID_GATEWAY_DATA;
+    m->datatype = id;
+    m->datasrc = ID_EXTERNAL_GPS;
+    m->gwdata = (U8*)H_MEMORY_pvMalloc((U32)bytes);
+    memcpy(m->gwdata, record, bytes);
+    T_GATEWAY_vHandleMessage(m);
+  };
+  auto wroteGps = [&] {
+    bool gps = false;
+    for (int i = 0; i < 4; ++i)
+      for (const auto& w : Tick()) gps = gps || w.rfind("W 816 ", 0) == 0;
+    return gps;
+  };
+  EXPECT_FALSE(wroteGps()) << "nothing received yet";
+  decltype(GATEWAY_GPS_DATA::RMC_Data) rmc{};
+  rmc.Time = 1700000000u;
+  rmc.Latitude = 45.5f;
+  post(GW_RMC_Data, &rmc, sizeof rmc);
+  EXPECT_FALSE(wroteGps()) << "a time without a fix";
+  decltype(GATEWAY_GPS_DATA::GGA_Data) gga{};
+  gga.FixType = 1;
+  gga.Latitude = 45.5f;
+  post(GW_GGA_Data, &gga, sizeof gga);
+  EXPECT_TRUE(wroteGps());
+  EXPECT_EQ((U32)link.own[816] << 16 | link.own[817], 1700000000u);
+}
+
+// The other head's GPS block becomes this head's GPS keys; a block without
+// a fix or a time (the registers before the other head's first fix) is not
+// taken.
 TEST_F(GatewayDriver, ReceivedGpsBlockBecomesTheGpsKeys) {
+  struct CASE {
+    const char* name;
+    U16 time, fix, satellites;
+    bool taken;
+  } cases[] = {{"no fix", 0x5F00, 0, 9, false}, {"no time", 0, 3, 11, false}, {"fix and time", 0x5F00, 3, 7, true}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link = LINK();
+    SetUp();
+    link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | GW_HOST_EXTERNAL_GPS);
+    link.other[43] = 0x0003;
+    Start();
+    ASSERT_EQ(gateway::s_u16LocalDataRequest & 0x07, 0x02);
+    link.other[816] = c.time;
+    link.other[818] = c.fix;
+    link.other[834] = c.satellites;
+    const auto requests = Tick();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0], "R 816 22");
+    EXPECT_EQ(Key(FCID("ISAN")) == c.satellites, c.taken);
+    TearDown();
+  }
+}
+
+// The keys of a block with a fix: at the source's priority, the speed
+// from knots; a course of exactly 0.0001 sets no heading.
+TEST_F(GatewayDriver, ReceivedGpsBlockKeys) {
   link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | GW_HOST_EXTERNAL_GPS);
   link.other[43] = 0x0003;
   Start();

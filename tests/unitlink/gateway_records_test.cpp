@@ -107,6 +107,23 @@ TEST(GatewayRecords, RouteHeaderKeepsTheReverseBitAndDropsTheFlags) {
   EXPECT_EQ(std::string(back.sName, 20), std::string(r.sName, 20));
 }
 
+// A count read from the bus never exceeds the points a route holds; the
+// reverse bit goes with it.
+TEST(GatewayRecords, RouteCountFromTheBusIsHeldToFifty) {
+  struct Case {
+    U32 sent, taken;
+  } cases[] = {{50, 50}, {51, 50}, {0xFFFF, 50}, {(1u << 16) | 0xFFFF, (1u << 16) | 50}, {(1u << 16) | 3, (1u << 16) | 3}};
+  for (const Case& c : cases) {
+    Buffer b;
+    U_ACCESSORY_vInsertRegister32(b.Request(), 3, c.sent);
+    const auto reply = b.AsReply(3 + 14);
+    ROUTE back;
+    memset(&back, 0, sizeof back);
+    T_GATEWAY_NAV_vExtractRouteHeader(reply.data(), 3, &back);
+    EXPECT_EQ(back.nCount(), c.taken) << c.sent;
+  }
+}
+
 // Every message of a transfer: "H" header, "T" trailer, else the route's
 // points as o<i> (before the change) or n<i> (after).
 std::string Plan(U32 before, U32 after, GW_ROUTE_TRANSFER kind) {

@@ -1,0 +1,579 @@
+// The navigation-data sharing task: its state, its start, its two
+// mailboxes (44 for commands, notices and replies; 43 for local changes,
+// taken one per tick) and its timer, the reply rule with its retries, the
+// dispatch of replies and of the navigation-data attention word.
+//
+// The connection start-up and participation, the synchronisation runs, the
+// single changes of the other head and the forwarding of local changes are
+// not here yet: where the dispatch leads to them it traces, and a change of
+// the other head is then taken no further than clearing its attention bit.
+#include "source/unitlink/t_gateway_nav_task.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "source/accessory/u_accessory.h"
+#include "source/base/cmd_id.h"
+#include "source/core/h_database.h"
+#include "source/lsvc/lsvc.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/navstore/t_nav_wpt_search.h"
+#include "source/core/u_sound.h"
+
+namespace gwnav {
+
+U32 s_nRetryCount = 0;
+BOOLEAN s_bGatewayFound = FALSE;
+BOOLEAN s_bPrimaryUnit = FALSE;
+BOOLEAN s_bRemoteOnLine = FALSE;
+BOOLEAN s_bIsParticipating = FALSE;
+BOOLEAN s_bRemoteParticipating = FALSE;
+BOOLEAN s_bStartupComplete = FALSE;
+BOOLEAN s_bNavDataInProgress = FALSE;
+BOOLEAN s_bLocalSyncInProgress = FALSE;
+BOOLEAN s_bRemoteSyncStatus = FALSE;
+BOOLEAN s_bRemoteSyncInProgress = FALSE;
+BOOLEAN s_bSyncCompletionPending = FALSE;
+BOOLEAN s_bNextSyncReady = FALSE;
+BOOLEAN s_bAbortLocalSync = FALSE;
+GATEWAY_DATA_MESSAGE* s_ptActiveNavDataMsg = nullptr;
+ROUTE_MULTI_MESSAGE s_tRouteRead;
+ROUTE_MULTI_MESSAGE s_tRouteWrite;
+SYNCHRONIZATION_MODES s_tSyncMode = SYNC_NOT_RUNNING;
+U16 s_u16SyncCount = 0;
+U16 s_u16SyncTimer = 0;
+CONJUNX_STATUS s_ConjunxStatus;
+U32 s_u32ConjunxSequenceNumber = 0xFFFFFFFEu;
+U32 s_tLocalConnection = CONJUNX_CONNECT_UNKNOWN;
+U32 s_tRemoteConnection = CONJUNX_CONNECT_UNKNOWN;
+CONTROL_HEAD_IDENTIFICATION s_tRemoteIdentification;
+CONJUNX_SYNC_DATA* s_ptConjunxSync = nullptr;
+CONJUNX_SYNC_RESULTS* s_ptSyncResults = nullptr;
+U16 s_u16DatabaseFlags = 0;
+
+namespace {
+
+constexpr U32 FIRST_TICK_MS = 1000;
+constexpr U32 TICK_MS = 500;
+constexpr U32 RETRY_WAIT_MS = 20;
+constexpr U32 FAILURES_ALLOWED = 4;  // the fifth in a row takes the error path
+constexpr U16 REG_STORAGE = 48;
+
+MBOX s_mboxAccTsk = M_GATEWAY_NAV;
+TIMER_INFO* s_pclkblk = nullptr;
+bool s_bWatching = false;
+char s_pConjunxMsgBufr[257];
+
+SOUND action_complete_sound = {"action_complete_sound", 0, 0, nullptr};
+SOUND action_failed_sound = {"action_failed_sound", 0, 0, nullptr};
+
+void vWatch(FOURCHARID key, bool bOn) {
+  if (bOn) {
+    (void)H_DATABASE_bRegisterForDataWithConditions(key, M_GATEWAY_NAV, TRUE, FALSE, FALSE);
+  } else {
+    H_DATABASE_vUnregisterMailbox(key, M_GATEWAY_NAV);
+  }
+}
+
+}  // namespace
+
+void vRead(U16 u16Start, int nCount, U32 u32Code, U32 u32Param) {
+  U_ACCESSORY_vSendReceiveMessage(u32Code, u32Param, s_mboxAccTsk, M_GATEWAY_NAV, u16Start, nCount, GW_ADDRESS);
+}
+
+void vSendBuffer(U8* pu8Request, U32 u32Code, U32 u32Param) {
+  U_ACCESSORY_vSendTransmitMessage(pu8Request, u32Code, u32Param, s_mboxAccTsk, M_GATEWAY_NAV);
+}
+
+void vWrite1(U16 u16Register, U16 u16Value, U32 u32Code, U32 u32Param) {
+  U8* buffer = U_ACCESSORY_pu8GetTxMessageBuffer(1, GW_ADDRESS);
+  if (buffer == nullptr) return;
+  buffer[2] = (U8)(u16Register >> 8);
+  buffer[3] = (U8)u16Register;
+  U_ACCESSORY_vInsertRegister(buffer, 0, u16Value);
+  vSendBuffer(buffer, u32Code, u32Param);
+}
+
+namespace {
+
+// ------------------------------------------------------------ attention
+// The change windows of the navigation-data attention word, in the order
+// they are served; the route changes last.
+struct WINDOW {
+  U16 u16Bit;
+  U16 u16Register;
+  int nRegisters;
+  U32 u32Code;
+};
+constexpr WINDOW s_aWindows[] = {
+    {0x4000, GW_REG_NAVDATA_SYNC_COMMAND, 1, GWN_RSP_READ_SYNC_COMMAND},
+    {0x8000, GW_REG_NAVDATA_COMMAND, 1, GWN_RSP_READ_NAV_COMMAND},
+    {0x2000, GW_REG_NAVDATA_DELETE_COMMAND, 1, GWN_RSP_READ_DELETE_COMMAND},
+    {0x0040, GW_REG_MOB_WAYPOINT, 15, GWN_RSP_READ_MOB_WAYPOINT},
+    {0x0001, GW_REG_WAYPOINT_ADDED, 20, GWN_RSP_READ_WAYPOINT_ADDED},
+    {0x0002, GW_REG_WAYPOINT_EDITED, 33, GWN_RSP_READ_WAYPOINT_EDITED},
+    {0x0004, GW_REG_WAYPOINT_DELETED, 20, GWN_RSP_READ_WAYPOINT_DELETED},
+    {0x0008, GW_REG_TARGET_WAYPOINT, 15, GWN_RSP_READ_TARGET_WAYPOINT},
+    {0x0010, GW_REG_GRID_WAYPOINT, 15, GWN_RSP_READ_GRID_WAYPOINT},
+    {0x0020, GW_REG_TRAVEL_WAYPOINT, 15, GWN_RSP_READ_TRAVEL_WAYPOINT},
+};
+struct ROUTE_WINDOW {
+  U16 u16Bit;
+  U16 u16Base;
+  U32 u32Code;
+  GW_ROUTE_TRANSFER eKind;
+};
+constexpr ROUTE_WINDOW s_aRouteWindows[] = {
+    {0x1000, GW_REG_ROUTE_TRAVELLED, GWN_RSP_READ_ROUTE_TRAVELLED, GW_ROUTE_ONE_NEW},
+    {0x0100, GW_REG_ROUTE_ADDED, GWN_RSP_READ_ROUTE_ADDED, GW_ROUTE_ONE_NEW},
+    {0x0200, GW_REG_ROUTE_EDITED, GWN_RSP_READ_ROUTE_EDITED, GW_ROUTE_EDITED},
+    {0x0400, GW_REG_ROUTE_MODIFIED, GWN_RSP_READ_ROUTE_MODIFIED, GW_ROUTE_MODIFIED},
+    {0x0800, GW_REG_ROUTE_DELETED, GWN_RSP_READ_ROUTE_DELETED, GW_ROUTE_ONE_OLD},
+};
+const WINDOW* pWindowOf(U32 code) {
+  for (const WINDOW& w : s_aWindows)
+    if (w.u32Code == code) return &w;
+  return nullptr;
+}
+const ROUTE_WINDOW* pRouteWindowOf(U32 code) {
+  for (const ROUTE_WINDOW& w : s_aRouteWindows)
+    if (w.u32Code == code) return &w;
+  return nullptr;
+}
+
+void vClearNDAttnFlags(U32 bits) { vWrite1(GW_REG_NAV_ATTENTION, (U16)bits, GWN_RSP_CLEAR_ND_ATTENTION, bits); }
+void vClearNDAttnSuccess(U32) { s_bNavDataInProgress = FALSE; }
+void vClearNDAttnFailed(U32 bits) {
+  if (s_bGatewayFound) {
+    vClearNDAttnFlags(bits);
+  } else {
+    s_bNavDataInProgress = FALSE;
+  }
+}
+
+// The next message of the route read, at the register of its window.
+void vRequestRouteMessage(U32 code) {
+  const ROUTE_WINDOW* w = pRouteWindowOf(code);
+  if (w == nullptr) return;
+  vRead((U16)(w->u16Base + s_tRouteRead.u16Message_Number), T_GATEWAY_NAV_nRouteMessageRegisters(&s_tRouteRead, TRUE),
+        code, code);
+}
+
+// ------------------------------------------------------------ storage status
+U16 Positive(S16 v) { return v < 0 ? 0 : (U16)v; }
+
+void vRequestStorageStatus(U32 code) { vRead(REG_STORAGE, 8, code, 0); }
+
+// Registers 48-55: the sequence number, the link's figures and the other
+// head's four counts.
+void vTakeStorageStatus(const U8* r, bool bSequence) {
+  if (bSequence) s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
+  T_GATEWAY_NAV_vSetConjunxCapacity(&s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 2),
+                                    U_ACCESSORY_vExtractRegister(r, 3));
+  S16* other[4] = {&s_ConjunxStatus.u2WyptShared, &s_ConjunxStatus.u2RteShared, &s_ConjunxStatus.u2WyptLocked,
+                   &s_ConjunxStatus.u2RteLocked};
+  if (!s_bPrimaryUnit) {
+    other[0] = &s_ConjunxStatus.u1WyptShared;
+    other[1] = &s_ConjunxStatus.u1RteShared;
+    other[2] = &s_ConjunxStatus.u1WyptLocked;
+    other[3] = &s_ConjunxStatus.u1RteLocked;
+  }
+  for (int i = 0; i < 4; ++i) *other[i] = (S16)U_ACCESSORY_vExtractRegister(r, 4 + i);
+}
+
+// This head's four figures counted and written at 52 (reply code 9).
+void vLoadStorageMsg(U32) {
+  S16 wShared = 0, wLocked = 0, wFree = 0, rShared = 0, rLocked = 0, rFree = 0;
+  T_NAV_vGetWaypointStatus(&wShared, &wLocked, &wFree);
+  T_NAV_vGetRouteStatus(&rShared, &rLocked, &rFree);
+  CONJUNX_STATUS& c = s_ConjunxStatus;
+  if (s_bPrimaryUnit) {
+    c.u1WyptShared = wShared, c.u1RteShared = rShared, c.u1WyptLocked = wLocked, c.u1RteLocked = rLocked;
+  } else {
+    c.u2WyptShared = wShared, c.u2RteShared = rShared, c.u2WyptLocked = wLocked, c.u2RteLocked = rLocked;
+  }
+  U8* buffer = U_ACCESSORY_pu8GetTxMessageBuffer(4, GW_ADDRESS);
+  if (buffer == nullptr) return;
+  buffer[2] = 0;
+  buffer[3] = 52;
+  const S16 v[4] = {wShared, rShared, wLocked, rLocked};
+  for (int i = 0; i < 4; ++i) U_ACCESSORY_vInsertRegister(buffer, i, Positive(v[i]));
+  vSendBuffer(buffer, GWN_RSP_NEW_STORAGE_STATUS, 0);
+}
+
+// ------------------------------------------------------------ later steps
+void vNotYet(const char* pcWhat, U32 code) {
+  log_me("GATEWAY NAV: %s (reply code %u) taken no further", pcWhat, (unsigned)code);
+}
+
+// A change of the other head read: what it leads to comes with the single
+// changes; its attention bit is cleared so that the next one is served.
+void vChangeRead(U32 code) {
+  const WINDOW* w = pWindowOf(code);
+  vNotYet("change of the other head", code);
+  if (w != nullptr) vClearNDAttnFlags(w->u16Bit);
+}
+
+void vRouteMessageRead(const MSG_SEND_2_ACCESSORY* m) {
+  const U32 code = m->private1;
+  const ROUTE_WINDOW* w = pRouteWindowOf(code);
+  if (w == nullptr) return;
+  if (!T_GATEWAY_NAV_vProcessRoute(m, TRUE)) {
+    if (T_GATEWAY_NAV_bNextRouteMessage(&s_tRouteRead)) {
+      vRequestRouteMessage(code);
+      return;
+    }
+  }
+  s_tRouteRead.bActive = FALSE;
+  log_me("GATEWAY NAV: route \"%.20s\" of %u points read", T_GATEWAY_NAV_pCurrentRoute(&s_tRouteRead)->sName,
+         (unsigned)(T_GATEWAY_NAV_pCurrentRoute(&s_tRouteRead)->nCount() & 0xFFFF));
+  vNotYet("route of the other head", code);
+  vClearNDAttnFlags(w->u16Bit);
+}
+
+// ------------------------------------------------------------ replies
+
+void vRepeatRead(U32 code) {
+  if (const WINDOW* w = pWindowOf(code)) vRead(w->u16Register, w->nRegisters, code, 0);
+}
+
+const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
+void vRouteFollowOn(U32) { vRouteMessageRead(s_pReply); }
+void vStorageFollowOn(U32 code) { vTakeStorageStatus(s_pReply->pu8Receive + 0, code == GWN_RSP_STORAGE_DB_SEQ); }
+void vTraceFollowOn(U32 code) { vNotYet("reply", code); }
+void vChangeFollowOn(U32 code) { vChangeRead(code); }
+
+int nRegistersOf(U32 code) {
+  if (const WINDOW* w = pWindowOf(code)) return w->nRegisters;
+  if (pRouteWindowOf(code) != nullptr) return T_GATEWAY_NAV_nRouteMessageRegisters(&s_tRouteRead, TRUE);
+  switch (code) {
+    case GWN_RSP_STORAGE_STATUS:
+    case GWN_RSP_STORAGE_DB_SEQ: return 8;
+    case GWN_RSP_CONNECT_STATUS:
+    case GWN_RSP_REMOTE_CONNECTION: return 18;
+    case GWN_RSP_STARTUP_IDENTIFY:
+    case GWN_RSP_RUNTIME_IDENTIFY: return 13;
+    case GWN_RSP_UNIT_TYPE:
+    case GWN_RSP_SYNC_ATTENTION: return 1;
+    default: return 0;
+  }
+}
+
+void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
+  const U32 code = m->private1, p = m->private2;
+  s_pReply = m;
+  const int n = nRegistersOf(code);
+  if (pWindowOf(code) != nullptr) {
+    (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRepeatRead, code, &vChangeFollowOn, code, &vClearNDAttnFlags,
+                                        pWindowOf(code)->u16Bit);
+  } else if (const ROUTE_WINDOW* w = pRouteWindowOf(code)) {
+    if (!T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestRouteMessage, code, &vRouteFollowOn, code, nullptr, 0)) {
+      s_tRouteRead.bActive = FALSE;
+      vClearNDAttnFlags(w->u16Bit);
+    }
+  } else {
+    switch (code) {
+      case GWN_RSP_CLEAR_STORAGE_ATTENTION:
+        (void)T_GATEWAY_NAV_bHandleResponse(m, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        break;
+      case GWN_RSP_CLEAR_ND_ATTENTION:
+        (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vClearNDAttnFlags, p, &vClearNDAttnSuccess, 0, &vClearNDAttnFailed,
+                                            p);
+        break;
+      case GWN_RSP_NEW_STORAGE_STATUS:
+        (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vLoadStorageMsg, 0, nullptr, 0, nullptr, 0);
+        break;
+      case GWN_RSP_STORAGE_STATUS:
+      case GWN_RSP_STORAGE_DB_SEQ:
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestStorageStatus, code, &vStorageFollowOn, code, nullptr, 0);
+        break;
+      case GWN_RSP_UNIT_TYPE:
+      case GWN_RSP_STARTUP_STORAGE:
+      case GWN_RSP_CONNECT_STATUS:
+      case GWN_RSP_STARTUP_IDENTIFY:
+      case GWN_RSP_RUNTIME_IDENTIFY:
+      case GWN_RSP_REMOTE_CONNECTION:
+      case GWN_RSP_SYNC_ATTENTION:
+      case GWN_RSP_CANCEL_SYNC_VIEW:
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, nullptr, 0, &vTraceFollowOn, code, nullptr, 0);
+        break;
+      default:
+        // The synchronisation runs' and the forwarding's codes come with
+        // them; an unknown code is only freed.
+        if (code != 0) vNotYet("reply", code);
+        U_ACCESSORY_vFreeReply(m);
+        break;
+    }
+  }
+  s_pReply = nullptr;
+}
+
+// ------------------------------------------------------------ keys and data
+void vResetLink(void) {
+  s_bNavDataInProgress = FALSE;
+  s_bLocalSyncInProgress = s_bRemoteSyncInProgress = s_bRemoteSyncStatus = FALSE;
+  s_bSyncCompletionPending = s_bNextSyncReady = s_bAbortLocalSync = FALSE;
+  s_bIsParticipating = s_bRemoteParticipating = s_bStartupComplete = FALSE;
+  s_bRemoteOnLine = FALSE;
+  s_tSyncMode = SYNC_NOT_RUNNING;
+  s_tRouteRead.bActive = s_tRouteWrite.bActive = FALSE;
+  T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
+  s_ptConjunxSync = nullptr;
+  // The link's figures go with it.
+  memset(&s_ConjunxStatus, 0, sizeof s_ConjunxStatus);
+  s_u32ConjunxSequenceNumber = 0xFFFFFFFEu;
+}
+
+void vHandleNewData(const MESSAGE_NEW_DATA* m) {
+  const bool b = m->bValid && m->dbValue.u32Val != 0;
+  switch (m->FourCharId) {
+    case FCID("NLUF"):
+      if (!s_bWatching) break;
+      if (b) {
+        log_me("GATEWAY NAV: link found; its connection start-up comes with participation");
+      } else {
+        log_me("GATEWAY NAV: link lost");
+        vResetLink();
+      }
+      s_bGatewayFound = b ? TRUE : FALSE;
+      break;
+    case FCID("NLEF"):
+      if (b && s_bWatching) {
+        log_me("GATEWAY NAV: link given up for the network; idle until restart");
+        s_bWatching = false;
+        vWatch(FCID("NLUF"), false);
+        s_bGatewayFound = FALSE;
+        vResetLink();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void vHandleGatewayData(GATEWAY_DATA_MESSAGE* m) {
+  switch (m->datatype) {
+    case GW_GN_NavData_Attn:
+      if (m->gwdata != nullptr) T_GATEWAY_NAV_vHandleNDAttn((U16)(m->gwdata[0] | m->gwdata[1] << 8));
+      break;
+    case GW_GN_StorageStatus_Attn:
+      vRequestStorageStatus(GWN_RSP_STORAGE_DB_SEQ);
+      break;
+    case GW_ND_Remote_SyncStatus:
+      if (m->gwdata != nullptr) {
+        s_bRemoteSyncStatus = m->gwdata[0] != 0 ? TRUE : FALSE;
+        log_me("GATEWAY NAV: other head's synchronisation %s", s_bRemoteSyncStatus ? "started" : "ended");
+      }
+      break;
+    default:
+      break;
+  }
+  H_MEMORY_vFree(m->gwdata);
+  m->gwdata = nullptr;
+}
+
+// A local change from mailbox 43: its forwarding comes with the sharing;
+// until then its data is freed and its sender released.
+void vTakeLocalChange(bool bForward) {
+  void* p = L_MBOX_Receive(M_GWNAVDATA);
+  if (p == nullptr) return;
+  auto* g = (GENERIC_MESSAGE*)p;
+  if (g->Cmd == CMD_ID_GATEWAY_DATA) {
+    auto* m = (GATEWAY_DATA_MESSAGE*)p;
+    if (bForward) log_me("GATEWAY NAV: local change %d not forwarded", (int)m->datatype);
+    H_MEMORY_vFree(m->gwdata);
+    m->gwdata = nullptr;
+  }
+  H_MEMORY_vDumpMail(p);
+}
+
+}  // namespace
+
+}  // namespace gwnav
+
+using namespace gwnav;
+
+BOOLEAN T_GATEWAY_NAV_bHandleResponse(MSG_SEND_2_ACCESSORY* m, int nRegisters, void (*pfnRetry)(U32),
+                                      U32 u32RetryParam, void (*pfnFollowOn)(U32), U32 u32FollowOnParam,
+                                      void (*pfnError)(U32), U32 u32ErrorParam) {
+  static constexpr ACC_REPLY_RULE rule = {FAILURES_ALLOWED + 1, 0};
+  const ACC_REPLY_VERDICT verdict = U_ACCESSORY_eJudgeReply(m, nRegisters, rule, &s_nRetryCount, nullptr);
+  if (verdict == ACC_REPLY_GOOD) {
+    s_nRetryCount = 0;
+    if ((s_bLocalSyncInProgress || s_bRemoteSyncInProgress) && s_bAbortLocalSync) {
+      U_SOUND_vPlaySound(TONE_USE_CUSTOM, &action_failed_sound, 0, 1);
+      if (s_ptConjunxSync != nullptr) s_ptConjunxSync->bSyncFailed = TRUE;
+      log_me("GATEWAY NAV: run cancelled by the user");
+      s_bLocalSyncInProgress = FALSE;
+      s_bAbortLocalSync = FALSE;
+    } else if (pfnFollowOn != nullptr) {
+      pfnFollowOn(u32FollowOnParam);
+    }
+    U_ACCESSORY_vFreeReply(m);
+    return TRUE;
+  }
+  const U32 code = m->private1;
+  const ACC_COMM_ERROR error = m->error;
+  U_ACCESSORY_vFreeReply(m);
+  if (verdict == ACC_REPLY_AGAIN) {
+    L_CLOCK_Sleep(RETRY_WAIT_MS);
+    if (pfnRetry != nullptr) pfnRetry(u32RetryParam);
+    return TRUE;
+  }
+  log_me("GATEWAY NAV: request %u failed (bus %d)", (unsigned)code, (int)error);
+  s_nRetryCount = 0;
+  if (pfnError != nullptr) {
+    L_CLOCK_Sleep(RETRY_WAIT_MS);
+    pfnError(u32ErrorParam);
+  }
+  return FALSE;
+}
+
+void T_GATEWAY_NAV_vHandleNDAttn(U16 a) {
+  if (a == 0) return;
+  s_bNavDataInProgress = TRUE;
+  for (const WINDOW& w : s_aWindows) {
+    if (a & w.u16Bit) {
+      vRead(w.u16Register, w.nRegisters, w.u32Code, 0);
+      return;
+    }
+  }
+  for (const ROUTE_WINDOW& w : s_aRouteWindows) {
+    if (!(a & w.u16Bit)) continue;
+    if (s_tRouteRead.bActive) return;
+    memset(&s_tRouteRead, 0, sizeof s_tRouteRead);
+    T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteRead, w.eKind);
+    vRequestRouteMessage(w.u32Code);
+    return;
+  }
+  vClearNDAttnFlags(a);
+}
+
+void T_GATEWAY_NAV_vInit(void) {
+  s_nRetryCount = 0;
+  s_bGatewayFound = s_bPrimaryUnit = FALSE;
+  vResetLink();
+  s_ptActiveNavDataMsg = nullptr;
+  memset(&s_tRouteRead, 0, sizeof s_tRouteRead);
+  memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
+  memset(&s_ConjunxStatus, 0, sizeof s_ConjunxStatus);
+  memset(&s_tRemoteIdentification, 0, sizeof s_tRemoteIdentification);
+  s_u16SyncCount = s_u16SyncTimer = 0;
+  s_u32ConjunxSequenceNumber = 0xFFFFFFFEu;
+  s_tLocalConnection = s_tRemoteConnection = CONJUNX_CONNECT_UNKNOWN;
+  s_u16DatabaseFlags = 0;
+  s_mboxAccTsk = M_GATEWAY_NAV;
+  s_bWatching = true;
+  vWatch(FCID("NLUF"), true);
+  vWatch(FCID("NLEF"), true);
+  // A link found before the watch was set.
+  BOOLEAN found = FALSE, valid = FALSE;
+  if (H_DATABASE_bFetchBoolean(FCID("NLUF"), &found, &valid) && valid && found) {
+    s_bGatewayFound = TRUE;
+    log_me("GATEWAY NAV: link found; its connection start-up comes with participation");
+  }
+}
+
+void T_GATEWAY_NAV_vHandleMessage(void* pMsg) {
+  const GENERIC_MESSAGE* g = static_cast<const GENERIC_MESSAGE*>(pMsg);
+  switch (g->Cmd) {
+    case CMD_ID_SHUTDOWN:
+      if (s_pclkblk != nullptr) (void)L_TIMER_Stop(s_pclkblk);
+      (void)L_SEMA_SetPending(SEMA_TIMER_GATEWAY_NAV);
+      break;
+    case CMD_ID_NEW_DATA:
+      vHandleNewData(static_cast<const MESSAGE_NEW_DATA*>(pMsg));
+      break;
+    case CMD_ID_RUN_SYSTEM:
+      s_mboxAccTsk = U_ACCESSORY_mboxFetchAccessoryTaskMailbox();
+      break;
+    case CMD_ID_SEND_2_ACCESSORY:
+      vHandleReply(static_cast<MSG_SEND_2_ACCESSORY*>(pMsg));
+      return;
+    case CMD_ID_GATEWAY_DATA:
+      vHandleGatewayData(static_cast<GATEWAY_DATA_MESSAGE*>(pMsg));
+      break;
+    default:
+      break;
+  }
+  H_MEMORY_vDumpMail(pMsg);
+}
+
+void T_GATEWAY_NAV_vHandleTimer(void) {
+  if (!s_bGatewayFound) {
+    vTakeLocalChange(false);
+    return;
+  }
+  if (s_bRemoteSyncInProgress) {
+    if (s_bIsParticipating) s_u16SyncTimer = (U16)((s_u16SyncTimer + 1) % 7);
+    if (s_u16SyncTimer == 0) vRead(REG_STORAGE, 8, GWN_RSP_STORAGE_STATUS, 0);
+    if (s_bIsParticipating && !s_bNavDataInProgress) vRead(GW_REG_NAV_ATTENTION, 1, GWN_RSP_SYNC_ATTENTION, 16);
+    if (s_bSyncCompletionPending) {
+      s_u16SyncTimer = (U16)(s_u16SyncTimer + 1);
+      if (s_u16SyncTimer > 5) {
+        s_bSyncCompletionPending = FALSE;
+        s_bRemoteSyncInProgress = FALSE;
+        log_me("GATEWAY NAV: other head's run settled");
+      }
+    }
+  } else if (s_bLocalSyncInProgress) {
+    s_u16SyncTimer = (U16)((s_u16SyncTimer + 1) & 15);
+    if (s_u16SyncTimer == 0) {
+      vLoadStorageMsg(0);
+      vRead(REG_STORAGE, 8, GWN_RSP_STORAGE_STATUS, 0);
+    }
+    if (s_bNextSyncReady) {
+      s_bNextSyncReady = FALSE;
+      log_me("GATEWAY NAV: step of mode %u taken no further", (unsigned)s_tSyncMode);
+    }
+  } else if (!s_bNavDataInProgress) {
+    vTakeLocalChange(true);
+  }
+}
+
+void T_GATEWAY_NAV_vTask(void) {
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("TGWN"), M_GATEWAY_NAV, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  U32 box = 0;
+  if (!H_DATABASE_bFetchU32(FCID("TGWN"), &box) || box != (U32)M_GATEWAY_NAV)
+    FATAL_ERROR("Somebody else registered the Gateway NavData Task Maibox");
+  if (s_pclkblk == nullptr) s_pclkblk = L_TIMER_Allocate();
+  if (s_pclkblk == nullptr) FATAL_ERROR("NO TIMER");
+  (void)L_TIMER_Start(s_pclkblk, FIRST_TICK_MS, TICK_MS, SEMA_TIMER_GATEWAY_NAV);
+  T_GATEWAY_NAV_vInit();
+  U_SOUND_vRegisterSound(&action_complete_sound, FALSE);
+  U_SOUND_vRegisterSound(&action_failed_sound, FALSE);
+  static const SEMA s_waitList[] = {SEMA_MBOX_GATEWAY_NAV, SEMA_TIMER_GATEWAY_NAV, 0};
+  for (;;) {
+    const S32 fired = L_SEMA_WaitMultiple(s_waitList);
+    if (fired == SEMA_TIMER_GATEWAY_NAV) {
+      T_GATEWAY_NAV_vHandleTimer();
+    } else if (fired == SEMA_MBOX_GATEWAY_NAV) {
+      while (void* p = L_MBOX_Receive(M_GATEWAY_NAV)) T_GATEWAY_NAV_vHandleMessage(p);
+    } else {
+      log_me("GATEWAY NAV: cannot wait on its semaphores (%d)", (int)fired);
+      L_CLOCK_Sleep(1000);
+    }
+  }
+}
+
+BOOLEAN GWNAV_bIsParticipating(void) { return s_bIsParticipating; }
+BOOLEAN GWNAV_bIsSyncInProgress(void) { return s_bLocalSyncInProgress || s_bRemoteSyncInProgress ? TRUE : FALSE; }
+BOOLEAN T_GATEWAY_NAV_bIsRealTimeSyncEnabled(void) { return FALSE; }
+S16 GWNAV_s16GetConjunxEmptyWaypoints(void) {
+  const int n = GW_MAX_WAYPOINTS - s_ConjunxStatus.ConjunxWyptFull;
+  s_ConjunxStatus.ConjunxWyptEmpty = (S16)(n < 0 ? 0 : n);
+  return s_ConjunxStatus.ConjunxWyptEmpty;
+}
+S16 GWNAV_s16GetConjunxEmptyRoutes(void) {
+  const int n = GW_MAX_ROUTES - s_ConjunxStatus.ConjunxRteFull;
+  s_ConjunxStatus.ConjunxRteEmpty = (S16)(n < 0 ? 0 : n);
+  return s_ConjunxStatus.ConjunxRteEmpty;
+}
+// This head's figures counted afresh.
+S16 GWNAV_s16AvailableLocalRoutes(void) {
+  S16 shared = 0, locked = 0;
+  T_NAV_vGetRouteStatus(&shared, &locked, nullptr);
+  const int n = (int)NAV_ROUTES - shared - locked;
+  return (S16)(n < 0 ? 0 : n);
+}
+char* T_GATEWAY_NAV_vGetGatewayMsgBuffer(void) { return s_pConjunxMsgBufr; }

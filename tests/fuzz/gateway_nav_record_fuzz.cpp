@@ -1,0 +1,102 @@
+// Fuzzer of the navigation-data sharing task's readers of the link: a
+// reply of any length and content to any of its reads (the other head's
+// changes, its route messages, the storage figures), handed to the task as
+// the accessory-bus link returns it, with the route read at any message;
+// and any 15 registers as a waypoint block. Nothing is read outside the
+// reply, a route never takes more than its 50 points, and every request
+// the task makes of the link is taken and freed.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "source/accessory/t_acc_comm.h"
+#include "source/base/cmd_id.h"
+#include "source/core/h_database.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/unitlink/t_gateway_nav_task.h"
+#include "tests/support/acc_mail.h"
+
+namespace {
+
+constexpr MBOX LINK = M_ACC_COMM;
+std::string s_base;
+
+void vRemoveBase() {
+  std::error_code ec;
+  std::filesystem::remove_all(s_base, ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/tessix-gwnav-XXXXXX";
+  const char* base = mkdtemp(pattern);
+  if (base == nullptr) abort();
+  s_base = base;
+  atexit(&vRemoveBase);
+  setenv("TESSIX_HOST_ROOT", base, 1);
+  std::filesystem::create_directories(std::string(base) + "/usr/tessix");
+  TEST_vRouteAccessoryMail(LINK, M_NMEA);
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  T_NAV_vInitTracksWaypointsRoutes();
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  T_GATEWAY_NAV_vInit();
+  auto* run = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
+  run->Cmd = CMD_ID_RUN_SYSTEM;
+  T_GATEWAY_NAV_vHandleMessage(run);
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+  while (void* p = L_MBOX_Receive(M_GATEWAY_NAV)) T_GATEWAY_NAV_vHandleMessage(p);
+  return 0;
+}
+
+// Input: a selector byte, the route read's kind and message number, then
+// the reply as the link returns it.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  static const U32 s_aCodes[] = {
+      GWN_RSP_READ_WAYPOINT_ADDED, GWN_RSP_READ_WAYPOINT_EDITED, GWN_RSP_READ_WAYPOINT_DELETED,
+      GWN_RSP_READ_TARGET_WAYPOINT, GWN_RSP_READ_GRID_WAYPOINT,  GWN_RSP_READ_TRAVEL_WAYPOINT,
+      GWN_RSP_READ_MOB_WAYPOINT,    GWN_RSP_READ_ROUTE_ADDED,    GWN_RSP_READ_ROUTE_EDITED,
+      GWN_RSP_READ_ROUTE_MODIFIED,  GWN_RSP_READ_ROUTE_DELETED,  GWN_RSP_READ_ROUTE_TRAVELLED,
+      GWN_RSP_READ_NAV_COMMAND,     GWN_RSP_READ_SYNC_COMMAND,   GWN_RSP_READ_DELETE_COMMAND,
+      GWN_RSP_STORAGE_STATUS,       GWN_RSP_STORAGE_DB_SEQ,      GWN_RSP_SYNC_ATTENTION,
+      GWN_RSP_CONNECT_STATUS,       GWN_RSP_RUNTIME_IDENTIFY,
+  };
+  const U32 code = s_aCodes[data[0] % (sizeof s_aCodes / sizeof s_aCodes[0])];
+  // The route read as some message of some transfer left it.
+  gwnav::s_tRouteRead.bActive = TRUE;
+  T_GATEWAY_NAV_vStartRouteTransfer(&gwnav::s_tRouteRead, (GW_ROUTE_TRANSFER)(data[1] % 4));
+  gwnav::s_tRouteRead.u16Message_Number = data[2] % 24;
+  gwnav::s_tRouteRead.u16Waypoint_Count = data[2] / 24 % 7;
+  data += 3;
+  size -= 3;
+  // Any 15 registers as a waypoint block.
+  if (size >= 3 + 30) {
+    WAYPOINT w;
+    T_GATEWAY_NAV_vExtractWayPoint(data, 0, &w);
+  }
+  auto* m = static_cast<MSG_SEND_2_ACCESSORY*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SEND_2_ACCESSORY)));
+  m->header.Cmd = CMD_ID_SEND_2_ACCESSORY;
+  m->pu8Receive = static_cast<U8*>(H_MEMORY_pvMalloc((U32)size));
+  memcpy(m->pu8Receive, data, size);
+  m->u32RxCount = (U32)size;
+  m->pu8Transmit = m->pu8Receive;
+  // A busy answer is asked again without end: the link's own error instead.
+  m->error = size > 2 && m->pu8Receive[2] == 6 ? ERROR_TIMEOUT : ERROR_NO_ERROR;
+  m->private1 = code;
+  m->private2 = code;
+  gwnav::s_bNavDataInProgress = TRUE;
+  T_GATEWAY_NAV_vHandleMessage(m);
+  if (gwnav::s_tRouteRead.tNew_Route.nCount() % 0x10000 > NAV_ROUTE_POINTS ||
+      gwnav::s_tRouteRead.tOld_Route.nCount() % 0x10000 > NAV_ROUTE_POINTS)
+    abort();
+  TEST_vDrainAccessoryMail(LINK);
+  TEST_vDrainAccessoryMail(M_GATEWAY_NAV);
+  gwnav::s_nRetryCount = 0;
+  return 0;
+}

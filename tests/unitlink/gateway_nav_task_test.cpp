@@ -1,0 +1,302 @@
+// The navigation-data sharing task as it runs: its own thread, its timer,
+// its mailboxes 43 and 44. The test stands in for the accessory-bus link
+// task (the mailbox in TACC) and answers the task's requests as the link
+// accessory would, with the registers of the other head's changes.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "source/accessory/u_accessory.h"
+#include "source/base/cmd_id.h"
+#include "source/core/h_database.h"
+#include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_declutter.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/unitlink/t_gateway_nav_task.h"
+#include "source/unitlink/unitlink_install.h"
+#include "tests/navstore/nav_store_fixture.h"
+#include "tests/support/acc_mail.h"
+#include "tests/support/wait_for.h"
+
+namespace {
+
+constexpr MBOX LINK_STANDIN = M_ACC_COMM;
+
+// What the link answers: registers of the other head's side, and the
+// faults to give the next replies.
+struct LINK {
+  std::map<U16, U16> regs;
+  std::deque<std::pair<U8, ACC_COMM_ERROR>> faults;  // exception, bus error
+  std::vector<std::string> log;
+};
+
+// The next request, or FALSE once `done` holds with none waiting.
+bool NextRequest(TEST_ACC_REQUEST* r, const std::function<bool()>& done) {
+  bool got = false;
+  const bool ended = WaitFor([&] { return (got = TEST_bNextAccessoryRequest(LINK_STANDIN, r)) || done(); });
+  EXPECT_TRUE(ended) << "the task asked nothing more";
+  return got;
+}
+
+// Answers the task's requests until `done` holds and none is waiting; each
+// reply goes back to the task's mailbox as the link task would send it.
+void Serve(LINK& link, const std::function<bool()>& done) {
+  for (;;) {
+    TEST_ACC_REQUEST r;
+    if (!NextRequest(&r, done)) return;
+    link.log.push_back(r.what);
+    for (size_t i = 0; i < r.values.size(); ++i) link.regs[(U16)(r.start + i)] = r.values[i];
+    U8 exception = 0;
+    ACC_COMM_ERROR error = ERROR_NO_ERROR;
+    if (!link.faults.empty()) {
+      std::tie(exception, error) = link.faults.front();
+      link.faults.pop_front();
+    }
+    TEST_vFillAccessoryReply(r, GW_ADDRESS, [&](U16 reg) { return link.regs.count(reg) ? link.regs[reg] : (U16)0; },
+                             exception, error);
+    ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
+  }
+}
+
+void PostData(GATEWAY_DATA_IDS id, std::vector<U8> body) {
+  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
+  memset(m, 0, sizeof *m);
+  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
+  m->datatype = id;
+  if (!body.empty()) {
+    m->gwdata = (U8*)H_MEMORY_pvMalloc((U32)body.size());
+    memcpy(m->gwdata, body.data(), body.size());
+  }
+  ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, m, 3, 0), lsSUCCESS);
+}
+void Attention(U16 word) { PostData(GW_GN_NavData_Attn, {(U8)word, (U8)(word >> 8)}); }
+
+class GatewayNavTask : public EmptyStore {
+ protected:
+  static void SetUpTestSuite() {
+    EmptyStore::SetUpTestSuite();
+    UNITLINK_vInstall();
+  }
+  void SetUp() override {
+    EmptyStore::SetUp();
+    LoadAsAtStart();
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("TACC"), LINK_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    static bool s_bStarted = false;
+    if (!s_bStarted) {
+      s_bStarted = true;
+      ASSERT_EQ(L_MBOX_DefineSema(M_GATEWAY_NAV, SEMA_MBOX_GATEWAY_NAV), lsSUCCESS);
+      ASSERT_EQ(L_TASK_Start(TASK_GATEWAYNAVTASK), lsSUCCESS);
+      ASSERT_TRUE(WaitFor([] {
+        U32 v = 0;
+        return H_DATABASE_bFetchU32(FCID("TGWN"), &v) && v == M_GATEWAY_NAV;
+      }));
+    } else {
+      // The fresh database of this case: the watch the task set at its start.
+      (void)H_DATABASE_bRegisterForDataWithConditions(FCID("NLUF"), M_GATEWAY_NAV, TRUE, FALSE, FALSE);
+    }
+    auto* g = (GENERIC_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE));
+    memset(g, 0, sizeof *g);
+    g->Cmd = CMD_ID_RUN_SYSTEM;
+    ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, g, 3, 0), lsSUCCESS);
+  }
+  void TearDown() override {
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound && !gwnav::s_bNavDataInProgress; }));
+    TEST_vDrainAccessoryMail(LINK_STANDIN);
+  }
+  void Found() {
+    // The task watches the key for changes: from FALSE to TRUE.
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  }
+  // The attention word handed to the task, and its requests answered
+  // until the operation it started has ended.
+  void Operation(U16 word) {
+    Attention(word);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
+    Serve(link, [] { return !gwnav::s_bNavDataInProgress; });
+  }
+  LINK link;
+};
+
+// A change sent by a waiting sender: taken off mailbox 43 by a tick, its
+// data freed, its sender released.
+struct SENT {
+  bool bReleased = false;
+  bool bDataFreed = false;
+};
+SENT SendChange() {
+  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
+  memset(m, 0, sizeof *m);
+  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
+  m->datatype = GW_WP_Add_Waypoint;
+  m->gwdata = (U8*)H_MEMORY_pvMalloc(sizeof(WAYPOINT));
+  SENT s;
+  s.bReleased = L_MBOX_SendWait(M_GWNAVDATA, m, 3, SEMA_GWNAVDATA_ACK) == lsSUCCESS;
+  const U8* data = m->gwdata;
+  s.bDataFreed = data == nullptr;
+  H_MEMORY_vFree(m);
+  return s;
+}
+
+TEST_F(GatewayNavTask, ChangesAreDiscardedAndTheirSendersReleasedWithoutALink) {
+  for (int i = 0; i < 2; ++i) {
+    const SENT s = SendChange();
+    EXPECT_TRUE(s.bReleased);
+    EXPECT_TRUE(s.bDataFreed);
+  }
+  TEST_ACC_REQUEST r;
+  EXPECT_FALSE(TEST_bNextAccessoryRequest(LINK_STANDIN, &r)) << "the link was asked though not found";
+  // With the link, one change per tick while none is under way.
+  Found();
+  const SENT s = SendChange();
+  EXPECT_TRUE(s.bReleased);
+  EXPECT_TRUE(s.bDataFreed);
+}
+
+// The attention word is served one group at a time in its order; each
+// change read ends with its bits cleared, the word without a known bit is
+// written back at once.
+TEST_F(GatewayNavTask, AttentionBitsAreReadInTheirOrder) {
+  Found();
+  struct CASE {
+    U16 word;
+    const char* first;
+  } cases[] = {
+      {0xFFFF, "R 377 1"},  {0xBFFF, "R 368 1"},  {0x2041, "R 376 1"},  {0x0041, "R 375 15"},
+      {0x0003, "R 369 20"}, {0x0002, "R 370 33"}, {0x0004, "R 371 20"}, {0x0008, "R 372 15"},
+      {0x0010, "R 373 15"}, {0x0020, "R 374 15"}, {0x1F00, "R 528 17"}, {0x0F00, "R 384 17"},
+      {0x0200, "R 416 31"}, {0x0400, "R 448 31"}, {0x0800, "R 496 17"}, {0x0080, "W 70 128"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.first);
+    link.log.clear();
+    Operation(c.word);
+    ASSERT_FALSE(link.log.empty());
+    EXPECT_EQ(link.log.front(), c.first);
+    EXPECT_EQ(link.log.back().substr(0, 5), "W 70 ") << "the operation ends with its bits cleared";
+  }
+}
+
+// Busy is asked again without limit and without counting; two and three
+// fail at once; other faults are retried and the fifth in a row gives up.
+// A good reply resets the count.
+TEST_F(GatewayNavTask, ReplyRuleOfTheStorageRead) {
+  Found();
+  const std::pair<U8, ACC_COMM_ERROR> busy{6, ERROR_NO_ERROR}, lost{0, ERROR_TIMEOUT}, illegal{2, ERROR_NO_ERROR};
+  struct CASE {
+    const char* name;
+    std::vector<std::pair<U8, ACC_COMM_ERROR>> faults;
+    size_t requests;
+    bool taken;
+  } cases[] = {
+      {"busy nine times", std::vector<std::pair<U8, ACC_COMM_ERROR>>(9, busy), 10, true},
+      {"four lost", std::vector<std::pair<U8, ACC_COMM_ERROR>>(4, lost), 5, true},
+      {"five lost", std::vector<std::pair<U8, ACC_COMM_ERROR>>(5, lost), 5, false},
+      {"illegal register", {illegal}, 1, false},
+      {"busy between lost ones", {lost, lost, busy, lost, lost, busy}, 7, true},
+  };
+  link.regs[50] = 2951;  // waypoints on the link
+  link.regs[51] = 51;
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.log.clear();
+    link.faults.assign(c.faults.begin(), c.faults.end());
+    gwnav::s_ConjunxStatus.ConjunxWyptFull = 5;
+    PostData(GW_GN_StorageStatus_Attn, {});
+    Serve(link, [&] { return link.faults.empty() && link.log.size() >= c.requests; });
+    // A request asked after the last reply comes next: no further try of
+    // the read given up came before it.
+    Operation(0x0080);
+    ASSERT_EQ(link.log.size(), c.requests + 1);
+    EXPECT_EQ(link.log.back(), "W 70 128");
+    EXPECT_EQ(gwnav::s_ConjunxStatus.ConjunxWyptFull, c.taken ? 2951 : 5);
+    if (c.taken) {
+      EXPECT_EQ(T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints(), 0) << "never negative";
+      EXPECT_EQ(T_GATEWAY_NAV_s16GetConjunxEmptyRoutes(), 0);
+    }
+    EXPECT_EQ(gwnav::s_nRetryCount, 0u);
+  }
+}
+
+// The other head's route arrives message by message: its points become
+// this head's waypoints, found by content when this head has them.
+TEST_F(GatewayNavTask, RouteOfTheOtherHeadIsReadThroughItsMessages) {
+  Found();
+  WAYPOINT points[7];
+  for (int i = 0; i < 7; ++i) {
+    memset(&points[i], 0, sizeof points[i]);
+    points[i].vSetStatus(1);
+    points[i].u32DateTime = 1700000000u + (U32)i;
+    points[i].pt.x = 100000 + 5000 * i;
+    points[i].pt.y = -200000 - 5000 * i;
+    snprintf(points[i].sName, sizeof points[i].sName, i == 0 ? "TWELVE CHARS" : "P%d", i);
+  }
+  const U16 existing = T_NAV_u16WaypointAdd(&points[3], FALSE, FALSE);
+  ASSERT_NE(existing, NAV_NONE_ID);
+  ROUTE route;
+  memset(&route, 0, sizeof route);
+  route.vSetCount(7);
+  route.u32DateTime = 1234;
+  strcpy(route.sName, "FROM THE OTHER HEAD");
+  // Register numbers of message m are 384 + m, each a window of its own;
+  // the link keeps message m's registers at 384 + m.
+  std::map<U16, std::vector<U16>> messages;
+  auto message = [&](U16 m, U16 count, const std::function<void(U8*)>& fill, int n) {
+    std::vector<U8> b(8 + 2 * n);
+    U_ACCESSORY_vInsertRegister(b.data(), 0, m);
+    U_ACCESSORY_vInsertRegister(b.data(), 1, 3);
+    U_ACCESSORY_vInsertRegister(b.data(), 2, count);
+    fill(b.data());
+    std::vector<U16> regs;
+    for (int i = 0; i < n; ++i) regs.push_back((U16)(b[7 + 2 * i] << 8 | b[8 + 2 * i]));
+    messages[(U16)(384 + m)] = regs;
+  };
+  message(0, 0, [&](U8* b) { T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &route); }, 17);
+  message(1, 6, [&](U8* b) { for (int k = 0; k < 6; ++k) T_GATEWAY_NAV_vInsertWayPoint(b, 3 + 15 * k, &points[k]); },
+          3 + 90);
+  message(2, 1, [&](U8* b) { T_GATEWAY_NAV_vInsertWayPoint(b, 3, &points[6]); }, 18);
+  message(3, 0, [&](U8* b) {
+    U_ACCESSORY_vInsertRegister32(b, 3, 77);
+    U_ACCESSORY_vInsertRegister(b, 5, 40);
+    U_ACCESSORY_vInsertRegister(b, 6, 2);
+  }, 11);
+  Attention(0x0100);
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
+  // Each read of 384 + m sees message m.
+  while (true) {
+    TEST_ACC_REQUEST r;
+    if (!NextRequest(&r, [] { return false; })) break;
+    link.log.push_back(r.what);
+    auto found = messages.find(r.start);
+    TEST_vFillAccessoryReply(r, GW_ADDRESS, [&](U16 reg) {
+      if (found == messages.end()) return (U16)0;
+      const size_t i = reg - r.start;
+      return i < found->second.size() ? found->second[i] : (U16)0;
+    });
+    ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
+    if (r.what.rfind("W 70 ", 0) == 0) break;
+  }
+  EXPECT_EQ(link.log, (std::vector<std::string>{"R 384 17", "R 385 93", "R 386 18", "R 387 11", "W 70 256"}));
+  ASSERT_TRUE(WaitFor([] { return !gwnav::s_bNavDataInProgress; }));
+  const ROUTE& got = gwnav::s_tRouteRead.tNew_Route;
+  EXPECT_EQ(got.nCount(), 7u);
+  EXPECT_EQ(std::string(got.sName), "FROM THE OTHER HEAD");
+  for (int i = 0; i < 7; ++i) {
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(got.anWaypoint[i]);
+    ASSERT_NE(w, nullptr) << i;
+    EXPECT_EQ(memcmp(w->sName, points[i].sName, 12), 0) << i;
+    EXPECT_EQ(w->pt.x, points[i].pt.x);
+  }
+  EXPECT_EQ(got.anWaypoint[3], existing) << "a waypoint this head has is not added again";
+  EXPECT_EQ(gwnav::s_ConjunxStatus.ConjunxWyptFull, 40);
+  EXPECT_EQ(gwnav::s_u32ConjunxSequenceNumber, 77u);
+}
+
+}  // namespace
