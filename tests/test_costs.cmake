@@ -25,6 +25,7 @@ set(tessix_test_costs
     program_program_chart_test.ProgramChartAerial.PhotosOfEveryKindAtFullAndHalfScale=80
     program_program_chart_test.ProgramChart.TheWaypointManagerPreviewShowsTheChart=85
     program_program_chart_test.ProgramChartAerial.HeadUpTurnsThePhotosWithTheChart=45
+    program_program_chart_test.ProgramChartAerial.PhotosOfEveryKindAtQuarterAndEighthScaleAroundAFixedPoint=90
     program_program_route_plan_test=81
     program_program_downrigger_test.ProgramDownrigger.ReprogrammedThenPolled=60
     program_program_downrigger_test.ProgramDownrigger.ViewAndStopAllFromItsQuickMenu=60

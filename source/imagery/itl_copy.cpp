@@ -49,6 +49,21 @@ bool bClip(int* pa, int* pn, int* pb, int* pm, int limit) {
   return true;
 }
 
+// The source position of destination pixel j of n, for a source of m
+// pixels: j·m/n exactly, cut down to FRACTION_BITS. Adding a step cut down
+// once would fall short more with every pixel, and skip the source pixel
+// a destination pixel lands on exactly (a one-pixel line lost).
+struct CStep {
+  S64 pos = 0, quotient, remainder, rest = 0, n;
+  int j = 0;
+  CStep(int m, int count)
+      : quotient(((S64)m << FRACTION_BITS) / count), remainder(((S64)m << FRACTION_BITS) % count), n(count) {}
+  void vNext() {
+    j++, pos += quotient, rest += remainder;
+    if (rest >= n) pos++, rest -= n;
+  }
+};
+
 bool bUsable(const ItlImage* image) {
   return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
 }
@@ -56,15 +71,12 @@ bool bUsable(const ItlImage* image) {
 template <int S, int D>
 int nCopyNear(const ItlImage* src, ItlImage* dst, ItlRect* sr, ItlRect* dr) {
   if (!bUsable(src) || !bUsable(dst) || !itlCheckRects(src, dst, sr, dr)) return 0;
-  const S64 stepX = ((S64)sr->width << FRACTION_BITS) / dr->width;
-  const S64 stepY = ((S64)sr->height << FRACTION_BITS) / dr->height;
-  S64 posY = 0;
-  for (int i = 0; i < dr->height; i++, posY += stepY) {
-    const U8* row = itl::pPixel(src, sr->left, sr->top + (int)(posY >> FRACTION_BITS));
+  CStep stepY(sr->height, dr->height);
+  for (int i = 0; i < dr->height; i++, stepY.vNext()) {
+    const U8* row = itl::pPixel(src, sr->left, sr->top + (int)(stepY.pos >> FRACTION_BITS));
     U8* out = itl::pPixel(dst, dr->left, dr->top + i);
-    S64 posX = 0;
-    for (int j = 0; j < dr->width; j++, posX += stepX, out += D)
-      itl::vPutNearest<S, D>(out, row + (size_t)(posX >> FRACTION_BITS) * S);
+    for (CStep stepX(sr->width, dr->width); stepX.j < dr->width; stepX.vNext(), out += D)
+      itl::vPutNearest<S, D>(out, row + (size_t)(stepX.pos >> FRACTION_BITS) * S);
   }
   return 1;
 }
@@ -72,17 +84,16 @@ int nCopyNear(const ItlImage* src, ItlImage* dst, ItlRect* sr, ItlRect* dr) {
 template <int S, int D>
 int nCopyLinear(const ItlImage* src, ItlImage* dst, ItlRect* sr, ItlRect* dr) {
   if (!bUsable(src) || !bUsable(dst) || !itlCheckRects(src, dst, sr, dr)) return 0;
-  const S64 stepX = ((S64)sr->width << FRACTION_BITS) / dr->width;
-  const S64 stepY = ((S64)sr->height << FRACTION_BITS) / dr->height;
   const ptrdiff_t rowBytes = (ptrdiff_t)src->width * S;
-  S64 posY = 0;
-  for (int i = 0; i < dr->height; i++, posY += stepY) {
+  CStep stepY(sr->height, dr->height);
+  for (int i = 0; i < dr->height; i++, stepY.vNext()) {
+    const S64 posY = stepY.pos;
     const int y = sr->top + (int)(posY >> FRACTION_BITS);
     const int fy = y >= src->height - 1 ? 0 : (int)(posY >> 15) & 7;
     const U8* row = itl::pPixel(src, 0, y);
     U8* out = itl::pPixel(dst, dr->left, dr->top + i);
-    S64 posX = 0;
-    for (int j = 0; j < dr->width; j++, posX += stepX, out += D) {
+    for (CStep stepX(sr->width, dr->width); stepX.j < dr->width; stepX.vNext(), out += D) {
+      const S64 posX = stepX.pos;
       const int x = sr->left + (int)(posX >> FRACTION_BITS);
       const int fx = x >= src->width - 1 ? 0 : (int)(posX >> 15) & 7;
       itl::vPutBilinear<S, D>(out, row + (size_t)x * S, S, rowBytes, s_aWeights[fy * 8 + fx]);

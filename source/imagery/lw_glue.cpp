@@ -169,8 +169,8 @@ int LwDecompress(ItlImage* out, const ItlRect* region, int factor) {
     st = JP2_Decompress_Region(s_glue.handle, (U32)region->left, (U32)(region->left + region->width), (U32)region->top,
                                (U32)(region->top + region->height));
   if (st == 0) return 1;
-  log_me("PHOTO: JPEG 2000 region %d,%d %dx%d at 1/%d not decoded (%d)", region->left, region->top, region->width,
-         region->height, factor, st);
+  log_me("PHOTO: JPEG 2000 region %d,%d %dx%d at 1/%d not decoded (%d%s)", region->left, region->top, region->width,
+         region->height, factor, st, st == JP2_ERR_MALFORMED ? ": malformed codestream" : "");
   vEnd();
   return 0;
 }

@@ -63,27 +63,47 @@ int ReadPackets(JP2_Decomp* d, U32 t) {
 
 }  // namespace
 
-int JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(JP2_Decomp* d, U32 pos, U32* next) {
+namespace {
+
+// The tile-part at pos; *header tells a failure of its header (the walk
+// ends on a cut stream's packets, never on a malformed header).
+int ReadTilePart(JP2_Decomp* d, U32 pos, U32* next, bool* header) {
   JP2_Image* im = d->image;
   U32 t = 0;
   *next = 0;
-  if (JP2_Codestream_Read_Tile_Header(d, next, pos, &t) != 0) {
+  *header = false;
+  const int err = JP2_Codestream_Read_Tile_Header(d, next, pos, &t);
+  if (err != 0) {
     *next = 0;
-    return 0;
+    // A stream cut before this header ends the walk, and what it holds is
+    // decoded; a header that stands there but cannot be read fails the
+    // decode (its tile would be lost without a word).
+    *header = err != JP2_ERR_SHORT_FIELD && err != JP2_ERR_READ;
+    return *header ? err : 0;
   }
   if (im->rx1 > im->rx0 && !im->tiles[t].inRegion) return 0;  // outside the region: not parsed
   if (!im->tiles[t].structures) {
-    int err = JP2_Tile_Allocate_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t);
-    if (err == 0) err = JP2_Dequant_Calculate_Step_Sizes(im, t);
-    if (err != 0) return err;
+    int e = JP2_Tile_Allocate_Resolution_to_Block_Arrays(im->tiles, d->mem, im, t);
+    if (e == 0) e = JP2_Dequant_Calculate_Step_Sizes(im, t);
+    if (e != 0) return e;
   }
   return ReadPackets(d, t);
+}
+
+}  // namespace
+
+int JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(JP2_Decomp* d, U32 pos, U32* next) {
+  bool header = false;
+  return ReadTilePart(d, pos, next, &header);
 }
 
 int JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(JP2_Decomp* d, U32 pos) {
   for (;;) {
     U32 next = 0;
-    if (JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(d, pos, &next) != 0 || next <= pos) return 0;
+    bool header = false;
+    const int err = ReadTilePart(d, pos, &next, &header);
+    if (header) return err;
+    if (err != 0 || next <= pos) return 0;  // the data of a cut stream ended
     U16 marker = 0;
     if (JP2_Cache_Read_UShort(d->cache, next, &marker) != 0 || marker == JP2_EOC) return 0;
     pos = next;

@@ -7,11 +7,13 @@
 
 // Reads the tile-part at pos: its header and its packets, once per
 // progression change of the tile (or once without). *next is the next
-// tile-part's position, 0 when there is none or the header failed (which
-// is no error: the reading ends there).
+// tile-part's position, 0 when there is none or the stream ends before the
+// header (no error: the reading ends there). A header that stands there
+// but is malformed is an error.
 int JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(JP2_Decomp* d, U32 pos, U32* next);
 // Every tile-part from pos on, until one fails, the data ends or an EOC
-// marker stands where the next would begin. Always 0.
+// marker stands where the next would begin: 0, or the error of a tile-part
+// header that stands there but is malformed.
 int JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(JP2_Decomp* d, U32 pos);
 
 // Takes the reading state the main header leaves (PPM cursor, every tile's

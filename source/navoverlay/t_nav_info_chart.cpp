@@ -449,8 +449,12 @@ void navinfo::vDecodePhoto(const char* pcPath) {
     st = iitReadImage(pcPath, &image, &src, &dst);
   }
   (void)L_MUTEX_Unlock(RES_IIT);
-  if (st == 0 && info.width > 0) s_Info.bPhotoPresent = TRUE;
-  else log_me("NAV INFO: photo %s not decoded (%d)", pcPath, (int)st);
+  if (st == 0 && info.width > 0) {
+    s_Info.bPhotoPresent = TRUE;
+    log_me("NAV INFO: photo %s shown (%dx%d)", pcPath, (int)info.width, (int)info.height);
+  } else {
+    log_me("NAV INFO: photo %s not decoded (%d)", pcPath, (int)st);
+  }
 }
 
 BOOLEAN T_NAV_INFO_bIsListed(const char* pcText) {
@@ -776,6 +780,7 @@ void vReadOpenPanoramicPhoto(const POINT* pPosition, const POSITION* pDegrees, B
   ATTRIBUTEINFO2 a;
   memset(&a, 0, sizeof a);
   if (ch2_GetSpecificAttribute(&s_Map, &s_Feature, &a, ATTRIBUTE_PHOTO_NUMBER) != CH2_OK) {
+    log_me("NAV INFO: the photo point names no photo");
     vRetrieved();
     return;
   }
@@ -795,7 +800,8 @@ void vReadOpenPanoramicPhoto(const POINT* pPosition, const POSITION* pDegrees, B
       if (*p == '\\') *p = '/';
   }
   static const FOURCHARID s_Present[2] = {FCID("CSD0"), FCID("CSD1")};
-  for (U32 slot = 0; slot < 2; ++slot) {
+  bool bFound = false;
+  for (U32 slot = 0; slot < 2 && !bFound; ++slot) {
     BOOLEAN bPresent = FALSE;
     if (!H_DATABASE_bFetchBoolean(s_Present[slot], &bPresent) || !bPresent) continue;
     const std::string dir = "/mnt/mmc" + std::to_string(slot) + "/" + folder;
@@ -811,8 +817,9 @@ void vReadOpenPanoramicPhoto(const POINT* pPosition, const POSITION* pDegrees, B
     closedir(d);
     if (found.empty()) continue;
     navinfo::vDecodePhoto(found.c_str());
-    break;
+    bFound = true;
   }
+  if (!bFound) log_me("NAV INFO: photo %s not found in the folder \"%s\" of a card", number, folder);
   vRetrieved();
 }
 }  // namespace

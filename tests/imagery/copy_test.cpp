@@ -140,7 +140,8 @@ TEST_F(Copy, ClippingExamples) {
   EXPECT_EQ(0, itlRectIntersect(&a, &far, &out));
 }
 
-// 100 x 100 into 50 x 50 takes every second pixel from the first; equal
+// 100 x 100 into 50 x 50 takes every second pixel from the first; a line
+// a destination pixel lands on exactly is kept; equal
 // sizes copy plainly whatever the method; a greyscale source or a 16-bit
 // source into a 24-bit image draws nothing.
 TEST_F(Copy, NearestAndPlainCases) {
@@ -153,6 +154,14 @@ TEST_F(Copy, NearestAndPlainCases) {
   Image same(100, 100, 3);
   itlCopyImage(&src.image, &same.image, nullptr, nullptr, ITL_BILINEAR);
   EXPECT_EQ(src.bytes, same.bytes);
+  // A one-pixel line (column 48 of 96) is taken by the destination pixel
+  // that lands on it exactly (47 of 94), however many pixels came before.
+  Image line(96, 4, 3, 0);
+  for (int y = 0; y < 4; y++) memset(line.at(48, y), 255, 3);
+  Image narrow(94, 4, 3, 9);
+  const ItlRect from{0, 0, 96, 4}, to{0, 0, 94, 4};
+  itlCopyImage(&line.image, &narrow.image, &from, &to, ITL_NEAREST);
+  EXPECT_EQ(255, narrow.at(47, 2)[0]);
   Image grey(10, 10, 1, 200), g16(10, 10, 2, 0x11), out24(10, 10, 3, 7);
   const ItlRect q{0, 0, 10, 10}, big{0, 0, 5, 5};
   itlCopyImage(&grey.image, &out24.image, &q, &big, ITL_NEAREST);
@@ -207,9 +216,8 @@ TEST_F(Copy, RandomRectanglesAgainstModel) {
         if (!inside) continue;
         // The model: the position of the destination pixel in the source,
         // in eighths, by exact rational arithmetic cut down to 18 bits.
-        const long long stepX = ((long long)s.width << 18) / d.width, stepY = ((long long)s.height << 18) / d.height;
-        const long long px = plain ? (long long)(x - d.left) << 18 : (x - d.left) * stepX;
-        const long long py = plain ? (long long)(y - d.top) << 18 : (y - d.top) * stepY;
+        const long long px = plain ? (long long)(x - d.left) << 18 : ((long long)(x - d.left) * s.width << 18) / d.width;
+        const long long py = plain ? (long long)(y - d.top) << 18 : ((long long)(y - d.top) * s.height << 18) / d.height;
         const int sx = s.left + (int)(px >> 18), sy = s.top + (int)(py >> 18);
         int fx = (int)(px >> 15) & 7, fy = (int)(py >> 15) & 7;
         if (method == ITL_NEAREST || plain) fx = fy = 0;

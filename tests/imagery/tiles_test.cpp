@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,55 @@ TEST_F(Tiles, ReadersFailures) {
     Screen s(W, H);
     EXPECT_EQ(c.status, s.Read(c.path, c.src, c.dst));
     if (c.status != 0) EXPECT_EQ(std::count(s.px.begin(), s.px.end(), 0xABCD), (long)s.px.size());
+  }
+}
+
+// A tile-part header that stands in the stream but is malformed fails the
+// read with a trace line, as the reference decoder refuses the same file;
+// overwritten tile data is no header fault: both decode it (into whatever
+// the bytes make).
+TEST_F(Tiles, AMalformedTileHeaderFailsTheReadAsTheReferenceDecoderDoes) {
+  std::ifstream in(*root + "/tiled.jp2", std::ios::binary);
+  const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), {});
+  // The second tile-part: its SOT marker (FF 90) and the start of its data.
+  size_t sot = 0;
+  for (int seen = 0; sot + 1 < good.size() && seen < 2; sot++)
+    if (good[sot] == 0xFF && good[sot + 1] == 0x90 && ++seen == 2) break;
+  ASSERT_LT(sot + 40, good.size());
+  const struct {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> change;
+    bool fails;
+  } cases[] = {
+      {"no SOT marker", [&](std::vector<uint8_t>& b) { b[sot + 1] = 0x91; }, true},
+      {"header length 11", [&](std::vector<uint8_t>& b) { b[sot + 3] = 11; }, true},
+      {"tile index past the tiles", [&](std::vector<uint8_t>& b) { b[sot + 4] = 0x40; }, true},
+      {"tile data overwritten",
+       [&](std::vector<uint8_t>& b) { std::fill(b.begin() + (long)sot + 16, b.begin() + (long)sot + 40, 0x5A); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    c.change(bytes);
+    djpeg::WriteFile(*root + "/broken.jp2", bytes);
+    const std::string out = *root + "/broken.ppm";
+    std::remove(out.c_str());
+    const int reference =
+        std::system(("opj_decompress -i " + *root + "/broken.jp2 -o " + out + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(c.fails, reference != 0 || !std::filesystem::exists(out)) << "opj_decompress " << reference;
+    const ItlRect whole{0, 0, W, H};
+    for (bool tiled : {true, false}) {
+      SCOPED_TRACE(tiled ? "through the caches" : "without the caches");
+      iitShutdown();
+      ASSERT_EQ(0, tiled ? Init(LOAD_BYTES) : iitInitToolkit(buffer->data(), LOAD_BYTES, 0, nullptr, nullptr, nullptr));
+      Screen s(W, H);
+      testing::internal::CaptureStdout();
+      const int st = s.Read("/broken.jp2", whole, whole);
+      const std::string trace = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(c.fails ? IIT_ERR_DECODE : 0, st);
+      EXPECT_EQ(c.fails, trace.find("not decoded (-19: malformed codestream)") != std::string::npos) << trace;
+    }
   }
 }
 

@@ -574,7 +574,8 @@ namespace {
 
 // Coding style belongs to a tile's first tile-part: a later tile-part that
 // changes the levels and layers the tile's structures were made for is
-// refused, and the packets read before it stay.
+// refused: the walk fails on that malformed header, and the packets read
+// before it stay.
 TEST(Jp2Packets, ALaterTilePartCannotChangeTheTilesCodingStyle) {
   const std::vector<U8> source = ReadFixture("tileparts_l.j2k");
   size_t mainEnd = 0;
@@ -594,7 +595,10 @@ TEST(Jp2Packets, ALaterTilePartCannotChangeTheTilesCodingStyle) {
   TestDecoder t;
   t.bytes = b;
   ASSERT_EQ(t.Open(), 0);
-  ReadAll(t);
+  U32 start = 0;
+  ASSERT_EQ(JP2_Decomp_Read_To_Codestream_Box(t.d, &start), 0);
+  ASSERT_EQ(JP2_Codestream_Read_Main_Header(t.d, &start), 0);
+  EXPECT_EQ(JP2_ERR_MALFORMED, JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(t.d, start));
   TestDecoder s;
   s.bytes = source;
   ASSERT_EQ(s.Open(), 0);

@@ -524,11 +524,8 @@ TEST(ProgramChart, ZoomingInStepByStepCompletesTheImageOfEveryScale) {
 // ZOOM IN to the scale. The photos (768 pixels over 1500 m) are read at
 // the scale the view needs: full at 12 and half at 13 through the tile
 // caches (the trace names each tile decoded and its reduction; the
-// untiled JPEG 2000 one is decoded whole). As the chart, the
-// photos follow the boat; one drawn around a boat that sailed on may
-// stand a pixel off. (At 14 and 15, where the photos are enlarged four
-// and eight times, a picture drawn around another point of the boat's
-// way differs in too many pixels to be compared this way.)
+// untiled JPEG 2000 one is decoded whole), at a quarter at 14 and at an
+// eighth, whole, at 15 (no cache holds 32-pixel tiles).
 void AerialOverlayWalk(CKeyWalk& w) {
   w.MainMenu()
       .Tab("Premium")
@@ -539,12 +536,27 @@ void AerialOverlayWalk(CKeyWalk& w) {
       .Key(DD_SLOT_EXIT, "menu: open menu kind 0");
 }
 
+
+// Where the boat stands between two pictures decides which source pixel
+// each screen pixel takes (at 14 and 15, where the photos are enlarged
+// four and eight times, a picture drawn around another point of the
+// boat's way differs in too many pixels), so the chart is held still: the
+// card with the port services (same photos) and the Chart Info menu's
+// "Nearest Port" put the cursor on the main port 500 m north-east of the
+// start, where the pane then stays; the port's window is closed again
+// before the zoom.
+void NearestPortWalk(CKeyWalk& w) {
+  AerialOverlayWalk(w);
+  w.Key(DD_SLOT_INFO, "menu: open menu kind 9")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV INFO: filled")
+      .Key(DD_SLOT_EXIT, "NAV INFO: window closed");
+}
+
 CHART_VIEW_CASE AerialCase(int scale, const std::string& golden) {
-  CHART_VIEW_CASE c{"chartcard_gen --aerial all --demo CARD", false, 17 - scale, golden};
-  c.walk = AerialOverlayWalk;
+  CHART_VIEW_CASE c{"chartcard_gen --aerial all --ports CARD", false, 17 - scale, golden};
+  c.walk = NearestPortWalk;
   c.top = 48;
-  c.bNear = true;
-  c.budget = 400;
+  c.shift = 0;
   return c;
 }
 
@@ -580,11 +592,37 @@ TEST(ProgramChartAerial, PhotosOfEveryKindAtFullAndHalfScale) {
   }
 }
 
+TEST(ProgramChartAerial, PhotosOfEveryKindAtQuarterAndEighthScaleAroundAFixedPoint) {
+  const struct {
+    int scale;
+    const char* golden;
+    const char* reduction;  // the tiled photos' tiles decoded at ("" none)
+  } cases[] = {
+      {14, "chart/program_aerial_14_quarter", "decoded at 1/4"},
+      {15, "chart/program_aerial_15_eighth", ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.golden);
+    const CHART_VIEW_RUN run = RunChartView(AerialCase(k.scale, k.golden));
+    for (const char* photo : {"AERIALT.JP2", "AERIAL.TPG"}) {
+      if (*k.reduction != 0) EXPECT_TRUE(bTileDecoded(run.r.out, photo, k.reduction)) << photo << " never " << k.reduction;
+    }
+    // From 17 down to 15 every photo is read whole.
+    if (*k.reduction == 0) EXPECT_EQ(std::string::npos, run.r.out.find("PHOTO: tile "));
+    for (size_t at = run.r.out.find("CHART: photo "); at != std::string::npos;
+         at = run.r.out.find("CHART: photo ", at + 1))
+      ADD_FAILURE() << run.r.out.substr(at, run.r.out.find('\n', at) - at);
+  }
+}
+
 // Head-Up turns the photos with the chart (Nav tab, "Chart Orientation"
 // "Head-Up"; the simulated boat heads a little west of north on its first
 // leg): at scale 13, the photos read at half scale and turned.
 TEST(ProgramChartAerial, HeadUpTurnsThePhotosWithTheChart) {
-  CHART_VIEW_CASE c = AerialCase(13, "chart/program_aerial_head_up");
+  CHART_VIEW_CASE c{"chartcard_gen --aerial all --demo CARD", false, 4, "chart/program_aerial_head_up"};
+  c.top = 48;
+  c.bNear = true;
+  c.budget = 400;
   c.walk = [](CKeyWalk& w) {
     AerialOverlayWalk(w);
     w.MainMenu()

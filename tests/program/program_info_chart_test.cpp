@@ -81,4 +81,36 @@ TEST(ProgramInfoChart, InfoByTheBuoysListsThemOverTheDemonstrationCard) {
   EXPECT_TRUE(unit.WaitForLine("NAV INFO: window closed", 5000)) << unit.Output();
 }
 
+// A panoramic photo as a person opens it: the demonstration card with its
+// panoramic-photo companion (a photo point at the simulator's start, its
+// photo an 800 x 600 JPEG at the top of the card); the cursor put
+// by the boat, which still stands by the point, and INFO there opens the
+// photo window: the photo fills the screen (golden); EXIT closes it.
+TEST(ProgramInfoChart, InfoAtAPanoramicPhotoPointShowsThePhotoOverTheScreen) {
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  const std::string card = unit.Folder() + "/card";
+  const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
+  ASSERT_EQ(0, system((tools + "chartcard_gen --panoramic --invented-demo " + card + " >/dev/null 2>&1").c_str()));
+  TEST_vInsertCard(unit.Folder() + "/root", card);
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
+  ASSERT_TRUE(unit.StepViewTo(CHART_VIEW_PRIORITY)) << unit.Output();
+  ASSERT_TRUE(unit.WaitForLine("CHART: pane 0 image complete", 20000)) << unit.Output();
+  const size_t at = unit.Output().size();
+  // One step east puts the cursor by the boat (as in the test above, the
+  // key is let settle before the next).
+  ASSERT_TRUE(unit.Key(DD_SLOT_CURSOR_EAST, 1) && unit.Key(DD_SLOT_CURSOR_EAST, 0));
+  usleep(400000);
+  ASSERT_TRUE(unit.Key(DD_SLOT_INFO, 1) && unit.Key(DD_SLOT_INFO, 0));
+  ASSERT_TRUE(unit.WaitForLine("NAV INFO: window open (photo)", 60000, at)) << unit.Output().substr(at);
+  ASSERT_TRUE(unit.WaitForLine("NAV INFO: photo /mnt/mmc0/42_VIEW.JPG shown", 60000, at))
+      << unit.Output().substr(at);
+  const std::vector<U16> px = infoshot::SettledShot(unit.Folder() + "/screen");
+  ASSERT_EQ(px.size(), (size_t)800 * 600);
+  ExpectMatchesGolden(px.data(), 800, 600, 800, "navoverlay/program_info_panoramic_photo");
+  ASSERT_TRUE(unit.Key(DD_SLOT_EXIT, 1) && unit.Key(DD_SLOT_EXIT, 0));
+  EXPECT_TRUE(unit.WaitForLine("NAV INFO: window closed", 60000, at)) << unit.Output().substr(at);
+}
+
 }  // namespace

@@ -42,9 +42,8 @@ inline std::vector<uint8_t> AerialPicture(int w, int h) {
   return px;
 }
 
-// The picture as a JPEG file; false on a write error.
-inline bool WriteAerialJpeg(const std::string& path, int w, int h) {
-  const std::vector<uint8_t> px = AerialPicture(w, h);
+// w x h pixels of R, G, B as a JPEG file; false on a write error.
+inline bool WriteJpegPicture(const std::string& path, const std::vector<uint8_t>& px, int w, int h) {
   std::vector<uint8_t> out(px.size() + 4096);
   JpegDesc d{};
   d.width = w, d.height = h, d.components = 3, d.quality = 85;
@@ -56,6 +55,11 @@ inline bool WriteAerialJpeg(const std::string& path, int w, int h) {
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(out.data()), d.compressedSize);
   return (bool)f;
+}
+
+// The picture as a JPEG file; false on a write error.
+inline bool WriteAerialJpeg(const std::string& path, int w, int h) {
+  return WriteJpegPicture(path, AerialPicture(w, h), w, h);
 }
 
 // One photo of an index: the Mercator metres l, b, r, t it covers, its

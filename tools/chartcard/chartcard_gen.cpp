@@ -15,6 +15,11 @@
 //                                   jp2-tiled (256-pixel tiles) or all (four
 //                                   photos, one of each kind, in the
 //                                   quarters of the photo's square)
+//   chartcard_gen --panoramic ... (before --demo, --invented-demo or --ports)
+//                                   the demonstration card with the
+//                                   panoramic-photo companion DEMO.PP (a photo
+//                                   point at the simulator's start) and its
+//                                   photo 42_VIEW.JPG
 //   chartcard_gen --ports FOLDER    the invented demonstration card with the
 //                                   generated port services around the
 //                                   simulator's start (in the chart file and
@@ -66,11 +71,17 @@ bool WriteDemo(const std::string& folder, const std::string& shoreline) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --aerial KIND first: the demonstration card's aerial photo as jpg, tpg,
-  // jp2, jp2-tiled or all.
-  if (argc >= 3 && std::string(argv[1]) == "--aerial") {
-    chartcard::AerialKind() = argv[2];
-    argv += 2, argc -= 2;
+  // First --aerial KIND: the demonstration card's aerial photo as jpg, tpg,
+  // jp2, jp2-tiled or all; --panoramic: its panoramic photo too (either order).
+  for (bool more = true; more;) {
+    more = false;
+    if (argc >= 3 && std::string(argv[1]) == "--aerial") {
+      chartcard::AerialKind() = argv[2];
+      argv += 2, argc -= 2, more = true;
+    } else if (argc >= 2 && std::string(argv[1]) == "--panoramic") {
+      chartcard::PanoramicWanted() = true;
+      argv += 1, argc -= 1, more = true;
+    }
   }
   const std::string kind = argc >= 3 ? argv[1] : "";
   const bool ok_args = (argc == 2 && argv[1][0] != '-') ||
@@ -79,7 +90,7 @@ int main(int argc, char** argv) {
                        (argc == 4 && kind == "--demo");
   if (!ok_args) {
     std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | --ports] FOLDER\n"
-                         "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled|all] --demo FOLDER [SHORELINE_FILE]\n");
+                         "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled|all] [--panoramic] --demo FOLDER [SHORELINE_FILE]\n");
     return 2;
   }
   const char* folder = argc == 2 ? argv[1] : argv[2];

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/chartcard/aerial_photo.h"
+#include "tools/chartcard/panoramic_photo.h"
 #include "tools/chartcard/port_card.h"
 #include "tools/chartcard/present_cards.h"
 
@@ -34,9 +35,12 @@ class DemoCard {
     return PresentCard::WriteFolder(folder, kName, Chart(&db)) && WritePhoto(folder) &&
            db.Separate(true).Save(folder + "/ZAVIDODA/CHARTS/" + kName + ".ZP2");
   }
-  // The aerial photo: 3000 m square round the start, over the boat's square.
+  // The aerial photo: 3000 m square round the start, over the boat's square;
+  // when wanted, the panoramic photo whose point stands at the start.
   static bool WritePhoto(const std::string& folder) {
-    return WriteAerialPhoto(folder, kName, kStartX, kStartY, 3000, 768);
+    return WriteAerialPhoto(folder, kName, kStartX, kStartY, 3000, 768) &&
+           (!PanoramicWanted() ||
+            WritePanoramicPhotos(folder, kName, kStartX - kHalf, kStartY - kHalf, {{kStartX, kStartY, 42}}));
   }
 
   static CardImage Chart(const PortDb* ports = nullptr) {
