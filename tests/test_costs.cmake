@@ -5,6 +5,8 @@
 set(tessix_test_costs
     serial_btremote_clock_test=73
     program_program_radar_share_test=120
+    program_program_radar_share_test.ProgramRadarShare.MasterKilledAndBackAndAClientFromANewAddress=150
+    radar_radar_client_link_test=35
     lakechart_card_test=29
     lakechart_chart_test=29
     lakechart_labels_test=28
