@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 
 #include "../support/db_test_env.h"
 #include "../support/radar_sweep.h"
+#include "../support/wait_for.h"
 #include "source/base/cmd_id.h"
 #include "source/common/db_types.h"
 #include "source/common/net_types.h"
@@ -52,14 +52,6 @@ void SetDirectory(bool withMaster) {
   U_SERVICE_DIRECTORY_bSetGobalServiceDirectory(d);
 }
 
-bool Wait(const std::function<bool()>& done) {
-  for (int i = 0; i < 60000; ++i) {
-    if (done()) return true;
-    usleep(1000);
-  }
-  return false;
-}
-
 // The master's sharing port: the register requests that reach it.
 class Master {
  public:
@@ -74,10 +66,10 @@ class Master {
     GSOCKET_bClose(&m_listen);
   }
   // The next request's flag (1 register, 0 unregister) and MAC; {2, 0}
-  // when none comes within 60 s.
+  // when none comes.
   std::pair<U32, U32> Next() {
     std::pair<U32, U32> got{2, 0};
-    (void)Wait([&] {
+    (void)WaitFor([&] {
       std::lock_guard<std::mutex> g(m_lock);
       if (m_requests.empty()) return false;
       got = m_requests.front();
@@ -249,12 +241,11 @@ TEST_F(RadarClientLink, SilentStreamIsJoinedAgainAfterThirtySeconds) {
 
   // Ticks on the clock until the group is joined again.
   std::string requests;
-  EXPECT_TRUE(Wait([&] {
+  while (requests.empty() && std::chrono::steady_clock::now() - last < std::chrono::seconds(50)) {
     Tick();
     requests = GroupRequests();
     if (requests.empty()) usleep(250000);
-    return !requests.empty() || std::chrono::steady_clock::now() - last > std::chrono::seconds(50);
-  }));
+  }
   EXPECT_EQ(requests, "-239.1.118.22:50881 +239.1.118.22:50881 ");
   EXPECT_GE(std::chrono::steady_clock::now() - last, std::chrono::seconds(30));
   EXPECT_EQ(T_RADAR_CLIENT_u32Link(), RADAR_CLIENT_REGISTERED);
