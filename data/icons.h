@@ -626,8 +626,20 @@ extern const ICON quickvo_downrigger_setup_icon;  // 32 x 32
 extern const ICON missing_icon_icon1;  // 32 x 32
 extern const ICON CancelNav_icon;  // 32 x 32
 extern const ICON ContourOffset_icon;  // 32 x 32
+extern const ICON Bearing_Scale_NUP;  // 525 x 525
+extern const ICON Radar_Check_icon_B;  // 16 x 16
+extern const ICON Radar_up_icon;  // 16 x 16
+extern const ICON Radar_down_icon;  // 16 x 16
+extern const ICON EBL1_Icon;  // 18 x 14
+extern const ICON EBL2_Icon;  // 18 x 14
+extern const ICON RadarQuickvo_icon_Strans_32bit;  // 32 x 32
+extern const ICON RadarQuickvo_icon_Xtrans_32bit;  // 32 x 32
+extern const ICON RadarQuickvo_icon_STC;  // 32 x 32
+extern const ICON RadarQuickvo_icon_Gain_2b;  // 32 x 32
+extern const ICON RadarQuickvo_icon_FTC;  // 32 x 32
+extern const ICON RadarQuickvo_icon_Range_32bit;  // 32 x 32
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 622;
+constexpr int G_ALL_ICONS = 634;

@@ -6,6 +6,8 @@ set(tessix_test_costs
     serial_btremote_clock_test=73
     program_program_radar_share_test=120
     unitnet_eth_updater_task_test=109
+    program_program_radar_share_test.ProgramRadarShare.MasterKilledAndBackAndAClientFromANewAddress=150
+    radar_radar_client_link_test=35
     lakechart_card_test=29
     tides_sun_moon_test=25
     lakechart_chart_test=29

@@ -29,33 +29,9 @@ constexpr U32 GROUP_TEXT = 24;
 // ---------------------------------------------------------------- state
 // Local copies of the radar settings as the master last sent them (this
 // task only).
-BOOLEAN s_bTransmissionOn = FALSE;
-BOOLEAN s_bTimedPhase = FALSE;
-U32 s_u32TransmitPeriod = 30;
-U32 s_u32StandbyPeriod = 30;
-U32 s_u32TriggerDelay = 166;
-U32 s_u32MainBang = 221;
-U32 s_u32HeadingAdjust = 0;
-U32 s_u32SectorStart = 0;
-U32 s_u32SectorEnd = 0;
+RADAR_LOCAL_SETTINGS s_local;
 bool s_bSectorStartSet = false;
 bool s_bSectorEndSet = false;
-U32 s_u32CoarseTune = 0;
-U32 s_u32FineTune = 0;
-U32 s_u32AutoTune = 0;
-U32 s_u32ManualTune = 0;
-F32 s_fParkDegrees = 0.0f;
-U32 s_u32ParkSteps = 0;
-U32 s_u32InterferenceRejection = 0;
-U32 s_u32STC = 128;
-U32 s_u32FTC = 0;
-U32 s_u32RangeIndex = 0;
-U32 s_u32MaxRangeIndex = 13;
-U32 s_u32Gain = 128;
-F32 s_fRange = 0.125f;
-U32 s_u32ModelCode = 0;
-U32 s_au32GainTable[RADAR_RANGE_COUNT];
-U32 s_au32STCTable[RADAR_RANGE_COUNT];
 U32 s_eRadarState = RADAR_STATE_NOT_PRESENT;
 U32 s_u32CurrentView = 0;
 U32 s_u32SystemState = 0;
@@ -77,31 +53,7 @@ S32 s_s32LastPosition = -1;
 TIMER_INFO* s_pNetworkTimer = nullptr;
 TIMER_INFO* s_pTimedTimer = nullptr;
 
-constexpr FOURCHARID TABLE_KEY(char kind, U32 index) {
-  return MAKE_FOURCHARID('S', kind, (char)('0' + index / 10), (char)('0' + index % 10));
-}
-
 U64 s_u64NowMs(void) { return PLATFORM_u64MonotonicNs() / 1000000ull + 1; }
-
-U32 s_u32Bits(F32 f) {
-  U32 bits = 0;
-  memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-F32 s_fFromBits(U32 bits) {
-  F32 f = 0.0f;
-  memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-// A key as printable text for the trace.
-void s_vKeyText(FOURCHARID key, char (&name)[5]) {
-  for (U32 i = 0; i < 4; ++i) {
-    const char c = (char)(key >> (8 * i));
-    name[i] = c >= 0x20 && c <= 0x7E ? c : '?';
-  }
-  name[4] = 0;
-}
 
 void s_vWriteU32(FOURCHARID key, U32 value) {
   (void)H_DATABASE_bUpdateEverythingU32(key, value, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
@@ -111,14 +63,6 @@ void s_vWriteFloat(FOURCHARID key, F32 value) {
 }
 void s_vWriteBoolean(FOURCHARID key, BOOLEAN value) {
   (void)H_DATABASE_bUpdateEverythingBoolean(key, value, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-}
-U32 s_u32Fetch(const char (&key)[5], U32 fallback) {
-  U32 v = fallback;
-  return H_DATABASE_bFetchU32(FCID(key), &v) ? v : fallback;
-}
-F32 s_fFetch(const char (&key)[5], F32 fallback) {
-  F32 v = fallback;
-  return H_DATABASE_bFetchFloat(FCID(key), &v) ? v : fallback;
 }
 
 // ---------------------------------------------------------------- timers
@@ -147,45 +91,15 @@ void s_vRestartTimedTimer(U32 ms, const char* fatal) {
 
 // ---------------------------------------------------------------- settings
 void s_vResetLocalItems(void) {
-  s_u32RangeIndex = s_u32Fetch("SRRI", 0);
-  if (s_u32RangeIndex >= RADAR_RANGE_COUNT) s_u32RangeIndex = 0;
-  s_u32ModelCode = s_u32Fetch("SRMC", 0);
-  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
-    U32 v = s_au32GainTable[i];
-    if (H_DATABASE_bFetchU32(TABLE_KEY('G', i), &v)) s_au32GainTable[i] = v;
-    v = s_au32STCTable[i];
-    if (H_DATABASE_bFetchU32(TABLE_KEY('S', i), &v)) s_au32STCTable[i] = v;
-  }
-  s_u32TransmitPeriod = s_u32Fetch("SRTR", 30);
-  s_u32StandbyPeriod = s_u32Fetch("SRTP", 30);
-  s_u32TriggerDelay = s_u32Fetch("SRTD", 166);
-  s_u32MainBang = s_u32Fetch("SRMB", 221);
-  s_u32HeadingAdjust = s_u32Fetch("SRHA", 0) & 0x3FFu;
-  s_u32CoarseTune = s_u32Fetch("SRCT", 0);
-  s_u32FineTune = s_u32Fetch("SRFT", 0);
-  s_u32AutoTune = s_u32Fetch("CRAT", 0);
-  s_u32ManualTune = s_u32Fetch("CRMT", 0);
-  s_u32SectorStart = s_u32Fetch("SRSB", 0) & 0x3FFu;
-  s_u32SectorEnd = s_u32Fetch("SRSE", 0) & 0x3FFu;
-  s_fParkDegrees = s_fFetch("SRPP", 0.0f);
-  s_u32InterferenceRejection = s_u32Fetch("SRIR", 0);
-  s_u32FTC = s_u32Fetch("SRFC", 0);
-  s_fRange = U_RADAR_fConvertIdxToRange(s_u32RangeIndex);
-  s_u32Gain = s_au32GainTable[s_u32RangeIndex];
-  s_u32STC = s_au32STCTable[s_u32RangeIndex];
-  (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), s_fRange, P_NORMAL);
-  (void)H_DATABASE_bUpdateValueU32(FCID("CRGN"), s_u32Gain, P_NORMAL);
-  (void)H_DATABASE_bUpdateValueU32(FCID("CRSC"), s_u32STC, P_NORMAL);
-  s_u32ParkSteps = U_RADAR_u32ParkSteps(s_fParkDegrees);
-  s_u32MaxRangeIndex = U_RADAR_u32MaxOperationalRange(s_u32ModelCode);
+  U_RADAR_vReadLocalSettings(&s_local);
   BOOLEAN b = FALSE;
-  s_bTransmissionOn = H_DATABASE_bFetchBoolean(FCID("CRXM"), &b, nullptr) && b ? TRUE : FALSE;
+  s_local.bTransmissionOn = H_DATABASE_bFetchBoolean(FCID("CRXM"), &b, nullptr) && b ? TRUE : FALSE;
   b = FALSE;
-  s_bTimedPhase = H_DATABASE_bFetchBoolean(FCID("CRXT"), &b, nullptr) && b ? TRUE : FALSE;
+  s_local.bTimedPhase = H_DATABASE_bFetchBoolean(FCID("CRXT"), &b, nullptr) && b ? TRUE : FALSE;
 }
 
 void s_vSetDefaults(BOOLEAN bFactory) {
-  U_RADAR_vWriteDefaultSettings(bFactory, s_au32GainTable, s_au32STCTable);
+  U_RADAR_vWriteDefaultSettings(bFactory, s_local.au32GainTable, s_local.au32STCTable);
   s_vResetLocalItems();
 }
 
@@ -222,8 +136,8 @@ void s_vSendToRadarData(const U8* packet, const RADAR_SWEEP_INFO& head) {
   m->u32DataLen = head.u32Useful;
   m->u32SweepsPerRevolution = head.u32PerRevolution;
   m->u32SweepsPerPacket = head.u32Count;
-  m->u32RangeIdx = s_u32RangeIndex;
-  m->u32Gain = s_u32Gain;
+  m->u32RangeIdx = s_local.u32RangeIndex;
+  m->u32Gain = s_local.u32Gain;
   memcpy(m->u32Data, packet, head.u32Useful);
   if (L_MBOX_Send(M_RADAR_DATA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
 }
@@ -242,7 +156,7 @@ bool s_bRequest(U32 flag) {
   if (s_u32MasterIp.load() == 0) return false;
   GMSG_ADDRESS to;
   GMSG_vMakeSocketAddress(&to, s_u32MasterIp.load(), RADAR_SERVER_TCP_PORT);
-  const radarRequestDataType body{flag, s_u32Fetch("SMAC", 0)};
+  const radarRequestDataType body{flag, U_RADAR_u32Fetch("SMAC", 0)};
   const bool sent = U_GMSG_bSendMsgNoWaitAsync(M_RADAR_CLIENT, &to, GMSG_ID_RADAR_REQUEST_DATA,
                                                &DT_RADAR_REQUEST_DATA, &body, 0, SEND_TIMEOUT_MS) != FALSE;
   if (sent && flag != 0) {
@@ -266,7 +180,7 @@ void s_vUnregisterForNetworkData(void) {
 
 void s_vSendSettingToRadarServer(FOURCHARID key, U32 bits, BOOLEAN valid) {
   char name[5];
-  s_vKeyText(key, name);
+  U_RADAR_vKeyText(key, name);
   if (!s_bMasterAddressKnown) {
     log_me("RADAR CLIENT: %s changed without a radar master to tell", name);
     return;
@@ -307,7 +221,7 @@ void s_vRestartMessage(void) {
 void s_vJoin(void) {
   s_bMasterAddressKnown = false;
   if (!T_ETHERNET_bIsAddressReady()) {
-    if (s_u32SystemState == STATE_NORMAL_RUN && s_bTransmissionOn) {
+    if (s_u32SystemState == STATE_NORMAL_RUN && s_local.bTransmissionOn) {
       RADAR_vToggleStopTransmission();
       s_vSetRadarState(RADAR_STATE_NOT_PRESENT);
     }
@@ -363,7 +277,7 @@ void s_vServe(void) {
     s_vLeaveMaster();
     return;
   }
-  if (s_bTransmissionOn && last != 0 && now - last > SILENCE_MS && s_bInRadarView()) {
+  if (s_local.bTransmissionOn && last != 0 && now - last > SILENCE_MS && s_bInRadarView()) {
     log_me("RADAR CLIENT: no sweeps for %u s, group %s joined again", (unsigned)(SILENCE_MS / 1000), s_acGroup);
     (void)T_SLP_CLIENT_bRegisterForRadarMulticast(s_acGroup, RADAR_MULTICAST_PORT, FALSE);
     (void)T_SLP_CLIENT_bRegisterForRadarMulticast(s_acGroup, RADAR_MULTICAST_PORT, TRUE);
@@ -386,24 +300,24 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
   U32 bits = v;
   if (U_RADAR_bIsFloatSetting(k)) {
     const F32 f = m->dbValue.fVal;
-    changed = f != (k == FCID("CRRG") ? s_fRange : s_fParkDegrees);
-    bits = s_u32Bits(f);
+    changed = f != (k == FCID("CRRG") ? s_local.fRange : s_local.fParkDegrees);
+    bits = U_RADAR_u32FloatBits(f);
   } else if (k == FCID("CRXM") || k == FCID("CRXT")) {
     const U8 flag = (U8)v;
     bits = flag;
-    changed = flag != (k == FCID("CRXM") ? s_bTransmissionOn : s_bTimedPhase);
+    changed = flag != (k == FCID("CRXM") ? s_local.bTransmissionOn : s_local.bTimedPhase);
   } else {
     static const struct {
       FOURCHARID key;
       const U32* local;
-    } s_aLocal[] = {{FCID("SRHA"), &s_u32HeadingAdjust}, {FCID("SRMB"), &s_u32MainBang},
-                    {FCID("SRSB"), &s_u32SectorStart},   {FCID("SRSE"), &s_u32SectorEnd},
-                    {FCID("SRFC"), &s_u32FTC},           {FCID("CRSC"), &s_u32STC},
-                    {FCID("SRTD"), &s_u32TriggerDelay},  {FCID("CRGN"), &s_u32Gain},
-                    {FCID("SRTP"), &s_u32StandbyPeriod}, {FCID("SRIR"), &s_u32InterferenceRejection},
-                    {FCID("SRTR"), &s_u32TransmitPeriod}, {FCID("CRAT"), &s_u32AutoTune},
-                    {FCID("SRCT"), &s_u32CoarseTune},    {FCID("SRFT"), &s_u32FineTune},
-                    {FCID("CRMT"), &s_u32ManualTune}};
+    } s_aLocal[] = {{FCID("SRHA"), &s_local.u32HeadingAdjust}, {FCID("SRMB"), &s_local.u32MainBang},
+                    {FCID("SRSB"), &s_local.u32SectorStart},   {FCID("SRSE"), &s_local.u32SectorEnd},
+                    {FCID("SRFC"), &s_local.u32FTC},           {FCID("CRSC"), &s_local.u32STC},
+                    {FCID("SRTD"), &s_local.u32TriggerDelay},  {FCID("CRGN"), &s_local.u32Gain},
+                    {FCID("SRTP"), &s_local.u32StandbyPeriod}, {FCID("SRIR"), &s_local.u32InterferenceRejection},
+                    {FCID("SRTR"), &s_local.u32TransmitPeriod}, {FCID("CRAT"), &s_local.u32AutoTune},
+                    {FCID("SRCT"), &s_local.u32CoarseTune},    {FCID("SRFT"), &s_local.u32FineTune},
+                    {FCID("CRMT"), &s_local.u32ManualTune}};
     for (const auto& l : s_aLocal) {
       if (l.key == k) changed = v != *l.local;
     }
@@ -414,12 +328,12 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
 // ---------------------------------------------------------------- timed
 void s_vTimedTransmissionTimer(void) {
   if (s_pTimedTimer == nullptr) return;
-  RADAR_vLoadStandbyMessageLayer(s_bTimedPhase);
-  s_vRestartTimedTimer((s_bTimedPhase ? s_u32StandbyPeriod : s_u32TransmitPeriod) * 1000,
+  RADAR_vLoadStandbyMessageLayer(s_local.bTimedPhase);
+  s_vRestartTimedTimer((s_local.bTimedPhase ? s_local.u32StandbyPeriod : s_local.u32TransmitPeriod) * 1000,
                        "T_RADAR_CLIENT Timed Transmission - Out of timers");
-  const BOOLEAN phase = s_bTimedPhase;
-  s_bTimedPhase = !phase;
-  s_bTransmissionOn = !phase;
+  const BOOLEAN phase = s_local.bTimedPhase;
+  s_local.bTimedPhase = !phase;
+  s_local.bTransmissionOn = !phase;
 }
 
 void s_vShutdown(void) {
@@ -465,7 +379,7 @@ void s_vHandleMail(void* p) {
       break;
     case CMD_ID_RUN_SYSTEM:
       s_bRunSystem = true;
-      s_u32SystemState = s_u32Fetch("CCST", 0);
+      s_u32SystemState = U_RADAR_u32Fetch("CCST", 0);
       if (s_u32SystemState == STATE_NORMAL_RUN || s_u32SystemState == STATE_SIMULATION ||
           s_u32SystemState == STATE_POINT_OF_SALE) {
         T_RADAR_CLIENT_vSetupNetworkInterface();
@@ -498,10 +412,10 @@ void T_RADAR_CLIENT_vSetupNetworkInterface(void) {
     return;
   }
   if (!s_bRegisteredWithMaster) {
-    // A failed request still counts: the stream comes, the settings do not,
-    // until the client leaves and registers again.
-    (void)s_bRegisterForNetworkData();
-    s_bRegisteredWithMaster = true;
+    // Registered only once the request went out: a failed one is sent again
+    // at the next tick, or the client would take the sweeps without ever
+    // getting the master's settings.
+    s_bRegisteredWithMaster = s_bRegisterForNetworkData();
   }
   s_vServe();
 }
@@ -515,7 +429,7 @@ BOOLEAN T_RADAR_CLIENT_bHandleSettingChange(MBOX, GMSG_INFO* info, void*, void*)
   const FOURCHARID k = body->FourCharId;
   const U32 v = body->dbValue;
   char name[5];
-  s_vKeyText(k, name);
+  U_RADAR_vKeyText(k, name);
   log_me("RADAR CLIENT: %s = 0x%X from the radar master", name, (unsigned)v);
   auto refuse = [&name, v](const char* why) {
     log_me("RADAR CLIENT: setting %s = 0x%X from the radar master refused: %s", name, (unsigned)v, why);
@@ -528,7 +442,7 @@ BOOLEAN T_RADAR_CLIENT_bHandleSettingChange(MBOX, GMSG_INFO* info, void*, void*)
       refuse("no such range");
       return TRUE;
     }
-    (name[1] == 'G' ? s_au32GainTable : s_au32STCTable)[index] = v;
+    (name[1] == 'G' ? s_local.au32GainTable : s_local.au32STCTable)[index] = v;
     s_vWriteU32(k, v);
     return TRUE;
   }
@@ -539,40 +453,40 @@ BOOLEAN T_RADAR_CLIENT_bHandleSettingChange(MBOX, GMSG_INFO* info, void*, void*)
     }
     s_vSetRadarState(v);
   } else if (k == FCID("SRMC")) {
-    s_u32ModelCode = v;
+    s_local.u32ModelCode = v;
     s_vWriteU32(k, v);
-    s_u32MaxRangeIndex = U_RADAR_u32MaxOperationalRange(v);
+    s_local.u32MaxRangeIndex = U_RADAR_u32MaxOperationalRange(v);
   } else if (k == FCID("SRSB") || k == FCID("SRSE") || k == FCID("SRHA")) {
     if (v > 1023) {
       refuse("past 1023");
       return TRUE;
     }
     if (k == FCID("SRHA")) {
-      s_u32HeadingAdjust = v;
+      s_local.u32HeadingAdjust = v;
       s_vWriteU32(k, v);
       return TRUE;
     }
     const bool start = k == FCID("SRSB");
-    (start ? s_u32SectorStart : s_u32SectorEnd) = v;
+    (start ? s_local.u32SectorStart : s_local.u32SectorEnd) = v;
     s_vWriteU32(k, v);
     (start ? s_bSectorStartSet : s_bSectorEndSet) = true;
     if (s_bSectorStartSet && s_bSectorEndSet) {
       s_bSectorStartSet = s_bSectorEndSet = false;
-      s_vSendSectorBlankToRadarData(s_u32SectorStart, s_u32SectorEnd);
+      s_vSendSectorBlankToRadarData(s_local.u32SectorStart, s_local.u32SectorEnd);
     }
   } else if (k == FCID("SRPP")) {
-    F32 degrees = s_fFromBits(v);
+    F32 degrees = U_RADAR_fFromBits(v);
     if (!std::isfinite(degrees) || degrees < 0.0f || degrees > 360.0f) {
       refuse("not a bearing");
       return TRUE;
     }
     if (degrees == 360.0f) degrees = 0.0f;
-    s_fParkDegrees = degrees;
-    s_u32ParkSteps = U_RADAR_u32ParkSteps(degrees);
+    s_local.fParkDegrees = degrees;
+    s_local.u32ParkSteps = U_RADAR_u32ParkSteps(degrees);
     s_vWriteFloat(k, degrees);
   } else if (k == FCID("CRXM")) {
     if (v == 1) {
-      s_bTransmissionOn = TRUE;
+      s_local.bTransmissionOn = TRUE;
       RADAR_vToggleStartTransmission();
       if (s_u32MasterUnitState == STATE_SIMULATION && s_u32SystemState == STATE_NORMAL_RUN) {
         RADAR_vLoadSimMessageLayer(TRUE);
@@ -580,51 +494,51 @@ BOOLEAN T_RADAR_CLIENT_bHandleSettingChange(MBOX, GMSG_INFO* info, void*, void*)
       s_u64LastPacketMs = s_u64NowMs();
     } else {
       s_u64LastPacketMs = 0;
-      s_bTimedPhase = FALSE;
-      s_bTransmissionOn = FALSE;
+      s_local.bTimedPhase = FALSE;
+      s_local.bTransmissionOn = FALSE;
       RADAR_vToggleStopTransmission();
       RADAR_vLoadStandbyMessageLayer(FALSE);
       RADAR_vLoadSimMessageLayer(FALSE);
     }
-    s_vWriteBoolean(k, s_bTransmissionOn);
+    s_vWriteBoolean(k, s_local.bTransmissionOn);
   } else if (k == FCID("CRXT")) {
     if (v == 1) {
-      s_bTransmissionOn = TRUE;
-      s_bTimedPhase = TRUE;
-      if (s_u32StandbyPeriod != 0) {
-        s_vRestartTimedTimer(s_u32TransmitPeriod * 1000, "T_RADAR_CLIENT_vStart Timed Transmission Timer- Out of timers");
+      s_local.bTransmissionOn = TRUE;
+      s_local.bTimedPhase = TRUE;
+      if (s_local.u32StandbyPeriod != 0) {
+        s_vRestartTimedTimer(s_local.u32TransmitPeriod * 1000, "T_RADAR_CLIENT_vStart Timed Transmission Timer- Out of timers");
       }
       RADAR_vToggleStartTransmission();
     } else {
-      s_bTimedPhase = FALSE;
+      s_local.bTimedPhase = FALSE;
       s_vCancelTimer(&s_pTimedTimer);
     }
-    s_vWriteBoolean(k, s_bTimedPhase);
+    s_vWriteBoolean(k, s_local.bTimedPhase);
   } else if (k == FCID("CRRG")) {
-    const F32 range = s_fFromBits(v);
+    const F32 range = U_RADAR_fFromBits(v);
     if (!std::isfinite(range) || range <= 0.0f) {
       refuse("not a range");
       return TRUE;
     }
-    s_fRange = range;
+    s_local.fRange = range;
     s_vWriteFloat(k, range);
   } else if (k == FCID("SRRI")) {
     if (v >= RADAR_RANGE_COUNT) {
       refuse("no such range");
       return TRUE;
     }
-    s_u32RangeIndex = v;
+    s_local.u32RangeIndex = v;
     s_vWriteU32(k, v);
   } else {
     static const struct {
       FOURCHARID key;
       U32* local;
-    } s_aKept[] = {{FCID("SRFC"), &s_u32FTC},          {FCID("CRSC"), &s_u32STC},
-                   {FCID("SRTD"), &s_u32TriggerDelay}, {FCID("SRMB"), &s_u32MainBang},
-                   {FCID("SRTP"), &s_u32StandbyPeriod}, {FCID("CRGN"), &s_u32Gain},
-                   {FCID("SRCT"), &s_u32CoarseTune},   {FCID("CRMT"), &s_u32ManualTune},
-                   {FCID("SRFT"), &s_u32FineTune},     {FCID("SRTR"), &s_u32TransmitPeriod},
-                   {FCID("CRAT"), &s_u32AutoTune},     {FCID("SRIR"), &s_u32InterferenceRejection}};
+    } s_aKept[] = {{FCID("SRFC"), &s_local.u32FTC},          {FCID("CRSC"), &s_local.u32STC},
+                   {FCID("SRTD"), &s_local.u32TriggerDelay}, {FCID("SRMB"), &s_local.u32MainBang},
+                   {FCID("SRTP"), &s_local.u32StandbyPeriod}, {FCID("CRGN"), &s_local.u32Gain},
+                   {FCID("SRCT"), &s_local.u32CoarseTune},   {FCID("CRMT"), &s_local.u32ManualTune},
+                   {FCID("SRFT"), &s_local.u32FineTune},     {FCID("SRTR"), &s_local.u32TransmitPeriod},
+                   {FCID("CRAT"), &s_local.u32AutoTune},     {FCID("SRIR"), &s_local.u32InterferenceRejection}};
     for (const auto& kept : s_aKept) {
       if (kept.key != k) continue;
       *kept.local = v;
@@ -654,7 +568,7 @@ void T_RADAR_CLIENT_vHandleReceiveSUDP(U8* body, U32 length) {
     if (length >= 2 && body[1] == 0x9C) {
       if (length >= 6) {
         U32 start = 0, end = 0;
-        U_RADAR_SERVER_vSectorFromReport(body, s_u32HeadingAdjust, &start, &end);
+        U_RADAR_SERVER_vSectorFromReport(body, s_local.u32HeadingAdjust, &start, &end);
         s_vSendSectorBlankToRadarData(start, end);
       } else {
         log_me("RADAR CLIENT: sector report of %u bytes, dropped", (unsigned)length);
@@ -668,11 +582,11 @@ void T_RADAR_CLIENT_vHandleReceiveSUDP(U8* body, U32 length) {
 
 void T_RADAR_CLIENT_vInit(void) {
   (void)H_DATABASE_bUpdateEverythingU32(FCID("TRDC"), M_RADAR_CLIENT, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
-  if (s_u32Fetch("TRDC", 0) != (U32)M_RADAR_CLIENT) FATAL_ERROR("Somebody else registered the RadarClient Task Maibox");
+  if (U_RADAR_u32Fetch("TRDC", 0) != (U32)M_RADAR_CLIENT) FATAL_ERROR("Somebody else registered the RadarClient Task Maibox");
   static const U8 stc[8] = {170, 170, 160, 155, 155, 170, 170, 170};
   for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
-    s_au32GainTable[i] = 128;
-    s_au32STCTable[i] = i < 8 ? stc[i] : 175;
+    s_local.au32GainTable[i] = 128;
+    s_local.au32STCTable[i] = i < 8 ? stc[i] : 175;
   }
   s_vCancelTimer(&s_pNetworkTimer);
   s_vCancelTimer(&s_pTimedTimer);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "data/icons.h"
 #include "source/common/menu_types.h"
 #include "source/common/view_types.h"
 #include "source/core/h_database.h"
@@ -119,9 +120,9 @@ U32 u32Ranges(U32 model) { return model == 10 ? 17 : model == 14 ? 16 : 14; }
 void vStartItems(bool add) {
   for (const VIEW_AND_SPLIT& v : s_aRadarViews) {
     if (add) {
-      (void)U_MENU_bRegisterHotActionMenu(Start_Transmission, nullptr, MENU_RADAR_XMSTART_TRANS,
+      (void)U_MENU_bRegisterHotActionMenu(Start_Transmission, &RadarQuickvo_icon_Strans_32bit, MENU_RADAR_XMSTART_TRANS,
                                           &RADAR_vToggleStartTransmission, FALSE, M_BASIC, v.eView, v.eSplit);
-      (void)U_MENU_bRegisterHotActionMenu(Start_Timed_Transmission, nullptr, MENU_RADAR_XMSTART_TIMED_TRANS,
+      (void)U_MENU_bRegisterHotActionMenu(Start_Timed_Transmission, &RadarQuickvo_icon_Strans_32bit, MENU_RADAR_XMSTART_TIMED_TRANS,
                                           &RADAR_vToggleTimedTransmission, FALSE, M_BASIC, v.eView, v.eSplit);
     } else {
       (void)U_MENU_bUnregisterHotMenuItem(Start_Transmission, v.eView, v.eSplit);
@@ -132,7 +133,7 @@ void vStartItems(bool add) {
 void vStopItems(bool add) {
   for (const VIEW_AND_SPLIT& v : s_aRadarViews) {
     if (add) {
-      (void)U_MENU_bRegisterHotActionMenu(Stop_Radar_Transmission, nullptr, MENU_RADAR_XMSTOP_TRANS,
+      (void)U_MENU_bRegisterHotActionMenu(Stop_Radar_Transmission, &RadarQuickvo_icon_Xtrans_32bit, MENU_RADAR_XMSTOP_TRANS,
                                           &RADAR_vToggleStopTransmission, FALSE, M_BASIC, v.eView, v.eSplit);
     } else {
       (void)U_MENU_bUnregisterHotMenuItem(Stop_Radar_Transmission, v.eView, v.eSplit);
@@ -165,13 +166,13 @@ void RADAR_MENU_vUnitFound(BOOLEAN bTransmitting, U32 model) {
   }
   RADAR_MENU_vTransmitting(bTransmitting);
   for (const VIEW_AND_SPLIT& v : s_aRadarViews) {
-    (void)U_MENU_bRegisterHotSliderMenu(STC, nullptr, MENU_RADAR_XMSEA_CLUTTER, FCID("CRSC"), &aSTCLimits, nullptr,
+    (void)U_MENU_bRegisterHotSliderMenu(STC, &RadarQuickvo_icon_STC, MENU_RADAR_XMSEA_CLUTTER, FCID("CRSC"), &aSTCLimits, nullptr,
                                         nullptr, nullptr, M_BASIC, v.eView, v.eSplit);
-    (void)U_MENU_bRegisterHotSliderMenu(Gain, nullptr, MENU_RADAR_XMGAIN, FCID("CRGN"), &aSTCLimits, nullptr, nullptr,
+    (void)U_MENU_bRegisterHotSliderMenu(Gain, &RadarQuickvo_icon_Gain_2b, MENU_RADAR_XMGAIN, FCID("CRGN"), &aSTCLimits, nullptr, nullptr,
                                         nullptr, M_BASIC, v.eView, v.eSplit);
-    (void)U_MENU_bRegisterHotSliderMenu(FTC, nullptr, MENU_RADAR_XMFTC, FCID("SRFC"), &aFTCLimits, nullptr, nullptr,
+    (void)U_MENU_bRegisterHotSliderMenu(FTC, &RadarQuickvo_icon_FTC, MENU_RADAR_XMFTC, FCID("SRFC"), &aFTCLimits, nullptr, nullptr,
                                         nullptr, M_BASIC, v.eView, v.eSplit);
-    (void)U_MENU_bRegisterHotSelectorMenu(Range, nullptr, MENU_RADAR_XMRANGE, FCID("CRRG"), u32Ranges(model),
+    (void)U_MENU_bRegisterHotSelectorMenu(Range, &RadarQuickvo_icon_Range_32bit, MENU_RADAR_XMRANGE, FCID("CRRG"), u32Ranges(model),
                                           s_aRangeTexts, s_au32RangeValues, M_BASIC, v.eView, v.eSplit);
   }
   T_RADAR_vSetupEblVrmMenus();

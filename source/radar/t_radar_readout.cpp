@@ -9,6 +9,8 @@
 #include <atomic>
 
 #include "data/fonts.h"
+#include "data/icons.h"
+#include "source/graphics/g_icon.h"
 #include "source/common/db_types.h"
 #include "source/common/language.h"
 #include "source/core/h_database.h"
@@ -129,7 +131,10 @@ void vContents(BITMAP* b, POINT p, U32 w, bool bUnder, FOURCHARID fcid) {
     vPut(b, x + (S32)u32Width(pcText(EBL)), upper, digit);
     vPut(b, x + (S32)u32Width(pcText(EBL)) + (S32)u32Width(digit), upper, ":");
     RADAR_READOUT_vFormatEbl(RADAR_CURSOR_fEbl(i), number, sizeof number);
-    vPutRight(b, right, upper, number, "");
+    // The line's mark at the right, centred on the line; the value ends at it.
+    const ICON& mark = i == 0 ? EBL1_Icon : EBL2_Icon;
+    G_ICON_vPut(b, &mark, POINT{right - mark.nWidth, upper + core / 2 - mark.nHeight / 2});
+    vPutRight(b, right - mark.nWidth, upper, number, "");
   }
 }
 

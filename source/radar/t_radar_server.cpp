@@ -53,32 +53,10 @@ constexpr U64 SILENCE_S = 30;
 constexpr U64 AUTO_TUNE_S = 20;
 
 // Local copies of the settings (this task only).
-BOOLEAN s_bTransmissionOn = FALSE;
-BOOLEAN s_bTimedPhase = FALSE;
-U32 s_u32TransmitPeriod = 30;
-U32 s_u32StandbyPeriod = 30;
-U32 s_u32TriggerDelay = 166;
-U32 s_u32MainBang = 221;
-U32 s_u32HeadingAdjust = 0;
-U32 s_u32SectorStart = 0;
-U32 s_u32SectorEnd = 0;
+RADAR_LOCAL_SETTINGS s_local;
 bool s_bSectorStartSet = false;
 bool s_bSectorEndSet = false;
 std::atomic<U32> s_eRadarState{RADAR_STATE_NOT_PRESENT};
-U32 s_u32CoarseTune = 0;
-U32 s_u32FineTune = 0;
-F32 s_fParkDegrees = 0.0f;
-U32 s_u32ParkSteps = 0;
-U32 s_u32InterferenceRejection = 0;
-U32 s_u32STC = 128;
-U32 s_u32FTC = 0;
-U32 s_u32RangeIndex = 0;
-U32 s_u32MaxRangeIndex = 13;
-U32 s_u32Gain = 128;
-F32 s_fRange = 0.125f;
-U32 s_u32ModelCode = 0;
-U32 s_au32GainTable[RADAR_RANGE_COUNT];
-U32 s_au32STCTable[RADAR_RANGE_COUNT];
 U32 s_u32CurrentView = 0;
 U32 s_u32SystemState = 0;
 
@@ -99,17 +77,17 @@ U32 s_u32SystemErrorMask = 0;
 
 // The client registry (this task only): each entry is a client's message
 // address with its MAC value; a client whose sends fail more than
-// CLIENT_FAILURE_LIMIT times in a row is dropped.
+// CLIENT_FAILURE_LIMIT times in a row is dropped. A client that missed a
+// setting is out of step: at the next network tick it is synchronised
+// again, which brings it every setting it missed.
 NetworkDestinationsType* s_pNetworkDestinations = nullptr;
 U32 s_au32SendFailures[NETWORKDEST_SLOTS];
+bool s_abOutOfStep[NETWORKDEST_SLOTS];
+std::atomic<U32> s_u32OutOfStep{0};
 std::atomic<U32> s_u32Clients{0};
 std::atomic<U32> s_u32Dropped{0};
 constexpr U32 CLIENT_SEND_TIMEOUT_MS = 500;
 constexpr U32 CLIENT_FAILURE_LIMIT = 10;
-
-constexpr FOURCHARID TABLE_KEY(char kind, U32 index) {
-  return MAKE_FOURCHARID('S', kind, (char)('0' + index / 10), (char)('0' + index % 10));
-}
 
 // Seconds on the monotonic clock, never 0 (0 means none).
 U64 s_u64NowS(void) { return PLATFORM_u64MonotonicNs() / 1000000000ull + 1; }
@@ -149,16 +127,6 @@ void s_vRestartTimed(U32 ms, const char* fatal) {
 
 // ---------------------------------------------------------------- clients
 U32 s_u32Ip(const GMSG_ADDRESS& a) { return a.uAddr.Socket.u32Address; }
-U32 s_u32Bits(F32 f) {
-  U32 bits = 0;
-  memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-F32 s_fFromBits(U32 bits) {
-  F32 f = 0.0f;
-  memcpy(&f, &bits, sizeof f);
-  return f;
-}
 void s_vTraceClient(const char* what, const GMSG_ADDRESS& a, U32 mac) {
   const U32 ip = s_u32Ip(a);
   log_me("T_RADAR_SERVER: client %u.%u.%u.%u (MAC %06X) %s", ip & 0xFF, ip >> 8 & 0xFF, ip >> 16 & 0xFF, ip >> 24,
@@ -166,10 +134,15 @@ void s_vTraceClient(const char* what, const GMSG_ADDRESS& a, U32 mac) {
 }
 
 void s_vCountClients(void) {
-  U32 n = 0;
+  U32 n = 0, behind = 0;
   U32 index = 0;
-  while (s_pNetworkDestinations != nullptr && U_NETWORKDEST_gapNext(s_pNetworkDestinations, &index, nullptr)) ++n;
+  while (s_pNetworkDestinations != nullptr && U_NETWORKDEST_gapNext(s_pNetworkDestinations, &index, nullptr)) {
+    ++n;
+    if (s_abOutOfStep[index - 1]) ++behind;
+  }
+  if (n != s_u32Clients.load()) log_me("T_RADAR_SERVER: clients registered: %u", (unsigned)n);
   s_u32Clients = n;
+  s_u32OutOfStep = behind;
 }
 
 // One setting to the client of a registry slot, at its address with the
@@ -185,8 +158,14 @@ bool s_bSendToClient(U32 slot, FOURCHARID key, U32 bits) {
     s_au32SendFailures[slot] = 0;
     return true;
   }
+  if (!s_abOutOfStep[slot]) {
+    s_abOutOfStep[slot] = true;
+    s_vTraceClient("missed a setting, to be synchronised again", client, mac);
+    s_vCountClients();
+  }
   if (++s_au32SendFailures[slot] <= CLIENT_FAILURE_LIMIT) return true;
   s_vTraceClient("does not answer, dropped", client, mac);
+  s_abOutOfStep[slot] = false;
   (void)U_GMSG_bDisconnect(M_RADAR_SERVER_TCP, &to);
   (void)U_NETWORKDEST_bRegisterNetworkDestination(s_pNetworkDestinations, &client, FALSE, mac);
   s_vCountClients();
@@ -239,69 +218,33 @@ void s_vSetRadarState(U32 state) {
 }
 
 void s_vWriteGainSTC(void) {
-  (void)H_DATABASE_bUpdateValueU32(FCID("CRGN"), s_u32Gain, P_NORMAL);
-  (void)H_DATABASE_bUpdateValueU32(FCID("CRSC"), s_u32STC, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueU32(FCID("CRGN"), s_local.u32Gain, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueU32(FCID("CRSC"), s_local.u32STC, P_NORMAL);
 }
 
 void s_vSetTables(U32 model) {
   static const U8 stc[RADAR_RANGE_COUNT] = {170, 170, 160, 155, 155, 170, 170, 170, 175,
                                             175, 175, 175, 175, 175, 175, 175, 175};
   for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
-    s_au32GainTable[i] = model == 10 ? 200 : 128;
-    s_au32STCTable[i] = stc[i];
-    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('G', i), s_au32GainTable[i], P_NORMAL, D_UNKNOWN, nullptr,
+    s_local.au32GainTable[i] = model == 10 ? 200 : 128;
+    s_local.au32STCTable[i] = stc[i];
+    (void)H_DATABASE_bUpdateEverythingU32(U_RADAR_u32TableKey('G', i), s_local.au32GainTable[i], P_NORMAL, D_UNKNOWN, nullptr,
                                           DB_NO_TIMEOUT);
-    (void)H_DATABASE_bUpdateEverythingU32(TABLE_KEY('S', i), s_au32STCTable[i], P_NORMAL, D_UNKNOWN, nullptr,
+    (void)H_DATABASE_bUpdateEverythingU32(U_RADAR_u32TableKey('S', i), s_local.au32STCTable[i], P_NORMAL, D_UNKNOWN, nullptr,
                                           DB_NO_TIMEOUT);
   }
-  s_u32Gain = s_au32GainTable[s_u32RangeIndex];
-  s_u32STC = s_au32STCTable[s_u32RangeIndex];
+  s_local.u32Gain = s_local.au32GainTable[s_local.u32RangeIndex];
+  s_local.u32STC = s_local.au32STCTable[s_local.u32RangeIndex];
   s_vWriteGainSTC();
-}
-
-U32 s_u32Fetch(const char (&key)[5], U32 fallback) {
-  U32 v = fallback;
-  return H_DATABASE_bFetchU32(FCID(key), &v) ? v : fallback;
-}
-F32 s_fFetch(const char (&key)[5], F32 fallback) {
-  F32 v = fallback;
-  return H_DATABASE_bFetchFloat(FCID(key), &v) ? v : fallback;
 }
 
 void s_vResetLocalItems(void) {
-  s_u32RangeIndex = s_u32Fetch("SRRI", 0);
-  if (s_u32RangeIndex >= RADAR_RANGE_COUNT) s_u32RangeIndex = 0;
-  s_u32ModelCode = s_u32Fetch("SRMC", 0);
-  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
-    U32 v = s_au32GainTable[i];
-    if (H_DATABASE_bFetchU32(TABLE_KEY('G', i), &v)) s_au32GainTable[i] = v;
-    v = s_au32STCTable[i];
-    if (H_DATABASE_bFetchU32(TABLE_KEY('S', i), &v)) s_au32STCTable[i] = v;
-  }
-  s_u32TransmitPeriod = s_u32Fetch("SRTR", 30);
-  s_u32StandbyPeriod = s_u32Fetch("SRTP", 30);
-  s_u32TriggerDelay = s_u32Fetch("SRTD", 166);
-  s_u32MainBang = s_u32Fetch("SRMB", 221);
-  s_u32HeadingAdjust = s_u32Fetch("SRHA", 0);
-  s_u32CoarseTune = s_u32Fetch("SRCT", 0);
-  s_u32FineTune = s_u32Fetch("SRFT", 0);
-  s_u32SectorStart = s_u32Fetch("SRSB", 0) & 0x3FFu;
-  s_u32SectorEnd = s_u32Fetch("SRSE", 0) & 0x3FFu;
-  s_fParkDegrees = s_fFetch("SRPP", 0.0f);
-  s_u32InterferenceRejection = s_u32Fetch("SRIR", 0);
-  s_u32FTC = s_u32Fetch("SRFC", 0);
-  s_fRange = U_RADAR_fConvertIdxToRange(s_u32RangeIndex);
-  s_u32Gain = s_au32GainTable[s_u32RangeIndex];
-  s_u32STC = s_au32STCTable[s_u32RangeIndex];
-  (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), s_fRange, P_NORMAL);
-  s_vWriteGainSTC();
-  s_u32ParkSteps = U_RADAR_u32ParkSteps(s_fParkDegrees);
-  s_u32MaxRangeIndex = U_RADAR_u32MaxOperationalRange(s_u32ModelCode);
-  s_eRadarState = s_u32Fetch("CRSE", RADAR_STATE_NOT_PRESENT);
+  U_RADAR_vReadLocalSettings(&s_local);
+  s_eRadarState = U_RADAR_u32Fetch("CRSE", RADAR_STATE_NOT_PRESENT);
 }
 
 void s_vSetDefaults(BOOLEAN bFactory) {
-  U_RADAR_vWriteDefaultSettings(bFactory, s_au32GainTable, s_au32STCTable);
+  U_RADAR_vWriteDefaultSettings(bFactory, s_local.au32GainTable, s_local.au32STCTable);
   s_vResetLocalItems();
 }
 
@@ -325,15 +268,15 @@ void s_vSetupForTransmission(void) {
   U_RADAR_SERVER_vOnManualSTCPreset();
   U_RADAR_SERVER_vOnHarborSTCPreset();
   U_RADAR_SERVER_vOnSTCCurvePreset();
-  U_RADAR_SERVER_vOnMainBangSuppression(s_u32MainBang);
+  U_RADAR_SERVER_vOnMainBangSuppression(s_local.u32MainBang);
   U_RADAR_SERVER_vOnUnknown1();
   U_RADAR_SERVER_vOnRadarData(512, 1024, 4, 4);
   U_RADAR_SERVER_vOnSetTransferMode();
   U_RADAR_SERVER_vOnSetImageSize();
   U_RADAR_SERVER_vOnSetPulseWidth();
-  U_RADAR_SERVER_vOnSetOpRange(s_u32RangeIndex);
+  U_RADAR_SERVER_vOnSetOpRange(s_local.u32RangeIndex);
   U_RADAR_SERVER_vOnManualTuneEnd();
-  U_RADAR_SERVER_vOnSetIR(s_u32InterferenceRejection);
+  U_RADAR_SERVER_vOnSetIR(s_local.u32InterferenceRejection);
   U_RADAR_SERVER_vOnEXPOnOff();
   U_RADAR_SERVER_vOnDirectionMode();
   U_RADAR_SERVER_vOnBearing();
@@ -341,13 +284,13 @@ void s_vSetupForTransmission(void) {
   U_RADAR_SERVER_vOnBroadcastSetting();
   U_RADAR_SERVER_vOnAutoGain();
   U_RADAR_SERVER_vOnAutoSTC_FTC();
-  U_RADAR_SERVER_vOnSetGain(s_u32Gain);
-  U_RADAR_SERVER_vOnSetSTC(s_u32STC);
-  U_RADAR_SERVER_vOnSetFTC(s_u32FTC);
-  U_RADAR_SERVER_vOnTriggerDelay(s_u32TriggerDelay);
-  U_RADAR_SERVER_vOnHeadingLineAdjustment(s_u32HeadingAdjust);
+  U_RADAR_SERVER_vOnSetGain(s_local.u32Gain);
+  U_RADAR_SERVER_vOnSetSTC(s_local.u32STC);
+  U_RADAR_SERVER_vOnSetFTC(s_local.u32FTC);
+  U_RADAR_SERVER_vOnTriggerDelay(s_local.u32TriggerDelay);
+  U_RADAR_SERVER_vOnHeadingLineAdjustment(s_local.u32HeadingAdjust);
   s_vSetRadarState(RADAR_STATE_READY);
-  U_RADAR_SERVER_vOnSectorTransmissionOff(s_u32SectorStart, s_u32SectorEnd, 1024 - s_u32HeadingAdjust);
+  U_RADAR_SERVER_vOnSectorTransmissionOff(s_local.u32SectorStart, s_local.u32SectorEnd, 1024 - s_local.u32HeadingAdjust);
 }
 
 // Standby after warm-up: the antenna is set up and ready.
@@ -421,9 +364,9 @@ void s_vHandleAck(const U8* d, U32 length) {
     case 0x72:
       if (!s_bLong(length, 3, d)) return;
       (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMC"), d[2], P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-      s_u32MaxRangeIndex = U_RADAR_u32MaxOperationalRange(d[2]);
-      if (d[2] != s_u32ModelCode) {
-        s_u32ModelCode = d[2];
+      s_local.u32MaxRangeIndex = U_RADAR_u32MaxOperationalRange(d[2]);
+      if (d[2] != s_local.u32ModelCode) {
+        s_local.u32ModelCode = d[2];
         s_vSetTables(d[2]);
       }
       break;
@@ -448,7 +391,7 @@ void s_vHandleAck(const U8* d, U32 length) {
       if (!s_bLong(length, 6, d)) return;
       U32 start = 0;
       U32 end = 0;
-      U_RADAR_SERVER_vSectorFromReport(d, s_u32HeadingAdjust, &start, &end);
+      U_RADAR_SERVER_vSectorFromReport(d, s_local.u32HeadingAdjust, &start, &end);
       T_RADAR_SERVER_vSendSectorBlankToRadarData(start, end);
       s_vSendRadarMessageMulticast(d, length);
       break;
@@ -557,7 +500,7 @@ bool s_bSetupNetworkInterface(void) {
                                s_RADAR_SERVER_MsgMapInfo, RADAR_SERVER_TCP_PORT)) {
     log_me("T_RADAR_SERVER: sharing port %u not set up", (unsigned)RADAR_SERVER_TCP_PORT);
   }
-  s_u32CurrentView = s_u32Fetch("CVEW", 0);
+  s_u32CurrentView = U_RADAR_u32Fetch("CVEW", 0);
   return true;
 }
 
@@ -602,21 +545,21 @@ BOOLEAN s_bHandleRunSystem(void) {
 
 // ---------------------------------------------------------------- keys
 void s_vSendSector(void) {
-  U_RADAR_SERVER_vOnSectorTransmissionOff(s_u32SectorStart, s_u32SectorEnd, 1024 - s_u32HeadingAdjust);
+  U_RADAR_SERVER_vOnSectorTransmissionOff(s_local.u32SectorStart, s_local.u32SectorEnd, 1024 - s_local.u32HeadingAdjust);
 }
 
 void s_vSectorMark(bool start, U32 value) {
-  (start ? s_u32SectorStart : s_u32SectorEnd) = value & 0x3FFu;
+  (start ? s_local.u32SectorStart : s_local.u32SectorEnd) = value & 0x3FFu;
   (start ? s_bSectorStartSet : s_bSectorEndSet) = true;
   if (s_bSectorStartSet && s_bSectorEndSet) {
     s_vSendSector();
     s_bSectorStartSet = s_bSectorEndSet = false;
-    T_RADAR_SERVER_vSendSectorBlankToRadarData(s_u32SectorStart, s_u32SectorEnd);
+    T_RADAR_SERVER_vSendSectorBlankToRadarData(s_local.u32SectorStart, s_local.u32SectorEnd);
   }
 }
 
 void s_vTransmission(BOOLEAN on) {
-  s_bTransmissionOn = on;
+  s_local.bTransmissionOn = on;
   if (on) {
     s_vSetupForTransmission();
     if (s_u32SystemState == STATE_NORMAL_RUN) {
@@ -632,7 +575,7 @@ void s_vTransmission(BOOLEAN on) {
       s_vCancelTimer(SEMA_TIMER_RADAR_PLAYBACK);
       s_vSetRadarState(RADAR_STATE_READY);
     }
-    s_bTimedPhase = FALSE;
+    s_local.bTimedPhase = FALSE;
     s_vCancelTimer(SEMA_TIMER_RADAR_XMIT);
     RADAR_vLoadStandbyMessageLayer(FALSE);
   }
@@ -643,70 +586,70 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
   const U32 v = m->dbValue.u32Val;
   const FOURCHARID k = m->FourCharId;
   if (k == FCID("SRHA")) {
-    s_u32HeadingAdjust = v;
+    s_local.u32HeadingAdjust = v;
     U_RADAR_SERVER_vOnHeadingLineAdjustment(v);
     s_vSendSector();
     s_vSendSettingsAll(k, v);
   } else if (k == FCID("SRMB")) {
-    s_u32MainBang = v;
+    s_local.u32MainBang = v;
     U_RADAR_SERVER_vOnMainBangSuppression(v);
     s_vSendSettingsAll(k, v);
   } else if (k == FCID("SRSB") || k == FCID("SRSE")) {
     s_vSectorMark(k == FCID("SRSB"), v);
-    s_vSendSettingsAll(k, k == FCID("SRSB") ? s_u32SectorStart : s_u32SectorEnd);
+    s_vSendSettingsAll(k, k == FCID("SRSB") ? s_local.u32SectorStart : s_local.u32SectorEnd);
   } else if (k == FCID("SRFC")) {
-    s_u32FTC = v;
+    s_local.u32FTC = v;
     U_RADAR_SERVER_vOnSetFTC(v);
     s_vSendSettingsAll(k, v);
   } else if (k == FCID("CRSC")) {
-    s_u32STC = v;
+    s_local.u32STC = v;
     U_RADAR_SERVER_vOnSetSTC(v);
     s_vSendSettingsAll(k, v);
-    s_au32STCTable[s_u32RangeIndex] = v;
-    (void)H_DATABASE_bUpdateValueU32(TABLE_KEY('S', s_u32RangeIndex), v, P_NORMAL);
-    s_vSendSettingsAll(TABLE_KEY('S', s_u32RangeIndex), v);
+    s_local.au32STCTable[s_local.u32RangeIndex] = v;
+    (void)H_DATABASE_bUpdateValueU32(U_RADAR_u32TableKey('S', s_local.u32RangeIndex), v, P_NORMAL);
+    s_vSendSettingsAll(U_RADAR_u32TableKey('S', s_local.u32RangeIndex), v);
   } else if (k == FCID("SRTD")) {
-    s_u32TriggerDelay = v;
+    s_local.u32TriggerDelay = v;
     U_RADAR_SERVER_vOnTriggerDelay(v);
     s_vSendSettingsAll(k, v);
   } else if (k == FCID("CRRG")) {
-    s_fRange = m->dbValue.fVal;
-    s_vSendSettingsAll(k, s_u32Bits(s_fRange));
-    U32 index = U_RADAR_SERVER_u32ConvertRangeToIdx(s_fRange);
-    if (index > s_u32MaxRangeIndex) index = s_u32MaxRangeIndex;
-    s_u32RangeIndex = index;
+    s_local.fRange = m->dbValue.fVal;
+    s_vSendSettingsAll(k, U_RADAR_u32FloatBits(s_local.fRange));
+    U32 index = U_RADAR_SERVER_u32ConvertRangeToIdx(s_local.fRange);
+    if (index > s_local.u32MaxRangeIndex) index = s_local.u32MaxRangeIndex;
+    s_local.u32RangeIndex = index;
     U_RADAR_SERVER_vOnSetOpRange(index);
     (void)H_DATABASE_bUpdateValueU32(FCID("SRRI"), index, P_NORMAL);
     s_vSendSettingsAll(FCID("SRRI"), index);
-    s_u32Gain = s_au32GainTable[index];
-    s_u32STC = s_au32STCTable[index];
+    s_local.u32Gain = s_local.au32GainTable[index];
+    s_local.u32STC = s_local.au32STCTable[index];
     s_vWriteGainSTC();
   } else if (k == FCID("CRXM")) {
     s_vTransmission(v == 1);
-    s_vSendSettingsAll(k, s_bTransmissionOn ? 1 : 0);
+    s_vSendSettingsAll(k, s_local.bTransmissionOn ? 1 : 0);
   } else if (k == FCID("CRGN")) {
-    s_u32Gain = v;
+    s_local.u32Gain = v;
     U_RADAR_SERVER_vOnSetGain(v);
     s_vSendSettingsAll(k, v);
-    s_au32GainTable[s_u32RangeIndex] = v;
-    (void)H_DATABASE_bUpdateValueU32(TABLE_KEY('G', s_u32RangeIndex), v, P_NORMAL);
-    s_vSendSettingsAll(TABLE_KEY('G', s_u32RangeIndex), v);
+    s_local.au32GainTable[s_local.u32RangeIndex] = v;
+    (void)H_DATABASE_bUpdateValueU32(U_RADAR_u32TableKey('G', s_local.u32RangeIndex), v, P_NORMAL);
+    s_vSendSettingsAll(U_RADAR_u32TableKey('G', s_local.u32RangeIndex), v);
   } else if (k == FCID("SRPP")) {
     F32 degrees = m->dbValue.fVal;
     if (degrees == 360.0f) degrees = 0.0f;
-    s_fParkDegrees = degrees;
-    s_u32ParkSteps = U_RADAR_u32ParkSteps(degrees);
+    s_local.fParkDegrees = degrees;
+    s_local.u32ParkSteps = U_RADAR_u32ParkSteps(degrees);
     U_RADAR_SERVER_vOnParkPosition(degrees);
-    s_vSendSettingsAll(k, s_u32Bits(degrees));
+    s_vSendSettingsAll(k, U_RADAR_u32FloatBits(degrees));
   } else if (k == FCID("SRTP")) {
-    s_u32StandbyPeriod = v;
+    s_local.u32StandbyPeriod = v;
     s_vSendSettingsAll(k, v);
   } else if (k == FCID("SRIR")) {
-    s_u32InterferenceRejection = v;
+    s_local.u32InterferenceRejection = v;
     U_RADAR_SERVER_vOnSetIR(v);
     s_vSendSettingsAll(k, v);
   } else if (k == FCID("SRTR")) {
-    s_u32TransmitPeriod = v;
+    s_local.u32TransmitPeriod = v;
     s_vSendSettingsAll(k, v);
   } else if (k == FCID("CRAT")) {
     s_vSendSettingsAll(k, v);
@@ -719,7 +662,7 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
       s_vStartAutoTune();
     }
   } else if (k == FCID("SRCT") || k == FCID("SRFT")) {
-    (k == FCID("SRCT") ? s_u32CoarseTune : s_u32FineTune) = v;
+    (k == FCID("SRCT") ? s_local.u32CoarseTune : s_local.u32FineTune) = v;
     U_RADAR_SERVER_vManualTuneStart();
     if (k == FCID("SRCT")) {
       U_RADAR_SERVER_vOnCoarseTuneSet(v);
@@ -741,17 +684,17 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
   } else if (k == FCID("CRXT")) {
     if (v == 1) {
       s_vSetupForTransmission();
-      if (s_u32StandbyPeriod != 0) {
-        s_vRestartTimed(s_u32TransmitPeriod * 1000, "T_RADAR_SERVER TImed Transmission - Out of timers");
-        s_bTimedPhase = TRUE;
+      if (s_local.u32StandbyPeriod != 0) {
+        s_vRestartTimed(s_local.u32TransmitPeriod * 1000, "T_RADAR_SERVER TImed Transmission - Out of timers");
+        s_local.bTimedPhase = TRUE;
       }
       RADAR_vToggleStartTransmission();
     } else {
-      s_bTimedPhase = FALSE;
+      s_local.bTimedPhase = FALSE;
       s_vCancelTimer(SEMA_TIMER_RADAR_XMIT);
     }
     (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
-    s_vSendSettingsAll(k, s_bTimedPhase ? 1 : 0);
+    s_vSendSettingsAll(k, s_local.bTimedPhase ? 1 : 0);
   } else if (k == FCID("CVEW")) {
     s_u32CurrentView = v;
   }
@@ -760,7 +703,7 @@ void s_vHandleNewData(const MESSAGE_NEW_DATA* m) {
 // ---------------------------------------------------------------- timers
 void s_vTimedTransmissionTimer(void) {
   if (s_pSlot(SEMA_TIMER_RADAR_XMIT)->pTimer == nullptr) return;
-  const BOOLEAN phase = s_bTimedPhase;
+  const BOOLEAN phase = s_local.bTimedPhase;
   if (s_u32SystemState == STATE_NORMAL_RUN) {
     if (phase) {
       (void)U_RADAR_SERVER_bStopTransmission();
@@ -769,10 +712,10 @@ void s_vTimedTransmissionTimer(void) {
     }
     RADAR_vLoadStandbyMessageLayer(phase);
   }
-  s_vRestartTimed((phase ? s_u32StandbyPeriod : s_u32TransmitPeriod) * 1000,
+  s_vRestartTimed((phase ? s_local.u32StandbyPeriod : s_local.u32TransmitPeriod) * 1000,
                   "T_RADAR_SERVER Timed Transmission - Out of timers");
-  s_bTimedPhase = !phase;
-  s_bTransmissionOn = !phase;
+  s_local.bTimedPhase = !phase;
+  s_local.bTransmissionOn = !phase;
 }
 
 void s_vWarmupTimer(void) {
@@ -791,7 +734,7 @@ void s_vHeartbeatTimer(void) {
   U_RADAR_SERVER_vSendHeartBeat();
   if (s_u64LastResponseS != 0 && s_u64NowS() - s_u64LastResponseS > SILENCE_S) {
     log_me("RADAR: no answer from the antenna for more than %u s", (unsigned)SILENCE_S);
-    if (s_bTransmissionOn) {
+    if (s_local.bTransmissionOn) {
       RADAR_vToggleStopTransmission();
       s_vSetRadarState(RADAR_STATE_READY);
     }
@@ -802,7 +745,7 @@ void s_vHeartbeatTimer(void) {
 }
 
 void s_vSimulateRadar(void) {
-  if (s_pPlayback == nullptr || !s_bTransmissionOn) return;
+  if (s_pPlayback == nullptr || !s_local.bTransmissionOn) return;
   U8 tag[4];
   size_t got = fread(tag, 1, 4, s_pPlayback);
   if (got == 4 && memcmp(tag, "CRDR", 4) != 0) return;
@@ -912,7 +855,10 @@ BOOLEAN T_RADAR_SERVER_bRegisterNetworkDestination(NetworkDestinationsType* list
   }
   if (list == s_pNetworkDestinations) {
     for (U32 i = 0; i < NETWORKDEST_SLOTS; ++i) {
-      if (GMSG_bAddressEqual(&list->slot[i], address)) s_au32SendFailures[i] = 0;
+      if (GMSG_bAddressEqual(&list->slot[i], address)) {
+        s_au32SendFailures[i] = 0;
+        s_abOutOfStep[i] = false;
+      }
     }
   }
   return TRUE;
@@ -933,30 +879,37 @@ BOOLEAN T_RADAR_SERVER_bSynchronizeNewClientControls(const GMSG_ADDRESS* client)
   U32 n = 0;
   auto add = [&](FOURCHARID key, U32 bits) { settings[n++] = {key, bits}; };
   add(FCID("CRSE"), s_eRadarState.load());
-  add(FCID("SRMC"), s_u32ModelCode);
-  add(FCID("CRXM"), s_bTransmissionOn ? 1 : 0);
-  add(FCID("CRXT"), s_bTimedPhase ? 1 : 0);
-  add(FCID("SRIR"), s_u32InterferenceRejection);
-  add(FCID("SRHA"), s_u32HeadingAdjust);
-  add(FCID("SRPP"), s_u32Bits(s_fParkDegrees));
-  add(FCID("CRSC"), s_u32STC);
-  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) add(TABLE_KEY('S', i), s_au32STCTable[i]);
-  add(FCID("SRFC"), s_u32FTC);
-  add(FCID("CRRG"), s_u32Bits(s_fRange));
-  add(FCID("SRRI"), s_u32RangeIndex);
-  add(FCID("SRCT"), s_u32CoarseTune);
-  add(FCID("SRFT"), s_u32FineTune);
-  add(FCID("SRSB"), s_u32SectorStart);
-  add(FCID("SRSE"), s_u32SectorEnd);
-  add(FCID("SRTR"), s_u32TransmitPeriod);
-  add(FCID("SRTP"), s_u32StandbyPeriod);
-  add(FCID("SRTD"), s_u32TriggerDelay);
-  add(FCID("SRMB"), s_u32MainBang);
-  add(FCID("CRGN"), s_u32Gain);
-  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) add(TABLE_KEY('G', i), s_au32GainTable[i]);
+  add(FCID("SRMC"), s_local.u32ModelCode);
+  add(FCID("CRXM"), s_local.bTransmissionOn ? 1 : 0);
+  add(FCID("CRXT"), s_local.bTimedPhase ? 1 : 0);
+  add(FCID("SRIR"), s_local.u32InterferenceRejection);
+  add(FCID("SRHA"), s_local.u32HeadingAdjust);
+  add(FCID("SRPP"), U_RADAR_u32FloatBits(s_local.fParkDegrees));
+  add(FCID("CRSC"), s_local.u32STC);
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) add(U_RADAR_u32TableKey('S', i), s_local.au32STCTable[i]);
+  add(FCID("SRFC"), s_local.u32FTC);
+  add(FCID("CRRG"), U_RADAR_u32FloatBits(s_local.fRange));
+  add(FCID("SRRI"), s_local.u32RangeIndex);
+  add(FCID("SRCT"), s_local.u32CoarseTune);
+  add(FCID("SRFT"), s_local.u32FineTune);
+  add(FCID("SRSB"), s_local.u32SectorStart);
+  add(FCID("SRSE"), s_local.u32SectorEnd);
+  add(FCID("SRTR"), s_local.u32TransmitPeriod);
+  add(FCID("SRTP"), s_local.u32StandbyPeriod);
+  add(FCID("SRTD"), s_local.u32TriggerDelay);
+  add(FCID("SRMB"), s_local.u32MainBang);
+  add(FCID("CRGN"), s_local.u32Gain);
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) add(U_RADAR_u32TableKey('G', i), s_local.au32GainTable[i]);
+  // A send that fails leaves the client out of step: the whole
+  // synchronisation is tried again at the next network tick.
+  s_abOutOfStep[slot] = false;
   for (U32 i = 0; i < n; ++i) {
-    if (!s_bSendToClient(slot, settings[i].key, settings[i].bits)) return FALSE;
+    if (!s_bSendToClient(slot, settings[i].key, settings[i].bits) || s_abOutOfStep[slot]) {
+      s_vCountClients();
+      return FALSE;
+    }
   }
+  s_vCountClients();
   return TRUE;
 }
 
@@ -990,10 +943,8 @@ BOOLEAN T_RADAR_SERVER_bHandleSettingChange(MBOX, GMSG_INFO* info, void*, void*)
   }
   const FOURCHARID key = body->FourCharId;
   const U32 bits = body->dbValue;
-  char name[5] = {(char)key, (char)(key >> 8), (char)(key >> 16), (char)(key >> 24), 0};
-  for (char& c : name) {
-    if (c != 0 && (c < 0x20 || c > 0x7E)) c = '?';
-  }
+  char name[5];
+  U_RADAR_vKeyText(key, name);
   // A client changes the radar's settings and nothing else in this unit.
   if (!U_RADAR_bIsSharedSetting(key)) {
     log_me("T_RADAR_SERVER: setting change of key \"%s\" from a client refused", name);
@@ -1008,7 +959,7 @@ BOOLEAN T_RADAR_SERVER_bHandleSettingChange(MBOX, GMSG_INFO* info, void*, void*)
   } else if (key == FCID("CRXT")) {
     if (bits == 1) RADAR_vToggleTimedTransmission();
   } else if (U_RADAR_bIsFloatSetting(key)) {
-    const F32 f = s_fFromBits(bits);
+    const F32 f = U_RADAR_fFromBits(bits);
     if (!std::isfinite(f) || (key == FCID("SRPP") && (f < 0.0f || f > 360.0f))) {
       log_me("T_RADAR_SERVER: setting change of key \"%s\" to %g from a client refused", name, (double)f);
       return TRUE;
@@ -1022,6 +973,7 @@ BOOLEAN T_RADAR_SERVER_bHandleSettingChange(MBOX, GMSG_INFO* info, void*, void*)
 
 U32 T_RADAR_SERVER_u32ClientCount(void) { return s_u32Clients.load(); }
 U32 T_RADAR_SERVER_u32DroppedClients(void) { return s_u32Dropped.load(); }
+U32 T_RADAR_SERVER_u32ClientsOutOfStep(void) { return s_u32OutOfStep.load(); }
 
 void T_RADAR_SERVER_vHandleDatagram(const U8* d, U32 length) {
   if (d == nullptr || length == 0) return;
@@ -1061,8 +1013,8 @@ void T_RADAR_SERVER_vSendToRadarData(const U8* packet, U32 step, U32 position, U
   m->u32DataLen = length;
   m->u32SweepsPerRevolution = perRevolution;
   m->u32SweepsPerPacket = perPacket;
-  m->u32RangeIdx = s_u32RangeIndex;
-  m->u32Gain = s_u32Gain;
+  m->u32RangeIdx = s_local.u32RangeIndex;
+  m->u32Gain = s_local.u32Gain;
   memcpy(m->u32Data, packet, length);
   if (L_MBOX_Send(M_RADAR_DATA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
 }
@@ -1078,16 +1030,16 @@ void T_RADAR_SERVER_vSendSectorBlankToRadarData(U32 start, U32 end) {
 
 void T_RADAR_SERVER_vInit(void) {
   (void)H_DATABASE_bUpdateEverythingU32(FCID("TRDS"), M_RADAR_SERVER, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
-  if (s_u32Fetch("TRDS", 0) != (U32)M_RADAR_SERVER) FATAL_ERROR("Somebody else registered the RadarServer Task Maibox");
+  if (U_RADAR_u32Fetch("TRDS", 0) != (U32)M_RADAR_SERVER) FATAL_ERROR("Somebody else registered the RadarServer Task Maibox");
   (void)H_DATABASE_bUpdateEverythingU32(FCID("TRDT"), M_RADAR_SERVER_TCP, P_NORMAL, D_MAILBOX, nullptr,
                                         DB_NO_TIMEOUT);
-  if (s_u32Fetch("TRDT", 0) != (U32)M_RADAR_SERVER_TCP) {
+  if (U_RADAR_u32Fetch("TRDT", 0) != (U32)M_RADAR_SERVER_TCP) {
     FATAL_ERROR("Somebody else registered the RadarServer TCP Task Maibox");
   }
   static const U8 stc[8] = {170, 170, 160, 155, 155, 170, 170, 170};
   for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
-    s_au32GainTable[i] = 128;
-    s_au32STCTable[i] = i < 8 ? stc[i] : 175;
+    s_local.au32GainTable[i] = 128;
+    s_local.au32STCTable[i] = i < 8 ? stc[i] : 175;
   }
   for (TIMER_SLOT& t : s_timers) s_vCancelTimer(t.sema);
   s_bMaster = TRUE;
@@ -1095,8 +1047,8 @@ void T_RADAR_SERVER_vInit(void) {
   U_RADAR_SERVER_vSetLinkOpen(FALSE);
   s_bFirstTime = true;
   s_bSimulation = false;
-  s_bTransmissionOn = FALSE;
-  s_bTimedPhase = FALSE;
+  s_local.bTransmissionOn = FALSE;
+  s_local.bTimedPhase = FALSE;
   s_bSectorStartSet = s_bSectorEndSet = false;
   s_u64LastResponseS = 0;
   s_u64AutoTuneStartS = 0;
@@ -1127,6 +1079,27 @@ void T_RADAR_SERVER_vInit(void) {
 
 void T_RADAR_SERVER_vHandleMessage(void* p) { s_vHandleMail(p); }
 
+namespace {
+// Every client that missed a setting is synchronised again; one that is
+// still unreachable stays out of step, its failures counting toward its drop.
+void s_vSynchronizeClientsOutOfStep(void) {
+  if (s_pNetworkDestinations == nullptr) return;
+  for (U32 i = 0; i < NETWORKDEST_SLOTS; ++i) {
+    if (!s_abOutOfStep[i]) continue;
+    U32 index = i;
+    U32 mac = 0;
+    const GMSG_ADDRESS* a = U_NETWORKDEST_gapNext(s_pNetworkDestinations, &index, &mac);
+    if (a == nullptr || index != i + 1) {
+      s_abOutOfStep[i] = false;
+      continue;
+    }
+    const GMSG_ADDRESS client = *a;
+    if (T_RADAR_SERVER_bSynchronizeNewClientControls(&client)) s_vTraceClient("synchronised again", client, mac);
+  }
+  s_vCountClients();
+}
+}  // namespace
+
 void T_RADAR_SERVER_vHandleSema(S32 fired) {
   switch (fired) {
     case SEMA_MBOX_RADAR_SERVER:
@@ -1154,13 +1127,14 @@ void T_RADAR_SERVER_vHandleSema(S32 fired) {
       if (s_bMaster) s_vHeartbeatTimer();
       break;
     case SEMA_TIMER_RADAR_PLAYBACK:
-      if (s_bMaster && s_bSimulation && s_bTransmissionOn) s_vSimulateRadar();
+      if (s_bMaster && s_bSimulation && s_local.bTransmissionOn) s_vSimulateRadar();
       break;
     case SEMA_TIMER_RADAR_XMIT:
       s_vTimedTransmissionTimer();
       break;
     case SEMA_TIMER_RADAR_SERVER_HB:
       s_bMaster = s_bHandleRunSystem();
+      if (s_bMaster) s_vSynchronizeClientsOutOfStep();
       break;
     default:
       break;

@@ -53,7 +53,9 @@ BOOLEAN T_RADAR_SERVER_bRegisterNetworkDestination(NetworkDestinationsType* pLis
                                                    BOOLEAN bRegister, U32 u32Mac);
 // The 54 settings to a registered client, in the order a client expects.
 BOOLEAN T_RADAR_SERVER_bSynchronizeNewClientControls(const GMSG_ADDRESS* pClient);
-// Registered clients, and clients dropped for not answering (for tests and
-// the trace).
+// Registered clients, clients dropped for not answering and clients that
+// missed a setting and wait to be synchronised again (for tests and the
+// trace).
 U32 T_RADAR_SERVER_u32ClientCount(void);
 U32 T_RADAR_SERVER_u32DroppedClients(void);
+U32 T_RADAR_SERVER_u32ClientsOutOfStep(void);

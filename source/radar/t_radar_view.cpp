@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "data/icons.h"
 #include "source/chart/chart_types.h"
 #include "source/chartengine/gr_context.h"
 #include "source/common/db_types.h"
@@ -176,24 +177,6 @@ void vDrawRings(BITMAP* b, POINT c) {
 void vHeadingLine(BITMAP* b, POINT c, S32 top) {
   G_LINE_vDraw(b, HEADING_COLOUR, POINT{c.x - 1, c.y}, POINT{c.x - 1, top});
   G_LINE_vDraw(b, HEADING_COLOUR, POINT{c.x, c.y}, POINT{c.x, top});
-}
-
-// The compass rose of the bearing scale: a mark every 10 degrees just
-// outside the range, longer every 30 degrees, with the degrees written
-// every 30 degrees, unrotated (0 at the top of the view).
-void vCompassRose(BITMAP* b, POINT c) {
-  const FONT_DEF* font = std_11x14_font_def_ptr.load();
-  for (int deg = 0; deg < 360; deg += 10) {
-    const F32 a = (F32)deg * PI / 180.0f;
-    const F32 inner = deg % 30 == 0 ? (F32)RANGE_PIXELS - 8.0f : (F32)RANGE_PIXELS - 4.0f;
-    G_LINE_vDraw(b, RING_COLOUR, ptAlong(c, a, inner), ptAlong(c, a, (F32)RANGE_PIXELS));
-    if (deg % 30 != 0 || font == nullptr) continue;
-    char text[8];
-    snprintf(text, sizeof text, "%d", deg);
-    const POINT at = ptAlong(c, a, (F32)RANGE_PIXELS + 12.0f);
-    POINT anchor{at.x - (S32)G_STRING_u32GetWidth(font, text) / 2, at.y - (S32)G_FONTS_u32GetCoreHeight(font) / 2};
-    G_STRING_vPut(b, RING_COLOUR, &anchor, font, text);
-  }
 }
 
 // Draws with the bitmap's clip narrowed to the window (restored after).
@@ -487,8 +470,18 @@ void vSectorKey(const MSG_KEY_CHANGE* k) {
 }
 
 // The action boxes: frame, then rows of key marks and texts from the bottom.
-void vActionBox(BITMAP* b, S32 x, S32 y, U32 height, std::initializer_list<const char*> rows,
-                std::initializer_list<const char*> glyphs) {
+// A row of an action box: its text, the icon before it and the icon at the
+// box's right (or none).
+struct ACTION_ROW {
+  const char* pcText;
+  const ICON* pLeft;
+  const ICON* pRight;
+};
+
+// The box's rows from the bottom up: the lowest 5 pixels above the lower
+// bar, 18 pixels apart; the texts start 10 pixels right of the check's
+// column, icons are placed by their centre.
+void vActionBox(BITMAP* b, S32 x, S32 y, U32 height, std::initializer_list<ACTION_ROW> rows) {
   const COLOR back = G_COLOR_Load(gCOLOR_pcolColorTable + 35);
   const COLOR frame = G_COLOR_Load(gCOLOR_pcolColorTable + 32);
   G_BOX_vDrawFilled(b, back, POINT{x, y}, 166, height);
@@ -498,16 +491,17 @@ void vActionBox(BITMAP* b, S32 x, S32 y, U32 height, std::initializer_list<const
   G_BOX_vDrawFilled(b, frame, POINT{x + 161, y + 1}, 3, height - 7);
   const FONT_DEF* font = std_11x14_font_def_ptr.load();
   if (font == nullptr) return;
+  const S32 core = (S32)G_FONTS_u32GetCoreHeight(font);
+  const S32 column = Radar_Check_icon_B.nWidth;
   S32 rowY = y + 4 + 5;
-  U32 glyphWidth = 0;
-  for (const char* glyph : glyphs) glyphWidth = std::max(glyphWidth, G_STRING_u32GetWidth(font, glyph));
-  auto g = glyphs.begin();
-  for (const char* text : rows) {
-    POINT at{x + 7, rowY};
-    const char* glyph = g != glyphs.end() ? *g++ : "";
-    G_STRING_vPut(b, frame, &at, font, glyph);
-    POINT t{x + 7 + (S32)glyphWidth + 5, rowY};
-    G_STRING_vPut(b, frame, &t, font, text);
+  auto put = [&](const ICON* icon, S32 centreX) {
+    if (icon != nullptr) G_ICON_vPut(b, icon, POINT{centreX - icon->nWidth / 2, rowY + core / 2 - icon->nHeight / 2});
+  };
+  for (const ACTION_ROW& row : rows) {
+    put(row.pLeft, x + 7 + column / 2);
+    if (row.pRight != nullptr) put(row.pRight, x + 151 - row.pRight->nWidth / 2);
+    POINT t{x + 7 + column + 10, rowY};
+    G_STRING_vPut(b, frame, &t, font, row.pcText);
     rowY += 18;
   }
 }
@@ -619,7 +613,8 @@ void T_RADAR_vDrawBearingScale(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWin
   if (pBitmap == nullptr || pWindowSpec == nullptr) return;
   const GEOMETRY g = geometry(pWindowSpec->drawWindow);
   vHeadingLine(pBitmap, g.centre, g.top);
-  vCompassRose(pBitmap, g.centre);
+  G_ICON_vPut(pBitmap, &Bearing_Scale_NUP,
+              POINT{g.centre.x - Bearing_Scale_NUP.nWidth / 2, g.centre.y - Bearing_Scale_NUP.nHeight / 2});
 }
 
 void T_RADAR_vPreDrawView(void) {
@@ -690,7 +685,9 @@ void T_RADAR_vDrawView(BITMAP* b, const WINDOW_SPECIFICATION* spec) {
 
 void T_RADAR_vDrawOverlayCursorActionBox(BITMAP* b, const WINDOW_SPECIFICATION* spec) {
   if (b == nullptr || spec == nullptr) return;
-  vActionBox(b, b->s32ClipLeft, 546, 60, {"Set Angle", "Adjust Angle"}, {"+", "< >"});
+  vActionBox(b, b->s32ClipLeft, 546, 60,
+             {{"Set Angle", &Radar_Check_icon_B, nullptr},
+              {"Adjust Angle", &Radar_hdg_left_icon, &Radar_hdg_right_icon}});
 }
 
 void T_RADAR_vDrawRadarOverlayLayer(BITMAP* b, const WINDOW_SPECIFICATION* spec) {
@@ -711,7 +708,10 @@ void T_RADAR_vDrawRadarOverlayLayer(BITMAP* b, const WINDOW_SPECIFICATION* spec)
     case MODE_EBLVRM: {
       const U32 slot = s_u8EblVrm;
       if (slot < 1 || slot > 2) break;
-      vActionBox(b, b->s32ClipLeft, 519, 87, {"Set Angle", "Adjust VRM", "Adjust EBL"}, {"+", "v ^", "< >"});
+      vActionBox(b, b->s32ClipLeft, 519, 87,
+                 {{"Set Angle", &Radar_Check_icon_B, nullptr},
+                  {"Adjust VRM", &Radar_down_icon, &Radar_up_icon},
+                  {"Adjust EBL", &Radar_hdg_left_icon, &Radar_hdg_right_icon}});
       vDashedEbl(b, g.centre, RADAR_CURSOR_fEbl(slot - 1), slot - 1);
       vDashedVrm(b, g.centre, RADAR_CURSOR_fVrm(slot - 1), fRange(), slot - 1);
       break;

@@ -151,12 +151,70 @@ void U_RADAR_vWriteDefaultSettings(BOOLEAN bFactory, const U32* gain, const U32*
   u("SRRI", 0);
   u("SRMC", 0);
   for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
-    const FOURCHARID g = MAKE_FOURCHARID('S', 'G', (char)('0' + i / 10), (char)('0' + i % 10));
-    const FOURCHARID s = MAKE_FOURCHARID('S', 'S', (char)('0' + i / 10), (char)('0' + i % 10));
-    (void)H_DATABASE_bUpdateEverythingU32(g, gain[i], p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-    (void)H_DATABASE_bUpdateEverythingU32(s, stc[i], p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingU32(U_RADAR_u32TableKey('G', i), gain[i], p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingU32(U_RADAR_u32TableKey('S', i), stc[i], p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   }
   u("IRDR", 0);
+}
+
+U32 U_RADAR_u32FloatBits(F32 f) {
+  U32 bits = 0;
+  memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+F32 U_RADAR_fFromBits(U32 bits) {
+  F32 f = 0.0f;
+  memcpy(&f, &bits, sizeof f);
+  return f;
+}
+void U_RADAR_vKeyText(FOURCHARID key, char (&name)[5]) {
+  for (U32 i = 0; i < 4; ++i) {
+    const char c = (char)(key >> (8 * i));
+    name[i] = c >= 0x20 && c <= 0x7E ? c : '?';
+  }
+  name[4] = 0;
+}
+U32 U_RADAR_u32Fetch(const char (&key)[5], U32 fallback) {
+  U32 v = fallback;
+  return H_DATABASE_bFetchU32(FCID(key), &v) ? v : fallback;
+}
+F32 U_RADAR_fFetch(const char (&key)[5], F32 fallback) {
+  F32 v = fallback;
+  return H_DATABASE_bFetchFloat(FCID(key), &v) ? v : fallback;
+}
+
+void U_RADAR_vReadLocalSettings(RADAR_LOCAL_SETTINGS* l) {
+  l->u32RangeIndex = U_RADAR_u32Fetch("SRRI", 0);
+  if (l->u32RangeIndex >= RADAR_RANGE_COUNT) l->u32RangeIndex = 0;
+  l->u32ModelCode = U_RADAR_u32Fetch("SRMC", 0);
+  for (U32 i = 0; i < RADAR_RANGE_COUNT; ++i) {
+    U32 v = l->au32GainTable[i];
+    if (H_DATABASE_bFetchU32(U_RADAR_u32TableKey('G', i), &v)) l->au32GainTable[i] = v;
+    v = l->au32STCTable[i];
+    if (H_DATABASE_bFetchU32(U_RADAR_u32TableKey('S', i), &v)) l->au32STCTable[i] = v;
+  }
+  l->u32TransmitPeriod = U_RADAR_u32Fetch("SRTR", 30);
+  l->u32StandbyPeriod = U_RADAR_u32Fetch("SRTP", 30);
+  l->u32TriggerDelay = U_RADAR_u32Fetch("SRTD", 166);
+  l->u32MainBang = U_RADAR_u32Fetch("SRMB", 221);
+  l->u32HeadingAdjust = U_RADAR_u32Fetch("SRHA", 0) & 0x3FFu;
+  l->u32CoarseTune = U_RADAR_u32Fetch("SRCT", 0);
+  l->u32FineTune = U_RADAR_u32Fetch("SRFT", 0);
+  l->u32AutoTune = U_RADAR_u32Fetch("CRAT", 0);
+  l->u32ManualTune = U_RADAR_u32Fetch("CRMT", 0);
+  l->u32SectorStart = U_RADAR_u32Fetch("SRSB", 0) & 0x3FFu;
+  l->u32SectorEnd = U_RADAR_u32Fetch("SRSE", 0) & 0x3FFu;
+  l->fParkDegrees = U_RADAR_fFetch("SRPP", 0.0f);
+  l->u32InterferenceRejection = U_RADAR_u32Fetch("SRIR", 0);
+  l->u32FTC = U_RADAR_u32Fetch("SRFC", 0);
+  l->fRange = U_RADAR_fConvertIdxToRange(l->u32RangeIndex);
+  l->u32Gain = l->au32GainTable[l->u32RangeIndex];
+  l->u32STC = l->au32STCTable[l->u32RangeIndex];
+  (void)H_DATABASE_bUpdateValueFloat(FCID("CRRG"), l->fRange, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueU32(FCID("CRGN"), l->u32Gain, P_NORMAL);
+  (void)H_DATABASE_bUpdateValueU32(FCID("CRSC"), l->u32STC, P_NORMAL);
+  l->u32ParkSteps = U_RADAR_u32ParkSteps(l->fParkDegrees);
+  l->u32MaxRangeIndex = U_RADAR_u32MaxOperationalRange(l->u32ModelCode);
 }
 
 // ---------------------------------------------------------------- builders

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "source/base/types.h"
+#include "source/radar/radar_types.h"
 
 constexpr U32 RADAR_COMMAND_BUFFER = 2100;
 
@@ -30,6 +31,57 @@ void U_RADAR_SERVER_vSetTransport(RADAR_SEND_FP pfSend);
 void U_RADAR_SERVER_vSetLinkOpen(BOOLEAN bOpen);
 // Sends the buffer as it is; FALSE for length 0 or a failed hand-over.
 BOOLEAN U_RADAR_SERVER_bSendMessageToRadar(void);
+
+// The local copies of the radar settings that the server task and the
+// client task each keep of their own (neither reads the other's).
+struct RADAR_LOCAL_SETTINGS {
+  BOOLEAN bTransmissionOn = FALSE;
+  BOOLEAN bTimedPhase = FALSE;
+  U32 u32TransmitPeriod = 30;
+  U32 u32StandbyPeriod = 30;
+  U32 u32TriggerDelay = 166;
+  U32 u32MainBang = 221;
+  U32 u32HeadingAdjust = 0;
+  U32 u32SectorStart = 0;
+  U32 u32SectorEnd = 0;
+  U32 u32CoarseTune = 0;
+  U32 u32FineTune = 0;
+  U32 u32AutoTune = 0;
+  U32 u32ManualTune = 0;
+  F32 fParkDegrees = 0.0f;
+  U32 u32ParkSteps = 0;
+  U32 u32InterferenceRejection = 0;
+  U32 u32STC = 128;
+  U32 u32FTC = 0;
+  U32 u32RangeIndex = 0;
+  U32 u32MaxRangeIndex = 13;
+  U32 u32Gain = 128;
+  F32 fRange = 0.125f;
+  U32 u32ModelCode = 0;
+  U32 au32GainTable[RADAR_RANGE_COUNT] = {};
+  U32 au32STCTable[RADAR_RANGE_COUNT] = {};
+};
+
+// The key of a range's gain ('G') or STC ('S') table entry: SG00..SG16,
+// SS00..SS16.
+constexpr FOURCHARID U_RADAR_u32TableKey(char cKind, U32 u32Index) {
+  return MAKE_FOURCHARID('S', cKind, (char)('0' + u32Index / 10), (char)('0' + u32Index % 10));
+}
+// A float setting's raw bits as they travel in a setting change, and back.
+U32 U_RADAR_u32FloatBits(F32 f);
+F32 U_RADAR_fFromBits(U32 u32Bits);
+// A key as printable text for the trace (a byte outside ASCII's printable
+// range as '?').
+void U_RADAR_vKeyText(FOURCHARID key, char (&acName)[5]);
+// A setting of the database, or the fallback when it is not there.
+U32 U_RADAR_u32Fetch(const char (&acKey)[5], U32 u32Fallback);
+F32 U_RADAR_fFetch(const char (&acKey)[5], F32 fFallback);
+// The local copies read back from the database (a table entry that is not
+// there keeps its value; the range index past the table reads as 0; the
+// heading line and the sector as 0-1023); the range, its gain and STC are
+// written back for the range index. The transmission flags are left as
+// they are.
+void U_RADAR_vReadLocalSettings(RADAR_LOCAL_SETTINGS* pLocal);
 
 // The radar settings' defaults written at the priority of a factory reset
 // (P_NORMAL) or of a first start (P_DEFAULT_SETTING), the range's gain and

@@ -270,4 +270,131 @@ TEST(ProgramRadarShare, TwoClientsShowAndControlTheMastersRadar) {
   }
 }
 
+// The master killed and back, and a client from a new address. Client 1
+// starts transmission, then the master is killed (no word to anybody):
+// client 1 leaves it and, when a master is back on the same address after
+// that,
+// shows "Radar communication stopped.  Restart Transmission." and registers
+// again. Client 1 is then killed too, without unregistering, and the same
+// client unit (its MAC) comes back on a new address: the master's registry
+// replaces its entry and keeps one.
+TEST(ProgramRadarShare, MasterKilledAndBackAndAClientFromANewAddress) {
+  const std::string slpPort = TEST_OwnAddress().slp_port;
+  UNIT master1(slpPort), master2(slpPort), client1(slpPort), client2(slpPort);
+  master2.program.SetEnv("TESSIX_UNIT_ADDRESS", master1.own.address);
+  master2.program.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(master1.own.address));
+  client2.program.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(client1.own.address));
+  const std::string antennaAddress = TEST_OwnAddress().address;
+  for (UNIT* m : {&master1, &master2}) {
+    m->program.SetEnv("TESSIX_RADAR_MASTER_ADDRESS", "127.0.0.1");
+    m->program.SetEnv("TESSIX_RADAR_ANTENNA", antennaAddress);
+  }
+  Antenna antenna(antennaAddress, master1.own.address, master1.program.HostRoot() + "/../radar_sim.log");
+  const std::string restart = "RADAR: message \"Radar communication stopped.  Restart Transmission.\" shown";
+  const std::string registered = "RADAR CLIENT: registered with the radar master at " + master1.own.address;
+  const std::string client2Registered = "T_RADAR_SERVER: client " + client2.own.address + " (MAC " +
+                                        TEST_UnitId(client1.own.address) + ") synchronised";
+  std::atomic<bool> transmitting{false}, client1Left{false}, masterBack{false}, client1Gone{false},
+      client2Joined{false}, over{false};
+
+  // Client 1: to the radar view, starts transmission; the master killed,
+  // it leaves, then shows the message and registers with the new master.
+  const std::string fifo1 = TEST_sKeypadPipe(client1.program);
+  CViewSteps view1(fifo1, 65);
+  CKeyWalk walk1(fifo1, client1.screens);
+  walk1.Until(registered)
+      .Until("RADAR: radar found, radar views registered")
+      .Until([&](const std::string& out) { return view1.bStep(out, llRealMs()); }, "client 1's radar view")
+      .Until("RADAR CLIENT: SG16 = ")
+      .Key(DD_SLOT_MENU, "menu: open menu kind")
+      .Row("Start Transmission")
+      .Key(DD_SLOT_CURSOR_EAST, "RADAR CLIENT: CRXM = 0x1 from the radar master")
+      .Key(DD_SLOT_EXIT, "menu: open menu kind 0")
+      .Then([&](const std::string&) { transmitting = true; })
+      .Until("RADAR CLIENT: left the radar master")
+      .Then([&](const std::string&) { client1Left = true; })
+      .Until([&](const std::string&) { return masterBack.load(); }, "the master back")
+      .Until(restart)
+      .Until([&](const std::string& out) { return Count(out, registered) >= 2; }, "registered again")
+      .Until(
+          [&](const std::string& out) {
+            const size_t at = out.find(restart);
+            return at != std::string::npos && out.find("RADAR CLIENT: SG16 = ", at) != std::string::npos;
+          },
+          "the new master's settings");
+  // Client 2: the same unit on a new address.
+  CKeyWalk walk2(TEST_sKeypadPipe(client2.program), client2.screens);
+  walk2.Until("RADAR CLIENT: radar master found at " + master1.own.address)
+      .Then([&](const std::string&) { client2Joined = true; })
+      .Until("RADAR CLIENT: registered with the radar master at " + master1.own.address);
+  // The masters: the first runs until client 1 transmits, the second until
+  // client 2 is synchronised.
+  CKeyWalk walkM1(TEST_sKeypadPipe(master1.program), master1.screens);
+  walkM1.Until("T_RADAR_SERVER: clients registered: 1").Until([&](const std::string&) { return transmitting.load(); },
+                                                               "client 1 transmitting");
+  CKeyWalk walkM2(TEST_sKeypadPipe(master2.program), master2.screens);
+  walkM2.Until("T_RADAR_SERVER: clients registered: 1")
+      .Until([&](const std::string&) { return client1Gone.load(); }, "client 1 killed")
+      .Until([&](const std::string&) { return client2Joined.load(); }, "client 2 found the master")
+      .Until(client2Registered);
+
+  // A unit's run: its walk after the start-up, then killed (SIGKILL, when
+  // asked) or switched off once the whole test is over.
+  auto run = [&](UNIT& unit, CKeyWalk& walk, bool killAtEnd, std::atomic<bool>* done) {
+    bool walked = false;
+    RESULT r = unit.program.Run(
+        {}, 300000, 0, TEST_StartKeysThen(unit.program, [&](pid_t pid, const std::string& out) {
+          if (!walked) walked = walk.bStep(out, llRealMs());
+          if (walk.bFailed()) over = true;
+          if ((walked && killAtEnd) || over.load()) {
+            kill(pid, killAtEnd && !over.load() ? SIGKILL : SIGINT);
+            return false;
+          }
+          return true;
+        }));
+    if (done != nullptr) *done = true;
+    return r;
+  };
+  RESULT rM1, rM2, r1, r2;
+  std::thread tM([&] {
+    rM1 = run(master1, walkM1, true, nullptr);
+    // Back once client 1 has noticed it gone (a master back within the
+    // client's tick is the same master to it).
+    while (!client1Left.load() && !over.load()) usleep(10000);
+    masterBack = true;
+    bool walked = false;
+    rM2 = master2.program.Run({}, 300000, 0,
+                              TEST_StartKeysThen(master2.program, [&](pid_t pid, const std::string& out) {
+                                if (!walked) walked = walkM2.bStep(out, llRealMs());
+                                if (walkM2.bFailed()) over = true;
+                                if (walked || over.load()) {
+                                  over = true;
+                                  kill(pid, SIGINT);
+                                  return false;
+                                }
+                                return true;
+                              }));
+  });
+  std::thread tC([&] {
+    r1 = run(client1, walk1, true, &client1Gone);
+    if (!over.load()) r2 = run(client2, walk2, false, nullptr);
+  });
+  tM.join();
+  tC.join();
+  ASSERT_TRUE(masterBack.load());
+  EXPECT_FALSE(walkM1.bFailed() || walk1.bFailed() || walkM2.bFailed() || walk2.bFailed())
+      << "master 1: " << walkM1.sStage() << "; client 1: " << walk1.sStage() << "; master 2: " << walkM2.sStage()
+      << "; client 2: " << walk2.sStage() << "\nclient 1:\n"
+      << sDescribe(r1) << "\nmaster 2:\n"
+      << sDescribe(rM2);
+  EXPECT_TRUE(Has(r1.out, restart)) << sDescribe(r1);
+  // Client 1 took the new master's synchronisation after the message.
+  EXPECT_LT(r1.out.find(restart), r1.out.rfind("RADAR CLIENT: SG16 = ")) << sDescribe(r1);
+  // The second master registered client 1, then the same unit from its new
+  // address in its place: never two entries.
+  EXPECT_TRUE(Has(rM2.out, client2Registered)) << sDescribe(rM2);
+  EXPECT_FALSE(Has(rM2.out, "T_RADAR_SERVER: clients registered: 2")) << sDescribe(rM2);
+  EXPECT_TRUE(Has(rM2.out, "T_RADAR_SERVER: client " + client1.own.address)) << sDescribe(rM2);
+}
+
 }  // namespace

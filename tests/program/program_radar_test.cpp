@@ -6,12 +6,14 @@
 // stand-in is stopped the unit reports the radar gone after its 30 s of
 // silence and removes the views. With a GPS on port 0, the cursor key
 // brings up the radar cursor and moves it, INFO makes an EBL/VRM at it and
-// EXIT takes it down.
+// EXIT takes it down; MARK then makes a waypoint at the boat, which the
+// radar view draws.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "../support/key_walk.h"
 #include "../support/own_address.h"
 #include "../support/radar_antenna.h"
+#include "../support/screen_shot.h"
 #include "../support/program_run.h"
 #include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
@@ -183,11 +186,15 @@ TEST(ProgramRadar, CursorAndInfoInTheRadarView) {
   CProgram program;
   const std::string cwd = program.HostRoot() + "/../cwd";
   const Master master(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
   const std::string fifo = TEST_sKeypadPipe(program);
   CStartKeys start(TEST_kFirstStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
   CViewSteps view(fifo, 65);
-  enum { RADAR_VIEW, CURSOR, MOVE, INFO, EXIT, DONE } stage = RADAR_VIEW;
+  enum { RADAR_VIEW, CURSOR, MOVE, INFO, EXIT, MARK, ANSWER, DONE } stage = RADAR_VIEW;
+  std::vector<U16> before, after;
   size_t mark = 0;
   long long due = 0, retry = 0;
   int gps = -1, k = 0, tries = 0;
@@ -235,6 +242,22 @@ TEST(ProgramRadar, CursorAndInfoInTheRadarView) {
         return true;
       case EXIT:
         if (out.find("RADAR: cursor down", mark) == std::string::npos) return true;
+        // MARK in the radar view: a waypoint where the boat is, which the
+        // navigation layer draws on the radar picture.
+        before = screenshot::Settled(screens);
+        mark = out.size();
+        (void)press(DD_SLOT_MARK);
+        stage = MARK;
+        return true;
+      case MARK:
+        if (out.find("alarm: showing \"Waypoint WP001 Created\"", mark) == std::string::npos) return true;
+        mark = out.size();
+        (void)press(DD_SLOT_EXIT);
+        stage = ANSWER;
+        return true;
+      case ANSWER:
+        if (out.find("answered by a key", mark) == std::string::npos) return true;
+        after = screenshot::Settled(screens);
         stage = DONE;
         kill(pid, SIGINT);
         return false;
@@ -264,6 +287,31 @@ TEST(ProgramRadar, CursorAndInfoInTheRadarView) {
   const size_t made = r.out.find("RADAR: EBL/VRM 1 at ");
   ASSERT_EQ(sscanf(r.out.c_str() + made, "RADAR: EBL/VRM 1 at %f degrees, %f nm", &ebl, &vrm), 2);
   EXPECT_LT(vrm, 0.01f);
+  // The mark's waypoint is drawn on the radar picture at the boat, in the
+  // middle of the view (a red mark with its name to the right), and
+  // nothing else of the picture changed (the cursor bar at the top, going
+  // as the cursor went down, and the data bar below are left out).
+  ASSERT_EQ(before.size(), (size_t)screenshot::WIDTH * screenshot::HEIGHT);
+  ASSERT_EQ(after.size(), before.size());
+  int left = screenshot::WIDTH, right = -1, top = screenshot::HEIGHT, bottom = -1, changed = 0, red = 0;
+  for (int row = 60; row < 480; ++row) {
+    for (int col = 0; col < screenshot::WIDTH; ++col) {
+      const size_t i = (size_t)row * screenshot::WIDTH + col;
+      const U16 px = after[i];
+      if (px >> 11 > 24 && (px >> 5 & 63) < 16 && (px & 31) < 8) ++red;
+      if (before[i] == after[i]) continue;
+      ++changed;
+      left = std::min(left, col);
+      right = std::max(right, col);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+    }
+  }
+  EXPECT_GT(changed, 20);
+  EXPECT_GT(red, 30);
+  EXPECT_GE(left, 400 - 30);
+  EXPECT_LE(right, 400 + 100);
+  EXPECT_LE(bottom - top, 40);
 }
 
 }  // namespace

@@ -87,6 +87,14 @@ Bytes Receive(int s, int ms = 60000) {
   return b;
 }
 
+bool Wait(const std::function<bool()>& done) {
+  for (int i = 0; i < 60000; ++i) {
+    if (done()) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
 // A client unit: settings from the master arrive on its TCP 50113 (one
 // thread per connection the master opens), its requests leave from its
 // own address.
@@ -100,8 +108,24 @@ class Client {
     m_stop = true;
     m_thread.join();
     for (std::thread& t : m_readers) t.join();
-    GSOCKET_bClose(&m_listen);
+    if (m_listen.nSocket > 0) GSOCKET_bClose(&m_listen);
     if (m_out.nSocket > 0) GSOCKET_bClose(&m_out);
+  }
+  // The unit goes deaf (its connections and its port closed, as when it
+  // hangs or loses its cable) and hears again.
+  void Deaf() {
+    m_deaf = true;
+    ASSERT_TRUE(Wait([this] { return !m_listening; }));
+    std::lock_guard<std::mutex> g(m_readersLock);
+    for (std::thread& t : m_readers) t.join();
+    m_readers.clear();
+    if (m_out.nSocket > 0) GSOCKET_bClose(&m_out);
+    m_out.nSocket = 0;
+  }
+  void Hear() {
+    ASSERT_TRUE(GSOCKET_bCreate(&m_listen, m_ip, RADAR_CLIENT_TCP_PORT, TRUE, 4, FALSE));
+    m_listening = true;
+    m_deaf = false;
   }
   void Send(U32 id, const G_DATA_TYPE* type, const void* body) {
     if (m_out.nSocket <= 0) {
@@ -170,6 +194,15 @@ class Client {
  private:
   void Serve() {
     while (!m_stop) {
+      if (m_deaf) {
+        if (m_listening) {
+          GSOCKET_bClose(&m_listen);
+          m_listen.nSocket = 0;
+          m_listening = false;
+        }
+        usleep(10000);
+        continue;
+      }
       if (GSOCKET_nWait(m_listen.nSocket, FALSE, 50) <= 0) continue;
       GSOCKET c;
       if (!GSOCKET_bAccept(&m_listen, &c, FALSE)) continue;
@@ -182,7 +215,7 @@ class Client {
   }
   // The settings arriving on a connection, until it closes.
   void Read(GSOCKET* c) {
-    while (!m_stop) {
+    while (!m_stop && !m_deaf) {
       if (GSOCKET_nWait(c->nSocket, FALSE, 50) <= 0) continue;
       GMSG_INFO info;
       if (!GMSG_bReceiveSocket(c, &info)) break;
@@ -200,6 +233,8 @@ class Client {
   GSOCKET m_listen{};
   GSOCKET m_out{};
   std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_deaf{false};
+  std::atomic<bool> m_listening{true};
   std::thread m_thread;
   std::mutex m_readersLock;
   std::vector<std::thread> m_readers;
@@ -279,14 +314,6 @@ U32 Fetch(const char (&key)[5]) {
   U32 v = 0xFFFFFFFFu;
   (void)H_DATABASE_bFetchU32(FCID(key), &v);
   return v;
-}
-
-bool Wait(const std::function<bool()>& done) {
-  for (int i = 0; i < 60000; ++i) {
-    if (done()) return true;
-    usleep(1000);
-  }
-  return false;
 }
 
 // TRUE once the sweep at the position reached the radar data task's
@@ -473,6 +500,44 @@ TEST_F(RadarShare, ClientThatNeverAnswersIsDropped) {
   }));
   (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMB"), srmb, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   EXPECT_EQ(T_RADAR_SERVER_u32ClientCount(), clients);
+}
+
+// A client unit that goes deaf misses a setting: the master does not drop
+// it for one failure, and at its next network tick, the client hearing
+// again, sends it the whole synchronisation with the value it missed.
+TEST_F(RadarShare, ClientThatMissedASettingIsSynchronisedAgain) {
+  const U32 dropped = T_RADAR_SERVER_u32DroppedClients();
+  Client client("127.0.118.6");
+  client.Register(1, 0x00660066);
+  ASSERT_EQ(client.Until("SG16").size(), 54u);
+  client.Deaf();
+  // The main-bang suppression stepped until a send to the client failed
+  // (the first ones may still go into the closing connection).
+  const U32 srmb = Fetch("SRMB");
+  int tick = 0;
+  ASSERT_TRUE(Wait([&] {
+    if (T_RADAR_SERVER_u32ClientsOutOfStep() == 1) return true;
+    if (++tick % 20 == 0) {
+      (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMB"), srmb + 1 + (tick / 20) % 2, P_NORMAL, D_UNKNOWN, nullptr,
+                                            DB_NO_TIMEOUT);
+    }
+    return false;
+  }));
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMB"), srmb + 5, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  client.Hear();
+  const std::vector<SETTING> again = client.Until("SG16");
+  ASSERT_GE(again.size(), 54u);
+  U32 missed = 0;
+  for (const SETTING& s : again) {
+    if (s.key == "SRMB") missed = s.value;
+  }
+  EXPECT_EQ(missed, srmb + 5);
+  EXPECT_EQ(T_RADAR_SERVER_u32ClientsOutOfStep(), 0u);
+  EXPECT_EQ(T_RADAR_SERVER_u32DroppedClients(), dropped);
+  EXPECT_EQ(T_RADAR_SERVER_u32ClientCount(), 1u);
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMB"), srmb, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  client.Register(0, 0x00660066);
+  ASSERT_TRUE(Wait([] { return T_RADAR_SERVER_u32ClientCount() == 0; }));
 }
 
 // The packets on the wire as an independent dissector reads them: the

@@ -12,7 +12,7 @@ then compiles them:
 
     tools/icongen/downriggericons.py tools/icongen/icons.txt
 """
-import sys
+from icontext import blank, replace_block
 
 BEGIN = "# ---- downrigger view icons (tools/icongen/downriggericons.py) ----"
 END = "# ---- end of downrigger view icons ----"
@@ -28,10 +28,6 @@ DIGITS = {
 }
 STATE_FILL = {"active": "L", "stopped": "g", "error": "R"}
 W, H = 26, 30
-
-
-def blank(w, h):
-    return [["."] * w for _ in range(h)]
 
 
 def column_icon(number, state, highlighted):
@@ -232,30 +228,5 @@ def icons():
     return out
 
 
-def block():
-    lines = [BEGIN]
-    for name, img in icons():
-        lines.append(f"icon {name} rle_transparent")
-        lines.extend("".join(row) for row in img)
-        lines.append("end")
-        lines.append("")
-    lines.append(END)
-    return "\n".join(lines) + "\n"
-
-
-def main(path):
-    text = open(path).read()
-    new = block()
-    if BEGIN in text and END in text:
-        start = text.index(BEGIN)
-        end = text.index(END) + len(END) + 1
-        text = text[:start] + new + text[end:]
-    else:
-        if not text.endswith("\n"):
-            text += "\n"
-        text += "\n" + new
-    open(path, "w").write(text)
-
-
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "tools/icongen/icons.txt")
+    replace_block(BEGIN, END, [(name, "rle_transparent", img) for name, img in icons()])

@@ -20,34 +20,10 @@ import math
 import re
 import sys
 
+from icontext import blank, fill_poly
+
 BEGIN = "# ---- navigation overlay icons (tools/icongen/navicons.py) ----"
 END = "# ---- end of navigation overlay icons ----"
-
-
-def blank(w, h):
-    return [["."] * w for _ in range(h)]
-
-
-def inside(poly, x, y):
-    n, c = len(poly), False
-    for i in range(n):
-        x1, y1 = poly[i]
-        x2, y2 = poly[(i + 1) % n]
-        if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
-            c = not c
-    return c
-
-
-def fill_poly(g, poly, fill, outline="K"):
-    h, w = len(g), len(g[0])
-    mask = [[inside(poly, x + 0.5, y + 0.5) for x in range(w)] for y in range(h)]
-    for y in range(h):
-        for x in range(w):
-            if not mask[y][x]:
-                continue
-            edge = any(not (0 <= x + dx < w and 0 <= y + dy < h and mask[y + dy][x + dx])
-                       for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
-            g[y][x] = outline if edge else fill
 
 
 def boat(w, h, degrees, scale):
