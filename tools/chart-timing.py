@@ -19,8 +19,8 @@ then:
   chart task traced "CHART: pane 0 image complete" for the press (a press
   answered from an image already made has no such line and counts as
   answered by its first changed frame);
-- holds a cursor key for SECONDS per direction (east, then west), so that
-  the cursor runs to the screen's edge and the map pans, and reports how
+- holds a cursor key for SECONDS per direction (east, west, north, then
+  south), so that the cursor runs to the screen's edge and the map pans, and reports how
   long the view task took to compose each page shown meanwhile (the
   unit's "DD_LCD: page composed in N us" lines), the
   gaps between the frames presented meanwhile: the longest, the median and
@@ -48,7 +48,7 @@ import struct
 import sys
 import time
 
-VIEW, ZOOM_IN, ZOOM_OUT, EAST, WEST = 28, 106, 103, 49, 23
+VIEW, ZOOM_IN, ZOOM_OUT, NORTH, SOUTH, EAST, WEST = 28, 106, 103, 105, 108, 49, 23
 REPEAT_DELAY_MS, REPEAT_PERIOD_MS = 500, 125  # the keypad's repeat of a held key
 CHART_VIEW = 28
 FRAME = re.compile(r"frame (\d+) presented at (\d+) ns crc ([0-9a-f]+)")
@@ -282,7 +282,7 @@ def main():
                 time_zoom(trace, pipe, ZOOM_IN)
             if args.pan_zoom > 0:
                 print("zoomed in %d steps before the pans" % args.pan_zoom)
-            for code, name in ((EAST, "east"), (WEST, "west")):
+            for code, name in ((EAST, "east"), (WEST, "west"), (NORTH, "north"), (SOUTH, "south")):
                 quiet(trace, args.settle)
                 frames, gaps, changed, changed_gaps, renders, lags, composed = pan(trace, pipe, code, args.pan)
                 over = sum(1 for g in gaps if g > 100)
