@@ -73,9 +73,11 @@ constexpr const char* s_apcFirstConnection[] = {"SWID", "SIID", "SIAA", "SIOC", 
                                                 "SLNG", "SDST", "SLTZ", "SUDP", "SUDS", "SUTE",
                                                 "SUSP", "SIDF", "SITF", "SIAP", "SIBT"};
 
-// A key the unit shares with the autopilot: the autopilot writes no other
-// (not the unit's live keys, mailboxes or the navigation rule).
+// A key the unit shares with the autopilot: the start-up list's and the
+// automatic upload's switch. The autopilot writes no other (not the unit's
+// live keys, mailboxes or the navigation rule).
 bool bSharedKey(FOURCHARID key) {
+  if (key == KEELAR_Fc("SIAU")) return true;
   for (const char* k : s_apcFirstConnection)
     if (KEELAR_Fc(k) == key) return true;
   return false;
