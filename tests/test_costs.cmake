@@ -34,6 +34,7 @@ set(tessix_test_costs
     program_program_downrigger_test.ProgramDownrigger.SetupDialogFromTheMenu=90
     program_program_downrigger_test.ProgramDownrigger.DirectControlFromTheKeypad=60
     program_program_downrigger_test.ProgramDownrigger.ProbeReadoutChosenFromTheMenu=70
+    program_program_downrigger_test.ProgramDownrigger.SplitViewsQuickMenuSetsTheActiveSideAndTheSplit=60
     program_program_autopilot_test=290
     program_program_autopilot_quickvo_test=80
     program_program_autopilot_waypoints_test=120

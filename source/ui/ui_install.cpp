@@ -2,6 +2,7 @@
 #include "source/ui/ui_install.h"
 #include <stdio.h>
 
+#include "data/icons.h"
 #include "source/common/language.h"
 #include "source/common/menu_types.h"
 #include "source/lsvc/lsvc_upcalls.h"
@@ -151,11 +152,40 @@ void vUnregisterViewsMenuItem(DB_TEXT_RECORD pString) {
   (void)U_MENU_bUnregisterMainMenuItem(pString, g_MENU_txtViewsTab);
 }
 
+// A split view's side: its quick-access menu, with "Active Side" (which
+// side the keys work on, CVAS) and "Split Position" (the side's split key,
+// percent of the screen width from the left).
+UI_TEXT_RECORD(s_txtActiveSide, "Active Side");
+UI_TEXT_RECORD(s_txtSplitPosition, "Split Position");
+UI_TEXT_RECORD(s_txtLeft, "Left");
+UI_TEXT_RECORD(s_txtRight, "Right");
+const DB_TEXT_RECORD s_apSideChoices[] = {s_txtLeft, s_txtRight};
+const U32 s_au32SideValues[] = {SPLIT_LEFT_WINDOW, SPLIT_RIGHT_WINDOW};
+const MENU_LIMITS s_splitLimits = {U_NONE, 20.0f, 80.0f, 10.0f};
+static_assert(MENU_SELECT_ACTIVE_SIDE == 19 && MENU_SET_SPLIT_LOCATION == 20);
+
+void vRegisterSplitMenus(LAYER_ID layer, SPLIT_WINDOW_TYPE eSide, FOURCHARID fcidSplitControl) {
+  const bool ok =
+      U_MENU_bRegisterExpressMenu(layer, eSide) &&
+      U_MENU_bRegisterHotSelectorMenu(s_txtActiveSide, &select_active_side, MENU_SELECT_ACTIVE_SIDE, FCID("CVAS"), 2,
+                                      s_apSideChoices, s_au32SideValues, M_BASIC, layer, eSide) &&
+      U_MENU_bRegisterHotSliderMenu(s_txtSplitPosition, &adjust_screen_size, MENU_SET_SPLIT_LOCATION,
+                                    fcidSplitControl, &s_splitLimits, s_txtLeft, s_txtRight, nullptr, M_BASIC, layer,
+                                    eSide);
+  if (!ok) log_me("VIEW: split menu of layer %d side %d not made", (int)layer, (int)eSide);
+}
+void vUnregisterSplitMenus(LAYER_ID layer, SPLIT_WINDOW_TYPE eSide) {
+  (void)U_MENU_bUnregisterHotMenuItem(s_txtSplitPosition, layer, eSide);
+  (void)U_MENU_bUnregisterHotMenuItem(s_txtActiveSide, layer, eSide);
+}
+
 }  // namespace
 
 void UI_vInstall(void) {
   VIEW_SEAM_vRegisterViewsMenuItem_Install(&vRegisterViewsMenuItem);
   VIEW_SEAM_vUnregisterViewsMenuItem_Install(&vUnregisterViewsMenuItem);
+  VIEW_SEAM_vRegisterSplitMenus_Install(&vRegisterSplitMenus);
+  VIEW_SEAM_vUnregisterSplitMenus_Install(&vUnregisterSplitMenus);
   VIEW_SEAM_vFormatTimeAndDate_Install(&vReviewTimeAndDate);
   VIEW_SEAM_vFormatPosition_Install(&vReviewPosition);
   VIEW_SEAM_vCreateReviewMenu_Install(&vCreateReviewMenu);

@@ -248,12 +248,12 @@ struct DOWNRIGGER_RUN {
   std::string cwd = program.HostRoot() + "/../cwd";
   std::string log = program.HostRoot() + "/../accbus.log";
   CAccBusSim sim{cwd, "--unit 4:downrigger --log " + log};
-  CStartToView start{fifo, kAccBusStartKeys, DOWNRIGGER_VIEW_PRIORITY};
+  CStartToView start;
   CKeyWalk walk{fifo, screens};
   RESULT r;
   bool done = false;
 
-  DOWNRIGGER_RUN() {
+  explicit DOWNRIGGER_RUN(int view = DOWNRIGGER_VIEW_PRIORITY) : start{fifo, kAccBusStartKeys, view} {
     std::filesystem::create_directories(screens);
     program.SetEnv("TESSIX_SCREEN_DIR", screens);
   }
@@ -352,6 +352,46 @@ TEST(ProgramDownrigger, ProbeReadoutChosenFromTheMenu) {
   ASSERT_EQ(shot.size(), (size_t)800 * 600);
   constexpr int kLeft = 0, kTop = 498, kWidth = 160, kHeight = 102;
   ExpectMatchesGolden(shot.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "accessory/program_downrigger_probe");
+}
+
+// The chart beside the downriggers: its quick menu holds "Active Side"
+// and "Split Position". The chart's side (right) is active at the start;
+// "Active Side" makes the downriggers' side active and then the chart's, and a
+// step east of "Split Position" moves the split line from 60 to 70 percent
+// of the screen's width, which the switched-off unit saves (SZDR).
+TEST(ProgramDownrigger, SplitViewsQuickMenuSetsTheActiveSideAndTheSplit) {
+  DOWNRIGGER_RUN run(CHART_PLUS_DOWNRIGGER_VIEW_PRIORITY);
+  std::vector<U16> left, right, moved;
+  run.walk.Until("DOWNRIGGER: controller ready, version 3000")
+      .Key(DD_SLOT_MENU, "menu: open menu kind 2")
+      .Row("Active Side")
+      .Key(DD_SLOT_CURSOR_WEST, "menu: Active Side now \"Left\"")
+      .Screen(&left)
+      .Key(DD_SLOT_CURSOR_EAST, "menu: Active Side now \"Right\"")
+      .Screen(&right)
+      .Row("Split Position")
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Screen(&moved, [](const std::vector<U16>& px) { return px[300 * 800 + 560] == 0; }, 1,
+              "the split line at 70 percent");
+  run.Run();
+  ASSERT_TRUE(run.done) << run.sWhy();
+  EXPECT_EQ(TEST_u32Saved(run.cwd, "SZDR"), 70u);
+  // The menu's first three rows: the side's own quick menu follows the
+  // active side (the downriggers' "Stop All", the chart's "Chart
+  // Declutter"); then the downriggers' side up to the moved split line (the
+  // chart, which follows the boat, left out).
+  const struct {
+    const std::vector<U16>* shot;
+    int left, width, height;
+    const char* golden;
+  } shots[] = {{&left, 258, 288, 168, "accessory/program_downrigger_split_left"},
+               {&right, 258, 288, 168, "accessory/program_downrigger_split_right"},
+               {&moved, 0, 564, 495, "accessory/program_downrigger_split_moved"}};
+  for (const auto& k : shots) {
+    SCOPED_TRACE(k.golden);
+    ASSERT_EQ(k.shot->size(), (size_t)800 * 600);
+    ExpectMatchesGolden(k.shot->data() + k.left, k.width, k.height, 800, k.golden);
+  }
 }
 
 }  // namespace
