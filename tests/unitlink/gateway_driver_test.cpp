@@ -752,7 +752,7 @@ TEST_F(GatewayDriver, DownriggerRecordIsCopiedWhole) {
   ToDownrigger(GW_DL_OpData, {1, 0, 0, 0});
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (U16 g = 1; g <= 400; ++g) {
+    for (U16 g = 1; g <= 2000; ++g) {
       std::vector<U16> regs(17, g);
       regs[13] = 1;
       regs[14] = regs[15] = 0;
