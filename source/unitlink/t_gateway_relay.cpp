@@ -602,6 +602,10 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
       return;
     case GW_RSP_WRITE_DL_PROBE: T_GATEWAY_vStartReceiveSequence(); return;
     case GW_RSP_READ_DL_CONFIG:
+      if (param >= (U32)DL_UNITS) {
+        vSendAttnPoll();
+        return;
+      }
       vToDownrigger((GATEWAY_DATA_IDS)(GW_DL_Unit1Config + param), r);
       vReadConfigFrom((int)param + 1);
       return;
