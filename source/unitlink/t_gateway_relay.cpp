@@ -14,6 +14,7 @@
 #include "source/accessory/acc_text.h"
 #include "source/accessory/t_barometer.h"
 #include "source/accessory/t_downrigger.h"
+#include "source/accessory/t_downrigger_state.h"
 #include "source/accessory/u_accessory.h"
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
@@ -124,20 +125,10 @@ void vToDownrigger(GATEWAY_DATA_IDS id, const U8* pu8Reply) {
   U_GATEWAY_vPostDataTo(M_DOWNRIGGER, id, pu8Reply, 3u + pu8Reply[2]);
 }
 
-// ------------------------------------------------------------ downrigger copies
-// Copies of the downrigger task's records, taken under RES_DOWNLINK.
-class DL_LOCK {
- public:
-  DL_LOCK() { (void)L_MUTEX_LockWait(RES_DOWNLINK); }
-  ~DL_LOCK() { (void)L_MUTEX_Unlock(RES_DOWNLINK); }
-  DL_LOCK(const DL_LOCK&) = delete;
-  DL_LOCK& operator=(const DL_LOCK&) = delete;
-};
-
 }  // namespace
 
 bool T_GATEWAY_bCopyDownriggerConfig(int n, U16* pu16Registers) {
-  DL_LOCK lock;
+  downrigger::DR_LOCK lock;
   const DOWNRIGGER_CONTROL* d = T_DOWNRIGGER_pGetDownriggerConfig((U8)n);
   if (d == nullptr) return false;
   U16* r = pu16Registers;
@@ -164,7 +155,7 @@ bool T_GATEWAY_bCopyDownriggerConfig(int n, U16* pu16Registers) {
 int T_GATEWAY_nCopyDownriggerOpData(U16* pu16Registers) {
   DR_OPERATIONAL_DATA op;
   {
-    DL_LOCK lock;
+    downrigger::DR_LOCK lock;
     (void)T_DOWNRIGGER_vLoadDownriggerOpData(&op);
   }
   pu16Registers[0] = op.u16NumDRs;
@@ -177,7 +168,7 @@ int T_GATEWAY_nCopyDownriggerOpData(U16* pu16Registers) {
 }
 
 bool T_GATEWAY_bCopyProbe(U16* pu16Registers) {
-  DL_LOCK lock;
+  downrigger::DR_LOCK lock;
   const SNT_CONTROL* s = T_DOWNRIGGER_pGetSNTData(0);
   if (s == nullptr) return false;
   pu16Registers[0] = s->u16Depth;
@@ -191,12 +182,12 @@ bool T_GATEWAY_bCopyProbe(U16* pu16Registers) {
 namespace {
 
 void vClearSyncPending(int n) {
-  DL_LOCK lock;
+  downrigger::DR_LOCK lock;
   DOWNRIGGER_CONTROL* d = T_DOWNRIGGER_pGetDownriggerConfig((U8)n);
   if (d != nullptr) d->bSyncPending = FALSE;
 }
 bool bSyncPending(int n) {
-  DL_LOCK lock;
+  downrigger::DR_LOCK lock;
   const DOWNRIGGER_CONTROL* d = T_DOWNRIGGER_pGetDownriggerConfig((U8)n);
   return d != nullptr && d->bSyncPending;
 }
@@ -266,7 +257,7 @@ void vTellDownrigger(void) {
 
 void vSyncDownriggerConfigs(void) {
   {
-    DL_LOCK lock;
+    downrigger::DR_LOCK lock;
     T_DOWNRIGGER_vSyncConfig2Conjunx();
   }
   s_arDownRiggerAttn |= GA_TX_CONFIG;
@@ -544,6 +535,22 @@ void vRetryRelay(U32 code, U32 param) {
   }
 }
 
+// After the operating data, good or failed: the probe when there is one.
+void vAfterOpDataWrite(void) {
+  if (s_bVelothermEnable) {
+    vWriteProbe();
+  } else {
+    T_GATEWAY_vStartReceiveSequence();
+  }
+}
+void vAfterOpDataRead(void) {
+  if (s_bVelothermEnable) {
+    vRead(REG_DL_PROBE, DL_PROBE_REGISTERS, GW_RSP_READ_DL_PROBE, 0);
+  } else {
+    vSendAttnPoll();
+  }
+}
+
 void vClearBp(U16 bit) { vWrite1(REG_BP_ATTN, bit, GW_RSP_CLEAR_BAROMETER_ATTENTION, 0); }
 
 void vRelaySuccess(U32 code, U32 param, const U8* r) {
@@ -594,11 +601,7 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
       T_GATEWAY_vStartReceiveSequence();
       return;
     case GW_RSP_WRITE_DL_OPDATA:
-      if (s_bVelothermEnable) {
-        vWriteProbe();
-      } else {
-        T_GATEWAY_vStartReceiveSequence();
-      }
+      vAfterOpDataWrite();
       return;
     case GW_RSP_WRITE_DL_PROBE: T_GATEWAY_vStartReceiveSequence(); return;
     case GW_RSP_READ_DL_CONFIG:
@@ -626,11 +629,7 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
     case GW_RSP_READ_DL_OPDATA:
       vToDownrigger(GW_DL_OpData, r);
       s_bVelothermEnable = U_ACCESSORY_vExtractRegister(r, 1) != 0;
-      if (s_bVelothermEnable) {
-        vRead(REG_DL_PROBE, DL_PROBE_REGISTERS, GW_RSP_READ_DL_PROBE, 0);
-      } else {
-        vSendAttnPoll();
-      }
+      vAfterOpDataRead();
       return;
     case GW_RSP_READ_DL_PROBE:
       vToDownrigger(GW_DL_Velotherm, r);
@@ -651,18 +650,10 @@ void vRelayFailure(U32 code, U32, ACC_COMM_ERROR) {
       T_GATEWAY_vStartReceiveSequence();
       return;
     case GW_RSP_WRITE_DL_OPDATA:
-      if (s_bVelothermEnable) {
-        vWriteProbe();
-      } else {
-        T_GATEWAY_vStartReceiveSequence();
-      }
+      vAfterOpDataWrite();
       return;
     case GW_RSP_READ_DL_OPDATA:
-      if (s_bVelothermEnable) {
-        vRead(REG_DL_PROBE, DL_PROBE_REGISTERS, GW_RSP_READ_DL_PROBE, 0);
-      } else {
-        vSendAttnPoll();
-      }
+      vAfterOpDataRead();
       return;
     case GW_RSP_READ_DL_CONFIG:
     case GW_RSP_READ_DL_COMMAND:

@@ -31,6 +31,7 @@
 #include "source/unitlink/t_gateway_sensors.h"
 #include "source/unitlink/t_gateway_state.h"
 #include "tests/support/acc_mail.h"
+#include "tests/support/gateway_mail.h"
 #include "tests/support/db_test_env.h"
 
 static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), ACCESSORY_vInstall(), true);
@@ -617,20 +618,7 @@ bool Has(const std::vector<std::string>& v, const std::string& s) { return std::
 // A reply of the downrigger controller as the accessory-bus task delivers
 // it, handed to the downrigger task as the link would.
 void ToDownrigger(GATEWAY_DATA_IDS id, const std::vector<U16>& regs) {
-  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
-  memset(m, 0, sizeof *m);
-  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
-  m->datatype = id;
-  m->gwdata = (U8*)H_MEMORY_pvMalloc(3 + 2 * regs.size());
-  m->gwdata[0] = 4;
-  m->gwdata[1] = 3;
-  m->gwdata[2] = (U8)(2 * regs.size());
-  for (size_t i = 0; i < regs.size(); ++i) {
-    m->gwdata[3 + 2 * i] = (U8)(regs[i] >> 8);
-    m->gwdata[4 + 2 * i] = (U8)regs[i];
-  }
-  T_DOWNRIGGER_vHandleMessage(m);
-  H_MEMORY_vFree(m);
+  T_DOWNRIGGER_vHandleMessage(TEST_pGatewayRegisters(id, 4, regs));
 }
 // The data ids the relay posted to the downrigger task.
 std::vector<int> DownriggerMail() {
