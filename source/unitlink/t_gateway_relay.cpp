@@ -111,7 +111,11 @@ void vFloatFromOther(FOURCHARID key, U16 u16Echo, F32 f, DATA_TYPE type, DB_TEXT
   BOOLEAN valid = FALSE;
   if (H_DATABASE_bFetchFloat(key, &stored, &valid) && valid && stored == f) return;
   s_U16DatabaseFlags |= u16Echo;
-  (void)H_DATABASE_bUpdateEverythingFloat(key, f, P_NORMAL, type, text, DB_NO_TIMEOUT);
+  if (text == nullptr) {
+    (void)H_DATABASE_bUpdateValueFloat(key, f, P_NORMAL);  // the setting keeps its own type
+  } else {
+    (void)H_DATABASE_bUpdateEverythingFloat(key, f, P_NORMAL, type, text, DB_NO_TIMEOUT);
+  }
 }
 void vU32FromOther(FOURCHARID key, U16 u16Echo, U32 v) {
   U32 stored = 0;
@@ -619,9 +623,7 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
       vSendAttnPoll();
       return;
     case GW_RSP_READ_DL_ZONE:
-      s_U16DatabaseFlags |= 0x0080;
-      (void)H_DATABASE_bUpdateEverythingFloat(FCID("SDDA"), U_ACCESSORY_vExtractRegisterFloat(r, 0), 2, D_DEPTH,
-                                              s_txtZoneAlarm, DB_NO_TIMEOUT);
+      vFloatFromOther(FCID("SDDA"), 0x0080, U_ACCESSORY_vExtractRegisterFloat(r, 0), D_DEPTH, s_txtZoneAlarm);
       s_arDownRiggerAttn &= (U16)~GA_RX_ZONE;
       vWrite1(REG_DL_ATTN, GA_RX_ZONE, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
       vSendAttnPoll();

@@ -762,3 +762,28 @@ TEST_F(GatewayDriver, DownriggerRecordIsCopiedWhole) {
   EXPECT_EQ(torn, 0);
   ToDownrigger(GW_DL_OpData, {0, 0});
 }
+
+// The zone alarm from the other head is stored and not sent back, and an
+// equal value leaves no echo bit that would swallow the user's next change.
+TEST_F(GatewayDriver, DownriggerZoneAlarmFromTheOtherHeadDoesNotComeBack) {
+  Start();
+  Notices();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    PutFloat(link.other, 719, 4.5f);
+    link.other[69] = 0x0200;
+    Attention(0x0009);
+    link.other[69] = 0;
+    std::vector<std::string> all;
+    for (int i = 0; i < 2; ++i)
+      for (const std::string& s : Tick()) all.push_back(s);
+    EXPECT_TRUE(Has(all, "R 719 2"));
+    EXPECT_FLOAT_EQ(KeyFloat(FCID("SDDA")), 4.5f);
+    Notices();
+    EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x4200, 0) << "the zone alarm is sent back";
+  }
+  EXPECT_EQ(gateway::s_U16DatabaseFlags & 0x0080, 0);
+  (void)H_DATABASE_bUpdateValueFloat(FCID("SDDA"), 6.0f, P_NORMAL);
+  Notices();
+  EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x4000, 0x4000);
+}
