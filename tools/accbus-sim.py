@@ -385,6 +385,30 @@ SENSOR_BLOCK_BITS = (  # base, cancel, setting, remote setting, remote cancel
 )
 
 
+# The barometer's (68) and downrigger's (69) bits by the registers written:
+# each barometer setting its own bit, 331 the history clear, a block from
+# 333 the trend and from 332 the samples; each downrigger configuration
+# 0x0004 << n, 718 the command, 719-720 the zone alarm. A change of the
+# writer's host-status barometer (0x8000) or downrigger (0x2000) bit gives
+# the other head 0x4000 (on line) or 0x8000 (off line) in 68 or 69.
+BAROMETER_BITS = {321: 0x0001, 320: 0x0002, 322: 0x0004, 323: 0x0004, 324: 0x0008, 325: 0x0008,
+                  331: 0x0010, 326: 0x0020, 327: 0x0020, 328: 0x0040, 329: 0x0080, 330: 0x0100}
+
+
+def relay_bits(start, count):
+    if start == 332:
+        return 0x0400
+    if start == 333:
+        return 0x0200
+    bits = 0
+    for r in range(start, start + count):
+        bits |= BAROMETER_BITS.get(r, 0)
+        if 562 <= r < 562 + 17 * 6:
+            bits |= 0x0004 << ((r - 562) // 17)
+        bits |= {718: 0x0100, 719: 0x0200, 720: 0x0200}.get(r, 0)
+    return bits
+
+
 def sensor_bits(start, count):
     bits = 0
     for base, q1, r1, r2, q2 in SENSOR_BLOCK_BITS:
@@ -445,6 +469,8 @@ class Link:
                 self.attention[other] |= 0x0001 | bit
                 if reg in (71, 72):
                     self.copies[head][reg] |= sensor_bits(start, count)
+                elif reg in (68, 69):
+                    self.copies[head][reg] |= relay_bits(start, count) or 0x0001
                 elif reg is not None:
                     self.copies[head][reg] |= 0x0001
 
@@ -473,6 +499,7 @@ class Link:
             return None
         if start + len(values) > 4096 or start < 14:
             return 2
+        old_status = self.copies[head][65]
         # Registers 67-72 are the head's own attention bits: a write clears.
         for i, v in enumerate(values):
             r = start + i
@@ -481,6 +508,11 @@ class Link:
             else:
                 self.copies[head][r] = v
         self.raise_for(head, start, len(values))
+        changed = old_status ^ self.copies[head][65]
+        for bit, reg in ((0x8000, 68), (0x2000, 69)):
+            if changed & bit:
+                self.copies[head][reg] |= 0x4000 if self.copies[head][65] & bit else 0x8000
+                self.attention[1 - head] |= 0x0001 | (0x0010 if reg == 68 else 0x0020)
         return None
 
     def words(self, values):

@@ -4,6 +4,7 @@
 // removal of the link. The sensor blocks travel through
 // t_gateway_sensors.cpp; the message layer is in t_gateway_view.cpp.
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_relay.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -701,7 +702,7 @@ void vHandleRx(MSG_SEND_2_ACCESSORY* m) {
                                     &vFailure, nRegistersOf(code));
   } else if (code >= GW_RSP_CLEAR_GPS_ATTENTION && code <= GW_RSP_CLEAR_DEPTH_ATTENTION) {
     (void)T_GATEWAY_bHandleResponse(m, pCounterOf(code), nullptr, nullptr, nullptr, 0);
-  } else if (!T_GATEWAY_bHandleSensorReply(m)) {
+  } else if (!T_GATEWAY_bHandleSensorReply(m) && !T_GATEWAY_bHandleRelayReply(m)) {
     U_ACCESSORY_vFreeReply(m);
   }
 }

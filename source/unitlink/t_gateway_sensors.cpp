@@ -19,6 +19,7 @@
 #include "source/sonar/s_sonarmenus.h"
 #include "source/ui/u_menu.h"
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_relay.h"
 #include "source/unitlink/t_gateway_sensors.h"
 #include "source/unitlink/t_gateway_state.h"
 
@@ -228,8 +229,15 @@ void vSendStep2(void) {
 
 void vSendStep3(void) { vSendTemperatures(true); }
 
-// The downrigger step comes with the relay; the receive sequence follows.
-void vSendStep4(void) { T_GATEWAY_vStartReceiveSequence(); }
+// The downrigger step on even ticks (the relay's); the receive sequence
+// follows.
+void vSendStep4(void) {
+  if (bEvenTick() && T_GATEWAY_bRelayWantsSend()) {
+    T_GATEWAY_vDownriggerSendStep();
+  } else {
+    T_GATEWAY_vStartReceiveSequence();
+  }
+}
 
 void vReadGps(void) {
   const bool all = (s_u16LocalDataRequest & 0x08) && Quarter() == 2;
@@ -289,7 +297,7 @@ void vReceiveFrom(int nFirst) {
 
 void vReceiveStep2(void) {
   const bool nothing = (s_u16LocalDataRequest & 0xFFF0) == 0 && (s_arRemoteDepthAttn & 0x63) == 0 &&
-                       (s_arRemoteTempAttn & 0x00FF) == 0;
+                       (s_arRemoteTempAttn & 0x00FF) == 0 && !T_GATEWAY_bRelayPending();
   if (s_bRemoteLockedOut || nothing) {
     vSendAttnPoll();
   } else if (bEvenTick()) {
@@ -299,9 +307,15 @@ void vReceiveStep2(void) {
   }
 }
 
-// The downrigger read comes with the relay; the sequence ends with the
-// attention poll.
-void vReceiveStep4(void) { vSendAttnPoll(); }
+// The downrigger read on even ticks (the relay's, ending with the attention
+// poll); else the attention poll.
+void vReceiveStep4(void) {
+  if (bEvenTick() && T_GATEWAY_bRelayWantsRead()) {
+    T_GATEWAY_vDownriggerReadStep();
+  } else {
+    vSendAttnPoll();
+  }
+}
 
 // ------------------------------------------------------------ received data
 void vSettingFromOther(FOURCHARID key, U16 u16Echo, F32 f, DATA_TYPE type, DB_TEXT_RECORD text) {
@@ -420,6 +434,7 @@ void T_GATEWAY_vInitSensors(void) {
   memset(s_au32SatelliteInfo, 0, sizeof s_au32SatelliteInfo);
   s_depth = ACC_DEPTH_AVERAGE();
   s_fAvgDepth = 0.0f;
+  T_GATEWAY_vInitRelay();
 }
 
 void T_GATEWAY_vChooseGPSSource(bool bSendRequest) {
@@ -461,6 +476,7 @@ void T_GATEWAY_vProcessRemoteDataRequest(U16 u16Request) {
   if (wanted & 0x20) s_arRemoteTempAttn |= 0x0100;
   if (wanted & 0x40) s_arRemoteTempAttn |= 0x1000;
   if (wanted & 0x10) s_arRemoteDepthAttn |= 0x1000;
+  T_GATEWAY_vRelayDataRequest(wanted);
   s_u16RemoteDataRequest = u16Request;
 }
 
@@ -512,6 +528,7 @@ void T_GATEWAY_vRemoteSensorsChanged(U16 u16Old, U16 u16New) {
       s_u16LocalDataRequest &= (U16)~q;
     }
   }
+  T_GATEWAY_vRelayRemoteStatus(u16Old, u16New);
 }
 
 void T_GATEWAY_vInitDepthAverage(void) { s_depth.vStart(); }
@@ -521,10 +538,8 @@ void T_GATEWAY_vUpdateDepthAverage(void) { (void)s_depth.bTakeMean(&s_fAvgDepth)
 F32 T_GATEWAY_fAverageDepth(void) { return s_fAvgDepth; }
 
 void T_GATEWAY_vProcessSensorAttention(U16 u16Barometer, U16 u16Downrigger, U16 u16Temperature, U16 u16Depth) {
-  // The barometer's and downrigger's bits are the relay's; cleared until it
-  // takes them.
-  if (u16Barometer != 0) vWrite1(68, u16Barometer, GW_RSP_CLEAR_BAROMETER_ATTENTION, 0);
-  if (u16Downrigger != 0) vWrite1(69, u16Downrigger, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
+  T_GATEWAY_vProcessBPAttn(u16Barometer);
+  T_GATEWAY_vProcessDLAttn(u16Downrigger);
   s_arRemoteTempAttn |= (U16)(u16Temperature & 0x00FF);
   if (u16Temperature & 0xFF00) {
     vWrite1(71, (U16)(u16Temperature & 0xFF00), GW_RSP_CLEAR_TEMPERATURE_ATTENTION, 0);
@@ -713,6 +728,7 @@ void T_GATEWAY_vHandleSensorKey(const MESSAGE_NEW_DATA* m) {
       break;
     }
     default:
+      T_GATEWAY_vHandleRelayKey(m);
       break;
   }
 }
@@ -731,8 +747,7 @@ void T_GATEWAY_vHandleDeviceChange(void) {
     if (c.bit == GW_HOST_DEPTH && *c.pbPresent) s_arRemoteDepthAttn |= 0x1000;
     if (s_arLocalHostStatus != old) vWriteHostStatus(GW_RSP_HOST_STATUS);
   }
-  // The downrigger's and barometer's changes are the relay's.
-  s_arDeviceChangeStatus &= (U16)~(GW_HOST_DOWNRIGGER | GW_HOST_BAROMETER);
+  T_GATEWAY_vRelayDeviceChange();
 }
 
 void T_GATEWAY_vStartSendSequence(void) {
@@ -753,6 +768,7 @@ void T_GATEWAY_vStartReceiveSequence(void) {
 
 void T_GATEWAY_vHandleLocalData(const GATEWAY_DATA_MESSAGE* m) {
   if (m->gwdata == nullptr) return;
+  if (T_GATEWAY_bHandleRelayLocalData(m)) return;
   const U8 v = *m->gwdata;
   if (m->datatype == GW_DP_Cancel_Depth_Alarm || m->datatype == GW_DP_Cancel_Remote_Depth_Alarm) {
     log_me("gateway: cancel of the %s depth alarm for the other head (kind %d, data %d)",

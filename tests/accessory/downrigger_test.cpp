@@ -33,6 +33,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
 #include "tests/support/acc_mail.h"
+#include "tests/support/gateway_mail.h"
 
 static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), ACCESSORY_vInstall(), true);
 
@@ -134,19 +135,7 @@ void Notice(FOURCHARID key, F32 value, bool valid = true) {
 }
 void Depth(F32 feet) { Notice(FCID("IDEP"), (F32)dConvertToInternal(feet, D_DEPTH, U_FEET)); }
 void Gateway(GATEWAY_DATA_IDS type, const std::vector<U16>& regs) {
-  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
-  memset(m, 0, sizeof *m);
-  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
-  m->datatype = type;
-  m->gwdata = (U8*)H_MEMORY_pvMalloc(3 + 2 * regs.size());
-  m->gwdata[0] = DR_ADDRESS;
-  m->gwdata[1] = 3;
-  m->gwdata[2] = (U8)(2 * regs.size());
-  for (size_t i = 0; i < regs.size(); ++i) {
-    m->gwdata[3 + 2 * i] = (U8)(regs[i] >> 8);
-    m->gwdata[4 + 2 * i] = (U8)regs[i];
-  }
-  T_DOWNRIGGER_vHandleMessage(m);
+  T_DOWNRIGGER_vHandleMessage(TEST_pGatewayRegisters(type, DR_ADDRESS, regs));
 }
 U32 Key(FOURCHARID key) {
   U32 v = 0;

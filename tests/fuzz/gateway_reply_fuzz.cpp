@@ -13,6 +13,7 @@
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_relay.h"
 #include "tests/support/acc_mail.h"
 
 namespace {
@@ -55,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const U32 s_aCodes[] = {GW_RSP_STARTUP_STATUS, GW_RSP_ATTENTION_POLL, GW_RSP_SECONDARY_ATTENTION,
                                  GW_RSP_REMOTE_IDENTIFICATION, GW_RSP_REMOTE_STATUS, GW_RSP_READ_GPS,
                                  GW_RSP_READ_GPS_ALL, GW_RSP_READ_DEPTH, GW_RSP_READ_TEMPERATURE,
-                                 GW_RSP_READ_AUX_TEMPERATURE};
+                                 GW_RSP_READ_AUX_TEMPERATURE,
+                                 // the barometer's and downrigger's reads
+                                 gateway::GW_RSP_READ_DL_CONFIG, gateway::GW_RSP_READ_DL_COMMAND,
+                                 gateway::GW_RSP_READ_DL_ZONE, gateway::GW_RSP_READ_DL_OPDATA,
+                                 gateway::GW_RSP_READ_DL_PROBE, gateway::GW_RSP_READ_BP_ALTITUDE_UNITS,
+                                 gateway::GW_RSP_READ_BP_PRESSURE_OFFSET, gateway::GW_RSP_READ_BP_SELFTEST,
+                                 gateway::GW_RSP_READ_BP_TREND, gateway::GW_RSP_READ_BP_SAMPLE};
   const U32 code = s_aCodes[data[0] % (sizeof s_aCodes / sizeof s_aCodes[0])];
   const U32 bits = data[1];
   data += 2;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,11 @@
 #include "source/startup/t_gateway.h"
 #include "source/ui/ui_install.h"
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_relay.h"
 #include "source/unitlink/t_gateway_sensors.h"
 #include "source/unitlink/t_gateway_state.h"
 #include "tests/support/acc_mail.h"
+#include "tests/support/gateway_mail.h"
 #include "tests/support/db_test_env.h"
 
 static const bool s_bInstalled = (CORE_vInstall(), GRAPHICS_vInstall(), UI_vInstall(), ACCESSORY_vInstall(), true);
@@ -762,3 +766,181 @@ TEST_F(GatewayDriver, ReceivedGpsBlockKeys) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ barometer and downrigger relay
+namespace {
+
+bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+// A reply of the downrigger controller as the accessory-bus task delivers
+// it, handed to the downrigger task as the link would.
+void ToDownrigger(GATEWAY_DATA_IDS id, const std::vector<U16>& regs) {
+  T_DOWNRIGGER_vHandleMessage(TEST_pGatewayRegisters(id, 4, regs));
+}
+// The data ids the relay posted to the downrigger task.
+std::vector<int> DownriggerMail() {
+  std::vector<int> out;
+  while (void* p = L_MBOX_Receive(M_DOWNRIGGER)) {
+    const auto* g = (const GENERIC_MESSAGE*)p;
+    if (g->Cmd == CMD_ID_GATEWAY_DATA) {
+      auto* m = (GATEWAY_DATA_MESSAGE*)p;
+      out.push_back((int)m->datatype);
+      H_MEMORY_vFree(m->gwdata);
+    }
+    H_MEMORY_vFree(p);
+  }
+  return out;
+}
+void LocalData(GATEWAY_DATA_IDS id, const std::vector<U8>& body) {
+  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
+  memset(m, 0, sizeof *m);
+  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
+  m->datatype = id;
+  m->gwdata = (U8*)H_MEMORY_pvMalloc(body.size());
+  memcpy(m->gwdata, body.data(), body.size());
+  T_GATEWAY_vHandleMessage(m);
+}
+
+}  // namespace
+
+// Register 68 is served one bit per secondary attention, in its order.
+TEST_F(GatewayDriver, BarometerAttentionServesOneBitPerRead) {
+  Start();
+  struct CASE {
+    U16 word;
+    std::vector<std::string> wanted, unwanted;
+  } cases[] = {
+      {0x0006, {"R 320 1", "W 68 2"}, {"R 322 2"}},
+      {0x0004, {"R 322 2", "W 68 4"}, {}},
+      {0x0030, {"W 68 16"}, {"R 326 2"}},
+      {0x0020, {"R 326 2", "W 68 32"}, {}},
+      {0x0600, {"R 333 25", "W 68 512"}, {"R 332 26"}},
+      {0x0400, {"R 332 26", "W 68 1024"}, {}},
+      {0x0800, {"W 68 2048"}, {}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.word);
+    link.other[68] = c.word;
+    const auto requests = Attention(0x0009);
+    for (const std::string& s : c.wanted) EXPECT_TRUE(Has(requests, s)) << s;
+    for (const std::string& s : c.unwanted) EXPECT_FALSE(Has(requests, s)) << s;
+  }
+  link.other[68] = 0;
+}
+
+// A setting received from the other head is stored and not sent back; the
+// user's next change of it is sent.
+TEST_F(GatewayDriver, BarometerSettingFromTheOtherHeadDoesNotComeBack) {
+  (void)H_DATABASE_bUpdateValueU32(FCID("SUPR"), 1, P_NORMAL);
+  Start();
+  Notices();
+  link.other[320] = 3;
+  link.other[68] = 0x0002;
+  Attention(0x0009);
+  link.other[68] = 0;
+  EXPECT_EQ(Key(FCID("SUPR")), 3u);
+  Notices();
+  REQUEST r;
+  EXPECT_FALSE(Next(&r)) << "the received setting is sent back: " << r.what;
+  EXPECT_EQ(gateway::s_U16DatabaseFlags & 0x0010, 0);
+  (void)H_DATABASE_bUpdateValueU32(FCID("SUPR"), 2, P_NORMAL);
+  Notices();
+  EXPECT_EQ(Serve(link), std::vector<std::string>{"W 320 2"});
+}
+
+// Configuration attentions read the flagged downriggers and hand each
+// reply to the downrigger task.
+TEST_F(GatewayDriver, DownriggerConfigurationAttentionReadsTheFlaggedUnits) {
+  Start();
+  DownriggerMail();
+  link.other[69] = 0x0048;
+  Attention(0x0009);
+  link.other[69] = 0;
+  std::vector<std::string> all;
+  for (int i = 0; i < 2; ++i)
+    for (const std::string& s : Tick()) all.push_back(s);
+  EXPECT_TRUE(Has(all, "R 579 17"));
+  EXPECT_TRUE(Has(all, "R 630 17"));
+  EXPECT_TRUE(Has(all, "W 69 252"));
+  EXPECT_EQ(DownriggerMail(), (std::vector<int>{GW_DL_Unit2Config, GW_DL_Unit5Config}));
+  EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x00FC, 0);
+}
+
+// Configurations go before a command; the command on a later even tick.
+TEST_F(GatewayDriver, DownriggerConfigurationsGoBeforeTheCommand) {
+  ToDownrigger(GW_DL_OpData, {1, 0, 0, 0});
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
+  link.other[43] = 0x0003;
+  link.other[66] = 0x80;  // the other head asks for downrigger data
+  Start();
+  LocalData(GW_DL_SyncConfig, {1});
+  LocalData(GW_DL_Command, {0x05, 0x00});
+  for (;;) {
+    const auto t = Tick();
+    bool config = false;
+    for (const std::string& s : t) config |= s.rfind("W 562 ", 0) == 0;
+    EXPECT_FALSE(Has(t, "W 718 5")) << "the command went with the configurations";
+    if (config) break;
+    ASSERT_LT(gateway::s_u32TimerCtr, 10u);
+  }
+  std::vector<std::string> later;
+  for (int i = 0; i < 2; ++i)
+    for (const std::string& s : Tick()) later.push_back(s);
+  EXPECT_TRUE(Has(later, "W 718 5"));
+  EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x3000, 0);
+  ToDownrigger(GW_DL_OpData, {0, 0});
+}
+
+// The downrigger task changes its records under RES_DOWNLINK while the link
+// copies them: every copy is one whole record, never half of two.
+TEST_F(GatewayDriver, DownriggerRecordIsCopiedWhole) {
+  ToDownrigger(GW_DL_OpData, {1, 0, 0, 0});
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (U16 g = 1; g <= 2000; ++g) {
+      std::vector<U16> regs(17, g);
+      regs[13] = 1;
+      regs[14] = regs[15] = 0;
+      ToDownrigger(GW_DL_Unit1Config, regs);
+    }
+    done = true;
+  });
+  int copies = 0, torn = 0;
+  while (!done) {
+    U16 r[17];
+    if (!gateway::T_GATEWAY_bCopyDownriggerConfig(0, r)) continue;
+    ++copies;
+    bool whole = r[16] == r[0];
+    for (int i = 1; i <= 12; ++i) whole = whole && r[i] == r[0];
+    torn += whole ? 0 : 1;
+  }
+  writer.join();
+  EXPECT_GT(copies, 0);
+  EXPECT_EQ(torn, 0);
+  ToDownrigger(GW_DL_OpData, {0, 0});
+}
+
+// The zone alarm from the other head is stored and not sent back, and an
+// equal value leaves no echo bit that would swallow the user's next change.
+TEST_F(GatewayDriver, DownriggerZoneAlarmFromTheOtherHeadDoesNotComeBack) {
+  Start();
+  Notices();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    PutFloat(link.other, 719, 4.5f);
+    link.other[69] = 0x0200;
+    Attention(0x0009);
+    link.other[69] = 0;
+    std::vector<std::string> all;
+    for (int i = 0; i < 2; ++i)
+      for (const std::string& s : Tick()) all.push_back(s);
+    EXPECT_TRUE(Has(all, "R 719 2"));
+    EXPECT_FLOAT_EQ(KeyFloat(FCID("SDDA")), 4.5f);
+    Notices();
+    EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x4200, 0) << "the zone alarm is sent back";
+  }
+  EXPECT_EQ(gateway::s_U16DatabaseFlags & 0x0080, 0);
+  (void)H_DATABASE_bUpdateValueFloat(FCID("SDDA"), 6.0f, P_NORMAL);
+  Notices();
+  EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x4000, 0x4000);
+}
