@@ -302,3 +302,22 @@ ERRORCODE tc_GetBABigEvents(TC_BA_TIDE_RECORD* r, U32 date, U32 time, TIDE* pPre
   }
   return TC_ERR_NO_DATA;
 }
+
+ERRORCODE tc_DaySpringNeapRatio(const TC_BA_CURRENT_RECORD* c, U32 date, U32 time, S32* pPhase, double* pRatio) {
+  const S32 offset = (S32)c->timeOffset * 60;
+  UT_DATETIME previous{date, time}, next{date, time};
+  S32 kind = 0;
+  ERRORCODE s = tc_GetPrevMoonPhase(offset, &previous, &kind);
+  if (s != TC_OK) return s;
+  s = tc_GetNextMoonPhase(offset, &next, &kind);
+  if (s != TC_OK) return s;
+  S32 a = 0, b = 0;
+  s = ddays(offset, date, time, previous.Date, previous.Time, &a);
+  if (s != TC_OK) return s;
+  s = ddays(offset, next.Date, next.Time, date, time, &b);
+  if (s != TC_OK) return s;
+  if (a + b == 0) return TC_ERR_NO_DATA;
+  *pPhase = kind;
+  *pRatio = (double)b / (double)(a + b);
+  return TC_OK;
+}

@@ -55,3 +55,10 @@ ERRORCODE tc_BATide(TC_BA_TIDE_RECORD* pStation, S32 s32Standard, U32 u32Date, U
 // event lies in the 12 hours before the instant, the previous one has
 // type 6 (callers that need it fail with TC_ERR_NO_DATA).
 ERRORCODE tc_GetBABigEvents(TC_BA_TIDE_RECORD* pStation, U32 u32Date, U32 u32Time, TIDE* pPrevious, TIDE* pNext);
+
+// The spring/neap ratio of an instant of a stream's clock: the days from
+// the previous quarter phase over the days between it and the next, and the
+// kind of the next phase. The stream's time offset is its card word in
+// minutes, as every other station block's.
+ERRORCODE tc_DaySpringNeapRatio(const TC_BA_CURRENT_RECORD* pCurrent, U32 u32Date, U32 u32Time, S32* pPhase,
+                                double* pRatio);

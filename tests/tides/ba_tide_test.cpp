@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "source/tides/tc_sun_moon.h"
 #include "tests/tides/tide_station.h"
 
 namespace {
@@ -207,6 +208,35 @@ TEST_F(BaTide, StandardTideIsTheHeightAtTheInstant) {
     EXPECT_NEAR(tide.Intensity * 1000, Height(kPort, c.t), 25.0);
   }
   EXPECT_EQ(tc_BATide(&port, 1, 320126, 0, nullptr), TC_ERR_DATE);
+}
+
+}  // namespace
+
+namespace {
+
+// Between the last quarter of 11 March 2026 (09:38 UTC) and the new moon of
+// 19 March (01:23 UTC): whole days, rounded up, from the one and to the
+// other. The stream's word is minutes: 600 puts the instant ten hours
+// earlier in UTC.
+TEST(BaSpringNeap, RatioCountsWholeDaysBetweenTheQuarters) {
+  struct {
+    S16 offset;
+    UT_TIME time;
+    double ratio;
+  } cases[] = {{0, 120000, 4.0 / 9.0}, {600, 120000, 4.0 / 8.0}, {0, 0, 5.0 / 9.0}};
+  for (const auto& c : cases) {
+    TC_BA_CURRENT_RECORD stream{};
+    stream.timeOffset = c.offset;
+    S32 kind = -1;
+    double ratio = 0;
+    ASSERT_EQ(tc_DaySpringNeapRatio(&stream, 150326, c.time, &kind, &ratio), TC_OK);
+    EXPECT_EQ(kind, 0) << "the next is a new moon";
+    EXPECT_DOUBLE_EQ(ratio, c.ratio) << c.offset << " " << c.time;
+  }
+  TC_BA_CURRENT_RECORD stream{};
+  S32 kind = 0;
+  double ratio = 0;
+  EXPECT_EQ(tc_DaySpringNeapRatio(&stream, 150399, 0, &kind, &ratio), TC_ERR_EARLY_DATE);
 }
 
 }  // namespace
