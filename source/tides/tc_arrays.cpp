@@ -91,30 +91,37 @@ fixed* Ratios(HARMONICINFOTABLE* w) { return w->MHC.Buffer.Vect.Fixed; }
 
 }  // namespace
 
-ERRORCODE TC_compute_primary_tide_array(const TC_HARMONIC_STATION* st, S64 start, U32 step, U32 count, TIDE* out,
-                                        HARMONICINFOTABLE* w) {
+namespace {
+
+// A primary table: a single sample's kind comes from the next extreme
+// (next(e) gives its type).
+template <class Next, class Fill>
+ERRORCODE PrimaryTable(S64 start, U32 step, U32 count, TIDE* out, S32 tzd, HARMONICINFOTABLE* w, Next next,
+                       Fill fill) {
   if (count == 0) return TC_OK;
   S32 compare = 0;
   if (count == 1) {
     U32 e;
-    if (!tc_engine_time(start, st->timeZoneDiff, &e)) return TC_ERR_DATE;
-    compare = SingleCompare(next_primary_tide(st, e, Ratios(w)).type);
+    if (!tc_engine_time(start, tzd, &e)) return TC_ERR_DATE;
+    compare = SingleCompare(next(e));
   }
-  return TideArray(start, step, count, out, st->timeZoneDiff, compare, w,
-                   [&](U32 e, U32 n, S32* v) { return compute_primary_tide_array(st, e, step, n, v); });
+  return TideArray(start, step, count, out, tzd, compare, w, fill);
+}
+
+}  // namespace
+
+ERRORCODE TC_compute_primary_tide_array(const TC_HARMONIC_STATION* st, S64 start, U32 step, U32 count, TIDE* out,
+                                        HARMONICINFOTABLE* w) {
+  return PrimaryTable(
+      start, step, count, out, st->timeZoneDiff, w, [&](U32 e) { return next_primary_tide(st, e, Ratios(w)).type; },
+      [&](U32 e, U32 n, S32* v) { return compute_primary_tide_array(st, e, step, n, v); });
 }
 
 ERRORCODE TC_ba_compute_primary_tide_array(const TC_BA_DAY_PARAMS* d, S64 start, U32 step, U32 count, TIDE* out,
                                            HARMONICINFOTABLE* w) {
-  if (count == 0) return TC_OK;
-  S32 compare = 0;
-  if (count == 1) {
-    U32 e;
-    if (!tc_engine_time(start, d->timeZoneDiff, &e)) return TC_ERR_DATE;
-    compare = SingleCompare(ba_next_primary_tide(d, e).type);
-  }
-  return TideArray(start, step, count, out, d->timeZoneDiff, compare, w,
-                   [&](U32 e, U32 n, S32* v) { return ba_compute_primary_tide_array(d, e, step, n, v); });
+  return PrimaryTable(
+      start, step, count, out, d->timeZoneDiff, w, [&](U32 e) { return ba_next_primary_tide(d, e).type; },
+      [&](U32 e, U32 n, S32* v) { return ba_compute_primary_tide_array(d, e, step, n, v); });
 }
 
 ERRORCODE TC_compute_secondary_tide_array(const TC_SECONDARY_TIDE* r, S64 start, U32 step, U32 count, TIDE* out,
