@@ -2,6 +2,8 @@
 // tide curve and one day of high and low waters in the library's fixed
 // point, beside the same work done by a plain double-precision harmonic sum
 // of the same constituents (libtcd's yearly constants) as the baseline.
+// An Admiralty standard port's curve and day of high and low waters (a
+// search on the height itself) beside the harmonic station's as baseline.
 // The day's sunrise and sunset and moonrise and moonset beside libnova's
 // rising, transit and setting of the sun and the moon (its full theories)
 // as their baseline.
@@ -9,6 +11,7 @@
 #include <libnova/lunar.h>
 #include <libnova/solar.h>
 
+#include "source/tides/tc_ba_tide.h"
 #include "source/tides/tc_noaa_tide.h"
 #include "source/tides/tc_sun_moon.h"
 #include "tests/tides/tide_station.h"
@@ -74,6 +77,43 @@ void BM_TideDayOfExtremesDoubleBaseline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TideDayOfExtremesDoubleBaseline);
+
+// A port of real shape: M2 2.2 m, S2 0.71 m, K1 and O1 under 0.1 m, the
+// shallow-water terms of a distorted tide.
+TC_BA_DAY_PARAMS AdmiraltyPort() {
+  TC_BA_DAY_PARAMS d{};
+  d.meanLevel = 3700;
+  d.seasonal = 20;
+  const double phase[6] = {305, 350, 15, 190, 80, 210};
+  const S16 amplitude[6] = {2200, 710, 80, 60, 20, 4};
+  for (int c = 0; c < 6; c++) d.constituents[c] = {(U32)tc_ToFixed(phase[c] / 360.0), amplitude[c]};
+  return d;
+}
+
+void BM_BaTideCurve100Points(benchmark::State& state) {
+  const TC_BA_DAY_PARAMS d = AdmiraltyPort();
+  S32 heights[100];
+  for (auto _ : state) {
+    ba_compute_primary_tide_array(&d, kDay, 864, 100, heights);
+    benchmark::DoNotOptimize(heights);
+  }
+}
+BENCHMARK(BM_BaTideCurve100Points);
+
+void BM_BaTideDayOfExtremes(benchmark::State& state) {
+  const TC_BA_DAY_PARAMS d = AdmiraltyPort();
+  for (auto _ : state) {
+    U32 t = kDay - 7200;
+    for (int k = 0; k < 5; ++k) {
+      const TC_EVENT e = ba_next_primary_tide(&d, t);
+      S32 h = 0;
+      ba_compute_primary_tide(&d, e.time, &h);
+      benchmark::DoNotOptimize(h);
+      t = e.time + TC_TIDE_BRACKET;
+    }
+  }
+}
+BENCHMARK(BM_BaTideDayOfExtremes);
 
 }  // namespace
 

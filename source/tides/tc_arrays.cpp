@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "source/tides/tc_ba_tide.h"
+
 bool tc_engine_time(S64 t, S32 tzd, U32* pEngine) {
   const S64 e = t - tzd - TC_EPOCH_2000;
   if (e < 0 || e > (S64)0xFFFFFFFFu) return false;
@@ -89,17 +91,37 @@ fixed* Ratios(HARMONICINFOTABLE* w) { return w->MHC.Buffer.Vect.Fixed; }
 
 }  // namespace
 
-ERRORCODE TC_compute_primary_tide_array(const TC_HARMONIC_STATION* st, S64 start, U32 step, U32 count, TIDE* out,
-                                        HARMONICINFOTABLE* w) {
+namespace {
+
+// A primary table: a single sample's kind comes from the next extreme
+// (next(e) gives its type).
+template <class Next, class Fill>
+ERRORCODE PrimaryTable(S64 start, U32 step, U32 count, TIDE* out, S32 tzd, HARMONICINFOTABLE* w, Next next,
+                       Fill fill) {
   if (count == 0) return TC_OK;
   S32 compare = 0;
   if (count == 1) {
     U32 e;
-    if (!tc_engine_time(start, st->timeZoneDiff, &e)) return TC_ERR_DATE;
-    compare = SingleCompare(next_primary_tide(st, e, Ratios(w)).type);
+    if (!tc_engine_time(start, tzd, &e)) return TC_ERR_DATE;
+    compare = SingleCompare(next(e));
   }
-  return TideArray(start, step, count, out, st->timeZoneDiff, compare, w,
-                   [&](U32 e, U32 n, S32* v) { return compute_primary_tide_array(st, e, step, n, v); });
+  return TideArray(start, step, count, out, tzd, compare, w, fill);
+}
+
+}  // namespace
+
+ERRORCODE TC_compute_primary_tide_array(const TC_HARMONIC_STATION* st, S64 start, U32 step, U32 count, TIDE* out,
+                                        HARMONICINFOTABLE* w) {
+  return PrimaryTable(
+      start, step, count, out, st->timeZoneDiff, w, [&](U32 e) { return next_primary_tide(st, e, Ratios(w)).type; },
+      [&](U32 e, U32 n, S32* v) { return compute_primary_tide_array(st, e, step, n, v); });
+}
+
+ERRORCODE TC_ba_compute_primary_tide_array(const TC_BA_DAY_PARAMS* d, S64 start, U32 step, U32 count, TIDE* out,
+                                           HARMONICINFOTABLE* w) {
+  return PrimaryTable(
+      start, step, count, out, d->timeZoneDiff, w, [&](U32 e) { return ba_next_primary_tide(d, e).type; },
+      [&](U32 e, U32 n, S32* v) { return ba_compute_primary_tide_array(d, e, step, n, v); });
 }
 
 ERRORCODE TC_compute_secondary_tide_array(const TC_SECONDARY_TIDE* r, S64 start, U32 step, U32 count, TIDE* out,
@@ -237,6 +259,18 @@ ERRORCODE TC_next_primary_tides(const TC_HARMONIC_STATION* st, S64 start, TIDE* 
     const ERRORCODE s = compute_primary_tide(st, ev.time, &height);
     if (s != TC_OK) return s;
     o = {(U8)ev.type, tc_record_time(tc_caller_time(ev.time, st->timeZoneDiff)), Thousandths(height)};
+    *pAt = ev.time;
+    return TC_OK;
+  });
+}
+
+ERRORCODE TC_ba_next_primary_tides(const TC_BA_DAY_PARAMS* d, S64 start, TIDE* out, U32 count, HARMONICINFOTABLE*) {
+  return PrimaryRun(start, d->timeZoneDiff, out, count, TC_TIDE_BRACKET, [&](U32 e, TIDE& o, U32* pAt) {
+    const TC_EVENT ev = ba_next_primary_tide(d, e);
+    S32 height = 0;
+    const ERRORCODE s = ba_compute_primary_tide(d, ev.time, &height);
+    if (s != TC_OK) return s;
+    o = {(U8)ev.type, tc_record_time(tc_caller_time(ev.time, d->timeZoneDiff)), Thousandths(height)};
     *pAt = ev.time;
     return TC_OK;
   });

@@ -79,10 +79,16 @@ ERRORCODE TC_compute_primary_rotary_array(const TC_ROTARY_STATION* pStation, S64
 ERRORCODE TC_compute_secondary_rotary_array(const TC_SECONDARY_CURRENT* pRecord, S64 start, U32 step, U32 count,
                                             CURRENT* pOut, HARMONICINFOTABLE* pWork);
 
+// The Admiralty standard port's table from its day parameters.
+struct TC_BA_DAY_PARAMS;
+ERRORCODE TC_ba_compute_primary_tide_array(const TC_BA_DAY_PARAMS* pDay, S64 start, U32 step, U32 count, TIDE* pOut,
+                                           HARMONICINFOTABLE* pWork);
 // Runs of events from start, each search beginning a fixed time after the
 // previous event (after the last of a chunk for the secondary engines).
 ERRORCODE TC_next_primary_tides(const TC_HARMONIC_STATION* pStation, S64 start, TIDE* pOut, U32 count,
                                 HARMONICINFOTABLE* pWork);
+ERRORCODE TC_ba_next_primary_tides(const TC_BA_DAY_PARAMS* pDay, S64 start, TIDE* pOut, U32 count,
+                                   HARMONICINFOTABLE* pWork);
 ERRORCODE TC_next_secondary_tides(const TC_SECONDARY_TIDE* pRecord, S64 start, TIDE* pOut, U32 count,
                                   HARMONICINFOTABLE* pWork);
 ERRORCODE TC_next_primary_currents(const TC_CURRENT_STATION* pStation, S64 start, CURRENT* pOut, U32 count,

@@ -2,13 +2,16 @@
 // 24 constituents of the table, amplitudes, phases, mean levels, time
 // bases, secondary corrections, directions) and one bounded engine call at
 // an arbitrary time, or one station-level day of tides at an arbitrary
-// date and user offset. Every search ends and reads nothing outside its
+// date and user offset; an Admiralty port's arbitrary day parameters
+// through its height, its next high or low water and the events about an
+// arbitrary date and time. Every search ends and reads nothing outside its
 // tables.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "source/tides/tc_ba_tide.h"
 #include "source/tides/tc_noaa_station.h"
 
 namespace {
@@ -57,7 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                r.get<S16>(), r.get<S32>(), r.get<S16>(), a.floodDirection, a.ebbDirection, 0, 0};
   fixed ratios[2 * TC_MAX_CONSTITUENTS];
   S32 values[16];
-  switch (op % 13) {
+    TC_BA_DAY_PARAMS day{};
+  day.meanLevel = r.get<S16>();
+  day.seasonal = r.get<S16>();
+  for (auto& c : day.constituents) c = {r.get<U32>(), r.get<S16>()};
+  day.timeBase = r.get<S16>() * 4;
+  day.timeZoneDiff = r.get<S16>() * 4;
+  switch (op % 16) {
     case 0: next_primary_tide(&a.harmonic, t, ratios); break;
     case 1: previous_primary_tide(&a.harmonic, t, ratios); break;
     case 2: compute_primary_tide_array(&a.harmonic, t, r.get<U16>(), 16, values); break;
@@ -87,6 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 11: search_previous_rotary_extreme(&rotary, t, ratios); break;
+    case 13: ba_next_primary_tide(&day, t); break;
+    case 14: ba_compute_primary_tide_array(&day, t, r.get<U16>(), 16, values); break;
+    case 15: {
+      static const std::unique_ptr<BPTABLE> table = std::make_unique<BPTABLE>();
+      TC_BA_TIDE_RECORD port{};
+      port.pTable = table.get();
+      port.pDayParams = &day;
+      port.timeBase = day.timeBase;
+      TIDE previous, next;
+      tc_GetBABigEvents(&port, t % 320000, r.get<U32>() % 240000, &previous, &next);
+      tc_BATide(&port, 1, t % 320000, r.get<U32>() % 240000, &previous);
+      break;
+    }
     default: {
       static const std::unique_ptr<BPTABLE> table = std::make_unique<BPTABLE>();
       TC_NOAA_TIDE_RECORD record;
