@@ -601,7 +601,10 @@ thread_local std::vector<void*> s_aQueued;
 // than registrations, so a key can overtake a registration sent before it
 // (a readout selector rebuilt just as its menu is opened or stepped): a key
 // is served only after the registrations queued with it, so that it acts on
-// the menus as last registered. Everything else keeps its order.
+// the menus as last registered. Only the registrations up to the first other
+// request go ahead: one sent after a clear or an activation (an action that
+// closes its menu and opens another) must not overtake it. Everything else
+// keeps its order.
 void vServeMailbox(void) {
   std::vector<void*>& queued = s_aQueued;
   size_t next = 0;
@@ -616,7 +619,10 @@ void vServeMailbox(void) {
     void* pMsg = queued[next++];
     if (((const GENERIC_MESSAGE*)pMsg)->Cmd == CMD_ID_KEY_CHANGE) {
       for (size_t i = next; i < queued.size(); ++i) {
-        if (queued[i] == nullptr || !bRegistration(((const GENERIC_MESSAGE*)queued[i])->Cmd)) continue;
+        if (queued[i] == nullptr) continue;
+        const CMD_ID eCmd = ((const GENERIC_MESSAGE*)queued[i])->Cmd;
+        if (eCmd == CMD_ID_KEY_CHANGE) continue;
+        if (!bRegistration(eCmd)) break;
         void* pRegistration = queued[i];
         queued[i] = nullptr;
         vServe(pRegistration);

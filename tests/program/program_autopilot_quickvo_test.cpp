@@ -131,14 +131,7 @@ TEST(ProgramAutopilotQuickvo, TheChartViewsQuickItemsFollowTheHoldAndSendTheirCo
 // it, the quick menu offers the contour's offset, reversal and cancel;
 // "Reverse Navigation" reaches the autopilot; the end of the following
 // takes the contour items away.
-//
-// Disabled: the go-to offers "Follow the Contour" on the lake card, but
-// picking it does not open the contour's own menu ("Navigate to Start"):
-// the menu task refuses that floating menu, registered while the go-to's
-// floating menu is still open ("menu: floating menu Follow the Contour not
-// registered while a floating menu is open"). To be mended in the
-// navigation's contour choice, then enabled.
-TEST(ProgramAutopilotQuickvo, DISABLED_AContourPickedOnTheLakeCardIsFollowedAndReversedFromTheKeys) {
+TEST(ProgramAutopilotQuickvo, AContourPickedOnTheLakeCardIsFollowedAndReversedFromTheKeys) {
   CUnitSession unit;
   const STARTED started = StartUnit(unit, "lakecardgen CARD start", true);
   ASSERT_TRUE(unit.StepViewTo(CHART_VIEW_PRIORITY)) << unit.Output();
