@@ -52,6 +52,9 @@ bool s_bPreviouslyFound = false;
 bool s_bFirstTimeFound = false;
 bool s_bStartUp = false;
 bool s_bConfigPending = false;  // the start-up configuration sent, its answer not in
+// The start-up answer started the automatic upload: its end synchronises
+// the navigation (the authentication may have come before or come after).
+bool s_bSyncAfterUpload = false;
 bool s_bNavSyncRequested = false;
 bool s_bRunning = false;
 bool s_bAuthenticated = false;  // the data key of this registration is set
@@ -501,6 +504,7 @@ void vHandleUnitFound(bool bFound) {
     s_u16KeelarSwVersion = 0;
     s_u16RemoteSwVersion = 0;
     s_bNavSyncRequested = false;
+    s_bSyncAfterUpload = false;
     log_me("KEELAR: autopilot disconnected");
   }
   if (s_bPreviouslyFound) T_KEELAR_vRegister_Keelar_SubMenu(bFound ? TRUE : FALSE);
@@ -587,7 +591,8 @@ BOOLEAN bAuthenticate(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   log_me("KEELAR: authenticated");
   // The answer to the start-up configuration came before: the
   // synchronisation it waited for (commands travel enciphered).
-  if (s_bUnitFound && s_bNavEnabled && !s_bNavSyncRequested && !s_bConfigPending) vSyncNavigation();
+  if (s_bUnitFound && s_bNavEnabled && !s_bNavSyncRequested && !s_bConfigPending && !s_bSyncAfterUpload)
+    vSyncNavigation();
   return TRUE;
 }
 
@@ -601,6 +606,7 @@ BOOLEAN bStartupConfigAck(MBOX, GMSG_INFO*, void*, void*) {
   if (H_DATABASE_bFetchU32(FCID("SIAU"), &siau) && siau != 0) {
     // The automatic upload runs first; its end synchronises the navigation
     // and closes the start-up exchange.
+    s_bSyncAfterUpload = true;
     T_KEELAR_vStartAutoUpload();
     return TRUE;
   }
@@ -1013,8 +1019,11 @@ KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void) {
 }
 bool KEELAR_bNavAllowed(void) { return s_bNavAllowed; }
 void KEELAR_vStartUpExchangeEnds(void) {
-  if (!s_bStartUp) return;
-  if (s_bNavEnabled) vSyncNavigation();
+  if (!s_bStartUp && !s_bSyncAfterUpload) return;
+  s_bSyncAfterUpload = false;
+  // Unauthenticated, the authentication synchronises (commands travel
+  // enciphered).
+  if (s_bUnitFound && s_bNavEnabled && s_bAuthenticated) vSyncNavigation();
   s_bStartUp = false;
 }
 bool KEELAR_bRecording(void) { return s_bRecordActive; }

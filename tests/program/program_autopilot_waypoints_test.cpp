@@ -106,6 +106,27 @@ TEST(ProgramAutopilotWaypoints, AutomaticUploadStoresAndNotesOrTakesEverythingBa
       << unit.Output();
 }
 
+// With "Auto upload Data" on, a connection's start-up answer starts the
+// upload, and its end synchronises the navigation (command 36), whether the
+// authentication came before it or not.
+TEST(ProgramAutopilotWaypoints, AStartUpUploadEndsInTheNavigationSync) {
+  CUnitSession unit;
+  const STARTED started = StartUnit(unit);
+  auto first = std::make_unique<CAutopilot>(unit.Folder() + "/autopilot1.log", started.address, "2.1");
+  ASSERT_TRUE(Authenticated(unit, *first));
+  ASSERT_TRUE(first->Say("config-item SIAU 1"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: automatic upload ended", kAnswerMs)) << unit.Output();
+  first.reset();
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: autopilot disconnected", 60000)) << unit.Output();
+
+  CAutopilot second(unit.Folder() + "/autopilot2.log", started.address, "2.1");
+  ASSERT_TRUE(second.Say("own-data 1 0"));
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: start-up configuration answered", kAnswerMs)) << unit.Output();
+  ASSERT_TRUE(SimLogged(unit, second, "received COMMAND 39 0 0")) << second.Log();
+  ASSERT_TRUE(unit.WaitForLine("KEELAR: automatic upload ended: 1 waypoints", kAnswerMs)) << unit.Output();
+  EXPECT_TRUE(SimLogged(unit, second, "received COMMAND 36 1 0")) << second.Log() << unit.Output();
+}
+
 // By keys: "Auto upload Data" turned on in the "Keelar" sub-menu of the
 // Accessories tab starts the upload; the autopilot's two waypoints and
 // recorded track are stored and the note gives their numbers.
