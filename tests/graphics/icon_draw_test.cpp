@@ -310,7 +310,11 @@ TEST_F(IconDraw, CompiledInIconsStayInsideTheirBox) {
     Canvas c(icon->nWidth + 20, icon->nHeight + 20, 0x8410);
     G_ICON_vPut(c.bmp(), icon, Pt(10, 10));
     const PixelSet drawn = c.written(0x8410);
-    EXPECT_GT(drawn.size(), (size_t)(icon->nWidth * icon->nHeight / 10));
+    // A small icon covers a good part of its box; a large scale or ring
+    // (the radar's bearing scale) draws only its ticks and figures.
+    const bool large = icon->nWidth > 128 || icon->nHeight > 128;
+    EXPECT_GT(drawn.size(), large ? (size_t)(icon->nWidth + icon->nHeight) / 4
+                                  : (size_t)(icon->nWidth * icon->nHeight / 10));
     for (auto [x, y] : drawn) {
       EXPECT_TRUE(x >= 10 && x < 10 + icon->nWidth && y >= 10 && y < 10 + icon->nHeight) << x << "," << y;
     }
