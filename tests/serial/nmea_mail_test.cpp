@@ -44,10 +44,11 @@ void Post(T* m) {
 // The marker command's whole line.
 const std::string kMarker = TEST_sNmeaLine('$', "PVRQ151,2");
 
-// What the unit sends on port 0 until the text arrives (or 2 s pass).
+// What the unit sends on port 0 until the text arrives (or 30 s pass: a
+// loaded machine under the thread checker can take seconds).
 std::string SentUntil(const SerialPeer& peer, const std::string& wanted) {
   std::string got;
-  for (int i = 0; i < 20 && got.find(wanted) == std::string::npos; ++i) got += peer.ReadFor(100);
+  for (int i = 0; i < 300 && got.find(wanted) == std::string::npos; ++i) got += peer.ReadFor(100);
   return got;
 }
 

@@ -187,7 +187,10 @@ inline MANAGER_RUN RunManager(const std::vector<STEP>& steps, bool bHoldPower,
       // chart preview moving on its own) shows the list as it was.
       const size_t answeredAt = s.answer != nullptr ? out.find(s.answer, pressedAt) : pressedAt;
       std::string crc;
-      if ((!LastFrame(out, answeredAt, &crc) || crc == crcBefore) && now - pressedMs < 3000) return true;
+      // A step whose picture is kept waits for its frame however loaded
+      // the machine is; only the others go on unchanged after 3 s.
+      const long long patienceMs = (s.golden != nullptr && s.answer != nullptr) ? 30000 : 3000;
+      if ((!LastFrame(out, answeredAt, &crc) || crc == crcBefore) && now - pressedMs < patienceMs) return true;
       // Only the manager's part (rows 0-494 from the top) must settle.
       if (s.golden != nullptr) run.shots.push_back({s.golden, Masked(screenshot::Settled(screens, 495))});
       waiting = false;

@@ -238,10 +238,17 @@ class ViewKey : public ::testing::Test {
     registered_.push_back(layer);
   }
   // Makes the view current and waits until the view task shows it.
+  // While no view is current the view task picks one of its own at its
+  // next page, which may land after the write: write again until the view
+  // stays (the second sync takes the task's own write, if any).
   static void SetView(S32 view) {
     SyncView();  // the registrations first
-    Write(CVEW, view);
-    SyncView();
+    for (int i = 0; i < 20; ++i) {
+      Write(CVEW, view);
+      SyncView();
+      SyncView();
+      if ((S32)T_VIEW_eShownLayer() == view) break;
+    }
     ASSERT_EQ(view, (S32)T_VIEW_eShownLayer());
   }
 
