@@ -275,29 +275,65 @@ TEST_F(Tiles, ReadersFailures) {
   }
 }
 
-// A tile-part header that stands in the stream but is malformed fails the
-// read with a trace line, as the reference decoder refuses the same file;
-// overwritten tile data is no header fault: both decode it (into whatever
-// the bytes make).
-TEST_F(Tiles, AMalformedTileHeaderFailsTheReadAsTheReferenceDecoderDoes) {
+// Decode errors of the tile walk (a malformed tile-part header, a malformed
+// packet header) fail the read with a trace line, as the reference decoder
+// refuses the same file; overwritten tile data is no error (both decode it
+// into whatever the bytes make), and a stream cut short decodes what it
+// holds (the reference decoder too where it is allowed partial streams).
+// Padding after the last tile-part without an end marker decodes whole,
+// where the reference decoder, which takes more than two bytes there for a
+// marker segment, refuses it.
+TEST_F(Tiles, DecodeErrorsFailTheReadAndCutStreamsDecodeAsTheReferenceDecoderDoes) {
   std::ifstream in(*root + "/tiled.jp2", std::ios::binary);
   const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), {});
-  // The second tile-part: its SOT marker (FF 90) and the start of its data.
-  size_t sot = 0;
-  for (int seen = 0; sot + 1 < good.size() && seen < 2; sot++)
-    if (good[sot] == 0xFF && good[sot + 1] == 0x90 && ++seen == 2) break;
-  ASSERT_LT(sot + 40, good.size());
+  // The tile-parts' SOT markers (FF 90).
+  std::vector<size_t> sots;
+  for (size_t i = 0; i + 1 < good.size(); i++)
+    if (good[i] == 0xFF && good[i + 1] == 0x90) sots.push_back(i);
+  ASSERT_GT(sots.size(), 2u);
+  const size_t sot = sots[1];
+  ASSERT_LT(sot + 2100, sots[2]);
+  ASSERT_EQ(0xD9, good.back());
+  // The codestream box's length, set to run to the end of the file.
+  const auto boxToTheEnd = [](std::vector<uint8_t>& b) {
+    const size_t at = std::string(b.begin(), b.end()).find("jp2c");
+    ASSERT_NE(at, std::string::npos);
+    const uint32_t n = (uint32_t)(b.size() - (at - 4));
+    for (int k = 0; k < 4; k++) b[at - 4 + k] = (uint8_t)(n >> (24 - 8 * k));
+  };
+  const auto cutAt = [&](size_t keep) {
+    return [keep, &boxToTheEnd](std::vector<uint8_t>& b) {
+      b.resize(keep);
+      boxToTheEnd(b);
+    };
+  };
+  const auto endMarkerOut = [&](size_t padding, uint8_t value) {
+    return [padding, value, &boxToTheEnd](std::vector<uint8_t>& b) {
+      b.resize(b.size() - 2);
+      b.insert(b.end(), padding, value);
+      boxToTheEnd(b);
+    };
+  };
   const struct {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> change;
-    bool fails;
+    bool fails, referenceFails;
   } cases[] = {
-      {"no SOT marker", [&](std::vector<uint8_t>& b) { b[sot + 1] = 0x91; }, true},
-      {"header length 11", [&](std::vector<uint8_t>& b) { b[sot + 3] = 11; }, true},
-      {"tile index past the tiles", [&](std::vector<uint8_t>& b) { b[sot + 4] = 0x40; }, true},
+      {"no SOT marker", [&](std::vector<uint8_t>& b) { b[sot + 1] = 0x91; }, true, true},
+      {"header length 11", [&](std::vector<uint8_t>& b) { b[sot + 3] = 11; }, true, true},
+      {"tile index past the tiles", [&](std::vector<uint8_t>& b) { b[sot + 4] = 0x40; }, true, true},
+      {"a packet header of ones",
+       [&](std::vector<uint8_t>& b) {
+         for (size_t k = sot + 14; k < sot + 40; k += 2) b[k] = 0xFF, b[k + 1] = 0x7F;
+       },
+       true, true},
       {"tile data overwritten",
        [&](std::vector<uint8_t>& b) { std::fill(b.begin() + (long)sot + 16, b.begin() + (long)sot + 40, 0x5A); },
-       false},
+       false, false},
+      {"cut inside the second tile-part's packets", cutAt(sot + 2000), false, false},
+      {"cut inside the last tile-part's packets", cutAt(sots.back() + 300), false, false},
+      {"the end marker overwritten", endMarkerOut(2, 0), false, false},
+      {"64 bytes of padding for the end marker", endMarkerOut(64, 0), false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,9 +342,9 @@ TEST_F(Tiles, AMalformedTileHeaderFailsTheReadAsTheReferenceDecoderDoes) {
     djpeg::WriteFile(*root + "/broken.jp2", bytes);
     const std::string out = *root + "/broken.ppm";
     std::remove(out.c_str());
-    const int reference =
-        std::system(("opj_decompress -i " + *root + "/broken.jp2 -o " + out + " >/dev/null 2>&1").c_str());
-    EXPECT_EQ(c.fails, reference != 0 || !std::filesystem::exists(out)) << "opj_decompress " << reference;
+    const int reference = std::system(
+        ("opj_decompress -allow-partial -i " + *root + "/broken.jp2 -o " + out + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(c.referenceFails, reference != 0 || !std::filesystem::exists(out)) << "opj_decompress " << reference;
     const ItlRect whole{0, 0, W, H};
     for (bool tiled : {true, false}) {
       SCOPED_TRACE(tiled ? "through the caches" : "without the caches");
