@@ -7,6 +7,8 @@
 // caches; each reader's failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -43,6 +45,7 @@ struct Tiles : ::testing::Test {
     djpeg::WriteFile(*root + "/tiled.jp2", opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4", *root));
     djpeg::WriteFile(*root + "/other.jp2", opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4", *root));
     djpeg::WriteFile(*root + "/untiled.jp2", opj::Compress(rgb, W, H, 3, "-n 5", *root));
+    djpeg::WriteFile(*root + "/tiled97.jp2", opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4 -I", *root));
     djpeg::WriteFile(*root + "/grey.jp2", opj::Compress(grey, W, H, 1, "", *root));
     std::vector<uint8_t> wide(grey.size() * 2);
     for (size_t i = 0; i < grey.size(); i++) wide[2 * i] = grey[i], wide[2 * i + 1] = 7;
@@ -80,24 +83,34 @@ struct Screen {
 
 // The whole photo read into a picture 2^shift times smaller (equal sizes at
 // that scale, so every copy is plain): opj_decompress -r shift, as 16-bit
-// pixels, for both JPEG 2000 files.
+// pixels, for every JPEG 2000 file: the reversible (5-3) ones exactly, the
+// irreversible (9-7) one within a step of each 565 channel (the decoder's
+// samples lie within 2 of the reference's).
 TEST_F(Tiles, Jp2AtEveryScaleEqualsTheReferenceDecoder) {
-  for (const char* name : {"tiled.jp2", "untiled.jp2"})
+  const struct {
+    const char* name;
+    bool exact;
+  } files[] = {{"tiled.jp2", true}, {"untiled.jp2", true}, {"tiled97.jp2", false}};
+  for (const auto& f : files)
     for (int shift : {0, 1, 2, 3}) {
-      SCOPED_TRACE(std::string(name) + " 1/" + std::to_string(1 << shift));
+      SCOPED_TRACE(std::string(f.name) + " 1/" + std::to_string(1 << shift));
       const int w = W >> shift, h = H >> shift;
       Screen s(w, h);
-      ASSERT_EQ(0, s.Read("/" + std::string(name), {0, 0, W, H}, {0, 0, w, h}));
-      const djpeg::Picture ref = opj::Decompress(*root + "/" + name, shift, *root);
+      ASSERT_EQ(0, s.Read("/" + std::string(f.name), {0, 0, W, H}, {0, 0, w, h}));
+      const djpeg::Picture ref = opj::Decompress(*root + "/" + f.name, shift, *root);
       ASSERT_GE(ref.width, w);
       ASSERT_GE(ref.height, h);
-      int wrong = 0;
+      int wrong = 0, most = 0;
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
           const uint8_t* p = &ref.pixels[((size_t)y * ref.width + x) * 3];
-          wrong += s.px[(size_t)y * w + x] != itlPack565(p[0], p[1], p[2]);
+          const U16 got = s.px[(size_t)y * w + x], want = itlPack565(p[0], p[1], p[2]);
+          wrong += got != want;
+          for (const auto& [shiftBits, mask] : {std::pair{11, 31}, std::pair{5, 63}, std::pair{0, 31}})
+            most = std::max(most, std::abs((got >> shiftBits & mask) - (want >> shiftBits & mask)));
         }
-      EXPECT_EQ(0, wrong);
+      if (f.exact) EXPECT_EQ(0, wrong);
+      else EXPECT_LE(most, 1) << wrong << " pixels differ";
     }
 }
 
