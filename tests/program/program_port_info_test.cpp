@@ -22,6 +22,7 @@
 #include "source/core/dd_key.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/card_unit.h"
 #include "tests/support/info_window_shot.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/sd_card.h"
@@ -49,12 +50,7 @@ void NearestPortInfo(U32 language, const char* golden, bool takeOut) {
   CUnitSession unit;
   ASSERT_TRUE(unit.Prepare());
   if (language != 0) SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SLNG", language}});
-  const std::string card = unit.Folder() + "/card";
-  const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
-  ASSERT_EQ(0, system((tools + "chartcard_gen --ports " + card + " >/dev/null 2>&1").c_str()));
-  TEST_vInsertCard(unit.Folder() + "/root", card);
-  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
-  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
+  ASSERT_EQ("", TEST_sStartOnChartWithCard(unit, "--ports"));
   auto press = [&](int slot) {
     const bool ok = unit.Key(slot, 1) && unit.Key(slot, 0);
     usleep(400000);
@@ -64,8 +60,6 @@ void NearestPortInfo(U32 language, const char* golden, bool takeOut) {
     for (int k = 0; k < 600 && unit.Output().find(text, from) == std::string::npos; ++k) unit.WaitForLine("\x01", 100);
     return unit.Output().find(text, from) != std::string::npos;
   };
-  ASSERT_TRUE(unit.StepViewTo(CHART_VIEW_PRIORITY)) << unit.Output();
-  ASSERT_TRUE(unit.WaitForLine("CHART: pane 0 image complete", 20000)) << unit.Output();
 
   // INFO: the Chart Info menu; its first entry, "Nearest Port".
   size_t at = unit.Output().size();
@@ -115,14 +109,7 @@ TEST(ProgramPortInfo, NearestPortInItalian) { NearestPortInfo(8, "navoverlay/pro
 TEST(ProgramPortInfo, APortsPanoramicPhotoEntryShowsItsPhoto) {
   CUnitSession unit;
   ASSERT_TRUE(unit.Prepare());
-  const std::string card = unit.Folder() + "/card";
-  const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
-  ASSERT_EQ(0, system((tools + "chartcard_gen --panoramic --ports " + card + " >/dev/null 2>&1").c_str()));
-  TEST_vInsertCard(unit.Folder() + "/root", card);
-  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
-  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
-  ASSERT_TRUE(unit.StepViewTo(CHART_VIEW_PRIORITY)) << unit.Output();
-  ASSERT_TRUE(unit.WaitForLine("CHART: pane 0 image complete", 20000)) << unit.Output();
+  ASSERT_EQ("", TEST_sStartOnChartWithCard(unit, "--panoramic --ports"));
 
   size_t at = unit.Output().size();
   ASSERT_FALSE(unit.PressFor(DD_SLOT_INFO, "menu: open menu kind 9").empty()) << unit.Output().substr(at);
