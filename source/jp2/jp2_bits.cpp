@@ -7,7 +7,7 @@ int JP2_Read_Bits_New(JP2_Read_Bits** out, JP2_Memory* mem, JP2_Cache* cache) {
   JP2_Read_Bits* r = (JP2_Read_Bits*)JP2_Memory_Alloc(mem, (long)sizeof(JP2_Read_Bits));
   *out = r;
   if (r == nullptr) return JP2_ERR_NO_MEMORY;
-  r->cache = cache, r->pos = 0, r->bit = 7, r->byte = 0;
+  r->cache = cache, r->pos = 0, r->bit = 7, r->byte = 0, r->ended = 0;
   return 0;
 }
 
@@ -18,7 +18,9 @@ int JP2_Read_Bits_Delete(JP2_Read_Bits** reader, JP2_Memory* mem) {
 
 int JP2_Read_Bits_Set_Position(JP2_Read_Bits* r, U32 pos) {
   r->pos = pos, r->bit = 7;
-  return JP2_Cache_Read_UChar(r->cache, pos, &r->byte) == 0 ? 0 : JP2_ERR_READ;
+  const int err = JP2_Cache_Read_UChar(r->cache, pos, &r->byte);
+  r->ended = err == JP2_ERR_SHORT_FIELD;
+  return r->ended ? JP2_ERR_READ : err;
 }
 
 U32 JP2_Read_Bits_Get_Position(const JP2_Read_Bits* r) { return r->pos; }
@@ -32,7 +34,11 @@ int JP2_Read_Bits_Get_Next_Bit(JP2_Read_Bits* r) {
   const U8 finished = r->byte;
   U8 next;
   r->pos++, r->bit = 7;
-  if (JP2_Cache_Read_UChar(r->cache, r->pos, &next) != 0) return 255;
+  const int err = JP2_Cache_Read_UChar(r->cache, r->pos, &next);
+  if (err != 0) {
+    r->ended = err == JP2_ERR_SHORT_FIELD;
+    return 255;
+  }
   if (finished == 0xFF) {
     if (next >= 0x80) return 255;  // a marker: 0xFF stays current
     r->byte = next, r->bit = 6;    // its top bit is the stuffed 0

@@ -17,6 +17,7 @@ struct JP2_Read_Bits {
   U32 pos;
   U8 bit;  // the bit of the current byte read next, 7 the most significant
   U8 byte;
+  U8 ended;  // a read found the end of the data (set until the next position)
 };
 
 int JP2_Read_Bits_New(JP2_Read_Bits** out, JP2_Memory* mem, JP2_Cache* cache);

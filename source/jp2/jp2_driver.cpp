@@ -65,21 +65,28 @@ int ReadPackets(JP2_Decomp* d, U32 t) {
 
 namespace {
 
-// The tile-part at pos; *header tells a failure of its header (the walk
-// ends on a cut stream's packets, never on a malformed header).
-int ReadTilePart(JP2_Decomp* d, U32 pos, U32* next, bool* header) {
+// The error of a read that found the data at its end: the stream was cut
+// short there, and what it held before is decoded.
+bool StreamEnded(int err) { return err == JP2_ERR_SHORT_FIELD || err == JP2_ERR_READ; }
+
+// Every tile has had a tile-part: what follows the last one need not be
+// another (padding without an end marker ends the walk).
+bool EveryTileRead(const JP2_Image* im) {
+  for (U32 t = 0; t < im->numTiles; t++)
+    if (im->tiles[t].tilePartsRead == 0) return false;
+  return true;
+}
+
+}  // namespace
+
+int JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(JP2_Decomp* d, U32 pos, U32* next) {
   JP2_Image* im = d->image;
   U32 t = 0;
   *next = 0;
-  *header = false;
   const int err = JP2_Codestream_Read_Tile_Header(d, next, pos, &t);
   if (err != 0) {
     *next = 0;
-    // A stream cut before this header ends the walk, and what it holds is
-    // decoded; a header that stands there but cannot be read fails the
-    // decode (its tile would be lost without a word).
-    *header = err != JP2_ERR_SHORT_FIELD && err != JP2_ERR_READ;
-    return *header ? err : 0;
+    return err;
   }
   if (im->rx1 > im->rx0 && !im->tiles[t].inRegion) return 0;  // outside the region: not parsed
   if (!im->tiles[t].structures) {
@@ -90,22 +97,19 @@ int ReadTilePart(JP2_Decomp* d, U32 pos, U32* next, bool* header) {
   return ReadPackets(d, t);
 }
 
-}  // namespace
-
-int JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(JP2_Decomp* d, U32 pos, U32* next) {
-  bool header = false;
-  return ReadTilePart(d, pos, next, &header);
-}
-
 int JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(JP2_Decomp* d, U32 pos) {
   for (;;) {
     U32 next = 0;
-    bool header = false;
-    const int err = ReadTilePart(d, pos, &next, &header);
-    if (header) return err;
-    if (err != 0 || next <= pos) return 0;  // the data of a cut stream ended
+    // A stream cut short (before a header or inside the packets) ends the
+    // walk and what it holds is decoded; any other failure (a malformed
+    // header or packet, no memory) fails the decode, else its tile would
+    // be lost without a word.
+    const int err = JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(d, pos, &next);
+    if (err != 0) return StreamEnded(err) ? 0 : err;
+    if (next <= pos) return 0;  // the last tile-part runs to the stream's end
     U16 marker = 0;
     if (JP2_Cache_Read_UShort(d->cache, next, &marker) != 0 || marker == JP2_EOC) return 0;
+    if (marker != JP2_SOT && EveryTileRead(d->image)) return 0;
     pos = next;
   }
 }

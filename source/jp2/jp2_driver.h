@@ -7,13 +7,16 @@
 
 // Reads the tile-part at pos: its header and its packets, once per
 // progression change of the tile (or once without). *next is the next
-// tile-part's position, 0 when there is none or the stream ends before the
-// header (no error: the reading ends there). A header that stands there
-// but is malformed is an error.
+// tile-part's position, 0 when there is none or the header failed. 0, or
+// the first error: of the header, the tile's structures or its packets
+// (−2 or −50 where the stream ends before the data asked for).
 int JP2_Decomp_Read_Single_Tile_Part_Header_and_Packets(JP2_Decomp* d, U32 pos, U32* next);
-// Every tile-part from pos on, until one fails, the data ends or an EOC
-// marker stands where the next would begin: 0, or the error of a tile-part
-// header that stands there but is malformed.
+// Every tile-part from pos on, until the data ends, an EOC marker stands
+// where the next would begin, or (once every tile has had a tile-part)
+// anything else but a tile-part does. A stream cut short before a header
+// or inside the packets is no error: what it holds is decoded. Any other
+// failure of a tile-part comes back (a malformed header or packet, no
+// memory).
 int JP2_Decomp_Read_All_Tile_Part_Headers_and_Packets(JP2_Decomp* d, U32 pos);
 
 // Takes the reading state the main header leaves (PPM cursor, every tile's

@@ -321,7 +321,8 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
   U64 total = 0;
   for (U32 l = 0; l < layers; l++) total += JP2_Block_Array_Get_Code_Length(a, b, l);
   if (total > 0x7FFFFFF0u) total = 0;
-  // A block whose bytes cannot be had reads as zeros; a short read is a
+  // A block whose bytes cannot be held fails the decode (-1): as zeros its
+  // part of the picture would be lost without a word. A short read is a
   // cut stream, whose passes decode as far as their bytes go.
   // The bytes go to the image's one buffer, grown as blocks need.
   if (total > im->blockDataBytes) {
@@ -330,6 +331,7 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
     im->blockData = (U8*)JP2_Memory_Alloc(mem, (long)total);
     if (im->blockData != nullptr) im->blockDataBytes = (U32)total;
   }
+  if (total > 0 && im->blockData == nullptr) return JP2_ERR_NO_MEMORY;
   U8* data = total > 0 ? im->blockData : nullptr;
   if (data == nullptr) return JP2_Dequant_Block(band, w, h, state, 0, 0, 0, 0);
   U32 have = 0;
@@ -337,8 +339,8 @@ int JP2_EBCOT_Decode_Block(JP2_Image* im, const JP2_Component* comp, JP2_Band* b
     const U32 len = JP2_Block_Array_Get_Code_Length(a, b, l);
     if (len == 0) continue;
     U32 got = 0;
-    if (JP2_Cache_Read(cache, JP2_Block_Array_Get_Code_Position(a, b, l), len, &got, data + have) != 0)
-      return JP2_Dequant_Block(band, w, h, state, 0, 0, 0, 0);
+    const int err = JP2_Cache_Read(cache, JP2_Block_Array_Get_Code_Position(a, b, l), len, &got, data + have);
+    if (err != 0) return err;
     have += got;
     if (got < len) break;
   }

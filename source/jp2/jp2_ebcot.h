@@ -36,8 +36,9 @@ inline size_t JP2_EBCOT_Sample(U32 w, U32 x, U32 y) {
   return ((((size_t)(y >> 2) + 1) * (w + 2) + x + 1) * 4 + (y & 3)) * 2;
 }
 
-// Decodes block b of the band and dequantises it in place. Never an error:
-// a block whose bytes or memory cannot be had reads as zeros.
+// Decodes block b of the band and dequantises it in place. −1 when the
+// block's bytes cannot be held, or the cache's error; a stream cut short
+// inside the block's bytes is none (its passes decode as far as they go).
 int JP2_EBCOT_Decode_Block(JP2_Image* image, const JP2_Component* comp, JP2_Band* band, U32 b, const U8* zcTable,
                            U32 layers, JP2_Memory* mem, JP2_Cache* cache);
 

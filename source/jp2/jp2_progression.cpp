@@ -239,7 +239,9 @@ int _JP2_Prog_Decomp_Packet(JP2_Decomp* d, U32 bands, U32* count, U32 t) {
   if (err != 0) return err;
   err = JP2_Packet_Decode_Header(&p, d->mem, bands, layer, k.styleTermAll, k.styleBypass, tile.sop, tile.eph,
                                  tile.layers, r);
-  if (err != 0) return err;
+  // A header whose bits ran past the end of the data was cut short, not
+  // malformed: what it read past the end was no part of it.
+  if (err != 0) return r->ended ? JP2_ERR_READ : err;
   JP2_Precinct_Array_Set_Processed(&p, layer);
   tile.packets++;
   tile.headerPos = JP2_Read_Bits_Get_Position(r);

@@ -139,7 +139,8 @@ struct Synthesis {
   const T* BandLine(JP2_Resolution* res, U32 band) const {
     void* line = nullptr;
     JP2_Band_Buffer* bb = (JP2_Band_Buffer*)res->bandBuffers[band];
-    if (bb != nullptr) (void)JP2_Band_Buffer_Get_Next_Line(bb, wd->decomp, &line);
+    const int err = bb != nullptr ? JP2_Band_Buffer_Get_Next_Line(bb, wd->decomp, &line) : 0;
+    if (err != 0 && wd->error == 0) wd->error = err;
     return (const T*)line;
   }
 
@@ -316,5 +317,5 @@ int JP2_Wavelet_Decomp_Next_Line(JP2_Wavelet_Decomp* wd, void** line) {
   else
     *line = wd->wide ? NextOf<Float32>(wd) : NextOf<Fix16>(wd);
   wd->delivered++;
-  return 0;
+  return wd->error;
 }

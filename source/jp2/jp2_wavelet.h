@@ -36,6 +36,7 @@ struct JP2_Wavelet_Decomp {
   U32 start;      // the first level synthesised: NL less the levels decoded
   U32 wide;       // 32-bit samples
   U32 reversible;
+  int error;                 // the first error of a band's line (0: none)
   JP2_Wavelet_Level* level;  // NL + 1 records
 };
 
@@ -45,7 +46,8 @@ int JP2_Wavelet_Decomp_New(JP2_Wavelet_Decomp** wavelet, JP2_Memory* mem, JP2_De
 int JP2_Wavelet_Decomp_Delete(JP2_Wavelet_Decomp** wavelet, JP2_Memory* mem);
 // The next line of the tile-component at the decoded resolution (16-bit or
 // 32-bit samples, by its flag); null for an empty level. Past the last line
-// *line is left alone. Valid until the next call. Always 0.
+// *line is left alone. Valid until the next call. 0, or the first error of
+// a band's lines (a code-block that could not be decoded).
 int JP2_Wavelet_Decomp_Next_Line(JP2_Wavelet_Decomp* wavelet, void** line);
 // The lines of the tile-component at the decoded resolution.
 U32 JP2_Wavelet_Decomp_Get_Line_Count(const JP2_Wavelet_Decomp* wavelet);

@@ -682,7 +682,10 @@ BOOLEAN NAVOVERLAY_INFO_bPortHasPilotBookEntry(const POINT* pPosition, char* pcF
   BPTABLE* pTable = nullptr;
   if (!bPortAt(*pPosition, &map, &port, &code, &pTable)) return FALSE;
   static EXTERNALFILENAME_INFO s_File;
-  if (!BP_bSucceeded(bp_GetExternFileName(pTable, code, 1, &s_File)) || s_File.ExtFileName[0] == '\0') return FALSE;
+  // The first name is there when the read filled it, whether or not more
+  // names follow (0x10010010).
+  const U32 st = bp_GetExternFileName(pTable, code, 1, &s_File);
+  if (!(BP_bSucceeded(st) || st == BP_CONTINUE) || s_File.ExtFileName[0] == '\0') return FALSE;
   char file[sizeof s_File.ExtFileName];
   snprintf(file, sizeof file, "%s", s_File.ExtFileName);
   if (pcFile != nullptr && u32FileSize > 0) snprintf(pcFile, u32FileSize, "%s", file);
@@ -746,9 +749,10 @@ BOOLEAN NAVOVERLAY_INFO_bSearchForPhoto(const POINT* pPosition, MAPCONTEXT2* pMa
         port.y != pPosition->y)
       return FALSE;
     static SERVICEDATA_INFO s_Data;
-    if (!BP_bSucceeded(bp_GetXF2ServiceData(pTable, code, TYPE_PHOTO, 1, &s_Data)) ||
-        s_Data.ServiceData.uNoOfEntites < 1)
-      return FALSE;
+    // At least one photo entity: a port naming more than ten photos has
+    // its first ten filled with 0x10010010 (more follow).
+    const U32 st = bp_GetXF2ServiceData(pTable, code, TYPE_PHOTO, 1, &s_Data);
+    if (!(BP_bSucceeded(st) || st == BP_CONTINUE) || s_Data.ServiceData.uNoOfEntites < 1) return FALSE;
     MAPDIRECTORY2* pDirectory = nullptr;
     if (!T_CHART_bGetMapDirectory(&pDirectory, nPhotos) || pDirectory == nullptr) return FALSE;
     if (ch2_FindPointByID(nPhotos, pDirectory, (SINT)s_Data.ServiceData.XF2Data[0].UniqueID, pMap, pFeature) != CH2_OK)

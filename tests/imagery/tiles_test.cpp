@@ -7,6 +7,8 @@
 // caches; each reader's failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -43,6 +45,7 @@ struct Tiles : ::testing::Test {
     djpeg::WriteFile(*root + "/tiled.jp2", opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4", *root));
     djpeg::WriteFile(*root + "/other.jp2", opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4", *root));
     djpeg::WriteFile(*root + "/untiled.jp2", opj::Compress(rgb, W, H, 3, "-n 5", *root));
+    djpeg::WriteFile(*root + "/tiled97.jp2", opj::Compress(rgb, W, H, 3, "-t 64,64 -n 4 -I", *root));
     djpeg::WriteFile(*root + "/grey.jp2", opj::Compress(grey, W, H, 1, "", *root));
     std::vector<uint8_t> wide(grey.size() * 2);
     for (size_t i = 0; i < grey.size(); i++) wide[2 * i] = grey[i], wide[2 * i + 1] = 7;
@@ -80,24 +83,34 @@ struct Screen {
 
 // The whole photo read into a picture 2^shift times smaller (equal sizes at
 // that scale, so every copy is plain): opj_decompress -r shift, as 16-bit
-// pixels, for both JPEG 2000 files.
+// pixels, for every JPEG 2000 file: the reversible (5-3) ones exactly, the
+// irreversible (9-7) one within a step of each 565 channel (the decoder's
+// samples lie within 2 of the reference's).
 TEST_F(Tiles, Jp2AtEveryScaleEqualsTheReferenceDecoder) {
-  for (const char* name : {"tiled.jp2", "untiled.jp2"})
+  const struct {
+    const char* name;
+    bool exact;
+  } files[] = {{"tiled.jp2", true}, {"untiled.jp2", true}, {"tiled97.jp2", false}};
+  for (const auto& f : files)
     for (int shift : {0, 1, 2, 3}) {
-      SCOPED_TRACE(std::string(name) + " 1/" + std::to_string(1 << shift));
+      SCOPED_TRACE(std::string(f.name) + " 1/" + std::to_string(1 << shift));
       const int w = W >> shift, h = H >> shift;
       Screen s(w, h);
-      ASSERT_EQ(0, s.Read("/" + std::string(name), {0, 0, W, H}, {0, 0, w, h}));
-      const djpeg::Picture ref = opj::Decompress(*root + "/" + name, shift, *root);
+      ASSERT_EQ(0, s.Read("/" + std::string(f.name), {0, 0, W, H}, {0, 0, w, h}));
+      const djpeg::Picture ref = opj::Decompress(*root + "/" + f.name, shift, *root);
       ASSERT_GE(ref.width, w);
       ASSERT_GE(ref.height, h);
-      int wrong = 0;
+      int wrong = 0, most = 0;
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
           const uint8_t* p = &ref.pixels[((size_t)y * ref.width + x) * 3];
-          wrong += s.px[(size_t)y * w + x] != itlPack565(p[0], p[1], p[2]);
+          const U16 got = s.px[(size_t)y * w + x], want = itlPack565(p[0], p[1], p[2]);
+          wrong += got != want;
+          for (const auto& [shiftBits, mask] : {std::pair{11, 31}, std::pair{5, 63}, std::pair{0, 31}})
+            most = std::max(most, std::abs((got >> shiftBits & mask) - (want >> shiftBits & mask)));
         }
-      EXPECT_EQ(0, wrong);
+      if (f.exact) EXPECT_EQ(0, wrong);
+      else EXPECT_LE(most, 1) << wrong << " pixels differ";
     }
 }
 
@@ -275,29 +288,65 @@ TEST_F(Tiles, ReadersFailures) {
   }
 }
 
-// A tile-part header that stands in the stream but is malformed fails the
-// read with a trace line, as the reference decoder refuses the same file;
-// overwritten tile data is no header fault: both decode it (into whatever
-// the bytes make).
-TEST_F(Tiles, AMalformedTileHeaderFailsTheReadAsTheReferenceDecoderDoes) {
+// Decode errors of the tile walk (a malformed tile-part header, a malformed
+// packet header) fail the read with a trace line, as the reference decoder
+// refuses the same file; overwritten tile data is no error (both decode it
+// into whatever the bytes make), and a stream cut short decodes what it
+// holds (the reference decoder too where it is allowed partial streams).
+// Padding after the last tile-part without an end marker decodes whole,
+// where the reference decoder, which takes more than two bytes there for a
+// marker segment, refuses it.
+TEST_F(Tiles, DecodeErrorsFailTheReadAndCutStreamsDecodeAsTheReferenceDecoderDoes) {
   std::ifstream in(*root + "/tiled.jp2", std::ios::binary);
   const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), {});
-  // The second tile-part: its SOT marker (FF 90) and the start of its data.
-  size_t sot = 0;
-  for (int seen = 0; sot + 1 < good.size() && seen < 2; sot++)
-    if (good[sot] == 0xFF && good[sot + 1] == 0x90 && ++seen == 2) break;
-  ASSERT_LT(sot + 40, good.size());
+  // The tile-parts' SOT markers (FF 90).
+  std::vector<size_t> sots;
+  for (size_t i = 0; i + 1 < good.size(); i++)
+    if (good[i] == 0xFF && good[i + 1] == 0x90) sots.push_back(i);
+  ASSERT_GT(sots.size(), 2u);
+  const size_t sot = sots[1];
+  ASSERT_LT(sot + 2100, sots[2]);
+  ASSERT_EQ(0xD9, good.back());
+  // The codestream box's length, set to run to the end of the file.
+  const auto boxToTheEnd = [](std::vector<uint8_t>& b) {
+    const size_t at = std::string(b.begin(), b.end()).find("jp2c");
+    ASSERT_NE(at, std::string::npos);
+    const uint32_t n = (uint32_t)(b.size() - (at - 4));
+    for (int k = 0; k < 4; k++) b[at - 4 + k] = (uint8_t)(n >> (24 - 8 * k));
+  };
+  const auto cutAt = [&](size_t keep) {
+    return [keep, &boxToTheEnd](std::vector<uint8_t>& b) {
+      b.resize(keep);
+      boxToTheEnd(b);
+    };
+  };
+  const auto endMarkerOut = [&](size_t padding, uint8_t value) {
+    return [padding, value, &boxToTheEnd](std::vector<uint8_t>& b) {
+      b.resize(b.size() - 2);
+      b.insert(b.end(), padding, value);
+      boxToTheEnd(b);
+    };
+  };
   const struct {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> change;
-    bool fails;
+    bool fails, referenceFails;
   } cases[] = {
-      {"no SOT marker", [&](std::vector<uint8_t>& b) { b[sot + 1] = 0x91; }, true},
-      {"header length 11", [&](std::vector<uint8_t>& b) { b[sot + 3] = 11; }, true},
-      {"tile index past the tiles", [&](std::vector<uint8_t>& b) { b[sot + 4] = 0x40; }, true},
+      {"no SOT marker", [&](std::vector<uint8_t>& b) { b[sot + 1] = 0x91; }, true, true},
+      {"header length 11", [&](std::vector<uint8_t>& b) { b[sot + 3] = 11; }, true, true},
+      {"tile index past the tiles", [&](std::vector<uint8_t>& b) { b[sot + 4] = 0x40; }, true, true},
+      {"a packet header of ones",
+       [&](std::vector<uint8_t>& b) {
+         for (size_t k = sot + 14; k < sot + 40; k += 2) b[k] = 0xFF, b[k + 1] = 0x7F;
+       },
+       true, true},
       {"tile data overwritten",
        [&](std::vector<uint8_t>& b) { std::fill(b.begin() + (long)sot + 16, b.begin() + (long)sot + 40, 0x5A); },
-       false},
+       false, false},
+      {"cut inside the second tile-part's packets", cutAt(sot + 2000), false, false},
+      {"cut inside the last tile-part's packets", cutAt(sots.back() + 300), false, false},
+      {"the end marker overwritten", endMarkerOut(2, 0), false, false},
+      {"64 bytes of padding for the end marker", endMarkerOut(64, 0), false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,9 +355,9 @@ TEST_F(Tiles, AMalformedTileHeaderFailsTheReadAsTheReferenceDecoderDoes) {
     djpeg::WriteFile(*root + "/broken.jp2", bytes);
     const std::string out = *root + "/broken.ppm";
     std::remove(out.c_str());
-    const int reference =
-        std::system(("opj_decompress -i " + *root + "/broken.jp2 -o " + out + " >/dev/null 2>&1").c_str());
-    EXPECT_EQ(c.fails, reference != 0 || !std::filesystem::exists(out)) << "opj_decompress " << reference;
+    const int reference = std::system(
+        ("opj_decompress -allow-partial -i " + *root + "/broken.jp2 -o " + out + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(c.referenceFails, reference != 0 || !std::filesystem::exists(out)) << "opj_decompress " << reference;
     const ItlRect whole{0, 0, W, H};
     for (bool tiled : {true, false}) {
       SCOPED_TRACE(tiled ? "through the caches" : "without the caches");

@@ -32,15 +32,18 @@ int Collect(const U8* samples, U16 channel, U32 line, U32 x, U32 count, long par
   return 0;
 }
 
-// Opens a fixture with its main header read.
-void Open(TestDecoder& t, const std::string& file) {
-  t.bytes = ReadFixture(file);
+// Opens a codestream with its main header read.
+void OpenBytes(TestDecoder& t, std::vector<U8> bytes) {
+  t.bytes = std::move(bytes);
   ASSERT_EQ(t.Open(), 0);
   U32 start = 0;
   ASSERT_EQ(JP2_Decomp_Read_To_Codestream_Box(t.d, &start), 0);
   ASSERT_EQ(JP2_Codestream_Read_Main_Header(t.d, &start), 0);
   ASSERT_EQ(JP2_Format_Allocate_Main_Memory(t.d), 0);
 }
+
+// Opens a fixture with its main header read.
+void Open(TestDecoder& t, const std::string& file) { OpenBytes(t, ReadFixture(file)); }
 
 // Decodes a region (in channel 0's output samples after scaling).
 int Decode(TestDecoder& t, Output& o, U32 x0, U32 x1, U32 y0, U32 y1) {
@@ -311,13 +314,88 @@ TEST(Jp2Decode, CallbacksStopADecodeAndACutStreamDecodesWhatItHolds) {
   }
   for (size_t keep : {700u, 1200u, 2000u}) {
     SCOPED_TRACE(keep);
+    std::vector<U8> cut = ReadFixture("rgb_lrcp.j2k");
+    ASSERT_LT(keep, cut.size());
+    cut.resize(keep);  // before the decoder reads (and caches) any of it
     TestDecoder t;
-    Open(t, "rgb_lrcp.j2k");
-    ASSERT_LT(keep, t.bytes.size());
-    t.bytes.resize(keep);
+    OpenBytes(t, cut);
     Output o;
     EXPECT_EQ(Decode(t, o, 0, 0, 0, 0), 0);
     EXPECT_EQ(o.lines, 3 * 24);
+  }
+}
+
+// Every allocation a decode makes while it walks the tile-parts and
+// decodes the tiles, refused in turn: the decode fails with -1, or (where
+// the decoder has another way) decodes the same picture; a refusal never
+// ends in success with a tile missing.
+TEST(Jp2Decode, AnAllocationRefusedDuringTheDecodeFailsItOrChangesNothing) {
+  TestDecoder whole;
+  Open(whole, "tiles.j2k");
+  const long opened = whole.alloc.requests;
+  Output expected;
+  ASSERT_EQ(Decode(whole, expected, 0, 0, 0, 0), 0);
+  const long decoded = whole.alloc.requests;
+  ASSERT_GT(decoded, opened);
+  long failures = 0;
+  for (long n = opened; n < decoded; n++) {
+    SCOPED_TRACE(n);
+    TestDecoder t;
+    Open(t, "tiles.j2k");
+    ASSERT_EQ(t.alloc.requests, opened);
+    t.alloc.failAt = n;
+    Output got;
+    const int st = Decode(t, got, 0, 0, 0, 0);
+    if (st == 0) {
+      EXPECT_EQ(got.channels, expected.channels);
+    } else {
+      EXPECT_EQ(st, JP2_ERR_NO_MEMORY);
+      failures++;
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+// After its last tile-part a codestream may end without its end marker,
+// followed by padding: every tile is there, and the picture is the whole
+// stream's. Padding where a tile-part is still to come is a malformed
+// stream (-19).
+TEST(Jp2Decode, PaddingAfterTheLastTilePartIsNoTilePart) {
+  TestDecoder good;
+  Open(good, "tiles.j2k");
+  Output expected;
+  ASSERT_EQ(Decode(good, expected, 0, 0, 0, 0), 0);
+  const std::vector<U8> bytes = ReadFixture("tiles.j2k");
+  ASSERT_EQ(bytes[bytes.size() - 2], 0xFF);
+  ASSERT_EQ(bytes[bytes.size() - 1], 0xD9);
+  const std::vector<U8> body(bytes.begin(), bytes.end() - 2);
+  // Where the last tile-part begins (its SOT marker).
+  size_t last = 0;
+  for (size_t i = 0; i + 1 < body.size(); i++)
+    if (body[i] == 0xFF && body[i + 1] == 0x90) last = i;
+  ASSERT_GT(last, 0u);
+  const struct {
+    const char* name;
+    std::vector<U8> tail;
+    bool lastTilePart;  // false: the padding stands in the last tile-part's place
+    int status;
+  } cases[] = {
+      {"no end marker", {}, true, 0},
+      {"two bytes of zeros", {0, 0}, true, 0},
+      {"64 bytes of zeros", std::vector<U8>(64, 0), true, 0},
+      {"64 bytes of 0xFF", std::vector<U8>(64, 0xFF), true, 0},
+      {"64 bytes of 0x5A", std::vector<U8>(64, 0x5A), true, 0},
+      {"zeros for the last tile-part", std::vector<U8>(64, 0), false, JP2_ERR_MALFORMED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<U8> b(body.begin(), c.lastTilePart ? body.end() : body.begin() + (long)last);
+    b.insert(b.end(), c.tail.begin(), c.tail.end());
+    TestDecoder t;
+    OpenBytes(t, b);
+    Output got;
+    EXPECT_EQ(Decode(t, got, 0, 0, 0, 0), c.status);
+    if (c.status == 0) EXPECT_EQ(got.channels, expected.channels);
   }
 }
 

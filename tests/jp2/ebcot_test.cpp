@@ -68,30 +68,30 @@ void OpenAndRead(TestDecoder& t, const char* name) {
 }
 
 // The values of block b of the first band of the first precinct, decoded.
-std::vector<S32> DecodeFirst(TestDecoder& t, U32 b) {
+std::vector<S32> DecodeFirst(TestDecoder& t, U32 b, int status = 0) {
   JP2_Image* im = t.d->image;
   JP2_Component& k = im->tiles[0].comps[0];
   JP2_Band& band = k.resolutions[0].precincts[0].bands[0];
   U32 x0, y0, w, h;
   JP2_Block_Array_Get_Position(band.blocks, b, &x0, &y0, &w, &h);
-  EXPECT_EQ(JP2_EBCOT_Decode_Block(im, &k, &band, b, im->sigLL, im->tiles[0].layers, t.mem, t.cache), 0);
+  EXPECT_EQ(JP2_EBCOT_Decode_Block(im, &k, &band, b, im->sigLL, im->tiles[0].layers, t.mem, t.cache), status);
   std::vector<S32> v;
   for (U32 y = 0; y < h; y++)
     for (U32 x = 0; x < w; x++) v.push_back((S32)im->blockState[JP2_EBCOT_Sample(w, x, y) + 1]);
   return v;
 }
 
-TEST(Jp2CodeBlocks, BlocksThatCannotBeHadReadAsZeros) {
+TEST(Jp2CodeBlocks, ABlockWhoseBytesCannotBeHeldFailsAndANoneBlockIsZeros) {
   TestDecoder t;
   OpenAndRead(t, "nl0_blocks.j2k");
   if (HasFatalFailure()) return;
   ASSERT_EQ(JP2_EBCOT_Prepare(t.d->image, t.mem, 64, 64), 0);
   const std::vector<S32> first = DecodeFirst(t, 0);
   ASSERT_NE(std::count(first.begin(), first.end(), 0), (long)first.size());
-  // Its bytes' buffer refused: zeros, and nothing left allocated.
+  // Its bytes' buffer refused: −1 (the decode fails), and nothing left
+  // allocated.
   t.alloc.failAt = t.alloc.requests;
-  const std::vector<S32> refused = DecodeFirst(t, 1);
-  EXPECT_EQ(std::count(refused.begin(), refused.end(), 0), (long)refused.size());
+  (void)DecodeFirst(t, 1, JP2_ERR_NO_MEMORY);
   // A block whose coded bit-planes are none decodes nothing.
   t.alloc.failAt = -1;
   JP2_Band& band = t.d->image->tiles[0].comps[0].resolutions[0].precincts[0].bands[0];

@@ -547,7 +547,10 @@ void AerialOverlayWalk(CKeyWalk& w) {
 // before the zoom.
 void NearestPortWalk(CKeyWalk& w) {
   AerialOverlayWalk(w);
+  // "Nearest Port" opens the main port's own menu (it has a pilot-book
+  // page), whose "Port Information" fills the window.
   w.Key(DD_SLOT_INFO, "menu: open menu kind 9")
+      .Key(DD_SLOT_CURSOR_EAST, "bPhotoAvailable")
       .Key(DD_SLOT_CURSOR_EAST, "NAV INFO: filled")
       .Key(DD_SLOT_EXIT, "NAV INFO: window closed");
 }

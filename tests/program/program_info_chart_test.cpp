@@ -21,6 +21,7 @@
 #include "source/core/dd_key.h"
 #include "source/platform/host/host_png.h"
 #include "tests/support/golden.h"
+#include "tests/support/card_unit.h"
 #include "tests/support/info_window_shot.h"
 #include "tests/support/sd_card.h"
 #include "tests/support/unit_session.h"
@@ -36,19 +37,12 @@ using infoshot::kHeight;
 TEST(ProgramInfoChart, InfoByTheBuoysListsThemOverTheDemonstrationCard) {
   CUnitSession unit;
   ASSERT_TRUE(unit.Prepare());
-  const std::string card = unit.Folder() + "/card";
-  const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
-  ASSERT_EQ(0, system((tools + "chartcard_gen --invented-demo " + card + " >/dev/null 2>&1").c_str()));
-  TEST_vInsertCard(unit.Folder() + "/root", card);
-  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
-  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
+  ASSERT_EQ("", TEST_sStartOnChartWithCard(unit, "--invented-demo"));
   auto press = [&](int slot) {
     const bool ok = unit.Key(slot, 1) && unit.Key(slot, 0);
     usleep(400000);
     return ok;
   };
-  ASSERT_TRUE(unit.StepViewTo(CHART_VIEW_PRIORITY)) << unit.Output();
-  ASSERT_TRUE(unit.WaitForLine("CHART: pane 0 image complete", 20000)) << unit.Output();
 
   // North-west along the channel, asking at each place.
   const std::vector<int> steps = {DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_WEST};
@@ -89,14 +83,7 @@ TEST(ProgramInfoChart, InfoByTheBuoysListsThemOverTheDemonstrationCard) {
 TEST(ProgramInfoChart, InfoAtAPanoramicPhotoPointShowsThePhotoOverTheScreen) {
   CUnitSession unit;
   ASSERT_TRUE(unit.Prepare());
-  const std::string card = unit.Folder() + "/card";
-  const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
-  ASSERT_EQ(0, system((tools + "chartcard_gen --panoramic --invented-demo " + card + " >/dev/null 2>&1").c_str()));
-  TEST_vInsertCard(unit.Folder() + "/root", card);
-  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
-  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
-  ASSERT_TRUE(unit.StepViewTo(CHART_VIEW_PRIORITY)) << unit.Output();
-  ASSERT_TRUE(unit.WaitForLine("CHART: pane 0 image complete", 20000)) << unit.Output();
+  ASSERT_EQ("", TEST_sStartOnChartWithCard(unit, "--panoramic --invented-demo"));
   const size_t at = unit.Output().size();
   // One step east puts the cursor by the boat (as in the test above, the
   // key is let settle before the next).

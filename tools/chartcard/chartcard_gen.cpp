@@ -19,7 +19,9 @@
 //                                   the demonstration card with the
 //                                   panoramic-photo companion DEMO.PP (a photo
 //                                   point at the simulator's start) and its
-//                                   photo 42_VIEW.JPG
+//                                   photo 42_VIEW.JPG; with --ports the main
+//                                   port's services name that photo point as
+//                                   the port's own photo
 //   chartcard_gen --ports FOLDER    the invented demonstration card with the
 //                                   generated port services around the
 //                                   simulator's start (in the chart file and

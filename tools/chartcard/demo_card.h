@@ -36,11 +36,12 @@ class DemoCard {
            db.Separate(true).Save(folder + "/ZAVIDODA/CHARTS/" + kName + ".ZP2");
   }
   // The aerial photo: 3000 m square round the start, over the boat's square;
-  // when wanted, the panoramic photo whose point stands at the start.
+  // when wanted, the panoramic photo whose point stands at the start (the
+  // first photo the main port's services name, when the card has them).
   static bool WritePhoto(const std::string& folder) {
     return WriteAerialPhoto(folder, kName, kStartX, kStartY, 3000, 768) &&
-           (!PanoramicWanted() ||
-            WritePanoramicPhotos(folder, kName, kStartX - kHalf, kStartY - kHalf, {{kStartX, kStartY, 42}}));
+           (!PanoramicWanted() || WritePanoramicPhotos(folder, kName, kStartX - kHalf, kStartY - kHalf,
+                                                       {{kStartX, kStartY, 42, PortCard::kFirstPhotoId}}));
   }
 
   static CardImage Chart(const PortDb* ports = nullptr) {

@@ -52,10 +52,11 @@ inline bool& PanoramicWanted() {
   return wanted;
 }
 
-// One photo point: Mercator metres and the photo's number.
+// One photo point: Mercator metres, the photo's number and the point's
+// unique feature id (by which a port's services name their photo).
 struct PanoramicPoint {
   int32_t x, y;
-  uint32_t number;
+  uint32_t number, id;
 };
 
 // The photo-point companion CHARTS/<card>.PP of a map placed as the chart's
@@ -68,7 +69,7 @@ inline bool WritePanoramicPhotos(const std::string& folder, const std::string& c
   c.Place(left, bottom, 65536);
   c.Layer(184);
   for (const PanoramicPoint& p : points) {
-    c.Point(PANPHO, {Number(ORIENT, 0), Number(213, p.number)}, p.x, p.y);
+    c.Point(PANPHO, {Number(191, p.id), Number(ORIENT, 0), Number(213, p.number)}, p.x, p.y);
     const std::string name = folder + "/" + std::to_string(p.number) + "_VIEW.JPG";
     if (!WriteJpegPicture(name, PanoramicPicture(800, 600, (int)p.number), 800, 600)) return false;
   }

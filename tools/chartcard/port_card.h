@@ -143,12 +143,15 @@ struct PortCard {
     }
     return {16, 4, (uint16_t)names.size(), recs.raw(heap.data())};
   }
+  // The unique feature id of the main port's first panoramic photo (the
+  // point of the chart's panoramic-photo companion).
+  static constexpr uint32_t kFirstPhotoId = 1000;
   // S-57 groups of the main port (reference 12, the last record): twelve
   // panoramic photos (code 215, files 3 to 14) and one feature of code 5.
   static PortDb::Raw S57Groups() {
     Bytes list;
     list.u32(12).u16(215);
-    for (uint32_t i = 0; i < 12; i++) list.u16(3 + i).u32(1000 + i);
+    for (uint32_t i = 0; i < 12; i++) list.u16(3 + i).u32(kFirstPhotoId + i);
     list.u32(1).u16(5).u16(3).u32(7);
     Bytes b;
     b.u32(16).raw(list.data()).u32(0);
