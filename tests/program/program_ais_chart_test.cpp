@@ -43,12 +43,6 @@ constexpr const char* kGolden = "navoverlay/ais_chart_view";
 // The own ship at 48 07.000 N 011 31.000 E (minutes).
 constexpr double kLat = 48 * 60 + 7.0, kLon = 11 * 60 + 31.0;
 
-U32 u32FloatBits(float f) {
-  U32 u = 0;
-  memcpy(&u, &f, sizeof u);
-  return u;
-}
-
 std::string Minutes(double minutes, int degreeDigits) {
   char text[16];
   snprintf(text, sizeof text, "%0*d%07.4f", degreeDigits, (int)(minutes / 60), fmod(minutes, 60.0));
@@ -116,7 +110,7 @@ TEST(ProgramAisChart, VesselsOnTheAisPortStandAroundTheBoatOnTheChartView) {
                   {"SAIS", 1},
                   {"SLBL", 1},
                   {"STCL", 300},
-                  {"SCPA", u32FloatBits(0.01f)},
+                  {"SCPA", TEST_u32FloatBits(0.01f)},
                   {"STCP", 1}});
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);

@@ -50,12 +50,6 @@ constexpr double kStartLat = 48 * 60 + 7.0, kLon = 11 * 60 + 31.0, kCrossLat = k
 constexpr int kCrossSecond = 360;
 constexpr int kSettled = 12;
 
-U32 u32FloatBits(float f) {
-  U32 u = 0;
-  memcpy(&u, &f, sizeof u);
-  return u;
-}
-
 // Minutes of longitude of the vessel at second k: on the crossing point's
 // parallel, heading west at 10 knots, there at kCrossSecond.
 double dVesselLon(int k) {
@@ -113,7 +107,7 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   CProgram program;
   const std::string cwd = program.HostRoot() + "/../cwd";
   // Quick setup done, AIS display on, limits 0.5 NM and 10 minutes.
-  SeedStore(cwd, {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SAIS", 1}, {"SCPA", u32FloatBits(0.5f)}, {"STCP", 10}});
+  SeedStore(cwd, {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SAIS", 1}, {"SCPA", TEST_u32FloatBits(0.5f)}, {"STCP", 10}});
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
