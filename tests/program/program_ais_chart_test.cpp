@@ -120,17 +120,9 @@ TEST(ProgramAisChart, VesselsOnTheAisPortStandAroundTheBoatOnTheChartView) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
-  std::vector<U16> golden;
-  if (!bUpdate) {
-    int w = 0, h = 0;
-    std::string error;
-    ASSERT_TRUE(HOST_bReadPng565((std::string(TESSIX_SOURCE_DIR "/tests/golden/") + kGolden + ".png").c_str(), &golden,
-                                 &w, &h, &error))
-        << error;
-    ASSERT_EQ(w, CROP_WIDTH);
-    ASSERT_EQ(h, CROP_HEIGHT);
-  }
+  const bool bUpdate = TEST_bUpdatingGoldens();
+  const std::vector<U16> golden = bUpdate ? std::vector<U16>{} : TEST_ReadGolden(kGolden, CROP_WIDTH, CROP_HEIGHT);
+  ASSERT_TRUE(bUpdate || !golden.empty());
   CStartKeys start(kStartKeys);
   const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
   long long due = 0, viewDue = 0;

@@ -116,17 +116,9 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
-  std::vector<U16> golden;
-  if (!bUpdate) {
-    int w = 0, h = 0;
-    std::string error;
-    ASSERT_TRUE(HOST_bReadPng565((std::string(TESSIX_SOURCE_DIR "/tests/golden/") + kGolden + ".png").c_str(), &golden,
-                                 &w, &h, &error))
-        << error;
-    ASSERT_EQ(w, BOX_WIDTH);
-    ASSERT_EQ(h, BOX_HEIGHT);
-  }
+  const bool bUpdate = TEST_bUpdatingGoldens();
+  const std::vector<U16> golden = bUpdate ? std::vector<U16>{} : TEST_ReadGolden(kGolden, BOX_WIDTH, BOX_HEIGHT);
+  ASSERT_TRUE(bUpdate || !golden.empty());
   const std::string kAlarm = "AIS: CPA alarm for " + std::to_string(kMmsi);
   const std::string kDropped = "AIS: target " + std::to_string(kMmsi) + " last heard ";
   CStartKeys start(kStartKeys);

@@ -181,14 +181,26 @@ TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
 }
 
 
-// The boat at 48 07.000 N 011 31.000 E making 5 knots on 045, one fix at
-// second k: a position and a heading for the radar cursor.
-std::string Fix(int k) {
+// The walk's first steps: VIEW to the radar view once the radar is found,
+// and "Start Transmission" from its quick items, the menu closed again.
+CKeyWalk& TransmittingInTheRadarView(CKeyWalk& walk, CViewSteps& view) {
+  return walk.Until("RADAR: radar found, radar views registered")
+      .Until([&view](const std::string& out) { return view.bStep(out, llRealMs()); }, "the radar view")
+      .Key(DD_SLOT_MENU, "menu: open menu kind")
+      .Row("Start Transmission")
+      .Key(DD_SLOT_CURSOR_EAST, "RADAR: state Active")
+      .Key(DD_SLOT_EXIT, "menu: open menu kind 0");
+}
+
+// The boat at 48 07.000 N 011 31.000 E making 5 knots on 045 (or lying
+// still, its course 0: north up and head up alike), one fix at second k: a
+// position and a heading for the radar cursor.
+std::string Fix(int k, bool moving = true) {
   const int hms = 120000 + (k / 3600) * 10000 + (k / 60 % 60) * 100 + k % 60;
   char body[128];
   snprintf(body, sizeof body, "GPGGA,%06d,4807.000,N,01131.000,E,1,08,0.9,5.0,M,46.9,M,,", hms);
   std::string out = TEST_sNmeaSentence(body);
-  snprintf(body, sizeof body, "GPRMC,%06d,A,4807.000,N,01131.000,E,5.0,45.0,120326,,", hms);
+  snprintf(body, sizeof body, "GPRMC,%06d,A,4807.000,N,01131.000,E,%s,120326,,", hms, moving ? "5.0,45.0" : "0.0,0.0");
   return out + TEST_sNmeaSentence(body);
 }
 
@@ -324,17 +336,6 @@ TEST(ProgramRadar, CursorAndInfoInTheRadarView) {
   EXPECT_LE(bottom - top, 40);
 }
 
-// The boat lying still at 48 07.000 N 011 31.000 E, its course 0 (north
-// up and head up alike), one fix at second k.
-std::string StillFix(int k) {
-  const int hms = 120000 + (k / 3600) * 10000 + (k / 60 % 60) * 100 + k % 60;
-  char body[128];
-  snprintf(body, sizeof body, "GPGGA,%06d,4807.000,N,01131.000,E,1,08,0.9,5.0,M,46.9,M,,", hms);
-  std::string out = TEST_sNmeaSentence(body);
-  snprintf(body, sizeof body, "GPRMC,%06d,A,4807.000,N,01131.000,E,0.0,0.0,120326,,", hms);
-  return out + TEST_sNmeaSentence(body);
-}
-
 // Two vessels lying still within 0.5 nm (240 pixels of the picture): a
 // cargo ship ahead to starboard heading east and a yacht astern to port
 // heading west, each with its static data every sixth second (the port's
@@ -400,7 +401,7 @@ int Decimals(const std::string& text) {
 // stop the cursor bar shows the bearing and distance that the cursor's
 // offset from the middle of the picture makes (240 pixels for 0.5 nm, the
 // boat heading north). GO TO then starts navigating to the cursor, and with
-// the cursor down the picture shows both vessels with their names, the
+// the cursor down the picture shows both vessels, the scene's target, the
 // destination waypoint and the leg to it drawn by the navigation layer
 // (tests/golden/radar/program_ais_route.png, the middle of the picture).
 TEST(ProgramRadar, AisTargetsRouteAndCursorBarOnThePicture) {
@@ -426,17 +427,9 @@ TEST(ProgramRadar, AisTargetsRouteAndCursorBarOnThePicture) {
 
   constexpr int CROP_LEFT = 200, CROP_TOP = 60, CROP_WIDTH = 400, CROP_HEIGHT = 420;
   const char* const kGolden = "radar/program_ais_route";
-  const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
-  std::vector<U16> golden;
-  if (!bUpdate) {
-    int w = 0, h = 0;
-    std::string error;
-    ASSERT_TRUE(HOST_bReadPng565((std::string(TESSIX_SOURCE_DIR "/tests/golden/") + kGolden + ".png").c_str(), &golden,
-                                 &w, &h, &error))
-        << error;
-    ASSERT_EQ(w, CROP_WIDTH);
-    ASSERT_EQ(h, CROP_HEIGHT);
-  }
+  const bool bUpdate = TEST_bUpdatingGoldens();
+  const std::vector<U16> golden = bUpdate ? std::vector<U16>{} : TEST_ReadGolden(kGolden, CROP_WIDTH, CROP_HEIGHT);
+  ASSERT_TRUE(bUpdate || !golden.empty());
 
   // The cursor's stops: presses from the stop before, then where the trace
   // puts it and what the bar shows.
@@ -453,12 +446,7 @@ TEST(ProgramRadar, AisTargetsRouteAndCursorBarOnThePicture) {
   std::vector<U16> crop, last;
   int same = 0;
   CKeyWalk walk(fifo, screens);
-  walk.Until("RADAR: radar found, radar views registered")
-      .Until([&](const std::string& out) { return view.bStep(out, llRealMs()); }, "the radar view")
-      .Key(DD_SLOT_MENU, "menu: open menu kind")
-      .Row("Start Transmission")
-      .Key(DD_SLOT_CURSOR_EAST, "RADAR: state Active")
-      .Key(DD_SLOT_EXIT, "menu: open menu kind 0")
+  TransmittingInTheRadarView(walk, view)
       .Press(DD_SLOT_ZOOM_OUT)
       .Until([&](const std::string&) { return Has(master.antenna.Log(), "CMD 26 20 01 CF 0D"); }, "0.25 nm")
       .Press(DD_SLOT_ZOOM_OUT)
@@ -502,7 +490,7 @@ TEST(ProgramRadar, AisTargetsRouteAndCursorBarOnThePicture) {
       if (gps < 0) gps = TEST_nOpenSerialPty(TEST_sSerialPty(cwd, 0));
       if (ais < 0) ais = TEST_nOpenSerialPty(TEST_sSerialPty(cwd, 2));
       if (gps >= 0 && ais >= 0 && now >= due) {
-        const std::string fix = StillFix(++k);
+        const std::string fix = Fix(++k, false);
         (void)!write(gps, fix.data(), fix.size());
         const std::string reports = AisReports(k);
         (void)!write(ais, reports.data(), reports.size());
@@ -570,12 +558,7 @@ TEST(ProgramRadar, QuickMenuTransmissionAndInstallation) {
   CViewSteps view(fifo, 65);
   std::vector<U16> shot;
   CKeyWalk walk(fifo, screens);
-  walk.Until("RADAR: radar found, radar views registered")
-      .Until([&](const std::string& out) { return view.bStep(out, llRealMs()); }, "the radar view")
-      .Key(DD_SLOT_MENU, "menu: open menu kind")
-      .Row("Start Transmission")
-      .Key(DD_SLOT_CURSOR_EAST, "RADAR: state Active")
-      .Key(DD_SLOT_EXIT, "menu: open menu kind 0")
+  TransmittingInTheRadarView(walk, view)
       .Screen(&shot,
               [](const std::vector<U16>& px) {
                 // The scene's far ring of strongest echoes (level 8).

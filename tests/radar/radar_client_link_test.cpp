@@ -163,6 +163,23 @@ class RadarClientLink : public ::testing::Test {
     while (RestartMessageSignalled()) {
     }
   }
+  // Registered with the master, told by it that the antenna transmits, a
+  // radar view shown and one sweep taken from the group: the stream's last
+  // packet came now.
+  void Streaming() {
+    Post(CMD_ID_RUN_SYSTEM);
+    Pump();
+    Tick();
+    ASSERT_EQ(T_RADAR_CLIENT_u32Link(), RADAR_CLIENT_REGISTERED);
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("CVEW"), RADAR_VIEW, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    Pump();
+    FromMaster("CRXM", 1);
+    const std::vector<U8> sweep = TEST_RadarSweep(4, 512, 1024, 8, 1068);
+    auto* body = static_cast<U8*>(H_MEMORY_pvMalloc(sweep.size()));
+    memcpy(body, sweep.data(), sweep.size());
+    T_RADAR_CLIENT_vHandleReceiveSUDP(body, (U32)sweep.size());
+    (void)GroupRequests();
+  }
   void TearDown() override {
     Post(CMD_ID_SHUTDOWN);
     Pump();
@@ -226,19 +243,8 @@ TEST_F(RadarClientLink, MasterGoneAndBack) {
 // 30 s is left and joined again at the next tick, not before.
 TEST_F(RadarClientLink, SilentStreamIsJoinedAgainAfterThirtySeconds) {
   Master master;
-  Post(CMD_ID_RUN_SYSTEM);
-  Pump();
-  Tick();
-  ASSERT_EQ(T_RADAR_CLIENT_u32Link(), RADAR_CLIENT_REGISTERED);
-  (void)H_DATABASE_bUpdateEverythingU32(FCID("CVEW"), RADAR_VIEW, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  Pump();
-  FromMaster("CRXM", 1);
-  const std::vector<U8> sweep = TEST_RadarSweep(4, 512, 1024, 8, 1068);
-  auto* body = static_cast<U8*>(H_MEMORY_pvMalloc(sweep.size()));
-  memcpy(body, sweep.data(), sweep.size());
-  T_RADAR_CLIENT_vHandleReceiveSUDP(body, (U32)sweep.size());
+  ASSERT_NO_FATAL_FAILURE(Streaming());
   const auto last = std::chrono::steady_clock::now();
-  (void)GroupRequests();
 
   // Ticks on the clock until the group is joined again.
   std::string requests;
@@ -263,18 +269,7 @@ TEST_F(RadarClientLink, RegisteringAgainAfterALongAbsenceKeepsTheGroup) {
   PLATFORM_vTestClockEnable(PLATFORM_u64MonotonicNs(), 1700000000);
   {
     Master master;
-    Post(CMD_ID_RUN_SYSTEM);
-    Pump();
-    Tick();
-    ASSERT_EQ(T_RADAR_CLIENT_u32Link(), RADAR_CLIENT_REGISTERED);
-    (void)H_DATABASE_bUpdateEverythingU32(FCID("CVEW"), RADAR_VIEW, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-    Pump();
-    FromMaster("CRXM", 1);
-    const std::vector<U8> sweep = TEST_RadarSweep(4, 512, 1024, 8, 1068);
-    auto* body = static_cast<U8*>(H_MEMORY_pvMalloc(sweep.size()));
-    memcpy(body, sweep.data(), sweep.size());
-    T_RADAR_CLIENT_vHandleReceiveSUDP(body, (U32)sweep.size());
-    (void)GroupRequests();
+    ASSERT_NO_FATAL_FAILURE(Streaming());
 
     SetDirectory(false);
     Tick();
