@@ -208,6 +208,10 @@ void s_vLeaveMaster(void) {
   s_bMailboxRegistered = false;
   s_bMasterAddressKnown = false;
   s_u32MasterIp = 0;
+  // The silence of the next master counts from its own first sweep: a time
+  // kept from this one would have the group left and joined again at the
+  // first tick after registering.
+  s_u64LastPacketMs = 0;
   s_bRadarRestartTransmissionMessage = true;
   log_me("RADAR CLIENT: left the radar master, group %s", s_acGroup);
 }
@@ -258,6 +262,7 @@ void s_vJoin(void) {
   snprintf(s_acGroup, sizeof s_acGroup, "%s", group);
   s_u32MasterUnitState = state;
   s_u32MasterIp = ip;
+  s_u64LastPacketMs = 0;
   (void)T_SLP_CLIENT_bRegisterForRadarMulticast(s_acGroup, RADAR_MULTICAST_PORT, TRUE);
   s_vSync(true);
   log_me("RADAR CLIENT: radar master found at %s, group %s joined", server, s_acGroup);

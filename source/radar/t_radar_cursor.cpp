@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include <atomic>
+#include <cmath>
 
 #include "source/chartengine/gr_context.h"
 #include "source/common/db_types.h"
@@ -42,6 +43,12 @@ constexpr U32 RADAR_NORTHUP = 2;
 
 std::atomic<F32> s_fPixelsPerMM{0.0f};
 std::atomic<F32> s_fRadarRangeInNM{0.125f};
+// The boat's latitude the scale was worked out at; NaN when no position was
+// known (the scale is then the equator's).
+std::atomic<F32> s_fScaleLatitude{NAN};
+// Degrees of latitude the boat may move before the scale is worked out
+// again (a change of the scale of far less than a pixel).
+constexpr F32 SCALE_LATITUDE_STEP = 0.01f;
 // Left, top, right, bottom of the last window drawn: the full screen until
 // the view is first drawn.
 std::atomic<S32> s_aWindow[4] = {0, G_SCREEN_HEIGHT - 1, G_SCREEN_WIDTH - 1, 0};
@@ -145,8 +152,34 @@ F32 T_RADAR_fCalcPixelsPerMM(void) {
   return d == 0.0f ? 0.0f : RANGE_PIXELS / fabsf(d);
 }
 
-void RADAR_CURSOR_vUpdateScale(void) { s_fPixelsPerMM = T_RADAR_fCalcPixelsPerMM(); }
-F32 RADAR_CURSOR_fPixelsPerMM(void) { return s_fPixelsPerMM; }
+void RADAR_CURSOR_vUpdateScale(void) {
+  F32 lat = 0.0f, lon = 0.0f;
+  s_fScaleLatitude = bValidFloat("ILTD", &lat) && bValidFloat("ILND", &lon) ? lat : NAN;
+  s_fPixelsPerMM = T_RADAR_fCalcPixelsPerMM();
+}
+
+namespace {
+
+// A Mercator metre spans fewer pixels the farther the boat is from the
+// equator: a scale worked out before the first fix (at the equator) would
+// put the cursor, the waypoints and the AIS targets half as far again from
+// the boat at 48 degrees as the echoes they stand for. Worked out again once
+// the boat's latitude is known, or has moved.
+void vScaleForTheBoat(void) {
+  F32 lat = 0.0f, lon = 0.0f;
+  if (!bValidFloat("ILTD", &lat) || !bValidFloat("ILND", &lon)) return;
+  const F32 used = s_fScaleLatitude;
+  if (!std::isnan(used) && fabsf(used - lat) < SCALE_LATITUDE_STEP) return;
+  RADAR_CURSOR_vUpdateScale();
+  log_me("RADAR: scale worked out again at latitude %.2f", (double)lat);
+}
+
+}  // namespace
+
+F32 RADAR_CURSOR_fPixelsPerMM(void) {
+  vScaleForTheBoat();
+  return s_fPixelsPerMM;
+}
 
 void RADAR_CURSOR_vSetWindow(const WINDOW_LOCATION& w) {
   s_aWindow[0] = w.s32ClipLeft;
@@ -208,6 +241,7 @@ void T_RADAR_vHandleCursor(CURSOR_POSITION eCursor, S32 nCount, BOOLEAN bCursorM
   }
   // Metres from the boat; a scale of 0 (no usable latitude difference)
   // leaves the cursor at the boat rather than dividing by it.
+  vScaleForTheBoat();
   const F32 scale = s_fPixelsPerMM;
   POINT offset{0, 0};
   if (scale > 0.0f) {

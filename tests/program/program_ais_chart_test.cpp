@@ -43,12 +43,6 @@ constexpr const char* kGolden = "navoverlay/ais_chart_view";
 // The own ship at 48 07.000 N 011 31.000 E (minutes).
 constexpr double kLat = 48 * 60 + 7.0, kLon = 11 * 60 + 31.0;
 
-U32 u32FloatBits(float f) {
-  U32 u = 0;
-  memcpy(&u, &f, sizeof u);
-  return u;
-}
-
 std::string Minutes(double minutes, int degreeDigits) {
   char text[16];
   snprintf(text, sizeof text, "%0*d%07.4f", degreeDigits, (int)(minutes / 60), fmod(minutes, 60.0));
@@ -116,7 +110,7 @@ TEST(ProgramAisChart, VesselsOnTheAisPortStandAroundTheBoatOnTheChartView) {
                   {"SAIS", 1},
                   {"SLBL", 1},
                   {"STCL", 300},
-                  {"SCPA", u32FloatBits(0.01f)},
+                  {"SCPA", TEST_u32FloatBits(0.01f)},
                   {"STCP", 1}});
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
@@ -126,17 +120,9 @@ TEST(ProgramAisChart, VesselsOnTheAisPortStandAroundTheBoatOnTheChartView) {
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
-  std::vector<U16> golden;
-  if (!bUpdate) {
-    int w = 0, h = 0;
-    std::string error;
-    ASSERT_TRUE(HOST_bReadPng565((std::string(TESSIX_SOURCE_DIR "/tests/golden/") + kGolden + ".png").c_str(), &golden,
-                                 &w, &h, &error))
-        << error;
-    ASSERT_EQ(w, CROP_WIDTH);
-    ASSERT_EQ(h, CROP_HEIGHT);
-  }
+  const bool bUpdate = TEST_bUpdatingGoldens();
+  const std::vector<U16> golden = bUpdate ? std::vector<U16>{} : TEST_ReadGolden(kGolden, CROP_WIDTH, CROP_HEIGHT);
+  ASSERT_TRUE(bUpdate || !golden.empty());
   CStartKeys start(kStartKeys);
   const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
   long long due = 0, viewDue = 0;

@@ -50,12 +50,6 @@ constexpr double kStartLat = 48 * 60 + 7.0, kLon = 11 * 60 + 31.0, kCrossLat = k
 constexpr int kCrossSecond = 360;
 constexpr int kSettled = 12;
 
-U32 u32FloatBits(float f) {
-  U32 u = 0;
-  memcpy(&u, &f, sizeof u);
-  return u;
-}
-
 // Minutes of longitude of the vessel at second k: on the crossing point's
 // parallel, heading west at 10 knots, there at kCrossSecond.
 double dVesselLon(int k) {
@@ -113,7 +107,7 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   CProgram program;
   const std::string cwd = program.HostRoot() + "/../cwd";
   // Quick setup done, AIS display on, limits 0.5 NM and 10 minutes.
-  SeedStore(cwd, {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SAIS", 1}, {"SCPA", u32FloatBits(0.5f)}, {"STCP", 10}});
+  SeedStore(cwd, {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SAIS", 1}, {"SCPA", TEST_u32FloatBits(0.5f)}, {"STCP", 10}});
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
@@ -122,17 +116,9 @@ TEST(ProgramAisCpa, CrossingVesselRaisesTheCpaAlarmAndIsDropped960SecondsAfterIt
   const std::string fifo = program.HostRoot() + "/dev/input/event0";
   std::filesystem::create_directories(program.HostRoot() + "/dev/input");
   mkfifo(fifo.c_str(), 0600);
-  const bool bUpdate = getenv("TESSIX_UPDATE_GOLDEN") != nullptr && std::string(getenv("TESSIX_UPDATE_GOLDEN")) == "1";
-  std::vector<U16> golden;
-  if (!bUpdate) {
-    int w = 0, h = 0;
-    std::string error;
-    ASSERT_TRUE(HOST_bReadPng565((std::string(TESSIX_SOURCE_DIR "/tests/golden/") + kGolden + ".png").c_str(), &golden,
-                                 &w, &h, &error))
-        << error;
-    ASSERT_EQ(w, BOX_WIDTH);
-    ASSERT_EQ(h, BOX_HEIGHT);
-  }
+  const bool bUpdate = TEST_bUpdatingGoldens();
+  const std::vector<U16> golden = bUpdate ? std::vector<U16>{} : TEST_ReadGolden(kGolden, BOX_WIDTH, BOX_HEIGHT);
+  ASSERT_TRUE(bUpdate || !golden.empty());
   const std::string kAlarm = "AIS: CPA alarm for " + std::to_string(kMmsi);
   const std::string kDropped = "AIS: target " + std::to_string(kMmsi) + " last heard ";
   CStartKeys start(kStartKeys);

@@ -18,12 +18,6 @@
 
 namespace {
 
-U32 u32FloatBits(float f) {
-  U32 u = 0;
-  memcpy(&u, &f, sizeof u);
-  return u;
-}
-
 const std::string kShown = "alarm: showing \"Depth Alarm\" (kind ";
 const std::string kToGateway = "gateway: cancel of the local depth alarm for the other head (kind 31, data 1)";
 
@@ -31,7 +25,7 @@ TEST(ProgramDepthAlarm, ShallowBottomRaisesTheAlarmAndItsAcknowledgementReachesT
   CProgram program;
   // Quick setup done (no factory defaults over the store), depth alarm 10 m.
   SeedStore(program.HostRoot() + "/../cwd",
-            {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SSDA", u32FloatBits(10.0f)}});
+            {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SSDA", TEST_u32FloatBits(10.0f)}});
   sonartest::Standin standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin",
                              "depth 9\npresent yes\nseed 4\n");
   const std::string fifo = program.HostRoot() + "/dev/input/event0";

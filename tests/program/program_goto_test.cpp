@@ -38,16 +38,10 @@ int RuleLength(const std::vector<U16>& px) {
 }
 
 // The number in the w x h area at (x, y) (rows from the top) written in
-// one of the fonts; NAN when it shows none. The text read, units and labels
-// as '?', goes to *pText.
+// black in one of the fonts (see screendigits::Number).
 double Number(const std::vector<U16>& px, int x, int y, int w, int h, std::initializer_list<const FONT_DEF*> fonts,
               std::string* pText) {
-  *pText = screendigits::Read(px, x, y, w, h, 0x0000, fonts);
-  const size_t begin = pText->find_first_of("0123456789-.");
-  if (begin == std::string::npos) return NAN;
-  const std::string number = pText->substr(begin, pText->find_first_not_of("0123456789.-", begin) - begin);
-  if (number.find_first_of("0123456789") == std::string::npos) return NAN;
-  return atof(number.c_str());
+  return screendigits::Number(px, x, y, w, h, 0x0000, fonts, pText);
 }
 
 // The leg as the screen shows it: XTE and bearing in the readout boxes 2 and

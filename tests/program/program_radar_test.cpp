@@ -7,11 +7,16 @@
 // silence and removes the views. With a GPS on port 0, the cursor key
 // brings up the radar cursor and moves it, INFO makes an EBL/VRM at it and
 // EXIT takes it down; MARK then makes a waypoint at the boat, which the
-// radar view draws.
+// radar view draws. With a still boat and two vessels on the AIS port, the
+// cursor bar's bearing and distance follow the cursor's offset, and GO TO
+// at the cursor gives the picture a destination and its leg (a golden).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <math.h>
+#include <string.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,14 +25,19 @@
 #include <string>
 #include <vector>
 
+#include "../support/ais_encode.h"
+#include "../support/golden.h"
 #include "../support/key_walk.h"
 #include "../support/own_address.h"
 #include "../support/radar_antenna.h"
+#include "../support/screen_digits.h"
 #include "../support/screen_shot.h"
+#include "../support/seed_store.h"
 #include "../support/program_run.h"
 #include "../support/serial_far_end.h"
 #include "../support/sonar_standin.h"
 #include "../support/start_keys.h"
+#include "data/fonts.h"
 
 namespace {
 
@@ -171,14 +181,26 @@ TEST(ProgramRadar, WarmUpViewsZoomAndSilence) {
 }
 
 
-// The boat at 48 07.000 N 011 31.000 E making 5 knots on 045, one fix at
-// second k: a position and a heading for the radar cursor.
-std::string Fix(int k) {
+// The walk's first steps: VIEW to the radar view once the radar is found,
+// and "Start Transmission" from its quick items, the menu closed again.
+CKeyWalk& TransmittingInTheRadarView(CKeyWalk& walk, CViewSteps& view) {
+  return walk.Until("RADAR: radar found, radar views registered")
+      .Until([&view](const std::string& out) { return view.bStep(out, llRealMs()); }, "the radar view")
+      .Key(DD_SLOT_MENU, "menu: open menu kind")
+      .Row("Start Transmission")
+      .Key(DD_SLOT_CURSOR_EAST, "RADAR: state Active")
+      .Key(DD_SLOT_EXIT, "menu: open menu kind 0");
+}
+
+// The boat at 48 07.000 N 011 31.000 E making 5 knots on 045 (or lying
+// still, its course 0: north up and head up alike), one fix at second k: a
+// position and a heading for the radar cursor.
+std::string Fix(int k, bool moving = true) {
   const int hms = 120000 + (k / 3600) * 10000 + (k / 60 % 60) * 100 + k % 60;
   char body[128];
   snprintf(body, sizeof body, "GPGGA,%06d,4807.000,N,01131.000,E,1,08,0.9,5.0,M,46.9,M,,", hms);
   std::string out = TEST_sNmeaSentence(body);
-  snprintf(body, sizeof body, "GPRMC,%06d,A,4807.000,N,01131.000,E,5.0,45.0,120326,,", hms);
+  snprintf(body, sizeof body, "GPRMC,%06d,A,4807.000,N,01131.000,E,%s,120326,,", hms, moving ? "5.0,45.0" : "0.0,0.0");
   return out + TEST_sNmeaSentence(body);
 }
 
@@ -314,6 +336,200 @@ TEST(ProgramRadar, CursorAndInfoInTheRadarView) {
   EXPECT_LE(bottom - top, 40);
 }
 
+// Two vessels lying still within 0.5 nm (240 pixels of the picture): a
+// cargo ship ahead to starboard heading east and a yacht astern to port
+// heading west, each with its static data every sixth second (the port's
+// 4800 baud carry no more).
+struct RADAR_VESSEL {
+  int mmsi;
+  double north, east;  // nautical miles from the boat
+  int heading;
+  int shiptype;
+  const char* name;
+};
+const RADAR_VESSEL kRadarVessels[] = {
+    {211000011, 0.22, 0.15, 90, 70, "CARGO ONE"},
+    {211000012, -0.18, -0.25, 270, 36, "YACHT"},
+};
+
+std::string AisReports(int k) {
+  constexpr double lat = 48 * 60 + 7.0, lon = 11 * 60 + 31.0;  // minutes
+  std::string out;
+  auto lines = [&out](const aistest::Bits& bits) {
+    for (const std::string& s : aistest::Sentences(bits, 1)) out += "!" + s + "\r\n";
+  };
+  for (const RADAR_VESSEL& v : kRadarVessels) {
+    aistest::PosA p;
+    p.mmsi = v.mmsi, p.cog = v.heading * 10, p.heading = v.heading, p.second = k % 60;
+    p.lat = (int)lround((lat + v.north) * 10000);
+    p.lon = (int)lround((lon + v.east / cos(lat / 60.0 * M_PI / 180.0)) * 10000);
+    lines(aistest::Msg123(p));
+    if (k % 6 != 1) continue;
+    aistest::Static5 st;
+    st.mmsi = v.mmsi, st.name = v.name, st.shiptype = v.shiptype, st.callsign = "TEST";
+    lines(aistest::Msg5(st));
+  }
+  return out;
+}
+
+// The cursor bar's bearing (top line) and distance (second line) as the
+// screen shows them; NAN where it shows no number. The texts read go to
+// *pText.
+std::pair<double, double> CursorBar(const std::vector<U16>& px, std::string* pText) {
+  auto number = [&px](int y, int h, std::string* text) {
+    return screendigits::Number(px, 120, y, 255, h, 0xFFFF, {&tessix_16x17_font_def}, text);
+  };
+  std::string bearing, distance;
+  const std::pair<double, double> out{number(0, 22, &bearing), number(22, 19, &distance)};
+  *pText = "bearing \"" + bearing + "\", distance \"" + distance + "\"";
+  return out;
+}
+
+// Digits after the point in the number read ("0.016 nm": 3).
+int Decimals(const std::string& text) {
+  const size_t quote = text.find('"');
+  const size_t point = text.find('.', quote);
+  if (point == std::string::npos) return 0;
+  size_t end = point + 1;
+  while (end < text.size() && isdigit((unsigned char)text[end])) ++end;
+  return (int)(end - point - 1);
+}
+
+// The radar view of the master with its picture on, a still boat from a
+// GPS on port 0 and two vessels from an AIS log on port 2, zoomed out to
+// 0.5 nm. The cursor pad moves the radar cursor round the boat, and at each
+// stop the cursor bar shows the bearing and distance that the cursor's
+// offset from the middle of the picture makes (240 pixels for 0.5 nm, the
+// boat heading north). GO TO then starts navigating to the cursor, and with
+// the cursor down the picture shows both vessels, the scene's target, the
+// destination waypoint and the leg to it drawn by the navigation layer
+// (tests/golden/radar/program_ais_route.png, the middle of the picture).
+TEST(ProgramRadar, AisTargetsRouteAndCursorBarOnThePicture) {
+  CProgram program;
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  SeedStore(cwd, {{"NVER", 0xFFFFFFF8u},
+                  {"SQCD", 1},
+                  {"SAIS", 1},
+                  {"SLBL", 1},
+                  {"SCPA", TEST_u32FloatBits(0.01f)},
+                  {"STCP", 1}});
+  // The navigation store as a first start leaves it.
+  for (const char* dir : {"wpts", "routes", "tracks"})
+    std::filesystem::create_directories(program.HostRoot() + "/usr/tessix/" + dir);
+  Master master(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartKeys start({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT});
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
+  CViewSteps view(fifo, 65);
+
+  constexpr int CROP_LEFT = 200, CROP_TOP = 60, CROP_WIDTH = 400, CROP_HEIGHT = 420;
+  const char* const kGolden = "radar/program_ais_route";
+  const bool bUpdate = TEST_bUpdatingGoldens();
+  const std::vector<U16> golden = bUpdate ? std::vector<U16>{} : TEST_ReadGolden(kGolden, CROP_WIDTH, CROP_HEIGHT);
+  ASSERT_TRUE(bUpdate || !golden.empty());
+
+  // The cursor's stops: presses from the stop before, then where the trace
+  // puts it and what the bar shows.
+  struct STOP {
+    int slot, presses;
+    int x = 0, y = 0;
+    std::vector<U16> shot;
+  };
+  std::vector<STOP> stops(4);
+  const int moves[4][2] = {
+      {DD_SLOT_CURSOR_NORTH, 20}, {DD_SLOT_CURSOR_EAST, 20}, {DD_SLOT_CURSOR_SOUTH, 60}, {DD_SLOT_CURSOR_WEST, 60}};
+  for (size_t i = 0; i < stops.size(); ++i) stops[i].slot = moves[i][0], stops[i].presses = moves[i][1];
+  int centreX = 0, centreY = 0;
+  std::vector<U16> crop, last;
+  int same = 0;
+  CKeyWalk walk(fifo, screens);
+  TransmittingInTheRadarView(walk, view)
+      .Press(DD_SLOT_ZOOM_OUT)
+      .Until([&](const std::string&) { return Has(master.antenna.Log(), "CMD 26 20 01 CF 0D"); }, "0.25 nm")
+      .Press(DD_SLOT_ZOOM_OUT)
+      .Until([&](const std::string&) { return Has(master.antenna.Log(), "CMD 26 20 03 9E 0D"); }, "0.5 nm")
+      .Until(", 2 held");
+  // The first press brings the cursor up at the boat (one pixel past it).
+  walk.Key(DD_SLOT_CURSOR_NORTH, "RADAR: cursor up at the boat").Then([&](const std::string& out) {
+    const size_t up = out.rfind("RADAR: cursor up at the boat");
+    const size_t at = out.find("RADAR: cursor at ", up);
+    if (at != std::string::npos && sscanf(out.c_str() + at, "RADAR: cursor at %d,%d", &centreX, &centreY) == 2)
+      --centreY;
+  });
+  for (STOP& stop : stops) {
+    walk.Keys(stop.slot, stop.presses - (&stop == &stops[0] ? 1 : 0), "RADAR: cursor at")
+        .Then([&stop](const std::string& out) {
+          (void)sscanf(out.c_str() + out.rfind("RADAR: cursor at "), "RADAR: cursor at %d,%d", &stop.x, &stop.y);
+        })
+        .Screen(&stop.shot, {}, 3, "the cursor bar");
+  }
+  walk.Key(DD_SLOT_GOTO, "alarm: showing \"Navigation started toward waypoint")
+      .Key(DD_SLOT_EXIT, "answered by a key")
+      .Key(DD_SLOT_EXIT, "RADAR: cursor down")
+      .Screen(&crop,
+              [&](const std::vector<U16>& px) {
+                const std::vector<U16> c = screenshot::Crop(px, CROP_LEFT, CROP_TOP, CROP_WIDTH, CROP_HEIGHT);
+                if (!bUpdate && c == golden) return true;
+                // Otherwise the settled picture, compared below.
+                same = c == last ? same + 1 : 0;
+                last = c;
+                return same >= 3;
+              },
+              1, "the picture with the vessels and the leg");
+
+  bool done = false;
+  int gps = -1, ais = -1, k = 0;
+  long long due = 0;
+  const RESULT r = program.Run({}, 300000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now, startPress)) return true;
+    if (Has(out, "UART: port 0 taken over by task 19")) {
+      if (gps < 0) gps = TEST_nOpenSerialPty(TEST_sSerialPty(cwd, 0));
+      if (ais < 0) ais = TEST_nOpenSerialPty(TEST_sSerialPty(cwd, 2));
+      if (gps >= 0 && ais >= 0 && now >= due) {
+        const std::string fix = Fix(++k, false);
+        (void)!write(gps, fix.data(), fix.size());
+        const std::string reports = AisReports(k);
+        (void)!write(ais, reports.data(), reports.size());
+        due = now + 1000;
+      }
+    }
+    done = walk.bStep(out, now);
+    if (!done && !walk.bFailed()) return true;
+    kill(pid, SIGINT);
+    return false;
+  });
+  if (gps >= 0) close(gps);
+  if (ais >= 0) close(ais);
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "\n" << sDescribe(r);
+
+  // The bar against the offsets: 240 pixels are 0.5 nm; north is up.
+  EXPECT_EQ(centreX, 400);
+  for (const STOP& stop : stops) {
+    const double dx = stop.x - centreX, dy = stop.y - centreY;
+    const double distance = std::hypot(dx, dy) * 0.5 / 240.0;
+    double bearing = atan2(dx, dy) * 180.0 / M_PI;
+    if (bearing < 0) bearing += 360.0;
+    std::string text;
+    const auto [shownBearing, shownDistance] = CursorBar(stop.shot, &text);
+    SCOPED_TRACE("cursor at " + std::to_string(stop.x) + "," + std::to_string(stop.y) + ", " + text);
+    ASSERT_FALSE(std::isnan(shownBearing));
+    ASSERT_FALSE(std::isnan(shownDistance));
+    EXPECT_NEAR(shownBearing, bearing, 1.0);
+    // Metres here; the cursor's offset is kept in whole metres of the
+    // chart's projection, which costs up to half a percent.
+    const size_t comma = text.find(", distance");
+    const double step = pow(10.0, -Decimals(text.substr(comma)));
+    EXPECT_NEAR(shownDistance, distance * 1852.0, std::max(step, distance * 1852.0 * 0.006));
+  }
+  ASSERT_EQ(crop.size(), (size_t)screenshot::WIDTH * screenshot::HEIGHT);
+  const std::vector<U16> picture = screenshot::Crop(crop, CROP_LEFT, CROP_TOP, CROP_WIDTH, CROP_HEIGHT);
+  ExpectMatchesGolden(picture.data(), CROP_WIDTH, CROP_HEIGHT, CROP_WIDTH, kGolden);
+}
+
 }  // namespace
 
 // A command of the kind given with other values than zero.
@@ -342,12 +558,7 @@ TEST(ProgramRadar, QuickMenuTransmissionAndInstallation) {
   CViewSteps view(fifo, 65);
   std::vector<U16> shot;
   CKeyWalk walk(fifo, screens);
-  walk.Until("RADAR: radar found, radar views registered")
-      .Until([&](const std::string& out) { return view.bStep(out, llRealMs()); }, "the radar view")
-      .Key(DD_SLOT_MENU, "menu: open menu kind")
-      .Row("Start Transmission")
-      .Key(DD_SLOT_CURSOR_EAST, "RADAR: state Active")
-      .Key(DD_SLOT_EXIT, "menu: open menu kind 0")
+  TransmittingInTheRadarView(walk, view)
       .Screen(&shot,
               [](const std::vector<U16>& px) {
                 // The scene's far ring of strongest echoes (level 8).

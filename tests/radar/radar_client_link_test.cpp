@@ -29,6 +29,7 @@
 #include "source/core/h_database.h"
 #include "source/core/t_gmsg.h"
 #include "source/lsvc/l_tables.h"
+#include "source/platform/platform.h"
 #include "source/radar/radar_install.h"
 #include "source/radar/radar_types.h"
 #include "source/radar/t_radar_client.h"
@@ -162,6 +163,23 @@ class RadarClientLink : public ::testing::Test {
     while (RestartMessageSignalled()) {
     }
   }
+  // Registered with the master, told by it that the antenna transmits, a
+  // radar view shown and one sweep taken from the group: the stream's last
+  // packet came now.
+  void Streaming() {
+    Post(CMD_ID_RUN_SYSTEM);
+    Pump();
+    Tick();
+    ASSERT_EQ(T_RADAR_CLIENT_u32Link(), RADAR_CLIENT_REGISTERED);
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("CVEW"), RADAR_VIEW, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    Pump();
+    FromMaster("CRXM", 1);
+    const std::vector<U8> sweep = TEST_RadarSweep(4, 512, 1024, 8, 1068);
+    auto* body = static_cast<U8*>(H_MEMORY_pvMalloc(sweep.size()));
+    memcpy(body, sweep.data(), sweep.size());
+    T_RADAR_CLIENT_vHandleReceiveSUDP(body, (U32)sweep.size());
+    (void)GroupRequests();
+  }
   void TearDown() override {
     Post(CMD_ID_SHUTDOWN);
     Pump();
@@ -225,19 +243,8 @@ TEST_F(RadarClientLink, MasterGoneAndBack) {
 // 30 s is left and joined again at the next tick, not before.
 TEST_F(RadarClientLink, SilentStreamIsJoinedAgainAfterThirtySeconds) {
   Master master;
-  Post(CMD_ID_RUN_SYSTEM);
-  Pump();
-  Tick();
-  ASSERT_EQ(T_RADAR_CLIENT_u32Link(), RADAR_CLIENT_REGISTERED);
-  (void)H_DATABASE_bUpdateEverythingU32(FCID("CVEW"), RADAR_VIEW, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  Pump();
-  FromMaster("CRXM", 1);
-  const std::vector<U8> sweep = TEST_RadarSweep(4, 512, 1024, 8, 1068);
-  auto* body = static_cast<U8*>(H_MEMORY_pvMalloc(sweep.size()));
-  memcpy(body, sweep.data(), sweep.size());
-  T_RADAR_CLIENT_vHandleReceiveSUDP(body, (U32)sweep.size());
+  ASSERT_NO_FATAL_FAILURE(Streaming());
   const auto last = std::chrono::steady_clock::now();
-  (void)GroupRequests();
 
   // Ticks on the clock until the group is joined again.
   std::string requests;
@@ -253,6 +260,34 @@ TEST_F(RadarClientLink, SilentStreamIsJoinedAgainAfterThirtySeconds) {
   // leaves the group alone.
   Tick();
   EXPECT_EQ(GroupRequests(), "");
+}
+
+// A master that went away for longer than the silence and came back: the
+// time of the old master's last sweep is not carried over, so registering
+// again leaves the new group alone until its own stream falls silent.
+TEST_F(RadarClientLink, RegisteringAgainAfterALongAbsenceKeepsTheGroup) {
+  PLATFORM_vTestClockEnable(PLATFORM_u64MonotonicNs(), 1700000000);
+  {
+    Master master;
+    ASSERT_NO_FATAL_FAILURE(Streaming());
+
+    SetDirectory(false);
+    Tick();
+    EXPECT_EQ(T_RADAR_CLIENT_u32Link(), RADAR_CLIENT_NOT_JOINED);
+    PLATFORM_vTestClockAdvanceMs(31000);
+    SetDirectory(true);
+    Tick();
+    EXPECT_EQ(GroupRequests(), "-239.1.118.22:50881 +239.1.118.22:50881 ");
+    // Registered again; the master's settings (and its transmission state)
+    // are still to come.
+    Tick();
+    EXPECT_EQ(T_RADAR_CLIENT_u32Link(), RADAR_CLIENT_REGISTERED);
+    EXPECT_EQ(GroupRequests(), "") << "the group left and joined again right after registering";
+    PLATFORM_vTestClockAdvanceMs(1000);
+    Tick();
+    EXPECT_EQ(GroupRequests(), "");
+  }
+  PLATFORM_vTestClockDisable();
 }
 
 }  // namespace

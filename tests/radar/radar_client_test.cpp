@@ -145,6 +145,43 @@ TEST_F(RadarClient, SettingsFromTheMaster) {
   }
 }
 
+// A setting change from the master cut short at any byte is refused by the
+// message layer's decoding and changes nothing; whole, it is taken. Each
+// cut lies in a block of exactly its length, so that a read past it shows
+// under the address sanitizer.
+TEST_F(RadarClient, SettingChangeCutAtEveryByte) {
+  const RADAR_SETTING_CHANGE whole{CMD_ID_RADAR_SETTING_CHANGE, FCID("CRGN"), 77, TRUE};
+  U8* out = nullptr;
+  S32 room = 0, count = 0;
+  const S32 size = DT_RADAR_SETTING_CHANGE.pfSerialize(&whole, &out, &room, &count, &DT_RADAR_SETTING_CHANGE);
+  ASSERT_EQ(size, 17) << "the version, command, key and value as 32-bit words, the valid flag one byte";
+  const Bytes wire(out, out + size);
+  H_MEMORY_vFree(out);
+  FromMaster("CRGN", 50);
+  for (S32 n = 0; n <= size; ++n) {
+    const Bytes cut(wire.begin(), wire.begin() + n);
+    std::vector<U8> block(cut.begin(), cut.end());
+    void* value = nullptr;
+    S32 left = n, items = 0;
+    const S32 used = DT_RADAR_SETTING_CHANGE.pfDeserialize(&value, block.data(), &left, &items,
+                                                           &DT_RADAR_SETTING_CHANGE);
+    if (n < size) {
+      EXPECT_LT(used, 0) << "cut at " << n;
+    } else {
+      EXPECT_EQ(used, size);
+    }
+    if (used >= 0 && value != nullptr) {
+      GMSG_INFO info;
+      memset(&info, 0, sizeof info);
+      info.pStructMsg = value;
+      EXPECT_TRUE(T_RADAR_CLIENT_bHandleSettingChange(M_RADAR_CLIENT, &info, nullptr, nullptr));
+      DT_RADAR_SETTING_CHANGE.pfDeallocate(value, TRUE, &DT_RADAR_SETTING_CHANGE);
+    }
+    Pump();
+    EXPECT_EQ(U32Of("CRGN"), n < size ? 50u : 77u) << "cut at " << n;
+  }
+}
+
 // Floats travel as their bits: the park position counts 360 as 0 and takes
 // no bearing outside 0..360, the range no value that is not a range.
 TEST_F(RadarClient, FloatSettings) {

@@ -23,6 +23,7 @@
 #include "source/platform/platform.h"
 #include "source/radar/radar_install.h"
 #include "source/radar/t_radar.h"
+#include "source/radar/t_radar_cursor.h"
 #include "source/radar/t_radar_msg.h"
 #include "source/ui/ui_upcalls.h"
 #include "tests/support/db_test_env.h"
@@ -479,6 +480,30 @@ TEST_F(RadarView, OnlyAChangeOfRadarViewTakesTheCursorDown) {
   Key("CVEW", 65);
   (void)H_DATABASE_bFetchBoolean(FCID("ICAC"), &active);
   EXPECT_FALSE(active) << "into the radar view";
+}
+
+// The scale worked out before the first fix is the equator's; once the
+// boat's latitude is known (48.1 N) a pixel of the cursor's move is the
+// Mercator metres it spans there (the 48 nm north of the boat span 1.515
+// times as many as at the equator), and the view's overlays are drawn at
+// that scale too.
+TEST_F(RadarView, ScaleFollowsTheBoatsFirstLatitude) {
+  H_DATABASE_vDeleteEntry(FCID("ILTD"));
+  H_DATABASE_vDeleteEntry(FCID("ILND"));
+  BoatAt48Nm(0.0f, 2);
+  const F32 equator = RADAR_CURSOR_fPixelsPerMM();
+  Cursor(CURSOR_EAST, 1);
+  EXPECT_NEAR(S32Of("ICLN") - BOAT_LON, METRES_PER_PIXEL, 3) << "no latitude yet";
+  CursorDown();
+  Float("ILTD", 48.1f);
+  Float("ILND", 11.5f);
+  Cursor(CURSOR_EAST, 1);
+  EXPECT_NEAR(S32Of("ICLN") - BOAT_LON, METRES_PER_PIXEL * 1.515, 3);
+  EXPECT_NEAR(equator / RADAR_CURSOR_fPixelsPerMM(), 1.515, 0.002);
+  CursorDown();
+  H_DATABASE_vDeleteEntry(FCID("ILTD"));
+  H_DATABASE_vDeleteEntry(FCID("ILND"));
+  Key("SRRI", 16);
 }
 
 // A range the latitudes cannot tell apart gives no scale: the cursor moves

@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
 #include "source/base/types.h"
+#include "source/platform/host/host_png.h"
 
 // The check itself; source_dir is the root of the source tree.
 ::testing::AssertionResult GoldenMatches(const char* source_dir, const U16* pixels, int width, int height,
@@ -24,4 +30,29 @@
 inline void ExpectMatchesGolden(const U16* pixels, int width, int height, int stride_pixels, const char* name) {
   EXPECT_TRUE(GoldenMatches(TESSIX_SOURCE_DIR, pixels, width, height, stride_pixels, name)) << "golden " << name;
 }
+
+// A golden read whole, for a test that waits for the running unit's screen
+// to show it: its pixels, or empty (with a failure added) when the file is
+// missing or not width x height.
+inline std::vector<U16> TEST_ReadGolden(const char* name, int width, int height) {
+  std::vector<U16> px;
+  int w = 0, h = 0;
+  std::string error;
+  const std::string path = std::string(TESSIX_SOURCE_DIR "/tests/golden/") + name + ".png";
+  if (!HOST_bReadPng565(path.c_str(), &px, &w, &h, &error)) {
+    ADD_FAILURE() << path << ": " << error;
+    return {};
+  }
+  if (w != width || h != height) {
+    ADD_FAILURE() << path << " is " << w << " x " << h << ", not " << width << " x " << height;
+    return {};
+  }
+  return px;
+}
 #endif
+
+// TESSIX_UPDATE_GOLDEN=1: goldens are being written, not compared.
+inline bool TEST_bUpdatingGoldens() {
+  const char* update = getenv("TESSIX_UPDATE_GOLDEN");
+  return update != nullptr && std::string(update) == "1";
+}

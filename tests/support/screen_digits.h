@@ -5,6 +5,9 @@
 // and cannot be compared as a fixed picture.
 #pragma once
 
+#include <math.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
@@ -109,6 +112,19 @@ inline std::string Read(const std::vector<U16>& px, int x0, int y0, int w, int h
     while (x < x0 + w && firstInk(x) >= 0) ++x;
   }
   return out;
+}
+
+// The number in the w x h area at (x0, y0) written in ink in one of the
+// fonts; NAN when it shows none. The text read, units and labels as '?',
+// goes to *pText.
+inline double Number(const std::vector<U16>& px, int x0, int y0, int w, int h, U16 ink,
+                     std::initializer_list<const FONT_DEF*> fonts, std::string* pText) {
+  *pText = Read(px, x0, y0, w, h, ink, fonts);
+  const size_t begin = pText->find_first_of("0123456789-.");
+  if (begin == std::string::npos) return NAN;
+  const std::string number = pText->substr(begin, pText->find_first_not_of("0123456789.-", begin) - begin);
+  if (number.find_first_of("0123456789") == std::string::npos) return NAN;
+  return atof(number.c_str());
 }
 
 }  // namespace screendigits

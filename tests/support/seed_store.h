@@ -4,6 +4,8 @@
 // marking the saved slots.
 #pragma once
 
+#include <string.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,13 @@ inline U32 u32Slot(const char* key) {
   if (std::string(key) == "NVER") return 46656;
   auto digit = [](char c) { return c <= '9' ? (U32)(c - '0') : (U32)(c - 'A' + 10); };
   return digit(key[1]) * 1296 + digit(key[2]) * 36 + digit(key[3]);
+}
+
+// A float setting's entry: its bits.
+inline U32 TEST_u32FloatBits(float f) {
+  U32 u = 0;
+  memcpy(&u, &f, sizeof u);
+  return u;
 }
 
 inline void SeedStore(const std::string& dir, const std::map<std::string, U32>& keys) {
