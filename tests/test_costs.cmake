@@ -39,6 +39,7 @@ set(tessix_test_costs
     program_program_autopilot_test=290
     program_program_autopilot_quickvo_test=80
     program_program_autopilot_waypoints_test=160
+    program_program_autopilot_routes_test=90
     program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetUnanswered=90
     program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetAnswered=90
     program_program_network_tab_test.ProgramNetworkTab.ASourceChosenInTheTableAndLostOffersTheUnitsOwn=132

@@ -762,6 +762,63 @@ Autopilot.command = _command_with_waypoints
 Autopilot.received = _received_with_waypoints
 
 
+# Routes and contours the autopilot starts (points NAME:LAT at 93 W, kind 1,
+# icon 5; answers logged as "received FOLLOW_ROUTE_ACK 0x0001" and so on):
+#     follow-route NAME FLAGS TARGET P:LAT ...   flags 1 toward the start, 0x4000 again, 0x20000 unified,
+#                                                0x40000 temporary; TARGET the 1-based point, 0 the first
+#     update-route NAME FLAGS TARGET P:LAT ...   the route changed ("received UPDATE_ROUTE_ACK ...", or
+#                                                FOLLOW_ROUTE_ACK when the unit follows no route)
+#     route-add NAME LAT                         a point added
+#     follow-contour NAME FLAGS CLOSEST N        a contour of N points (shifted from the track points by
+#                                                SHIFT words when given as a fifth word)
+#     update-contour NAME FLAGS N                the contour reversed (0x80), extended (0x20), offset (0x40)
+_command_before_routes = Autopilot.command
+NAMES.update({0x1C001C: "FOLLOW_ROUTE_ACK", 0x1C001E: "UPDATE_ROUTE_ACK", 0x1C0033: "ROUTE_ADD_ACK",
+              0x1C0039: "FOLLOW_CONTOUR_ACK", 0x1C003B: "UPDATE_CONTOUR_ACK"})
+TRACK_IDS = TRACK_IDS + (0x1C0039, 0x1C003B)
+
+
+def route_record(name, flags, target, points, claimed=None):
+    """GMSG_KELR_U_ROUTE: version 1, flags, name (20 UTF-16), count, time,
+    target point, length, last used, origin (at 45 N 93 W), unique id, then
+    the waypoint records with their count."""
+    uname = name.encode("utf-16-le")[:40].ljust(40, b"\0")
+    count = len(points) if claimed is None else claimed
+    body = struct.pack("<II", 1, flags) + uname
+    body += struct.pack("<IIIIIiiII", count, 2000, target, 1234, 2000, -93 * 6000000, 45 * 6000000, 0, 0)
+    body += struct.pack("<I", len(points))
+    return body + b"".join(waypoint_record(n, 1, 5, int(round(float(lat) * 6000000))) for n, lat in points)
+
+
+def _route_points(words):
+    return [tuple(w.split(":", 1)) for w in words if ":" in w]
+
+
+def _command_with_routes(self, line):
+    words = line.split()
+    op = words[0] if words else ""
+    if op in ("follow-route", "update-route") and len(words) >= 4:
+        msg = 0x1C005E if op == "follow-route" else 0x1C005F
+        self.send(msg, route_record(words[1], int(words[2], 0), int(words[3]), _route_points(words[4:])))
+    elif op == "route-add" and len(words) >= 3:
+        self.send(0x1C0051, waypoint_record(words[1], 1, 5, int(round(float(words[2]) * 6000000))))
+    elif op == "follow-contour" and len(words) >= 5 and self.data_key is not None:
+        shift = int(words[5]) if len(words) > 5 else 0
+        record_ = bytearray(track_record(words[1], track_words(int(words[4]), shift), None, int(words[2], 0)))
+        struct.pack_into("<I", record_, 68, int(words[3]))  # the closest point
+        self.send(0x1C005A, self.envelope(bytes(record_)))
+    elif op == "update-contour" and len(words) >= 4 and self.data_key is not None:
+        self.send(0x1C005B, self.envelope(track_record(words[1], track_words(int(words[3])), None,
+                                                       int(words[2], 0))))
+    else:
+        return _command_before_routes(self, line)
+    self.note("did " + line.strip())
+    return True
+
+
+Autopilot.command = _command_with_routes
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--unit", required=True, help="the unit's address (its TESSIX_UNIT_ADDRESS)")

@@ -992,6 +992,11 @@ const GMSG_MAP_INFO s_KEELAR_MsgMapInfo[] = {
     {GMSG_ID_KELR_U_UPDATE_WAYPOINT, &T_KEELAR_bGmsgUpdateWaypoint, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KELR_U_DELETE_WAYPOINT, &T_KEELAR_bGmsgDeleteWaypoint, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
     {GMSG_ID_KELR_U_GOTO_WAYPOINT, &T_KEELAR_bGmsgGoToWaypoint, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_FOLLOW_ROUTE, &T_KEELAR_bGmsgFollowRoute, &DT_GMSG_KELR_U_ROUTE, nullptr, nullptr},
+    {GMSG_ID_KELR_U_UPDATE_ROUTE, &T_KEELAR_bGmsgUpdateRoute, &DT_GMSG_KELR_U_ROUTE, nullptr, nullptr},
+    {GMSG_ID_KELR_U_ROUTE_ADD, &T_KEELAR_bGmsgRouteAdd, &DT_GMSG_KELR_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_KELR_U_FOLLOW_CONTOUR, &T_KEELAR_bGmsgFollowContour, &DT_KELR_U_STERNIX, nullptr, nullptr},
+    {GMSG_ID_KELR_U_UPDATE_CONTOUR, &T_KEELAR_bGmsgUpdateContour, &DT_KELR_U_STERNIX, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -1010,6 +1015,11 @@ bool KEELAR_bNavEnabled(void) { return s_bNavEnabled; }
 bool KEELAR_bConnected(void) { return s_bUnitFound; }
 bool KEELAR_bPreviouslyFound(void) { return s_bPreviouslyFound; }
 bool KEELAR_bNavigationActive(void) { return s_bNavigationActive; }
+void KEELAR_vNavigationHandedToRoute(void) {
+  if (!s_bNavigationActive) return;
+  T_NAV_vUpdateKeelarAlarms(FALSE, FALSE);
+  s_bNavigationActive = false;
+}
 KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void) {
   if (s_bRecordActive) return KEELAR_ITEM_RECORDING;
   if (!KEELAR_rSternixState().bPlayBackActive) return KEELAR_ITEM_NONE;

@@ -50,6 +50,33 @@ void vTake(KL_MULTIPOINT_DATA* pData) {
 
 void vRelease() { vTake(nullptr); }
 
+// The items an upload stored, deleted again.
+void vTakeBackUpload(KL_MULTIPOINT_DATA* d) {
+  while (d->nSternixSent > 0) (void)T_NAV_bDeleteSternix(d->paSternixList[--d->nSternixSent], TRUE);
+  while (d->nWayptSent > 0) (void)T_NAV_bDeleteWaypoint(d->paWayptList[--d->nWayptSent], TRUE);
+}
+
+// A transfer under way that a new one replaces is closed first, as at its
+// end: an upload as at its end command (noted, or its items taken back
+// after a refusal; a start-up exchange waiting for it goes on), a multiple
+// delete deletes the rest on the unit and has the autopilot delete what it
+// marked, an export is reported cut short.
+void vCloseRunning() {
+  if (s_bUploadActive) {
+    log_me("KEELAR: automatic upload closed for a new transfer");
+    T_KEELAR_vEndAutoUpload();
+  } else if (s_bMultiDeleteActive) {
+    KL_MULTIPOINT_DATA* d = s_ptMultiPtData;
+    s_ptMultiPtData = nullptr;
+    s_bMultiDeleteActive = false;
+    log_me("KEELAR: delete closed for a new transfer");
+    T_KEELAR_vDeleteOnUnitOnly(d);
+    T_KEELAR_vSendGmsgCmdNoParam(KL_CMD_DELETE_DATA);
+  } else if (s_bPreloadActive) {
+    log_me("KEELAR: export cut short by a new transfer");
+  }
+}
+
 // The waypoint's link record, under the navigation-data lock; FALSE for a
 // waypoint that is not there or whose position does not convert.
 bool bWaypointRecord(U16 u16Id, GMSG_KELR_U_WAYPOINT* g) {
@@ -90,6 +117,7 @@ void KEELAR_vFreeMultiPointData(KL_MULTIPOINT_DATA* d) {
 
 void T_KEELAR_vExportToKeelar(KL_MULTIPOINT_DATA* pData) {
   if (pData == nullptr) return;
+  vCloseRunning();
   T_NAV_vSetNavUINoteWithTimeout(s_txtExporting, nullptr, 5, FALSE);
   vTake(pData);
   s_bPreloadActive = true;
@@ -136,6 +164,7 @@ void T_KEELAR_vPresetData(void) {
 
 void T_KEELAR_vDeleteWptsSternixs(KL_MULTIPOINT_DATA* pData) {
   if (pData == nullptr) return;
+  vCloseRunning();
   vTake(pData);
   s_bMultiDeleteActive = true;
   log_me("KEELAR: delete of %u waypoints and %u recorded tracks", (unsigned)pData->nWayptCount,
@@ -222,6 +251,7 @@ void T_KEELAR_vStartAutoUpload(void) {
     KEELAR_vStartUpExchangeEnds();
     return;
   }
+  vCloseRunning();
   vTake(d);
   s_u16UploadWayptRoom = UPLOAD_LIST_STEP;
   s_u16UploadSternixRoom = UPLOAD_LIST_STEP;
@@ -268,8 +298,7 @@ void T_KEELAR_vEndAutoUpload(void) {
          (unsigned)d->nWayptSent, (unsigned)d->nSternixSent, (unsigned)d->nWayptCount);
   if (d->nWayptCount != 0) {
     NAV_ALARM_vSetNavUIRawNote(s_txtUploadNoMemory[nCurrentLanguage()]);
-    while (d->nSternixSent > 0) (void)T_NAV_bDeleteSternix(d->paSternixList[--d->nSternixSent], TRUE);
-    while (d->nWayptSent > 0) (void)T_NAV_bDeleteWaypoint(d->paWayptList[--d->nWayptSent], TRUE);
+    vTakeBackUpload(d);
     log_me("KEELAR: automatic upload failed, its items deleted again");
   } else if (d->nWayptSent != 0 || d->nSternixSent != 0) {
     vUploadNote(d->nSternixSent, d->nWayptSent);
@@ -295,6 +324,12 @@ void KEELAR_vTransfersLinkLost(void) {
     s_ptMultiPtData = nullptr;
     s_bMultiDeleteActive = false;
     T_KEELAR_vDeleteOnUnitOnly(d);
+  }
+  if (s_bUploadActive && s_ptMultiPtData != nullptr) {
+    // An upload cut off is not kept in part.
+    log_me("KEELAR: automatic upload cut off by the link's loss, %u waypoints and %u recorded tracks deleted again",
+           (unsigned)s_ptMultiPtData->nWayptSent, (unsigned)s_ptMultiPtData->nSternixSent);
+    vTakeBackUpload(s_ptMultiPtData);
   }
   vRelease();
 }

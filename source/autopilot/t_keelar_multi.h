@@ -53,7 +53,9 @@ BOOLEAN KEELAR_bMultiDeleteActive(void);
 // the unit, as its caller has reported them deleted; frees the lists.
 void T_KEELAR_vDeleteOnUnitOnly(KL_MULTIPOINT_DATA* pData);
 // The link is lost: a multiple delete under way deletes its remaining items
-// on the unit; an export ends.
+// on the unit; an export ends; an automatic upload ends with what it stored
+// deleted again. (A new export, delete or upload closes one under way the
+// same way as its own end would.)
 void KEELAR_vTransfersLinkLost(void);
 
 // The automatic upload of the autopilot's own waypoints and recorded

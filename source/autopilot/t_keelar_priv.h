@@ -162,6 +162,9 @@ bool KEELAR_bConnected(void);
 bool KEELAR_bPreviouslyFound(void);
 // The unit shows a navigation of the autopilot.
 bool KEELAR_bNavigationActive(void);
+// A route the autopilot follows takes over from the navigation the unit
+// showed for it: the autopilot's alarms cleared, no navigation shown.
+void KEELAR_vNavigationHandedToRoute(void);
 // The kind of the active item for the cursor information: a recording,
 // or the recorded track followed toward its start or its end.
 KEELAR_ITEM_KIND KEELAR_eActiveItemKind(void);

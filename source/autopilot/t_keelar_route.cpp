@@ -17,8 +17,14 @@
 #include "source/lsvc/lsvc.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_arrival.h"
+#include "source/nav/t_nav_current.h"
+#include "source/nav/t_nav_keelar_store.h"
+#include "source/nav/t_nav_route.h"
+#include "source/nav/t_nav_travel.h"
 #include "source/nav/t_nav_ui_text.h"
+#include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/navstore/t_nav_wpt_search.h"
 
 namespace {
 
@@ -29,6 +35,7 @@ bool s_bRouteActive = false;
 bool s_bRouteFromUnified = false;
 bool s_bRouteIsTemporary = false;
 U16 s_u16ActiveRouteNdx = 0xFFFF;
+U32 s_u32TotalDist = 0;
 // Contour state.
 bool s_bFTContourActive = false;
 bool s_bFTCinitiator = false;
@@ -148,13 +155,23 @@ void KEELAR_vForgetRoute(void) {
 }
 
 void KEELAR_vEndRoute(void) {
-  (void)H_DATABASE_bUpdateValueU32(FCID("INIP"), 0, P_NORMAL);
   s_bRouteActive = false;
   T_KEELAR_vCancelNavigationPause();
   T_NAV_vUpdateKeelarAlarms(FALSE, FALSE);
+  KEELAR_vEndRouteForStayvo();
+}
+
+void KEELAR_vEndRouteForStayvo(void) {
+  (void)H_DATABASE_bUpdateValueU32(FCID("INIP"), 0, P_NORMAL);
+  // Only a unified or temporary route is offered to be saved under its
+  // index.
   if (!s_bRouteFromUnified && !s_bRouteIsTemporary) s_u16ActiveRouteNdx = 0xFFFF;
   T_NAV_vSaveChangedRouteAndEndNav(TRUE, nullptr, s_u16ActiveRouteNdx, s_bRouteIsTemporary ? TRUE : FALSE);
-  KEELAR_vForgetRoute();
+  // The route stays marked under way until the hold's status change
+  // forgets it, so that the save question stays up.
+  s_bRouteFromUnified = false;
+  s_bRouteIsTemporary = false;
+  s_u16ActiveRouteNdx = 0xFFFF;
   log_me("KEELAR: the autopilot's route ended");
 }
 
@@ -188,3 +205,397 @@ void KEELAR_vContourEnded(void) {
 }
 
 bool KEELAR_bContourActive(void) { return s_bFTContourActive; }
+
+// ------------------------------------------------------------ routes and contours the autopilot starts
+namespace {
+
+constexpr U32 ROUTE_REVERSE = 0x00001;
+constexpr U32 ROUTE_RESYNC = 0x04000;
+constexpr U32 ROUTE_UNIFIED = 0x20000;
+constexpr U32 ROUTE_TEMPORARY = 0x40000;
+constexpr U32 CONTOUR_RESYNC = 0x4000;
+constexpr U32 CONTOUR_REVERSED = 0x80;
+constexpr U32 CONTOUR_EXTENDED = 0x20;
+constexpr U32 CONTOUR_OFFSET = 0x40;
+
+bool bIsPoint(const char* pcName) { return strncmp(pcName, "Point", 12) == 0; }
+
+// A route of the record: its name (at most 19 characters), count and time.
+void vRouteHeader(ROUTE* r, const GMSG_KELR_U_ROUTE* g) {
+  memset(r, 0, sizeof *r);
+  UCHAR16 name[21] = {};
+  memcpy(name, g->uName, sizeof g->uName);
+  U8 text[20] = {};
+  U_UNICODE_vToXJ(text, name, 20, nCurrentLanguage());
+  memcpy(r->sName, text, sizeof r->sName);
+  r->vSetCount(g->u32Count & RT_COUNT_MASK);
+  r->u32DateTime = g->u32DateTime;
+}
+
+const GMSG_KELR_U_WAYPOINT* pWaypts(const GMSG_KELR_U_ROUTE* g) {
+  return static_cast<const GMSG_KELR_U_WAYPOINT*>(g->daWaypts.pData);
+}
+
+U16 u16FindIdentical(const WAYPOINT* w) {
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  const U16 id = T_NAV_TWR_u16FindWaypoint(w);
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  return id;
+}
+
+U16 u16FindAt(const WAYPOINT* w) {
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  const U16 id = T_NAV_nFindWaypointAtPosition(&w->pt, FALSE);
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  return id;
+}
+
+bool bNamedPoint(U16 u16Id) {
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id);
+  const bool point = w != nullptr && bIsPoint(w->sName);
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  return point;
+}
+
+}  // namespace
+
+U32 KEELAR_u32FollowRoute(const GMSG_KELR_U_ROUTE* g) {
+  const U32 flags = g->u32commFlags;
+  if ((flags & ROUTE_RESYNC) != 0 && s_bRouteActive) return KL_STATUS_SUCCESS;
+  if (!KEELAR_bRouteRecordFits(g)) {
+    log_me("KEELAR: route record of %u points with a list of %d refused", (unsigned)g->u32Count,
+           (int)g->daWaypts.nMembers);
+    return KL_STATUS_FAIL;
+  }
+  auto* r = static_cast<ROUTE*>(H_MEMORY_pvMallocNoWait(sizeof(ROUTE)));
+  if (r == nullptr) return KL_STATUS_FAIL;
+  vRouteHeader(r, g);
+  const bool unified = (flags & ROUTE_UNIFIED) != 0;
+  bool temporary = (flags & ROUTE_TEMPORARY) != 0;
+  bool stored = false;
+  const U32 n = r->nCount();
+  for (U32 i = 0; i < n; ++i) {
+    WAYPOINT w{};
+    if (T_KEELAR_bGmsgToWaypoint(&pWaypts(g)[i], &w) == FALSE) {
+      log_me("KEELAR: route \"%.19s\" refused, point %u does not convert", r->sName, (unsigned)i + 1);
+      H_MEMORY_vFree(r);
+      return KL_STATUS_FAIL;
+    }
+    U16 id = NAV_NONE_ID;
+    if (unified && bIsPoint(w.sName)) {
+      // A "Point" stands for whatever waypoint lies there.
+      const U16 there = u16FindAt(&w);
+      if (there != NAV_NONE_ID && !bNamedPoint(there)) {
+        id = there;
+      } else {
+        memset(w.sName, 0, sizeof w.sName);
+        w.vSetStatus(temporary ? WP_STATUS_TEMPORARY : WP_STATUS_PERMANENT);
+      }
+    } else {
+      id = u16FindIdentical(&w);
+      if (id == NAV_NONE_ID) {
+        if (unified && !temporary) {
+          w.vSetStatus(WP_STATUS_PERMANENT);
+        } else {
+          w.vSetStatus(WP_STATUS_TEMPORARY);
+          temporary = true;
+        }
+      }
+    }
+    if (id == NAV_NONE_ID) {
+      id = T_NAV_u16SaveWaypointFromKeelar(&w);
+      if (id == NAV_NONE_ID) {
+        log_me("KEELAR: route \"%.19s\" refused, the waypoint table is full", r->sName);
+        H_MEMORY_vFree(r);
+        return KL_STATUS_FAIL;
+      }
+      stored = true;
+    }
+    r->anWaypoint[i] = id;
+  }
+  s_bRouteFromUnified = unified;
+  s_bRouteIsTemporary = temporary;
+  const POINT origin = KEELAR_ptFromLink(g->s32OriginPtX, g->s32OriginPtY);
+  KEELAR_rSternixState().tNavOriginPt = origin;
+  s_u32TotalDist = g->u32TotalLengthFt;
+  U16 index = NAV_NONE_ID;
+  if (!stored) {
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    index = T_NAV_u16FindRouteByPts(r);
+    L_MUTEX_Unlock(RES_NAV_DATA);
+  }
+  if (index == NAV_NONE_ID) index = T_NAV_u16SaveRouteFromKeelar(r);
+  s_u16ActiveRouteNdx = index;
+  const BOOLEAN reverse = (flags & ROUTE_REVERSE) != 0 ? TRUE : FALSE;
+  T_NAV_vTravelRoute(r, index, (U16)(g->u32TargetPt > 0xFFFF ? 0xFFFF : g->u32TargetPt), reverse, &origin);
+  KEELAR_vNavigationHandedToRoute();
+  log_me("KEELAR: the autopilot follows route \"%.19s\" of %u points toward its %s, route %u%s%s", r->sName,
+         (unsigned)n, reverse ? "start" : "end", (unsigned)index, unified ? ", unified" : "",
+         temporary ? ", temporary" : "");
+  KEELAR_vStatusChange(reverse ? KEELAR_STATUS_ROUTE_TO_START : KEELAR_STATUS_ROUTE_TO_END, 0);
+  if (unified && temporary) T_NAV_vSetRouteHasChanged();
+  H_MEMORY_vFree(r);
+  return KL_STATUS_SUCCESS;
+}
+
+namespace {
+
+// The stored waypoint of an updated route's point (kind as it comes).
+U16 u16StoreUpdated(WAYPOINT* w, bool bClearPoint) {
+  if (bClearPoint && bIsPoint(w->sName)) memset(w->sName, 0, sizeof w->sName);
+  const U16 id = T_NAV_u16SaveWaypointFromKeelar(w);
+  if (id == NAV_NONE_ID) log_me("KEELAR: point \"%.11s\" of the updated route not stored, table full", w->sName);
+  return id;
+}
+
+// The active list (a stored route's points, or the current route with its
+// origin first) against the updated one (preceded then by that origin):
+// compared from u32Start on, the active list takes the updated one.
+// Returns the new length of the active list.
+U32 u32MergeUpdate(U16* pActive, U32 u32Active, U16* pUpdated, WAYPOINT* pWaypts, U32 u32Updated, U32 u32Start) {
+  if (u32Updated == u32Active) {
+    for (U32 i = u32Start; i < u32Active; ++i) {
+      if (pActive[i] == pUpdated[i]) continue;
+      if (pUpdated[i] != NAV_NONE_ID) {
+        pActive[i] = pUpdated[i];
+        continue;
+      }
+      WAYPOINT& w = pWaypts[i - u32Start];
+      const U16 replaced = pActive[i];
+      L_MUTEX_LockWait(RES_NAV_DATA);
+      const WAYPOINT* old = T_NAV_TWR_pGetWaypoint(replaced);
+      const bool oldTemporary = old != nullptr && old->u8Status() == WP_STATUS_TEMPORARY;
+      if (old != nullptr && bIsPoint(w.sName)) memcpy(w.sName, old->sName, sizeof w.sName);
+      L_MUTEX_Unlock(RES_NAV_DATA);
+      const U16 id = u16StoreUpdated(&w, false);
+      if (id == NAV_NONE_ID) continue;  // the point stays as it was
+      if (oldTemporary) (void)T_NAV_bDeleteTemporaryWaypoint(replaced);
+      pActive[i] = pUpdated[i] = id;
+    }
+    return u32Active;
+  }
+  U32 at = u32Start;
+  while (at < u32Active && at < u32Updated && pActive[at] == pUpdated[at]) ++at;
+  if (u32Updated < u32Active && at < u32Updated) {
+    // A point dropped.
+    (void)T_NAV_bDeleteWaypoint(pActive[at], TRUE);
+  }
+  for (U32 i = at; i < u32Updated; ++i) {
+    if (pUpdated[i] == NAV_NONE_ID) pUpdated[i] = u16StoreUpdated(&pWaypts[i - u32Start], true);
+    pActive[i] = pUpdated[i];
+  }
+  return u32Updated;
+}
+
+}  // namespace
+
+U32 KEELAR_u32UpdateRoute(const GMSG_KELR_U_ROUTE* g) {
+  // With no route under way the update starts one.
+  if (!s_bRouteActive) return KEELAR_u32FollowRoute(g);
+  if (!KEELAR_bRouteRecordFits(g)) {
+    log_me("KEELAR: route update of %u points with a list of %d refused", (unsigned)g->u32Count,
+           (int)g->daWaypts.nMembers);
+    return KL_STATUS_FAIL;
+  }
+  const bool current = s_u16ActiveRouteNdx == NAV_NONE_ID;
+  const U32 start = current ? 1 : 0;
+  const U32 n = g->u32Count & RT_COUNT_MASK;
+  if (n + start > NAV_ROUTE_POINTS) {
+    log_me("KEELAR: route update of %u points refused, the current route holds %u", (unsigned)n,
+           (unsigned)NAV_ROUTE_POINTS);
+    return KL_STATUS_FAIL;
+  }
+  // The active list.
+  ROUTE active{};
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  const ROUTE* a = current ? T_NAV_vGetCurrentRoute() : T_NAV_pGetRoute(s_u16ActiveRouteNdx);
+  if (a != nullptr) active = *a;
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  U32 activeLen = active.nCount() < NAV_ROUTE_POINTS ? active.nCount() : NAV_ROUTE_POINTS;
+  if (a == nullptr || (current && activeLen == 0)) {
+    log_me("KEELAR: route update refused, no route to update");
+    return KL_STATUS_FAIL;
+  }
+  auto* waypts = static_cast<WAYPOINT*>(H_MEMORY_pvMallocNoWait(n * sizeof(WAYPOINT)));
+  if (waypts == nullptr) return KL_STATUS_FAIL;
+  if ((g->u32commFlags & ROUTE_TEMPORARY) != 0) s_bRouteIsTemporary = true;
+  U16 updated[NAV_ROUTE_POINTS] = {};
+  if (current) updated[0] = active.anWaypoint[0];
+  for (U32 i = 0; i < n; ++i) {
+    WAYPOINT& w = waypts[i];
+    if (T_KEELAR_bGmsgToWaypoint(&pWaypts(g)[i], &w) == FALSE) {
+      H_MEMORY_vFree(waypts);
+      log_me("KEELAR: route update refused, point %u does not convert", (unsigned)i + 1);
+      return KL_STATUS_FAIL;
+    }
+    if (w.u8Status() != WP_STATUS_TEMPORARY)
+      w.vSetStatus(s_bRouteIsTemporary ? WP_STATUS_TEMPORARY : WP_STATUS_PERMANENT);
+    U16 id = u16FindIdentical(&w);
+    if (id == NAV_NONE_ID) id = u16FindAt(&w);
+    updated[start + i] = id;
+  }
+  s_u32TotalDist = g->u32TotalLengthFt;
+  const U32 len = u32MergeUpdate(active.anWaypoint, activeLen, updated, waypts, n + start, start);
+  H_MEMORY_vFree(waypts);
+  const U16 target = (U16)(g->u32TargetPt > 0xFFFF ? 0xFFFF : g->u32TargetPt);
+  BOOLEAN ok = FALSE;
+  if (current) {
+    auto* ids = static_cast<U16*>(H_MEMORY_pvMallocNoWait((len) * sizeof(U16)));
+    if (ids != nullptr) {
+      memcpy(ids, active.anWaypoint, len * sizeof(U16));
+      ok = T_NAV_bReLoadCurrentRoute(ids, target, len - 1);
+      if (ok == FALSE) H_MEMORY_vFree(ids);
+    }
+  } else {
+    active.vSetCount(len);
+    (void)T_NAV_bSaveRoute(s_u16ActiveRouteNdx, &active, TRUE);
+    ok = T_NAV_bUpdateCurrentRoute(&active, target, (g->u32commFlags & ROUTE_REVERSE) != 0 ? TRUE : FALSE);
+  }
+  log_me("KEELAR: the autopilot's route updated to %u points%s%s", (unsigned)(len - start),
+         current ? " (current route)" : "", ok ? "" : ", not taken by the navigation");
+  return ok ? KL_STATUS_SUCCESS : KL_STATUS_FAIL;
+}
+
+U32 KEELAR_u32RouteAdd(const GMSG_KELR_U_WAYPOINT* g) {
+  WAYPOINT w{};
+  if (T_KEELAR_bGmsgToWaypoint(g, &w) == FALSE) return KL_STATUS_FAIL;
+  U16 id = u16FindIdentical(&w);
+  if (id == NAV_NONE_ID) {
+    w.vSetStatus(WP_STATUS_TEMPORARY);
+    id = T_NAV_u16SaveWaypointFromKeelar(&w);
+    if (id == NAV_NONE_ID) {
+      log_me("KEELAR: route point \"%.11s\" refused, the waypoint table is full", w.sName);
+      return KL_STATUS_FAIL;
+    }
+  }
+  if (!s_bRouteActive && KEELAR_bIsStayvoActive()) {
+    // The route starts at the held spot.
+    const U16 held = T_KEELAR_u16GetStayvoIndex();
+    KEELAR_vPauseForStayvo(held);
+    (void)T_NAV_bWaypointToCurrentRoute(held);
+  }
+  (void)T_NAV_bWaypointToCurrentRoute(id);
+  KEELAR_ru16TempWaypt() = NAV_NONE_ID;
+  log_me("KEELAR: point \"%.11s\" 0x%04X added to the autopilot's route", w.sName, (unsigned)id);
+  if (!s_bRouteActive) KEELAR_vStatusChange(KEELAR_STATUS_ROUTE_TO_END, id);
+  return KL_STATUS_SUCCESS;
+}
+
+namespace {
+
+// The received contour as a track, its name the active name; null when
+// there is no memory (*pbNoMemory set) or the record does not convert.
+STERNIX* pContourTrack(const GMSG_KELR_U_STERNIX* g, bool* pbNoMemory) {
+  auto* s = static_cast<STERNIX*>(H_MEMORY_pvMallocNoWait(sizeof(STERNIX)));
+  *pbNoMemory = s == nullptr;
+  if (s == nullptr) return nullptr;
+  if (T_KEELAR_bGmsgToSternix(g, s) == FALSE) {
+    log_me("KEELAR: contour of %d point words refused", (int)g->daPoints.nMembers);
+    H_MEMORY_vFree(s);
+    return nullptr;
+  }
+  char name[12] = {};
+  memcpy(name, s->tHeader.sName, 11);
+  KEELAR_vKeepActiveName(name);
+  return s;
+}
+
+}  // namespace
+
+U32 KEELAR_u32FollowContour(const GMSG_KELR_U_STERNIX* g) {
+  if (!KEELAR_bNavAllowed()) return KL_STATUS_FAIL;
+  if ((g->u32commFlags & CONTOUR_RESYNC) != 0 && s_bFTContourActive) return KL_STATUS_SUCCESS;
+  bool noMemory = false;
+  STERNIX* s = pContourTrack(g, &noMemory);
+  if (s == nullptr) return noMemory ? KL_STATUS_SUCCESS : KL_STATUS_FAIL;
+  // The leg, taken before the track passes to the navigation task.
+  KEELAR_STERNIX_STATE& t = KEELAR_rSternixState();
+  const U32 n = s->tHeader.nCount;
+  const U32 last = n > 0 ? n - 1 : 0;
+  t.tNavOriginPt = KEELAR_ptFromLink(g->s32OriginPtX, g->s32OriginPtY);
+  const U16 target = (U16)(g->u32ClosestPt < n ? g->u32ClosestPt : last);
+  t.u16SternixTargetIndex = target;
+  t.tSternixTargetPt = s->aTrackPoints[target];
+  t.tSternixStartPt = (g->u32commFlags & CONTOUR_RESYNC) != 0 && target != 0 ? s->aTrackPoints[target - 1]
+                                                                              : t.tNavOriginPt;
+  t.tSternixCurrentPt = t.tSternixStartPt;
+  const U32 bearing = s->tHeader.u32ClosestBRG;
+  log_me("KEELAR: the autopilot follows contour \"%.11s\" of %u points, first (%d, %d)", s->tHeader.sName,
+         (unsigned)n, n > 0 ? (int)s->aTrackPoints[0].x : 0, n > 0 ? (int)s->aTrackPoints[0].y : 0);
+  U_NAV_KEELAR_vOnFTCStarted(s);
+  KEELAR_vStatusChange(KEELAR_STATUS_FTCONTOUR, 0);
+  KEELAR_vShowClosestBearing(bearing);
+  return KL_STATUS_SUCCESS;
+}
+
+U32 KEELAR_u32UpdateContour(const GMSG_KELR_U_STERNIX* g) {
+  if (!KEELAR_bNavAllowed()) return KL_STATUS_SUCCESS;
+  bool noMemory = false;
+  STERNIX* s = pContourTrack(g, &noMemory);
+  if (s == nullptr) return KL_STATUS_FAIL;
+  const U32 f = g->u32commFlags;
+  const char* what = "unchanged";
+  if ((f & CONTOUR_REVERSED) != 0) {
+    what = "reversed";
+    U_NAV_KEELAR_vOnFTCReversed(s);
+  } else if ((f & CONTOUR_EXTENDED) != 0) {
+    what = "extended";
+    U_NAV_KEELAR_vOnFTCExtended(s);
+  } else if ((f & CONTOUR_OFFSET) != 0) {
+    what = "at a new offset";
+    U_NAV_KEELAR_vOnFTCNewOffset(s);
+  } else {
+    H_MEMORY_vFree(s);
+  }
+  log_me("KEELAR: the autopilot's contour %s", what);
+  return KL_STATUS_SUCCESS;
+}
+
+namespace {
+
+void vAnswerResult(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, U32 u32Result) {
+  KEELAR_vAnswer(mbox, pInfo, u32Id, &DT_UNSIGNED32, &u32Result);
+}
+
+}  // namespace
+
+bool KEELAR_bRouteRecordFits(const GMSG_KELR_U_ROUTE* g) {
+  const S32 members = g->daWaypts.nMembers;
+  return members > 0 && (U32)members <= NAV_ROUTE_POINTS && g->daWaypts.pData != nullptr &&
+         (g->u32Count & RT_COUNT_MASK) == (U32)members;
+}
+
+U16 KEELAR_u16ActiveRouteIndex(void) { return s_u16ActiveRouteNdx; }
+U32 KEELAR_u32RouteTotalFeet(void) { return s_u32TotalDist; }
+
+BOOLEAN T_KEELAR_bGmsgFollowRoute(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  vAnswerResult(mbox, pInfo, GMSG_ID_KEELAR_FOLLOW_ROUTE_ACK,
+                KEELAR_u32FollowRoute(static_cast<const GMSG_KELR_U_ROUTE*>(pInfo->pStructMsg)));
+  return TRUE;
+}
+
+BOOLEAN T_KEELAR_bGmsgUpdateRoute(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  // Answered as a follow-route when it starts the route.
+  const U32 id = s_bRouteActive ? GMSG_ID_KEELAR_UPDATE_ROUTE_ACK : GMSG_ID_KEELAR_FOLLOW_ROUTE_ACK;
+  vAnswerResult(mbox, pInfo, id, KEELAR_u32UpdateRoute(static_cast<const GMSG_KELR_U_ROUTE*>(pInfo->pStructMsg)));
+  return TRUE;
+}
+
+BOOLEAN T_KEELAR_bGmsgRouteAdd(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  vAnswerResult(mbox, pInfo, GMSG_ID_KEELAR_ROUTE_ADD_ACK,
+                KEELAR_u32RouteAdd(static_cast<const GMSG_KELR_U_WAYPOINT*>(pInfo->pStructMsg)));
+  return TRUE;
+}
+
+BOOLEAN T_KEELAR_bGmsgFollowContour(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  auto* g = static_cast<GMSG_KELR_U_STERNIX*>(pInfo->pStructMsg);
+  KEELAR_vAnswerTrackResult(mbox, pInfo, GMSG_ID_KEELAR_FOLLOW_CONTOUR_ACK, g, KEELAR_u32FollowContour(g));
+  return TRUE;
+}
+
+BOOLEAN T_KEELAR_bGmsgUpdateContour(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
+  auto* g = static_cast<GMSG_KELR_U_STERNIX*>(pInfo->pStructMsg);
+  KEELAR_vAnswerTrackResult(mbox, pInfo, GMSG_ID_KEELAR_UPDATE_CONTOUR_ACK, g, KEELAR_u32UpdateContour(g));
+  return TRUE;
+}

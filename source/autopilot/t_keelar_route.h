@@ -1,6 +1,8 @@
-// Routes and contours the unit hands to the autopilot (requests 4, 7, 8
-// and 9), and the route and contour state the autopilot's status changes
-// keep (a route travelled, a contour followed).
+// Routes and contours on the autopilot link: those the unit hands to the
+// autopilot (requests 4, 7, 8 and 9), those the autopilot starts, changes
+// and extends itself (its route mirrored as the unit's current route, its
+// contour handed to the navigation task), and the route and contour state
+// the autopilot's status changes keep.
 //
 // Threads: everything runs on the autopilot link task; the conversion is
 // pure.
@@ -9,6 +11,7 @@
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/base/types.h"
 #include "source/common/nav_types.h"
+#include "source/core/t_gmsg.h"
 
 // The record of a stored route: name, count, times and one waypoint record
 // per point (a new H_MEMORY block in daWaypts the caller frees, even when
@@ -59,3 +62,47 @@ void KEELAR_vContourExtendReported(void);
 // ("Retravo" back when the current track is recorded), the flags cleared.
 void KEELAR_vContourEnded(void);
 bool KEELAR_bContourActive(void);
+
+// A position hold the autopilot starts ends the route it travels: the
+// navigation ends, offering to save a changed route; the route counts as
+// under way until the hold's status change forgets it.
+void KEELAR_vEndRouteForStayvo(void);
+
+// A route record received from the autopilot can be taken: 1 to 50 points,
+// its count the same as its list of waypoint records.
+bool KEELAR_bRouteRecordFits(const GMSG_KELR_U_ROUTE* pGmsg);
+// The stored route being travelled (0xFFFF: the current route is not a
+// stored one), and the route's length in feet from the record.
+U16 KEELAR_u16ActiveRouteIndex(void);
+U32 KEELAR_u32RouteTotalFeet(void);
+
+// The autopilot's routes and contours, each giving the result it is
+// answered with (1 done, 2 failed).
+// A route it follows (bit 0 toward the start, 14 announced again, 17
+// unified: a point named "Point" stands for the waypoint there, 18
+// temporary): its points found among the unit's waypoints or stored, the
+// route found among the stored ones or stored, and travelled as the
+// current route.
+U32 KEELAR_u32FollowRoute(const GMSG_KELR_U_ROUTE* pGmsg);
+// The route it travels changed (with none under way, a route it follows):
+// points replaced, dropped (its waypoint deleted) or added, the stored
+// route written back, or the current route reloaded when it is none of the
+// stored ones.
+U32 KEELAR_u32UpdateRoute(const GMSG_KELR_U_ROUTE* pGmsg);
+// A point added to its route; with no route under way and a hold, the
+// route starts at the held waypoint.
+U32 KEELAR_u32RouteAdd(const GMSG_KELR_U_WAYPOINT* pGmsg);
+// A contour it follows (bit 14 announced again), handed to the navigation
+// task; and the contour changed (0x80 reversed, else 0x20 extended, else
+// 0x40 at a new offset).
+U32 KEELAR_u32FollowContour(const GMSG_KELR_U_STERNIX* pGmsg);
+U32 KEELAR_u32UpdateContour(const GMSG_KELR_U_STERNIX* pGmsg);
+
+// The message handlers of the routes and contours the autopilot travels
+// (rows of the link's handler table): each answers with the result (1
+// done, 2 failed); the contour answers carry the record without points.
+BOOLEAN T_KEELAR_bGmsgFollowRoute(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);
+BOOLEAN T_KEELAR_bGmsgUpdateRoute(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);
+BOOLEAN T_KEELAR_bGmsgRouteAdd(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);
+BOOLEAN T_KEELAR_bGmsgFollowContour(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);
+BOOLEAN T_KEELAR_bGmsgUpdateContour(MBOX mbox, GMSG_INFO* pInfo, void* pUserA, void* pUserB);

@@ -8,6 +8,7 @@
 #include "source/autopilot/t_keelar_priv.h"
 #include "source/common/language.h"
 #include "source/autopilot/t_keelar_quickvo.h"
+#include "source/autopilot/t_keelar_route.h"
 #include "source/core/h_database.h"
 #include "source/core/u_unicode.h"
 #include "source/lsvc/lsvc.h"
@@ -57,6 +58,9 @@ U32 u32StartStayvo(const GMSG_KELR_U_WAYPOINT* g) {
   s_u16LastSavedWaypt = NAV_NONE_ID;
   s_u16TempWaypt = NAV_NONE_ID;
   if (!converted) return STAYVO_REFUSED;
+  // The hold ends the route the autopilot travels (a changed route offered
+  // to be saved).
+  if (KEELAR_bRouteActive()) KEELAR_vEndRouteForStayvo();
   bool newTemporary = false;
   const U16 found = T_NAV_nFindWaypointAtPosition(&w.pt, FALSE);
   if (found == NAV_NONE_ID) {
@@ -133,7 +137,10 @@ BOOLEAN T_KEELAR_bGmsgToWaypoint(const GMSG_KELR_U_WAYPOINT* g, WAYPOINT* w) {
   KEELAR_vNameFromLink(name, g->uName);
   memcpy(w->sName, name, sizeof w->sName);
   w->u32DateTime = g->u32DateTime;
-  w->vSetStatus((U8)(g->u8status & WP_STATUS_MASK));
+  // Only the two kinds of a waypoint come from the link: any other value
+  // (a man overboard, a group's record) would corrupt the table.
+  const U8 kind = (U8)(g->u8status & WP_STATUS_MASK);
+  w->vSetStatus(kind == WP_STATUS_PERMANENT ? WP_STATUS_PERMANENT : WP_STATUS_TEMPORARY);
   w->u8Icon = g->u8icon;
   w->u16Depth = g->u16depth;
   const POSITION pos{GMSG_KEELAR_dToDegrees(g->s32coordY), GMSG_KEELAR_dToDegrees(g->s32coordX)};

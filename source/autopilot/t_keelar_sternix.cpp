@@ -52,15 +52,6 @@ void vFreePoints(GMSG_KELR_U_STERNIX* g) {
   g->daPoints.nMembers = 0;
 }
 
-// Answers with the record without its points (they are put back so that
-// the received record is released whole).
-void vAnswerWithoutPoints(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, GMSG_KELR_U_STERNIX* g) {
-  const DYNAMIC_ARRAY points = g->daPoints;
-  g->daPoints = DYNAMIC_ARRAY{0, nullptr};
-  KEELAR_vAnswer(mbox, pInfo, u32Id, &DT_KELR_U_STERNIX, g);
-  g->daPoints = points;
-}
-
 // Sends a stored track (slot) to the autopilot with the flags: FALSE when
 // there is no such track or it does not convert (nothing sent).
 bool bSendSlot(U32 u32Slot, U32 u32Id, U32 u32Flags, bool bHash) {
@@ -109,13 +100,28 @@ void vStore(MBOX mbox, GMSG_INFO* pInfo, bool bStore) {
     }
     if (s != nullptr) H_MEMORY_vFree(s);
   }
-  const U32 received = g->u32commFlags;
-  g->u32commFlags = result;
-  vAnswerWithoutPoints(mbox, pInfo, bStore ? GMSG_ID_KELR_U_STORE_STERNIX_ACK : GMSG_ID_KEELAR_UPLOAD_ST_ACK, g);
-  g->u32commFlags = received;
+  KEELAR_vAnswerTrackResult(mbox, pInfo, bStore ? GMSG_ID_KELR_U_STORE_STERNIX_ACK : GMSG_ID_KEELAR_UPLOAD_ST_ACK, g,
+                            result);
 }
 
 }  // namespace
+
+POINT KEELAR_ptFromLink(S32 s32X, S32 s32Y) {
+  POSITION pos{GMSG_KEELAR_dToDegrees(s32Y), GMSG_KEELAR_dToDegrees(s32X)};
+  POINT p{0, 0};
+  if (nv_DegrToMeter(&pos, &p) != NV_SUCCESS) p = POINT{0, 0};
+  return p;
+}
+
+void KEELAR_vAnswerTrackResult(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, GMSG_KELR_U_STERNIX* g, U32 u32Result) {
+  const DYNAMIC_ARRAY points = g->daPoints;
+  const U32 received = g->u32commFlags;
+  g->daPoints = DYNAMIC_ARRAY{0, nullptr};
+  g->u32commFlags = u32Result;
+  KEELAR_vAnswer(mbox, pInfo, u32Id, &DT_KELR_U_STERNIX, g);
+  g->daPoints = points;
+  g->u32commFlags = received;
+}
 
 void KEELAR_vNameFromLink(U8 au8Out[12], const UCHAR16 auName[12]) {
   // The conversion reads up to a zero: the name is given one.
@@ -321,17 +327,21 @@ BOOLEAN T_KEELAR_bGmsgQuerySternixs(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
 // ------------------------------------------------------------ the autopilot's own tracks
 namespace {
 
-POINT ptFromLink(S32 s32X, S32 s32Y) {
-  POSITION pos{GMSG_KEELAR_dToDegrees(s32Y), GMSG_KEELAR_dToDegrees(s32X)};
-  POINT p{0, 0};
-  (void)nv_DegrToMeter(&pos, &p);
-  return p;
-}
-
 void vWriteFloat(const char* key, F64 dValue, DATA_TYPE eType) {
   (void)H_DATABASE_bUpdateEverythingFloat(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), (F32)dValue, P_NORMAL,
                                           eType, nullptr, DB_NO_TIMEOUT);
 }
+
+}  // namespace
+
+void KEELAR_vShowClosestBearing(U32 u32Degrees) {
+  const F64 bearing = dConvertToInternal(u32Degrees, D_HEADING, U_DEG_TRUE);
+  vWriteFloat("IBRG", bearing, D_HEADING);
+  vWriteFloat("ITRK", bearing, D_HEADING);
+  vWriteFloat("IXTE", 0.0, D_DISTANCE);
+}
+
+namespace {
 
 // The autopilot announces that it follows the track (which passes to the
 // navigation task).
@@ -340,7 +350,7 @@ void vFollow(const GMSG_KELR_U_STERNIX* g, STERNIX* s) {
   STERNIX_HEADER& h = s->tHeader;
   if (T_NAV_u16FindSternixByUid(h.u64UID) == NAV_NONE_ID && T_NAV_u16FindSternixTrackPoints(s) == NAV_NONE_ID)
     (void)T_NAV_u16SaveSternixFromKeelar(s);
-  t.tNavOriginPt = ptFromLink(g->s32OriginPtX, g->s32OriginPtY);
+  t.tNavOriginPt = KEELAR_ptFromLink(g->s32OriginPtX, g->s32OriginPtY);
   h.ptOriginPt = t.tNavOriginPt;
   const U32 last = h.nCount > 0 ? h.nCount - 1 : 0;
   t.tSternixFirstPt = s->aTrackPoints[0];
@@ -353,10 +363,7 @@ void vFollow(const GMSG_KELR_U_STERNIX* g, STERNIX* s) {
   t.tSternixCurrentPt = t.tSternixStartPt;
   KEELAR_vSetRemainingDistFt(g->u32TotalLength);
   vWriteFloat("IDTG", dConvertToInternal(g->u32TotalLength, D_DISTANCE, U_FEET), D_DISTANCE);
-  const F64 bearing = dConvertToInternal(h.u32ClosestBRG, D_HEADING, U_DEG_TRUE);
-  vWriteFloat("IBRG", bearing, D_HEADING);
-  vWriteFloat("ITRK", bearing, D_HEADING);
-  vWriteFloat("IXTE", 0.0, D_DISTANCE);
+  KEELAR_vShowClosestBearing(h.u32ClosestBRG);
   T_NAV_vUpdateKeelarOWT(&t.tSternixStartPt, TRUE);
   const BOOLEAN toStart = (g->u32commFlags & 1) != 0 ? TRUE : FALSE;
   U_NAV_KEELAR_vSternixNavStarted(s, toStart, target, STERNIX_TYPE_REGULAR);
@@ -391,17 +398,14 @@ BOOLEAN T_KEELAR_bGmsgFollowSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
       }
     }
   }
-  const U32 received = g->u32commFlags;
-  g->u32commFlags = result;
-  vAnswerWithoutPoints(mbox, pInfo, GMSG_ID_KELR_U_FOLLOW_STERNIX_ACK, g);
-  g->u32commFlags = received;
+  KEELAR_vAnswerTrackResult(mbox, pInfo, GMSG_ID_KELR_U_FOLLOW_STERNIX_ACK, g, result);
   return TRUE;
 }
 
 BOOLEAN T_KEELAR_bGmsgRecordSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   const auto* r = static_cast<const GMSG_KELR_U_STERNIX_HDR*>(pInfo->pStructMsg);
   if (KEELAR_bNavEnabled()) {
-    s_tState.tSternixStartPt = ptFromLink(r->s32Lon, r->s32Lat);
+    s_tState.tSternixStartPt = KEELAR_ptFromLink(r->s32Lon, r->s32Lat);
     U8 name[12] = {};
     KEELAR_vNameFromLink(name, r->uName);
     KEELAR_vKeepActiveName(reinterpret_cast<const char*>(name));

@@ -74,6 +74,17 @@ BOOLEAN T_KEELAR_bDeferUntilSaved(KEELAR_DATA_MSG* pMsg);
 // save question when the track is full.
 void T_KEELAR_vLocalRecordTick(void);
 
+// Answers a received track record without its points, the result in
+// u32commFlags (the record is left as it came, to be released whole).
+void KEELAR_vAnswerTrackResult(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, GMSG_KELR_U_STERNIX* pGmsg,
+                               U32 u32Result);
+// A point of the link (degrees x 6,000,000) in Mercator metres; (0, 0)
+// when it does not convert.
+POINT KEELAR_ptFromLink(S32 s32X, S32 s32Y);
+// The bearing to a followed track's or contour's closest point (whole
+// degrees true) as the leg's bearing and track, no cross-track error.
+void KEELAR_vShowClosestBearing(U32 u32Degrees);
+
 // The message handlers (rows of the link's handler table).
 BOOLEAN T_KEELAR_bGmsgStoreSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*);
 BOOLEAN T_KEELAR_bGmsgUploadSternix(MBOX mbox, GMSG_INFO* pInfo, void*, void*);

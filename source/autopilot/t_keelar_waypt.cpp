@@ -88,8 +88,9 @@ U32 u32Update(const GMSG_KELR_U_WAYPOINT* g) {
     log_me("KEELAR: update of waypoint 0x%04X refused, no such waypoint", (unsigned)id);
     return KL_STATUS_FAIL;
   }
-  if (KEELAR_bRouteTemporary() || n.u8Status() == WP_STATUS_TEMPORARY) {
-    // A temporary target moves; its name stays.
+  if ((KEELAR_bRouteTemporary() || n.u8Status() == WP_STATUS_TEMPORARY) && w->u8Status() == WP_STATUS_TEMPORARY) {
+    // A temporary target moves; its name stays. A permanent one stays
+    // permanent.
     w->vSetStatus(WP_STATUS_TEMPORARY);
     w->u8Icon = n.u8Icon;
     w->u32DateTime = n.u32DateTime;
@@ -248,10 +249,13 @@ BOOLEAN T_KEELAR_bGmsgGetWaypointData(MBOX mbox, GMSG_INFO* pInfo, void*, void*)
 BOOLEAN T_KEELAR_bSaveGmsgWaypoint(const GMSG_KELR_U_WAYPOINT* g, BOOLEAN bNew) {
   WAYPOINT w{};
   if (T_KEELAR_bGmsgToWaypoint(g, &w) == FALSE) return FALSE;
-  w.vSetStatus((g->u8status & 3) != 0 ? (U8)(g->u8status & WP_STATUS_MASK) : WP_STATUS_TEMPORARY);
   if (bNew != FALSE) w.u16Depth = u16OwnDepthCm();
-  U16& temp = KEELAR_ru16TempWaypt();
-  U16& last = KEELAR_ru16LastSavedWaypt();
+  // During a hold its waypoint ids stay the hold's: they tell what to give
+  // back and delete at its end.
+  U16 ownTemp = NAV_NONE_ID, ownLast = NAV_NONE_ID;
+  const bool holding = KEELAR_bIsStayvoActive() != FALSE;
+  U16& temp = holding ? ownTemp : KEELAR_ru16TempWaypt();
+  U16& last = holding ? ownLast : KEELAR_ru16LastSavedWaypt();
   temp = NAV_NONE_ID;
   L_MUTEX_LockWait(RES_NAV_DATA);
   const U16 there = T_NAV_nFindWaypointAtPosition(&w.pt, TRUE);

@@ -64,6 +64,16 @@ void U_NAV_KEELAR_vSternixRecordingSync(STERNIX* pSternix) {
 }
 void U_NAV_KEELAR_vExtendFTC(void) { vNotice(NAV_KL_FTC_EXTEND, nullptr, nullptr, NAV_KEELAR_FTC); }
 void U_NAV_KEELAR_vOnFTCEnded(void) { vNotice(NAV_KL_FTC_NOTIFY_END, nullptr, nullptr, NAV_KEELAR_FTC); }
+void U_NAV_KEELAR_vOnFTCStarted(STERNIX* pSternix) { vNotice(NAV_KL_FTC_NOTIFY_START, pSternix, nullptr, NAV_KEELAR_FTC); }
+void U_NAV_KEELAR_vOnFTCReversed(STERNIX* pSternix) {
+  vNotice(NAV_KL_FTC_NOTIFY_REVERSE, pSternix, nullptr, NAV_KEELAR_FTC);
+}
+void U_NAV_KEELAR_vOnFTCExtended(STERNIX* pSternix) {
+  vNotice(NAV_KL_FTC_NOTIFY_EXTEND, pSternix, nullptr, NAV_KEELAR_FTC);
+}
+void U_NAV_KEELAR_vOnFTCNewOffset(STERNIX* pSternix) {
+  vNotice(NAV_KL_FTC_NOTIFY_NEW_OFFSET, pSternix, nullptr, NAV_KEELAR_FTC);
+}
 void U_NAV_KEELAR_vDisplayAutopilotAdjustMenu(void) {
   vNotice(NAV_KL_MENU_SHOW_AP_OFFSET, nullptr, nullptr, NAV_KEELAR_MENU);
 }

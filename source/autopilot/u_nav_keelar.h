@@ -24,6 +24,13 @@ void U_NAV_KEELAR_vSternixRecordingSync(STERNIX* pSternix);
 // further (it answers with request 8); the following has ended.
 void U_NAV_KEELAR_vExtendFTC(void);
 void U_NAV_KEELAR_vOnFTCEnded(void);
+// A contour the autopilot follows (a 3072-byte track in Mercator metres
+// that passes to the navigation task): started by the autopilot, reversed,
+// extended, at a new offset.
+void U_NAV_KEELAR_vOnFTCStarted(STERNIX* pSternix);
+void U_NAV_KEELAR_vOnFTCReversed(STERNIX* pSternix);
+void U_NAV_KEELAR_vOnFTCExtended(STERNIX* pSternix);
+void U_NAV_KEELAR_vOnFTCNewOffset(STERNIX* pSternix);
 // The heading autopilot's adjust menu, opened by the navigation task (the
 // quick item "AutoPilot Adjust").
 void U_NAV_KEELAR_vDisplayAutopilotAdjustMenu(void);

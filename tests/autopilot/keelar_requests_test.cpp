@@ -304,8 +304,8 @@ TEST_F(KeelarRequests, RouteAndContourStatusChangesLeaveTheirKeys) {
 // A multiple delete: each waypoint that is there is marked on the
 // autopilot and deleted here, one at each of the autopilot's answers, a
 // missing one skipped; then the recorded track; then it ends. An export
-// started meanwhile takes the lists over: the delete's answers no longer
-// delete anything.
+// started meanwhile closes the delete (its rest deleted on the unit) and
+// takes the lists over: the delete's answers no longer delete anything.
 TEST_F(KeelarRequests, AMultipleDeleteGoesOnAtEachAnswer) {
   const U16 a = StoreWaypoint("ALPHA", 45.0), b = StoreWaypoint("BRAVO", 45.01);
   const U16 slot = StoreTrack("TRK");
@@ -323,14 +323,15 @@ TEST_F(KeelarRequests, AMultipleDeleteGoesOnAtEachAnswer) {
   Answer(&T_KEELAR_bGmsgMarkMultipleAck);
   EXPECT_FALSE(KEELAR_bMultiDeleteActive());
 
-  const U16 c = StoreWaypoint("CHARLIE", 45.02), d = StoreWaypoint("DELTA", 45.03);
+  const U16 c = StoreWaypoint("CHARLIE", 45.02), d = StoreWaypoint("DELTA", 45.03), e = StoreWaypoint("ECHO", 45.04);
   T_KEELAR_vDeleteWptsSternixs(Lists({c, d}, {}));
   EXPECT_FALSE(IsWaypoint(c));
-  T_KEELAR_vExportToKeelar(Lists({d}, {}));
+  T_KEELAR_vExportToKeelar(Lists({e}, {}));
   EXPECT_FALSE(KEELAR_bMultiDeleteActive());
+  EXPECT_FALSE(IsWaypoint(d)) << "the delete closed: its rest deleted on the unit";
   EXPECT_TRUE(KEELAR_bExportActive());
   Answer(&T_KEELAR_bGmsgMarkMultipleAck);
-  EXPECT_TRUE(IsWaypoint(d)) << "an export's lists are not deleted";
+  EXPECT_TRUE(IsWaypoint(e)) << "an export's lists are not deleted";
   Drain();
 }
 

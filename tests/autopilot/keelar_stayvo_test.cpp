@@ -30,7 +30,12 @@ TEST(KeelarStayvo, AWaypointRecordBecomesAWaypoint) {
     U8 kind;
   } cases[] = {{"", 2, 45 * 6000000, true, "U-ERR", 2},
                {"TWELVECHARSX", 0xC1, 45 * 6000000 + 60000, true, "TWELVECHARS", 1},
-               {"NORTH", 1, 85 * 6000000, false, "NORTH", 1}};
+               {"NORTH", 1, 85 * 6000000, false, "NORTH", 1},
+               // No kind but the two of a waypoint comes from the link.
+               {"ZERO", 0, 45 * 6000000, true, "ZERO", 2},
+               {"MOB", 3, 45 * 6000000, true, "MOB", 2},
+               {"GROUP", 0x11, 45 * 6000000, true, "GROUP", 2},
+               {"TAKEN", 0x3F, 45 * 6000000, true, "TAKEN", 2}};
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
     GMSG_KELR_U_WAYPOINT g{};

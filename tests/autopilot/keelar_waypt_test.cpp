@@ -198,6 +198,107 @@ TEST_F(KeelarWaypt, AnUpdateWhileNotNavigatingChangesNothing) {
   EXPECT_EQ(T_NAV_TWR_pGetWaypoint(id)->pt.y, Mercator(45.0, kLon).y);
 }
 
+// A transfer under way that a new one replaces, or that the link's loss
+// ends, is closed as at its own end: an upload without a refusal keeps and
+// notes its items, one with a refusal or cut off by the link takes them
+// back; a multiple delete deletes its remaining items on the unit.
+TEST_F(KeelarWaypt, TransfersReplacedOrCutOffAreClosed) {
+  enum RUNNING { UPLOAD, UPLOAD_REFUSED, DELETE };
+  enum ENDING { NEW_EXPORT, NEW_UPLOAD, LINK_LOST };
+  struct CASE {
+    const char* what;
+    RUNNING running;
+    ENDING ending;
+    int left;  // of the two waypoints EXA and EXB
+  } cases[] = {{"upload, then an export", UPLOAD, NEW_EXPORT, 2},
+               {"upload with a refusal, then a new upload", UPLOAD_REFUSED, NEW_UPLOAD, 0},
+               {"upload, then the link lost", UPLOAD, LINK_LOST, 0},
+               {"delete, then an export", DELETE, NEW_EXPORT, 0},
+               {"delete, then the link lost", DELETE, LINK_LOST, 0}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (U16 id = 0; id < NAV_WAYPOINTS; ++id)
+      if (KEELAR_bIsWaypoint(T_NAV_TWR_pGetWaypoint(id))) (void)T_NAV_bDeleteWaypoint(id, TRUE);
+    if (c.running == DELETE) {
+      auto* list = static_cast<U16*>(malloc(2 * sizeof(U16)));
+      list[0] = Stored("EXA", 45.0, 1);
+      list[1] = Stored("EXB", 45.001, 1);
+      T_KEELAR_vDeleteWptsSternixs(KEELAR_pNewMultiPointData(2, list, 0, nullptr));
+      ASSERT_TRUE(KEELAR_bMultiDeleteActive());
+      EXPECT_EQ(Count(), 1) << "the first marked and deleted";
+    } else {
+      T_KEELAR_vStartAutoUpload();
+      ASSERT_TRUE(KEELAR_bUploadActive());
+      const GMSG_KELR_U_WAYPOINT a = Record("EXA", 1, 45.0), b = Record("EXB", 1, 45.001);
+      ASSERT_TRUE(T_KEELAR_bSaveGmsgWaypoint(&a, FALSE));
+      ASSERT_TRUE(T_KEELAR_bSaveGmsgWaypoint(&b, FALSE));
+      if (c.running == UPLOAD_REFUSED) KEELAR_vUploadRefused();
+    }
+    switch (c.ending) {
+      case NEW_EXPORT: {
+        auto* none = static_cast<U16*>(malloc(sizeof(U16)));
+        T_KEELAR_vExportToKeelar(KEELAR_pNewMultiPointData(0, none, 0, nullptr));
+        break;
+      }
+      case NEW_UPLOAD: T_KEELAR_vStartAutoUpload(); break;
+      case LINK_LOST: KEELAR_vTransfersLinkLost(); break;
+    }
+    EXPECT_EQ(Count(), c.left);
+    EXPECT_FALSE(KEELAR_bMultiDeleteActive());
+    if (KEELAR_bUploadActive()) T_KEELAR_vEndAutoUpload();
+    KEELAR_vTransfersLinkLost();
+    vDrain();
+  }
+}
+
+// An update during the autopilot's go-to moves its target: a temporary
+// one in place, a permanent one stays permanent (and kept) even when the
+// record calls it temporary.
+TEST_F(KeelarWaypt, AnUpdateKeepsAPermanentTargetPermanent) {
+  struct CASE {
+    const char* what;
+    U8 stored;
+    U8 sent;
+    U8 kind;
+  } cases[] = {{"permanent, sent temporary", WP_STATUS_PERMANENT, 2, WP_STATUS_PERMANENT},
+               {"permanent, sent permanent", WP_STATUS_PERMANENT, 1, WP_STATUS_PERMANENT},
+               {"temporary, sent temporary", WP_STATUS_TEMPORARY, 2, WP_STATUS_TEMPORARY}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    const U16 id = Stored("GOAL", 45.0 + 0.01 * (&c - cases), 1, 5, c.stored);
+    ASSERT_NE(id, NAV_NONE_ID);
+    KEELAR_vStatusChange(KEELAR_STATUS_GOWAYPT, id);
+    KEELAR_ru16LastSavedWaypt() = id;
+    GMSG_KELR_U_WAYPOINT moved = Record("Point", c.sent, 45.5 + 0.01 * (&c - cases), 250, 7);
+    GMSG_INFO info{};
+    info.pStructMsg = &moved;
+    ASSERT_TRUE(T_KEELAR_bGmsgUpdateWaypoint(M_KEELAR, &info, nullptr, nullptr));
+    EXPECT_EQ(Status(id), c.kind);
+    EXPECT_EQ(Name(id), "GOAL");
+    EXPECT_EQ(T_NAV_TWR_pGetWaypoint(id)->u8Icon, 7);
+    EXPECT_EQ(T_NAV_TWR_pGetWaypoint(id)->pt.y, Mercator(45.5 + 0.01 * (&c - cases), kLon).y);
+    KEELAR_vStatusChange(KEELAR_STATUS_GOWAYPT_CANCEL, 0);
+  }
+}
+
+// A waypoint the autopilot stores during a hold leaves the hold's own
+// waypoint ids alone: the hold's temporary waypoint made permanent for it
+// is the one deleted at its end, not the one stored meanwhile.
+TEST_F(KeelarWaypt, AStoreDuringAHoldLeavesTheHoldsWaypoints) {
+  const U16 spot = Stored("SPOT", 45.0, 1, 5, WP_STATUS_TEMPORARY);
+  GMSG_KELR_U_WAYPOINT hold = Record("SPOT", WP_STATUS_TEMPORARY, 45.0);
+  GMSG_INFO info{};
+  info.pStructMsg = &hold;
+  ASSERT_TRUE(T_KEELAR_bGmsgStartStayvo(M_KEELAR, &info, nullptr, nullptr));
+  ASSERT_EQ(T_KEELAR_u16GetStayvoIndex(), spot);
+  const GMSG_KELR_U_WAYPOINT other = Record("OTHER", 1, 45.01);
+  ASSERT_TRUE(T_KEELAR_bSaveGmsgWaypoint(&other, TRUE));
+  EXPECT_EQ(T_KEELAR_u16GetStayvoIndex(), spot) << "still holding at SPOT";
+  KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_CANCEL, 0);
+  EXPECT_EQ(Status(spot), 0) << "the hold's temporary waypoint deleted";
+  EXPECT_EQ(Query(65535, 2, 3), (std::vector<std::string>{"OTHER"})) << "the stored one kept";
+}
+
 // The automatic upload lists what it stores beyond 16 items of a kind; a
 // single failure takes every stored item back; without one the note gives
 // the numbers stored.

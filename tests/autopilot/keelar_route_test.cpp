@@ -1,0 +1,419 @@
+// Routes and contours the autopilot starts: a route it follows (its points
+// found or stored by the unified and temporary rules, a stored route with
+// the same points taken as it is, one announced again while under way
+// ignored, a record that does not hold together refused with nothing
+// stored), its updates (a point dropped, replaced, added; the current route
+// reloaded when it is no stored one), a point added during a hold, the hold
+// that ends a route, the contours it follows and changes, and the request
+// kept for the save question that a later one replaces.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "source/autopilot/t_keelar_priv.h"
+#include "source/base/cmd_id.h"
+#include "source/common/u_convert.h"
+#include "source/autopilot/t_keelar_route.h"
+#include "source/autopilot/t_keelar_stayvo.h"
+#include "source/autopilot/t_keelar_sternix.h"
+#include "source/nav/t_nav_current.h"
+#include "source/nav/t_nav_keelar.h"
+#include "source/nav/t_nav_keelar_store.h"
+#include "source/navstore/t_nav_twr.h"
+#include "tests/autopilot/keelar_test_env.h"
+#include "tests/nav/nav_test_env.h"
+
+namespace {
+
+using namespace navtest;
+
+constexpr double kLon = -93.0;
+
+struct POINT_SPEC {
+  const char* name;
+  double lat;
+};
+
+GMSG_KELR_U_WAYPOINT Waypoint(const char* name, double lat, U8 status = WP_STATUS_PERMANENT) {
+  GMSG_KELR_U_WAYPOINT g{};
+  for (size_t i = 0; name[i] != '\0' && i < 12; ++i) g.uName[i] = (UCHAR16)name[i];
+  g.u32DateTime = 1000;
+  g.u8icon = 5;
+  g.u8status = status;
+  g.s32coordX = (S32)(kLon * 6000000);
+  g.s32coordY = (S32)llround(lat * 6000000);
+  return g;
+}
+
+// A route record over its own list of waypoint records.
+struct ROUTE_RECORD {
+  GMSG_KELR_U_ROUTE g{};
+  std::vector<GMSG_KELR_U_WAYPOINT> points;
+  ROUTE_RECORD(const char* name, const std::vector<POINT_SPEC>& specs, U32 flags = 0) {
+    for (size_t i = 0; name[i] != '\0' && i < 20; ++i) g.uName[i] = (UCHAR16)name[i];
+    for (const POINT_SPEC& p : specs) points.push_back(Waypoint(p.name, p.lat));
+    g.u32commFlags = flags;
+    g.u32Count = (U32)points.size();
+    g.u32DateTime = 2000;
+    g.u32TotalLengthFt = 1234;
+    g.s32OriginPtX = (S32)(kLon * 6000000);
+    g.s32OriginPtY = 45 * 6000000;
+    g.daWaypts = DYNAMIC_ARRAY{(S32)points.size(), points.data()};
+  }
+};
+
+bool IsWaypoint(const WAYPOINT* w) { return KEELAR_bIsWaypoint(w); }
+
+std::string Name(U16 id) {
+  const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(id);
+  return w == nullptr ? "?" : std::string(w->sName, strnlen(w->sName, sizeof w->sName));
+}
+
+U8 Kind(U16 id) {
+  const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(id);
+  return IsWaypoint(w) ? w->u8Status() : 0;
+}
+
+int Waypoints() {
+  int n = 0;
+  for (U16 i = 0; i < NAV_WAYPOINTS; ++i) n += IsWaypoint(T_NAV_TWR_pGetWaypoint(i)) ? 1 : 0;
+  return n;
+}
+
+int Routes() {
+  int n = 0;
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    const ROUTE* r = T_NAV_pGetRoute(i);
+    n += r != nullptr && r->nCount() > 0 ? 1 : 0;
+  }
+  return n;
+}
+
+// The names of the current route's points after its origin.
+std::vector<std::string> CurrentNames() {
+  std::vector<std::string> out;
+  const ROUTE* r = T_NAV_vGetCurrentRoute();
+  for (U32 i = 1; r != nullptr && i < r->nCount(); ++i) out.push_back(Name(r->anWaypoint[i]));
+  return out;
+}
+
+std::vector<std::string> StoredNames(U16 index) {
+  std::vector<std::string> out;
+  const ROUTE* r = T_NAV_pGetRoute(index);
+  for (U32 i = 0; r != nullptr && i < r->nCount(); ++i) out.push_back(Name(r->anWaypoint[i]));
+  return out;
+}
+
+U16 Store(const char* name, double lat, U8 kind = WP_STATUS_PERMANENT) {
+  WAYPOINT w{};
+  const GMSG_KELR_U_WAYPOINT g = Waypoint(name, lat, kind);
+  EXPECT_TRUE(T_KEELAR_bGmsgToWaypoint(&g, &w));
+  return T_NAV_u16SaveWaypointFromKeelar(&w);
+}
+
+class KeelarRoute : public NavFixture {
+ protected:
+  void SetUp() override {
+    NavFixture::SetUp();
+    SetS32Pos(45.0, kLon);
+    Drain();
+  }
+  void TearDown() override {
+    KEELAR_vStatusChange(KEELAR_STATUS_DISCONNECTED, 0);
+    Drain();
+    NavFixture::TearDown();
+  }
+  static void SetS32Pos(double lat, double lon) {
+    const POINT p = Mercator(lat, lon);
+    H_DATABASE_bUpdateEverythingS32(K("ILAT"), p.y, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    H_DATABASE_bUpdateEverythingS32(K("ILON"), p.x, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  }
+  static void Drain() {
+    for (MBOX m : {M_NAV, M_KEELAR, M_MENU})
+      while (void* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
+  }
+  static void Forget() {
+    KEELAR_vStatusChange(KEELAR_STATUS_NAVIGATION_CANCELLED, 0);
+    T_NAV_vEndNavigationNow();
+    for (U16 i = 0; i < NAV_ROUTES; ++i)
+      if (const ROUTE* r = T_NAV_pGetRoute(i); r != nullptr && r->nCount() > 0) T_NAV_vDeleteRouteSlot(i);
+    for (U16 i = 0; i < NAV_WAYPOINTS; ++i)
+      if (IsWaypoint(T_NAV_TWR_pGetWaypoint(i))) (void)T_NAV_bDeleteWaypoint(i, TRUE);
+    Drain();
+  }
+};
+
+const std::vector<POINT_SPEC> kFive = {{"A", 45.01}, {"B", 45.02}, {"C", 45.03}, {"D", 45.04}, {"E", 45.05}};
+
+// A route the autopilot follows: where its points come from, whether the
+// route is stored, which way it goes; what is refused stores nothing.
+TEST_F(KeelarRoute, FollowRoute) {
+  struct CASE {
+    const char* what;
+    std::vector<POINT_SPEC> points;
+    U32 flags;
+    bool existing;  // points and route stored first
+    U32 result;
+    int stored;     // waypoints the follow stores
+    std::vector<std::string> names;  // the current route after its origin ("" a name given by the store)
+    U8 kind;        // of the last point
+    bool temporary;
+    U32 mode;
+  } cases[] = {
+      {"unknown points: temporary", kFive, 0, false, 1, 5, {"A", "B", "C", "D", "E"}, WP_STATUS_TEMPORARY, true, 7},
+      {"the same as a stored route", kFive, 0, true, 1, 0, {"A", "B", "C", "D", "E"}, WP_STATUS_PERMANENT, false, 7},
+      {"toward its start", {{"A", 45.01}, {"B", 45.02}}, 1, false, 1, 2, {"B", "A"}, WP_STATUS_TEMPORARY, true, 8},
+      {"unified: unknown points permanent", {{"A", 45.01}, {"B", 45.02}}, 0x20000, false, 1, 2, {"A", "B"},
+       WP_STATUS_PERMANENT, false, 7},
+      {"unified: a Point on a named waypoint", {{"A", 45.01}, {"Point", 45.0}}, 0x20000, false, 1, 1, {"A", "HOME"},
+       WP_STATUS_PERMANENT, false, 7},
+      {"unified temporary: a Point on nothing", {{"A", 45.01}, {"Point", 45.06}}, 0x60000, false, 1, 2, {"A", ""},
+       WP_STATUS_TEMPORARY, true, 7},
+      {"a count other than its list", {{"A", 45.01}}, 0, false, 2, 0, {}, 0, false, 0},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    Forget();
+    const U16 home = Store("HOME", 45.0);
+    ROUTE_RECORD r("TRIP", c.points, c.flags);
+    if (std::string(c.what) == "a count other than its list") r.g.u32Count = 2;
+    U16 index = NAV_NONE_ID;
+    if (c.existing) {
+      ROUTE mine{};
+      strncpy(mine.sName, "MINE", sizeof mine.sName);
+      for (const POINT_SPEC& p : c.points) {
+        mine.anWaypoint[mine.nCount()] = Store(p.name, p.lat);
+        mine.vSetCount(mine.nCount() + 1);
+      }
+      index = T_NAV_u16SaveRouteFromKeelar(&mine);
+      ASSERT_NE(index, NAV_NONE_ID);
+    }
+    const int waypoints = Waypoints(), routes = Routes();
+    EXPECT_EQ(KEELAR_u32FollowRoute(&r.g), c.result);
+    EXPECT_EQ(Waypoints() - waypoints, c.stored);
+    if (c.result != 1) {
+      EXPECT_EQ(Routes(), routes);
+      EXPECT_FALSE(KEELAR_bRouteActive());
+      continue;
+    }
+    EXPECT_TRUE(KEELAR_bRouteActive());
+    EXPECT_EQ(U32Key("IPMD"), c.mode);
+    EXPECT_NE(U32Key("INIP"), 0u) << "navigating";
+    EXPECT_EQ(KEELAR_bRouteTemporary(), c.temporary);
+    EXPECT_EQ(KEELAR_u32RouteTotalFeet(), 1234u);
+    if (c.existing) {
+      EXPECT_EQ(KEELAR_u16ActiveRouteIndex(), index) << "the stored route taken";
+      EXPECT_EQ(Routes(), routes);
+    } else {
+      EXPECT_NE(KEELAR_u16ActiveRouteIndex(), NAV_NONE_ID);
+      EXPECT_EQ(Routes(), routes + 1);
+      EXPECT_EQ(StoredNames(KEELAR_u16ActiveRouteIndex()).size(), c.points.size());
+    }
+    // "" stands for a name the store gives a point stored without one.
+    const std::vector<std::string> names = CurrentNames();
+    ASSERT_EQ(names.size(), c.names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (c.names[i].empty()) {
+        EXPECT_NE(names[i], "Point");
+      } else {
+        EXPECT_EQ(names[i], c.names[i]);
+      }
+    }
+    const ROUTE* cur = T_NAV_vGetCurrentRoute();
+    ASSERT_NE(cur, nullptr);
+    const U16 last = cur->anWaypoint[cur->nCount() - 1];
+    EXPECT_EQ(Kind(last), c.kind);
+    if (c.names.back() == "HOME") EXPECT_EQ(last, home);
+  }
+}
+
+// A record of more than 50 points, or whose count is not its list's, is
+// refused before anything is stored; a route announced again while one is
+// under way changes nothing.
+TEST_F(KeelarRoute, RecordsThatDoNotHoldTogetherAndAnnouncementsAgain) {
+  std::vector<POINT_SPEC> many;
+  for (int i = 0; i < 51; ++i) many.push_back({"P", 45.0 + 0.001 * (i + 1)});
+  struct CASE {
+    const char* what;
+    U32 count;
+    S32 members;
+  } cases[] = {{"51 points", 51, 51}, {"count above the list", 3, 2}, {"count below the list", 1, 2},
+               {"no list", 0, 0}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    Forget();
+    ROUTE_RECORD r("BAD", many);
+    r.g.u32Count = c.count;
+    r.g.daWaypts.nMembers = c.members;
+    const int waypoints = Waypoints();
+    EXPECT_FALSE(KEELAR_bRouteRecordFits(&r.g));
+    EXPECT_EQ(KEELAR_u32FollowRoute(&r.g), 2u);
+    EXPECT_EQ(Waypoints(), waypoints);
+    EXPECT_EQ(Routes(), 0);
+  }
+  Forget();
+  ROUTE_RECORD first("FIRST", {{"A", 45.01}, {"B", 45.02}});
+  ASSERT_EQ(KEELAR_u32FollowRoute(&first.g), 1u);
+  ROUTE_RECORD again("AGAIN", {{"X", 45.03}}, 0x4000);
+  const int waypoints = Waypoints();
+  EXPECT_EQ(KEELAR_u32FollowRoute(&again.g), 1u);
+  EXPECT_EQ(Waypoints(), waypoints);
+  EXPECT_EQ(CurrentNames(), (std::vector<std::string>{"A", "B"}));
+  ROUTE_RECORD other("OTHER", {{"X", 45.03}});
+  EXPECT_EQ(KEELAR_u32FollowRoute(&other.g), 1u) << "without bit 14 it replaces the route";
+  EXPECT_EQ(CurrentNames(), (std::vector<std::string>{"X"}));
+}
+
+// Updates of a stored route: the same points, a point dropped (its
+// waypoint deleted), an unknown "Point" in place of a temporary one (the
+// name kept, the old one deleted), a point added; with no route under way
+// an update starts one.
+TEST_F(KeelarRoute, UpdatesOfAStoredRoute) {
+  struct CASE {
+    const char* what;
+    std::vector<POINT_SPEC> update;
+    std::vector<std::string> names;
+    int waypoints;  // change of the store's waypoints
+  } cases[] = {
+      {"the same points", kFive, {"A", "B", "C", "D", "E"}, 0},
+      {"the third dropped", {{"A", 45.01}, {"B", 45.02}, {"D", 45.04}, {"E", 45.05}}, {"A", "B", "D", "E"}, -1},
+      {"a Point for the third", {{"A", 45.01}, {"B", 45.02}, {"Point", 45.035}, {"D", 45.04}, {"E", 45.05}},
+       {"A", "B", "C", "D", "E"}, 0},
+      {"a sixth added", {{"A", 45.01}, {"B", 45.02}, {"C", 45.03}, {"D", 45.04}, {"E", 45.05}, {"F", 45.06}},
+       {"A", "B", "C", "D", "E", "F"}, 1},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    Forget();
+    ROUTE_RECORD r("TRIP", kFive);
+    ROUTE_RECORD u("TRIP", c.update);
+    EXPECT_EQ(KEELAR_u32UpdateRoute(&r.g), 1u) << "with no route under way it is followed";
+    ASSERT_TRUE(KEELAR_bRouteActive());
+    const U16 index = KEELAR_u16ActiveRouteIndex();
+    ASSERT_NE(index, NAV_NONE_ID);
+    const int waypoints = Waypoints();
+    EXPECT_EQ(KEELAR_u32UpdateRoute(&u.g), 1u);
+    EXPECT_EQ(StoredNames(index), c.names);
+    EXPECT_EQ(CurrentNames(), c.names);
+    EXPECT_EQ(Waypoints() - waypoints, c.waypoints);
+  }
+}
+
+// A point added while the boat holds position and no route is under way
+// makes a route of two points, the held waypoint and the new one; an
+// update of that route (no stored one) compares from its second point and
+// reloads the current route. A hold that starts during a route ends it.
+TEST_F(KeelarRoute, APointAddedDuringAHoldAndTheHoldThatEndsARoute) {
+  Forget();
+  GMSG_KELR_U_WAYPOINT spot = Waypoint("HELD", 45.0);
+  GMSG_INFO info{};
+  info.pStructMsg = &spot;
+  ASSERT_TRUE(T_KEELAR_bGmsgStartStayvo(M_KEELAR, &info, nullptr, nullptr));
+  ASSERT_TRUE(KEELAR_bIsStayvoActive());
+  const GMSG_KELR_U_WAYPOINT next = Waypoint("NEXT", 45.01);
+  EXPECT_EQ(KEELAR_u32RouteAdd(&next), 1u);
+  EXPECT_TRUE(KEELAR_bRouteActive());
+  EXPECT_EQ(U32Key("IPMD"), 7u);
+  EXPECT_EQ(CurrentNames(), (std::vector<std::string>{"HELD", "NEXT"}));
+  EXPECT_EQ(KEELAR_u16ActiveRouteIndex(), NAV_NONE_ID) << "no stored route";
+  const int waypoints = Waypoints();
+  ROUTE_RECORD u("", {{"HELD", 45.0}, {"NEXT", 45.01}, {"LAST", 45.02}});
+  EXPECT_EQ(KEELAR_u32UpdateRoute(&u.g), 1u);
+  EXPECT_EQ(CurrentNames(), (std::vector<std::string>{"HELD", "NEXT", "LAST"}));
+  EXPECT_EQ(Waypoints() - waypoints, 1);
+  EXPECT_EQ(Routes(), 0) << "the current route only";
+
+  // A hold during the route ends it.
+  GMSG_KELR_U_WAYPOINT again = Waypoint("HOLD2", 45.015);
+  info.pStructMsg = &again;
+  ASSERT_TRUE(T_KEELAR_bGmsgStartStayvo(M_KEELAR, &info, nullptr, nullptr));
+  EXPECT_FALSE(KEELAR_bRouteActive());
+  EXPECT_EQ(U32Key("IPMD"), 3u);
+  EXPECT_EQ(U32Key("INIP"), 0u) << "the route's navigation ended";
+}
+
+// The contour notice posted to the navigation task (its sub command, 0
+// none); its track, of three points, freed.
+int TakeContourNotice() {
+  int sub = 0;
+  while (void* p = L_MBOX_Receive(M_NAV)) {
+    auto* m = static_cast<NAV_KEELAR_DATA_MSG*>(p);
+    if (m->Header.Cmd == CMD_ID_NAV_KEELAR && m->eKlCmd == NAV_KEELAR_FTC && m->pData != nullptr) {
+      sub = m->eKlSubCmd;
+      auto* s = static_cast<STERNIX*>(m->pData);
+      EXPECT_EQ(s->tHeader.nCount, 3u);
+      H_MEMORY_vFree(s);
+      m->pData = nullptr;
+    }
+    H_MEMORY_vDumpMail(p);
+  }
+  return sub;
+}
+
+// Contours the autopilot follows and changes; refused while navigation is
+// not allowed.
+TEST_F(KeelarRoute, ContoursFollowedAndChanged) {
+  KEELAR_TEST_vRegister();
+  ASSERT_TRUE(KEELAR_bNavAllowed());
+  S32 words[6] = {(S32)(kLon * 6000000), 45 * 6000000, (S32)(kLon * 6000000) + 600, 45 * 6000000 + 400,
+                  (S32)(kLon * 6000000) + 1200, 45 * 6000000 + 800};
+  GMSG_KELR_U_STERNIX g{};
+  const char* name = "15 ft contour";
+  for (size_t i = 0; i < 12; ++i) g.uName[i] = (UCHAR16)name[i];
+  g.u32ClosestPt = 1;
+  g.u16bearing = 1234;  // 123.4 degrees
+  g.s32OriginPtX = (S32)(kLon * 6000000);
+  g.s32OriginPtY = 45 * 6000000;
+  g.daPoints = DYNAMIC_ARRAY{6, words};
+  // In command lockout: a follow refused, an update answered and ignored.
+  KEELAR_vStatusChange(KEELAR_STATUS_COMMAND_LOCKOUT, 1);
+  ASSERT_FALSE(KEELAR_bNavAllowed());
+  EXPECT_EQ(KEELAR_u32FollowContour(&g), 2u);
+  g.u32commFlags = 0x80;
+  Drain();
+  EXPECT_EQ(KEELAR_u32UpdateContour(&g), 1u);
+  EXPECT_EQ(TakeContourNotice(), 0) << "nothing handed to the navigation task";
+  g.u32commFlags = 0;
+  KEELAR_vStatusChange(KEELAR_STATUS_COMMAND_LOCKOUT, 0);
+  ASSERT_TRUE(KEELAR_bNavAllowed());
+  Drain();
+  EXPECT_EQ(KEELAR_u32FollowContour(&g), 1u);
+  EXPECT_EQ(TakeContourNotice(), NAV_KL_FTC_NOTIFY_START);
+  EXPECT_TRUE(KEELAR_bContourActive());
+  EXPECT_FALSE(KEELAR_bContourInitiator());
+  EXPECT_EQ(U32Key("IPMD"), 9u);
+  POINT target{};
+  KEELAR_vGetSternixTargetPt(&target);
+  const POINT second = Mercator((45 * 6000000 + 400) / 6000000.0, ((S32)(kLon * 6000000) + 600) / 6000000.0);
+  EXPECT_NEAR(target.x, second.x, 1);
+  EXPECT_NEAR(target.y, second.y, 1);
+  EXPECT_NEAR(FloatKey("IBRG"), dConvertToInternal(123, D_HEADING, U_DEG_TRUE), 1e-3);
+  g.u32commFlags = 0x4000;
+  EXPECT_EQ(KEELAR_u32FollowContour(&g), 1u) << "announced again";
+  g.daPoints.nMembers = 5;
+  g.u32commFlags = 0;
+  EXPECT_EQ(KEELAR_u32FollowContour(&g), 2u) << "an odd count of point words";
+  EXPECT_EQ(KEELAR_u32UpdateContour(&g), 2u);
+  g.daPoints.nMembers = 6;
+  // What each update hands to the navigation task: 0x80 before 0x20 before
+  // 0x40, none of them nothing.
+  struct CASE {
+    U32 flags;
+    int sub;  // 0: no notice
+  } cases[] = {{0xA0, NAV_KL_FTC_NOTIFY_REVERSE},
+               {0x20, NAV_KL_FTC_NOTIFY_EXTEND},
+               {0x60, NAV_KL_FTC_NOTIFY_EXTEND},
+               {0x40, NAV_KL_FTC_NOTIFY_NEW_OFFSET},
+               {0x10, 0}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.flags);
+    Drain();
+    g.u32commFlags = c.flags;
+    EXPECT_EQ(KEELAR_u32UpdateContour(&g), 1u);
+    EXPECT_EQ(TakeContourNotice(), c.sub);
+  }
+}
+
+}  // namespace
