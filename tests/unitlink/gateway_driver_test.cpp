@@ -159,6 +159,10 @@ int Restarts() {
   return n;
 }
 
+// The relay's helpers, below with its cases.
+void ToDownrigger(GATEWAY_DATA_IDS id, const std::vector<U16>& regs);
+void LocalData(GATEWAY_DATA_IDS id, const std::vector<U8>& body);
+
 class GatewayDriver : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -190,6 +194,16 @@ class GatewayDriver : public ::testing::Test {
   // as its task would.
   void Notices() {
     while (void* p = L_MBOX_Receive(M_GATEWAY)) T_GATEWAY_vHandleMessage(p);
+  }
+  // A controller of one downrigger here, the other head on line asking for
+  // downrigger data; started, with this head's configurations to send.
+  void StartWithDownriggerDataAskedFor() {
+    ToDownrigger(GW_DL_OpData, {1, 0, 0, 0});
+    link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
+    link.other[43] = 0x0003;
+    link.other[66] = 0x80;
+    Start();
+    LocalData(GW_DL_SyncConfig, {1});
   }
   // One tick and everything it leads to.
   std::vector<std::string> Tick(const std::function<void(const REQUEST&)>& hook = nullptr) {
@@ -881,12 +895,7 @@ TEST_F(GatewayDriver, DownriggerConfigurationAttentionReadsTheFlaggedUnits) {
 
 // Configurations go before a command; the command on a later even tick.
 TEST_F(GatewayDriver, DownriggerConfigurationsGoBeforeTheCommand) {
-  ToDownrigger(GW_DL_OpData, {1, 0, 0, 0});
-  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
-  link.other[43] = 0x0003;
-  link.other[66] = 0x80;  // the other head asks for downrigger data
-  Start();
-  LocalData(GW_DL_SyncConfig, {1});
+  StartWithDownriggerDataAskedFor();
   LocalData(GW_DL_Command, {0x05, 0x00});
   for (;;) {
     const auto t = Tick();
@@ -992,12 +1001,7 @@ TEST_F(GatewayDriver, DownriggerConfigurationRaisedDuringItsReadIsReadAgain) {
 // A configuration changed on this head while the round of writes is out
 // keeps the send bit: the next round writes it again.
 TEST_F(GatewayDriver, DownriggerConfigurationChangedDuringItsRoundIsSentAgain) {
-  ToDownrigger(GW_DL_OpData, {1, 0, 0, 0});
-  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
-  link.other[43] = 0x0003;
-  link.other[66] = 0x80;  // the other head asks for downrigger data
-  Start();
-  LocalData(GW_DL_SyncConfig, {1});
+  StartWithDownriggerDataAskedFor();
   auto writesOfFirst = [](const std::vector<std::string>& t) {
     return (int)std::count_if(t.begin(), t.end(), [](const std::string& s) { return s.rfind("W 562 ", 0) == 0; });
   };
