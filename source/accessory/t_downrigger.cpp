@@ -454,6 +454,11 @@ void vGatewayData(const GATEWAY_DATA_MESSAGE* m) {
   // reply's own byte count.
   const U8* data = m->gwdata;
   if (data == nullptr) return;
+  // The unit link's word that the other head's controller came or went.
+  if (m->datatype == GW_DL_Unit_OnOffLine) {
+    T_DOWNRIGGER_vGatewayUnitFound(data[0] != 0 ? TRUE : FALSE);
+    return;
+  }
   const U32 bytes = 3u + data[2];
   if (m->datatype >= GW_DL_Unit1Config && m->datatype <= GW_DL_Unit6Config) {
     const U32 k = (U32)(m->datatype - GW_DL_Unit1Config);

@@ -232,6 +232,8 @@ void T_DOWNRIGGER_vHandleMessage(void* pMsg);
 // One tick of the periodic timer.
 void T_DOWNRIGGER_vHandleTimer(void);
 void T_DOWNRIGGER_vSetDefaults(BOOLEAN bForceFactoryDefaults);
+// The other head's controller found or lost (on the downrigger task: the
+// unit link posts GW_DL_Unit_OnOffLine with one byte to mailbox 38).
 void T_DOWNRIGGER_vGatewayUnitFound(BOOLEAN bOnOffLine);
 
 // ------------------------------------------------------------ records

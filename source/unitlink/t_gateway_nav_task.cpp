@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "source/accessory/u_accessory.h"
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
@@ -63,6 +65,18 @@ MBOX s_mboxAccTsk = M_GATEWAY_NAV;
 TIMER_INFO* s_pclkblk = nullptr;
 bool s_bWatching = false;
 char s_pConjunxMsgBufr[257];
+
+// The link's free places as other tasks read them (the store asks before
+// adding): worked out by this task from its figures after each message and
+// tick, never written by the readers.
+std::atomic<S16> s_s16EmptyWaypoints{GW_MAX_WAYPOINTS};
+std::atomic<S16> s_s16EmptyRoutes{GW_MAX_ROUTES};
+void vPublishFigures(void) {
+  const int w = GW_MAX_WAYPOINTS - s_ConjunxStatus.ConjunxWyptFull;
+  const int r = GW_MAX_ROUTES - s_ConjunxStatus.ConjunxRteFull;
+  s_s16EmptyWaypoints.store((S16)(w < 0 ? 0 : w), std::memory_order_relaxed);
+  s_s16EmptyRoutes.store((S16)(r < 0 ? 0 : r), std::memory_order_relaxed);
+}
 
 SOUND action_complete_sound = {"action_complete_sound", 0, 0, nullptr};
 SOUND action_failed_sound = {"action_failed_sound", 0, 0, nullptr};
@@ -170,15 +184,9 @@ void vTakeStorageStatus(const U8* r, bool bSequence) {
   if (bSequence) s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
   T_GATEWAY_NAV_vSetConjunxCapacity(&s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 2),
                                     U_ACCESSORY_vExtractRegister(r, 3));
-  S16* other[4] = {&s_ConjunxStatus.u2WyptShared, &s_ConjunxStatus.u2RteShared, &s_ConjunxStatus.u2WyptLocked,
-                   &s_ConjunxStatus.u2RteLocked};
-  if (!s_bPrimaryUnit) {
-    other[0] = &s_ConjunxStatus.u1WyptShared;
-    other[1] = &s_ConjunxStatus.u1RteShared;
-    other[2] = &s_ConjunxStatus.u1WyptLocked;
-    other[3] = &s_ConjunxStatus.u1RteLocked;
-  }
-  for (int i = 0; i < 4; ++i) *other[i] = (S16)U_ACCESSORY_vExtractRegister(r, 4 + i);
+  for (int i = 0; i < GW_STORAGE_COUNTS; ++i)
+    *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, FALSE, (GW_STORAGE_COUNT)i) =
+        (S16)U_ACCESSORY_vExtractRegister(r, 4 + i);
 }
 
 // This head's four figures counted and written at 52 (reply code 9).
@@ -186,18 +194,14 @@ void vLoadStorageMsg(U32) {
   S16 wShared = 0, wLocked = 0, wFree = 0, rShared = 0, rLocked = 0, rFree = 0;
   T_NAV_vGetWaypointStatus(&wShared, &wLocked, &wFree);
   T_NAV_vGetRouteStatus(&rShared, &rLocked, &rFree);
-  CONJUNX_STATUS& c = s_ConjunxStatus;
-  if (s_bPrimaryUnit) {
-    c.u1WyptShared = wShared, c.u1RteShared = rShared, c.u1WyptLocked = wLocked, c.u1RteLocked = rLocked;
-  } else {
-    c.u2WyptShared = wShared, c.u2RteShared = rShared, c.u2WyptLocked = wLocked, c.u2RteLocked = rLocked;
-  }
+  const S16 v[GW_STORAGE_COUNTS] = {wShared, rShared, wLocked, rLocked};
+  for (int i = 0; i < GW_STORAGE_COUNTS; ++i)
+    *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, TRUE, (GW_STORAGE_COUNT)i) = v[i];
   U8* buffer = U_ACCESSORY_pu8GetTxMessageBuffer(4, GW_ADDRESS);
   if (buffer == nullptr) return;
   buffer[2] = 0;
   buffer[3] = 52;
-  const S16 v[4] = {wShared, rShared, wLocked, rLocked};
-  for (int i = 0; i < 4; ++i) U_ACCESSORY_vInsertRegister(buffer, i, Positive(v[i]));
+  for (int i = 0; i < GW_STORAGE_COUNTS; ++i) U_ACCESSORY_vInsertRegister(buffer, i, Positive(v[i]));
   vSendBuffer(buffer, GWN_RSP_NEW_STORAGE_STATUS, 0);
 }
 
@@ -223,6 +227,11 @@ void vRouteMessageRead(const MSG_SEND_2_ACCESSORY* m) {
       vRequestRouteMessage(code);
       return;
     }
+  }
+  if (!s_tRouteRead.bActive) {
+    // Refused on the way (a message other than the one asked for).
+    vClearNDAttnFlags(w->u16Bit);
+    return;
   }
   s_tRouteRead.bActive = FALSE;
   log_me("GATEWAY NAV: route \"%.20s\" of %u points read", T_GATEWAY_NAV_pCurrentRoute(&s_tRouteRead)->sName,
@@ -319,6 +328,8 @@ void vResetLink(void) {
   s_tRouteRead.bActive = s_tRouteWrite.bActive = FALSE;
   T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
   s_ptConjunxSync = nullptr;
+  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
+  s_ptSyncResults = nullptr;
   // The link's figures go with it.
   memset(&s_ConjunxStatus, 0, sizeof s_ConjunxStatus);
   s_u32ConjunxSequenceNumber = 0xFFFFFFFEu;
@@ -431,6 +442,12 @@ BOOLEAN T_GATEWAY_NAV_bHandleResponse(MSG_SEND_2_ACCESSORY* m, int nRegisters, v
 
 void T_GATEWAY_NAV_vHandleNDAttn(U16 a) {
   if (a == 0) return;
+  // One change at a time: the word repeated while one is read would read
+  // its window again; the bits left are raised again once it is cleared.
+  if (s_bNavDataInProgress) {
+    log_me("GATEWAY NAV: attention 0x%04X while a change is read; left for later", (unsigned)a);
+    return;
+  }
   s_bNavDataInProgress = TRUE;
   for (const WINDOW& w : s_aWindows) {
     if (a & w.u16Bit) {
@@ -472,6 +489,7 @@ void T_GATEWAY_NAV_vInit(void) {
     s_bGatewayFound = TRUE;
     log_me("GATEWAY NAV: link found; its connection start-up comes with participation");
   }
+  vPublishFigures();
 }
 
 void T_GATEWAY_NAV_vHandleMessage(void* pMsg) {
@@ -489,6 +507,7 @@ void T_GATEWAY_NAV_vHandleMessage(void* pMsg) {
       break;
     case CMD_ID_SEND_2_ACCESSORY:
       vHandleReply(static_cast<MSG_SEND_2_ACCESSORY*>(pMsg));
+      vPublishFigures();
       return;
     case CMD_ID_GATEWAY_DATA:
       vHandleGatewayData(static_cast<GATEWAY_DATA_MESSAGE*>(pMsg));
@@ -496,10 +515,12 @@ void T_GATEWAY_NAV_vHandleMessage(void* pMsg) {
     default:
       break;
   }
+  vPublishFigures();
   H_MEMORY_vDumpMail(pMsg);
 }
 
 void T_GATEWAY_NAV_vHandleTimer(void) {
+  vPublishFigures();
   if (!s_bGatewayFound) {
     vTakeLocalChange(false);
     return;
@@ -559,16 +580,8 @@ void T_GATEWAY_NAV_vTask(void) {
 BOOLEAN GWNAV_bIsParticipating(void) { return s_bIsParticipating; }
 BOOLEAN GWNAV_bIsSyncInProgress(void) { return s_bLocalSyncInProgress || s_bRemoteSyncInProgress ? TRUE : FALSE; }
 BOOLEAN T_GATEWAY_NAV_bIsRealTimeSyncEnabled(void) { return FALSE; }
-S16 GWNAV_s16GetConjunxEmptyWaypoints(void) {
-  const int n = GW_MAX_WAYPOINTS - s_ConjunxStatus.ConjunxWyptFull;
-  s_ConjunxStatus.ConjunxWyptEmpty = (S16)(n < 0 ? 0 : n);
-  return s_ConjunxStatus.ConjunxWyptEmpty;
-}
-S16 GWNAV_s16GetConjunxEmptyRoutes(void) {
-  const int n = GW_MAX_ROUTES - s_ConjunxStatus.ConjunxRteFull;
-  s_ConjunxStatus.ConjunxRteEmpty = (S16)(n < 0 ? 0 : n);
-  return s_ConjunxStatus.ConjunxRteEmpty;
-}
+S16 GWNAV_s16GetConjunxEmptyWaypoints(void) { return s_s16EmptyWaypoints.load(std::memory_order_relaxed); }
+S16 GWNAV_s16GetConjunxEmptyRoutes(void) { return s_s16EmptyRoutes.load(std::memory_order_relaxed); }
 // This head's figures counted afresh.
 S16 GWNAV_s16AvailableLocalRoutes(void) {
   S16 shared = 0, locked = 0;

@@ -97,12 +97,7 @@ const BP_SETTING* pBpSettingOfCode(U32 code) {
   return nullptr;
 }
 
-void vPutFloat(U16* r, F32 f) {
-  U32 bits;
-  memcpy(&bits, &f, sizeof bits);
-  r[0] = (U16)(bits >> 16);
-  r[1] = (U16)bits;
-}
+void vPutFloat(U16* r, F32 f) { T_GATEWAY_vPutFloat(r, f); }
 
 // A value from the other head: the echo bit only when the write changes
 // the stored value, for an equal value causes no change notice.
@@ -128,13 +123,20 @@ void vU32FromOther(FOURCHARID key, U16 u16Echo, U32 v) {
 void vToDownrigger(GATEWAY_DATA_IDS id, const U8* pu8Reply) {
   U_GATEWAY_vPostDataTo(M_DOWNRIGGER, id, pu8Reply, 3u + pu8Reply[2]);
 }
+// The other head's controller found or lost: the downrigger task takes it
+// on its own thread (its timer and records are its own).
+void vDownriggerOnLine(bool bOn) {
+  const U8 b = bOn ? 1 : 0;
+  U_GATEWAY_vPostDataTo(M_DOWNRIGGER, GW_DL_Unit_OnOffLine, &b, 1);
+}
 
 }  // namespace
 
-bool T_GATEWAY_bCopyDownriggerConfig(int n, U16* pu16Registers) {
+bool T_GATEWAY_bCopyDownriggerConfig(int n, U16* pu16Registers, bool bTakePending) {
   downrigger::DR_LOCK lock;
-  const DOWNRIGGER_CONTROL* d = T_DOWNRIGGER_pGetDownriggerConfig((U8)n);
+  DOWNRIGGER_CONTROL* d = T_DOWNRIGGER_pGetDownriggerConfig((U8)n);
   if (d == nullptr) return false;
+  if (bTakePending) d->bSyncPending = FALSE;
   U16* r = pu16Registers;
   r[0] = (U16)d->u32Mode;
   r[1] = (U16)d->u32SpeedUp;
@@ -185,23 +187,35 @@ bool T_GATEWAY_bCopyProbe(U16* pu16Registers) {
 
 namespace {
 
-void vClearSyncPending(int n) {
+// A configuration whose write failed is sent again.
+void vSetSyncPending(int n) {
   downrigger::DR_LOCK lock;
   DOWNRIGGER_CONTROL* d = T_DOWNRIGGER_pGetDownriggerConfig((U8)n);
-  if (d != nullptr) d->bSyncPending = FALSE;
+  if (d != nullptr) d->bSyncPending = TRUE;
 }
 bool bSyncPending(int n) {
   downrigger::DR_LOCK lock;
   const DOWNRIGGER_CONTROL* d = T_DOWNRIGGER_pGetDownriggerConfig((U8)n);
   return d != nullptr && d->bSyncPending;
 }
+bool bAnySyncPending(void) {
+  for (int n = 0; n < DL_UNITS; ++n)
+    if (bSyncPending(n)) return true;
+  return false;
+}
+
+// The configurations read in this round (their attention bits); cleared
+// in the link at its end, so that one raised again meanwhile stays here.
+U16 s_u16ConfigsRead = 0;
 
 // ------------------------------------------------------------ downrigger steps
-// Writes configuration n, or ends the round when there is none.
+// Writes configuration n (taking its pending mark as it is copied), or
+// ends the round when there is none; a configuration changed during the
+// round keeps the send bit for another.
 void vWriteConfig(int n) {
   U16 r[DL_CONFIG_REGISTERS];
-  if (n >= DL_UNITS || !T_GATEWAY_bCopyDownriggerConfig(n, r)) {
-    s_arDownRiggerAttn &= (U16)~GA_TX_CONFIG;
+  if (n >= DL_UNITS || !T_GATEWAY_bCopyDownriggerConfig(n, r, true)) {
+    if (!bAnySyncPending()) s_arDownRiggerAttn &= (U16)~GA_TX_CONFIG;
     T_GATEWAY_vStartReceiveSequence();
     return;
   }
@@ -233,16 +247,24 @@ void vWriteZone(void) {
   vWrite(REG_DL_ZONE, r, 2, GW_RSP_WRITE_DL_ZONE, 0);
 }
 
+// Reads the next flagged configuration from downrigger `first` on, its bit
+// taken as the read is asked (a failed read leaves it in the link, whose
+// next attention brings it back); at the round's end only the bits read
+// are cleared in the link.
 void vReadConfigFrom(int first) {
+  if (first == 0) s_u16ConfigsRead = 0;
   for (int n = first; n < DL_UNITS; ++n) {
-    if (s_arDownRiggerAttn & (0x0004 << n)) {
+    const U16 bit = (U16)(0x0004 << n);
+    if (s_arDownRiggerAttn & bit) {
       s_nActiveDR = n;
+      s_arDownRiggerAttn &= (U16)~bit;
+      s_u16ConfigsRead |= bit;
       vRead((U16)(REG_DL_CONFIG + DL_CONFIG_REGISTERS * n), DL_CONFIG_REGISTERS, GW_RSP_READ_DL_CONFIG, (U32)n);
       return;
     }
   }
-  s_arDownRiggerAttn &= (U16)~GA_RX_CONFIG;
-  vWrite1(REG_DL_ATTN, GA_RX_CONFIG, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
+  if (s_u16ConfigsRead != 0) vWrite1(REG_DL_ATTN, s_u16ConfigsRead, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
+  s_u16ConfigsRead = 0;
   vSendAttnPoll();
 }
 
@@ -255,7 +277,7 @@ void vSetDataRequest(bool bSet) {
 }
 
 void vTellDownrigger(void) {
-  T_DOWNRIGGER_vGatewayUnitFound(s_bRemoteDownrigger ? TRUE : FALSE);
+  vDownriggerOnLine(s_bRemoteDownrigger);
   (void)H_DATABASE_bUpdateValueBoolean(FCID("AC04"), s_bRemoteDownrigger ? TRUE : FALSE, 2);
 }
 
@@ -360,10 +382,10 @@ void T_GATEWAY_vProcessBPAttn(U16 a) {
 void T_GATEWAY_vProcessDLAttn(U16 d) {
   if (d == 0) return;
   if (d & 0x4000) {
-    if (!s_bLocalDownrigger) T_DOWNRIGGER_vGatewayUnitFound(TRUE);
+    if (!s_bLocalDownrigger) vDownriggerOnLine(true);
     vWrite1(REG_DL_ATTN, 0x4000, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
   } else if (d & 0x8000) {
-    if (!s_bLocalDownrigger) T_DOWNRIGGER_vGatewayUnitFound(FALSE);
+    if (!s_bLocalDownrigger) vDownriggerOnLine(false);
     vWrite1(REG_DL_ATTN, 0x8000, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
   } else {
     s_arDownRiggerAttn |= (U16)(d & 0xC3FC);
@@ -559,8 +581,9 @@ void vClearBp(U16 bit) { vWrite1(REG_BP_ATTN, bit, GW_RSP_CLEAR_BAROMETER_ATTENT
 
 void vRelaySuccess(U32 code, U32 param, const U8* r) {
   if (const BP_SETTING* s = pBpSettingOfCode(code)) {
+    F32 f = 0.0f;
     if (s->bFloat) {
-      vFloatFromOther(s->key, s->u16Echo, U_ACCESSORY_vExtractRegisterFloat(r, 0), D_FLOAT, nullptr);
+      if (T_GATEWAY_bTakeFloat(r, 0, "barometer setting", &f)) vFloatFromOther(s->key, s->u16Echo, f, D_FLOAT, nullptr);
     } else {
       const U16 v = U_ACCESSORY_vExtractRegister(r, 0);
       vU32FromOther(s->key, s->u16Echo, (s->u16Attn >= 0x0040) ? (U32)(v & 0xFF) : v);
@@ -592,7 +615,6 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
     }
     case GW_RSP_WRITE_BP_CONFIG: T_BAROMETER_vSyncTrend2Conjunx(); return;
     case GW_RSP_WRITE_DL_CONFIG:
-      vClearSyncPending((int)param);
       vWriteNextConfig((int)param);
       return;
     case GW_RSP_WRITE_DL_COMMAND:
@@ -623,7 +645,8 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
       vSendAttnPoll();
       return;
     case GW_RSP_READ_DL_ZONE:
-      vFloatFromOther(FCID("SDDA"), 0x0080, U_ACCESSORY_vExtractRegisterFloat(r, 0), D_DEPTH, s_txtZoneAlarm);
+      if (F32 f = 0.0f; T_GATEWAY_bTakeFloat(r, 0, "zone alarm", &f))
+        vFloatFromOther(FCID("SDDA"), 0x0080, f, D_DEPTH, s_txtZoneAlarm);
       s_arDownRiggerAttn &= (U16)~GA_RX_ZONE;
       vWrite1(REG_DL_ATTN, GA_RX_ZONE, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
       vSendAttnPoll();
@@ -643,9 +666,12 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
 
 // A failed write leaves its send bit for a later even tick; a failed read
 // ends the round with the attention poll (operating data: the probe still).
-void vRelayFailure(U32 code, U32, ACC_COMM_ERROR) {
+void vRelayFailure(U32 code, U32 param, ACC_COMM_ERROR) {
   switch (code) {
     case GW_RSP_WRITE_DL_CONFIG:
+      vSetSyncPending((int)param);
+      T_GATEWAY_vStartReceiveSequence();
+      return;
     case GW_RSP_WRITE_DL_COMMAND:
     case GW_RSP_WRITE_DL_ZONE:
     case GW_RSP_WRITE_DL_PROBE:

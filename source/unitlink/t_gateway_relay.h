@@ -66,10 +66,11 @@ void T_GATEWAY_vRelayDeviceChange(void);
 bool T_GATEWAY_bHandleRelayReply(MSG_SEND_2_ACCESSORY* m);
 
 // Copies of the downrigger task's records in register form, taken under
-// RES_DOWNLINK: configuration n (17 registers; FALSE when there is none),
+// RES_DOWNLINK: configuration n (17 registers; FALSE when there is none;
+// bTakePending clears its pending mark with the same lock),
 // the operating data 704-717 (returns the probe count) and probe 0
 // (665-669).
-bool T_GATEWAY_bCopyDownriggerConfig(int n, U16* pu16Registers);
+bool T_GATEWAY_bCopyDownriggerConfig(int n, U16* pu16Registers, bool bTakePending = false);
 int T_GATEWAY_nCopyDownriggerOpData(U16* pu16Registers);
 bool T_GATEWAY_bCopyProbe(U16* pu16Registers);
 

@@ -6,6 +6,8 @@
 // pass straight on to the next step.
 #include <string.h>
 
+#include <cmath>
+
 #include "source/accessory/acc_db.h"
 #include "source/accessory/acc_text.h"
 #include "source/accessory/t_temp.h"
@@ -95,12 +97,7 @@ U16 ReceiveBits(const SENSOR_BLOCK& b) { return (U16)(b.r1 | b.q1 | b.r2 | b.q2)
 bool bEvenTick(void) { return (s_u32TimerCtr & 1) == 0; }
 U32 Quarter(void) { return s_u32TimerCtr & 3; }
 
-void vPutFloat(U16* r, int i, F32 f) {
-  U32 bits;
-  memcpy(&bits, &f, sizeof bits);
-  r[i] = (U16)(bits >> 16);
-  r[i + 1] = (U16)bits;
-}
+void vPutFloat(U16* r, int i, F32 f) { T_GATEWAY_vPutFloat(r + i, f); }
 void vPutU32(U16* r, int i, U32 v) {
   r[i] = (U16)(v >> 16);
   r[i + 1] = (U16)v;
@@ -334,14 +331,14 @@ void vProcessBlock(int i, U32 param, const U8* reply) {
   const U16 f = ReadBits(param);
   const int start = ReadStart(param), end = ReadEnd(param);
   auto has = [&](int reg, int n) { return reg >= start && reg + n - 1 <= end; };
-  auto flt = [&](int reg) { return U_ACCESSORY_vExtractRegisterFloat(reply, reg - start); };
+  F32 v = 0.0f;
+  auto flt = [&](int reg) { return has(reg, 2) && T_GATEWAY_bTakeFloat(reply, reg - start, b.pcName, &v); };
   auto u16 = [&](int reg) { return U_ACCESSORY_vExtractRegister(reply, reg - start); };
-  if (has(3, 2))
-    (void)H_DATABASE_bUpdateEverythingFloat(b.readKey, flt(3), P_NORMAL, b.type, b.valueText, DB_NO_TIMEOUT);
-  if ((f & b.r2) && has(5, 2)) vSettingFromOther(b.remoteSetting, b.u16RemoteEcho, flt(5), b.type, b.remoteText);
+  if (flt(3)) (void)H_DATABASE_bUpdateEverythingFloat(b.readKey, v, P_NORMAL, b.type, b.valueText, DB_NO_TIMEOUT);
+  if ((f & b.r2) && flt(5)) vSettingFromOther(b.remoteSetting, b.u16RemoteEcho, v, b.type, b.remoteText);
   if ((f & b.q2) && has(7, 1) && u16(7) == ALARM_MANUALLY_CANCELLED) vCancelRemote(i);
   if ((f & b.q1) && has(0, 1) && u16(0) == ALARM_MANUALLY_CANCELLED) vCancelOwn(i);
-  if ((f & b.r1) && has(1, 2)) vSettingFromOther(b.ownSetting, b.u16OwnEcho, flt(1), b.type, b.ownText);
+  if ((f & b.r1) && flt(1)) vSettingFromOther(b.ownSetting, b.u16OwnEcho, v, b.type, b.ownText);
 }
 
 // The receive bits read are cleared in the accessory and here; bits that
@@ -375,7 +372,11 @@ void vU32(const char* key, U32 v, U32 prio, DATA_TYPE type = D_UNKNOWN) {
   (void)H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), v, prio, type, nullptr,
                                         GPS_TIMEOUT_S);
 }
-void vFloat(const char* key, F32 v, U32 prio, DATA_TYPE type) {
+// The GPS block's float at register reg as key (not taken when it is no
+// number).
+void vFloat(const char* key, const U8* r, int reg, U32 prio, DATA_TYPE type) {
+  F32 v = 0.0f;
+  if (!T_GATEWAY_bTakeFloat(r, reg, key, &v)) return;
   (void)H_DATABASE_bUpdateEverythingFloat(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), v, prio, type, nullptr,
                                           GPS_TIMEOUT_S);
 }
@@ -392,6 +393,8 @@ void T_GATEWAY_vParseGpsBlock(const U8* r, bool bSatellites) {
     return;
   }
   s_bNoFixTraced = false;
+  F32 lat = 0.0f, lon = 0.0f;
+  if (!T_GATEWAY_bTakeFloat(r, 4, "GPS latitude", &lat) || !T_GATEWAY_bTakeFloat(r, 6, "GPS longitude", &lon)) return;
   U32 source = 0;
   const U32 prio = Priority(&source);
   vU32("CGPS", source, prio);
@@ -399,23 +402,25 @@ void T_GATEWAY_vParseGpsBlock(const U8* r, bool bSatellites) {
   vU32("IDTM", time, prio, D_DATETIME);
   L_UTILS_vSetSysDate(time);
   POSITION_DEG pos;
-  pos.dLat = U_ACCESSORY_vExtractRegisterFloat(r, 4);
-  pos.dLon = U_ACCESSORY_vExtractRegisterFloat(r, 6);
+  pos.dLat = lat;
+  pos.dLon = lon;
   (void)T_NMEA_bUpdateLatLon(pos, time, prio);
   vU32("IPFI", U_ACCESSORY_vExtractRegister(r, 2), prio);
   vU32("IGSM", U_ACCESSORY_vExtractRegister(r, 3), prio);
-  vFloat("IHDP", U_ACCESSORY_vExtractRegisterFloat(r, 8), prio, D_FLOAT);
-  vFloat("IEPE", U_ACCESSORY_vExtractRegisterFloat(r, 10), prio, D_DISTANCE);
-  vFloat("IALT", U_ACCESSORY_vExtractRegisterFloat(r, 12), prio, D_DEPTH);
-  const F32 knots = U_ACCESSORY_vExtractRegisterFloat(r, 14);
-  const F32 speed = (F32)dConvertToInternal(knots, D_SPEED, U_KNOTS);
-  vFloat("ISOG", speed, prio, D_SPEED);
-  const F32 course = U_ACCESSORY_vExtractRegisterFloat(r, 16);
-  const double delta = (double)course - 0.0001;
-  const bool courseValid = delta > 1.1920928955078125e-7 || delta < -1.1920928955078125e-7;
-  (void)T_NMEA_fUpdateHeading(courseValid ? TRUE : FALSE, course, speed, prio);
+  vFloat("IHDP", r, 8, prio, D_FLOAT);
+  vFloat("IEPE", r, 10, prio, D_DISTANCE);
+  vFloat("IALT", r, 12, prio, D_DEPTH);
+  F32 knots = 0.0f, course = 0.0f;
+  if (T_GATEWAY_bTakeFloat(r, 14, "ISOG", &knots)) {
+    const F32 speed = (F32)dConvertToInternal(knots, D_SPEED, U_KNOTS);
+    (void)H_DATABASE_bUpdateEverythingFloat(FCID("ISOG"), speed, prio, D_SPEED, nullptr, GPS_TIMEOUT_S);
+    const bool courseTaken = T_GATEWAY_bTakeFloat(r, 16, "course", &course);
+    const double delta = (double)course - 0.0001;
+    const bool courseValid = courseTaken && (delta > 1.1920928955078125e-7 || delta < -1.1920928955078125e-7);
+    (void)T_NMEA_fUpdateHeading(courseValid ? TRUE : FALSE, course, speed, prio);
+  }
   vU32("ISAN", U_ACCESSORY_vExtractRegister(r, 18), prio);
-  vFloat("IDGA", U_ACCESSORY_vExtractRegisterFloat(r, 19), prio, D_FLOAT);
+  vFloat("IDGA", r, 19, prio, D_FLOAT);
   vU32("IDGS", U_ACCESSORY_vExtractRegister(r, 21), prio);
   if (!bSatellites) return;
   static const char* const keys[12] = {"ISA1", "ISA2", "ISA3", "ISA4", "ISA5", "ISA6",
@@ -853,6 +858,23 @@ void T_GATEWAY_vHandleLocalData(const GATEWAY_DATA_MESSAGE* m) {
     default:
       break;
   }
+}
+
+void T_GATEWAY_vPutFloat(U16* r, F32 f) {
+  U32 bits;
+  memcpy(&bits, &f, sizeof bits);
+  r[0] = (U16)(bits >> 16);
+  r[1] = (U16)bits;
+}
+
+bool T_GATEWAY_bTakeFloat(const U8* pu8Reply, int nRegister, const char* pcWhat, F32* pf) {
+  const F32 f = U_ACCESSORY_vExtractRegisterFloat(pu8Reply, nRegister);
+  if (!std::isfinite(f)) {
+    log_me("GATEWAY: %s from the link is not a number, not taken", pcWhat);
+    return false;
+  }
+  *pf = f;
+  return true;
 }
 
 }  // namespace gateway

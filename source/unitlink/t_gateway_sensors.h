@@ -49,6 +49,12 @@ extern U16 s_arRemoteTempAttn;
 extern U16 s_U16DatabaseFlags;
 extern U32 s_u32GPS_Override;
 
+// Floats on the link are two registers, high half first.
+void T_GATEWAY_vPutFloat(U16* pu16Registers, F32 f);
+// The float of a reply at register nRegister into *pf. A value that is no
+// finite number is refused: FALSE, with a trace line naming pcWhat.
+bool T_GATEWAY_bTakeFloat(const U8* pu8Reply, int nRegister, const char* pcWhat, F32* pf);
+
 // The keys of a received GPS block (22 registers, or 46 with satellites).
 void T_GATEWAY_vParseGpsBlock(const U8* pu8Reply, bool bSatellites);
 // The depth sent, averaged on each tick.

@@ -137,21 +137,18 @@ void T_GATEWAY_NAV_vSetConjunxCapacity(CONJUNX_STATUS* c, U16 u16Waypoints, U16 
   c->ConjunxRteEmpty = (S16)(u16Routes > GW_MAX_ROUTES ? 0 : GW_MAX_ROUTES - u16Routes);
 }
 
+S16* T_GATEWAY_NAV_pStorageCount(CONJUNX_STATUS* c, BOOLEAN bOwn, GW_STORAGE_COUNT e) {
+  // Unit 1's fields, then unit 2's, each in the counts' order.
+  S16* const unit1[GW_STORAGE_COUNTS] = {&c->u1WyptShared, &c->u1RteShared, &c->u1WyptLocked, &c->u1RteLocked};
+  S16* const unit2[GW_STORAGE_COUNTS] = {&c->u2WyptShared, &c->u2RteShared, &c->u2WyptLocked, &c->u2RteLocked};
+  const bool first = (bOwn != FALSE) == (gwnav::s_bPrimaryUnit != FALSE);
+  return first ? unit1[e] : unit2[e];
+}
+
 namespace {
 
-// This head's fields of the link status record.
-S16* pOwn(int i) {
-  CONJUNX_STATUS& c = gwnav::s_ConjunxStatus;
-  S16* primary[4] = {&c.u1WyptShared, &c.u1WyptLocked, &c.u1RteShared, &c.u1RteLocked};
-  S16* secondary[4] = {&c.u2WyptShared, &c.u2WyptLocked, &c.u2RteShared, &c.u2RteLocked};
-  return gwnav::s_bPrimaryUnit ? primary[i] : secondary[i];
-}
-S16* pOther(int i) {
-  CONJUNX_STATUS& c = gwnav::s_ConjunxStatus;
-  S16* primary[4] = {&c.u1WyptShared, &c.u1WyptLocked, &c.u1RteShared, &c.u1RteLocked};
-  S16* secondary[4] = {&c.u2WyptShared, &c.u2WyptLocked, &c.u2RteShared, &c.u2RteLocked};
-  return gwnav::s_bPrimaryUnit ? secondary[i] : primary[i];
-}
+S16* pOwn(GW_STORAGE_COUNT e) { return T_GATEWAY_NAV_pStorageCount(&gwnav::s_ConjunxStatus, TRUE, e); }
+S16* pOther(GW_STORAGE_COUNT e) { return T_GATEWAY_NAV_pStorageCount(&gwnav::s_ConjunxStatus, FALSE, e); }
 U16 Count16(S16 v) { return v < 0 ? 0 : (U16)v; }
 
 // Registers a reply holds (its byte count, within what arrived).
@@ -167,8 +164,8 @@ int nReplyRegisters(const MSG_SEND_2_ACCESSORY* m) {
 void T_GATEWAY_NAV_vInsertWayPointStatus(U8* pu8Request, int nRegister) {
   S16 shared = 0, locked = 0, free = 0;
   T_NAV_vGetWaypointStatus(&shared, &locked, &free);
-  *pOwn(0) = shared;
-  *pOwn(1) = locked;
+  *pOwn(GW_COUNT_WYPT_SHARED) = shared;
+  *pOwn(GW_COUNT_WYPT_LOCKED) = locked;
   U_ACCESSORY_vInsertRegister(pu8Request, nRegister + 0, Count16(shared));
   U_ACCESSORY_vInsertRegister(pu8Request, nRegister + 1, Count16(locked));
 }
@@ -193,8 +190,8 @@ U8* T_GATEWAY_NAV_pSetupRouteWriteMsg(U16 u16Register) {
     T_GATEWAY_NAV_vInsertWayPointStatus(b, 3);
     S16 shared = 0, locked = 0, free = 0;
     T_NAV_vGetRouteStatus(&shared, &locked, &free);
-    *pOwn(2) = shared;
-    *pOwn(3) = locked;
+    *pOwn(GW_COUNT_RTE_SHARED) = shared;
+    *pOwn(GW_COUNT_RTE_LOCKED) = locked;
     U_ACCESSORY_vInsertRegister(b, 5, Count16(shared));
     U_ACCESSORY_vInsertRegister(b, 6, Count16(locked));
   } else {
@@ -217,7 +214,16 @@ BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN 
     return FALSE;
   }
   const U8* r = pReply->pu8Receive;
-  t->u16Message_Number = U_ACCESSORY_vExtractRegister(r, 0);
+  // The message is the one asked for: a reply naming another would move
+  // the read back or past its end (0xFFFF wraps to the header again), so
+  // the read ends there.
+  const U16 number = U_ACCESSORY_vExtractRegister(r, 0);
+  if (number != t->u16Message_Number) {
+    log_me("GATEWAY NAV: route message %u answered as message %u; read ended", (unsigned)t->u16Message_Number,
+           (unsigned)number);
+    t->bActive = FALSE;
+    return TRUE;
+  }
   t->u16Max_Messages = U_ACCESSORY_vExtractRegister(r, 1);
   // Two routes of fifty points at most: a larger number would have the
   // reader ask for messages that cannot be.
@@ -241,10 +247,10 @@ BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN 
     T_GATEWAY_NAV_vSetConjunxCapacity(&gwnav::s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 5),
                                       U_ACCESSORY_vExtractRegister(r, 6));
     // The other head's shared and locked waypoints, then routes.
-    *pOther(0) = (S16)U_ACCESSORY_vExtractRegister(r, 7);
-    *pOther(1) = (S16)U_ACCESSORY_vExtractRegister(r, 8);
-    *pOther(2) = (S16)U_ACCESSORY_vExtractRegister(r, 9);
-    *pOther(3) = (S16)U_ACCESSORY_vExtractRegister(r, 10);
+    *pOther(GW_COUNT_WYPT_SHARED) = (S16)U_ACCESSORY_vExtractRegister(r, 7);
+    *pOther(GW_COUNT_WYPT_LOCKED) = (S16)U_ACCESSORY_vExtractRegister(r, 8);
+    *pOther(GW_COUNT_RTE_SHARED) = (S16)U_ACCESSORY_vExtractRegister(r, 9);
+    *pOther(GW_COUNT_RTE_LOCKED) = (S16)U_ACCESSORY_vExtractRegister(r, 10);
     return TRUE;
   }
   if (t->u16Message_Number == 0) {

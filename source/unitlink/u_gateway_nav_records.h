@@ -188,6 +188,19 @@ int T_GATEWAY_NAV_nRouteMessageRegisters(const ROUTE_MULTI_MESSAGE* pTransfer, B
 // The selected route of the transfer.
 ROUTE* T_GATEWAY_NAV_pCurrentRoute(ROUTE_MULTI_MESSAGE* pTransfer);
 
+// A head's four storage counts, in the order of registers 52-55 and of
+// the fields of CONJUNX_STATUS (route trailers name each one).
+enum GW_STORAGE_COUNT : int {
+  GW_COUNT_WYPT_SHARED,
+  GW_COUNT_RTE_SHARED,
+  GW_COUNT_WYPT_LOCKED,
+  GW_COUNT_RTE_LOCKED,
+  GW_STORAGE_COUNTS
+};
+// This head's (bOwn) or the other head's field of one count: unit 1's when
+// that head is unit 1 (register 0 read 0), else unit 2's.
+S16* T_GATEWAY_NAV_pStorageCount(CONJUNX_STATUS* pStatus, BOOLEAN bOwn, GW_STORAGE_COUNT eCount);
+
 // Needs the sharing task's state (its route transfers and figures).
 // This head's shared and locked waypoint counts into two registers of a
 // write request, and into this head's fields of the link status record.

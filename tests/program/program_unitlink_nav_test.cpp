@@ -4,9 +4,12 @@
 // navigation-data attention as after a waypoint added on head B: A's
 // driver hands the word to its sharing task, which reads the added
 // waypoint's window and clears the bit, as the simulator's log shows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -14,8 +17,13 @@
 #include <thread>
 
 #include "../support/acc_bus_run.h"
+#include "../support/golden.h"
 #include "../support/program_run.h"
+#include "../support/screen_shot.h"
+#include "../support/sha1_hex.h"
 #include "../support/start_keys.h"
+#include "data/conjunx_image.h"
+#include "source/common/view_types.h"
 
 namespace {
 
@@ -79,6 +87,131 @@ TEST(ProgramUnitLinkNav, TheOtherHeadsChangeIsReadThroughTheLink) {
   EXPECT_TRUE(TEST_bHas(requests, "unit 3 write 70+1")) << requests;
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: link found")) << sDescribe(rb);
   EXPECT_FALSE(TEST_bHas(rb.out, "change of the other head")) << "head B's attention was not raised";
+}
+
+// One head whose link accessory reports version 4899: the driver
+// downloads the generated image (the simulator checks it and runs its
+// version, 4900, after the reset), showing "Reprogramming Conjunx" while
+// the download runs, then finds the accessory again and drives it. (Its
+// success box stands under the poller's boxes of the accessory lost and
+// found at the reset: gateway_view_test holds its picture.) The link's
+// second port is a terminal nobody answers on.
+TEST(ProgramUnitLink, ReprogrammedWithItsMessage) {
+  const int other = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(grantpt(other), 0);
+  ASSERT_EQ(unlockpt(other), 0);
+  const std::string otherPort = ptsname(other);
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  const std::string log = program.HostRoot() + "/../accbus.log";
+  CAccBusSim sim(cwd, "--link-port " + otherPort + " --version 3:4899 --log " + log);
+  CStartKeys start(kAccBusStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  std::vector<U16> during;
+  long long programmingAt = 0;
+  RESULT r = program.Run({"quit_sec", "200"}, 210000, 0, [&](pid_t pid, const std::string& out) {
+    const long long now = llRealMs();
+    if (!start.bStep(out, now, press)) return true;
+    if (!sim.bRunning() || !TEST_bHas(out, "GATEWAY: reprogramming the link accessory (version 4899)")) return true;
+    if (programmingAt == 0) programmingAt = now;
+    // The box read while the download runs (it takes some seconds).
+    if (!TEST_bHas(out, "GATEWAY: reprogramming done")) {
+      if (during.empty() && now - programmingAt > 700) during = screenshot::ReadOnce(screens);
+      return true;
+    }
+    if (!TEST_bHas(out.substr(out.find("GATEWAY: reprogramming done")), "GATEWAY: link ready")) return true;
+    kill(pid, SIGTERM);
+    return false;
+  });
+  sim.Quit();
+  close(other);
+  EXPECT_TRUE(TEST_bHas(r.out, "GATEWAY: link ready")) << sDescribe(r);
+  const std::string requests = sReadFile(log);
+  const std::string sha1 = TEST_sSha1Hex(s_u8gateway_code + CONJUNX_IMAGE_SKIPPED,
+                                         CONJUNX_IMAGE_BYTES - CONJUNX_IMAGE_SKIPPED);
+  EXPECT_TRUE(TEST_bHas(requests, "unit 3: image of 71552 bytes, check word good")) << requests.substr(0, 4000);
+  EXPECT_TRUE(TEST_bHas(requests, sha1)) << requests.substr(0, 4000);
+  EXPECT_TRUE(TEST_bHas(requests, "link head A: reset, software version 4900"));
+  // Inside the message box (the screen's width less 30, centred).
+  constexpr int kLeft = 17, kTop = 231, kWidth = 766, kHeight = 34;
+  ASSERT_FALSE(during.empty()) << start.sStage();
+  ExpectMatchesGolden(during.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "unitlink/program_reprogramming");
+}
+
+// A barometer (1) and a downrigger controller (4) on head A's bus: head B
+// lists the barometer in its inventory, and its barometer view shows A's
+// history as A's own view shows it (the golden of the view on a head with
+// the barometer on its own bus).
+TEST(ProgramUnitLinkRelay, TheOtherHeadsBarometerIsShownOnB) {
+  CProgram a, b;
+  const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
+  vPrepare(a, ownA, ownA);
+  vPrepare(b, ownB, ownA);
+  b.SetEnv("TESSIX_SONAR", "0");
+  const std::string screens = b.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string cwdA = a.HostRoot() + "/../cwd", cwdB = b.HostRoot() + "/../cwd";
+  const std::string log = a.HostRoot() + "/../accbus.log";
+  CAccBusSim sim(cwdA, "--unit 1:barometer --unit 4:downrigger --version 4:3000 --link-ports " + cwdB +
+                           "/serial_ports --log " + log);
+  std::atomic<bool> bDone{false}, bLoadedA{false};
+  CViewSteps steps(b.HostRoot() + "/dev/input/event0", ACCESSORY_01_VIEW_PRIORITY);
+  std::vector<U16> shot, last;
+  long long lastRead = 0;
+  RESULT rb;
+  std::thread headB([&] {
+    rb = b.Run({"quit_sec", "300"}, 310000, 0,
+               TEST_StartKeysThen(
+                   b,
+                   [&](pid_t pid, const std::string& out) {
+                     const long long now = llRealMs();
+                     if (bDone) {
+                       kill(pid, SIGTERM);
+                       return false;
+                     }
+                     if (!bLoadedA || !TEST_bHas(out, "ACC: Accessory BAROVISTA Connected")) return true;
+                     if (!steps.bStep(out, now)) return true;
+                     if (now - steps.llAt() < 3000 || now - lastRead < 1000) return true;
+                     lastRead = now;
+                     std::vector<U16> px = screenshot::ReadOnce(screens);
+                     if (px.empty() || px != last) {
+                       last = std::move(px);
+                       return true;
+                     }
+                     shot = std::move(px);
+                     bDone = true;
+                     kill(pid, SIGTERM);
+                     return false;
+                   },
+                   kAccBusStartKeys));
+  });
+  RESULT ra = a.Run({"quit_sec", "300"}, 310000, 0,
+                    TEST_StartKeysThen(
+                        a,
+                        [&](pid_t pid, const std::string& out) {
+                          if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
+                          if (TEST_bHas(out, "BAROMETER: history loaded, newest 10132")) bLoadedA = true;
+                          if (!bDone) return true;
+                          kill(pid, SIGTERM);
+                          return false;
+                        },
+                        kAccBusStartKeys));
+  bDone = true;
+  headB.join();
+  sim.Quit();
+  EXPECT_TRUE(TEST_bHas(rb.out, "BAROMETER: unit found (other head)")) << sDescribe(rb);
+  EXPECT_TRUE(TEST_bHas(rb.out, "ACC: Accessory BAROVISTA Connected")) << sDescribe(rb);
+  EXPECT_TRUE(TEST_bHas(ra.out, "DOWNRIGGER: controller ready, version 3000")) << sDescribe(ra);
+  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY: other head on line")) << sDescribe(rb);
+  ASSERT_FALSE(shot.empty()) << sDescribe(rb);
+  constexpr int kAboveReadouts = 600 - 105;
+  ExpectMatchesGolden(shot.data(), 800, kAboveReadouts, 800, "accessory/program_barometer_view");
 }
 
 }  // namespace

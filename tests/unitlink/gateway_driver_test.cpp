@@ -8,6 +8,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <atomic>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "source/accessory/t_acc.h"
 #include "source/accessory/t_acc_comm.h"
 #include "source/accessory/t_downrigger.h"
+#include "source/accessory/t_downrigger_state.h"
 #include "source/base/cmd_id.h"
 #include "source/core/core_upcalls.h"
 #include "source/common/u_convert.h"
@@ -156,6 +159,10 @@ int Restarts() {
   return n;
 }
 
+// The relay's helpers, below with its cases.
+void ToDownrigger(GATEWAY_DATA_IDS id, const std::vector<U16>& regs);
+void LocalData(GATEWAY_DATA_IDS id, const std::vector<U8>& body);
+
 class GatewayDriver : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,6 +194,16 @@ class GatewayDriver : public ::testing::Test {
   // as its task would.
   void Notices() {
     while (void* p = L_MBOX_Receive(M_GATEWAY)) T_GATEWAY_vHandleMessage(p);
+  }
+  // A controller of one downrigger here, the other head on line asking for
+  // downrigger data; started, with this head's configurations to send.
+  void StartWithDownriggerDataAskedFor() {
+    ToDownrigger(GW_DL_OpData, {1, 0, 0, 0});
+    link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
+    link.other[43] = 0x0003;
+    link.other[66] = 0x80;
+    Start();
+    LocalData(GW_DL_SyncConfig, {1});
   }
   // One tick and everything it leads to.
   std::vector<std::string> Tick(const std::function<void(const REQUEST&)>& hook = nullptr) {
@@ -370,6 +387,16 @@ TEST_F(GatewayDriver, OtherHeadIsTakenOnLineOrLockedOutByItsRevision) {
       EXPECT_NE(alarms[0].find("which is sharing the Conjunx"), std::string::npos);
       EXPECT_EQ(alarms[0].find('#'), std::string::npos);
     }
+    // The other head asks for depth: only a compatible one gets it.
+    (void)H_DATABASE_bUpdateValueFloat(FCID("IDEP"), 4.0f, P_NORMAL);
+    link.other[66] = 0x10;
+    Attention(0x0005);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 4; ++i)
+      for (const std::string& w : Tick()) sent.push_back(w);
+    const bool depth = std::any_of(sent.begin(), sent.end(), [](const std::string& w) { return w.rfind("W 80", 0) == 0; });
+    EXPECT_EQ(depth, compatible);
+    link.other[66] = 0;
     // The other head leaves: off line again.
     link.other[65] = 0;
     Attention(0x0005);
@@ -861,19 +888,14 @@ TEST_F(GatewayDriver, DownriggerConfigurationAttentionReadsTheFlaggedUnits) {
     for (const std::string& s : Tick()) all.push_back(s);
   EXPECT_TRUE(Has(all, "R 579 17"));
   EXPECT_TRUE(Has(all, "R 630 17"));
-  EXPECT_TRUE(Has(all, "W 69 252"));
+  EXPECT_TRUE(Has(all, "W 69 72"));
   EXPECT_EQ(DownriggerMail(), (std::vector<int>{GW_DL_Unit2Config, GW_DL_Unit5Config}));
   EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x00FC, 0);
 }
 
 // Configurations go before a command; the command on a later even tick.
 TEST_F(GatewayDriver, DownriggerConfigurationsGoBeforeTheCommand) {
-  ToDownrigger(GW_DL_OpData, {1, 0, 0, 0});
-  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
-  link.other[43] = 0x0003;
-  link.other[66] = 0x80;  // the other head asks for downrigger data
-  Start();
-  LocalData(GW_DL_SyncConfig, {1});
+  StartWithDownriggerDataAskedFor();
   LocalData(GW_DL_Command, {0x05, 0x00});
   for (;;) {
     const auto t = Tick();
@@ -943,4 +965,153 @@ TEST_F(GatewayDriver, DownriggerZoneAlarmFromTheOtherHeadDoesNotComeBack) {
   (void)H_DATABASE_bUpdateValueFloat(FCID("SDDA"), 6.0f, P_NORMAL);
   Notices();
   EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x4000, 0x4000);
+}
+
+// A configuration the other head changes again while it is being read is
+// read once more: the round's end clears in the link only the bits it read
+// and keeps the one raised meanwhile.
+TEST_F(GatewayDriver, DownriggerConfigurationRaisedDuringItsReadIsReadAgain) {
+  Start();
+  DownriggerMail();
+  link.other[69] = 0x0048;
+  Attention(0x0009);
+  link.other[69] = 0;
+  std::vector<std::string> all;
+  bool raised = false;
+  for (int i = 0; i < 2; ++i)
+    for (const std::string& s : Tick([&](const REQUEST& r) {
+           if (r.what == "R 579 17" && !raised) {
+             raised = true;
+             gateway::T_GATEWAY_vProcessDLAttn(0x0008);
+           }
+         }))
+      all.push_back(s);
+  ASSERT_TRUE(raised);
+  EXPECT_TRUE(Has(all, "W 69 72")) << "only the two read are cleared";
+  EXPECT_FALSE(Has(all, "W 69 252"));
+  EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x00FC, 0x0008);
+  std::vector<std::string> later;
+  for (int i = 0; i < 2; ++i)
+    for (const std::string& s : Tick()) later.push_back(s);
+  EXPECT_TRUE(Has(later, "R 579 17"));
+  EXPECT_EQ(DownriggerMail(), (std::vector<int>{GW_DL_Unit2Config, GW_DL_Unit5Config, GW_DL_Unit2Config}));
+  EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x00FC, 0);
+}
+
+// A configuration changed on this head while the round of writes is out
+// keeps the send bit: the next round writes it again.
+TEST_F(GatewayDriver, DownriggerConfigurationChangedDuringItsRoundIsSentAgain) {
+  StartWithDownriggerDataAskedFor();
+  auto writesOfFirst = [](const std::vector<std::string>& t) {
+    return (int)std::count_if(t.begin(), t.end(), [](const std::string& s) { return s.rfind("W 562 ", 0) == 0; });
+  };
+  bool changed = false;
+  int written = 0;
+  while (written == 0) {
+    written += writesOfFirst(Tick([&](const REQUEST& r) {
+      if (!changed && r.what.rfind("W 562 ", 0) == 0) {
+        // As the downrigger task changes downrigger 1 and tells the link.
+        changed = true;
+        {
+          downrigger::DR_LOCK lock;
+          T_DOWNRIGGER_pGetDownriggerConfig(0)->bSyncPending = TRUE;
+        }
+        LocalData(GW_DL_SyncConfig, {1});
+      }
+    }));
+    ASSERT_LT(gateway::s_u32TimerCtr, 10u);
+  }
+  EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x1000, 0x1000) << "the change made during the round is lost";
+  while (written < 2) {
+    written += writesOfFirst(Tick());
+    ASSERT_LT(gateway::s_u32TimerCtr, 16u);
+  }
+  EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x1000, 0);
+  ToDownrigger(GW_DL_OpData, {0, 0});
+}
+
+// The other head's controller comes and goes as a message to the
+// downrigger task (one byte, on or off), never as a call on this task.
+TEST_F(GatewayDriver, OtherHeadsDownriggerIsToldThroughItsMailbox) {
+  (void)H_DATABASE_bUpdateValueU32(FCID("SRCE"), 1, P_NORMAL);
+  Start();
+  DownriggerMail();
+  auto told = [] {
+    std::vector<int> out;
+    while (void* p = L_MBOX_Receive(M_DOWNRIGGER)) {
+      auto* m = (GATEWAY_DATA_MESSAGE*)p;
+      if (m->msg.Cmd == CMD_ID_GATEWAY_DATA && m->datatype == GW_DL_Unit_OnOffLine && m->gwdata != nullptr)
+        out.push_back(m->gwdata[0]);
+      if (m->msg.Cmd == CMD_ID_GATEWAY_DATA) H_MEMORY_vFree(m->gwdata);
+      H_MEMORY_vFree(p);
+    }
+    return out;
+  };
+  DR_STATE_VIEW before;
+  T_DOWNRIGGER_vReadState(&before);
+  gateway::T_GATEWAY_vRelayRemoteStatus(GW_HOST_PRESENT, GW_HOST_PRESENT | GW_HOST_DOWNRIGGER);
+  DR_STATE_VIEW after;
+  T_DOWNRIGGER_vReadState(&after);
+  EXPECT_EQ(after.bGatewayUnit, before.bGatewayUnit) << "changed on the link's thread";
+  EXPECT_EQ(told(), std::vector<int>{1});
+  gateway::T_GATEWAY_vRelayRemoteStatus(GW_HOST_PRESENT | GW_HOST_DOWNRIGGER, GW_HOST_PRESENT);
+  EXPECT_EQ(told(), std::vector<int>{0});
+  (void)H_DATABASE_bUpdateValueU32(FCID("SRCE"), 0, P_NORMAL);
+}
+
+// Floats from the link that are no number are refused, each alone: a GPS
+// block without a usable position is not taken at all, another float of it
+// leaves only its own key as it was; the zone alarm likewise.
+TEST_F(GatewayDriver, FloatsThatAreNoNumberAreNotTaken) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct CASE {
+    const char* name;
+    int reg;  // the float set to `bad`
+    float bad;
+    bool blockTaken;
+    U16 satellites;  // a count of its own for each case
+  } cases[] = {{"latitude NaN", 820, nan, false, 5},
+               {"longitude infinite", 822, -inf, false, 6},
+               {"HDOP NaN", 824, nan, true, 7},
+               {"speed NaN", 830, nan, true, 8}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link = LINK();
+    SetUp();
+    link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | GW_HOST_EXTERNAL_GPS);
+    link.other[43] = 0x0003;
+    Start();
+    link.other[816] = 0x5F00;
+    link.other[818] = 3;
+    PutFloat(link.other, 820, 45.5f);
+    PutFloat(link.other, 822, -93.25f);
+    PutFloat(link.other, 824, 1.5f);
+    PutFloat(link.other, 830, 10.0f);
+    link.other[834] = c.satellites;
+    PutFloat(link.other, c.reg, c.bad);
+    const auto requests = Tick();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0], "R 816 22");
+    EXPECT_EQ(Key(FCID("ISAN")) == c.satellites, c.blockTaken);
+    EXPECT_TRUE(std::isfinite(KeyFloat(FCID("IHDP"))));
+    EXPECT_TRUE(std::isfinite(KeyFloat(FCID("ISOG"))));
+    TearDown();
+  }
+  link = LINK();
+  SetUp();
+  Start();
+  Notices();
+  (void)H_DATABASE_bUpdateValueFloat(FCID("SDDA"), 4.0f, P_NORMAL);
+  Notices();
+  Serve(link);
+  PutFloat(link.other, 719, nan);
+  link.other[69] = 0x0200;
+  Attention(0x0009);
+  link.other[69] = 0;
+  std::vector<std::string> all;
+  for (int i = 0; i < 2; ++i)
+    for (const std::string& s : Tick()) all.push_back(s);
+  EXPECT_TRUE(Has(all, "R 719 2"));
+  EXPECT_TRUE(Has(all, "W 69 512")) << "the refused value's bit is cleared all the same";
+  EXPECT_FLOAT_EQ(KeyFloat(FCID("SDDA")), 4.0f);
 }

@@ -299,4 +299,115 @@ TEST_F(GatewayNavTask, RouteOfTheOtherHeadIsReadThroughItsMessages) {
   EXPECT_EQ(gwnav::s_u32ConjunxSequenceNumber, 77u);
 }
 
+// A reply naming another message than the one asked for ends the read: it
+// neither goes back (0 would be the header again, 0xFFFF wraps to it) nor
+// skips ahead; the route is not taken and the attention bit is cleared.
+TEST_F(GatewayNavTask, RouteReplyNamingAnotherMessageEndsTheRead) {
+  Found();
+  for (U16 named : {(U16)0xFFFF, (U16)0, (U16)2}) {
+    SCOPED_TRACE(named);
+    link.log.clear();
+    Attention(0x0100);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
+    // The header (message 0 of L = 3, no points) and message 1, which
+    // answers with the number `named`.
+    for (;;) {
+      TEST_ACC_REQUEST r;
+      if (!NextRequest(&r, [] { return !gwnav::s_bNavDataInProgress; })) break;
+      link.log.push_back(r.what);
+      ASSERT_LT(link.log.size(), 8u) << "the read goes on";
+      TEST_vFillAccessoryReply(r, GW_ADDRESS, [&](U16 reg) -> U16 {
+        const int i = reg - r.start;
+        if (i == 0) return r.start == 384 ? 0 : named;
+        if (i == 1) return 3;
+        return 0;
+      });
+      ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
+    }
+    EXPECT_EQ(link.log, (std::vector<std::string>{"R 384 17", "R 385 3", "W 70 256"}));
+    EXPECT_FALSE(gwnav::s_tRouteRead.bActive);
+  }
+}
+
+// The attention word handed over again while its change is read (the
+// driver reads register 70 on each attention) starts no second read.
+TEST_F(GatewayNavTask, RepeatedAttentionWordReadsItsWindowOnce) {
+  Found();
+  link.log.clear();
+  Attention(0x0001);
+  Attention(0x0001);
+  Attention(0x0003);
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
+  // All three handled before the first request is answered (the mailbox
+  // is served in order).
+  PostData(GW_ND_Remote_SyncStatus, {1});
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bRemoteSyncStatus != FALSE; }));
+  Serve(link, [] { return !gwnav::s_bNavDataInProgress; });
+  PostData(GW_ND_Remote_SyncStatus, {0});
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bRemoteSyncStatus == FALSE; }));
+  EXPECT_EQ(link.log, (std::vector<std::string>{"R 369 20", "W 70 1"}));
+}
+
+// The link's free places other tasks ask for are the task's own figures:
+// asking changes nothing in them.
+TEST_F(GatewayNavTask, FreePlacesAreReadWithoutWritingTheFigures) {
+  Found();
+  link.regs[50] = 2900;
+  link.regs[51] = 10;
+  PostData(GW_GN_StorageStatus_Attn, {});
+  Serve(link, [&] { return link.log.size() >= 1 && gwnav::s_ConjunxStatus.ConjunxWyptFull == 2900; });
+  ASSERT_TRUE(WaitFor([] { return T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints() == 50; }));
+  EXPECT_EQ(T_GATEWAY_NAV_s16GetConjunxEmptyRoutes(), 40);
+  // A mark in the task's record (the task is idle): the queries leave it.
+  gwnav::s_ConjunxStatus.ConjunxWyptEmpty = 123;
+  gwnav::s_ConjunxStatus.ConjunxRteEmpty = 321;
+  EXPECT_EQ(T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints(), 50);
+  EXPECT_EQ(T_GATEWAY_NAV_s16GetConjunxEmptyRoutes(), 40);
+  EXPECT_EQ(gwnav::s_ConjunxStatus.ConjunxWyptEmpty, 123);
+  EXPECT_EQ(gwnav::s_ConjunxStatus.ConjunxRteEmpty, 321);
+}
+
+// The other head's four counts land in the same fields whether they come
+// from registers 52-55 of the storage status or from a route's trailer,
+// for unit 1 and unit 2 alike; the results of a run go with the link.
+TEST_F(GatewayNavTask, OtherHeadsCountsFromEitherLayoutAndTheLinkLost) {
+  Found();
+  for (BOOLEAN primary : {TRUE, FALSE}) {
+    SCOPED_TRACE(primary);
+    gwnav::s_bPrimaryUnit = primary;
+    CONJUNX_STATUS& c = gwnav::s_ConjunxStatus;
+    S16* ws = primary ? &c.u2WyptShared : &c.u1WyptShared;
+    S16* rs = primary ? &c.u2RteShared : &c.u1RteShared;
+    S16* wl = primary ? &c.u2WyptLocked : &c.u1WyptLocked;
+    S16* rl = primary ? &c.u2RteLocked : &c.u1RteLocked;
+    // Registers 52-55: shared waypoints, shared routes, locked waypoints,
+    // locked routes.
+    link.regs[52] = 11, link.regs[53] = 12, link.regs[54] = 13, link.regs[55] = 14;
+    link.log.clear();
+    PostData(GW_GN_StorageStatus_Attn, {});
+    Serve(link, [&] { return link.log.size() >= 1 && *rl == 14; });
+    EXPECT_EQ((std::vector<S16>{*ws, *rs, *wl, *rl}), (std::vector<S16>{11, 12, 13, 14}));
+    // A trailer, registers 7-10: shared waypoints, locked waypoints,
+    // shared routes, locked routes.
+    std::vector<U8> reply(3 + 22);
+    reply[2] = 22;
+    const U16 words[11] = {1, 1, 0, 0, 5, 0, 0, 21, 23, 22, 24};
+    for (int i = 0; i < 11; ++i) reply[3 + 2 * i] = (U8)(words[i] >> 8), reply[4 + 2 * i] = (U8)words[i];
+    MSG_SEND_2_ACCESSORY m;
+    memset(&m, 0, sizeof m);
+    m.pu8Receive = reply.data();
+    m.u32RxCount = (U32)reply.size();
+    m.private1 = GWN_RSP_READ_ROUTE_ADDED;
+    memset(&gwnav::s_tRouteRead, 0, sizeof gwnav::s_tRouteRead);
+    T_GATEWAY_NAV_vStartRouteTransfer(&gwnav::s_tRouteRead, GW_ROUTE_ONE_NEW);
+    gwnav::s_tRouteRead.u16Message_Number = 1;
+    EXPECT_TRUE(T_GATEWAY_NAV_vProcessRoute(&m, FALSE));
+    EXPECT_EQ((std::vector<S16>{*ws, *rs, *wl, *rl}), (std::vector<S16>{21, 22, 23, 24}));
+  }
+  gwnav::s_bPrimaryUnit = FALSE;
+  gwnav::s_ptSyncResults = T_GATEWAY_NAV_pNewSyncResults();
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+  EXPECT_TRUE(WaitFor([] { return gwnav::s_ptSyncResults == nullptr; })) << "the run's results are kept";
+}
+
 }  // namespace
