@@ -3,7 +3,11 @@
 // point, beside the same work done by a plain double-precision harmonic sum
 // of the same constituents (libtcd's yearly constants) as the baseline.
 // An Admiralty standard port's curve and day of high and low waters (a
-// search on the height itself) beside the harmonic station's as baseline.
+// search on the height itself) beside the harmonic station's as baseline;
+// beside that standard port's day (the station-level daily tides, the
+// baseline), a secondary port's day (the same search and the conversion of
+// each event) and a tidal stream's day (three days of the standard port's
+// high waters, the moon phases and the hourly rows).
 // The day's sunrise and sunset and moonrise and moonset beside libnova's
 // rising, transit and setting of the sun and the moon (its full theories)
 // as their baseline.
@@ -11,9 +15,11 @@
 #include <libnova/lunar.h>
 #include <libnova/solar.h>
 
+#include "source/tides/tc_ba_current.h"
 #include "source/tides/tc_ba_tide.h"
 #include "source/tides/tc_noaa_tide.h"
 #include "source/tides/tc_sun_moon.h"
+#include "tests/tides/ba_port.h"
 #include "tests/tides/tide_station.h"
 
 namespace {
@@ -114,6 +120,33 @@ void BM_BaTideDayOfExtremes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BaTideDayOfExtremes);
+
+// 13 December 2026 at the port of the tests (single constants).
+void BM_BaDailyTides(benchmark::State& state, bool standard) {
+  tidetest::BaPort port;
+  if (!standard) port.Secondary(1200, -600, {0.3, 0.2, 0.1, 0.0});
+  for (auto _ : state) {
+    if (port.Load(131226) != TC_OK) std::abort();
+    DAILY_TIDES daily;
+    benchmark::DoNotOptimize(tc_BADailyTides(&port.record, standard, 131226, &daily));
+    benchmark::DoNotOptimize(daily);
+  }
+}
+BENCHMARK_CAPTURE(BM_BaDailyTides, StandardPort, true);
+BENCHMARK_CAPTURE(BM_BaDailyTides, SecondaryPort, false);
+
+void BM_BaDailyCurrents(benchmark::State& state) {
+  tidetest::BaPort port;
+  TC_BA_CURRENT_RECORD stream{};
+  const double rates[13] = {0.1, 0.8, 1.5, 1.8, 1.5, 0.8, 0.1, 0.9, 1.6, 2.0, 1.6, 0.9, 0.2};
+  for (int k = 0; k < 13; k++) stream.rows[k] = {(double)(k - 6), k < 6 ? 45.0 : 225.0, rates[k], 0.0, rates[k] / 2};
+  for (auto _ : state) {
+    DAILY_CURRENTS daily;
+    benchmark::DoNotOptimize(tc_BADailyCurrents(&port.record, &stream, 131226, &daily));
+    benchmark::DoNotOptimize(daily);
+  }
+}
+BENCHMARK(BM_BaDailyCurrents);
 
 }  // namespace
 

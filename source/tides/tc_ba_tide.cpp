@@ -258,41 +258,136 @@ HARMONICINFOTABLE* Work(BPTABLE* t) { return t ? &t->HarmonicInfoTable : nullptr
 
 }  // namespace
 
+namespace {
+
+// The day's parameters for a table: loaded into the caller's record and
+// the record's pointer put back when the request ends.
+struct DayLoad {
+  TC_BA_TIDE_RECORD* r;
+  const TC_BA_DAY_PARAMS* before;
+  TC_BA_DAY_PARAMS day{};
+  explicit DayLoad(TC_BA_TIDE_RECORD* record) : r(record), before(record->pDayParams) {}
+  ~DayLoad() { r->pDayParams = before; }
+  ERRORCODE load(U32 date, U32 time) { return tc_GetTideParamByDate(r, date, time, &day); }
+};
+
+// The standard port's next event after clock time from, its time in the
+// port's clock.
+ERRORCODE NextStandard(const TC_BA_TIDE_RECORD* r, S64 from, TIDE* pEvent, S64* pAt) {
+  const TC_BA_DAY_PARAMS* d = r->pDayParams;
+  const ERRORCODE s = TC_ba_next_primary_tides(d, CallerOf(d, from), pEvent, 1, Work(r->pTable));
+  if (s != TC_OK) return s;
+  *pAt = ClockOf(d, *pEvent);
+  return TC_OK;
+}
+
+// The standard port's height at clock time t, metres.
+ERRORCODE StandardHeight(const TC_BA_TIDE_RECORD* r, S64 t, FLOAT* pHeight) {
+  const TC_BA_DAY_PARAMS* d = r->pDayParams;
+  TIDE h{};
+  const ERRORCODE s = TC_ba_compute_primary_tide_array(d, CallerOf(d, t), 0, 1, &h, Work(r->pTable));
+  *pHeight = h.Intensity;
+  return s;
+}
+
+bool Missing(const FLOAT& v) { return IsNaF(&v); }
+S32 Secs(const TIDE& e) { return ut_timeofstosecs(e.Time); }
+U8 HeightKind(FLOAT h) { return h >= 0 ? TC_AT_OR_ABOVE_DATUM : TC_BELOW_DATUM; }
+
+// The month (1-12) of a date.
+int MonthOf(U32 date) { return (int)(date % 10000 / 100); }
+
+// The standard port's seasonal change of a month: the month's where the
+// card gives one per month, else its single value; 0 where missing.
+FLOAT StandardSeasonal(const TC_BA_TIDE_RECORD* r, int month) {
+  const FLOAT& v = r->seasonal[(r->monthly & TC_BA_MONTHLY_SEASONAL) ? month - 1 : 0];
+  return Missing(v) ? 0.0 : v;
+}
+
+bool HasSecondaryTimeOfDay(const TC_BA_TIDE_RECORD* r) { return (r->stationKind & 0x08) != 0; }
+
+// A secondary port's height between its converted events about an
+// instant: the standard port's instant in the same place between its own
+// events, and the standard height's fraction of the way carried over.
+ERRORCODE Interpolate(TC_BA_TIDE_RECORD* r, S64 midnight, S32 instant, const TIDE& P, const TIDE& N,
+                      const TIDE& SP, const TIDE& SN, FLOAT* pHeight) {
+  const TIDE* high = P.Type == TC_HIGH_WATER ? &P : &N;
+  const TIDE* low = P.Type == TC_HIGH_WATER ? &N : &P;
+  const TIDE* sHigh = P.Type == TC_HIGH_WATER ? &SP : &SN;
+  const TIDE* sLow = P.Type == TC_HIGH_WATER ? &SN : &SP;
+  if (high->Type != TC_HIGH_WATER || low->Type != TC_LOW_WATER) return TC_ERR_UNSUPPORTED;
+  const S32 sH = Secs(*sHigh), sL = Secs(*sLow), tH = Secs(*high), tL = Secs(*low);
+  if (sH == sL || N.Intensity == P.Intensity) return TC_ERR_UNSUPPORTED;
+  const double ratio = std::abs((double)(tH - tL)) / std::abs((double)(sH - sL));
+  const S32 t = (S32)(tH + ratio * (double)(instant - sH));
+  FLOAT h = 0;
+  const ERRORCODE s = StandardHeight(r, midnight + t, &h);
+  if (s != TC_OK) return s;
+  *pHeight = SN.Intensity + std::abs((h - N.Intensity) / (N.Intensity - P.Intensity)) * (SP.Intensity - SN.Intensity);
+  return TC_OK;
+}
+
+// Converts a copy of a standard event into the secondary port's; type 6
+// where its differences are missing.
+ERRORCODE Convert(TC_BA_TIDE_RECORD* r, U32 date, const TIDE& e, TIDE* pOut, bool setHeights) {
+  *pOut = e;
+  if (setHeights) tc_SetBASecHeight(r, pOut);
+  if (pOut->Type == TC_NO_TIDE_EVENT) return TC_OK;
+  return tc_GetBABigSec(r, date, pOut);
+}
+
+}  // namespace
+
 ERRORCODE tc_BATide(TC_BA_TIDE_RECORD* r, S32 standard, U32 date, U32 time, TIDE* pTide) {
-  if (!standard) {
-    // A secondary port's height interpolates between its converted events.
-    log_me("tides: no Admiralty secondary-port heights yet");
-    return TC_ERR_NO_DATA;
-  }
+  if (!standard) return tc_BASecondaryTide(r, date, time, pTide);
   const TC_BA_DAY_PARAMS* d = r->pDayParams;
   S64 clock = 0;
   if (d == nullptr || !PortClock(r, date, time, &clock)) return TC_ERR_DATE;
   const ERRORCODE s = TC_ba_compute_primary_tide_array(d, CallerOf(d, clock), 0, 1, pTide, Work(r->pTable));
   if (s != TC_OK) return s;
-  pTide->Type = pTide->Intensity >= 0 ? TC_AT_OR_ABOVE_DATUM : TC_BELOW_DATUM;
+  pTide->Type = HeightKind(pTide->Intensity);
   pTide->Time = (UT_TIMEOFS)time;
+  return TC_OK;
+}
+
+ERRORCODE tc_BATides(TC_BA_TIDE_RECORD* r, S32 standard, U32 date, U32 time, U32 hours, U16 step, TIDE* pTides) {
+  S64 clock = 0;
+  if (!PortClock(r, date, time, &clock)) return TC_ERR_DATE;
+  DayLoad load(r);
+  ERRORCODE s = load.load(date, time);
+  if (s != TC_OK) return s;
+  if (!standard) return tc_BASecondaryTides(r, date, time, hours, step, pTides);
+  const U32 count = step == 0 ? 1 : hours * 20 / step;
+  const TC_BA_DAY_PARAMS* d = r->pDayParams;
+  s = TC_ba_compute_primary_tide_array(d, CallerOf(d, clock), (U32)step * 180, count, pTides, Work(r->pTable));
+  if (s != TC_OK) return s;
+  UT_TIMEOFS at = (UT_TIMEOFS)time;
+  const UT_TIMEOFS advance = ut_secstotimeofs((S32)step * 180);
+  for (U32 k = 0; k < count; k++) {
+    pTides[k].Type = HeightKind(pTides[k].Intensity);
+    pTides[k].Time = at;
+    at = ut_addtimeofs(at, advance);
+  }
   return TC_OK;
 }
 
 ERRORCODE tc_GetBABigEvents(TC_BA_TIDE_RECORD* r, U32 date, U32 time, TIDE* pPrevious, TIDE* pNext) {
   const TC_BA_DAY_PARAMS* d = r->pDayParams;
-  S64 instant = 0;
-  if (d == nullptr || !PortClock(r, date, time, &instant)) return TC_ERR_DATE;
+  S64 instant = 0, midnight = 0;
+  if (d == nullptr || !PortClock(r, date, time, &instant) || !PortClock(r, date, 0, &midnight)) return TC_ERR_DATE;
   *pPrevious = {TC_NO_TIDE_EVENT, 0, 0.0};
   *pNext = {TC_NO_TIDE_EVENT, 0, 0.0};
   S64 from = instant - 43200;
   // Events lie hours apart: a handful of searches cross the 12 hours.
   for (int k = 0; k < 16; k++) {
     TIDE e{};
-    const ERRORCODE s = TC_ba_next_primary_tides(d, CallerOf(d, from), &e, 1, Work(r->pTable));
+    S64 at = 0;
+    const ERRORCODE s = NextStandard(r, from, &e, &at);
     if (s != TC_OK) return s;
-    const S64 at = ClockOf(d, e);
-    UT_DATE day = 0;
-    UT_TIME tod = 0;
-    if (!tc_time2date64(at, 0, &day, &tod)) return TC_ERR_DATE;
-    S32 seconds = ut_timeofstosecs((UT_TIMEOFS)tod);
-    if (day != date) seconds += at >= instant ? 86400 : -86400;
-    e.Time = ut_secstotimeofs(seconds);
+    // A port whose height does not turn within the search's 40 hours has
+    // no event about the instant: that is no answer.
+    if (e.Type == TC_NO_TIDE_EVENT) return TC_ERR_NO_DATA;
+    e.Time = ut_secstotimeofs((S32)(at - midnight));
     if (at >= instant) {
       *pNext = e;
       return TC_OK;
@@ -301,6 +396,255 @@ ERRORCODE tc_GetBABigEvents(TC_BA_TIDE_RECORD* r, U32 date, U32 time, TIDE* pPre
     from = at + 3600;
   }
   return TC_ERR_NO_DATA;
+}
+
+ERRORCODE tc_SetBASecHeight(TC_BA_TIDE_RECORD* r, TIDE* e) {
+  FLOAT* d = r->heightDiffs;
+  const bool hs = !Missing(d[0]), hn = !Missing(d[1]), ln = !Missing(d[2]), ls = !Missing(d[3]);
+  const bool high = e->Type == TC_HIGH_WATER, low = e->Type == TC_LOW_WATER;
+  auto none = [&](bool when) {
+    if (when) e->Type = TC_NO_TIDE_EVENT;
+  };
+  if (hs && hn) {
+    none(low && !(ln && ls));
+  } else if (hs) {
+    if (ls && !ln) {
+      // One straight line through the spring levels serves both kinds.
+      r->levels[1] = r->levels[3];
+      d[1] = d[3];
+      r->levels[2] = r->levels[0];
+      d[2] = d[0];
+    } else if (ln && ls) {
+      none(high);
+    } else {
+      none(true);
+    }
+  } else if (!ls) {
+    none(true);
+  } else if (ln) {
+    none(high);
+  } else {
+    none(high || low);
+  }
+  return TC_OK;
+}
+
+ERRORCODE tc_GetBASecWaterTime(TC_BA_TIDE_RECORD* r, TIDE* e, S32 highWater) {
+  S32 x = ut_timeofstosecs(e->Time), shift = 0;
+  if (x < 0) {
+    x += 86400;
+    shift = -86400;
+  } else if (x >= 86400) {
+    shift = x / 86400 * 86400;
+    x %= 86400;
+  }
+  const int k = highWater ? 0 : 2;
+  const double t1 = r->times[k], t2 = r->times[k + 1], d1 = r->timeDiffs[k], d2 = r->timeDiffs[k + 1];
+  const double points[6][2] = {{t2 - 43200, d2}, {t1, d1}, {t2, d2}, {t1 + 43200, d1}, {t2 + 43200, d2}, {t1 + 86400, d1}};
+  for (int j = 0; j + 1 < 6; j++) {
+    const double ta = points[j][0], da = points[j][1], tb = points[j + 1][0], db = points[j + 1][1];
+    if (!(ta <= x && x <= tb) || tb == ta) continue;
+    const double moved = x + da + (db - da) / (tb - ta) * (x - ta);
+    e->Time = ut_secstotimeofs((S32)moved + shift);
+    return TC_OK;
+  }
+  return TC_ERR_NO_BRACKET;
+}
+
+ERRORCODE tc_GetBABigSec(TC_BA_TIDE_RECORD* r, U32 date, TIDE* e) {
+  if (e->Type == TC_NO_TIDE_EVENT) return TC_ERR_NO_DATA;
+  if (e->Type != TC_HIGH_WATER && e->Type != TC_LOW_WATER) return TC_ERR_UNSUPPORTED;
+  const bool high = e->Type == TC_HIGH_WATER;
+  const int k = high ? 0 : 2;
+  // Time.
+  if (HasSecondaryTimeOfDay(r)) {
+    if (Missing(r->times[k]) || Missing(r->times[k + 1]) || Missing(r->timeDiffs[k]) ||
+        Missing(r->timeDiffs[k + 1])) {
+      e->Type = TC_NO_TIDE_EVENT;
+      return TC_OK;
+    }
+    const ERRORCODE s = tc_GetBASecWaterTime(r, e, high);
+    if (s != TC_OK) return s;
+  } else {
+    if (Missing(r->timeDiffs[k])) {
+      e->Type = TC_NO_TIDE_EVENT;
+      return TC_OK;
+    }
+    e->Time = ut_secstotimeofs(Secs(*e) + (S32)r->timeDiffs[k]);
+  }
+  // Height: a straight line through the two levels of the event's kind.
+  const FLOAT l1 = r->levels[k], l2 = r->levels[k + 1], d1 = r->heightDiffs[k], d2 = r->heightDiffs[k + 1];
+  if (Missing(l1) || Missing(l2) || Missing(d1) || Missing(d2)) {
+    e->Type = TC_NO_TIDE_EVENT;
+    return TC_OK;
+  }
+  if (l1 == l2) return TC_ERR_UNSUPPORTED;
+  FLOAT h = e->Intensity;
+  h = h + d2 + (d1 - d2) / (l1 - l2) * (h - l2);
+  // Seasonal changes: the standard port's of the requested month out, the
+  // secondary port's of the event's own month in.
+  h -= StandardSeasonal(r, MonthOf(date));
+  S64 midnight = 0;
+  UT_DATE own = date;
+  UT_TIME tod = 0;
+  if (!PortClock(r, date, 0, &midnight) || !tc_time2date64(midnight + Secs(*e), 0, &own, &tod)) return TC_ERR_DATE;
+  const FLOAT& change = r->secondarySeasonal[MonthOf(own) - 1];
+  if (!Missing(change)) h += change;
+  e->Intensity = h;
+  return TC_OK;
+}
+
+ERRORCODE tc_BADailyTides(TC_BA_TIDE_RECORD* r, S32 standard, U32 date, DAILY_TIDES* pDaily) {
+  for (TIDE& t : pDaily->Tide) t.Type = TC_NO_TIDE_EVENT;
+  S64 D = 0;
+  if (r->pDayParams == nullptr || !PortClock(r, date, 0, &D)) return TC_ERR_DATE;
+  // A secondary port's day starts earlier by its largest time difference.
+  double M = 0, f = 0;
+  if (!standard)
+    for (const FLOAT& v : r->timeDiffs)
+      if (!Missing(v) && std::abs(v) > M) {
+        M = std::abs(v);
+        f = v;
+      }
+  // Events to the whole minute (up to 30 s down, from 31 s up).
+  auto next = [&](S64 from, TIDE* e, S64* at) {
+    const ERRORCODE s = NextStandard(r, from, e, at);
+    if (s != TC_OK) return s;
+    const S64 rest = ((*at % 60) + 60) % 60;
+    *at += rest <= 30 ? -rest : 60 - rest;
+    return TC_OK;
+  };
+  TIDE cur{};
+  S64 curAt = 0;
+  ERRORCODE s = next(D - 7200 - (S64)M, &cur, &curAt);
+  if (s != TC_OK) return s;
+  int n = 0;
+  while ((double)curAt < (double)(D + 86400) - f && n < 5) {
+    TIDE& slot = pDaily->Tide[n++];
+    slot = cur;
+    S64 ref = curAt, last = curAt;
+    // Double high or low waters: the more extreme of those within six hours.
+    for (;;) {
+      TIDE e{};
+      S64 at = 0;
+      s = next(last + 3600, &e, &at);
+      if (s != TC_OK) return s;
+      last = at;
+      const bool sameKind = e.Type == slot.Type;
+      const bool more = sameKind && (slot.Type == TC_LOW_WATER ? e.Intensity < slot.Intensity
+                                                               : e.Intensity > slot.Intensity);
+      if (at > D + 172800 || (!sameKind && slot.Type != TC_NO_TIDE_EVENT) ||
+          (sameKind && !more && at - ref >= 21600)) {
+        cur = e;
+        curAt = at;
+        break;
+      }
+      if (more || slot.Type == TC_NO_TIDE_EVENT) {
+        slot = e;
+        ref = at;
+      }
+    }
+    slot.Time = ut_secstotimeofs((S32)(ref - D));
+  }
+  if (!standard) return tc_BASecondaryDailyTides(r, date, pDaily);
+  for (TIDE& t : pDaily->Tide) {
+    const S32 secs = Secs(t);
+    if (secs < 0 || secs > 86399) t.Type = TC_NO_TIDE_EVENT;
+  }
+  return TC_OK;
+}
+
+ERRORCODE tc_BASecondaryDailyTides(TC_BA_TIDE_RECORD* r, U32 date, DAILY_TIDES* pDaily) {
+  ERRORCODE first = TC_OK;
+  for (TIDE& t : pDaily->Tide) {
+    tc_SetBASecHeight(r, &t);
+    if (t.Type != TC_NO_TIDE_EVENT) {
+      const ERRORCODE s = tc_GetBABigSec(r, date, &t);
+      if (s != TC_OK && first == TC_OK) first = s;
+    }
+    if ((U32)t.Time > 239999u) t.Type = TC_NO_TIDE_EVENT;
+  }
+  return first;
+}
+
+ERRORCODE tc_BASecondaryTide(TC_BA_TIDE_RECORD* r, U32 date, U32 time, TIDE* pTide) {
+  TIDE P{}, N{}, SP{}, SN{};
+  ERRORCODE s = tc_GetBABigEvents(r, date, time, &P, &N);
+  if (s != TC_OK) return s;
+  // No standard event in the 12 hours before the instant: nothing to
+  // interpolate from.
+  if (P.Type == TC_NO_TIDE_EVENT || N.Type == TC_NO_TIDE_EVENT) return TC_ERR_NO_DATA;
+  s = Convert(r, date, P, &SP, true);
+  if (s == TC_OK) s = Convert(r, date, N, &SN, true);
+  if (s != TC_OK) return s;
+  if (SP.Type == TC_NO_TIDE_EVENT || SN.Type == TC_NO_TIDE_EVENT) return TC_ERR_NO_DATA;
+  S64 midnight = 0;
+  if (!PortClock(r, date, 0, &midnight)) return TC_ERR_DATE;
+  FLOAT h = 0;
+  s = Interpolate(r, midnight, ut_timeofstosecs((UT_TIMEOFS)time), P, N, SP, SN, &h);
+  if (s != TC_OK) return s;
+  *pTide = {HeightKind(h), (UT_TIMEOFS)time, h};
+  return TC_OK;
+}
+
+ERRORCODE tc_BASecondaryTides(TC_BA_TIDE_RECORD* r, U32 date, U32 time, U32 hours, U16 step, TIDE* pTides) {
+  if (step == 0) return tc_BASecondaryTide(r, date, time, pTides);
+  TIDE P{}, N{}, SP{}, SN{};
+  ERRORCODE s = tc_GetBABigEvents(r, date, time, &P, &N);
+  if (s != TC_OK) return s;
+  if (P.Type == TC_NO_TIDE_EVENT || N.Type == TC_NO_TIDE_EVENT) return TC_ERR_NO_DATA;
+  s = Convert(r, date, P, &SP, true);
+  if (s == TC_OK) s = Convert(r, date, N, &SN, true);
+  if (s != TC_OK) return s;
+  S64 midnight = 0;
+  if (!PortClock(r, date, 0, &midnight)) return TC_ERR_DATE;
+  const S32 start = ut_timeofstosecs((UT_TIMEOFS)time), advance = (S32)step * 180;
+  const U32 count = hours * 20 / step;
+  const UT_TIMEOFS stepOfs = ut_secstotimeofs(advance);
+  UT_TIMEOFS at = (UT_TIMEOFS)time;
+  // The pair moves on about twice a day: a bound on a port that never turns.
+  int moves = 0;
+  for (U32 k = 0; k < count; k++) {
+    const S32 x = start + (S32)k * advance;
+    for (;;) {
+      if (SP.Type == TC_NO_TIDE_EVENT || SN.Type == TC_NO_TIDE_EVENT) return TC_ERR_NO_DATA;
+      if (x < Secs(N) && Secs(SP) != Secs(SN)) break;
+      if (++moves > 4 * (S32)hours + 8) return TC_ERR_NO_DATA;
+      // The pair moves on: the next standard event, never the old one again.
+      P = N;
+      SP = SN;
+      S64 from = midnight + std::max(x, Secs(P)) + 7200, found = 0;
+      for (;;) {
+        s = NextStandard(r, from, &N, &found);
+        if (s != TC_OK) return s;
+        if (N.Type == TC_NO_TIDE_EVENT) return TC_ERR_NO_DATA;
+        if (found - midnight > (S64)Secs(P) + 7199) break;
+        from = found + 7200;
+      }
+      N.Time = ut_secstotimeofs((S32)(found - midnight));
+      s = Convert(r, date, N, &SN, false);
+      if (s != TC_OK) return s;
+    }
+    FLOAT h = 0;
+    s = Interpolate(r, midnight, x, P, N, SP, SN, &h);
+    if (s != TC_OK) return s;
+    pTides[k] = {HeightKind(h), at, h};
+    at = ut_addtimeofs(at, stepOfs);
+  }
+  return TC_OK;
+}
+
+ERRORCODE tc_GetHWTides(TC_BA_TIDE_RECORD* r, U32 date, S32* pCount, S64* pTime1, S64* pTime2, S64* pTime3) {
+  DAILY_TIDES daily{};
+  *pCount = 0;
+  const ERRORCODE s = tc_BADailyTides(r, 1, date, &daily);
+  if (s != TC_OK) return s;
+  S64 midnight = 0;
+  if (!tc_date2time64(r->timeBase, date, 0, &midnight)) return TC_ERR_DATE;
+  S64* out[3] = {pTime1, pTime2, pTime3};
+  for (const TIDE& t : daily.Tide)
+    if (t.Type == TC_HIGH_WATER && *pCount < 3) *out[(*pCount)++] = midnight + Secs(t);
+  return *pCount == 0 ? TC_ERR_NO_DATA : TC_OK;
 }
 
 ERRORCODE tc_DaySpringNeapRatio(const TC_BA_CURRENT_RECORD* c, U32 date, U32 time, S32* pPhase, double* pRatio) {

@@ -57,7 +57,7 @@ ERRORCODE tc_flmoon(S32 n, S32 phase, double* pJd);
 
 // The next (direction +1) or previous (−1) rising or setting of the body
 // after the time, which is replaced by the event's. Where the body does not
-// cross −0.83 degrees the search gives up after 30 hours and leaves the
+// cross −0.83 degrees the search gives up after 32 hours and leaves the
 // time there (past the day that a public query asks about).
 ERRORCODE tc_find_next_body_event(double* pJd, double lat, double lonHoursWest, S32* pRising, S32 direction,
                                   S32 body);

@@ -4,13 +4,16 @@
 // an arbitrary time, or one station-level day of tides at an arbitrary
 // date and user offset; an Admiralty port's arbitrary day parameters
 // through its height, its next high or low water and the events about an
-// arbitrary date and time. Every search ends and reads nothing outside its
-// tables.
+// arbitrary date and time; an Admiralty port's arbitrary constants,
+// secondary differences and stream rows through the secondary-port and
+// stream operations at an arbitrary date. Every search ends and reads
+// nothing outside its tables.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "source/tides/tc_ba_current.h"
 #include "source/tides/tc_ba_tide.h"
 #include "source/tides/tc_noaa_station.h"
 
@@ -43,6 +46,47 @@ void station(Reader& r, tide_component* c, TC_CURRENT_STATION* s) {
         (U32)(r.get<U8>() & 1)};
 }
 
+// A loaded Admiralty port of single constants (levels within ±32 m) and a
+// secondary port's differences, each possibly missing.
+void admiralty(Reader& r, TC_BA_TIDE_RECORD* p, BPTABLE* table) {
+  *p = {};
+  p->pTable = table;
+  auto value = [&](double scale) {
+    const S16 v = r.get<S16>();
+    return v == -32768 ? tc_MissingValue() : v / scale;
+  };
+  p->meanLevel[0] = r.get<S16>() / 1000.0;
+  for (int k = 0; k < 4; k++) {
+    p->amplitude[0][k] = r.get<U16>() % 10000 / 1000.0;
+    p->phase[0][k] = r.get<U16>() % 360;
+  }
+  p->amplitude5[0] = r.get<U8>() / 100.0;
+  p->phase5[0] = r.get<U16>() % 360;
+  p->amplitude6[0] = r.get<U8>() / 100.0;
+  p->phase6[0] = r.get<U16>() % 360;
+  p->seasonal[0] = r.get<S8>() / 100.0;
+  p->timeBase = r.get<S16>() % 1440 * 60;
+  table->HarmonicInfoTable.LocalTimeOffset = r.get<S16>() % 1440 * 60;
+  p->stationKind = r.get<U8>();
+  for (int k = 0; k < 4; k++) {
+    p->levels[k] = value(1000.0);
+    p->times[k] = value(1.0);
+    p->timeDiffs[k] = value(1.0);
+    p->heightDiffs[k] = value(1000.0);
+  }
+  for (FLOAT& v : p->secondarySeasonal) v = value(1000.0);
+}
+
+void stream(Reader& r, TC_BA_CURRENT_RECORD* c) {
+  c->timeOffset = r.get<S16>() % 1440;
+  for (auto& row : c->rows)
+    row = {0, (double)(r.get<S16>() % 720), r.get<U16>() / 1000.0, 0, r.get<U16>() / 1000.0};
+}
+
+// A date of 2000 to 2050 and a time of day.
+U32 date(Reader& r) { return (r.get<U8>() % 28 + 1) * 10000 + (r.get<U8>() % 12 + 1) * 100 + r.get<U8>() % 51; }
+U32 timeOfDay(Reader& r) { return r.get<U8>() % 24 * 10000 + r.get<U8>() % 60 * 100 + r.get<U8>() % 60; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& c : day.constituents) c = {r.get<U32>(), r.get<S16>()};
   day.timeBase = r.get<S16>() * 4;
   day.timeZoneDiff = r.get<S16>() * 4;
-  switch (op % 16) {
+  switch (op % 20) {
     case 0: next_primary_tide(&a.harmonic, t, ratios); break;
     case 1: previous_primary_tide(&a.harmonic, t, ratios); break;
     case 2: compute_primary_tide_array(&a.harmonic, t, r.get<U16>(), 16, values); break;
@@ -107,6 +151,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TIDE previous, next;
       tc_GetBABigEvents(&port, t % 320000, r.get<U32>() % 240000, &previous, &next);
       tc_BATide(&port, 1, t % 320000, r.get<U32>() % 240000, &previous);
+      break;
+    }
+    case 16:
+    case 17: {
+      // A secondary port's day, its height and its table of heights.
+      static const std::unique_ptr<BPTABLE> table = std::make_unique<BPTABLE>();
+      TC_BA_TIDE_RECORD port;
+      admiralty(r, &port, table.get());
+      const U32 d = date(r), time = timeOfDay(r);
+      TC_BA_DAY_PARAMS params{};
+      if (tc_GetTideParamByDate(&port, d, 0, &params) != TC_OK) break;
+      DAILY_TIDES daily;
+      tc_BADailyTides(&port, op % 20 == 16, d, &daily);
+      TIDE tides[500];
+      if (op % 20 == 17) {
+        tc_BASecondaryTide(&port, d, time, tides);
+        tc_BASecondaryTides(&port, d, time, r.get<U8>() % 26, (U16)(r.get<U8>() % 20 + 1), tides);
+      }
+      S32 n = 0;
+      S64 hw[3];
+      tc_GetHWTides(&port, d, &n, &hw[0], &hw[1], &hw[2]);
+      break;
+    }
+    case 18: {
+      // Conversions of arbitrary events.
+      static const std::unique_ptr<BPTABLE> table = std::make_unique<BPTABLE>();
+      TC_BA_TIDE_RECORD port;
+      admiralty(r, &port, table.get());
+      TIDE e{(U8)(r.get<U8>() % 8), r.get<S32>() % 100000000, r.get<S16>() / 1000.0};
+      tc_SetBASecHeight(&port, &e);
+      TIDE copy = e;
+      tc_GetBASecWaterTime(&port, &copy, r.get<U8>() & 1);
+      tc_GetBABigSec(&port, date(r), &e);
+      // A stream's event hours and the classification of its hours.
+      TC_BA_CURRENT_RECORD c;
+      stream(r, &c);
+      S32 P, Q, S, T;
+      tc_CheckBACurrent(&c);
+      tc_FindBACurrentOffsets(&c, r.get<U8>() % 4, r.get<U8>() / 255.0, &P, &Q, &S, &T);
+      CURRENT v{(U8)(S8)(r.get<U8>() % 13 - 6), 0, 0, r.get<U16>() / 1000.0}, previous = v;
+      tc_BACurrentType(&previous, nullptr, P, Q, S, T);
+      tc_BACurrentType(&v, &previous, P, Q, S, T);
+      break;
+    }
+    case 19: {
+      // A stream at an instant, over a day and in a table.
+      static const std::unique_ptr<BPTABLE> table = std::make_unique<BPTABLE>();
+      TC_BA_TIDE_RECORD port;
+      admiralty(r, &port, table.get());
+      TC_BA_CURRENT_RECORD c;
+      stream(r, &c);
+      const U32 d = date(r), time = timeOfDay(r);
+      CURRENT one;
+      tc_BACurrent(&port, &c, d, time, &one);
+      DAILY_CURRENTS daily;
+      tc_BADailyCurrents(&port, &c, d, &daily);
+      CURRENT entries[500];
+      tc_BACurrents(&port, &c, d, time, r.get<U8>() % 26, (U16)(r.get<U8>() % 20 + 1), entries);
       break;
     }
     default: {

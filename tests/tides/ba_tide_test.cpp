@@ -179,14 +179,15 @@ TEST_F(BaTide, BigEventsAboutAnInstantStayRelativeToTheDate) {
   }
 }
 
-TEST_F(BaTide, NoEventBeforeTheInstantLeavesThePreviousOneMarkedNone) {
+TEST_F(BaTide, APortThatNeverTurnsHasNoEventsAboutAnInstant) {
   TC_BA_DAY_PARAMS day = DayOf(kFlat);
+  auto table = std::make_unique<BPTABLE>();
   TC_BA_TIDE_RECORD port{};
+  port.pTable = table.get();
   port.pDayParams = &day;
   TIDE previous{99, 123456, 7.0}, next{};
-  ASSERT_EQ(tc_GetBABigEvents(&port, 150326, 120000, &previous, &next), TC_OK);
+  EXPECT_EQ(tc_GetBABigEvents(&port, 150326, 120000, &previous, &next), TC_ERR_NO_DATA);
   EXPECT_EQ(previous.Type, TC_NO_TIDE_EVENT);
-  EXPECT_EQ(next.Type, TC_NO_TIDE_EVENT);
 }
 
 TEST_F(BaTide, StandardTideIsTheHeightAtTheInstant) {

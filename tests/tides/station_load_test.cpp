@@ -434,6 +434,41 @@ TEST_F(StationLoad, TheGeneratedCardsStations) {
   }
 }
 
+// The generated card's Admiralty secondary ports convert a standard high
+// and low water as worked by hand: standard levels 4.4, 3.4, 1.4, 0.5 m and
+// a seasonal change of 0.01 m every month.
+TEST_F(StationLoad, TheGeneratedCardsSecondaryPortsConvertEvents) {
+  Load(chartcard::PortCard::Db(portdb::kX0, portdb::kY0));
+  const int stations = (int)chartcard::PortCard::TideTable().size();
+  struct {
+    const char* name;
+    int station;
+    TIDE standard, secondary;
+  } cases[] = {
+      // 03:00, halfway between 00:00 and 06:00: 20 minutes; 4.0 + 0.2 +
+      // 0.1 × 0.6 − 0.01.
+      {"time of day, high water", stations - 2, {0, 30000, 4.0}, {0, 32000, 4.25}},
+      // 09:00: halfway from 06:00 (−20) to 12:00 (−10): −15 minutes; 1.0 +
+      // 0.1 / 0.9 × 0.5 − 0.01.
+      {"time of day, low water", stations - 2, {1, 90000, 1.0}, {1, 84500, 1.0 + 0.05 / 0.9 - 0.01}},
+      // 20 minutes; 4.0 − 0.1 + 0.4 / 3.9 × 3.5 − 0.01 + 0.05.
+      {"spring only, high water", stations - 1, {0, 100000, 4.0}, {0, 102000, 3.9 + 0.4 / 3.9 * 3.5 + 0.04}},
+      // −10 minutes; 1.0 − 0.1 + 0.4 / 3.9 × 0.5 − 0.01 + 0.05.
+      {"spring only, low water", stations - 1, {1, 50000, 1.0}, {1, 45000, 0.9 + 0.4 / 3.9 * 0.5 + 0.04}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TC_BA_TIDE_RECORD r;
+    ASSERT_EQ(TC_OK, Admiralty(c.station, &r));
+    TIDE e = c.standard;
+    EXPECT_EQ(TC_OK, tc_SetBASecHeight(&r, &e));
+    EXPECT_EQ(TC_OK, tc_GetBABigSec(&r, 150326, &e));
+    EXPECT_EQ(e.Type, c.secondary.Type);
+    EXPECT_EQ(e.Time, c.secondary.Time);
+    EXPECT_NEAR(e.Intensity, c.secondary.Intensity, 1e-6);
+  }
+}
+
 }  // namespace
 
 namespace {

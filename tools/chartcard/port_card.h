@@ -72,6 +72,16 @@ struct PortCard {
                                      {0.5f}, {80.0f}, {0.1f}, {300.0f}, {0.08f}, {30.0f}, {0.02f}, {60.0f}, {0.01f},
                                      std::vector<float>(12, 0.0f)})},
         {0x80, T::AdmiraltySecondary(0, {0, 20, 600, 30, 0, -10, 600, -15}, {0.3f, 0.2f, 0.1f, 0.0f}), 13, 2},
+        // Secondary ports of the first standard port: time differences by
+        // the time of day of the standard event (data kind bit 3: 10 minutes
+        // at 00:00 and 30 at 06:00 for high water, −10 and −20 for low
+        // water), and only the spring height differences (one line for both
+        // kinds) with a seasonal change of its own.
+        {0x88, T::AdmiraltySecondary(0, {0, 10, 360, 30, 0, -10, 360, -20}, {0.3f, 0.2f, 0.1f, 0.0f}), 13, 2},
+        {0x80,
+         T::AdmiraltySecondary(0, {0, 20, 0, 0, 0, -10, 0, 0}, {0.3f, T::kMissing, T::kMissing, -0.1f},
+                               std::vector<float>(12, 0.05f)),
+         13, 2},
     };
   }
   static std::vector<TideStations::Station> CurrentTable() {
