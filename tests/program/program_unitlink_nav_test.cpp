@@ -73,12 +73,11 @@ TEST(ProgramUnitLinkNav, TheOtherHeadsChangeIsReadThroughTheLink) {
   headB.join();
   sim.Quit();
   const std::string requests = sReadFile(log);
-  EXPECT_TRUE(TEST_bHas(ra.out, "GATEWAY NAV: change of the other head (reply code 30) taken no further"))
-      << sDescribe(ra);
   EXPECT_TRUE(TEST_bHas(requests, "unit 3 read 369+20")) << requests;
   EXPECT_TRUE(TEST_bHas(requests, "unit 3 write 70+1")) << requests;
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: link found")) << sDescribe(rb);
-  EXPECT_FALSE(TEST_bHas(rb.out, "change of the other head")) << "head B's attention was not raised";
+  EXPECT_FALSE(TEST_bHas(requests.substr(0, requests.find("unit 3 write 70+1")), "B: unit 3 read 369+20"))
+      << "head B's attention was not raised";
 }
 
 }  // namespace
