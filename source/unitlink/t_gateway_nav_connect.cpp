@@ -9,8 +9,6 @@
 #include "source/accessory/u_accessory.h"
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
-#include "source/navstore/t_nav_twr.h"
-#include "source/navstore/t_nav_wpt_search.h"
 #include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
@@ -18,8 +16,6 @@ using namespace gwnav;
 
 namespace {
 
-constexpr U16 REG_STATUS = 48;
-constexpr int STATUS_REGISTERS = 18;
 constexpr U32 MODEL_LIMIT = 512;
 constexpr U32 MODEL_HELD = 511;
 
@@ -32,8 +28,8 @@ U32 u32Key(FOURCHARID key) {
 }
 
 void vRequestUnitType(U32) { vRead(0, 1, GWN_RSP_UNIT_TYPE, 0); }
-void vRequestConnectStatus(U32 p) { vRead(REG_STATUS, STATUS_REGISTERS, GWN_RSP_CONNECT_STATUS, p); }
-void vRequestIdentification(U32 p) { vRead(32, 13, GWN_RSP_STARTUP_IDENTIFY, p); }
+void vRequestConnectStatus(U32 p) { vRead(GW_REG_STATUS_BLOCK, GW_STATUS_REGISTERS, GWN_RSP_CONNECT_STATUS, p); }
+void vRequestIdentification(U32 p) { vRead(GW_REG_IDENTIFICATION, GW_IDENTIFICATION_REGISTERS, GWN_RSP_STARTUP_IDENTIFY, p); }
 void vHandleStartupStorage(U32) { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_STARTUP_STORAGE); }
 
 void vProcessUnitType(U32) {
@@ -50,7 +46,7 @@ void vStartupConnectionInfo(U32) {
   s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
   T_GATEWAY_NAV_vSetConjunxCapacity(&s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 2),
                                     U_ACCESSORY_vExtractRegister(r, 3));
-  const U16 mode = U_ACCESSORY_vExtractRegister(r, 64 - REG_STATUS);
+  const U16 mode = U_ACCESSORY_vExtractRegister(r, 64 - GW_REG_STATUS_BLOCK);
   if (mode != s_tLocalConnection) T_GATEWAY_NAV_vUpdateConnectionMode((CONJUNX_CONNECTION_MODE)mode);
   T_GATEWAY_NAV_vProcessRemoteStatus(r);
   if (!s_bRemoteOnLine) {
@@ -101,11 +97,11 @@ BOOLEAN T_GATEWAY_NAV_bHandleStartupReply(MSG_SEND_2_ACCESSORY* m) {
                                           GWN_RSP_CONNECT_STATUS, nullptr, 0);
       break;
     case GWN_RSP_CONNECT_STATUS:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, STATUS_REGISTERS, &vRequestConnectStatus, p, &vStartupConnectionInfo, 0,
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_STATUS_REGISTERS, &vRequestConnectStatus, p, &vStartupConnectionInfo, 0,
                                           nullptr, 0);
       break;
     case GWN_RSP_STARTUP_IDENTIFY:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, 13, &vRequestIdentification, p, &vStartupRemoteIdentify, 0, nullptr, 0);
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &vRequestIdentification, p, &vStartupRemoteIdentify, 0, nullptr, 0);
       break;
     default:
       s_pReply = nullptr;
@@ -130,15 +126,7 @@ BOOLEAN T_GATEWAY_NAV_bTestSyncMenuStart(void) {
 }
 
 void T_GATEWAY_NAV_vStartupConjunxConnection(void) {
-  S16 wShared = 0, wLocked = 0, rShared = 0, rLocked = 0;
-  T_NAV_vGetWaypointStatus(&wShared, &wLocked, nullptr);
-  T_NAV_vGetRouteStatus(&rShared, &rLocked, nullptr);
-  CONJUNX_STATUS& c = s_ConjunxStatus;
-  if (s_bPrimaryUnit) {
-    c.u1WyptShared = wShared, c.u1RteShared = rShared, c.u1WyptLocked = wLocked, c.u1RteLocked = rLocked;
-  } else {
-    c.u2WyptShared = wShared, c.u2RteShared = rShared, c.u2WyptLocked = wLocked, c.u2RteLocked = rLocked;
-  }
+  T_GATEWAY_NAV_vCountHeadFigures(nullptr);
   s_bStartupComplete = TRUE;
   if (s_tLocalConnection == CONJUNX_CONNECT_FULL) {
     if (!T_GATEWAY_NAV_bTestSyncMenuStart()) {

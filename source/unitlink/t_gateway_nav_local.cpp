@@ -25,10 +25,6 @@ namespace {
 
 // The sharing task's register block of this head's four figures.
 constexpr U16 REG_HEAD_FIGURES = 52;
-constexpr U16 REG_IDENTIFICATION = 32;
-constexpr int IDENTIFICATION_REGISTERS = 13;
-constexpr U16 REG_STATUS = 48;
-constexpr int STATUS_REGISTERS = 18;
 
 U16 Positive(S16 v) { return v < 0 ? 0 : (U16)v; }
 
@@ -146,14 +142,36 @@ void vNextRouteMessage(U32 code) {
   }
 }
 
+// The windows of the one-waypoint changes: register, with this head's
+// counts after the block, reply code.
+struct WAYPOINT_WINDOW {
+  GATEWAY_DATA_IDS eId;
+  U16 u16Register;
+  bool bCounts;
+  U32 u32Code;
+};
+constexpr WAYPOINT_WINDOW s_aWaypointWindows[] = {
+    {GW_WP_Add_Waypoint, GW_REG_WAYPOINT_ADDED, true, GWN_RSP_NEW_WAYPOINT},
+    {GW_WP_Delete_Waypoint, GW_REG_WAYPOINT_DELETED, true, GWN_RSP_DELETE_WAYPOINT},
+    {GW_WP_Target_Waypoint, GW_REG_TARGET_WAYPOINT, false, GWN_RSP_TARGET_WAYPOINT},
+    {GW_WP_Grid_Waypoint, GW_REG_GRID_WAYPOINT, false, GWN_RSP_GRID_WAYPOINT},
+    {GW_WP_Add_Waypoint2_Current, GW_REG_TRAVEL_WAYPOINT, false, GWN_RSP_TRAVEL_WAYPOINT},
+    {GW_WP_MOB_Waypoint, GW_REG_MOB_WAYPOINT, true, GWN_RSP_MOB_WAYPOINT},
+};
+const WAYPOINT_WINDOW* pWaypointWindow(GATEWAY_DATA_IDS id) {
+  for (const WAYPOINT_WINDOW& w : s_aWaypointWindows)
+    if (w.eId == id) return &w;
+  return nullptr;
+}
+
 bool bRemoteOnly(GATEWAY_DATA_IDS id) {
   return id == GW_ND_NavData_Command || id == GW_WP_Target_Waypoint || id == GW_WP_Grid_Waypoint ||
          id == GW_WP_Add_Waypoint2_Current || id == GW_WP_MOB_Waypoint;
 }
 
 // ------------------------------------------------------------ the other head
-void vRequestIdentification(U32 code) { vRead(REG_IDENTIFICATION, IDENTIFICATION_REGISTERS, code, code); }
-void vRequestConnectStatus(U32 code) { vRead(REG_STATUS, STATUS_REGISTERS, code, code); }
+void vRequestIdentification(U32 code) { vRead(GW_REG_IDENTIFICATION, GW_IDENTIFICATION_REGISTERS, code, code); }
+void vRequestConnectStatus(U32 code) { vRead(GW_REG_STATUS_BLOCK, GW_STATUS_REGISTERS, code, code); }
 
 const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
 
@@ -169,15 +187,7 @@ void vRemoteConnectionInfo(U32) {
   if (s_bRemoteSyncStatus) {
     s_bRemoteSyncInProgress = TRUE;
   } else {
-    S16 wShared = 0, wLocked = 0, rShared = 0, rLocked = 0;
-    T_NAV_vGetWaypointStatus(&wShared, &wLocked, nullptr);
-    T_NAV_vGetRouteStatus(&rShared, &rLocked, nullptr);
-    CONJUNX_STATUS& c = s_ConjunxStatus;
-    if (s_bPrimaryUnit) {
-      c.u1WyptShared = wShared, c.u1RteShared = rShared, c.u1WyptLocked = wLocked, c.u1RteLocked = rLocked;
-    } else {
-      c.u2WyptShared = wShared, c.u2RteShared = rShared, c.u2WyptLocked = wLocked, c.u2RteLocked = rLocked;
-    }
+    T_GATEWAY_NAV_vCountHeadFigures(nullptr);
   }
 }
 
@@ -199,7 +209,7 @@ void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
       vDispose(m);
       return;
     case GW_ND_Storage_Request:
-      vRead(REG_STATUS, 8, GWN_RSP_STORAGE_STATUS, 1);
+      vRead(GW_REG_STATUS_BLOCK, 8, GWN_RSP_STORAGE_STATUS, 1);
       vDispose(m);
       return;
     default:
@@ -217,32 +227,19 @@ void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
   s_bNavDataInProgress = TRUE;
   switch (m->datatype) {
     case GW_WP_Add_Waypoint:
+    case GW_WP_Delete_Waypoint:
+    case GW_WP_Target_Waypoint:
+    case GW_WP_Grid_Waypoint:
+    case GW_WP_Add_Waypoint2_Current:
+    case GW_WP_MOB_Waypoint: {
+      const WAYPOINT_WINDOW* win = pWaypointWindow(m->datatype);
       waypoints(1);
-      vWriteWaypoint(GW_REG_WAYPOINT_ADDED, &w[0], true, GWN_RSP_NEW_WAYPOINT);
+      vWriteWaypoint(win->u16Register, &w[0], win->bCounts, win->u32Code);
       break;
+    }
     case GW_WP_Edit_Waypoint:
       waypoints(2);
       vWriteEditedWaypoint(&w[0], &w[1]);
-      break;
-    case GW_WP_Delete_Waypoint:
-      waypoints(1);
-      vWriteWaypoint(GW_REG_WAYPOINT_DELETED, &w[0], true, GWN_RSP_DELETE_WAYPOINT);
-      break;
-    case GW_WP_Target_Waypoint:
-      waypoints(1);
-      vWriteWaypoint(GW_REG_TARGET_WAYPOINT, &w[0], false, GWN_RSP_TARGET_WAYPOINT);
-      break;
-    case GW_WP_Grid_Waypoint:
-      waypoints(1);
-      vWriteWaypoint(GW_REG_GRID_WAYPOINT, &w[0], false, GWN_RSP_GRID_WAYPOINT);
-      break;
-    case GW_WP_Add_Waypoint2_Current:
-      waypoints(1);
-      vWriteWaypoint(GW_REG_TRAVEL_WAYPOINT, &w[0], false, GWN_RSP_TRAVEL_WAYPOINT);
-      break;
-    case GW_WP_MOB_Waypoint:
-      waypoints(1);
-      vWriteWaypoint(GW_REG_MOB_WAYPOINT, &w[0], true, GWN_RSP_MOB_WAYPOINT);
       break;
     case GW_RT_Add_Route:
       routes(1);
@@ -302,7 +299,7 @@ void T_GATEWAY_NAV_vNewNavDataFailed(U32) {
 }
 
 // ------------------------------------------------------------ figures
-void T_GATEWAY_NAV_vUpdateStorageStatus(U32 code) {
+void T_GATEWAY_NAV_vCountHeadFigures(S16 as16Figures[4]) {
   S16 wShared = 0, wLocked = 0, rShared = 0, rLocked = 0;
   T_NAV_vGetWaypointStatus(&wShared, &wLocked, nullptr);
   T_NAV_vGetRouteStatus(&rShared, &rLocked, nullptr);
@@ -312,11 +309,17 @@ void T_GATEWAY_NAV_vUpdateStorageStatus(U32 code) {
   } else {
     c.u2WyptShared = wShared, c.u2RteShared = rShared, c.u2WyptLocked = wLocked, c.u2RteLocked = rLocked;
   }
+  if (as16Figures == nullptr) return;
+  as16Figures[0] = wShared, as16Figures[1] = rShared, as16Figures[2] = wLocked, as16Figures[3] = rLocked;
+}
+
+void T_GATEWAY_NAV_vUpdateStorageStatus(U32 code) {
+  S16 v[4];
+  T_GATEWAY_NAV_vCountHeadFigures(v);
   U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(4, GW_ADDRESS);
   if (b == nullptr) return;
   b[2] = 0;
   b[3] = (U8)REG_HEAD_FIGURES;
-  const S16 v[4] = {wShared, rShared, wLocked, rLocked};
   for (int i = 0; i < 4; ++i) U_ACCESSORY_vInsertRegister(b, i, Positive(v[i]));
   vSendBuffer(b, code, code);
 }
@@ -343,13 +346,13 @@ void T_GATEWAY_NAV_vProcessIdentification(const U8* r) {
 }
 
 void T_GATEWAY_NAV_vProcessRemoteStatus(const U8* r) {
-  const U16 host = U_ACCESSORY_vExtractRegister(r, 65 - REG_STATUS);
+  const U16 host = U_ACCESSORY_vExtractRegister(r, 65 - GW_REG_STATUS_BLOCK);
   if (host & 0x0001) {
     s_tRemoteConnection = (U32)(host >> 1) & 7;
     s_bRemoteParticipating = s_tRemoteConnection == CONJUNX_CONNECT_FULL ? TRUE : FALSE;
     s_bRemoteOnLine = TRUE;
     s_bRemoteSyncStatus = (host & 0x0100) ? TRUE : FALSE;
-    vSetOtherFigures(r, 52 - REG_STATUS);
+    vSetOtherFigures(r, 52 - GW_REG_STATUS_BLOCK);
     vSetOtherParticipating(s_bRemoteParticipating);
   } else {
     s_bRemoteSyncStatus = s_bRemoteOnLine = s_bRemoteParticipating = s_bRemoteSyncInProgress = FALSE;
@@ -436,11 +439,11 @@ BOOLEAN T_GATEWAY_NAV_bHandleLocalReply(MSG_SEND_2_ACCESSORY* m) {
   s_pReply = m;
   switch (code) {
     case GWN_RSP_RUNTIME_IDENTIFY:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, IDENTIFICATION_REGISTERS, &vRequestIdentification, code,
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &vRequestIdentification, code,
                                           &vRuntimeIdentified, 0, nullptr, 0);
       break;
     case GWN_RSP_REMOTE_CONNECTION:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, STATUS_REGISTERS, &vRequestConnectStatus, code, &vRemoteConnectionInfo, 0,
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_STATUS_REGISTERS, &vRequestConnectStatus, code, &vRemoteConnectionInfo, 0,
                                           nullptr, 0);
       break;
     case GWN_RSP_NEW_WAYPOINT:

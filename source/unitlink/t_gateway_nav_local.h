@@ -9,6 +9,12 @@
 #include "source/base/types.h"
 #include "source/core/h_database.h"
 #include "source/startup/t_gateway.h"
+#include "source/unitlink/t_gateway.h"
+
+// The status block the task reads (48-65, the other head's host status at
+// 65); the identification's registers are the driver's (t_gateway.h).
+constexpr U16 GW_REG_STATUS_BLOCK = 48;
+constexpr int GW_STATUS_REGISTERS = 18;
 
 // Reply codes of the forwarded changes.
 enum GWNAV_FORWARD_CODES : U32 {
@@ -40,6 +46,11 @@ void T_GATEWAY_NAV_vNewNavDataClean(U32 u32Unused);
 void T_GATEWAY_NAV_vNewNavDataDeleteGood(U32 u32Unused);
 void T_GATEWAY_NAV_vNewNavDataFailed(U32 u32Unused);
 
+// This head's shared and locked waypoints and routes counted into its
+// fields of the link status record, and (not null) in the order of
+// registers 52-55: shared waypoints, shared routes, locked waypoints,
+// locked routes.
+void T_GATEWAY_NAV_vCountHeadFigures(S16 as16Figures[4]);
 // This head's shared and locked counts written to 52-55 under the code.
 void T_GATEWAY_NAV_vUpdateStorageStatus(U32 u32Code);
 // Registers 32-44 of the other head; registers 48-65 with its host status.

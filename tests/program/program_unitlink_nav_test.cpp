@@ -6,7 +6,6 @@
 // waypoint's window and clears the bit, as the simulator's log shows.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -16,23 +15,15 @@
 #include "../support/acc_bus_run.h"
 #include "../support/program_run.h"
 #include "../support/start_keys.h"
+#include "tests/support/link_heads.h"
 
 namespace {
-
-void vPrepare(CProgram& p, const OWN_ADDRESS& own, const OWN_ADDRESS& slp) {
-  p.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  p.SetEnv("TESSIX_SLP_PORT", slp.slp_port);
-  p.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(own.address));
-  const std::string fifo = p.HostRoot() + "/dev/input/event0";
-  std::filesystem::create_directories(p.HostRoot() + "/dev/input");
-  mkfifo(fifo.c_str(), 0600);
-}
 
 TEST(ProgramUnitLinkNav, TheOtherHeadsChangeIsReadThroughTheLink) {
   CProgram a, b;
   const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
-  vPrepare(a, ownA, ownA);
-  vPrepare(b, ownB, ownA);
+  TEST_vPrepareLinkHead(a, ownA, ownA);
+  TEST_vPrepareLinkHead(b, ownB, ownA);
   b.SetEnv("TESSIX_SONAR", "0");
   const std::string cwdA = a.HostRoot() + "/../cwd", cwdB = b.HostRoot() + "/../cwd";
   const std::string log = a.HostRoot() + "/../accbus.log";

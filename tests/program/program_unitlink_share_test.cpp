@@ -6,7 +6,6 @@
 // B's attention, and B reads it and stores it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -16,15 +15,9 @@
 #include "../support/acc_bus_run.h"
 #include "../support/program_run.h"
 #include "../support/start_keys.h"
+#include "tests/support/link_heads.h"
 
 namespace {
-
-void vPrepare(CProgram& p, const OWN_ADDRESS& own, const OWN_ADDRESS& slp) {
-  p.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  p.SetEnv("TESSIX_SLP_PORT", slp.slp_port);
-  p.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(own.address));
-  TEST_sKeypadPipe(p);
-}
 
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
 constexpr const char* kStored = "of the other head stored";
@@ -32,8 +25,8 @@ constexpr const char* kStored = "of the other head stored";
 TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
   CProgram a, b;
   const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
-  vPrepare(a, ownA, ownA);
-  vPrepare(b, ownB, ownA);
+  TEST_vPrepareLinkHead(a, ownA, ownA);
+  TEST_vPrepareLinkHead(b, ownB, ownA);
   b.SetEnv("TESSIX_SONAR", "0");
   const std::string cwdA = a.HostRoot() + "/../cwd", cwdB = b.HostRoot() + "/../cwd";
   const std::string log = a.HostRoot() + "/../accbus.log";
