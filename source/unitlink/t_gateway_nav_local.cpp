@@ -15,6 +15,7 @@
 #include "source/nav/t_nav_mob.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
+#include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
 #include "source/unitlink/u_gateway_nav_records.h"
@@ -431,6 +432,8 @@ void T_GATEWAY_NAV_vRemoteSyncStatus(BOOLEAN b) {
     s_bSyncCompletionPending = TRUE;
   } else {
     s_bRemoteSyncInProgress = FALSE;
+    // A start-up that met this run ends with it.
+    if (!s_bStartupComplete) T_GATEWAY_NAV_vStartupConjunxConnection();
   }
 }
 

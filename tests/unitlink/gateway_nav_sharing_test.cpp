@@ -241,6 +241,39 @@ TEST_F(GatewayNavSharing, StartUpTakesTheLinksModeAndUnit) {
   }
 }
 
+// A start-up that meets the other head in a run ends when that run has
+// ended, whether this head takes part (the tick settles the run's end) or
+// not (at once); the other head's status with bit 0x0001 clear counts as
+// off line whatever its other bits say.
+TEST_F(GatewayNavSharing, StartUpMeetingTheOtherHeadsRunEndsWithIt) {
+  struct CASE {
+    const char* name;
+    U16 mode;
+    bool participating;
+  } cases[] = {{"taking part", 1, true}, {"not taking part", 4, false}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.regs.clear();
+    link.regs[64] = c.mode;
+    link.regs[65] = 0x0103;  // on line, taking part, in a run
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    Serve(link, [] { return gwnav::s_bRemoteSyncInProgress != FALSE; });
+    EXPECT_FALSE(gwnav::s_bStartupComplete);
+    EXPECT_EQ(gwnav::s_bIsParticipating != FALSE, c.participating);
+    PostData(GW_ND_Remote_SyncStatus, {0});
+    Serve(link, [] { return gwnav::s_bStartupComplete != FALSE; });
+    EXPECT_FALSE(gwnav::s_bRemoteSyncInProgress);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+  }
+  link.regs.clear();
+  link.regs[65] = 0x0102;  // bit 0x0001 clear
+  Found();
+  EXPECT_FALSE(gwnav::s_bRemoteOnLine);
+  EXPECT_FALSE(gwnav::s_bRemoteParticipating);
+  EXPECT_FALSE(gwnav::s_bRemoteSyncStatus);
+}
+
 // The link's window of a waypoint change: sequence number, waypoints held,
 // the other head's counts, then the block(s), as registers from `at`.
 void SetWindow(LINK& link, U16 at, const std::vector<const WAYPOINT*>& blocks, bool counts) {
