@@ -204,6 +204,37 @@ TEST_F(GatewayNavSharing, ChangesThatCannotBeSharedAreDisposedOfAtOnce) {
   EXPECT_EQ(Key(FCID("SGNC")), 3u) << "a failed change stays unsettled";
 }
 
+// The link lost while a change's write is out: the change ends as failed,
+// so that its sender does not wait for ever.
+TEST_F(GatewayNavSharing, ALinkLostWhileAChangeIsWrittenFailsTheChange) {
+  Participate(false);
+  const WAYPOINT one = Point(1);
+  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
+  memset(m, 0, sizeof *m);
+  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
+  m->datatype = GW_WP_Add_Waypoint;
+  m->gwdata = (U8*)H_MEMORY_pvMalloc(sizeof one);
+  memcpy(m->gwdata, &one, sizeof one);
+  std::atomic<bool> done{false};
+  U16 code = 0;
+  std::thread sender([&] {
+    if (L_MBOX_SendWait(M_GWNAVDATA, m, 3, SEMA_GWNAVDATA_ACK) == lsSUCCESS) code = m->completioncode;
+    H_MEMORY_vFree(m);
+    done = true;
+  });
+  TEST_ACC_REQUEST r;
+  ASSERT_TRUE(NextRequest(&r, [] { return false; }));
+  EXPECT_EQ(Shape(r.what), "W 369+17");
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+  const bool released = WaitFor([&] { return done.load(); });
+  if (!released) (void)L_SEMA_Signal(SEMA_GWNAVDATA_ACK);
+  sender.join();
+  EXPECT_TRUE(released) << "the sender still waits";
+  EXPECT_EQ(code, 0xFFFF);
+  // The write's message goes back to the stand-in's mailbox, drained at the end.
+  ASSERT_EQ(L_MBOX_Send(LINK_STANDIN, r.m, 3, 0), lsSUCCESS);
+}
+
 // The start-up decides which unit of the link this head is and whether it
 // takes part: FULL kept by the link and nothing changed since the last
 // agreement, or any other mode kept as it is.
