@@ -165,12 +165,17 @@ void vRequestRouteMessage(U32 code) {
 }
 
 // ------------------------------------------------------------ storage status
-void vRequestStorageStatus(U32 code) { vRead(REG_STORAGE, 8, code, 0); }
+// The reply code in the low half, the request's parameter (for code 10:
+// keep the sequence number as agreed) in the high half.
+void vRequestStorageStatus(U32 codeAndFlag) { vRead(REG_STORAGE, 8, codeAndFlag & 0xFFFF, codeAndFlag >> 16); }
 
-// Registers 48-55: the sequence number, the link's figures and the other
-// head's four counts.
+// Registers 48-55: the sequence number (with bSequence in full mode also
+// the agreed one, SGSQ), the link's figures and, while the other head is on
+// line, its four counts.
 void vTakeStorageStatus(const U8* r, bool bSequence) {
-  if (bSequence) s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
+  s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
+  if (bSequence && s_tLocalConnection == CONJUNX_CONNECT_FULL)
+    (void)H_DATABASE_bUpdateValueU32(FCID("SGSQ"), s_u32ConjunxSequenceNumber, P_NORMAL);
   T_GATEWAY_NAV_vSetConjunxCapacity(&s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 2),
                                     U_ACCESSORY_vExtractRegister(r, 3));
   S16* other[4] = {&s_ConjunxStatus.u2WyptShared, &s_ConjunxStatus.u2RteShared, &s_ConjunxStatus.u2WyptLocked,
@@ -181,7 +186,8 @@ void vTakeStorageStatus(const U8* r, bool bSequence) {
     other[2] = &s_ConjunxStatus.u1WyptLocked;
     other[3] = &s_ConjunxStatus.u1RteLocked;
   }
-  for (int i = 0; i < 4; ++i) *other[i] = (S16)U_ACCESSORY_vExtractRegister(r, 4 + i);
+  if (s_bRemoteOnLine)
+    for (int i = 0; i < 4; ++i) *other[i] = (S16)U_ACCESSORY_vExtractRegister(r, 4 + i);
 }
 
 // This head's four figures counted and written at 52 (reply code 9).
@@ -216,7 +222,11 @@ void vRepeatRead(U32 code) {
 
 const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
 void vRouteFollowOn(U32) { vRouteMessageRead(s_pReply); }
-void vStorageFollowOn(U32 code) { vTakeStorageStatus(s_pReply->pu8Receive + 0, code == GWN_RSP_STORAGE_DB_SEQ); }
+void vStorageFollowOn(U32 codeAndFlag) {
+  vTakeStorageStatus(s_pReply->pu8Receive + 0, (codeAndFlag >> 16) != 0);
+  // The link's storage-status attention cleared.
+  vWrite1(4, 0x0200, GWN_RSP_CLEAR_STORAGE_ATTENTION, 0);
+}
 void vTraceFollowOn(U32 code) { vNotYet("reply", code); }
 void vChangeFollowOn(U32) { T_GATEWAY_NAV_vApplyChange(s_pReply); }
 void vSyncAttentionFollowOn(U32) { T_GATEWAY_NAV_vProcessNDSyncAttn(s_pReply); }
@@ -262,9 +272,14 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
         (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vLoadStorageMsg, 0, nullptr, 0, nullptr, 0);
         break;
       case GWN_RSP_STORAGE_STATUS:
-      case GWN_RSP_STORAGE_DB_SEQ:
-        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestStorageStatus, code, &vStorageFollowOn, code, nullptr, 0);
+      case GWN_RSP_STORAGE_DB_SEQ: {
+        // Code 10 keeps the sequence number as its request asked, code 11
+        // while this head takes part.
+        const U32 flag = code == GWN_RSP_STORAGE_STATUS ? (p != 0) : (s_bIsParticipating != FALSE);
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestStorageStatus, code | flag << 16, &vStorageFollowOn,
+                                            code | flag << 16, nullptr, 0);
         break;
+      }
       case GWN_RSP_SYNC_ATTENTION:
         (void)T_GATEWAY_NAV_bHandleResponse(m, n, nullptr, 0, &vSyncAttentionFollowOn, code, nullptr, 0);
         break;

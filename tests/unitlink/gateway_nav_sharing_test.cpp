@@ -204,6 +204,33 @@ TEST_F(GatewayNavSharing, ChangesThatCannotBeSharedAreDisposedOfAtOnce) {
   EXPECT_EQ(Key(FCID("SGNC")), 3u) << "a failed change stays unsettled";
 }
 
+// A storage request reads the link's figures and keeps its sequence number;
+// only in full mode is it also the agreed one (SGSQ). The read ends with
+// the link's storage-status attention cleared.
+TEST_F(GatewayNavSharing, StorageRequestAgreesOnTheSequenceNumberOnlyInFullMode) {
+  struct CASE {
+    const char* name;
+    U16 mode;
+    U32 agreed;
+  } cases[] = {{"full", 1, 77}, {"ignoring the network", 4, 0}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.regs.clear();
+    link.regs[64] = c.mode;
+    SetKey(FCID("SGSQ"), 0);
+    Found();
+    link.regs[49] = 77;
+    const U8 zero = 0;
+    (void)Send(GW_ND_Storage_Request, &zero, 1);
+    Serve(link, [&] { return !link.log.empty() && link.log.back() == "W 4 512"; });
+    EXPECT_EQ(Shapes(link.log), (std::vector<std::string>{"R 48 8", "W 4+1"}));
+    EXPECT_EQ(gwnav::s_u32ConjunxSequenceNumber, 77u);
+    EXPECT_EQ(Key(FCID("SGSQ")), c.agreed);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+  }
+}
+
 // The link lost while a change's write is out: the change ends as failed,
 // so that its sender does not wait for ever.
 TEST_F(GatewayNavSharing, ALinkLostWhileAChangeIsWrittenFailsTheChange) {

@@ -116,7 +116,8 @@ TEST_F(GatewayNavTask, ReplyRuleOfTheStorageRead) {
     // A request asked after the last reply comes next: no further try of
     // the read given up came before it.
     Operation(0x0080);
-    ASSERT_EQ(link.log.size(), c.requests + 1);
+    // A read taken clears the link's storage-status attention (W 4 512).
+    ASSERT_EQ(link.log.size(), c.requests + (c.taken ? 2 : 1));
     EXPECT_EQ(link.log.back(), "W 70 128");
     EXPECT_EQ(gwnav::s_ConjunxStatus.ConjunxWyptFull, c.taken ? 2951 : 5);
     if (c.taken) {
