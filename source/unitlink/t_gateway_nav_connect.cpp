@@ -101,7 +101,8 @@ BOOLEAN T_GATEWAY_NAV_bHandleStartupReply(MSG_SEND_2_ACCESSORY* m) {
                                           nullptr, 0);
       break;
     case GWN_RSP_STARTUP_IDENTIFY:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &vRequestIdentification, p, &vStartupRemoteIdentify, 0, nullptr, 0);
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &vRequestIdentification, p,
+                                          &vStartupRemoteIdentify, 0, nullptr, 0);
       break;
     default:
       s_pReply = nullptr;

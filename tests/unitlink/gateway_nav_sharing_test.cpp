@@ -81,25 +81,33 @@ class GatewayNavSharing : public GatewayNavTask {
     ASSERT_EQ(gwnav::s_bRemoteOnLine != FALSE, bRemote);
   }
 
-  // A change sent by a waiting sender while the link's side is served;
-  // its completion code.
-  U16 Send(GATEWAY_DATA_IDS id, const void* p, size_t size) {
+  // A change posted to mailbox 43 by a sender that waits for its result
+  // on a thread of its own.
+  struct SENDER {
+    std::atomic<bool> done{false};
+    U16 code = 0x1234;
+    std::thread thread;
+  };
+  static void StartSend(SENDER& s, GATEWAY_DATA_IDS id, const void* p, size_t size) {
     auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
     memset(m, 0, sizeof *m);
     m->msg.Cmd = CMD_ID_GATEWAY_DATA;
     m->datatype = id;
     m->gwdata = (U8*)H_MEMORY_pvMalloc((U32)size);
     memcpy(m->gwdata, p, size);
-    std::atomic<bool> done{false};
-    U16 code = 0x1234;
-    std::thread sender([&] {
-      if (L_MBOX_SendWait(M_GWNAVDATA, m, 3, SEMA_GWNAVDATA_ACK) == lsSUCCESS) code = m->completioncode;
+    s.thread = std::thread([&s, m] {
+      if (L_MBOX_SendWait(M_GWNAVDATA, m, 3, SEMA_GWNAVDATA_ACK) == lsSUCCESS) s.code = m->completioncode;
       H_MEMORY_vFree(m);
-      done = true;
+      s.done = true;
     });
-    Serve(link, [&] { return done && !gwnav::s_bNavDataInProgress; });
-    sender.join();
-    return code;
+  }
+  // The change sent while the link's side is served; its completion code.
+  U16 Send(GATEWAY_DATA_IDS id, const void* p, size_t size) {
+    SENDER s;
+    StartSend(s, id, p, size);
+    Serve(link, [&] { return s.done && !gwnav::s_bNavDataInProgress; });
+    s.thread.join();
+    return s.code;
   }
 };
 
@@ -236,28 +244,17 @@ TEST_F(GatewayNavSharing, StorageRequestAgreesOnTheSequenceNumberOnlyInFullMode)
 TEST_F(GatewayNavSharing, ALinkLostWhileAChangeIsWrittenFailsTheChange) {
   Participate(false);
   const WAYPOINT one = Point(1);
-  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
-  memset(m, 0, sizeof *m);
-  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
-  m->datatype = GW_WP_Add_Waypoint;
-  m->gwdata = (U8*)H_MEMORY_pvMalloc(sizeof one);
-  memcpy(m->gwdata, &one, sizeof one);
-  std::atomic<bool> done{false};
-  U16 code = 0;
-  std::thread sender([&] {
-    if (L_MBOX_SendWait(M_GWNAVDATA, m, 3, SEMA_GWNAVDATA_ACK) == lsSUCCESS) code = m->completioncode;
-    H_MEMORY_vFree(m);
-    done = true;
-  });
+  SENDER sender;
+  StartSend(sender, GW_WP_Add_Waypoint, &one, sizeof one);
   TEST_ACC_REQUEST r;
   ASSERT_TRUE(NextRequest(&r, [] { return false; }));
   EXPECT_EQ(Shape(r.what), "W 369+17");
   (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
-  const bool released = WaitFor([&] { return done.load(); });
+  const bool released = WaitFor([&] { return sender.done.load(); });
   if (!released) (void)L_SEMA_Signal(SEMA_GWNAVDATA_ACK);
-  sender.join();
+  sender.thread.join();
   EXPECT_TRUE(released) << "the sender still waits";
-  EXPECT_EQ(code, 0xFFFF);
+  EXPECT_EQ(sender.code, 0xFFFF);
   // The write's message goes back to the stand-in's mailbox, drained at the end.
   ASSERT_EQ(L_MBOX_Send(LINK_STANDIN, r.m, 3, 0), lsSUCCESS);
 }
