@@ -90,6 +90,12 @@ programmable unit; the reset after it runs the image's version (its first
     navattn HEAD BITS        navigation-data attention bits for head A or B
                              (its 70), with 0x0041 in its attention word, as
                              after a change of the other head
+    linkmode HEAD N          the connection mode the link keeps for head A
+                             or B (its register 64)
+
+A head's host status (65) with a connection mode of 1 to 4 in bits 1-3
+sets its register 64. The navigation-data area (48-61, 368-377 and the
+route messages from 384) follows the rules written in accbus_navdata.py.
 
 A weather receiver (bus address 5, programmable, little-endian, software
 version 1020 unless told otherwise; register 4 reads 0) serves the poll
@@ -115,6 +121,7 @@ import termios
 import time
 import tty
 
+from accbus_navdata import NavData, is_nav_register
 from pymodbus.factory import ServerDecoder
 from pymodbus.framer.ascii_framer import ModbusAsciiFramer
 from pymodbus.pdu import ExceptionResponse
@@ -434,6 +441,7 @@ class Link:
         self.last_block = 0
         self.little = True
         self.address = 3
+        self.nav = NavData()
 
     def ident(self, head, r):
         text = b"Conjunx".ljust(12, b"\0")
@@ -450,10 +458,14 @@ class Link:
     def read(self, head, start, count):
         if start + count > 4096:
             return None
+        if is_nav_register(start):
+            return self.nav.read(head, start, count)
         out = []
         for r in range(start, start + count):
             if r == 4:
                 out.append(self.attention[head])
+            elif 48 <= r <= 61:
+                out.append(self.nav.status(r, self.copies[1 - head]))
             elif r == 64:
                 out.append(self.mode[head])
             elif r < 14:
@@ -499,6 +511,16 @@ class Link:
             return None
         if start + len(values) > 4096 or start < 14:
             return 2
+        if is_nav_register(start):
+            bit = self.nav.write(head, start, values, log)
+            if bit:
+                self.copies[head][70] |= bit
+                self.attention[1 - head] |= 0x0041
+            return None
+        if start <= 65 < start + len(values):
+            mode = (values[65 - start] >> 1) & 7
+            if 1 <= mode <= 4:
+                self.mode[head] = mode
         old_status = self.copies[head][65]
         # Registers 67-72 are the head's own attention bits: a write clears.
         for i, v in enumerate(values):
@@ -648,7 +670,7 @@ class Bus:
         try:
             if words[0] == "quit":
                 return False
-            if words[0] in ("linktype", "linkgps", "navattn"):
+            if words[0] in ("linktype", "linkgps", "navattn", "linkmode"):
                 address, unit = 3, None
             else:
                 address = int(words[1])
@@ -677,6 +699,8 @@ class Bus:
                 unit.set_counts(min(int(words[2], 0), 0xFFFF), int(words[3], 0) if len(words) > 3 else unit.regs[37])
             elif words[0] == "linktype" and self.link is not None:
                 self.link.types["AB".index(words[1].upper())] = int(words[2], 0)
+            elif words[0] == "linkmode" and self.link is not None:
+                self.link.mode["AB".index(words[1].upper())] = int(words[2], 0)
             elif words[0] == "navattn" and self.link is not None:
                 head = "AB".index(words[1].upper())
                 self.link.copies[1 - head][70] |= int(words[2], 0) & 0xFFFF

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "source/lsvc/lsvc.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr size_t ALARM_TEXT_BYTES = 320;
 char s_acGatewayMsg[ALARM_TEXT_BYTES];
 std::mutex s_alarmLock;
+std::atomic<bool> s_bUIMsgActive{false};
 
 }  // namespace
 
@@ -31,14 +33,18 @@ void T_GATEWAY_NAV_vSetGatewayAlarm(const char* pcText) {
   memset(&a, 0, sizeof a);
   a.Priority = GATEWAY_UI_ALARM;
   a.pMessageString = s_acGatewayMsg;
-  a.InitialToneID = TONE_USE_CUSTOM;
+  // The general alert, no reminder.
+  a.InitialToneID = TONE_GENERAL_ALERT;
   a.ReminderToneID = TONE_USE_CUSTOM;
   (void)U_ALARM_bSet(&a);
+  s_bUIMsgActive = true;
   log_me("GATEWAY: alarm \"%s\"", s_acGatewayMsg);
 }
 
 void T_GATEWAY_NAV_vPostAttention(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes) {
   U_GATEWAY_vPostDataTo(M_GATEWAY_NAV, id, pu8Body, u32Bytes);
 }
+
+BOOLEAN T_GATEWAY_NAV_bUIMsgActive(void) { return s_bUIMsgActive ? TRUE : FALSE; }
 
 BOOLEAN T_GATEWAY_NAV_bGatewayFound(void) { return T_GATEWAY_bUnitFound(); }

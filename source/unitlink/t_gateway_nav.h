@@ -10,5 +10,7 @@
 // Raises the text as the link's alarm (GATEWAY_UI_ALARM); the text is
 // copied.
 void T_GATEWAY_NAV_vSetGatewayAlarm(const char* pcText);
+// An alarm of the link was raised since the start (its screens show it).
+BOOLEAN T_GATEWAY_NAV_bUIMsgActive(void);
 // Posts a copy of the body under the data id to mailbox 44.
 void T_GATEWAY_NAV_vPostAttention(GATEWAY_DATA_IDS id, const U8* pu8Body, U32 u32Bytes);

@@ -3,10 +3,11 @@
 // taken one per tick) and its timer, the reply rule with its retries, the
 // dispatch of replies and of the navigation-data attention word.
 //
-// The connection start-up and participation, the synchronisation runs, the
-// single changes of the other head and the forwarding of local changes are
-// not here yet: where the dispatch leads to them it traces, and a change of
-// the other head is then taken no further than clearing its attention bit.
+// The connection start-up (t_gateway_nav_connect), the forwarding of local
+// changes and the other head's status (t_gateway_nav_local) and the other
+// head's single changes (t_gateway_nav_single) are steps of this task in
+// modules of their own; the synchronisation runs are not here yet: where the
+// dispatch leads to them it traces.
 #include "source/unitlink/t_gateway_nav_task.h"
 
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 
+#include "source/accessory/acc_db.h"
 #include "source/accessory/u_accessory.h"
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
@@ -21,6 +23,9 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/core/u_sound.h"
+#include "source/unitlink/t_gateway_nav_connect.h"
+#include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_single.h"
 
 namespace gwnav {
 
@@ -174,48 +179,31 @@ void vRequestRouteMessage(U32 code) {
 }
 
 // ------------------------------------------------------------ storage status
-U16 Positive(S16 v) { return v < 0 ? 0 : (U16)v; }
+// The reply code in the low half, the request's parameter (for code 10:
+// keep the sequence number as agreed) in the high half.
+void vRequestStorageStatus(U32 codeAndFlag) { vRead(REG_STORAGE, 8, codeAndFlag & 0xFFFF, codeAndFlag >> 16); }
 
-void vRequestStorageStatus(U32 code) { vRead(REG_STORAGE, 8, code, 0); }
-
-// Registers 48-55: the sequence number, the link's figures and the other
-// head's four counts.
+// Registers 48-55: the sequence number (with bSequence in full mode also
+// the agreed one, SGSQ), the link's figures and, while the other head is on
+// line, its four counts.
 void vTakeStorageStatus(const U8* r, bool bSequence) {
-  if (bSequence) s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
+  s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
+  if (bSequence && s_tLocalConnection == CONJUNX_CONNECT_FULL)
+    (void)H_DATABASE_bUpdateValueU32(FCID("SGSQ"), s_u32ConjunxSequenceNumber, P_NORMAL);
   T_GATEWAY_NAV_vSetConjunxCapacity(&s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 2),
                                     U_ACCESSORY_vExtractRegister(r, 3));
-  for (int i = 0; i < GW_STORAGE_COUNTS; ++i)
-    *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, FALSE, (GW_STORAGE_COUNT)i) =
-        (S16)U_ACCESSORY_vExtractRegister(r, 4 + i);
+  if (s_bRemoteOnLine)
+    for (int i = 0; i < GW_STORAGE_COUNTS; ++i)
+      *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, FALSE, (GW_STORAGE_COUNT)i) =
+          (S16)U_ACCESSORY_vExtractRegister(r, 4 + i);
 }
 
 // This head's four figures counted and written at 52 (reply code 9).
-void vLoadStorageMsg(U32) {
-  S16 wShared = 0, wLocked = 0, wFree = 0, rShared = 0, rLocked = 0, rFree = 0;
-  T_NAV_vGetWaypointStatus(&wShared, &wLocked, &wFree);
-  T_NAV_vGetRouteStatus(&rShared, &rLocked, &rFree);
-  const S16 v[GW_STORAGE_COUNTS] = {wShared, rShared, wLocked, rLocked};
-  for (int i = 0; i < GW_STORAGE_COUNTS; ++i)
-    *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, TRUE, (GW_STORAGE_COUNT)i) = v[i];
-  U8* buffer = U_ACCESSORY_pu8GetTxMessageBuffer(4, GW_ADDRESS);
-  if (buffer == nullptr) return;
-  buffer[2] = 0;
-  buffer[3] = 52;
-  for (int i = 0; i < GW_STORAGE_COUNTS; ++i) U_ACCESSORY_vInsertRegister(buffer, i, Positive(v[i]));
-  vSendBuffer(buffer, GWN_RSP_NEW_STORAGE_STATUS, 0);
-}
+void vLoadStorageMsg(U32) { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_NEW_STORAGE_STATUS); }
 
 // ------------------------------------------------------------ later steps
 void vNotYet(const char* pcWhat, U32 code) {
   log_me("GATEWAY NAV: %s (reply code %u) taken no further", pcWhat, (unsigned)code);
-}
-
-// A change of the other head read: what it leads to comes with the single
-// changes; its attention bit is cleared so that the next one is served.
-void vChangeRead(U32 code) {
-  const WINDOW* w = pWindowOf(code);
-  vNotYet("change of the other head", code);
-  if (w != nullptr) vClearNDAttnFlags(w->u16Bit);
 }
 
 void vRouteMessageRead(const MSG_SEND_2_ACCESSORY* m) {
@@ -236,8 +224,7 @@ void vRouteMessageRead(const MSG_SEND_2_ACCESSORY* m) {
   s_tRouteRead.bActive = FALSE;
   log_me("GATEWAY NAV: route \"%.20s\" of %u points read", T_GATEWAY_NAV_pCurrentRoute(&s_tRouteRead)->sName,
          (unsigned)(T_GATEWAY_NAV_pCurrentRoute(&s_tRouteRead)->nCount() & 0xFFFF));
-  vNotYet("route of the other head", code);
-  vClearNDAttnFlags(w->u16Bit);
+  T_GATEWAY_NAV_vApplyRoute(code);
 }
 
 // ------------------------------------------------------------ replies
@@ -248,9 +235,14 @@ void vRepeatRead(U32 code) {
 
 const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
 void vRouteFollowOn(U32) { vRouteMessageRead(s_pReply); }
-void vStorageFollowOn(U32 code) { vTakeStorageStatus(s_pReply->pu8Receive + 0, code == GWN_RSP_STORAGE_DB_SEQ); }
+void vStorageFollowOn(U32 codeAndFlag) {
+  vTakeStorageStatus(s_pReply->pu8Receive + 0, (codeAndFlag >> 16) != 0);
+  // The link's storage-status attention cleared.
+  vWrite1(4, 0x0200, GWN_RSP_CLEAR_STORAGE_ATTENTION, 0);
+}
 void vTraceFollowOn(U32 code) { vNotYet("reply", code); }
-void vChangeFollowOn(U32 code) { vChangeRead(code); }
+void vChangeFollowOn(U32) { T_GATEWAY_NAV_vApplyChange(s_pReply); }
+void vSyncAttentionFollowOn(U32) { T_GATEWAY_NAV_vProcessNDSyncAttn(s_pReply); }
 
 int nRegistersOf(U32 code) {
   if (const WINDOW* w = pWindowOf(code)) return w->nRegisters;
@@ -273,13 +265,13 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
   s_pReply = m;
   const int n = nRegistersOf(code);
   if (pWindowOf(code) != nullptr) {
-    (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRepeatRead, code, &vChangeFollowOn, code, &vClearNDAttnFlags,
-                                        pWindowOf(code)->u16Bit);
-  } else if (const ROUTE_WINDOW* w = pRouteWindowOf(code)) {
-    if (!T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestRouteMessage, code, &vRouteFollowOn, code, nullptr, 0)) {
-      s_tRouteRead.bActive = FALSE;
-      vClearNDAttnFlags(w->u16Bit);
-    }
+    (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRepeatRead, code, &vChangeFollowOn, code,
+                                        &T_GATEWAY_NAV_vWaypointRequestFailed, 0);
+  } else if (pRouteWindowOf(code) != nullptr) {
+    (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestRouteMessage, code, &vRouteFollowOn, code,
+                                        &T_GATEWAY_NAV_vRouteRequestFailed, 0);
+  } else if (T_GATEWAY_NAV_bHandleStartupReply(m) || T_GATEWAY_NAV_bHandleLocalReply(m)) {
+    // Steps of the start-up, of the forwarding and of the other head.
   } else {
     switch (code) {
       case GWN_RSP_CLEAR_STORAGE_ATTENTION:
@@ -293,16 +285,17 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
         (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vLoadStorageMsg, 0, nullptr, 0, nullptr, 0);
         break;
       case GWN_RSP_STORAGE_STATUS:
-      case GWN_RSP_STORAGE_DB_SEQ:
-        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestStorageStatus, code, &vStorageFollowOn, code, nullptr, 0);
+      case GWN_RSP_STORAGE_DB_SEQ: {
+        // Code 10 keeps the sequence number as its request asked, code 11
+        // while this head takes part.
+        const U32 flag = code == GWN_RSP_STORAGE_STATUS ? (p != 0) : (s_bIsParticipating != FALSE);
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestStorageStatus, code | flag << 16, &vStorageFollowOn,
+                                            code | flag << 16, nullptr, 0);
         break;
-      case GWN_RSP_UNIT_TYPE:
-      case GWN_RSP_STARTUP_STORAGE:
-      case GWN_RSP_CONNECT_STATUS:
-      case GWN_RSP_STARTUP_IDENTIFY:
-      case GWN_RSP_RUNTIME_IDENTIFY:
-      case GWN_RSP_REMOTE_CONNECTION:
+      }
       case GWN_RSP_SYNC_ATTENTION:
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, nullptr, 0, &vSyncAttentionFollowOn, code, nullptr, 0);
+        break;
       case GWN_RSP_CANCEL_SYNC_VIEW:
         (void)T_GATEWAY_NAV_bHandleResponse(m, n, nullptr, 0, &vTraceFollowOn, code, nullptr, 0);
         break;
@@ -319,6 +312,8 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
 
 // ------------------------------------------------------------ keys and data
 void vResetLink(void) {
+  // A change under way ends as failed: its sender must not wait for ever.
+  if (s_ptActiveNavDataMsg != nullptr) T_GATEWAY_NAV_vNewNavDataFailed(0);
   s_bNavDataInProgress = FALSE;
   s_bLocalSyncInProgress = s_bRemoteSyncInProgress = s_bRemoteSyncStatus = FALSE;
   s_bSyncCompletionPending = s_bNextSyncReady = s_bAbortLocalSync = FALSE;
@@ -341,12 +336,17 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     case FCID("NLUF"):
       if (!s_bWatching) break;
       if (b) {
-        log_me("GATEWAY NAV: link found; its connection start-up comes with participation");
+        // Only in the normal run and the simulation.
+        const U32 state = ACC_u32Fetch(FCID("CCST"), 0);
+        if (state != STATE_NORMAL_RUN && state != STATE_SIMULATION) break;
+        log_me("GATEWAY NAV: link found");
+        s_bGatewayFound = TRUE;
+        T_GATEWAY_NAV_vStartupConnection();
       } else {
         log_me("GATEWAY NAV: link lost");
+        s_bGatewayFound = FALSE;
         vResetLink();
       }
-      s_bGatewayFound = b ? TRUE : FALSE;
       break;
     case FCID("NLEF"):
       if (b && s_bWatching) {
@@ -358,6 +358,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       }
       break;
     default:
+      if (s_bWatching) T_GATEWAY_NAV_vHandleNewData(m);
       break;
   }
 }
@@ -372,8 +373,8 @@ void vHandleGatewayData(GATEWAY_DATA_MESSAGE* m) {
       break;
     case GW_ND_Remote_SyncStatus:
       if (m->gwdata != nullptr) {
-        s_bRemoteSyncStatus = m->gwdata[0] != 0 ? TRUE : FALSE;
-        log_me("GATEWAY NAV: other head's synchronisation %s", s_bRemoteSyncStatus ? "started" : "ended");
+        log_me("GATEWAY NAV: other head's synchronisation %s", m->gwdata[0] != 0 ? "started" : "ended");
+        T_GATEWAY_NAV_vRemoteSyncStatus(m->gwdata[0] != 0 ? TRUE : FALSE);
       }
       break;
     default:
@@ -383,17 +384,15 @@ void vHandleGatewayData(GATEWAY_DATA_MESSAGE* m) {
   m->gwdata = nullptr;
 }
 
-// A local change from mailbox 43: its forwarding comes with the sharing;
-// until then its data is freed and its sender released.
-void vTakeLocalChange(bool bForward) {
+// A local change from mailbox 43, forwarded (or, without the link or
+// participation, disposed of at once).
+void vTakeLocalChange(bool) {
   void* p = L_MBOX_Receive(M_GWNAVDATA);
   if (p == nullptr) return;
   auto* g = (GENERIC_MESSAGE*)p;
   if (g->Cmd == CMD_ID_GATEWAY_DATA) {
-    auto* m = (GATEWAY_DATA_MESSAGE*)p;
-    if (bForward) log_me("GATEWAY NAV: local change %d not forwarded", (int)m->datatype);
-    H_MEMORY_vFree(m->gwdata);
-    m->gwdata = nullptr;
+    T_GATEWAY_NAV_vHandleNewNavData((GATEWAY_DATA_MESSAGE*)p);
+    return;
   }
   H_MEMORY_vDumpMail(p);
 }
@@ -487,7 +486,7 @@ void T_GATEWAY_NAV_vInit(void) {
   BOOLEAN found = FALSE, valid = FALSE;
   if (H_DATABASE_bFetchBoolean(FCID("NLUF"), &found, &valid) && valid && found) {
     s_bGatewayFound = TRUE;
-    log_me("GATEWAY NAV: link found; its connection start-up comes with participation");
+    log_me("GATEWAY NAV: link found");
   }
   vPublishFigures();
 }
@@ -504,6 +503,8 @@ void T_GATEWAY_NAV_vHandleMessage(void* pMsg) {
       break;
     case CMD_ID_RUN_SYSTEM:
       s_mboxAccTsk = U_ACCESSORY_mboxFetchAccessoryTaskMailbox();
+      // A link found before the run: its start-up now.
+      if (s_bGatewayFound && !s_bStartupComplete) T_GATEWAY_NAV_vStartupConnection();
       break;
     case CMD_ID_SEND_2_ACCESSORY:
       vHandleReply(static_cast<MSG_SEND_2_ACCESSORY*>(pMsg));
@@ -535,6 +536,8 @@ void T_GATEWAY_NAV_vHandleTimer(void) {
         s_bSyncCompletionPending = FALSE;
         s_bRemoteSyncInProgress = FALSE;
         log_me("GATEWAY NAV: other head's run settled");
+        // A run met at start-up: the start-up ends now.
+        if (!s_bStartupComplete) T_GATEWAY_NAV_vStartupConjunxConnection();
       }
     }
   } else if (s_bLocalSyncInProgress) {
@@ -547,7 +550,9 @@ void T_GATEWAY_NAV_vHandleTimer(void) {
       s_bNextSyncReady = FALSE;
       log_me("GATEWAY NAV: step of mode %u taken no further", (unsigned)s_tSyncMode);
     }
-  } else if (!s_bNavDataInProgress) {
+  } else if (!s_bNavDataInProgress && s_ptActiveNavDataMsg == nullptr) {
+    // One change at a time: an attention served while a change's write is
+    // out clears the flag before that change has its result.
     vTakeLocalChange(true);
   }
 }

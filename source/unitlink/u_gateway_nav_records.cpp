@@ -280,7 +280,9 @@ BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN 
     T_GATEWAY_NAV_vExtractWayPoint(r, at, &w);
     if (travelled) w.vSetStatus(WP_STATUS_TEMPORARY);
     U16 id = T_NAV_TWR_u16FindWaypoint(&w);
-    if (id == NAV_NONE_ID) id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
+    // The points of a route being deleted are only looked up: one missing
+    // here means the route is not here, and nothing is added for it.
+    if (id == NAV_NONE_ID && pReply->private1 != GWN_RSP_READ_ROUTE_DELETED) id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
     route->anWaypoint[index] = id;
   }
   return FALSE;

@@ -212,7 +212,8 @@ U8* T_GATEWAY_NAV_pSetupRouteWriteMsg(U16 u16Register);
 // One read message into the task's route read; TRUE when it was the
 // trailer (the route is complete). The points become this head's
 // waypoints (found by content, else added), those of a travelled route
-// (reply code 41) as temporary ones; with bProcessStatus the trailer's
+// (reply code 41) as temporary ones, those of a deleted route (code 40)
+// only looked up (a missing one stays 0xFFFF); with bProcessStatus the trailer's
 // sequence number is kept. A reply shorter than its message is taken as
 // far as it holds, with a trace line.
 BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN bProcessStatus);

@@ -1,10 +1,12 @@
 // Fuzzer of the navigation-data sharing task's readers of the link: a
 // reply of any length and content to any of its reads (the other head's
-// changes, its route messages, the storage figures), handed to the task as
-// the accessory-bus link returns it, with the route read at any message;
-// and any 15 registers as a waypoint block. Nothing is read outside the
-// reply, a route never takes more than its 50 points, and every request
-// the task makes of the link is taken and freed.
+// changes with their appliers into the store, its route messages, the
+// storage figures, the start-up's and the other head's status blocks) or
+// writes (this head's route messages), handed to the task as the
+// accessory-bus link returns it, with the route read at any message; and
+// any 15 registers as a waypoint block. Nothing is read outside the reply,
+// a route never takes more than its 50 points, and every request the task
+// makes of the link is taken and freed.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +19,7 @@
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "tests/support/acc_mail.h"
 
@@ -45,6 +48,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   L_MUTEX_LockWait(RES_NAV_DATA);
   T_NAV_vInitTracksWaypointsRoutes();
   L_MUTEX_Unlock(RES_NAV_DATA);
+  // Waypoints and a route for the appliers to find, lock and delete.
+  for (int i = 0; i < 8; ++i) {
+    WAYPOINT w;
+    memset(&w, 0, sizeof w);
+    w.vSetStatus(WP_STATUS_PERMANENT);
+    w.u32DateTime = (U32)i + 1;
+    w.pt.x = 1000 * i;
+    (void)T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+  }
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.vSetCount(3);
+  r.u32DateTime = 7;
+  for (U16 i = 0; i < 3; ++i) r.anWaypoint[i] = i;
+  (void)T_NAV_u16RouteAdd(&r);
   T_GATEWAY_NAV_vInit();
   auto* run = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
   run->Cmd = CMD_ID_RUN_SYSTEM;
@@ -65,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GWN_RSP_READ_ROUTE_MODIFIED,  GWN_RSP_READ_ROUTE_DELETED,  GWN_RSP_READ_ROUTE_TRAVELLED,
       GWN_RSP_READ_NAV_COMMAND,     GWN_RSP_READ_SYNC_COMMAND,   GWN_RSP_READ_DELETE_COMMAND,
       GWN_RSP_STORAGE_STATUS,       GWN_RSP_STORAGE_DB_SEQ,      GWN_RSP_SYNC_ATTENTION,
-      GWN_RSP_CONNECT_STATUS,       GWN_RSP_RUNTIME_IDENTIFY,
+      GWN_RSP_CONNECT_STATUS,       GWN_RSP_RUNTIME_IDENTIFY,    GWN_RSP_UNIT_TYPE,
+      GWN_RSP_STARTUP_IDENTIFY,     GWN_RSP_REMOTE_CONNECTION,   GWN_RSP_NEW_WAYPOINT,
+      GWN_RSP_ROUTE_ADD,            GWN_RSP_ROUTE_MODIFY,        GWN_RSP_ROUTE_TRAVEL,
   };
   const U32 code = s_aCodes[data[0] % (sizeof s_aCodes / sizeof s_aCodes[0])];
   // The route read as some message of some transfer left it.
@@ -73,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   T_GATEWAY_NAV_vStartRouteTransfer(&gwnav::s_tRouteRead, (GW_ROUTE_TRANSFER)(data[1] % 4));
   gwnav::s_tRouteRead.u16Message_Number = data[2] % 24;
   gwnav::s_tRouteRead.u16Waypoint_Count = data[2] / 24 % 7;
+  // This head's route write likewise.
+  gwnav::s_tRouteWrite = gwnav::s_tRouteRead;
   data += 3;
   size -= 3;
   // Any 15 registers as a waypoint block.

@@ -24,23 +24,15 @@
 #include "../support/start_keys.h"
 #include "data/conjunx_image.h"
 #include "source/common/view_types.h"
+#include "tests/support/link_heads.h"
 
 namespace {
-
-void vPrepare(CProgram& p, const OWN_ADDRESS& own, const OWN_ADDRESS& slp) {
-  p.SetEnv("TESSIX_UNIT_ADDRESS", own.address);
-  p.SetEnv("TESSIX_SLP_PORT", slp.slp_port);
-  p.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(own.address));
-  const std::string fifo = p.HostRoot() + "/dev/input/event0";
-  std::filesystem::create_directories(p.HostRoot() + "/dev/input");
-  mkfifo(fifo.c_str(), 0600);
-}
 
 TEST(ProgramUnitLinkNav, TheOtherHeadsChangeIsReadThroughTheLink) {
   CProgram a, b;
   const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
-  vPrepare(a, ownA, ownA);
-  vPrepare(b, ownB, ownA);
+  TEST_vPrepareLinkHead(a, ownA, ownA);
+  TEST_vPrepareLinkHead(b, ownB, ownA);
   b.SetEnv("TESSIX_SONAR", "0");
   const std::string cwdA = a.HostRoot() + "/../cwd", cwdB = b.HostRoot() + "/../cwd";
   const std::string log = a.HostRoot() + "/../accbus.log";
@@ -81,12 +73,11 @@ TEST(ProgramUnitLinkNav, TheOtherHeadsChangeIsReadThroughTheLink) {
   headB.join();
   sim.Quit();
   const std::string requests = sReadFile(log);
-  EXPECT_TRUE(TEST_bHas(ra.out, "GATEWAY NAV: change of the other head (reply code 30) taken no further"))
-      << sDescribe(ra);
   EXPECT_TRUE(TEST_bHas(requests, "unit 3 read 369+20")) << requests;
   EXPECT_TRUE(TEST_bHas(requests, "unit 3 write 70+1")) << requests;
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: link found")) << sDescribe(rb);
-  EXPECT_FALSE(TEST_bHas(rb.out, "change of the other head")) << "head B's attention was not raised";
+  EXPECT_FALSE(TEST_bHas(requests.substr(0, requests.find("unit 3 write 70+1")), "B: unit 3 read 369+20"))
+      << "head B's attention was not raised";
 }
 
 // One head whose link accessory reports version 4899: the driver
@@ -150,8 +141,8 @@ TEST(ProgramUnitLink, ReprogrammedWithItsMessage) {
 TEST(ProgramUnitLinkRelay, TheOtherHeadsBarometerIsShownOnB) {
   CProgram a, b;
   const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
-  vPrepare(a, ownA, ownA);
-  vPrepare(b, ownB, ownA);
+  TEST_vPrepareLinkHead(a, ownA, ownA);
+  TEST_vPrepareLinkHead(b, ownB, ownA);
   b.SetEnv("TESSIX_SONAR", "0");
   const std::string screens = b.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);

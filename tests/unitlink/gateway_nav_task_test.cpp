@@ -19,111 +19,13 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/unitlink_install.h"
-#include "tests/navstore/nav_store_fixture.h"
 #include "tests/support/acc_mail.h"
 #include "tests/support/wait_for.h"
+#include "tests/unitlink/gateway_nav_fixture.h"
 
 namespace {
 
-constexpr MBOX LINK_STANDIN = M_ACC_COMM;
-
-// What the link answers: registers of the other head's side, and the
-// faults to give the next replies.
-struct LINK {
-  std::map<U16, U16> regs;
-  std::deque<std::pair<U8, ACC_COMM_ERROR>> faults;  // exception, bus error
-  std::vector<std::string> log;
-};
-
-// The next request, or FALSE once `done` holds with none waiting.
-bool NextRequest(TEST_ACC_REQUEST* r, const std::function<bool()>& done) {
-  bool got = false;
-  const bool ended = WaitFor([&] { return (got = TEST_bNextAccessoryRequest(LINK_STANDIN, r)) || done(); });
-  EXPECT_TRUE(ended) << "the task asked nothing more";
-  return got;
-}
-
-// Answers the task's requests until `done` holds and none is waiting; each
-// reply goes back to the task's mailbox as the link task would send it.
-void Serve(LINK& link, const std::function<bool()>& done) {
-  for (;;) {
-    TEST_ACC_REQUEST r;
-    if (!NextRequest(&r, done)) return;
-    link.log.push_back(r.what);
-    for (size_t i = 0; i < r.values.size(); ++i) link.regs[(U16)(r.start + i)] = r.values[i];
-    U8 exception = 0;
-    ACC_COMM_ERROR error = ERROR_NO_ERROR;
-    if (!link.faults.empty()) {
-      std::tie(exception, error) = link.faults.front();
-      link.faults.pop_front();
-    }
-    TEST_vFillAccessoryReply(r, GW_ADDRESS, [&](U16 reg) { return link.regs.count(reg) ? link.regs[reg] : (U16)0; },
-                             exception, error);
-    ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
-  }
-}
-
-void PostData(GATEWAY_DATA_IDS id, std::vector<U8> body) {
-  auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
-  memset(m, 0, sizeof *m);
-  m->msg.Cmd = CMD_ID_GATEWAY_DATA;
-  m->datatype = id;
-  if (!body.empty()) {
-    m->gwdata = (U8*)H_MEMORY_pvMalloc((U32)body.size());
-    memcpy(m->gwdata, body.data(), body.size());
-  }
-  ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, m, 3, 0), lsSUCCESS);
-}
-void Attention(U16 word) { PostData(GW_GN_NavData_Attn, {(U8)word, (U8)(word >> 8)}); }
-
-class GatewayNavTask : public EmptyStore {
- protected:
-  static void SetUpTestSuite() {
-    EmptyStore::SetUpTestSuite();
-    UNITLINK_vInstall();
-  }
-  void SetUp() override {
-    EmptyStore::SetUp();
-    LoadAsAtStart();
-    (void)H_DATABASE_bUpdateEverythingU32(FCID("TACC"), LINK_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
-    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
-    static bool s_bStarted = false;
-    if (!s_bStarted) {
-      s_bStarted = true;
-      ASSERT_EQ(L_MBOX_DefineSema(M_GATEWAY_NAV, SEMA_MBOX_GATEWAY_NAV), lsSUCCESS);
-      ASSERT_EQ(L_TASK_Start(TASK_GATEWAYNAVTASK), lsSUCCESS);
-      ASSERT_TRUE(WaitFor([] {
-        U32 v = 0;
-        return H_DATABASE_bFetchU32(FCID("TGWN"), &v) && v == M_GATEWAY_NAV;
-      }));
-    } else {
-      // The fresh database of this case: the watch the task set at its start.
-      (void)H_DATABASE_bRegisterForDataWithConditions(FCID("NLUF"), M_GATEWAY_NAV, TRUE, FALSE, FALSE);
-    }
-    auto* g = (GENERIC_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE));
-    memset(g, 0, sizeof *g);
-    g->Cmd = CMD_ID_RUN_SYSTEM;
-    ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, g, 3, 0), lsSUCCESS);
-  }
-  void TearDown() override {
-    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
-    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound && !gwnav::s_bNavDataInProgress; }));
-    TEST_vDrainAccessoryMail(LINK_STANDIN);
-  }
-  void Found() {
-    // The task watches the key for changes: from FALSE to TRUE.
-    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
-    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
-  }
-  // The attention word handed to the task, and its requests answered
-  // until the operation it started has ended.
-  void Operation(U16 word) {
-    Attention(word);
-    ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
-    Serve(link, [] { return !gwnav::s_bNavDataInProgress; });
-  }
-  LINK link;
-};
+using namespace gwnavtest;
 
 // A change sent by a waiting sender: taken off mailbox 43 by a tick, its
 // data freed, its sender released.
@@ -214,7 +116,8 @@ TEST_F(GatewayNavTask, ReplyRuleOfTheStorageRead) {
     // A request asked after the last reply comes next: no further try of
     // the read given up came before it.
     Operation(0x0080);
-    ASSERT_EQ(link.log.size(), c.requests + 1);
+    // A read taken clears the link's storage-status attention (W 4 512).
+    ASSERT_EQ(link.log.size(), c.requests + (c.taken ? 2 : 1));
     EXPECT_EQ(link.log.back(), "W 70 128");
     EXPECT_EQ(gwnav::s_ConjunxStatus.ConjunxWyptFull, c.taken ? 2951 : 5);
     if (c.taken) {
@@ -283,7 +186,12 @@ TEST_F(GatewayNavTask, RouteOfTheOtherHeadIsReadThroughItsMessages) {
     ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
     if (r.what.rfind("W 70 ", 0) == 0) break;
   }
-  EXPECT_EQ(link.log, (std::vector<std::string>{"R 384 17", "R 385 93", "R 386 18", "R 387 11", "W 70 256"}));
+  // The route stored changes this head's figures, written before the bit.
+  ASSERT_EQ(link.log.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(link.log.begin(), link.log.begin() + 4),
+            (std::vector<std::string>{"R 384 17", "R 385 93", "R 386 18", "R 387 11"}));
+  EXPECT_EQ(link.log[4].substr(0, 5), "W 52 ");
+  EXPECT_EQ(link.log[5], "W 70 256");
   ASSERT_TRUE(WaitFor([] { return !gwnav::s_bNavDataInProgress; }));
   const ROUTE& got = gwnav::s_tRouteRead.tNew_Route;
   EXPECT_EQ(got.nCount(), 7u);
@@ -295,6 +203,7 @@ TEST_F(GatewayNavTask, RouteOfTheOtherHeadIsReadThroughItsMessages) {
     EXPECT_EQ(w->pt.x, points[i].pt.x);
   }
   EXPECT_EQ(got.anWaypoint[3], existing) << "a waypoint this head has is not added again";
+  EXPECT_NE(T_NAV_TWR_u16FindRoute(&got), NAV_NONE_ID) << "the route is stored";
   EXPECT_EQ(gwnav::s_ConjunxStatus.ConjunxWyptFull, 40);
   EXPECT_EQ(gwnav::s_u32ConjunxSequenceNumber, 77u);
 }

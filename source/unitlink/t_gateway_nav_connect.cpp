@@ -1,0 +1,142 @@
+// The sharing task's connection start-up: a chain of link requests, each
+// good reply starting the next (register 0, this head's figures, the
+// status block, the other head's identification), ending in this head's
+// connection mode.
+#include "source/unitlink/t_gateway_nav_connect.h"
+
+#include <initializer_list>
+
+#include "source/accessory/u_accessory.h"
+#include "source/core/h_database.h"
+#include "source/lsvc/lsvc.h"
+#include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_task.h"
+
+using namespace gwnav;
+
+namespace {
+
+constexpr U32 MODEL_LIMIT = 512;
+constexpr U32 MODEL_HELD = 511;
+
+const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
+
+U32 u32Key(FOURCHARID key) {
+  U32 v = 0;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : 0;
+}
+
+void vRequestUnitType(U32) { vRead(0, 1, GWN_RSP_UNIT_TYPE, 0); }
+void vRequestConnectStatus(U32 p) { vRead(GW_REG_STATUS_BLOCK, GW_STATUS_REGISTERS, GWN_RSP_CONNECT_STATUS, p); }
+void vRequestIdentification(U32 p) { vRead(GW_REG_IDENTIFICATION, GW_IDENTIFICATION_REGISTERS, GWN_RSP_STARTUP_IDENTIFY, p); }
+void vHandleStartupStorage(U32) { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_STARTUP_STORAGE); }
+
+void vProcessUnitType(U32) {
+  s_bPrimaryUnit = U_ACCESSORY_vExtractRegister(s_pReply->pu8Receive, 0) == 0 ? TRUE : FALSE;
+  U32 model = u32Key(FCID("SMDL"));
+  if (model > MODEL_LIMIT) model = MODEL_HELD;
+  (s_bPrimaryUnit ? s_ConjunxStatus.u1Model : s_ConjunxStatus.u2Model) = model;
+  log_me("GATEWAY NAV: this head is unit %d of the link", s_bPrimaryUnit ? 1 : 2);
+  T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_STARTUP_STORAGE);
+}
+
+void vStartupConnectionInfo(U32) {
+  const U8* r = s_pReply->pu8Receive;
+  s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
+  T_GATEWAY_NAV_vSetConjunxCapacity(&s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 2),
+                                    U_ACCESSORY_vExtractRegister(r, 3));
+  const U16 mode = U_ACCESSORY_vExtractRegister(r, 64 - GW_REG_STATUS_BLOCK);
+  if (mode != s_tLocalConnection) T_GATEWAY_NAV_vUpdateConnectionMode((CONJUNX_CONNECTION_MODE)mode);
+  T_GATEWAY_NAV_vProcessRemoteStatus(r);
+  if (!s_bRemoteOnLine) {
+    s_bRemoteOnLine = u32Key(FCID("RONL")) != 0 ? TRUE : FALSE;
+    s_tRemoteConnection = u32Key(FCID("RNLC"));
+    s_bRemoteParticipating = s_tRemoteConnection == CONJUNX_CONNECT_FULL ? TRUE : FALSE;
+    (s_bPrimaryUnit ? s_ConjunxStatus.u2Participating : s_ConjunxStatus.u1Participating) = s_bRemoteParticipating;
+  }
+  for (FOURCHARID key : {FCID("RONL"), FCID("RNLC"), FCID("SNGA")})
+    (void)H_DATABASE_bRegisterForDataWithConditions(key, M_GATEWAY_NAV, TRUE, FALSE, FALSE);
+  if (s_bRemoteOnLine) {
+    vRequestIdentification(GWN_RSP_STARTUP_IDENTIFY);
+  } else {
+    T_GATEWAY_NAV_vStartupConjunxConnection();
+  }
+}
+
+void vStartupRemoteIdentify(U32) {
+  T_GATEWAY_NAV_vProcessIdentification(s_pReply->pu8Receive);
+  T_GATEWAY_NAV_vSyncRuntimeSettings();
+  if (!s_bRemoteSyncStatus) {
+    T_GATEWAY_NAV_vStartupConjunxConnection();
+    return;
+  }
+  // The other head is in a run: the start-up ends when that run has.
+  s_u16SyncTimer = 0;
+  s_bSyncCompletionPending = FALSE;
+  s_bRemoteSyncInProgress = TRUE;
+  log_me("GATEWAY NAV: start-up waits for the other head's run");
+}
+
+}  // namespace
+
+void T_GATEWAY_NAV_vStartupConnection(void) {
+  s_bStartupComplete = FALSE;
+  vRequestUnitType(0);
+}
+
+BOOLEAN T_GATEWAY_NAV_bHandleStartupReply(MSG_SEND_2_ACCESSORY* m) {
+  const U32 code = m->private1, p = m->private2;
+  s_pReply = m;
+  switch (code) {
+    case GWN_RSP_UNIT_TYPE:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, 1, &vRequestUnitType, 0, &vProcessUnitType, 0, nullptr, 0);
+      break;
+    case GWN_RSP_STARTUP_STORAGE:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vHandleStartupStorage, 0, &vRequestConnectStatus,
+                                          GWN_RSP_CONNECT_STATUS, nullptr, 0);
+      break;
+    case GWN_RSP_CONNECT_STATUS:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_STATUS_REGISTERS, &vRequestConnectStatus, p, &vStartupConnectionInfo, 0,
+                                          nullptr, 0);
+      break;
+    case GWN_RSP_STARTUP_IDENTIFY:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &vRequestIdentification, p,
+                                          &vStartupRemoteIdentify, 0, nullptr, 0);
+      break;
+    default:
+      s_pReply = nullptr;
+      return FALSE;
+  }
+  s_pReply = nullptr;
+  return TRUE;
+}
+
+void T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECTION_MODE eMode) {
+  s_tLocalConnection = eMode;
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("CNLC"), eMode, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  s_bIsParticipating = eMode == CONJUNX_CONNECT_FULL ? TRUE : FALSE;
+  (s_bPrimaryUnit ? s_ConjunxStatus.u1Participating : s_ConjunxStatus.u2Participating) = s_bIsParticipating;
+  log_me("GATEWAY NAV: connection mode %u%s", (unsigned)eMode, s_bIsParticipating ? ", taking part" : "");
+}
+
+BOOLEAN T_GATEWAY_NAV_bTestSyncMenuStart(void) {
+  const U32 agreed = u32Key(FCID("SGSQ"));
+  const U32 offline = u32Key(FCID("SGNC"));
+  return offline != 0 || agreed != s_u32ConjunxSequenceNumber ? TRUE : FALSE;
+}
+
+void T_GATEWAY_NAV_vStartupConjunxConnection(void) {
+  T_GATEWAY_NAV_vCountHeadFigures(nullptr);
+  s_bStartupComplete = TRUE;
+  if (s_tLocalConnection == CONJUNX_CONNECT_FULL) {
+    if (!T_GATEWAY_NAV_bTestSyncMenuStart()) {
+      T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
+    } else {
+      log_me("GATEWAY NAV: data changed since the last agreement; the synchronisation menu is not offered yet");
+    }
+  } else if (s_tLocalConnection == CONJUNX_CONNECT_UNKNOWN) {
+    log_me("GATEWAY NAV: connection mode open; the setup menu is not offered yet");
+  }
+  log_me("GATEWAY NAV: start-up complete");
+}

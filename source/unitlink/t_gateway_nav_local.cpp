@@ -1,0 +1,486 @@
+// Local changes, storage figures and the other head, on the sharing task.
+//
+// A local change (mailbox 43) becomes the active message while its write
+// is out and is disposed of only with its result, so that a waiting sender
+// learns how it ended. Route changes go as numbered messages (the route
+// write of the task); waypoints and commands as one write each.
+#include "source/unitlink/t_gateway_nav_local.h"
+
+#include <string.h>
+
+#include "source/accessory/u_accessory.h"
+#include "source/base/cmd_id.h"
+#include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav_arrival.h"
+#include "source/nav/t_nav_mob.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/navstore/t_nav_wpt_search.h"
+#include "source/unitlink/t_gateway_nav_connect.h"
+#include "source/unitlink/t_gateway_nav_task.h"
+#include "source/unitlink/u_conjunx.h"
+#include "source/unitlink/u_gateway_nav_records.h"
+
+using namespace gwnav;
+
+namespace {
+
+// The sharing task's register block of this head's four figures.
+constexpr U16 REG_HEAD_FIGURES = 52;
+
+U16 Positive(S16 v) { return v < 0 ? 0 : (U16)v; }
+
+// The other head's figures in the link status record: shared waypoints,
+// shared routes, locked waypoints, locked routes (the order of 52-55).
+void vSetOtherFigures(const U8* r, int nFirst) {
+  CONJUNX_STATUS& c = s_ConjunxStatus;
+  S16* other[4] = {&c.u2WyptShared, &c.u2RteShared, &c.u2WyptLocked, &c.u2RteLocked};
+  if (!s_bPrimaryUnit) {
+    other[0] = &c.u1WyptShared, other[1] = &c.u1RteShared, other[2] = &c.u1WyptLocked, other[3] = &c.u1RteLocked;
+  }
+  for (int i = 0; i < 4; ++i) *other[i] = (S16)U_ACCESSORY_vExtractRegister(r, nFirst + i);
+}
+void vSetOtherParticipating(BOOLEAN b) {
+  if (s_bPrimaryUnit) {
+    s_ConjunxStatus.u2Participating = b;
+  } else {
+    s_ConjunxStatus.u1Participating = b;
+  }
+}
+
+// ------------------------------------------------------------ forwarding
+GATEWAY_DATA_MESSAGE* pActive() { return s_ptActiveNavDataMsg; }
+
+// The message handed back: its data freed, its sender released.
+void vDispose(GATEWAY_DATA_MESSAGE* m) {
+  H_MEMORY_vFree(m->gwdata);
+  m->gwdata = nullptr;
+  H_MEMORY_vDumpMail(m);
+}
+
+void vEndActive(U16 u16Completion, bool bSetCode) {
+  GATEWAY_DATA_MESSAGE* m = pActive();
+  s_ptActiveNavDataMsg = nullptr;
+  s_bNavDataInProgress = FALSE;
+  s_tRouteWrite.bActive = FALSE;
+  if (m == nullptr) return;
+  if (bSetCode) m->completioncode = u16Completion;
+  vDispose(m);
+}
+
+// The waypoint block of the message (and, with bCounts, this head's shared
+// and locked waypoint counts after it) written at the register.
+void vWriteWaypoint(U16 u16Register, const WAYPOINT* w, bool bCounts, U32 u32Code) {
+  const int n = GW_WAYPOINT_REGISTERS + (bCounts ? 2 : 0);
+  U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(n, GW_ADDRESS);
+  if (b == nullptr) return;
+  b[2] = (U8)(u16Register >> 8);
+  b[3] = (U8)u16Register;
+  T_GATEWAY_NAV_vInsertWayPoint(b, 0, w);
+  if (bCounts) T_GATEWAY_NAV_vInsertWayPointStatus(b, GW_WAYPOINT_REGISTERS);
+  vSendBuffer(b, u32Code, 0);
+}
+
+void vWriteEditedWaypoint(const WAYPOINT* pOld, const WAYPOINT* pNew) {
+  U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(2 * GW_WAYPOINT_REGISTERS, GW_ADDRESS);
+  if (b == nullptr) return;
+  b[2] = (U8)(GW_REG_WAYPOINT_EDITED >> 8);
+  b[3] = (U8)GW_REG_WAYPOINT_EDITED;
+  T_GATEWAY_NAV_vInsertWayPoint(b, 0, pOld);
+  T_GATEWAY_NAV_vInsertWayPoint(b, GW_WAYPOINT_REGISTERS, pNew);
+  vSendBuffer(b, GWN_RSP_EDIT_WAYPOINT, 0);
+}
+
+// ------------------------------------------------------------ route writes
+struct ROUTE_WRITE {
+  U32 u32Code;
+  U16 u16Base;
+};
+ROUTE_WRITE s_tWriting = {0, 0};
+
+// Message 0 of an edited or modified route: both headers, 31 registers.
+U8* pTwoRouteHeader(U16 u16Register) {
+  U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(3 + 2 * GW_ROUTE_HEADER_REGISTERS, GW_ADDRESS);
+  if (b == nullptr) return nullptr;
+  b[2] = (U8)(u16Register >> 8);
+  b[3] = (U8)u16Register;
+  U_ACCESSORY_vInsertRegister(b, 0, 0);
+  U_ACCESSORY_vInsertRegister(b, 1, s_tRouteWrite.u16Max_Messages);
+  U_ACCESSORY_vInsertRegister(b, 2, 0);
+  T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &s_tRouteWrite.tOld_Route);
+  T_GATEWAY_NAV_vInsertRouteHeader(b, 3 + GW_ROUTE_HEADER_REGISTERS, &s_tRouteWrite.tNew_Route);
+  return b;
+}
+
+// The current message of the route write (also the repeat step).
+void vWriteRouteMessage(U32) {
+  const U16 reg = (U16)(s_tWriting.u16Base + s_tRouteWrite.u16Message_Number);
+  U8* b = s_tRouteWrite.u16Message_Number == 0 && s_tRouteWrite.bTwoHeaders ? pTwoRouteHeader(reg)
+                                                                            : T_GATEWAY_NAV_pSetupRouteWriteMsg(reg);
+  if (b == nullptr) return;
+  vSendBuffer(b, s_tWriting.u32Code, s_tWriting.u32Code);
+}
+
+void vStartRouteWrite(U32 code, U16 base, GW_ROUTE_TRANSFER eKind, const ROUTE* pOld, const ROUTE* pNew) {
+  memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
+  if (pOld != nullptr) s_tRouteWrite.tOld_Route = *pOld;
+  if (pNew != nullptr) s_tRouteWrite.tNew_Route = *pNew;
+  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, eKind);
+  s_tWriting = {code, base};
+  vWriteRouteMessage(0);
+}
+
+// A message written: the next, or past the trailer the change's end.
+void vNextRouteMessage(U32 code) {
+  if (T_GATEWAY_NAV_bNextRouteMessage(&s_tRouteWrite)) {
+    vWriteRouteMessage(0);
+    return;
+  }
+  memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
+  if (code == GWN_RSP_ROUTE_TRAVEL) {
+    T_GATEWAY_NAV_vNewNavDataClean(0);
+  } else {
+    T_GATEWAY_NAV_vNewNavDataSuccess(0);
+  }
+}
+
+// The windows of the one-waypoint changes: register, with this head's
+// counts after the block, reply code.
+struct WAYPOINT_WINDOW {
+  GATEWAY_DATA_IDS eId;
+  U16 u16Register;
+  bool bCounts;
+  U32 u32Code;
+};
+constexpr WAYPOINT_WINDOW s_aWaypointWindows[] = {
+    {GW_WP_Add_Waypoint, GW_REG_WAYPOINT_ADDED, true, GWN_RSP_NEW_WAYPOINT},
+    {GW_WP_Delete_Waypoint, GW_REG_WAYPOINT_DELETED, true, GWN_RSP_DELETE_WAYPOINT},
+    {GW_WP_Target_Waypoint, GW_REG_TARGET_WAYPOINT, false, GWN_RSP_TARGET_WAYPOINT},
+    {GW_WP_Grid_Waypoint, GW_REG_GRID_WAYPOINT, false, GWN_RSP_GRID_WAYPOINT},
+    {GW_WP_Add_Waypoint2_Current, GW_REG_TRAVEL_WAYPOINT, false, GWN_RSP_TRAVEL_WAYPOINT},
+    {GW_WP_MOB_Waypoint, GW_REG_MOB_WAYPOINT, true, GWN_RSP_MOB_WAYPOINT},
+};
+const WAYPOINT_WINDOW* pWaypointWindow(GATEWAY_DATA_IDS id) {
+  for (const WAYPOINT_WINDOW& w : s_aWaypointWindows)
+    if (w.eId == id) return &w;
+  return nullptr;
+}
+
+bool bRemoteOnly(GATEWAY_DATA_IDS id) {
+  return id == GW_ND_NavData_Command || id == GW_WP_Target_Waypoint || id == GW_WP_Grid_Waypoint ||
+         id == GW_WP_Add_Waypoint2_Current || id == GW_WP_MOB_Waypoint;
+}
+
+// ------------------------------------------------------------ the other head
+void vRequestIdentification(U32 code) { vRead(GW_REG_IDENTIFICATION, GW_IDENTIFICATION_REGISTERS, code, code); }
+void vRequestConnectStatus(U32 code) { vRead(GW_REG_STATUS_BLOCK, GW_STATUS_REGISTERS, code, code); }
+
+const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
+
+void vRuntimeIdentified(U32) {
+  T_GATEWAY_NAV_vProcessIdentification(s_pReply->pu8Receive);
+  vRequestConnectStatus(GWN_RSP_REMOTE_CONNECTION);
+}
+
+// T_GATEWAY_NAV_vRemoteConnectionInfo.
+void vRemoteConnectionInfo(U32) {
+  T_GATEWAY_NAV_vProcessRemoteStatus(s_pReply->pu8Receive);
+  T_GATEWAY_NAV_vSyncRuntimeSettings();
+  if (s_bRemoteSyncStatus) {
+    s_bRemoteSyncInProgress = TRUE;
+  } else {
+    T_GATEWAY_NAV_vCountHeadFigures(nullptr);
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ forwarding
+void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
+  if (m == nullptr) return;
+  if (!s_bGatewayFound || m->gwdata == nullptr) {
+    if (s_ptActiveNavDataMsg == m) s_ptActiveNavDataMsg = nullptr;
+    s_bNavDataInProgress = FALSE;
+    vDispose(m);
+    return;
+  }
+  const U8* d = m->gwdata;
+  switch (m->datatype) {
+    case GW_ND_Storage_Update:
+      T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_NEW_STORAGE_STATUS);
+      vDispose(m);
+      return;
+    case GW_ND_Storage_Request:
+      vRead(GW_REG_STATUS_BLOCK, 8, GWN_RSP_STORAGE_STATUS, 1);
+      vDispose(m);
+      return;
+    default:
+      break;
+  }
+  if (!s_bIsParticipating || (bRemoteOnly(m->datatype) && !s_bRemoteOnLine)) {
+    vDispose(m);
+    return;
+  }
+  WAYPOINT w[2];
+  ROUTE r[2];
+  auto waypoints = [&](int n) { memcpy(w, d, n * sizeof(WAYPOINT)); };
+  auto routes = [&](int n) { memcpy(r, d, n * sizeof(ROUTE)); };
+  s_ptActiveNavDataMsg = m;
+  s_bNavDataInProgress = TRUE;
+  switch (m->datatype) {
+    case GW_WP_Add_Waypoint:
+    case GW_WP_Delete_Waypoint:
+    case GW_WP_Target_Waypoint:
+    case GW_WP_Grid_Waypoint:
+    case GW_WP_Add_Waypoint2_Current:
+    case GW_WP_MOB_Waypoint: {
+      const WAYPOINT_WINDOW* win = pWaypointWindow(m->datatype);
+      waypoints(1);
+      vWriteWaypoint(win->u16Register, &w[0], win->bCounts, win->u32Code);
+      break;
+    }
+    case GW_WP_Edit_Waypoint:
+      waypoints(2);
+      vWriteEditedWaypoint(&w[0], &w[1]);
+      break;
+    case GW_RT_Add_Route:
+      routes(1);
+      vStartRouteWrite(GWN_RSP_ROUTE_ADD, GW_REG_ROUTE_ADDED, GW_ROUTE_ONE_NEW, nullptr, &r[0]);
+      break;
+    case GW_RT_Modify_Route:
+      routes(2);
+      vStartRouteWrite(GWN_RSP_ROUTE_MODIFY, GW_REG_ROUTE_MODIFIED, GW_ROUTE_MODIFIED, &r[0], &r[1]);
+      break;
+    case GW_RT_Edit_Route:
+      routes(2);
+      vStartRouteWrite(GWN_RSP_ROUTE_EDIT, GW_REG_ROUTE_EDITED, GW_ROUTE_EDITED, &r[0], &r[1]);
+      break;
+    case GW_RT_Delete_Route:
+      routes(1);
+      vStartRouteWrite(GWN_RSP_ROUTE_DELETE, GW_REG_ROUTE_DELETED, GW_ROUTE_ONE_OLD, &r[0], nullptr);
+      break;
+    case GW_RT_Travel_Route:
+      routes(1);
+      vStartRouteWrite(GWN_RSP_ROUTE_TRAVEL, GW_REG_ROUTE_TRAVELLED, GW_ROUTE_ONE_NEW, nullptr, &r[0]);
+      break;
+    case GW_ND_NavDataDelete_Command: {
+      U32 command = 0;
+      memcpy(&command, d, sizeof command);
+      vWrite1(GW_REG_NAVDATA_DELETE_COMMAND, (U16)command, GWN_RSP_NAVDATA_DELETE_COMMAND, 0);
+      break;
+    }
+    case GW_ND_NavData_Command: {
+      U16 command = 0;
+      memcpy(&command, d, sizeof command);
+      vWrite1(GW_REG_NAVDATA_COMMAND, command, GWN_RSP_NAVDATA_COMMAND, 0);
+      break;
+    }
+    default:
+      s_ptActiveNavDataMsg = nullptr;
+      s_bNavDataInProgress = FALSE;
+      vDispose(m);
+      break;
+  }
+}
+
+void T_GATEWAY_NAV_vNewNavDataRetry(U32) { T_GATEWAY_NAV_vHandleNewNavData(s_ptActiveNavDataMsg); }
+
+void T_GATEWAY_NAV_vNewNavDataSuccess(U32) {
+  U32 count = 0;
+  BOOLEAN valid = FALSE;
+  if (H_DATABASE_bFetchU32(FCID("SGNC"), &count, &valid) && valid && count > 0) --count;
+  if (!valid) count = 0;
+  (void)H_DATABASE_bUpdateValueU32(FCID("SGNC"), count, P_NORMAL);
+  vEndActive(0, false);
+}
+void T_GATEWAY_NAV_vNewNavDataClean(U32) { vEndActive(0, false); }
+void T_GATEWAY_NAV_vNewNavDataDeleteGood(U32) { vEndActive(0, true); }
+void T_GATEWAY_NAV_vNewNavDataFailed(U32) {
+  log_me("GATEWAY NAV: local change %d not written", pActive() != nullptr ? (int)pActive()->datatype : -1);
+  vEndActive(0xFFFF, true);
+}
+
+// ------------------------------------------------------------ figures
+void T_GATEWAY_NAV_vCountHeadFigures(S16 as16Figures[4]) {
+  S16 wShared = 0, wLocked = 0, rShared = 0, rLocked = 0;
+  T_NAV_vGetWaypointStatus(&wShared, &wLocked, nullptr);
+  T_NAV_vGetRouteStatus(&rShared, &rLocked, nullptr);
+  const S16 v[GW_STORAGE_COUNTS] = {wShared, rShared, wLocked, rLocked};
+  for (int i = 0; i < GW_STORAGE_COUNTS; ++i) {
+    *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, TRUE, (GW_STORAGE_COUNT)i) = v[i];
+    if (as16Figures != nullptr) as16Figures[i] = v[i];
+  }
+}
+
+void T_GATEWAY_NAV_vUpdateStorageStatus(U32 code) {
+  S16 v[4];
+  T_GATEWAY_NAV_vCountHeadFigures(v);
+  U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(4, GW_ADDRESS);
+  if (b == nullptr) return;
+  b[2] = 0;
+  b[3] = (U8)REG_HEAD_FIGURES;
+  for (int i = 0; i < 4; ++i) U_ACCESSORY_vInsertRegister(b, i, Positive(v[i]));
+  vSendBuffer(b, code, code);
+}
+
+// ------------------------------------------------------------ the other head
+void T_GATEWAY_NAV_vProcessIdentification(const U8* r) {
+  CONTROL_HEAD_IDENTIFICATION& id = s_tRemoteIdentification;
+  id.u16UnitIdNumber = U_ACCESSORY_vExtractRegister(r, 0);
+  id.u16SerialLineNumber = U_ACCESSORY_vExtractRegister(r, 1);
+  id.u32DateCode = U_ACCESSORY_vExtractRegister32(r, 2);
+  id.u16WaypointVersion = U_ACCESSORY_vExtractRegister(r, 6);
+  id.u16RouteVersion = U_ACCESSORY_vExtractRegister(r, 7);
+  id.u16RevBits1 = U_ACCESSORY_vExtractRegister(r, 10);
+  id.u16RevBits2 = U_ACCESSORY_vExtractRegister(r, 11);
+  const U32 model = U_ACCESSORY_vExtractRegister32(r, 4);
+  const S16 maxWaypoints = (S16)U_ACCESSORY_vExtractRegister(r, 8);
+  const S16 maxRoutes = (S16)U_ACCESSORY_vExtractRegister(r, 9);
+  CONJUNX_STATUS& c = s_ConjunxStatus;
+  if (s_bPrimaryUnit) {
+    c.u2Model = model, c.u2MaxWaypoints = maxWaypoints, c.u2MaxRoutes = maxRoutes;
+  } else {
+    c.u1Model = model, c.u1MaxWaypoints = maxWaypoints, c.u1MaxRoutes = maxRoutes;
+  }
+}
+
+void T_GATEWAY_NAV_vProcessRemoteStatus(const U8* r) {
+  const U16 host = U_ACCESSORY_vExtractRegister(r, 65 - GW_REG_STATUS_BLOCK);
+  if (host & 0x0001) {
+    s_tRemoteConnection = (U32)(host >> 1) & 7;
+    s_bRemoteParticipating = s_tRemoteConnection == CONJUNX_CONNECT_FULL ? TRUE : FALSE;
+    s_bRemoteOnLine = TRUE;
+    s_bRemoteSyncStatus = (host & 0x0100) ? TRUE : FALSE;
+    vSetOtherFigures(r, 52 - GW_REG_STATUS_BLOCK);
+    vSetOtherParticipating(s_bRemoteParticipating);
+  } else {
+    s_bRemoteSyncStatus = s_bRemoteOnLine = s_bRemoteParticipating = s_bRemoteSyncInProgress = FALSE;
+    vSetOtherParticipating(FALSE);
+  }
+}
+
+void T_GATEWAY_NAV_vSyncRuntimeSettings(void) {
+  if (!s_bRemoteOnLine) return;
+  const U16 mob = T_NAV_u16GetMOBWaypoint();
+  if (mob != 0xFFFF) {
+    (void)CONJUNX_u16SendMOBStart(mob);
+    return;
+  }
+  T_NAV_vSendRemainingCurrentRoute();
+  U32 id = 0;
+  BOOLEAN valid = FALSE;
+  if (H_DATABASE_bFetchU32(FCID("ITWP"), &id, &valid) && valid && id != 0xFFFF) {
+    (void)CONJUNX_u16SendTargetWaypoint((U16)id);
+  } else if (H_DATABASE_bFetchU32(FCID("IGWP"), &id, &(valid = FALSE)) && valid && id != 0xFFFF) {
+    (void)CONJUNX_u16SendGridWaypoint((U16)id);
+  }
+}
+
+void T_GATEWAY_NAV_vRuntimeRemoteIdentify(void) { vRequestIdentification(GWN_RSP_RUNTIME_IDENTIFY); }
+
+void T_GATEWAY_NAV_vHandleNewData(const MESSAGE_NEW_DATA* m) {
+  switch (m->FourCharId) {
+    case FCID("RONL"): {
+      const BOOLEAN on = m->bValid && m->dbValue.u32Val != 0 ? TRUE : FALSE;
+      if (on == s_bRemoteOnLine) break;
+      s_bRemoteOnLine = on;
+      if (on) {
+        log_me("GATEWAY NAV: other head on line");
+        T_GATEWAY_NAV_vRuntimeRemoteIdentify();
+      } else {
+        log_me("GATEWAY NAV: other head off line");
+        s_bRemoteSyncStatus = s_bRemoteParticipating = s_bRemoteSyncInProgress = FALSE;
+        s_bSyncCompletionPending = FALSE;
+        vSetOtherParticipating(FALSE);
+      }
+      break;
+    }
+    case FCID("RNLC"): {
+      const U32 mode = m->dbValue.u32Val;
+      if (mode == s_tRemoteConnection) break;
+      s_tRemoteConnection = mode;
+      s_bRemoteParticipating = mode == CONJUNX_CONNECT_FULL ? TRUE : FALSE;
+      vSetOtherParticipating(s_bRemoteParticipating);
+      break;
+    }
+    case FCID("SNGA"):
+      if (s_u16DatabaseFlags & 0x0001) {
+        s_u16DatabaseFlags = (U16)(s_u16DatabaseFlags & ~0x0001);
+        break;
+      }
+      if (s_bRemoteParticipating) {
+        const U16 angle = (U16)((U32)m->dbValue.fVal & 0x7F);
+        vWrite1(GW_REG_NAVDATA_COMMAND, (U16)(0x8000 | angle), GWN_RSP_NAVDATA_COMMAND, 0);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void T_GATEWAY_NAV_vRemoteSyncStatus(BOOLEAN b) {
+  s_bRemoteSyncStatus = b;
+  if (!s_bStartupComplete && !s_bRemoteSyncInProgress) return;
+  s_u16SyncTimer = 0;
+  if (b) {
+    s_bRemoteSyncInProgress = TRUE;
+    s_bSyncCompletionPending = FALSE;
+    log_me("GATEWAY NAV: other head's run started");
+  } else if (s_bIsParticipating) {
+    s_bSyncCompletionPending = TRUE;
+  } else {
+    s_bRemoteSyncInProgress = FALSE;
+    // A start-up that met this run ends with it.
+    if (!s_bStartupComplete) T_GATEWAY_NAV_vStartupConjunxConnection();
+  }
+}
+
+BOOLEAN T_GATEWAY_NAV_bHandleLocalReply(MSG_SEND_2_ACCESSORY* m) {
+  const U32 code = m->private1;
+  s_pReply = m;
+  switch (code) {
+    case GWN_RSP_RUNTIME_IDENTIFY:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &vRequestIdentification, code,
+                                          &vRuntimeIdentified, 0, nullptr, 0);
+      break;
+    case GWN_RSP_REMOTE_CONNECTION:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_STATUS_REGISTERS, &vRequestConnectStatus, code, &vRemoteConnectionInfo, 0,
+                                          nullptr, 0);
+      break;
+    case GWN_RSP_NEW_WAYPOINT:
+    case GWN_RSP_EDIT_WAYPOINT:
+    case GWN_RSP_DELETE_WAYPOINT:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vNewNavDataRetry, 0, &T_GATEWAY_NAV_vNewNavDataSuccess,
+                                          0, &T_GATEWAY_NAV_vNewNavDataFailed, 0);
+      break;
+    case GWN_RSP_TARGET_WAYPOINT:
+    case GWN_RSP_GRID_WAYPOINT:
+    case GWN_RSP_TRAVEL_WAYPOINT:
+    case GWN_RSP_MOB_WAYPOINT:
+    case GWN_RSP_NAVDATA_COMMAND:
+      // The grid rotation is written without a change message.
+      if (pActive() == nullptr) {
+        (void)T_GATEWAY_NAV_bHandleResponse(m, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        break;
+      }
+      (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vNewNavDataRetry, 0, &T_GATEWAY_NAV_vNewNavDataClean, 0,
+                                          &T_GATEWAY_NAV_vNewNavDataFailed, 0);
+      break;
+    case GWN_RSP_NAVDATA_DELETE_COMMAND:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vNewNavDataRetry, 0,
+                                          &T_GATEWAY_NAV_vNewNavDataDeleteGood, 0, &T_GATEWAY_NAV_vNewNavDataFailed, 0);
+      break;
+    case GWN_RSP_ROUTE_ADD:
+    case GWN_RSP_ROUTE_MODIFY:
+    case GWN_RSP_ROUTE_EDIT:
+    case GWN_RSP_ROUTE_DELETE:
+    case GWN_RSP_ROUTE_TRAVEL:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vWriteRouteMessage, code, &vNextRouteMessage, code,
+                                          &T_GATEWAY_NAV_vNewNavDataFailed, 0);
+      break;
+    default:
+      s_pReply = nullptr;
+      return FALSE;
+  }
+  s_pReply = nullptr;
+  return TRUE;
+}
