@@ -182,7 +182,9 @@ void BM_DetailedRenderDenseMap(benchmark::State& state) {
 BENCHMARK(BM_DetailedRenderDenseMap)->Unit(benchmark::kMillisecond);
 
 // The checkpoint answers "stop" from its first call on; the time from that
-// answer to the layer's return.
+// answer to the layer's return. A fixed count of stops: the time counted is
+// microseconds of an iteration that clears the image first, so a minimum
+// time of it would take many thousands of iterations.
 std::chrono::steady_clock::time_point s_stopAt;
 SINT stopNow(PLTK_WINDOWINFO*) {
   s_stopAt = std::chrono::steady_clock::now();
@@ -206,7 +208,7 @@ void BM_CheckpointStopToReturn(benchmark::State& state) {
   s.wi.pCheckpointFunction = nullptr;
   state.counters["stopped"] = status == PL_STOPPED ? 1 : 0;
 }
-BENCHMARK(BM_CheckpointStopToReturn)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckpointStopToReturn)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -348,119 +349,176 @@ ERRORCODE gf_DrawPttrnLine(GR_CONTEXT* gc, SINT x0, SINT row0, SINT x1, SINT row
 
 namespace {
 
-// The brush line's pixels, written by the raster operation MODE. Each step
-// of the walk stamps what gf_PutBrushPixel stamps for it, in the same
-// order; a step whose square lies wholly inside the clip rectangle is
-// written without tests, one wholly outside is not visited at all.
+// The brush line's pixels, written by the raster operation MODE. The line
+// stamps a square of side 2r + 1 at every step of its Bresenham walk; the
+// union of those squares meets each row in one run of columns (the walk
+// moves at most one pixel a step, monotonically), so the line is filled a
+// row at a time, each pixel once, as the stamps leave it.
 // A pixel is the low half of its word for an even column: on a
 // little-endian machine that is the first of the word's two 16-bit halves.
 constexpr bool kHalfStores = std::endian::native == std::endian::little;
 typedef U16 __attribute__((may_alias)) U16_HALF;
 
 template <UCHAR MODE>
-struct BrushStamp {
+struct BrushSpans {
   U32* base;
   SINT stride, r;
-  U32 colour;
-  SINT cx0, cx1, cr0, cr1;  // the clip rectangle
+  U32 c2;                   // the colour in both halves of a word
+  U16 colour;
+  S64 cx0, cx1, cr0, cr1;   // the clip rectangle
   bool clipped = false;
 
-  [[gnu::always_inline]] void put(SINT x, SINT row) const {
-    U32* w = base + (x >> 1) + (size_t)row * (size_t)stride;
-    if constexpr (MODE == GR_MODE_COPY && kHalfStores) {
-      // A copy is a plain store of the pixel's half: no read of the word.
-      reinterpret_cast<U16_HALF*>(w)[x & 1] = (U16)colour;
+  // Columns lo to hi of one row, cut to the clip rectangle.
+  [[gnu::always_inline]] void row(S64 lo, S64 hi, S64 row) {
+    if (row < cr0 || row > cr1) {
+      clipped = true;
       return;
     }
-    const SINT shift = (x & 1) ? 16 : 0;
-    const U32 c = colour << shift;
-    if constexpr (MODE == GR_MODE_COPY) *w = (*w & ~(0xFFFFu << shift)) | c;
-    else if constexpr (MODE == GR_MODE_AND) *w &= c | ~(0xFFFFu << shift);
-    else if constexpr (MODE == GR_MODE_OR) *w |= c;
-    else if constexpr (MODE == GR_MODE_XOR) *w ^= c;
-  }
-  [[gnu::always_inline]] void putClipped(SINT x, SINT row) {
-    if (x >= cx0 && x <= cx1 && row >= cr0 && row <= cr1) put(x, row);
-    else clipped = true;
-  }
-  // 1: the square around (x, row) lies inside the clip; -1: outside; 0: both.
-  [[gnu::always_inline]] int where(SINT x, SINT row) const {
-    if (x + r < cx0 || x - r > cx1 || row + r < cr0 || row - r > cr1) return -1;
-    return x - r >= cx0 && x + r <= cx1 && row - r >= cr0 && row + r <= cr1 ? 1 : 0;
-  }
-  template <bool CHECK>
-  [[gnu::always_inline]] void one(SINT x, SINT row) {
-    if constexpr (CHECK) putClipped(x, row);
-    else put(x, row);
-  }
-  template <bool CHECK>
-  [[gnu::always_inline]] void square(SINT x, SINT row) {
-    for (SINT j = row - r; j <= row + r; ++j)
-      for (SINT i = x - r; i <= x + r; ++i) one<CHECK>(i, j);
-  }
-  // Column x, rows j0 to j1, inside the clip.
-  [[gnu::always_inline]] void column(SINT x, SINT j0, SINT j1) const {
-    U32* w = base + (x >> 1) + (size_t)j0 * (size_t)stride;
+    if (lo < cx0) {
+      clipped = true;
+      lo = cx0;
+    }
+    if (hi > cx1) {
+      clipped = true;
+      hi = cx1;
+    }
+    if (lo > hi) return;
+    U32* rowp = base + (size_t)row * (size_t)stride;
     if constexpr (MODE == GR_MODE_COPY && kHalfStores) {
-      U16_HALF* h = reinterpret_cast<U16_HALF*>(w) + (x & 1);
-      for (SINT j = j0; j <= j1; ++j, h += 2 * (size_t)stride) *h = (U16)colour;
+      // A copy is plain stores of the pixels' halves: no read of a word.
+      U16_HALF* h = reinterpret_cast<U16_HALF*>(rowp);
+      for (S64 x = lo; x <= hi; ++x) h[x] = colour;
       return;
     }
-    const SINT shift = (x & 1) ? 16 : 0;
-    const U32 c = colour << shift, keep = ~(0xFFFFu << shift);
-    for (SINT j = j0; j <= j1; ++j, w += stride) {
-      if constexpr (MODE == GR_MODE_COPY) *w = (*w & keep) | c;
-      else if constexpr (MODE == GR_MODE_AND) *w &= c | keep;
-      else if constexpr (MODE == GR_MODE_OR) *w |= c;
-      else if constexpr (MODE == GR_MODE_XOR) *w ^= c;
+    const S64 wa = lo >> 1, wb = hi >> 1;
+    const U32 first = (lo & 1) ? 0xFFFF0000u : 0xFFFFFFFFu;
+    const U32 last = (hi & 1) ? 0xFFFFFFFFu : 0x0000FFFFu;
+    if (wa == wb) {
+      op(rowp + wa, first & last);
+      return;
     }
-  }
-  template <bool CHECK>
-  [[gnu::always_inline]] void step(SINT x, SINT row, SINT sx, SINT sr) {
-    if (sx != 0) {
-      if constexpr (CHECK) {
-        for (SINT j = row - r; j <= row + r; ++j) putClipped(x + sx * r, j);
-      } else {
-        column(x + sx * r, row - r, row + r);
-      }
+    op(rowp + wa, first);
+    for (U32* w = rowp + wa + 1, *end = rowp + wb; w < end; ++w) {
+      if constexpr (MODE == GR_MODE_COPY) *w = c2;
+      else if constexpr (MODE == GR_MODE_AND) *w &= c2;
+      else if constexpr (MODE == GR_MODE_OR) *w |= c2;
+      else if constexpr (MODE == GR_MODE_XOR) *w ^= c2;
     }
-    if (sr != 0)
-      for (SINT i = x - r; i <= x + r; ++i)
-        if (sx == 0 || i != x + sx * r) one<CHECK>(i, row + sr * r);
+    op(rowp + wb, last);
   }
-  [[gnu::always_inline]] void first(SINT x, SINT row) {
-    const int w = where(x, row);
-    if (w > 0) square<false>(x, row);
-    else if (w == 0) square<true>(x, row);
-    else clipped = true;
+  // The run between the centres a and b of one row, widened by the brush.
+  [[gnu::always_inline]] void run(S64 a, S64 b, S64 row) {
+    if (a > b) std::swap(a, b);
+    this->row(a - r, b + r, row);
   }
-  [[gnu::always_inline]] void next(SINT x, SINT row, SINT sx, SINT sr) {
-    const int w = where(x, row);
-    if (w > 0) step<false>(x, row, sx, sr);
-    else if (w == 0) step<true>(x, row, sx, sr);
-    else clipped = true;
+  [[gnu::always_inline]] void op(U32* w, U32 mask) const {
+    if constexpr (MODE == GR_MODE_COPY) *w = (*w & ~mask) | (c2 & mask);
+    else if constexpr (MODE == GR_MODE_AND) *w &= c2 | ~mask;
+    else if constexpr (MODE == GR_MODE_OR) *w |= c2 & mask;
+    else if constexpr (MODE == GR_MODE_XOR) *w ^= c2 & mask;
   }
 };
+
+// One Bresenham step of the major coordinate a, the minor b and the error e.
+struct BrushWalk {
+  S64 a, b, e;
+  S64 da, db;
+  SINT sa, sb;
+  [[gnu::always_inline]] bool advance() {
+    a += sa;
+    if (e >= 0) {
+      b += sb;
+      e += 2 * db - 2 * da;
+      return true;
+    }
+    e += 2 * db;
+    return false;
+  }
+};
+
+// The squares of the walk's current step and the count steps after it, for
+// a line whose major coordinate is the column: each row is entered when the
+// minor coordinate comes within r of it and left when it moves beyond, and
+// the row entered takes the slot of the row left in a ring of 2r + 1 start
+// columns.
+template <UCHAR MODE>
+void vRowsOfColumnMajor(BrushSpans<MODE>& s, BrushWalk w, S64 count, S64* ring) {
+  const S64 n = 2 * (S64)s.r + 1;
+  for (S64 i = 0; i < n; ++i) ring[i] = w.a;
+  S64 p = 0, leaving = w.b - (S64)w.sb * s.r;  // the next row left, its slot
+  const SINT dir = w.sb != 0 ? w.sb : 1;
+  for (S64 i = 0; i < count; ++i) {
+    const S64 before = w.a;
+    if (w.advance()) {
+      s.run(ring[p], before, leaving);
+      ring[p] = w.a;
+      p = p + 1 == n ? 0 : p + 1;
+      leaving += w.sb;
+    }
+  }
+  if (w.sb == 0) leaving = w.b - s.r;
+  for (S64 m = 0; m < n; ++m) {
+    s.run(ring[p], w.a, leaving + (S64)dir * m);
+    p = p + 1 == n ? 0 : p + 1;
+  }
+}
+
+// The same for a line whose major coordinate is the row: each step is a row
+// of its own, and a row's run goes from the column of the step r before it
+// to the one r after it, kept in a ring of the last 2r + 1 columns.
+template <UCHAR MODE>
+void vRowsOfRowMajor(BrushSpans<MODE>& s, BrushWalk w, S64 count, S64* ring) {
+  const S64 n = 2 * (S64)s.r + 1;
+  for (S64 i = 0; i < n; ++i) ring[i] = w.b;
+  S64 q = 0;
+  for (S64 i = 0;; ++i) {
+    ring[q] = w.b;
+    q = q + 1 == n ? 0 : q + 1;
+    s.run(ring[q], w.b, w.a - (S64)w.sa * s.r);
+    if (i == count) break;
+    w.advance();
+  }
+  for (S64 m = 1; m < n; ++m) s.run(ring[(q + m) % n], w.b, w.a + (S64)w.sa * (m - s.r));
+}
 
 // Products of two 32-bit spans need more than 64 bits.
 using S128 = __int128;
 S128 s128CeilDiv(S128 a, S128 b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
-// The Bresenham walk of vBresenham from P0 to the pixel before P1 (major
-// axis a, minor b), stamped, but begun and ended at the steps whose squares
-// can reach the clip rectangle: after k steps the minor coordinate has
-// moved floor((2 db k + da) / (2 da)) times, so the walk can start at any
-// step. Steps left out are outside the clip (their pixels clipped).
+// The Bresenham walk from P0 to the pixel before P1 (major axis a, minor
+// b), filled, but begun and ended at the steps whose squares can reach the
+// clip rectangle: after k steps the minor coordinate has moved
+// floor((2 db k + da) / (2 da)) times, so the walk can start at any step.
+// Steps left out are outside the clip (their pixels clipped); so is P0's
+// square when the walk starts later.
 template <UCHAR MODE, bool xMajor>
-bool bBrushWalk(BrushStamp<MODE>& s, SINT a0, SINT b0, SINT a1, SINT b1) {
+bool bBrushWalk(BrushSpans<MODE>& s, SINT a0, SINT b0, SINT a1, SINT b1) {
   const S64 da = std::llabs((S64)a1 - a0), db = std::llabs((S64)b1 - b0);
   const SINT sa = iSign((S64)a1 - a0), sb = iSign((S64)b1 - b0);
   const S64 r = s.r;
   const S64 amin = xMajor ? s.cx0 : s.cr0, amax = xMajor ? s.cx1 : s.cr1;
   const S64 bmin = xMajor ? s.cr0 : s.cx0, bmax = xMajor ? s.cr1 : s.cx1;
-  if constexpr (xMajor) s.first(a0, b0);
-  else s.first(b0, a0);
-  if (da <= 1) return s.clipped;
+  const S64 n = 2 * r + 1;
+  S64 local[32];
+  std::vector<S64> wide;
+  S64* ring = local;
+  if (n > 32) {
+    wide.resize((size_t)n);
+    ring = wide.data();
+  }
+  // The fill works on a copy of its own: the pixel stores then cannot
+  // alias the fields, which stay in registers.
+  auto fill = [&](BrushWalk w, S64 count) {
+    BrushSpans<MODE> k = s;
+    if constexpr (xMajor) vRowsOfColumnMajor(k, w, count, ring);
+    else vRowsOfRowMajor(k, w, count, ring);
+    s.clipped = k.clipped;
+  };
+  const BrushWalk start{a0, b0, 2 * db - da, da, db, sa, sb};
+  if (da <= 1) {
+    fill(start, 0);
+    return s.clipped;
+  }
   // Steps 1 .. da - 1, cut by the major coordinate's reach ...
   S64 kLo = 1, kHi = da - 1;
   const S64 aLo = sa > 0 ? amin - r - a0 : a0 - (amax + r), aHi = sa > 0 ? amax + r - a0 : a0 - (amin - r);
@@ -479,39 +537,30 @@ bool bBrushWalk(BrushStamp<MODE>& s, SINT a0, SINT b0, SINT a1, SINT b1) {
     if (M < 0) kHi = 0;
     else if (M < db) kHi = std::min<S64>(kHi, (S64)s128CeilDiv((S128)2 * da * (M + 1) - da, (S128)2 * db) - 1);
   }
-  // A step of margin on both sides: the stamps decide exactly.
+  // A step of margin on both sides: the rows' cuts decide exactly.
   kLo = std::max<S64>(1, kLo - 2);
   kHi = std::min<S64>(da - 1, kHi + 2);
   if (kLo > 1 || kHi < da - 1) s.clipped = true;
-  if (kLo > kHi) return s.clipped;
-  // The walk works on a copy of its own: the pixel stores then cannot
-  // alias the stamp's fields, which stay in registers.
-  BrushStamp<MODE> k1 = s;
-  // The state before step kLo.
-  const S64 k = kLo - 1;
-  const S64 n = (S64)(((S128)2 * db * k + da) / ((S128)2 * da));
-  S64 e = (S64)((S128)2 * db * (k + 1) - da - (S128)2 * da * n);
-  SINT a = (SINT)(a0 + sa * k), b = (SINT)(b0 + sb * n);
-  for (S64 i = kLo; i <= kHi; ++i) {
-    SINT stepB = 0;
-    if (e >= 0) {
-      b += sb;
-      stepB = sb;
-      e += 2 * db - 2 * da;
-    } else {
-      e += 2 * db;
-    }
-    a += sa;
-    if constexpr (xMajor) k1.next(a, b, sa, stepB);
-    else k1.next(b, a, stepB, sa);
+  if (kLo == 1 && kHi >= 1) {
+    fill(start, kHi);
+    return s.clipped;
   }
-  return s.clipped || k1.clipped;
+  fill(start, 0);
+  if (kLo > kHi) return s.clipped;
+  // The state at step kLo - 1, then one step on.
+  const S64 k = kLo - 1;
+  const S64 m = (S64)(((S128)2 * db * k + da) / ((S128)2 * da));
+  BrushWalk w{a0 + sa * k, b0 + sb * m, (S64)((S128)2 * db * (k + 1) - da - (S128)2 * da * m), da, db, sa, sb};
+  w.advance();
+  fill(w, kHi - kLo);
+  return s.clipped;
 }
 
 template <UCHAR MODE>
 bool bBrushLine(GR_CONTEXT* gc, SINT x0, SINT row0, SINT x1, SINT row1) {
-  BrushStamp<MODE> s{gc->vsptr,        gc->scrdim.rowsize, gc->PixelSize - 1, (U32)(gc->colour & 0xFFFFu),
-                     gc->cliporig.px, gc->cliplim.px,     gc->cliporig.py,   gc->cliplim.py};
+  BrushSpans<MODE> s{gc->vsptr,       gc->scrdim.rowsize, gc->PixelSize - 1, u32Doubled(gc->colour),
+                     (U16)gc->colour, gc->cliporig.px,    gc->cliplim.px,    gc->cliporig.py,
+                     gc->cliplim.py};
   const bool xMajor = std::llabs((S64)x1 - x0) >= std::llabs((S64)row1 - row0);
   return xMajor ? bBrushWalk<MODE, true>(s, x0, row0, x1, row1) : bBrushWalk<MODE, false>(s, row0, x0, row1, x1);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "source/chartengine/gr_raster.h"
@@ -151,6 +152,58 @@ TEST(ChartRaster, BrushLinesClipToTheSamePixels) {
         ASSERT_EQ(in ? whole.px(c, r) : 0, cut.px(c, r)) << "line set " << t << " at " << c << "," << r;
       }
     if (mode == GR_MODE_COPY) EXPECT_EQ(outside, toldClipped) << "line set " << t;
+  }
+}
+
+// A brush line is the stamps of gf_PutBrushPixel along its Bresenham walk
+// from P0 to the pixel before P1: the whole square first, then at each step
+// the new column and row. Lines of every slope, brushes up to a ring wider
+// than the fill keeps on its stack, ends far outside the canvas (the walk
+// starts and stops mid-line) and on it; XOR shows a pixel written twice.
+TEST(ChartRaster, BrushLinesAreTheStampsOfTheirWalk) {
+  std::mt19937 rng(4421);
+  std::uniform_int_distribution<int> near(-20, 140), far(-4000, 4000), corner(0, 60), side(5, 100);
+  const int sizes[] = {2, 3, 4, 5, 9, 18};
+  const UCHAR modes[] = {GR_MODE_XOR, GR_MODE_COPY, GR_MODE_OR, GR_MODE_AND};
+  for (int t = 0; t < 900; ++t) {
+    EngineCanvas line(121, 121, 0x5A5A), stamps(121, 121, 0x5A5A);
+    const bool clip = t % 3 != 0;
+    const int cx = corner(rng), cy = corner(rng), cw = side(rng), ch = side(rng);
+    const int pixelSize = sizes[t % 6];
+    for (EngineCanvas* c : {&line, &stamps}) {
+      if (clip) gr_SetClipArea(c->ctx(), cx, cy, cw, ch);
+      gr_SetDrawingTool(c->ctx(), BRUSH);
+      gr_SetPixelSize(c->ctx(), pixelSize);
+      Colour(c->ctx(), kRed + t % 4);
+      c->gc.mode = modes[(t / 6) % 4];
+    }
+    auto end = [&](bool outside) { return outside ? far(rng) : near(rng); };
+    const SINT x0 = end(t % 4 == 1), r0 = end(t % 4 == 1), x1 = end(t % 5 == 2), r1 = end(t % 5 == 2);
+    const bool toldClipped = gf_DrawBrushLine(line.ctx(), x0, r0, x1, r1) == GR_STATUS_CLIPPED;
+    // The walk, stamped (a line of no length draws nothing).
+    bool clipped = false;
+    if (x0 != x1 || r0 != r1) {
+      GR_CONTEXT* g = stamps.ctx();
+      const S64 dx = std::llabs((S64)x1 - x0), dy = std::llabs((S64)r1 - r0);
+      const SINT sx = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0), sy = r1 > r0 ? 1 : (r1 < r0 ? -1 : 0);
+      const bool xMajor = dx >= dy;
+      const S64 da = xMajor ? dx : dy, db = xMajor ? dy : dx;
+      SINT x = x0, r = r0;
+      g->cp = PIXELPOS{x0, r0};
+      clipped = gf_PutBrushPixel(g, x, r, 0, 0) == GR_STATUS_CLIPPED;
+      S64 e = 2 * db - da;
+      for (S64 i = 1; i < da; ++i) {
+        const bool minor = e >= 0;
+        e += minor ? 2 * db - 2 * da : 2 * db;
+        const SINT stepX = xMajor ? sx : (minor ? sx : 0), stepRow = xMajor ? (minor ? sy : 0) : sy;
+        x += stepX;
+        r += stepRow;
+        clipped |= gf_PutBrushPixel(g, x, r, stepX, stepRow) == GR_STATUS_CLIPPED;
+      }
+    }
+    ASSERT_EQ(stamps.Pixels(), line.Pixels()) << "line " << t << ": " << x0 << "," << r0 << " to " << x1 << "," << r1
+                                               << " brush " << pixelSize;
+    EXPECT_EQ(clipped, toldClipped) << "line " << t;
   }
 }
 
