@@ -260,14 +260,26 @@ BOOLEAN bStation(BPTABLE* pTable, U32 u32Code, BOOLEAN bTide, U32 nLang) {
     DAILY_TIDES day{};
     const ERRORCODE s = tc_DailyTidesByPortCode(pTable, (S32)u32Code, date, &day);
     (void)bp_SetFilterQualifier(pTable, GENERIC_SITE);
-    if (s == TC_OK) bGoOn = bTideLines(day, pTable->HarmonicInfoTable.LocalTimeOffset, nLang);
-    else log_me("NAV INFO: no tides for station %u (0x%08x)", (unsigned)u32Code, (unsigned)s);
+    if (s == TC_OK) {
+      int n = 0;
+      for (const TIDE& e : day.Tide) n += e.Type != 6;
+      log_me("NAV INFO: tide station %u: %d events", (unsigned)u32Code, n);
+      bGoOn = bTideLines(day, pTable->HarmonicInfoTable.LocalTimeOffset, nLang);
+    } else {
+      log_me("NAV INFO: no tides for station %u (0x%08x)", (unsigned)u32Code, (unsigned)s);
+    }
   } else {
     DAILY_CURRENTS day{};
     const ERRORCODE s = tc_DailyCurrentsByPortCode(pTable, (S32)u32Code, date, &day);
     (void)bp_SetFilterQualifier(pTable, GENERIC_SITE);
-    if (s == TC_OK) bGoOn = bCurrentLines(day, pTable->HarmonicInfoTable.LocalTimeOffset, nLang);
-    else log_me("NAV INFO: no currents for station %u (0x%08x)", (unsigned)u32Code, (unsigned)s);
+    if (s == TC_OK) {
+      int n = 0;
+      for (const CURRENT& e : day.Curr) n += e.Type != 8;
+      log_me("NAV INFO: current station %u: %d events", (unsigned)u32Code, n);
+      bGoOn = bCurrentLines(day, pTable->HarmonicInfoTable.LocalTimeOffset, nLang);
+    } else {
+      log_me("NAV INFO: no currents for station %u (0x%08x)", (unsigned)u32Code, (unsigned)s);
+    }
   }
   navinfo::vAttachGraph(pTable, u32Code, bTide, (S32)now);
   (void)bp_SetFilterQualifier(pTable, GENERIC_SITE);
