@@ -8,6 +8,10 @@
 // baseline), a secondary port's day (the same search and the conversion of
 // each event) and a tidal stream's day (three days of the standard port's
 // high waters, the moon phases and the hourly rows).
+// The window's two queries on the same station written on a generated card,
+// the station read from the card through the block cache on every call as
+// the queries do: the day's high and low waters and the 25-hour curve every
+// 15 minutes, beside the double-precision sum's curve and day of turns.
 // The day's sunrise and sunset and moonrise and moonset beside libnova's
 // rising, transit and setting of the sun and the moon (its full theories)
 // as their baseline.
@@ -16,11 +20,16 @@
 #include <libnova/solar.h>
 
 #include "source/tides/tc_ba_current.h"
+#include "source/chartcache/u_chart_cache.h"
 #include "source/tides/tc_ba_tide.h"
+#include "source/tides/tc_query.h"
 #include "source/tides/tc_noaa_tide.h"
 #include "source/tides/tc_sun_moon.h"
 #include "tests/tides/ba_port.h"
+#include "tests/chartsvc/port_table_env.h"
+#include "tests/support/temp_root.h"
 #include "tests/tides/tide_station.h"
+#include "tools/tidegen/tcd_station.h"
 
 namespace {
 
@@ -147,6 +156,67 @@ void BM_BaDailyCurrents(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BaDailyCurrents);
+// The station on a card: port code 2, at the station's own clock.
+BPTABLE* TheCardTable() {
+  static const std::unique_ptr<BPTABLE> table = [] {
+    temp_root::MakeHostRoot("tides_bench");
+    chartcard::PortDb db = chartcard::TideStations::Db({tidegen::CardStation(TheStation().record)}, {});
+    chartcard::PortDb::Site site;
+    site.name = "San Francisco";
+    site.kind = porttable::kTide;
+    site.services = {{5, chartcard::TideStations::Reference(0)}};
+    db.sites.push_back(site);
+    auto t = porttable::Table(porttable::OpenFile(db, "tides_bench.zv2"));
+    if (t != nullptr) t->HarmonicInfoTable.LocalTimeOffset = TheStation().harmonic.timeBase;
+    return t;
+  }();
+  return table.get();
+}
+
+constexpr UT_DATE kQueryDate = 131226;  // 13 December 2026
+
+void BM_QueryDailyTidesWithCardReads(benchmark::State& state) {
+  BPTABLE* t = TheCardTable();
+  DAILY_TIDES day{};
+  ERRORCODE s = 0;
+  for (auto _ : state) {
+    (void)U_CHART_CACHE_bRecoveryPoint([&] { s = tc_DailyTidesByPortCode(t, 2, kQueryDate, &day); });
+    benchmark::DoNotOptimize(day);
+  }
+  if (s != TC_OK) state.SkipWithError("the day's tides failed");
+}
+BENCHMARK(BM_QueryDailyTidesWithCardReads);
+
+void BM_Query25HourCurveWithCardReads(benchmark::State& state) {
+  BPTABLE* t = TheCardTable();
+  TIDE curve[100];
+  ERRORCODE s = 0;
+  for (auto _ : state) {
+    (void)U_CHART_CACHE_bRecoveryPoint(
+        [&] { s = tc_GetTidesByPortCode(t, 2, UT_DATETIME{kQueryDate, 0}, 25, 5, curve); });
+    benchmark::DoNotOptimize(curve);
+  }
+  if (s != TC_OK) state.SkipWithError("the curve failed");
+}
+BENCHMARK(BM_Query25HourCurveWithCardReads);
+
+// The same day and curve from the double-precision sum: 100 heights and
+// the day's turns searched to the second.
+void BM_QueryDayAndCurveDoubleSumBaseline(benchmark::State& state) {
+  const tidetest::Station& st = TheStation();
+  double heights[100];
+  for (auto _ : state) {
+    for (int k = 0; k < 100; ++k) heights[k] = st.height(kDay + 900 * k);
+    U32 type = 0, at = kDay - 900;
+    for (int k = 0; k < 5 && at < kDay + 86400; ++k) {
+      st.next_extreme(at, &type, &at);
+      at += 600;
+    }
+    benchmark::DoNotOptimize(heights);
+    benchmark::DoNotOptimize(at);
+  }
+}
+BENCHMARK(BM_QueryDayAndCurveDoubleSumBaseline);
 
 }  // namespace
 

@@ -29,22 +29,6 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id)
   return TRUE;
 }
 
-L_UPCALL_DEFINE(U32, tc_GetTidesByPortCode,
-                (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
-                 TC_TIDE_SAMPLE* pSamples),
-                (pTable, u32Code, start, s32Span, s32Step, pSamples)) {
-  (void)pTable, (void)u32Code, (void)start, (void)s32Span, (void)s32Step, (void)pSamples;
-  return TC_NO_STATION;
-}
-
-L_UPCALL_DEFINE(U32, tc_GetCurrentsByPortCode,
-                (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
-                 TC_CURRENT_SAMPLE* pSamples),
-                (pTable, u32Code, start, s32Span, s32Step, pSamples)) {
-  (void)pTable, (void)u32Code, (void)start, (void)s32Span, (void)s32Step, (void)pSamples;
-  return TC_NO_STATION;
-}
-
 // ------------------------------------------------------------ chart object descriptions
 #include <stdio.h>
 #include <string.h>
@@ -111,19 +95,6 @@ L_UPCALL_DEFINE(U32, xp_GetNaturalLanguageString, (const XP_OBJ_DESCR* pDescr, c
   snprintf(pcText, u32Size, "%.*s%s%.*s", (int)strnlen(type->acronym, sizeof type->acronym), type->acronym,
            nameLen > 0 ? " " : "", (int)nameLen, name);
   return XP_OK;
-}
-
-L_UPCALL_DEFINE(U32, tc_DailyTidesByPortCode, (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_TIDES* pDay),
-                (pTable, u32Code, date, pDay)) {
-  (void)pTable, (void)u32Code, (void)date;
-  if (pDay != nullptr) pDay->u32Count = 0;
-  return TC_NO_STATION;
-}
-L_UPCALL_DEFINE(U32, tc_DailyCurrentsByPortCode,
-                (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_CURRENTS* pDay), (pTable, u32Code, date, pDay)) {
-  (void)pTable, (void)u32Code, (void)date;
-  if (pDay != nullptr) pDay->u32Count = 0;
-  return TC_NO_STATION;
 }
 
 // ------------------------------------------------------------ pilot-book pages

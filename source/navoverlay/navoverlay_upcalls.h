@@ -1,7 +1,7 @@
 // Calls of the navigation overlays into later subsystems: the 3D chart
 // view's description,
 // the waypoint manager's group visibility, the chart object descriptions,
-// the tide and current predictions, the photo toolkit's image size, the pilot-book pages and the
+// the photo toolkit's image size, the pilot-book pages and the
 // weather task's information at a point and its cities' positions. Each default does the least its
 // callers need (source/lsvc/l_upcall.h) until the subsystem installs its own.
 #pragma once
@@ -40,30 +40,6 @@ L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint))
 // waypoint is shown).
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id))
 
-// ------------------------------------------------------------ tides and currents
-// Predicted tide heights (metres) or current speeds (knots) and directions
-// (degrees) of a station from the start on, one sample per 15 minutes for
-// the span and step 25 and 5, into TC_SAMPLES samples; TC_OK when
-// predicted. Default: no station, TC_NO_STATION.
-constexpr U32 TC_SAMPLES = 100;
-constexpr U32 TC_OK = 0x80000000u;
-constexpr U32 TC_NO_STATION = 0x10008201u;
-struct TC_TIDE_SAMPLE {
-  S32 s32Time;
-  double dHeight;
-};
-struct TC_CURRENT_SAMPLE {
-  S32 s32Time;
-  double dDirection;
-  double dSpeed;
-};
-L_UPCALL_DECLARE(U32, tc_GetTidesByPortCode,
-                 (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
-                  TC_TIDE_SAMPLE* pSamples))
-L_UPCALL_DECLARE(U32, tc_GetCurrentsByPortCode,
-                 (BPTABLE * pTable, U32 u32Code, UT_DATETIME start, S32 s32Span, S32 s32Step,
-                  TC_CURRENT_SAMPLE* pSamples))
-
 // ------------------------------------------------------------ chart object descriptions
 // The descriptions of the chart objects found near a point, built one
 // feature at a time from the feature just found (sFeatureCtx) and turned
@@ -97,31 +73,6 @@ L_UPCALL_DECLARE(U32, xp_load_object_info, (MAPCONTEXT2 * pMap, XP_OBJSLIST_CONT
 // Default: the object type's short name, and the feature's name after it;
 // XP_NO_TEXT for a type the chart engine does not know.
 L_UPCALL_DECLARE(U32, xp_GetNaturalLanguageString, (const XP_OBJ_DESCR* pDescr, char* pcText, U32 u32Size))
-
-// ------------------------------------------------------------ a day's tides and currents
-// The day's events of a station (packed date day*10000 + month*100 + year
-// of the century): times packed as hours*10000 + minutes*100 + seconds.
-// Default: no station, no events and TC_NO_STATION.
-struct TC_DAILY_TIDES {
-  U32 u32Count;  // at most 5
-  struct {
-    U32 u32Type;  // 0 high, 1 low, 2 up, 3 down, 4 rising, 5 falling, 6 none
-    U32 u32Time;
-    double dHeight;  // metres
-  } aEvent[5];
-};
-struct TC_DAILY_CURRENTS {
-  U32 u32Count;  // at most 11
-  struct {
-    U32 u32Type;  // 0 max flood ... 7 slack, 8 none
-    U32 u32Time;
-    double dSpeed;      // knots
-    double dDirection;  // degrees true, negative when unknown
-  } aEvent[11];
-};
-L_UPCALL_DECLARE(U32, tc_DailyTidesByPortCode, (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_TIDES* pDay))
-L_UPCALL_DECLARE(U32, tc_DailyCurrentsByPortCode,
-                 (BPTABLE * pTable, U32 u32Code, UT_DATE date, TC_DAILY_CURRENTS* pDay))
 
 // ------------------------------------------------------------ pilot-book pages
 // The address of a page (a heap text the caller frees with H_MEMORY_vFree).

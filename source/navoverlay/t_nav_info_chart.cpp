@@ -28,6 +28,8 @@
 #include "source/chartsvc/bp_query.h"
 #include "source/chartsvc/bp_service.h"
 #include "source/chartsvc/bp_site.h"
+#include "source/tides/tc_query.h"
+#include "source/tides/tc_sun_moon.h"
 #include "source/core/h_database.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/imagery/iit_toolkit.h"
@@ -189,25 +191,23 @@ std::string sEventTime(U32 u32Packed, S32 s32Offset) {
   return time;
 }
 
-BOOLEAN bTideLines(const TC_DAILY_TIDES& day, S32 s32Offset, U32 nLang) {
+BOOLEAN bTideLines(const DAILY_TIDES& day, S32 s32Offset, U32 nLang) {
   static const char* const labels[] = {"High Tide: ",   "Low Tide: ",  "Up Tide: ", "Down Tide: ",
                                        "Rising Tide: ", "Falling Tide: "};
   const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);
-  const U32 n = day.u32Count < 5 ? day.u32Count : 5;
-  for (U32 i = 0; i < n; ++i) {
-    const auto& e = day.aEvent[i];
-    if (e.u32Type == 6) continue;
-    const double h = dConvertFromInternal(dConvertToInternal(e.dHeight, D_DEPTH, U_METRES), D_DEPTH, unit);
+  for (const TIDE& e : day.Tide) {
+    if (e.Type == 6) continue;
+    const double h = dConvertFromInternal(dConvertToInternal(e.Intensity, D_DEPTH, U_METRES), D_DEPTH, unit);
     char value[48];
     snprintf(value, sizeof value, " %3.2f", h);
-    const std::string line = std::string(e.u32Type < 6 ? labels[e.u32Type] : "Unknown: ") +
-                             sEventTime(e.u32Time, s32Offset) + value + H_DATABASE_pcUnitsString(unit, nLang);
+    const std::string line = std::string(e.Type < 6 ? labels[e.Type] : "Unknown: ") +
+                             sEventTime((U32)e.Time, s32Offset) + value + H_DATABASE_pcUnitsString(unit, nLang);
     if (!bAdd(line, 1)) return FALSE;
   }
   return TRUE;
 }
 
-BOOLEAN bCurrentLines(const TC_DAILY_CURRENTS& day, S32 s32Offset, U32 nLang) {
+BOOLEAN bCurrentLines(const DAILY_CURRENTS& day, S32 s32Offset, U32 nLang) {
   static const char* const labels[] = {"Max Flood:",        "Max Ebb:",      "Slack Before Flood:",
                                        "Slack Before Ebb:", "Flood Current:", "Ebb Current:",
                                        "Indirect Current:", "Slack:"};
@@ -215,20 +215,18 @@ BOOLEAN bCurrentLines(const TC_DAILY_CURRENTS& day, S32 s32Offset, U32 nLang) {
   const UNIT_TYPE headingUnit = H_DATABASE_CurrentUnits(D_HEADING);
   F32 variation = 0;
   const bool bMagnetic = headingUnit == U_DEG_MAGNETIC && H_DATABASE_bFetchFloat(FCID("IMGV"), &variation);
-  const U32 n = day.u32Count < 11 ? day.u32Count : 11;
-  for (U32 i = 0; i < n; ++i) {
-    const auto& e = day.aEvent[i];
-    if (e.u32Type == 8) continue;
-    if (!bAdd(e.u32Type < 8 ? labels[e.u32Type] : "Unknown", 1)) return FALSE;
-    std::string value = sEventTime(e.u32Time, s32Offset);
-    if (e.dSpeed > 0) {
+  for (const CURRENT& e : day.Curr) {
+    if (e.Type == 8) continue;
+    if (!bAdd(e.Type < 8 ? labels[e.Type] : "Unknown", 1)) return FALSE;
+    std::string value = sEventTime((U32)e.Time, s32Offset);
+    if (e.Intensity > 0) {
       char text[48];
       const double speed =
-          dConvertFromInternal(dConvertToInternal(e.dSpeed, D_SPEED, U_KNOTS), D_SPEED, speedUnit);
+          dConvertFromInternal(dConvertToInternal(e.Intensity, D_SPEED, U_KNOTS), D_SPEED, speedUnit);
       snprintf(text, sizeof text, " %3.2f", speed);
       value += std::string(text) + H_DATABASE_pcUnitsString(speedUnit, nLang);
-      if (e.dDirection >= 0) {
-        double direction = e.dDirection;
+      if (e.Direction >= 0) {
+        double direction = e.Direction;
         if (bMagnetic) direction = fmod(direction + 360.0 - (double)variation, 360.0);
         if (direction < 0) direction += 360.0;
         snprintf(text, sizeof text, " %03.0f", direction);
@@ -241,8 +239,12 @@ BOOLEAN bCurrentLines(const TC_DAILY_CURRENTS& day, S32 s32Offset, U32 nLang) {
 }
 
 // A tide (kind 5) or current (kind 6) station's day, and the window's graph
-// for the first station of the fill.
+// for the first station of the fill. The window turns directions magnetic
+// itself: the table's variation stays 0 for its queries. A query leaves the
+// table's site filter on its kind of station; the walk over the table's
+// sites wants every kind back.
 BOOLEAN bStation(BPTABLE* pTable, U32 u32Code, BOOLEAN bTide, U32 nLang) {
+  (void)tc_SetMagneticVariation(pTable, 0.0);
   S32 zone = 0;
   BOOLEAN bSummer = FALSE;
   if (H_DATABASE_bFetchS32(FCID("SLTZ"), &zone) && H_DATABASE_bFetchBoolean(FCID("SDST"), &bSummer))
@@ -255,15 +257,32 @@ BOOLEAN bStation(BPTABLE* pTable, U32 u32Code, BOOLEAN bTide, U32 nLang) {
   (void)ut_time2date((S32)now, &date, &time, pTable->HarmonicInfoTable.LocalTimeOffset);
   BOOLEAN bGoOn = TRUE;
   if (bTide) {
-    TC_DAILY_TIDES day{};
-    if (tc_DailyTidesByPortCode(pTable, u32Code, date, &day) == TC_OK)
+    DAILY_TIDES day{};
+    const ERRORCODE s = tc_DailyTidesByPortCode(pTable, (S32)u32Code, date, &day);
+    (void)bp_SetFilterQualifier(pTable, GENERIC_SITE);
+    if (s == TC_OK) {
+      int n = 0;
+      for (const TIDE& e : day.Tide) n += e.Type != 6;
+      log_me("NAV INFO: tide station %u: %d events", (unsigned)u32Code, n);
       bGoOn = bTideLines(day, pTable->HarmonicInfoTable.LocalTimeOffset, nLang);
+    } else {
+      log_me("NAV INFO: no tides for station %u (0x%08x)", (unsigned)u32Code, (unsigned)s);
+    }
   } else {
-    TC_DAILY_CURRENTS day{};
-    if (tc_DailyCurrentsByPortCode(pTable, u32Code, date, &day) == TC_OK)
+    DAILY_CURRENTS day{};
+    const ERRORCODE s = tc_DailyCurrentsByPortCode(pTable, (S32)u32Code, date, &day);
+    (void)bp_SetFilterQualifier(pTable, GENERIC_SITE);
+    if (s == TC_OK) {
+      int n = 0;
+      for (const CURRENT& e : day.Curr) n += e.Type != 8;
+      log_me("NAV INFO: current station %u: %d events", (unsigned)u32Code, n);
       bGoOn = bCurrentLines(day, pTable->HarmonicInfoTable.LocalTimeOffset, nLang);
+    } else {
+      log_me("NAV INFO: no currents for station %u (0x%08x)", (unsigned)u32Code, (unsigned)s);
+    }
   }
   navinfo::vAttachGraph(pTable, u32Code, bTide, (S32)now);
+  (void)bp_SetFilterQualifier(pTable, GENERIC_SITE);
   return bGoOn;
 }
 

@@ -18,6 +18,8 @@
 #include "source/graphics/g_line.h"
 #include "source/graphics/u_fonts.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
+#include "source/tides/tc_query.h"
+#include "source/tides/tc_sun_moon.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_priv.h"
 #include "source/ui/t_info.h"
@@ -45,10 +47,13 @@ struct GRAPH {
 };
 
 // The predictions, made without the window's lock: a failed read of the
-// station's card may end the caller's operation.
+// station's card ends at the graph's own recovery point. 25 hours, one
+// sample every 5 × 3 minutes.
+constexpr S32 SPAN = 25;
+constexpr U32 STEP_UNITS = 5, SAMPLES_ASKED = SPAN * 20 / STEP_UNITS;
 struct SAMPLES {
-  TC_TIDE_SAMPLE tide[TC_SAMPLES];
-  TC_CURRENT_SAMPLE current[TC_SAMPLES];
+  TIDE tide[SAMPLES_ASKED];
+  CURRENT current[SAMPLES_ASKED];
 };
 
 S32 s32Offset(const GRAPH& g) { return g.pTable != nullptr ? g.pTable->HarmonicInfoTable.LocalTimeOffset : 0; }
@@ -60,9 +65,14 @@ BOOLEAN bPredict(const GRAPH& g, SAMPLES* p) {
   UT_DATETIME start{};
   (void)ut_mkdatetime(&start, date, 0);
   memset(p, 0, sizeof *p);
-  const U32 status = g.bTide ? tc_GetTidesByPortCode(g.pTable, g.u32Code, start, 25, 5, p->tide)
-                             : tc_GetCurrentsByPortCode(g.pTable, g.u32Code, start, 25, 5, p->current);
-  if (status == TC_OK) return TRUE;
+  ERRORCODE status = TC_ERR_NO_DATA;
+  const BOOLEAN bRead = g.pTable != nullptr && U_CHART_CACHE_bRecoveryPoint([&] {
+    (void)tc_SetMagneticVariation(g.pTable, 0.0);
+    status = g.bTide ? tc_GetTidesByPortCode(g.pTable, (S32)g.u32Code, start, SPAN, STEP_UNITS, p->tide)
+                     : tc_GetCurrentsByPortCode(g.pTable, (S32)g.u32Code, start, SPAN, STEP_UNITS, p->current);
+  });
+  if (bRead && status == TC_OK) return TRUE;
+  if (!bRead) log_me("NAV INFO: the card of station %u not read", (unsigned)g.u32Code);
   log_me("NAV INFO: no prediction for station %u (0x%08x)", (unsigned)g.u32Code, (unsigned)status);
   return FALSE;
 }
@@ -130,7 +140,7 @@ void vDrawTide(BITMAP* b, const GRAPH& g, const SAMPLES& p) {
   const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);
   double v[PLOTTED], hi = -1000, lo = 1000;
   for (U32 k = 0; k < PLOTTED; ++k) {
-    v[k] = dConvertFromInternal(dConvertToInternal(p.tide[k].dHeight, D_DEPTH, U_METRES), D_DEPTH, unit);
+    v[k] = dConvertFromInternal(dConvertToInternal(p.tide[k].Intensity, D_DEPTH, U_METRES), D_DEPTH, unit);
     if (!(v[k] >= -100 && v[k] <= 100)) v[k] = 0;
     if (v[k] > hi) hi = v[k];
     if (v[k] < lo) lo = v[k];
@@ -162,8 +172,8 @@ void vDrawCurrent(BITMAP* b, const GRAPH& g, const SAMPLES& p) {
   const UNIT_TYPE headingUnit = H_DATABASE_CurrentUnits(D_HEADING);
   double speed[PLOTTED], dir[PLOTTED], hi = 0;
   for (U32 k = 0; k < PLOTTED; ++k) {
-    speed[k] = dConvertFromInternal(dConvertToInternal(p.current[k].dSpeed, D_SPEED, U_KNOTS), D_SPEED, speedUnit);
-    dir[k] = p.current[k].dDirection;
+    speed[k] = dConvertFromInternal(dConvertToInternal(p.current[k].Intensity, D_SPEED, U_KNOTS), D_SPEED, speedUnit);
+    dir[k] = p.current[k].Direction;
     if (!(speed[k] >= 0 && speed[k] <= 100) || !(dir[k] >= 0 && dir[k] <= 360)) speed[k] = dir[k] = 0;
     if (speed[k] > hi) hi = speed[k];
   }

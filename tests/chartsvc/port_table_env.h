@@ -28,10 +28,13 @@ struct SiteAt {
   POINT at;  // Mercator metres
   const char* name = "Site";
   bool services = false;  // the generator's main port's services, guide and files
+  uint32_t station = 12;  // a tide or current station's data reference in its table
 };
 
 // The generator card's languages, modes, services and tables with these
-// sites in place of its own (port codes 1, 2, ... in this order).
+// sites in place of its own (port codes 1, 2, ... in this order); a tide or
+// current station predicts from the generator's station of its kind at its
+// data reference (the first harmonic one unless it says).
 inline chartcard::PortDb Db(const std::vector<SiteAt>& sites) {
   chartcard::PortDb db = chartcard::PortCard::Db(0, 0);
   const auto mainServices = db.sites[chartcard::PortCard::kMainPort].services;
@@ -43,6 +46,8 @@ inline chartcard::PortDb Db(const std::vector<SiteAt>& sites) {
     site.x = s.at.x;
     site.y = s.at.y;
     if (s.services) site.services = mainServices;
+    if (s.kind == kTide) site.services = {{chartcard::PortCard::kItemTides, s.station}};
+    if (s.kind == kCurrent) site.services = {{chartcard::PortCard::kItemCurrents, s.station}};
     db.sites.push_back(site);
   }
   return db;

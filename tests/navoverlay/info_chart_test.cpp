@@ -50,33 +50,6 @@ void SetSites(const std::vector<SiteAt>& chart3, const std::vector<SiteAt>& char
   g_pPortPagesTable2[3] = g_second.get();
 }
 
-// The day of every tide and current station.
-U32 u32DayTides(BPTABLE*, U32 code, UT_DATE, TC_DAILY_TIDES* d) {
-  (void)code;
-  d->u32Count = 4;
-  d->aEvent[0] = {1, 41500, 0.35};   // low 04:15
-  d->aEvent[1] = {6, 70000, 1.00};   // no event
-  d->aEvent[2] = {0, 103000, 2.30};  // high 10:30
-  d->aEvent[3] = {9, 163000, 1.10};  // unknown
-  return TC_OK;
-}
-U32 u32DayCurrents(BPTABLE*, U32 code, UT_DATE, TC_DAILY_CURRENTS* d) {
-  (void)code;
-  d->u32Count = 3;
-  d->aEvent[0] = {0, 20000, 2.5, 10.0};  // max flood 02:00, 10 degrees
-  d->aEvent[1] = {8, 30000, 1.0, 20.0};  // none
-  d->aEvent[2] = {7, 50000, 0.0, -1.0};  // slack 05:00
-  return TC_OK;
-}
-U32 u32Tides(BPTABLE*, U32, UT_DATETIME, S32, S32, TC_TIDE_SAMPLE* p) {
-  for (U32 k = 0; k < TC_SAMPLES; ++k) p[k] = {(S32)(900 * k), 1.0 + std::cos(k / 8.0)};
-  return TC_OK;
-}
-U32 u32Currents(BPTABLE*, U32, UT_DATETIME, S32, S32, TC_CURRENT_SAMPLE* p) {
-  for (U32 k = 0; k < TC_SAMPLES; ++k) p[k] = {(S32)(900 * k), 90.0, 1.0 + std::cos(k / 8.0)};
-  return TC_OK;
-}
-
 // The kind code of a town.
 constexpr uint16_t kTown = 2;
 
@@ -98,18 +71,10 @@ class InfoChart : public OverlayRig {
     SetU("SIDF", 1);
     SetU("IDTM", 1749880800);  // 2025-06-14 06:00 UTC
     SetSites({}, {});
-    tc_DailyTidesByPortCode_Install(&u32DayTides);
-    tc_DailyCurrentsByPortCode_Install(&u32DayCurrents);
-    tc_GetTidesByPortCode_Install(&u32Tides);
-    tc_GetCurrentsByPortCode_Install(&u32Currents);
   }
   void TearDown() override {
     NAVOVERLAY_INFO_vReset(0);
     SetSites({}, {});
-    tc_DailyTidesByPortCode_Install(nullptr);
-    tc_DailyCurrentsByPortCode_Install(nullptr);
-    tc_GetTidesByPortCode_Install(nullptr);
-    tc_GetCurrentsByPortCode_Install(nullptr);
     xp_GetNaturalLanguageString_Install(nullptr);
     OverlayRig::TearDown();
   }
@@ -156,27 +121,30 @@ TEST_F(InfoChart, SitesNearTheCursor) {
        {"0|PORT: Example Bay", "1|TEL: +44 1234 567", "1|Photos", "1|Pilot book", "1|Pilot book", "1|Guide",
         "1|Services", "2|Water", "2|Fuel"},
        false},
-      {"a tide station: its day without the non-events, and the graph",
+      {"a tide station of the generator: its day (three events) without the empty slots, and the graph",
        {tide},
        {},
        U_DEG_TRUE,
        0,
-       {"0|TIDE STATION: Bay Pier", "1|Low Tide: 04:15 0.35m", "1|High Tide: 10:30 2.30m",
-        "1|Unknown: 16:30 1.10m"},
+       {"0|TIDE STATION: Bay Pier", "1|High Tide: 06:03 3.45m", "1|Low Tide: 12:03 0.73m", "1|High Tide: 18:14 3.68m"},
        true},
-      {"a current station: type 8 left out, a slack shows its time only",
+      {"a current station flooding to 45 and ebbing to 225 degrees: a slack shows its time only",
        {current},
        {},
        U_DEG_TRUE,
        0,
-       {"0|CURRENT STATION: Narrows", "1|Max Flood:", "2|02:00 2.50kts 010\xBAt", "1|Slack:", "2|05:00"},
+       {"0|CURRENT STATION: Narrows", "1|Slack Before Flood:", "2|02:37", "1|Max Flood:", "2|05:42 1.31kts 045\xBAt",
+        "1|Slack Before Ebb:", "2|08:47", "1|Max Ebb:", "2|11:52 1.29kts 225\xBAt", "1|Slack Before Flood:",
+        "2|14:57", "1|Max Flood:", "2|18:02 1.27kts 045\xBAt", "1|Slack Before Ebb:", "2|21:08"},
        true},
-      {"with magnetic headings 10 degrees and a variation of 15 show 355",
+      {"with magnetic headings and a variation of 15 the window turns 45 to 30, once",
        {current},
        {},
        U_DEG_MAGNETIC,
        15,
-       {"0|CURRENT STATION: Narrows", "1|Max Flood:", "2|02:00 2.50kts 355\xBAm", "1|Slack:", "2|05:00"},
+       {"0|CURRENT STATION: Narrows", "1|Slack Before Flood:", "2|02:37", "1|Max Flood:", "2|05:42 1.31kts 030\xBAm",
+        "1|Slack Before Ebb:", "2|08:47", "1|Max Ebb:", "2|11:52 1.29kts 210\xBAm", "1|Slack Before Flood:",
+        "2|14:57", "1|Max Flood:", "2|18:02 1.27kts 030\xBAm", "1|Slack Before Ebb:", "2|21:08"},
        true},
       {"a name found in a second table is listed once; the rest of that table is skipped",
        {town},
@@ -197,9 +165,18 @@ TEST_F(InfoChart, SitesNearTheCursor) {
        {},
        U_DEG_TRUE,
        0,
-       {"0|TIDE STATION: Bay Pier", "1|Low Tide: 04:15 0.35m", "1|High Tide: 10:30 2.30m",
-        "1|Unknown: 16:30 1.10m", "0|TIDE STATION: Outer Mole", "1|Low Tide: 04:15 0.35m",
-        "1|High Tide: 10:30 2.30m", "1|Unknown: 16:30 1.10m"},
+       {"0|TIDE STATION: Bay Pier", "1|High Tide: 06:03 3.45m", "1|Low Tide: 12:03 0.73m", "1|High Tide: 18:14 3.68m",
+        "0|TIDE STATION: Outer Mole", "1|High Tide: 06:03 3.45m", "1|Low Tide: 12:03 0.73m", "1|High Tide: 18:14 3.68m"},
+       true},
+      {"a tide station and then a current station: the tide query's site filter does not end the walk",
+       {tide, current},
+       {},
+       U_DEG_TRUE,
+       0,
+       {"0|TIDE STATION: Bay Pier", "1|High Tide: 06:03 3.45m", "1|Low Tide: 12:03 0.73m", "1|High Tide: 18:14 3.68m", "0|CURRENT STATION: Narrows",
+        "1|Slack Before Flood:", "2|02:37", "1|Max Flood:", "2|05:42 1.31kts 045\xBAt", "1|Slack Before Ebb:", "2|08:47",
+        "1|Max Ebb:", "2|11:52 1.29kts 225\xBAt", "1|Slack Before Flood:", "2|14:57", "1|Max Flood:",
+        "2|18:02 1.27kts 045\xBAt", "1|Slack Before Ebb:", "2|21:08"},
        true},
   };
   for (const CASE& c : cases) {

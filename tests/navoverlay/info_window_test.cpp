@@ -572,48 +572,31 @@ TEST_F(InfoWindow, ExitWhileTheFillSearchesClosesAtOnceAndTheFillStops) {
 namespace {
 
 // ------------------------------------------------------------ the tide and current graph
-// Predictions from a fixed harmonic: heights mean + amplitude x cos, one
-// per 15 minutes; a current turning from 90 to 270 degrees with slack water
-// between; dates beyond the last predicted day fail.
-struct HARMONIC {
-  double mean = 1.25, amplitude = 1.05;
-  double override150At = -1;  // a sample reported as 150 m
-  double slack = false;
-} g_harmonic;
-constexpr S32 kLastDay = 1767225600;  // 2026-01-01 00:00 UTC: no predictions after it
-U32 u32Tides(BPTABLE*, U32, UT_DATETIME start, S32, S32, TC_TIDE_SAMPLE* p) {
-  S32 t = 0;
-  (void)ut_date2time(0, start.Date, start.Time, &t);
-  if (t >= kLastDay) return TC_NO_STATION;
-  for (U32 k = 0; k < TC_SAMPLES; ++k) {
-    p[k].s32Time = t + 900 * (S32)k;
-    p[k].dHeight = g_harmonic.mean + g_harmonic.amplitude * std::cos(2 * M_PI * k / 49.68);
-  }
-  if (g_harmonic.override150At >= 0) p[(int)g_harmonic.override150At].dHeight = 150;
-  return TC_OK;
-}
-U32 u32Currents(BPTABLE*, U32, UT_DATETIME start, S32, S32, TC_CURRENT_SAMPLE* p) {
-  S32 t = 0;
-  (void)ut_date2time(0, start.Date, start.Time, &t);
-  if (t >= kLastDay) return TC_NO_STATION;
-  for (U32 k = 0; k < TC_SAMPLES; ++k) {
-    const double c = std::cos(2 * M_PI * k / 49.68);
-    p[k].s32Time = t + 900 * (S32)k;
-    p[k].dSpeed = std::fabs(c) * 2.6;
-    p[k].dDirection = c >= 0 ? 90 : 270;
-    if (std::fabs(c) < 0.06) p[k].dSpeed = 0.1, p[k].dDirection = 0;  // slack
-  }
-  return TC_OK;
-}
-// Stations 1 to 7 on a generated database: "Example Bay" and the others,
-// station 7 with a long name.
+// Stations of a generated database: the generator's harmonic tide station
+// ("Example Bay", and station 7 with a long name), one whose low waters
+// fall below datum, a flat one, a site whose tide item names no station, and
+// the generator's harmonic current station.
+enum : U32 { kBay = 1, kBelowDatum, kFlat, kNoStation, kLongName = 7, kCurrentStation };
 std::unique_ptr<BPTABLE> StationTable() {
   static int files = 0;
+  using chartcard::TideStations;
+  std::vector<TideStations::Station> tides = chartcard::PortCard::TideTable();
+  const uint32_t below = TideStations::Reference((int)tides.size());
+  tides.push_back({0x00, TideStations::HarmonicTide(0, 0.6f, {{1.8f, 110.0f}})});
+  const uint32_t flat = TideStations::Reference((int)tides.size());
+  tides.push_back({0x00, TideStations::HarmonicTide(0, 0.0f, {})});
   std::vector<porttable::SiteAt> sites;
-  for (int i = 1; i <= 7; ++i)
-    sites.push_back({porttable::kTide, POINT{1000 * i, 6532084},
-                     i == 1 ? "Example Bay" : i == 7 ? "A Harbour With A Very Long Name Indeed, Outer Basin" : "Pier"});
-  auto table = porttable::Table(sites, "info_graph" + std::to_string(files++) + ".zv2");
+  for (U32 i = 1; i <= 7; ++i) {
+    porttable::SiteAt site{porttable::kTide, POINT{1000 * (S32)i, 6532084},
+                           i == kBay ? "Example Bay" : i == kLongName ? "A Harbour With A Very Long Name Indeed, Outer Basin" : "Pier"};
+    site.station = i == kBelowDatum ? below : i == kFlat ? flat : i == kNoStation ? 0 : 12;
+    sites.push_back(site);
+  }
+  sites.push_back({porttable::kCurrent, POINT{8000, 6532084}, "Narrows"});
+  chartcard::PortDb db = porttable::Db(sites);
+  for (auto& table : db.extra)
+    if (table.type == 13) table = TideStations::Table(13, tides);
+  auto table = porttable::Table(porttable::OpenFile(db, "info_graph" + std::to_string(files++) + ".zv2"));
   EXPECT_NE(table, nullptr);
   return table;
 }
@@ -622,9 +605,6 @@ class InfoGraph : public InfoWindow {
  protected:
   void SetUp() override {
     InfoWindow::SetUp();
-    tc_GetTidesByPortCode_Install(&u32Tides);
-    tc_GetCurrentsByPortCode_Install(&u32Currents);
-    g_harmonic = HARMONIC{};
     SetU("YUDP", U_METRES);
     SetU("SUSP", U_KNOTS);
     SetU("SUHD", U_DEG_TRUE);
@@ -632,11 +612,6 @@ class InfoGraph : public InfoWindow {
     SetU("SIDF", 1);
     SetS("SLTZ", 0);
     SetU("SDST", 0);
-  }
-  void TearDown() override {
-    tc_GetTidesByPortCode_Install(nullptr);
-    tc_GetCurrentsByPortCode_Install(nullptr);
-    InfoWindow::TearDown();
   }
   // The graph bitmap as drawn (empty when there is none).
   static Canvas* Graph(Canvas* c) {
@@ -648,8 +623,8 @@ class InfoGraph : public InfoWindow {
   }
 };
 
-// 2025-06-14 at 06:00 UTC.
-constexpr S32 kMorning = 1749880800;
+// 2025-06-14 at 06:00 UTC; 2000-02-01 00:00 UTC, the first day predicted.
+constexpr S32 kMorning = 1749880800, kFirstDay = 949363200;
 
 TEST_F(InfoGraph, Goldens) {
   const std::unique_ptr<BPTABLE> table = StationTable();
@@ -657,24 +632,25 @@ TEST_F(InfoGraph, Goldens) {
   struct CASE {
     const char* name;
     bool tide;
-    HARMONIC harmonic;
     S32 date, offset;
     bool twelveHour;
     U32 code;
   } cases[] = {
-      // 0.2 to 2.3 m: the axis 0 to 3, the middle line at 77; 06:00 at x 164
-      {"info_graph_tide", true, {}, kMorning, 0, false, 1},
-      {"info_graph_tide_low_04", true, {0.45, 0.85}, kMorning, 0, false, 1},
-      {"info_graph_tide_low_12", true, {0.6, 1.8}, kMorning, 0, false, 1},
-      {"info_graph_tide_150", true, {1.25, 1.05, 30}, kMorning, 0, false, 1},
+      // 0.3 to 3.9 m: the axis 0 to 4, the middle line at 77; 06:00 at x 164
+      {"info_graph_tide", true, kMorning, 0, false, kBay},
+      // The user's day ten hours east and five hours west of UTC: the curve
+      // moves by the offset, the heights stay.
+      {"info_graph_tide_utc10", true, kMorning, 36000, false, kBay},
+      {"info_graph_tide_utc-5", true, kMorning, -18000, false, kBay},
+      // Low waters below datum: the axis -2 to 3, zero at 17 + 240 / 5
+      {"info_graph_tide_below_datum", true, kMorning, 0, false, kBelowDatum},
       // 23:59 station time (a station one hour behind UTC) at x 450, 12-hour labels, a long name cut
-      {"info_graph_tide_late", true, {}, kMorning + 17 * 3600 + 59 * 60 + 3600, -3600, true, 7},
-      {"info_graph_tide_flat", true, {0, 0}, kMorning, 0, false, 1},
-      {"info_graph_current", false, {}, kMorning, 0, false, 1},
+      {"info_graph_tide_late", true, kMorning + 17 * 3600 + 59 * 60 + 3600, -3600, true, kLongName},
+      {"info_graph_tide_flat", true, kMorning, 0, false, kFlat},
+      {"info_graph_current", false, kMorning, 0, false, kCurrentStation},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
-    g_harmonic = c.harmonic;
     table->HarmonicInfoTable.LocalTimeOffset = c.offset;
     SetU("SITF", c.twelveHour ? 3 : 4);
     NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
@@ -692,22 +668,21 @@ TEST_F(InfoGraph, RulesOfThePlot) {
   const COLOR grid = G_COLOR_Load(gCOLOR_pcolColorTable + 130), now = G_COLOR_Load(gCOLOR_pcolColorTable + 129);
   struct CASE {
     const char* what;
-    HARMONIC harmonic;
+    U32 code;
     S32 date, offset;
     int gridY;  // a horizontal grid line at this height between the hours
     int nowX;   // the present-time line
   } cases[] = {
-      {"0.2 to 2.3 m: axis 0 to 3, the middle line at 77", {}, kMorning, 0, 77, 164},
-      {"down to -1.2 m: axis -2 to 3, zero at 17 + 240 / 5", {0.6, 1.8}, kMorning, 0, 65, 164},
-      {"23:59 at x 450", {}, kMorning + 17 * 3600 + 59 * 60, 0, 77, 450},
-      {"a station offset behind UTC keeps the time of day positive", {}, 1749859200 + 3600, -7200, 77, 68 + 23 * 16},
+      {"above datum: the middle line at 77", kBay, kMorning, 0, 77, 164},
+      {"down to -1.2 m: axis -2 to 3, zero at 17 + 240 / 5", kBelowDatum, kMorning, 0, 65, 164},
+      {"23:59 at x 450", kBay, kMorning + 17 * 3600 + 59 * 60, 0, 77, 450},
+      {"a station offset behind UTC keeps the time of day positive", kBay, 1749859200 + 3600, -7200, 77, 68 + 23 * 16},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
-    g_harmonic = c.harmonic;
     table->HarmonicInfoTable.LocalTimeOffset = c.offset;
     NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
-    navinfo::vAttachGraph(table.get(), 1, TRUE, c.date);
+    navinfo::vAttachGraph(table.get(), c.code, TRUE, c.date);
     Canvas canvas(460, 180);
     ASSERT_NE(Graph(&canvas), nullptr);
     int onGrid = 0;
@@ -723,7 +698,7 @@ TEST_F(InfoGraph, DayKeysStepTheGraphAndAFailedDayDropsIt) {
   ASSERT_NE(table, nullptr);
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
   for (int i = 0; i < 12; ++i) Add(("line " + std::to_string(i)).c_str());
-  navinfo::vAttachGraph(table.get(), 1, TRUE, kLastDay - 2 * 86400 + 3600);
+  navinfo::vAttachGraph(table.get(), kBay, TRUE, kFirstDay + 2 * 86400 + 3600);
   ASSERT_TRUE(T_NAV_INFO_Snapshot().bGraphPresent);
   Clicks();
   // With the graph five lines show: seven lines down at most.
@@ -733,19 +708,23 @@ TEST_F(InfoGraph, DayKeysStepTheGraphAndAFailedDayDropsIt) {
   EXPECT_EQ(Clicks(), 'b');
   EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_WEST));
   EXPECT_EQ(Clicks(), 'g');
-  EXPECT_EQ(T_NAV_INFO_Snapshot().nGraphDate, kLastDay - 3 * 86400 + 3600);
+  EXPECT_EQ(T_NAV_INFO_Snapshot().nGraphDate, kFirstDay + 86400 + 3600);
   EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_EAST));
   EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_EAST));
-  EXPECT_EQ(T_NAV_INFO_Snapshot().nGraphDate, kLastDay - 86400 + 3600);
+  EXPECT_EQ(T_NAV_INFO_Snapshot().nGraphDate, kFirstDay + 3 * 86400 + 3600);
   EXPECT_TRUE(T_NAV_INFO_Snapshot().bGraphPresent);
   EXPECT_FALSE(T_NAV_INFO_Snapshot().bRetrievingData);
-  // The day without predictions: the graph goes, the text stays.
+  // Back to 1 February 2000, the first day predicted; the day before it
+  // has none: the graph goes, the text stays.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_WEST));
+  EXPECT_EQ(T_NAV_INFO_Snapshot().nGraphDate, kFirstDay + 3600);
+  EXPECT_TRUE(T_NAV_INFO_Snapshot().bGraphPresent);
   Clicks();
-  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_WEST));
   EXPECT_FALSE(T_NAV_INFO_Snapshot().bGraphPresent);
   EXPECT_EQ(T_NAV_INFO_Snapshot().lines.size(), 12u);
   Clicks();
-  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_TRUE(Key(KEY_MASK_CURSOR, CURSOR_WEST));
   EXPECT_EQ(Clicks(), 'b');
   // Drawn over the screen with the graph.
   NAVOVERLAY_INFO_vReset(0);
@@ -762,11 +741,10 @@ TEST_F(InfoGraph, DayKeysStepTheGraphAndAFailedDayDropsIt) {
   // The palette's change draws it again.
   NAVOVERLAY_INFO_vRedrawGraph();
   EXPECT_TRUE(T_NAV_INFO_Snapshot().bGraphPresent);
-  // Without the stand-in's station nothing is predicted: no graph.
+  // A site whose tide item names no station: nothing predicted, no graph.
   NAVOVERLAY_INFO_vReset(0);
-  tc_GetTidesByPortCode_Install(nullptr);
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
-  navinfo::vAttachGraph(table.get(), 1, TRUE, kMorning);
+  navinfo::vAttachGraph(table.get(), kNoStation, TRUE, kMorning);
   EXPECT_FALSE(T_NAV_INFO_Snapshot().bGraphPresent);
 }
 

@@ -26,6 +26,11 @@
 //                                   generated port services around the
 //                                   simulator's start (in the chart file and
 //                                   as its separate port-services file)
+//   chartcard_gen --xtide --ports FOLDER
+//                                   the same with real stations of Debian's
+//                                   xtide-data at its tide and current
+//                                   station sites: San Francisco's tides and
+//                                   Baltimore Harbor Approach's currents
 // then `tools/sdcard.sh insert 0 FOLDER` puts it into slot 0 of the unit.
 #include <chrono>
 #include <cstdio>
@@ -34,11 +39,37 @@
 #include "tools/chartcard/demo_card.h"
 #include "tools/chartcard/present_cards.h"
 #include "tools/chartcard/synth_card.h"
+#include "tools/tidegen/tcd_station.h"
 #ifdef TESSIX_COASTLINE
 #include "tools/chartcard/coast_card.h"
 #endif
 
 namespace {
+
+// The two real stations of the --xtide card, from Debian's xtide-data.
+bool LoadRealStations() {
+  static const char* const kFile = "/usr/share/xtide/harmonics-dwf-20191229-free.tcd";
+  static const char* const kNames[] = {"San Francisco, San Francisco Bay, California",
+                                       "Baltimore Harbor Approach (off Sandy Point), Maryland Current"};
+  if (!open_tide_db((NV_CHAR*)kFile)) {
+    std::fprintf(stderr, "chartcard_gen: cannot open %s (Debian's xtide-data)\n", kFile);
+    return false;
+  }
+  auto& stations = chartcard::PortCard::FirstStations();
+  stations.clear();
+  for (const char* name : kNames) {
+    TIDE_RECORD r;
+    const NV_INT32 n = find_station((NV_CHAR*)name);
+    if (n < 0 || read_tide_record(n, &r) < 0) {
+      std::fprintf(stderr, "chartcard_gen: no station \"%s\" in %s\n", name, kFile);
+      close_tide_db();
+      return false;
+    }
+    stations.push_back(tidegen::CardStation(r));
+  }
+  close_tide_db();
+  return true;
+}
 
 bool WriteDemo(const std::string& folder, const std::string& shoreline) {
 #ifdef TESSIX_COASTLINE
@@ -83,6 +114,9 @@ int main(int argc, char** argv) {
     } else if (argc >= 2 && std::string(argv[1]) == "--panoramic") {
       chartcard::PanoramicWanted() = true;
       argv += 1, argc -= 1, more = true;
+    } else if (argc >= 2 && std::string(argv[1]) == "--xtide") {
+      if (!LoadRealStations()) return 1;
+      argv += 1, argc -= 1, more = true;
     }
   }
   const std::string kind = argc >= 3 ? argv[1] : "";
@@ -91,7 +125,7 @@ int main(int argc, char** argv) {
                                       kind == "--invented-demo" || kind == "--ports")) ||
                        (argc == 4 && kind == "--demo");
   if (!ok_args) {
-    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | --ports] FOLDER\n"
+    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | [--xtide] --ports] FOLDER\n"
                          "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled|all] [--panoramic] --demo FOLDER [SHORELINE_FILE]\n");
     return 2;
   }

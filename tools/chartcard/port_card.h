@@ -101,6 +101,13 @@ struct PortCard {
         {0x20, T::AdmiraltyCurrent(0, rows), 13, 2},
     };
   }
+  // Stations that take the place of the first tide and the first current
+  // station (the stations of the tide and current station sites), when set:
+  // real stations of Debian's xtide-data (chartcard_gen --xtide).
+  static std::vector<TideStations::Station>& FirstStations() {
+    static std::vector<TideStations::Station> stations;
+    return stations;
+  }
   static std::vector<uint8_t> TideBytes() { return TideTable()[0].data; }
   static std::vector<uint8_t> CurrentBytes() { return CurrentTable()[0].data; }
 
@@ -217,8 +224,10 @@ struct PortCard {
     db.extra.push_back({12, 8, 2,
                         Bytes().u16(0).u16(12).u32(28).u16(1).u16(6).u32(40).u32(2000).u32(52).u32(133).text(
                             "COMMON")});
-    db.extra.push_back(TideStations::Table(13, TideTable()));
-    db.extra.push_back(TideStations::Table(14, CurrentTable()));
+    std::vector<TideStations::Station> tides = TideTable(), currents = CurrentTable();
+    if (FirstStations().size() == 2) tides[0] = FirstStations()[0], currents[0] = FirstStations()[1];
+    db.extra.push_back(TideStations::Table(13, tides));
+    db.extra.push_back(TideStations::Table(14, currents));
     // Guide section 256 of the main port, its two pilot-book pages and its
     // photos: items 7 to 9 in the item-to-table.
     db.items.push_back({9, kGuide, 0});
