@@ -609,3 +609,54 @@ TEST_F(MenuKeys, ReadingTheSelectionWaitsForTheMenuLock) {
 }
 
 }  // namespace
+
+// Another task takes a sub menu and its opening row away and brings them
+// back (an accessory lost and found again) while a sibling sub menu is open:
+// the open menu stays as it is and EXIT still walks up and closes it.
+TEST_F(MenuKeys, ASiblingSubMenuRegisteredAgainWhileASubMenuIsOpenLeavesExitWorking) {
+  MENU_TEST_TEXT(s_txtLink, "Link");
+  MENU_TEST_TEXT(s_txtLinkMenu, "Link Menu");
+  MENU_TEST_TEXT(s_txtLinkSetup, "Link Setup");
+  const DB_TEXT_RECORD apLinkNames[] = {s_txtLinkMenu};
+  auto vRegisterLink = [&] {
+    ASSERT_TRUE(U_MENU_bRegisterSubMenu(s_txtLinkMenu, NO_PRIORITY, nullptr, M_BASIC));
+    ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(s_txtLink, s_txtSonar, MENU_GATEWAY, apLinkNames, apLinkNames, nullptr,
+                                            1, M_BASIC));
+    ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(s_txtLinkSetup, s_txtLinkMenu, nullptr, MENU_CLEAR_CTRACK, &vClear,
+                                                  FALSE, M_BASIC));
+  };
+  vRegisterLink();
+  menutest::Sync();
+  OpenMainMenuRow(2);
+  Cursor(CURSOR_EAST);  // into "Sonar Advanced"
+  ASSERT_EQ(Snapshot().kind, MAIN_SUB_MENU);
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(U_MENU_bUnregisterSubMenuItem(s_txtLinkMenu, s_txtLinkSetup));
+    ASSERT_TRUE(U_MENU_bUnregisterMainMenuItem(s_txtLink, s_txtSonar));
+    ASSERT_TRUE(U_MENU_bUnregisterSubMenuItem(s_txtSonarAdvanced, s_txtSensitivity));  // the open row itself
+    menutest::Sync();
+    vRegisterLink();
+    ASSERT_TRUE(U_MENU_bRegisterSubMenuSliderMenu(s_txtSensitivity, s_txtSonarAdvanced, nullptr, MENU_PRIORITY_0,
+                                                  FCID("SSEN"), s_sensitivityLimits, nullptr, nullptr, nullptr,
+                                                  M_BASIC));
+    menutest::Sync();
+    const menutest::Open open = Snapshot();
+    EXPECT_EQ(open.kind, MAIN_SUB_MENU);
+    EXPECT_EQ(open.depth, 1);
+    EXPECT_EQ(open.rows, (std::vector<std::string>{"Sensitivity"}));
+  }
+
+  Press(KEY_MASK_EXIT);  // back up to the row that opened it
+  menutest::Open open = Snapshot();
+  EXPECT_EQ(open.kind, MAIN_MENU);
+  EXPECT_EQ(open.depth, 0);
+  EXPECT_EQ(open.rows, (std::vector<std::string>{"Gain", "Palette", "Advanced", "Link"}));
+  EXPECT_EQ(open.selection, 2);
+  EXPECT_TRUE(layers.Layers().count(MAIN_MENU_LAYER));
+  EXPECT_EQ(keys.Count(KEY_MASK_EXIT), 1);
+  Press(KEY_MASK_EXIT);  // off the rows
+  Press(KEY_MASK_EXIT);  // closed
+  EXPECT_EQ(Snapshot().kind, NO_MENU);
+  EXPECT_TRUE(layers.Layers().empty());
+}
