@@ -18,9 +18,11 @@ struct Segment {
   JP2_Image* image() const { return d->image; }
 };
 
-int Byte(const Segment& s, U32 off, U8* v) {
-  return JP2_Cache_Read_UChar(s.cache(), s.pos + off, v) == 0 ? 0 : JP2_ERR_READ;
-}
+// A read past the data is a stream cut short; any other failure (no memory
+// for the cache's block) is passed on as it is.
+int ReadError(int err) { return err == 0 ? 0 : err == JP2_ERR_SHORT_FIELD ? JP2_ERR_READ : err; }
+
+int Byte(const Segment& s, U32 off, U8* v) { return ReadError(JP2_Cache_Read_UChar(s.cache(), s.pos + off, v)); }
 int Short(const Segment& s, U32 off, U16* v) { return JP2_Cache_Read_UShort(s.cache(), s.pos + off, v); }
 int Long(const Segment& s, U32 off, U32* v) { return JP2_Cache_Read_ULong(s.cache(), s.pos + off, v); }
 
@@ -521,8 +523,9 @@ int JP2_Codestream_Read_Tile_Header(JP2_Decomp* d, U32* next, U32 p, U32* tileOu
   if ((err = JP2_Cache_Read_UShort(cache, p + 4, &isot)) != 0) return err;
   if (isot >= im->numTiles || im->tiles == nullptr) return JP2_ERR_MALFORMED;
   if ((err = JP2_Cache_Read_ULong(cache, p + 6, &psot)) != 0) return err;
-  if (JP2_Cache_Read_UChar(cache, p + 10, &tp) != 0 || JP2_Cache_Read_UChar(cache, p + 11, &tn) != 0)
-    return JP2_ERR_READ;
+  if ((err = ReadError(JP2_Cache_Read_UChar(cache, p + 10, &tp))) != 0 ||
+      (err = ReadError(JP2_Cache_Read_UChar(cache, p + 11, &tn))) != 0)
+    return err;
   if (psot != 0 && (psot < 14 || (U64)p + psot > 0xFFFFFFFFu)) return JP2_ERR_MALFORMED;
   *next = psot == 0 ? 0 : p + psot;
   *tileOut = isot;
@@ -559,8 +562,10 @@ int JP2_TLM_Marker_Array_Read_and_Add_Marker(JP2_TLM_Marker_Array* tlm, JP2_Cach
                                              U32 /*numTiles*/) {
   if (length < 6) return JP2_ERR_MALFORMED;
   U8 z, stlm;
-  if (JP2_Cache_Read_UChar(cache, pos, &z) != 0 || JP2_Cache_Read_UChar(cache, pos + 1, &stlm) != 0)
-    return JP2_ERR_READ;
+  int err;
+  if ((err = ReadError(JP2_Cache_Read_UChar(cache, pos, &z))) != 0 ||
+      (err = ReadError(JP2_Cache_Read_UChar(cache, pos + 1, &stlm))) != 0)
+    return err;
   JP2_TLM_Slot& slot = tlm->slots[z];
   if (slot.tiles != nullptr) return JP2_ERR_MALFORMED;
   const U32 st = stlm >> 4 & 3, sp = stlm >> 6 & 1;
@@ -569,7 +574,7 @@ int JP2_TLM_Marker_Array_Read_and_Add_Marker(JP2_TLM_Marker_Array* tlm, JP2_Cach
   if (count == 0) return 0;
   slot.tiles = (U16*)JP2_Memory_Alloc(tlm->mem, (long)(count * 2));
   slot.lengths = (U32*)JP2_Memory_Alloc(tlm->mem, (long)(count * 4));
-  int err = slot.tiles != nullptr && slot.lengths != nullptr ? 0 : JP2_ERR_NO_MEMORY;
+  err = slot.tiles != nullptr && slot.lengths != nullptr ? 0 : JP2_ERR_NO_MEMORY;
   for (U32 i = 0; i < count && err == 0; i++) {
     const U32 e = pos + 2 + i * size;
     U8 b = 0;
@@ -590,7 +595,7 @@ int JP2_TLM_Marker_Array_Read_and_Add_Marker(JP2_TLM_Marker_Array* tlm, JP2_Cach
   if (err != 0) {
     if (slot.tiles != nullptr) (void)JP2_Memory_Free(tlm->mem, (void**)&slot.tiles);
     if (slot.lengths != nullptr) (void)JP2_Memory_Free(tlm->mem, (void**)&slot.lengths);
-    return err == JP2_ERR_SHORT_FIELD ? JP2_ERR_READ : err;
+    return ReadError(err);
   }
   slot.count = count;
   if (st == 0) tlm->entriesRead += count;

@@ -72,8 +72,10 @@ BOOLEAN bPredict(const GRAPH& g, SAMPLES* p) {
                      : tc_GetCurrentsByPortCode(g.pTable, (S32)g.u32Code, start, SPAN, STEP_UNITS, p->current);
   });
   if (bRead && status == TC_OK) return TRUE;
-  if (!bRead) log_me("NAV INFO: the card of station %u not read", (unsigned)g.u32Code);
-  log_me("NAV INFO: no prediction for station %u (0x%08x)", (unsigned)g.u32Code, (unsigned)status);
+  if (!bRead)
+    log_me("NAV INFO: the card of station %u not read", (unsigned)g.u32Code);
+  else
+    log_me("NAV INFO: no prediction for station %u (0x%08x)", (unsigned)g.u32Code, (unsigned)status);
   return FALSE;
 }
 

@@ -262,7 +262,9 @@ void s_vJoin(void) {
   snprintf(s_acGroup, sizeof s_acGroup, "%s", group);
   s_u32MasterUnitState = state;
   s_u32MasterIp = ip;
-  s_u64LastPacketMs = 0;
+  // The silence counts from the join: a group whose sweeps never come is
+  // joined again after it, as one that falls silent.
+  s_u64LastPacketMs = s_u64NowMs();
   (void)T_SLP_CLIENT_bRegisterForRadarMulticast(s_acGroup, RADAR_MULTICAST_PORT, TRUE);
   s_vSync(true);
   log_me("RADAR CLIENT: radar master found at %s, group %s joined", server, s_acGroup);

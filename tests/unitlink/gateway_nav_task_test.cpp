@@ -281,6 +281,9 @@ TEST_F(GatewayNavTask, FreePlacesAreReadWithoutWritingTheFigures) {
 // for unit 1 and unit 2 alike; the results of a run go with the link.
 TEST_F(GatewayNavTask, OtherHeadsCountsFromEitherLayoutAndTheLinkLost) {
   Found();
+  // The storage status carries the other head's counts only while it is on
+  // line.
+  gwnav::s_bRemoteOnLine = TRUE;
   for (BOOLEAN primary : {TRUE, FALSE}) {
     SCOPED_TRACE(primary);
     gwnav::s_bPrimaryUnit = primary;
