@@ -55,6 +55,8 @@ FRAME = re.compile(r"frame (\d+) presented at (\d+) ns crc ([0-9a-f]+)")
 COMPOSED = re.compile(r"DD_LCD: page composed in (\d+) us")
 COMPLETE = re.compile(r"CHART: pane 0 image complete, scale (\d+)")
 VIEW_LINE = re.compile(r"VIEWKEY: view (\d+)")
+STEP_SENT = re.compile(r"KEY: cursor step (\d+) sent at (\d+) ns")
+CURSOR_MOVED = re.compile(r"NAV: cursor moved at (\d+) ns")
 
 
 class Trace:
@@ -215,7 +217,36 @@ def pan(trace, pipe, code, seconds):
                     for k in range(int((t1 - t0) / 1e6 / REPEAT_PERIOD_MS) + 1)]
     steps = [t for t in steps if t <= t1]
     lags = [(f[0] - max(t for t in steps if t <= f[0])) / 1e6 for f in changed]
-    return frames, gaps, changed, changed_gaps, renders, lags, composed
+    return frames, gaps, changed, changed_gaps, renders, lags, composed, moved_lags(trace, start, t1)
+
+
+def moved_lags(trace, start, t1):
+    """From the unit's own trace: for each key step that moved the cursor
+    (its "KEY: cursor step N sent" line, then "NAV: cursor moved"), the time
+    from the step to the first frame after the move whose pixels differ
+    from the frame shown at the move; and how many steps moved nothing
+    (repeats held by a snapped cursor). Empty when the trace lacks them."""
+    lags, held, sent, shown = [], 0, None, None
+    events = trace.events[start:]
+    for i, e in enumerate(events):
+        if e[0] == "frame":
+            shown = e[2]
+            continue
+        m = STEP_SENT.search(e[1])
+        if m:
+            if sent is not None:
+                held += 1
+            sent = int(m.group(2))
+            continue
+        m = CURSOR_MOVED.search(e[1])
+        if m and sent is not None and sent <= t1:
+            before = shown
+            for f in events[i + 1:]:
+                if f[0] == "frame" and f[2] != before:
+                    lags.append((f[1] - sent) / 1e6)
+                    break
+            sent = None
+    return lags, held
 
 
 def main():
@@ -284,7 +315,8 @@ def main():
                 print("zoomed in %d steps before the pans" % args.pan_zoom)
             for code, name in ((EAST, "east"), (WEST, "west"), (NORTH, "north"), (SOUTH, "south")):
                 quiet(trace, args.settle)
-                frames, gaps, changed, changed_gaps, renders, lags, composed = pan(trace, pipe, code, args.pan)
+                frames, gaps, changed, changed_gaps, renders, lags, composed, (moves, held) = pan(
+                    trace, pipe, code, args.pan)
                 over = sum(1 for g in gaps if g > 100)
                 print("pan %s %.1f s: %d frames, %d changed, %d chart images made; frame gaps %s, %d over 100 ms; "
                       "changed-frame gaps %s; key step to changed frame %s, %d over 100 ms; "
@@ -292,6 +324,9 @@ def main():
                       (name, args.pan, len(frames), len(changed), renders, summary(gaps), over, summary(changed_gaps),
                        summary(lags), sum(1 for g in lags if g > 100), summary(composed),
                        sum(1 for c in composed if c > 100)))
+                if moves or held:
+                    print("  (unit's trace) cursor step to changed frame %s, %d over 100 ms; %d steps held by a snap" %
+                          (summary(moves), sum(1 for g in moves if g > 100), held))
             for _ in range(args.pan_zoom):
                 quiet(trace, args.settle)
                 time_zoom(trace, pipe, ZOOM_OUT)

@@ -17,6 +17,7 @@
 #include "source/graphics/g_bmp.h"
 #include "source/chart/t_chart_text.h"
 #include "source/nav/t_nav_alarm.h"
+#include "source/platform/platform.h"
 
 namespace {
 
@@ -181,6 +182,8 @@ BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pView, S32 nClipLeft, S32 nCl
                                           &pView->ptCenterRel, pbCovered, bChartView, bHasOffset, pcPath, 0,
                                           (U8)u32Pane);
   if (p == nullptr) return FALSE;
+  if (PLATFORM_bTraceFrames())
+    log_me("CHART: image chosen at %llu ns", (unsigned long long)PLATFORM_u64MonotonicNs());
   pView->nChartRotation = p->nChartRotation;
   pView->RotContext = p->RotContext;
   pView->nPixelsPerMMM = p->nPixelsPerMMM;

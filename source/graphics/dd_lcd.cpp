@@ -31,13 +31,7 @@ constexpr size_t SCREEN_ROW_BYTES = (size_t)DD_LCD_WIDTH * 2;
 // TESSIX_TRACE_FRAMES=1 (host runs): a page shown is traced with the time
 // from its taking to its showing, the time the view task spent composing
 // it, just before the display traces the frame itself.
-bool bTraceComposition(void) {
-  static const bool on = [] {
-    const char* v = getenv("TESSIX_TRACE_FRAMES");
-    return v != nullptr && strcmp(v, "1") == 0;
-  }();
-  return on;
-}
+bool bTraceComposition(void) { return PLATFORM_bTraceFrames() != FALSE; }
 U64 s_au64TakenNs[DD_LCD_PAGES];  // lock held
 
 // Page number of a pointer, or -1. Lock held.

@@ -15,6 +15,7 @@
 #include "source/graphics/h_display.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/graphics/t_view_int.h"
+#include "source/platform/platform.h"
 #include "data/icons.h"
 
 std::atomic<BOOLEAN> s_bViewChanged{FALSE};
@@ -270,6 +271,8 @@ void T_VIEW_vHandleRefreshRequest(void) {
     }
   }
   LastUpdateTime = now;
+  if (PLATFORM_bTraceFrames())
+    log_me("VIEW: page begun at %llu ns (%s)", (unsigned long long)PLATFORM_u64MonotonicNs(), key ? "key" : "request");
   T_VIEW_vHandleRefreshDisplay();
 }
 
@@ -289,6 +292,8 @@ void T_VIEW_vHandleUpdateTimer(void) {
   // A request that came during the wait is served by this page.
   (void)L_SEMA_SetPending(SEMA_VIEW_UPDATE);
   LastUpdateTime = L_CLOCK_qwGetTimeInTicks();
+  if (PLATFORM_bTraceFrames())
+    log_me("VIEW: page begun at %llu ns (timer)", (unsigned long long)PLATFORM_u64MonotonicNs());
   T_VIEW_vHandleRefreshDisplay();
 }
 

@@ -27,6 +27,7 @@
 #include "source/nav/t_nav_views.h"
 #include "source/navcalc/u_nav.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/platform/platform.h"
 #include "source/startup/startup_upcalls.h"
 #include "source/ui/t_keyboard.h"
 #include "source/ui/u_menu.h"
@@ -214,6 +215,9 @@ void vChartCursor(const MSG_KEY_CHANGE* pMsg, POINT boat, LAYER_ID eView, SPLIT_
     return;
   }
   if (pMsg->cursor == CURSOR_ILLEGAL) return;
+  if (PLATFORM_bTraceFrames())
+    log_me("NAV: cursor step %u received at %llu ns", (unsigned)pMsg->count,
+           (unsigned long long)PLATFORM_u64MonotonicNs());
   POINT p = boat;
   S32 clt = 0, cln = 0;
   F32 chd = 0.0f;
@@ -319,6 +323,8 @@ void vChartCursor(const MSG_KEY_CHANGE* pMsg, POINT boat, LAYER_ID eView, SPLIT_
     }
   }
   T_NAV_vPublishCursor(&p);
+  if (PLATFORM_bTraceFrames())
+    log_me("NAV: cursor moved at %llu ns", (unsigned long long)PLATFORM_u64MonotonicNs());
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 

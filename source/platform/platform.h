@@ -80,6 +80,9 @@ void PLATFORM_vAutopilotLinkSecret(U8 au8Secret[32]);
 void PLATFORM_vClockMonotonic(struct timespec* now);
 void PLATFORM_vClockRealtime(struct timespec* now);
 U64 PLATFORM_u64MonotonicNs(void);
+// TESSIX_TRACE_FRAMES=1 (host runs): the frames, the pages and the steps of
+// a key on their way to the screen are traced with their monotonic times.
+BOOLEAN PLATFORM_bTraceFrames(void);
 time_t PLATFORM_tTime(time_t* out);
 
 // Test clock: from this call on both clocks stand still except when advanced.

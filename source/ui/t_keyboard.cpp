@@ -19,6 +19,7 @@
 #include "source/ui/t_keyboard_shutdown.h"
 #include "source/ui/t_menu.h"
 #include "source/ui/ui_upcalls.h"
+#include "source/platform/platform.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ void T_KEYBOARD_vSendKeyMail(const KEY_USER* head, KEY_STATE state, U32 count, C
   // Whatever the key changes on the screen is drawn without waiting out the
   // view's pacing.
   T_VIEW_vNoteKeyChange();
+  if (PLATFORM_bTraceFrames() && cursor != CURSOR_ILLEGAL)
+    log_me("KEY: cursor step %u sent at %llu ns", (unsigned)count, (unsigned long long)PLATFORM_u64MonotonicNs());
   const S32 rc = L_MBOX_Send(head->mailbox, msg, KEY_CHANGE_PRIORITY, 0);
   if (rc != lsSUCCESS) {
     log_me("key change for mailbox %d not sent (%d)", head->mailbox, rc);

@@ -230,6 +230,14 @@ U64 PLATFORM_u64MonotonicNs(void) {
   return u64ToNs(&ts);
 }
 
+BOOLEAN PLATFORM_bTraceFrames(void) {
+  static const bool on = [] {
+    const char* v = getenv("TESSIX_TRACE_FRAMES");
+    return v != nullptr && strcmp(v, "1") == 0;
+  }();
+  return on ? TRUE : FALSE;
+}
+
 time_t PLATFORM_tTime(time_t* out) {
   struct timespec ts;
   PLATFORM_vClockRealtime(&ts);

@@ -380,13 +380,7 @@ std::atomic<U64> s_u64LastPresentNs{0};
 // TESSIX_TRACE_FRAMES=1: every presented frame is traced with its number,
 // the monotonic time it was presented and a checksum of its pixels, so that
 // a tool outside the unit can see when a change reached the screen.
-bool bTraceFrames(void) {
-  static const bool on = [] {
-    const char* v = getenv("TESSIX_TRACE_FRAMES");
-    return v != nullptr && strcmp(v, "1") == 0;
-  }();
-  return on;
-}
+bool bTraceFrames(void) { return PLATFORM_bTraceFrames() != FALSE; }
 }  // namespace
 
 U64 HOST_SCREEN_u64FramesPresented(void) { return s_u64Frames.load(std::memory_order_acquire); }
