@@ -165,4 +165,48 @@ TEST(ProgramAutopilotWaypoints, AutoUploadTurnedOnByKeys) {
   EXPECT_NE(sim->Log().find("received CONFIG_ITEM SIAU 1"), std::string::npos) << sim->Log();
 }
 
+// "Keelar Navigation" turned off and on again by keys while connected: the
+// autopilot hears that it may not navigate, then that it may again, and
+// the navigation is synchronised once, at the answer to the start-up
+// configuration sent again.
+TEST(ProgramAutopilotWaypoints, KeelarNavigationOffAndOnByKeys) {
+  CProgram program;
+  const OWN_ADDRESS address = TEST_OwnAddress();
+  program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
+  program.SetEnv("TESSIX_SLP_PORT", address.slp_port);
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  std::unique_ptr<CAutopilot> sim;
+  const std::string log = program.HostRoot() + "/../autopilot.log";
+  CKeyWalk walk(fifo);
+  walk.Until("NAV: GPS detected")
+      .Then([&](const std::string&) { sim = std::make_unique<CAutopilot>(log, address, "2.1"); })
+      .Until("KEELAR: authenticated")
+      .Until("alarm: cleared \"Keelar Connected\"")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("Keelar")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Keelar open")
+      .Key(DD_SLOT_CURSOR_WEST, "KEELAR: navigation by the autopilot not allowed")
+      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: navigation by the autopilot allowed")
+      .Until("KEELAR: start-up configuration answered");
+  bool done = false;
+  const RESULT r = program.Run(
+      {"quit_sec", "150"}, 170000, 0,
+      TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); }, walk,
+                     &done));
+  ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage() << (sim ? sim->Log() : std::string());
+  const std::string sims = sim->Log();
+  const size_t off = sims.find("received CONFIG_ITEM IPNE 0");
+  ASSERT_NE(off, std::string::npos) << sims;
+  const size_t on = sims.find("received CONFIG_ITEM IPNE 1", off);
+  ASSERT_NE(on, std::string::npos) << "allowed again is told\n" << sims;
+  size_t syncs = 0;
+  for (size_t at = sims.find("received COMMAND 36 1 0", on); at != std::string::npos;
+       at = sims.find("received COMMAND 36 1 0", at + 1))
+    ++syncs;
+  EXPECT_LE(syncs, 1u) << "one synchronisation after navigation is turned on again\n" << sims;
+}
+
 }  // namespace
