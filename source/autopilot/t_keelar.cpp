@@ -878,12 +878,16 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     T_KEELAR_vRegister_Retravo_Quickvo(m->dbValue.u32Val != 0 && s_bNavAllowed ? FALSE : TRUE);
   } else if (key == FCID("SINE")) {
     s_bNavEnabled = m->dbValue.u32Val != 0;
+    // The permission before the exchange starts: an autopilot told that it
+    // may not navigate when this went off hears that it may again. The
+    // exchange's answer synchronises the navigation, once.
+    const bool changed = bCheckNavAllowed();
     if (s_bUnitFound && s_bNavEnabled) vStartConfigExchange();
-    if (bCheckNavAllowed()) {
-      if (s_bNavAllowed)
-        vSyncNavigation();
-      else
+    if (changed) {
+      if (!s_bNavAllowed)
         KEELAR_vStatusChange(KEELAR_STATUS_NAVIGATION_CANCELLED, s_u16StatusParam);
+      else if (!s_bConfigPending)
+        vSyncNavigation();
     }
   }
 }

@@ -139,6 +139,11 @@ void KEELAR_vAnswer(MBOX mbox, const GMSG_INFO* pInfo, U32 u32Id, const G_DATA_T
 // A received 12-character name as one-byte text (at most 11 characters and
 // a zero; "U-ERR" when none is left): the name need not end in a zero.
 void KEELAR_vNameFromLink(U8 au8Out[12], const UCHAR16 auName[12]);
+// The waypoint a go-to (to a waypoint or a hold spot) heads for: the one at
+// its position found under the navigation-data lock, else a temporary one
+// stored for it (*pbStored; NAV_NONE_ID when the table is full). The leg's
+// origin is kept for the navigation.
+U16 KEELAR_u16GoToTarget(const GMSG_KELR_U_WAYPOINT* g, WAYPOINT* w, bool* pbStored);
 // Autopilot navigation is enabled by the user (SINE).
 bool KEELAR_bNavEnabled(void);
 // A request in the link task. Two of them are the link task's own work

@@ -105,23 +105,13 @@ U32 u32GoToStayvo(const GMSG_KELR_U_WAYPOINT* g) {
   if ((g->u32commFlags & FLAG_RESYNC) != 0 && KEELAR_bNavigationActive()) return STAYVO_HELD;
   WAYPOINT w{};
   if (T_KEELAR_bGmsgToWaypoint(g, &w) == FALSE) return STAYVO_REFUSED;
-  // The leg's origin, received in link units.
-  const POSITION from{GMSG_KEELAR_dToDegrees(g->s32OriginPtY), GMSG_KEELAR_dToDegrees(g->s32OriginPtX)};
-  POINT origin{0, 0};
-  if (nv_DegrToMeter(&from, &origin) != NV_SUCCESS) origin = POINT{0, 0};
-  KEELAR_rSternixState().tNavOriginPt = origin;
-  U16 id = T_NAV_TWR_u16FindWaypoint(&w);
-  if (id != NAV_NONE_ID) {
-    s_u16TempWaypt = NAV_NONE_ID;
-  } else {
-    w.vSetStatus(WP_STATUS_TEMPORARY);
-    id = T_NAV_u16SaveWaypointFromKeelar(&w);
-    if (id == NAV_NONE_ID) {
-      log_me("KEELAR: go to a position hold refused, the waypoint table is full");
-      return STAYVO_REFUSED;
-    }
-    s_u16TempWaypt = id;
+  bool stored = false;
+  const U16 id = KEELAR_u16GoToTarget(g, &w, &stored);
+  if (id == NAV_NONE_ID) {
+    log_me("KEELAR: go to a position hold refused, the waypoint table is full");
+    return STAYVO_REFUSED;
   }
+  s_u16TempWaypt = stored ? id : NAV_NONE_ID;
   s_u16LastSavedWaypt = id;
   log_me("KEELAR: going to a position hold at waypoint 0x%04X%s", (unsigned)id,
          s_u16TempWaypt == id ? ", stored for it" : "");

@@ -316,6 +316,22 @@ BOOLEAN T_KEELAR_bGmsgDeleteWaypoint(MBOX mbox, GMSG_INFO* pInfo, void*, void*) 
 }
 
 // ------------------------------------------------------------ go-to
+U16 KEELAR_u16GoToTarget(const GMSG_KELR_U_WAYPOINT* g, WAYPOINT* w, bool* pbStored) {
+  // The leg's origin, received in link units.
+  const POSITION from{GMSG_KEELAR_dToDegrees(g->s32OriginPtY), GMSG_KEELAR_dToDegrees(g->s32OriginPtX)};
+  POINT origin{0, 0};
+  if (nv_DegrToMeter(&from, &origin) != NV_SUCCESS) origin = POINT{0, 0};
+  KEELAR_rSternixState().tNavOriginPt = origin;
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  const U16 id = T_NAV_TWR_u16FindWaypoint(w);
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  *pbStored = false;
+  if (id != NAV_NONE_ID) return id;
+  w->vSetStatus(WP_STATUS_TEMPORARY);
+  *pbStored = true;
+  return T_NAV_u16SaveWaypointFromKeelar(w);
+}
+
 BOOLEAN T_KEELAR_bGmsgGoToWaypoint(MBOX, GMSG_INFO* pInfo, void*, void*) {
   const auto* g = static_cast<const GMSG_KELR_U_WAYPOINT*>(pInfo->pStructMsg);
   if (!KEELAR_bNavAllowed()) {
@@ -328,28 +344,15 @@ BOOLEAN T_KEELAR_bGmsgGoToWaypoint(MBOX, GMSG_INFO* pInfo, void*, void*) {
     log_me("KEELAR: go-to waypoint ignored, its position does not convert");
     return TRUE;
   }
-  // The leg's origin, received in link units.
-  const POSITION from{GMSG_KEELAR_dToDegrees(g->s32OriginPtY), GMSG_KEELAR_dToDegrees(g->s32OriginPtX)};
-  POINT origin{0, 0};
-  if (nv_DegrToMeter(&from, &origin) != NV_SUCCESS) origin = POINT{0, 0};
-  KEELAR_rSternixState().tNavOriginPt = origin;
   U16& temp = KEELAR_ru16TempWaypt();
-  U16& last = KEELAR_ru16LastSavedWaypt();
-  L_MUTEX_LockWait(RES_NAV_DATA);
-  U16 id = T_NAV_TWR_u16FindWaypoint(&w);
-  L_MUTEX_Unlock(RES_NAV_DATA);
-  if (id != NAV_NONE_ID) {
-    temp = NAV_NONE_ID;
-  } else {
-    w.vSetStatus(WP_STATUS_TEMPORARY);
-    id = T_NAV_u16SaveWaypointFromKeelar(&w);
-    temp = id;
-    if (id == NAV_NONE_ID) {
-      log_me("KEELAR: go-to waypoint ignored, the waypoint table is full");
-      return TRUE;
-    }
+  bool stored = false;
+  const U16 id = KEELAR_u16GoToTarget(g, &w, &stored);
+  temp = stored ? id : NAV_NONE_ID;
+  if (id == NAV_NONE_ID) {
+    log_me("KEELAR: go-to waypoint ignored, the waypoint table is full");
+    return TRUE;
   }
-  last = id;
+  KEELAR_ru16LastSavedWaypt() = id;
   log_me("KEELAR: the autopilot goes to waypoint 0x%04X%s", (unsigned)id, temp == id ? ", stored for it" : "");
   KEELAR_vStatusChange(KEELAR_STATUS_GOWAYPT, id);
   return TRUE;

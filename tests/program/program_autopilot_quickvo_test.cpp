@@ -38,7 +38,7 @@ struct BOX {
     ExpectMatchesGolden(px.data(), width, height, width, golden);
   }
 };
-constexpr BOX kIdleMenu{297, 5, 207, 267}, kHoldingMenu{228, 5, 346, 321};
+constexpr BOX kIdleMenu{297, 5, 207, 267}, kHoldingMenu{228, 5, 346, 321}, kFollowingMenu{228, 5, 346, 375};
 
 // MENU opens the quick menu (its frame taken when shot is given); SOUTH
 // walks its rows round until the first comes again. The autopilot's items
@@ -128,7 +128,8 @@ TEST(ProgramAutopilotQuickvo, TheChartViewsQuickItemsFollowTheHoldAndSendTheirCo
 // "Follow the Contour" (the autopilot connected, the contours shown); its
 // "Navigate to Start" sends the traced contour, which the simulator
 // receives with the start flag. When the autopilot reports that it follows
-// it, the quick menu offers the contour's offset, reversal and cancel;
+// it, the quick menu offers the contour's offset, reversal and cancel
+// (against its golden picture);
 // "Reverse Navigation" reaches the autopilot; the end of the following
 // takes the contour items away.
 TEST(ProgramAutopilotQuickvo, AContourPickedOnTheLakeCardIsFollowedAndReversedFromTheKeys) {
@@ -165,9 +166,12 @@ TEST(ProgramAutopilotQuickvo, AContourPickedOnTheLakeCardIsFollowedAndReversedFr
   // The autopilot follows it: this unit's contour can be offset.
   ASSERT_TRUE(sim.Say("status-change 17 0"));
   ASSERT_TRUE(SimLogged(unit, sim, "did status-change 17 0")) << sim.Log();
-  EXPECT_EQ(QuickRows(unit),
+  std::vector<U16> following;
+  EXPECT_EQ(QuickRows(unit, &following),
             (Names{"Stayvo At Vessel", "AutoPilot", "Mark Stayvo", "Contour Offset", "Reverse Navigation",
                    "Cancel Keelar Navigation"}));
+  ASSERT_FALSE(following.empty());
+  kFollowingMenu.Expect(following, "autopilot/program_quickvo_following");
   ASSERT_TRUE(Pick(unit, sim, "Reverse Navigation", "received COMMAND 11 0 0"));
 
   // The following ends: the contour items go.

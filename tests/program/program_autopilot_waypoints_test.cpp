@@ -11,6 +11,7 @@
 // failure among them every stored item goes again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -127,10 +128,11 @@ TEST(ProgramAutopilotWaypoints, AStartUpUploadEndsInTheNavigationSync) {
   EXPECT_TRUE(SimLogged(unit, second, "received COMMAND 36 1 0")) << second.Log() << unit.Output();
 }
 
-// By keys: "Auto upload Data" turned on in the "Keelar" sub-menu of the
-// Accessories tab starts the upload; the autopilot's two waypoints and
-// recorded track are stored and the note gives their numbers.
-TEST(ProgramAutopilotWaypoints, AutoUploadTurnedOnByKeys) {
+// A unit with the autopilot simulator (given `own` as its own data when
+// not empty) connected; the walk opens the "Keelar" sub-menu of the
+// Accessories tab and goes on with `rest`. The simulator's log in *pLog.
+::testing::AssertionResult KeelarSubMenuWalk(const std::string& own, const std::function<void(CKeyWalk&)>& rest,
+                                             std::string* pLog) {
   CProgram program;
   const OWN_ADDRESS address = TEST_OwnAddress();
   program.SetEnv("TESSIX_UNIT_ADDRESS", address.address);
@@ -144,25 +146,65 @@ TEST(ProgramAutopilotWaypoints, AutoUploadTurnedOnByKeys) {
   walk.Until("NAV: GPS detected")
       .Then([&](const std::string&) {
         sim = std::make_unique<CAutopilot>(log, address, "2.1");
-        (void)sim->Say("own-data 2 1");
+        if (!own.empty()) (void)sim->Say("own-data " + own);
       })
       .Until("KEELAR: authenticated")
       .Until("alarm: cleared \"Keelar Connected\"")
       .MainMenu()
       .Tab("Accessories")
       .Row("Keelar")
-      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Keelar open")
-      .Row("Auto upload Data")
-      .Key(DD_SLOT_CURSOR_EAST, "KEELAR: automatic upload started")
-      .Until("KEELAR: note \"1 Sternixs and 2 Waypoints were added to the network\"");
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Keelar open");
+  rest(walk);
   bool done = false;
   const RESULT r = program.Run(
       {"quit_sec", "150"}, 170000, 0,
       TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); }, walk,
                      &done));
-  ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage() << (sim ? sim->Log() : std::string());
-  EXPECT_NE(sim->Log().find("received COMMAND 39 0 0"), std::string::npos) << sim->Log();
-  EXPECT_NE(sim->Log().find("received CONFIG_ITEM SIAU 1"), std::string::npos) << sim->Log();
+  *pLog = sim ? sim->Log() : std::string();
+  if (!done) return ::testing::AssertionFailure() << sDescribe(r) << "\n" << walk.sStage() << *pLog;
+  return ::testing::AssertionSuccess();
+}
+
+// By keys: "Auto upload Data" turned on starts the upload; the autopilot's
+// two waypoints and recorded track are stored and the note gives their
+// numbers.
+TEST(ProgramAutopilotWaypoints, AutoUploadTurnedOnByKeys) {
+  std::string sims;
+  ASSERT_TRUE(KeelarSubMenuWalk(
+      "2 1",
+      [](CKeyWalk& walk) {
+        walk.Row("Auto upload Data")
+            .Key(DD_SLOT_CURSOR_EAST, "KEELAR: automatic upload started")
+            .Until("KEELAR: note \"1 Sternixs and 2 Waypoints were added to the network\"");
+      },
+      &sims));
+  EXPECT_NE(sims.find("received COMMAND 39 0 0"), std::string::npos) << sims;
+  EXPECT_NE(sims.find("received CONFIG_ITEM SIAU 1"), std::string::npos) << sims;
+}
+
+// "Keelar Navigation" (the sub-menu's first row) turned off and on again
+// while connected: the autopilot hears that it may not navigate, then that
+// it may again, and the navigation is synchronised once, at the answer to
+// the start-up configuration sent again.
+TEST(ProgramAutopilotWaypoints, KeelarNavigationOffAndOnByKeys) {
+  std::string sims;
+  ASSERT_TRUE(KeelarSubMenuWalk(
+      "",
+      [](CKeyWalk& walk) {
+        walk.Key(DD_SLOT_CURSOR_WEST, "KEELAR: navigation by the autopilot not allowed")
+            .Key(DD_SLOT_CURSOR_EAST, "KEELAR: navigation by the autopilot allowed")
+            .Until("KEELAR: start-up configuration answered");
+      },
+      &sims));
+  const size_t off = sims.find("received CONFIG_ITEM IPNE 0");
+  ASSERT_NE(off, std::string::npos) << sims;
+  const size_t on = sims.find("received CONFIG_ITEM IPNE 1", off);
+  ASSERT_NE(on, std::string::npos) << "allowed again is told\n" << sims;
+  size_t syncs = 0;
+  for (size_t at = sims.find("received COMMAND 36 1 0", on); at != std::string::npos;
+       at = sims.find("received COMMAND 36 1 0", at + 1))
+    ++syncs;
+  EXPECT_LE(syncs, 1u) << "one synchronisation after navigation is turned on again\n" << sims;
 }
 
 }  // namespace
