@@ -68,10 +68,10 @@ struct Master {
   OWN_ADDRESS own;
   sonartest::Standin standin;
   Antenna antenna;
-  explicit Master(CProgram& program, const char* warmup = "12")
+  explicit Master(CProgram& program)
       : own(vAddresses(program, &antennaAddress)),
         standin(program.HostRoot() + "/dev/sonar0", program.HostRoot() + "/../standin", "depth 12\npresent yes\n"),
-        antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log", warmup) {}
+        antenna(antennaAddress, own.address, program.HostRoot() + "/../radar_sim.log") {}
   static OWN_ADDRESS vAddresses(CProgram& program, std::string* antennaAddress) {
     *antennaAddress = TEST_OwnAddress().address;
     const OWN_ADDRESS own = TEST_OwnAddress();

@@ -15,14 +15,11 @@
 
 class CRadarAntenna {
  public:
-  // warmup: the antenna's warm-up in seconds, counted from the unit's first command.
-  CRadarAntenna(const std::string& address, const std::string& unit, const std::string& log,
-                const char* warmup = "12")
-      : m_log(log) {
+  CRadarAntenna(const std::string& address, const std::string& unit, const std::string& log) : m_log(log) {
     const std::string bin = (std::filesystem::path(TESSIX_BINARY).parent_path() / "tools" / "radar_sim").string();
     m_pid = fork();
     if (m_pid == 0) {
-      execl(bin.c_str(), bin.c_str(), "--bind", address.c_str(), "--unit", unit.c_str(), "--warmup", warmup,
+      execl(bin.c_str(), bin.c_str(), "--bind", address.c_str(), "--unit", unit.c_str(), "--warmup", "12",
             "--warmup-on-contact", "--log", log.c_str(), (char*)nullptr);
       _exit(127);
     }
