@@ -6,6 +6,7 @@ set(tessix_test_costs
     serial_btremote_clock_test=73
     program_program_radar_share_test=120
     program_program_radar_test.ProgramRadar.AisTargetsRouteAndCursorBarOnThePicture=100
+    program_program_radar_test.ProgramRadar.PictureStandbyAndHeadingLineWrap=90
     unitnet_eth_updater_task_test=109
     program_program_radar_share_test.ProgramRadarShare.MasterKilledAndBackAndAClientFromANewAddress=150
     radar_radar_client_link_test=35

@@ -597,3 +597,116 @@ TEST(ProgramRadar, QuickMenuTransmissionAndInstallation) {
   EXPECT_NE(std::find(c.begin(), c.end(), "26 74 11 0D"), c.end()) << "transmission on";
   EXPECT_TRUE(bTurned(antenna.Log(), "26 9C ")) << "the blanked sector";
 }
+
+namespace {
+
+// A part of the screen against its golden: a screen step's check that takes
+// the screen showing the golden, or while goldens are written the part
+// settled over `settle` screens.
+struct GOLDEN_PART {
+  const char* name;
+  int left, top, width, height, settle;
+  std::vector<U16> golden, last, shot;
+  int same = 0;
+  GOLDEN_PART(const char* n, int l, int t, int w, int h, int s)
+      : name(n), left(l), top(t), width(w), height(h), settle(s) {
+    if (!TEST_bUpdatingGoldens()) golden = TEST_ReadGolden(name, width, height);
+  }
+  std::function<bool(const std::vector<U16>&)> Check() {
+    return [this](const std::vector<U16>& px) {
+      const std::vector<U16> c = screenshot::Crop(px, left, top, width, height);
+      if (!golden.empty() && c == golden) return true;
+      same = c == last ? same + 1 : 0;
+      last = c;
+      return same + 1 >= settle;
+    };
+  }
+  void Expect() const {
+    ASSERT_EQ(shot.size(), (size_t)screenshot::WIDTH * screenshot::HEIGHT) << name;
+    const std::vector<U16> c = screenshot::Crop(shot, left, top, width, height);
+    ExpectMatchesGolden(c.data(), width, height, width, name);
+  }
+};
+
+// The heading-line commands the antenna got, in order.
+std::vector<std::string> HeadingCommands(const std::string& log) {
+  std::vector<std::string> out;
+  for (const std::string& c : Commands(log))
+    if (c.rfind("26 30 ", 0) == 0) out.push_back(c);
+  return out;
+}
+
+// The master's radar view: the full picture with its rings and bearing
+// scale once timed transmission starts, and the standby note when its
+// transmission time is over. Then, in "Installation", the heading line
+// goes 0 - 1 to 1023 and 1023 + 1 back to 0, each reaching the antenna as
+// its command.
+TEST(ProgramRadar, PictureStandbyAndHeadingLineWrap) {
+  CProgram program;
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  Master master(program);
+  Antenna& antenna = master.antenna;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  CStartKeys start(TEST_kFirstStartKeys);
+  const CStartKeys::PRESS startPress = TEST_PressInto(fifo);
+  CViewSteps view(fifo, 65);
+  GOLDEN_PART picture("radar/program_picture", 0, 0, 800, 600, 3);
+  GOLDEN_PART standby("radar/program_standby", 0, 0, 800, 600, 1);
+  auto installation = [&](CKeyWalk& w) -> CKeyWalk& {
+    return w.MainMenu()
+        .Tab("Accessories")
+        .Row("Radar")
+        .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Radar open")
+        .Row("Installation")
+        .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Installation open")
+        .Row("Adjust Heading Line");
+  };
+  CKeyWalk walk(fifo, screens);
+  walk.Until("RADAR: radar found, radar views registered")
+      .Until([&view](const std::string& out) { return view.bStep(out, llRealMs()); }, "the radar view")
+      .Key(DD_SLOT_MENU, "menu: open menu kind")
+      .Row("Start Timed Transmission")
+      .Key(DD_SLOT_CURSOR_EAST, "RADAR: state Active")
+      .Key(DD_SLOT_EXIT, "menu: open menu kind 0")
+      .Screen(&picture.shot,
+              [check = picture.Check()](const std::vector<U16>& px) {
+                // The scene's far ring of strongest echoes (level 8) drawn.
+                return std::count(px.begin(), px.end(), (U16)0xC618) > 500 && check(px);
+              },
+              1, "the picture")
+      .Until("RADAR: standby note shown")
+      .Screen(&standby.shot, standby.Check(), 1, "the standby note");
+  installation(walk)
+      .Key(DD_SLOT_CURSOR_EAST, "RADAR: heading line adjusted from 0")
+      .Press(DD_SLOT_CURSOR_WEST)
+      .Key(DD_SLOT_INFO, "RADAR: heading line set at 1023")
+      .Until([&](const std::string&) { return Has(antenna.Log(), "CMD 26 30 03 FF 0D"); }, "1023 to the antenna");
+  installation(walk)
+      .Key(DD_SLOT_CURSOR_EAST, "RADAR: heading line adjusted from 1023")
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Key(DD_SLOT_INFO, "RADAR: heading line set at 0")
+      .Until(
+          [&](const std::string&) {
+            const std::vector<std::string> h = HeadingCommands(antenna.Log());
+            return !h.empty() && h.back() == "26 30 00 00 0D";
+          },
+          "0 to the antenna");
+  bool done = false;
+  const RESULT r = program.Run(
+      {}, 300000, 0,
+      TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, startPress); }, walk,
+                     &done));
+  ASSERT_TRUE(done) << start.sStage() << "; " << walk.sStage() << "\n" << sDescribe(r);
+  picture.Expect();
+  standby.Expect();
+  // 1023 went out once, then 0 after it; nothing past 1023 was ever sent.
+  const std::vector<std::string> c = HeadingCommands(antenna.Log());
+  const auto wrapped = std::find(c.begin(), c.end(), "26 30 03 FF 0D");
+  ASSERT_NE(wrapped, c.end());
+  EXPECT_NE(std::find(wrapped, c.end(), "26 30 00 00 0D"), c.end());
+  EXPECT_EQ(std::find(c.begin(), c.end(), "26 30 04 00 0D"), c.end());
+}
+
+}  // namespace
