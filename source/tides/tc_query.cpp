@@ -13,6 +13,7 @@
 #include "source/chartsvc/bp_service.h"
 #include "source/chartsvc/bp_site.h"
 #include "source/lsvc/lsvc.h"
+#include "source/tides/tc_ba_current.h"
 #include "source/tides/tc_ba_tide.h"
 #include "source/tides/tc_noaa_station.h"
 #include "source/tides/tc_sun_moon.h"
@@ -78,15 +79,6 @@ ERRORCODE SplitDate(UT_DATETIME pair, UT_DATE* pDate, UT_TIME* pTime) {
 
 HARMONICINFOTABLE* Work(BPTABLE* t) { return &t->HarmonicInfoTable; }
 
-// The user's clock seconds of a date and time of day.
-bool UserClock(UT_DATE date, UT_TIME time, S64* pOut) { return tc_date2time64(0, date, time, pOut); }
-
-// Rounded to the whole minute (30 s and less down).
-S64 RoundToMinute(S64 t) {
-  const S64 r = ((t % 60) + 60) % 60;
-  return r <= 30 ? t - r : t - r + 60;
-}
-
 void CorrectCurrent(BPTABLE* t, CURRENT* c, bool absolute) {
   if (c->Type == TC_NO_CURRENT_EVENT) return;
   c->Direction = tc_MagneticVariation(t, c->Direction);
@@ -110,68 +102,61 @@ ERRORCODE LoadAdmiraltyTide(BPTABLE* t, STATION& st, BA_TIDE* ba) {
   return tc_BATideDataLoad(&ba->record, st.item, st.reference, st.refReference, &st.size, &st.kind);
 }
 
-ERRORCODE NoSecondaryPorts() {
-  log_me("tides: no Admiralty secondary-port tables or days yet");
-  return TC_ERR_NO_DATA;
-}
-
-ERRORCODE NoStreams() {
-  log_me("tides: no Admiralty tidal streams yet");
-  return TC_ERR_NO_DATA;
-}
-
 // The height at a moment (tc_BATide).
 ERRORCODE BaTide(BA_TIDE* ba, UT_DATE date, UT_TIME time, TIDE* out) {
   return tc_BATide(&ba->record, ba->standard, date, time, out);
 }
 
-// A table of heights from the start (tc_BATides): a standard port's from
-// the day parameters of the start's date.
-ERRORCODE BaTides(BA_TIDE* ba, UT_DATE date, UT_TIME time, U32 count, U16 step, TIDE* out) {
-  if (!ba->standard) return NoSecondaryPorts();
-  ERRORCODE s = tc_GetTideParamByDate(&ba->record, date, time, &ba->day);
-  if (s != TC_OK) return s;
-  S64 start = 0;
-  if (!UserClock(date, time, &start)) return TC_ERR_DATE;
-  s = TC_ba_compute_primary_tide_array(&ba->day, start, (U32)step * 180u, count, out,
-                                       Work(ba->record.pTable));
-  if (s != TC_OK) return s;
-  const UT_TIMEOFS advance = ut_secstotimeofs((S32)step * 180);
-  UT_TIMEOFS at = (UT_TIMEOFS)time;
-  for (U32 k = 0; k < count; k++) {
-    out[k].Type = out[k].Intensity >= 0 ? TC_AT_OR_ABOVE_DATUM : TC_BELOW_DATUM;
-    out[k].Time = at;
-    at = ut_addtimeofs(at, advance);
-  }
-  return TC_OK;
+// A table of heights from the start (tc_BATides, tc_BASecondaryTides):
+// the day's parameters are loaded by the engines.
+ERRORCODE BaTides(BA_TIDE* ba, UT_DATE date, UT_TIME time, S32 hours, U16 step, TIDE* out) {
+  const U32 h = hours > 0 ? (U32)hours : 0u;
+  if (!ba->standard) return tc_BASecondaryTides(&ba->record, date, time, h, step, out);
+  return tc_BATides(&ba->record, 1, date, time, h, step, out);
 }
 
-// The day's high and low waters (tc_BADailyTides): a standard port's
-// events from the user's midnight on, those of the date kept.
+// The day's high and low waters (tc_BADailyTides, the day's parameters
+// loaded by the caller; tc_BASecondaryDailyTides).
 ERRORCODE BaDailyTides(BA_TIDE* ba, UT_DATE date, DAILY_TIDES* daily) {
-  if (!ba->standard) return NoSecondaryPorts();
-  S64 midnight = 0;
-  if (!UserClock(date, 0, &midnight)) return TC_ERR_DATE;
-  const ERRORCODE s = TC_ba_next_primary_tides(&ba->day, midnight - 900, daily->Tide, 5, Work(ba->record.pTable));
-  if (s != TC_OK) return s;
-  for (TIDE& e : daily->Tide) {
-    if (e.Type != TC_HIGH_WATER && e.Type != TC_LOW_WATER) {
-      e.Type = TC_NO_TIDE_EVENT;
-      continue;
-    }
-    UT_DATE d = 0;
-    UT_TIME tod = 0;
-    if (!tc_time2date64(RoundToMinute(tc_record_caller_time(e.Time)), 0, &d, &tod)) return TC_ERR_DATE;
-    if (d != date) e.Type = TC_NO_TIDE_EVENT;
-    e.Time = (UT_TIMEOFS)tod;
-  }
-  return TC_OK;
+  if (!ba->standard) return tc_BASecondaryDailyTides(&ba->record, date, daily);
+  return tc_BADailyTides(&ba->record, 1, date, daily);
 }
 
-// Tidal streams (tc_BACurrent, tc_BACurrents, tc_BADailyCurrents).
-ERRORCODE BaCurrent(BPTABLE*, STATION&, UT_DATE, UT_TIME, CURRENT*) { return NoStreams(); }
-ERRORCODE BaCurrents(BPTABLE*, STATION&, UT_DATE, UT_TIME, S32, U16, CURRENT*) { return NoStreams(); }
-ERRORCODE BaDailyCurrents(BPTABLE*, STATION&, UT_DATE, DAILY_CURRENTS*) { return NoStreams(); }
+// Tidal streams: the stream and its standard port loaded
+// (tc_BACurrentDataLoad), then tc_BACurrent, tc_BACurrents,
+// tc_BADailyCurrents.
+struct BA_STREAM {
+  TC_BA_TIDE_RECORD tide{};
+  TC_BA_CURRENT_RECORD current{};
+};
+
+ERRORCODE LoadStream(BPTABLE* t, STATION& st, BA_STREAM* ba) {
+  ba->tide.pTable = t;
+  ba->current.pTable = t;
+  return tc_BACurrentDataLoad(&ba->tide, &ba->current, st.item, st.reference, st.refItemCode, st.refReference,
+                              &st.size, &st.kind);
+}
+
+template <class F>
+ERRORCODE WithStream(BPTABLE* t, STATION& st, F&& f) {
+  std::unique_ptr<BA_STREAM> ba = std::make_unique<BA_STREAM>();
+  const ERRORCODE s = LoadStream(t, st, ba.get());
+  if (s != TC_OK) return s;
+  return f(ba.get());
+}
+
+ERRORCODE BaCurrent(BPTABLE* t, STATION& st, UT_DATE date, UT_TIME time, CURRENT* out) {
+  return WithStream(t, st, [&](BA_STREAM* ba) { return tc_BACurrent(&ba->tide, &ba->current, date, time, out); });
+}
+ERRORCODE BaCurrents(BPTABLE* t, STATION& st, UT_DATE date, UT_TIME time, S32 hours, U16 step, CURRENT* out) {
+  const U32 h = hours > 0 ? (U32)hours : 0u;
+  return WithStream(t, st,
+                    [&](BA_STREAM* ba) { return tc_BACurrents(&ba->tide, &ba->current, date, time, h, step, out); });
+}
+ERRORCODE BaDailyCurrents(BPTABLE* t, STATION& st, UT_DATE date, DAILY_CURRENTS* daily) {
+  return WithStream(t, st,
+                    [&](BA_STREAM* ba) { return tc_BADailyCurrents(&ba->tide, &ba->current, date, daily); });
+}
 
 // ---------------------------------------------------------------- harmonic method
 ERRORCODE LoadHarmonicTide(BPTABLE* t, STATION& st, TC_NOAA_TIDE_RECORD* r) {
@@ -230,7 +215,7 @@ ERRORCODE tc_GetTidesByPortCode(BPTABLE* t, S32 code, UT_DATETIME start, S32 hou
     Record<BA_TIDE> ba;
     s = LoadAdmiraltyTide(t, st, ba.get());
     if (s != TC_OK) return s;
-    return BaTides(ba.get(), date, time, SampleCount(hours, step), (U16)step, out);
+    return BaTides(ba.get(), date, time, hours, (U16)step, out);
   }
   Record<TC_NOAA_TIDE_RECORD> r;
   s = LoadHarmonicTide(t, st, r.get());

@@ -26,6 +26,9 @@ enum : S32 {
   kCurrent90,      // a current station of kind 0x90
   kDryMeter,       // a current station without current data
   kTurningPoint,   // a current flooding to 355 and ebbing to 5 degrees
+  kSecondaryByTime,  // Admiralty secondary ports of kAdmiraltyFixed
+  kSecondarySpring,
+  kStream,         // an Admiralty tidal stream on kAdmiraltyFixed
 };
 
 struct Queries : tidetest::CardStation {
@@ -36,6 +39,20 @@ struct Queries : tidetest::CardStation {
         tidegen::CardStation(Current().record),
         {0x90, TideStations::HarmonicCurrent(0, 45.0f, 225.0f, 0.0f, {{1.1f, 100.0f}})},
         {0x00, TideStations::HarmonicCurrent(0, 355.0f, 5.0f, 0.0f, {{1.1f, 100.0f}, {0.3f, 140.0f}})}};
+    // The card's secondary ports and stream, referring to the fixed
+    // standard port (station 1 here).
+    for (size_t i : {port.size() - 2, port.size() - 1}) {
+      tides.push_back(port[i]);
+      tides.back().refStation = 1;
+    }
+    // A stream flooding to 45 and ebbing to 225 degrees, slack at -3 and +3
+    // hours of high water, its maxima at -6/+6 (ebb) and 0 (flood).
+    std::vector<TideStations::Row> rows;
+    for (int h = -6; h <= 6; h++) {
+      const float rate = 1.2f * std::fabs(std::cos(h * 3.14159265f / 6.0f));
+      rows.push_back({(int8_t)h, (int16_t)(h > -3 && h < 3 ? 45 : 225), rate, 0, rate / 2});
+    }
+    currents.push_back({0x20, TideStations::AdmiraltyCurrent(0, rows), 13, 1});
     chartcard::PortDb db = TideStations::Db(tides, currents);
     auto site = [&](const char* name, uint16_t kind, std::vector<chartcard::PortDb::Entry> services) {
       chartcard::PortDb::Site s;
@@ -52,6 +69,9 @@ struct Queries : tidetest::CardStation {
     site("Current Ninety", 25, {{6, ref(1)}});
     site("Dry Meter", 25, {});
     site("Turning Point", 25, {{6, ref(2)}});
+    site("Secondary By Time", 17, {{5, ref(3)}});
+    site("Secondary Spring", 17, {{5, ref(4)}});
+    site("Admiralty Stream", 25, {{6, ref(3)}});
     Load(db);
     // The user at the real stations' own clock: the engine's time is the
     // user's clock less 2000.
@@ -253,3 +273,32 @@ TEST_F(Queries, ByNameIsTheFirstStationOfThatKindByName) {
 }
 
 }  // namespace
+
+TEST_F(Queries, AdmiraltyStreamsGiveTheDaysSlacksAndMaxima) {
+  DAILY_CURRENTS day{};
+  ASSERT_EQ(TC_OK, Query([&] { return tc_DailyCurrentsByPortCode(t.get(), kStream, 150625, &day); }));
+  int slacks = 0, maxima = 0;
+  for (const CURRENT& e : day.Curr) {
+    if (e.Type == TC_NO_CURRENT_EVENT) continue;
+    if (std::fabs(e.Intensity) < 0.05) {
+      slacks++;
+    } else {
+      maxima++;
+      // The stream's rows: flood to 45, ebb to 225 degrees at the spring
+      // rate 1.2 and the neap rate 0.6 knots.
+      EXPECT_GE(e.Intensity, 0.55);
+      EXPECT_LE(e.Intensity, 1.25);
+    }
+  }
+  EXPECT_GE(slacks, 2);
+  EXPECT_GE(maxima, 2);
+  CURRENT curve[200];
+  ASSERT_EQ(TC_OK, Query([&] { return tc_GetCurrentsByPortCode(t.get(), kStream, At(150625, 0), 24, 20, curve); }));
+  for (int k = 0; k < 24; k++) {
+    EXPECT_LE(std::fabs(curve[k].Intensity), 1.25) << k;
+    EXPECT_GE(curve[k].Intensity, 0.0) << k;  // tables give absolute rates
+  }
+  CURRENT one{};
+  ASSERT_EQ(TC_OK, Query([&] { return tc_GetCurrentByPortCode(t.get(), kStream, At(150625, 0), &one); }));
+  EXPECT_NEAR(curve[0].Intensity, std::fabs(one.Intensity), 0.05);
+}
