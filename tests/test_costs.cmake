@@ -42,7 +42,9 @@ set(tessix_test_costs
     program_program_downrigger_test.ProgramDownrigger.SplitViewsQuickMenuSetsTheActiveSideAndTheSplit=60
     program_program_autopilot_test=290
     program_program_autopilot_quickvo_test=80
-    program_program_autopilot_waypoints_test=200
+    program_program_autopilot_waypoints_test.ProgramAutopilotWaypoints.StoreUploadQueryGetUpdateGoToAndDelete=60
+    program_program_autopilot_waypoints_test.ProgramAutopilotWaypoints.AutomaticUploadStoresAndNotesOrTakesEverythingBack=50
+    program_program_radar_test.ProgramRadar.WarmUpViewsZoomAndSilence=60
     program_program_autopilot_routes_test=90
     program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetUnanswered=90
     program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetAnswered=90
