@@ -148,6 +148,9 @@ class KeelarRoute : public NavFixture {
     for (MBOX m : {M_NAV, M_KEELAR, M_MENU})
       while (void* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
   }
+  // A fresh start: the autopilot follows the five points A to E, stored
+  // as a route (flags: unified, temporary 0x40000) at *pIndex.
+  static void FollowFive(U32 u32Flags, U16* pIndex);
   static void Forget() {
     KEELAR_vStatusChange(KEELAR_STATUS_NAVIGATION_CANCELLED, 0);
     T_NAV_vEndNavigationNow();
@@ -160,6 +163,15 @@ class KeelarRoute : public NavFixture {
 };
 
 const std::vector<POINT_SPEC> kFive = {{"A", 45.01}, {"B", 45.02}, {"C", 45.03}, {"D", 45.04}, {"E", 45.05}};
+
+void KeelarRoute::FollowFive(U32 u32Flags, U16* pIndex) {
+  Forget();
+  ROUTE_RECORD r("TRIP", kFive, u32Flags);
+  ASSERT_EQ(KEELAR_u32FollowRoute(&r.g), 1u);
+  *pIndex = KEELAR_u16ActiveRouteIndex();
+  ASSERT_NE(*pIndex, NAV_NONE_ID);
+  ASSERT_EQ(KEELAR_bRouteTemporary(), (u32Flags & 0x40000) != 0);
+}
 
 // A route the autopilot follows: where its points come from, whether the
 // route is stored, which way it goes; what is refused stores nothing.
@@ -371,12 +383,8 @@ TEST_F(KeelarRoute, RefusedRoutesChangeNothing) {
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
-    Forget();
-    ROUTE_RECORD r("TRIP", kFive, 0x20000);
-    ASSERT_EQ(KEELAR_u32FollowRoute(&r.g), 1u);
-    const U16 index = KEELAR_u16ActiveRouteIndex();
-    ASSERT_NE(index, NAV_NONE_ID);
-    ASSERT_FALSE(KEELAR_bRouteTemporary());
+    U16 index = NAV_NONE_ID;
+    ASSERT_NO_FATAL_FAILURE(FollowFive(0x20000, &index));
     if (c.free > 0) FillTable(c.free);
     ROUTE_RECORD u("TRIP", c.update, c.flags);
     u.g.u32TargetPt = c.target;
@@ -435,12 +443,8 @@ TEST_F(KeelarRoute, APointAddedDuringAHoldAndTheHoldThatEndsARoute) {
 // A hold that only pauses the route, or that the full table refuses,
 // leaves the route as it was, its stored route and kind known.
 TEST_F(KeelarRoute, AHoldThatPausesOrIsRefusedKeepsTheRoute) {
-  Forget();
-  ROUTE_RECORD r("TRIP", kFive, 0x60000);
-  ASSERT_EQ(KEELAR_u32FollowRoute(&r.g), 1u);
-  const U16 index = KEELAR_u16ActiveRouteIndex();
-  ASSERT_NE(index, NAV_NONE_ID);
-  ASSERT_TRUE(KEELAR_bRouteTemporary());
+  U16 index = NAV_NONE_ID;
+  ASSERT_NO_FATAL_FAILURE(FollowFive(0x60000, &index));
   GMSG_KELR_U_WAYPOINT pause = Waypoint("PAUSE", 45.012);
   pause.u32commFlags = 0x200;
   GMSG_KELR_U_WAYPOINT full = Waypoint("FULL", 45.5);
