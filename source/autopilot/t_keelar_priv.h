@@ -3,6 +3,8 @@
 // task-side entry points.
 #pragma once
 
+#include <cstring>
+
 #include "source/autopilot/gmsg_keelar.h"
 #include "source/common/g_types.h"
 #include "source/base/types.h"
@@ -188,3 +190,7 @@ inline FOURCHARID KEELAR_Fc(const char* s) { return MAKE_FOURCHARID(s[0], s[1], 
 inline bool KEELAR_bIsWaypoint(const WAYPOINT* w) {
   return w != nullptr && (w->u8Status() == WP_STATUS_PERMANENT || w->u8Status() == WP_STATUS_TEMPORARY);
 }
+
+// A waypoint named "Point": the autopilot's name for a spot with no name of
+// its own.
+inline bool KEELAR_bIsPointName(const char* pcName) { return strncmp(pcName, "Point", 12) == 0; }

@@ -35,7 +35,6 @@ bool s_bRouteActive = false;
 bool s_bRouteFromUnified = false;
 bool s_bRouteIsTemporary = false;
 U16 s_u16ActiveRouteNdx = 0xFFFF;
-U32 s_u32TotalDist = 0;
 // Contour state.
 bool s_bFTContourActive = false;
 bool s_bFTCinitiator = false;
@@ -167,8 +166,8 @@ void KEELAR_vEndRouteForStayvo(void) {
   // index.
   if (!s_bRouteFromUnified && !s_bRouteIsTemporary) s_u16ActiveRouteNdx = 0xFFFF;
   T_NAV_vSaveChangedRouteAndEndNav(TRUE, nullptr, s_u16ActiveRouteNdx, s_bRouteIsTemporary ? TRUE : FALSE);
-  // The route stays marked under way until the hold's status change
-  // forgets it, so that the save question stays up.
+  // Whether the route stays marked under way is the caller's: a hold's
+  // status change forgets it later (KEELAR_vForgetRoute).
   s_bRouteFromUnified = false;
   s_bRouteIsTemporary = false;
   s_u16ActiveRouteNdx = 0xFFFF;
@@ -218,7 +217,14 @@ constexpr U32 CONTOUR_REVERSED = 0x80;
 constexpr U32 CONTOUR_EXTENDED = 0x20;
 constexpr U32 CONTOUR_OFFSET = 0x40;
 
-bool bIsPoint(const char* pcName) { return strncmp(pcName, "Point", 12) == 0; }
+// The waypoints stored for a route that was then refused.
+void vDeleteStored(const U16* pIds, U32 u32Count) {
+  for (U32 i = 0; i < u32Count; ++i) (void)T_NAV_bDeleteWaypoint(pIds[i], TRUE);
+  if (u32Count > 0) log_me("KEELAR: %u waypoints stored for a refused route deleted", (unsigned)u32Count);
+}
+
+// The point the autopilot steers to, as the navigation counts it.
+U16 u16Target(U32 u32TargetPt) { return (U16)(u32TargetPt > 0xFFFF ? 0xFFFF : u32TargetPt); }
 
 // A route of the record: its name (at most 19 characters), count and time.
 void vRouteHeader(ROUTE* r, const GMSG_KELR_U_ROUTE* g) {
@@ -253,7 +259,7 @@ U16 u16FindAt(const WAYPOINT* w) {
 bool bNamedPoint(U16 u16Id) {
   L_MUTEX_LockWait(RES_NAV_DATA);
   const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(u16Id);
-  const bool point = w != nullptr && bIsPoint(w->sName);
+  const bool point = w != nullptr && KEELAR_bIsPointName(w->sName);
   L_MUTEX_Unlock(RES_NAV_DATA);
   return point;
 }
@@ -273,17 +279,20 @@ U32 KEELAR_u32FollowRoute(const GMSG_KELR_U_ROUTE* g) {
   vRouteHeader(r, g);
   const bool unified = (flags & ROUTE_UNIFIED) != 0;
   bool temporary = (flags & ROUTE_TEMPORARY) != 0;
-  bool stored = false;
+  // The waypoints stored for it, deleted again when it is refused.
+  U16 stored[NAV_ROUTE_POINTS];
+  U32 nStored = 0;
   const U32 n = r->nCount();
   for (U32 i = 0; i < n; ++i) {
     WAYPOINT w{};
     if (T_KEELAR_bGmsgToWaypoint(&pWaypts(g)[i], &w) == FALSE) {
       log_me("KEELAR: route \"%.19s\" refused, point %u does not convert", r->sName, (unsigned)i + 1);
+      vDeleteStored(stored, nStored);
       H_MEMORY_vFree(r);
       return KL_STATUS_FAIL;
     }
     U16 id = NAV_NONE_ID;
-    if (unified && bIsPoint(w.sName)) {
+    if (unified && KEELAR_bIsPointName(w.sName)) {
       // A "Point" stands for whatever waypoint lies there.
       const U16 there = u16FindAt(&w);
       if (there != NAV_NONE_ID && !bNamedPoint(there)) {
@@ -307,10 +316,11 @@ U32 KEELAR_u32FollowRoute(const GMSG_KELR_U_ROUTE* g) {
       id = T_NAV_u16SaveWaypointFromKeelar(&w);
       if (id == NAV_NONE_ID) {
         log_me("KEELAR: route \"%.19s\" refused, the waypoint table is full", r->sName);
+        vDeleteStored(stored, nStored);
         H_MEMORY_vFree(r);
         return KL_STATUS_FAIL;
       }
-      stored = true;
+      stored[nStored++] = id;
     }
     r->anWaypoint[i] = id;
   }
@@ -318,9 +328,8 @@ U32 KEELAR_u32FollowRoute(const GMSG_KELR_U_ROUTE* g) {
   s_bRouteIsTemporary = temporary;
   const POINT origin = KEELAR_ptFromLink(g->s32OriginPtX, g->s32OriginPtY);
   KEELAR_rSternixState().tNavOriginPt = origin;
-  s_u32TotalDist = g->u32TotalLengthFt;
   U16 index = NAV_NONE_ID;
-  if (!stored) {
+  if (nStored == 0) {
     L_MUTEX_LockWait(RES_NAV_DATA);
     index = T_NAV_u16FindRouteByPts(r);
     L_MUTEX_Unlock(RES_NAV_DATA);
@@ -328,7 +337,7 @@ U32 KEELAR_u32FollowRoute(const GMSG_KELR_U_ROUTE* g) {
   if (index == NAV_NONE_ID) index = T_NAV_u16SaveRouteFromKeelar(r);
   s_u16ActiveRouteNdx = index;
   const BOOLEAN reverse = (flags & ROUTE_REVERSE) != 0 ? TRUE : FALSE;
-  T_NAV_vTravelRoute(r, index, (U16)(g->u32TargetPt > 0xFFFF ? 0xFFFF : g->u32TargetPt), reverse, &origin);
+  T_NAV_vTravelRoute(r, index, u16Target(g->u32TargetPt), reverse, &origin);
   KEELAR_vNavigationHandedToRoute();
   log_me("KEELAR: the autopilot follows route \"%.19s\" of %u points toward its %s, route %u%s%s", r->sName,
          (unsigned)n, reverse ? "start" : "end", (unsigned)index, unified ? ", unified" : "",
@@ -343,7 +352,7 @@ namespace {
 
 // The stored waypoint of an updated route's point (kind as it comes).
 U16 u16StoreUpdated(WAYPOINT* w, bool bClearPoint) {
-  if (bClearPoint && bIsPoint(w->sName)) memset(w->sName, 0, sizeof w->sName);
+  if (bClearPoint && KEELAR_bIsPointName(w->sName)) memset(w->sName, 0, sizeof w->sName);
   const U16 id = T_NAV_u16SaveWaypointFromKeelar(w);
   if (id == NAV_NONE_ID) log_me("KEELAR: point \"%.11s\" of the updated route not stored, table full", w->sName);
   return id;
@@ -351,41 +360,44 @@ U16 u16StoreUpdated(WAYPOINT* w, bool bClearPoint) {
 
 // The active list (a stored route's points, or the current route with its
 // origin first) against the updated one (preceded then by that origin):
-// compared from u32Start on, the active list takes the updated one.
-// Returns the new length of the active list.
-U32 u32MergeUpdate(U16* pActive, U32 u32Active, U16* pUpdated, WAYPOINT* pWaypts, U32 u32Updated, U32 u32Start) {
-  if (u32Updated == u32Active) {
-    for (U32 i = u32Start; i < u32Active; ++i) {
-      if (pActive[i] == pUpdated[i]) continue;
-      if (pUpdated[i] != NAV_NONE_ID) {
-        pActive[i] = pUpdated[i];
-        continue;
-      }
-      WAYPOINT& w = pWaypts[i - u32Start];
-      const U16 replaced = pActive[i];
+// every point of the updated list from u32Start on that is not yet stored
+// is stored (a "Point" in place of another keeps that one's name when the
+// count is unchanged). FALSE when the table is full, nothing then left
+// stored.
+bool bStoreUpdate(const U16* pActive, U32 u32Active, U16* pUpdated, WAYPOINT* pWaypts, U32 u32Updated,
+                  U32 u32Start) {
+  U16 stored[NAV_ROUTE_POINTS];
+  U32 nStored = 0;
+  for (U32 i = u32Start; i < u32Updated; ++i) {
+    if (pUpdated[i] != NAV_NONE_ID) continue;
+    WAYPOINT& w = pWaypts[i - u32Start];
+    const bool sameCount = u32Updated == u32Active;
+    if (sameCount) {
       L_MUTEX_LockWait(RES_NAV_DATA);
-      const WAYPOINT* old = T_NAV_TWR_pGetWaypoint(replaced);
-      const bool oldTemporary = old != nullptr && old->u8Status() == WP_STATUS_TEMPORARY;
-      if (old != nullptr && bIsPoint(w.sName)) memcpy(w.sName, old->sName, sizeof w.sName);
+      const WAYPOINT* old = T_NAV_TWR_pGetWaypoint(pActive[i]);
+      if (old != nullptr && KEELAR_bIsPointName(w.sName)) memcpy(w.sName, old->sName, sizeof w.sName);
       L_MUTEX_Unlock(RES_NAV_DATA);
-      const U16 id = u16StoreUpdated(&w, false);
-      if (id == NAV_NONE_ID) continue;  // the point stays as it was
-      if (oldTemporary) (void)T_NAV_bDeleteTemporaryWaypoint(replaced);
-      pActive[i] = pUpdated[i] = id;
     }
-    return u32Active;
+    const U16 id = u16StoreUpdated(&w, !sameCount);
+    if (id == NAV_NONE_ID) {
+      vDeleteStored(stored, nStored);
+      return false;
+    }
+    stored[nStored++] = id;
+    pUpdated[i] = id;
   }
-  U32 at = u32Start;
-  while (at < u32Active && at < u32Updated && pActive[at] == pUpdated[at]) ++at;
-  if (u32Updated < u32Active && at < u32Updated) {
-    // A point dropped.
-    (void)T_NAV_bDeleteWaypoint(pActive[at], TRUE);
+  return true;
+}
+
+// The temporary waypoints of the old list (from u32Start on) the new one
+// no longer holds.
+void vDeleteDropped(const U16* pOld, U32 u32Old, const U16* pNew, U32 u32New, U32 u32Start) {
+  for (U32 i = u32Start; i < u32Old; ++i) {
+    bool kept = false;
+    for (U32 k = 0; k < u32New && !kept; ++k) kept = pNew[k] == pOld[i];
+    for (U32 k = u32Start; k < i && !kept; ++k) kept = pOld[k] == pOld[i];  // already seen
+    if (!kept) (void)T_NAV_bDeleteTemporaryWaypoint(pOld[i]);
   }
-  for (U32 i = at; i < u32Updated; ++i) {
-    if (pUpdated[i] == NAV_NONE_ID) pUpdated[i] = u16StoreUpdated(&pWaypts[i - u32Start], true);
-    pActive[i] = pUpdated[i];
-  }
-  return u32Updated;
 }
 
 }  // namespace
@@ -401,9 +413,23 @@ U32 KEELAR_u32UpdateRoute(const GMSG_KELR_U_ROUTE* g) {
   const bool current = s_u16ActiveRouteNdx == NAV_NONE_ID;
   const U32 start = current ? 1 : 0;
   const U32 n = g->u32Count & RT_COUNT_MASK;
-  if (n + start > NAV_ROUTE_POINTS) {
+  const U16 target = u16Target(g->u32TargetPt);
+  const bool reverse = (g->u32commFlags & ROUTE_REVERSE) != 0;
+  // The navigation takes at most 49 points after the origin, a target
+  // within them, and only while it navigates: refused before anything
+  // changes.
+  if (n > NAV_ROUTE_POINTS - 1) {
     log_me("KEELAR: route update of %u points refused, the current route holds %u", (unsigned)n,
            (unsigned)NAV_ROUTE_POINTS);
+    return KL_STATUS_FAIL;
+  }
+  if ((!current && reverse) ? target >= n : target > n) {
+    log_me("KEELAR: route update steering to %u of %u points refused", (unsigned)target, (unsigned)n);
+    return KL_STATUS_FAIL;
+  }
+  U32 inip = 0;
+  if (!H_DATABASE_bFetchU32(FCID("INIP"), &inip) || inip == 0) {
+    log_me("KEELAR: route update refused, no navigation under way");
     return KL_STATUS_FAIL;
   }
   // The active list.
@@ -412,14 +438,14 @@ U32 KEELAR_u32UpdateRoute(const GMSG_KELR_U_ROUTE* g) {
   const ROUTE* a = current ? T_NAV_vGetCurrentRoute() : T_NAV_pGetRoute(s_u16ActiveRouteNdx);
   if (a != nullptr) active = *a;
   L_MUTEX_Unlock(RES_NAV_DATA);
-  U32 activeLen = active.nCount() < NAV_ROUTE_POINTS ? active.nCount() : NAV_ROUTE_POINTS;
+  const U32 activeLen = active.nCount() < NAV_ROUTE_POINTS ? active.nCount() : NAV_ROUTE_POINTS;
   if (a == nullptr || (current && activeLen == 0)) {
     log_me("KEELAR: route update refused, no route to update");
     return KL_STATUS_FAIL;
   }
   auto* waypts = static_cast<WAYPOINT*>(H_MEMORY_pvMallocNoWait(n * sizeof(WAYPOINT)));
   if (waypts == nullptr) return KL_STATUS_FAIL;
-  if ((g->u32commFlags & ROUTE_TEMPORARY) != 0) s_bRouteIsTemporary = true;
+  const bool temporary = s_bRouteIsTemporary || (g->u32commFlags & ROUTE_TEMPORARY) != 0;
   U16 updated[NAV_ROUTE_POINTS] = {};
   if (current) updated[0] = active.anWaypoint[0];
   for (U32 i = 0; i < n; ++i) {
@@ -429,32 +455,49 @@ U32 KEELAR_u32UpdateRoute(const GMSG_KELR_U_ROUTE* g) {
       log_me("KEELAR: route update refused, point %u does not convert", (unsigned)i + 1);
       return KL_STATUS_FAIL;
     }
-    if (w.u8Status() != WP_STATUS_TEMPORARY)
-      w.vSetStatus(s_bRouteIsTemporary ? WP_STATUS_TEMPORARY : WP_STATUS_PERMANENT);
+    if (w.u8Status() != WP_STATUS_TEMPORARY) w.vSetStatus(temporary ? WP_STATUS_TEMPORARY : WP_STATUS_PERMANENT);
     U16 id = u16FindIdentical(&w);
     if (id == NAV_NONE_ID) id = u16FindAt(&w);
     updated[start + i] = id;
   }
-  s_u32TotalDist = g->u32TotalLengthFt;
-  const U32 len = u32MergeUpdate(active.anWaypoint, activeLen, updated, waypts, n + start, start);
+  const U32 len = n + start;
+  U16 before[NAV_ROUTE_POINTS] = {};
+  memcpy(before, updated, sizeof before);
+  const bool storedAll = bStoreUpdate(active.anWaypoint, activeLen, updated, waypts, len, start);
   H_MEMORY_vFree(waypts);
-  const U16 target = (U16)(g->u32TargetPt > 0xFFFF ? 0xFFFF : g->u32TargetPt);
+  if (!storedAll) {
+    log_me("KEELAR: route update refused, the waypoint table is full");
+    return KL_STATUS_FAIL;
+  }
   BOOLEAN ok = FALSE;
+  ROUTE next = active;
+  memcpy(next.anWaypoint, updated, len * sizeof(U16));
+  next.vSetCount(len);
   if (current) {
-    auto* ids = static_cast<U16*>(H_MEMORY_pvMallocNoWait((len) * sizeof(U16)));
+    auto* ids = static_cast<U16*>(H_MEMORY_pvMallocNoWait(len * sizeof(U16)));
     if (ids != nullptr) {
-      memcpy(ids, active.anWaypoint, len * sizeof(U16));
+      memcpy(ids, updated, len * sizeof(U16));
       ok = T_NAV_bReLoadCurrentRoute(ids, target, len - 1);
       if (ok == FALSE) H_MEMORY_vFree(ids);
     }
   } else {
-    active.vSetCount(len);
-    (void)T_NAV_bSaveRoute(s_u16ActiveRouteNdx, &active, TRUE);
-    ok = T_NAV_bUpdateCurrentRoute(&active, target, (g->u32commFlags & ROUTE_REVERSE) != 0 ? TRUE : FALSE);
+    ok = T_NAV_bUpdateCurrentRoute(&next, target, reverse ? TRUE : FALSE);
   }
-  log_me("KEELAR: the autopilot's route updated to %u points%s%s", (unsigned)(len - start),
-         current ? " (current route)" : "", ok ? "" : ", not taken by the navigation");
-  return ok ? KL_STATUS_SUCCESS : KL_STATUS_FAIL;
+  if (ok == FALSE) {
+    // The waypoints stored for it go again.
+    U16 fresh[NAV_ROUTE_POINTS];
+    U32 nFresh = 0;
+    for (U32 i = start; i < len; ++i)
+      if (before[i] == NAV_NONE_ID) fresh[nFresh++] = updated[i];
+    vDeleteStored(fresh, nFresh);
+    log_me("KEELAR: route update of %u points not taken by the navigation", (unsigned)n);
+    return KL_STATUS_FAIL;
+  }
+  if (!current) (void)T_NAV_bSaveRoute(s_u16ActiveRouteNdx, &next, TRUE);
+  vDeleteDropped(active.anWaypoint, activeLen, updated, len, start);
+  s_bRouteIsTemporary = temporary;
+  log_me("KEELAR: the autopilot's route updated to %u points%s", (unsigned)n, current ? " (current route)" : "");
+  return KL_STATUS_SUCCESS;
 }
 
 U32 KEELAR_u32RouteAdd(const GMSG_KELR_U_WAYPOINT* g) {
@@ -485,11 +528,13 @@ U32 KEELAR_u32RouteAdd(const GMSG_KELR_U_WAYPOINT* g) {
 namespace {
 
 // The received contour as a track, its name the active name; null when
-// there is no memory (*pbNoMemory set) or the record does not convert.
-STERNIX* pContourTrack(const GMSG_KELR_U_STERNIX* g, bool* pbNoMemory) {
+// there is no memory or the record does not convert.
+STERNIX* pContourTrack(const GMSG_KELR_U_STERNIX* g) {
   auto* s = static_cast<STERNIX*>(H_MEMORY_pvMallocNoWait(sizeof(STERNIX)));
-  *pbNoMemory = s == nullptr;
-  if (s == nullptr) return nullptr;
+  if (s == nullptr) {
+    log_me("KEELAR: contour refused, no memory");
+    return nullptr;
+  }
   if (T_KEELAR_bGmsgToSternix(g, s) == FALSE) {
     log_me("KEELAR: contour of %d point words refused", (int)g->daPoints.nMembers);
     H_MEMORY_vFree(s);
@@ -506,9 +551,8 @@ STERNIX* pContourTrack(const GMSG_KELR_U_STERNIX* g, bool* pbNoMemory) {
 U32 KEELAR_u32FollowContour(const GMSG_KELR_U_STERNIX* g) {
   if (!KEELAR_bNavAllowed()) return KL_STATUS_FAIL;
   if ((g->u32commFlags & CONTOUR_RESYNC) != 0 && s_bFTContourActive) return KL_STATUS_SUCCESS;
-  bool noMemory = false;
-  STERNIX* s = pContourTrack(g, &noMemory);
-  if (s == nullptr) return noMemory ? KL_STATUS_SUCCESS : KL_STATUS_FAIL;
+  STERNIX* s = pContourTrack(g);
+  if (s == nullptr) return KL_STATUS_FAIL;
   // The leg, taken before the track passes to the navigation task.
   KEELAR_STERNIX_STATE& t = KEELAR_rSternixState();
   const U32 n = s->tHeader.nCount;
@@ -530,9 +574,8 @@ U32 KEELAR_u32FollowContour(const GMSG_KELR_U_STERNIX* g) {
 }
 
 U32 KEELAR_u32UpdateContour(const GMSG_KELR_U_STERNIX* g) {
-  if (!KEELAR_bNavAllowed()) return KL_STATUS_SUCCESS;
-  bool noMemory = false;
-  STERNIX* s = pContourTrack(g, &noMemory);
+  if (!KEELAR_bNavAllowed()) return KL_STATUS_FAIL;
+  STERNIX* s = pContourTrack(g);
   if (s == nullptr) return KL_STATUS_FAIL;
   const U32 f = g->u32commFlags;
   const char* what = "unchanged";
@@ -567,7 +610,6 @@ bool KEELAR_bRouteRecordFits(const GMSG_KELR_U_ROUTE* g) {
 }
 
 U16 KEELAR_u16ActiveRouteIndex(void) { return s_u16ActiveRouteNdx; }
-U32 KEELAR_u32RouteTotalFeet(void) { return s_u32TotalDist; }
 
 BOOLEAN T_KEELAR_bGmsgFollowRoute(MBOX mbox, GMSG_INFO* pInfo, void*, void*) {
   vAnswerResult(mbox, pInfo, GMSG_ID_KEELAR_FOLLOW_ROUTE_ACK,

@@ -72,9 +72,8 @@ void KEELAR_vEndRouteForStayvo(void);
 // its count the same as its list of waypoint records.
 bool KEELAR_bRouteRecordFits(const GMSG_KELR_U_ROUTE* pGmsg);
 // The stored route being travelled (0xFFFF: the current route is not a
-// stored one), and the route's length in feet from the record.
+// stored one).
 U16 KEELAR_u16ActiveRouteIndex(void);
-U32 KEELAR_u32RouteTotalFeet(void);
 
 // The autopilot's routes and contours, each giving the result it is
 // answered with (1 done, 2 failed).

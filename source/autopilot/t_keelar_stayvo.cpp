@@ -58,9 +58,6 @@ U32 u32StartStayvo(const GMSG_KELR_U_WAYPOINT* g) {
   s_u16LastSavedWaypt = NAV_NONE_ID;
   s_u16TempWaypt = NAV_NONE_ID;
   if (!converted) return STAYVO_REFUSED;
-  // The hold ends the route the autopilot travels (a changed route offered
-  // to be saved).
-  if (KEELAR_bRouteActive()) KEELAR_vEndRouteForStayvo();
   bool newTemporary = false;
   const U16 found = T_NAV_nFindWaypointAtPosition(&w.pt, FALSE);
   if (found == NAV_NONE_ID) {
@@ -93,6 +90,9 @@ U32 u32StartStayvo(const GMSG_KELR_U_WAYPOINT* g) {
   if ((g->u32commFlags & FLAG_PAUSES) != 0) {
     KEELAR_vPauseForStayvo(s_u16TempWaypt);
   } else {
+    // A hold that does not pause ends the route the autopilot travels (a
+    // changed route offered to be saved).
+    if (KEELAR_bRouteActive()) KEELAR_vEndRouteForStayvo();
     POINT held = w.pt;
     T_NAV_vUpdateKeelarOWT(&held, TRUE);
     KEELAR_vStatusChange(KEELAR_STATUS_STAYVO, s_u16TempWaypt);

@@ -98,7 +98,7 @@ U32 u32Update(const GMSG_KELR_U_WAYPOINT* g) {
     n = *w;
     L_MUTEX_Unlock(RES_NAV_DATA);
   } else {
-    if (strncmp(n.sName, "Point", sizeof n.sName) == 0) memcpy(n.sName, w->sName, sizeof n.sName);
+    if (KEELAR_bIsPointName(n.sName)) memcpy(n.sName, w->sName, sizeof n.sName);
     n.u8Bits = w->u8Bits;
     n.u32DateTime = w->u32DateTime;
     L_MUTEX_Unlock(RES_NAV_DATA);
@@ -318,9 +318,7 @@ BOOLEAN T_KEELAR_bGmsgDeleteWaypoint(MBOX mbox, GMSG_INFO* pInfo, void*, void*) 
 // ------------------------------------------------------------ go-to
 U16 KEELAR_u16GoToTarget(const GMSG_KELR_U_WAYPOINT* g, WAYPOINT* w, bool* pbStored) {
   // The leg's origin, received in link units.
-  const POSITION from{GMSG_KEELAR_dToDegrees(g->s32OriginPtY), GMSG_KEELAR_dToDegrees(g->s32OriginPtX)};
-  POINT origin{0, 0};
-  if (nv_DegrToMeter(&from, &origin) != NV_SUCCESS) origin = POINT{0, 0};
+  const POINT origin = KEELAR_ptFromLink(g->s32OriginPtX, g->s32OriginPtY);
   KEELAR_rSternixState().tNavOriginPt = origin;
   L_MUTEX_LockWait(RES_NAV_DATA);
   const U16 id = T_NAV_TWR_u16FindWaypoint(w);

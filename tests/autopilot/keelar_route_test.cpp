@@ -3,9 +3,10 @@
 // the same points taken as it is, one announced again while under way
 // ignored, a record that does not hold together refused with nothing
 // stored), its updates (a point dropped, replaced, added; the current route
-// reloaded when it is no stored one), a point added during a hold, the hold
-// that ends a route, the contours it follows and changes, and the request
-// kept for the save question that a later one replaces.
+// reloaded when it is no stored one), updates and follows refused with
+// nothing changed, a point added during a hold, the hold that ends a route
+// and the ones that keep it, the contours it follows and changes, and the
+// request kept for the save question that a later one replaces.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -113,6 +114,19 @@ U16 Store(const char* name, double lat, U8 kind = WP_STATUS_PERMANENT) {
   return T_NAV_u16SaveWaypointFromKeelar(&w);
 }
 
+// Fills the waypoint table with temporary waypoints far off, then frees
+// the last u32Free of them.
+void FillTable(U32 u32Free) {
+  std::vector<U16> ids;
+  for (;;) {
+    const U16 id = Store("FILL", 10.0 + 0.0001 * (double)ids.size(), WP_STATUS_TEMPORARY);
+    if (id == NAV_NONE_ID) break;
+    ids.push_back(id);
+  }
+  ASSERT_GE(ids.size(), (size_t)u32Free);
+  for (U32 i = 0; i < u32Free; ++i) ASSERT_TRUE(T_NAV_bDeleteTemporaryWaypoint(ids[ids.size() - 1 - i]));
+}
+
 class KeelarRoute : public NavFixture {
  protected:
   void SetUp() override {
@@ -134,6 +148,9 @@ class KeelarRoute : public NavFixture {
     for (MBOX m : {M_NAV, M_KEELAR, M_MENU})
       while (void* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
   }
+  // A fresh start: the autopilot follows the five points A to E, stored
+  // as a route (flags: unified, temporary 0x40000) at *pIndex.
+  static void FollowFive(U32 u32Flags, U16* pIndex);
   static void Forget() {
     KEELAR_vStatusChange(KEELAR_STATUS_NAVIGATION_CANCELLED, 0);
     T_NAV_vEndNavigationNow();
@@ -146,6 +163,15 @@ class KeelarRoute : public NavFixture {
 };
 
 const std::vector<POINT_SPEC> kFive = {{"A", 45.01}, {"B", 45.02}, {"C", 45.03}, {"D", 45.04}, {"E", 45.05}};
+
+void KeelarRoute::FollowFive(U32 u32Flags, U16* pIndex) {
+  Forget();
+  ROUTE_RECORD r("TRIP", kFive, u32Flags);
+  ASSERT_EQ(KEELAR_u32FollowRoute(&r.g), 1u);
+  *pIndex = KEELAR_u16ActiveRouteIndex();
+  ASSERT_NE(*pIndex, NAV_NONE_ID);
+  ASSERT_EQ(KEELAR_bRouteTemporary(), (u32Flags & 0x40000) != 0);
+}
 
 // A route the autopilot follows: where its points come from, whether the
 // route is stored, which way it goes; what is refused stores nothing.
@@ -202,7 +228,6 @@ TEST_F(KeelarRoute, FollowRoute) {
     EXPECT_EQ(U32Key("IPMD"), c.mode);
     EXPECT_NE(U32Key("INIP"), 0u) << "navigating";
     EXPECT_EQ(KEELAR_bRouteTemporary(), c.temporary);
-    EXPECT_EQ(KEELAR_u32RouteTotalFeet(), 1234u);
     if (c.existing) {
       EXPECT_EQ(KEELAR_u16ActiveRouteIndex(), index) << "the stored route taken";
       EXPECT_EQ(Routes(), routes);
@@ -283,6 +308,10 @@ TEST_F(KeelarRoute, UpdatesOfAStoredRoute) {
        {"A", "B", "C", "D", "E"}, 0},
       {"a sixth added", {{"A", 45.01}, {"B", 45.02}, {"C", 45.03}, {"D", 45.04}, {"E", 45.05}, {"F", 45.06}},
        {"A", "B", "C", "D", "E", "F"}, 1},
+      {"two dropped", {{"A", 45.01}, {"D", 45.04}, {"E", 45.05}}, {"A", "D", "E"}, -2},
+      {"the last two dropped", {{"A", 45.01}, {"B", 45.02}, {"C", 45.03}}, {"A", "B", "C"}, -2},
+      {"one dropped, one new", {{"A", 45.01}, {"B", 45.02}, {"D", 45.04}, {"E", 45.05}, {"G", 45.07}, {"H", 45.08}},
+       {"A", "B", "D", "E", "G", "H"}, 1},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,6 +328,83 @@ TEST_F(KeelarRoute, UpdatesOfAStoredRoute) {
     EXPECT_EQ(CurrentNames(), c.names);
     EXPECT_EQ(Waypoints() - waypoints, c.waypoints);
   }
+}
+
+// A point dropped from a route of the user's own waypoints leaves the
+// waypoint stored (another route uses it too); only temporary ones go.
+TEST_F(KeelarRoute, ADroppedPointOfTheUsersOwnStays) {
+  Forget();
+  ROUTE mine{}, other{};
+  strncpy(mine.sName, "MINE", sizeof mine.sName);
+  strncpy(other.sName, "OTHER", sizeof other.sName);
+  for (const POINT_SPEC& p : kFive) {
+    const U16 id = Store(p.name, p.lat);
+    mine.anWaypoint[mine.nCount()] = id;
+    mine.vSetCount(mine.nCount() + 1);
+    if (std::string(p.name) >= "C") {
+      other.anWaypoint[other.nCount()] = id;
+      other.vSetCount(other.nCount() + 1);
+    }
+  }
+  const U16 index = T_NAV_u16SaveRouteFromKeelar(&mine);
+  const U16 otherIndex = T_NAV_u16SaveRouteFromKeelar(&other);
+  ASSERT_NE(otherIndex, NAV_NONE_ID);
+  const U16 c = mine.anWaypoint[2], e = mine.anWaypoint[4];
+  ROUTE_RECORD r("MINE", kFive);
+  ASSERT_EQ(KEELAR_u32FollowRoute(&r.g), 1u);
+  ASSERT_EQ(KEELAR_u16ActiveRouteIndex(), index);
+  const int waypoints = Waypoints();
+  ROUTE_RECORD u("MINE", {{"A", 45.01}, {"B", 45.02}, {"D", 45.04}});
+  EXPECT_EQ(KEELAR_u32UpdateRoute(&u.g), 1u);
+  EXPECT_EQ(StoredNames(index), (std::vector<std::string>{"A", "B", "D"}));
+  EXPECT_EQ(Waypoints(), waypoints);
+  EXPECT_EQ(Kind(c), WP_STATUS_PERMANENT);
+  EXPECT_EQ(Kind(e), WP_STATUS_PERMANENT);
+  EXPECT_EQ(StoredNames(otherIndex), (std::vector<std::string>{"C", "D", "E"}));
+}
+
+// What the store or the navigation cannot take is refused before anything
+// changes: the route, its points and its kind stay as they were; a
+// follow refused part way leaves none of its points stored.
+TEST_F(KeelarRoute, RefusedRoutesChangeNothing) {
+  std::vector<POINT_SPEC> fifty;
+  for (int i = 0; i < 50; ++i) fifty.push_back({"P", 45.0 + 0.001 * (i + 1)});
+  struct CASE {
+    const char* what;
+    std::vector<POINT_SPEC> update;
+    U32 flags;
+    U32 target;
+    U32 free;  // waypoint slots left free (0: the table as it is)
+  } cases[] = {
+      {"50 points on a stored route", fifty, 0, 0, 0},
+      {"a target past its end", {{"A", 45.01}, {"B", 45.02}, {"D", 45.04}}, 0, 9, 0},
+      {"a temporary update whose point does not convert", {{"A", 45.01}, {"B", 95.0}}, 0x40000, 0, 0},
+      {"two new temporary points, one free slot", {{"A", 45.01}, {"F", 45.06}, {"G", 45.07}}, 0x40000, 0, 1},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    U16 index = NAV_NONE_ID;
+    ASSERT_NO_FATAL_FAILURE(FollowFive(0x20000, &index));
+    if (c.free > 0) FillTable(c.free);
+    ROUTE_RECORD u("TRIP", c.update, c.flags);
+    u.g.u32TargetPt = c.target;
+    const int waypoints = Waypoints();
+    EXPECT_EQ(KEELAR_u32UpdateRoute(&u.g), 2u);
+    const std::vector<std::string> five = {"A", "B", "C", "D", "E"};
+    EXPECT_EQ(StoredNames(index), five);
+    EXPECT_EQ(CurrentNames(), five);
+    EXPECT_EQ(Waypoints(), waypoints);
+    EXPECT_TRUE(KEELAR_bRouteActive());
+    EXPECT_FALSE(KEELAR_bRouteTemporary());
+  }
+  // A follow whose third point finds the table full.
+  Forget();
+  FillTable(2);
+  const int waypoints = Waypoints();
+  ROUTE_RECORD r("TRIP", kFive);
+  EXPECT_EQ(KEELAR_u32FollowRoute(&r.g), 2u);
+  EXPECT_EQ(Waypoints(), waypoints);
+  EXPECT_FALSE(KEELAR_bRouteActive());
 }
 
 // A point added while the boat holds position and no route is under way
@@ -334,6 +440,26 @@ TEST_F(KeelarRoute, APointAddedDuringAHoldAndTheHoldThatEndsARoute) {
   EXPECT_EQ(U32Key("INIP"), 0u) << "the route's navigation ended";
 }
 
+// A hold that only pauses the route, or that the full table refuses,
+// leaves the route as it was, its stored route and kind known.
+TEST_F(KeelarRoute, AHoldThatPausesOrIsRefusedKeepsTheRoute) {
+  U16 index = NAV_NONE_ID;
+  ASSERT_NO_FATAL_FAILURE(FollowFive(0x60000, &index));
+  GMSG_KELR_U_WAYPOINT pause = Waypoint("PAUSE", 45.012);
+  pause.u32commFlags = 0x200;
+  GMSG_KELR_U_WAYPOINT full = Waypoint("FULL", 45.5);
+  GMSG_INFO info{};
+  for (GMSG_KELR_U_WAYPOINT* g : {&pause, &full}) {
+    SCOPED_TRACE(g == &pause ? "paused" : "refused");
+    if (g == &full) FillTable(0);
+    info.pStructMsg = g;
+    ASSERT_TRUE(T_KEELAR_bGmsgStartStayvo(M_KEELAR, &info, nullptr, nullptr));
+    EXPECT_TRUE(KEELAR_bRouteActive());
+    EXPECT_EQ(KEELAR_u16ActiveRouteIndex(), index);
+    EXPECT_TRUE(KEELAR_bRouteTemporary());
+  }
+}
+
 // The contour notice posted to the navigation task (its sub command, 0
 // none); its track, of three points, freed.
 int TakeContourNotice() {
@@ -367,13 +493,13 @@ TEST_F(KeelarRoute, ContoursFollowedAndChanged) {
   g.s32OriginPtX = (S32)(kLon * 6000000);
   g.s32OriginPtY = 45 * 6000000;
   g.daPoints = DYNAMIC_ARRAY{6, words};
-  // In command lockout: a follow refused, an update answered and ignored.
+  // In command lockout: a follow and an update refused alike.
   KEELAR_vStatusChange(KEELAR_STATUS_COMMAND_LOCKOUT, 1);
   ASSERT_FALSE(KEELAR_bNavAllowed());
   EXPECT_EQ(KEELAR_u32FollowContour(&g), 2u);
   g.u32commFlags = 0x80;
   Drain();
-  EXPECT_EQ(KEELAR_u32UpdateContour(&g), 1u);
+  EXPECT_EQ(KEELAR_u32UpdateContour(&g), 2u);
   EXPECT_EQ(TakeContourNotice(), 0) << "nothing handed to the navigation task";
   g.u32commFlags = 0;
   KEELAR_vStatusChange(KEELAR_STATUS_COMMAND_LOCKOUT, 0);
