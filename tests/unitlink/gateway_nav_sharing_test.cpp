@@ -587,10 +587,7 @@ TEST_F(GatewayNavSharing, LinkFoundBeforeTheRunStartsUpWithTheRun) {
   ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
   EXPECT_FALSE(gwnav::s_bStartupComplete);
   SetKey(FCID("CCST"), STATE_NORMAL_RUN);
-  auto* g = (GENERIC_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE));
-  memset(g, 0, sizeof *g);
-  g->Cmd = CMD_ID_RUN_SYSTEM;
-  ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, g, 3, 0), lsSUCCESS);
+  PostRun();
   Serve(link, [] { return gwnav::s_bStartupComplete != FALSE; });
   EXPECT_EQ(std::count(link.log.begin(), link.log.end(), std::string("R 0 1")), 1) << "one start-up";
 }
