@@ -47,7 +47,9 @@ void vStartupConnectionInfo(U32) {
   T_GATEWAY_NAV_vSetConjunxCapacity(&s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 2),
                                     U_ACCESSORY_vExtractRegister(r, 3));
   const U16 mode = U_ACCESSORY_vExtractRegister(r, 64 - GW_REG_STATUS_BLOCK);
-  if (mode != s_tLocalConnection) T_GATEWAY_NAV_vUpdateConnectionMode((CONJUNX_CONNECTION_MODE)mode);
+  // The key too: a link lost leaves the mode open here but the key as it was.
+  if (mode != s_tLocalConnection || u32Key(FCID("CNLC")) != mode)
+    T_GATEWAY_NAV_vUpdateConnectionMode((CONJUNX_CONNECTION_MODE)mode);
   T_GATEWAY_NAV_vProcessRemoteStatus(r);
   if (!s_bRemoteOnLine) {
     s_bRemoteOnLine = u32Key(FCID("RONL")) != 0 ? TRUE : FALSE;
@@ -118,6 +120,7 @@ void T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECTION_MODE eMode) {
   s_bIsParticipating = eMode == CONJUNX_CONNECT_FULL ? TRUE : FALSE;
   (s_bPrimaryUnit ? s_ConjunxStatus.u1Participating : s_ConjunxStatus.u2Participating) = s_bIsParticipating;
   log_me("GATEWAY NAV: connection mode %u%s", (unsigned)eMode, s_bIsParticipating ? ", taking part" : "");
+  vPublishFigures();
 }
 
 BOOLEAN T_GATEWAY_NAV_bTestSyncMenuStart(void) {

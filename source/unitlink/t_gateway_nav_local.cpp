@@ -6,6 +6,7 @@
 // write of the task); waypoints and commands as one write each.
 #include "source/unitlink/t_gateway_nav_local.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "source/accessory/u_accessory.h"
@@ -32,12 +33,9 @@ U16 Positive(S16 v) { return v < 0 ? 0 : (U16)v; }
 // The other head's figures in the link status record: shared waypoints,
 // shared routes, locked waypoints, locked routes (the order of 52-55).
 void vSetOtherFigures(const U8* r, int nFirst) {
-  CONJUNX_STATUS& c = s_ConjunxStatus;
-  S16* other[4] = {&c.u2WyptShared, &c.u2RteShared, &c.u2WyptLocked, &c.u2RteLocked};
-  if (!s_bPrimaryUnit) {
-    other[0] = &c.u1WyptShared, other[1] = &c.u1RteShared, other[2] = &c.u1WyptLocked, other[3] = &c.u1RteLocked;
-  }
-  for (int i = 0; i < 4; ++i) *other[i] = (S16)U_ACCESSORY_vExtractRegister(r, nFirst + i);
+  for (int i = 0; i < GW_STORAGE_COUNTS; ++i)
+    *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, FALSE, (GW_STORAGE_COUNT)i) =
+        (S16)U_ACCESSORY_vExtractRegister(r, nFirst + i);
 }
 void vSetOtherParticipating(BOOLEAN b) {
   if (s_bPrimaryUnit) {
@@ -197,8 +195,12 @@ void vRemoteConnectionInfo(U32) {
 // ------------------------------------------------------------ forwarding
 void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
   if (m == nullptr) return;
+  // The active change (on a retry) ends through the change's end, failed.
   if (!s_bGatewayFound || m->gwdata == nullptr) {
-    if (s_ptActiveNavDataMsg == m) s_ptActiveNavDataMsg = nullptr;
+    if (m == pActive()) {
+      vEndActive(0xFFFF, true);
+      return;
+    }
     s_bNavDataInProgress = FALSE;
     vDispose(m);
     return;
@@ -217,6 +219,10 @@ void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
       break;
   }
   if (!s_bIsParticipating || (bRemoteOnly(m->datatype) && !s_bRemoteOnLine)) {
+    if (m == pActive()) {
+      vEndActive(0xFFFF, true);
+      return;
+    }
     vDispose(m);
     return;
   }
@@ -285,11 +291,7 @@ void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
 void T_GATEWAY_NAV_vNewNavDataRetry(U32) { T_GATEWAY_NAV_vHandleNewNavData(s_ptActiveNavDataMsg); }
 
 void T_GATEWAY_NAV_vNewNavDataSuccess(U32) {
-  U32 count = 0;
-  BOOLEAN valid = FALSE;
-  if (H_DATABASE_bFetchU32(FCID("SGNC"), &count, &valid) && valid && count > 0) --count;
-  if (!valid) count = 0;
-  (void)H_DATABASE_bUpdateValueU32(FCID("SGNC"), count, P_NORMAL);
+  CONJUNX_vDecOfflineOperation();
   vEndActive(0, false);
 }
 void T_GATEWAY_NAV_vNewNavDataClean(U32) { vEndActive(0, false); }
@@ -408,8 +410,11 @@ void T_GATEWAY_NAV_vHandleNewData(const MESSAGE_NEW_DATA* m) {
         break;
       }
       if (s_bRemoteParticipating) {
-        const U16 angle = (U16)((U32)m->dbValue.fVal & 0x7F);
-        vWrite1(GW_REG_NAVDATA_COMMAND, (U16)(0x8000 | angle), GWN_RSP_NAVDATA_COMMAND, 0);
+        // A negative, too large or non-numeric angle goes as 0.
+        F32 f = m->dbValue.fVal;
+        if (!isfinite(f) || f < 0.0f || f >= 65536.0f) f = 0.0f;
+        const U16 angle = (U16)((U32)f & 0x7F);
+        vWrite1(GW_REG_NAVDATA_COMMAND, (U16)(0x8000 | angle), GWN_RSP_ROTATE_GRID, 0);
       }
       break;
     default:
@@ -457,13 +462,12 @@ BOOLEAN T_GATEWAY_NAV_bHandleLocalReply(MSG_SEND_2_ACCESSORY* m) {
     case GWN_RSP_TRAVEL_WAYPOINT:
     case GWN_RSP_MOB_WAYPOINT:
     case GWN_RSP_NAVDATA_COMMAND:
-      // The grid rotation is written without a change message.
-      if (pActive() == nullptr) {
-        (void)T_GATEWAY_NAV_bHandleResponse(m, 0, nullptr, 0, nullptr, 0, nullptr, 0);
-        break;
-      }
       (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vNewNavDataRetry, 0, &T_GATEWAY_NAV_vNewNavDataClean, 0,
                                           &T_GATEWAY_NAV_vNewNavDataFailed, 0);
+      break;
+    case GWN_RSP_ROTATE_GRID:
+      // The grid rotation is written without a change message.
+      (void)T_GATEWAY_NAV_bHandleResponse(m, 0, nullptr, 0, nullptr, 0, nullptr, 0);
       break;
     case GWN_RSP_NAVDATA_DELETE_COMMAND:
       (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vNewNavDataRetry, 0,

@@ -32,6 +32,7 @@ enum GWNAV_FORWARD_CODES : U32 {
   GWN_RSP_ROUTE_TRAVEL = 69,
   GWN_RSP_NAVDATA_COMMAND = 70,
   GWN_RSP_NAVDATA_DELETE_COMMAND = 71,
+  GWN_RSP_ROTATE_GRID = 72,  // the grid rotation of this head's key: no change message
 };
 
 // One local change taken from mailbox 43: written to the link while this

@@ -31,7 +31,7 @@ namespace {
 
 constexpr U16 NO_GROUP_LINK = 3000;  // ids from here are not linked to a group
 
-void vClearBit(U16 u16Bit) { vWrite1(GW_REG_NAV_ATTENTION, u16Bit, GWN_RSP_CLEAR_ND_ATTENTION, u16Bit); }
+void vClearBit(U16 u16Bit) { vClearNDAttnFlags(u16Bit); }
 
 // The listing of the manager and the hidden state of the items follow.
 void vRefresh(bool bHide) {
@@ -52,11 +52,8 @@ void vTakeWindowStatus(const U8* r) {
 // Registers 3, 4 of the 20-register windows: the other head's shared and
 // locked waypoints.
 void vTakeOtherWaypointCounts(const U8* r) {
-  CONJUNX_STATUS& c = s_ConjunxStatus;
-  S16* shared = s_bPrimaryUnit ? &c.u2WyptShared : &c.u1WyptShared;
-  S16* locked = s_bPrimaryUnit ? &c.u2WyptLocked : &c.u1WyptLocked;
-  *shared = (S16)U_ACCESSORY_vExtractRegister(r, 3);
-  *locked = (S16)U_ACCESSORY_vExtractRegister(r, 4);
+  *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, FALSE, GW_COUNT_WYPT_SHARED) = (S16)U_ACCESSORY_vExtractRegister(r, 3);
+  *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, FALSE, GW_COUNT_WYPT_LOCKED) = (S16)U_ACCESSORY_vExtractRegister(r, 4);
 }
 
 // A waypoint added from the link, linked under the root group when it may
@@ -337,16 +334,8 @@ void T_GATEWAY_NAV_vRouteRequestFailed(U32) {
 }
 
 void T_GATEWAY_NAV_vProcessNDSyncAttn(const MSG_SEND_2_ACCESSORY* m) {
+  // The changes taken during the other head's run; the attention step marks
+  // the read as under way itself (and leaves the bits while one is read).
   const U16 a = U_ACCESSORY_vExtractRegister(m->pu8Receive, 0);
-  if (!(a & (0x0001 | 0x0004 | 0x0100 | 0x0800 | 0x4000))) return;
-  s_bNavDataInProgress = TRUE;
-  if (a & 0x0001) {
-    vRead(GW_REG_WAYPOINT_ADDED, 20, GWN_RSP_READ_WAYPOINT_ADDED, 0);
-  } else if (a & 0x0004) {
-    vRead(GW_REG_WAYPOINT_DELETED, 20, GWN_RSP_READ_WAYPOINT_DELETED, 0);
-  } else if (a & 0x0100) {
-    T_GATEWAY_NAV_vHandleNDAttn(0x0100);
-  } else if (a & 0x0800) {
-    T_GATEWAY_NAV_vHandleNDAttn(0x0800);
-  }
+  T_GATEWAY_NAV_vHandleNDAttn((U16)(a & (0x0001 | 0x0004 | 0x0100 | 0x0800 | 0x4000)));
 }

@@ -71,18 +71,6 @@ TIMER_INFO* s_pclkblk = nullptr;
 bool s_bWatching = false;
 char s_pConjunxMsgBufr[257];
 
-// The link's free places as other tasks read them (the store asks before
-// adding): worked out by this task from its figures after each message and
-// tick, never written by the readers.
-std::atomic<S16> s_s16EmptyWaypoints{GW_MAX_WAYPOINTS};
-std::atomic<S16> s_s16EmptyRoutes{GW_MAX_ROUTES};
-void vPublishFigures(void) {
-  const int w = GW_MAX_WAYPOINTS - s_ConjunxStatus.ConjunxWyptFull;
-  const int r = GW_MAX_ROUTES - s_ConjunxStatus.ConjunxRteFull;
-  s_s16EmptyWaypoints.store((S16)(w < 0 ? 0 : w), std::memory_order_relaxed);
-  s_s16EmptyRoutes.store((S16)(r < 0 ? 0 : r), std::memory_order_relaxed);
-}
-
 SOUND action_complete_sound = {"action_complete_sound", 0, 0, nullptr};
 SOUND action_failed_sound = {"action_failed_sound", 0, 0, nullptr};
 
@@ -94,7 +82,25 @@ void vWatch(FOURCHARID key, bool bOn) {
   }
 }
 
+// The link's free places as other tasks read them (the store asks before
+// adding): worked out by this task from its figures after each message and
+// tick, never written by the readers.
+std::atomic<S16> s_s16EmptyWaypoints{GW_MAX_WAYPOINTS};
+std::atomic<S16> s_s16EmptyRoutes{GW_MAX_ROUTES};
+// Likewise whether this head takes part and whether a run is under way.
+std::atomic<BOOLEAN> s_bParticipatingSeen{FALSE};
+std::atomic<BOOLEAN> s_bSyncSeen{FALSE};
+
 }  // namespace
+
+void vPublishFigures(void) {
+  const int w = GW_MAX_WAYPOINTS - s_ConjunxStatus.ConjunxWyptFull;
+  const int r = GW_MAX_ROUTES - s_ConjunxStatus.ConjunxRteFull;
+  s_s16EmptyWaypoints.store((S16)(w < 0 ? 0 : w), std::memory_order_relaxed);
+  s_s16EmptyRoutes.store((S16)(r < 0 ? 0 : r), std::memory_order_relaxed);
+  s_bParticipatingSeen.store(s_bIsParticipating, std::memory_order_relaxed);
+  s_bSyncSeen.store(s_bLocalSyncInProgress || s_bRemoteSyncInProgress ? TRUE : FALSE, std::memory_order_relaxed);
+}
 
 void vRead(U16 u16Start, int nCount, U32 u32Code, U32 u32Param) {
   U_ACCESSORY_vSendReceiveMessage(u32Code, u32Param, s_mboxAccTsk, M_GATEWAY_NAV, u16Start, nCount, GW_ADDRESS);
@@ -112,6 +118,8 @@ void vWrite1(U16 u16Register, U16 u16Value, U32 u32Code, U32 u32Param) {
   U_ACCESSORY_vInsertRegister(buffer, 0, u16Value);
   vSendBuffer(buffer, u32Code, u32Param);
 }
+
+void vClearNDAttnFlags(U32 bits) { vWrite1(GW_REG_NAV_ATTENTION, (U16)bits, GWN_RSP_CLEAR_ND_ATTENTION, bits); }
 
 namespace {
 
@@ -160,7 +168,6 @@ const ROUTE_WINDOW* pRouteWindowOf(U32 code) {
   return nullptr;
 }
 
-void vClearNDAttnFlags(U32 bits) { vWrite1(GW_REG_NAV_ATTENTION, (U16)bits, GWN_RSP_CLEAR_ND_ATTENTION, bits); }
 void vClearNDAttnSuccess(U32) { s_bNavDataInProgress = FALSE; }
 void vClearNDAttnFailed(U32 bits) {
   if (s_bGatewayFound) {
@@ -217,8 +224,9 @@ void vRouteMessageRead(const MSG_SEND_2_ACCESSORY* m) {
     }
   }
   if (!s_tRouteRead.bActive) {
-    // Refused on the way (a message other than the one asked for).
-    vClearNDAttnFlags(w->u16Bit);
+    // Refused on the way (a message other than the one asked for): the
+    // attention bit stays, the change is read again on its next attention.
+    T_GATEWAY_NAV_vRouteRequestFailed(code);
     return;
   }
   s_tRouteRead.bActive = FALSE;
@@ -328,6 +336,7 @@ void vResetLink(void) {
   // The link's figures go with it.
   memset(&s_ConjunxStatus, 0, sizeof s_ConjunxStatus);
   s_u32ConjunxSequenceNumber = 0xFFFFFFFEu;
+  s_tLocalConnection = CONJUNX_CONNECT_UNKNOWN;
 }
 
 void vHandleNewData(const MESSAGE_NEW_DATA* m) {
@@ -336,11 +345,12 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     case FCID("NLUF"):
       if (!s_bWatching) break;
       if (b) {
-        // Only in the normal run and the simulation.
-        const U32 state = ACC_u32Fetch(FCID("CCST"), 0);
-        if (state != STATE_NORMAL_RUN && state != STATE_SIMULATION) break;
         log_me("GATEWAY NAV: link found");
         s_bGatewayFound = TRUE;
+        // The start-up only in the normal run and the simulation; before
+        // the run it waits for the run's command.
+        const U32 state = ACC_u32Fetch(FCID("CCST"), 0);
+        if (state != STATE_NORMAL_RUN && state != STATE_SIMULATION) break;
         T_GATEWAY_NAV_vStartupConnection();
       } else {
         log_me("GATEWAY NAV: link lost");
@@ -582,8 +592,8 @@ void T_GATEWAY_NAV_vTask(void) {
   }
 }
 
-BOOLEAN GWNAV_bIsParticipating(void) { return s_bIsParticipating; }
-BOOLEAN GWNAV_bIsSyncInProgress(void) { return s_bLocalSyncInProgress || s_bRemoteSyncInProgress ? TRUE : FALSE; }
+BOOLEAN GWNAV_bIsParticipating(void) { return s_bParticipatingSeen.load(std::memory_order_relaxed); }
+BOOLEAN GWNAV_bIsSyncInProgress(void) { return s_bSyncSeen.load(std::memory_order_relaxed); }
 BOOLEAN T_GATEWAY_NAV_bIsRealTimeSyncEnabled(void) { return FALSE; }
 S16 GWNAV_s16GetConjunxEmptyWaypoints(void) { return s_s16EmptyWaypoints.load(std::memory_order_relaxed); }
 S16 GWNAV_s16GetConjunxEmptyRoutes(void) { return s_s16EmptyRoutes.load(std::memory_order_relaxed); }

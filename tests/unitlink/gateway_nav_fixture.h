@@ -113,6 +113,10 @@ class GatewayNavTask : public EmptyStore {
       // The fresh database of this case: the watch the task set at its start.
       (void)H_DATABASE_bRegisterForDataWithConditions(FCID("NLUF"), M_GATEWAY_NAV, TRUE, FALSE, FALSE);
     }
+    PostRun();
+  }
+  // The run's command, as the start-up task sends it.
+  static void PostRun() {
     auto* g = (GENERIC_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE));
     memset(g, 0, sizeof *g);
     g->Cmd = CMD_ID_RUN_SYSTEM;

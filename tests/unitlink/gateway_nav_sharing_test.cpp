@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -497,3 +498,96 @@ TEST_F(GatewayNavSharing, ARouteDeletedElsewhereAddsNoWaypoints) {
 }
 
 }  // namespace
+
+namespace {
+
+void Answer(TEST_ACC_REQUEST& r, U8 exception = 0, ACC_COMM_ERROR error = ERROR_NO_ERROR) {
+  TEST_vFillAccessoryReply(r, GW_ADDRESS, [](U16) { return (U16)0; }, exception, error);
+  ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
+}
+bool Logged(const LINK& link, const std::string& what) {
+  return std::find(link.log.begin(), link.log.end(), what) != link.log.end();
+}
+
+}  // namespace
+
+// While the other head runs, the attention word read on the tick is served
+// like any other: its sync command read and its bit cleared, and the task
+// goes on asking.
+TEST_F(GatewayNavSharing, AttentionReadDuringTheOtherHeadsRunIsServed) {
+  Participate(true);
+  PostData(GW_ND_Remote_SyncStatus, {1});
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bRemoteSyncInProgress != FALSE; }));
+  link.regs[GW_REG_NAV_ATTENTION] = 0x4000;
+  Serve(link, [&] { return Logged(link, "W 70 16384") && !gwnav::s_bNavDataInProgress; });
+  EXPECT_TRUE(Logged(link, "R 70 1"));
+  EXPECT_TRUE(Logged(link, "R 377 1")) << "the sync command is read";
+}
+
+// A change whose write is tried again after the other head went off line
+// (or this head stopped taking part) ends as failed: its sender learns it,
+// and the task takes the next change.
+TEST_F(GatewayNavSharing, AChangeTriedAgainAfterTheOtherHeadLeftEndsAsFailed) {
+  Participate(true);
+  SetKey(FCID("RONL"), TRUE);
+  const WAYPOINT target = Point(2);
+  SENDER s;
+  StartSend(s, GW_WP_Target_Waypoint, &target, sizeof target);
+  // Changes the start-up sent ahead of it (a man overboard of the store) answered.
+  TEST_ACC_REQUEST r;
+  for (;;) {
+    ASSERT_TRUE(NextRequest(&r, [] { return false; }));
+    if (Shape(r.what) == "W 372+15") break;
+    Answer(r);
+  }
+  SetKey(FCID("RONL"), FALSE);
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bRemoteOnLine == FALSE; }));
+  Answer(r, 0, ERROR_TIMEOUT);  // tried again
+  const bool released = WaitFor([&] { return s.done.load(); });
+  if (!released) (void)L_SEMA_Signal(SEMA_GWNAVDATA_ACK);
+  s.thread.join();
+  ASSERT_TRUE(released);
+  EXPECT_EQ(s.code, 0xFFFF);
+  EXPECT_TRUE(WaitFor([] { return gwnav::s_ptActiveNavDataMsg == nullptr && !gwnav::s_bNavDataInProgress; }));
+  const WAYPOINT one = Point(3);
+  link.log.clear();
+  EXPECT_EQ(Send(GW_WP_Add_Waypoint, &one, sizeof one), 0) << "the next change is written";
+  EXPECT_EQ(Shapes(link.log), (std::vector<std::string>{"W 369+17"}));
+}
+
+// The grid rotation of this head's key goes on its own: its reply is not
+// taken for the change that is out, and an angle out of range goes as 0.
+TEST_F(GatewayNavSharing, GridRotationIsNotTakenForTheChangeOut) {
+  Participate(true);
+  SENDER s;
+  const U16 command = 2;
+  StartSend(s, GW_ND_NavData_Command, &command, sizeof command);
+  TEST_ACC_REQUEST change, rotation;
+  ASSERT_TRUE(NextRequest(&change, [] { return false; }));
+  EXPECT_EQ(change.what, "W 368 2");
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("SNGA"), -30.0f, P_NORMAL, D_FLOAT, nullptr, DB_NO_TIMEOUT);
+  ASSERT_TRUE(NextRequest(&rotation, [] { return false; }));
+  EXPECT_EQ(rotation.what, "W 368 32768");
+  Answer(rotation);
+  Answer(change, 2);  // refused by the link: the change fails
+  const bool released = WaitFor([&] { return s.done.load(); });
+  if (!released) (void)L_SEMA_Signal(SEMA_GWNAVDATA_ACK);
+  s.thread.join();
+  EXPECT_EQ(s.code, 0xFFFF) << "the change ended by its own reply";
+}
+
+// The link found before the normal run is kept; its start-up waits for the
+// run's command.
+TEST_F(GatewayNavSharing, LinkFoundBeforeTheRunStartsUpWithTheRun) {
+  // The run's command of the set-up taken first (the mailbox is served in order).
+  PostData(GW_ND_Remote_SyncStatus, {1});
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bRemoteSyncStatus != FALSE; }));
+  SetKey(FCID("CCST"), STATE_STARTUP);
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  EXPECT_FALSE(gwnav::s_bStartupComplete);
+  SetKey(FCID("CCST"), STATE_NORMAL_RUN);
+  PostRun();
+  Serve(link, [] { return gwnav::s_bStartupComplete != FALSE; });
+  EXPECT_EQ(std::count(link.log.begin(), link.log.end(), std::string("R 0 1")), 1) << "one start-up";
+}

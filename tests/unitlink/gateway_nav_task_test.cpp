@@ -210,7 +210,8 @@ TEST_F(GatewayNavTask, RouteOfTheOtherHeadIsReadThroughItsMessages) {
 
 // A reply naming another message than the one asked for ends the read: it
 // neither goes back (0 would be the header again, 0xFFFF wraps to it) nor
-// skips ahead; the route is not taken and the attention bit is cleared.
+// skips ahead; the route is not taken and the attention bit stays set, so
+// the next attention reads the change again from its header.
 TEST_F(GatewayNavTask, RouteReplyNamingAnotherMessageEndsTheRead) {
   Found();
   for (U16 named : {(U16)0xFFFF, (U16)0, (U16)2}) {
@@ -233,7 +234,7 @@ TEST_F(GatewayNavTask, RouteReplyNamingAnotherMessageEndsTheRead) {
       });
       ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
     }
-    EXPECT_EQ(link.log, (std::vector<std::string>{"R 384 17", "R 385 3", "W 70 256"}));
+    EXPECT_EQ(link.log, (std::vector<std::string>{"R 384 17", "R 385 3"}));
     EXPECT_FALSE(gwnav::s_tRouteRead.bActive);
   }
 }
