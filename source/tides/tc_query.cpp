@@ -86,10 +86,10 @@ void CorrectCurrent(BPTABLE* t, CURRENT* c, bool absolute) {
 }
 
 // ---------------------------------------------------------------- Admiralty method
-// Each query's Admiralty evaluation goes through one of these: standard
-// ports through the engine's standard-port functions, secondary ports and
-// tidal streams through the secondary-port and stream engines, which take
-// their place here.
+// Each query's Admiralty evaluation goes through the engine's station-level
+// functions with the port's standard flag: a secondary port's table and
+// day are the standard port's, searched about the secondary day and
+// converted by the engine, never the secondary conversion alone.
 struct BA_TIDE {
   TC_BA_TIDE_RECORD record{};
   TC_BA_DAY_PARAMS day{};
@@ -102,24 +102,23 @@ ERRORCODE LoadAdmiraltyTide(BPTABLE* t, STATION& st, BA_TIDE* ba) {
   return tc_BATideDataLoad(&ba->record, st.item, st.reference, st.refReference, &st.size, &st.kind);
 }
 
-// The height at a moment (tc_BATide).
+// The height at a moment (tc_BATide, the day's parameters loaded by the
+// caller).
 ERRORCODE BaTide(BA_TIDE* ba, UT_DATE date, UT_TIME time, TIDE* out) {
   return tc_BATide(&ba->record, ba->standard, date, time, out);
 }
 
-// A table of heights from the start (tc_BATides, tc_BASecondaryTides):
-// the day's parameters are loaded by the engines.
+// A table of heights from the start (tc_BATides loads the day's
+// parameters itself).
 ERRORCODE BaTides(BA_TIDE* ba, UT_DATE date, UT_TIME time, S32 hours, U16 step, TIDE* out) {
   const U32 h = hours > 0 ? (U32)hours : 0u;
-  if (!ba->standard) return tc_BASecondaryTides(&ba->record, date, time, h, step, out);
-  return tc_BATides(&ba->record, 1, date, time, h, step, out);
+  return tc_BATides(&ba->record, ba->standard, date, time, h, step, out);
 }
 
 // The day's high and low waters (tc_BADailyTides, the day's parameters
-// loaded by the caller; tc_BASecondaryDailyTides).
+// loaded by the caller).
 ERRORCODE BaDailyTides(BA_TIDE* ba, UT_DATE date, DAILY_TIDES* daily) {
-  if (!ba->standard) return tc_BASecondaryDailyTides(&ba->record, date, daily);
-  return tc_BADailyTides(&ba->record, 1, date, daily);
+  return tc_BADailyTides(&ba->record, ba->standard, date, daily);
 }
 
 // Tidal streams: the stream and its standard port loaded

@@ -6,16 +6,24 @@
 // through its height, its next high or low water and the events about an
 // arbitrary date and time; an Admiralty port's arbitrary constants,
 // secondary differences and stream rows through the secondary-port and
-// stream operations at an arbitrary date. Every search ends and reads
-// nothing outside its tables.
+// stream operations at an arbitrary date; and the tide and current
+// queries on a generated card's stations (harmonic, Admiralty standard and
+// secondary ports, an Admiralty stream) at arbitrary dates, times, hours,
+// steps and user offsets. Every search ends and reads nothing outside its
+// tables.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "source/chartsvc/bp_table.h"
 #include "source/tides/tc_ba_current.h"
 #include "source/tides/tc_ba_tide.h"
 #include "source/tides/tc_noaa_station.h"
+#include "source/tides/tc_query.h"
+#include "tests/fuzz/chart_card_fuzz.h"
+#include "tools/chartcard/port_card.h"
 
 namespace {
 
@@ -87,7 +95,78 @@ void stream(Reader& r, TC_BA_CURRENT_RECORD* c) {
 U32 date(Reader& r) { return (r.get<U8>() % 28 + 1) * 10000 + (r.get<U8>() % 12 + 1) * 100 + r.get<U8>() % 51; }
 U32 timeOfDay(Reader& r) { return r.get<U8>() % 24 * 10000 + r.get<U8>() % 60 * 100 + r.get<U8>() % 60; }
 
+// The generated card's tide and current stations, one site each (port
+// codes 2 on; 1 is a site without services), read once into a table.
+constexpr uint32_t kCardBase = 64;
+constexpr S32 kCardSites = 1 + 7 + 6;
+
+BPTABLE* CardTable() {
+  static std::unique_ptr<BPTABLE> table;
+  if (table) return table.get();
+  using chartcard::PortCard;
+  using chartcard::TideStations;
+  chartcard::PortDb db = TideStations::Db(PortCard::TideTable(), PortCard::CurrentTable());
+  for (int i = 0; i < 7; i++) {
+    chartcard::PortDb::Site site;
+    site.name = "Tide " + std::to_string(i);
+    site.kind = 17;
+    site.services = {{5, TideStations::Reference(i)}};
+    db.sites.push_back(site);
+  }
+  for (int i = 0; i < 6; i++) {
+    chartcard::PortDb::Site site;
+    site.name = "Current " + std::to_string(i);
+    site.kind = 25;
+    site.services = {{6, TideStations::Reference(i)}};
+    db.sites.push_back(site);
+  }
+  const SINT id = chart_fuzz::Open(db.InChart(kCardBase).data(), nullptr, 0, "TIDES.ZV2", CHART_FILETYPE_ZV2);
+  table = std::make_unique<BPTABLE>();
+  bp_ResetBPTable(table.get());
+  bp_SetPortPagesStatus(table.get(), 2, kCardBase);
+  if (bp_ReadBPTableAddr(table.get(), id) != BP_SUCCESS) abort();
+  return table.get();
+}
+
+// The queries on one of the card's sites: dates anywhere (also none and
+// before the tables), hours and steps of either sign and size.
+void Queries(Reader& r) {
+  BPTABLE* t = CardTable();
+  const S32 code = r.get<U8>() % (kCardSites + 2);
+  t->HarmonicInfoTable.LocalTimeOffset = (S32)(r.get<U32>() % 172801) - 86400;
+  t->HarmonicInfoTable.MagneticVariation = r.get<S16>() / 100.0;
+  const U8 pick = r.get<U8>();
+  const UT_DATE d = pick & 0x80 ? r.get<U32>() % 320000 : date(r);
+  const UT_DATETIME at{d, pick & 0x40 ? r.get<U32>() % 250000 : timeOfDay(r)};
+  const S32 hours = (S32)(r.get<U8>() % 40) - 5;
+  const U32 step = pick & 0x20 ? r.get<U32>() : r.get<U8>() % 30;
+  // At most 35 hours × 20 samples.
+  static TIDE tides[700];
+  static CURRENT currents[700];
+  switch (pick % 6) {
+    case 0: tc_GetTidesByPortCode(t, code, at, hours, step, tides); break;
+    case 1: tc_GetTideByPortCode(t, code, at, tides); break;
+    case 2: {
+      DAILY_TIDES day;
+      tc_DailyTidesByPortCode(t, code, d, &day);
+      break;
+    }
+    case 3: tc_GetCurrentsByPortCode(t, code, at, hours, step, currents); break;
+    case 4: tc_GetCurrentByPortCode(t, code, at, currents); break;
+    default: {
+      DAILY_CURRENTS day;
+      tc_DailyCurrentsByPortCode(t, code, d, &day);
+      break;
+    }
+  }
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  chart_fuzz::Setup();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader r{data, size};
@@ -110,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& c : day.constituents) c = {r.get<U32>(), r.get<S16>()};
   day.timeBase = r.get<S16>() * 4;
   day.timeZoneDiff = r.get<S16>() * 4;
-  switch (op % 20) {
+  switch (op % 21) {
     case 0: next_primary_tide(&a.harmonic, t, ratios); break;
     case 1: previous_primary_tide(&a.harmonic, t, ratios); break;
     case 2: compute_primary_tide_array(&a.harmonic, t, r.get<U16>(), 16, values); break;
@@ -163,9 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TC_BA_DAY_PARAMS params{};
       if (tc_GetTideParamByDate(&port, d, 0, &params) != TC_OK) break;
       DAILY_TIDES daily;
-      tc_BADailyTides(&port, op % 20 == 16, d, &daily);
+      tc_BADailyTides(&port, op % 21 == 16, d, &daily);
       TIDE tides[500];
-      if (op % 20 == 17) {
+      if (op % 21 == 17) {
         tc_BASecondaryTide(&port, d, time, tides);
         tc_BASecondaryTides(&port, d, time, r.get<U8>() % 26, (U16)(r.get<U8>() % 20 + 1), tides);
       }
@@ -195,6 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tc_BACurrentType(&v, &previous, P, Q, S, T);
       break;
     }
+    case 20:
+      U_CHART_CACHE_bRecoveryPoint([&] { Queries(r); });
+      break;
     case 19: {
       // A stream at an instant, over a day and in a table.
       static const std::unique_ptr<BPTABLE> table = std::make_unique<BPTABLE>();

@@ -4,9 +4,14 @@
 // direction untouched), the data kinds each method takes, the statuses of a
 // port without data, and the by-name queries.
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "source/chartsvc/bp_service.h"
+#include "source/tides/tc_ba_tide.h"
 #include "source/tides/tc_query.h"
+#include "source/tides/tc_station_load.h"
 #include "source/tides/tc_sun_moon.h"
 #include "tests/tides/card_station.h"
 
@@ -270,6 +275,100 @@ TEST_F(Queries, ByNameIsTheFirstStationOfThatKindByName) {
   S32 offset = 0;
   EXPECT_EQ(TC_OK, Query([&] { return tc_GetTimeMeridian(t.get(), kBaltimore, 1, &offset); }));
   EXPECT_EQ(t->HarmonicInfoTable.LocalTimeOffset, offset);
+}
+
+// The engine's direct answers for a secondary port of the card: the port
+// and its standard port loaded as the loader leaves them.
+struct DirectPort {
+  TC_BA_TIDE_RECORD record{};
+  TC_BA_DAY_PARAMS day{};
+};
+
+TEST_F(Queries, AdmiraltySecondaryPortsAreTheirStandardPortConverted) {
+  // Standard event time of day -> minutes between two reference times 6
+  // hours apart, repeating every 12 hours.
+  const auto byTime = [](double first, double second) {
+    return [=](S32 standard) {
+      const double x = (double)(((standard % 43200) + 43200) % 43200) / 21600.0;
+      return 60.0 * (x <= 1 ? first + (second - first) * x : second + (first - second) * (x - 1));
+    };
+  };
+  struct CASE {
+    S32 code;
+    int station;  // its place in table 13
+    std::function<double(S32)> highShift, lowShift;  // seconds
+    std::function<double(bool, double)> height;      // of the standard height
+  } cases[] = {
+      // Time differences by time of day; all four height differences,
+      // the standard port's seasonal change (0.01 m) out.
+      {kSecondaryByTime, 3, byTime(10, 30), byTime(-10, -20),
+       [](bool high, double h) {
+         return (high ? h + 0.2 + 0.1 / 1.0 * (h - 3.4) : h + 0.0 + 0.1 / 0.9 * (h - 0.5)) - 0.01;
+       }},
+      // +20 and -10 minutes; one spring line through (4.4, 0.3) and
+      // (0.5, -0.1) for both kinds, its own seasonal change (0.05 m) in.
+      {kSecondarySpring, 4, [](S32) { return 1200.0; }, [](S32) { return -600.0; },
+       [](bool, double h) { return h - 0.1 + 0.4 / 3.9 * (h - 0.5) - 0.01 + 0.05; }},
+  };
+  const UT_DATE date = 150625;
+  DAILY_TIDES standard{};
+  ASSERT_EQ(TC_OK, Query([&] { return tc_DailyTidesByPortCode(t.get(), kAdmiraltyFixed, date, &standard); }));
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.code);
+    DAILY_TIDES day{};
+    ASSERT_EQ(TC_OK, Query([&] { return tc_DailyTidesByPortCode(t.get(), c.code, date, &day); }));
+    TIDE curve[100];
+    ASSERT_EQ(TC_OK, Query([&] { return tc_GetTidesByPortCode(t.get(), c.code, At(date, 0), 25, 5, curve); }));
+    TIDE one{};
+    ASSERT_EQ(TC_OK, Query([&] { return tc_GetTideByPortCode(t.get(), c.code, At(date, 63000), &one); }));
+
+    // The engine called directly on the port loaded from the card.
+    auto direct = std::make_unique<DirectPort>();
+    direct->record.pTable = t.get();
+    DAILY_TIDES engineDay{};
+    TIDE engineCurve[100], engineOne{};
+    ASSERT_EQ(TC_OK, Query([&] {
+                U32 kind = 0, size = 0, refItem = 0, refReference = 0;
+                const U32 reference = TideStations::Reference(c.station);
+                U32 s = bp_GetPortServiceDataInfo(t.get(), 5, reference, &kind, &size, &refItem, &refReference);
+                if (s >> 28 != 8) return s;
+                kind &= 0xFFFF;
+                s = tc_BATideDataLoad(&direct->record, 5, reference, refReference, &size, &kind);
+                if (s == TC_OK) s = tc_GetTideParamByDate(&direct->record, date, 0, &direct->day);
+                if (s == TC_OK) s = tc_BADailyTides(&direct->record, 0, date, &engineDay);
+                if (s == TC_OK) s = tc_BASecondaryTides(&direct->record, date, 0, 25, 5, engineCurve);
+                if (s == TC_OK) s = tc_BASecondaryTide(&direct->record, date, 63000, &engineOne);
+                return s;
+              }));
+    for (int k = 0; k < 5; k++) {
+      EXPECT_EQ(engineDay.Tide[k].Type, day.Tide[k].Type) << k;
+      EXPECT_EQ(engineDay.Tide[k].Time, day.Tide[k].Time) << k;
+      EXPECT_DOUBLE_EQ(engineDay.Tide[k].Intensity, day.Tide[k].Intensity) << k;
+    }
+    for (int k = 0; k < 100; k++) {
+      EXPECT_EQ(engineCurve[k].Time, curve[k].Time) << k;
+      EXPECT_DOUBLE_EQ(engineCurve[k].Intensity, curve[k].Intensity) << k;
+    }
+    EXPECT_DOUBLE_EQ(engineOne.Intensity, one.Intensity);
+    EXPECT_NEAR(curve[26].Intensity, one.Intensity, 0.002);  // 06:30
+
+    // Each of the port's events is a standard event of the day moved by
+    // its time difference, its height by the height differences.
+    int matched = 0;
+    for (const TIDE& e : day.Tide) {
+      if (e.Type > TC_LOW_WATER) continue;
+      const bool high = e.Type == TC_HIGH_WATER;
+      for (const TIDE& s : standard.Tide) {
+        if (s.Type != e.Type) continue;
+        const S32 at = ut_timeofstosecs(s.Time);
+        const double shift = high ? c.highShift(at) : c.lowShift(at);
+        if (std::fabs(ut_timeofstosecs(e.Time) - (at + shift)) > 1.0) continue;
+        matched++;
+        EXPECT_NEAR(c.height(high, s.Intensity), e.Intensity, 0.003) << at;
+      }
+    }
+    EXPECT_GE(matched, 3);
+  }
 }
 
 }  // namespace

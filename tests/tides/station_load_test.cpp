@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "source/chartsvc/bp_service.h"
+#include "source/tides/tc_ba_current.h"
 #include "source/tides/tc_ba_tide.h"
 #include "source/tides/tc_station_load.h"
 #include "source/tides/tc_sun_moon.h"
@@ -431,6 +432,12 @@ TEST_F(StationLoad, TheGeneratedCardsStations) {
                                             info.refReference, &info.size, &info.kind);
               }));
     EXPECT_EQ(0x80u, info.kind);  // its standard port's
+    // Its rates vary by the hour: the stream answers a day.
+    DAILY_CURRENTS day{};
+    ASSERT_EQ(TC_OK, Query([&] { return tc_BADailyCurrents(&tide, &current, 150625, &day); }));
+    int events = 0;
+    for (const CURRENT& e : day.Curr) events += e.Type != TC_NO_CURRENT_EVENT;
+    EXPECT_GE(events, 4);
   }
 }
 

@@ -87,8 +87,14 @@ struct PortCard {
   static std::vector<TideStations::Station> CurrentTable() {
     using T = TideStations;
     const float second = 0.1f;
+    // The Admiralty stream by the hour from the standard port's high water:
+    // flooding to 45 degrees, strongest 3 hours before, slack about high
+    // water, ebbing to 225 degrees, strongest 3 hours after; neaps at half
+    // the spring rate.
+    const float spring[13] = {0.1f, 0.5f, 0.9f, 1.2f, 1.0f, 0.6f, 0.1f, 0.6f, 1.0f, 1.2f, 0.9f, 0.5f, 0.1f};
     std::vector<TideStations::Row> rows;
-    for (int h = -6; h <= 6; h++) rows.push_back({(int8_t)h, (int16_t)(h < 0 ? 45 : 225), 1.2f, 0, 0.6f});
+    for (int h = -6; h <= 6; h++)
+      rows.push_back({(int8_t)h, (int16_t)(h <= 0 ? 45 : 225), spring[h + 6], 0, spring[h + 6] / 2});
     return {
         // Reversing currents (plain and squared speeds), a rotary current,
         // secondary currents without and with directions, and an Admiralty
