@@ -245,13 +245,15 @@ ERRORCODE tc_GetTideByPortCode(BPTABLE* t, S32 code, UT_DATETIME at, TIDE* out) 
 }
 
 ERRORCODE tc_DailyTidesByPortCode(BPTABLE* t, S32 code, UT_DATE date, DAILY_TIDES* daily) {
+  // No events until some are found: a failed query leaves none (a zeroed
+  // record would read as five high waters).
+  for (TIDE& e : daily->Tide) e.Type = TC_NO_TIDE_EVENT;
   Lock lock(t->Lock);
   ERRORCODE s = tc_SplitDateTime(nullptr, &date, nullptr, nullptr, nullptr);
   if (s != TC_OK) return s;
   STATION st;
   s = FindStation(t, code, false, TC_ERR_NO_DATA, &st);
   if (s != TC_OK) return s;
-  for (TIDE& e : daily->Tide) e.Type = TC_NO_TIDE_EVENT;
   if (st.method == Method::Admiralty) {
     Record<BA_TIDE> ba;
     s = LoadAdmiraltyTide(t, st, ba.get());

@@ -121,6 +121,9 @@ TEST_F(Queries, StatusesOfDatesStepsKindsAndMissingData) {
   DAILY_CURRENTS day{};
   ASSERT_EQ(0x00010011u, Query([&] { return tc_DailyCurrentsByPortCode(t.get(), kDryMeter, 150625, &day); }));
   for (const CURRENT& e : day.Curr) EXPECT_EQ(8, e.Type);
+  DAILY_TIDES tides{};
+  ASSERT_EQ(0x1001001Eu, Query([&] { return tc_DailyTidesByPortCode(t.get(), kSanFrancisco, early, &tides); }));
+  for (const TIDE& e : tides.Tide) EXPECT_EQ(TC_NO_TIDE_EVENT, e.Type);
 }
 
 TEST_F(Queries, TableCountsAndHeightsAreTheHarmonicSum) {
