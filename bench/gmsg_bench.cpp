@@ -214,7 +214,13 @@ struct Unit {
 void BM_RoundTrip_MessageLayer(benchmark::State& state) {
   static Unit unit;
   const std::vector<U8> request = RequestBytes();
-  const int fd = unit.ok ? ConnectFrom(PEER, LOCAL, PORT_UNIT) : -1;
+  // The socket task listens once it has run: on a loaded machine that may
+  // be a while after the start.
+  int fd = -1;
+  for (int i = 0; unit.ok && fd < 0 && i < 200; ++i) {
+    fd = ConnectFrom(PEER, LOCAL, PORT_UNIT);
+    if (fd < 0) usleep(50000);
+  }
   if (fd < 0 || request.empty()) {
     state.SkipWithError("message layer not reachable");
     return;
