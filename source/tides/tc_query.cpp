@@ -193,22 +193,33 @@ ERRORCODE ByName(BPTABLE* t, const char* name, bool current, S32* pCode) {
   return TC_OK;
 }
 
+// A table's step of 0 fails before anything else.
+bool StepIsZero(U32 step) {
+  if ((U16)step != 0) return false;
+  log_me("tides: a table with a step of 0");
+  return true;
+}
+
+// A table's start: its date and time split and checked, its station found
+// (under the table's lock, which the caller holds).
+ERRORCODE StartTable(BPTABLE* t, S32 code, UT_DATETIME start, bool current, UT_DATE* pDate, UT_TIME* pTime,
+                     STATION* st) {
+  const ERRORCODE s = SplitDate(start, pDate, pTime);
+  if (s != TC_OK) return s;
+  return FindStation(t, code, current, TC_ERR_NO_DATA, st);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- tides
 
 ERRORCODE tc_GetTidesByPortCode(BPTABLE* t, S32 code, UT_DATETIME start, S32 hours, U32 step, TIDE* out) {
-  if ((U16)step == 0) {
-    log_me("tides: a table with a step of 0");
-    return TC_ERR_TIME_RANGE;
-  }
+  if (StepIsZero(step)) return TC_ERR_TIME_RANGE;
   Lock lock(t->Lock);
   UT_DATE date = 0;
   UT_TIME time = 0;
-  ERRORCODE s = SplitDate(start, &date, &time);
-  if (s != TC_OK) return s;
   STATION st;
-  s = FindStation(t, code, false, TC_ERR_NO_DATA, &st);
+  ERRORCODE s = StartTable(t, code, start, false, &date, &time, &st);
   if (s != TC_OK) return s;
   if (st.method == Method::Admiralty) {
     Record<BA_TIDE> ba;
@@ -270,17 +281,12 @@ ERRORCODE tc_DailyTidesByPortCode(BPTABLE* t, S32 code, UT_DATE date, DAILY_TIDE
 // ---------------------------------------------------------------- currents
 
 ERRORCODE tc_GetCurrentsByPortCode(BPTABLE* t, S32 code, UT_DATETIME start, S32 hours, U32 step, CURRENT* out) {
-  if ((U16)step == 0) {
-    log_me("tides: a table with a step of 0");
-    return TC_ERR_TIME_RANGE;
-  }
+  if (StepIsZero(step)) return TC_ERR_TIME_RANGE;
   Lock lock(t->Lock);
   UT_DATE date = 0;
   UT_TIME time = 0;
-  ERRORCODE s = SplitDate(start, &date, &time);
-  if (s != TC_OK) return s;
   STATION st;
-  s = FindStation(t, code, true, TC_ERR_NO_DATA, &st);
+  ERRORCODE s = StartTable(t, code, start, true, &date, &time, &st);
   if (s != TC_OK) return s;
   if (st.method == Method::Admiralty) {
     s = BaCurrents(t, st, date, time, hours, (U16)step, out);
