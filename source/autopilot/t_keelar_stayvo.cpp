@@ -382,7 +382,7 @@ void T_KEELAR_vMarkStayvo(void) {
 }
 
 void KEELAR_vBluetoothRemoteStayvo(void) {
-  T_KEELAR_vSendGmsgCmdNoParam(s_bStayvoActive ? KL_CMD_STOP_STAYVO : KL_CMD_START_STAYVO);
+  vCommand(s_bStayvoActive ? KL_CMD_STOP_STAYVO : KL_CMD_START_STAYVO);
 }
 
 BOOLEAN KEELAR_bIsStayvoActive(void) { return s_bStayvoActive ? TRUE : FALSE; }

@@ -13,6 +13,7 @@
 #include "source/navcalc/nv_calc.h"
 #include "source/navcalc/u_nav_track.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/startup/t_startup_edit.h"
@@ -238,7 +239,11 @@ U16 T_NAV_u16SaveSternixFromKeelar(STERNIX* p) {
   NavLock lock;
   p->tHeader.u32Style = STERNIX_STYLE_WIDE_LINE;
   p->tHeader.u32Color = KLCOLOR_FUSCHIA;
-  return T_NAV_u16SternixAdd(p);
+  const U16 slot = T_NAV_u16SternixAdd(p);
+  // A track from the autopilot is one of the default group's items, as a
+  // waypoint from it is.
+  if (slot != NAV_NONE_ID) (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), NAV_u16MakeSternixId(slot));
+  return slot;
 }
 
 void T_NAV_KEELAR_vCalculateLLURPoints(STERNIX* p) {

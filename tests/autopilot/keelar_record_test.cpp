@@ -5,9 +5,12 @@
 // recording waits for the answer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "source/autopilot/t_keelar.h"
 #include "source/autopilot/t_keelar_priv.h"
@@ -15,7 +18,10 @@
 #include "source/autopilot/t_keelar_sternix.h"
 #include "source/common/u_crcst.h"
 #include "source/nav/t_nav.h"
+#include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_sternix.h"
+#include "source/navstore/t_nav_twr.h"
 #include "tests/autopilot/keelar_test_env.h"
 #include "tests/nav/nav_test_env.h"
 
@@ -34,6 +40,34 @@ void PumpNav() {
 void Boat(const POINT& p) {
   H_DATABASE_bUpdateValueS32(FCID("ILAT"), p.y, P_NORMAL);
   H_DATABASE_bUpdateValueS32(FCID("ILON"), p.x, P_NORMAL);
+}
+
+// The unique id a track of the unit's should have, from Python's SHA-1 over
+// the unit's MAC address (02:54:58 and the low 24 bits of SMAC), the name,
+// the count and the time (4 bytes each, least significant first): the
+// digest's first word low, its second word's low 12 bits OR 0x6000 high.
+U64 PythonUid(U32 smac, const STERNIX_HEADER& h) {
+  std::vector<unsigned> bytes = {0x02, 0x54, 0x58, smac >> 16 & 0xFF, smac >> 8 & 0xFF, smac & 0xFF};
+  for (size_t i = 0; i < sizeof h.sName && h.sName[i] != '\0'; ++i) bytes.push_back((U8)h.sName[i]);
+  for (const U32 v : {(U32)h.nCount, h.u32DateTime})
+    for (int i = 0; i < 4; ++i) bytes.push_back(v >> (8 * i) & 0xFF);
+  std::string hex;
+  char two[3];
+  for (const unsigned b : bytes) {
+    snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  const std::string cmd =
+      "python3 -c 'import hashlib,sys; print(hashlib.sha1(bytes.fromhex(sys.argv[1])).hexdigest())' " + hex;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return 0;
+  char digest[64] = {};
+  const bool read = fgets(digest, sizeof digest, p) != nullptr;
+  pclose(p);
+  if (!read || strlen(digest) < 16) return 0;
+  const U32 h0 = (U32)strtoul(std::string(digest, 8).c_str(), nullptr, 16);
+  const U32 h1 = (U32)strtoul(std::string(digest + 8, 8).c_str(), nullptr, 16);
+  return (U64)h0 | (U64)((h1 & 0x0FFF) | 0x6000) << 32;
 }
 
 // The stored tracks named so.
@@ -66,6 +100,7 @@ TEST_F(KeelarRecord, TheUnitsOwnRecordingIsNamedFromSiidAndSavedOnYesOnly) {
     SCOPED_TRACE(yes ? "yes" : "no");
     for (U32 i = 0; i < NAV_STERNIXS; ++i) (void)T_NAV_bDeleteSternix(i, TRUE);
     SetU32("SIID", 41);
+    SetU32("SMAC", 0x0A0B0C);
     const POINT start = Mercator(45.0, -93.0);
     Boat(start);
     T_KEELAR_vRecord(1);
@@ -101,6 +136,7 @@ TEST_F(KeelarRecord, TheUnitsOwnRecordingIsNamedFromSiidAndSavedOnYesOnly) {
     const U32 high = (U32)(s.tHeader.u64UID >> 32);
     EXPECT_GE(high, 0x6000u);
     EXPECT_LE(high, 0x6FFFu);
+    EXPECT_EQ(s.tHeader.u64UID, PythonUid(0x0A0B0C, s.tHeader));
     // The hash of the points in their link form.
     GMSG_KELR_U_STERNIX g{};
     ASSERT_TRUE(T_KEELAR_bSternixToGmsg(&g, &s, TRUE, TRUE));
@@ -202,6 +238,50 @@ TEST_F(KeelarRecord, TheRecordItemsFollowTheRecordingAndTheNavigation) {
     EXPECT_EQ(shown, s.shown);
   }
   H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), 0, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+}
+
+// The group tree's removals asked of the waypoint manager (group, item).
+std::vector<std::pair<U16, U16>> s_removals;
+void vRemoval(U16 u16Group, U16 u16Item) { s_removals.emplace_back(u16Group, u16Item); }
+
+// The autopilot deletes the stored track of the last index, 49 (a track
+// from the autopilot is linked into the default group as 0x4C31): its slot
+// empties and the waypoint manager removes item 0x4C31 from the whole tree;
+// the track of index 48 stays.
+TEST_F(KeelarRecord, DeletingTheTrackOfIndex49RemovesItsLinks) {
+  auto* s = static_cast<STERNIX*>(calloc(1, sizeof(STERNIX)));
+  U16 last = NAV_NONE_ID;
+  for (U32 i = 0; i < NAV_STERNIXS; ++i) {
+    memset(s, 0, sizeof *s);
+    snprintf(s->tHeader.sName, sizeof s->tHeader.sName, "T%02u", (unsigned)i);
+    s->tHeader.nCount = 2;
+    s->tHeader.u64UID = 0x600000000000ull + i;
+    s->aTrackPoints[0] = Mercator(45.0 + 0.001 * i, -93.0);
+    s->aTrackPoints[1] = Mercator(45.0 + 0.001 * i, -93.001);
+    last = T_NAV_u16SaveSternixFromKeelar(s);
+  }
+  ASSERT_EQ(last, 49u);
+  const U16 group = T_NAV_GROUP_DATA_nGetDefaultGroup();
+  ASSERT_EQ(NAV_u16MakeSternixId(49), 0x4C31u);
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bIsInGroup(group, 0x4C31, nullptr));
+  GMSG_KELR_U_STERNIX g{};
+  ASSERT_TRUE(T_KEELAR_bSternixToGmsg(&g, T_NAV_pGetSternix(49), TRUE, TRUE));
+  GMSG_INFO info{};
+  info.pStructMsg = &g;
+  s_removals.clear();
+  T_NAV_GROUP_vDeleteAllInstancesFromGroup_Install(&vRemoval);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(T_KEELAR_bGmsgDeleteSternix(M_KEELAR, &info, nullptr, nullptr));
+  const std::string trace = testing::internal::GetCapturedStdout();
+  T_NAV_GROUP_vDeleteAllInstancesFromGroup_Install(nullptr);
+  H_MEMORY_vFree(g.daPoints.pData);
+  free(s);
+  EXPECT_EQ(T_NAV_pGetSternix(49)->tHeader.nCount, 0u);
+  const std::vector<std::pair<U16, U16>> removals = {{T_NAV_GROUP_DATA_nGetRootGroup(), (U16)0x4C31}};
+  EXPECT_EQ(s_removals, removals);
+  EXPECT_NE(trace.find("KEELAR: recorded track 49 deleted, item 0x4C31"), std::string::npos) << trace;
+  EXPECT_EQ(T_NAV_pGetSternix(48)->tHeader.nCount, 2u);
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInGroup(group, 0x4C30, nullptr));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "source/autopilot/t_keelar_priv.h"
@@ -16,6 +17,8 @@
 #include "source/navcalc/nv_calc.h"
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/serial/serial_upcalls.h"
+#include "source/ui/ui_upcalls.h"
 #include "tests/nav/nav_test_env.h"
 
 namespace {
@@ -277,6 +280,93 @@ TEST_F(KeelarHold, TheHoldsWaypointKept) {
     EXPECT_EQ(w->u8Icon, 5) << "its own icon back";
     Drain();
   }
+}
+
+// The hold's actions as the menu task runs them, read from the trace (the
+// link's sends are written there): "Stayvo At Cursor" with no waypoint at
+// the cursor marks "SV%03d" with SWID + 1 there and asks a go-to to it
+// holding on arrival; "AutoPilot" steers to the cursor's bearing in whole
+// degrees and takes the cursor down, without a cursor it simply engages.
+BOOLEAN bChartOwnsTheCursor(LAYER_ID, SPLIT_WINDOW_TYPE) { return TRUE; }
+
+TEST_F(KeelarHold, TheHoldActionsSendTheirCommands) {
+  T_NAV_bIsMyChartCursorView_Install(&bChartOwnsTheCursor);
+  const POINT spot = Mercator(45.04, -93.0);
+  auto cursor = [spot](BOOLEAN up) {
+    SetBool("ICAC", up);
+    H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), spot.y, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), spot.x, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+    SetU32("ICWP", NAV_NONE_ID);
+  };
+  struct CASE {
+    const char* name;
+    std::function<void()> arrange;
+    void (*act)(void);
+    std::string line;
+    std::function<void()> check;
+  } cases[] = {
+      {"hold at the cursor, no waypoint there",
+       [&] {
+         cursor(TRUE);
+         H_DATABASE_bUpdateEverythingS32(FCID("SWID"), 7, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+       },
+       &T_KEELAR_vStayvoHere, "KEELAR: mark SV008 made",
+       [] {
+         EXPECT_EQ(S32Key("SWID"), 8) << "counted on at once";
+         EXPECT_EQ(Waypoints("SV008"), 1u);
+         const U32 id = U32Key("ICWP");
+         ASSERT_LT(id, (U32)NAV_WAYPOINTS);
+         EXPECT_EQ(T_NAV_TWR_pGetWaypoint((U16)id)->u8Icon, KEELAR_STAYVO_ICON);
+       }},
+      {"AutoPilot with the cursor at 123.9 degrees", [&] { cursor(TRUE); SetFloat("ICBH", 123.9f); },
+       &T_KEELAR_vStartAutoPilot, "KEELAR: command 21 sent, parameter 123",
+       [] { EXPECT_FALSE(BoolKey("ICAC")) << "the cursor taken down"; }},
+      {"AutoPilot without a cursor", [&] { cursor(FALSE); SetFloat("ICBH", 123.9f); }, &T_KEELAR_vStartAutoPilot,
+       "KEELAR: command 20 sent, parameter 0", [] {}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearWaypoints();
+    c.arrange();
+    testing::internal::CaptureStdout();
+    c.act();
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
+    c.check();
+    if (c.act == &T_KEELAR_vStayvoHere) {
+      const std::string goTo = "KEELAR: go-to waypoint " + std::to_string(U32Key("ICWP")) + " sent, flags 0x8100";
+      EXPECT_NE(trace.find(goTo), std::string::npos) << trace;
+    }
+    DrainClicks();
+    Drain();
+  }
+  T_NAV_bIsMyChartCursorView_Install(nullptr);
+}
+
+// The wireless remote's hold key (the serial task's call) toggles the hold:
+// 16 while there is none, 18 once the autopilot holds, 16 again after it
+// ended.
+TEST_F(KeelarHold, TheRemotesHoldKeyTogglesTheHold) {
+  T_KEELAR_vBluetoothRemoteStayvo_Install(&KEELAR_vBluetoothRemoteStayvo);
+  struct STEP {
+    const char* name;
+    std::function<void()> autopilot;  // what the autopilot did before the key
+    const char* line;
+  } steps[] = {
+      {"no hold", [] {}, "KEELAR: command 16 sent"},
+      {"holding", [] { Deliver(&T_KEELAR_bGmsgStartStayvo, Record("REMOTE", WP_STATUS_TEMPORARY, 5, 45.05)); },
+       "KEELAR: command 18 sent"},
+      {"the hold ended", [] { KEELAR_vStatusChange(KEELAR_STATUS_STAYVO_CANCEL, 0); }, "KEELAR: command 16 sent"},
+  };
+  for (const STEP& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.autopilot();
+    testing::internal::CaptureStdout();
+    T_KEELAR_vBluetoothRemoteStayvo();
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_NE(trace.find(s.line), std::string::npos) << trace;
+  }
+  T_KEELAR_vBluetoothRemoteStayvo_Install(nullptr);
 }
 
 }  // namespace
