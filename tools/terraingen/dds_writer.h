@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ struct Dataset {
   uint16_t superCols = 0, superRows = 0;
   std::vector<Tile> tiles;
   std::vector<Supertile> supertiles;  // superCols x superRows of them
-  int32_t tileCount = -1;  // written instead of the number of tiles when 0 or more
+  std::optional<int32_t> tileCount;  // written instead of the number of tiles when set
 };
 
 class Bytes {
@@ -110,7 +111,7 @@ inline std::vector<uint8_t> EncodeDescriptor(const Dataset& d) {
   o.u32(0);
   o.u32(0);
   o.f64(d.resolution);
-  o.u32((uint32_t)(d.tileCount >= 0 ? d.tileCount : (int32_t)tiles));
+  o.u32(d.tileCount ? (uint32_t)*d.tileCount : tiles);
   o.u16(d.format);
   o.u16(d.textureKinds);
   o.u16(d.superCols);
