@@ -13,16 +13,24 @@ U32 u32Isqrt(U32 v) {
   return r;
 }
 
-}  // namespace
-
-S32 InterpPolyLine(const F32* x, const F32* y, S32 m, F32* xOut, F32* yOut, S32 n) {
+// The end points, which every resampling keeps: -1 when there is no line,
+// 1 when they are all (n of 2 or less), 0 when points in between follow.
+template <typename T>
+S32 nEnds(const T* x, const T* y, S32 m, T* xOut, T* yOut, S32 n) {
   if (m < 2 || n < 1) return -1;
   xOut[0] = x[0];
   yOut[0] = y[0];
-  if (n == 1) return 0;
+  if (n == 1) return 1;
   xOut[n - 1] = x[m - 1];
   yOut[n - 1] = y[m - 1];
-  if (n <= 2) return 0;
+  return n <= 2 ? 1 : 0;
+}
+
+}  // namespace
+
+S32 InterpPolyLine(const F32* x, const F32* y, S32 m, F32* xOut, F32* yOut, S32 n) {
+  const S32 ends = nEnds(x, y, m, xOut, yOut, n);
+  if (ends != 0) return ends < 0 ? -1 : 0;
   F32* len = (F32*)H_MEMORY_pvMallocNoWait((size_t)m * sizeof(F32));
   if (len == nullptr) return -1;
   len[0] = 0.0f;
@@ -51,13 +59,8 @@ S32 InterpPolyLine(const F32* x, const F32* y, S32 m, F32* xOut, F32* yOut, S32 
 }
 
 S32 InterpPolyLine_Fix(const S32* x, const S32* y, S32 m, S32* xOut, S32* yOut, S32 n) {
-  if (m < 2 || n < 1) return -1;
-  xOut[0] = x[0];
-  yOut[0] = y[0];
-  if (n == 1) return 0;
-  xOut[n - 1] = x[m - 1];
-  yOut[n - 1] = y[m - 1];
-  if (n <= 2) return 0;
+  const S32 ends = nEnds(x, y, m, xOut, yOut, n);
+  if (ends != 0) return ends < 0 ? -1 : 0;
   S32* len = (S32*)H_MEMORY_pvMallocNoWait((size_t)m * sizeof(S32));
   if (len == nullptr) return -1;
   len[0] = 0;
