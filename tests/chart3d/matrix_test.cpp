@@ -65,6 +65,26 @@ TEST(SceneMatrix, ViewMatrixIdentityAndQuarterTurn) {
   EXPECT_EQ(m.m[3][2], 0x10000);
 }
 
+TEST(SceneMatrix, ForTheGpuAndAsWords) {
+  xjMatrix m{};
+  m.m[0][0] = 0x18000;               // 1.5
+  m.m[0][1] = -0x4000;               // -0.25
+  m.m[3][2] = (S64)0x123456789LL;    // beyond 32 bits: the low word
+  m.m[3][3] = -((S64)1 << 40);
+  F32 f[16];
+  S32 w[16];
+  xjMatrix_ToFloat(f, &m);
+  xjMatrix_ToFix(w, &m);
+  EXPECT_EQ(f[0], 1.5f);
+  EXPECT_EQ(f[1], -0.25f);
+  EXPECT_EQ(f[14], (F32)0x123456789LL / 65536.0f);
+  EXPECT_EQ(f[15], -16777216.0f);
+  EXPECT_EQ(w[0], 0x18000);
+  EXPECT_EQ(w[1], -0x4000);
+  EXPECT_EQ(w[14], 0x23456789);
+  EXPECT_EQ(w[15], 0);
+}
+
 // Plain double-precision 4 x 4 arithmetic, [column][row] as the scene.
 struct Dm {
   double m[4][4];
