@@ -3,6 +3,7 @@
 # one is left to run alone at the end, even before it has timed any of them.
 # Whole-program tests not listed count 30, other tests nothing.
 set(tessix_test_costs
+    program_program_chart3d_test=60
     serial_btremote_clock_test=73
     program_program_radar_share_test=120
     program_program_radar_test.ProgramRadar.AisTargetsRouteAndCursorBarOnThePicture=100
