@@ -27,14 +27,10 @@ constexpr const char* kTaken = "DOWNRIGGER: controller of the other head taken";
 // the link to A (which asks B for no data), whose controller gets the mode
 // written (the simulator logs it).
 TEST(ProgramUnitLinkDownrigger, HeadBParksTheOtherHeadsDownriggerFromItsQuickMenu) {
-  CProgram a, b;
-  const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
-  TEST_vPrepareLinkHead(a, ownA, ownA);
-  TEST_vPrepareLinkHead(b, ownB, ownA);
-  b.SetEnv("TESSIX_SONAR", "0");
-  const std::string cwdA = a.HostRoot() + "/../cwd", cwdB = b.HostRoot() + "/../cwd";
-  const std::string log = a.HostRoot() + "/../accbus.log";
-  CAccBusSim sim(cwdA, "--unit 4:downrigger --version 4:3000 --link-ports " + cwdB + "/serial_ports --log " + log);
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string &cwdA = heads.cwdA, &log = heads.log;
+  CAccBusSim sim(cwdA, "--unit 4:downrigger --version 4:3000 " + heads.sLinkArgs());
   const std::string fifoB = TEST_sKeypadPipe(b);
   CKeyWalk walk(fifoB);
   size_t afterSecondOn = std::string::npos;
