@@ -36,6 +36,7 @@ set(tessix_test_costs
     program_program_unitlink_nav_test.ProgramUnitLinkNav.TheOtherHeadsChangeIsReadThroughTheLink=60
     program_program_unitlink_nav_test.ProgramUnitLink.ReprogrammedWithItsMessage=60
     program_program_unitlink_nav_test.ProgramUnitLinkRelay.TheOtherHeadsBarometerIsShownOnB=90
+    program_program_unitlink_downrigger_test.ProgramUnitLinkDownrigger.HeadBParksTheOtherHeadsDownriggerFromItsQuickMenu=60
     program_program_downrigger_test.ProgramDownrigger.ViewAndStopAllFromItsQuickMenu=60
     program_program_downrigger_test.ProgramDownrigger.SetupDialogFromTheMenu=90
     program_program_downrigger_test.ProgramDownrigger.DirectControlFromTheKeypad=60

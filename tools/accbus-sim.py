@@ -59,7 +59,8 @@ parked, 1 manual, 2 cycle, 3 bottom track; 1 and 2 the speeds up and down;
 7 park depth; 8 offset; 10 and 11 the cycle's upper and lower limits; 12
 the deepest bottom-track depth; 13 the manual target), the probe at
 273-277 and the status block from 368 (counts, then mode and depth of each
-downrigger). Depths are quarter-feet. Each weight moves toward its mode's
+downrigger; a write of a block's mode is logged, "unit 4: downrigger 2
+mode 0"). Depths are quarter-feet. Each weight moves toward its mode's
 target at 2 ft/s for each speed step, in simulated time since the last
 request.
 
@@ -327,6 +328,9 @@ class Unit:
         if start + len(values) > len(self.regs):
             return 2
         self.regs[start:start + len(values)] = values
+        for k in range(6):
+            if start <= 82 + 32 * k < start + len(values):
+                log(f"unit {self.address}: downrigger {k + 1} mode {values[82 + 32 * k - start]}")
         return None
 
     def words(self, values):
