@@ -156,6 +156,7 @@ class ViewStandIn {
         } else {
           if (g->Cmd == CMD_ID_SATWX_OVERLAY_NEW_DATA)
             newData.push_back((int)static_cast<const MSG_SATWX_OVERLAY_NEW_DATA*>(p)->u32DataIdx);
+          if (g->Cmd == CMD_ID_SATWX_INFO_MENU) marked = true;
           H_MEMORY_vFree(p);
         }
       }
@@ -168,6 +169,7 @@ class ViewStandIn {
   std::vector<MSG_SATWX_OVERLAY_TILE_RESPONSE> responses;
   std::vector<std::unique_ptr<SCREEN_TILE>> tiles;
   std::vector<int> newData;
+  std::atomic<bool> marked{false};
 
  private:
   std::atomic<bool> m_stop{false};
@@ -295,6 +297,115 @@ TEST_F(OverlayTiles, CountsAndFlagsMatchTheReference) {
         }
       }
     }
+  }
+}
+
+// Two lightning cells three pixels apart in one column with an icon 6 high
+// keep the lower one; thinning reaches east, never west, and keeps the
+// pixel's own flag.
+TEST(IconThinning, NeighbourhoodOfOnePixel) {
+  struct {
+    const char* name;
+    int x, y, w, h;
+    std::vector<std::pair<int, int>> set, kept;
+  } const cases[] = {
+      {"lower of two in a column", 10, 10, 4, 6, {{10, 10}, {10, 13}}, {{10, 10}}},
+      {"east within the width", 10, 10, 4, 6, {{10, 10}, {14, 4}, {15, 10}}, {{10, 10}, {15, 10}}},
+      {"west is not touched", 10, 10, 4, 6, {{10, 10}, {9, 10}, {10, 17}}, {{9, 10}, {10, 10}, {10, 17}}},
+      {"at the tile's corner", 127, 0, 4, 6, {{127, 0}, {127, 6}}, {{127, 0}}},
+      {"size 0 touches only nothing", 5, 5, 0, 0, {{5, 5}, {6, 5}}, {{5, 5}, {6, 5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    T_SATWX_DATA_vClearScreenTile();
+    SCREEN_TILE* t = T_SATWX_DATA_pScreenTile();
+    for (auto [x, y] : c.set) t->aDetail[x][y].bLightning = TRUE;
+    T_SATWX_DATA_vPostProcessIcons(c.x, c.y, (U8)c.h, (U8)c.w, SWX_ICON_TYPE_LIGHTNING);
+    std::vector<std::pair<int, int>> kept;
+    for (int x = 0; x < 128; ++x)
+      for (int y = 0; y < 128; ++y)
+        if (t->aDetail[x][y].bLightning) kept.push_back({x, y});
+    EXPECT_EQ(c.kept, kept);
+  }
+}
+
+// The requests through the data task's mailbox: 103 announces the source's
+// valid slots among 0 to 8 and answers every overlay tile with data; 102
+// draws from its one slot; a request without a scale is ignored.
+TEST_F(OverlayTiles, RequestsThroughTheMailbox) {
+  auto* n = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+  n->Header.Cmd = CMD_ID_NEW_DATA;
+  n->FourCharId = FCID("IWPM");
+  n->dbValue.s32Val = 3000;
+  T_SATWX_DATA_vHandleMessage(n);
+  struct {
+    const char* name;
+    CMD_ID cmd;
+    U32 source, slot;
+    S32 scale;
+    std::vector<int> newData;
+    std::vector<int> answered;  // tile indexes
+  } const cases[] = {
+      {"103 from the ring", CMD_ID_SATWX_OVERLAY_DATA_REQUEST, 3, 0, 3000, {0, 2, 4, 7}, {20, 22}},
+      {"103 from loop frame 1", CMD_ID_SATWX_OVERLAY_DATA_REQUEST, 1, 0, 3000, {0, 2, 4}, {20}},
+      {"103 without a scale", CMD_ID_SATWX_OVERLAY_DATA_REQUEST, 3, 0, 0, {0, 2, 4, 7}, {}},
+      {"102 of slot 0", CMD_ID_SATWX_OVERLAY_NEW_DATA_REQUEST, 3, 0, 3000, {}, {20}},
+      {"102 of slot 7", CMD_ID_SATWX_OVERLAY_NEW_DATA_REQUEST, 3, 7, 3000, {}, {22}},
+      {"102 of a slot past the ring", CMD_ID_SATWX_OVERLAY_NEW_DATA_REQUEST, 3, 200, 3000, {}, {}},
+      {"102 with a negative scale", CMD_ID_SATWX_OVERLAY_NEW_DATA_REQUEST, 3, 0, -5, {}, {}},
+  };
+  // Loop frame 1 lacks slot 7.
+  memset(&T_SATWX_DATA_pLoopFrame(1)[7], 0, sizeof(DATA_TILE));
+  POINT ul[3], lr[3];
+  TileAt(40.7, -91.6, 3000, &ul[0], &lr[0]);    // slot 0
+  TileAt(38.6, -91.0, 3000, &ul[1], &lr[1]);    // slot 5, no data
+  TileAt(40.7, -89.6, 3000, &ul[2], &lr[2]);    // slot 7
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto stand = std::make_unique<ViewStandIn>();
+    ViewStandIn& view = *stand;
+    if (c.cmd == CMD_ID_SATWX_OVERLAY_DATA_REQUEST) {
+      auto* m = static_cast<MSG_SATWX_OVERLAY_DATA_REQUEST*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_OVERLAY_DATA_REQUEST)));
+      m->header.Cmd = c.cmd;
+      m->u32DataSource = c.source;
+      m->u8NumberOfTiles = 3;
+      m->s32PixelsPerMM = c.scale;
+      for (int j = 0; j < 3; ++j) {
+        m->ptULMM[j] = ul[j];
+        m->ptLRMM[j] = lr[j];
+        m->aTileIdx[j] = (U8)(20 + j);
+      }
+      T_SATWX_DATA_vHandleMessage(m);
+    } else {
+      auto* m = static_cast<MSG_SATWX_OVERLAY_NEW_DATA_REQUEST*>(
+          H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_OVERLAY_NEW_DATA_REQUEST)));
+      m->header.Cmd = c.cmd;
+      m->u32DataIdx = c.slot;
+      m->u8NumberOfTiles = 3;
+      m->s32PixelsPerMM = c.scale;
+      for (int j = 0; j < 3; ++j) {
+        m->ptULMM[j] = ul[j];
+        m->ptLRMM[j] = lr[j];
+        m->au8TileIdx[j] = (U8)(20 + j);
+      }
+      T_SATWX_DATA_vHandleMessage(m);
+    }
+    // Every answer was acknowledged before the request's handling ended;
+    // the announcements went without waiting: let the stand-in take them.
+    while (void* p = L_MBOX_ReceiveWaitTicks(M_SATWX_DATA, 1)) T_SATWX_DATA_vHandleMessage(p);
+    // A marker behind them: once the stand-in has it, it has them all.
+    auto* marker = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
+    marker->Cmd = CMD_ID_SATWX_INFO_MENU;
+    ASSERT_EQ(lsSUCCESS, L_MBOX_Send(M_SATWX, marker, P_NORMAL, 0));
+    for (int k = 0; k < 2000 && !view.marked.load(); ++k) L_CLOCK_Sleep(5);
+    std::vector<int> answered;
+    for (const auto& r : view.responses) {
+      answered.push_back(r.u8TileIdx);
+      EXPECT_EQ(c.cmd == CMD_ID_SATWX_OVERLAY_DATA_REQUEST ? c.source : 3u, r.u32DataSource);
+    }
+    EXPECT_EQ(c.answered, answered);
+    EXPECT_EQ(c.newData, view.newData);
+    stand.reset();
   }
 }
 
