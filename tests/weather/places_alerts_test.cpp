@@ -15,19 +15,7 @@
 
 namespace {
 
-void Post(CMD_ID cmd) {
-  auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_UNIT_FOUND)));
-  m->Cmd = cmd;
-  T_SATWX_DATA_vHandleMessage(m);
-}
 
-void Found(bool state) {
-  auto* m = static_cast<MSG_UNIT_FOUND*>(H_MEMORY_pvCalloc(1, sizeof(MSG_UNIT_FOUND)));
-  m->header.Cmd = CMD_ID_UNIT_FOUND;
-  m->state = state ? TRUE : FALSE;
-  m->versionSoftware = 1020;
-  T_SATWX_DATA_vHandleMessage(m);
-}
 
 POINT MM(double lat, double lon) {
   const POSITION p{lat, lon};
@@ -105,21 +93,13 @@ U32 Key(const char* key) {
 class PlacesAlerts : public ::testing::Test {
  protected:
   void SetUp() override {
-    U_CONVERT_vInitialiseConversionUtility();
-    TEST_vRouteAccessoryMail(SatwxFakeReceiver::LINK, M_NMEA);
-    T_SATWX_DATA_vStart();
-    T_SATWX_DATA_vSetLinkMailbox(SatwxFakeReceiver::LINK);
-    Post(CMD_ID_RUN_SYSTEM);
-    Found(true);  // replies are taken only from a found receiver
+    SATWX_TEST_vStartTask();
+    SATWX_TEST_vFound(true);  // replies are taken only from a found receiver
     TEST_vDrainAccessoryMail(SatwxFakeReceiver::LINK);
     TEST_vDrainAccessoryMail(M_SATWX);
   }
   void TearDown() override {
-    Found(false);
-    TEST_vDrainAccessoryMail(SatwxFakeReceiver::LINK);
-    TEST_vDrainAccessoryMail(M_SATWX);
-    TEST_vDrainAccessoryMail(M_SATWX_DATA);
-    TEST_vDrainAccessoryMail(M_ACCESSORY);
+    SATWX_TEST_vEndTask();
   }
 };
 

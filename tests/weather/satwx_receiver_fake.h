@@ -12,6 +12,7 @@
 
 #include "source/accessory/t_acc.h"
 #include "source/base/cmd_id.h"
+#include "source/common/u_convert.h"
 #include "source/core/h_database.h"
 #include "source/navcalc/nv_calc.h"
 #include "source/weather/t_satwx_data.h"
@@ -106,4 +107,37 @@ inline void SATWX_TEST_vPutBoat(double lat, double lon) {
 // The data task's notices and answers waiting in its own mailbox, handled.
 inline void SATWX_TEST_vHandleOwnMail() {
   while (void* p = L_MBOX_Receive(M_SATWX_DATA)) T_SATWX_DATA_vHandleMessage(p);
+}
+
+// A unit-found (or lost) message of a receiver of version 1020, and a bare
+// command, handled by the data task.
+inline void SATWX_TEST_vFound(bool state) {
+  auto* m = static_cast<MSG_UNIT_FOUND*>(H_MEMORY_pvCalloc(1, sizeof(MSG_UNIT_FOUND)));
+  m->header.Cmd = CMD_ID_UNIT_FOUND;
+  m->state = state ? TRUE : FALSE;
+  m->unittype = 5;
+  m->versionSoftware = 1020;
+  T_SATWX_DATA_vHandleMessage(m);
+}
+inline void SATWX_TEST_vPost(CMD_ID cmd) {
+  auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_UNIT_FOUND)));
+  m->Cmd = cmd;
+  T_SATWX_DATA_vHandleMessage(m);
+}
+
+// The data task started and run, talking to the fake's link; and, at the
+// end, the receiver lost and every mailbox the task writes to emptied.
+inline void SATWX_TEST_vStartTask() {
+  U_CONVERT_vInitialiseConversionUtility();
+  TEST_vRouteAccessoryMail(SatwxFakeReceiver::LINK, M_NMEA);
+  T_SATWX_DATA_vStart();
+  T_SATWX_DATA_vSetLinkMailbox(SatwxFakeReceiver::LINK);
+  SATWX_TEST_vPost(CMD_ID_RUN_SYSTEM);
+  TEST_vDrainAccessoryMail(SatwxFakeReceiver::LINK);
+}
+inline void SATWX_TEST_vEndTask() {
+  SATWX_TEST_vFound(false);
+  for (MBOX m : {(MBOX)SatwxFakeReceiver::LINK, (MBOX)M_SATWX, (MBOX)M_SATWX_DATA, (MBOX)M_ACCESSORY}) {
+    TEST_vDrainAccessoryMail(m);
+  }
 }

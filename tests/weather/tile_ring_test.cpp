@@ -16,20 +16,7 @@ namespace {
 
 using Corner = std::pair<int, int>;
 
-void Found(bool state) {
-  auto* m = static_cast<MSG_UNIT_FOUND*>(H_MEMORY_pvCalloc(1, sizeof(MSG_UNIT_FOUND)));
-  m->header.Cmd = CMD_ID_UNIT_FOUND;
-  m->state = state ? TRUE : FALSE;
-  m->unittype = 5;
-  m->versionSoftware = 1020;
-  T_SATWX_DATA_vHandleMessage(m);
-}
 
-void Post(CMD_ID cmd) {
-  auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_UNIT_FOUND)));
-  m->Cmd = cmd;
-  T_SATWX_DATA_vHandleMessage(m);
-}
 
 // The corners of the slots as the ring holds them.
 Corner SlotCorner(int i) {
@@ -54,25 +41,16 @@ class TileRing : public ::testing::Test {
  protected:
   void SetUp() override {
     PLATFORM_vTestClockEnable(PLATFORM_u64MonotonicNs(), 1700000000);
-    U_CONVERT_vInitialiseConversionUtility();
-    TEST_vRouteAccessoryMail(SatwxFakeReceiver::LINK, M_NMEA);
-    T_SATWX_DATA_vStart();
-    T_SATWX_DATA_vSetLinkMailbox(SatwxFakeReceiver::LINK);
-    Post(CMD_ID_RUN_SYSTEM);
-    TEST_vDrainAccessoryMail(SatwxFakeReceiver::LINK);
+    SATWX_TEST_vStartTask();
   }
   void TearDown() override {
-    Found(false);
-    TEST_vDrainAccessoryMail(SatwxFakeReceiver::LINK);
-    TEST_vDrainAccessoryMail(M_SATWX);
-    TEST_vDrainAccessoryMail(M_SATWX_DATA);
-    TEST_vDrainAccessoryMail(M_ACCESSORY);
+    SATWX_TEST_vEndTask();
     PLATFORM_vTestClockDisable();
   }
   // The boat placed, then the unit found: the ring is assigned at once.
   void FoundAt(double lat, double lon) {
     SATWX_TEST_vPutBoat(lat, lon);
-    Found(true);
+    SATWX_TEST_vFound(true);
     TEST_vDrainAccessoryMail(M_SATWX);
   }
   // The new-data notices sent to the view task, as slot numbers.
@@ -233,8 +211,8 @@ TEST_F(TileRing, LateReplyOfACutOffFetchIsDropped) {
   rx.Run(1 + 4);
   TEST_ACC_REQUEST late;
   ASSERT_TRUE(TEST_bNextAccessoryRequest(SatwxFakeReceiver::LINK, &late));  // part 4, held
-  Found(false);
-  Found(true);
+  SATWX_TEST_vFound(false);
+  SATWX_TEST_vFound(true);
   TEST_vDrainAccessoryMail(M_SATWX);
   rx.Run(1 + 4);  // the new fetch of slot 0, parts 0-3
   TEST_vFillAccessoryReply(late, SATWX_ADDRESS, [](U16) { return (U16)0x0A00; });
