@@ -312,18 +312,14 @@ void T_SATWX_DATA_vHandlePlaceReply(MSG_SEND_2_ACCESSORY* pMsg) {
     }
     case SATWX_TAG_POINT_REQUEST:
     case SATWX_TAG_POINT_REPLY: {
-      U32 counter = 0;
-      {
-        std::lock_guard<std::recursive_mutex> g(s_lock);
-        counter = s_sReadPointData.u32Retries;
-      }
+      // The exchange's counter is shared with a new query of the view task.
+      std::lock_guard<std::recursive_mutex> g(s_lock);
       const bool write = pMsg->private1 == SATWX_TAG_POINT_REQUEST;
       (void)T_SATWX_DATA_bHandleResponse(pMsg, write ? 0 : 4,
                                          write ? T_SATWX_DATA_vRequestLoadPointData : T_SATWX_DATA_vRequestPointData,
-                                         0, &counter, write ? ReadPointAgain : T_SATWX_DATA_vProcessPointData, 0,
+                                         0, &s_sReadPointData.u32Retries,
+                                         write ? ReadPointAgain : T_SATWX_DATA_vProcessPointData, 0,
                                          T_SATWX_DATA_vRequestPointFailure, 0);
-      std::lock_guard<std::recursive_mutex> g(s_lock);
-      s_sReadPointData.u32Retries = counter;
       return;
     }
     default:

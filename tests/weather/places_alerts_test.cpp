@@ -167,12 +167,13 @@ TEST_F(PlacesAlerts, PointExchangeAnswersThroughMailbox48) {
   };
   struct {
     const char* name;
-    int fault;  // 0 none, 1 echo differs, 2 the write refused
+    int fault;  // 0 none, 1 echo differs, 2 the write refused, 3 the read lost
     U16 current, advisory;
   } const cases[] = {
       {"answered", 0, 0x0C00, 0x0502},
       {"echo of another point", 1, 0x0700, 0x8000},
       {"write refused", 2, 0x0700, 0x8000},
+      {"read lost: tried once", 3, 0x0700, 0x8000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,9 +191,11 @@ TEST_F(PlacesAlerts, PointExchangeAnswersThroughMailbox48) {
       ASSERT_TRUE(TEST_bNextAccessoryRequest(SatwxFakeReceiver::LINK, &r));
       EXPECT_EQ("R 176 4", r.what);
       if (c.fault == 1) rx.pointLat16 = 642;
-      TEST_vFillAccessoryReply(r, SATWX_ADDRESS, [&rx](U16 reg) { return rx.Read(reg); });
+      TEST_vFillAccessoryReply(r, SATWX_ADDRESS, [&rx](U16 reg) { return rx.Read(reg); }, 0,
+                               c.fault == 3 ? ERROR_TIMEOUT : ERROR_NO_ERROR);
       T_SATWX_DATA_vHandleMessage(r.m);
     }
+    EXPECT_FALSE(TEST_bNextAccessoryRequest(SatwxFakeReceiver::LINK, &r));
     EXPECT_TRUE(TakeMail().info.empty());  // not yet forwarded
     SATWX_TEST_vHandleOwnMail();
     const Mail mail = TakeMail();
