@@ -86,20 +86,19 @@ void T_SATWX_DATA_vPostProcessIcons(int nX, int nY, U8 u8IconHeight, U8 u8IconWi
   }
 }
 
-BOOLEAN T_SATWX_DATA_vProcessOverlayTileData(POINT ptTileULMM, POINT ptTileLRMM, S32 s32PixelsPerMM, U8 u8TileIdx,
-                                             SATWX_DATA_SELECTION eSelection, U8, U32 u32DataSource,
-                                             U32 u32NewDataIdx) {
+void T_SATWX_DATA_vProcessOverlayTileData(POINT ptTileULMM, POINT ptTileLRMM, S32 s32PixelsPerMM, U8 u8TileIdx,
+                                          SATWX_DATA_SELECTION eSelection, U8, U32 u32DataSource, U32 u32NewDataIdx) {
   // The limit below divides by the scale: a request without one is dropped.
   if (s32PixelsPerMM <= 0) {
     log_me("SATWX: screen tile asked at scale %d; ignored", (int)s32PixelsPerMM);
-    return FALSE;
+    return;
   }
   const U8 r = s_u8DataResolution.load() != 0 ? s_u8DataResolution.load() : SATWX_RESOLUTION;
   const double step = 1.0 / r;
   POSITION ul{}, lr{};
   if (!NV_bUsable(nv_MeterToDegr(&ptTileULMM, &ul)) || !NV_bUsable(nv_MeterToDegr(&ptTileLRMM, &lr))) {
     log_me("SATWX: screen tile corners out of range; ignored");
-    return FALSE;
+    return;
   }
   if (ul.lat == lr.lat) lr.lat -= step;
   if (ul.lon == lr.lon) lr.lon += step;
@@ -118,7 +117,7 @@ BOOLEAN T_SATWX_DATA_vProcessOverlayTileData(POINT ptTileULMM, POINT ptTileLRMM,
     first = u32NewDataIdx;
     end = u32NewDataIdx + 1;
   } else if (u32NewDataIdx != SATWX_ALL_SLOTS) {
-    return FALSE;
+    return;
   }
   const POINT centre{0, 127};
   bool found = false;
@@ -186,7 +185,7 @@ BOOLEAN T_SATWX_DATA_vProcessOverlayTileData(POINT ptTileULMM, POINT ptTileLRMM,
       (void)L_MUTEX_Unlock(RES_SATWX_DATA);
     }
   }
-  if (!found) return FALSE;
+  if (!found) return;
 
   for (int x = 0; x < SATWX_SCREEN_TILE_PIXELS; ++x) {
     for (int y = 0; y < SATWX_SCREEN_TILE_PIXELS; ++y) {
@@ -223,7 +222,6 @@ BOOLEAN T_SATWX_DATA_vProcessOverlayTileData(POINT ptTileULMM, POINT ptTileLRMM,
   // The view task reads the screen tile until it acknowledges.
   (void)L_MBOX_SendWait(M_SATWX, m, P_NORMAL, SEMA_SATWX_1);
   H_MEMORY_vFree(m);
-  return TRUE;
 }
 
 void T_SATWX_DATA_vRequestWeatherDataOverlay(const MSG_SATWX_OVERLAY_DATA_REQUEST* pRequest) {
@@ -232,7 +230,7 @@ void T_SATWX_DATA_vRequestWeatherDataOverlay(const MSG_SATWX_OVERLAY_DATA_REQUES
   SendNewDataOfAreaOfInterest(source);
   const int n = pRequest->u8NumberOfTiles < SATWX_OVERLAY_TILES ? pRequest->u8NumberOfTiles : SATWX_OVERLAY_TILES;
   for (int j = 0; j < n; ++j) {
-    (void)T_SATWX_DATA_vProcessOverlayTileData(pRequest->ptULMM[j], pRequest->ptLRMM[j], pRequest->s32PixelsPerMM,
+    T_SATWX_DATA_vProcessOverlayTileData(pRequest->ptULMM[j], pRequest->ptLRMM[j], pRequest->s32PixelsPerMM,
                                                pRequest->aTileIdx[j], pRequest->eSelection, pRequest->u8Resolution,
                                                pRequest->u32DataSource, SATWX_ALL_SLOTS);
   }
@@ -245,7 +243,7 @@ void T_SATWX_DATA_vRequestNewDataOverlay(const MSG_SATWX_OVERLAY_NEW_DATA_REQUES
     return;
   }
   for (int i = 0; i < n; ++i) {
-    (void)T_SATWX_DATA_vProcessOverlayTileData(pRequest->ptULMM[i], pRequest->ptLRMM[i], pRequest->s32PixelsPerMM,
+    T_SATWX_DATA_vProcessOverlayTileData(pRequest->ptULMM[i], pRequest->ptLRMM[i], pRequest->s32PixelsPerMM,
                                                pRequest->au8TileIdx[i], pRequest->eSelection, pRequest->u8Resolution,
                                                SATWX_SOURCE_LIVE, pRequest->u32DataIdx);
   }

@@ -56,10 +56,10 @@ void T_SATWX_DATA_vSetDataResolution(U8 u8Resolution);
 void T_SATWX_DATA_vRequestWeatherDataOverlay(const MSG_SATWX_OVERLAY_DATA_REQUEST* pRequest);
 void T_SATWX_DATA_vRequestNewDataOverlay(const MSG_SATWX_OVERLAY_NEW_DATA_REQUEST* pRequest);
 // Builds one screen tile and, when any cell was found, sends the response
-// and waits for its acknowledgement. TRUE when a response went out.
-BOOLEAN T_SATWX_DATA_vProcessOverlayTileData(POINT ptTileULMM, POINT ptTileLRMM, S32 s32PixelsPerMM, U8 u8TileIdx,
-                                             SATWX_DATA_SELECTION eSelection, U8 u8Resolution, U32 u32DataSource,
-                                             U32 u32NewDataIdx);
+// and waits for its acknowledgement.
+void T_SATWX_DATA_vProcessOverlayTileData(POINT ptTileULMM, POINT ptTileLRMM, S32 s32PixelsPerMM, U8 u8TileIdx,
+                                          SATWX_DATA_SELECTION eSelection, U8 u8Resolution, U32 u32DataSource,
+                                          U32 u32NewDataIdx);
 void T_SATWX_DATA_vPostProcessIcons(int nX, int nY, U8 u8IconHeight, U8 u8IconWidth, SATWX_ICON_TYPE eType);
 
 // ------------------------------------------------------------ places

@@ -73,7 +73,7 @@ TEST(WeatherThreads, TilesSearchesAndAlertsSideBySide) {
   (void)nv_DegrToMeter(&nw, &ul);
   const POINT lr{ul.x + 40000, ul.y - 40000};
   for (int n = 0; n < 20; ++n) {
-    EXPECT_TRUE(T_SATWX_DATA_vProcessOverlayTileData(ul, lr, 3300, (U8)n, SATWX_CURRENT_DATA, 16, 3, SATWX_ALL_SLOTS));
+    T_SATWX_DATA_vProcessOverlayTileData(ul, lr, 3300, (U8)n, SATWX_CURRENT_DATA, 16, 3, SATWX_ALL_SLOTS);
     T_SATWX_DATA_vAreaOfInterest((U32)(n % SATWX_AREA_OF_INTEREST_TILES));
     T_SATWX_DATA_vCaptureLoopPlaybackData((U32)(n % 3));
   }

@@ -257,9 +257,7 @@ TEST_F(OverlayTiles, CountsAndFlagsMatchTheReference) {
     std::unique_ptr<Expected> e;
     {
       ViewStandIn view;
-      const BOOLEAN sent =
-          T_SATWX_DATA_vProcessOverlayTileData(ul, lr, c.scale, 9, c.sel, 16, c.source, SATWX_ALL_SLOTS);
-      EXPECT_EQ(c.answered, sent != FALSE);
+      T_SATWX_DATA_vProcessOverlayTileData(ul, lr, c.scale, 9, c.sel, 16, c.source, SATWX_ALL_SLOTS);
       e = Reference(ul, lr, c.scale, c.sel, c.source < 3 ? (int)c.source : 3);
       Thin(e.get());
       EXPECT_EQ(c.answered, e->any);
