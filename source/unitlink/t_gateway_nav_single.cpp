@@ -21,6 +21,7 @@
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
 #include "source/unitlink/u_gateway_nav_records.h"
@@ -193,7 +194,12 @@ void vProcessNavDataCmd(U16 v) {
 
 void vProcessNavDataSyncCmd(U16 v) {
   if (v == NDC_START_REMOTE_TRACKED_SYNC && s_bIsParticipating) {
-    log_me("GATEWAY NAV: tracked run of the other head asked for; tracked runs are not taken yet");
+    if (s_bLocalSyncInProgress) {
+      log_me("GATEWAY NAV: tracked run of the other head asked for during a run here; not started");
+    } else {
+      log_me("GATEWAY NAV: tracked run of the other head's changes");
+      T_GATEWAY_NAV_vSendStartSync(FALSE, TRUE, GATEWAY_TRACKED_SYNC);
+    }
   } else if (v == NDC_CANCEL_SYNC_VIEW) {
     T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
     s_ptSyncResults = nullptr;

@@ -9,6 +9,7 @@
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
 namespace {
@@ -280,9 +281,12 @@ BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN 
     T_GATEWAY_NAV_vExtractWayPoint(r, at, &w);
     if (travelled) w.vSetStatus(WP_STATUS_TEMPORARY);
     U16 id = T_NAV_TWR_u16FindWaypoint(&w);
-    // The points of a route being deleted are only looked up: one missing
+    // The points of a route being deleted (by the other head or in a
+    // tracked run) are only looked up: one missing
     // here means the route is not here, and nothing is added for it.
-    if (id == NAV_NONE_ID && pReply->private1 != GWN_RSP_READ_ROUTE_DELETED) id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
+    const bool removal =
+        pReply->private1 == GWN_RSP_READ_ROUTE_DELETED || pReply->private1 == GWN_RSP_RECV_TRACKED_DEL_ROUTE;
+    if (id == NAV_NONE_ID && !removal) id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
     route->anWaypoint[index] = id;
   }
   return FALSE;
