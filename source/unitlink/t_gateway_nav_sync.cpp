@@ -405,12 +405,12 @@ void vNextDeleteWayptUnitTrackedDel(U32) {
     if (s->pWayptFlags[p] != FLAG_REMOVE) continue;
     const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(p);
     if (w == nullptr) continue;
-    if (T_NAV_bWaypointUsedInSavedRoute(p)) {
-      T_NAV_vLockWaypoint(p, FALSE);
+    // A shared permanent waypoint (its status byte without the hide bit).
+    const bool removable = (w->u8Bits & ~0x40) == WP_STATUS_PERMANENT;
+    if (!removable && !T_NAV_bWaypointUsedInSavedRoute(p)) continue;
+    if (T_GATEWAY_NAV_bRemoveOrLockWaypoint(p, FALSE)) {
       vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptLocks);
-    } else if ((w->u8Bits & ~0x40) == WP_STATUS_PERMANENT) {
-      T_NAV_vRemoveWaypoint(p, FALSE);
-      T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), p);
+    } else {
       if (++removed == REMOVALS_PER_TICK) {
         vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptDels, removed);
         s_bNextSyncReady = TRUE;
@@ -592,27 +592,12 @@ void vNextRecvTrackedDelRoute(U32 again) {
   s_tRouteRead.bActive = FALSE;
   vStartMode(RECV_TRACKED_DEL_WAYPOINT, &vNextRecvTrackedDelWaypoint);
 }
-// Every point of the route resolved to a waypoint here: the points of a
-// route being removed are only looked up, and one missing means the route
-// is not here.
-bool bAllPointsHere(const ROUTE& r) {
-  const U32 n = r.nCount() & 0xFFFF;
-  for (U32 i = 0; i < n && i < NAV_ROUTE_POINTS; ++i)
-    if (r.anWaypoint[i] == NAV_NONE_ID) return false;
-  return true;
-}
+// The points of a route read for removal are only looked up: one missing
+// means the route is not here.
 void vRecvTrackedDelRouteMsg(U32) {
   if (!bRouteMessageTaken(s_pReply)) return;
-  if (s_tRouteRead.bActive) {
-    const ROUTE& r = s_tRouteRead.tNew_Route;
-    NavData lock;
-    const U16 slot = bAllPointsHere(r) ? T_NAV_TWR_u16FindRoute(&r) : NAV_NONE_ID;
-    if (slot != NAV_NONE_ID) {
-      T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), NAV_u16MakeRouteId(slot));
-      T_NAV_vRouteDelete(slot, FALSE);
-      vCount(&CONJUNX_SYNC_RESULTS::u16UnitRouteDels);
-    }
-  }
+  if (s_tRouteRead.bActive && T_GATEWAY_NAV_u16RemoveLinkRoute(&s_tRouteRead.tNew_Route, FALSE) != NAV_NONE_ID)
+    vCount(&CONJUNX_SYNC_RESULTS::u16UnitRouteDels);
   s_tRouteRead.bActive = FALSE;
   vNextRecvTrackedDelRoute(0);
 }
@@ -635,12 +620,9 @@ void vRecvTrackedDelWaypoint(U32) {
   if (id != NAV_NONE_ID) {
     // A waypoint a stored route uses stays, locked, so that the route keeps
     // its point.
-    if (T_NAV_bWaypointUsedInSavedRoute(id)) {
-      T_NAV_vLockWaypoint(id, FALSE);
+    if (T_GATEWAY_NAV_bRemoveOrLockWaypoint(id, FALSE)) {
       vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptLocks);
     } else {
-      T_NAV_vRemoveWaypoint(id, FALSE);
-      T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), id);
       vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptDels);
     }
   }
