@@ -4,6 +4,7 @@
 # Whole-program tests not listed count 30, other tests nothing.
 set(tessix_test_costs
     serial_btremote_clock_test=73
+    program_program_pilot_book_test=90
     program_program_radar_share_test=120
     program_program_radar_test.ProgramRadar.AisTargetsRouteAndCursorBarOnThePicture=100
     program_program_radar_test.ProgramRadar.PictureStandbyAndHeadingLineWrap=90
