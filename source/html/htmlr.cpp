@@ -227,16 +227,22 @@ void vFlush(PARSE_STATE* st) {
 void cbStart(void* user, const xmlChar* name, const xmlChar** atts) {
   PARSE_STATE* st = static_cast<PARSE_STATE*>(user);
   vFlush(st);
+  // Name and value pairs; a value may be missing (an attribute without
+  // "=").
   std::vector<std::string> conv;
-  if (atts != nullptr) {
-    for (int i = 0; atts[i] != nullptr; ++i) conv.push_back(sLatin1(atts[i], (int)strlen((const char*)atts[i])));
-  }
-  std::vector<const char*> ptrs;
+  std::vector<bool> hasValue;
   if (atts != nullptr) {
     for (int i = 0; atts[i] != nullptr; i += 2) {
-      ptrs.push_back(conv[(size_t)i].c_str());
-      ptrs.push_back(atts[i + 1] != nullptr ? conv[(size_t)i + 1].c_str() : nullptr);
+      conv.push_back(sLatin1(atts[i], (int)strlen((const char*)atts[i])));
+      const xmlChar* v = atts[i + 1];
+      conv.push_back(v != nullptr ? sLatin1(v, (int)strlen((const char*)v)) : std::string());
+      hasValue.push_back(v != nullptr);
     }
+  }
+  std::vector<const char*> ptrs;
+  for (size_t k = 0; k < hasValue.size(); ++k) {
+    ptrs.push_back(conv[2 * k].c_str());
+    ptrs.push_back(hasValue[k] ? conv[2 * k + 1].c_str() : nullptr);
   }
   ptrs.push_back(nullptr);
   ht_beginElement(st->ctx, (const char*)name, ptrs.data());

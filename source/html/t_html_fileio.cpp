@@ -227,9 +227,12 @@ void HTSimplify(char* path) {
     if (seg == ".") {
       if (last) trailingSlash = true;
     } else if (seg == "..") {
-      if (!segs.empty() && segs.back() != "..") segs.pop_back();
-      else if (lead == 0) segs.push_back("..");
-      if (last) trailingSlash = true;
+      if (!segs.empty() && segs.back() != "..") {
+        segs.pop_back();
+        if (last) trailingSlash = true;
+      } else if (lead == 0) {
+        segs.push_back("..");
+      }
     } else {
       segs.push_back(seg);
     }
@@ -243,6 +246,7 @@ void HTSimplify(char* path) {
   }
   if (trailingSlash && !segs.empty()) out += '/';
   // The result is never longer than the input.
+  if (out.size() > in.size()) out.resize(in.size());
   memcpy(path, out.c_str(), out.size() + 1);
 }
 

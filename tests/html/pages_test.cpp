@@ -51,6 +51,8 @@ TEST(PageFiles, WWWToLocal) {
       {"a.pbp?port=3", "file:///p/q.pbp", "/p/a.pbp"},
       {"a.pbp#entry", "file:///p/q.pbp", "/p/a.pbp"},
       {"a b.pbp", nullptr, "(null)"},
+      {"../../a/..", nullptr, "../../"},
+      {"../../..", nullptr, "../../.."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -378,6 +380,8 @@ TEST_F(Reader, ThroughTheParser) {
       {"<p>a<p>b", "|,|,'a',|,|,'b',|,|"},
       {"<title>Ports</title><!-- Pier --><b>x</b>", "A,<! Pier >,'x'"},
       {"<a href=\"Next.HTM\">go</a>", "A,'go'"},
+      // An attribute without a value before others.
+      {"<img ismap src=p.jpg alt=Plan width=9><a href>x</a>", "IMG,A,'x'"},
       {"<pre>one\ntwo\n</pre>", "'one',|,'two',|"},
       {"<meta charset=utf-8><p>caf\xc3\xa9", "|,|,'caf\xe9',|,|"},
   };
