@@ -16,6 +16,7 @@
 #include "source/navoverlay/navoverlay_install.h"
 #include "source/navstore/navstore_install.h"
 #include "source/nmea2k/nmea2k_install.h"
+#include "source/pilotbook/pilotbook_install.h"
 #include "source/radar/radar_install.h"
 #include "source/serial/serial_install.h"
 #include "source/sonar/sonar_install.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   HISTORY_vInstall();
   CHARTCACHE_vInstall();
   CHARTENGINE_vInstall();
+  PILOTBOOK_vInstall();
   NAVSTORE_vInstall();
   NMEA2K_vInstall();
   SERIAL_vInstall();

@@ -97,20 +97,6 @@ L_UPCALL_DEFINE(U32, xp_GetNaturalLanguageString, (const XP_OBJ_DESCR* pDescr, c
   return XP_OK;
 }
 
-// ------------------------------------------------------------ pilot-book pages
-L_UPCALL_DEFINE(char*, T_HTML_psMakeURL,
-                (const char* pcScheme, const char* pcHost, U32 u32Source, const char* pcPath),
-                (pcScheme, pcHost, u32Source, pcPath)) {
-  (void)pcScheme, (void)pcHost, (void)u32Source, (void)pcPath;
-  return nullptr;
-}
-L_UPCALL_DEFINE(void, T_HTML_vLoadURL,
-                (U32 u32Window, const char* pcURL, U32 u32Source, const char* pcSearchComment, U32 u32Flags),
-                (u32Window, pcURL, u32Source, pcSearchComment, u32Flags)) {
-  (void)u32Window, (void)u32Source, (void)pcSearchComment, (void)u32Flags;
-  log_me("HTML: no page loader for %s", pcURL != nullptr ? pcURL : "(none)");
-}
-
 // ------------------------------------------------------------ weather
 L_UPCALL_DEFINE(void, T_SATWX_vRequestInfo, (const POINT* pPointMM, const POSITION* pPosition, S32 s32Distance),
                 (pPointMM, pPosition, s32Distance)) {

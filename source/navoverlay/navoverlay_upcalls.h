@@ -74,14 +74,6 @@ L_UPCALL_DECLARE(U32, xp_load_object_info, (MAPCONTEXT2 * pMap, XP_OBJSLIST_CONT
 // XP_NO_TEXT for a type the chart engine does not know.
 L_UPCALL_DECLARE(U32, xp_GetNaturalLanguageString, (const XP_OBJ_DESCR* pDescr, char* pcText, U32 u32Size))
 
-// ------------------------------------------------------------ pilot-book pages
-// The address of a page (a heap text the caller frees with H_MEMORY_vFree).
-// Default: no page loader, no address (null).
-L_UPCALL_DECLARE(char*, T_HTML_psMakeURL, (const char* pcScheme, const char* pcHost, U32 u32Source, const char* pcPath))
-// Loads the page in the page task. Default: nothing loaded, a trace line.
-L_UPCALL_DECLARE(void, T_HTML_vLoadURL,
-                 (U32 u32Window, const char* pcURL, U32 u32Source, const char* pcSearchComment, U32 u32Flags))
-
 // ------------------------------------------------------------ weather
 // Asks the weather task for the weather at the point (Mercator metres and
 // degrees) within the search distance (Mercator metres); the answer comes

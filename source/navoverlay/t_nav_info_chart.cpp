@@ -38,6 +38,7 @@
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_priv.h"
+#include "source/pilotbook/t_html.h"
 #include "source/platform/platform.h"
 #include "source/ui/t_info.h"
 
