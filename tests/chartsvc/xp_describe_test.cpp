@@ -134,6 +134,8 @@ TEST(DescriptionTables, IndicesOutsideTheTablesGiveNoText) {
   // Colours 0 and 14 have no words; TOPSHP 40 points at row 204.
   EXPECT_EQ(Built(1, Descr().obj(BOYLAT).list(COLOUR, {14, 3}).d, EN), "-red lateral buoy");
   EXPECT_EQ(Built(10, Descr().obj(TOPMAR).list(COLOUR, {3}).e(TOPSHP, 40).d, EN), "red topmark.");
+  // A period beyond any light's has no number.
+  EXPECT_EQ(Built(17, Descr().obj(LIGHTS).e(LITCHR, 2).f(SIGPER, -1.9e84).d, EN), "flashing light with a period of  seconds");
 }
 
 // The English value texts the rules print are the S-57 catalogue's meanings.
