@@ -19,6 +19,7 @@ pkgs=(
   gpsd gpsd-clients gpsd-tools socat lrzsz
   python3-pymodbus python3-crcmod
   xvfb xdotool
+  gdal-data
 )
 missing=()
 for p in "${pkgs[@]}"; do
