@@ -1,0 +1,111 @@
+// The terrain library's interface: set-up, camera settings, heights at
+// points through the dataset table, tile indexes, the height colour map.
+#include <gtest/gtest.h>
+
+#include "source/terrain/dam_camera.h"
+#include "source/terrain/dam_util_min.h"
+#include "source/terrain/dam_texture.h"
+#include "tests/terrain/terrain_fixture.h"
+
+namespace {
+
+using terrain_test::TerrainTest;
+
+TEST_F(TerrainTest, InitialisationRefusals) {
+  EXPECT_FALSE(Init(16)) << "already initialised";
+  ShutDownDamLib();
+  EXPECT_FALSE(Init(32767));
+  EXPECT_FALSE(InitDamLib(1 << 20, nullptr, 16, 4096, nullptr)) << "no load buffer to be had";
+  EXPECT_EQ(gBlockCache.entries, nullptr) << "the cache is undone";
+  EXPECT_TRUE(Init(16));
+  EXPECT_EQ(gDamCamera.z, 2000);
+  EXPECT_EQ(gDamCamera.exaggeration, 64);
+  EXPECT_EQ(gDamCamera.projection, 4800);
+}
+
+TEST_F(TerrainTest, CameraSettings) {
+  SetVerticalExageration(0.05f);
+  EXPECT_FLOAT_EQ(GetVerticalExageration(), 1.0f);
+  SetFieldOfViewParams(60, 40, 800);
+  EXPECT_EQ(gDamCamera.halfH, 43);
+  EXPECT_EQ(gDamCamera.halfV, 28);
+  const S32 proj = gDamCamera.projection;
+  EXPECT_EQ(proj, DamFloatToFixed(800.0f / tanf(30.0f * (float)M_PI / 180.0f)));
+  SetFieldOfViewParams(170, 40, 800);
+  SetFieldOfViewParams(60, 0, 800);
+  EXPECT_EQ(gDamCamera.halfH, 43) << "170 degrees is ignored";
+  EXPECT_EQ(gDamCamera.projection, proj);
+  SetCameraPos(1.5f, -2.0f, 250.0f);
+  S32 x, y, z;
+  GetCameraPos_Fix(&x, &y, &z);
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, -16 + 0);  // (int)(-32) + 1 >> 1 = -16 (rounded half up)
+  EXPECT_EQ(z, 2000);
+  SetScreenError(0.0f);
+  EXPECT_EQ(gDamCamera.screenError, 0);
+}
+
+TEST_F(TerrainTest, ZValuesThroughTheDatasetTable) {
+  tilegen::Options o;
+  OneTile(o);
+  S32 z = 77, depth = 77, tile = 77;
+  EXPECT_EQ(GetZValue(1040, 2072, 2, &z, &depth, &tile), -1);
+  EXPECT_EQ(GetZValue(0, 0, 1, &z, &depth, &tile), -1) << "in no tile";
+  EXPECT_EQ(std::tie(z, depth, tile), std::make_tuple(77, 77, 77)) << "nothing written";
+  EXPECT_EQ(GetZValue(1040, 2072, 1, &z, &depth, &tile), 0) << "tile not loaded";
+  EXPECT_EQ(std::tie(z, depth, tile), std::make_tuple(77, 77, 0));
+  ASSERT_EQ(LoadTile(0), 1);
+  for (double y = 2000; y <= 2256; y += 13.5)
+    for (double x = 1000; x <= 1256; x += 17.25) {
+      ASSERT_EQ(GetZValue(x, y, 1, &z, &depth, nullptr), 1) << x << "," << y;
+      const double want = tilegen::Height((x - 1000) / 8, (y - 2000) / 8);
+      EXPECT_NEAR(z / 8.0, want, 0.25) << x << "," << y;
+      EXPECT_NEAR(depth / 8.0, std::max(0.0, tilegen::kWater - want), 0.25) << x << "," << y;
+    }
+  SetVerticalExageration(2.0f);
+  ASSERT_EQ(GetZValue(1000, 2000, 1, &z, &depth, nullptr), 1);
+  EXPECT_EQ(z, 2 * tilegen::Fix(tilegen::Height(0, 0)));
+  EXPECT_EQ(depth, 2 * tilegen::Fix(tilegen::kWater - tilegen::Height(0, 0)));
+}
+
+TEST_F(TerrainTest, TileIndexesAreChecked) {
+  tilegen::Options o;
+  OneTile(o);
+  const S32 n = GetTileNum();
+  EXPECT_EQ(GetTileStatus(n), eTileUnknown);
+  EXPECT_EQ(GetTileStatus(-1), eTileUnknown);
+  EXPECT_EQ(GetTileStatus(0), eTileUnloaded);
+  EXPECT_EQ(LoadTile(n), 0);
+  EXPECT_EQ(GetTileBlocks(n), -1);
+  EXPECT_EQ(DiscardAllTileBlocks(n), -1);
+  EXPECT_EQ(GetTileStageNum(0), -1);
+  DF_Point3d v[3];
+  EXPECT_EQ(RefineTileMesh_Fix(0, v, nullptr, nullptr, 3), 0) << "not loaded";
+  ASSERT_EQ(LoadTile(0), 1);
+  EXPECT_EQ(GetTileStatus(0), eTileLoaded);
+  S32 loaded[4];
+  EXPECT_EQ(GetLoadedTiles(loaded, 4), 1);
+  EXPECT_EQ(SetTileTexture(0, 42), 1);
+  EXPECT_EQ(GetTileTexture(0), 42);
+  EXPECT_EQ(ReleaseTile(0), 1);
+  EXPECT_EQ(GetTileStatus(0), eTileUnloaded);
+}
+
+TEST_F(TerrainTest, HeightColourMapFillsFromItsLastEntry) {
+  const float levels[] = {-10, 0, 10};
+  const U8 colours[] = {1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(SetHeightMap(2, levels, colours));
+  // depths (0..127) take colour 0 and land in entries 255..128
+  EXPECT_EQ(gHeightColorMap[3 * 255], 1);
+  EXPECT_EQ(gHeightColorMap[3 * 128], 1);
+  EXPECT_EQ(gHeightColorMap[3 * 127], 4);
+  EXPECT_EQ(gHeightColorMap[0], 4);
+  const float dry[] = {1, 10};
+  EXPECT_FALSE(SetHeightMap(1, dry, colours)) << "lowest level not below the water line";
+  const float wet[] = {-10, -1};
+  EXPECT_FALSE(SetHeightMap(1, wet, colours));
+  EXPECT_EQ(gHeightColorMap[3 * 255], 1) << "map unchanged";
+  EXPECT_FALSE(LoadHeightMap((dir_ / "none.map").c_str()));
+}
+
+}  // namespace
