@@ -29,11 +29,13 @@ BOOLEAN InitDamLib(S32 loadBufferSize, U8* loadBuffer, S32 blockCount, S32 block
   s_bInit = true;
   const S32 bytes = InitBlockCache(blockCount, blockSize, blockMemory);
   const bool full = bytes > 0 && (S64)bytes == (S64)blockCount * blockSize;
-  if (full && loadBufferSize > 0) {
-    if (InitLoadBuffer(loadBufferSize, loadBuffer)) return TRUE;
-  }
+  if (full && loadBufferSize > 0 && InitLoadBuffer(loadBufferSize, loadBuffer)) return TRUE;
+  // Without its cache or its load buffer the library is not usable: it is
+  // undone and says so.
+  log_me("TERRAIN: library not initialised (%d blocks of %d bytes, load buffer %d bytes)", (int)blockCount,
+         (int)blockSize, (int)loadBufferSize);
   ShutDownDamLib();
-  return full && loadBufferSize <= 0 ? TRUE : FALSE;
+  return FALSE;
 }
 
 void ShutDownDamLib(void) {

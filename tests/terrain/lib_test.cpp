@@ -17,6 +17,10 @@ TEST_F(TerrainTest, InitialisationRefusals) {
   EXPECT_FALSE(Init(32767));
   EXPECT_FALSE(InitDamLib(1 << 20, nullptr, 16, 4096, nullptr)) << "no load buffer to be had";
   EXPECT_EQ(gBlockCache.entries, nullptr) << "the cache is undone";
+  static std::vector<U8> memory(16 * 4096);
+  EXPECT_FALSE(InitDamLib(0, nullptr, 16, 4096, memory.data())) << "a full cache but no load buffer";
+  EXPECT_FALSE(DamLibIsInitialised());
+  EXPECT_EQ(gBlockCache.entries, nullptr);
   EXPECT_TRUE(Init(16));
   EXPECT_EQ(gDamCamera.z, 2000);
   EXPECT_EQ(gDamCamera.exaggeration, 64);

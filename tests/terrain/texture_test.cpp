@@ -162,17 +162,27 @@ TEST_F(TextureTest, MissingKindsAndDamagedStreams) {
   std::vector<uint8_t> cut = Jpeg(64, 64, 3, 1);
   cut.resize(cut.size() / 3);
   o.rgb = S(cut, 64, 2);
-  o.hmap = S(Jpeg(64, 64, 1, 2), 64, 2);
   o.shade = S(std::vector<uint8_t>(300, 0x55), 64, 1);  // no JPEG 2000 at all
+  // A JPEG whose frame header is damaged: libjpeg's fatal error comes back
+  // as a failed read.
+  std::vector<uint8_t> bad = Jpeg(64, 64, 1, 2);
+  for (size_t i = 2; i + 1 < bad.size(); i++)
+    if (bad[i] == 0xFF && bad[i + 1] == 0xC0) {
+      bad[i + 9] = 9;  // nine components
+      break;
+    }
+  o.hmap = S(bad, 64, 2);
   OneTile(o);
   ASSERT_EQ(LoadTile(0), 1);
   int ok = 1;
   (void)Read(0, 64, 3, &ok);
   EXPECT_EQ(ok, 1) << "a stream cut short decodes what is there (the source ends the image)";
+  (void)Read(1, 64, 1, &ok);
+  EXPECT_EQ(ok, 0) << "damaged frame header";
   (void)Read(2, 64, 1, &ok);
   EXPECT_EQ(ok, 0);
   (void)Read(3, 64, 3, &ok);
-  EXPECT_EQ(ok, 0) << "the composite fails with its shading";
+  EXPECT_EQ(ok, 0) << "the composite fails with its streams";
 }
 
 TEST_F(TextureTest, CompositeOfHeightColoursAndShading) {
