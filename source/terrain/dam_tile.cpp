@@ -60,8 +60,14 @@ void vSetupTrees(DamTile* t, const DamTileHeader& h) {
   }
 }
 
+// Water levels are held to the heights' range (about 125000 km either way).
+S32 nLevel(S32 w) {
+  const S32 v = w >> 1;
+  return v > (1 << 30) ? (1 << 30) : v < -(1 << 30) ? -(1 << 30) : v;
+}
+
 void vApplyWater(DamTile* t, const S32 w[4]) {
-  const S32 l[4] = {w[0] >> 1, w[1] >> 1, w[2] >> 1, w[3] >> 1};
+  const S32 l[4] = {nLevel(w[0]), nLevel(w[1]), nLevel(w[2]), nLevel(w[3])};
   t->tree[0].apex.sec = l[0], t->tree[0].left.sec = l[1], t->tree[0].right.sec = l[3];
   t->tree[1].apex.sec = l[2], t->tree[1].left.sec = l[3], t->tree[1].right.sec = l[1];
 }
@@ -212,9 +218,13 @@ S32 DamTile_LoadDamData(DamTile* t, const char* file, U32 base, S32 ratio, S32 w
   }
   DamTile_UnpackHeader(b, &h);
   const S32 blocks = (S32)h.blocks0 + h.blocks1;
+  bool cornersOnGrid = true;
+  for (const DamHeaderVertex& v : h.v)
+    cornersOnGrid = cornersOnGrid && v.x >= 0 && v.y >= 0 && v.x < (S32)h.gridSize && v.y < (S32)h.gridSize;
   // Tiles the fixed tables cannot hold are refused like too many levels.
   if (h.gridSize < 2 || h.levels > DAM_MAX_LEVELS || ratio < 0 || h.levels + ratio >= DAM_RADII ||
-      blocks > DAM_MAX_BLOCKS - 1 || h.blockSize == 0 || (S32)h.blockSize > gBlockCache.blockSize) {
+      blocks > DAM_MAX_BLOCKS - 1 || h.blockSize == 0 || (S32)h.blockSize > gBlockCache.blockSize ||
+      !cornersOnGrid) {
     log_me("TERRAIN: %s: tile refused (grid %u, levels %u + %d, %d blocks of %u bytes)", file, h.gridSize, h.levels,
            (int)ratio, (int)blocks, h.blockSize);
     fclose(f);

@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include "source/terrain/dam_camera.h"
 #include "source/terrain/dam_tile.h"
 
@@ -80,7 +82,7 @@ S32 nFix(DamTile* t, DF_Point3d* out, S32* values, S32* tex, S32 capacity, DamIn
   const S32 shift = nShift(t), e = gDamCamera.exaggeration;
   for (S32 i = 0; i < n; i++) {
     const DamVertex v = r.vertices[i];
-    if (values != nullptr) values[i] = values[i] > v.z ? values[i] - v.z : 0;
+    if (values != nullptr) values[i] = values[i] > v.z ? (S32)std::min<S64>((S64)values[i] - v.z, INT32_MAX) : 0;
     out[i].x = g.w + (S32)(((S64)g.step * v.x) >> 3);
     out[i].y = g.s + (S32)(((S64)g.step * v.y) >> 3);
     out[i].z = (S32)(((S64)v.z * e) >> 3);
@@ -121,7 +123,7 @@ S32 DamTile_RefineTileMesh(DamTile* t, float* vertices, float* normals, float* v
   for (S32 i = 0; i < n; i++) {
     const DamVertex v = work[i];
     if (values != nullptr) {
-      const S32 d = sec[i] > v.z ? sec[i] - v.z : 0;
+      const S64 d = sec[i] > v.z ? (S64)sec[i] - v.z : 0;
       values[i] = (float)d / 8.0f;
     }
     vertices[3 * i] = (float)(g.w + (S32)(((S64)g.step * v.x) >> 3)) / 8.0f;

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string.h>
 
@@ -409,7 +410,7 @@ bool bEvaluate(Query* q, const DamNode* n, int side) {
   if (!(p[0].sec == p[1].sec && p[1].sec == p[2].sec))
     surface = nRoundHalfUp(w[0] * p[0].sec + w[1] * p[1].sec + w[2] * p[2].sec);
   if (q->height != nullptr) *q->height = h;
-  if (q->depth != nullptr) *q->depth = surface > h ? surface - h : 0;
+  if (q->depth != nullptr) *q->depth = surface > h ? (S32)std::min<S64>((S64)surface - h, INT32_MAX) : 0;
   if (q->normal != nullptr) {
     double v[3] = {0, 0, 0};
     for (int i = 0; i < 3; i++) {

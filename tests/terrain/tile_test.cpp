@@ -38,6 +38,7 @@ TEST_F(TerrainTest, HeaderLimitsRefuseTheTile) {
          t.bytes[t.blockOffsetTable + 6] = 0, t.bytes[t.blockOffsetTable + 7] = 0;
        },
        0, -11},
+      {"corner off the grid", [](tilegen::Options&, tilegen::Tile& t) { t.bytes[56 + 12 * 2 + 3] = 0x15; }, 0, -11},
       {"file cut inside the header", [](tilegen::Options&, tilegen::Tile& t) { t.bytes.resize(100); }, 0, -22},
   };
   for (const auto& c : cases) {
