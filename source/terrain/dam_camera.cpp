@@ -25,10 +25,10 @@ bool bTileBox(S32 index, S32 box[6]) {
   }
   const DamTileRecord* r = DatasetMgr_GetTileRecord(index);
   if (r == nullptr) return false;
-  box[0] = DamTile_FloatToFixed(r->west);
-  box[1] = DamTile_FloatToFixed(r->south);
-  box[2] = DamTile_FloatToFixed(r->east);
-  box[3] = DamTile_FloatToFixed(r->north);
+  box[0] = DatasetMgr_Trunc8(r->west);
+  box[1] = DatasetMgr_Trunc8(r->south);
+  box[2] = DatasetMgr_Trunc8(r->east);
+  box[3] = DatasetMgr_Trunc8(r->north);
   box[4] = DamTile_FloatToFixed(r->minZ);
   box[5] = DamTile_FloatToFixed(r->maxZ);
   return true;

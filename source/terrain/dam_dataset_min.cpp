@@ -11,8 +11,13 @@ DamTileRecord* s_records = nullptr;
 DamTile** s_tiles = nullptr;
 S32 s_count = 0;
 
-S32 nFix(double v) { return (S32)floor(v) * 8; }
 }  // namespace
+
+S32 DatasetMgr_Trunc8(double v) {
+  if (!(v == v)) return 0;
+  const double f = trunc(v);
+  return f > 268435455.0 ? 268435455 * 8 : f < -268435455.0 ? -268435455 * 8 : (S32)f * 8;
+}
 
 S32 DatasetMgr_GetTileNum(void) { return s_count; }
 
@@ -37,8 +42,8 @@ S32 DatasetMgr_LoadTile(S32 index) {
   DamTile_DamTile(t, index);
   s_tiles[index] = t;  // the block loader finds the tile while it loads
   const DamTileRecord& r = s_records[index];
-  const S32 st = DamTile_LoadDamData(t, r.file, r.base, r.resolutionRatio, nFix(r.west), nFix(r.south), nFix(r.east),
-                                     nFix(r.north));
+  const S32 st = DamTile_LoadDamData(t, r.file, r.base, r.resolutionRatio, DatasetMgr_Trunc8(r.west), DatasetMgr_Trunc8(r.south), DatasetMgr_Trunc8(r.east),
+                                     DatasetMgr_Trunc8(r.north));
   if (st != 0) {
     log_me("TERRAIN: tile %d (%s) not loaded (%d)", (int)index, r.file, (int)st);
     s_tiles[index] = nullptr;

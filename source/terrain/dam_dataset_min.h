@@ -34,5 +34,8 @@ void DatasetMgr_ReleaseTile(S32 index);
 // The tile whose rectangle holds the dataset point, -1 when none.
 S32 DatasetMgr_GetTileByPos(double x, double y);
 
+// A table coordinate in 1/8 unit: its whole units times 8.
+S32 DatasetMgr_Trunc8(double v);
+
 // Fills the tile table (releasing every loaded tile first); count 0 closes it.
 bool DatasetMgr_SetTiles(const DamTileRecord* records, S32 count);

@@ -237,7 +237,8 @@ S32 DamTile_LoadDamData(DamTile* t, const char* file, U32 base, S32 ratio, S32 w
   t->cx = (S32)(((S64)west + east) >> 1);
   t->cy = (S32)(((S64)south + north) >> 1);
   t->cz = (S32)(((S64)t->minZ + t->maxZ) >> 1);
-  const S32 step = (S32)(((east - west) >> 3) / (t->gridSize - 1)) * 8;
+  const S64 units = (((S64)east - west) >> 3) / (t->gridSize - 1);
+  const S32 step = units > 0x0FFFFFFF ? 0x7FFFFFF8 : units < 0 ? 0 : (S32)units * 8;
   if (h.levels != t->levels || step != t->gridStep) {
     t->gridStep = step;
     t->levels = h.levels;

@@ -68,7 +68,8 @@ S32 GetTileExtents_Fix(S32 i, S32* w, S32* s, S32* e, S32* n) {
     *w = t->west, *s = t->south, *e = t->east, *n = t->north;
   } else {
     const DamTileRecord* r = DatasetMgr_GetTileRecord(i);
-    *w = (S32)r->west * 8, *s = (S32)r->south * 8, *e = (S32)r->east * 8, *n = (S32)r->north * 8;
+    *w = DatasetMgr_Trunc8(r->west), *s = DatasetMgr_Trunc8(r->south), *e = DatasetMgr_Trunc8(r->east),
+    *n = DatasetMgr_Trunc8(r->north);
   }
   return 1;
 }
