@@ -71,6 +71,13 @@ TEST_F(TerrainTest, CapacityLeftForTreeOne) {
   DF_Point3d v[8];
   for (auto [cap, want] : {std::pair{3, 0}, {4, 3}, {6, 3}, {7, 6}, {8, 6}})
     EXPECT_EQ(RefineTileMesh_Fix(0, v, nullptr, nullptr, cap), want) << "capacity " << cap;
+  // Indexed: a triangle needs 4 index slots left and a budget above 3.
+  U16 idx[8];
+  for (auto [slots, vertices, indices] : {std::tuple{3, 0, 0}, {6, 3, 3}, {7, 4, 6}}) {
+    DamIndexRecord rec{idx, slots, -1};
+    EXPECT_EQ(RefineTileStrip_Fix(0, v, nullptr, nullptr, 8, &rec), vertices) << slots << " slots";
+    EXPECT_EQ(rec.count, indices) << slots << " slots";
+  }
 }
 
 TEST_F(TerrainTest, IndexedAndFloatingMeshesMatchThePlainOne) {
@@ -138,6 +145,23 @@ TEST_F(TerrainTest, PointQueriesOfATile) {
   // Only touching the tile's edge: no rectangle.
   DF_Point3d v[4];
   EXPECT_EQ(DamTile_GetTileMesh_Fix(t, 0, 0, 1000 * 8, 4000 * 8, v, 0, 4), 0);
+}
+
+TEST_F(TerrainTest, HeightsAlongARunStopAtTheTilesEdge) {
+  tilegen::Options o;
+  OneTile(o);
+  ASSERT_EQ(LoadTile(0), 1);
+  // West to east across both trees, then out of the tile.
+  const float xs[] = {1004, 1100, 1180, 1255, 1300, 1010};
+  const float ys[] = {2010, 2200, 2030, 2250, 2100, 2010};
+  S32 heights[6] = {-1, -1, -1, -1, -1, -1};
+  S32 index = 1;
+  DamTile_GetZProfile(DatasetMgr_GetTile(0), xs, ys, 6, heights, &index);
+  EXPECT_EQ(index, 4) << "the point outside is where the run stopped";
+  EXPECT_EQ(heights[0], -1) << "the run started at index 1";
+  for (int i = 1; i < 4; i++)
+    EXPECT_NEAR(heights[i] / 8.0, tilegen::Height((xs[i] - 1000) / 8, (ys[i] - 2000) / 8), 0.125) << i;
+  EXPECT_EQ(heights[5], -1);
 }
 
 TEST_F(TerrainTest, TreeZeroAnswersForThePointsBothContain) {
