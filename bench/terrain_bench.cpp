@@ -6,29 +6,25 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "source/terrain/dam_dataset_min.h"
 #include "source/terrain/damlib.h"
-#include "tests/terrain/tile_writer.h"
+#include "tools/terraingen/terrain_folder.h"
 
 namespace {
 
 struct Scene {
   std::vector<U8> load = std::vector<U8>(1 << 20), memory = std::vector<U8>(4096 * 512);
-  std::string path = "/tmp/tessix-terrain-bench-" + std::to_string(getpid()) + ".dam";
+  std::string dir = "/tmp/tessix-terrain-bench-" + std::to_string(getpid());
   Scene() {
     tilegen::Options o;
     o.gridSize = 129;
     o.blocks = tilegen::Blocks::Zlib;
-    tilegen::Save(path, tilegen::Write(o).bytes);
+    terraingen::SaveDatasetFolder(dir, "BENCH.DDS", terraingen::OneTileDataset("BENCH", 1024, 129), {o});
     InitDamLib((S32)load.size(), load.data(), 512, 4096, memory.data());
-    DamTileRecord r{};
-    snprintf(r.file, sizeof r.file, "%s", path.c_str());
-    r.east = r.north = 1024;
-    r.gridSize = 129;
-    DatasetMgr_SetTiles(&r, 1);
+    OpenDataset((dir + "/BENCH.DDS").c_str());
     LoadTile(0);
     // The 3D task's view: from beyond the south-west corner, looking
     // north-east and down, 3 pixels of screen error.
@@ -40,7 +36,7 @@ struct Scene {
   }
   ~Scene() {
     ShutDownDamLib();
-    unlink(path.c_str());
+    std::filesystem::remove_all(dir);
   }
 };
 
@@ -55,7 +51,7 @@ void BM_RefineTileMeshFix(benchmark::State& state) {
   std::vector<S32> tex(2 * 12384);
   S32 n = 0;
   for (auto _ : state) {
-    DamBeginNewRefinement();
+    BeginNewRefinement();
     n = RefineTileMesh_Fix(0, v.data(), nullptr, tex.data(), (S32)v.size());
     benchmark::DoNotOptimize(v.data());
   }

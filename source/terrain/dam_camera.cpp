@@ -5,9 +5,8 @@
 
 #include <initializer_list>
 
-#include "source/terrain/dam_dataset_min.h"
-#include "source/terrain/dam_tile.h"
-#include "source/terrain/dam_util_min.h"
+#include "source/terrain/dam_angle.h"
+#include "source/terrain/dataset_mgr.h"
 
 DamCamera gDamCamera;
 
@@ -15,23 +14,8 @@ namespace {
 S32 nRound(double v) { return (S32)(v > 0 ? v + 0.5 : v - 0.5); }
 S32 nShr(S64 v, int n) { return (S32)(v >> n); }
 
-// A tile's box in 1/8 unit: a loaded tile's own, else the table's.
-bool bTileBox(S32 index, S32 box[6]) {
-  const DamTile* t = DatasetMgr_GetTile(index);
-  if (t != nullptr) {
-    const S32 b[6] = {t->west, t->south, t->east, t->north, t->minZ, t->maxZ};
-    for (int i = 0; i < 6; i++) box[i] = b[i];
-    return true;
-  }
-  const DamTileRecord* r = DatasetMgr_GetTileRecord(index);
-  if (r == nullptr) return false;
-  box[0] = DatasetMgr_Trunc8(r->west);
-  box[1] = DatasetMgr_Trunc8(r->south);
-  box[2] = DatasetMgr_Trunc8(r->east);
-  box[3] = DatasetMgr_Trunc8(r->north);
-  box[4] = DamTile_FloatToFixed(r->minZ);
-  box[5] = DamTile_FloatToFixed(r->maxZ);
-  return true;
+S32 nInFrustum(const DamCamera* cam, DamExtentsFix& x, S32 limit) {
+  return DamCamera_ExtentsInViewFrustum(cam, x.west, x.south, x.east, x.north, x.zMin, x.zMax, limit);
 }
 }  // namespace
 
@@ -106,14 +90,31 @@ S32 DamCamera_ExtentsInViewFrustum(const DamCamera* cam, S32 west, S32 south, S3
 }
 
 S32 DamCamera_TileIsInViewFrustum(const DamCamera* cam, S32 tile, S32 limit) {
-  S32 b[6];
-  if (!bTileBox(tile, b)) return 0;
-  return DamCamera_ExtentsInViewFrustum(cam, b[0], b[1], b[2], b[3], b[4], b[5], limit);
+  if (tile < 0 || tile >= gDatasetMgr.tileCount) return 0;
+  if (!gDatasetMgr.tilesFix[tile].computed) DatasetMgr_InitTileInfoFix(tile);
+  return nInFrustum(cam, gDatasetMgr.tilesFix[tile], limit);
+}
+
+S32 DamCamera_SuperTileIsInViewFrustum(const DamCamera* cam, S32 supertile, S32 limit) {
+  if (supertile < 0 || supertile >= gDatasetMgr.supertileCount) return 0;
+  if (!gDatasetMgr.supertilesFix[supertile].computed) DatasetMgr_InitSupertileInfoFix(supertile);
+  return nInFrustum(cam, gDatasetMgr.supertilesFix[supertile], limit);
 }
 
 S32 DamCamera_GetTilesInViewFrustum(const DamCamera* cam, S32 limit, S32* out, S32 max) {
+  const DatasetMgr& m = gDatasetMgr;
   S32 n = 0;
-  for (S32 i = 0; i < DatasetMgr_GetTileNum() && n < max; i++)
-    if (DamCamera_TileIsInViewFrustum(cam, i, limit)) out[n++] = i;
+  if (m.supertileCount <= 0) {
+    for (S32 i = 0; i < m.tileCount && n < max; i++)
+      if (DamCamera_TileIsInViewFrustum(cam, i, limit)) out[n++] = i;
+    return n;
+  }
+  for (S32 s = 0; s < m.supertileCount && n < max; s++) {
+    const DamSupertileRecord& st = m.supertiles[s];
+    if (st.count == 0 || !DamCamera_SuperTileIsInViewFrustum(cam, s, limit)) continue;
+    const S32 first = (S32)(st.firstBase + st.firstPart);
+    for (S32 i = first; i < first + st.count && i < m.tileCount && n < max; i++)
+      if (DamCamera_TileIsInViewFrustum(cam, i, limit)) out[n++] = i;
+  }
   return n;
 }

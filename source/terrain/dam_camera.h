@@ -29,4 +29,5 @@ S32 DamCamera_ExtentsInViewFrustum(const DamCamera* cam, S32 west, S32 south, S3
                                    S32 limit);
 S32 DamCamera_BoxIsInViewFrustum(const DamCamera* cam, S32 cx, S32 cy, S32 cz, S32 hw, S32 hd, S32 dz, S32 limit);
 S32 DamCamera_TileIsInViewFrustum(const DamCamera* cam, S32 tile, S32 limit);
+S32 DamCamera_SuperTileIsInViewFrustum(const DamCamera* cam, S32 supertile, S32 limit);
 S32 DamCamera_GetTilesInViewFrustum(const DamCamera* cam, S32 limit, S32* out, S32 max);

@@ -7,9 +7,9 @@
 #include "source/jp2/jp2_decoder.h"
 #include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
-#include "source/terrain/dam_dataset_min.h"
+#include "source/terrain/dataset_mgr.h"
 #include "source/terrain/dam_tile.h"
-#include "source/terrain/dam_util_min.h"
+#include "source/terrain/dam_block_cache.h"
 
 U8 gHeightColorMap[768];
 
@@ -64,8 +64,8 @@ void vEndJ2k() {
 }
 
 bool bOpen(DamTile* t, FILE** f, U32* base) {
-  char path[256];
-  *f = DatasetMgr_GetTileFile(t->index, path, sizeof path, base) ? PLATFORM_pFileOpen(path, "rb") : nullptr;
+  char path[DAM_PATH_CHARS];
+  *f = DatasetMgr_GetTileFileInfo(t->index, path, base) ? PLATFORM_pFileOpen(path, "rb") : nullptr;
   return *f != nullptr;
 }
 
@@ -120,12 +120,12 @@ S32 nReadOne(DamTile* t, const DamStream& s, DamTexture* tex, S32 components) {
   FILE* f;
   U32 base;
   if (!bOpen(t, &f, &base)) return 0;
-  if (gLoadBuffer == nullptr || s.length > (U32)gLoadBufferSize || !bRead(f, (U64)base + s.offset, gLoadBuffer, s.length)) {
+  if (DamLoadBuffer_Ptr() == nullptr || s.length > (U32)DamLoadBuffer_Size() || !bRead(f, (U64)base + s.offset, DamLoadBuffer_Ptr(), s.length)) {
     fclose(f);
     return 0;
   }
   fclose(f);
-  return bDecode(s, gLoadBuffer, tex->image, (S32)tex->width, components) ? 1 : 0;
+  return bDecode(s, DamLoadBuffer_Ptr(), tex->image, (S32)tex->width, components) ? 1 : 0;
 }
 
 }  // namespace
@@ -208,16 +208,16 @@ S32 DamTile_ReadCompositeTexture(DamTile* t, DamTexture* tex) {
   U32 base;
   if (!bOpen(t, &f, &base)) return 0;
   const U64 need = (U64)t->hmap.length + t->shade.length + 2 * plane;
-  if (gLoadBuffer == nullptr || need > (U64)gLoadBufferSize ||
-      !bRead(f, (U64)base + t->hmap.offset, gLoadBuffer, t->hmap.length) ||
-      !bRead(f, (U64)base + t->shade.offset, gLoadBuffer + t->hmap.length, t->shade.length)) {
+  if (DamLoadBuffer_Ptr() == nullptr || need > (U64)DamLoadBuffer_Size() ||
+      !bRead(f, (U64)base + t->hmap.offset, DamLoadBuffer_Ptr(), t->hmap.length) ||
+      !bRead(f, (U64)base + t->shade.offset, DamLoadBuffer_Ptr() + t->hmap.length, t->shade.length)) {
     fclose(f);
     return 0;
   }
   fclose(f);
-  U8* h = gLoadBuffer + t->hmap.length + t->shade.length;
+  U8* h = DamLoadBuffer_Ptr() + t->hmap.length + t->shade.length;
   U8* g = h + plane;
-  if (!bDecode(t->hmap, gLoadBuffer, h, (S32)s, 1) || !bDecode(t->shade, gLoadBuffer + t->hmap.length, g, (S32)s, 1))
+  if (!bDecode(t->hmap, DamLoadBuffer_Ptr(), h, (S32)s, 1) || !bDecode(t->shade, DamLoadBuffer_Ptr() + t->hmap.length, g, (S32)s, 1))
     return 0;
   for (U64 i = 0; i < plane; i++) {
     const U8* colour = &gHeightColorMap[3 * (255 - h[i])];

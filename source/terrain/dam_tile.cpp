@@ -3,13 +3,14 @@
 #include "source/terrain/dam_tile.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 #include <zlib.h>
 
 #include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
-#include "source/terrain/dam_dataset_min.h"
-#include "source/terrain/dam_util_min.h"
+#include "source/terrain/dam_block_cache.h"
+#include "source/terrain/dataset_mgr.h"
 
 DamLoadBlockFunc DamTile_sLoadBlockCallback = DoLoadBlock;
 float (*DamTile_sNormTable)[3] = nullptr;
@@ -111,7 +112,7 @@ void DamTile_FreeNormIdxBuffer(void) {
 void DamTile_DamTile(DamTile* t, S32 index) {
   memset(t, 0, sizeof *t);
   t->index = index;
-  for (S16& s : t->slot) s = -1;
+  for (S32& s : t->slot) s = -1;
   t->gridStep = 8;
   t->lastStage = -1;
   DamTile_InitNormalsTable();
@@ -316,36 +317,27 @@ void DamTile_LoadCornerWaterLevel(DamTile* t, FILE* f, U32 offset) {
   vApplyWater(t, w);
 }
 
-DamBlock* DamTile_GetReadyBlock(DamTile* t, S32 block) {
+DamBlockEntry* DamTile_GetReadyBlock(DamTile* t, S32 block) {
   if (block < 0 || block >= t->blockCount) return nullptr;
-  if (t->slot[block] < 0 || t->slot[block] >= gBlockCache.size || gBlockCache.entries == nullptr ||
-      gBlockCache.entries[t->slot[block]].state == 1)
-    (void)DamTile_LoadBlock(t, block);
-  if (t->slot[block] < 0) return nullptr;
-  DamBlock* e = &gBlockCache.entries[t->slot[block]];
-  if (e->state != 3) return nullptr;
-  BlockCache_Touch(e);
-  return e;
+  DamBlockEntry* e = BlockCache_GetBlock(t->slot, (S16)block);
+  if (e->state == DAM_BLOCK_TO_LOAD) (void)DamTile_LoadBlock(t, block);
+  return e->state == DAM_BLOCK_READY ? e : nullptr;
 }
 
 namespace {
-// The block's cache entry, taken when it has none; the null block when the
-// cache is full.
-DamBlock* pEntry(DamTile* t, S32 block) {
-  if (t->slot[block] >= 0) return &gBlockCache.entries[t->slot[block]];
-  DamBlock* e = BlockCache_Take(t, block);
-  if (e == &gNullBlock) return e;
-  t->slot[block] = (S16)e->number;
-  return e;
+// The tile whose block-slot table owns a cache entry.
+DamTile* pOwner(const DamBlockEntry* e) {
+  return e->owner == nullptr ? nullptr
+                             : reinterpret_cast<DamTile*>(reinterpret_cast<char*>(e->owner) - offsetof(DamTile, slot));
 }
 }  // namespace
 
 S32 DamTile_LoadBlock(DamTile* t, S32 block) {
   if (block < 0 || block >= t->blockCount) return -14;
-  DamBlock* e = pEntry(t, block);
-  if (e->state == 0) return -19;
-  if (e->state != 1) return 0;
-  e->state = 2;
+  DamBlockEntry* e = BlockCache_GetBlock(t->slot, (S16)block);
+  if (e->state == DAM_BLOCK_UNUSABLE) return -19;
+  if (e->state != DAM_BLOCK_TO_LOAD) return 0;
+  e->state = DAM_BLOCK_LOADING;
   return DamTile_sLoadBlockCallback(t->index, block);
 }
 
@@ -353,20 +345,20 @@ S32 DoLoadBlock(S32 index, S32 block) {
   DamTile* t = DatasetMgr_GetTile(index);
   if (t == nullptr) return -6;
   if (block < 0 || block >= t->blockCount) return -14;
-  char path[256];
+  char path[DAM_PATH_CHARS];
   U32 base = 0;
-  if (!DatasetMgr_GetTileFile(index, path, sizeof path, &base)) return -6;
+  if (!DatasetMgr_GetTileFileInfo(index, path, &base)) return -6;
   FILE* f = PLATFORM_pFileOpen(path, "rb");
   if (f == nullptr) return -21;
-  DamBlock* e = pEntry(t, block);
-  if (e->state == 0) {
+  DamBlockEntry* e = BlockCache_GetBlock(t->slot, (S16)block);
+  if (e->state == DAM_BLOCK_UNUSABLE) {
     fclose(f);
     return -19;
   }
-  e->state = 2;
+  e->state = DAM_BLOCK_LOADING;
   S32 rc = 0;
   if (t->blockFlags & 1) {
-    if (!bReadAt(f, (U64)base + t->dataOffset + (U64)block * (U32)t->blockSize, e->data, (size_t)t->blockSize)) rc = -22;
+    if (!bReadAt(f, (U64)base + t->dataOffset + (U64)block * (U32)t->blockSize, e->bytes, (size_t)t->blockSize)) rc = -22;
   } else {
     const U32 from = t->blockOffsets[block], to = t->blockOffsets[block + 1];
     const U32 len = to - from;
@@ -375,14 +367,14 @@ S32 DoLoadBlock(S32 index, S32 block) {
         rc = -22;
       } else {
         uLongf out = (uLongf)t->blockSize;
-        const int z = uncompress(e->data, &out, sBlockTmp, len);
+        const int z = uncompress(e->bytes, &out, sBlockTmp, len);
         if (z != Z_OK) rc = z;
-        else if (out < (uLongf)t->blockSize) memset(e->data + out, 0, (size_t)t->blockSize - out);
+        else if (out < (uLongf)t->blockSize) memset(e->bytes + out, 0, (size_t)t->blockSize - out);
       }
-    } else if (len > (U32)t->blockSize || !bReadAt(f, (U64)base + from, e->data, len)) {
+    } else if (len > (U32)t->blockSize || !bReadAt(f, (U64)base + from, e->bytes, len)) {
       rc = -22;
     } else if (len < (U32)t->blockSize) {
-      memset(e->data + len, 0, (size_t)t->blockSize - len);
+      memset(e->bytes + len, 0, (size_t)t->blockSize - len);
     }
   }
   fclose(f);
@@ -391,7 +383,7 @@ S32 DoLoadBlock(S32 index, S32 block) {
     return rc;
   }
   t->cachedBlocks++;
-  e->state = 3;
+  e->state = DAM_BLOCK_READY;
   return 0;
 }
 
@@ -427,32 +419,30 @@ S32 DamTile_ReleaseStage(DamTile* t, S32 stage) {
   return released;
 }
 
-void DamTile_DiscardBlock(DamBlock* e) {
-  DamTile* t = e->owner;
+void DamTile_DiscardBlock(DamBlockEntry* e) {
+  DamTile* t = pOwner(e);
   if (t == nullptr) return;
-  if (e->block >= 0) t->slot[e->block] = -1;
-  BlockCache_Free(e);
+  if (e->blockNo >= 0 && e->blockNo < DAM_MAX_BLOCKS) t->slot[e->blockNo] = -1;
+  BlockCache_FreeEntry(e);
   t->cachedBlocks--;
 }
 
 void DamTile_DiscardAllBlocks(DamTile* t) {
   for (S32 b = 0; b < DAM_MAX_BLOCKS; b++) {
-    if (t->slot[b] < 0 || gBlockCache.entries == nullptr) continue;
-    DamBlock* e = &gBlockCache.entries[t->slot[b]];
-    const bool ready = e->state == 3;
+    if (t->slot[b] < 0 || t->slot[b] >= gBlockCache.size || gBlockCache.entries == nullptr) continue;
+    DamBlockEntry* e = &gBlockCache.entries[t->slot[b]];
     t->slot[b] = -1;
-    BlockCache_Free(e);
-    if (ready) t->cachedBlocks--;
+    BlockCache_FreeEntry(e);
   }
   t->cachedBlocks = 0;
 }
 
 S32 DamTile_ReleaseUnusedBlocks(S32 count) {
   while (count > 0) {
-    DamBlock* e = BlockCache_OldestUnused();
+    DamBlockEntry* e = BlockCache_OldestUnused();
     if (e == nullptr) break;
     if (e->owner != nullptr) DamTile_DiscardBlock(e);
-    else BlockCache_Free(e);
+    else BlockCache_FreeEntry(e);
     count--;
   }
   return count;
@@ -465,9 +455,9 @@ S32 DamTile_LoadValidityMap(DamTile* t) {
   const size_t bytes = (cells + 7) / 8;
   t->validity = static_cast<U8*>(H_MEMORY_pvMallocNoWait(bytes));
   if (t->validity == nullptr) return -11;
-  char path[256];
+  char path[DAM_PATH_CHARS];
   U32 base = 0;
-  FILE* f = DatasetMgr_GetTileFile(t->index, path, sizeof path, &base) ? PLATFORM_pFileOpen(path, "rb") : nullptr;
+  FILE* f = DatasetMgr_GetTileFileInfo(t->index, path, &base) ? PLATFORM_pFileOpen(path, "rb") : nullptr;
   S32 rc = 0;
   if (f == nullptr) {
     rc = -2;

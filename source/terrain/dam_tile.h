@@ -8,7 +8,7 @@
 #include "source/base/types.h"
 #include "source/terrain/dam_tree.h"
 
-struct DamBlock;
+struct DamBlockEntry;
 
 constexpr int DAM_TILE_HEADER = 192;
 constexpr int DAM_MAX_BLOCKS = 1024;
@@ -70,7 +70,7 @@ struct DamTile {
   U8 blockFlags;
   S32 blockSize;
   S32 blockCount;
-  S16 slot[DAM_MAX_BLOCKS];
+  S32 slot[DAM_MAX_BLOCKS];  // cache entry per block, -1 when none
   U8* validity;
   S32 radius[DAM_RADII];
   long texture;
@@ -100,7 +100,7 @@ S32 DoLoadStage(S32 tile, S32 stage);
 S32 DamTile_ReleaseStage(DamTile* tile, S32 stage);
 S32 DamTile_LoadBlock(DamTile* tile, S32 block);
 S32 DoLoadBlock(S32 tile, S32 block);
-void DamTile_DiscardBlock(DamBlock* entry);
+void DamTile_DiscardBlock(DamBlockEntry* entry);
 void DamTile_DiscardAllBlocks(DamTile* tile);
 S32 DamTile_ReleaseUnusedBlocks(S32 count);
 S32 DamTile_LoadValidityMap(DamTile* tile);
@@ -115,6 +115,6 @@ void DamTile_FreeNormIdxBuffer(void);
 void DamTile_InitNormalsTable(void);
 // The cache entry of a block when it is ready (state 3), made ready through
 // the load-block callback when needed; null when it cannot be had.
-DamBlock* DamTile_GetReadyBlock(DamTile* tile, S32 block);
+DamBlockEntry* DamTile_GetReadyBlock(DamTile* tile, S32 block);
 // A float height in 1/8 unit (NaN and out-of-range values held to the ends).
 S32 DamTile_FloatToFixed(double v);

@@ -12,7 +12,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/terrain/dam_camera.h"
 #include "source/terrain/dam_tile.h"
-#include "source/terrain/dam_util_min.h"
+#include "source/terrain/dam_block_cache.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ outside:
 DamNode* pRoot(DamTree* t) {
   DamTile* tile = t->tile;
   if (tile == nullptr || t->blockCount <= 0) return nullptr;
-  DamBlock* b = DamTile_GetReadyBlock(tile, t->rootBlock);
+  DamBlockEntry* b = DamTile_GetReadyBlock(tile, t->rootBlock);
   if (b == nullptr) return nullptr;
   s_stack = t->stack;
   DamNode* n = &t->stack[0];
@@ -200,7 +200,7 @@ DamNode* pRoot(DamTree* t) {
   n->level = 1;
   n->radius = tile->radius[1];
   n->block = t->rootBlock;
-  n->data = b->data;
+  n->data = b->bytes;
   return bDecode(n, 0) ? n : nullptr;
 }
 
@@ -220,10 +220,10 @@ DamNode* pChild(DamNode* p, int k, int side, bool* bad) {
   n->block = p->block;
   n->data = p->data;
   if (p->childBlock[side] >= 0) {
-    DamBlock* b = DamTile_GetReadyBlock(t->tile, p->childBlock[side]);
+    DamBlockEntry* b = DamTile_GetReadyBlock(t->tile, p->childBlock[side]);
     if (b == nullptr) return nullptr;
     n->block = p->childBlock[side];
-    n->data = b->data;
+    n->data = b->bytes;
   }
   n->path = p->path * 2 + (U32)side;
   n->parent = p;

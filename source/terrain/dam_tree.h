@@ -8,7 +8,7 @@
 
 struct DamTile;
 struct DamTree;
-struct DamBlock;
+struct DamBlockEntry;
 
 constexpr int DAM_STACK_DEPTH = 25;
 

@@ -6,15 +6,22 @@
 #include "source/lsvc/lsvc.h"
 #include "source/platform/platform.h"
 #include "source/terrain/dam_camera.h"
-#include "source/terrain/dam_dataset_min.h"
+#include "source/terrain/dam_angle.h"
+#include "source/terrain/dam_block_cache.h"
+#include "source/terrain/dam_interp.h"
 #include "source/terrain/dam_tile.h"
-#include "source/terrain/dam_util_min.h"
 
 namespace {
 bool s_bInit = false;
 
-DamTile* pLoaded(S32 i) { return i >= 0 && i < DatasetMgr_GetTileNum() ? DatasetMgr_GetTile(i) : nullptr; }
-bool bIndex(S32 i) { return i >= 0 && i < DatasetMgr_GetTileNum(); }
+DamTile* pLoaded(S32 i) { return DatasetMgr_GetTile(i); }
+bool bIndex(S32 i) { return i >= 0 && i < gDatasetMgr.tileCount; }
+// A table coordinate without its fraction, in 1/8 unit.
+S32 nTrunc8(F64 v) {
+  if (!(v > -268435455.0 && v < 268435455.0)) return v > 0 ? 268435455 * 8 : v < 0 ? -268435455 * 8 : 0;
+  return (S32)v * 8;
+}
+const DamHeader& Header() { return gDatasetMgr.header; }
 }  // namespace
 
 damFixed DamFloatToFixed(float v) { return ((S32)(v * 16.0f) + 1) >> 1; }
@@ -24,7 +31,7 @@ BOOLEAN DamLibIsInitialised(void) { return s_bInit ? TRUE : FALSE; }
 BOOLEAN InitDamLib(S32 loadBufferSize, U8* loadBuffer, S32 blockCount, S32 blockSize, U8* blockMemory) {
   if (blockCount > 32766 || s_bInit) return FALSE;
   InitCosSinTables();
-  (void)DatasetMgr_SetTiles(nullptr, 0);
+  DatasetMgr_DatasetMgr();
   DamCamera_DamCamera(&gDamCamera);
   s_bInit = true;
   const S32 bytes = InitBlockCache(blockCount, blockSize, blockMemory);
@@ -41,12 +48,96 @@ BOOLEAN InitDamLib(S32 loadBufferSize, U8* loadBuffer, S32 blockCount, S32 block
 void ShutDownDamLib(void) {
   ReleaseLoadBuffer();
   if (s_bInit) {
-    (void)DatasetMgr_SetTiles(nullptr, 0);
+    DatasetMgr_Destructor();
     s_bInit = false;
     ReleaseBlockCache();
   }
+  CloseTextureLinkFile();
   DamTile_FreeNormIdxBuffer();
 }
+
+BOOLEAN OpenDataset(const char* path) { return s_bInit && DatasetMgr_OpenDataset(path) == 1 ? TRUE : FALSE; }
+void CloseDataset(void) { DatasetMgr_CloseDataset(); }
+BOOLEAN DatasetIsOpen(void) { return DatasetMgr_IsOpen(); }
+
+BOOLEAN ReadDatasetExtents(const char* path, DamRect* rect) {
+  DamExtents e{};
+  if (rect == nullptr || DatasetMgr_ReadDatasetBounds(path, &e) != 1) return FALSE;
+  *rect = DamRect{e.west, e.south, e.east, e.north};
+  return TRUE;
+}
+
+void SetDataPath(const char* path) {
+  snprintf(gDatasetMgr.dataPath, sizeof gDatasetMgr.dataPath, "%s", path != nullptr ? path : "");
+}
+void GetDataPath(char* path) { strcpy(path, gDatasetMgr.dataPath); }
+
+void GetDatasetExtents(DamRect* rect) {
+  const DamExtents& e = Header().extents;
+  const F64 ox = Header().originX, oy = Header().originY;
+  *rect = DamRect{e.west - ox, e.south - oy, e.east - ox, e.north - oy};
+}
+void GetDatasetOrigin(double* x, double* y) { *x = Header().originX, *y = Header().originY; }
+void GetDatasetMinMaxZ(double* low, double* high) { *low = Header().zMin, *high = Header().zMax; }
+double GetDatasetResolution(void) { return Header().resolution; }
+S32 GetDatasetTileNum(void) { return gDatasetMgr.tileCount; }
+
+BOOLEAN GetDatasetFormatInfo(S32 query) {
+  switch (query) {
+    case 1: return (Header().format & 0x8) != 0 ? TRUE : FALSE;
+    case 2: return (Header().format & 0x1) != 0 ? TRUE : FALSE;
+    case 4:
+    case 8:
+    case 16: return (Header().textureKinds & query) != 0 ? TRUE : FALSE;
+    default: return FALSE;
+  }
+}
+
+void WorldToDataset(double* x, double* y) { *x -= Header().originX, *y -= Header().originY; }
+void DatasetToWorld(double* x, double* y) { *x += Header().originX, *y += Header().originY; }
+void DatasetToW3D(double* x, double* y) {
+  const S32 s = gDamCamera.w3dScale;
+  if (s != 256) *x = *x * s / 256.0, *y = *y * s / 256.0;
+}
+void W3DToDataset(double* x, double* y) {
+  const S32 s = gDamCamera.w3dScale;
+  if (s != 256 && s != 0) *x = *x * 256.0 / s, *y = *y * 256.0 / s;
+}
+void WorldToW3D(double* x, double* y) { WorldToDataset(x, y), DatasetToW3D(x, y); }
+void W3DToWorld(double* x, double* y) { W3DToDataset(x, y), DatasetToWorld(x, y); }
+
+S32 GetTileExtents(S32 i, DamRect* rect) {
+  if (!bIndex(i)) return 0;
+  const DamExtents& e = gDatasetMgr.tiles[i].extents;
+  *rect = DamRect{e.west, e.south, e.east, e.north};
+  return 1;
+}
+S32 GetTileMinMaxZ(S32 i, double* low, double* high) {
+  if (!bIndex(i)) return 0;
+  *low = gDatasetMgr.tiles[i].zMin, *high = gDatasetMgr.tiles[i].zMax;
+  return 1;
+}
+S32 GetTileMinMaxZ_Fix(S32 i, S32* low, S32* high) {
+  const DamTile* t = pLoaded(i);
+  if (t == nullptr) return 0;
+  *low = t->minZ, *high = t->maxZ;
+  return 1;
+}
+S32 GetTileGridSize(S32 i) { return bIndex(i) ? gDatasetMgr.tiles[i].gridSize : 0; }
+double GetTileGridStep(S32 i) { return bIndex(i) ? gDatasetMgr.tiles[i].gridStep : 0; }
+S32 GetTileDataSize(S32 i) { return bIndex(i) ? gDatasetMgr.tiles[i].dataSize : 0; }
+S32 GetTileName(S32 i, char* name) {
+  if (!bIndex(i)) return 0;
+  memcpy(name, gDatasetMgr.tiles[i].name, DAM_TILE_NAME_CHARS);
+  name[DAM_TILE_NAME_CHARS - 1] = '\0';
+  return 1;
+}
+S32 GetTileFileName(S32 i, char* name) {
+  U32 offset = 0;
+  return DatasetMgr_GetTileFileInfo(i, name, &offset) ? 1 : 0;
+}
+S32 GetHMapMinMax(S32 i, float* low, float* high) { return bIndex(i) ? DatasetMgr_GetHMapMinMax(i, low, high) : 0; }
+S32 GetTileLoadedStages(S32 i) { return bIndex(i) ? DatasetMgr_GetTileLoadedStages(i) : -1; }
 
 DamLoadBlockCallback SetLoadBlockCallback(DamLoadBlockCallback cb) {
   const DamLoadBlockCallback old = DamTile_sLoadBlockCallback;
@@ -54,7 +145,7 @@ DamLoadBlockCallback SetLoadBlockCallback(DamLoadBlockCallback cb) {
   return old;
 }
 
-S32 GetTileNum(void) { return DatasetMgr_GetTileNum(); }
+S32 GetTileNum(void) { return gDatasetMgr.tileCount; }
 
 S32 GetTileStatus(S32 i) {
   if (!bIndex(i)) return eTileUnknown;
@@ -67,9 +158,8 @@ S32 GetTileExtents_Fix(S32 i, S32* w, S32* s, S32* e, S32* n) {
   if (t != nullptr) {
     *w = t->west, *s = t->south, *e = t->east, *n = t->north;
   } else {
-    const DamTileRecord* r = DatasetMgr_GetTileRecord(i);
-    *w = DatasetMgr_Trunc8(r->west), *s = DatasetMgr_Trunc8(r->south), *e = DatasetMgr_Trunc8(r->east),
-    *n = DatasetMgr_Trunc8(r->north);
+    const DamExtents& x = gDatasetMgr.tiles[i].extents;
+    *w = nTrunc8(x.west), *s = nTrunc8(x.south), *e = nTrunc8(x.east), *n = nTrunc8(x.north);
   }
   return 1;
 }
@@ -113,7 +203,7 @@ S32 TileHasInvalidPoints(S32 i) {
 
 S32 GetLoadedTiles(S32* out, S32 n) {
   S32 count = 0, written = 0;
-  for (S32 i = 0; i < DatasetMgr_GetTileNum(); i++)
+  for (S32 i = 0; i < gDatasetMgr.tileCount; i++)
     if (DatasetMgr_GetTile(i) != nullptr) {
       if (out != nullptr && written < n) out[written++] = i;
       count++;
@@ -121,48 +211,27 @@ S32 GetLoadedTiles(S32* out, S32 n) {
   return count;
 }
 
-S32 GetLoadedBlocks(void) { return gBlockCache.inUse; }
-
 S32 LoadTile(S32 i) {
   if (!bIndex(i) || !s_bInit) return 0;
-  return DatasetMgr_LoadTile(i) == 0 ? 1 : 0;
+  return DatasetMgr_LoadTile(i);
 }
 
-S32 ReleaseTile(S32 i) {
-  if (!bIndex(i)) return 0;
-  DatasetMgr_ReleaseTile(i);
-  return 1;
-}
-
-S32 LoadTileStage(S32 i, S32 stage) { return pLoaded(i) != nullptr ? DoLoadStage(i, stage) : 0; }
-
-S32 ReleaseTileStage(S32 i, S32 stage) {
-  DamTile* t = pLoaded(i);
-  return t != nullptr ? DamTile_ReleaseStage(t, stage) : 0;
-}
+S32 ReleaseTile(S32 i) { return bIndex(i) ? DatasetMgr_ReleaseTile(i) : 0; }
+S32 LoadTileStage(S32 i, S32 stage) { return bIndex(i) ? DatasetMgr_LoadTileStage(i, stage) : 0; }
+S32 ReleaseTileStage(S32 i, S32 stage) { return bIndex(i) ? DatasetMgr_ReleaseTileStage(i, stage) : 0; }
 
 S32 DiscardAllTileBlocks(S32 i) {
   if (!bIndex(i)) return -1;
-  DamTile* t = pLoaded(i);
-  if (t != nullptr) DamTile_DiscardAllBlocks(t);
+  DatasetMgr_DiscardAllTileBlocks(i);
   return 0;
 }
 
-S32 GetTileBlocks(S32 i) {
-  if (!bIndex(i)) return -1;
-  const DamTile* t = pLoaded(i);
-  return t != nullptr ? t->blockCount : 0;
-}
-
-S32 GetTileLoadedBlocks(S32 i) {
-  if (!bIndex(i)) return -1;
-  const DamTile* t = pLoaded(i);
-  return t != nullptr ? t->cachedBlocks : 0;
-}
+S32 GetTileBlocks(S32 i) { return bIndex(i) ? DatasetMgr_GetTileBlocks(i) : -1; }
+S32 GetTileLoadedBlocks(S32 i) { return bIndex(i) ? DatasetMgr_GetTileLoadedBlocks(i) : -1; }
 
 S32 DiscardUnusedBlocks(S32 age) { return age - DamTile_ReleaseUnusedBlocks(age); }
 
-void DamBeginNewRefinement(void) { BeginNewRefinement(); }
+void BeginNewRefinement(void) { BlockCache_BeginNewRefinement(); }
 
 void SetCameraPos(float x, float y, float z) {
   SetCameraPos_Fix(DamFloatToFixed(x), DamFloatToFixed(y), DamFloatToFixed(z));
@@ -201,19 +270,22 @@ S32 GetTilesInViewFrustum(float margin, S32* out, S32 n) {
 }
 
 S32 GetTileByPos(double x, double y, S32 kind) {
-  if (kind != 0 && kind != 1) return -1;
-  return DatasetMgr_GetTileByPos(x, y);
+  if (kind == 0) WorldToDataset(&x, &y);
+  else if (kind != 1) return -1;
+  return DatasetMgr_FindTileByPos(x, y);
+}
+
+S32 GetTilesInRect(const DamRect* rect, S32 kind, S32* out, S32 n) {
+  const S32 found = DatasetMgr_GetTilesInRect(rect, kind, out, n);
+  return found < 0 ? 0 : found;
 }
 
 S32 GetZValue(double x, double y, S32 kind, S32* z, S32* depth, S32* tileOut) {
   if (depth == nullptr || z == nullptr) return -1;
-  if (kind == 3) {
-    const S32 s = gDamCamera.w3dScale;
-    if (s != 256 && s != 0) x = x * 256.0 / s, y = y * 256.0 / s;
-  } else if (kind != 0 && kind != 1) {
-    return -1;
-  }
-  const S32 i = DatasetMgr_GetTileByPos(x, y);
+  if (kind == 3) W3DToDataset(&x, &y);
+  else if (kind == 0) WorldToDataset(&x, &y);
+  else if (kind != 1) return -1;
+  const S32 i = DatasetMgr_FindTileByPos(x, y);
   if (i < 0) return -1;
   if (tileOut != nullptr) *tileOut = i;
   DamTile* t = pLoaded(i);
@@ -273,4 +345,79 @@ BOOLEAN SetHeightMap(S32 n, const float* L, const U8* colours) {
     memcpy(&gHeightColorMap[3 * (255 - i)], &colours[3 * j], 3);
   }
   return TRUE;
+}
+
+BOOLEAN GetZProfile(const double* xs, const double* ys, S32 count, S32 n, S32 kind, void* out, double* xOut,
+                    double* yOut) {
+  if (xs == nullptr || ys == nullptr || out == nullptr || count <= 0 || n <= 0) return FALSE;
+  if (count != n && count < 2) return FALSE;
+  const F64 ox = Header().originX, oy = Header().originY;
+  F32* in = static_cast<F32*>(H_MEMORY_pvMallocNoWait(sizeof(F32) * 2 * ((size_t)count + (size_t)n)));
+  S32* heights = static_cast<S32*>(H_MEMORY_pvMallocNoWait(sizeof(S32) * (size_t)n));
+  if (in == nullptr || heights == nullptr) {
+    H_MEMORY_vFree(in);
+    H_MEMORY_vFree(heights);
+    return FALSE;
+  }
+  F32* inX = in;
+  F32* inY = in + count;
+  F32* px = in + 2 * count;
+  F32* py = px + n;
+  for (S32 i = 0; i < count; i++) inX[i] = (F32)(xs[i] - ox), inY[i] = (F32)(ys[i] - oy);
+  bool ok = true;
+  if (count == n) {
+    memcpy(px, inX, sizeof(F32) * (size_t)n);
+    memcpy(py, inY, sizeof(F32) * (size_t)n);
+  } else {
+    ok = InterpPolyLine(inX, inY, count, px, py, n) == 0;
+  }
+  if (ok) {
+    for (S32 i = 0; i < n; i++) {
+      heights[i] = 0x1000000;
+      if (xOut != nullptr) xOut[i] = px[i] + ox;
+      if (yOut != nullptr) yOut[i] = py[i] + oy;
+    }
+    DatasetMgr_GetZProfile(px, py, n, heights);
+    for (S32 i = 0; i < n; i++) {
+      if (kind == 0) {
+        const F32 v = heights[i] == 0x1000000 ? -99999.0f : (F32)heights[i] / 8.0f;
+        memcpy(static_cast<U8*>(out) + 4 * (size_t)i, &v, 4);
+      } else {
+        const S32 v = kind == 2 && heights[i] != 0x1000000 ? (S32)((U32)heights[i] << 13) : heights[i];
+        memcpy(static_cast<U8*>(out) + 4 * (size_t)i, &v, 4);
+      }
+    }
+  }
+  H_MEMORY_vFree(in);
+  H_MEMORY_vFree(heights);
+  return ok ? TRUE : FALSE;
+}
+
+BOOLEAN GetContourLines(const DamRect* rect, const DamContourGrid* grid, const void* parameters, S32* buffer,
+                        S32 capacity, DamContourGrid* reuse) {
+  (void)parameters;
+  (void)capacity;
+  if (rect == nullptr || grid == nullptr || grid->width <= 0 || grid->height <= 0) return FALSE;
+  if (reuse != nullptr && (reuse->width != grid->width || reuse->height != grid->height || reuse->kind != 4))
+    return FALSE;
+  S32* values = nullptr;
+  if (reuse == nullptr) {
+    values = static_cast<S32*>(H_MEMORY_pvMallocNoWait(sizeof(S32) * (size_t)grid->width * (size_t)grid->height));
+    if (values == nullptr) return FALSE;
+  }
+  S32* temporary = nullptr;
+  if (buffer == nullptr) {
+    temporary = static_cast<S32*>(H_MEMORY_pvMallocNoWait(393216));
+    if (temporary == nullptr) {
+      H_MEMORY_vFree(values);
+      return FALSE;
+    }
+  }
+  DamRect r = *rect;
+  WorldToDataset(&r.west, &r.south);
+  WorldToDataset(&r.east, &r.north);
+  const S32 rc = DatasetMgr_GetContourLines(&r);
+  H_MEMORY_vFree(values);
+  H_MEMORY_vFree(temporary);
+  return rc == 0 ? TRUE : FALSE;
 }

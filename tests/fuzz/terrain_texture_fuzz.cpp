@@ -4,22 +4,26 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "source/terrain/dam_dataset_min.h"
 #include "source/terrain/damlib.h"
-#include "tests/terrain/tile_writer.h"
+#include "tools/terraingen/terrain_folder.h"
 
 namespace {
 std::vector<U8> s_load(1 << 20), s_memory(4096 * 16);
-std::string s_path;
-void vRemove() { unlink(s_path.c_str()); }
+std::string s_dir, s_path, s_descriptor;
+void vRemove() { std::filesystem::remove_all(s_dir); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s_path.empty()) {
-    s_path = "/tmp/tessix-terrain-tex-fuzz-" + std::to_string(getpid()) + ".dam";
+    s_dir = "/tmp/tessix-terrain-tex-fuzz-" + std::to_string(getpid());
+    s_path = s_dir + "/FUZZ.dam";
+    s_descriptor = s_dir + "/FUZZ.DDS";
+    std::filesystem::create_directories(s_dir);
+    terraingen::SaveFile(s_descriptor, terraingen::EncodeDescriptor(terraingen::OneTileDataset("FUZZ", 16, 3)));
     atexit(vRemove);
   }
   if (size < 2) return 0;
@@ -35,11 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.rgb = o.hmap = o.shade = s;
   tilegen::Save(s_path, tilegen::Write(o).bytes);
   if (!InitDamLib((S32)s_load.size(), s_load.data(), 16, 4096, s_memory.data())) abort();
-  DamTileRecord r{};
-  snprintf(r.file, sizeof r.file, "%s", s_path.c_str());
-  r.east = r.north = 16;
-  r.gridSize = 3;
-  DatasetMgr_SetTiles(&r, 1);
+  if (!OpenDataset(s_descriptor.c_str())) abort();
   if (LoadTile(0)) {
     for (int kind = 0; kind < 4; kind++) {
       const int bpp = kind == 1 || kind == 2 ? 1 : 3;

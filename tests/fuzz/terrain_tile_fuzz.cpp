@@ -5,22 +5,26 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "source/terrain/dam_dataset_min.h"
 #include "source/terrain/damlib.h"
-#include "tests/terrain/tile_writer.h"
+#include "tools/terraingen/terrain_folder.h"
 
 namespace {
 std::vector<U8> s_load(1 << 20), s_memory(4096 * 64);
-std::string s_path;
+std::string s_dir, s_path, s_descriptor;
 std::vector<tilegen::Tile> s_tiles;
 
-void vRemove() { unlink(s_path.c_str()); }
+void vRemove() { std::filesystem::remove_all(s_dir); }
 
 void vSetUp() {
-  s_path = "/tmp/tessix-terrain-fuzz-" + std::to_string(getpid()) + ".dam";
+  s_dir = "/tmp/tessix-terrain-fuzz-" + std::to_string(getpid());
+  s_path = s_dir + "/FUZZ.dam";
+  s_descriptor = s_dir + "/FUZZ.DDS";
+  std::filesystem::create_directories(s_dir);
+  terraingen::SaveFile(s_descriptor, terraingen::EncodeDescriptor(terraingen::OneTileDataset("FUZZ", 64, 9)));
   atexit(vRemove);
   for (tilegen::Blocks b : {tilegen::Blocks::Raw, tilegen::Blocks::Zlib, tilegen::Blocks::Fixed}) {
     tilegen::Options o;
@@ -49,11 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   tilegen::Save(s_path, file);
   if (!InitDamLib((S32)s_load.size(), s_load.data(), 64, 4096, s_memory.data())) abort();
-  DamTileRecord r{};
-  snprintf(r.file, sizeof r.file, "%s", s_path.c_str());
-  r.east = r.north = 64;
-  r.gridSize = 9;
-  DatasetMgr_SetTiles(&r, 1);
+  if (!OpenDataset(s_descriptor.c_str())) abort();
   if (LoadTile(0)) {
     SetScreenError(0);
     std::vector<DF_Point3d> v(4096);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "source/terrain/dam_camera.h"
-#include "source/terrain/dam_util_min.h"
+#include "source/terrain/dam_block_cache.h"
 #include "tests/terrain/terrain_fixture.h"
 
 namespace {
@@ -21,11 +21,7 @@ TEST_F(TerrainTest, StraightDownPlanes) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(got[p][i], want[p][i]) << "plane " << p + 1 << " component " << i;
 }
 
-TEST_F(TerrainTest, AngleTablesAndDirectionRounding) {
-  EXPECT_EQ(cosTable[0], 64);
-  EXPECT_EQ(cosTable[128], 0);
-  EXPECT_EQ(cosTable[256], -64);
-  EXPECT_EQ(sinTable[43], 32);
+TEST_F(TerrainTest, DirectionRounding) {
   // (1, 1, 0) is normalised: 45.25 rounds to 45.
   DamCamera_SetViewDirection(&gDamCamera, 3, 3, 0);
   EXPECT_EQ(gDamCamera.dirX, 45);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "source/terrain/dam_camera.h"
-#include "source/terrain/dam_util_min.h"
+#include "source/terrain/dam_block_cache.h"
 #include "source/terrain/dam_texture.h"
 #include "tests/terrain/terrain_fixture.h"
 

@@ -1,6 +1,6 @@
 // The terrain tests' set-up: the library initialised with a small block
-// cache, tiles written into a temporary folder and entered in the dataset
-// table.
+// cache, tiles written into a temporary folder and a descriptor naming them
+// opened there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,23 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "source/terrain/dam_dataset_min.h"
 #include "source/terrain/damlib.h"
-#include "tests/terrain/tile_writer.h"
+#include "tools/terraingen/terrain_folder.h"
 
 namespace terrain_test {
 
-// A tile of `units` units a side at dataset (west, south).
-inline DamTileRecord Record(const std::string& file, uint32_t base, double west, double south, double units,
-                            int grid = 33) {
-  DamTileRecord r{};
-  snprintf(r.name, sizeof r.name, "T%d", (int)west);
-  snprintf(r.file, sizeof r.file, "%s", file.c_str());
-  r.base = base;
-  r.west = west, r.south = south, r.east = west + units, r.north = south + units;
-  r.minZ = -16, r.maxZ = 20;
-  r.gridSize = (U16)grid;
-  return r;
+// A tile of `units` units a side at dataset (west, south), its file in the
+// test's folder (named by the file's stem); base: where it starts in a
+// supertile's ".tdm".
+struct TileEntry {
+  std::string name;
+  uint32_t base;
+  double west, south, units;
+  int grid;
+};
+
+inline TileEntry Record(const std::string& file, uint32_t base, double west, double south, double units,
+                        int grid = 33) {
+  return TileEntry{std::filesystem::path(file).stem().string(), base, west, south, units, grid};
 }
 
 class TerrainTest : public ::testing::Test {
@@ -55,12 +56,41 @@ class TerrainTest : public ::testing::Test {
     tilegen::Save(path, t.bytes);
     return path;
   }
-  void Table(const std::vector<DamTileRecord>& records) {
-    ASSERT_TRUE(DatasetMgr_SetTiles(records.data(), (S32)records.size()));
+  // Writes the descriptor of the tiles (grid step 0 against a resolution of
+  // 1: resolution ratio 0) and opens it. A single tile with a base lies in a
+  // supertile of its name.
+  void Table(const std::vector<TileEntry>& records) {
+    terraingen::Dataset d;
+    d.resolution = 1.0;
+    d.extents = {1e9, 1e9, -1e9, -1e9};
+    for (const TileEntry& r : records) {
+      terraingen::Tile t;
+      t.name = r.name;
+      t.extents = {r.west, r.south, r.west + r.units, r.south + r.units};
+      t.zMin = -16, t.zMax = 20;
+      t.gridStep = 0;
+      t.gridSize = (uint16_t)r.grid;
+      t.offset = r.base;
+      d.extents.west = std::min(d.extents.west, t.extents.west);
+      d.extents.south = std::min(d.extents.south, t.extents.south);
+      d.extents.east = std::max(d.extents.east, t.extents.east);
+      d.extents.north = std::max(d.extents.north, t.extents.north);
+      d.tiles.push_back(t);
+    }
+    if (records.size() == 1 && records[0].base != 0) {
+      d.superCols = d.superRows = 1;
+      terraingen::Supertile s;
+      s.extents = d.tiles[0].extents;
+      s.name = records[0].name;
+      s.count = 1;
+      d.supertiles.push_back(s);
+    }
+    ASSERT_TRUE(terraingen::SaveFile(dir_ / "TERRAIN.DDS", terraingen::EncodeDescriptor(d)));
+    ASSERT_TRUE(OpenDataset((dir_ / "TERRAIN.DDS").c_str()));
   }
   // One tile of 32 cells of 8 units at (1000, 2000).
   void OneTile(const tilegen::Options& o, uint32_t base = 0) {
-    const std::string p = Put("tile.dam", tilegen::Write(o));
+    const std::string p = Put(base != 0 ? "tile.tdm" : "tile.dam", tilegen::Write(o));
     Table({Record(p, base, 1000, 2000, 8.0 * (o.gridSize - 1), o.gridSize)});
   }
   std::filesystem::path dir_;

@@ -4,7 +4,7 @@
 
 #include "source/terrain/dam_texture.h"
 #include "source/terrain/dam_tile.h"
-#include "source/terrain/dam_util_min.h"
+#include "source/terrain/dam_block_cache.h"
 #include "tests/terrain/terrain_fixture.h"
 
 namespace {
@@ -98,7 +98,7 @@ TEST_F(TerrainTest, BlockErrorsAndTheFullCache) {
   EXPECT_EQ(DamTile_LoadBlock(t, 2), -19);
   EXPECT_EQ(GetTileLoadedBlocks(0), 2);
   // A refinement with the cache full still answers what it has.
-  DamBeginNewRefinement();
+  BeginNewRefinement();
   EXPECT_EQ(DiscardUnusedBlocks(5), 2);
   EXPECT_EQ(GetTileLoadedBlocks(0), 0);
   EXPECT_EQ(GetLoadedBlocks(), 0);
@@ -223,12 +223,18 @@ TEST_F(TerrainTest, StagesLoadTheirBlocks) {
   OneTile(o);
   ASSERT_EQ(LoadTile(0), 1);
   EXPECT_EQ(GetTileStageNum(0), 2);
-  EXPECT_EQ(LoadTileStage(0, 2), -14);
-  EXPECT_EQ(LoadTileStage(0, 0), 0);
+  EXPECT_EQ(LoadTileStage(0, 2), 0) << "no such stage";
+  EXPECT_EQ(DoLoadStage(0, 2), -14);
+  EXPECT_EQ(LoadTileStage(0, 0), 1);
   DamTile* t = DatasetMgr_GetTile(0);
   EXPECT_GE(t->slot[0], 0);
   EXPECT_GE(t->slot[t->tree[1].rootBlock], 0);
-  EXPECT_EQ(ReleaseTileStage(0, 0), 0) << "nothing marks a stage loaded";
+  EXPECT_EQ(GetTileLoadedBlocks(0), GetLoadedBlocks()) << "the stage's blocks are the tile's";
+  EXPECT_EQ(GetTileLoadedStages(0), -1) << "nothing marks a stage loaded";
+  EXPECT_EQ(ReleaseTileStage(0, 0), 0);
+  EXPECT_EQ(ReleaseTile(0), 1);
+  EXPECT_EQ(GetLoadedBlocks(), 0) << "a released tile gives its blocks back";
+  EXPECT_EQ(GetTileStatus(0), eTileUnloaded);
 }
 
 }  // namespace

@@ -114,6 +114,13 @@ struct PortCard {
     static std::vector<TideStations::Station> stations;
     return stations;
   }
+  // The Admiralty stations at the two station sites: the standard port
+  // with fixed constants (table 13's third station) or its secondary port
+  // with constant differences (the fifth), and the Admiralty stream (table
+  // 14's sixth).
+  static void UseAdmiraltyStations(bool bSecondary) {
+    FirstStations() = {TideTable()[bSecondary ? 4 : 2], CurrentTable()[5]};
+  }
   static std::vector<uint8_t> TideBytes() { return TideTable()[0].data; }
   static std::vector<uint8_t> CurrentBytes() { return CurrentTable()[0].data; }
 
