@@ -449,7 +449,9 @@ void DatasetMgr_GetZProfile(const F32* xs, const F32* ys, S32 count, S32* height
     }
     const S32 before = i;
     DamTile_GetZProfile(m.loaded[tile], xs, ys, count, heights, &i);
-    if (i <= before) heights[i++] = 0;  // the tile held not even this point
+    // A point of the tile's rectangle that its mesh cannot answer keeps the
+    // caller's value instead of holding the walk there for ever.
+    if (i <= before) ++i;
   }
   for (S32 k = 0; k < n; ++k) (void)DatasetMgr_ReleaseTile(listed[k]);
 }

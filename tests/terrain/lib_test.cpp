@@ -72,6 +72,51 @@ TEST_F(TerrainTest, ZValuesThroughTheDatasetTable) {
   EXPECT_EQ(depth, 2 * tilegen::Fix(tilegen::kWater - tilegen::Height(0, 0)));
 }
 
+S32 nFailingLoad(S32, S32) { return -22; }
+
+TEST_F(TerrainTest, ProfileResampledInEachOutputKind) {
+  tilegen::Options o;
+  OneTile(o);  // the descriptor's origin is 0: world is dataset
+  // Two points 64 units apart along grid row 3, resampled to 5 points
+  // every 2 grid steps; the tile loaded for the call only.
+  const double xs[2] = {1016, 1080}, ys[2] = {2024, 2024};
+  float metres[5];
+  double xo[5], yo[5];
+  ASSERT_TRUE(GetZProfile(xs, ys, 2, 5, 0, metres, xo, yo));
+  S32 fixed16[5];
+  ASSERT_TRUE(GetZProfile(xs, ys, 2, 5, 2, fixed16, nullptr, nullptr));
+  for (int k = 0; k < 5; k++) {
+    EXPECT_EQ(xo[k], 1016 + 16 * k);
+    EXPECT_EQ(yo[k], 2024);
+    const double want = tilegen::Height(2 + 2 * k, 3);
+    EXPECT_EQ(metres[k], (float)(tilegen::Fix(want) / 8.0)) << k;
+    EXPECT_EQ(fixed16[k], tilegen::Fix(want) * 8192) << k;
+  }
+  EXPECT_EQ(GetTileStatus(0), eTileUnloaded);
+  const double one[1] = {1016};
+  EXPECT_FALSE(GetZProfile(one, one, 1, 5, 0, metres, nullptr, nullptr)) << "one point cannot be resampled";
+  // A tile whose blocks cannot be had answers nothing: the walk goes on
+  // and the points say no data.
+  const DamLoadBlockCallback loader = SetLoadBlockCallback(nFailingLoad);
+  ASSERT_TRUE(GetZProfile(xs, ys, 2, 5, 0, metres, nullptr, nullptr));
+  for (int k = 0; k < 5; k++) EXPECT_EQ(metres[k], -99999.0f) << k;
+  (void)SetLoadBlockCallback(loader);
+}
+
+TEST_F(TerrainTest, ContourLinesLoadAndReleaseTheirTiles) {
+  tilegen::Options o;
+  const std::string p = Put("tile.dam", tilegen::Write(o));
+  Table({terrain_test::Record(p, 0, 1000, 2000, 256), terrain_test::Record("gone.dam", 0, 2000, 2000, 256)});
+  DamContourGrid grid{16, 16, 4, nullptr};
+  const DamRect first{1010, 2010, 1100, 2100}, both{1010, 2010, 2100, 2100};
+  EXPECT_TRUE(GetContourLines(&first, &grid, nullptr, nullptr, 0, nullptr));
+  EXPECT_EQ(GetLoadedTiles(nullptr, 0), 0);
+  EXPECT_FALSE(GetContourLines(&both, &grid, nullptr, nullptr, 0, nullptr)) << "a tile file is missing";
+  EXPECT_EQ(GetLoadedTiles(nullptr, 0), 0);
+  DamContourGrid other{8, 16, 4, nullptr};
+  EXPECT_FALSE(GetContourLines(&first, &grid, nullptr, nullptr, 0, &other)) << "a grid of another size";
+}
+
 TEST_F(TerrainTest, TileIndexesAreChecked) {
   tilegen::Options o;
   OneTile(o);
