@@ -117,6 +117,37 @@ TEST_F(TerrainTest, ContourLinesLoadAndReleaseTheirTiles) {
   EXPECT_FALSE(GetContourLines(&first, &grid, nullptr, nullptr, 0, &other)) << "a grid of another size";
 }
 
+TEST_F(TerrainTest, DatasetFormatAndCoordinates) {
+  terraingen::Dataset d = terraingen::GridDataset(2, 2, 100, 1000, 2000);
+  d.format = 0x0009;        // format queries 1 and 2
+  d.textureKinds = 0x0014;  // texture kinds 4 and 16
+  ASSERT_TRUE(terraingen::SaveFile(dir_ / "FORMAT.DDS", terraingen::EncodeDescriptor(d)));
+  EXPECT_FALSE(GetDatasetFormatInfo(1)) << "before a dataset is open";
+  ASSERT_TRUE(OpenDataset((dir_ / "FORMAT.DDS").c_str()));
+  const struct {
+    S32 query;
+    BOOLEAN answer;
+  } cases[] = {{1, TRUE}, {2, TRUE}, {4, TRUE}, {8, FALSE}, {16, TRUE}, {3, FALSE}, {0, FALSE}, {32, FALSE}};
+  for (const auto& c : cases) EXPECT_EQ(GetDatasetFormatInfo(c.query), c.answer) << c.query;
+  d.format = 0x0001 << 1;
+  d.textureKinds = 0x0008;
+  ASSERT_TRUE(terraingen::SaveFile(dir_ / "FORMAT.DDS", terraingen::EncodeDescriptor(d)));
+  ASSERT_TRUE(OpenDataset((dir_ / "FORMAT.DDS").c_str()));
+  EXPECT_FALSE(GetDatasetFormatInfo(1));
+  EXPECT_FALSE(GetDatasetFormatInfo(2));
+  EXPECT_TRUE(GetDatasetFormatInfo(8));
+  DamRect r{};
+  GetDatasetExtents(&r);
+  EXPECT_EQ(std::make_tuple(r.west, r.south, r.east, r.north), std::make_tuple(0.0, 0.0, 200.0, 200.0));
+  double x = 1150, y = 2050;
+  WorldToW3D(&x, &y);
+  EXPECT_EQ(std::make_tuple(x, y), std::make_tuple(150.0, 50.0)) << "W3D is dataset at the initial scale";
+  W3DToWorld(&x, &y);
+  EXPECT_EQ(std::make_tuple(x, y), std::make_tuple(1150.0, 2050.0));
+  EXPECT_EQ(GetTileByPos(1150, 2050, 0), GetTileByPos(150, 50, 1));
+  EXPECT_EQ(GetTileByPos(150, 50, 2), -1);
+}
+
 TEST_F(TerrainTest, TileIndexesAreChecked) {
   tilegen::Options o;
   OneTile(o);
