@@ -111,6 +111,23 @@ DamBlockEntry* BlockCache_GetBlock(S32* pSlots, S16 blockNo) {
   return e;
 }
 
+void BlockCache_FreeEntry(DamBlockEntry* e) {
+  DamBlockCache& c = gBlockCache;
+  if (e == nullptr || e == &gNullBlock || c.inUse <= 0 || e->next == nullptr) return;
+  vUnlink(e);
+  --c.inUse;
+  --c.taken;
+  c.freeList[c.taken] = e->number;
+  e->owner = nullptr;
+  e->blockNo = 0;
+  e->state = DAM_BLOCK_TO_LOAD;
+}
+
+DamBlockEntry* BlockCache_OldestUnused(void) {
+  const DamBlockCache& c = gBlockCache;
+  return c.entries == nullptr || bListEmpty(&c.earlier) ? nullptr : c.earlier.next;
+}
+
 S32 GetLoadedBlocks(void) { return gBlockCache.inUse; }
 
 void BlockCache_BeginNewRefinement(void) {

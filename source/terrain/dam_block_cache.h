@@ -51,6 +51,12 @@ S32 DamLoadBuffer_Size(void);
 // load) when the tile has none, the null block when none is left; a ready
 // block used again moves to the end of the current list.
 DamBlockEntry* BlockCache_GetBlock(S32* pSlots, S16 blockNo);
+// Gives a linked entry back to the free entries: unlinked, its number pushed
+// back on the free list, owner and block number cleared, state to load.
+void BlockCache_FreeEntry(DamBlockEntry* entry);
+// The oldest block not used since the last BlockCache_BeginNewRefinement,
+// or null.
+DamBlockEntry* BlockCache_OldestUnused(void);
 // Blocks in use (GetLoadedBlocks).
 S32 GetLoadedBlocks(void);
 // The blocks of the current refinement join the earlier ones.

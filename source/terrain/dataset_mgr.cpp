@@ -4,6 +4,8 @@
 #include "source/platform/platform.h"
 #include "source/terrain/dam_bytes.h"
 #include "source/terrain/dam_fixed.h"
+#include "source/terrain/dam_tile.h"
+#include "source/terrain/dam_tile_mesh.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,12 +18,22 @@ namespace {
 
 constexpr char OLDEST_VERSION[8] = {'D', 'N', 'V', '2', '0', '0', 'a', '0'};
 
-// Tile objects come with the tile files; until then no tile is ever loaded
-// and releasing finds nothing.
+bool bLocked(const DamTile* t) {
+  for (S32 s = 0; s < t->stageCount; ++s)
+    if (t->stageState[s] == 2) return true;
+  return false;
+}
+
 void vReleaseAllTiles(void) {
-  DatasetMgr& m = gDatasetMgr;
-  for (S32 i = 0; i < DAM_MAX_TILES; ++i) m.loaded[i] = nullptr;
-  m.loadedCount = 0;
+  for (S32 i = 0; i < DAM_MAX_TILES; ++i) (void)DatasetMgr_ReleaseTile(i);
+}
+
+// The tile's resolution ratio: its grid step over the dataset's, rounded.
+S32 nRatio(S32 tile) {
+  const F64 r = gDatasetMgr.tiles[tile].gridStep / gDatasetMgr.header.resolution;
+  if (!std::isfinite(r)) return -1;
+  if (r > 0) return r + 0.5 >= 2147483647.0 ? 2147483647 : (S32)(r + 0.5);
+  return r - 0.5 <= -2147483648.0 ? -2147483647 : (S32)(r - 0.5);
 }
 
 bool bContains(const DamExtents& e, F64 x, F64 y) {
@@ -312,4 +324,150 @@ void DatasetMgr_InitSupertileInfoFix(S32 supertile) {
   m.supertilesFix[supertile] = DamExtentsFix{
       DamFixed_FromFloat(s.extents.west), DamFixed_FromFloat(s.extents.south), DamFixed_FromFloat(s.extents.east),
       DamFixed_FromFloat(s.extents.north), DamFixed_FromFloat(s.zMin), DamFixed_FromFloat(s.zMax), TRUE};
+}
+
+DamTile* DatasetMgr_GetTile(S32 tile) {
+  return tile >= 0 && tile < gDatasetMgr.tileCount && tile < DAM_MAX_TILES ? gDatasetMgr.loaded[tile] : nullptr;
+}
+
+S32 DatasetMgr_LoadTile(S32 tile) {
+  DatasetMgr& m = gDatasetMgr;
+  if (tile < 0 || tile >= m.tileCount) return 0;
+  if (m.loaded[tile] != nullptr) return 1;
+  DamTile* t = static_cast<DamTile*>(H_MEMORY_pvMalloc(sizeof(DamTile)));
+  DamTile_DamTile(t, tile);
+  char path[DAM_PATH_CHARS];
+  U32 offset = 0;
+  (void)DatasetMgr_GetTileFileInfo(tile, path, &offset);
+  const S32 ratio = nRatio(tile);
+  if (!m.tilesFix[tile].computed) DatasetMgr_InitTileInfoFix(tile);
+  const DamExtentsFix& x = m.tilesFix[tile];
+  // The block loader finds the tile through the table while it loads.
+  m.loaded[tile] = t;
+  const S32 rc = DamTile_LoadDamData(t, path, offset, ratio, x.west, x.south, x.east, x.north);
+  if (rc != 0) {
+    log_me("TERRAIN: tile %d (%s) not loaded (%d)", (int)tile, path, (int)rc);
+    m.loaded[tile] = nullptr;
+    DamTile_Destructor(t);
+    H_MEMORY_vFree(t);
+    return 0;
+  }
+  ++m.loadedCount;
+  return 1;
+}
+
+S32 DatasetMgr_ReleaseTile(S32 tile) {
+  DatasetMgr& m = gDatasetMgr;
+  if (tile < 0 || tile >= DAM_MAX_TILES || m.loaded[tile] == nullptr) return 1;
+  DamTile* t = m.loaded[tile];
+  if (bLocked(t)) return 0;
+  m.loaded[tile] = nullptr;
+  --m.loadedCount;
+  DamTile_Destructor(t);
+  H_MEMORY_vFree(t);
+  return 1;
+}
+
+void DatasetMgr_ReleaseAllTileInfo(void) { vReleaseAllTiles(); }
+
+S32 DatasetMgr_LoadTileStage(S32 tile, S32 stage) {
+  DamTile* t = DatasetMgr_GetTile(tile);
+  if (t == nullptr || stage < 0 || stage >= t->stageCount) return 0;
+  if (t->stageState[stage] == 3) return 1;
+  return DoLoadStage(tile, stage) == 0 ? 1 : 0;
+}
+
+S32 DatasetMgr_ReleaseTileStage(S32 tile, S32 stage) {
+  DamTile* t = DatasetMgr_GetTile(tile);
+  return t == nullptr ? 0 : DamTile_ReleaseStage(t, stage);
+}
+
+S32 DatasetMgr_GetTileLoadedStages(S32 tile) {
+  const DamTile* t = DatasetMgr_GetTile(tile);
+  if (t == nullptr) return -1;
+  S32 s = 0;
+  while (s < t->stageCount && t->stageState[s] == 3) ++s;
+  return s - 1;
+}
+
+S32 DatasetMgr_GetTileLoadedSize(S32 tile) {
+  const DamTile* t = DatasetMgr_GetTile(tile);
+  if (t == nullptr) return 0;
+  S64 size = 0;
+  for (S32 s = 0; s < t->stageCount && s < 256; ++s)
+    if (t->stageState[s] == 3) size += (S64)t->tree[0].stageSize[s] + t->tree[1].stageSize[s];
+  return size > 0x7FFFFFFF ? 0x7FFFFFFF : (S32)size;
+}
+
+S32 DatasetMgr_GetTileLastUsedStage(S32 tile) {
+  const DamTile* t = DatasetMgr_GetTile(tile);
+  return t == nullptr ? -1 : t->lastStage;
+}
+
+S32 DatasetMgr_GetTileLoadedBlocks(S32 tile) {
+  const DamTile* t = DatasetMgr_GetTile(tile);
+  return t == nullptr ? 0 : t->cachedBlocks;
+}
+
+S32 DatasetMgr_GetTileBlocks(S32 tile) {
+  const DamTile* t = DatasetMgr_GetTile(tile);
+  return t == nullptr ? 0 : t->blockCount;
+}
+
+void DatasetMgr_DiscardAllTileBlocks(S32 tile) {
+  DamTile* t = DatasetMgr_GetTile(tile);
+  if (t != nullptr) DamTile_DiscardAllBlocks(t);
+}
+
+S32 DatasetMgr_GetHMapMinMax(S32 tile, F32* low, F32* high) {
+  DamTile* t = DatasetMgr_GetTile(tile);
+  return t == nullptr ? 0 : DamTile_GetHMapMinMax(t, low, high);
+}
+
+void DatasetMgr_GetZProfile(const F32* xs, const F32* ys, S32 count, S32* heights) {
+  const DatasetMgr& m = gDatasetMgr;
+  constexpr S32 LISTED = 64;
+  S32 listed[LISTED];
+  S32 n = 0;
+  S32 i = 0;
+  while (i < count) {
+    const S32 tile = bContains(m.header.extents, xs[i] + m.header.originX, ys[i] + m.header.originY)
+                         ? DatasetMgr_FindTileByPos(xs[i], ys[i])
+                         : -1;
+    if (tile < 0) {
+      heights[i++] = 0;
+      continue;
+    }
+    if (m.loaded[tile] == nullptr) {
+      if (DatasetMgr_LoadTile(tile) == 0) break;
+      if (n == LISTED) {
+        (void)DatasetMgr_ReleaseTile(listed[0]);
+        memmove(listed, listed + 1, sizeof(S32) * (LISTED - 1));
+        --n;
+      }
+      listed[n++] = tile;
+    }
+    const S32 before = i;
+    DamTile_GetZProfile(m.loaded[tile], xs, ys, count, heights, &i);
+    // A point of the tile's rectangle that its mesh cannot answer keeps the
+    // caller's value instead of holding the walk there for ever.
+    if (i <= before) ++i;
+  }
+  for (S32 k = 0; k < n; ++k) (void)DatasetMgr_ReleaseTile(listed[k]);
+}
+
+S32 DatasetMgr_GetContourLines(const DamRect* rect) {
+  constexpr S32 MOST = 16;
+  S32 tiles[MOST];
+  const S32 n = DatasetMgr_GetTilesInRect(rect, 1, tiles, MOST);
+  S32 rc = 0;
+  S32 went = 0;
+  for (; went < n; ++went) {
+    if (DatasetMgr_LoadTile(tiles[went]) == 0) {
+      rc = -11;
+      break;
+    }
+  }
+  for (S32 k = 0; k < went; ++k) (void)DatasetMgr_ReleaseTile(tiles[k]);
+  return rc;
 }

@@ -4,6 +4,8 @@
 
 #include "source/base/types.h"
 
+struct DamTile;
+
 constexpr S32 DAM_MAX_TILES = 16384;
 constexpr S32 DAM_MAX_SUPERTILES = 4096;
 constexpr S32 DAM_PATH_CHARS = 260;
@@ -86,7 +88,7 @@ struct DatasetMgr {
   S32 tileCount;
   DamTileRecord tiles[DAM_MAX_TILES];
   DamExtentsFix tilesFix[DAM_MAX_TILES];
-  void* loaded[DAM_MAX_TILES];  // tile objects, null when not loaded
+  DamTile* loaded[DAM_MAX_TILES];  // tile objects, null when not loaded
   S32 loadedCount;
   U8 headerBytes[DAM_HEADER_BYTES];
   DamHeader header;
@@ -119,6 +121,27 @@ S32 DatasetMgr_FindTileByPos(F64 x, F64 y);
 S32 DatasetMgr_GetTilesInRect(const DamRect* rect, S32 mode, S32* indices, S32 maximum);
 void DatasetMgr_InitTileInfoFix(S32 tile);
 void DatasetMgr_InitSupertileInfoFix(S32 supertile);
+// 1 when the tile is loaded (also when it already was), 0 on failure.
+S32 DatasetMgr_LoadTile(S32 tile);
+// 1 when the tile is not loaded afterwards, 0 when a locked stage kept it.
+S32 DatasetMgr_ReleaseTile(S32 tile);
+void DatasetMgr_ReleaseAllTileInfo(void);
+// The loaded tile object, or null.
+DamTile* DatasetMgr_GetTile(S32 tile);
+S32 DatasetMgr_LoadTileStage(S32 tile, S32 stage);
+S32 DatasetMgr_ReleaseTileStage(S32 tile, S32 stage);
+S32 DatasetMgr_GetTileLoadedStages(S32 tile);
+S32 DatasetMgr_GetTileLoadedSize(S32 tile);
+S32 DatasetMgr_GetTileLastUsedStage(S32 tile);
+S32 DatasetMgr_GetTileLoadedBlocks(S32 tile);
+S32 DatasetMgr_GetTileBlocks(S32 tile);
+void DatasetMgr_DiscardAllTileBlocks(S32 tile);
+S32 DatasetMgr_GetHMapMinMax(S32 tile, F32* low, F32* high);
+// Heights (1/8 unit) along dataset points; 0 for a point under no tile.
+void DatasetMgr_GetZProfile(const F32* xs, const F32* ys, S32 count, S32* heights);
+// Loads and releases again the tiles meeting the dataset rectangle: 0, or
+// -11 when one could not be loaded.
+S32 DatasetMgr_GetContourLines(const DamRect* rect);
 // Whether a dataset is open (its descriptor path is set).
 BOOLEAN DatasetMgr_IsOpen(void);
 

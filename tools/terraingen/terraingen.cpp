@@ -1,10 +1,11 @@
 // Terrain datasets for a chart-card folder: writes into FOLDER/ZAVIDODA/
 // CHARTS/ a descriptor without supertiles ("DEMO3D.DDS") and one with
-// supertiles ("DEMO3DS.DDS"), each with its texture-link index (".D2T").
-// The tile files come from their own writer.
+// supertiles ("DEMO3DS.DDS"), each with its texture-link index (".D2T")
+// and its tile files (".dam", or ".tdm" per supertile) from the tile writer.
 //   terraingen FOLDER [ORIGIN_X ORIGIN_Y]
 #include "tools/terraingen/d2t_writer.h"
 #include "tools/terraingen/dds_writer.h"
+#include "tools/terraingen/terrain_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +48,16 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(charts);
   const terraingen::Dataset flat = terraingen::GridDataset(4, 4, 1024.0, ox, oy);
   const terraingen::Dataset grouped = terraingen::GridDataset(4, 4, 1024.0, ox, oy, 2);
-  bool ok = Write(charts / "DEMO3D.DDS", terraingen::EncodeDescriptor(flat));
+  // Every tile: 65 x 65 points 16 units apart of the tile writer's surface.
+  tilegen::Options tile;
+  tile.gridSize = 65;
+  bool ok = terraingen::SaveDatasetFolder(charts, "DEMO3D.DDS", flat, std::vector<tilegen::Options>(flat.tiles.size(), tile));
+  if (!ok) fprintf(stderr, "terraingen: cannot write the tiles of DEMO3D.DDS\n");
   ok = Write(charts / "DEMO3D.D2T", terraingen::EncodeTextureLinks(Links(flat))) && ok;
-  ok = Write(charts / "DEMO3DS.DDS", terraingen::EncodeDescriptor(grouped)) && ok;
+  const bool grouped_ok =
+      terraingen::SaveDatasetFolder(charts, "DEMO3DS.DDS", grouped, std::vector<tilegen::Options>(grouped.tiles.size(), tile));
+  if (!grouped_ok) fprintf(stderr, "terraingen: cannot write the tiles of DEMO3DS.DDS\n");
+  ok = grouped_ok && ok;
   ok = Write(charts / "DEMO3DS.D2T", terraingen::EncodeTextureLinks(Links(grouped))) && ok;
   return ok ? 0 : 1;
 }

@@ -1,0 +1,109 @@
+// A dataset folder written by tools/terraingen opened end to end through
+// the library: descriptor, tile under a world point, tile file, height and
+// water depth there, and heights along a path; with and without supertiles.
+#include "source/terrain/damlib.h"
+#include "tests/terrain/terrain_files.h"
+#include "tools/terraingen/tile_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kOriginX = 5000, kOriginY = 7000;
+constexpr double kTile = 1024, kStep = 16;  // 4 x 4 tiles of 65 x 65 points
+
+const std::string& Charts() {
+  static const std::string charts = [] {
+    const std::string tool = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/terraingen";
+    const std::string command = tool + " " + terrain_files::Root() + "/mnt/mmc0 5000 7000 >/dev/null 2>&1";
+    EXPECT_EQ(0, system(command.c_str())) << command;
+    return std::string("/mnt/mmc0/ZAVIDODA/CHARTS/");
+  }();
+  return charts;
+}
+
+struct Point {
+  int col, row, gx, gy;  // tile and grid point in it
+  double X() const { return kOriginX + col * kTile + gx * kStep; }
+  double Y() const { return kOriginY + row * kTile + gy * kStep; }
+};
+
+class GeneratedDataset : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    static std::vector<U8> load(1 << 20), memory(4096 * 256);
+    ASSERT_TRUE(InitDamLib((S32)load.size(), load.data(), 256, 4096, memory.data()));
+    SetVerticalExageration(1.0f);
+    ASSERT_TRUE(OpenDataset((Charts() + GetParam()).c_str()));
+  }
+  void TearDown() override { ShutDownDamLib(); }
+};
+
+TEST_P(GeneratedDataset, HeightsAtWorldPointsComeFromTheTileFiles) {
+  double ox = 0, oy = 0;
+  GetDatasetOrigin(&ox, &oy);
+  EXPECT_EQ(ox, kOriginX);
+  EXPECT_EQ(oy, kOriginY);
+  EXPECT_EQ(GetTileNum(), 16);
+  const Point points[] = {{0, 0, 2, 3}, {1, 2, 5, 7}, {3, 1, 16, 10}, {2, 3, 40, 60}};
+  for (const Point& p : points) {
+    const S32 tile = GetTileByPos(p.X(), p.Y(), 0);
+    ASSERT_GE(tile, 0) << p.col << "," << p.row;
+    EXPECT_EQ(GetTileByPos(p.X() - kOriginX, p.Y() - kOriginY, 1), tile) << "dataset coordinates";
+    char name[16];
+    ASSERT_EQ(GetTileName(tile, name), 1);
+    EXPECT_EQ(std::string(name), "T" + std::to_string(p.col) + "_" + std::to_string(p.row));
+    S32 z = 0, depth = 0, under = -1;
+    EXPECT_EQ(GetZValue(p.X(), p.Y(), 0, &z, &depth, &under), 0) << "not loaded yet";
+    ASSERT_EQ(LoadTile(tile), 1);
+    ASSERT_EQ(GetZValue(p.X(), p.Y(), 0, &z, &depth, &under), 1);
+    const double want = tilegen::Height(p.gx, p.gy);
+    EXPECT_EQ(under, tile);
+    EXPECT_EQ(z, tilegen::Fix(want)) << p.col << "," << p.row;
+    EXPECT_EQ(depth, tilegen::Fix(std::max(0.0, tilegen::kWater - want))) << p.col << "," << p.row;
+    EXPECT_EQ(ReleaseTile(tile), 1);
+  }
+  S32 z = 0, depth = 0;
+  EXPECT_EQ(GetZValue(kOriginX - 10, kOriginY + 10, 0, &z, &depth, nullptr), -1) << "west of the dataset";
+}
+
+TEST_P(GeneratedDataset, ProfileAcrossTilesLoadsAndReleasesThem) {
+  // Grid points along a row, crossing from tile 0_0 into 1_0, and one point
+  // beyond the dataset.
+  std::vector<double> xs, ys;
+  std::vector<double> want;
+  for (int gx = 60; gx <= 70; gx += 2) {
+    xs.push_back(kOriginX + gx * kStep), ys.push_back(kOriginY + 20 * kStep);
+    want.push_back(tilegen::Height(gx < 64 ? gx : gx - 64, 20));
+  }
+  xs.push_back(kOriginX + 5000), ys.push_back(kOriginY);
+  std::vector<S32> heights(xs.size(), 77);
+  ASSERT_TRUE(GetZProfile(xs.data(), ys.data(), (S32)xs.size(), (S32)xs.size(), 1, heights.data(), nullptr, nullptr));
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (xs[i] == kOriginX + kTile) continue;  // on the common edge either tile answers
+    EXPECT_EQ(heights[i], tilegen::Fix(want[i])) << i;
+  }
+  EXPECT_EQ(heights.back(), 0) << "outside the dataset";
+  EXPECT_EQ(GetLoadedTiles(nullptr, 0), 0) << "the profile releases what it loaded";
+  EXPECT_EQ(GetLoadedBlocks(), 0);
+}
+
+TEST_P(GeneratedDataset, EveryTileIsSeenFromHighAbove) {
+  SetFieldOfViewParams(90, 90, 800);
+  SetCameraPos(2048, 2048, 20000);
+  SetCameraViewDirection(0, 0.001f, -1);
+  std::vector<S32> seen(32, -1);
+  EXPECT_EQ(GetTilesInViewFrustum(0, seen.data(), 32), 16);
+  std::sort(seen.begin(), seen.begin() + 16);
+  for (S32 i = 0; i < 16; ++i) EXPECT_EQ(seen[(size_t)i], i);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, GeneratedDataset, ::testing::Values("DEMO3D.DDS", "DEMO3DS.DDS"));
+
+}  // namespace
