@@ -365,3 +365,56 @@ TEST_F(GatewayNavSync, AFailedOrCancelledRunEndsParticipation) {
 }
 
 }  // namespace
+
+// A head whose mode is still open compares its data with the link's by
+// hash at start-up. Only what a full run would send counts as this head's
+// own: the locked waypoints and route and the free slots below the highest
+// used one do not. A link hash of 0 or 0xFFFF marks no item; a link hash
+// that only a locked item here carries is the link's own; a link copy of a
+// hash already matched is matched too. What an earlier run left is freed.
+TEST_F(GatewayNavSync, TheHashComparisonCountsOnlyWhatARunWouldSend) {
+  const WAYPOINT a = Point(1), b = Point(2), c = Locked(3);
+  const U16 sa = T_NAV_u16WaypointAdd(&a, FALSE, FALSE);
+  ASSERT_NE(sa, NAV_NONE_ID);
+  const U16 sb = T_NAV_u16WaypointAdd(&b, FALSE, FALSE);
+  ASSERT_NE(sb, NAV_NONE_ID);
+  const U16 sc = T_NAV_u16WaypointAdd(&c, FALSE, FALSE);
+  ASSERT_NE(sc, NAV_NONE_ID);
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.u32DateTime = 1710009000u;
+  snprintf(r.sName, sizeof r.sName, "%s", "SAME");
+  r.vSetCount(2);
+  r.anWaypoint[0] = sa;
+  r.anWaypoint[1] = sb;
+  const U16 rs = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(rs, NAV_NONE_ID);
+  ROUTE kept = r;
+  snprintf(kept.sName, sizeof kept.sName, "%s", "KEPT");
+  kept.vSetRtNotShared(TRUE);
+  ASSERT_NE(T_NAV_u16RouteAdd(&kept), NAV_NONE_ID);
+  const U16 ha = T_NAV_TWR_pu16GetWaypointsHash()[sa], hc = T_NAV_TWR_pu16GetWaypointsHash()[sc];
+  // The link's slot hashes (the route's as this head's own ids give it,
+  // from equal slot layouts).
+  const std::vector<U16> wh = {ha, 0, 0xFFFF, hc, 0x1234, ha};
+  const std::vector<U16> rh = {T_NAV_TWR_u16HashRoute(T_NAV_pGetRoute(rs)), 0x4321};
+  link.regs[50] = 3;
+  link.regs[51] = 1;
+  link.regs[56] = (U16)wh.size();
+  link.regs[57] = (U16)rh.size();
+  for (size_t i = 0; i < wh.size(); ++i) link.regs[(U16)(GW_REG_WAYPT_HASHES + i)] = wh[i];
+  for (size_t i = 0; i < rh.size(); ++i) link.regs[(U16)(GW_REG_ROUTE_HASHES + i)] = rh[i];
+  link.regs[64] = CONJUNX_CONNECT_UNKNOWN;
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
+  EXPECT_TRUE(Has(link.log, "R 24576 6"));
+  EXPECT_TRUE(Has(link.log, "R 28416 2"));
+  EXPECT_EQ(gwnav::s_UnitUniqueWypts, 1) << "B only";
+  EXPECT_EQ(gwnav::s_ConjunxUniqueWypts, 2) << "the locked one's hash and 0x1234";
+  EXPECT_EQ(gwnav::s_UnitUniqueRtes, 0);
+  EXPECT_EQ(gwnav::s_ConjunxUniqueRtes, 1);
+  EXPECT_EQ(gwnav::s_ptSyncResults, nullptr);
+  EXPECT_EQ(gwnav::s_tLocalConnection, (U32)CONJUNX_CONNECT_UNKNOWN) << "the mode stays open";
+  EXPECT_EQ(Count(link.log, "W 377+1"), 0u) << "the comparison writes no command";
+}
