@@ -10,6 +10,7 @@
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
@@ -140,10 +141,11 @@ void T_GATEWAY_NAV_vStartupConjunxConnection(void) {
     if (!T_GATEWAY_NAV_bTestSyncMenuStart()) {
       T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
     } else {
-      log_me("GATEWAY NAV: data changed since the last agreement; the synchronisation menu is not offered yet");
+      log_me("GATEWAY NAV: data changed since the last agreement");
+      T_GATEWAY_NAV_vSetupSyncMenu();
     }
   } else if (s_tLocalConnection == CONJUNX_CONNECT_UNKNOWN) {
-    log_me("GATEWAY NAV: connection mode open; data compared, the setup menu is not offered yet");
+    log_me("GATEWAY NAV: connection mode open");
   }
   log_me("GATEWAY NAV: start-up complete");
 }

@@ -32,6 +32,7 @@
 #include "source/startup/t_gateway.h"
 #include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
 using namespace gwnav;
@@ -793,6 +794,7 @@ void vEndHashCompare() {
   T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
   s_ptSyncResults = nullptr;
   s_tSyncMode = SYNC_NOT_RUNNING;
+  T_GATEWAY_NAV_vStartupSetupMenu();
 }
 void vRequestWayptHashes(U32) {
   vRead((U16)(GW_REG_WAYPT_HASHES + s_u16SyncCount), Run()->nRegs, GWN_RSP_WAYPT_HASHES, 0);

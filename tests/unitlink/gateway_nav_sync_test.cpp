@@ -15,6 +15,7 @@
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/u_gateway_nav_records.h"
 #include "tests/unitlink/gateway_nav_fixture.h"
@@ -417,4 +418,69 @@ TEST_F(GatewayNavSync, TheHashComparisonCountsOnlyWhatARunWouldSend) {
   EXPECT_EQ(gwnav::s_ptSyncResults, nullptr);
   EXPECT_EQ(gwnav::s_tLocalConnection, (U32)CONJUNX_CONNECT_UNKNOWN) << "the mode stays open";
   EXPECT_EQ(Count(link.log, "W 377+1"), 0u) << "the comparison writes no command";
+}
+
+// The choice menus' keys reach the sharing task's mailbox, and the choice
+// runs there. An open head is offered the setup menu after the comparison;
+// "Fully participate" with a link that changed since the last agreement
+// leads to the synchronisation menu; "Keep Data on this Unit" asks first,
+// and confirmed its run writes this head's waypoint and ends taking part.
+// EXIT in a menu stops participating.
+void Press(U32 mask, CURSOR_POSITION d = CURSOR_UP) {
+  auto* k = (MSG_KEY_CHANGE*)H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE));
+  memset(k, 0, sizeof *k);
+  k->Header.Cmd = CMD_ID_KEY_CHANGE;
+  k->key = mask;
+  k->state = KEY_DOWN;
+  k->cursor = d;
+  ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, k, 3, 0), lsSUCCESS);
+}
+bool InState(GWNAVDATA_VIEW_STATE s) {
+  return WaitFor([s] { return gwnav::s_eNavDataViewState == s; });
+}
+
+class GatewayNavMenus : public GatewayNavSync {
+ protected:
+  // An open head meets a link holding sequence 7; its setup menu is up.
+  void Join() {
+    link.regs[48] = 0;
+    link.regs[49] = 7;
+    link.regs[64] = CONJUNX_CONNECT_UNKNOWN;
+    SetKey(FCID("SGSQ"), 3);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+    Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
+    ASSERT_TRUE(InState(GWNAVDATA_SETUP_MENU));
+    link.log.clear();
+  }
+};
+
+TEST_F(GatewayNavMenus, AKeepChoiceRunsOnTheSharingTask) {
+  const WAYPOINT a = Point(1);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), NAV_NONE_ID);
+  Join();
+  EXPECT_EQ(gwnav::s_CurMenuCtrl.numItems, 4);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);  // "Fully participate in the network"
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_MENU));
+  EXPECT_STREQ(gwnav::s_CurMenuCtrl.pMenuItem[1]->pString, "Keep Data on this Unit");
+  Press(KEY_MASK_CURSOR, CURSOR_SOUTH);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_OVERWRITE_NETWORK));
+  Press(KEY_MASK_CURSOR, CURSOR_WEST);
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_MENU));
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_OVERWRITE_NETWORK));
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ServeRun();
+  EXPECT_TRUE(Has(link.log, "W 377 1"));
+  EXPECT_EQ(Count(link.log, "W 369+17"), 1u) << "this head's waypoint written";
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_FULL);
+}
+
+TEST_F(GatewayNavMenus, ExitStopsParticipating) {
+  Join();
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+  EXPECT_EQ(Count(link.log, "W 377+1"), 0u);
 }
