@@ -68,14 +68,6 @@ std::vector<U16> Block(const WAYPOINT& w) {
   return Registers(GW_WAYPOINT_REGISTERS, [&](U8* b) { T_GATEWAY_NAV_vInsertWayPoint(b, 0, &w); });
 }
 
-U32 Key(FOURCHARID key) {
-  U32 v = 0;
-  BOOLEAN valid = FALSE;
-  return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : 0xFFFFFFFFu;
-}
-void SetKey(FOURCHARID key, U32 v) {
-  (void)H_DATABASE_bUpdateEverythingU32(key, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-}
 S16 Shared() {
   S16 shared = 0, locked = 0, free = 0;
   T_NAV_vGetWaypointStatus(&shared, &locked, &free);
