@@ -638,8 +638,17 @@ extern const ICON RadarQuickvo_icon_STC;  // 32 x 32
 extern const ICON RadarQuickvo_icon_Gain_2b;  // 32 x 32
 extern const ICON RadarQuickvo_icon_FTC;  // 32 x 32
 extern const ICON RadarQuickvo_icon_Range_32bit;  // 32 x 32
+extern const ICON SWXov_Lightning_icon;  // 16 x 18
+extern const ICON SWXov_Hail5_icon;  // 16 x 15
+extern const ICON SWXov_Storm5_icon;  // 16 x 15
+extern const ICON SWXov_Hail15_icon;  // 16 x 15
+extern const ICON SWXov_Storm15_icon;  // 16 x 15
+extern const ICON SWXov_Storm20_icon;  // 16 x 15
+extern const ICON SWXov_WindC_icon;  // 34 x 34
+extern const ICON SWXov_WindM_icon;  // 16 x 20
+extern const ICON SWXov_WindD_icon;  // 34 x 34
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 634;
+constexpr int G_ALL_ICONS = 643;

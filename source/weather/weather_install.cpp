@@ -1,6 +1,12 @@
 #include "source/weather/weather_install.h"
 
 #include "source/lsvc/lsvc_upcalls.h"
+#include "source/navoverlay/navoverlay_upcalls.h"
+#include "source/weather/t_satwx.h"
 #include "source/weather/t_satwx_data.h"
 
-void WEATHER_vInstall(void) { T_SATWX_DATA_vMain_Install(&T_SATWX_DATA_vTask); }
+void WEATHER_vInstall(void) {
+  T_SATWX_DATA_vMain_Install(&T_SATWX_DATA_vTask);
+  T_SATWX_vMain_Install(&T_SATWX_vTask);
+  T_SATWX_vRequestInfo_Install(&SATWX_vRequestInfo);
+}
