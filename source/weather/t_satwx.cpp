@@ -296,6 +296,7 @@ void T_SATWX_vUnitFound(BOOLEAN bOnOffLine) {
     (void)U_MENU_bRegisterInfoActionMenu(s_txtNearestWeather, s_txtWeatherInfo, MENU_NEAREST_WEATHER,
                                          &T_SATWX_vWeatherInfoNearestWeather, FALSE, M_BASIC);
     vUpdateDatabaseItems(TRUE);
+    log_me("SATWX: weather views registered");
   } else {
     (void)U_VIEW_bUnRegisterLayer(INFO_CHART_SATWX_LAYER);
     (void)U_VIEW_bUnRegisterLayerSplit(CHART_PLUS_SATWX_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
@@ -303,6 +304,7 @@ void T_SATWX_vUnitFound(BOOLEAN bOnOffLine) {
     (void)U_VIEW_bUnRegisterLayer(SATWX_VIEW_PRIORITY);
     (void)U_VIEW_bUnRegisterLayer(INFO_SATWX_LAYER);
     vUpdateDatabaseItems(FALSE);
+    log_me("SATWX: weather views removed");
   }
   (void)L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
   T_SATWX_vSetupMenuItems(bOnOffLine);
