@@ -3,6 +3,7 @@
 // the no-data colour, the detail levels, and the saved copy that a still
 // view costs. The chart is the plain background of a unit without a card.
 #include "source/graphics/g_bitmap.h"
+#include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
 #include "tests/weather/view_rig.h"
 
@@ -112,6 +113,66 @@ TEST_F(Drawn, StillViewIsOneCopyAndDetailLevelTwoDrawsNoGrid) {
   Draw(icons);
   EXPECT_NE(page.pixels, icons.pixels);
   NewData("SWLD", 0);
+}
+
+// The weather window as pictures: the cross-hatch before the first answers
+// in the weather view and on the weather side of the split view, and the
+// colour grid with icons (lightning, hail now and later, shear, both wind
+// marks) of answered tiles at the three detail levels and in forecast.
+TEST_F(Drawn, Goldens) {
+  FollowChartScale();
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("SPAL"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  struct {
+    const char* name;
+    bool answered;
+    S32 detail;
+    S32 current;
+    bool split;
+  } const cases[] = {
+      {"weather/view105_crosshatch", false, 0, 1, false},
+      {"weather/view106_crosshatch", false, 0, 1, true},
+      {"weather/current_all", true, 0, 1, false},
+      {"weather/current_grid_only", true, 1, 1, false},
+      {"weather/current_icons_only", true, 2, 1, false},
+      {"weather/forecast", true, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewData("SWLD", c.detail);
+    NewData("SWLC", c.current);  // the tiles laid out anew, cross-hatched
+    if (c.answered) {
+      // Three tiles around the boat answered with weather of their own.
+      const struct {
+        U8 tile;
+        U8 type;
+        bool lightning;
+        U8 wind;
+        POINT start, end;
+      } answers[] = {{13, 2, true, 1, {20, 20}, {23, 23}}, {14, 5, false, 2, {60, 60}, {61, 61}},
+                     {19, 9, false, 0, {0, 0}, {128, 128}}, {20, 1, false, 3, {0, 64}, {128, 128}}};
+      for (const auto& a : answers) {
+        FillScreenTile(Tile(a.tile).Header, c.current ? a.type : (U8)(a.type % 4), a.lightning, a.wind, true);
+        Answer(a.tile, c.current ? SATWX_CURRENT_DATA : SATWX_FORECAST_DATA, a.start, a.end);
+      }
+      // A pixel with every icon bit: hail, shear, hail now, shear now.
+      SCREEN_TILE* s = T_SATWX_DATA_pScreenTile();
+      s->header = Tile(14).Header;
+      DATA_DETAIL& d = s->aDetail[100][30];
+      d.bHail = d.bHailNow = d.bShear = d.bShearNow = d.bLightning = TRUE;
+      Answer(14, c.current ? SATWX_CURRENT_DATA : SATWX_FORECAST_DATA, {100, 30}, {101, 31});
+    }
+    Canvas shot(G_SCREEN_WIDTH, G_SCREEN_HEIGHT);
+    WINDOW_SPECIFICATION w = ws;
+    if (c.split) {
+      w.currentLayer = CHART_PLUS_SATWX_VIEW_PRIORITY;
+      w.activeWindow = w.drawWindowType = SPLIT_RIGHT_WINDOW;
+      w.drawWindow.s32ClipLeft = 320;
+    }
+    T_SATWX_vDrawWeatherLinkView(shot.bmp(), &w);
+    ExpectMatchesGolden(shot.pixels.data(), G_SCREEN_WIDTH, G_SCREEN_HEIGHT, shot.pitch, c.name);
+  }
+  NewData("SWLD", 0);
+  NewData("SWLC", 1);
 }
 
 }  // namespace
