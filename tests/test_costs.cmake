@@ -4,6 +4,7 @@
 # Whole-program tests not listed count 30, other tests nothing.
 set(tessix_test_costs
     serial_btremote_clock_test=73
+    weather_overlay_threads_test=60
     program_program_radar_share_test=120
     program_program_radar_test.ProgramRadar.AisTargetsRouteAndCursorBarOnThePicture=100
     program_program_radar_test.ProgramRadar.PictureStandbyAndHeadingLineWrap=90
