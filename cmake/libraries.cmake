@@ -148,7 +148,10 @@ tessix_library(tessix_chartengine DIRS source/chartengine LINK tessix_chartcache
 tessix_library(tessix_lakechart DIRS source/lakechart LINK tessix_chartengine ${LZO2_LIBRARY})
 tessix_library(tessix_chartsvc DIRS source/chartsvc LINK tessix_lakechart)
 tessix_library(tessix_tides DIRS source/tides LINK tessix_chartsvc)
-tessix_library(tessix_html DIRS source/html LINK tessix_tides)
+# The pilot-book pages are parsed by libxml2's HTML push parser (Debian
+# libxml2-dev).
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+tessix_library(tessix_html DIRS source/html LINK tessix_tides PkgConfig::LIBXML2)
 tessix_library(tessix_pilotbook DIRS source/pilotbook LINK tessix_html)
 tessix_library(tessix_navstore DIRS source/navstore LINK tessix_pilotbook)
 tessix_library(tessix_nmea2k DIRS source/nmea2k LINK tessix_navstore)

@@ -640,15 +640,36 @@ extern const ICON RadarQuickvo_icon_FTC;  // 32 x 32
 extern const ICON RadarQuickvo_icon_Range_32bit;  // 32 x 32
 extern const ICON SWXov_Lightning_icon;  // 16 x 18
 extern const ICON SWXov_Hail5_icon;  // 16 x 15
-extern const ICON SWXov_Storm5_icon;  // 16 x 15
 extern const ICON SWXov_Hail15_icon;  // 16 x 15
+extern const ICON SWXov_Storm5_icon;  // 16 x 15
 extern const ICON SWXov_Storm15_icon;  // 16 x 15
 extern const ICON SWXov_Storm20_icon;  // 16 x 15
 extern const ICON SWXov_WindC_icon;  // 34 x 34
 extern const ICON SWXov_WindM_icon;  // 16 x 20
 extern const ICON SWXov_WindD_icon;  // 34 x 34
+extern const ICON scroll_up_arrow_icon;  // 21 x 17
+extern const ICON scroll_up_arrow_sel_icon;  // 21 x 17
+extern const ICON scroll_up_arrow_unavailable_icon;  // 19 x 15
+extern const ICON scroll_down_arrow_icon;  // 21 x 17
+extern const ICON scroll_down_arrow_sel_icon;  // 21 x 17
+extern const ICON scroll_down_arrow_unavailable_icon;  // 19 x 15
+extern const ICON scroll_indicator_top_icon;  // 21 x 5
+extern const ICON scroll_indicator_top_sel_icon;  // 21 x 5
+extern const ICON scroll_indicator_middle_icon;  // 21 x 1
+extern const ICON scroll_indicator_middle_sel_icon;  // 21 x 1
+extern const ICON scroll_indicator_bottom_icon;  // 21 x 5
+extern const ICON scroll_indicator_bottom_sel_icon;  // 21 x 5
+extern const ICON previous_arrow_icon;  // 28 x 24
+extern const ICON previous_arrow_sel_icon;  // 28 x 24
+extern const ICON previous_arrow_unavail_icon;  // 28 x 24
+extern const ICON next_arrow_icon;  // 28 x 24
+extern const ICON next_arrow_sel_icon;  // 28 x 24
+extern const ICON next_arrow_unavail_icon;  // 28 x 24
+extern const ICON Home_icon;  // 26 x 24
+extern const ICON Home_sel_icon;  // 26 x 24
+extern const ICON Home_unavail_icon;  // 26 x 24
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 643;
+constexpr int G_ALL_ICONS = 664;

@@ -3,8 +3,10 @@
 # one is left to run alone at the end, even before it has timed any of them.
 # Whole-program tests not listed count 30, other tests nothing.
 set(tessix_test_costs
+    program_program_chart3d_test=60
     serial_btremote_clock_test=73
-    weather_overlay_threads_test=60
+    weather_view_threads_test=60
+    program_program_pilot_book_test=90
     program_program_radar_share_test=120
     program_program_radar_test.ProgramRadar.AisTargetsRouteAndCursorBarOnThePicture=100
     program_program_radar_test.ProgramRadar.PictureStandbyAndHeadingLineWrap=90
@@ -36,6 +38,7 @@ set(tessix_test_costs
     program_program_unitlink_nav_test.ProgramUnitLinkNav.TheOtherHeadsChangeIsReadThroughTheLink=60
     program_program_unitlink_nav_test.ProgramUnitLink.ReprogrammedWithItsMessage=60
     program_program_unitlink_nav_test.ProgramUnitLinkRelay.TheOtherHeadsBarometerIsShownOnB=90
+    program_program_unitlink_downrigger_test.ProgramUnitLinkDownrigger.HeadBParksTheOtherHeadsDownriggerFromItsQuickMenu=60
     program_program_downrigger_test.ProgramDownrigger.ViewAndStopAllFromItsQuickMenu=60
     program_program_downrigger_test.ProgramDownrigger.SetupDialogFromTheMenu=90
     program_program_downrigger_test.ProgramDownrigger.DirectControlFromTheKeypad=60
@@ -69,7 +72,9 @@ set(tessix_test_costs
     program_program_nvram_kill_test=55
     program_program_waypoint_manager_test.ProgramWaypointManager.TravelIsRefusedDuringManOverboard=55
     program_program_info_chart_test=52
-    program_program_info_tide_test=90
+    program_program_info_tide_test.ProgramInfoTide.TheDayAndTheGraphOfARealTideAndCurrentStation=90
+    program_program_info_tide_test.ProgramInfoTide.AdmiraltyStandardPortAndStreamAtUtcPlus10=120
+    program_program_info_tide_test.ProgramInfoTide.AdmiraltySecondaryPort=80
     program_program_waypoint_edit_test.ProgramWaypointEdit.WaypointSettingsSelectMakesTheMarkKeyAskForTheIcon=51
     program_program_history_test=50
     program_program_waypoint_edit_test.ProgramWaypointEdit.StepTheNameOfTheHighlightedWaypointAndSave=50

@@ -40,6 +40,11 @@ line, change the bus while it runs:
                              attention (register 32), connection (33),
                              signal (34), alert (36) or age (37)
     nodata ADDR on|off       a weather receiver has no data for any tile
+    nodata ADDR LAT LON on|off   ... or for the tile whose north-west
+                             corner is LAT, LON (whole degrees)
+    advisory ADDR LAT LON CODE   the advisory code (advisory bits 8-15) of
+                             the cell holding LAT, LON (degrees); 128
+                             clears it
     refuse ADDR WHAT N       the unit refuses its next N program-mode
                              switches (WHAT program: exception 4) or
                              resets (WHAT reset: no answer)
@@ -59,7 +64,8 @@ parked, 1 manual, 2 cycle, 3 bottom track; 1 and 2 the speeds up and down;
 7 park depth; 8 offset; 10 and 11 the cycle's upper and lower limits; 12
 the deepest bottom-track depth; 13 the manual target), the probe at
 273-277 and the status block from 368 (counts, then mode and depth of each
-downrigger). Depths are quarter-feet. Each weight moves toward its mode's
+downrigger; a write of a block's mode is logged, "unit 4: downrigger 2
+mode 0"). Depths are quarter-feet. Each weight moves toward its mode's
 target at 2 ft/s for each speed step, in simulated time since the last
 request.
 
@@ -164,6 +170,8 @@ class Unit:
                 self.regs[16 + i] = 10132 - 2 * i
         if kind == "weather":
             self.nodata = False
+            self.nodata_tiles = set()
+            self.advisories = {}
             self.started = time.monotonic()
             self.weather_blocks()
         if kind == "downrigger":
@@ -199,14 +207,19 @@ class Unit:
         wtype = [0, 1, 10, 4, 12, 9][band]
         current = (wtype << 8) | (0x2000 if wtype == 12 else 0)
         advisory = 0x8000 | (1 if wtype >= 4 else 0) | ((1 if wtype in (4, 10, 12) else 0) << 2)
+        code = self.advisories.get((lat16, lon16))
+        if code is not None:
+            advisory = (code << 8) | (advisory & 0xFF)
         return current, advisory
 
     def serve_tile(self):
         lon, lat, code = (v - 0x10000 if v & 0x8000 else v for v in self.regs[160:163])
         span = code if code else 2
+        nodata = self.nodata or (lat, lon) in self.nodata_tiles
+        self.log_tile = f"tile {lat} {lon}{' (no data)' if nodata else ''}"
         for k in range(32 * 32):
             column, row = k // 32, k % 32
-            if self.nodata:
+            if nodata:
                 cur, adv = 0x8000, 0x8000
             else:
                 cur, adv = self.cell(lat * 16 - row * 16 * span // 32, lon * 16 + column * 16 * span // 32)
@@ -232,6 +245,7 @@ class Unit:
         self.regs[start:start + len(values)] = values
         if start == 160 and len(values) == 3:
             self.serve_tile()
+            log(f"unit {self.address}: {self.log_tile}")
         elif start == 176 and len(values) == 2:
             self.serve_point()
         elif start == 40 and values == [0x4550]:
@@ -327,6 +341,9 @@ class Unit:
         if start + len(values) > len(self.regs):
             return 2
         self.regs[start:start + len(values)] = values
+        for k in range(6):
+            if start <= 82 + 32 * k < start + len(values):
+                log(f"unit {self.address}: downrigger {k + 1} mode {values[82 + 32 * k - start]}")
         return None
 
     def words(self, values):
@@ -715,8 +732,18 @@ class Bus:
                 unit.regs[field] = int(words[3], 0) & 0xFFFF
             elif words[0] == "refuse" and unit and words[2] in unit.refuse:
                 unit.refuse[words[2]] = int(words[3], 0)
+            elif words[0] == "nodata" and unit and unit.kind == "weather" and len(words) == 5:
+                tile = (int(words[2]), int(words[3]))
+                if words[4] == "on":
+                    unit.nodata_tiles.add(tile)
+                else:
+                    unit.nodata_tiles.discard(tile)
             elif words[0] == "nodata" and unit and unit.kind == "weather":
                 unit.nodata = words[2] == "on"
+            elif words[0] == "advisory" and unit and unit.kind == "weather":
+                import math
+                cell = (math.ceil(float(words[2]) * 16), math.floor(float(words[3]) * 16))
+                unit.advisories[cell] = int(words[4], 0) & 0xFF
             elif words[0] == "fault":
                 if words[2] == "clear":
                     self.faults.pop(address, None)

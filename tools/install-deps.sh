@@ -11,6 +11,7 @@ pkgs=(
   tcpdump tshark linux-perf
   proj-bin libproj-dev geographiclib-tools libgeographiclib-dev
   liblzo2-dev imagemagick
+  libxml2-dev lynx
   libtcd-dev xtide-data python3-ephem libnova-dev
   libjpeg-dev libjpeg-turbo-progs
   libopenjp2-7 libopenjp2-tools libopenjp2-7-dev
@@ -18,6 +19,7 @@ pkgs=(
   gpsd gpsd-clients gpsd-tools socat lrzsz
   python3-pymodbus python3-crcmod
   xvfb xdotool
+  gdal-data
 )
 missing=()
 for p in "${pkgs[@]}"; do

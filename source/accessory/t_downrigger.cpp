@@ -411,6 +411,7 @@ void vZoneAlarm(void) {
 // ------------------------------------------------------------ other head
 void vRemoteCommand(U32 c) {
   if (c == DL_CMD_NONE || c >= DL_CMD_LAST_CMD) return;
+  log_me("DOWNRIGGER: command %u from the other head", (unsigned)c);
   if (c == DL_CMD_CANCEL_ALARM) {
     T_DOWNRIGGER_vPostDownRiggerAlarm(FALSE);
     s_bAlarmCleared = true;
@@ -616,6 +617,7 @@ void vSendGateway(S32 s32Type, const U8* pu8Body, U32 u32Bytes) {
 }
 
 void vSendRemoteCommand(U32 u32Command) {
+  log_me("DOWNRIGGER: command %u to the other head", (unsigned)u32Command);
   const U16 v = (U16)u32Command;
   U8 body[2];
   memcpy(body, &v, sizeof body);
@@ -774,6 +776,7 @@ void T_DOWNRIGGER_vSetDefaults(BOOLEAN bForce) {
 void T_DOWNRIGGER_vGatewayUnitFound(BOOLEAN bOnOffLine) {
   const bool on = bOnOffLine != FALSE;
   if (s_bAccessoryUnit || on == s_bGatewayUnit) return;
+  log_me("DOWNRIGGER: controller of the other head %s", on ? "taken" : "given up");
   s_bGatewayUnit = on;
   s_bUnitFound = on;
   s_bGwReady = true;

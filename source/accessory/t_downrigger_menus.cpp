@@ -86,6 +86,7 @@ void T_DOWNRIGGER_vSetupMenus(void) {
       (void)U_MENU_bUnregisterHotMenuItem(name, p.view, p.side);
     }
   }
+  log_me("DOWNRIGGER: quick menus for %u downriggers", (unsigned)count);
   if (count == 0) return;
   for (const QUICK_PLACE& p : s_aQuickPlaces) {
     (void)U_MENU_bRegisterHotActionMenu(s_txtStopAll, &quickvo_stop_all, MENU_STOP_ALL_DOWNRIGGERS,

@@ -46,9 +46,6 @@ void CHART_vInstall(void) {
   T_CHART_INFO_vMain_Install(&T_CHART_INFO_vTask);
   T_CHART_INFO_vHandlePortInfoMenu_Install(&CHART_INFO_vHandlePortInfoMenu);
   T_CHART_INFO_vAddNearestTargetVessel_Install(&CHART_INFO_vAddNearestTargetVessel);
-  // Without a 3D chart view no 3D data is ever shown: the bird's-eye panes
-  // are the highway view.
-  T_CHART_3D_vDrawPremium_Install(&T_CHART_vDrawHighwayView);
   T_CHART_vMain_Install(&CHART_vMain);
   T_CHART_vDrawChartView_Install(&CHART_vDrawChartView);
   T_CHART_vChartDeclutter_Install(&CHART_vChartDeclutter);

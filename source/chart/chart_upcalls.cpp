@@ -32,14 +32,6 @@ L_UPCALL_DEFINE(void, T_CHART_3D_vProjectPoint,
                 (pPoint, nAltitude, pOffsetCentre, pDataOrigin, pDisplay)) {
   (void)pPoint, (void)nAltitude, (void)pOffsetCentre, (void)pDataOrigin, (void)pDisplay;
 }
-L_UPCALL_DEFINE(U32, xp_Init,
-                (U32 u32Language, RESOURCECONTEXT2* pChart, RESOURCECONTEXT2* pPsg, RESOURCECONTEXT2* pPanorama,
-                 U32 u32DepthUnit),
-                (u32Language, pChart, pPsg, pPanorama, u32DepthUnit)) {
-  (void)u32Language, (void)pChart, (void)pPsg, (void)pPanorama, (void)u32DepthUnit;
-  return 0x80000000u;
-}
-
 // ------------------------------------------------------------ navigation info windows
 L_UPCALL_DEFINE(void, T_NAV_INFO_vFill, (const POINT* pPointMM, const POSITION* pPosition), (pPointMM, pPosition)) {
   if (pPointMM == nullptr || pPosition == nullptr) return;

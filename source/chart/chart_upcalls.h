@@ -22,13 +22,6 @@ L_UPCALL_DECLARE(void, T_CHART_3D_vProjectPoint,
                  (POINT * pPoint, S32 nAltitude, const POINT* pOffsetCentre, const POINT* pDataOrigin,
                   void* pDisplay))
 
-// ------------------------------------------------------------ chart object descriptions
-// Selects the language and depth unit of the object descriptions that
-// follow. Default: no descriptions; 0x80000000.
-L_UPCALL_DECLARE(U32, xp_Init,
-                 (U32 u32Language, RESOURCECONTEXT2* pChart, RESOURCECONTEXT2* pPsg, RESOURCECONTEXT2* pPanorama,
-                  U32 u32DepthUnit))
-
 // ------------------------------------------------------------ navigation info windows
 // Defaults: no info windows; each traces what it was asked.
 L_UPCALL_DECLARE(void, T_NAV_INFO_vFill, (const POINT* pPointMM, const POSITION* pPosition))

@@ -14,6 +14,7 @@
 #include "source/common/u_convert.h"
 #include "source/lsvc/lsvc.h"
 #include "source/chart/chart_upcalls.h"
+#include "source/chartsvc/xp_describe.h"
 #include "source/chart/t_chart.h"
 #include "source/chart/t_chart_callbacks.h"
 #include "source/chart/t_chart_image.h"

@@ -108,16 +108,16 @@ BOOLEAN createTexturedShader(void) {
   return TRUE;
 }
 
-void DD_LCD_vInitGraphicsLib(void) {
+BOOLEAN DD_LCD_vInitGraphicsLib(void) {
   if (gEglDisplay == EGL_NO_DISPLAY) {
     EGLDisplay display = PLATFORM_eglGetDisplay();
     if (display == EGL_NO_DISPLAY) {
       log_me("DD_LCD: no EGL display, the GPU draws nothing");
-      return;
+      return FALSE;
     }
     if (!eglInitialize(display, nullptr, nullptr)) {
       log_me("DD_LCD: EGL display not initialised (0x%x), the GPU draws nothing", (unsigned)eglGetError());
-      return;
+      return FALSE;
     }
     gEglDisplay = display;
     eglBindAPI(EGL_OPENGL_ES_API);
@@ -129,14 +129,14 @@ void DD_LCD_vInitGraphicsLib(void) {
     if (!eglChooseConfig(gEglDisplay, request, &s_eglConfig, 1, &s_nConfigs) || s_nConfigs != 1) {
       s_nConfigs = 0;
       log_me("DD_LCD: no EGL configuration for OpenGL ES 2, the GPU draws nothing");
-      return;
+      return FALSE;
     }
   }
   if (gEglSurface == EGL_NO_SURFACE) {
     gEglSurface = PLATFORM_eglCreateSurface(gEglDisplay, s_eglConfig);
     if (gEglSurface == EGL_NO_SURFACE) {
       log_me("DD_LCD: no EGL surface (0x%x), the GPU draws nothing", (unsigned)eglGetError());
-      return;
+      return FALSE;
     }
   }
   if (gEglContext == EGL_NO_CONTEXT) {
@@ -144,18 +144,18 @@ void DD_LCD_vInitGraphicsLib(void) {
     gEglContext = eglCreateContext(gEglDisplay, s_eglConfig, EGL_NO_CONTEXT, request);
     if (gEglContext == EGL_NO_CONTEXT) {
       log_me("DD_LCD: no OpenGL ES 2 context (0x%x), the GPU draws nothing", (unsigned)eglGetError());
-      return;
+      return FALSE;
     }
   }
   if (!eglMakeCurrent(gEglDisplay, gEglSurface, gEglSurface, gEglContext)) {
     log_me("DD_LCD: EGL context not made current (0x%x), the GPU draws nothing", (unsigned)eglGetError());
-    return;
+    return FALSE;
   }
   // The program is built once: a later call only makes the context current
   // in its thread.
   if (g_texturedShader.program != 0) {
     glUseProgram(g_texturedShader.program);
-    return;
+    return TRUE;
   }
-  (void)createTexturedShader();
+  return createTexturedShader();
 }

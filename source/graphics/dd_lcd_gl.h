@@ -32,8 +32,9 @@ extern shader_t g_texturedShader;
 // context, makes them current in the calling thread and builds the textured
 // shader. A step that fails stops the set-up with one trace line and leaves
 // what was made for a later call. A later call builds no second display,
-// surface, context or program.
-void DD_LCD_vInitGraphicsLib(void);
+// surface, context or program. TRUE when the context is current with its
+// shader, FALSE when a step failed.
+BOOLEAN DD_LCD_vInitGraphicsLib(void);
 // Compiles, links and activates the textured shader into g_texturedShader.
 // FALSE, with the GPU's log traced, when a shader does not compile or the
 // program does not link.

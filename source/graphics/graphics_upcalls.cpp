@@ -130,10 +130,7 @@ L_UPCALL_DEFINE(void, GUI_vSaveN2KViewsVisibility, (void), ()) {}
 
 // ------------------------------------------------------------ other subsystems
 L_UPCALL_DEFINE(void, T_NAV_vUnRegisterSnapshotPreviewLayer, (void), ()) {}
-L_UPCALL_DEFINE(void, T_CHART_3D_vToggleDisplayUpdateFreeze, (BOOLEAN bFreeze), (bFreeze)) {
-  (void)bFreeze;
-  TRACE_ONCE("VIEW: no 3D chart view to freeze");
-}
+L_UPCALL_DEFINE(void, T_CHART_3D_vToggleDisplayUpdateFreeze, (BOOLEAN bFreeze), (bFreeze)) { (void)bFreeze; }
 L_UPCALL_DEFINE(void, T_KEELAR_vGetActiveStr, (char* pcText), (pcText)) {
   TRACE_ONCE("VIEW: no autopilot link; no active item");
   if (pcText != nullptr) pcText[0] = '\0';

@@ -283,10 +283,6 @@ L_UPCALL_DEFINE(BOOLEAN, T_NAV_bIsMyChartPlusChartLeftView, (LAYER_ID eView, SPL
 }
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vAisLimitsSetUp, (void), ()) { log_me("NAV: no AIS limits dialog"); }
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_vAisTargetListSetup, (void), ()) { return FALSE; }
-L_UPCALL_DEFINE(void, T_HTML_vDrawHtmlView, (BITMAP * pBitmap, const WINDOW_SPECIFICATION* pWindowSpec),
-                (pBitmap, pWindowSpec)) {
-  (void)pBitmap, (void)pWindowSpec;
-}
 L_UPCALL_DEFINE(void, T_NAV_EDIT_vResetWyptStateTable, (void), ()) {}
 L_UPCALL_DEFINE(void, U_KEELAR_vUpdateContourStr, (const char* pcLabel), (pcLabel)) { (void)pcLabel; }
 L_UPCALL_DEFINE(void, U_KEELAR_vOffsetFTContour, (const POINT* pPoints, U32 u32Count), (pPoints, u32Count)) {

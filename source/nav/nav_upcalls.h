@@ -278,8 +278,6 @@ L_UPCALL_DECLARE(void, T_NAV_EDIT_vAisLimitsSetUp, (void))
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_vAisTargetListSetup, (void))
 
 // ------------------------------------------------------------ settings reactions
-// Draw callback of the pilot-book page pane. Default: nothing drawn.
-L_UPCALL_DECLARE(void, T_HTML_vDrawHtmlView, (BITMAP * pBitmap, const WINDOW_SPECIFICATION* pWindowSpec))
 // Resets the edit dialogs' waypoint state table. Default: no dialogs.
 L_UPCALL_DECLARE(void, T_NAV_EDIT_vResetWyptStateTable, (void))
 // The label the autopilot link shows for the followed contour, and the

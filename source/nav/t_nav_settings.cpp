@@ -32,6 +32,7 @@
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_route_internal.h"
 #include "source/nav/t_nav_route_menus.h"
+#include "source/pilotbook/t_html.h"
 #include "source/nav/t_nav_sim.h"
 #include "source/nav/t_nav_text.h"
 #include "source/nav/t_nav_track.h"

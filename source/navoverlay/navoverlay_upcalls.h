@@ -1,6 +1,6 @@
 // Calls of the navigation overlays into later subsystems: the 3D chart
 // view's description,
-// the waypoint manager's group visibility, the chart object descriptions,
+// the waypoint manager's group visibility,
 // the photo toolkit's image size, the pilot-book pages and the
 // weather task's information at a point and its cities' positions. Each default does the least its
 // callers need (source/lsvc/l_upcall.h) until the subsystem installs its own.
@@ -40,47 +40,6 @@ L_UPCALL_DECLARE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint))
 // waypoint is shown).
 L_UPCALL_DECLARE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id))
 
-// ------------------------------------------------------------ chart object descriptions
-// The descriptions of the chart objects found near a point, built one
-// feature at a time from the feature just found (sFeatureCtx) and turned
-// into readable text one by one.
-constexpr U32 XP_OK = 0x80000000u;
-constexpr U32 XP_NO_TEXT = 0x10008301u;
-constexpr U32 XP_MAX_DESCRIPTIONS = 100, XP_MAX_CODES = 100;
-struct XP_OBJ_DESCR {
-  UINT uiObjCode[XP_MAX_CODES];  // the object codes described, the main one first
-  UINT uiCodes;                  // how many of them
-  UCHAR ucKind;                  // 1 point, 2 line, 3 area
-  char acName[64];               // the feature's own name, empty without
-};
-struct XP_OBJSINFO {
-  SINT iMaxLines;  // descriptions held
-  XP_OBJ_DESCR sObjDescr[XP_MAX_DESCRIPTIONS];
-};
-struct XP_OBJSLIST_CONTEXT {
-  FEATURECONTEXT2 sFeatureCtx;
-  SEARCHCONTEXT2 sSearchCtx;
-  ATTRIBUTEINFO2 sAttributeInfo;
-  XP_OBJSINFO sObjsInfo;
-};
-// Empties the list. Default: no descriptions held.
-L_UPCALL_DECLARE(U32, xp_reset_objectinfo_list, (XP_OBJSLIST_CONTEXT * pList))
-// Adds the description of the feature in sFeatureCtx (kind 1 point, 2 line,
-// 3 area). Default: one description per feature, its object type as the
-// only code and its name attribute, while there is room.
-L_UPCALL_DECLARE(U32, xp_load_object_info, (MAPCONTEXT2 * pMap, XP_OBJSLIST_CONTEXT* pList, U32 u32Kind))
-// The description as one text of at most u32Size bytes with its end.
-// Default: the object type's short name, and the feature's name after it;
-// XP_NO_TEXT for a type the chart engine does not know.
-L_UPCALL_DECLARE(U32, xp_GetNaturalLanguageString, (const XP_OBJ_DESCR* pDescr, char* pcText, U32 u32Size))
-
-// ------------------------------------------------------------ pilot-book pages
-// The address of a page (a heap text the caller frees with H_MEMORY_vFree).
-// Default: no page loader, no address (null).
-L_UPCALL_DECLARE(char*, T_HTML_psMakeURL, (const char* pcScheme, const char* pcHost, U32 u32Source, const char* pcPath))
-// Loads the page in the page task. Default: nothing loaded, a trace line.
-L_UPCALL_DECLARE(void, T_HTML_vLoadURL,
-                 (U32 u32Window, const char* pcURL, U32 u32Source, const char* pcSearchComment, U32 u32Flags))
 
 // ------------------------------------------------------------ weather
 // Asks the weather task for the weather at the point (Mercator metres and

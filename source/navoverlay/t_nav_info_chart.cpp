@@ -38,6 +38,7 @@
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/navoverlay/t_nav_info_priv.h"
+#include "source/pilotbook/t_html.h"
 #include "source/platform/platform.h"
 #include "source/ui/t_info.h"
 
@@ -585,16 +586,16 @@ bool navinfo::bReadGuideEntry(const std::function<U32(U16, ATTRIBUTEINFO2*)>& re
 // ------------------------------------------------------------ the Part's entry points
 void T_NAV_INFO_vConvertObjectList(XP_OBJSLIST_CONTEXT* pList) {
   if (pList == nullptr) return;
-  const SINT n = pList->sObjsInfo.iMaxLines < (SINT)XP_MAX_DESCRIPTIONS ? pList->sObjsInfo.iMaxLines
-                                                                          : (SINT)XP_MAX_DESCRIPTIONS;
+  const SINT n = pList->sObjsInfo.iMaxLines < XP_MAX_DESCRIPTIONS ? pList->sObjsInfo.iMaxLines : XP_MAX_DESCRIPTIONS;
   std::string remembered;
   bool bRemembered = false;
   for (SINT j = 0; j < n && bOpen(); ++j) {
     const XP_OBJ_DESCR& d = pList->sObjsInfo.sObjDescr[j];
-    char text[256] = "";
-    if (xp_GetNaturalLanguageString(&d, text, sizeof text) != XP_OK) continue;
+    char text[XP_TEXT_SIZE] = "";
+    BOOL bAbbreviated = TRUE;
+    if (xp_GetNaturalLanguageString(&d, text, &bAbbreviated) != XP_OK) continue;
     text[sizeof text - 1] = '\0';
-    const UINT code = d.uiCodes > 0 ? d.uiObjCode[0] : 0;
+    const UINT code = d.iMaxLines > 0 ? d.uiObjCode[0] : 0;
     if (code == CODE_REMEMBERED && !bRemembered) {
       remembered = text;
       bRemembered = true;
@@ -664,6 +665,8 @@ void T_NAV_INFO_vAddChartInfo(S32 x, S32 y) {
   const U32 nLang = nLanguage();
   const S32 nChart = map.sMapHeader.iChartDeviceId;
   const UNIT_TYPE eDepth = H_DATABASE_CurrentUnits(D_DEPTH);
+  // The language chosen here holds until the last object is described.
+  XP_DESCRIPTION_GUARD guard;
   (void)xp_Init(u32DescriptionLanguage(nLang), pResource, pCompanion(s32Companion(nChart, TRUE)),
                 pCompanion(s32Companion(nChart, FALSE)), eDepth == U_FEET ? 2 : eDepth == U_FATHOMS ? 3 : 1);
   const double r = dRadius(map);

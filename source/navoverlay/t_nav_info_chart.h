@@ -10,6 +10,7 @@
 #include <string>
 
 #include "source/chartengine/ch2_feature.h"
+#include "source/chartsvc/xp_describe.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 
 // Adds the chart objects (points, areas, lines), the port-services tables'

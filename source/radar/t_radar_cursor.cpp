@@ -138,9 +138,16 @@ void vSnap(POINT* pCursor, const POINT& boat, const POINT& centre, CURSOR_POSITI
 
 }  // namespace
 
+namespace {
+
+// The boat's latitude and longitude in degrees, when both are valid.
+bool bBoatDegrees(F32* pLat, F32* pLon) { return bValidFloat("ILTD", pLat) && bValidFloat("ILND", pLon); }
+
+}  // namespace
+
 F32 T_RADAR_fCalcPixelsPerMM(void) {
   F32 lat = 0.0f, lon = 0.0f;
-  if (!bValidFloat("ILTD", &lat) || !bValidFloat("ILND", &lon)) lat = lon = 0.0f;
+  if (!bBoatDegrees(&lat, &lon)) lat = lon = 0.0f;
   F32 range = s_fRadarRangeInNM;
   if (H_DATABASE_bFetchFloat(FCID("CRRG"), &range)) s_fRadarRangeInNM = range;
   const POSITION boat{(double)lat, (double)lon};
@@ -154,7 +161,7 @@ F32 T_RADAR_fCalcPixelsPerMM(void) {
 
 void RADAR_CURSOR_vUpdateScale(void) {
   F32 lat = 0.0f, lon = 0.0f;
-  s_fScaleLatitude = bValidFloat("ILTD", &lat) && bValidFloat("ILND", &lon) ? lat : NAN;
+  s_fScaleLatitude = bBoatDegrees(&lat, &lon) ? lat : NAN;
   s_fPixelsPerMM = T_RADAR_fCalcPixelsPerMM();
 }
 
@@ -167,7 +174,7 @@ namespace {
 // the boat's latitude is known, or has moved.
 void vScaleForTheBoat(void) {
   F32 lat = 0.0f, lon = 0.0f;
-  if (!bValidFloat("ILTD", &lat) || !bValidFloat("ILND", &lon)) return;
+  if (!bBoatDegrees(&lat, &lon)) return;
   const F32 used = s_fScaleLatitude;
   if (!std::isnan(used) && fabsf(used - lat) < SCALE_LATITUDE_STEP) return;
   RADAR_CURSOR_vUpdateScale();

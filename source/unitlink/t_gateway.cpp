@@ -905,7 +905,10 @@ void T_GATEWAY_vHandleTimer(void) {
     T_GATEWAY_vHandleDeviceChange();
   } else if (bSyncAndTakingPart()) {
     vSendAttnPoll();
-  } else if (s_u16RemoteDataRequest != 0 && !s_bRemoteLockedOut) {
+  } else if ((s_u16RemoteDataRequest != 0 || T_GATEWAY_bRelayWantsSend()) && !s_bRemoteLockedOut) {
+    // A downrigger command, configuration or zone alarm of this head goes
+    // out also when the other head asks for no data: a command given here
+    // for the other head's controller would otherwise never leave.
     T_GATEWAY_vStartSendSequence();
   } else {
     T_GATEWAY_vStartReceiveSequence();

@@ -65,19 +65,6 @@ void vEndActive(U16 u16Completion, bool bSetCode) {
   vDispose(m);
 }
 
-// The waypoint block of the message (and, with bCounts, this head's shared
-// and locked waypoint counts after it) written at the register.
-void vWriteWaypoint(U16 u16Register, const WAYPOINT* w, bool bCounts, U32 u32Code) {
-  const int n = GW_WAYPOINT_REGISTERS + (bCounts ? 2 : 0);
-  U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(n, GW_ADDRESS);
-  if (b == nullptr) return;
-  b[2] = (U8)(u16Register >> 8);
-  b[3] = (U8)u16Register;
-  T_GATEWAY_NAV_vInsertWayPoint(b, 0, w);
-  if (bCounts) T_GATEWAY_NAV_vInsertWayPointStatus(b, GW_WAYPOINT_REGISTERS);
-  vSendBuffer(b, u32Code, 0);
-}
-
 void vWriteEditedWaypoint(const WAYPOINT* pOld, const WAYPOINT* pNew) {
   U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(2 * GW_WAYPOINT_REGISTERS, GW_ADDRESS);
   if (b == nullptr) return;
@@ -193,6 +180,17 @@ void vRemoteConnectionInfo(U32) {
 }  // namespace
 
 // ------------------------------------------------------------ forwarding
+void gwnav::vWriteWaypoint(U16 u16Register, const WAYPOINT* w, bool bCounts, U32 u32Code) {
+  const int n = GW_WAYPOINT_REGISTERS + (bCounts ? 2 : 0);
+  U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(n, GW_ADDRESS);
+  if (b == nullptr) return;
+  b[2] = (U8)(u16Register >> 8);
+  b[3] = (U8)u16Register;
+  T_GATEWAY_NAV_vInsertWayPoint(b, 0, w);
+  if (bCounts) T_GATEWAY_NAV_vInsertWayPointStatus(b, GW_WAYPOINT_REGISTERS);
+  vSendBuffer(b, u32Code, 0);
+}
+
 void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
   if (m == nullptr) return;
   // The active change (on a retry) ends through the change's end, failed.
@@ -429,6 +427,8 @@ void T_GATEWAY_NAV_vRemoteSyncStatus(BOOLEAN b) {
   if (b) {
     s_bRemoteSyncInProgress = TRUE;
     s_bSyncCompletionPending = FALSE;
+    // Register 70 is polled during the other head's run.
+    if (s_bIsParticipating) vRunTimer(150);
     log_me("GATEWAY NAV: other head's run started");
   } else if (s_bIsParticipating) {
     s_bSyncCompletionPending = TRUE;

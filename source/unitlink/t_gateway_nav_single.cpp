@@ -21,6 +21,7 @@
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
 #include "source/unitlink/u_gateway_nav_records.h"
@@ -111,12 +112,9 @@ void vProcessDeleteWaypoint(const U8* r) {
   T_GATEWAY_NAV_vExtractWayPoint(r, 5, &w);
   const U16 id = T_NAV_TWR_u16FindWaypoint(&w);
   if (id != NAV_NONE_ID) {
-    if (T_NAV_bWaypointUsedInSavedRoute(id)) {
-      T_NAV_vLockWaypoint(id, TRUE);
+    if (T_GATEWAY_NAV_bRemoveOrLockWaypoint(id, TRUE)) {
       log_me("GATEWAY NAV: waypoint \"%.12s\" deleted by the other head kept locked for its route", w.sName);
     } else {
-      T_NAV_vRemoveWaypoint(id, TRUE);
-      T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), id);
       log_me("GATEWAY NAV: waypoint \"%.12s\" deleted by the other head", w.sName);
     }
     vStoreChanged();
@@ -193,7 +191,12 @@ void vProcessNavDataCmd(U16 v) {
 
 void vProcessNavDataSyncCmd(U16 v) {
   if (v == NDC_START_REMOTE_TRACKED_SYNC && s_bIsParticipating) {
-    log_me("GATEWAY NAV: tracked run of the other head asked for; tracked runs are not taken yet");
+    if (s_bLocalSyncInProgress) {
+      log_me("GATEWAY NAV: tracked run of the other head asked for during a run here; not started");
+    } else {
+      log_me("GATEWAY NAV: tracked run of the other head's changes");
+      T_GATEWAY_NAV_vSendStartSync(FALSE, TRUE, GATEWAY_TRACKED_SYNC);
+    }
   } else if (v == NDC_CANCEL_SYNC_VIEW) {
     T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
     s_ptSyncResults = nullptr;
@@ -218,14 +221,6 @@ class NavData {
   NavData() { (void)L_MUTEX_LockWait(RES_NAV_DATA); }
   ~NavData() { (void)L_MUTEX_Unlock(RES_NAV_DATA); }
 };
-
-// Every point of the route resolved to a waypoint here.
-bool bAllPointsHere(const ROUTE& r) {
-  const U32 n = r.nCount() & 0xFFFF;
-  for (U32 i = 0; i < n && i < NAV_ROUTE_POINTS; ++i)
-    if (r.anWaypoint[i] == NAV_NONE_ID) return false;
-  return true;
-}
 
 void vLinkRoute(U16 slot) { (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), NAV_u16MakeRouteId(slot)); }
 
@@ -271,16 +266,9 @@ void vProcessChangedRoute(bool bEdit) {
 
 void vProcessDeleteRoute() {
   const ROUTE& r = s_tRouteRead.tOld_Route;
-  {
-    NavData lock;
-    // A point missing here means the route is not here either.
-    const U16 slot = bAllPointsHere(r) ? T_NAV_TWR_u16FindRoute(&r) : NAV_NONE_ID;
-    if (slot != NAV_NONE_ID) {
-      T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), NAV_u16MakeRouteId(slot));
-      T_NAV_vRouteDelete(slot, TRUE);
-      log_me("GATEWAY NAV: route \"%.20s\" deleted by the other head", r.sName);
-    }
-  }
+  // A point missing here means the route is not here either.
+  if (T_GATEWAY_NAV_u16RemoveLinkRoute(&r, TRUE) != NAV_NONE_ID)
+    log_me("GATEWAY NAV: route \"%.20s\" deleted by the other head", r.sName);
   s_tRouteRead.bActive = FALSE;
   vClearBit(0x0800);
   T_NAV_GROUP_vRefreshDirectory();

@@ -6,8 +6,8 @@
 // The connection start-up (t_gateway_nav_connect), the forwarding of local
 // changes and the other head's status (t_gateway_nav_local) and the other
 // head's single changes (t_gateway_nav_single) are steps of this task in
-// modules of their own; the synchronisation runs are not here yet: where the
-// dispatch leads to them it traces.
+// modules of their own, and so are the synchronisation runs
+// (t_gateway_nav_sync).
 #include "source/unitlink/t_gateway_nav_task.h"
 
 #include <stdlib.h>
@@ -26,6 +26,7 @@
 #include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_single.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
 
 namespace gwnav {
 
@@ -190,9 +191,8 @@ void vRequestRouteMessage(U32 code) {
 // keep the sequence number as agreed) in the high half.
 void vRequestStorageStatus(U32 codeAndFlag) { vRead(REG_STORAGE, 8, codeAndFlag & 0xFFFF, codeAndFlag >> 16); }
 
-// Registers 48-55: the sequence number (with bSequence in full mode also
-// the agreed one, SGSQ), the link's figures and, while the other head is on
-// line, its four counts.
+}  // namespace
+
 void vTakeStorageStatus(const U8* r, bool bSequence) {
   s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
   if (bSequence && s_tLocalConnection == CONJUNX_CONNECT_FULL)
@@ -204,6 +204,16 @@ void vTakeStorageStatus(const U8* r, bool bSequence) {
       *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, FALSE, (GW_STORAGE_COUNT)i) =
           (S16)U_ACCESSORY_vExtractRegister(r, 4 + i);
 }
+
+void vRunTimer(U32 ms) {
+  if (s_pclkblk == nullptr) return;
+  (void)L_TIMER_Stop(s_pclkblk);
+  (void)L_TIMER_Start(s_pclkblk, ms, ms, SEMA_TIMER_GATEWAY_NAV);
+}
+
+void vPlayRunSound(bool bGood) { U_SOUND_vPlaySound(TONE_USE_CUSTOM, bGood ? &action_complete_sound : &action_failed_sound, 0, 1); }
+
+namespace {
 
 // This head's four figures counted and written at 52 (reply code 9).
 void vLoadStorageMsg(U32) { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_NEW_STORAGE_STATUS); }
@@ -278,8 +288,10 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
   } else if (pRouteWindowOf(code) != nullptr) {
     (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestRouteMessage, code, &vRouteFollowOn, code,
                                         &T_GATEWAY_NAV_vRouteRequestFailed, 0);
-  } else if (T_GATEWAY_NAV_bHandleStartupReply(m) || T_GATEWAY_NAV_bHandleLocalReply(m)) {
-    // Steps of the start-up, of the forwarding and of the other head.
+  } else if (T_GATEWAY_NAV_bHandleStartupReply(m) || T_GATEWAY_NAV_bHandleLocalReply(m) ||
+             T_GATEWAY_NAV_bHandleSyncReply(m)) {
+    // Steps of the start-up, of the forwarding, of the other head and of
+    // the runs.
   } else {
     switch (code) {
       case GWN_RSP_CLEAR_STORAGE_ATTENTION:
@@ -308,8 +320,7 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
         (void)T_GATEWAY_NAV_bHandleResponse(m, n, nullptr, 0, &vTraceFollowOn, code, nullptr, 0);
         break;
       default:
-        // The synchronisation runs' and the forwarding's codes come with
-        // them; an unknown code is only freed.
+        // An unknown code is only freed.
         if (code != 0) vNotYet("reply", code);
         U_ACCESSORY_vFreeReply(m);
         break;
@@ -329,10 +340,7 @@ void vResetLink(void) {
   s_bRemoteOnLine = FALSE;
   s_tSyncMode = SYNC_NOT_RUNNING;
   s_tRouteRead.bActive = s_tRouteWrite.bActive = FALSE;
-  T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
-  s_ptConjunxSync = nullptr;
-  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
-  s_ptSyncResults = nullptr;
+  vAbandonRun();
   // The link's figures go with it.
   memset(&s_ConjunxStatus, 0, sizeof s_ConjunxStatus);
   s_u32ConjunxSequenceNumber = 0xFFFFFFFEu;
@@ -422,10 +430,14 @@ BOOLEAN T_GATEWAY_NAV_bHandleResponse(MSG_SEND_2_ACCESSORY* m, int nRegisters, v
     s_nRetryCount = 0;
     if ((s_bLocalSyncInProgress || s_bRemoteSyncInProgress) && s_bAbortLocalSync) {
       U_SOUND_vPlaySound(TONE_USE_CUSTOM, &action_failed_sound, 0, 1);
-      if (s_ptConjunxSync != nullptr) s_ptConjunxSync->bSyncFailed = TRUE;
-      log_me("GATEWAY NAV: run cancelled by the user");
-      s_bLocalSyncInProgress = FALSE;
-      s_bAbortLocalSync = FALSE;
+        log_me("GATEWAY NAV: run cancelled by the user");
+      if (s_ptConjunxSync != nullptr) {
+        s_ptConjunxSync->bSyncFailed = TRUE;
+        T_GATEWAY_NAV_vLocalSyncComplete();
+      } else {
+        s_bLocalSyncInProgress = FALSE;
+        s_bAbortLocalSync = FALSE;
+      }
     } else if (pfnFollowOn != nullptr) {
       pfnFollowOn(u32FollowOnParam);
     }
@@ -547,7 +559,11 @@ void T_GATEWAY_NAV_vHandleTimer(void) {
         s_bRemoteSyncInProgress = FALSE;
         log_me("GATEWAY NAV: other head's run settled");
         // A run met at start-up: the start-up ends now.
-        if (!s_bStartupComplete) T_GATEWAY_NAV_vStartupConjunxConnection();
+        if (s_bStartupComplete) {
+          T_GATEWAY_NAV_vRemoteSyncComplete();
+        } else {
+          T_GATEWAY_NAV_vStartupConjunxConnection();
+        }
       }
     }
   } else if (s_bLocalSyncInProgress) {
@@ -556,10 +572,7 @@ void T_GATEWAY_NAV_vHandleTimer(void) {
       vLoadStorageMsg(0);
       vRead(REG_STORAGE, 8, GWN_RSP_STORAGE_STATUS, 0);
     }
-    if (s_bNextSyncReady) {
-      s_bNextSyncReady = FALSE;
-      log_me("GATEWAY NAV: step of mode %u taken no further", (unsigned)s_tSyncMode);
-    }
+    T_GATEWAY_NAV_vSyncTick();
   } else if (!s_bNavDataInProgress && s_ptActiveNavDataMsg == nullptr) {
     // One change at a time: an attention served while a change's write is
     // out clears the flag before that change has its result.

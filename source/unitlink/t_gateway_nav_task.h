@@ -82,6 +82,21 @@ void vClearNDAttnFlags(U32 u32Bits);
 // run under way) published from it: after each message and tick, and where
 // taking part changes.
 void vPublishFigures(void);
+// The task's timer at this period (70 ms during a run, 150 ms during the
+// other head's, 500 ms else).
+void vRunTimer(U32 u32Milliseconds);
+// The run's completion or failure sound.
+void vPlayRunSound(bool bGood);
+// Registers 48-55 taken: the sequence number (with bSequence in full mode
+// also the agreed one, SGSQ), the link's figures and, while the other head
+// is on line, its four counts.
+void vTakeStorageStatus(const U8* pu8Registers, bool bSequence);
+// The waypoint block (and, with bCounts, this head's shared and locked
+// waypoint counts after it) written at the register.
+void vWriteWaypoint(U16 u16Register, const WAYPOINT* pWaypoint, bool bCounts, U32 u32Code);
+// A run under way when the link goes: the store's bulk mode and the screen
+// snapshots given back, the record and its results freed.
+void vAbandonRun(void);
 
 }  // namespace gwnav
 

@@ -499,6 +499,7 @@ void T_GATEWAY_vRelayRemoteStatus(U16 u16Old, U16 u16New) {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("AC01"), s_bRemoteBarometer ? TRUE : FALSE, 2);
   }
   if (changed & GW_HOST_DOWNRIGGER) {
+    log_me("GATEWAY: downrigger controller of the other head %s", (u16New & GW_HOST_DOWNRIGGER) ? "on line" : "gone");
     if ((u16New & GW_HOST_DOWNRIGGER) && !s_bLocalDownrigger) {
       if (!s_bDownriggerItem)
         (void)U_MENU_bRegisterSubMenuSelectorMenu(s_txtRemoteDownrigger, s_txtConjunx, nullptr, NO_PRIORITY,

@@ -6,9 +6,12 @@
 #include "source/accessory/u_accessory.h"
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
+#include "source/navstore/navstore_upcalls.h"
 #include "source/navstore/t_nav_declutter.h"
+#include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
 namespace {
@@ -280,9 +283,12 @@ BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN 
     T_GATEWAY_NAV_vExtractWayPoint(r, at, &w);
     if (travelled) w.vSetStatus(WP_STATUS_TEMPORARY);
     U16 id = T_NAV_TWR_u16FindWaypoint(&w);
-    // The points of a route being deleted are only looked up: one missing
+    // The points of a route being deleted (by the other head or in a
+    // tracked run) are only looked up: one missing
     // here means the route is not here, and nothing is added for it.
-    if (id == NAV_NONE_ID && pReply->private1 != GWN_RSP_READ_ROUTE_DELETED) id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
+    const bool removal =
+        pReply->private1 == GWN_RSP_READ_ROUTE_DELETED || pReply->private1 == GWN_RSP_RECV_TRACKED_DEL_ROUTE;
+    if (id == NAV_NONE_ID && !removal) id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
     route->anWaypoint[index] = id;
   }
   return FALSE;
@@ -302,3 +308,34 @@ CONJUNX_SYNC_RESULTS* T_GATEWAY_NAV_pNewSyncResults(void) {
   return static_cast<CONJUNX_SYNC_RESULTS*>(calloc(1, sizeof(CONJUNX_SYNC_RESULTS)));
 }
 void T_GATEWAY_NAV_vFreeSyncResults(CONJUNX_SYNC_RESULTS* p) { free(p); }
+
+// ------------------------------------------------------------ removals
+namespace {
+bool bAllPointsHere(const ROUTE& r) {
+  const U32 n = r.nCount() & 0xFFFF;
+  for (U32 i = 0; i < n && i < NAV_ROUTE_POINTS; ++i)
+    if (r.anWaypoint[i] == NAV_NONE_ID) return false;
+  return true;
+}
+}  // namespace
+
+U16 T_GATEWAY_NAV_u16RemoveLinkRoute(const ROUTE* r, BOOLEAN bUpdateStorage) {
+  (void)L_MUTEX_LockWait(RES_NAV_DATA);
+  const U16 slot = bAllPointsHere(*r) ? T_NAV_TWR_u16FindRoute(r) : NAV_NONE_ID;
+  if (slot != NAV_NONE_ID) {
+    T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), NAV_u16MakeRouteId(slot));
+    T_NAV_vRouteDelete(slot, bUpdateStorage);
+  }
+  (void)L_MUTEX_Unlock(RES_NAV_DATA);
+  return slot;
+}
+
+BOOLEAN T_GATEWAY_NAV_bRemoveOrLockWaypoint(U16 id, BOOLEAN bUpdateStorage) {
+  if (T_NAV_bWaypointUsedInSavedRoute(id)) {
+    T_NAV_vLockWaypoint(id, bUpdateStorage);
+    return TRUE;
+  }
+  T_NAV_vRemoveWaypoint(id, bUpdateStorage);
+  T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), id);
+  return FALSE;
+}

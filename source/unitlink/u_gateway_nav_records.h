@@ -217,3 +217,11 @@ U8* T_GATEWAY_NAV_pSetupRouteWriteMsg(U16 u16Register);
 // sequence number is kept. A reply shorter than its message is taken as
 // far as it holds, with a trace line.
 BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN bProcessStatus);
+
+// Removals asked for by the link, under the navigation-data mutex: a route
+// read for removal is removed (with its links under the root group) only
+// when all its points are here and it is found; its slot, else 0xFFFF.
+U16 T_GATEWAY_NAV_u16RemoveLinkRoute(const ROUTE* pRoute, BOOLEAN bUpdateStorage);
+// A waypoint a stored route uses is locked (TRUE), any other removed with
+// its links under the root group (FALSE).
+BOOLEAN T_GATEWAY_NAV_bRemoveOrLockWaypoint(U16 u16Id, BOOLEAN bUpdateStorage);

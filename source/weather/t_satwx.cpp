@@ -199,16 +199,11 @@ void vHandleInfoMenuSelection(const MSG_SATWX_INFO_MENU* m) {
   }
 }
 
-struct MSG_SATWX_INFO_MENU_RESPONSE_VIEW {
-  GENERIC_MESSAGE header;
-  BOOLEAN bResultFound;
-  POSITION posWeatherLocation;
-};
 
 void vHandleInfoMenuResponse(const void* pMsg) {
   POINT boat{};
   if (!bFetchBoat(&boat)) return;
-  const auto* m = static_cast<const MSG_SATWX_INFO_MENU_RESPONSE_VIEW*>(pMsg);
+  const auto* m = static_cast<const MSG_SATWX_INFO_MENU_RESPONSE*>(pMsg);
   if (!m->bResultFound) {
     T_NAV_vSetNavUINote(s_txtNoResults, nullptr, FALSE);
     return;

@@ -8,11 +8,18 @@
 #include "source/common/view_types.h"
 #include "source/weather/satwx_overlay.h"
 
-enum SATWX_INFO_MENU_SELECTION : U32 {
-  INFO_MENU_NEAREST_CITY = 0,
-  INFO_MENU_NEAREST_LIGHTNING = 1,
-  INFO_MENU_NEAREST_STORM = 2,
-  INFO_MENU_NEAREST_WEATHER = 3,
+constexpr int SATWX_OVERLAY_TILE_PIXELS = 128;
+
+typedef U8 SATWX_WEATHER_ROW[SATWX_OVERLAY_TILE_PIXELS];
+typedef U8 SATWX_ICON_ROW[SATWX_OVERLAY_TILE_PIXELS];
+
+// One of the view task's 48 overlay tiles (128 x 128 pixels). aWeather and
+// aIcons are indexed [x][y]: x from the tile's west edge, y from its south
+// edge.
+struct SATWX_OVERLAY_TILE {
+  SATWX_DATA_HEADER Header;
+  SATWX_WEATHER_ROW aWeather[SATWX_OVERLAY_TILE_PIXELS];
+  SATWX_ICON_ROW aIcons[SATWX_OVERLAY_TILE_PIXELS];
 };
 
 struct MSG_SATWX_INFO_MENU {

@@ -218,6 +218,10 @@ void T_SATWX_DATA_vSendDebugMode(U32 u32On);
 void T_SATWX_DATA_vSendClearMemory(U32 u32Unused);
 // One register written at u16Register, tagged.
 void T_SATWX_DATA_vWriteRegister(U16 u16Register, U16 u16Value, U32 u32Tag, U32 u32Parameter);
+// nRegisters written from u16Register on, or read, tagged.
+void T_SATWX_DATA_vWriteRegisters(U16 u16Register, const U16* pu16Values, int nRegisters, U32 u32Tag,
+                                  U32 u32Parameter);
+void T_SATWX_DATA_vReadRegisters(U16 u16Register, int nRegisters, U32 u32Tag, U32 u32Parameter);
 
 typedef void (*SATWX_STEP)(U32 u32Parameter);
 typedef void (*SATWX_FOLLOW_ON)(const MSG_SEND_2_ACCESSORY* pMsg, U32 u32Parameter);

@@ -5,6 +5,7 @@
 #include "source/accessory/u_accessory.h"
 #include "source/lsvc/lsvc.h"
 #include "source/weather/t_satwx_data.h"
+#include "source/weather/t_satwx_data_ring.h"
 
 namespace {
 
@@ -118,11 +119,20 @@ void T_SATWX_DATA_vRequestSoftwareModuleVersionInfo(U32 u32Try) {
 }
 
 void T_SATWX_DATA_vWriteRegister(U16 u16Register, U16 u16Value, U32 u32Tag, U32 u32Parameter) {
-  U8* frame = U_ACCESSORY_pu8GetTxMessageBuffer(1, SATWX_ADDRESS);
+  T_SATWX_DATA_vWriteRegisters(u16Register, &u16Value, 1, u32Tag, u32Parameter);
+}
+
+void T_SATWX_DATA_vWriteRegisters(U16 u16Register, const U16* pu16Values, int nRegisters, U32 u32Tag,
+                                  U32 u32Parameter) {
+  U8* frame = U_ACCESSORY_pu8GetTxMessageBuffer(nRegisters, SATWX_ADDRESS);
   frame[2] = (U8)(u16Register >> 8);
   frame[3] = (U8)u16Register;
-  U_ACCESSORY_vInsertRegister(frame, 0, u16Value);
+  for (int k = 0; k < nRegisters; ++k) U_ACCESSORY_vInsertRegister(frame, k, pu16Values[k]);
   U_ACCESSORY_vSendTransmitMessage(frame, u32Tag, u32Parameter, Link(), M_SATWX_DATA);
+}
+
+void T_SATWX_DATA_vReadRegisters(U16 u16Register, int nRegisters, U32 u32Tag, U32 u32Parameter) {
+  Read(u32Tag, u32Parameter, u16Register, nRegisters);
 }
 
 // The retries of these four count in the task's counter, which the first
@@ -211,6 +221,15 @@ void T_SATWX_DATA_vHandleAccessoryReply(MSG_SEND_2_ACCESSORY* pMsg) {
     case SATWX_TAG_CLEAR_MEMORY:
       (void)T_SATWX_DATA_bHandleResponse(pMsg, 0, T_SATWX_DATA_vSendClearMemory, 0, &s_u32TaskRetries, nullptr, 0,
                                          nullptr, 0);
+      return;
+    case SATWX_TAG_TILE_REQUEST:
+    case SATWX_TAG_TILE_PART:
+      T_SATWX_DATA_vHandleTileReply(pMsg);
+      return;
+    case SATWX_TAG_PLACES:
+    case SATWX_TAG_POINT_REQUEST:
+    case SATWX_TAG_POINT_REPLY:
+      T_SATWX_DATA_vHandlePlaceReply(pMsg);
       return;
     default:
       log_me("SATWX: reply of tag %u dropped", (unsigned)tag);

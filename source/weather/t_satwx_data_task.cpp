@@ -19,6 +19,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/ui/u_dialog.h"
 #include "source/weather/t_satwx_data.h"
+#include "source/weather/t_satwx_data_ring.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void vUpdateFirmware(void) {
 }
 
 void vUnitFound(const MSG_UNIT_FOUND* m) {
+  T_SATWX_DATA_vResetRing();
   if (m->state == FALSE) {
     s_eAccesoryStatus = ACCESSORY_NOT_FOUND;
     s_bFoundBeforeRun = false;
@@ -134,6 +136,8 @@ void vUnitFound(const MSG_UNIT_FOUND* m) {
     vStartTimer();
   }
   vPositionNotices(true);
+  // A boat lying still sends no change notice: its ring is assigned now.
+  if (s_eAccesoryStatus.load() == ACCESSORY_FOUND) T_SATWX_DATA_vInitInfoBoxData();
 }
 
 void vForward(const MSG_UNIT_FOUND* m) {
@@ -178,8 +182,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
       break;
     case FCID("ILAT"):
     case FCID("ILON"):
-      // The tile ring follows the boat once tiles are fetched; until then
-      // a new position changes nothing here.
+      T_SATWX_DATA_vInitInfoBoxData();
       break;
     case FCID("CVEW"):
       T_SATWX_DATA_vDataAgeViewChanged((S32)m->dbValue.u32Val);
@@ -269,6 +272,8 @@ void T_SATWX_DATA_vHandleTimer(void) {
     return;
   }
   T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES);
+  T_SATWX_DATA_vFetchNextCityData(SATWX_PERIODIC_TRIES);
+  T_SATWX_DATA_vAgeRing();
 }
 
 void T_SATWX_DATA_vHandleMessage(void* pMsg) {
@@ -280,6 +285,7 @@ void T_SATWX_DATA_vHandleMessage(void* pMsg) {
         U_ACCESSORY_vFreeReply(m);
       } else if (m->private1 == SATWX_TAG_DOWNLOAD) {
         vDownloadReply(m);
+
       } else {
         T_SATWX_DATA_vHandleAccessoryReply(m);
       }
@@ -298,6 +304,18 @@ void T_SATWX_DATA_vHandleMessage(void* pMsg) {
       break;
     case CMD_ID_NEW_DATA:
       vNewData(static_cast<const MESSAGE_NEW_DATA*>(pMsg));
+      break;
+    case CMD_ID_SATWX_PLACE_DATA:
+      T_SATWX_DATA_vReplacePlaces(static_cast<const MSG_SATWX_PLACE_DATA*>(pMsg));
+      break;
+    case CMD_ID_SATWX_INFO_RESPONSE:
+      if (L_MBOX_Send(M_SATWX, pMsg, P_NORMAL, 0) != lsSUCCESS) H_MEMORY_vFree(pMsg);
+      return;
+    case CMD_ID_SATWX_OVERLAY_NEW_DATA_REQUEST:
+      T_SATWX_DATA_vRequestNewDataOverlay(static_cast<const MSG_SATWX_OVERLAY_NEW_DATA_REQUEST*>(pMsg));
+      break;
+    case CMD_ID_SATWX_OVERLAY_DATA_REQUEST:
+      T_SATWX_DATA_vRequestWeatherDataOverlay(static_cast<const MSG_SATWX_OVERLAY_DATA_REQUEST*>(pMsg));
       break;
     case CMD_ID_RUN_SYSTEM: {
       s_bRunSystemFlag = true;
@@ -346,6 +364,9 @@ void T_SATWX_DATA_vStart(void) {
     (void)H_DATABASE_bRegisterForDataWithConditions(key, M_SATWX_DATA, TRUE, FALSE, FALSE);
   }
   T_SATWX_DATA_vResetStatus();
+  T_SATWX_DATA_vMeasureIcons();
+  T_SATWX_DATA_vResetRing();
+  T_SATWX_DATA_vResetPlaces();
 }
 
 void T_SATWX_DATA_vTask(void) {

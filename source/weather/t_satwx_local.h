@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "source/weather/t_satwx.h"
+#include "source/weather/t_satwx_data_ring.h"
 
 namespace satwx {
 
@@ -40,11 +41,3 @@ SATWX_DATA_SELECTION eSelection(void);
 void vSendToData(void* pMsg);
 
 }  // namespace satwx
-
-// Calls into the data task's tile ring, places and alerts.
-U8 T_SATWX_DATA_u8CheckResolution(const POINT* pptUpperLeftMM, const POINT* pptLowerRightMM);
-void T_SATWX_DATA_vCaptureLoopPlaybackData(U32 u32DataCaptureIdx);
-void T_SATWX_DATA_vVerifyAlertDisplayList(void);
-void T_SATWX_DATA_vLocateNearestCity(POSITION pos, POINT posMM, POSITION* pCityLocation);
-void T_SATWX_DATA_vLocateNearestWeather(SATWX_INFO_MENU_SELECTION eSelection);
-void T_SATWX_DATA_vRequestInfoData(const POINT* pptMM, const POSITION* ppos, S32 s32MaxDiffMM);

@@ -78,9 +78,9 @@ TEST_F(Guide, ExternalFileNames) {
   auto info = std::make_unique<EXTERNALFILENAME_INFO>();
   const S32 main = Code(PortCard::kMainPort);
   EXPECT_EQ(BP_CONTINUE, Query([&] { return bp_GetExternFileName(t.get(), main, 1, info.get()); }));
-  EXPECT_STREQ("HARBOUR.PBP", info->ExtFileName);
+  EXPECT_STREQ("\\1.PBP", info->ExtFileName);
   EXPECT_EQ(BP_SUCCESS, Query([&] { return bp_GetExternFileName(t.get(), main, 0, info.get()); }));
-  EXPECT_STREQ("HARBOUR2.PBP", info->ExtFileName);
+  EXPECT_STREQ("\\3.PBP", info->ExtFileName);
   EXPECT_EQ(BP_NO_MORE, Query([&] { return bp_GetExternFileName(t.get(), main, 0, info.get()); }));
   EXPECT_EQ(BP_NO_SERVICE, Query([&] { return bp_GetExternFileName(t.get(), Code(PortCard::kHut), 1, info.get()); }));
   EXPECT_STREQ("", info->ExtFileName);

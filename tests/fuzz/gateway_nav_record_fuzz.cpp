@@ -1,7 +1,8 @@
 // Fuzzer of the navigation-data sharing task's readers of the link: a
 // reply of any length and content to any of its reads (the other head's
 // changes with their appliers into the store, its route messages, the
-// storage figures, the start-up's and the other head's status blocks) or
+// storage figures, the start-up's and the other head's status blocks, a
+// run's link waypoints and routes, tracking tables and tracked items) or
 // writes (this head's route messages), handed to the task as the
 // accessory-bus link returns it, with the route read at any message; and
 // any 15 registers as a waypoint block. Nothing is read outside the reply,
@@ -20,6 +21,7 @@
 #include "source/core/h_database.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "tests/support/acc_mail.h"
 
@@ -86,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GWN_RSP_CONNECT_STATUS,       GWN_RSP_RUNTIME_IDENTIFY,    GWN_RSP_UNIT_TYPE,
       GWN_RSP_STARTUP_IDENTIFY,     GWN_RSP_REMOTE_CONNECTION,   GWN_RSP_NEW_WAYPOINT,
       GWN_RSP_ROUTE_ADD,            GWN_RSP_ROUTE_MODIFY,        GWN_RSP_ROUTE_TRAVEL,
+      GWN_RSP_PRESYNC_STORAGE,      GWN_RSP_SYNC_RECV_WAYPOINT,  GWN_RSP_SYNC_RECV_ROUTE,
+      GWN_RSP_WAYPT_TRACKING,       GWN_RSP_ROUTE_TRACKING,      GWN_RSP_RECV_TRACKED_ADD_WAYPT,
+      GWN_RSP_RECV_TRACKED_DEL_WAYPT, GWN_RSP_RECV_TRACKED_ADD_ROUTE, GWN_RSP_RECV_TRACKED_DEL_ROUTE,
+      GWN_RSP_SYNC_COMPLETE,        GWN_RSP_SYNC_SEND_ROUTE,     GWN_RSP_DELETE_CJ_WAYPT,
   };
   const U32 code = s_aCodes[data[0] % (sizeof s_aCodes / sizeof s_aCodes[0])];
   // The route read as some message of some transfer left it.
@@ -95,6 +101,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gwnav::s_tRouteRead.u16Waypoint_Count = data[2] / 24 % 7;
   // This head's route write likewise.
   gwnav::s_tRouteWrite = gwnav::s_tRouteRead;
+  // A run under way of a kind that reads the link (never the start of the
+  // exchange, which pauses), its tables small, at some position.
+  if (gwnav::s_ptConjunxSync == nullptr) {
+    gwnav::s_ptConjunxSync = T_GATEWAY_NAV_pNewSyncData();
+    gwnav::s_ptSyncResults = T_GATEWAY_NAV_pNewSyncResults();
+    gwnav::s_bLocalSyncInProgress = TRUE;
+  }
+  CONJUNX_SYNC_DATA* run = gwnav::s_ptConjunxSync;
+  run->eSyncMode = (GATEWAY_PARTICIPATION_MODE)(1 + data[1] / 4 % 3);
+  run->bFullDataSync = (data[1] & 0x40) != 0;
+  run->u16WaypointCount = data[1] / 8 % 4;
+  run->u16RouteCount = data[1] / 32 % 3;
+  run->u16MaxWayptUsed = T_NAV_TWR_u16GetMaxUsedWaypoint();
+  run->u16MaxRouteUsed = T_NAV_TWR_u16GetMaxUsedRoute();
+  run->u16MaxWayptHash = (U16)(data[2] % 61);
+  run->u16MaxRouteHash = (U16)(data[2] % 5);
+  free(run->pWayptFlags);
+  free(run->pRouteFlags);
+  // Lists long enough for the local and the link's slots alike.
+  run->pWayptFlags = (U8*)calloc(NAV_WAYPOINTS, 1);
+  run->pRouteFlags = (U8*)calloc(NAV_ROUTES, 1);
+  for (U16 i = 0; i < 8; ++i) run->pWayptFlags[i] = (U8)(1u << (data[i % 3] >> i & 3));
+  run->nRegs = run->u16MaxWayptHash < 50 ? run->u16MaxWayptHash : 50;
+  gwnav::s_u16SyncCount = data[2] % 3;
   data += 3;
   size -= 3;
   // Any 15 registers as a waypoint block.

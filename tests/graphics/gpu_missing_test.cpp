@@ -26,7 +26,7 @@ TEST(GpuMissing, SetUpEndsWithOneTraceLineAndTriesAgainLater) {
   ASSERT_TRUE(s_bNoDriver);
   for (int call = 0; call < 2; ++call) {
     testing::internal::CaptureStdout();
-    DD_LCD_vInitGraphicsLib();
+    EXPECT_FALSE(DD_LCD_vInitGraphicsLib());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Count(out, "DD_LCD:"), 1u) << out;
     EXPECT_NE(out.find("the GPU draws nothing"), std::string::npos) << out;

@@ -35,7 +35,7 @@ RGBA ReadPixel(int x, int y) {
 
 class GpuTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { DD_LCD_vInitGraphicsLib(); }
+  static void SetUpTestSuite() { ASSERT_TRUE(DD_LCD_vInitGraphicsLib()); }
 
   void SetUp() override {
     ASSERT_NE(gEglDisplay, EGL_NO_DISPLAY) << "no EGL display (Mesa's libegl-mesa0 and libgl1-mesa-dri?)";
@@ -127,7 +127,7 @@ TEST_F(GpuTest, SecondSetUpMakesNothingNew) {
   const EGLSurface surface = gEglSurface;
   const EGLContext context = gEglContext;
   const shader_t shader = g_texturedShader;
-  DD_LCD_vInitGraphicsLib();
+  EXPECT_TRUE(DD_LCD_vInitGraphicsLib());
   EXPECT_EQ(gEglDisplay, display);
   EXPECT_EQ(gEglSurface, surface);
   EXPECT_EQ(gEglContext, context);

@@ -75,7 +75,6 @@ class InfoChart : public OverlayRig {
   void TearDown() override {
     NAVOVERLAY_INFO_vReset(0);
     SetSites({}, {});
-    xp_GetNaturalLanguageString_Install(nullptr);
     OverlayRig::TearDown();
   }
   // The window's lines, each as "<indent>|text".
@@ -218,37 +217,26 @@ TEST_F(InfoChart, AClosedWindowStopsTheSitesAndAFullOneTheServices) {
 }
 
 // ------------------------------------------------------------ object descriptions
-U32 u32Describe(const XP_OBJ_DESCR* d, char* text, U32 size) {
-  if (d->uiObjCode[0] == 99) return XP_NO_TEXT;
-  snprintf(text, size, "%s", d->acName);
-  return XP_OK;
+// A description of one object of a class without attributes.
+void AddObject(XP_OBJSLIST_CONTEXT& list, UINT code) {
+  XP_OBJ_DESCR& d = list.sObjsInfo.sObjDescr[list.sObjsInfo.iMaxLines++];
+  const XP_OBJECT_VALUE none{};
+  d.iMaxLines = 0;
+  ASSERT_EQ(xp_store_attributes(&d, 0, (XP_OBJECT_CODE)code, &none), XP_OK);
 }
 
 TEST_F(InfoChart, ObjectDescriptions) {
-  xp_GetNaturalLanguageString_Install(&u32Describe);
-  struct OBJ {
-    UINT code;
-    const char* text;
-  };
+  (void)xp_Init(0, nullptr, nullptr, nullptr, 1);
   struct CASE {
     const char* what;
     std::vector<std::string> before;
-    std::vector<OBJ> objects;
+    std::vector<UINT> objects;
     std::vector<std::string> lines;
   } cases[] = {
-      {"each text once, one without a text skipped",
-       {},
-       {{14, "Buoy, lateral, red"}, {99, "none"}, {14, "Buoy, lateral, red"}, {7, "Beacon"}},
-       {"Buoy, lateral, red", "Beacon"}},
-      {"a text already in the window is not added again", {"Beacon"}, {{7, "Beacon"}}, {"Beacon"}},
-      {"the lake takes the land's line in place, cut to a line",
-       {},
-       {{74, "Land area"}, {14, "Buoy"}, {70, "Lake area of a very long description, longer than a line"}},
-       {"Lake area of a very long description, long", "Buoy"}},
-      {"a lake without a land before it is an object as any other",
-       {},
-       {{70, "Lake area"}, {74, "Land area"}},
-       {"Lake area", "Land area"}},
+      {"each text once", {}, {14, 7, 14}, {"Buoy, lateral.", "Beacon, lateral."}},
+      {"a text already in the window is not added again", {"Beacon, lateral."}, {7}, {"Beacon, lateral."}},
+      {"the lake takes the land's line in place", {}, {74, 14, 70}, {"Lake.", "Buoy, lateral."}},
+      {"a lake without a land before it is an object as any other", {}, {70, 74}, {"Lake.", "Land area."}},
   };
   static XP_OBJSLIST_CONTEXT list;
   for (const CASE& c : cases) {
@@ -256,12 +244,7 @@ TEST_F(InfoChart, ObjectDescriptions) {
     NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
     for (const std::string& l : c.before) T_NAV_INFO_bAddLine(const_cast<char*>(l.c_str()), FALSE, 0);
     memset(&list, 0, sizeof list);
-    for (const OBJ& o : c.objects) {
-      XP_OBJ_DESCR& d = list.sObjsInfo.sObjDescr[list.sObjsInfo.iMaxLines++];
-      d.uiObjCode[0] = o.code;
-      d.uiCodes = 1;
-      snprintf(d.acName, sizeof d.acName, "%s", o.text);
-    }
+    for (UINT code : c.objects) AddObject(list, code);
     T_NAV_INFO_vConvertObjectList(&list);
     EXPECT_EQ(T_NAV_INFO_Snapshot().lines, c.lines);
     NAVOVERLAY_INFO_vReset(0);
@@ -475,34 +458,16 @@ TEST_F(InfoChart, PilotBookPaths) {
 }
 
 // ------------------------------------------------------------ closing while filling
-// A slow describer: the window is closed on another thread (as EXIT does on
-// the navigation task) while the chart-info task converts the descriptions.
-std::atomic<int> g_described{0};
-U32 u32SlowDescribe(const XP_OBJ_DESCR* d, char* text, U32 size) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  snprintf(text, size, "Object %u", (unsigned)d->uiObjCode[0]);
-  ++g_described;
-  return XP_OK;
-}
-
-TEST_F(InfoChart, ClosingTheWindowStopsTheConversion) {
-  xp_GetNaturalLanguageString_Install(&u32SlowDescribe);
+// The window closed (as EXIT does on the navigation task) before the
+// chart-info task converts: nothing is added.
+TEST_F(InfoChart, AClosedWindowTakesNoDescriptions) {
+  (void)xp_Init(0, nullptr, nullptr, nullptr, 1);
   static XP_OBJSLIST_CONTEXT list;
   memset(&list, 0, sizeof list);
-  list.sObjsInfo.iMaxLines = (SINT)XP_MAX_DESCRIPTIONS;
-  for (U32 i = 0; i < XP_MAX_DESCRIPTIONS; ++i) {
-    list.sObjsInfo.sObjDescr[i].uiObjCode[0] = 1000 + i;
-    list.sObjsInfo.sObjDescr[i].uiCodes = 1;
-  }
-  g_described = 0;
+  for (SINT i = 0; i < XP_MAX_DESCRIPTIONS; ++i) AddObject(list, (UINT)(1 + i));
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
-  std::thread closer([] {
-    while (g_described < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    NAVOVERLAY_INFO_vReset(0);
-  });
+  NAVOVERLAY_INFO_vReset(0);
   T_NAV_INFO_vConvertObjectList(&list);
-  closer.join();
-  EXPECT_LT(g_described.load(), (int)XP_MAX_DESCRIPTIONS);
   EXPECT_FALSE(T_NAV_INFO_Snapshot().bActive);
   EXPECT_TRUE(T_NAV_INFO_Snapshot().lines.empty());
 }

@@ -29,14 +29,10 @@
 namespace {
 
 TEST(ProgramUnitLinkNav, TheOtherHeadsChangeIsReadThroughTheLink) {
-  CProgram a, b;
-  const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
-  TEST_vPrepareLinkHead(a, ownA, ownA);
-  TEST_vPrepareLinkHead(b, ownB, ownA);
-  b.SetEnv("TESSIX_SONAR", "0");
-  const std::string cwdA = a.HostRoot() + "/../cwd", cwdB = b.HostRoot() + "/../cwd";
-  const std::string log = a.HostRoot() + "/../accbus.log";
-  CAccBusSim sim(cwdA, "--link-ports " + cwdB + "/serial_ports --log " + log);
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB, &log = heads.log;
+  CAccBusSim sim(cwdA, heads.sLinkArgs());
   std::atomic<bool> bDone{false}, bFoundB{false};
   RESULT rb;
   std::thread headB([&] {
@@ -139,18 +135,13 @@ TEST(ProgramUnitLink, ReprogrammedWithItsMessage) {
 // history as A's own view shows it (the golden of the view on a head with
 // the barometer on its own bus).
 TEST(ProgramUnitLinkRelay, TheOtherHeadsBarometerIsShownOnB) {
-  CProgram a, b;
-  const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
-  TEST_vPrepareLinkHead(a, ownA, ownA);
-  TEST_vPrepareLinkHead(b, ownB, ownA);
-  b.SetEnv("TESSIX_SONAR", "0");
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB;
   const std::string screens = b.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   b.SetEnv("TESSIX_SCREEN_DIR", screens);
-  const std::string cwdA = a.HostRoot() + "/../cwd", cwdB = b.HostRoot() + "/../cwd";
-  const std::string log = a.HostRoot() + "/../accbus.log";
-  CAccBusSim sim(cwdA, "--unit 1:barometer --unit 4:downrigger --version 4:3000 --link-ports " + cwdB +
-                           "/serial_ports --log " + log);
+  CAccBusSim sim(cwdA, "--unit 1:barometer --unit 4:downrigger --version 4:3000 " + heads.sLinkArgs());
   std::atomic<bool> bDone{false}, bLoadedA{false};
   CViewSteps steps(b.HostRoot() + "/dev/input/event0", ACCESSORY_01_VIEW_PRIORITY);
   std::vector<U16> shot, last;

@@ -23,14 +23,10 @@ constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part
 constexpr const char* kStored = "of the other head stored";
 
 TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
-  CProgram a, b;
-  const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
-  TEST_vPrepareLinkHead(a, ownA, ownA);
-  TEST_vPrepareLinkHead(b, ownB, ownA);
-  b.SetEnv("TESSIX_SONAR", "0");
-  const std::string cwdA = a.HostRoot() + "/../cwd", cwdB = b.HostRoot() + "/../cwd";
-  const std::string log = a.HostRoot() + "/../accbus.log";
-  CAccBusSim sim(cwdA, "--link-ports " + cwdB + "/serial_ports --log " + log);
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB, &log = heads.log;
+  CAccBusSim sim(cwdA, heads.sLinkArgs());
   std::atomic<bool> bDone{false}, bReadyB{false}, bStoredB{false};
   RESULT rb;
   std::thread headB([&] {

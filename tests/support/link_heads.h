@@ -15,3 +15,22 @@ inline void TEST_vPrepareLinkHead(CProgram& p, const OWN_ADDRESS& own, const OWN
   p.SetEnv("TESSIX_FACTORY_ID", TEST_FactoryId(own.address));
   TEST_sKeypadPipe(p);
 }
+
+// Head A and head B of a two-head test, B without the sonar stand-in; the
+// bus simulator's log lies beside A's folders.
+struct LINK_HEADS {
+  CProgram a, b;
+  std::string cwdA, cwdB, log;
+
+  LINK_HEADS() {
+    const OWN_ADDRESS ownA = TEST_OwnAddress(), ownB = TEST_OwnAddress();
+    TEST_vPrepareLinkHead(a, ownA, ownA);
+    TEST_vPrepareLinkHead(b, ownB, ownA);
+    b.SetEnv("TESSIX_SONAR", "0");
+    cwdA = a.HostRoot() + "/../cwd";
+    cwdB = b.HostRoot() + "/../cwd";
+    log = a.HostRoot() + "/../accbus.log";
+  }
+  // The simulator's arguments that join B's port to A's and name its log.
+  std::string sLinkArgs() const { return "--link-ports " + cwdB + "/serial_ports --log " + log; }
+};

@@ -913,6 +913,22 @@ TEST_F(GatewayDriver, DownriggerConfigurationsGoBeforeTheCommand) {
   ToDownrigger(GW_DL_OpData, {0, 0});
 }
 
+// The other head has the controller and asks this head for no data: a
+// command given here for its controller still goes out, on the next even
+// tick, and only once.
+TEST_F(GatewayDriver, DownriggerCommandGoesOutWithoutADataRequest) {
+  link.other[65] = (U16)(GW_HOST_PRESENT | GW_HOST_DOWNRIGGER);
+  link.other[43] = 0x0003;
+  link.other[66] = 0;
+  Start();
+  LocalData(GW_DL_Command, {0x04, 0x00});
+  std::vector<std::string> out;
+  for (int i = 0; i < 4; ++i)
+    for (const std::string& r : Tick()) out.push_back(r);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "W 718 4"), 1);
+  EXPECT_EQ(gateway::s_arDownRiggerAttn & 0x2000, 0);
+}
+
 // The downrigger task changes its records under RES_DOWNLINK while the link
 // copies them: every copy is one whole record, never half of two.
 TEST_F(GatewayDriver, DownriggerRecordIsCopiedWhole) {

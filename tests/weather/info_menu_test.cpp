@@ -1,15 +1,22 @@
 // The weather-info menu's searches: each selection reaches the data task's
 // search only with a valid boat position; without one the menu stops at
-// "GPS Fix required for this operation". The test stands in for the data
-// task's searches.
+// "GPS Fix required for this operation". Every search the data task runs
+// answers in the view task's mailbox, found or not.
 #include "tests/weather/view_rig.h"
 
 namespace {
 
 using namespace weather_rig;
 
-int g_cities = 0;
-std::vector<U32> g_weather;
+// The search answers waiting in mailbox 47, taken out.
+int Answers() {
+  int n = 0;
+  while (void* p = L_MBOX_Receive(M_SATWX)) {
+    if (static_cast<GENERIC_MESSAGE*>(p)->Cmd == CMD_ID_SATWX_INFO_MENU_RESPONSE) ++n;
+    H_MEMORY_vFree(p);
+  }
+  return n;
+}
 
 void Select(SATWX_INFO_MENU_SELECTION e) {
   auto* m = static_cast<MSG_SATWX_INFO_MENU*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_INFO_MENU)));
@@ -25,33 +32,26 @@ TEST_F(WeatherInfoMenu, SearchesOnlyFromAValidPosition) {
     const char* what;
     bool position;
     SATWX_INFO_MENU_SELECTION selection;
-    int cities;
-    std::vector<U32> weather;
+    int answers;
   } const cases[] = {
-      {"city", true, INFO_MENU_NEAREST_CITY, 1, {}},
-      {"lightning", true, INFO_MENU_NEAREST_LIGHTNING, 0, {1}},
-      {"strong weather", true, INFO_MENU_NEAREST_WEATHER, 0, {3}},
-      {"beyond the list", true, (SATWX_INFO_MENU_SELECTION)4, 0, {}},
-      {"city without a fix", false, INFO_MENU_NEAREST_CITY, 0, {}},
-      {"storm without a fix", false, INFO_MENU_NEAREST_STORM, 0, {}},
+      {"city", true, INFO_MENU_NEAREST_CITY, 1},
+      {"lightning", true, INFO_MENU_NEAREST_LIGHTNING, 1},
+      {"strong weather", true, INFO_MENU_NEAREST_WEATHER, 1},
+      {"beyond the list", true, (SATWX_INFO_MENU_SELECTION)4, 0},
+      {"city without a fix", false, INFO_MENU_NEAREST_CITY, 0},
+      {"storm without a fix", false, INFO_MENU_NEAREST_STORM, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    g_cities = 0;
-    g_weather.clear();
+    (void)Answers();
     if (c.position) {
       SetS32("ILAT", BOAT_Y, D_POSITION_LAT_MM);
     } else {
       H_DATABASE_vDeleteEntry(FCID("ILAT"));
     }
     Select(c.selection);
-    EXPECT_EQ(c.cities, g_cities);
-    EXPECT_EQ(c.weather, g_weather);
+    EXPECT_EQ(c.answers, Answers());
   }
 }
 
 }  // namespace
-
-// The data task's searches, as this test sees them.
-void T_SATWX_DATA_vLocateNearestCity(POSITION, POINT, POSITION*) { ++g_cities; }
-void T_SATWX_DATA_vLocateNearestWeather(SATWX_INFO_MENU_SELECTION e) { g_weather.push_back(e); }

@@ -1,55 +1,87 @@
-// Threading test: the weather window is drawn in the compositor's task
-// while the view task converts tile answers. The draw pans the view (the
-// boat moves east), so it shifts the borders and moves stray tiles while
-// the answers rewrite tiles; both sides take the overlay's lock, and the
-// tiles must come out whole: every tile's corners one tile apart.
+// Threading test: also runs under ThreadSanitizer.
+// The data task builds screen tiles and runs the area pass
+// over the ring while the view task queries pixels and the tile's header,
+// runs the nearest searches and walks the alert list: each pixel read sees
+// a whole count, and the list never yields a free entry.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <atomic>
 #include <thread>
 
-#include "tests/support/graphics_canvas.h"
-#include "tests/weather/view_rig.h"
+#include "tests/weather/satwx_receiver_fake.h"
 
 namespace {
 
-using namespace weather_rig;
-using OverlayThreads = WeatherView;
-
-TEST_F(OverlayThreads, PanningWhileTileAnswersArrive) {
-  Canvas page(G_SCREEN_WIDTH, G_SCREEN_HEIGHT);
-  WINDOW_SPECIFICATION ws{};
-  ws.currentLayer = SATWX_VIEW_PRIORITY;
-  ws.activeWindow = ws.drawWindowType = SPLIT_FULL_WINDOW;
-  ws.drawWindow = {0, G_SCREEN_HEIGHT - 1, G_SCREEN_WIDTH - 1, 0};
-  T_SATWX_vDrawWeatherLinkView(page.bmp(), &ws);
-  S32 scale = SCALE_1000;
-  (void)H_DATABASE_bFetchS32(FCID("IWPM"), &scale);
-  NewData("IWPM", scale);
-  const S32 m = T_SATWX_s32MMPerPixel(scale);
-  ASSERT_GT(m, 0);
-  std::atomic<bool> done{false};
-  std::thread compositor([&] {
-    for (int k = 1; k <= 40; ++k) {
-      SetS32("ILON", BOAT_X + k * 40 * m, D_POSITION_LON_MM);
-      T_SATWX_vDrawWeatherLinkView(page.bmp(), &ws);
+TEST(WeatherThreads, TilesSearchesAndAlertsSideBySide) {
+  SATWX_TEST_vStartTask();
+  SATWX_TEST_vPutBoat(40.3, -91.3);
+  T_SATWX_DATA_vMeasureIcons();
+  T_SATWX_DATA_vSetDataResolution(16);
+  DATA_TILE* ring = T_SATWX_DATA_pRing();
+  for (int k = 0; k < SATWX_AREA_OF_INTEREST_TILES; ++k) {
+    DATA_TILE& t = ring[k];
+    memset(&t, 0, sizeof t);
+    t.u8Resolution = 16;
+    t.posStart = POSITION{41.0 + s_sDataBlockOffsets[k].s8Lat, -92.0 + s_sDataBlockOffsets[k].s8Lon};
+    t.u16Index = (U16)k;
+    t.flags.bValid = 1;
+    for (int c = 0; c < 32; ++c)
+      for (int r = 0; r < 32; ++r)
+        t.aData[c][r] = WEATHER_DATA{(U16)(((c + r) % 15) << 8 | ((c * r) % 7 == 0 ? SATWX_CUR_LIGHTNING : 0)),
+                                     (U16)((((c + r) % 4) ? 0x80 : 5) << 8 | (r % 3))};
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> tiles{0};
+  // The view task: acknowledges each tile after reading its pixels.
+  std::thread view([&] {
+    while (!stop.load()) {
+      void* p = L_MBOX_ReceiveWaitTicks(M_SATWX, 5);
+      if (p == nullptr) continue;
+      if (static_cast<const GENERIC_MESSAGE*>(p)->Cmd == CMD_ID_SATWX_OVERLAY_TILE_RESPONSE) {
+        SATWX_DATA_HEADER h;
+        T_SATWX_DATA_vReadOverlayTileHeader(&h);
+        EXPECT_TRUE(h.bValid);
+        ++tiles;
+        H_MEMORY_vDumpMail(p);
+      } else {
+        H_MEMORY_vFree(p);
+      }
     }
-    done = true;
   });
-  int answers = 0;
-  while (!done.load() || answers < 10) {
-    const U8 n = (U8)(answers % 48);
-    FillScreenTile(Tile(n).Header, (U8)(1 + answers % 6), answers % 2 == 0, 1);
-    Answer(n, SATWX_CURRENT_DATA);
-    ++answers;
+  // The view task's other calls, on a thread of their own.
+  std::thread reader([&] {
+    U8 counts[SATWX_CURRENT_TYPES];
+    while (!stop.load()) {
+      for (int x = 0; x < 128; x += 7) {
+        T_SATWX_DATA_vGetPixelWeatherArray(x, 127 - x, counts, SATWX_CURRENT_DATA);
+        (void)T_SATWX_DATA_bGetPixelLightning(x, x);
+      }
+      S32 i = -1;
+      WEATHER_ALERT_DATA* a = nullptr;
+      while (T_SATWX_DATA_bScanAlertDisplayList(&i, &a)) EXPECT_NE(0, a->ptMM.y);
+      T_SATWX_DATA_vLocateNearestWeather(INFO_MENU_NEAREST_LIGHTNING);
+      U8 record[SATWX_PLACE_BYTES];
+      const POSITION pos{40.3, -91.3};
+      POINT mm{};
+      (void)nv_DegrToMeter(&pos, &mm);
+      (void)T_SATWX_DATA_bLocateCity(SATWX_GRID_PLACE_ID, mm, 50000, record);
+    }
+  });
+  const POSITION nw{40.9, -91.9};
+  POINT ul{};
+  (void)nv_DegrToMeter(&nw, &ul);
+  const POINT lr{ul.x + 40000, ul.y - 40000};
+  for (int n = 0; n < 20; ++n) {
+    T_SATWX_DATA_vProcessOverlayTileData(ul, lr, 3300, (U8)n, SATWX_CURRENT_DATA, 16, 3, SATWX_ALL_SLOTS);
+    T_SATWX_DATA_vAreaOfInterest((U32)(n % SATWX_AREA_OF_INTEREST_TILES));
+    T_SATWX_DATA_vCaptureLoopPlaybackData((U32)(n % 3));
   }
-  compositor.join();
-  TEST_vDrainAccessoryMail(M_SATWX_DATA);
-  for (U8 n = 0; n < 48; ++n) {
-    const SATWX_OVERLAY_TILE t = Tile(n);
-    EXPECT_EQ(128 * m, T_SATWX_s32WrapX(t.Header.ptLRMM.x - t.Header.ptULMM.x)) << int(n);
-    EXPECT_EQ(128 * m, t.Header.ptULMM.y - t.Header.ptLRMM.y) << int(n);
-  }
-  S32 l, u, r, d;
-  T_SATWX_vReadBorders(&l, &u, &r, &d);
-  EXPECT_GT(l, BOAT_X - 512 * m);  // the borders followed the pan
+  stop = true;
+  view.join();
+  reader.join();
+  EXPECT_EQ(20, tiles.load());
+  SATWX_TEST_vEndTask();
 }
 
 }  // namespace

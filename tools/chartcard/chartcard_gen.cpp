@@ -31,6 +31,12 @@
 //                                   xtide-data at its tide and current
 //                                   station sites: San Francisco's tides and
 //                                   Baltimore Harbor Approach's currents
+//   chartcard_gen --admiralty standard|secondary --ports FOLDER
+//                                   the same with the generated Admiralty
+//                                   standard port (fixed constants) or its
+//                                   secondary port (constant differences) at
+//                                   the tide station site and the Admiralty
+//                                   stream at the current station site
 // then `tools/sdcard.sh insert 0 FOLDER` puts it into slot 0 of the unit.
 #include <chrono>
 #include <cstdio>
@@ -117,6 +123,14 @@ int main(int argc, char** argv) {
     } else if (argc >= 2 && std::string(argv[1]) == "--xtide") {
       if (!LoadRealStations()) return 1;
       argv += 1, argc -= 1, more = true;
+    } else if (argc >= 3 && std::string(argv[1]) == "--admiralty") {
+      const std::string which = argv[2];
+      if (which != "standard" && which != "secondary") {
+        std::fprintf(stderr, "chartcard_gen: --admiralty takes standard or secondary, not \"%s\"\n", argv[2]);
+        return 2;
+      }
+      chartcard::PortCard::UseAdmiraltyStations(which == "secondary");
+      argv += 2, argc -= 2, more = true;
     }
   }
   const std::string kind = argc >= 3 ? argv[1] : "";
@@ -125,7 +139,7 @@ int main(int argc, char** argv) {
                                       kind == "--invented-demo" || kind == "--ports")) ||
                        (argc == 4 && kind == "--demo");
   if (!ok_args) {
-    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | [--xtide] --ports] FOLDER\n"
+    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | [--xtide | --admiralty standard|secondary] --ports] FOLDER\n"
                          "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled|all] [--panoramic] --demo FOLDER [SHORELINE_FILE]\n");
     return 2;
   }

@@ -114,6 +114,13 @@ struct PortCard {
     static std::vector<TideStations::Station> stations;
     return stations;
   }
+  // The Admiralty stations at the two station sites: the standard port
+  // with fixed constants (table 13's third station) or its secondary port
+  // with constant differences (the fifth), and the Admiralty stream (table
+  // 14's sixth).
+  static void UseAdmiraltyStations(bool bSecondary) {
+    FirstStations() = {TideTable()[bSecondary ? 4 : 2], CurrentTable()[5]};
+  }
   static std::vector<uint8_t> TideBytes() { return TideTable()[0].data; }
   static std::vector<uint8_t> CurrentBytes() { return CurrentTable()[0].data; }
 
@@ -150,9 +157,10 @@ struct PortCard {
     b.u32(20).u32(20 + (uint32_t)v.size()).raw(v.data());
     return {256, 8, 1, b};
   }
-  // External file names: two pilot-book pages, twelve panoramic photos.
+  // External file names: two pilot-book pages (in the card's folder
+  // "zavidoda/charts/pb"), twelve panoramic photos.
   static std::vector<std::string> FileNameList() {
-    std::vector<std::string> names = {"HARBOUR.PBP", "HARBOUR2.PBP"};
+    std::vector<std::string> names = {"\\1.PBP", "\\3.PBP"};
     for (int i = 1; i <= 12; i++) names.push_back((i < 10 ? "PAN0" : "PAN") + std::to_string(i) + ".JPG");
     return names;
   }

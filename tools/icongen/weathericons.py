@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Draws the weather overlay's icons as text drawings in icons.txt.
 
-Lightning (16 x 18), hail and shear now and later (16 x 15, the "now" ones
-framed in red), the forecast storm (16 x 15) and the three wind marks: calm
-circle and strong-wind flag (34 x 34), moderate wind arrow (16 x 20). The
-drawings replace the block between the two marker lines of icons.txt
-(appended when missing); tools/icongen then compiles them:
+Lightning (16 x 18), hail now and hail (16 x 15), wind shear now, wind
+shear and the forecast storm (16 x 15), and the three wind marks (calm
+34 x 34, moderate 16 x 20, dangerous 34 x 34); widths first. The weather
+data task measures them to thin the icons of a screen tile. The drawings
+replace the block between the two marker lines of icons.txt (appended when
+missing); tools/icongen then compiles them:
 
     tools/icongen/weathericons.py tools/icongen/icons.txt
 """
@@ -19,88 +20,77 @@ END = "# ---- end of weather overlay icons ----"
 
 def lightning():
     g = blank(16, 18)
-    fill_poly(g, [(9, 0), (3, 10), (7, 10), (5, 17), (13, 6), (9, 6), (12, 0)], "Y")
+    fill_poly(g, [(9, 0), (2, 10), (7, 10), (5, 18), (14, 6), (9, 6), (12, 0)], "Y")
     return g
 
 
-def frame(g, colour):
-    h, w = len(g), len(g[0])
-    for x in range(w):
-        g[0][x] = g[h - 1][x] = colour
-    for y in range(h):
-        g[y][0] = g[y][w - 1] = colour
-
-
-def hail(now):
+def stones(count, fill):
+    """Hail: a cloud with count stones under it."""
     g = blank(16, 15)
-    for cx, cy in ((5, 5), (11, 5), (8, 10)):
-        for y in range(15):
-            for x in range(16):
-                if (x - cx) ** 2 + (y - cy) ** 2 <= 5:
-                    g[y][x] = "W" if (x - cx) ** 2 + (y - cy) ** 2 < 3 else "K"
-    if now:
-        frame(g, "R")
+    fill_poly(g, [(1, 8), (2, 4), (6, 1), (11, 2), (15, 6), (14, 9)], "l")
+    for k in range(count):
+        x = 3 + k * 4
+        for dy in range(2):
+            for dx in range(2):
+                g[11 + dy][x + dx] = fill
     return g
 
 
-def shear(now):
+def shear(strokes, fill):
+    """Wind shear: arrows of opposite sense, one above the other."""
     g = blank(16, 15)
-    for k, y in enumerate((4, 7, 10)):
-        for x in range(2 + k, 14 - k):
-            g[y][x] = "O"
-            g[y + 1][x] = "K"
-    if now:
-        frame(g, "R")
+    for k in range(strokes):
+        y = 3 + 5 * k
+        for x in range(2, 14):
+            g[y][x] = fill
+        tip = 14 if k % 2 == 0 else 1
+        step = -1 if k % 2 == 0 else 1
+        for d in range(1, 3):
+            g[y - d][tip + step * d] = fill
+            g[y + d][tip + step * d] = fill
     return g
 
 
 def storm():
     g = blank(16, 15)
-    fill_poly(g, [(1, 13), (8, 1), (15, 13)], "O", "K")
-    for y in (5, 6, 7, 8, 10):
-        g[y][8] = "K"
+    fill_poly(g, [(1, 7), (3, 3), (8, 1), (13, 3), (15, 8), (12, 11), (4, 11)], "d")
+    fill_poly(g, [(8, 8), (6, 14), (10, 10)], "Y", outline="Y")
     return g
 
 
-def wind_calm():
-    g = blank(34, 34)
-    for y in range(34):
-        for x in range(34):
-            r = math.hypot(x - 16.5, y - 16.5)
-            if 12 <= r < 14:
-                g[y][x] = "K"
-            elif 9 <= r < 12:
-                g[y][x] = "W"
-    return g
-
-
-def wind_moderate():
-    g = blank(16, 20)
-    fill_poly(g, [(8, 0), (15, 7), (10, 7), (10, 19), (6, 19), (6, 7), (1, 7)], "c")
-    return g
-
-
-def wind_strong():
-    g = blank(34, 34)
-    fill_poly(g, [(15, 2), (19, 2), (19, 31), (15, 31)], "K", "K")
-    fill_poly(g, [(19, 2), (32, 6), (19, 11)], "R")
-    fill_poly(g, [(19, 12), (30, 15), (19, 19)], "R")
+def wind(w, h, barbs, fill):
+    """A wind mark: a staff with barbs."""
+    g = blank(w, h)
+    cx = w // 2
+    for y in range(2, h - 2):
+        g[y][cx] = "K"
+    for k in range(barbs):
+        y = 2 + 3 * k
+        for d in range(min(w // 2 - 1, 6)):
+            if y + d // 2 < h:
+                g[y + d // 2][cx + 1 + d] = fill
+    if barbs == 0:
+        r = min(w, h) // 2 - 2
+        for a in range(0, 360, 6):
+            x = int(round(w / 2 - 0.5 + r * math.cos(math.radians(a))))
+            y = int(round(h / 2 - 0.5 + r * math.sin(math.radians(a))))
+            g[y][x] = fill
     return g
 
 
 def icons():
     return [
-        ("SWXov_Lightning_icon", "rle_transparent", lightning()),
-        ("SWXov_Hail5_icon", "rle_transparent", hail(True)),
-        ("SWXov_Storm5_icon", "rle_transparent", shear(True)),
-        ("SWXov_Hail15_icon", "rle_transparent", hail(False)),
-        ("SWXov_Storm15_icon", "rle_transparent", shear(False)),
-        ("SWXov_Storm20_icon", "rle_transparent", storm()),
-        ("SWXov_WindC_icon", "rle_transparent", wind_calm()),
-        ("SWXov_WindM_icon", "rle_transparent", wind_moderate()),
-        ("SWXov_WindD_icon", "rle_transparent", wind_strong()),
+        ("SWXov_Lightning_icon", lightning()),
+        ("SWXov_Hail5_icon", stones(3, "W")),
+        ("SWXov_Hail15_icon", stones(2, "p")),
+        ("SWXov_Storm5_icon", shear(2, "R")),
+        ("SWXov_Storm15_icon", shear(2, "O")),
+        ("SWXov_Storm20_icon", storm()),
+        ("SWXov_WindC_icon", wind(34, 34, 0, "L")),
+        ("SWXov_WindM_icon", wind(16, 20, 2, "O")),
+        ("SWXov_WindD_icon", wind(34, 34, 4, "R")),
     ]
 
 
 if __name__ == "__main__":
-    replace_block(BEGIN, END, icons())
+    replace_block(BEGIN, END, [(name, "transparent", img) for name, img in icons()])

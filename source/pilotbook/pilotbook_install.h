@@ -1,0 +1,4 @@
+// The pilot-book task: installs its task entry.
+#pragma once
+
+void PILOTBOOK_vInstall(void);

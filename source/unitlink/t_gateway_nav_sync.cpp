@@ -1,0 +1,1006 @@
+// The synchronisation runs of the sharing task.
+//
+// A full run starts with the link's figures (8 registers from 50), switches
+// the link's tracking on (command 1), then, on the 70 ms tick or reply by
+// reply: sends this head's shared items to the link, or reads the link's
+// items and matches them by content here, and depending on the keep choice
+// writes the unmatched local items to the link, removes them here, or
+// removes from the link what this head did not write (read from the link's
+// tracking tables). A tracked run reads the tracking tables the other
+// head's run left and takes its additions and removals. The completion
+// writes this head's figures, switches tracking off, reads the link's
+// counts and ends participation when the run failed.
+//
+// Local flag lists (by local slot): 8 shared and not yet matched, 0 takes no
+// part, 4 matched, then 1 to be written to the link or 2 to be removed here.
+// Link flag lists (by link slot, from the tracking tables): 1 added, 2
+// removed, 8 held, 4 settled.
+#include "source/unitlink/t_gateway_nav_sync.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "source/accessory/u_accessory.h"
+#include "source/core/h_database.h"
+#include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav_route.h"
+#include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_declutter.h"
+#include "source/navstore/t_nav_group_data.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/startup/t_gateway.h"
+#include "source/unitlink/t_gateway_nav_connect.h"
+#include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_task.h"
+
+using namespace gwnav;
+
+namespace {
+
+constexpr U16 NEXT_FROM_START = 0xFFFF;  // the next advance starts at 0
+constexpr U16 NO_GROUP_LINK = 3000;
+constexpr U32 RUN_TICK_MS = 70;
+constexpr U32 RUN_PAUSE_MS = 500;
+constexpr U32 IDLE_TICK_MS = 500;
+constexpr int REMOVALS_PER_TICK = 10;
+constexpr U8 FLAG_NONE = 0, FLAG_WRITE = 1, FLAG_REMOVE = 2, FLAG_SETTLED = 4, FLAG_UNMATCHED = 8;
+constexpr U8 TRACK_ADDED = 1, TRACK_REMOVED = 2, TRACK_HELD = 8;
+constexpr const char* SYNC_FAILED_TEXT = "Conjunx Sync Failed--Participation Cancelled";
+
+const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
+BOOLEAN s_bSyncInitiatedLocal = FALSE;
+BOOLEAN s_bScreenShotSaved = FALSE;
+U32 s_u32ScreenShotStatus = 0;
+BOOLEAN s_bBulkStarted = FALSE;
+
+class NavData {
+ public:
+  NavData() { (void)L_MUTEX_LockWait(RES_NAV_DATA); }
+  ~NavData() { (void)L_MUTEX_Unlock(RES_NAV_DATA); }
+};
+
+CONJUNX_SYNC_DATA* Run() { return s_ptConjunxSync; }
+CONJUNX_SYNC_RESULTS* Results() { return s_ptSyncResults; }
+GATEWAY_PARTICIPATION_MODE eKind() { return Run() != nullptr ? Run()->eSyncMode : (GATEWAY_PARTICIPATION_MODE)0; }
+bool bFull() { return Run() != nullptr && Run()->bFullDataSync; }
+void vCount(U16 CONJUNX_SYNC_RESULTS::*field, int n = 1) {
+  if (Results() != nullptr) Results()->*field = (U16)(Results()->*field + n);
+}
+U16 u16Next(U16 p) { return p == NEXT_FROM_START ? 0 : (U16)(p + 1); }
+int nBlock(int left) { return left < GW_TABLE_BLOCK ? left : GW_TABLE_BLOCK; }
+
+void vTellDriver(U8 u8Syncing) { U_GATEWAY_vPostDataTo(M_GATEWAY, GW_ND_Local_SyncStatus, &u8Syncing, 1); }
+
+// ------------------------------------------------------------ what travels
+// A local waypoint that a run sends: shared, stored, not a group slot.
+bool bSendableWaypoint(U16 slot) {
+  const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(slot);
+  if (w == nullptr || w->bWpNotShared()) return false;
+  const U8 s = w->u8Status();
+  return s != WP_STATUS_FREE && s != WP_STATUS_TEMPORARY && s < WP_STATUS_GROUP_HEADER;
+}
+bool bGroupSlot(U16 slot) {
+  const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(slot);
+  return w != nullptr && w->u8Status() >= WP_STATUS_GROUP_HEADER;
+}
+
+// Room for one more shared route: on the other head while it is on line,
+// else on the link.
+int nRouteRoom() {
+  if (s_bRemoteOnLine) {
+    const CONJUNX_STATUS& c = s_ConjunxStatus;
+    const S16 most = s_bPrimaryUnit ? c.u2MaxRoutes : c.u1MaxRoutes;
+    return most - *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, FALSE, GW_COUNT_RTE_SHARED) -
+           *T_GATEWAY_NAV_pStorageCount(&s_ConjunxStatus, FALSE, GW_COUNT_RTE_LOCKED);
+  }
+  return s_ConjunxStatus.ConjunxRteEmpty;
+}
+
+// The route in the slot, when it is to be written; a shared route that no
+// longer has room is locked here instead.
+bool bSendableRoute(U16 slot) {
+  NavData lock;
+  ROUTE* r = T_NAV_pGetRoute(slot);
+  if (r == nullptr) return false;
+  if (r->nCount() != 0 && !r->bRtNotShared() && nRouteRoom() <= 0) {
+    T_NAV_vLockRoute(slot, FALSE);
+    vCount(&CONJUNX_SYNC_RESULTS::u16UnitRouteLocks);
+    log_me("GATEWAY NAV: route \"%.20s\" kept locked: no room for it", r->sName);
+  }
+  if (r->bRtNotShared()) return false;
+  return r->nCount() != 0 || r->u32DateTime != 0;
+}
+
+void vWriteSyncWaypoint(U16 slot) {
+  vWriteWaypoint(GW_REG_WAYPOINT_ADDED, T_NAV_TWR_pGetWaypoint(slot), true, GWN_RSP_SYNC_SEND_WAYPOINT);
+}
+
+void vWriteSyncRouteMessage(U32) {
+  U8* b = T_GATEWAY_NAV_pSetupRouteWriteMsg((U16)(GW_REG_ROUTE_ADDED + s_tRouteWrite.u16Message_Number));
+  if (b != nullptr) vSendBuffer(b, GWN_RSP_SYNC_SEND_ROUTE, 0);
+}
+void vStartSyncRouteWrite(U16 slot) {
+  memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
+  s_tRouteWrite.tNew_Route = *T_NAV_pGetRoute(slot);
+  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, GW_ROUTE_ONE_NEW);
+  s_tRouteWrite.bActive = TRUE;
+  vWriteSyncRouteMessage(0);
+}
+// Reply to a route message: the next, or after the trailer the next tick.
+void vNextSyncSendRouteMsg(U32) {
+  if (T_GATEWAY_NAV_bNextRouteMessage(&s_tRouteWrite)) {
+    vWriteSyncRouteMessage(0);
+    return;
+  }
+  s_tRouteWrite.bActive = FALSE;
+  s_bNextSyncReady = TRUE;
+}
+
+// ------------------------------------------------------------ what arrives
+// A waypoint read from the link: matched by content or added (import and
+// from-link flags) and linked under the root group; its local slot.
+U16 u16TakeWaypoint(const U8* r, U16 CONJUNX_SYNC_RESULTS::*added) {
+  WAYPOINT w;
+  T_GATEWAY_NAV_vExtractWayPoint(r, 0, &w);
+  U16 id = T_NAV_TWR_u16FindWaypoint(&w);
+  if (id == NAV_NONE_ID) {
+    id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
+    if (id == NAV_NONE_ID) {
+      log_me("GATEWAY NAV: waypoint \"%.12s\" of the link not stored", w.sName);
+      return id;
+    }
+    vCount(added);
+    if (id < NO_GROUP_LINK) (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), id);
+  }
+  return id;
+}
+
+// A whole route read from the link: matched, or stored in a free shared
+// slot and linked under the root group (passed over without one); its slot.
+U16 u16TakeRoute(U16 CONJUNX_SYNC_RESULTS::*added) {
+  ROUTE r = s_tRouteRead.tNew_Route;
+  NavData lock;
+  U16 slot = T_NAV_TWR_u16FindRoute(&r);
+  if (slot != NAV_NONE_ID) return slot;
+  slot = T_NAV_u16FindAvailableRoute(FALSE);
+  if (slot == NAV_NONE_ID) {
+    log_me("GATEWAY NAV: no free route for the link's route \"%.20s\"", r.sName);
+    return slot;
+  }
+  T_NAV_vRouteStore(slot, &r, TRUE, TRUE);
+  (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), NAV_u16MakeRouteId(slot));
+  vCount(added);
+  return slot;
+}
+
+void vFlag(U8* flags, U16 n, U16 slot, U8 value) {
+  if (flags != nullptr && slot < n) flags[slot] = value;
+}
+
+// The next message of a route read at base (its message m at base + m).
+U16 s_u16RouteBase = 0;
+U32 s_u32RouteCode = 0;
+void vRequestRouteMessage(U32) {
+  vRead((U16)(s_u16RouteBase + s_tRouteRead.u16Message_Number), T_GATEWAY_NAV_nRouteMessageRegisters(&s_tRouteRead, TRUE),
+        s_u32RouteCode, 0);
+}
+void vStartRouteRead(U16 base, U32 code) {
+  memset(&s_tRouteRead, 0, sizeof s_tRouteRead);
+  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteRead, GW_ROUTE_ONE_NEW);
+  s_tRouteRead.bActive = TRUE;
+  s_u16RouteBase = base;
+  s_u32RouteCode = code;
+  vRequestRouteMessage(0);
+}
+// One message taken; TRUE when the route is whole (FALSE also when the
+// next message was asked for). A read refused on the way is whole and
+// inactive: it is passed over.
+bool bRouteMessageTaken(const MSG_SEND_2_ACCESSORY* m) {
+  if (!T_GATEWAY_NAV_vProcessRoute(m, FALSE) && T_GATEWAY_NAV_bNextRouteMessage(&s_tRouteRead)) {
+    vRequestRouteMessage(0);
+    return false;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ forward declarations
+void vStartTrackingReceive(U32);
+void vNextSyncSendWaypoint(U32 again);
+void vNextSyncSendRoute(U32 again);
+void vNextSyncRecvWaypoint(U32 again);
+void vNextSyncRecvRoute(U32 again);
+void vNextDeleteRouteUnitTrackedDel(U32);
+void vNextDeleteWayptUnitTrackedDel(U32);
+void vNextSendUnitTrackedAddWaypt(U32 again);
+void vNextSendUnitTrackedAddRoute(U32 again);
+void vNextDeleteCJTrackedDelRoute(U32 again);
+void vNextDeleteCJTrackedDelWaypt(U32 again);
+void vNextRecvTrackedAddWaypoint(U32 again);
+void vNextRecvTrackedAddRoute(U32 again);
+void vNextRecvTrackedDelRoute(U32 again);
+void vNextRecvTrackedDelWaypoint(U32 again);
+
+void vStartMode(SYNCHRONIZATION_MODES mode, void (*pfnStep)(U32)) {
+  s_u16SyncCount = NEXT_FROM_START;
+  s_tSyncMode = mode;
+  pfnStep(0);
+}
+
+// ------------------------------------------------------------ sending (modes 2, 5, 13, 14)
+void vNextSyncSendWaypoint(U32 again) {
+  const U16 max = Run()->u16MaxWayptUsed;
+  U16 p = s_u16SyncCount;
+  if (!again) {
+    p = u16Next(p);
+    while (p < max && !bSendableWaypoint(p)) ++p;
+  }
+  s_u16SyncCount = p;
+  if (p < max && p != NEXT_FROM_START) {
+    vWriteSyncWaypoint(p);
+  } else if (Run()->u16MaxRouteUsed != 0) {
+    s_u16SyncCount = NEXT_FROM_START;
+    s_tSyncMode = SYNC_SEND_ROUTE;
+    s_bNextSyncReady = TRUE;
+  } else if (bFull()) {
+    vStartTrackingReceive(0);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+void vNextSyncSendRoute(U32) {
+  const U16 max = Run()->u16MaxRouteUsed;
+  U16 p = u16Next(s_u16SyncCount);
+  while (p < max && !bSendableRoute(p)) ++p;
+  s_u16SyncCount = p;
+  if (p < max) {
+    vStartSyncRouteWrite(p);
+  } else if (bFull()) {
+    vStartTrackingReceive(0);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+void vNextSendUnitTrackedAddWaypt(U32 again) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 max = s->u16MaxWayptUsed;
+  U16 p = s_u16SyncCount;
+  if (!again) {
+    p = u16Next(p);
+    while (p < max && (s->pWayptFlags[p] != FLAG_WRITE || bGroupSlot(p) || !bSendableWaypoint(p))) ++p;
+  }
+  s_u16SyncCount = p;
+  if (p < max && p != NEXT_FROM_START) {
+    vWriteSyncWaypoint(p);
+  } else if (s->u16MaxRouteUsed != 0 && s->pRouteFlags != nullptr) {
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &vNextSendUnitTrackedAddRoute);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+void vNextSendUnitTrackedAddRoute(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 max = s->pRouteFlags != nullptr ? s->u16MaxRouteUsed : 0;
+  U16 p = u16Next(s_u16SyncCount);
+  while (p < max && (s->pRouteFlags[p] != FLAG_WRITE || !bSendableRoute(p) || T_NAV_pGetRoute(p)->nCount() == 0)) ++p;
+  s_u16SyncCount = p;
+  if (p < max) {
+    vStartSyncRouteWrite(p);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+// ------------------------------------------------------------ receiving (modes 3, 6)
+void vEndOfReceive() {
+  CONJUNX_SYNC_DATA* s = Run();
+  s_tRouteRead.bActive = FALSE;
+  s->bUnitTracking = FALSE;
+  const GATEWAY_PARTICIPATION_MODE kind = s->eSyncMode;
+  if (!bFull() || (kind != GATEWAY_RECEIVE && kind != GATEWAY_BOTH)) {
+    T_GATEWAY_NAV_vSyncSuccessful();
+    return;
+  }
+  const U8 to = kind == GATEWAY_RECEIVE ? FLAG_REMOVE : FLAG_WRITE;
+  for (U16 i = 0; s->pWayptFlags != nullptr && i < s->u16MaxWayptUsed; ++i)
+    if (s->pWayptFlags[i] == FLAG_UNMATCHED) s->pWayptFlags[i] = to;
+  for (U16 i = 0; s->pRouteFlags != nullptr && i < s->u16MaxRouteUsed; ++i)
+    if (s->pRouteFlags[i] == FLAG_UNMATCHED) s->pRouteFlags[i] = to;
+  const bool routes = s->pRouteFlags != nullptr, waypoints = s->pWayptFlags != nullptr;
+  if (kind == GATEWAY_RECEIVE) {
+    if (routes) {
+      vStartMode(SYNC_DELETE_UNIT_TRACKED_DEL_ROUTE, &vNextDeleteRouteUnitTrackedDel);
+    } else if (waypoints) {
+      vStartMode(SYNC_DELETE_UNIT_TRACKED_DEL_WAYPOINT, &vNextDeleteWayptUnitTrackedDel);
+    } else {
+      T_GATEWAY_NAV_vSyncSuccessful();
+    }
+  } else if (waypoints) {
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT, &vNextSendUnitTrackedAddWaypt);
+  } else if (routes) {
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &vNextSendUnitTrackedAddRoute);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+void vNextSyncRecvWaypoint(U32 again) {
+  const U16 p = again ? s_u16SyncCount : u16Next(s_u16SyncCount);
+  s_u16SyncCount = p;
+  if (p >= 1 && p <= Run()->u16WaypointCount) {
+    vRead((U16)(GW_REG_LIST_WAYPOINTS + p), GW_WAYPOINT_REGISTERS, GWN_RSP_SYNC_RECV_WAYPOINT, 0);
+    return;
+  }
+  s_u16SyncCount = 0;
+  s_tSyncMode = SYNC_RECEIVE_ROUTE;
+  vNextSyncRecvRoute(0);
+}
+
+void vSyncRecvWaypoint(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 id = u16TakeWaypoint(s_pReply->pu8Receive, &CONJUNX_SYNC_RESULTS::u16UnitWayptAdds);
+  if (s->bUnitTracking && id != NAV_NONE_ID) vFlag(s->pWayptFlags, s->u16MaxWayptUsed, id, FLAG_SETTLED);
+  vNextSyncRecvWaypoint(0);
+}
+
+void vNextSyncRecvRoute(U32 again) {
+  const U16 p = again ? s_u16SyncCount : u16Next(s_u16SyncCount);
+  s_u16SyncCount = p;
+  if (p >= 1 && p <= Run()->u16RouteCount) {
+    vStartRouteRead((U16)(GW_REG_LIST_ROUTES + 32 * p), GWN_RSP_SYNC_RECV_ROUTE);
+    return;
+  }
+  vEndOfReceive();
+}
+
+void vSyncRecvRouteMsg(U32) {
+  if (!bRouteMessageTaken(s_pReply)) return;
+  CONJUNX_SYNC_DATA* s = Run();
+  if (s_tRouteRead.bActive) {
+    const U16 slot = u16TakeRoute(&CONJUNX_SYNC_RESULTS::u16UnitRouteAdds);
+    if (s->bUnitTracking && slot != NAV_NONE_ID) vFlag(s->pRouteFlags, s->u16MaxRouteUsed, slot, FLAG_SETTLED);
+  }
+  s_tRouteRead.bActive = FALSE;
+  vNextSyncRecvRoute(0);
+}
+
+// ------------------------------------------------------------ removal here (modes 12, 11)
+void vNextDeleteRouteUnitTrackedDel(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  int removed = 0;
+  for (U16 p = u16Next(s_u16SyncCount); p < s->u16MaxRouteUsed; ++p) {
+    s_u16SyncCount = p;
+    if (s->pRouteFlags[p] != FLAG_REMOVE) continue;
+    {
+      NavData lock;
+      T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), NAV_u16MakeRouteId(p));
+      const ROUTE* r = T_NAV_pGetRoute(p);
+      if (r->nCount() != 0 && !r->bRtNotShared()) {
+        T_NAV_vRouteDelete(p, FALSE);
+        ++removed;
+      }
+    }
+    if (removed == REMOVALS_PER_TICK) {
+      vCount(&CONJUNX_SYNC_RESULTS::u16UnitRouteDels, removed);
+      s_bNextSyncReady = TRUE;
+      return;
+    }
+  }
+  vCount(&CONJUNX_SYNC_RESULTS::u16UnitRouteDels, removed);
+  if (s->pWayptFlags != nullptr) {
+    vStartMode(SYNC_DELETE_UNIT_TRACKED_DEL_WAYPOINT, &vNextDeleteWayptUnitTrackedDel);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+void vNextDeleteWayptUnitTrackedDel(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  int removed = 0;
+  for (U16 p = u16Next(s_u16SyncCount); p < s->u16MaxWayptUsed; ++p) {
+    s_u16SyncCount = p;
+    if (s->pWayptFlags[p] != FLAG_REMOVE) continue;
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(p);
+    if (w == nullptr) continue;
+    // A shared permanent waypoint (its status byte without the hide bit).
+    const bool removable = (w->u8Bits & ~0x40) == WP_STATUS_PERMANENT;
+    if (!removable && !T_NAV_bWaypointUsedInSavedRoute(p)) continue;
+    if (T_GATEWAY_NAV_bRemoveOrLockWaypoint(p, FALSE)) {
+      vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptLocks);
+    } else {
+      if (++removed == REMOVALS_PER_TICK) {
+        vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptDels, removed);
+        s_bNextSyncReady = TRUE;
+        return;
+      }
+    }
+  }
+  vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptDels, removed);
+  T_GATEWAY_NAV_vSyncSuccessful();
+}
+
+// ------------------------------------------------------------ the link's tracking tables
+void vRequestWayptTracking(U32) {
+  vRead((U16)(GW_REG_WAYPT_TRACKING + s_u16SyncCount), Run()->nRegs, GWN_RSP_WAYPT_TRACKING, 0);
+}
+void vRequestRouteTracking(U32) {
+  vRead((U16)(GW_REG_ROUTE_TRACKING + s_u16SyncCount), Run()->nRegs, GWN_RSP_ROUTE_TRACKING, 0);
+}
+void vFollowUpRecvdTracking();
+void vStartRouteTracking() {
+  CONJUNX_SYNC_DATA* s = Run();
+  s_u16SyncCount = 0;
+  if (s->u16MaxRouteHash != 0) {
+    s->nRegs = nBlock(s->u16MaxRouteHash);
+    vRequestRouteTracking(0);
+  } else {
+    vFollowUpRecvdTracking();
+  }
+}
+
+void vStartTrackingReceive(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  s_u16SyncCount = 0;
+  free(s->pWayptFlags);
+  free(s->pRouteFlags);
+  s->pWayptFlags = s->u16MaxWayptHash != 0 ? (U8*)calloc(s->u16MaxWayptHash, 1) : nullptr;
+  s->pRouteFlags = s->u16MaxRouteHash != 0 ? (U8*)calloc(s->u16MaxRouteHash, 1) : nullptr;
+  if ((s->u16MaxWayptHash != 0 && s->pWayptFlags == nullptr) || (s->u16MaxRouteHash != 0 && s->pRouteFlags == nullptr)) {
+    log_me("GATEWAY NAV: no memory for the link's tracking tables");
+    T_GATEWAY_NAV_vSyncFailed(0);
+    return;
+  }
+  if (s->u16MaxWayptHash != 0) {
+    s->nRegs = nBlock(s->u16MaxWayptHash);
+    vRequestWayptTracking(0);
+  } else if (s->u16MaxRouteHash != 0) {
+    vStartRouteTracking();
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+// One block of flags at the offset; TRUE when the table is read whole.
+bool bTakeTrackingBlock(U8* flags, U16 size) {
+  CONJUNX_SYNC_DATA* s = Run();
+  for (int i = 0; i < s->nRegs && s_u16SyncCount + i < size; ++i)
+    flags[s_u16SyncCount + i] = (U8)U_ACCESSORY_vExtractRegister(s_pReply->pu8Receive, i);
+  s_u16SyncCount = (U16)(s_u16SyncCount + s->nRegs);
+  if (s_u16SyncCount >= size) return true;
+  s->nRegs = nBlock(size - s_u16SyncCount);
+  return false;
+}
+void vReceiveWayptTracking(U32) {
+  if (!bTakeTrackingBlock(Run()->pWayptFlags, Run()->u16MaxWayptHash)) {
+    vRequestWayptTracking(0);
+    return;
+  }
+  vStartRouteTracking();
+}
+void vReceiveRouteTracking(U32) {
+  if (!bTakeTrackingBlock(Run()->pRouteFlags, Run()->u16MaxRouteHash)) {
+    vRequestRouteTracking(0);
+    return;
+  }
+  s_u16SyncCount = 0;
+  vFollowUpRecvdTracking();
+}
+
+void vStartLocalSync(U32);
+void vFollowUpRecvdTracking() {
+  CONJUNX_SYNC_DATA* s = Run();
+  if (bFull() && s->eSyncMode == GATEWAY_SEND) {
+    // What this head did not write during the run leaves the link.
+    for (U8* flags : {s->pWayptFlags, s->pRouteFlags}) {
+      const U16 n = flags == s->pWayptFlags ? s->u16MaxWayptHash : s->u16MaxRouteHash;
+      for (U16 i = 0; flags != nullptr && i < n; ++i) {
+        if (flags[i] == TRACK_HELD) flags[i] = TRACK_REMOVED;
+        else if (flags[i] == TRACK_ADDED) flags[i] = FLAG_SETTLED;
+      }
+    }
+    if (s->pRouteFlags != nullptr) {
+      vStartMode(SYNC_DELETE_CJ_TRACKED_DEL_ROUTE, &vNextDeleteCJTrackedDelRoute);
+    } else if (s->pWayptFlags != nullptr) {
+      vStartMode(SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT, &vNextDeleteCJTrackedDelWaypt);
+    } else {
+      T_GATEWAY_NAV_vSyncSuccessful();
+    }
+  } else if (s->eSyncMode == GATEWAY_TRACKED_SYNC) {
+    vStartLocalSync(0);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+// The next slot at or after the position (again: the position itself)
+// carrying the flag; the table's size when none is left.
+U16 u16NextFlagged(const U8* flags, U16 size, U8 flag, U32 again) {
+  U16 p = again ? s_u16SyncCount : u16Next(s_u16SyncCount);
+  if (again && p == NEXT_FROM_START) p = 0;
+  while (p < size && flags[p] != flag) ++p;
+  s_u16SyncCount = p;
+  return p;
+}
+
+// ------------------------------------------------------------ removal on the link (modes 10, 9)
+void vNextDeleteCJTrackedDelRoute(U32 again) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 p = u16NextFlagged(s->pRouteFlags, s->u16MaxRouteHash, TRACK_REMOVED, again);
+  if (p < s->u16MaxRouteHash) {
+    vWrite1((U16)(GW_REG_SLOT_ROUTES + 32 * p), p, GWN_RSP_DELETE_CJ_ROUTE, 0);
+  } else if (s->pWayptFlags != nullptr) {
+    vStartMode(SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT, &vNextDeleteCJTrackedDelWaypt);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+void vNextDeleteCJTrackedDelWaypt(U32 again) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 p = u16NextFlagged(s->pWayptFlags, s->u16MaxWayptHash, TRACK_REMOVED, again);
+  if (p < s->u16MaxWayptHash) {
+    vWrite1((U16)(GW_REG_SLOT_WAYPOINTS + p), p, GWN_RSP_DELETE_CJ_WAYPT, 0);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+// ------------------------------------------------------------ a tracked run (modes 17, 19, 20, 18)
+void vNextRecvTrackedAddWaypoint(U32 again) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 p = u16NextFlagged(s->pWayptFlags, s->u16MaxWayptHash, TRACK_ADDED, again);
+  if (p < s->u16MaxWayptHash) {
+    vRead((U16)(GW_REG_SLOT_WAYPOINTS + p), GW_WAYPOINT_REGISTERS, GWN_RSP_RECV_TRACKED_ADD_WAYPT, 0);
+  } else if (s->pRouteFlags != nullptr) {
+    vStartMode(RECV_TRACKED_ADD_ROUTE, &vNextRecvTrackedAddRoute);
+  } else {
+    vStartMode(RECV_TRACKED_DEL_WAYPOINT, &vNextRecvTrackedDelWaypoint);
+  }
+}
+void vRecvTrackedAddWaypoint(U32) {
+  (void)u16TakeWaypoint(s_pReply->pu8Receive, &CONJUNX_SYNC_RESULTS::u16UnitWayptAdds);
+  vNextRecvTrackedAddWaypoint(0);
+}
+
+void vNextRecvTrackedAddRoute(U32 again) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 p = u16NextFlagged(s->pRouteFlags, s->u16MaxRouteHash, TRACK_ADDED, again);
+  if (p < s->u16MaxRouteHash) {
+    vStartRouteRead((U16)(GW_REG_SLOT_ROUTES + 32 * p), GWN_RSP_RECV_TRACKED_ADD_ROUTE);
+    return;
+  }
+  s_tRouteRead.bActive = FALSE;
+  vStartMode(RECV_TRACKED_DEL_ROUTE, &vNextRecvTrackedDelRoute);
+}
+void vRecvTrackedAddRouteMsg(U32) {
+  if (!bRouteMessageTaken(s_pReply)) return;
+  if (s_tRouteRead.bActive) (void)u16TakeRoute(&CONJUNX_SYNC_RESULTS::u16UnitRouteAdds);
+  s_tRouteRead.bActive = FALSE;
+  vNextRecvTrackedAddRoute(0);
+}
+
+void vNextRecvTrackedDelRoute(U32 again) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 p = s->pRouteFlags != nullptr ? u16NextFlagged(s->pRouteFlags, s->u16MaxRouteHash, TRACK_REMOVED, again)
+                                          : s->u16MaxRouteHash;
+  if (p < s->u16MaxRouteHash) {
+    vStartRouteRead((U16)(GW_REG_SLOT_ROUTES + 32 * p), GWN_RSP_RECV_TRACKED_DEL_ROUTE);
+    return;
+  }
+  s_tRouteRead.bActive = FALSE;
+  vStartMode(RECV_TRACKED_DEL_WAYPOINT, &vNextRecvTrackedDelWaypoint);
+}
+// The points of a route read for removal are only looked up: one missing
+// means the route is not here.
+void vRecvTrackedDelRouteMsg(U32) {
+  if (!bRouteMessageTaken(s_pReply)) return;
+  if (s_tRouteRead.bActive && T_GATEWAY_NAV_u16RemoveLinkRoute(&s_tRouteRead.tNew_Route, FALSE) != NAV_NONE_ID)
+    vCount(&CONJUNX_SYNC_RESULTS::u16UnitRouteDels);
+  s_tRouteRead.bActive = FALSE;
+  vNextRecvTrackedDelRoute(0);
+}
+
+void vNextRecvTrackedDelWaypoint(U32 again) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 p = s->pWayptFlags != nullptr
+                    ? u16NextFlagged(s->pWayptFlags, s->u16MaxWayptHash, TRACK_REMOVED, again)
+                    : s->u16MaxWayptHash;
+  if (p < s->u16MaxWayptHash) {
+    vRead((U16)(GW_REG_SLOT_WAYPOINTS + p), GW_WAYPOINT_REGISTERS, GWN_RSP_RECV_TRACKED_DEL_WAYPT, 0);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+void vRecvTrackedDelWaypoint(U32) {
+  WAYPOINT w;
+  T_GATEWAY_NAV_vExtractWayPoint(s_pReply->pu8Receive, 0, &w);
+  const U16 id = T_NAV_TWR_u16FindWaypoint(&w);
+  if (id != NAV_NONE_ID) {
+    // A waypoint a stored route uses stays, locked, so that the route keeps
+    // its point.
+    if (T_GATEWAY_NAV_bRemoveOrLockWaypoint(id, FALSE)) {
+      vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptLocks);
+    } else {
+      vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptDels);
+    }
+  }
+  vNextRecvTrackedDelWaypoint(0);
+}
+
+// ------------------------------------------------------------ start
+void vRequestPreSyncStorage(U32) { vRead(50, 8, GWN_RSP_PRESYNC_STORAGE, 0); }
+void vStartCJSyncTracking(U32) { vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_START_SYNC_TRACKING, GWN_RSP_START_TRACKING, 0); }
+void vStopCJSyncTracking(U32) { vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_STOP_SYNC_TRACKING, GWN_RSP_STOP_TRACKING, 0); }
+void vSendCJBulkDeleteTracked(U32) {
+  vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_START_BULKDELETE_TRACKED, GWN_RSP_BULKDELETE_TRACKED, 0);
+}
+void vSendRemoteStartTrackedSync(U32) {
+  if (Run() != nullptr) Run()->bConjunxTracking = FALSE;
+  vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_START_REMOTE_TRACKED_SYNC, GWN_RSP_REMOTE_TRACKED_SYNC, 0);
+}
+void vRequestSyncComplete(U32) { vRead(GW_REG_STATUS_BLOCK, 14, GWN_RSP_SYNC_COMPLETE, 0); }
+
+U8* pNewFlags(U16 n) { return n != 0 ? (U8*)malloc(n) : nullptr; }
+
+void vProcessPreSyncStorage(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U8* r = s_pReply->pu8Receive;
+  s->u16WaypointCount = U_ACCESSORY_vExtractRegister(r, 0);
+  s->u16RouteCount = U_ACCESSORY_vExtractRegister(r, 1);
+  T_GATEWAY_NAV_vSetConjunxCapacity(&s_ConjunxStatus, s->u16WaypointCount, s->u16RouteCount);
+  // The link's lists are no longer than it can hold.
+  if (s->u16WaypointCount > GW_MAX_WAYPOINTS) s->u16WaypointCount = GW_MAX_WAYPOINTS;
+  if (s->u16RouteCount > GW_MAX_ROUTES) s->u16RouteCount = GW_MAX_ROUTES;
+  s->u16MaxWayptHash = U_ACCESSORY_vExtractRegister(r, 6);
+  s->u16MaxRouteHash = U_ACCESSORY_vExtractRegister(r, 7);
+  if (s->u16MaxWayptHash > NAV_WAYPOINTS) s->u16MaxWayptHash = NAV_WAYPOINTS;
+  if (s->u16MaxRouteHash > NAV_ROUTES) s->u16MaxRouteHash = NAV_ROUTES;
+  s->u16MaxWayptUsed = T_NAV_TWR_u16GetMaxUsedWaypoint();
+  s->u16MaxRouteUsed = T_NAV_TWR_u16GetMaxUsedRoute();
+  if (s->eSyncMode == GATEWAY_TRACKED_SYNC) {
+    vStartTrackingReceive(0);
+    return;
+  }
+  if (s->bFullDataSync && (s->eSyncMode == GATEWAY_RECEIVE || s->eSyncMode == GATEWAY_BOTH)) {
+    s_u16SyncCount = 0;
+    s->pWayptFlags = pNewFlags(s->u16MaxWayptUsed);
+    for (U16 i = 0; s->pWayptFlags != nullptr && i < s->u16MaxWayptUsed; ++i) {
+      const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(i);
+      const U8 st = w != nullptr ? w->u8Status() : WP_STATUS_FREE;
+      s->pWayptFlags[i] =
+          w == nullptr || w->bWpNotShared() || st == WP_STATUS_FREE || st == WP_STATUS_TEMPORARY ? FLAG_NONE
+                                                                                               : FLAG_UNMATCHED;
+    }
+    s->pRouteFlags = pNewFlags(s->u16MaxRouteUsed);
+    for (U16 i = 0; s->pRouteFlags != nullptr && i < s->u16MaxRouteUsed; ++i) {
+      const ROUTE* rt = T_NAV_pGetRoute(i);
+      s->pRouteFlags[i] = rt->bRtNotShared() || rt->nCount() == 0 ? FLAG_NONE : FLAG_UNMATCHED;
+    }
+    if ((s->u16MaxWayptUsed != 0 && s->pWayptFlags == nullptr) ||
+        (s->u16MaxRouteUsed != 0 && s->pRouteFlags == nullptr)) {
+      log_me("GATEWAY NAV: no memory for the run's lists");
+      T_GATEWAY_NAV_vSyncFailed(0);
+      return;
+    }
+    s->bUnitTracking = s->pWayptFlags != nullptr || s->pRouteFlags != nullptr ? TRUE : FALSE;
+  }
+  vStartCJSyncTracking(0);
+  s->bConjunxTracking = TRUE;
+}
+
+void vStartLocalSync(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  T_NAV_TWR_vSetBulkChange(TRUE);
+  s_bBulkStarted = TRUE;
+  s_bLocalSyncInProgress = TRUE;
+  s_tSyncMode = SYNC_UNTIMED_OPERATION;
+  s_bNextSyncReady = FALSE;
+  vRunTimer(RUN_TICK_MS);
+  L_CLOCK_Sleep(RUN_PAUSE_MS);
+  log_me("GATEWAY NAV: run of kind %u%s under way", (unsigned)s->eSyncMode, s->bFullDataSync ? " (full)" : "");
+  switch (s->eSyncMode) {
+    case GATEWAY_SEND:
+      if (s->u16MaxWayptUsed != 0) {
+        vStartMode(SYNC_SEND_WAYPOINT, &vNextSyncSendWaypoint);
+      } else if (s->u16MaxRouteUsed != 0) {
+        vStartMode(SYNC_SEND_ROUTE, &vNextSyncSendRoute);
+      } else if (s->bFullDataSync) {
+        vStartTrackingReceive(0);
+      } else {
+        T_GATEWAY_NAV_vSyncSuccessful();
+      }
+      break;
+    case GATEWAY_RECEIVE:
+    case GATEWAY_BOTH:
+      s_tSyncMode = SYNC_RECEIVE_WAYPOINT;
+      s_u16SyncCount = 0;
+      vNextSyncRecvWaypoint(0);
+      break;
+    case GATEWAY_TRACKED_SYNC:
+      if (s->pWayptFlags != nullptr) {
+        vStartMode(RECV_TRACKED_ADD_WAYPOINT, &vNextRecvTrackedAddWaypoint);
+      } else if (s->pRouteFlags != nullptr) {
+        vStartMode(RECV_TRACKED_ADD_ROUTE, &vNextRecvTrackedAddRoute);
+      } else {
+        T_GATEWAY_NAV_vSyncSuccessful();
+      }
+      break;
+    default:
+      T_GATEWAY_NAV_vSyncFailed(0);
+      break;
+  }
+}
+
+// ------------------------------------------------------------ completion
+void vFinishSync() {
+  CONJUNX_SYNC_DATA* s = Run();
+  const bool failed = s == nullptr || s->bSyncFailed;
+  const GATEWAY_PARTICIPATION_MODE kind = eKind();
+  char* text = T_GATEWAY_NAV_vGetGatewayMsgBuffer();
+  if (failed) {
+    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    snprintf(text, 256, "%s", SYNC_FAILED_TEXT);
+    log_me("GATEWAY NAV: %s", text);
+  } else if (s_bLocalSyncInProgress && s_tLocalConnection == CONJUNX_CONNECT_FULL) {
+    (void)H_DATABASE_bUpdateValueU32(FCID("SGNC"), 0, P_NORMAL);
+  }
+  s_bAbortLocalSync = s_bLocalSyncInProgress = FALSE;
+  vTellDriver(0);
+  s_bRemoteSyncInProgress = FALSE;
+  if (s_tLocalConnection != CONJUNX_CONNECT_FULL || failed) {
+    T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_NONE);
+  } else {
+    T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
+  }
+  if (kind != GATEWAY_RECEIVE) {
+    if (s_bSyncInitiatedLocal && s_bRemoteOnLine && s_bRemoteParticipating) {
+      vSendRemoteStartTrackedSync(0);
+    } else {
+      vSendCJBulkDeleteTracked(0);
+    }
+  }
+  log_me("GATEWAY NAV: run of kind %u %s", (unsigned)kind, failed ? "failed" : "complete");
+  T_GATEWAY_NAV_vFreeSyncData(s);
+  s_ptConjunxSync = nullptr;
+  s_tSyncMode = SYNC_NOT_RUNNING;
+  // Screen snapshots as they were before the run.
+  if (s_bScreenShotSaved) {
+    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), s_u32ScreenShotStatus, P_NORMAL);
+    s_bScreenShotSaved = FALSE;
+  }
+  vRunTimer(IDLE_TICK_MS);
+}
+
+void vSyncComplete(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  s_tSyncMode = SYNC_NOT_RUNNING;
+  const U8* r = s_pReply->pu8Receive;
+  vTakeStorageStatus(r, s != nullptr && !s->bSyncFailed);
+  CONJUNX_SYNC_RESULTS* res = Results();
+  if (res != nullptr) {
+    if (res->bLocallyInitiated) {
+      res->u16ConjunxWayptAdds = U_ACCESSORY_vExtractRegister(r, 10);
+      res->u16ConjunxRouteAdds = U_ACCESSORY_vExtractRegister(r, 11);
+      res->u16ConjunxWayptDels = U_ACCESSORY_vExtractRegister(r, 12);
+      res->u16ConjunxRouteDels = U_ACCESSORY_vExtractRegister(r, 13);
+      res->bConjunxChanged = res->u16ConjunxWayptAdds || res->u16ConjunxRouteAdds || res->u16ConjunxWayptDels ||
+                                     res->u16ConjunxRouteDels
+                                 ? TRUE
+                                 : FALSE;
+    }
+    res->bUnitChanged = res->u16UnitWayptAdds || res->u16UnitWayptDels || res->u16UnitWayptLocks ||
+                                res->u16UnitWayptShares || res->u16UnitRouteAdds || res->u16UnitRouteDels ||
+                                res->u16UnitRouteLocks || res->u16UnitRouteShares
+                            ? TRUE
+                            : FALSE;
+  }
+  vFinishSync();
+}
+void vEndSyncFailed(U32) {
+  if (Run() != nullptr) Run()->bSyncFailed = TRUE;
+  vFinishSync();
+}
+
+// ------------------------------------------------------------ replies
+struct STEP {
+  U32 u32Code;
+  int nRegisters;  // -1: a route message as the read asks
+  void (*pfnFollowOn)(U32);
+  void (*pfnRetry)(U32);
+  U32 u32RetryParam;
+  void (*pfnError)(U32);
+};
+void vRetryRouteMessage(U32) { vRequestRouteMessage(0); }
+void vRestartRouteRead(U32) { vStartRouteRead(s_u16RouteBase, s_u32RouteCode); }
+void vRewriteRouteMessage(U32) { vWriteSyncRouteMessage(0); }
+void vRewriteWaypoint(U32) {
+  if (s_tSyncMode == SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT) {
+    vNextSendUnitTrackedAddWaypt(1);
+  } else {
+    vNextSyncSendWaypoint(1);
+  }
+}
+void vSignalNextSync(U32) { s_bNextSyncReady = TRUE; }
+void vSyncFailedStep(U32) { T_GATEWAY_NAV_vSyncFailed(0); }
+
+const STEP s_aSteps[] = {
+    {GWN_RSP_PRESYNC_STORAGE, 8, &vProcessPreSyncStorage, &vRequestPreSyncStorage, 0, &vSyncFailedStep},
+    {GWN_RSP_START_TRACKING, 0, &vStartLocalSync, &vStartCJSyncTracking, 0, &vSyncFailedStep},
+    {GWN_RSP_SYNC_SEND_WAYPOINT, 0, &vSignalNextSync, &vRewriteWaypoint, 1, &vSyncFailedStep},
+    {GWN_RSP_SYNC_SEND_ROUTE, 0, &vNextSyncSendRouteMsg, &vRewriteRouteMessage, 0, &vSyncFailedStep},
+    {GWN_RSP_SYNC_RECV_WAYPOINT, GW_WAYPOINT_REGISTERS, &vSyncRecvWaypoint, &vNextSyncRecvWaypoint, 1,
+     &vSyncFailedStep},
+    {GWN_RSP_SYNC_RECV_ROUTE, -1, &vSyncRecvRouteMsg, &vRetryRouteMessage, 0, &vSyncFailedStep},
+    {GWN_RSP_STOP_TRACKING, 0, &vRequestSyncComplete, &vStopCJSyncTracking, 0, &vEndSyncFailed},
+    {GWN_RSP_SYNC_COMPLETE, 14, &vSyncComplete, &vRequestSyncComplete, 0, &vEndSyncFailed},
+    {GWN_RSP_WAYPT_TRACKING, -2, &vReceiveWayptTracking, &vRequestWayptTracking, 0, &vSyncFailedStep},
+    {GWN_RSP_ROUTE_TRACKING, -2, &vReceiveRouteTracking, &vRequestRouteTracking, 0, &vSyncFailedStep},
+    {GWN_RSP_DELETE_CJ_WAYPT, 0, &vSignalNextSync, &vNextDeleteCJTrackedDelWaypt, 1, &vSyncFailedStep},
+    {GWN_RSP_DELETE_CJ_ROUTE, 0, &vSignalNextSync, &vNextDeleteCJTrackedDelRoute, 1, &vSyncFailedStep},
+    {GWN_RSP_RECV_TRACKED_ADD_WAYPT, GW_WAYPOINT_REGISTERS, &vRecvTrackedAddWaypoint, &vNextRecvTrackedAddWaypoint, 1,
+     &vSyncFailedStep},
+    {GWN_RSP_RECV_TRACKED_DEL_WAYPT, GW_WAYPOINT_REGISTERS, &vRecvTrackedDelWaypoint, &vNextRecvTrackedDelWaypoint, 1,
+     &vSyncFailedStep},
+    {GWN_RSP_RECV_TRACKED_ADD_ROUTE, -1, &vRecvTrackedAddRouteMsg, &vRestartRouteRead, 0, &vSyncFailedStep},
+    {GWN_RSP_RECV_TRACKED_DEL_ROUTE, -1, &vRecvTrackedDelRouteMsg, &vRestartRouteRead, 0, &vSyncFailedStep},
+    {GWN_RSP_BULKDELETE_TRACKED, 0, nullptr, &vSendCJBulkDeleteTracked, 0, nullptr},
+    {GWN_RSP_REMOTE_TRACKED_SYNC, 0, nullptr, &vSendRemoteStartTrackedSync, 0, nullptr},
+};
+const STEP* pStepOf(U32 code) {
+  for (const STEP& s : s_aSteps)
+    if (s.u32Code == code) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+int T_GATEWAY_NAV_nSyncReplyRegisters(U32 code) {
+  const STEP* s = pStepOf(code);
+  if (s == nullptr) return 0;
+  if (s->nRegisters == -1) return T_GATEWAY_NAV_nRouteMessageRegisters(&s_tRouteRead, TRUE);
+  if (s->nRegisters == -2) return Run() != nullptr ? Run()->nRegs : 0;
+  return s->nRegisters;
+}
+
+BOOLEAN T_GATEWAY_NAV_bHandleSyncReply(MSG_SEND_2_ACCESSORY* m) {
+  const STEP* step = pStepOf(m->private1);
+  if (step == nullptr) return FALSE;
+  // A reply of a run that is over (its record freed) is only freed; the
+  // two commands of the finish come after it.
+  const bool commands = step->u32Code == GWN_RSP_BULKDELETE_TRACKED || step->u32Code == GWN_RSP_REMOTE_TRACKED_SYNC;
+  if (Run() == nullptr && !commands) {
+    log_me("GATEWAY NAV: reply %u of no run", (unsigned)m->private1);
+    U_ACCESSORY_vFreeReply(m);
+    return TRUE;
+  }
+  s_pReply = m;
+  (void)T_GATEWAY_NAV_bHandleResponse(m, T_GATEWAY_NAV_nSyncReplyRegisters(step->u32Code), step->pfnRetry,
+                                      step->u32RetryParam, step->pfnFollowOn, 0, step->pfnError, 0);
+  s_pReply = nullptr;
+  return TRUE;
+}
+
+void gwnav::vAbandonRun(void) {
+  if (s_bBulkStarted) {
+    T_NAV_TWR_vSetBulkChange(FALSE);
+    s_bBulkStarted = FALSE;
+  }
+  if (s_bScreenShotSaved) {
+    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), s_u32ScreenShotStatus, P_NORMAL);
+    s_bScreenShotSaved = FALSE;
+  }
+  T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
+  s_ptConjunxSync = nullptr;
+  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
+  s_ptSyncResults = nullptr;
+  vRunTimer(IDLE_TICK_MS);
+}
+
+void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode) {
+  s_bLocalSyncInProgress = TRUE;
+  s_bAbortLocalSync = FALSE;
+  vTellDriver(1);
+  // A run's record and results are new; what an earlier run left (results
+  // no view has freed yet) goes first.
+  T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
+  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
+  s_ptConjunxSync = T_GATEWAY_NAV_pNewSyncData();
+  s_ptSyncResults = T_GATEWAY_NAV_pNewSyncResults();
+  if (s_ptConjunxSync == nullptr || s_ptSyncResults == nullptr) {
+    log_me("GATEWAY NAV: no memory for a run");
+    T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
+    s_ptConjunxSync = nullptr;
+    vFinishSync();
+    return;
+  }
+  s_ptConjunxSync->eSyncMode = eMode;
+  s_ptConjunxSync->bFullDataSync = bFull;
+  s_ptSyncResults->bLocallyInitiated = bLocallyInitiated;
+  s_bSyncInitiatedLocal = bLocallyInitiated;
+  if (!s_bScreenShotSaved) {
+    U32 v = 0;
+    BOOLEAN valid = FALSE;
+    s_u32ScreenShotStatus = H_DATABASE_bFetchU32(FCID("SCSC"), &v, &valid) && valid ? v : 0;
+    s_bScreenShotSaved = TRUE;
+    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), 0, P_NORMAL);
+  }
+  log_me("GATEWAY NAV: run of kind %u started%s", (unsigned)eMode, bLocallyInitiated ? " here" : "");
+  vPublishFigures();
+  vRequestPreSyncStorage(0);
+}
+
+void T_GATEWAY_NAV_vSelKeepMergedData(void) {
+  T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
+  T_GATEWAY_NAV_vSendStartSync(TRUE, TRUE, GATEWAY_BOTH);
+}
+void T_GATEWAY_NAV_vSelKeepUnitData(void) {
+  T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
+  T_GATEWAY_NAV_vSendStartSync(TRUE, TRUE, GATEWAY_SEND);
+}
+void T_GATEWAY_NAV_vSelKeepConjunxData(void) {
+  T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
+  T_GATEWAY_NAV_vSendStartSync(TRUE, TRUE, GATEWAY_RECEIVE);
+}
+
+void T_GATEWAY_NAV_vSyncSuccessful(void) {
+  vPlayRunSound(true);
+  if (Run() != nullptr) Run()->bSyncFailed = FALSE;
+  T_GATEWAY_NAV_vLocalSyncComplete();
+}
+void T_GATEWAY_NAV_vSyncFailed(U32) {
+  vPlayRunSound(false);
+  if (Run() != nullptr) Run()->bSyncFailed = TRUE;
+  T_GATEWAY_NAV_vLocalSyncComplete();
+}
+
+void T_GATEWAY_NAV_vLocalSyncComplete(void) {
+  CONJUNX_SYNC_DATA* s = Run();
+  if (s_bBulkStarted) {
+    T_NAV_TWR_vSetBulkChange(FALSE);
+    s_bBulkStarted = FALSE;
+  }
+  s_tRouteRead.bActive = s_tRouteWrite.bActive = FALSE;
+  s_bNextSyncReady = FALSE;
+  s_tSyncMode = SYNC_UNTIMED_OPERATION;
+  s_bAbortLocalSync = FALSE;
+  if (s == nullptr) {
+    vFinishSync();
+    return;
+  }
+  free(s->pWayptFlags);
+  free(s->pRouteFlags);
+  s->pWayptFlags = s->pRouteFlags = nullptr;
+  T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_NEW_STORAGE_STATUS);
+  if (s->bConjunxTracking) {
+    s->bConjunxTracking = FALSE;
+    vStopCJSyncTracking(0);
+  } else {
+    vRequestSyncComplete(0);
+  }
+  T_NAV_vActivateUpdateHideStatus();
+  T_NAV_GROUP_vRefreshDirectory();
+}
+
+void T_GATEWAY_NAV_vSyncTick(void) {
+  if (!s_bNextSyncReady || Run() == nullptr) return;
+  s_bNextSyncReady = FALSE;
+  switch (s_tSyncMode) {
+    case SYNC_SEND_WAYPOINT: vNextSyncSendWaypoint(0); break;
+    case SYNC_SEND_ROUTE: vNextSyncSendRoute(0); break;
+    case SYNC_DELETE_UNIT_TRACKED_DEL_WAYPOINT: vNextDeleteWayptUnitTrackedDel(0); break;
+    case SYNC_DELETE_UNIT_TRACKED_DEL_ROUTE: vNextDeleteRouteUnitTrackedDel(0); break;
+    case SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT: vNextSendUnitTrackedAddWaypt(0); break;
+    case SYNC_SEND_UNIT_TRACKED_ADD_ROUTE: vNextSendUnitTrackedAddRoute(0); break;
+    case SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT: vNextDeleteCJTrackedDelWaypt(0); break;
+    case SYNC_DELETE_CJ_TRACKED_DEL_ROUTE: vNextDeleteCJTrackedDelRoute(0); break;
+    default: break;
+  }
+}
+
+void T_GATEWAY_NAV_vRemoteSyncComplete(void) {
+  s_bRemoteSyncInProgress = FALSE;
+  vRead(GW_REG_STATUS_BLOCK, 8, GWN_RSP_STORAGE_STATUS, 0);
+  vRunTimer(IDLE_TICK_MS);
+}

@@ -1,0 +1,69 @@
+// The synchronisation runs of the sharing task: a full run (send, receive,
+// the three keep choices) and the tracked run that brings in what the other
+// head changed on the link, each a chain of link requests whose replies (or,
+// in the timed modes, the task's 70 ms tick) start the next step. All run
+// on the sharing task's thread.
+#pragma once
+
+#include "source/accessory/t_acc_comm.h"
+#include "source/base/types.h"
+#include "source/unitlink/u_gateway_nav_records.h"
+
+// Reply codes of the runs' requests.
+enum GWNAV_SYNC_CODES : U32 {
+  GWN_RSP_SYNC_COMPLETE = 14,
+  GWN_RSP_PRESYNC_STORAGE = 17,
+  GWN_RSP_START_TRACKING = 18,
+  GWN_RSP_STOP_TRACKING = 19,
+  GWN_RSP_WAYPT_TRACKING = 20,
+  GWN_RSP_ROUTE_TRACKING = 21,
+  GWN_RSP_DELETE_CJ_WAYPT = 22,
+  GWN_RSP_DELETE_CJ_ROUTE = 23,
+  GWN_RSP_BULKDELETE_TRACKED = 24,
+  GWN_RSP_REMOTE_TRACKED_SYNC = 25,
+  GWN_RSP_SYNC_SEND_WAYPOINT = 53,
+  GWN_RSP_SYNC_RECV_WAYPOINT = 54,
+  GWN_RSP_RECV_TRACKED_ADD_WAYPT = 58,
+  GWN_RSP_RECV_TRACKED_DEL_WAYPT = 59,
+  GWN_RSP_SYNC_SEND_ROUTE = 64,
+  GWN_RSP_SYNC_RECV_ROUTE = 65,
+  GWN_RSP_RECV_TRACKED_ADD_ROUTE = 67,
+  GWN_RSP_RECV_TRACKED_DEL_ROUTE = 68,
+};
+
+// Registers of the link's tables: its list positions (waypoint n at
+// 4096 + n, route n's messages from 8192 + 32 n), its slots (waypoint s at
+// 12288 + s, route s from 16384 + 32 s), the tracking flags and the hashes
+// of its slots.
+constexpr U16 GW_REG_LIST_WAYPOINTS = 4096;
+constexpr U16 GW_REG_LIST_ROUTES = 8192;
+constexpr U16 GW_REG_SLOT_WAYPOINTS = 12288;
+constexpr U16 GW_REG_SLOT_ROUTES = 16384;
+constexpr U16 GW_REG_WAYPT_TRACKING = 20480;
+constexpr U16 GW_REG_ROUTE_TRACKING = 24320;
+constexpr U16 GW_REG_WAYPT_HASHES = 24576;
+constexpr U16 GW_REG_ROUTE_HASHES = 28416;
+constexpr int GW_TABLE_BLOCK = 50;  // registers of one table read at most
+
+// A run: locally initiated or not, full (this head's mode stays FULL) or
+// once, of the kind given.
+void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFullParticipation,
+                                  GATEWAY_PARTICIPATION_MODE eParticipationMode);
+// "Merge Both Sets of Data", "Keep Data on this Unit", "Keep Data on the
+// Network": connection mode FULL and a full run of kind 3, 1, 2.
+void T_GATEWAY_NAV_vSelKeepMergedData(void);
+void T_GATEWAY_NAV_vSelKeepUnitData(void);
+void T_GATEWAY_NAV_vSelKeepConjunxData(void);
+// The ends of a run, and the completion they lead to (also the user's
+// cancel, taken at the next good reply).
+void T_GATEWAY_NAV_vSyncSuccessful(void);
+void T_GATEWAY_NAV_vSyncFailed(U32 u32Unused);
+void T_GATEWAY_NAV_vLocalSyncComplete(void);
+// The step of a timed mode, on a tick after its request was answered.
+void T_GATEWAY_NAV_vSyncTick(void);
+// The other head's run has ended (a few ticks after its end notice).
+void T_GATEWAY_NAV_vRemoteSyncComplete(void);
+// Replies of the runs' codes: handled and freed, TRUE; any other FALSE.
+BOOLEAN T_GATEWAY_NAV_bHandleSyncReply(MSG_SEND_2_ACCESSORY* pMsg);
+// Registers a reply of the runs' reads must hold (0 for other codes).
+int T_GATEWAY_NAV_nSyncReplyRegisters(U32 u32Code);

@@ -1,0 +1,367 @@
+// Synchronisation runs of the sharing task, through its mailboxes: the keep
+// choices and the one-time send and receive against the link's list
+// positions, the tracking tables read after "Keep Data on this Unit", the
+// tracked run the other head's command 4 starts, and a run that fails.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "source/navstore/t_nav_data_space.h"
+#include "source/navstore/t_nav_declutter.h"
+#include "source/navstore/t_nav_twr.h"
+#include "source/navstore/t_nav_wpt_search.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
+#include "source/unitlink/u_gateway_nav_records.h"
+#include "tests/unitlink/gateway_nav_fixture.h"
+
+namespace {
+
+using namespace gwnavtest;
+
+WAYPOINT Point(int i) {
+  WAYPOINT w;
+  memset(&w, 0, sizeof w);
+  w.vSetStatus(WP_STATUS_PERMANENT);
+  w.u8Icon = 2;
+  w.u32DateTime = 1710000000u + (U32)i;
+  w.pt.x = 500000 + 1000 * i;
+  w.pt.y = -200000 - 1000 * i;
+  snprintf(w.sName, sizeof w.sName, "SYNC%03d", i);
+  return w;
+}
+WAYPOINT Locked(int i) {
+  WAYPOINT w = Point(i);
+  w.vSetWpNotShared(TRUE);
+  return w;
+}
+
+// "W 369 1,2,3" as "W 369+3"; reads stay as they are.
+std::string Shape(const std::string& what) {
+  if (what.rfind("W ", 0) != 0) return what;
+  const size_t space = what.find(' ', 2);
+  const std::string values = what.substr(space + 1);
+  const size_t n = values.empty() ? 0 : 1 + std::count(values.begin(), values.end(), ',');
+  return what.substr(0, space) + "+" + std::to_string(n);
+}
+size_t Count(const std::vector<std::string>& log, const std::string& shape) {
+  return (size_t)std::count_if(log.begin(), log.end(), [&](const std::string& w) { return Shape(w) == shape; });
+}
+bool Has(const std::vector<std::string>& log, const std::string& what) {
+  return std::find(log.begin(), log.end(), what) != log.end();
+}
+
+// Registers of a request-shaped buffer filled by `fill`.
+std::vector<U16> Registers(int n, const std::function<void(U8*)>& fill) {
+  std::vector<U8> b(8 + 2 * n);
+  fill(b.data());
+  std::vector<U16> regs;
+  for (int i = 0; i < n; ++i) regs.push_back((U16)(b[7 + 2 * i] << 8 | b[8 + 2 * i]));
+  return regs;
+}
+std::vector<U16> Block(const WAYPOINT& w) {
+  return Registers(GW_WAYPOINT_REGISTERS, [&](U8* b) { T_GATEWAY_NAV_vInsertWayPoint(b, 0, &w); });
+}
+
+U32 Key(FOURCHARID key) {
+  U32 v = 0;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : 0xFFFFFFFFu;
+}
+void SetKey(FOURCHARID key, U32 v) {
+  (void)H_DATABASE_bUpdateEverythingU32(key, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+S16 Shared() {
+  S16 shared = 0, locked = 0, free = 0;
+  T_NAV_vGetWaypointStatus(&shared, &locked, &free);
+  return shared;
+}
+S16 LockedCount() {
+  S16 shared = 0, locked = 0, free = 0;
+  T_NAV_vGetWaypointStatus(&shared, &locked, &free);
+  return locked;
+}
+bool Stored(const WAYPOINT& w) { return T_NAV_TWR_u16FindWaypoint(&w) != NAV_NONE_ID; }
+
+class GatewayNavSync : public GatewayNavTask {
+ protected:
+  // Only this case's items: whatever shared data the store loaded goes,
+  // and the locked waypoints are counted from what it holds.
+  void SetUp() override {
+    GatewayNavTask::SetUp();
+    T_NAV_TWR_vDeleteSharedNavData();
+    locked0 = LockedCount();
+  }
+  S16 locked0 = 0;
+  void Participate() {
+    link.regs[64] = CONJUNX_CONNECT_FULL;
+    link.regs[65] = 0;
+    Found();
+  }
+  // The link's lists: waypoint n (from 1) at 4096 + n, route n's messages
+  // at 8192 + 32 n + m; its slots at 12288 + s and 16384 + 32 s + m.
+  void LinkWaypoints(const std::vector<WAYPOINT>& list) {
+    link.regs[50] = (U16)list.size();
+    for (size_t n = 0; n < list.size(); ++n) windows[(U16)(GW_REG_LIST_WAYPOINTS + 1 + n)] = Block(list[n]);
+  }
+  // A route whose points are the waypoints given, as messages at base.
+  void LinkRoute(U16 base, const char* name, const std::vector<WAYPOINT>& points) {
+    ROUTE r;
+    memset(&r, 0, sizeof r);
+    r.vSetCount((U32)points.size());
+    r.u32DateTime = 1710009000u;
+    snprintf(r.sName, sizeof r.sName, "%s", name);
+    const U16 last = (U16)((points.size() + 5) / 6 + 1);
+    auto head = [&](U8* b, U16 m, U16 n) {
+      U_ACCESSORY_vInsertRegister(b, 0, m);
+      U_ACCESSORY_vInsertRegister(b, 1, last);
+      U_ACCESSORY_vInsertRegister(b, 2, n);
+    };
+    windows[base] = Registers(17, [&](U8* b) {
+      head(b, 0, 0);
+      T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &r);
+    });
+    for (U16 m = 1; m < last; ++m) {
+      const size_t from = (m - 1) * 6, n = std::min<size_t>(6, points.size() - from);
+      windows[(U16)(base + m)] = Registers(3 + 15 * (int)n, [&](U8* b) {
+        head(b, m, (U16)n);
+        for (size_t k = 0; k < n; ++k) T_GATEWAY_NAV_vInsertWayPoint(b, 3 + 15 * (int)k, &points[from + k]);
+      });
+    }
+    windows[(U16)(base + last)] = Registers(11, [&](U8* b) { head(b, last, 0); });
+  }
+  // The tracking tables: sizes in 56 and 57, flags by slot.
+  void LinkTracking(U16 waypointSlots, const std::map<U16, U16>& waypointFlags, U16 routeSlots,
+                    const std::map<U16, U16>& routeFlags) {
+    link.regs[56] = waypointSlots;
+    link.regs[57] = routeSlots;
+    for (auto [s, f] : waypointFlags) link.regs[(U16)(GW_REG_WAYPT_TRACKING + s)] = f;
+    for (auto [s, f] : routeFlags) link.regs[(U16)(GW_REG_ROUTE_TRACKING + s)] = f;
+  }
+  // The run started (as a keep choice of the menu starts it) and the link
+  // served until it is over.
+  void Run(const std::function<void()>& start) {
+    link.log.clear();
+    start();
+    ServeRun();
+  }
+  void ServeRun() {
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_ptConjunxSync != nullptr; }));
+    Serve(link, [] { return gwnav::s_ptConjunxSync == nullptr && !gwnav::s_bLocalSyncInProgress; }, &windows);
+  }
+  std::map<U16, std::vector<U16>> windows;
+};
+
+// The one-time receive reads every link waypoint and route by position:
+// an equal shared waypoint is matched, one equal only to a locked waypoint
+// is added beside it, a route is stored with its points; the run asks for
+// no tracked run of the other head and ends out of participation.
+TEST_F(GatewayNavSync, ReceiveOnceMatchesOrAddsTheLinksItems) {
+  // The head joins in mode 2 ("receive once").
+  link.regs[64] = CONJUNX_CONNECT_RECEIVE;
+  Found();
+  const WAYPOINT same = Point(1), locked = Locked(2), fresh = Point(3);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&same, FALSE, FALSE), NAV_NONE_ID);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&locked, FALSE, FALSE), NAV_NONE_ID);
+  LinkWaypoints({Point(1), Point(2), fresh});
+  std::vector<WAYPOINT> points;
+  for (int i = 0; i < 7; ++i) points.push_back(Point(40 + i));
+  link.regs[51] = 1;
+  LinkRoute(GW_REG_LIST_ROUTES + 32, "SEVEN", points);
+  const S16 shared = Shared();
+  Run([] { T_GATEWAY_NAV_vSendStartSync(TRUE, FALSE, GATEWAY_RECEIVE); });
+  const std::vector<std::string> order = {"R 50 8", "W 377 1", "R 4097 15", "R 4098 15", "R 4099 15",
+                                          "R 8224 17", "R 8225 93", "R 8226 18", "R 8227 11"};
+  ASSERT_GE(link.log.size(), order.size());
+  EXPECT_EQ(std::vector<std::string>(link.log.begin(), link.log.begin() + order.size()), order);
+  EXPECT_EQ(Shared(), shared + 2 + 7) << "the locked one's equal and the new one, and the route's points";
+  EXPECT_EQ(LockedCount(), locked0 + 1);
+  EXPECT_TRUE(Stored(fresh));
+  S16 routes = 0;
+  T_NAV_vGetRouteStatus(&routes, nullptr, nullptr);
+  EXPECT_EQ(routes, 1);
+  ASSERT_NE(gwnav::s_ptSyncResults, nullptr);
+  EXPECT_EQ(gwnav::s_ptSyncResults->u16UnitWayptAdds, 2);
+  EXPECT_EQ(gwnav::s_ptSyncResults->u16UnitRouteAdds, 1);
+  EXPECT_TRUE(gwnav::s_ptSyncResults->bUnitChanged);
+  EXPECT_TRUE(Has(link.log, "W 377 2")) << "tracking switched off";
+  EXPECT_EQ(Count(link.log, "W 377+1"), 2u) << "no tracked run asked of the other head";
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+  EXPECT_FALSE(gwnav::s_bIsParticipating);
+}
+
+// The keep choices from differing sets: the link holds A and B, this head
+// B (shared), C (shared), D (locked). Merge ends with all of them here and
+// writes C only; Keep Data on the Network removes C here and keeps D;
+// both stay taking part and clear the offline count.
+TEST_F(GatewayNavSync, KeepChoicesFromDifferingSets) {
+  struct CASE {
+    const char* name;
+    void (*choice)(void);
+    bool cKept;
+    size_t written;
+  } cases[] = {
+      {"merge", &T_GATEWAY_NAV_vSelKeepMergedData, true, 1},
+      {"keep the network's", &T_GATEWAY_NAV_vSelKeepConjunxData, false, 0},
+  };
+  const WAYPOINT a = Point(10), b = Point(11), cc = Point(12), d = Locked(13);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&d, FALSE, FALSE), NAV_NONE_ID);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    T_NAV_TWR_vDeleteSharedNavData();
+    for (const WAYPOINT* w : {&b, &cc}) ASSERT_NE(T_NAV_u16WaypointAdd(w, FALSE, FALSE), NAV_NONE_ID);
+    Participate();
+    LinkWaypoints({a, b});
+    link.regs[51] = 0;
+    SetKey(FCID("SGNC"), 3);
+    Run(c.choice);
+    EXPECT_TRUE(Stored(a));
+    EXPECT_TRUE(Stored(b));
+    EXPECT_EQ(Stored(cc), c.cKept);
+    EXPECT_EQ(LockedCount(), locked0 + 1) << "the locked waypoint stays";
+    EXPECT_EQ(Count(link.log, "W 369+17"), c.written);
+    EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_FULL);
+    EXPECT_EQ(Key(FCID("SGNC")), 0u);
+    EXPECT_TRUE(gwnav::s_bIsParticipating);
+    // Without the other head on line the link is told to settle its
+    // tracking; a run that only read the link tells it nothing.
+    EXPECT_EQ(link.log.back(), c.written != 0 ? "W 377 3" : "R 48 14");
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+    windows.clear();
+  }
+}
+
+// "Keep Data on the Network" with 25 unmatched shared waypoints removes them
+// all, ten a tick; one a stored route uses is locked instead.
+TEST_F(GatewayNavSync, KeepingTheNetworksDataRemovesOrLocksTheUnmatched) {
+  std::vector<U16> ids;
+  for (int i = 0; i < 26; ++i) {
+    const WAYPOINT w = Point(100 + i);
+    ids.push_back(T_NAV_u16WaypointAdd(&w, FALSE, FALSE));
+  }
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.vSetCount(1);
+  r.u32DateTime = 5;
+  strcpy(r.sName, "LOCAL");
+  r.anWaypoint[0] = ids[25];
+  const U16 slot = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(slot, NAV_NONE_ID);
+  T_NAV_vLockRoute(slot, FALSE);
+  Participate();
+  LinkWaypoints({});
+  Run(&T_GATEWAY_NAV_vSelKeepConjunxData);
+  ASSERT_NE(gwnav::s_ptSyncResults, nullptr);
+  EXPECT_EQ(gwnav::s_ptSyncResults->u16UnitWayptDels, 25);
+  EXPECT_EQ(gwnav::s_ptSyncResults->u16UnitWayptLocks, 1);
+  EXPECT_EQ(Shared(), 0);
+  EXPECT_EQ(LockedCount(), locked0 + 1);
+}
+
+// "Keep Data on this Unit" writes this head's shared waypoints and route,
+// then reads the tracking tables in blocks of at most 50 and removes from
+// the link every slot it did not write: held (8) and removed (2) slots,
+// routes first.
+TEST_F(GatewayNavSync, KeepingThisUnitsDataClearsTheRestOfTheLink) {
+  const WAYPOINT p = Point(1), q = Point(2), locked = Locked(3);
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.vSetCount(2);
+  r.u32DateTime = 7;
+  strcpy(r.sName, "MINE");
+  r.anWaypoint[0] = T_NAV_u16WaypointAdd(&p, FALSE, FALSE);
+  r.anWaypoint[1] = T_NAV_u16WaypointAdd(&q, FALSE, FALSE);
+  (void)T_NAV_u16WaypointAdd(&locked, FALSE, FALSE);
+  ASSERT_NE(T_NAV_u16RouteAdd(&r), NAV_NONE_ID);
+  Participate();
+  link.regs[50] = 3;
+  link.regs[51] = 1;
+  LinkTracking(120, {{5, 8}, {7, 1}, {9, 2}, {119, 8}}, 3, {{1, 8}, {2, 1}});
+  Run(&T_GATEWAY_NAV_vSelKeepUnitData);
+  std::vector<std::string> writes;
+  for (const std::string& w : link.log)
+    if (w.rfind("W 3", 0) == 0 || w.rfind("W 1", 0) == 0 || w.rfind("R 2", 0) == 0) writes.push_back(Shape(w));
+  const std::vector<std::string> expected = {
+      "W 377+1",   "W 369+17",  "W 369+17",  "W 384+17",  "W 385+33",  "W 386+7",   "R 20480 50",
+      "R 20530 50", "R 20580 20", "R 24320 3", "W 16416+1", "W 12293+1", "W 12297+1", "W 12407+1",
+      "W 377+1",   "W 377+1"};
+  EXPECT_EQ(writes, expected);
+  EXPECT_TRUE(Has(link.log, "W 377 2"));
+  EXPECT_EQ(link.log.back(), "W 377 3");
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_FULL);
+}
+
+// The other head's command 4 starts a tracked run here: its additions are
+// read by slot and added (an equal one matched), its removals read and
+// removed; a removed route whose point is not here adds no waypoint and
+// removes nothing.
+TEST_F(GatewayNavSync, TheOtherHeadsCommandStartsATrackedRun) {
+  const WAYPOINT kept = Point(1), gone = Point(2), added = Point(3), missing = Point(4);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&kept, FALSE, FALSE), NAV_NONE_ID);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&gone, FALSE, FALSE), NAV_NONE_ID);
+  Participate();
+  LinkTracking(4, {{0, 1}, {1, 2}, {2, 1}}, 2, {{1, 2}});
+  windows[GW_REG_SLOT_WAYPOINTS + 0] = Block(kept);
+  windows[GW_REG_SLOT_WAYPOINTS + 1] = Block(gone);
+  windows[GW_REG_SLOT_WAYPOINTS + 2] = Block(added);
+  LinkRoute(GW_REG_SLOT_ROUTES + 32, "ELSEWHERE", {kept, missing});
+  link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
+  link.log.clear();
+  Attention(0x4000);
+  Serve(link, [] { return gwnav::s_ptConjunxSync != nullptr; }, &windows);
+  ServeRun();
+  for (const char* read : {"R 377 1", "R 20480 4", "R 24320 2", "R 12288 15", "R 12290 15", "R 16416 17",
+                           "R 12289 15"})
+    EXPECT_TRUE(Has(link.log, read)) << read;
+  EXPECT_TRUE(Stored(kept));
+  EXPECT_TRUE(Stored(added));
+  EXPECT_FALSE(Stored(gone));
+  EXPECT_FALSE(Stored(missing)) << "a point of a route being removed was added";
+  ASSERT_NE(gwnav::s_ptSyncResults, nullptr);
+  EXPECT_EQ(gwnav::s_ptSyncResults->u16UnitWayptAdds, 1);
+  EXPECT_EQ(gwnav::s_ptSyncResults->u16UnitWayptDels, 1);
+  EXPECT_EQ(gwnav::s_ptSyncResults->u16UnitRouteDels, 0);
+  EXPECT_FALSE(Has(link.log, "W 377 1")) << "a tracked run switches no tracking";
+  EXPECT_TRUE(gwnav::s_bIsParticipating);
+}
+
+// A run whose step fails for good, or that the user cancels, ends as
+// failed: the message, connection mode NONE, no longer taking part; the
+// link's tracking is still switched off.
+TEST_F(GatewayNavSync, AFailedOrCancelledRunEndsParticipation) {
+  struct CASE {
+    const char* name;
+    bool cancel;
+  } cases[] = {{"five timeouts", false}, {"cancelled", true}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    Participate();
+    ASSERT_TRUE(gwnav::s_bIsParticipating);
+    LinkWaypoints({Point(1), Point(2)});
+    link.log.clear();
+    T_GATEWAY_NAV_vSelKeepMergedData();
+    if (c.cancel) {
+      gwnav::s_bAbortLocalSync = TRUE;
+    } else {
+      // The pre-synchronisation read and the tracking start pass; the first
+      // waypoint read fails five times.
+      link.faults = {{0, ERROR_NO_ERROR}, {0, ERROR_NO_ERROR}};
+      for (int i = 0; i < 5; ++i) link.faults.push_back({0, ERROR_TIMEOUT});
+    }
+    ServeRun();
+    EXPECT_STREQ(T_GATEWAY_NAV_vGetGatewayMsgBuffer(), "Conjunx Sync Failed--Participation Cancelled");
+    EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+    EXPECT_FALSE(gwnav::s_bIsParticipating);
+    // Cancelled at its first reply, the run never switched tracking on.
+    EXPECT_EQ(Has(link.log, "W 377 2"), !c.cancel);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+  }
+}
+
+}  // namespace
