@@ -80,8 +80,8 @@ void vNumber(double value, const char* format, char* out) {
     snprintf(out, 16, "%ld", (long)value);
     return;
   }
-  // No card quantity comes near a thousand million: such a value, or none
-  // at all, has no text.
+  // Whole numbers are printed above. No fractional card quantity comes near
+  // a thousand million: such a value, or none at all, has no text.
   if (!std::isfinite(value) || std::fabs(value) >= 1e9) return;
   char buffer[1024] = "";
   if (ut_sprintf(buffer, format, value) > 0) vCopy(out, buffer);

@@ -1,0 +1,102 @@
+// The weather view task (task 45, mailbox 47, key TX05): the weather view
+// and the chart-and-weather split view over the data task's weather, its
+// 48 overlay tiles, loop playback and the draw callbacks.
+#pragma once
+
+#include "source/base/types.h"
+#include "source/common/g_types.h"
+#include "source/common/view_types.h"
+#include "source/weather/satwx_overlay.h"
+
+constexpr int SATWX_OVERLAY_TILE_PIXELS = 128;
+
+typedef U8 SATWX_WEATHER_ROW[SATWX_OVERLAY_TILE_PIXELS];
+typedef U8 SATWX_ICON_ROW[SATWX_OVERLAY_TILE_PIXELS];
+
+// One of the view task's 48 overlay tiles (128 x 128 pixels). aWeather and
+// aIcons are indexed [x][y]: x from the tile's west edge, y from its south
+// edge.
+struct SATWX_OVERLAY_TILE {
+  SATWX_DATA_HEADER Header;
+  SATWX_WEATHER_ROW aWeather[SATWX_OVERLAY_TILE_PIXELS];
+  SATWX_ICON_ROW aIcons[SATWX_OVERLAY_TILE_PIXELS];
+};
+
+struct MSG_SATWX_INFO_MENU {
+  GENERIC_MESSAGE header;  // CMD_ID_SATWX_INFO_MENU
+  SATWX_INFO_MENU_SELECTION selection;
+};
+
+// ------------------------------------------------------------ the task
+// Task 45 (installed as T_SATWX_vMain).
+void T_SATWX_vTask(void);
+// Start-up of the task (keys, registrations, state back to its start) and
+// the handling of one message of mailbox 47 (disposed of afterwards).
+void T_SATWX_vInit(void);
+void T_SATWX_vHandleMessage(void* pMsg);
+void T_SATWX_vHandleUnitFound(BOOLEAN bUnitFound);
+void T_SATWX_vUnitFound(BOOLEAN bOnOffLine);
+// Weather information at a chart point (installed as T_SATWX_vRequestInfo).
+void SATWX_vRequestInfo(const POINT* pptMM, const POSITION* ppos, S32 s32MaxDiffMM);
+void T_SATWX_vLoadStaticImage(void);
+void T_SATWX_vFreeStaticImage(void);
+
+// ------------------------------------------------------------ overlay tiles
+// Mercator x wrapped once across the date line, y clamped to the chart.
+S32 T_SATWX_s32WrapX(S32 x);
+S32 T_SATWX_s32ClampY(S32 y);
+// Metres per pixel of a scale (pixels per metre with 20 fraction bits); 0
+// when the scale is finer than a metre a pixel or not positive: no overlay
+// is drawn or requested at such a scale.
+S32 T_SATWX_s32MMPerPixel(S32 s32PixelsPerMM);
+BOOLEAN T_SATWX_bSetMapBorders(POINT ptCenterMM, S32 s32Width, S32 s32MMPerPixel, BOOLEAN bInitBorders);
+BOOLEAN T_SATWX_bInitWeatherData(void);
+void T_SATWX_vUpdateAllPixelTiles(U32 u32DataSourceIdx, S32 s32PixelsPerMM);
+void T_SATWX_vUpdateTileData(U8 u8TileIdx, S32 s32MMPerPixel, S32 s32PixelsPerMM);
+void T_SATWX_vHandleOverlayNewData(const MSG_SATWX_OVERLAY_NEW_DATA* pMessage);
+void T_SATWX_vHandleOverlayResponse(const MSG_SATWX_OVERLAY_TILE_RESPONSE* pMessage);
+// The winning type of the screen tile's pixel: the largest count, on equal
+// counts the strictly more severe; 0 when no type has a count.
+U8 T_SATWX_u8GetPixelWeather(S32 x, S32 y, SATWX_DATA_SELECTION eSelection);
+void T_SATWX_vCopyCrossHatch(SATWX_OVERLAY_TILE* pTile);
+// A copy of one tile (u32Source 0-2 a loop frame, 3 the live tiles) and of
+// the border area (left, upper, right, lower), each taken under the
+// overlay's lock.
+void T_SATWX_vReadTile(U32 u32Source, U8 u8TileIdx, SATWX_OVERLAY_TILE* pTile);
+void T_SATWX_vReadBorders(S32* ps32Left, S32* ps32Upper, S32* ps32Right, S32* ps32Lower);
+S32 T_SATWX_s32WeatherChartPixelsPerMM(void);
+
+// ------------------------------------------------------------ loop playback
+void T_SATWX_vCaptureLoopPlayback(void);
+void T_SATWX_vReDrawLoopPlaybackTiles(void);
+// The step after a full draw while playback is on.
+void T_SATWX_vStepLoopPlayback(void);
+struct SATWX_PLAYBACK_STATE {
+  U8 u8LoopIdx;      // frame shown: 0-2 stored, 3 live
+  U8 u8LoopCount;    // cycle position
+  U8 u8RepeatCount;  // full draws before the next step
+  U8 u8NextCapture;
+};
+void T_SATWX_vReadPlayback(SATWX_PLAYBACK_STATE* pState);
+// For tests: the counters and the frames' time stamps set directly.
+void T_SATWX_vSetPlayback(const SATWX_PLAYBACK_STATE* pState, const U32* pu32Timestamps);
+
+// ------------------------------------------------------------ drawing
+void T_SATWX_vDrawWeatherLinkView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vDrawWeatherSimView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vCopyBitmap(BITMAP* pDestination, const BITMAP* pSource, const WINDOW_SPECIFICATION* psWindowSpec);
+// The blend of one page pixel with a weather colour: the chart keeps
+// u8Alpha / 256 of each 5-6-5 channel (truncated); alpha 0 replaces it.
+COLOR T_SATWX_colBlend(COLOR colPage, COLOR colWeather, U8 u8Alpha);
+BOOLEAN T_SATWX_bSavedBitmapValid(void);
+
+// ------------------------------------------------------------ later screens
+void T_SATWX_vHandleKeys(void* pMsg);
+void T_SATWX_vHandleWarningAlertBanner(U8 u8AlertType);
+void T_SATWX_vHandleAlertMessage(void);
+void T_SATWX_vHandleInfoResponse(void* pMessage);
+void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn);
+void T_SATWX_vSetDefaults(BOOLEAN bSetFactoryDefaults);
+void T_SATWX_vSetupMenuItems(BOOLEAN bEnable);
+void T_SATWX_vSetLegend(void);
+void T_SATWX_vDrawSignalStrengthandLabel(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
