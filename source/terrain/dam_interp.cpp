@@ -6,10 +6,10 @@
 
 namespace {
 
-U32 u32Isqrt(U32 v) {
-  U32 r = (U32)std::sqrt((double)v);
-  while ((U64)r * r > v) --r;
-  while ((U64)(r + 1) * (r + 1) <= v) ++r;
+U64 u64Isqrt(U64 v) {
+  U64 r = (U64)std::sqrt((double)v);
+  while (r * r > v) --r;
+  while ((r + 1) * (r + 1) <= v) ++r;
   return r;
 }
 
@@ -65,9 +65,10 @@ S32 InterpPolyLine_Fix(const S32* x, const S32* y, S32 m, S32* xOut, S32* yOut, 
   if (len == nullptr) return -1;
   len[0] = 0;
   for (S32 i = 1; i < m; ++i) {
-    const U32 dx = (U32)(x[i] - x[i - 1]);
-    const U32 dy = (U32)(y[i] - y[i - 1]);
-    len[i] = len[i - 1] + (S32)u32Isqrt(dx * dx + dy * dy);
+    // Segments of a few km square past 32 bits.
+    const S64 dx = (S64)x[i] - x[i - 1];
+    const S64 dy = (S64)y[i] - y[i - 1];
+    len[i] = len[i - 1] + (S32)u64Isqrt((U64)(dx * dx) + (U64)(dy * dy));
   }
   const S32 total = len[m - 1];
   S32 seg = 1;
@@ -80,8 +81,9 @@ S32 InterpPolyLine_Fix(const S32* x, const S32* y, S32 m, S32* xOut, S32* yOut, 
       result = -1;
       break;
     }
-    xOut[j] = x[seg - 1] + (x[seg] - x[seg - 1]) * (d - len[seg - 1]) / segLen;
-    yOut[j] = y[seg - 1] + (y[seg] - y[seg - 1]) * (d - len[seg - 1]) / segLen;
+    const S64 along = (S64)d - len[seg - 1];
+    xOut[j] = (S32)(x[seg - 1] + ((S64)x[seg] - x[seg - 1]) * along / segLen);
+    yOut[j] = (S32)(y[seg - 1] + ((S64)y[seg] - y[seg - 1]) * along / segLen);
   }
   H_MEMORY_vFree(len);
   return result;

@@ -317,9 +317,20 @@ void DamTile_LoadCornerWaterLevel(DamTile* t, FILE* f, U32 offset) {
   vApplyWater(t, w);
 }
 
+namespace {
+// The cache entry of a block. A block not cached while the cache is full
+// takes the place of the oldest block not used since the last refinement;
+// only when every block was used in this one does it get the null block.
+DamBlockEntry* pBlockEntry(DamTile* t, S32 block) {
+  const S32 slot = t->slot[block];
+  if ((slot < 0 || slot >= gBlockCache.size) && gBlockCache.taken >= gBlockCache.size) (void)DamTile_ReleaseUnusedBlocks(1);
+  return BlockCache_GetBlock(t->slot, (S16)block);
+}
+}  // namespace
+
 DamBlockEntry* DamTile_GetReadyBlock(DamTile* t, S32 block) {
   if (block < 0 || block >= t->blockCount) return nullptr;
-  DamBlockEntry* e = BlockCache_GetBlock(t->slot, (S16)block);
+  DamBlockEntry* e = pBlockEntry(t, block);
   if (e->state == DAM_BLOCK_TO_LOAD) (void)DamTile_LoadBlock(t, block);
   return e->state == DAM_BLOCK_READY ? e : nullptr;
 }
@@ -334,7 +345,7 @@ DamTile* pOwner(const DamBlockEntry* e) {
 
 S32 DamTile_LoadBlock(DamTile* t, S32 block) {
   if (block < 0 || block >= t->blockCount) return -14;
-  DamBlockEntry* e = BlockCache_GetBlock(t->slot, (S16)block);
+  DamBlockEntry* e = pBlockEntry(t, block);
   if (e->state == DAM_BLOCK_UNUSABLE) return -19;
   if (e->state != DAM_BLOCK_TO_LOAD) return 0;
   e->state = DAM_BLOCK_LOADING;
@@ -350,7 +361,7 @@ S32 DoLoadBlock(S32 index, S32 block) {
   if (!DatasetMgr_GetTileFileInfo(index, path, &base)) return -6;
   FILE* f = PLATFORM_pFileOpen(path, "rb");
   if (f == nullptr) return -21;
-  DamBlockEntry* e = BlockCache_GetBlock(t->slot, (S16)block);
+  DamBlockEntry* e = pBlockEntry(t, block);
   if (e->state == DAM_BLOCK_UNUSABLE) {
     fclose(f);
     return -19;

@@ -71,6 +71,8 @@ const char* pcUnsound(void) {
 S32 nFail(FILE* f, const char* path, const char* why) {
   if (f != nullptr) fclose(f);
   log_me("TERRAIN: dataset %s not opened: %s", path, why);
+  // Nothing of a refused descriptor stays for the queries to read.
+  DatasetMgr_InitDatasetInfo();
   return 0;
 }
 
@@ -182,14 +184,15 @@ S32 DatasetMgr_OpenDataset(const char* path) {
   if (memcmp(h.version, "DNV", 3) != 0 || memcmp(h.version, OLDEST_VERSION, 8) < 0) {
     return nFail(f, path, "unknown version");
   }
+  if (h.tileCount >= DAM_MAX_TILES) return nFail(f, path, "too many tiles");
+  if (h.tileCount < 0) return nFail(f, path, "negative tile count");
+  if (!(h.resolution != 0.0 && std::isfinite(h.resolution))) return nFail(f, path, "no dataset resolution");
+  const S64 supertileCells = (S64)h.superCols * (S64)h.superRows;
+  if (supertileCells > DAM_MAX_SUPERTILES) return nFail(f, path, "too many supertiles");
+  const S32 supertiles = (S32)supertileCells;
   m.tileCount = h.tileCount;
   m.originXFix = DamFixed_FromFloat(h.originX);
   m.originYFix = DamFixed_FromFloat(h.originY);
-  if (m.tileCount >= DAM_MAX_TILES) return nFail(f, path, "too many tiles");
-  if (m.tileCount < 0) return nFail(f, path, "negative tile count");
-  if (!(h.resolution != 0.0 && std::isfinite(h.resolution))) return nFail(f, path, "no dataset resolution");
-  const S32 supertiles = (S32)h.superCols * (S32)h.superRows;
-  if (supertiles > DAM_MAX_SUPERTILES) return nFail(f, path, "too many supertiles");
   for (S32 i = 0; i < DAM_MAX_TILES; ++i) m.loaded[i] = nullptr;
   memset(m.tilesFix, 0, sizeof(DamExtentsFix) * (size_t)m.tileCount);
   U8 record[DAM_TILE_RECORD_BYTES];

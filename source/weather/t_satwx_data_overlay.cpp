@@ -52,7 +52,9 @@ void SendNewDataOfAreaOfInterest(const DATA_TILE* pSource) {
     (void)L_MUTEX_Unlock(RES_SATWX_DATA);
     if (!valid) continue;
     T_SATWX_DATA_vSendNewData(t);
+    (void)L_MUTEX_LockWait(RES_SATWX_DATA);
     t->flags.bUpdate = 0;
+    (void)L_MUTEX_Unlock(RES_SATWX_DATA);
   }
 }
 
@@ -140,10 +142,9 @@ void T_SATWX_DATA_vProcessOverlayTileData(POINT ptTileULMM, POINT ptTileLRMM, S3
       }
       found = true;
       u8Resolution = t->u8Resolution;
-      const int column = (int)trunc(fabs(lon - t->posStart.lon) * t->u8Resolution);
-      const int row = (int)trunc((t->posStart.lat - lat) * t->u8Resolution);
-      const WEATHER_DATA cell =
-          t->aData[column < 32 ? column : 31][row < 32 ? row : 31];
+      int column = 0, row = 0;
+      U_SATWX_vCellOfPosition(t, pos, &column, &row);
+      const WEATHER_DATA cell = t->aData[column][row];
 
       POINT nw{}, se{};
       const POSITION sePos{lat - step, lon + step};

@@ -201,23 +201,32 @@ READ_POINT_CONTROL T_SATWX_DATA_sPointControl(void) {
 
 // ------------------------------------------------------------ place refresh
 
+// The request's private2 carries its tries (low half) and, above them, the
+// pair asked for plus one, so that a retry and the reply keep to that pair.
 void T_SATWX_DATA_vFetchNextCityData(U32 u32Retries) {
-  int index = 0;
-  {
+  int index = (int)(u32Retries >> 16) - 1;
+  if (index < 0) {
     std::lock_guard<std::recursive_mutex> g(s_lock);
     index = s_nCurrentFetchCityIndex;
   }
-  T_SATWX_DATA_vReadRegisters((U16)(SATWX_REG_PLACES + 14 * index), 28, SATWX_TAG_PLACES, u32Retries);
+  T_SATWX_DATA_vReadRegisters((U16)(SATWX_REG_PLACES + 14 * index), 28, SATWX_TAG_PLACES,
+                              (u32Retries & 0xFFFF) | (U32)(index + 1) << 16);
 }
 
 void T_SATWX_DATA_vProcessSelectedPlacesData(const MSG_SEND_2_ACCESSORY* pMsg, U32) {
   U8 bytes[2 * SATWX_PLACE_BYTES];
   if (!T_SATWX_DATA_bReadByteBlock(pMsg, 28, bytes)) return;
+  // The pair asked for: the index may have moved on (or been reset) while
+  // the reply was on its way.
+  const int i = (int)(pMsg->private2 >> 16) - 1;
+  if (i < 0 || i + 1 > SATWX_PLACES - 1) {
+    log_me("SATWX: place reply for pair %d dropped", i);
+    return;
+  }
   std::lock_guard<std::recursive_mutex> g(s_lock);
-  const int i = s_nCurrentFetchCityIndex;
   memcpy(s_aSatWxCityInfo[i], bytes, SATWX_PLACE_BYTES);
   memcpy(s_aSatWxCityInfo[i + 1], bytes + SATWX_PLACE_BYTES, SATWX_PLACE_BYTES);
-  s_nCurrentFetchCityIndex = i + 2 > SATWX_PLACES - 1 ? 0 : i + 2;
+  if (s_nCurrentFetchCityIndex == i) s_nCurrentFetchCityIndex = i + 2 > SATWX_PLACES - 1 ? 0 : i + 2;
 }
 
 void T_SATWX_DATA_vReplacePlaces(const MSG_SATWX_PLACE_DATA* pMsg) {
@@ -305,7 +314,7 @@ void T_SATWX_DATA_vRequestPointFailure(U32) { SendPointResponse(); }
 void T_SATWX_DATA_vHandlePlaceReply(MSG_SEND_2_ACCESSORY* pMsg) {
   switch (pMsg->private1) {
     case SATWX_TAG_PLACES: {
-      U32 counter = pMsg->private2;
+      U32 counter = pMsg->private2 & 0xFFFF;
       (void)T_SATWX_DATA_bHandleResponse(pMsg, 28, T_SATWX_DATA_vFetchNextCityData, pMsg->private2 + 1, &counter,
                                          T_SATWX_DATA_vProcessSelectedPlacesData, 0, nullptr, 0);
       return;
@@ -379,6 +388,8 @@ void T_SATWX_DATA_vProcessInfoNearestWeather(SATWX_DATA_ACTION_SELECTION eAction
   (void)L_MUTEX_LockWait(RES_SATWX_DATA);
   for (int k = 0; k < SATWX_AREA_OF_INTEREST_TILES; ++k) {
     const DATA_TILE& t = ring[k];
+    // A slot outside the service area or not yet fetched holds no weather.
+    if (!t.flags.bValid || t.u8Resolution == 0) continue;
     for (int c = 0; c < SATWX_TILE_CELLS; ++c) {
       for (int r = 0; r < SATWX_TILE_CELLS; ++r) {
         const WEATHER_DATA w = t.aData[c][r];
@@ -459,7 +470,9 @@ void T_SATWX_DATA_vAreaOfInterest(U32 k) {
       if (c % 2 == 0 && r % 2 == 0) UpdateAlert(mm, (U8)(w.u16AdvisoryData >> SATWX_ADV_CODE_SHIFT));
     }
   }
+  (void)L_MUTEX_LockWait(RES_SATWX_DATA);
   t.flags.bUpdate = 0;
+  (void)L_MUTEX_Unlock(RES_SATWX_DATA);
   if (k == s_u8MaxAreaOfInterestDataIdx) {
     PublishU32(FCID("IXCC"), s_u8MostSevereWeather);
     (void)H_DATABASE_bUpdateEverythingU32(FCID("IXCL"), s_bLightning ? TRUE : FALSE, 2, D_UNKNOWN, nullptr,
@@ -477,13 +490,13 @@ void T_SATWX_DATA_vAreaOfInterest(U32 k) {
 
 // ------------------------------------------------------------ alert list
 
-BOOLEAN T_SATWX_DATA_bScanAlertDisplayList(S32* pu32Index, WEATHER_ALERT_DATA** ppAlertData) {
+BOOLEAN T_SATWX_DATA_bScanAlertDisplayList(S32* pu32Index, WEATHER_ALERT_DATA* pAlertData) {
   std::lock_guard<std::recursive_mutex> g(s_lock);
   S32 i = *pu32Index + 1;
   while (i < (S32)s_u32MaxAlertDisplayCount && s_abAlertFree[i]) ++i;
   *pu32Index = i;
   if (i >= (S32)s_u32MaxAlertDisplayCount) return FALSE;
-  *ppAlertData = &s_aSatWxAlerts[i];
+  *pAlertData = s_aSatWxAlerts[i];
   return TRUE;
 }
 

@@ -175,12 +175,16 @@ void T_SATWX_DATA_vProcessBlockData(const MSG_SEND_2_ACCESSORY* pMsg, U32) {
     T_SATWX_DATA_vRequestTileData(1);
     return;
   }
-  Unlock();
+  // The flags share their word with those written under the lock, and the
+  // readers take it: the slot becomes valid with its last part, under it.
   t->flags.bValid = 1;
+  Unlock();
   log_me("SATWX: slot %u fetched, %d parts", (unsigned)t->u16Index, SATWX_TILE_PARTS);
   if (t->u16Index < SATWX_AREA_OF_INTEREST_TILES) T_SATWX_DATA_vAreaOfInterest(t->u16Index);
   T_SATWX_DATA_vSendNewData(t);
+  Lock();
   t->flags.bUpdate = 0;
+  Unlock();
   c.busy = FALSE;
   StartNextFrom(t->u16Index + 1u);
 }

@@ -95,7 +95,8 @@ void T_SATWX_DATA_vRequestInfoData(const POINT* pptMM, const POSITION* ppos, S32
 void T_SATWX_DATA_vLocateNearestCity(POSITION pos, POINT posMM, POSITION* pCityLocation);
 void T_SATWX_DATA_vLocateNearestWeather(SATWX_INFO_MENU_SELECTION eSelection);
 void T_SATWX_DATA_vProcessInfoNearestWeather(SATWX_DATA_ACTION_SELECTION eAction);
-BOOLEAN T_SATWX_DATA_bScanAlertDisplayList(S32* pu32Index, WEATHER_ALERT_DATA** ppAlertData);
+// The next entry in use after *pu32Index, copied while the list is locked.
+BOOLEAN T_SATWX_DATA_bScanAlertDisplayList(S32* pu32Index, WEATHER_ALERT_DATA* pAlertData);
 void T_SATWX_DATA_vVerifyAlertDisplayList(void);
 // Data task side.
 void T_SATWX_DATA_vResetPlaces(void);

@@ -182,7 +182,8 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
       break;
     case FCID("ILAT"):
     case FCID("ILON"):
-      T_SATWX_DATA_vInitInfoBoxData();
+      // Only a receiver that answers is asked; not during a download or after it was lost.
+      if (s_eAccesoryStatus.load() == ACCESSORY_FOUND) T_SATWX_DATA_vInitInfoBoxData();
       break;
     case FCID("CVEW"):
       T_SATWX_DATA_vDataAgeViewChanged((S32)m->dbValue.u32Val);

@@ -180,6 +180,8 @@ TEST(DatasetDescriptor, DamagedDescriptorsAreRefused) {
       {"resolution 0", [](terraingen::Dataset& d) { d.resolution = 0; }},
       {"resolution not finite", [](terraingen::Dataset& d) { d.resolution = std::numeric_limits<double>::quiet_NaN(); }},
       {"more than 4096 supertiles", [](terraingen::Dataset& d) { d.superCols = 65; d.superRows = 64; }},
+      {"supertile grid past 32 bits", [](terraingen::Dataset& d) { d.superCols = 65535; d.superRows = 65535; }},
+      {"tile count past the table", [](terraingen::Dataset& d) { d.tileCount = 20000; }},
       {"supertile records cut", [](terraingen::Dataset& d) { d.superCols = 3; }},
       {"supertile past the tiles", [](terraingen::Dataset& d) { d.supertiles[3].firstBase = 13; }},
       {"placement names a missing supertile", [](terraingen::Dataset& d) { d.tiles[5].supertile = 4; }},
@@ -187,8 +189,17 @@ TEST(DatasetDescriptor, DamagedDescriptorsAreRefused) {
   for (const auto& c : cases) {
     terraingen::Dataset d = Grid(2);
     c.change(d);
+    // A good dataset first, so a refused one must clear what it left.
+    ASSERT_EQ(DatasetMgr_OpenDataset(Put("GOOD.DDS", Grid(2)).c_str()), 1);
     EXPECT_EQ(DatasetMgr_OpenDataset(Put("DAMAGED.DDS", d).c_str()), 0) << c.what;
     EXPECT_FALSE(DatasetMgr_IsOpen()) << c.what;
+    EXPECT_EQ(gDatasetMgr.tileCount, 0) << c.what;
+    EXPECT_EQ(gDatasetMgr.supertileCount, 0) << c.what;
+    EXPECT_EQ(DatasetMgr_FindTileByPos(1050.0, 2050.0), -1) << c.what;
+    EXPECT_EQ(InRect({0, 0, 1e9, 1e9}, 0), std::vector<S32>{}) << c.what;
+    char file[DAM_PATH_CHARS];
+    U32 offset;
+    EXPECT_FALSE(DatasetMgr_GetTileFileInfo(0, file, &offset)) << c.what;
   }
   std::vector<uint8_t> cut(good.begin(), good.begin() + 111);
   EXPECT_EQ(DatasetMgr_OpenDataset(terrain_files::Put(kDir + "CUT.DDS", cut).c_str()), 0);

@@ -104,6 +104,35 @@ TEST_F(TerrainTest, BlockErrorsAndTheFullCache) {
   EXPECT_EQ(GetLoadedBlocks(), 0);
 }
 
+TEST_F(TerrainTest, AFullCacheReusesTheOldestUnusedBlock) {
+  ShutDownDamLib();
+  ASSERT_TRUE(Init(2));
+  tilegen::Options o;
+  o.blocks = Blocks::Raw;
+  OneTile(o);
+  ASSERT_EQ(LoadTile(0), 1);
+  DamTile* t = DatasetMgr_GetTile(0);
+  ASSERT_GE(t->blockCount, 4);
+  ASSERT_NE(DamTile_GetReadyBlock(t, 0), nullptr);
+  ASSERT_NE(DamTile_GetReadyBlock(t, 1), nullptr);
+  BeginNewRefinement();
+  // Block 1 is used again in the new refinement; block 0 is the oldest unused.
+  ASSERT_NE(DamTile_GetReadyBlock(t, 1), nullptr);
+  const DamBlockEntry* two = DamTile_GetReadyBlock(t, 2);
+  ASSERT_NE(two, nullptr) << "a full cache gives back its oldest unused block";
+  EXPECT_EQ(t->slot[0], -1);
+  EXPECT_EQ(t->slot[2], two->number);
+  EXPECT_GE(t->slot[1], 0);
+  EXPECT_EQ(GetTileLoadedBlocks(0), 2);
+  EXPECT_EQ(GetLoadedBlocks(), 2);
+  // Every block was used in this refinement: nothing to give back.
+  EXPECT_EQ(DamTile_GetReadyBlock(t, 3), nullptr);
+  EXPECT_EQ(DamTile_LoadBlock(t, 3), -19);
+  EXPECT_EQ(t->slot[3], -1);
+  EXPECT_GE(t->slot[1], 0);
+  EXPECT_EQ(t->slot[2], two->number);
+}
+
 TEST_F(TerrainTest, ShortAndOverlongBlocksFailOnceAndStay) {
   struct Case {
     const char* name;

@@ -117,6 +117,19 @@ TEST(InterpPolyLine, EvenStepsAlongAnElbow) {
   }
 }
 
+TEST(InterpPolyLine, FixedPointSegmentsOfSomeKilometres) {
+  // Legs of 300000 and 400000 eighths: squares and products pass 32 bits.
+  const S32 x[] = {0, 300000, 300000}, y[] = {0, 0, 400000};
+  S32 xo[8], yo[8];
+  ASSERT_EQ(InterpPolyLine_Fix(x, y, 3, xo, yo, 8), 0);
+  const S32 ex[] = {0, 100000, 200000, 300000, 300000, 300000, 300000, 300000};
+  const S32 ey[] = {0, 0, 0, 0, 100000, 200000, 300000, 400000};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(xo[i], ex[i]) << i;
+    EXPECT_EQ(yo[i], ey[i]) << i;
+  }
+}
+
 TEST(InterpPolyLine, NoLineToResampleIsRefused) {
   const F32 one[] = {3}, same[] = {1, 1};
   F32 xo[4], yo[4];

@@ -58,8 +58,8 @@ TEST(WeatherThreads, TilesSearchesAndAlertsSideBySide) {
         (void)T_SATWX_DATA_bGetPixelLightning(x, x);
       }
       S32 i = -1;
-      WEATHER_ALERT_DATA* a = nullptr;
-      while (T_SATWX_DATA_bScanAlertDisplayList(&i, &a)) EXPECT_NE(0, a->ptMM.y);
+      WEATHER_ALERT_DATA a{};
+      while (T_SATWX_DATA_bScanAlertDisplayList(&i, &a)) EXPECT_NE(0, a.ptMM.y);
       T_SATWX_DATA_vLocateNearestWeather(INFO_MENU_NEAREST_LIGHTNING);
       U8 record[SATWX_PLACE_BYTES];
       const POSITION pos{40.3, -91.3};

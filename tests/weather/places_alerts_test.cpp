@@ -256,6 +256,25 @@ TEST_F(PlacesAlerts, NearestSearches) {
   EXPECT_TRUE(m.menu[1].bResultFound);
   EXPECT_EQ(40.69, m.menu[1].posWeatherLocation.lat);
   EXPECT_FALSE(m.menu[2].bResultFound);
+  // Slots not fetched or outside the service area are passed over.
+  Radius(2000000);
+  for (int invalid = 0; invalid < 2; ++invalid) {
+    SCOPED_TRACE(invalid ? "outside the service area" : "not valid");
+    Ring([](int k, int c, int r) {
+      WEATHER_DATA w{0x0000, 0x8000};
+      if ((k == 0 && c == 10 && r == 12) || (k == 8 && c == 0 && r == 0)) w.u16CurrentData |= SATWX_CUR_LIGHTNING;
+      return w;
+    });
+    DATA_TILE& near = T_SATWX_DATA_pRing()[0];
+    if (invalid) near.u8Resolution = 0;
+    else near.flags.bValid = 0;
+    T_SATWX_DATA_vLocateNearestWeather(INFO_MENU_NEAREST_LIGHTNING);
+    m = TakeMail();
+    ASSERT_EQ(1u, m.menu.size());
+    EXPECT_TRUE(m.menu[0].bResultFound);
+    EXPECT_DOUBLE_EQ(T_SATWX_DATA_pRing()[8].posStart.lat, m.menu[0].posWeatherLocation.lat);
+    EXPECT_DOUBLE_EQ(T_SATWX_DATA_pRing()[8].posStart.lon, m.menu[0].posWeatherLocation.lon);
+  }
 }
 
 TEST_F(PlacesAlerts, SummaryKeysAfterARound) {
@@ -313,7 +332,7 @@ TEST_F(PlacesAlerts, AdvisoriesWarnOnceAndClear) {
     EXPECT_EQ(s.warnings, TakeMail().warnings);
     U32 listed = 0;
     S32 i = -1;
-    WEATHER_ALERT_DATA* a = nullptr;
+    WEATHER_ALERT_DATA a{};
     while (T_SATWX_DATA_bScanAlertDisplayList(&i, &a)) ++listed;
     EXPECT_EQ(s.listed, listed);
   }
@@ -328,14 +347,14 @@ TEST_F(PlacesAlerts, AlertListHolds2000Entries) {
   EXPECT_EQ((U32)SATWX_ALERTS, T_SATWX_DATA_u32AlertCount());
   U32 listed = 0;
   S32 i = -1;
-  WEATHER_ALERT_DATA* a = nullptr;
+  WEATHER_ALERT_DATA a{};
   while (T_SATWX_DATA_bScanAlertDisplayList(&i, &a)) ++listed;
   EXPECT_EQ((U32)SATWX_ALERTS, listed);
   // Slot 8's cells (the last pass) found no room: none of them is listed.
   const POINT corner = MM(41.0 - 2, -92.0 + 2);
   i = -1;
   while (T_SATWX_DATA_bScanAlertDisplayList(&i, &a)) {
-    EXPECT_FALSE(a->ptMM.x == corner.x && a->ptMM.y == corner.y);
+    EXPECT_FALSE(a.ptMM.x == corner.x && a.ptMM.y == corner.y);
   }
   // The boat moves far away: the check frees every entry, the count stays.
   SATWX_TEST_vPutBoat(20.3, -70.3);
@@ -365,6 +384,36 @@ TEST_F(PlacesAlerts, PlacePairsWrapAfter155) {
     EXPECT_EQ(i, record[3]);
     EXPECT_EQ(3, record[4]);
   }
+}
+
+// A place reply is kept at the pair it asked for, even when the places were
+// reset while it was on its way; the fetch then starts again at the first.
+TEST_F(PlacesAlerts, PlaceReplyKeptWhereItWasAsked) {
+  SatwxFakeReceiver rx;
+  auto answer = [&rx](TEST_ACC_REQUEST& r) {
+    TEST_vFillAccessoryReply(r, SATWX_ADDRESS, [&rx](U16 reg) { return rx.Read(reg); });
+    T_SATWX_DATA_vHandleMessage(r.m);
+  };
+  TEST_ACC_REQUEST first, second, third;
+  T_SATWX_DATA_vFetchNextCityData(SATWX_PERIODIC_TRIES);
+  ASSERT_TRUE(TEST_bNextAccessoryRequest(SatwxFakeReceiver::LINK, &first));
+  answer(first);
+  T_SATWX_DATA_vFetchNextCityData(SATWX_PERIODIC_TRIES);
+  ASSERT_TRUE(TEST_bNextAccessoryRequest(SatwxFakeReceiver::LINK, &second));
+  EXPECT_EQ(256 + 14 * 2, second.start);
+  T_SATWX_DATA_vResetPlaces();
+  answer(second);
+  U8 record[SATWX_PLACE_BYTES];
+  for (int i : {2, 3}) {
+    T_SATWX_DATA_vReadPlace((U32)i, record);
+    EXPECT_EQ(i, record[3]) << i;
+  }
+  T_SATWX_DATA_vReadPlace(0, record);
+  EXPECT_EQ(0, record[4]) << "the reset place stays empty";
+  T_SATWX_DATA_vFetchNextCityData(SATWX_PERIODIC_TRIES);
+  ASSERT_TRUE(TEST_bNextAccessoryRequest(SatwxFakeReceiver::LINK, &third));
+  EXPECT_EQ(256, third.start);
+  answer(third);
 }
 
 // The alert pass's rhumb distances against GeographicLib's rhumb solver:

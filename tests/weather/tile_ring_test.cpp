@@ -224,4 +224,27 @@ TEST_F(TileRing, LateReplyOfACutOffFetchIsDropped) {
   EXPECT_EQ((size_t)(4 + SATWX_RING_TILES * SATWX_TILE_PARTS), rx.parts.size());
 }
 
+// A move of the boat assigns the ring afresh only while the receiver answers:
+// not during a download, and not from a notice left over from before a loss.
+TEST_F(TileRing, MovesAreFollowedOnlyWhileTheReceiverIsFound) {
+  FoundAt(40.3, -91.3);
+  rx.Run();
+  T_SATWX_DATA_vSetAccessoryStatus(ACCESSORY_PROGRAMMING);
+  SATWX_TEST_vPutBoat(44.3, -95.3);
+  SATWX_TEST_vHandleOwnMail();
+  EXPECT_EQ(Corner(41, -92), SlotCorner(0)) << "during a download";
+  T_SATWX_DATA_vSetAccessoryStatus(ACCESSORY_FOUND);
+  SATWX_TEST_vPutBoat(42.3, -93.3);
+  SATWX_TEST_vFound(false);
+  SATWX_TEST_vHandleOwnMail();
+  EXPECT_NE(Corner(43, -94), SlotCorner(0)) << "after the receiver was lost";
+  SATWX_TEST_vPutBoat(40.3, -91.3);
+  FoundAt(40.3, -91.3);
+  TEST_vDrainAccessoryMail(SatwxFakeReceiver::LINK);
+  ASSERT_EQ(Corner(41, -92), SlotCorner(0));
+  SATWX_TEST_vPutBoat(44.3, -95.3);
+  SATWX_TEST_vHandleOwnMail();
+  EXPECT_EQ(Corner(45, -96), SlotCorner(0)) << "found";
+}
+
 }  // namespace
