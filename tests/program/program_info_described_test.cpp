@@ -19,6 +19,7 @@
 #include "tests/support/card_unit.h"
 #include "tests/support/golden.h"
 #include "tests/support/info_window_shot.h"
+#include "tests/support/seed_store.h"
 #include "tests/support/unit_session.h"
 
 namespace {
@@ -27,12 +28,14 @@ struct OBJECT {
   const char* what;
   std::vector<std::pair<int, int>> walk;  // slot, presses
   const char* golden;
+  U32 language = 0;  // the unit's language as kept from an earlier run (0: English)
 };
 
 void AskAt(const OBJECT& o) {
   SCOPED_TRACE(o.what);
   CUnitSession unit;
   ASSERT_TRUE(unit.Prepare());
+  if (o.language != 0) SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SLNG", o.language}});
   ASSERT_EQ("", TEST_sStartOnChartWithCard(unit, "--described"));
   auto press = [&](int slot, int times) {
     bool ok = true;
@@ -58,10 +61,18 @@ void AskAt(const OBJECT& o) {
 }
 
 // The buoy, its light and its topmark are one group: one sentence names
-// the buoy with its light and topmark.
+// the buoy with its light and topmark, in the unit's language (French 4,
+// German 5, kept from an earlier run: the quick setup of a first start
+// chooses it; the connecting words "ayant" and "mit").
+const std::vector<std::pair<int, int>> kToLateral = {{DD_SLOT_CURSOR_EAST, 11}, {DD_SLOT_CURSOR_NORTH, 10}};
+
 TEST(ProgramInfoDescribed, TheNamedLateralBuoyWithItsLightAndTopmark) {
-  AskAt({"lateral buoy", {{DD_SLOT_CURSOR_EAST, 11}, {DD_SLOT_CURSOR_NORTH, 10}},
-         "navoverlay/program_info_described_lateral"});
+  AskAt({"lateral buoy", kToLateral, "navoverlay/program_info_described_lateral"});
+}
+
+TEST(ProgramInfoDescribed, TheLateralBuoyInFrenchAndGerman) {
+  AskAt({"French", kToLateral, "navoverlay/program_info_described_lateral_french", 4});
+  AskAt({"German", kToLateral, "navoverlay/program_info_described_lateral_german", 5});
 }
 
 TEST(ProgramInfoDescribed, TheWreckWithItsSoundingAndWaterLevel) {
