@@ -54,7 +54,8 @@ void AskAt(const OBJECT& o) {
   EXPECT_GT(found.back(), 0) << unit.Output().substr(at);
   const std::vector<U16> px = infoshot::SettledShot(unit.Folder() + "/screen");
   ASSERT_EQ(px.size(), (size_t)800 * 600);
-  const std::vector<U16> window = infoshot::Window(px);
+  // The frame's top row borders the chart, where the boat moves.
+  const std::vector<U16> window = infoshot::Window(px, true);
   ExpectMatchesGolden(window.data(), infoshot::kWidth, infoshot::kHeight, infoshot::kWidth, o.golden);
   ASSERT_TRUE(press(DD_SLOT_EXIT, 1));
   EXPECT_TRUE(unit.WaitForLine("NAV INFO: window closed", 60000, at)) << unit.Output().substr(at);
