@@ -75,6 +75,10 @@ set(tessix_test_costs
     program_program_info_tide_test.ProgramInfoTide.TheDayAndTheGraphOfARealTideAndCurrentStation=90
     program_program_info_tide_test.ProgramInfoTide.AdmiraltyStandardPortAndStreamAtUtcPlus10=120
     program_program_info_tide_test.ProgramInfoTide.AdmiraltySecondaryPort=80
+    program_program_info_described_test.ProgramInfoDescribed.TheNamedLateralBuoyWithItsLightAndTopmark=45
+    program_program_info_described_test.ProgramInfoDescribed.TheWreckWithItsSoundingAndWaterLevel=45
+    program_program_info_described_test.ProgramInfoDescribed.TheCardinalBuoyAlone=45
+    program_program_info_described_test.ProgramInfoDescribed.TheLateralBuoyInFrenchAndGerman=90
     program_program_waypoint_edit_test.ProgramWaypointEdit.WaypointSettingsSelectMakesTheMarkKeyAskForTheIcon=51
     program_program_history_test=50
     program_program_waypoint_edit_test.ProgramWaypointEdit.StepTheNameOfTheHighlightedWaypointAndSave=50

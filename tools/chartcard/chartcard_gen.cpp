@@ -9,6 +9,13 @@
 //                                   it the invented demonstration card
 //   chartcard_gen --invented-demo FOLDER
 //                                   the invented demonstration card
+//   chartcard_gen --described FOLDER
+//                                   the invented demonstration card with the
+//                                   objects the cursor info window describes
+//                                   in words around the simulator's start: a
+//                                   named lateral buoy with its light and
+//                                   topmark, a wreck, a depth area, a
+//                                   cardinal buoy and a light alone
 //   chartcard_gen --aerial KIND --demo ... (or --invented-demo ...)
 //                                   the demonstration card with its aerial
 //                                   photo as KIND: jpg (default), tpg, jp2,
@@ -136,10 +143,10 @@ int main(int argc, char** argv) {
   const std::string kind = argc >= 3 ? argv[1] : "";
   const bool ok_args = (argc == 2 && argv[1][0] != '-') ||
                        (argc == 3 && (kind == "--areas" || kind == "--points" || kind == "--demo" ||
-                                      kind == "--invented-demo" || kind == "--ports")) ||
+                                      kind == "--invented-demo" || kind == "--ports" || kind == "--described")) ||
                        (argc == 4 && kind == "--demo");
   if (!ok_args) {
-    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | [--xtide | --admiralty standard|secondary] --ports] FOLDER\n"
+    std::fprintf(stderr, "usage: chartcard_gen [--areas | --points | --invented-demo | --described | [--xtide | --admiralty standard|secondary] --ports] FOLDER\n"
                          "       chartcard_gen [--aerial jpg|tpg|jp2|jp2-tiled|all] [--panoramic] --demo FOLDER [SHORELINE_FILE]\n");
     return 2;
   }
@@ -148,6 +155,7 @@ int main(int argc, char** argv) {
   if (kind == "--areas") ok = chartcard::PresentCard::WriteFolder(folder, "AREAS", chartcard::AreasCard());
   else if (kind == "--demo") ok = WriteDemo(folder, argc == 4 ? argv[3] : "");
   else if (kind == "--invented-demo") ok = chartcard::DemoCard::Write(folder);
+  else if (kind == "--described") ok = chartcard::DemoCard::WriteDescribed(folder);
   else if (kind == "--ports") ok = chartcard::DemoCard::WriteWithPorts(folder);
   else if (kind == "--points") ok = chartcard::PresentCard::WriteFolder(folder, "POINTS", chartcard::PointsCard());
   else ok = chartcard::SynthCard::Write(folder);

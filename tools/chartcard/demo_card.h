@@ -26,6 +26,23 @@ class DemoCard {
   static bool Write(const std::string& folder) {
     return PresentCard::WriteFolder(folder, kName, Chart()) && WritePhoto(folder);
   }
+  // The same card with the objects the cursor info window describes in
+  // words, around the start (offsets in metres east and north):
+  //   ( 450,  450) a named red port-hand buoy of IALA A, can shaped,
+  //                carrying a red flashing light of 4 s and a red can topmark
+  //                (one group: buoy, light, topmark)
+  //   (-450, -450) a dangerous wreck, 3.4 m over it, always under water
+  //   ( 900, -900) a depth area from 5 to 10 m (a square of 400 m)
+  //   (-450,  450) a cardinal buoy, pillar, black over yellow
+  //   (   0,  900) a white light alone, group flashing (2) every 10 s
+  static constexpr int kLateralDx = 450, kLateralDy = 450;
+  static constexpr int kWreckDx = -450, kWreckDy = -450;
+  static constexpr int kDepthAreaDx = 900, kDepthAreaDy = -900;
+  static constexpr int kCardinalDx = -450, kCardinalDy = 450;
+  static constexpr int kLightDx = 0, kLightDy = 900;
+  static bool WriteDescribed(const std::string& folder) {
+    return PresentCard::WriteFolder(folder, kName, Chart(nullptr, true)) && WritePhoto(folder);
+  }
   // The same card with the generated port-services database around the
   // start: inside the chart file (its ports, stations and services) and as
   // the chart's separate port-services file DEMO.ZP2 (with the leading
@@ -44,7 +61,7 @@ class DemoCard {
                                                        {{kStartX, kStartY, 42, PortCard::kFirstPhotoId}}));
   }
 
-  static CardImage Chart(const PortDb* ports = nullptr) {
+  static CardImage Chart(const PortDb* ports = nullptr, bool described = false) {
     PresentCard c;
     if (ports != nullptr) c.PortServices(ports->Build());
     c.Place(kStartX - kHalf, kStartY - kHalf, 65536);
@@ -107,7 +124,45 @@ class DemoCard {
       const int dx = -9000 + (i % 6) * 3300 + (i / 6) * 400, dy = -7000 + (i / 6) * 2900;
       c.Sounding(8.0 + (i * 7) % 23, mm(dx, dy).first, mm(dx, dy).second);
     }
+    if (described) Described(c);
     return c.Build();
+  }
+
+ private:
+  // Attribute and object codes only the described objects use.
+  enum : uint8_t { BOYCAR = 11, TOPMAR = 143 };
+  enum : uint16_t {
+    BOYSHP = 2, CATLAM = 34, COLPAT = 73, DRVAL1 = 82, DRVAL2 = 83, LITCHR = 101, SIGGRP = 127, SIGPER = 128,
+    TOPSHP = 135
+  };
+
+  static void Described(PresentCard& c) {
+    auto mm = [](int dx, int dy) { return std::make_pair(kStartX + dx, kStartY + dy); };
+    auto at = [](int dx, int dy) { return std::make_pair(kHalf + dx, kHalf + dy); };
+    c.Layer(38, 50, 100);
+    c.Area(DEPARE, {Number(DRVAL1, 5), Number(DRVAL2, 10)},
+           {{at(kDepthAreaDx - 200, kDepthAreaDy - 200), at(kDepthAreaDx + 200, kDepthAreaDy - 200),
+             at(kDepthAreaDx + 200, kDepthAreaDy + 200), at(kDepthAreaDx - 200, kDepthAreaDy + 200),
+             at(kDepthAreaDx - 200, kDepthAreaDy - 200)}});
+    c.Layer(88);
+    const uint16_t name = c.AddText("North Spit");
+    const uint16_t flash = c.AddText("(1)");
+    const auto lateral = mm(kLateralDx, kLateralDy);
+    c.Point(BOYLAT,
+            {Enum(BOYSHP, 2), Enum(CATLAM, 1), List(COLOUR, {3}), Enum(MARSYS, 1), Text(OBJNAM, name)},
+            lateral.first, lateral.second, true);
+    c.Point(LIGHTS, {Enum(LITCHR, 2), List(COLOUR, {3}), Text(SIGGRP, flash), Number(SIGPER, 4)}, lateral.first,
+            lateral.second, true);
+    c.Point(TOPMAR, {Enum(TOPSHP, 5), List(COLOUR, {3})}, lateral.first, lateral.second);
+    const auto cardinal = mm(kCardinalDx, kCardinalDy);
+    c.Point(BOYCAR, {Enum(BOYSHP, 4), List(COLOUR, {2, 6}), List(COLPAT, {1})}, cardinal.first, cardinal.second);
+    const auto light = mm(kLightDx, kLightDy);
+    const uint16_t twice = c.AddText("(2)");
+    c.Point(LIGHTS, {Enum(LITCHR, 2), List(COLOUR, {1}), Text(SIGGRP, twice), Number(SIGPER, 10)}, light.first,
+            light.second);
+    c.Layer(176);
+    const auto wreck = mm(kWreckDx, kWreckDy);
+    c.Point(WRECKS, {Enum(CATWRK, 2), Number(VALSOU, 3.4), Enum(WATLEV, 3)}, wreck.first, wreck.second);
   }
 };
 

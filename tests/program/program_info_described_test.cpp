@@ -1,0 +1,89 @@
+// Chart objects described in words in the cursor info window, as a person
+// asks for them: the unit started in the simulator with the generator's
+// card of described objects (chartcard_gen --described: the invented
+// demonstration card with a named lateral buoy carrying a light and a
+// topmark 450 m east and north of the simulator's start, a wreck as far
+// west and south, a cardinal buoy as far west and north) and
+// stepped with VIEW to the chart view. The cursor pad walks the cursor
+// (about 45 m a press, the first press showing it by the boat) onto an
+// object, INFO asks there and the window's sentences are compared as a
+// golden picture; EXIT closes the window.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "source/core/dd_key.h"
+#include "tests/support/card_unit.h"
+#include "tests/support/golden.h"
+#include "tests/support/info_window_shot.h"
+#include "tests/support/seed_store.h"
+#include "tests/support/unit_session.h"
+
+namespace {
+
+struct OBJECT {
+  const char* what;
+  std::vector<std::pair<int, int>> walk;  // slot, presses
+  const char* golden;
+  U32 language = 0;  // the unit's language as kept from an earlier run (0: English)
+};
+
+void AskAt(const OBJECT& o) {
+  SCOPED_TRACE(o.what);
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  if (o.language != 0) SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SLNG", o.language}});
+  ASSERT_EQ("", TEST_sStartOnChartWithCard(unit, "--described"));
+  auto press = [&](int slot, int times) {
+    bool ok = true;
+    for (int i = 0; i < times; ++i) {
+      ok = ok && unit.Key(slot, 1) && unit.Key(slot, 0);
+      usleep(400000);
+    }
+    return ok;
+  };
+  for (const auto& step : o.walk) ASSERT_TRUE(press(step.first, step.second));
+  const size_t at = unit.Output().size();
+  ASSERT_TRUE(press(DD_SLOT_INFO, 1));
+  ASSERT_TRUE(unit.WaitForLine("NAV INFO: filled", 60000, at)) << unit.Output().substr(at);
+  const std::vector<int> found = infoshot::Numbers(unit.Output().substr(at), "NAV INFO: chart [0-9]+: ([0-9]+) objects");
+  ASSERT_FALSE(found.empty()) << unit.Output().substr(at);
+  EXPECT_GT(found.back(), 0) << unit.Output().substr(at);
+  const std::vector<U16> px = infoshot::SettledShot(unit.Folder() + "/screen");
+  ASSERT_EQ(px.size(), (size_t)800 * 600);
+  // The frame's top row borders the chart, where the boat moves.
+  const std::vector<U16> window = infoshot::Window(px, true);
+  ExpectMatchesGolden(window.data(), infoshot::kWidth, infoshot::kHeight, infoshot::kWidth, o.golden);
+  ASSERT_TRUE(press(DD_SLOT_EXIT, 1));
+  EXPECT_TRUE(unit.WaitForLine("NAV INFO: window closed", 60000, at)) << unit.Output().substr(at);
+}
+
+// The buoy, its light and its topmark are one group: one sentence names
+// the buoy with its light and topmark, in the unit's language (French 4,
+// German 5, kept from an earlier run: the quick setup of a first start
+// chooses it; the connecting words "ayant" and "mit").
+const std::vector<std::pair<int, int>> kToLateral = {{DD_SLOT_CURSOR_EAST, 11}, {DD_SLOT_CURSOR_NORTH, 10}};
+
+TEST(ProgramInfoDescribed, TheNamedLateralBuoyWithItsLightAndTopmark) {
+  AskAt({"lateral buoy", kToLateral, "navoverlay/program_info_described_lateral"});
+}
+
+TEST(ProgramInfoDescribed, TheLateralBuoyInFrenchAndGerman) {
+  AskAt({"French", kToLateral, "navoverlay/program_info_described_lateral_french", 4});
+  AskAt({"German", kToLateral, "navoverlay/program_info_described_lateral_german", 5});
+}
+
+TEST(ProgramInfoDescribed, TheWreckWithItsSoundingAndWaterLevel) {
+  AskAt({"wreck", {{DD_SLOT_CURSOR_WEST, 11}, {DD_SLOT_CURSOR_SOUTH, 10}}, "navoverlay/program_info_described_wreck"});
+}
+
+// A master with no slaves: its phrase alone, closed by the full stop.
+TEST(ProgramInfoDescribed, TheCardinalBuoyAlone) {
+  AskAt({"cardinal buoy", {{DD_SLOT_CURSOR_WEST, 11}, {DD_SLOT_CURSOR_NORTH, 10}},
+         "navoverlay/program_info_described_cardinal"});
+}
+
+}  // namespace
