@@ -40,10 +40,6 @@ struct NO_IMAGE {
 };
 const NO_IMAGE s_NoImage;
 
-constexpr U32 HTK_IMAGE_BUFFER = 0x200000;
-U8 s_aImageBuffer[HTK_IMAGE_BUFFER];
-U32 s_u32ImageUsed = 0;
-
 int nStyle(DISPLAY_FORMAT f) {
   const bool bold = ht_isFontBold(f), italic = ht_isFontItalic(f);
   return bold && italic ? 3 : bold ? 1 : italic ? 2 : 0;
@@ -228,15 +224,6 @@ HTK_STATUS htk_getFontWidth(DISPLAY_FORMAT format, S32* width, S32* height) {
   return HTK_SUCCESS;
 }
 
-HTK_STATUS htk_getNormalTextDim(DISPLAY_FORMAT format, const HT_CONTEXT* ctx, PIXELDIM* dim) {
-  if (ctx == nullptr || dim == nullptr) return HTK_NULL_ARGUMENT;
-  S32 w = 0, h = 0;
-  (void)htk_getFontWidth(format, &w, &h);
-  dim->pw = ht_getCurrentElementTextLen(ctx) * w;
-  dim->ph = h;
-  return HTK_SUCCESS;
-}
-
 // ---------------------------------------------------------------- page record
 HTK_STATUS htk_initHtml_Page_Info(HTML_PAGE_INFO* page) {
   if (page == nullptr) return HTK_NULL_ARGUMENT;
@@ -324,8 +311,12 @@ HTK_STATUS htk_layoutPage(const PIXELDIM* window, HTML_PAGE_INFO* page) {
           lay.H = lay.lastTextH;
         } else if (ht_isHyperLink(f)) {
           const char* target = ht_getCurrentElementHLink(ctx);
-          if (target == nullptr) return HTK_NULL_ARGUMENT;
-          if (di.num_hyper_links < HTK_MAX_LINKS) {
+          if (target == nullptr) {
+            // The reader had no room left for the link's target: the text
+            // stays, without a link, as when the link table is full.
+            lay.linkOpen = false;
+            result = HTK_TOO_MANY_LINKS;
+          } else if (di.num_hyper_links < HTK_MAX_LINKS) {
             di.hyper_links[di.num_hyper_links++] =
                 HYPER_LINK{lay.count, target, ht_getCurrentElementHLinkLen(ctx), 0};
             lay.linkOpen = true;
@@ -482,22 +473,6 @@ HTK_STATUS htk_drawPage(HTML_PAGE_INFO* page, GR_CONTEXT* gc, const PIXELPOS* or
   return HTK_SUCCESS;
 }
 
-char* htk_getTitle(HT_CONTEXT* ctx) {
-  if (ctx == nullptr) return nullptr;
-  for (int i = 0; i < ctx->tag_list.last_tag; ++i) {
-    const HT_TAGDATA& t = ctx->tag_list.tag_data[i];
-    if (t.tag_num != HT_TITLE || t.tag_value.attrib_data.attrib_values == nullptr) continue;
-    const HT_VALUE& v = t.tag_value.attrib_data.attrib_values[0];
-    if (v.value == nullptr) return nullptr;
-    char* out = static_cast<char*>(H_MEMORY_pvMalloc((size_t)v.len + 1));
-    if (out == nullptr) return nullptr;
-    memcpy(out, v.value, (size_t)v.len);
-    out[v.len] = '\0';
-    return out;
-  }
-  return nullptr;
-}
-
 // ---------------------------------------------------------------- images
 HTK_STATUS htk_loadImage(HT_CONTEXT* ctx, IMAGE_ELEMENT* image) {
   if (ctx == nullptr || image == nullptr) return HTK_NULL_ARGUMENT;
@@ -509,15 +484,6 @@ HTK_STATUS htk_loadImage(HT_CONTEXT* ctx, IMAGE_ELEMENT* image) {
   return HTK_SUCCESS;
 }
 const U8* htk_getNoImage(void) { return s_NoImage.px; }
-U8* htk_getImageMemory(S32 width, S32 height) {
-  if (width < 0 || height < 0) return nullptr;
-  const U64 need = (U64)width * (U64)height;
-  if ((U64)s_u32ImageUsed + need > 0x1FFFFFu) return nullptr;
-  U8* p = s_aImageBuffer + s_u32ImageUsed;
-  s_u32ImageUsed += (U32)need;
-  return p;
-}
-void htk_resetImageBuffer(void) { s_u32ImageUsed = 0; }
 
 // ---------------------------------------------------------------- links
 HTK_STATUS htk_activateHyperLink(HTML_PAGE_INFO* page, U32 type, HYPER_LINK_INFO* info) {

@@ -142,7 +142,6 @@ void htk_garbageCollect(void);
 HTK_STATUS htk_AddFontInfo(const HTK_FONT_INFO* info, S32 level, S32 style);
 HTK_STATUS htk_getFont(HTK_FONT_INFO* info, S32 level, S32 style);
 HTK_STATUS htk_getFontWidth(DISPLAY_FORMAT format, S32* width, S32* height);
-HTK_STATUS htk_getNormalTextDim(DISPLAY_FORMAT format, const HT_CONTEXT* ctx, PIXELDIM* dim);
 
 // Page record.
 HTK_STATUS htk_initHtml_Page_Info(HTML_PAGE_INFO* page);
@@ -166,13 +165,10 @@ HTK_STATUS htk_layoutPage(const PIXELDIM* window, HTML_PAGE_INFO* page);
 HTK_STATUS htk_drawPage(HTML_PAGE_INFO* page, GR_CONTEXT* gc, const PIXELPOS* origin, const PIXELPOS* limit,
                         BOOLEAN bHighlight);
 HTK_STATUS htk_drawTextOnGc(HTML_PAGE_INFO* page, S32 index, GR_CONTEXT* gc, BOOLEAN bHighlight);
-char* htk_getTitle(HT_CONTEXT* ctx);
 
 // Images.
 HTK_STATUS htk_loadImage(HT_CONTEXT* ctx, IMAGE_ELEMENT* image);
 const U8* htk_getNoImage(void);
-U8* htk_getImageMemory(S32 width, S32 height);
-void htk_resetImageBuffer(void);
 
 // Links, search, comments.
 HTK_STATUS htk_activateHyperLink(HTML_PAGE_INFO* page, U32 type, HYPER_LINK_INFO* info);

@@ -637,19 +637,22 @@ void ht_addText(HT_CONTEXT* ctx, const char* text, int len) {
     return;
   }
   if (info.tag_bits & 4u) {
+    const auto addLine = [&](int from, int to) {
+      std::string s;
+      for (int k = from; k < to; ++k) {
+        if ((unsigned char)text[k] >= 32) s += text[k];
+      }
+      if (!s.empty()) vAddText(ctx, HT_PRE_LINE, s, (S32)s.size());
+    };
     int from = 0;
     for (int i = 0; i < len; ++i) {
       if (text[i] != '\n') continue;
-      if (i > from) {
-        std::string s;
-        for (int k = from; k < i; ++k) {
-          if ((unsigned char)text[k] >= 32) s += text[k];
-        }
-        vAddText(ctx, HT_PRE_LINE, s, (S32)s.size());
-      }
+      addLine(from, i);
       vLineBreak(ctx);
       from = i + 1;
     }
+    // Text after the last line end is a line of its own.
+    addLine(from, len);
     return;
   }
   if (len == 1 && (unsigned char)text[0] < 32) return;

@@ -198,7 +198,6 @@ const HT_BINDING* HTBind_find(const char* name) {
   return &s_Bindings[7];
 }
 
-BOOLEAN HTBind_isPage(const char* name) { return strcmp(HTBind_find(name)->type, "text/html") == 0 ? TRUE : FALSE; }
 
 // ---------------------------------------------------------------- addresses
 char* HTLocalToWWW(const char* localPath, const char* access) {

@@ -47,8 +47,6 @@ struct HT_BINDING {
 // The binding of a file name by its suffix (without case): the "*.*" entry
 // for an unknown suffix, "*" for a name without one.
 const HT_BINDING* HTBind_find(const char* name);
-// TRUE when the name's binding is a page ("text/html").
-BOOLEAN HTBind_isPage(const char* name);
 
 // Local path to "file" address: access (default "file"), ":///" and the
 // path with backslashes turned to slashes. A new H_MEMORY text or null for

@@ -125,34 +125,36 @@ bool bReadoutBarShown(void) {
 void vUpdateGraphicsContext(void) {
   HTML_BROWSER_INFO& b = s_HtmlBrowserInfo;
   const S32 p = s32Key("SZCH", 50);
+  S32 screenWidth = HTML_BITMAP_WIDTH, drawWidth = HTML_BITMAP_WIDTH, leftMargin = 0, rightMargin = 0;
   if (b.eSplit == SPLIT_LEFT_WINDOW) {
     const S32 d = p * HTML_BITMAP_WIDTH / 100 - 2;
-    b.s32ScreenBitmapWidth = d;
-    b.s32DrawBitmapWidth = d + (d & 1);
-    b.s32RightBitmapMargin = d % 2;
-    b.s32LeftBitmapMargin = 0;
+    screenWidth = d;
+    drawWidth = d + (d & 1);
+    rightMargin = d % 2;
   } else if (b.eSplit == SPLIT_RIGHT_WINDOW) {
     const S32 w = T_VIEW_s32SplitViewRightWidth(HTML_BITMAP_WIDTH, p);
-    b.s32ScreenBitmapWidth = w;
-    b.s32DrawBitmapWidth = w + (w & 1);
-    b.s32LeftBitmapMargin = w % 2;
-    b.s32RightBitmapMargin = 0;
-  } else {
-    b.s32ScreenBitmapWidth = b.s32DrawBitmapWidth = HTML_BITMAP_WIDTH;
-    b.s32LeftBitmapMargin = b.s32RightBitmapMargin = 0;
+    screenWidth = w;
+    drawWidth = w + (w & 1);
+    leftMargin = w % 2;
   }
-  if (b.s32DrawBitmapWidth < 2) b.s32DrawBitmapWidth = 2;
-  if (b.s32DrawBitmapWidth > HTML_BITMAP_WIDTH) b.s32DrawBitmapWidth = HTML_BITMAP_WIDTH;
+  if (drawWidth < 2) drawWidth = 2;
+  if (drawWidth > HTML_BITMAP_WIDTH) drawWidth = HTML_BITMAP_WIDTH;
   const S32 height = bReadoutBarShown() ? 384 : 489;
-  b.bActiveBitmapValid = FALSE;
-  U32* inactive = b.HtmlInactiveBitmap.pBuffer;
-  (void)G_BUFFERS_pCreateBitmap(b.s32DrawBitmapWidth, HTML_BITMAP_HEIGHT, &b.HtmlInactiveBitmap, inactive);
+  // The view's drawing reads the widths and the shown bitmap: change them
+  // together, under the drawing lock.
   (void)L_MUTEX_LockWait(b.DrawResource);
+  b.bActiveBitmapValid = FALSE;
+  b.s32ScreenBitmapWidth = screenWidth;
+  b.s32DrawBitmapWidth = drawWidth;
+  b.s32LeftBitmapMargin = leftMargin;
+  b.s32RightBitmapMargin = rightMargin;
+  U32* inactive = b.HtmlInactiveBitmap.pBuffer;
+  (void)G_BUFFERS_pCreateBitmap(drawWidth, HTML_BITMAP_HEIGHT, &b.HtmlInactiveBitmap, inactive);
   U32* active = b.HtmlActiveBitmap.pBuffer;
-  (void)G_BUFFERS_pCreateBitmap(b.s32DrawBitmapWidth, HTML_BITMAP_HEIGHT, &b.HtmlActiveBitmap, active);
+  (void)G_BUFFERS_pCreateBitmap(drawWidth, HTML_BITMAP_HEIGHT, &b.HtmlActiveBitmap, active);
   (void)L_MUTEX_Unlock(b.DrawResource);
-  const S32 rowWords = b.s32DrawBitmapWidth / 2;
-  (void)gr_InitGC(&b.GrContext, b.s32DrawBitmapWidth, height, inactive + HTML_PAGE_TOP_ROWS * rowWords);
+  const S32 rowWords = drawWidth / 2;
+  (void)gr_InitGC(&b.GrContext, drawWidth, height, inactive + HTML_PAGE_TOP_ROWS * rowWords);
   b.pActiveHtmlBuffer = active + HTML_PAGE_TOP_ROWS * rowWords;
 }
 
@@ -245,7 +247,9 @@ BOOLEAN bLoadPage(S32 browser, char* pUrlPath, HTML_DEVICE device, char* pSearch
       }
       break;
     }
-    if (status != HTK_SUCCESS) {
+    if (status == HTK_TOO_MANY_LINKS || status == HTK_TOO_MANY_COMMENTS) {
+      log_me("HTML: %s has links or comments that are not kept (0x%x)", local, (unsigned)status);
+    } else if (status != HTK_SUCCESS) {
       log_me("HTML: layout of %s failed (0x%x)", local, (unsigned)status);
       break;
     }
@@ -701,7 +705,6 @@ void T_HTML_vLoadURL(U32 u32BrowserId, const char* pURL, U32 eDevice, const char
 void T_HTML_vRefreshPage(U32 u32BrowserId) {
   vSendLoad((S32)u32BrowserId, nullptr, HTML_DEVICE_UNDEF, nullptr, FALSE, FALSE);
 }
-void T_HTML_vRefreshAllBrowsers(void) { T_HTML_vRefreshPage(0); }
 
 BOOLEAN T_HTML_bIsMyView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
   const S32 view = eView == UNKNOWN_VIEW ? s32Key("CVEW", -1) : (S32)eView;
@@ -733,12 +736,14 @@ void T_HTML_vDrawHtmlView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowS
   window.s32ClipRight = window.s32ClipRight_full_screen = clip.s32ClipRight;
   window.s32ClipTop = window.s32ClipTop_full_screen = clip.s32ClipTop;
   window.s32ClipBottom = window.s32ClipBottom_full_screen = clip.s32ClipBottom;
-  if (b.bActiveBitmapValid) {
-    (void)L_MUTEX_LockWait(RES_HTML);
+  (void)L_MUTEX_LockWait(RES_HTML);
+  const BOOLEAN shown = b.bActiveBitmapValid;
+  if (shown) {
     G_BMP_vCopyRegion(&b.HtmlActiveBitmap, &window, b.s32LeftBitmapMargin == 1 ? 1u : 0u, (U32)clip.s32ClipLeft,
                       (U32)b.s32ScreenBitmapWidth);
-    (void)L_MUTEX_Unlock(RES_HTML);
-  } else {
+  }
+  (void)L_MUTEX_Unlock(RES_HTML);
+  if (!shown) {
     G_BOX_vDrawFilled(&window, gCOLOR_pcolColorTable[HTML_FRAME_BACKGROUND], POINT{clip.s32ClipLeft, clip.s32ClipBottom},
                       (U32)(clip.s32ClipRight - clip.s32ClipLeft + 1), (U32)(clip.s32ClipTop - clip.s32ClipBottom + 1));
   }

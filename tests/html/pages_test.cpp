@@ -216,7 +216,7 @@ TEST_F(Reader, PreformattedLines) {
   struct Case {
     const char* text;
     const char* list;
-  } cases[] = {{"one\ntwo\n", "'one',|,'two',|"}, {"one\ntwo", "'one',|"}, {"\n\nx\n", "|,|,'x',|"},
+  } cases[] = {{"one\ntwo\n", "'one',|,'two',|"}, {"one\ntwo", "'one',|,'two'"}, {"\n\nx\n", "|,|,'x',|"},
                {"a\tb\n", "'ab',|"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -383,6 +383,9 @@ TEST_F(Reader, ThroughTheParser) {
       // An attribute without a value before others.
       {"<img ismap src=p.jpg alt=Plan width=9><a href>x</a>", "IMG,A,'x'"},
       {"<pre>one\ntwo\n</pre>", "'one',|,'two',|"},
+      // The last line of a block need not end in a line end.
+      {"<pre>one\ntwo</pre>", "'one',|,'two'"},
+      {"<pre>alone</pre>", "'alone'"},
       {"<meta charset=utf-8><p>caf\xc3\xa9", "|,|,'caf\xe9',|,|"},
   };
   for (const Case& c : cases) {
@@ -486,6 +489,15 @@ TEST_F(Layout, TooManyCommentsOrLinksWarn) {
   EXPECT_EQ(HTK_MAX_COMMENTS, D().num_comments);
   EXPECT_EQ(HTK_TOO_MANY_LINKS, Lay(links, 800, 300));
   EXPECT_EQ(HTK_MAX_LINKS, D().num_hyper_links);
+  // Link targets that no longer fit the reader's store: the page is laid
+  // out all the same, the links that did fit are kept.
+  std::string longTargets;
+  for (int i = 0; i < 40; ++i) longTargets += "<a href=" + std::string(150, 'a' + i % 26) + ".htm>go</a> ";
+  longTargets += "<p>end";
+  EXPECT_EQ(HTK_TOO_MANY_LINKS, Lay(longTargets, 800, 300));
+  EXPECT_GT(D().num_hyper_links, 0);
+  EXPECT_LT(D().num_hyper_links, 40);
+  EXPECT_GE(D().num_display_elements, 41) << "every link's text and the last paragraph";
 }
 
 struct Drawing : Layout {
