@@ -583,7 +583,7 @@ bool navinfo::bReadGuideEntry(const std::function<U32(U16, ATTRIBUTEINFO2*)>& re
   return true;
 }
 
-// ------------------------------------------------------------ the Part's entry points
+// ------------------------------------------------------------ entry points
 void T_NAV_INFO_vConvertObjectList(XP_OBJSLIST_CONTEXT* pList) {
   if (pList == nullptr) return;
   const SINT n = pList->sObjsInfo.iMaxLines < XP_MAX_DESCRIPTIONS ? pList->sObjsInfo.iMaxLines : XP_MAX_DESCRIPTIONS;
