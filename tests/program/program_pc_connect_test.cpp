@@ -132,11 +132,11 @@ TEST(ProgramPcConnect, ToolCommandsRatesAndNavigationDataOverPort0) {
       {"wipe of anything else", "#WXYZ\r#T\r", TEST},
       {"storage version", "#C\r", "#2\r\n"},
       {"record versions", "#c\r", "#3,3,3\r\n"},
-      // The barometer's, the unit link's and the downriggers' drivers
-      // register their accessory keys XX01, XX03 and XX04 as they start,
-      // found or not; keys written here join them.
-      {"only the drivers' own keys", "#A\r", "#01,03,04\r\n"},
-      {"accessory key", "#sXX050x00000001\r#sXX170x00000001\r#A\r", ACK + ACK + "#01,03,04,05,17\r\n"},
+      // The barometer's, the unit link's, the downriggers' and the weather
+      // receiver's drivers register their accessory keys XX01, XX03, XX04
+      // and XX05 as they start, found or not; keys written here join them.
+      {"only the drivers' own keys", "#A\r", "#01,03,04,05\r\n"},
+      {"accessory key", "#sXX060x00000001\r#sXX170x00000001\r#A\r", ACK + ACK + "#01,03,04,05,06,17\r\n"},
   };
   for (const CASE& c : cases) EXPECT_EQ(Ask(port, c.in, c.out), c.out) << c.what;
 
