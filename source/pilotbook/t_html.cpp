@@ -148,9 +148,12 @@ void vUpdateGraphicsContext(void) {
   b.s32DrawBitmapWidth = drawWidth;
   b.s32LeftBitmapMargin = leftMargin;
   b.s32RightBitmapMargin = rightMargin;
-  U32* inactive = b.HtmlInactiveBitmap.pBuffer;
+  // The two bitmaps always draw into the view's own static buffers (a
+  // header made again must not take two full-screen blocks of the shared
+  // memory, which the photo decoder needs).
+  U32* inactive = HtmlBitmapBuffer0;
   (void)G_BUFFERS_pCreateBitmap(drawWidth, HTML_BITMAP_HEIGHT, &b.HtmlInactiveBitmap, inactive);
-  U32* active = b.HtmlActiveBitmap.pBuffer;
+  U32* active = HtmlBitmapBuffer1;
   (void)G_BUFFERS_pCreateBitmap(drawWidth, HTML_BITMAP_HEIGHT, &b.HtmlActiveBitmap, active);
   (void)L_MUTEX_Unlock(b.DrawResource);
   const S32 rowWords = drawWidth / 2;
