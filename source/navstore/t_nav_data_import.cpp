@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -461,14 +462,14 @@ bool bMergeRoute(U16 idx, U16 P, bool bFlagEqual) {
 }
 
 // The store track equal to the import header, or 0xFFFF.
+// A track is 128 KiB: the two compared are never put on a task's stack.
 U16 u16FindStoreTrack(const TRACK_HEADER& h) {
-  TRACK probe;
-  probe.sHeader = h;
+  const std::unique_ptr<TRACK> probe(new TRACK), other(new TRACK);
+  probe->sHeader = h;
   for (U16 i = 0; i < NAV_TRACKS; ++i) {
     const TRACK_HEADER* m = T_NAV_pGetTrackHeader(i);
-    TRACK other;
-    other.sHeader = *m;
-    if (m->u16Count != 0 && T_NAV_DATA_bTrackCompareEX(&other, &probe)) return i;
+    other->sHeader = *m;
+    if (m->u16Count != 0 && T_NAV_DATA_bTrackCompareEX(other.get(), probe.get())) return i;
   }
   return NONE;
 }
@@ -948,7 +949,8 @@ bool bReadTrackFrom(const char* pcPath, const TRACK_HEADER* pHeader, TRACK* pTra
   FILE* f = pOpenCardFile(pcPath);
   if (f == nullptr) return false;
   bool bFound = false;
-  TRACK probe;
+  const std::unique_ptr<TRACK> pProbe(new TRACK);  // 128 KiB: not on the stack
+  TRACK& probe = *pProbe;
   probe.sHeader = *pHeader;
   NAV_DATA_STRUCTURE_HEADER h;
   if (bReadHeader(f, &h) && h.u8Type == NAV_DATA_TRACK) {
@@ -997,7 +999,8 @@ BOOLEAN T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 s32Slot, const TRACK_HEADER
   FS_DIR* d = FS_OpenDir(acFolder);
   if (d == nullptr) return FALSE;
   bool bFirst = true, bFound = false;
-  TRACK probe;
+  const std::unique_ptr<TRACK> pProbe(new TRACK);  // 128 KiB: not on the stack
+  TRACK& probe = *pProbe;
   probe.sHeader = *pHeader;
   while (TESSIX_DIRENT* e = FS_ReadDir(d)) {
     char acName[FS_NAME_SIZE];
