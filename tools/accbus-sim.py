@@ -39,6 +39,11 @@ line, change the bus while it runs:
     wx ADDR FIELD N          a weather receiver's poll block: FIELD is
                              attention (register 32), connection (33),
                              signal (34), alert (36) or age (37)
+    swxa ADDR N              a weather receiver reports the connection
+                             state that the unit shows as receiver alert N
+                             (0 none: connected 3, 1 check antenna: 5,
+                             2 no signal: 4, 3 loading: 1, 4 channel
+                             unavailable: 7, 5 unauthorised: 11)
     nodata ADDR on|off       a weather receiver has no data for any tile
     nodata ADDR LAT LON on|off   ... or for the tile whose north-west
                              corner is LAT, LON (whole degrees)
@@ -143,6 +148,9 @@ KINDS = {
     "programmable-little": (0x0004, 1, 1, "OrdvanLink", 14),
     "programmable-big": (0x0004, 1, 1, "OrdvanLink", 14),
 }
+
+# The connection state (register 33) behind each receiver alert the unit shows.
+SWXA_CONNECTION = {0: 3, 1: 5, 2: 4, 3: 1, 4: 7, 5: 11}
 
 
 class Unit:
@@ -730,6 +738,8 @@ class Bus:
             elif words[0] == "wx" and unit and unit.kind == "weather":
                 field = {"attention": 32, "connection": 33, "signal": 34, "alert": 36, "age": 37}[words[2]]
                 unit.regs[field] = int(words[3], 0) & 0xFFFF
+            elif words[0] == "swxa" and unit and unit.kind == "weather":
+                unit.regs[33] = SWXA_CONNECTION[int(words[2], 0)]
             elif words[0] == "refuse" and unit and words[2] in unit.refuse:
                 unit.refuse[words[2]] = int(words[3], 0)
             elif words[0] == "nodata" and unit and unit.kind == "weather" and len(words) == 5:

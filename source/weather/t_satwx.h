@@ -90,13 +90,92 @@ void T_SATWX_vCopyBitmap(BITMAP* pDestination, const BITMAP* pSource, const WIND
 COLOR T_SATWX_colBlend(COLOR colPage, COLOR colWeather, U8 u8Alpha);
 BOOLEAN T_SATWX_bSavedBitmapValid(void);
 
-// ------------------------------------------------------------ later screens
+// ------------------------------------------------------------ keys and alert boxes
+// The receiver information and diagnostic screens on layer 285: the item
+// with the focus, SWXD_NONE when none is shown.
+enum SWXD_DIAGNOSTIC_INFO : U32 {
+  SWXD_NONE = 0,
+  SWXD_SIGNAL_STRENGTH,
+  SWXD_TUNER_STATUS,
+  SWXD_LOCK_STATUS,
+  SWXD_CN,
+  SWXD_BER,
+  SWXD_RS_ERRORS,
+  SWXD_NCO,
+  SWXD_AGC,
+  SWXD_SYNC,
+  SWXD_AUD,
+  SWXD_SDEC_VER,
+  SWXD_SWXSTK_VER,
+  SWXD_CBMSTK_VER,
+  SWXD_SW_VER,
+  SWXD_HW_VER,
+  SWXD_MMI_VER,
+  SWXD_CLEAR_NVM,
+  SWXD_DEBUG_VALUE,
+  SWXD_INFO_COUNT
+};
+typedef BOOLEAN (*SWXD_ACTION)(void);
+// The diagnostics key tables, four entries (north, east, south, west) per
+// item; an entry past the tables has neither action nor next item.
+SWXD_ACTION T_SATWX_pDiagnosticAction(U32 u32Entry);
+SWXD_DIAGNOSTIC_INFO T_SATWX_eDiagnosticNextState(U32 u32Entry);
+
+constexpr int SATWX_WARNING_RING = 50;
+constexpr U8 SATWX_ADVISORY_NONE = 0x80;
+
+// Keys of the overlays (confirmation, warning banner, receiver alert,
+// diagnostic screens) and the queues behind them.
 void T_SATWX_vHandleKeys(void* pMsg);
 void T_SATWX_vHandleWarningAlertBanner(U8 u8AlertType);
-void T_SATWX_vHandleAlertMessage(void);
-void T_SATWX_vHandleInfoResponse(void* pMessage);
-void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn);
+// The receiver alert state (key SWXA) changed to u32Alert.
+void T_SATWX_vHandleAlertMessage(U32 u32Alert);
+BOOLEAN T_SATWX_bAlertRequiresDisplay(U32 u32Alert);
+// What the overlays hold, for their draw callbacks and the tests.
+struct SATWX_WARNING_STATE {
+  BOOLEAN bBannerInUse;
+  S8 as8Type[SATWX_WARNING_RING];
+  U32 u32Current;
+  U32 u32Next;
+  U32 u32SwxAlert;
+  BOOLEAN bSwxAlertShown;
+  SWXD_DIAGNOSTIC_INFO eDiagnosticInfo;
+  U8 u8TopLine;
+};
+void T_SATWX_vReadWarningState(SATWX_WARNING_STATE* pState);
+// The diagnostic or information screen now on layer 285 (its own keys
+// registered by its caller) and the first line of its list.
+void T_SATWX_vSetDiagnosticInfo(SWXD_DIAGNOSTIC_INFO eInfo, U8 u8TopLine);
+
+// The text of an advisory code in the current language ("Unknown
+// Advisory" for every code without one).
+const char* T_SATWX_pGetAdvisoryText(U32 u32WarningType);
+
+// Draw callbacks of layers 286 (receiver alert), 287 (warning banner) and
+// 308 (confirmation).
+void T_SATWX_vDrawSwxAlert(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vDrawWarningAlert(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vRenderConf(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+// The title box at y = 370, centred, at least 384 x 50.
+void T_SATWX_vDrawTitleBox(BITMAP* pBitmap, const char* pTitle);
+
+// The confirmations: a question queued behind the one shown; the head
+// removed; the clear-memory question and its answer.
+void T_SATWX_vConfirmationSetup(const char* pStatement, void (*pYes)(void), void (*pNo)(void));
+void T_SATWX_vCancelConf(void);
+BOOLEAN T_SATWX_bConfirmClearNVM(void);
+void T_SATWX_vClearNVM(void);
+int T_SATWX_nQueuedConfirmations(void);
+
+// ------------------------------------------------------------ menus and defaults
 void T_SATWX_vSetDefaults(BOOLEAN bSetFactoryDefaults);
 void T_SATWX_vSetupMenuItems(BOOLEAN bEnable);
+// Menu actions of the information and diagnostic screens.
+void T_SATWX_vRadioID(void);
+void T_SATWX_vDiagnostics(void);
+
+// ------------------------------------------------------------ later screens
+void T_SATWX_vHandleInfoResponse(void* pMessage);
+void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn);
 void T_SATWX_vSetLegend(void);
 void T_SATWX_vDrawSignalStrengthandLabel(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
