@@ -668,8 +668,39 @@ extern const ICON next_arrow_unavail_icon;  // 28 x 24
 extern const ICON Home_icon;  // 26 x 24
 extern const ICON Home_sel_icon;  // 26 x 24
 extern const ICON Home_unavail_icon;  // 26 x 24
+extern const ICON SWXro_Clear_icon;  // 60 x 60
+extern const ICON SWXro_CloudyP_icon;  // 60 x 60
+extern const ICON SWXro_ClearMostly_icon;  // 60 x 60
+extern const ICON SWXro_Fog_icon;  // 60 x 60
+extern const ICON SWXro_RainM_icon;  // 60 x 60
+extern const ICON SWXro_IceRain_icon;  // 60 x 60
+extern const ICON SWXro_Snow_icon;  // 60 x 60
+extern const ICON SWXro_NoData_icon;  // 60 x 60
+extern const ICON SWXro_CloudyM_icon;  // 60 x 60
+extern const ICON SWXro_RainL_icon;  // 60 x 60
+extern const ICON SWXro_FogH_icon;  // 60 x 60
+extern const ICON SWXro_RainH_icon;  // 60 x 60
+extern const ICON SWXro_IceRainH_icon;  // 60 x 60
+extern const ICON SWXro_SnowH_icon;  // 60 x 60
+extern const ICON SWXro_VisClear_icon;  // 90 x 17
+extern const ICON SWXro_VisPatchy_icon;  // 90 x 17
+extern const ICON SWXro_VisMarginal_icon;  // 90 x 17
+extern const ICON SWXro_VisPoor_icon;  // 90 x 17
+extern const ICON SWXro_WindC_icon;  // 60 x 60
+extern const ICON SWXro_WindM_icon;  // 60 x 60
+extern const ICON SWXro_WindD_icon;  // 60 x 60
+extern const ICON SWXro_Lightning_icon;  // 34 x 33
+extern const ICON SWXroF_Storm15_icon;  // 50 x 35
+extern const ICON SWXroF_Dry_icon;  // 90 x 40
+extern const ICON SWXroF_Rain_icon;  // 90 x 40
+extern const ICON SWXroF_Mix_icon;  // 90 x 40
+extern const ICON SWXroF_Snow_icon;  // 90 x 40
+extern const ICON SWXfor_rain;  // 56 x 48
+extern const ICON SWXfor_mix;  // 56 x 48
+extern const ICON SWXfor_ice;  // 56 x 48
+extern const ICON SWXfor_snow;  // 56 x 48
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 664;
+constexpr int G_ALL_ICONS = 695;

@@ -6,6 +6,8 @@
 #include "source/base/types.h"
 #include "source/common/g_types.h"
 #include "source/common/view_types.h"
+#include "source/navcalc/u_nav.h"
+#include "source/navoverlay/t_nav_info.h"
 #include "source/weather/satwx_overlay.h"
 
 constexpr int SATWX_OVERLAY_TILE_PIXELS = 128;
@@ -174,8 +176,18 @@ void T_SATWX_vSetupMenuItems(BOOLEAN bEnable);
 void T_SATWX_vRadioID(void);
 void T_SATWX_vDiagnostics(void);
 
-// ------------------------------------------------------------ later screens
+// ------------------------------------------------------------ info texts
+// The info window's text of a city from its 28-byte place record (null when
+// there is none: "City Not Specified" and the position of posPoint) and of
+// a grid cell from its two weather words; lines at most 43 characters.
+void T_SATWX_vFormatCityWeather(U16 u16PlaceID, const U8* pu8Record, U16 u16AdvisoryData, POSITION posPoint,
+                                NAV_FORMAT_ENUM ePositionFormat, SWX_WEATHER_FORMAT_STRUCT* pOut);
+void T_SATWX_vFormatGridWeather(POSITION pos, U16 u16CurrentData, U16 u16AdvisoryData, BOOLEAN bValidData,
+                                NAV_FORMAT_ENUM ePositionFormat, SWX_WEATHER_FORMAT_STRUCT* pOut);
+// An info answer of the data task (command 100) to the open info window.
 void T_SATWX_vHandleInfoResponse(void* pMessage);
+
+// ------------------------------------------------------------ later screens
 void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn);
 void T_SATWX_vSetLegend(void);
 void T_SATWX_vDrawSignalStrengthandLabel(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);

@@ -3,7 +3,6 @@
 // screens. Each is an empty function until its screen exists.
 #include "source/weather/t_satwx_local.h"
 
-void T_SATWX_vHandleInfoResponse(void*) {}
 void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN) {}
 void T_SATWX_vSetLegend(void) {}
 void T_SATWX_vDrawSignalStrengthandLabel(BITMAP*, const WINDOW_SPECIFICATION*) {}
