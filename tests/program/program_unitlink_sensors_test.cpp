@@ -132,9 +132,7 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsGpsIsSource8AndLapsesWhenItsFeedStops)
                        lapsedAt = llRealMs();
                        bDone = true;
                      }
-                     if (!bDone) return true;
-                     kill(pid, SIGTERM);
-                     return false;
+                     return TEST_bRunUntil(pid, bDone);
                    },
                    kNormalWithoutTransducer));
   });
@@ -160,9 +158,7 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsGpsIsSource8AndLapsesWhenItsFeedStops)
                               nextFix = now + 1000;
                             }
                           }
-                          if (!bDone) return true;
-                          kill(pid, SIGTERM);
-                          return false;
+                          return TEST_bRunUntil(pid, bDone);
                         },
                         kNormal));
   bDone = true;
@@ -213,9 +209,7 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsDepthAndTemperaturesAreBsRemoteReading
                      bool all = true;
                      for (const REMOTE& r : kRemote) all = all && fabs(dLastFloat(out, r.key) - r.expected) <= r.tolerance;
                      if (all) bDone = true;
-                     if (!bDone) return true;
-                     kill(pid, SIGTERM);
-                     return false;
+                     return TEST_bRunUntil(pid, bDone);
                    },
                    kNormalWithoutTransducerSeeded));
   });
@@ -224,9 +218,7 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsDepthAndTemperaturesAreBsRemoteReading
                         a,
                         [&](pid_t pid, const std::string&) {
                           (void)sim.bRunning();
-                          if (!bDone) return true;
-                          kill(pid, SIGTERM);
-                          return false;
+                          return TEST_bRunUntil(pid, bDone);
                         },
                         kNormal));
   bDone = true;
@@ -276,9 +268,7 @@ TEST(ProgramUnitLinkSensors, TheDepthAlarmSetOnALandsOnBAndDoesNotComeBack) {
                          ++n;
                        if (n >= 3) bDone = true;
                      }
-                     if (!bDone) return true;
-                     kill(pid, SIGTERM);
-                     return false;
+                     return TEST_bRunUntil(pid, bDone);
                    },
                    kNormalSeeded));
   });
@@ -376,9 +366,7 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsBarometerIsShownOnB) {
                         [&](pid_t pid, const std::string& out) {
                           if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
                           if (TEST_bHas(out, "BAROMETER: history loaded, newest 10132")) bLoadedA = true;
-                          if (!bDone) return true;
-                          kill(pid, SIGTERM);
-                          return false;
+                          return TEST_bRunUntil(pid, bDone);
                         },
                         kAccBusStartKeys));
   bDone = true;
