@@ -2,7 +2,9 @@
 # Starts the unit on this machine in folders of its own under run/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-run="$top/run"
+# TESSIX_RUN_DIR puts every folder and log of the run elsewhere (a second
+# head beside the first: TESSIX_RUN_DIR=runB).
+run="${TESSIX_RUN_DIR:-$top/run}"
 export TESSIX_CWD="${TESSIX_CWD:-$run/tessix}"
 export TESSIX_HOST_ROOT="${TESSIX_HOST_ROOT:-$run/root}"
 # A unit on its own address gets a factory identity of its own (SMAC b.c.d

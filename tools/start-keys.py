@@ -12,14 +12,15 @@ simulator, EXIT acknowledges the chart disclaimer. Only when the unit traces
 close the Quick Setup: on any other start EXIT would step back to the
 previous view. With "normal" and a transducer no MENU is pressed: the
 start-up options' timer takes normal operation, which they preselect, and
-only the disclaimer is acknowledged. Ends with status 0 once the unit runs, 1 when the unit did not
+only the disclaimer is acknowledged; with "normal" and no transducer the
+north cursor moves up from the simulator to normal operation. Ends with status 0 once the unit runs, 1 when the unit did not
 answer in time.
 """
 import struct
 import sys
 import time
 
-MENU, SOUTH, EAST, EXIT = 50, 108, 49, 30
+MENU, NORTH, SOUTH, EAST, EXIT = 50, 105, 108, 49, 30
 WAIT_S = 60.0
 
 
@@ -75,7 +76,8 @@ def main():
         sys.stderr.write(__doc__)
         return 2
     keypad, log, transducer = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
-    normal = transducer and len(sys.argv) == 5
+    wanted_normal = len(sys.argv) == 5
+    normal = transducer and wanted_normal
     running, disclaimer, options = "STARTUP: run system:", "STARTUP: chart disclaimer shown", "STARTUP: start-up options shown"
     with open(keypad, "wb", buffering=0) as pipe:
         if not wait_for(log, "STARTUP: transducer "):
@@ -88,6 +90,8 @@ def main():
             if wait_for_any(log, (options, disclaimer, running)) == options:
                 if transducer:
                     press(pipe, SOUTH)
+                elif wanted_normal:
+                    press(pipe, NORTH)
                 press(pipe, EAST)
         if wait_for_any(log, (running, disclaimer)) is None:
             sys.stderr.write("start-keys: no chart disclaimer\n")

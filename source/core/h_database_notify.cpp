@@ -2,6 +2,7 @@
 // to them (CMD_ID_NEW_DATA), the periodic time-out sweep and the send-all
 // operations. Every notice block is had before the element it reports on is
 // changed, without waiting while mutex 1 is held (h_database_int.h).
+#include <stdlib.h>
 #include <string.h>
 
 #include "source/core/h_database.h"
@@ -53,7 +54,32 @@ U32 H_DATABASE_u32Receivers(const DATABASE_ELEMENT* e, const DB_CONDITION_FLAGS*
   return n;
 }
 
+// The keys named in TESSIX_TRACE_KEYS (four characters each, separated by
+// anything else) are traced on every change of their value or validity: a
+// host run shows through its trace what a reading becomes and when it lapses.
+static BOOLEAN s_bTraced(FOURCHARID key) {
+  static const char* const s_pcKeys = getenv("TESSIX_TRACE_KEYS");
+  if (s_pcKeys == nullptr) return FALSE;
+  char name[4];
+  memcpy(name, &key, sizeof name);
+  for (const char* p = s_pcKeys; strlen(p) >= 4; ++p) {
+    if (memcmp(p, name, sizeof name) == 0 && (p[4] == '\0' || p[4] == ',' || p[4] == ' ')) return TRUE;
+  }
+  return FALSE;
+}
+
+static void s_vTraceChange(const DATABASE_ELEMENT* e) {
+  if (!e->Condition.bChanged || !s_bTraced(e->Id)) return;
+  if (e->Condition.bInvalid) {
+    log_me("Database: key %.4s invalid", (const char*)&e->Id);
+    return;
+  }
+  log_me("Database: key %.4s = %u (float %g)", (const char*)&e->Id, (unsigned)e->dbValue.u32Val,
+         (double)e->dbValue.fVal);
+}
+
 void H_DATABASE_vNotify(DATABASE_ELEMENT* e, MBOX mboxExcept, H_DATABASE_BLOCKS* pBlocks) {
+  s_vTraceChange(e);
   for (MAILBOX_LIST_NODE* p = e->pMboxList; p != nullptr; p = p->pNext) {
     if (s_bReceives(&p->RegisteredMbox, &e->Condition, mboxExcept)) {
       s_vSendNotice(p->RegisteredMbox.Mailbox, e, pBlocks);

@@ -381,6 +381,12 @@ void vFloat(const char* key, const U8* r, int reg, U32 prio, DATA_TYPE type) {
                                           GPS_TIMEOUT_S);
 }
 
+// The position part of the last GPS block taken from the other head.
+U16 s_au16LastFix[GPS_POSITION_REGISTERS];
+// Reads of that block since it was taken.
+int s_nSameFixReads = 0;
+constexpr int SAME_FIX_TRACED_READS = 4;
+
 }  // namespace
 
 void T_GATEWAY_vParseGpsBlock(const U8* r, bool bSatellites) {
@@ -393,6 +399,21 @@ void T_GATEWAY_vParseGpsBlock(const U8* r, bool bSatellites) {
     return;
   }
   s_bNoFixTraced = false;
+  // The link keeps the other head's last block after its receiver fell
+  // silent (and that head may go on writing it): the same fix read again is
+  // not taken again, so that the position lapses with its time-out instead
+  // of being shown as live for ever.
+  U16 position[GPS_POSITION_REGISTERS];
+  for (int i = 0; i < GPS_POSITION_REGISTERS; ++i) position[i] = U_ACCESSORY_vExtractRegister(r, i);
+  if (memcmp(position, s_au16LastFix, sizeof position) == 0) {
+    // Traced once the block has stood for longer than a receiver's second.
+    if (++s_nSameFixReads == SAME_FIX_TRACED_READS) {
+      log_me("GATEWAY: GPS block of the other head unchanged, not taken again");
+    }
+    return;
+  }
+  memcpy(s_au16LastFix, position, sizeof position);
+  s_nSameFixReads = 0;
   F32 lat = 0.0f, lon = 0.0f;
   if (!T_GATEWAY_bTakeFloat(r, 4, "GPS latitude", &lat) || !T_GATEWAY_bTakeFloat(r, 6, "GPS longitude", &lon)) return;
   U32 source = 0;
@@ -437,6 +458,8 @@ void T_GATEWAY_vInitSensors(void) {
   s_bRemoteTempEnable = s_bRemoteAuxTempEnable = s_bRemoteDepthEnable = false;
   memset(&s_sRemoteGpsPosition, 0, sizeof s_sRemoteGpsPosition);
   memset(s_au32SatelliteInfo, 0, sizeof s_au32SatelliteInfo);
+  memset(s_au16LastFix, 0, sizeof s_au16LastFix);
+  s_nSameFixReads = 0;
   s_depth = ACC_DEPTH_AVERAGE();
   s_fAvgDepth = 0.0f;
   T_GATEWAY_vInitRelay();

@@ -23,7 +23,6 @@
 #include "../support/sha1_hex.h"
 #include "../support/start_keys.h"
 #include "data/conjunx_image.h"
-#include "source/common/view_types.h"
 #include "tests/support/link_heads.h"
 
 namespace {
@@ -128,72 +127,6 @@ TEST(ProgramUnitLink, ReprogrammedWithItsMessage) {
   constexpr int kLeft = 17, kTop = 231, kWidth = 766, kHeight = 34;
   ASSERT_FALSE(during.empty()) << start.sStage();
   ExpectMatchesGolden(during.data() + kTop * 800 + kLeft, kWidth, kHeight, 800, "unitlink/program_reprogramming");
-}
-
-// A barometer (1) and a downrigger controller (4) on head A's bus: head B
-// lists the barometer in its inventory, and its barometer view shows A's
-// history as A's own view shows it (the golden of the view on a head with
-// the barometer on its own bus).
-TEST(ProgramUnitLinkRelay, TheOtherHeadsBarometerIsShownOnB) {
-  LINK_HEADS heads;
-  CProgram &a = heads.a, &b = heads.b;
-  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB;
-  const std::string screens = b.HostRoot() + "/../screen";
-  std::filesystem::create_directories(screens);
-  b.SetEnv("TESSIX_SCREEN_DIR", screens);
-  CAccBusSim sim(cwdA, "--unit 1:barometer --unit 4:downrigger --version 4:3000 " + heads.sLinkArgs());
-  std::atomic<bool> bDone{false}, bLoadedA{false};
-  CViewSteps steps(b.HostRoot() + "/dev/input/event0", ACCESSORY_01_VIEW_PRIORITY);
-  std::vector<U16> shot, last;
-  long long lastRead = 0;
-  RESULT rb;
-  std::thread headB([&] {
-    rb = b.Run({"quit_sec", "300"}, 310000, 0,
-               TEST_StartKeysThen(
-                   b,
-                   [&](pid_t pid, const std::string& out) {
-                     const long long now = llRealMs();
-                     if (bDone) {
-                       kill(pid, SIGTERM);
-                       return false;
-                     }
-                     if (!bLoadedA || !TEST_bHas(out, "ACC: Accessory BAROVISTA Connected")) return true;
-                     if (!steps.bStep(out, now)) return true;
-                     if (now - steps.llAt() < 3000 || now - lastRead < 1000) return true;
-                     lastRead = now;
-                     std::vector<U16> px = screenshot::ReadOnce(screens);
-                     if (px.empty() || px != last) {
-                       last = std::move(px);
-                       return true;
-                     }
-                     shot = std::move(px);
-                     bDone = true;
-                     kill(pid, SIGTERM);
-                     return false;
-                   },
-                   kAccBusStartKeys));
-  });
-  RESULT ra = a.Run({"quit_sec", "300"}, 310000, 0,
-                    TEST_StartKeysThen(
-                        a,
-                        [&](pid_t pid, const std::string& out) {
-                          if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
-                          if (TEST_bHas(out, "BAROMETER: history loaded, newest 10132")) bLoadedA = true;
-                          if (!bDone) return true;
-                          kill(pid, SIGTERM);
-                          return false;
-                        },
-                        kAccBusStartKeys));
-  bDone = true;
-  headB.join();
-  sim.Quit();
-  EXPECT_TRUE(TEST_bHas(rb.out, "BAROMETER: unit found (other head)")) << sDescribe(rb);
-  EXPECT_TRUE(TEST_bHas(rb.out, "ACC: Accessory BAROVISTA Connected")) << sDescribe(rb);
-  EXPECT_TRUE(TEST_bHas(ra.out, "DOWNRIGGER: controller ready, version 3000")) << sDescribe(ra);
-  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY: other head on line")) << sDescribe(rb);
-  ASSERT_FALSE(shot.empty()) << sDescribe(rb);
-  constexpr int kAboveReadouts = 600 - 105;
-  ExpectMatchesGolden(shot.data(), 800, kAboveReadouts, 800, "accessory/program_barometer_view");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // with a keypad pipe under its host root.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 #include "tests/support/own_address.h"
@@ -34,3 +36,11 @@ struct LINK_HEADS {
   // The simulator's arguments that join B's port to A's and name its log.
   std::string sLinkArgs() const { return "--link-ports " + cwdB + "/serial_ports --log " + log; }
 };
+
+// The end of a head's poll function in a two-head case: TRUE while the case
+// goes on; once done, the head is sent SIGTERM and polling ends (FALSE).
+inline bool TEST_bRunUntil(pid_t pid, bool bDone) {
+  if (!bDone) return true;
+  kill(pid, SIGTERM);
+  return false;
+}

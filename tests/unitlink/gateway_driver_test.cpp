@@ -792,6 +792,28 @@ TEST_F(GatewayDriver, ReceivedGpsBlockKeys) {
   EXPECT_NEAR(KeyFloat(FCID("ISOG")), (float)dConvertToInternal(10.0, D_SPEED, U_KNOTS), 1e-4);
 }
 
+// The link keeps the other head's last block after its receiver fell
+// silent: read again unchanged, it is not taken again (its keys then lapse
+// with their time-out); a block with a new time is.
+TEST_F(GatewayDriver, AnUnchangedGpsBlockIsNotTakenAgain) {
+  link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1) | GW_HOST_EXTERNAL_GPS);
+  link.other[43] = 0x0003;
+  Start();
+  link.other[816] = 0x5F00;
+  link.other[818] = 3;
+  link.other[834] = 7;
+  (void)Tick();
+  ASSERT_EQ(Key(FCID("ISAN")), 7u);
+  // A value written meanwhile at the same priority stands for the time the
+  // block's keys were last refreshed.
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("ISAN"), 99, P_REMOTE_EXTERNAL_GPS, D_UNKNOWN, nullptr, 4);
+  (void)Tick();
+  EXPECT_EQ(Key(FCID("ISAN")), 99u) << "the same block taken again";
+  link.other[817] = 1;  // a second later
+  (void)Tick();
+  EXPECT_EQ(Key(FCID("ISAN")), 7u) << "the next fix not taken";
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ barometer and downrigger relay
@@ -944,14 +966,15 @@ TEST_F(GatewayDriver, DownriggerRecordIsCopiedWhole) {
     done = true;
   });
   int copies = 0, torn = 0;
-  while (!done) {
+  // At least one copy, also when the writer is through before the first.
+  do {
     U16 r[17];
     if (!gateway::T_GATEWAY_bCopyDownriggerConfig(0, r)) continue;
     ++copies;
     bool whole = r[16] == r[0];
     for (int i = 1; i <= 12; ++i) whole = whole && r[i] == r[0];
     torn += whole ? 0 : 1;
-  }
+  } while (!done || copies == 0);
   writer.join();
   EXPECT_GT(copies, 0);
   EXPECT_EQ(torn, 0);
