@@ -668,8 +668,14 @@ extern const ICON next_arrow_unavail_icon;  // 28 x 24
 extern const ICON Home_icon;  // 26 x 24
 extern const ICON Home_sel_icon;  // 26 x 24
 extern const ICON Home_unavail_icon;  // 26 x 24
+extern const ICON SWX_Sig0;  // 40 x 25
+extern const ICON SWX_Sig1;  // 40 x 25
+extern const ICON SWX_Sig2;  // 40 x 25
+extern const ICON SWX_Sig3;  // 40 x 25
+extern const ICON SWX_Sig4;  // 40 x 25
+extern const ICON SWX_Sig5;  // 40 x 25
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 664;
+constexpr int G_ALL_ICONS = 670;

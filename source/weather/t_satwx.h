@@ -7,6 +7,7 @@
 #include "source/common/g_types.h"
 #include "source/common/view_types.h"
 #include "source/weather/satwx_overlay.h"
+#include "source/weather/t_satwx_data.h"
 
 constexpr int SATWX_OVERLAY_TILE_PIXELS = 128;
 
@@ -98,5 +99,109 @@ void T_SATWX_vHandleInfoResponse(void* pMessage);
 void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn);
 void T_SATWX_vSetDefaults(BOOLEAN bSetFactoryDefaults);
 void T_SATWX_vSetupMenuItems(BOOLEAN bEnable);
+// The title box of the receiver's screens and alert message; the clear of
+// the receiver's memory asked for with a confirmation.
+void T_SATWX_vDrawTitleBox(BITMAP* pBitmap, const char* pcTitle);
+BOOLEAN T_SATWX_bConfirmClearNVM(void);
+
+// ------------------------------------------------------------ legends
+// The legend layers (264 on the weather view, 265 on the split view) set
+// anew from the legend setting, the product shown and the point-of-sale
+// state; the views redrawn.
 void T_SATWX_vSetLegend(void);
+// The legend bars along the bottom of the screen, above the readout row;
+// they draw at fixed screen positions whatever the window.
+void T_SATWX_vDrawCurrentLegend(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vDrawForecastLegend(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+// The no-data sample: pixels of the 12 x 12 square inside the box whose
+// lower-left corner is (x, y) set to 0x0007 where (x XOR y) AND 7 is 0,
+// kept inside the bitmap's buffer.
+void T_SATWX_vDrawLegendCrossHatch(BITMAP* pBitmap, S32 x, S32 y);
+
+// ------------------------------------------------------------ receiver screens
+// The item of the diagnostics screen that has the focus; SWXD_NONE when no
+// diagnostics screen is up.
+enum SWXD_DIAGNOSTIC_INFO : U8 {
+  SWXD_NONE = 0,
+  SWXD_SIGNAL_STRENGTH = 1,
+  SWXD_TUNER_STATUS = 2,
+  SWXD_LOCK_STATUS = 3,
+  SWXD_CN = 4,
+  SWXD_BER = 5,
+  SWXD_RS_ERRORS = 6,
+  SWXD_NCO = 7,
+  SWXD_AGC = 8,
+  SWXD_SYNC = 9,
+  SWXD_AUD = 10,
+  SWXD_SDEC_VER = 11,
+  SWXD_SWXSTK_VER = 12,
+  SWXD_CBMSTK_VER = 13,
+  SWXD_SW_VER = 14,
+  SWXD_HW_VER = 15,
+  SWXD_MMI_VER = 16,
+  SWXD_CLEAR_NVM = 17,
+  SWXD_DEBUG_VALUE = 18,
+  SWXD_INFO_COUNT = 19,
+};
+constexpr U8 SWXD_LINES = 30;
+constexpr U8 SWXD_LINES_PER_PAGE = 15;
+// Direction columns of the diagnostics key tables.
+enum SWXD_COLUMN : U8 { SWXD_NORTH = 0, SWXD_EAST = 1, SWXD_SOUTH = 2, SWXD_WEST = 3 };
+typedef BOOLEAN (*SWXD_ACTION)(void);
+
+// The receiver values the diagnostics lines show, as the status readers give
+// them.
+struct SWXD_VALUES {
+  U16 u16SignalStrength;
+  U8 au8Tuner[3];
+  U8 au8Lock[6];
+  U8 au8CN1[2], au8CN2[2];
+  U16 au16BER[3], au16RS[3];
+  U16 au16NCO1[2], au16NCO2[2], au16NCOTerr[2];
+  U8 au8AGC[2];
+  U8 u8Sync, u8Aud;
+  U8 au8SDEC[4], au8SwxStk[4], au8CBMStk[4], au8SWMod[4];
+  U8 u8HW;
+  U8 u8Debug;
+  char acVersion[20];  // the unit's own software version, terminated
+  U16 u16SoftwareVersionx1000;
+};
+// One of the 30 diagnostics lines: its item, its label (null on a value
+// line) and its value text ("" where the line shows none).
+constexpr int SWXD_VALUE_SIZE = 48;
+struct SWXD_LINE {
+  SWXD_DIAGNOSTIC_INFO eItem;
+  const char* pcLabel;
+  char acValue[SWXD_VALUE_SIZE];
+};
+void T_SATWX_vReadDiagnostics(SWXD_VALUES* pValues);
+// Line u8Line (0-29; any other gives item SWXD_NONE and no text).
+void T_SATWX_vFormatDiagnosticsLine(const SWXD_VALUES* pValues, U8 u8Line, SWXD_LINE* pLine);
+// Bounded lookups of the status letters and the signal strength.
+char T_SATWX_cLockLetter(U8 u8Lock);
+char T_SATWX_cAntennaLetter(U8 u8Antenna);
+const char* T_SATWX_pcSignalStrength(U16 u16Signal);
+const ICON* T_SATWX_pSignalStrengthIcon(U16 u16Signal);
+// The BCD word's value: d3 x 100 + d2 x 10 + d1 + d0 x 0.1.
+F32 T_SATWX_fBCD(U16 u16Word);
+// The service's state as shown on the information screen.
+const char* T_SATWX_pcConnectionText(CONNECTION_STATUS eStatus);
+// The radio ID: the eight bytes with a terminator after them.
+void T_SATWX_vRadioIDText(const char* pcHwid, char* pcText);
+// The key tables' cell (focus item, direction): what the cursor does on the
+// diagnostics screen. A function of the cell is called (FALSE: bad click);
+// else the focus moves to the cell's item, with the page turned between
+// items 9 and 10. TRUE for the good click.
+BOOLEAN T_SATWX_bDiagnosticsCursor(SWXD_COLUMN eColumn);
+SWXD_DIAGNOSTIC_INFO T_SATWX_eDiagnosticInfo(void);
+U8 T_SATWX_u8TopLine(void);
+// The menu actions "SWX Diagnostic" and "SWX Info", the debug switch of
+// the diagnostics screen and the two screens' draw callbacks.
+void T_SATWX_vDiagnostics(void);
+void T_SATWX_vRadioID(void);
+BOOLEAN T_SATWX_bToggleDebug(void);
+void T_SATWX_vDrawDiagnostics(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vDrawRadioID(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+// The weather window's corner: signal bars, the product shown and, in loop
+// playback on a stored frame, its time.
 void T_SATWX_vDrawSignalStrengthandLabel(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);

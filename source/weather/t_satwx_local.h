@@ -33,6 +33,14 @@ extern std::atomic<bool> s_bWeatherLoopPlayback;
 extern std::atomic<bool> s_bSavedBitmapValid;
 extern std::atomic<bool> s_bDisplayRetrieveDataMsg;
 extern std::atomic<bool> s_bPOS_mode;
+extern std::atomic<bool> s_bDisplayLegend;
+// The diagnostics screen's focus item and first line shown (0 or 15),
+// written by the view task, read by the draw callback.
+extern std::atomic<U8> s_eDiagnosticInfo;
+extern std::atomic<U8> s_u8TopLine;
+// The diagnostics key tables, indexed item x 4 + direction column.
+extern const SWXD_ACTION s_apAction[SWXD_INFO_COUNT * 4];
+extern const SWXD_DIAGNOSTIC_INFO s_aeNextState[SWXD_INFO_COUNT * 4];
 
 // The tiles of a data source: 0-2 a stored frame, any other the live tiles.
 SATWX_OVERLAY_TILE* pTiles(U32 u32Source);

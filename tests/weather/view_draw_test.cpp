@@ -81,6 +81,7 @@ TEST_F(Drawn, CrossHatchBlendedPerPixelInEachPalette) {
     int hatched = 0, plain = 0;
     for (int y = 0; y < G_SCREEN_HEIGHT; y += 7) {
       for (int x = 0; x < G_SCREEN_WIDTH; x += 5) {
+        if (x >= 560 && y < 60) continue;  // the signal label in the corner
         const int tx = (x + 112) % 128;
         const int ty = (y + 84) % 128;
         const bool onHatch = ((tx ^ ty) & 7) == 0;
