@@ -15,6 +15,7 @@ version (its first two bytes, high first) as its software version.
     accbus-sim.py (--port PTY | --ports SERIAL_PORTS_FILE)
                   [--unit ADDR:KIND[:NAME]]... [--log FILE]
                   [--link-port PTY | --link-ports SERIAL_PORTS_FILE]
+                  [--script FILE]
 
 KIND: barometer, downrigger, weather (the weather receiver, below), plain,
 bank (256 registers), or programmable-little / programmable-big. Commands on standard input, one a
@@ -44,12 +45,33 @@ line, change the bus while it runs:
                              BLOCK powerup, signal, swversion, hwversion or
                              module; the block's attention bit and bit 0
                              are set, so the next poll reads it again
+    swxa ADDR N              a weather receiver reports the connection
+                             state that the unit shows as receiver alert N
+                             (0 none: connected 3, 1 check antenna: 5,
+                             2 no signal: 4, 3 loading: 1, 4 channel
+                             unavailable: 7, 5 unauthorised: 11)
     nodata ADDR on|off       a weather receiver has no data for any tile
     nodata ADDR LAT LON on|off   ... or for the tile whose north-west
                              corner is LAT, LON (whole degrees)
     advisory ADDR LAT LON CODE   the advisory code (advisory bits 8-15) of
                              the cell holding LAT, LON (degrees); 128
                              clears it
+    sky ADDR moving|still|clear  a weather receiver's weather: rain bands
+                             drifting east (at start), the same bands
+                             standing where they began, or every cell
+                             clear (current 0x0000, advisory 0x8000)
+    cell ADDR LAT LON CURRENT ADVISORY [N]   both words of the cell
+                             holding LAT, LON (degrees) and of the cells
+                             south and east of it in an N x N block
+                             (default 1) stand in place of the sky's: the
+                             weather type, lightning, wind, visibility,
+                             forecast and storm bits of the area summary;
+                             an advisory code set on a cell still stands
+                             over bits 8-15. "cell ADDR LAT LON off [N]"
+                             gives the block back to the sky. The unit's
+                             area pass lists advisories only of cells at an
+                             even 1/16-degree row and column from the
+                             tile's corner
     refuse ADDR WHAT N       the unit refuses its next N program-mode
                              switches (WHAT program: exception 4) or
                              resets (WHAT reset: no answer)
@@ -121,11 +143,18 @@ of moving weather; 0x8000 first when it has no data), a point request at
 of its memory (40 = 0x4550). A reset (7 = 165) after a checked image
 makes it run version 1020.
 
+A script (--script FILE) gives commands in time: each line is SECONDS
+COMMAND, the command (any of the above) given that many seconds (a decimal
+fraction allowed) after the simulator started; lines starting with # and
+empty lines are skipped; lines need not be in order. Commands on standard
+input still work beside it.
+
 Every request is logged, one line each: "unit A read R+N" or
 "unit A write R+N", with what was answered.
 """
 import argparse
 import hashlib
+import math
 import os
 import select
 import sys
@@ -149,6 +178,9 @@ KINDS = {
     "programmable-little": (0x0004, 1, 1, "OrdvanLink", 14),
     "programmable-big": (0x0004, 1, 1, "OrdvanLink", 14),
 }
+
+# The connection state (register 33) behind each receiver alert the unit shows.
+SWXA_CONNECTION = {0: 3, 1: 5, 2: 4, 3: 1, 4: 7, 5: 11}
 
 
 class Unit:
@@ -178,6 +210,8 @@ class Unit:
             self.nodata = False
             self.nodata_tiles = set()
             self.advisories = {}
+            self.cells = {}
+            self.sky = "moving"
             self.started = time.monotonic()
             self.weather_blocks()
         if kind == "downrigger":
@@ -208,11 +242,17 @@ class Unit:
     def cell(self, lat16, lon16):
         """Current and advisory words of a cell (1/16 degrees) of the moving
         weather: rain bands drifting east, lightning in the heaviest."""
-        shift = int((time.monotonic() - self.started) / 10)
-        band = ((lon16 - shift) // 8 + lat16 // 8) % 6
-        wtype = [0, 1, 10, 4, 12, 9][band]
-        current = (wtype << 8) | (0x2000 if wtype == 12 else 0)
-        advisory = 0x8000 | (1 if wtype >= 4 else 0) | ((1 if wtype in (4, 10, 12) else 0) << 2)
+        words = self.cells.get((lat16, lon16))
+        if words is not None:
+            current, advisory = words
+        elif self.sky == "clear":
+            current, advisory = 0x0000, 0x8000
+        else:
+            shift = int((time.monotonic() - self.started) / 10) if self.sky == "moving" else 0
+            band = ((lon16 - shift) // 8 + lat16 // 8) % 6
+            wtype = [0, 1, 10, 4, 12, 9][band]
+            current = (wtype << 8) | (0x2000 if wtype == 12 else 0)
+            advisory = 0x8000 | (1 if wtype >= 4 else 0) | ((1 if wtype in (4, 10, 12) else 0) << 2)
         code = self.advisories.get((lat16, lon16))
         if code is not None:
             advisory = (code << 8) | (advisory & 0xFF)
@@ -757,6 +797,8 @@ class Bus:
             elif words[0] == "wxbyte" and unit and unit.kind == "weather" and len(words) > 4:
                 for i, v in enumerate(words[4:]):
                     unit.weather_byte(words[2], int(words[3], 0) + i, int(v, 0))
+            elif words[0] == "swxa" and unit and unit.kind == "weather":
+                unit.regs[33] = SWXA_CONNECTION[int(words[2], 0)]
             elif words[0] == "refuse" and unit and words[2] in unit.refuse:
                 unit.refuse[words[2]] = int(words[3], 0)
             elif words[0] == "nodata" and unit and unit.kind == "weather" and len(words) == 5:
@@ -768,9 +810,22 @@ class Bus:
             elif words[0] == "nodata" and unit and unit.kind == "weather":
                 unit.nodata = words[2] == "on"
             elif words[0] == "advisory" and unit and unit.kind == "weather":
-                import math
-                cell = (math.ceil(float(words[2]) * 16), math.floor(float(words[3]) * 16))
-                unit.advisories[cell] = int(words[4], 0) & 0xFF
+                unit.advisories[cell_of(words[2], words[3])] = int(words[4], 0) & 0xFF
+            elif words[0] == "sky" and unit and unit.kind == "weather" and words[2] in ("moving", "still", "clear"):
+                unit.sky = words[2]
+            elif words[0] == "cell" and unit and unit.kind == "weather":
+                lat16, lon16 = cell_of(words[2], words[3])
+                off = words[4] == "off"
+                n = int(words[5 if off else 6], 0) if len(words) > (5 if off else 6) else 1
+                if not 1 <= n <= 64:
+                    raise ValueError(n)
+                values = None if off else (int(words[4], 0) & 0xFFFF, int(words[5], 0) & 0xFFFF)
+                for i in range(n):
+                    for j in range(n):
+                        if off:
+                            unit.cells.pop((lat16 - i, lon16 + j), None)
+                        else:
+                            unit.cells[(lat16 - i, lon16 + j)] = values
             elif words[0] == "fault":
                 if words[2] == "clear":
                     self.faults.pop(address, None)
@@ -780,6 +835,23 @@ class Bus:
         except (IndexError, ValueError, AttributeError, KeyError):
             self.log("bad command: " + line.strip())
         return True
+
+
+def cell_of(lat, lon):
+    """The cell (1/16 degrees: north edge, west edge) holding a position."""
+    return math.ceil(float(lat) * 16), math.floor(float(lon) * 16)
+
+
+def read_script(path):
+    """A script's commands as (seconds, line), earliest first."""
+    out = []
+    for line in open(path):
+        text = line.strip()
+        if not text or text.startswith("#"):
+            continue
+        at, _, command = text.partition(" ")
+        out.append((float(at), command.strip()))
+    return sorted(out, key=lambda c: c[0])
 
 
 def port_of(ports_file):
@@ -811,6 +883,7 @@ def main():
     parser.add_argument("--version", action="append", default=[], help="ADDR:N, a unit's software version")
     parser.add_argument("--link-port", help="head B's accessory port: the unit-link accessory joins the heads")
     parser.add_argument("--link-ports", help="head B's serial_ports file")
+    parser.add_argument("--script", help="commands in time: SECONDS COMMAND a line")
     args = parser.parse_args()
     port = args.port or port_of(args.ports)
     if port is None:
@@ -848,8 +921,15 @@ def main():
     inputs = list(buses) + [sys.stdin.fileno()]
     running = True
     pending = b""
+    script = read_script(args.script) if args.script else []
+    began = time.monotonic()
     while running:
-        ready, _, _ = select.select(inputs, [], [])
+        while script and time.monotonic() - began >= script[0][0]:
+            running = bus.command(script.pop(0)[1] + "\n") and running
+        if not running:
+            break
+        wait = max(0.0, script[0][0] - (time.monotonic() - began)) if script else None
+        ready, _, _ = select.select(inputs, [], [], wait)
         for f in ready:
             if f in buses:
                 try:

@@ -28,11 +28,14 @@
 
 using namespace satwx;
 
+namespace satwx {
+F32 s_fMinSearchRadiusMeters = 0;
+}  // namespace satwx
+
 namespace {
 
 constexpr U32 ALERT_CHECK_MS = 180000;
 constexpr U32 LOOP_CAPTURE_MS = 900000;
-constexpr int BANNER_RING = 50;
 
 ACC_TEXT_RECORD(s_txtSwxWeather, "SWX Weather");
 ACC_TEXT_RECORD(s_txtSwxWeatherView, "SWX Weather View");
@@ -48,11 +51,9 @@ ACC_TEXT_RECORD(s_txtNoResults, "No results found within search area.");
 bool s_bRunSystemFlag = false;
 bool s_bunitFound = false;
 bool bSimInitiated = false;
-F32 s_fMinSearchRadiusMeters = 0;
 TIMER_INFO* s_pSWXUpdateTimer = nullptr;
 TIMER_INFO* s_pSWXLoopPlaybackTimer = nullptr;
 BITMAP* s_pSatWxImage = nullptr;
-S32 s_aBannerRing[BANNER_RING];
 U8 s_u8StormIconHalfHeight, s_u8StormIconHalfWidth, s_u8LightningIconHalfHeight, s_u8LightningIconHalfWidth,
     s_u8HailNowIconHalfHeight, s_u8HailNowIconHalfWidth, s_u8ShearNowIconHalfHeight, s_u8ShearNowIconHalfWidth,
     s_u8HailIconHalfHeight, s_u8HailIconHalfWidth;
@@ -68,8 +69,10 @@ void T_SATWX_vWeatherInfoNearestLightning(void) { vSendInfoMenu(INFO_MENU_NEARES
 void T_SATWX_vWeatherInfoNearestStorm(void) { vSendInfoMenu(INFO_MENU_NEAREST_STORM); }
 void T_SATWX_vWeatherInfoNearestWeather(void) { vSendInfoMenu(INFO_MENU_NEAREST_WEATHER); }
 
-// The weather info layer and the readout boxes come with the info texts.
-void T_SATWX_vDrawWeatherInfoLayer(BITMAP*, const WINDOW_SPECIFICATION*) {}
+// The weather view's readout layer.
+void T_SATWX_vDrawWeatherInfoLayer(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec) {
+  T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(pBitmap, psWindowSpec);
+}
 
 void vUpdateDatabaseItems(BOOLEAN bOn) {
   (void)bOn;  // the readout renderers (BWLF, BWLC) come with the info boxes
@@ -122,7 +125,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       }
       break;
     case FCID("SWXA"):
-      T_SATWX_vHandleAlertMessage();
+      T_SATWX_vHandleAlertMessage(value);
       break;
     case FCID("SWLC"):
       s_bDisplayCurrentData = value != 0;
@@ -370,7 +373,8 @@ void T_SATWX_vInit(void) {
   s_s32ZoomPixelsPerMM = 0;
   s_bSavedBitmapValid = false;
   vMeasureIcons();
-  for (S32& e : s_aBannerRing) e = -1;
+  vResetAlerts();
+  vResetConfirmations();
 }
 
 void T_SATWX_vHandleMessage(void* pMsg) {
@@ -419,7 +423,9 @@ void T_SATWX_vHandleMessage(void* pMsg) {
       T_SATWX_vHandleOverlayNewData(static_cast<const MSG_SATWX_OVERLAY_NEW_DATA*>(pMsg));
       break;
     case CMD_ID_SATWX_WARNING_ALERT:
-      if (!s_bPOS_mode.load()) T_SATWX_vHandleWarningAlertBanner(0);
+      if (!s_bPOS_mode.load()) {
+        T_SATWX_vHandleWarningAlertBanner(static_cast<const MSG_SATWX_WARNING_ALERT*>(pMsg)->u8AlertType);
+      }
       break;
     case CMD_ID_SATWX_OVERLAY_TILE_RESPONSE:
       T_SATWX_vHandleOverlayResponse(static_cast<const MSG_SATWX_OVERLAY_TILE_RESPONSE*>(pMsg));

@@ -91,18 +91,93 @@ void T_SATWX_vCopyBitmap(BITMAP* pDestination, const BITMAP* pSource, const WIND
 COLOR T_SATWX_colBlend(COLOR colPage, COLOR colWeather, U8 u8Alpha);
 BOOLEAN T_SATWX_bSavedBitmapValid(void);
 
-// ------------------------------------------------------------ later screens
+// ------------------------------------------------------------ keys and alert boxes
+// The receiver information and diagnostic screens on layer 285: the item
+// with the focus, SWXD_NONE when none is shown.
+enum SWXD_DIAGNOSTIC_INFO : U32 {
+  SWXD_NONE = 0,
+  SWXD_SIGNAL_STRENGTH,
+  SWXD_TUNER_STATUS,
+  SWXD_LOCK_STATUS,
+  SWXD_CN,
+  SWXD_BER,
+  SWXD_RS_ERRORS,
+  SWXD_NCO,
+  SWXD_AGC,
+  SWXD_SYNC,
+  SWXD_AUD,
+  SWXD_SDEC_VER,
+  SWXD_SWXSTK_VER,
+  SWXD_CBMSTK_VER,
+  SWXD_SW_VER,
+  SWXD_HW_VER,
+  SWXD_MMI_VER,
+  SWXD_CLEAR_NVM,
+  SWXD_DEBUG_VALUE,
+  SWXD_INFO_COUNT
+};
+typedef BOOLEAN (*SWXD_ACTION)(void);
+// The diagnostics key tables, four entries (north, east, south, west) per
+// item; an entry past the tables has neither action nor next item.
+SWXD_ACTION T_SATWX_pDiagnosticAction(U32 u32Entry);
+SWXD_DIAGNOSTIC_INFO T_SATWX_eDiagnosticNextState(U32 u32Entry);
+
+constexpr int SATWX_WARNING_RING = 50;
+constexpr U8 SATWX_ADVISORY_NONE = 0x80;
+
+// Keys of the overlays (confirmation, warning banner, receiver alert,
+// diagnostic screens) and the queues behind them.
 void T_SATWX_vHandleKeys(void* pMsg);
 void T_SATWX_vHandleWarningAlertBanner(U8 u8AlertType);
-void T_SATWX_vHandleAlertMessage(void);
-void T_SATWX_vHandleInfoResponse(void* pMessage);
-void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn);
+// The receiver alert state (key SWXA) changed to u32Alert.
+void T_SATWX_vHandleAlertMessage(U32 u32Alert);
+BOOLEAN T_SATWX_bAlertRequiresDisplay(U32 u32Alert);
+// What the overlays hold, for their draw callbacks and the tests.
+struct SATWX_WARNING_STATE {
+  BOOLEAN bBannerInUse;
+  S8 as8Type[SATWX_WARNING_RING];
+  U32 u32Current;
+  U32 u32Next;
+  U32 u32SwxAlert;
+  BOOLEAN bSwxAlertShown;
+  SWXD_DIAGNOSTIC_INFO eDiagnosticInfo;
+  U8 u8TopLine;
+};
+void T_SATWX_vReadWarningState(SATWX_WARNING_STATE* pState);
+// The diagnostic or information screen now on layer 285 (its own keys
+// registered by its caller) and the first line of its list.
+void T_SATWX_vSetDiagnosticInfo(SWXD_DIAGNOSTIC_INFO eInfo, U8 u8TopLine);
+
+// The text of an advisory code in the current language ("Unknown
+// Advisory" for every code without one).
+const char* T_SATWX_pGetAdvisoryText(U32 u32WarningType);
+
+// Draw callbacks of layers 286 (receiver alert), 287 (warning banner) and
+// 308 (confirmation).
+void T_SATWX_vDrawSwxAlert(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vDrawWarningAlert(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vRenderConf(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+// The title box at y = 370, centred, at least 384 x 50.
+void T_SATWX_vDrawTitleBox(BITMAP* pBitmap, const char* pTitle);
+
+// The confirmations: a question queued behind the one shown; the head
+// removed; the clear-memory question and its answer.
+void T_SATWX_vConfirmationSetup(const char* pStatement, void (*pYes)(void), void (*pNo)(void));
+void T_SATWX_vCancelConf(void);
+BOOLEAN T_SATWX_bConfirmClearNVM(void);
+void T_SATWX_vClearNVM(void);
+int T_SATWX_nQueuedConfirmations(void);
+
+// ------------------------------------------------------------ menus and defaults
 void T_SATWX_vSetDefaults(BOOLEAN bSetFactoryDefaults);
 void T_SATWX_vSetupMenuItems(BOOLEAN bEnable);
-// The title box of the receiver's screens and alert message; the clear of
-// the receiver's memory asked for with a confirmation.
-void T_SATWX_vDrawTitleBox(BITMAP* pBitmap, const char* pcTitle);
-BOOLEAN T_SATWX_bConfirmClearNVM(void);
+// Menu actions of the information and diagnostic screens.
+void T_SATWX_vRadioID(void);
+void T_SATWX_vDiagnostics(void);
+
+// ------------------------------------------------------------ later screens
+void T_SATWX_vHandleInfoResponse(void* pMessage);
+void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn);
 
 // ------------------------------------------------------------ legends
 // The legend layers (264 on the weather view, 265 on the split view) set
@@ -119,35 +194,8 @@ void T_SATWX_vDrawForecastLegend(BITMAP* pBitmap, const WINDOW_SPECIFICATION* ps
 void T_SATWX_vDrawLegendCrossHatch(BITMAP* pBitmap, S32 x, S32 y);
 
 // ------------------------------------------------------------ receiver screens
-// The item of the diagnostics screen that has the focus; SWXD_NONE when no
-// diagnostics screen is up.
-enum SWXD_DIAGNOSTIC_INFO : U8 {
-  SWXD_NONE = 0,
-  SWXD_SIGNAL_STRENGTH = 1,
-  SWXD_TUNER_STATUS = 2,
-  SWXD_LOCK_STATUS = 3,
-  SWXD_CN = 4,
-  SWXD_BER = 5,
-  SWXD_RS_ERRORS = 6,
-  SWXD_NCO = 7,
-  SWXD_AGC = 8,
-  SWXD_SYNC = 9,
-  SWXD_AUD = 10,
-  SWXD_SDEC_VER = 11,
-  SWXD_SWXSTK_VER = 12,
-  SWXD_CBMSTK_VER = 13,
-  SWXD_SW_VER = 14,
-  SWXD_HW_VER = 15,
-  SWXD_MMI_VER = 16,
-  SWXD_CLEAR_NVM = 17,
-  SWXD_DEBUG_VALUE = 18,
-  SWXD_INFO_COUNT = 19,
-};
 constexpr U8 SWXD_LINES = 30;
 constexpr U8 SWXD_LINES_PER_PAGE = 15;
-// Direction columns of the diagnostics key tables.
-enum SWXD_COLUMN : U8 { SWXD_NORTH = 0, SWXD_EAST = 1, SWXD_SOUTH = 2, SWXD_WEST = 3 };
-typedef BOOLEAN (*SWXD_ACTION)(void);
 
 // The receiver values the diagnostics lines show, as the status readers give
 // them.
@@ -188,17 +236,8 @@ F32 T_SATWX_fBCD(U16 u16Word);
 const char* T_SATWX_pcConnectionText(CONNECTION_STATUS eStatus);
 // The radio ID: the eight bytes with a terminator after them.
 void T_SATWX_vRadioIDText(const char* pcHwid, char* pcText);
-// The key tables' cell (focus item, direction): what the cursor does on the
-// diagnostics screen. A function of the cell is called (FALSE: bad click);
-// else the focus moves to the cell's item, with the page turned between
-// items 9 and 10. TRUE for the good click.
-BOOLEAN T_SATWX_bDiagnosticsCursor(SWXD_COLUMN eColumn);
-SWXD_DIAGNOSTIC_INFO T_SATWX_eDiagnosticInfo(void);
-U8 T_SATWX_u8TopLine(void);
-// The menu actions "SWX Diagnostic" and "SWX Info", the debug switch of
-// the diagnostics screen and the two screens' draw callbacks.
-void T_SATWX_vDiagnostics(void);
-void T_SATWX_vRadioID(void);
+// The debug switch of the diagnostics screen and the two screens' draw
+// callbacks.
 BOOLEAN T_SATWX_bToggleDebug(void);
 void T_SATWX_vDrawDiagnostics(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
 void T_SATWX_vDrawRadioID(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);

@@ -21,17 +21,52 @@
 #include "source/ui/u_menu_controls.h"
 #include "source/weather/t_satwx_local.h"
 
-namespace satwx {
-
-std::atomic<U8> s_eDiagnosticInfo{SWXD_NONE};
-std::atomic<U8> s_u8TopLine{0};
+using namespace satwx;
 
 namespace {
+
+ACC_TEXT_RECORD(SatWx_Diagnostic, "SWX Diagnostic");
+ACC_TEXT_RECORD(SatWx_RadioID, "SWX Info");
+ACC_TEXT_RECORD(SatWx_Authorized, "RorOzerude Authorized");
+ACC_TEXT_RECORD(SatWx_Activation_Required, "Activation Required");
+ACC_TEXT_RECORD(SatWx_Authorization_Required, "Authorization Required");
+ACC_TEXT_RECORD(SatWx_Status_Unknown, "Status Unknown");
+ACC_TEXT_RECORD(SWX_Signal_Strength, "Signal Strength:");
+ACC_TEXT_RECORD(SWX_Tuner_Status, "Tuner Status:");
+ACC_TEXT_RECORD(SWX_Lock_Status, "Lock Status:");
+ACC_TEXT_RECORD(SWX_C_N_Values, "C/N Values:");
+ACC_TEXT_RECORD(SWX_Ber, "BER:");
+ACC_TEXT_RECORD(SWX_RS_Errors, "RS Errors %:");
+ACC_TEXT_RECORD(SWX_NCO, "NCO:");
+ACC_TEXT_RECORD(SWX_AGC, "AGC:");
+ACC_TEXT_RECORD(SWX_Sync, "SYNC:");
+ACC_TEXT_RECORD(SWX_Aud, "AUD:");
+ACC_TEXT_RECORD(SWX_SDEC, "SDEC:");
+ACC_TEXT_RECORD(SWX_SWXSTK, "SWXSTK VERSION:");
+ACC_TEXT_RECORD(SWX_CBMSTK, "CBMSTK VERSION:");
+ACC_TEXT_RECORD(SWX_SW_Version, "SW MODULE VERSION:");
+ACC_TEXT_RECORD(SWX_HW_Version, "HW VERSION:");
+ACC_TEXT_RECORD(SWX_MMI_Version, "MMI VERSION:");
+ACC_TEXT_RECORD(SWX_Clear_NVM, "CLEAR NVM");
+ACC_TEXT_RECORD(SWX_Debug, "DEBUG");
+ACC_TEXT_RECORD(On, "On");
+ACC_TEXT_RECORD(Off, "Off");
+ACC_TEXT_RECORD(SWX_Sig_None, "None");
+ACC_TEXT_RECORD(SWX_Sig_Very_Weak, "Very Weak");
+ACC_TEXT_RECORD(SWX_Sig_Weak, "Weak");
+ACC_TEXT_RECORD(SWX_Sig_Marginal, "Marginal");
+ACC_TEXT_RECORD(SWX_Sig_Good, "Good");
+
+const char s_aLockStatus[] = {'U', 'L'};
+const char s_aSatAntStatus[] = {'U', 'D', ' ', ' ', ' ', ' ', ' ', 'S'};
+const DB_TEXT_RECORD s_aSignalStrength[] = {SWX_Sig_None, SWX_Sig_Very_Weak, SWX_Sig_Weak, SWX_Sig_Marginal,
+                                            SWX_Sig_Good};
+const ICON* const s_aSWXSignalStrengthIcon[] = {&SWX_Sig0, &SWX_Sig1, &SWX_Sig2, &SWX_Sig3, &SWX_Sig4, &SWX_Sig5};
+
 constexpr SWXD_ACTION CLR = &T_SATWX_bConfirmClearNVM;
 constexpr SWXD_ACTION DBG = &T_SATWX_bToggleDebug;
-}  // namespace
 
-// Columns north, east, south, west.
+// The key tables, four entries a item: north, east, south, west.
 const SWXD_ACTION s_apAction[SWXD_INFO_COUNT * 4] = {
     nullptr, nullptr, nullptr, nullptr,  // 0
     nullptr, nullptr, nullptr, nullptr,  // 1
@@ -77,50 +112,6 @@ const SWXD_DIAGNOSTIC_INFO s_aeNextState[SWXD_INFO_COUNT * 4] = {
     SWXD_ROW(SWXD_DEBUG_VALUE, 17, 18),
 };
 #undef SWXD_ROW
-
-}  // namespace satwx
-
-using namespace satwx;
-
-namespace {
-
-ACC_TEXT_RECORD(SatWx_Diagnostic, "SWX Diagnostic");
-ACC_TEXT_RECORD(SatWx_RadioID, "SWX Info");
-ACC_TEXT_RECORD(SatWx_Authorized, "RorOzerude Authorized");
-ACC_TEXT_RECORD(SatWx_Activation_Required, "Activation Required");
-ACC_TEXT_RECORD(SatWx_Authorization_Required, "Authorization Required");
-ACC_TEXT_RECORD(SatWx_Status_Unknown, "Status Unknown");
-ACC_TEXT_RECORD(SWX_Signal_Strength, "Signal Strength:");
-ACC_TEXT_RECORD(SWX_Tuner_Status, "Tuner Status:");
-ACC_TEXT_RECORD(SWX_Lock_Status, "Lock Status:");
-ACC_TEXT_RECORD(SWX_C_N_Values, "C/N Values:");
-ACC_TEXT_RECORD(SWX_Ber, "BER:");
-ACC_TEXT_RECORD(SWX_RS_Errors, "RS Errors %:");
-ACC_TEXT_RECORD(SWX_NCO, "NCO:");
-ACC_TEXT_RECORD(SWX_AGC, "AGC:");
-ACC_TEXT_RECORD(SWX_Sync, "SYNC:");
-ACC_TEXT_RECORD(SWX_Aud, "AUD:");
-ACC_TEXT_RECORD(SWX_SDEC, "SDEC:");
-ACC_TEXT_RECORD(SWX_SWXSTK, "SWXSTK VERSION:");
-ACC_TEXT_RECORD(SWX_CBMSTK, "CBMSTK VERSION:");
-ACC_TEXT_RECORD(SWX_SW_Version, "SW MODULE VERSION:");
-ACC_TEXT_RECORD(SWX_HW_Version, "HW VERSION:");
-ACC_TEXT_RECORD(SWX_MMI_Version, "MMI VERSION:");
-ACC_TEXT_RECORD(SWX_Clear_NVM, "CLEAR NVM");
-ACC_TEXT_RECORD(SWX_Debug, "DEBUG");
-ACC_TEXT_RECORD(On, "On");
-ACC_TEXT_RECORD(Off, "Off");
-ACC_TEXT_RECORD(SWX_Sig_None, "None");
-ACC_TEXT_RECORD(SWX_Sig_Very_Weak, "Very Weak");
-ACC_TEXT_RECORD(SWX_Sig_Weak, "Weak");
-ACC_TEXT_RECORD(SWX_Sig_Marginal, "Marginal");
-ACC_TEXT_RECORD(SWX_Sig_Good, "Good");
-
-const char s_aLockStatus[] = {'U', 'L'};
-const char s_aSatAntStatus[] = {'U', 'D', ' ', ' ', ' ', ' ', ' ', 'S'};
-const DB_TEXT_RECORD s_aSignalStrength[] = {SWX_Sig_None, SWX_Sig_Very_Weak, SWX_Sig_Weak, SWX_Sig_Marginal,
-                                            SWX_Sig_Good};
-const ICON* const s_aSWXSignalStrengthIcon[] = {&SWX_Sig0, &SWX_Sig1, &SWX_Sig2, &SWX_Sig3, &SWX_Sig4, &SWX_Sig5};
 
 constexpr U32 COL_WHITE = 128, COL_LIGHT_GREY = 129, COL_DARK_GREY = 130, COL_BLACK = 131, COL_TEXT = 32;
 constexpr U16 SWXD_NO_KEYS = 0xFFEF;
@@ -342,20 +333,12 @@ void T_SATWX_vFormatDiagnosticsLine(const SWXD_VALUES* v, U8 u8Line, SWXD_LINE* 
 
 // ------------------------------------------------------------ keys
 
-SWXD_DIAGNOSTIC_INFO T_SATWX_eDiagnosticInfo(void) { return (SWXD_DIAGNOSTIC_INFO)s_eDiagnosticInfo.load(); }
-U8 T_SATWX_u8TopLine(void) { return s_u8TopLine.load(); }
+SWXD_ACTION T_SATWX_pDiagnosticAction(U32 u32Entry) {
+  return u32Entry < sizeof s_apAction / sizeof s_apAction[0] ? s_apAction[u32Entry] : nullptr;
+}
 
-BOOLEAN T_SATWX_bDiagnosticsCursor(SWXD_COLUMN eColumn) {
-  const U8 item = s_eDiagnosticInfo.load();
-  if (item >= SWXD_INFO_COUNT || eColumn > SWXD_WEST) return FALSE;
-  const size_t entry = (size_t)item * 4 + eColumn;
-  if (s_apAction[entry] != nullptr) return s_apAction[entry]();
-  const SWXD_DIAGNOSTIC_INFO next = s_aeNextState[entry];
-  if (next == SWXD_NONE) return FALSE;
-  if (item == SWXD_SYNC && eColumn == SWXD_SOUTH) s_u8TopLine = SWXD_LINES_PER_PAGE;
-  if (item == SWXD_AUD && eColumn == SWXD_NORTH) s_u8TopLine = 0;
-  s_eDiagnosticInfo = next;
-  return TRUE;
+SWXD_DIAGNOSTIC_INFO T_SATWX_eDiagnosticNextState(U32 u32Entry) {
+  return u32Entry < sizeof s_aeNextState / sizeof s_aeNextState[0] ? s_aeNextState[u32Entry] : SWXD_NONE;
 }
 
 BOOLEAN T_SATWX_bToggleDebug(void) {
@@ -373,8 +356,7 @@ BOOLEAN T_SATWX_bToggleDebug(void) {
 
 void T_SATWX_vDiagnostics(void) {
   U_MENU_vClearMenus();
-  s_u8TopLine = 0;
-  s_eDiagnosticInfo = SWXD_SIGNAL_STRENGTH;
+  T_SATWX_vSetDiagnosticInfo(SWXD_SIGNAL_STRENGTH, 0);
   vRegisterKeys(true);
   (void)U_VIEW_bRegisterLayer(&T_SATWX_vDrawDiagnostics, SATWX_INFO_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
                               nullptr);
@@ -418,12 +400,14 @@ void T_SATWX_vDrawDiagnostics(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
   G_BOX_vDrawRounded(pBitmap, black, POINT{240, 120}, 320, 390, 6);
   G_BOX_vDrawRounded(pBitmap, black, POINT{241, 121}, 318, 388, 4);
   G_BOX_vDrawRoundedFilled(pBitmap, col(COL_LIGHT_GREY), POINT{242, 122}, 316, 386, 2);
-  const U8 top = s_u8TopLine.load();
+  SATWX_WARNING_STATE state;
+  T_SATWX_vReadWarningState(&state);
+  const U8 top = state.u8TopLine;
   T_NAV_vDrawScrollTab(pBitmap, POINT{559, 120}, top == SWXD_LINES_PER_PAGE ? TRUE : FALSE, top == 0 ? TRUE : FALSE);
 
   SWXD_VALUES values;
   T_SATWX_vReadDiagnostics(&values);
-  const U8 focus = s_eDiagnosticInfo.load();
+  const SWXD_DIAGNOSTIC_INFO focus = state.eDiagnosticInfo;
   for (S32 r = 0; r < SWXD_LINES_PER_PAGE; ++r) {
     const S32 L = top + r;
     if (L >= SWXD_LINES) break;

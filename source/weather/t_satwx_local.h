@@ -34,17 +34,19 @@ extern std::atomic<bool> s_bSavedBitmapValid;
 extern std::atomic<bool> s_bDisplayRetrieveDataMsg;
 extern std::atomic<bool> s_bPOS_mode;
 extern std::atomic<bool> s_bDisplayLegend;
-// The diagnostics screen's focus item and first line shown (0 or 15),
-// written by the view task, read by the draw callback.
-extern std::atomic<U8> s_eDiagnosticInfo;
-extern std::atomic<U8> s_u8TopLine;
-// The diagnostics key tables, indexed item x 4 + direction column.
-extern const SWXD_ACTION s_apAction[SWXD_INFO_COUNT * 4];
-extern const SWXD_DIAGNOSTIC_INFO s_aeNextState[SWXD_INFO_COUNT * 4];
+// The least alert radius (60 statute miles in metres), set by the defaults.
+extern F32 s_fMinSearchRadiusMeters;
 
 // The tiles of a data source: 0-2 a stored frame, any other the live tiles.
 SATWX_OVERLAY_TILE* pTiles(U32 u32Source);
 SATWX_DATA_SELECTION eSelection(void);
+// The overlays' queues and flags back to their start (no layer is touched).
+void vResetAlerts(void);
+void vResetConfirmations(void);
+// The shown question answered: EXIT (its pNo, then the question goes), yes
+// (east: its pYes, then the question goes) or no (west: its pNo only).
+enum CONF_ANSWER { CONF_EXIT, CONF_YES, CONF_NO };
+void vAnswerConfirmation(CONF_ANSWER eAnswer);
 // Sends a request to the data task at priority 3; freed when it cannot go.
 void vSendToData(void* pMsg);
 

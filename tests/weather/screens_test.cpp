@@ -124,10 +124,39 @@ void FillRecord(U16 debug) {
   Feed(T_SATWX_DATA_vProcessSoftwareModuleVersion, Words(Range(0x70, 8)));
 }
 
+// 'g' good click, 'b' bad, '-' none.
+char Clicks() {
+  const bool good = L_SEMA_WaitTicks(SEMA_KEYCLICK_GOOD, 0) == lsSUCCESS;
+  const bool bad = L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 0) == lsSUCCESS;
+  while (L_SEMA_WaitTicks(SEMA_KEYCLICK_GOOD, 0) == lsSUCCESS) {
+  }
+  while (L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 0) == lsSUCCESS) {
+  }
+  return good && !bad ? 'g' : (bad && !good ? 'b' : (good ? '?' : '-'));
+}
+
+// A key as the keyboard task sends it to the view task.
+void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP) {
+  auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_KEY_CHANGE)));
+  m->Header.Cmd = CMD_ID_KEY_CHANGE;
+  m->key = key;
+  m->state = KEY_DOWN;
+  m->count = 1;
+  m->cursor = cursor;
+  T_SATWX_vHandleMessage(m);
+}
+
+SATWX_WARNING_STATE Screen() {
+  SATWX_WARNING_STATE st;
+  T_SATWX_vReadWarningState(&st);
+  return st;
+}
+
 class WeatherScreens : public ::testing::Test {
  protected:
   void SetUp() override {
     (void)H_DATABASE_bUpdateEverythingU32(FCID("TVUE"), VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("TKBD"), M_KEYB, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
     // A loop frame's time in the 24-hour format, UTC.
     (void)H_DATABASE_bUpdateEverythingU32(FCID("SITF"), 4, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
     T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin_Install(&ReadoutRow);
@@ -138,9 +167,10 @@ class WeatherScreens : public ::testing::Test {
     s_bDisplayLegend = true;
     s_bDisplayCurrentData = true;
     s_bPOS_mode = false;
-    s_eDiagnosticInfo = SWXD_NONE;
-    s_u8TopLine = 0;
+    vResetAlerts();
+    vResetConfirmations();
     Drain();
+    (void)Clicks();
   }
   void TearDown() override {
     T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin_Install(nullptr);
@@ -152,7 +182,7 @@ class WeatherScreens : public ::testing::Test {
     Drain();
   }
   static void Drain() {
-    for (MBOX m : {VIEW, (MBOX)M_SATWX_DATA, (MBOX)M_ACC_COMM}) TEST_vDrainAccessoryMail(m);
+    for (MBOX m : {VIEW, (MBOX)M_SATWX_DATA, (MBOX)M_ACC_COMM, (MBOX)M_KEYB}) TEST_vDrainAccessoryMail(m);
   }
 };
 
@@ -406,11 +436,11 @@ TEST_F(WeatherScreens, ConnectionStatesAndRadioID) {
 // ------------------------------------------------------------ menu actions and keys
 
 TEST_F(WeatherScreens, MenuActionsRegisterKeysAndLayer) {
-  s_eDiagnosticInfo = SWXD_AGC;
-  s_u8TopLine = 15;
+  T_SATWX_vSetDiagnosticInfo(SWXD_AGC, 15);
   T_SATWX_vDiagnostics();
-  EXPECT_EQ(SWXD_SIGNAL_STRENGTH, T_SATWX_eDiagnosticInfo());
-  EXPECT_EQ(0, T_SATWX_u8TopLine());
+  EXPECT_EQ(SWXD_SIGNAL_STRENGTH, Screen().eDiagnosticInfo);
+  EXPECT_EQ(0, Screen().u8TopLine);
+  EXPECT_EQ('g', Clicks());
   ASSERT_EQ(2u, s_keys.size());
   EXPECT_EQ(std::make_tuple(M_SATWX, 0xFFEFu, FALSE, FALSE, NOT_CURSOR_KEY),
             std::make_tuple(s_keys[0].mbox, s_keys[0].keys, s_keys[0].repeat, s_keys[0].accelerate, s_keys[0].mode));
@@ -421,50 +451,57 @@ TEST_F(WeatherScreens, MenuActionsRegisterKeysAndLayer) {
 
   // The information screen takes no cursor key and leaves the focus.
   s_keys.clear();
-  s_eDiagnosticInfo = SWXD_NONE;
+  T_SATWX_vSetDiagnosticInfo(SWXD_NONE, 0);
   T_SATWX_vRadioID();
   ASSERT_EQ(1u, s_keys.size());
   EXPECT_EQ(0xFFEFu, s_keys[0].keys);
-  EXPECT_EQ(SWXD_NONE, T_SATWX_eDiagnosticInfo());
+  EXPECT_EQ(SWXD_NONE, Screen().eDiagnosticInfo);
+  EXPECT_EQ('g', Clicks());
   EXPECT_EQ((L{{SATWX_INFO_LAYER, &T_SATWX_vDrawRadioID}}), Layers());
 }
 
-// The key tables: entry item x 4 + column; the focus moves or stays (good
-// click), the page turns between items 9 and 10, and the two commands are
-// the functions of their cells.
+// The key tables through the view task's key routing: the focus moves or
+// stays (good click), the page turns between items 9 and 10, keys other
+// than the cursor key and EXIT are refused, and the two commands are the
+// functions of their cells.
 TEST_F(WeatherScreens, DiagnosticsNavigation) {
   const struct {
-    U8 item, top;
-    SWXD_COLUMN column;
-    BOOLEAN click;
-    U8 itemAfter, topAfter;
+    SWXD_DIAGNOSTIC_INFO item;
+    U8 top;
+    U32 key;
+    CURSOR_POSITION cursor;
+    char click;
+    SWXD_DIAGNOSTIC_INFO itemAfter;
+    U8 topAfter;
   } cases[] = {
-      {SWXD_SIGNAL_STRENGTH, 0, SWXD_NORTH, TRUE, SWXD_SIGNAL_STRENGTH, 0},
-      {SWXD_SIGNAL_STRENGTH, 0, SWXD_SOUTH, TRUE, SWXD_TUNER_STATUS, 0},
-      {SWXD_SIGNAL_STRENGTH, 0, SWXD_WEST, TRUE, SWXD_SIGNAL_STRENGTH, 0},
-      {SWXD_AGC, 0, SWXD_NORTH, TRUE, SWXD_NCO, 0},
-      {SWXD_SYNC, 0, SWXD_SOUTH, TRUE, SWXD_AUD, 15},
-      {SWXD_AUD, 15, SWXD_NORTH, TRUE, SWXD_SYNC, 0},
-      {SWXD_AUD, 15, SWXD_EAST, TRUE, SWXD_AUD, 15},
-      {SWXD_CLEAR_NVM, 15, SWXD_NORTH, TRUE, SWXD_MMI_VER, 15},
-      {SWXD_CLEAR_NVM, 15, SWXD_SOUTH, TRUE, SWXD_DEBUG_VALUE, 15},
-      {SWXD_DEBUG_VALUE, 15, SWXD_SOUTH, TRUE, SWXD_DEBUG_VALUE, 15},
-      {SWXD_DEBUG_VALUE, 15, SWXD_NORTH, TRUE, SWXD_CLEAR_NVM, 15},
-      {SWXD_NONE, 0, SWXD_SOUTH, FALSE, SWXD_NONE, 0},
+      {SWXD_SIGNAL_STRENGTH, 0, KEY_MASK_CURSOR, CURSOR_NORTH, 'g', SWXD_SIGNAL_STRENGTH, 0},
+      {SWXD_SIGNAL_STRENGTH, 0, KEY_MASK_CURSOR, CURSOR_SOUTH, 'g', SWXD_TUNER_STATUS, 0},
+      {SWXD_SIGNAL_STRENGTH, 0, KEY_MASK_CURSOR, CURSOR_WEST, 'g', SWXD_SIGNAL_STRENGTH, 0},
+      {SWXD_AGC, 0, KEY_MASK_CURSOR, CURSOR_NORTH, 'g', SWXD_NCO, 0},
+      {SWXD_SYNC, 0, KEY_MASK_CURSOR, CURSOR_SOUTH, 'g', SWXD_AUD, 15},
+      {SWXD_AUD, 15, KEY_MASK_CURSOR, CURSOR_NORTH, 'g', SWXD_SYNC, 0},
+      {SWXD_AUD, 15, KEY_MASK_CURSOR, CURSOR_EAST, 'g', SWXD_AUD, 15},
+      {SWXD_CLEAR_NVM, 15, KEY_MASK_CURSOR, CURSOR_NORTH, 'g', SWXD_MMI_VER, 15},
+      {SWXD_CLEAR_NVM, 15, KEY_MASK_CURSOR, CURSOR_SOUTH, 'g', SWXD_DEBUG_VALUE, 15},
+      {SWXD_DEBUG_VALUE, 15, KEY_MASK_CURSOR, CURSOR_SOUTH, 'g', SWXD_DEBUG_VALUE, 15},
+      {SWXD_DEBUG_VALUE, 15, KEY_MASK_CURSOR, CURSOR_NORTH, 'g', SWXD_CLEAR_NVM, 15},
+      {SWXD_CN, 0, KEY_MASK_MENU, CURSOR_UP, 'b', SWXD_CN, 0},
+      {SWXD_AUD, 15, KEY_MASK_ZOOM_IN, CURSOR_UP, 'b', SWXD_AUD, 15},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (int)c.item << " column " << (int)c.column);
-    s_eDiagnosticInfo = c.item;
-    s_u8TopLine = c.top;
-    EXPECT_EQ(c.click, T_SATWX_bDiagnosticsCursor(c.column));
-    EXPECT_EQ(c.itemAfter, T_SATWX_eDiagnosticInfo());
-    EXPECT_EQ(c.topAfter, T_SATWX_u8TopLine());
+    SCOPED_TRACE(testing::Message() << (int)c.item << " key " << c.key << " cursor " << (int)c.cursor);
+    T_SATWX_vSetDiagnosticInfo(c.item, c.top);
+    Key(c.key, c.cursor);
+    EXPECT_EQ(c.click, Clicks());
+    EXPECT_EQ(c.itemAfter, Screen().eDiagnosticInfo);
+    EXPECT_EQ(c.topAfter, Screen().u8TopLine);
   }
-  EXPECT_EQ(&T_SATWX_bConfirmClearNVM, s_apAction[SWXD_CLEAR_NVM * 4 + SWXD_EAST]);
-  for (SWXD_COLUMN c : {SWXD_EAST, SWXD_WEST}) EXPECT_EQ(&T_SATWX_bToggleDebug, s_apAction[SWXD_DEBUG_VALUE * 4 + c]);
+  EXPECT_EQ(&T_SATWX_bConfirmClearNVM, T_SATWX_pDiagnosticAction(SWXD_CLEAR_NVM * 4 + 1));
+  for (U32 column : {1u, 3u}) EXPECT_EQ(&T_SATWX_bToggleDebug, T_SATWX_pDiagnosticAction(SWXD_DEBUG_VALUE * 4 + column));
   int functions = 0;
-  for (SWXD_ACTION a : s_apAction) functions += a != nullptr;
-  EXPECT_EQ(3, functions) << "no other cell has a function";
+  for (U32 e = 0; e < SWXD_INFO_COUNT * 4 + 8; ++e) functions += T_SATWX_pDiagnosticAction(e) != nullptr;
+  EXPECT_EQ(3, functions) << "no other cell has a function, none past the table";
+  EXPECT_EQ(SWXD_NONE, T_SATWX_eDiagnosticNextState(SWXD_INFO_COUNT * 4));
 }
 
 // East or west on the debug line asks the data task for the other state of
@@ -472,10 +509,11 @@ TEST_F(WeatherScreens, DiagnosticsNavigation) {
 TEST_F(WeatherScreens, DebugToggleAsksForTheOtherState) {
   const std::pair<U16, BOOLEAN> cases[] = {{0, TRUE}, {1, FALSE}, {2, FALSE}, {0xFF, FALSE}};
   for (const auto& [byte, sent] : cases) {
-    for (SWXD_COLUMN column : {SWXD_EAST, SWXD_WEST}) {
+    for (CURSOR_POSITION cursor : {CURSOR_EAST, CURSOR_WEST}) {
       Poll(CONNECTION_STATUS_CONNECTED, 3, byte);
-      s_eDiagnosticInfo = SWXD_DEBUG_VALUE;
-      EXPECT_TRUE(T_SATWX_bDiagnosticsCursor(column));
+      T_SATWX_vSetDiagnosticInfo(SWXD_DEBUG_VALUE, 15);
+      Key(KEY_MASK_CURSOR, cursor);
+      EXPECT_EQ('g', Clicks());
       auto* m = static_cast<MSG_SATWX_DEBUG*>(L_MBOX_Receive(M_SATWX_DATA));
       ASSERT_NE(nullptr, m);
       EXPECT_EQ(CMD_ID_SATWX_DIAGNOSTIC_DEBUG, m->header.Cmd);
@@ -495,7 +533,8 @@ TEST_F(WeatherScreens, DebugToggleAsksForTheOtherState) {
 
 TEST_F(WeatherScreens, DiagnosticsPictures) {
   const struct {
-    U8 item, top, debug;
+    SWXD_DIAGNOSTIC_INFO item;
+    U8 top, debug;
     const char* golden;
   } cases[] = {
       {SWXD_SIGNAL_STRENGTH, 0, 0, "weather/diagnostics_item1"},
@@ -508,8 +547,7 @@ TEST_F(WeatherScreens, DiagnosticsPictures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
     FillRecord(c.debug);
-    s_eDiagnosticInfo = c.item;
-    s_u8TopLine = c.top;
+    T_SATWX_vSetDiagnosticInfo(c.item, c.top);
     Canvas canvas(800, 600, BACKGROUND);
     T_SATWX_vDrawDiagnostics(canvas.bmp(), nullptr);
     ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, c.golden);
