@@ -315,6 +315,8 @@ TEST_F(WeatherOverlays, Goldens) {
     DRAW_FUNCTION* draw;
   } const cases[] = {
       {"weather/banner_tornado_watch", [](WeatherOverlays* t) { t->Warn(0x00); }, &T_SATWX_vDrawWarningAlert},
+      {"weather/banner_severe_thunderstorm", [](WeatherOverlays* t) { t->Warn(0x21); },
+       &T_SATWX_vDrawWarningAlert},
       {"weather/swxa_1_check_antenna", [](WeatherOverlays* t) { t->Swxa(1); }, &T_SATWX_vDrawSwxAlert},
       {"weather/swxa_2_no_signal", [](WeatherOverlays* t) { t->Swxa(2); }, &T_SATWX_vDrawSwxAlert},
       {"weather/swxa_4_ch_unavailable", [](WeatherOverlays* t) { t->Swxa(4); }, &T_SATWX_vDrawSwxAlert},
