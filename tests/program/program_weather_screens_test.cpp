@@ -144,10 +144,11 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
       .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu SWX Weather open")
       .Row("SWX Diagnostic")
       .Key(DD_SLOT_CURSOR_EAST, "SATWX: diagnostics shown");
-  std::vector<U16> shot;
+  std::vector<U16> shot, page1, question;
   for (int item = 2; item <= 17; ++item) {
     walk.Press(DD_SLOT_CURSOR_SOUTH).Screen(&shot, [item](const std::vector<U16>& px) { return bFocusOn(px, item); }, 1,
                                             "focus on item " + std::to_string(item));
+    if (item == 9) walk.Then([&](const std::string&) { page1 = shot; });
   }
   // DEBUG: east switches the receiver's debug mode; back north to CLEAR NVM.
   walk.Press(DD_SLOT_CURSOR_SOUTH)
@@ -161,16 +162,24 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
       .Press(DD_SLOT_CURSOR_EAST)
       .Screen(&shot, [&](const std::vector<U16>& px) { return px.size() == (size_t)W * H && px[(size_t)340 * W + 480] != before; }, 1,
               "the question")
+      .Then([&](const std::string&) { question = shot; })
       .Press(DD_SLOT_CURSOR_EAST)
       .Until([&](const std::string&) { return TEST_bHas(sReadFile(log), "unit 5: memory cleared"); }, "memory cleared")
       // The receiver's answer, alert state 4.
       .Then([&](const std::string&) { sim.Command("wx 5 alert 4"); })
       .Until("QX SW7 NVM Clear Successful");
-  bool done = false;
+  bool done = false, commanded = false;
   RESULT r = program.Run({"quit_sec", "280"}, 290000, 0,
                          TEST_WalkAfter(
                              [&](const std::string& out, long long now) {
                                if (!sim.bRunning()) return false;
+                               if (!commanded) {
+                                 // Connected (no receiver alert over the
+                                 // list), its confirm blocks announced.
+                                 sim.Command("wx 5 connection 3");
+                                 sim.Command("wx 5 attention 0x7D");
+                                 commanded = true;
+                               }
                                return start.bStep(out, now, press);
                              },
                              walk, &done));
@@ -184,6 +193,15 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
   }
   EXPECT_EQ(1u, clears) << "one clear of the memory";
   EXPECT_TRUE(TEST_bHas(r.out, "SATWX: alert state 4, alarm 60 \"QX SW7 NVM Clear Successful\""));
+  // The list panel (x 240-559, y 120-509) with the simulator's values:
+  // page 1 with the focus on SYNC, and page 2 with DEBUG On and the
+  // question over CLEAR NVM.
+  constexpr int kLeft = 240, kTop = H - 1 - 509, kWidth = 320, kHeight = 390;
+  ASSERT_EQ((size_t)W * H, page1.size());
+  ASSERT_EQ((size_t)W * H, question.size());
+  ExpectMatchesGolden(page1.data() + kTop * W + kLeft, kWidth, kHeight, W, "weather/program_diagnostics_page1_item9");
+  ExpectMatchesGolden(question.data() + kTop * W + kLeft, kWidth, kHeight, W,
+                      "weather/program_diagnostics_clear_question");
 }
 
 }  // namespace
