@@ -204,4 +204,51 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
                       "weather/program_diagnostics_clear_question");
 }
 
+// MENU, Accessories, SWX Weather, SWX Info: the radio ID the receiver
+// announced and the service's state, "RorOzerude Authorized" while
+// connected (3), "Authorization Required" once it reports 11.
+TEST(ProgramWeatherScreens, ReceiverInformationFollowsTheConnectionState) {
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string cwd = program.HostRoot() + "/../cwd";
+  CAccBusSim sim(cwd, "--unit 5:weather");
+  CStartKeys start(kAccBusStartKeys);
+  const CStartKeys::PRESS press = TEST_PressInto(fifo);
+  CKeyWalk walk(fifo, screens);
+  std::vector<U16> connected, authorization;
+  walk.Until("SATWX: connection state 3")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("SWX Weather")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu SWX Weather open")
+      .Row("SWX Info")
+      .Key(DD_SLOT_CURSOR_EAST, "SATWX: receiver information shown")
+      .Screen(&connected, {}, 2, "the information")
+      .Then([&](const std::string&) { sim.Command("wx 5 connection 11"); })
+      .Until("SATWX: connection state 11")
+      .Screen(&authorization, {}, 2, "the information, state 11");
+  bool done = false, commanded = false;
+  RESULT r = program.Run({"quit_sec", "200"}, 210000, 0,
+                         TEST_WalkAfter(
+                             [&](const std::string& out, long long now) {
+                               if (!sim.bRunning()) return false;
+                               if (!commanded) {
+                                 sim.Command("wx 5 connection 3");
+                                 sim.Command("wx 5 attention 0x7D");
+                                 commanded = true;
+                               }
+                               return start.bStep(out, now, press);
+                             },
+                             walk, &done));
+  sim.Quit();
+  ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage();
+  // Inside the panel under the title box (x 250-549, y 300-359).
+  constexpr int kLeft = 250, kTop = H - 1 - 359, kWidth = 300, kHeight = 60;
+  ExpectMatchesGolden(connected.data() + kTop * W + kLeft, kWidth, kHeight, W, "weather/program_radio_id_3");
+  ExpectMatchesGolden(authorization.data() + kTop * W + kLeft, kWidth, kHeight, W, "weather/program_radio_id_11");
+}
+
 }  // namespace
