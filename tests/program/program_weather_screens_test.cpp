@@ -153,7 +153,16 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
   // DEBUG: east switches the receiver's debug mode; back north to CLEAR NVM.
   walk.Press(DD_SLOT_CURSOR_SOUTH)
       .Key(DD_SLOT_CURSOR_EAST, "SATWX: debug mode 1 asked")
-      .Until([&](const std::string&) { return TEST_bHas(sReadFile(log), "unit 5: debug mode 1"); }, "debug mode 1")
+      // Shown once a poll after the switch has read it back.
+      .Until(
+          [&](const std::string&) {
+            const std::string l = sReadFile(log);
+            const size_t at = l.find("unit 5: debug mode 1");
+            if (at == std::string::npos) return false;
+            const size_t poll = l.find("unit 5 read 32+6", at);
+            return poll != std::string::npos && l.find("unit 5 read 32+6", poll + 1) != std::string::npos;
+          },
+          "debug mode 1 read back")
       .Press(DD_SLOT_CURSOR_NORTH)
       .Screen(&shot, [](const std::vector<U16>& px) { return bFocusOn(px, 17); }, 1, "focus back on item 17");
   // The question over the list, then yes.
