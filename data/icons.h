@@ -699,8 +699,14 @@ extern const ICON SWXfor_rain;  // 56 x 48
 extern const ICON SWXfor_mix;  // 56 x 48
 extern const ICON SWXfor_ice;  // 56 x 48
 extern const ICON SWXfor_snow;  // 56 x 48
+extern const ICON SWX_Sig0;  // 40 x 25
+extern const ICON SWX_Sig1;  // 40 x 25
+extern const ICON SWX_Sig2;  // 40 x 25
+extern const ICON SWX_Sig3;  // 40 x 25
+extern const ICON SWX_Sig4;  // 40 x 25
+extern const ICON SWX_Sig5;  // 40 x 25
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 695;
+constexpr int G_ALL_ICONS = 701;

@@ -55,6 +55,7 @@ set(tessix_test_costs
     program_program_autopilot_routes_test=90
     program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetUnanswered=90
     program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetAnswered=90
+    program_program_weather_screens_test.ProgramWeatherScreens.DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug=80
     program_program_network_tab_test.ProgramNetworkTab.ASourceChosenInTheTableAndLostOffersTheUnitsOwn=132
     program_program_network_tab_test.ProgramNetworkTab.ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSourcesOffered=150
     program_program_network_tab_test.ProgramNetworkTab.ARenamedUnitIsListedByItsNewNameAndItsLossIsReported=101

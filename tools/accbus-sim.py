@@ -39,7 +39,12 @@ line, change the bus while it runs:
                              downriggers and probes
     wx ADDR FIELD N          a weather receiver's poll block: FIELD is
                              attention (register 32), connection (33),
-                             signal (34), alert (36) or age (37)
+                             signal (34), debug (35), alert (36) or age (37)
+    wxbyte ADDR BLOCK K V... a weather receiver's confirm block from its
+                             byte K on (as the unit's record has them):
+                             BLOCK powerup, signal, swversion, hwversion or
+                             module; the block's attention bit and bit 0
+                             are set, so the next poll reads it again
     swxa ADDR N              a weather receiver reports the connection
                              state that the unit shows as receiver alert N
                              (0 none: connected 3, 1 check antenna: 5,
@@ -133,8 +138,9 @@ version confirms at 112-120, 128-129 and 144-147 (each a fixed byte
 pattern), 156 place records of 28 bytes from 256, a tile request at
 160-162 whose tile it serves in 64 parts of 32 registers from 8192 (cells
 of moving weather; 0x8000 first when it has no data), a point request at
-176-177 answered with the point's cell at 178-179, a debug switch at 35 and
-a clear of its memory (40 = 0x4550). A reset (7 = 165) after a checked image
+176-177 answered with the point's cell at 178-179, a debug switch at 35
+(its value read back in the next poll, "unit 5: debug mode 1") and a clear
+of its memory (40 = 0x4550). A reset (7 = 165) after a checked image
 makes it run version 1020.
 
 A script (--script FILE) gives commands in time: each line is SECONDS
@@ -290,7 +296,24 @@ class Unit:
             self.serve_point()
         elif start == 40 and values == [0x4550]:
             log(f"unit {self.address}: memory cleared")
+        elif start == 35 and len(values) == 1:
+            log(f"unit {self.address}: debug mode {values[0]}")
         return None
+
+    # Confirm blocks: first register, attention bit; the signal-quality
+    # block has its age first and a padding byte after its 11th byte.
+    WX_BLOCKS = {"powerup": (48, 0x04), "signal": (81, 0x08), "swversion": (112, 0x10),
+                 "hwversion": (128, 0x20), "module": (144, 0x40)}
+
+    def weather_byte(self, block, k, value):
+        start, bit = self.WX_BLOCKS[block]
+        pos = k + 1 if block == "signal" and k >= 11 else k
+        reg = start + pos // 2
+        if pos % 2 == 0:
+            self.regs[reg] = (self.regs[reg] & 0x00FF) | ((value & 0xFF) << 8)
+        else:
+            self.regs[reg] = (self.regs[reg] & 0xFF00) | (value & 0xFF)
+        self.regs[32] |= 0x0001 | bit
 
     def set_counts(self, downriggers, probes):
         self.regs[35], self.regs[36], self.regs[37] = downriggers, 0, probes
@@ -768,8 +791,12 @@ class Bus:
                     self.link.copies[1 - head][67] |= bit
                     self.link.attention[head] |= 0x0009
             elif words[0] == "wx" and unit and unit.kind == "weather":
-                field = {"attention": 32, "connection": 33, "signal": 34, "alert": 36, "age": 37}[words[2]]
+                field = {"attention": 32, "connection": 33, "signal": 34, "debug": 35, "alert": 36,
+                         "age": 37}[words[2]]
                 unit.regs[field] = int(words[3], 0) & 0xFFFF
+            elif words[0] == "wxbyte" and unit and unit.kind == "weather" and len(words) > 4:
+                for i, v in enumerate(words[4:]):
+                    unit.weather_byte(words[2], int(words[3], 0) + i, int(v, 0))
             elif words[0] == "swxa" and unit and unit.kind == "weather":
                 unit.regs[33] = SWXA_CONNECTION[int(words[2], 0)]
             elif words[0] == "refuse" and unit and words[2] in unit.refuse:

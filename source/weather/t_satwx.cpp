@@ -51,7 +51,6 @@ ACC_TEXT_RECORD(s_txtNoResults, "No results found within search area.");
 bool s_bRunSystemFlag = false;
 bool s_bunitFound = false;
 bool bSimInitiated = false;
-bool s_bDisplayLegend = true;
 TIMER_INFO* s_pSWXUpdateTimer = nullptr;
 TIMER_INFO* s_pSWXLoopPlaybackTimer = nullptr;
 BITMAP* s_pSatWxImage = nullptr;

@@ -9,6 +9,7 @@
 #include "source/navcalc/u_nav.h"
 #include "source/navoverlay/t_nav_info.h"
 #include "source/weather/satwx_overlay.h"
+#include "source/weather/t_satwx_data.h"
 
 constexpr int SATWX_OVERLAY_TILE_PIXELS = 128;
 
@@ -189,5 +190,69 @@ void T_SATWX_vHandleInfoResponse(void* pMessage);
 
 // ------------------------------------------------------------ later screens
 void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn);
+
+// ------------------------------------------------------------ legends
+// The legend layers (264 on the weather view, 265 on the split view) set
+// anew from the legend setting, the product shown and the point-of-sale
+// state; the views redrawn.
 void T_SATWX_vSetLegend(void);
+// The legend bars along the bottom of the screen, above the readout row;
+// they draw at fixed screen positions whatever the window.
+void T_SATWX_vDrawCurrentLegend(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vDrawForecastLegend(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+// The no-data sample: pixels of the 12 x 12 square inside the box whose
+// lower-left corner is (x, y) set to 0x0007 where (x XOR y) AND 7 is 0,
+// kept inside the bitmap's buffer.
+void T_SATWX_vDrawLegendCrossHatch(BITMAP* pBitmap, S32 x, S32 y);
+
+// ------------------------------------------------------------ receiver screens
+constexpr U8 SWXD_LINES = 30;
+constexpr U8 SWXD_LINES_PER_PAGE = 15;
+
+// The receiver values the diagnostics lines show, as the status readers give
+// them.
+struct SWXD_VALUES {
+  U16 u16SignalStrength;
+  U8 au8Tuner[3];
+  U8 au8Lock[6];
+  U8 au8CN1[2], au8CN2[2];
+  U16 au16BER[3], au16RS[3];
+  U16 au16NCO1[2], au16NCO2[2], au16NCOTerr[2];
+  U8 au8AGC[2];
+  U8 u8Sync, u8Aud;
+  U8 au8SDEC[4], au8SwxStk[4], au8CBMStk[4], au8SWMod[4];
+  U8 u8HW;
+  U8 u8Debug;
+  char acVersion[20];  // the unit's own software version, terminated
+  U16 u16SoftwareVersionx1000;
+};
+// One of the 30 diagnostics lines: its item, its label (null on a value
+// line) and its value text ("" where the line shows none).
+constexpr int SWXD_VALUE_SIZE = 48;
+struct SWXD_LINE {
+  SWXD_DIAGNOSTIC_INFO eItem;
+  const char* pcLabel;
+  char acValue[SWXD_VALUE_SIZE];
+};
+void T_SATWX_vReadDiagnostics(SWXD_VALUES* pValues);
+// Line u8Line (0-29; any other gives item SWXD_NONE and no text).
+void T_SATWX_vFormatDiagnosticsLine(const SWXD_VALUES* pValues, U8 u8Line, SWXD_LINE* pLine);
+// Bounded lookups of the status letters and the signal strength.
+char T_SATWX_cLockLetter(U8 u8Lock);
+char T_SATWX_cAntennaLetter(U8 u8Antenna);
+const char* T_SATWX_pcSignalStrength(U16 u16Signal);
+const ICON* T_SATWX_pSignalStrengthIcon(U16 u16Signal);
+// The BCD word's value: d3 x 100 + d2 x 10 + d1 + d0 x 0.1.
+F32 T_SATWX_fBCD(U16 u16Word);
+// The service's state as shown on the information screen.
+const char* T_SATWX_pcConnectionText(CONNECTION_STATUS eStatus);
+// The radio ID: the eight bytes with a terminator after them.
+void T_SATWX_vRadioIDText(const char* pcHwid, char* pcText);
+// The debug switch of the diagnostics screen and the two screens' draw
+// callbacks.
+BOOLEAN T_SATWX_bToggleDebug(void);
+void T_SATWX_vDrawDiagnostics(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+void T_SATWX_vDrawRadioID(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
+// The weather window's corner: signal bars, the product shown and, in loop
+// playback on a stored frame, its time.
 void T_SATWX_vDrawSignalStrengthandLabel(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);

@@ -1,5 +1,6 @@
 // The weather view's draw callbacks: the chart, then the weather colour
-// grid and the weather icons from the overlay tiles, kept as a saved copy
+// grid, the weather icons from the overlay tiles and the boxes of the
+// advisories in the data task's alert list, kept as a saved copy
 // so that a still view costs one copy; and the stored picture of the
 // point-of-sale state.
 #include <string.h>
@@ -10,9 +11,12 @@
 #include "source/core/h_keyboard.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/graphics/g_bmp.h"
+#include "source/graphics/g_box.h"
 #include "source/graphics/g_icon.h"
 #include "source/graphics/graphics_upcalls.h"
 #include "source/lsvc/lsvc.h"
+#include "source/navcalc/nv_calc.h"
+#include "source/navcalc/u_nav.h"
 #include "source/ui/t_info.h"
 #include "source/weather/t_satwx_local.h"
 
@@ -23,6 +27,9 @@ namespace {
 // The chart's weight out of 256: 86, or 140 for palettes 2 and 3.
 constexpr U32 ALPHA_VECTOR = 0x8C8C56;
 constexpr COLOR NO_DATA_COLOUR = 0x781F;
+constexpr COLOR ALERT_BOX_COLOUR = 0x98C3;
+// An advisory's box: 1/8 degree south and east of its cell's corner.
+constexpr double ALERT_BOX_DEGREES = 0.125;
 
 U16 s_SavedBuffer[G_SCREEN_WIDTH * G_SCREEN_HEIGHT];
 BITMAP s_SavedBitmap;
@@ -159,6 +166,35 @@ void vAlertIcons(BITMAP* pBitmap, const DRAW_FRAME& f) {
   }
 }
 
+// The boxes of the advisories in the alert list that meet the border area.
+void vAlertBoxes(BITMAP* pBitmap, const DRAW_FRAME& f) {
+  S32 index = -1;
+  WEATHER_ALERT_DATA alert{};
+  while (T_SATWX_DATA_bScanAlertDisplayList(&index, &alert)) {
+    POINT c1 = alert.ptMM, c2{};
+    POSITION pos{};
+    if (!NV_bUsable(nv_MeterToDegr(&c1, &pos))) continue;
+    pos.lat -= ALERT_BOX_DEGREES;
+    pos.lon += ALERT_BOX_DEGREES;
+    if (!NV_bUsable(nv_DegrToMeter(&pos, &c2))) continue;
+    if (c1.x > s_s32WeatherMapRightBorder || c1.y < s_s32WeatherMapLowerBorder || c2.x < s_s32WeatherMapLeftBorder ||
+        c2.y > s_s32WeatherMapUpperBorder) {
+      continue;
+    }
+    c1 = {T_SATWX_s32WrapX((S32)((S64)c1.x - f.centre.x)), (S32)((S64)c1.y - f.centre.y)};
+    c2 = {T_SATWX_s32WrapX((S32)((S64)c2.x - f.centre.x)), (S32)((S64)c2.y - f.centre.y)};
+    U_NAV_vConvertMMToPixel(&c1, nullptr, &f.centrePixel, f.scale);
+    U_NAV_vConvertMMToPixel(&c2, nullptr, &f.centrePixel, f.scale);
+    const S32 left = c1.x > f.clip->s32ClipLeft ? c1.x : f.clip->s32ClipLeft;
+    const S32 right = c2.x < f.clip->s32ClipRight ? c2.x : f.clip->s32ClipRight;
+    const S32 bottom = c2.y > 0 ? c2.y : 0;
+    const S32 top = c1.y < f.clip->s32ClipTop ? c1.y : f.clip->s32ClipTop;
+    if (right - left > 0 && top - bottom > 0) {
+      G_BOX_vDraw(pBitmap, ALERT_BOX_COLOUR, POINT{left, bottom}, (U32)(right - left), (U32)(top - bottom));
+    }
+  }
+}
+
 bool bFetchPoint(FOURCHARID keyX, FOURCHARID keyY, POINT* p) {
   BOOLEAN vx = FALSE, vy = FALSE;
   return H_DATABASE_bFetchS32(keyX, &p->x, &vx) && H_DATABASE_bFetchS32(keyY, &p->y, &vy) && vx && vy;
@@ -250,7 +286,7 @@ void T_SATWX_vDrawWeatherLinkView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* p
   }
   if (!bPlayback || s_nPlaybackLoopCount == 3) {
     if (detail == 0 || detail == 2) vAlertIcons(pBitmap, f);
-    // The alert boxes come with the alert list of the data task.
+    vAlertBoxes(pBitmap, f);
     (void)G_BUFFERS_pCreateBitmap(G_SCREEN_WIDTH, G_SCREEN_HEIGHT, &s_SavedBitmap, s_SavedBuffer);
     T_SATWX_vCopyBitmap(&s_SavedBitmap, pBitmap, psWindowSpec);
     s_bSavedBitmapValid = true;

@@ -33,6 +33,7 @@ extern std::atomic<bool> s_bWeatherLoopPlayback;
 extern std::atomic<bool> s_bSavedBitmapValid;
 extern std::atomic<bool> s_bDisplayRetrieveDataMsg;
 extern std::atomic<bool> s_bPOS_mode;
+extern std::atomic<bool> s_bDisplayLegend;
 // The least alert radius (60 statute miles in metres), set by the defaults.
 extern F32 s_fMinSearchRadiusMeters;
 

@@ -2,9 +2,14 @@
 // per 5-6-5 channel by the palette's weight, the forecast's cross-hatch in
 // the no-data colour, the detail levels, and the saved copy that a still
 // view costs. The chart is the plain background of a unit without a card.
+#include <string.h>
+
+#include <vector>
+
 #include "source/graphics/g_bitmap.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
+#include "tests/weather/satwx_receiver_fake.h"
 #include "tests/weather/view_rig.h"
 
 namespace {
@@ -81,6 +86,7 @@ TEST_F(Drawn, CrossHatchBlendedPerPixelInEachPalette) {
     int hatched = 0, plain = 0;
     for (int y = 0; y < G_SCREEN_HEIGHT; y += 7) {
       for (int x = 0; x < G_SCREEN_WIDTH; x += 5) {
+        if (x >= 560 && y < 60) continue;  // the signal label in the corner
         const int tx = (x + 112) % 128;
         const int ty = (y + 84) % 128;
         const bool onHatch = ((tx ^ ty) & 7) == 0;
@@ -173,6 +179,69 @@ TEST_F(Drawn, Goldens) {
   }
   NewData("SWLD", 0);
   NewData("SWLC", 1);
+}
+
+// The boxes of the alert list's advisories: the data task's area pass over
+// the boat's tile lists the advisories at even rows and columns (codes 5 and
+// 9 here; the odd cell's code 7 is not listed), and each listed one is
+// outlined as a box of 1/8 degree south-east of its cell's corner, at every
+// detail level, but not over a stored loop frame.
+TEST_F(Drawn, AlertBoxesOfTheListedAdvisories) {
+  SATWX_TEST_vStartTask();
+  // Its start leaves the boat and the weather chart's scale to the next
+  // change: they are given anew.
+  SetS32("IWPM", SCALE_1000);
+  FollowChartScale();
+  const POSITION boat{40.3, -91.3};
+  POINT mm{};
+  ASSERT_TRUE(NV_bUsable(nv_DegrToMeter(&boat, &mm)));
+  SetS32("ILAT", mm.y, D_POSITION_LAT_MM);
+  SetS32("ILON", mm.x, D_POSITION_LON_MM);
+  DATA_TILE& t = T_SATWX_DATA_pRing()[0];
+  memset(&t, 0, sizeof t);
+  t.u8Resolution = 16;
+  t.posStart = POSITION{41.0, -92.0};
+  t.flags.bValid = 1;
+  for (auto& col : t.aData)
+    for (WEATHER_DATA& w : col) w = WEATHER_DATA{0x0000, 0x8000};
+  t.aData[12][6].u16AdvisoryData = 0x0500;   // 40.625 N, 91.25 W
+  t.aData[4][10].u16AdvisoryData = 0x0900;   // 40.375 N, 91.75 W
+  t.aData[13][7].u16AdvisoryData = 0x0700;   // odd: not listed
+  T_SATWX_DATA_vAreaOfInterest(0);
+  EXPECT_EQ(2u, T_SATWX_DATA_u32AlertCount());
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("SPAL"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  constexpr COLOR BOX = 0x98C3;
+  auto boxPixels = [](const Canvas& c) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < c.pixels.size(); ++i)
+      if (c.pixels[i] == BOX) at.push_back(i);
+    return at;
+  };
+  std::vector<size_t> first;
+  for (S32 detail : {0, 1, 2}) {
+    SCOPED_TRACE(detail);
+    NewData("SWLD", detail);
+    Canvas shot(G_SCREEN_WIDTH, G_SCREEN_HEIGHT);
+    Draw(shot);
+    const std::vector<size_t> at = boxPixels(shot);
+    EXPECT_GT(at.size(), 40u);
+    if (first.empty()) {
+      first = at;
+      ExpectMatchesGolden(shot.pixels.data(), G_SCREEN_WIDTH, G_SCREEN_HEIGHT, shot.pitch, "weather/alert_boxes");
+    } else {
+      EXPECT_EQ(first, at);
+    }
+  }
+  NewData("SWLD", 0);
+  // Cleared advisories leave no box.
+  for (auto& col : t.aData)
+    for (WEATHER_DATA& w : col) w.u16AdvisoryData = 0x8000;
+  T_SATWX_DATA_vAreaOfInterest(0);
+  NewData("SWLC", 1);  // a full draw
+  Canvas cleared(G_SCREEN_WIDTH, G_SCREEN_HEIGHT);
+  Draw(cleared);
+  EXPECT_TRUE(boxPixels(cleared).empty());
+  SATWX_TEST_vEndTask();
 }
 
 }  // namespace
