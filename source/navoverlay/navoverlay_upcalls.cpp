@@ -15,12 +15,6 @@ L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INF
   return FALSE;
 }
 
-L_UPCALL_DEFINE(NAV_VIEW_INFO*, T_CHART_3D_pPush3DView, (const NAV_VIEW_INFO* pNVI), (pNVI)) {
-  (void)pNVI;
-  return nullptr;
-}
-L_UPCALL_DEFINE(void, T_CHART_3D_vUpdate3DView, (NAV_VIEW_INFO * pNVI), (pNVI)) { (void)pNVI; }
-L_UPCALL_DEFINE(NAV_VIEW_INFO*, T_CHART_3D_pPop3DView, (void), ()) { return nullptr; }
 
 L_UPCALL_DEFINE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint), (pPoint)) { (void)pPoint; }
 
