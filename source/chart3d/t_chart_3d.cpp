@@ -173,6 +173,10 @@ void vHandleMail(void) {
     }
     H_MEMORY_vDumpMail(mail);
   }
+  if (s_bRescan && !s_bShutdown) {
+    s_bRescan = false;
+    T_CHART_3D_vSetup3dCharts();
+  }
 }
 
 // ------------------------------------------------------------ start-up

@@ -6,7 +6,14 @@
 
 #include <string>
 
+#include "tests/support/golden.h"
+#include "tests/support/info_window_shot.h"
+#include "tests/support/sd_card.h"
 #include "tests/support/unit_session.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -40,3 +47,58 @@ TEST(ProgramChart3D, TaskIdlesWhileTheBirdsEyeViewsShowTheHighwayView) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ with a 3D dataset
+// A generator card whose dataset (4 x 4 tiles of 1024 m) lies around the
+// simulator's start (about 50.68 N, 1.05 W: x -117220, y 6532084): the
+// bird's-eye view builds its terrain tile by tile, and once a sequence drew
+// every tile the screen matches the golden within the software
+// rasteriser's slack (each channel within 4, at most 0.5 % of the pixels
+// beyond).
+namespace {
+
+bool bNear(U16 a, U16 b) {
+  const int d[3] = {((a >> 11) & 31) * 8 - ((b >> 11) & 31) * 8, ((a >> 5) & 63) * 4 - ((b >> 5) & 63) * 4,
+                    (a & 31) * 8 - (b & 31) * 8};
+  for (int v : d)
+    if (v > 4 || v < -4) return false;
+  return true;
+}
+
+size_t Beyond(const std::vector<U16>& a, const std::vector<U16>& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += bNear(a[i], b[i]) ? 0 : 1;
+  return n;
+}
+
+}  // namespace
+
+TEST(ProgramChart3D, BirdsEyeViewDrawsTheDatasetAroundTheBoat) {
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  const std::string card = unit.Folder() + "/card3d";
+  const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
+  ASSERT_EQ(0, system((tools + "terraingen " + card + " -119268 6530036 >/dev/null 2>&1").c_str()));
+  TEST_vInsertCard(unit.Folder() + "/root", std::filesystem::absolute(card).string());
+  unit.SetEnv("TESSIX_TRACE_CHART3D", "1");
+  unit.SetEnv("TESSIX_UNIT_ADDRESS", "127.0.0.191");
+  unit.SetEnv("TESSIX_SLP_PORT", "20191");
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  ASSERT_TRUE(unit.StartSimulator()) << unit.Output();
+  ASSERT_TRUE(unit.StepViewTo(BIRDS_EYE_VIEW, 40)) << unit.Output();
+  ASSERT_TRUE(unit.WaitForLine("CHART3D: frame sequence of ", 30000)) << unit.Output();
+  // A sequence that drew every tile: the next one starts from the cache.
+  const size_t first = unit.Output().find("CHART3D: frame sequence of ");
+  ASSERT_TRUE(unit.WaitForLine("CHART3D: frame sequence of ", 60000, first + 10)) << unit.Output();
+  const size_t second = unit.Output().find("CHART3D: frame sequence of ", first + 10);
+  ASSERT_TRUE(unit.WaitForLine("CHART3D: frame sequence of ", 60000, second + 10)) << unit.Output();
+  const std::vector<U16> shot = infoshot::Shot(unit.Folder() + "/screen");
+  ASSERT_EQ(shot.size(), 800u * 600u);
+  if (TEST_bUpdatingGoldens()) {
+    ExpectMatchesGolden(shot.data(), 800, 600, 800, "chart3d_birds_eye_view");
+    return;
+  }
+  const std::vector<U16> golden = TEST_ReadGolden("chart3d_birds_eye_view", 800, 600);
+  ASSERT_EQ(golden.size(), shot.size());
+  EXPECT_LE(Beyond(shot, golden), shot.size() / 200) << "pixels beyond the slack";
+}
