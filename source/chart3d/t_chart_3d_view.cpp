@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace chart3d;
@@ -71,6 +72,15 @@ S32 s32Wrap(S64 x) {
   if (x > CHART_HALF_WORLD_MM) x -= CHART_WORLD_WIDTH_MM;
   else if (x < -CHART_HALF_WORLD_MM) x += CHART_WORLD_WIDTH_MM;
   return (S32)x;
+}
+
+// host only: TESSIX_TRACE_CHART3D=1 traces every tile uploaded.
+bool bTraceTiles(void) {
+  static const bool on = [] {
+    const char* v = getenv("TESSIX_TRACE_CHART3D");
+    return v != nullptr && strcmp(v, "1") == 0;
+  }();
+  return on;
 }
 
 S32 s32Clamp(S64 v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (S32)v; }
@@ -432,7 +442,10 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
     const S32 tile = (S32)s_u32TileIdxArray[s_IterTile];
     if (xjDisplay_CheckCache(tile) != nullptr) {
       if (s_bReload) {
+        const bool held = GetTileStatus(tile) == eTileLoaded;
+        (void)LoadTile(tile);
         const S32 n = s32BuildMesh(tile, pNVI);
+        if (!held) (void)ReleaseTile(tile);
         xjDisplay_DrawTile(d, tile, (S32*)s_Vertices, n, s_Texture, s_TexCoords, TRUE);
       } else {
         xjDisplay_DrawTile(d, tile, nullptr, 0, nullptr, nullptr, FALSE);
@@ -445,6 +458,10 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
     (void)LoadTile(tile);
     vBuildTexture(tile, bPhotos);
     const S32 n = s32BuildMesh(tile, pNVI);
+    // The GPU keeps the tile's texture and mesh: its terrain data goes back
+    // to the memory partitions, which hold only a few tiles at a time.
+    if (tile != pNVI->nCenterTile) (void)ReleaseTile(tile);
+    if (bTraceTiles()) log_me("CHART3D: tile %d drawn, %d vertices", (int)tile, (int)n);
     xjDisplay_DrawTile(d, tile, (S32*)s_Vertices, n, s_Texture, s_TexCoords, TRUE);
     ++s_IterTile;
     ++c;
