@@ -10,6 +10,7 @@
 #include "source/chart3d/t_chart_3d_view.h"
 #include "source/chart3d/xj_display.h"
 #include "source/chartengine/gr_context.h"
+#include "tests/support/scene_3d.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ struct View3D {
   xjVertex sverts[6]{};
   NAV_VIEW_INFO* view = nullptr;
   explicit View3D(S32 eye = 200, F32 heading = 0.0f) {
-    *scene = xjDisplay{};
-    scene->Width = 800;
-    scene->Height = 600;
-    scene->ViewScaleX = 400;
-    scene->ViewScaleY = 300;
-    scene->ViewTransX = 400 << 16;
-    scene->ViewTransY = 300 << 16;
-    scene->BackBuffer = scene->RenderSurface = reinterpret_cast<U32*>(pixels.data());
+    vSetUpSoftwareScene(scene.get(), 800, 600, pixels.data());
     xjDisplay_SetVertexBuffers(scene.get(), tverts, sverts, 6);
     g_CurDisplay = scene.get();
     view = T_CHART_3D_pTop3DView();

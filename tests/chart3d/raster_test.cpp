@@ -8,6 +8,7 @@
 #include "source/chart3d/xj_display.h"
 #include "source/chart3d/xj_display_raster.h"
 #include "source/lsvc/lsvc.h"
+#include "tests/support/scene_3d.h"
 
 namespace {
 
@@ -20,14 +21,7 @@ struct Scene {
   xjTVertex tverts[8]{};
   xjVertex sverts[8]{};
   explicit Scene(S32 width = 800, S32 height = 600) {
-    *d = xjDisplay{};
-    d->Width = width;
-    d->Height = height;
-    d->ViewScaleX = width >> 1;
-    d->ViewScaleY = height >> 1;
-    d->ViewTransX = (width >> 1) << 16;
-    d->ViewTransY = (height >> 1) << 16;
-    d->BackBuffer = d->RenderSurface = reinterpret_cast<U32*>(pixels.data());
+    vSetUpSoftwareScene(d.get(), width, height, pixels.data());
     d->TVerts = tverts;
     d->SVerts = sverts;
     d->TVertCount = d->SVertCount = 8;

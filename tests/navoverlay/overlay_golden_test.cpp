@@ -9,6 +9,7 @@
 #include "source/chart3d/t_chart_3d_overlay.h"
 #include "source/chart3d/t_chart_3d_view.h"
 #include "source/chart3d/xj_display.h"
+#include "tests/support/scene_3d.h"
 #include "source/graphics/g_bmp.h"
 
 namespace {
@@ -338,13 +339,7 @@ TEST_F(OverlayGolden, BirdsEyeOutline) {
   // The textured view: its own centre and heading.
   Set("IBP3", TRUE);
   auto scene = std::make_unique<xjDisplay>();
-  *scene = xjDisplay{};
-  scene->Width = 400;
-  scene->Height = 600;
-  scene->ViewScaleX = 200;
-  scene->ViewScaleY = 300;
-  scene->ViewTransX = 200 << 16;
-  scene->ViewTransY = 300 << 16;
+  vSetUpSoftwareScene(scene.get(), 400, 600);
   g_CurDisplay = scene.get();
   NAV_VIEW_INFO* view = T_CHART_3D_pTop3DView();
   *view = NAV_VIEW_INFO{};
