@@ -293,7 +293,7 @@ void vFrameSequence(NAV_VIEW_INFO* pNVI) {
   (void)L_TIMER_Start(s_pRenderTimer, RENDER_MS, 0, SEMA_TIMER_CHART3D_RENDER);
   s_b3DDataAvailable = TRUE;
   while (s_bRenderInProgress) {
-    if (!s_bFreezeLayer) T_CHART_3D_vRenderFrame(T_CHART_3D_pTopView());
+    if (!s_bFreezeLayer) T_CHART_3D_vRenderFrame(T_CHART_3D_pTop3DView());
     if (!s_bFreezeLayer && !s_bGuiActivity) {
       if (L_SEMA_WaitTicks(SEMA_MBOX_CHART3D, 0) == lsSUCCESS) vHandleMail();
       if (L_SEMA_WaitTicks(SEMA_TIMER_CHART3D_RENDER, 0) == lsSUCCESS) {
@@ -320,7 +320,7 @@ void vFrameSequence(NAV_VIEW_INFO* pNVI) {
 
 // A pass renders when the view holds tiles of a dataset.
 bool bPassRenders(void) {
-  NAV_VIEW_INFO* pNVI = T_CHART_3D_pTopView();
+  NAV_VIEW_INFO* pNVI = T_CHART_3D_pTop3DView();
   if (!bPrepareView(pNVI)) return false;
   s_Display.UpdateOpenGlMatrix = TRUE;
   T_CHART_3D_vUpdate3DView(pNVI);

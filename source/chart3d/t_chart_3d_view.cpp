@@ -48,7 +48,7 @@ const ELEVATION_MAP s_ElevationMap[7] = {
 };
 
 // ------------------------------------------------------------ view stack
-NAV_VIEW_INFO* s_NVIStack[CHART3D_NVI_STACK];
+NAV_VIEW_INFO* s_NVIStack[CHART3D_NVI_STACK] = {&chart3d::s_NVI, nullptr, nullptr, nullptr};
 S32 s_nNVIStackPtr = 0;
 
 // ------------------------------------------------------------ frame state
@@ -68,11 +68,7 @@ NAV_VIEW_INFO s_ActiveNVI;
 xjDisplay s_ActiveDisplay;
 BITMAP s_FrameBitmap;
 
-S32 s32Wrap(S64 x) {
-  if (x > CHART_HALF_WORLD_MM) x -= CHART_WORLD_WIDTH_MM;
-  else if (x < -CHART_HALF_WORLD_MM) x += CHART_WORLD_WIDTH_MM;
-  return (S32)x;
-}
+S32 s32Wrap(S64 x) { return T_CHART_3D_s32WrapX(x); }
 
 // host only: TESSIX_TRACE_CHART3D=1 traces every tile uploaded.
 bool bTraceTiles(void) {
@@ -209,17 +205,23 @@ void T_CHART_3D_vInitViewStack(NAV_VIEW_INFO* pBase) {
   s_nNVIStackPtr = 0;
 }
 
-NAV_VIEW_INFO* T_CHART_3D_pTopView(void) { return s_NVIStack[s_nNVIStackPtr]; }
+NAV_VIEW_INFO* T_CHART_3D_pTop3DView(void) { return s_NVIStack[s_nNVIStackPtr]; }
+
+S32 T_CHART_3D_s32WrapX(S64 x) {
+  if (x > CHART_HALF_WORLD_MM) x -= CHART_WORLD_WIDTH_MM;
+  else if (x < -CHART_HALF_WORLD_MM) x += CHART_WORLD_WIDTH_MM;
+  return (S32)x;
+}
 S32 T_CHART_3D_nViewStackDepth(void) { return s_nNVIStackPtr; }
 
 NAV_VIEW_INFO* T_CHART_3D_pPush3DView(void) {
-  xjDisplay* d = g_CurDisplay;
-  if (d == nullptr) return nullptr;  // no 3D scene: nothing to copy
   if (s_nNVIStackPtr >= CHART3D_NVI_STACK - 1) FATAL_ERROR("3D View Stack Overflow");
-  xjDisplay_MatrixMode(d, XJ_PROJECTION);
-  xjDisplay_PushMatrix(d);
-  xjDisplay_MatrixMode(d, XJ_MODELVIEW);
-  xjDisplay_PushMatrix(d);
+  if (xjDisplay* d = g_CurDisplay) {
+    xjDisplay_MatrixMode(d, XJ_PROJECTION);
+    xjDisplay_PushMatrix(d);
+    xjDisplay_MatrixMode(d, XJ_MODELVIEW);
+    xjDisplay_PushMatrix(d);
+  }
   auto* copy = (NAV_VIEW_INFO*)H_MEMORY_pvMalloc(sizeof(NAV_VIEW_INFO));
   *copy = *s_NVIStack[s_nNVIStackPtr];
   s_NVIStack[++s_nNVIStackPtr] = copy;
@@ -228,12 +230,13 @@ NAV_VIEW_INFO* T_CHART_3D_pPush3DView(void) {
 
 NAV_VIEW_INFO* T_CHART_3D_pPop3DView(void) {
   if (s_nNVIStackPtr < 1) FATAL_ERROR("3D View Stack Underflow");
-  xjDisplay* d = g_CurDisplay;
-  xjDisplay_MatrixMode(d, XJ_PROJECTION);
-  xjDisplay_PopMatrix(d);
-  xjDisplay_MatrixMode(d, XJ_MODELVIEW);
-  xjDisplay_PopMatrix(d);
-  xjDisplay_CombineMatrices(d);
+  if (xjDisplay* d = g_CurDisplay) {
+    xjDisplay_MatrixMode(d, XJ_PROJECTION);
+    xjDisplay_PopMatrix(d);
+    xjDisplay_MatrixMode(d, XJ_MODELVIEW);
+    xjDisplay_PopMatrix(d);
+    xjDisplay_CombineMatrices(d);
+  }
   H_MEMORY_vFree(s_NVIStack[s_nNVIStackPtr]);
   s_NVIStack[s_nNVIStackPtr--] = nullptr;
   NAV_VIEW_INFO* top = s_NVIStack[s_nNVIStackPtr];
@@ -244,6 +247,7 @@ NAV_VIEW_INFO* T_CHART_3D_pPop3DView(void) {
 // ------------------------------------------------------------ matrices
 void T_CHART_3D_vUpdate3DView(NAV_VIEW_INFO* pNVI) {
   xjDisplay* d = g_CurDisplay;
+  if (d == nullptr || pNVI == nullptr) return;
   const S32 w = pNVI->nWindowWidth > 0 ? pNVI->nWindowWidth : SCREEN_WIDTH;
   const S32 h = pNVI->nWindowHeight > 0 ? pNVI->nWindowHeight : SCREEN_HEIGHT;
   if (d->Width != w || d->Height != h) xjDisplay_Resize(d, w, h);
@@ -479,23 +483,35 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
   }
   (void)L_MUTEX_LockWait(RES_CHART3D);
   xjDisplay_SwapBuffers(d);
-  s_bActiveBufferValid = TRUE;
-  s_ActiveNVI = *pNVI;
-  s_ActiveDisplay = *d;
   (void)L_MUTEX_Unlock(RES_CHART3D);
+  T_CHART_3D_vPublishActiveFrame(pNVI, d);
   if (total > 0 && c >= total) {
     s_bRenderInProgress = FALSE;
     s_bReload = FALSE;
   }
 }
 
-BOOLEAN CHART3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, xjDisplay* pDisplay) {
+BOOLEAN T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, xjDisplay* pDisplay) {
   (void)L_MUTEX_LockWait(RES_CHART3D);
   if (pNVI != nullptr) *pNVI = s_ActiveNVI;
   if (pDisplay != nullptr) *pDisplay = s_ActiveDisplay;
   const BOOLEAN valid = s_bActiveBufferValid;
   (void)L_MUTEX_Unlock(RES_CHART3D);
   return valid;
+}
+
+void T_CHART_3D_vPublishActiveFrame(const NAV_VIEW_INFO* pNVI, const xjDisplay* pDisplay) {
+  (void)L_MUTEX_LockWait(RES_CHART3D);
+  s_ActiveNVI = *pNVI;
+  memcpy((void*)&s_ActiveDisplay, (const void*)pDisplay, sizeof s_ActiveDisplay);
+  s_bActiveBufferValid = TRUE;
+  (void)L_MUTEX_Unlock(RES_CHART3D);
+}
+
+void T_CHART_3D_vInvalidateActiveFrame(void) {
+  (void)L_MUTEX_LockWait(RES_CHART3D);
+  s_bActiveBufferValid = FALSE;
+  (void)L_MUTEX_Unlock(RES_CHART3D);
 }
 
 void T_CHART_3D_vDrawPremiumPane(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {

@@ -23,7 +23,13 @@ void T_CHART_3D_vUpdate3DView(NAV_VIEW_INFO* pNVI);
 void T_CHART_3D_vCalculateClipFactors(NAV_VIEW_INFO* pNVI);
 // The frame on screen: copies of its view info and scene; FALSE while
 // there is none.
-BOOLEAN CHART3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, xjDisplay* pDisplay);
+BOOLEAN T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, xjDisplay* pDisplay);
+// A finished frame: its view info and scene become the ones on screen.
+void T_CHART_3D_vPublishActiveFrame(const NAV_VIEW_INFO* pNVI, const xjDisplay* pDisplay);
+// No frame on screen any more.
+void T_CHART_3D_vInvalidateActiveFrame(void);
+// Mercator x brought into -20038300 ... 20038300.
+S32 T_CHART_3D_s32WrapX(S64 x);
 // Draw callback of the bird's-eye panes (installed as T_CHART_3D_vDrawPremium).
 void T_CHART_3D_vDrawPremiumPane(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 
@@ -39,7 +45,8 @@ void T_CHART_3D_vKickLastTileList(void);
 void T_CHART_3D_vSetWindowClip(S32 nClipLeft, S32 nClipRight);
 // The view-info stack over the task's base entry (depth 0).
 void T_CHART_3D_vInitViewStack(NAV_VIEW_INFO* pBase);
-NAV_VIEW_INFO* T_CHART_3D_pTopView(void);
+// The top of the stack (the base while nothing is pushed).
+NAV_VIEW_INFO* T_CHART_3D_pTop3DView(void);
 S32 T_CHART_3D_nViewStackDepth(void);
 // RGB565 for (height index, shade).
 U16 T_CHART_3D_u16ColorMap(S32 height, S32 shade);

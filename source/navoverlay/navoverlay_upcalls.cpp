@@ -8,14 +8,6 @@
 #include "source/graphics/g_line.h"
 #include "source/graphics/u_fonts.h"
 
-L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INFO * pNVI, void* pDisplay),
-                (pNVI, pDisplay)) {
-  (void)pNVI;
-  (void)pDisplay;
-  return FALSE;
-}
-
-
 L_UPCALL_DEFINE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint), (pPoint)) { (void)pPoint; }
 
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id), (u16Id)) {

@@ -4,7 +4,6 @@
 // the compass posts along the far edge.
 #include <climits>
 
-#include "source/chart3d/t_chart_3d_view.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_track.h"
 #include "source/navedit/t_nav_edit.h"
+#include "source/chart3d/t_chart_3d_view.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_highway_priv.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"

@@ -5,7 +5,6 @@
 // rings and trolling grid of a waypoint.
 #include <cmath>
 
-#include "source/chart3d/t_chart_3d_view.h"
 #include <cstdio>
 
 #include "data/icons.h"
@@ -15,6 +14,7 @@
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/chart3d/t_chart_3d_view.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_highway_priv.h"
 #include "source/navstore/t_nav_twr.h"

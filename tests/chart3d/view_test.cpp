@@ -64,7 +64,7 @@ TEST_F(View, PushAndPopCarryTheViewAndTheMatrices) {
   T_CHART_3D_pPush3DView();
   EXPECT_EQ(T_CHART_3D_nViewStackDepth(), 3);
   EXPECT_EXIT(T_CHART_3D_pPush3DView(), ::testing::ExitedWithCode(10), "");  // "3D View Stack Overflow"
-  EXPECT_EQ(T_CHART_3D_pPop3DView(), T_CHART_3D_pTopView());
+  EXPECT_EQ(T_CHART_3D_pPop3DView(), T_CHART_3D_pTop3DView());
   T_CHART_3D_pPop3DView();
   EXPECT_EQ(T_CHART_3D_pPop3DView(), &base);
   EXPECT_EQ(d.MVStackPtr, 0);
