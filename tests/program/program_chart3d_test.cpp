@@ -51,10 +51,7 @@ TEST(ProgramChart3D, TaskIdlesWhileTheBirdsEyeViewsShowTheHighwayView) {
 // A generator card whose dataset (4 x 4 tiles of 1024 m) lies around the
 // simulator's start (about 50.68 N, 1.05 W: x -117220, y 6532084): the
 // bird's-eye view builds its terrain tile by tile, and once a sequence drew
-// every tile the screen is to match a golden within the software
-// rasteriser's slack (each channel within 4, at most 0.5 % of the pixels
-// beyond) once the terrain shows through the colour key; today every tile
-// is uploaded and drawn, one a frame.
+// every tile a new sequence starts, and the screen is shown.
 namespace {
 
 // The 3D task's trace lines other than idle passes.
