@@ -22,9 +22,9 @@ L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bIn3DView, (const POINT* pPoint, U32 u32Mask
   (void)pPoint, (void)u32Mask, (void)pView;
   return FALSE;
 }
-L_UPCALL_DEFINE(void, T_CHART_3D_vGetTilesInCurrentDataset, (BOX_BOUNDS * *ppBounds, S32* pnCount),
-                (ppBounds, pnCount)) {
-  (void)ppBounds;
+L_UPCALL_DEFINE(void, T_CHART_3D_vGetTilesInCurrentDataset, (BOX_BOUNDS * pBounds, S32 nCapacity, S32* pnCount),
+                (pBounds, nCapacity, pnCount)) {
+  (void)pBounds, (void)nCapacity;
   if (pnCount != nullptr) *pnCount = 0;
 }
 L_UPCALL_DEFINE(void, T_CHART_3D_vProjectPoint,

@@ -15,8 +15,10 @@
 L_UPCALL_DECLARE(BOOLEAN, T_CHART_3D_bClipLineTo3DView,
                  (POINT * pA, POINT* pB, const GP_ROTCONTEXT* pRot, const NAV_VIEW_INFO* pView))
 L_UPCALL_DECLARE(BOOLEAN, T_CHART_3D_bIn3DView, (const POINT* pPoint, U32 u32Mask, const NAV_VIEW_INFO* pView))
-// Default: no dataset; the pointer is left untouched and the count is 0.
-L_UPCALL_DECLARE(void, T_CHART_3D_vGetTilesInCurrentDataset, (BOX_BOUNDS * *ppBounds, S32* pnCount))
+// The world boxes of the open 3D dataset's tiles, at most nCapacity of
+// them copied into pBounds; *pnCount is the number copied. Default: no
+// dataset, the count is 0.
+L_UPCALL_DECLARE(void, T_CHART_3D_vGetTilesInCurrentDataset, (BOX_BOUNDS * pBounds, S32 nCapacity, S32* pnCount))
 // Default: the point is left as it is.
 L_UPCALL_DECLARE(void, T_CHART_3D_vProjectPoint,
                  (POINT * pPoint, S32 nAltitude, const POINT* pOffsetCentre, const POINT* pDataOrigin,

@@ -595,12 +595,13 @@ ERRORCODE T_CHART_eRenderPerspectiveLandLineAndNavaids(MAPCONTEXT2* pMap, NAV_VI
 // ------------------------------------------------------------ tiles
 
 void T_CHART_vDrawPremiumIndicators(NAV_VIEW_INFO* pNVI) {
-  BOX_BOUNDS* tiles = nullptr;
+  // A copy: the 3D task may change the dataset while the outlines are drawn.
+  static BOX_BOUNDS tiles[16384];
   S32 count = 0;
-  T_CHART_3D_vGetTilesInCurrentDataset(&tiles, &count);
+  T_CHART_3D_vGetTilesInCurrentDataset(tiles, 16384, &count);
   T_CHART_vSetPremiumHighwayViewCustomColor(4);
   gr_SetColor(&pNVI->GrContext, 31);
-  if (count <= 0 || tiles == nullptr) return;
+  if (count <= 0) return;
   for (S32 i = 0; i < count; i++) {
     const BOX_BOUNDS& t = tiles[i];
     const POINT corners[5] = {{t.s32West, t.s32South},

@@ -3,7 +3,15 @@
 #include "source/base/cmd_id.h"
 #include "source/chart/chart_types.h"
 #include "source/chart/t_chart_highway.h"
+#include "source/chart3d/t_chart_3d_datasets.h"
+#include "source/chart3d/t_chart_3d_priv.h"
+#include "source/chart3d/t_chart_3d_view.h"
 #include "source/chart3d/xj_display.h"
+#include "source/chart3d/xj_tile_cache.h"
+#include "source/chartengine/gr_context.h"
+#include "source/graphics/t_view.h"
+#include "source/startup/startup_upcalls.h"
+#include "source/terrain/damlib.h"
 #include "source/common/db_types.h"
 #include "source/core/h_database.h"
 #include "source/imagery/iit_tiles.h"
@@ -14,37 +22,50 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace chart3d {
+
+std::atomic<BOOLEAN> s_bRenderInProgress{FALSE};
+std::atomic<BOOLEAN> s_b3DDataAvailable{FALSE};
+std::atomic<BOOLEAN> s_bGuiActivity{FALSE};
+std::atomic<BOOLEAN> s_bReload{FALSE};
+std::atomic<BOOLEAN> s_bActiveBufferValid{FALSE};
+std::atomic<U32> s_IterTile{0};
+xjDisplay s_Display;
+NAV_VIEW_INFO s_NVI;
+
+}  // namespace chart3d
+
+using namespace chart3d;
+
 namespace {
 
 constexpr S32 SCREEN_WIDTH = 800;
 constexpr S32 SCREEN_HEIGHT = 600;
 constexpr U32 CURSOR_MS = 500;
 constexpr U32 IDLE_MS = 1000;
+constexpr U32 RENDER_MS = 1000;
 
 // ------------------------------------------------------------ task state
-// Written by the 3D task only; the draw callback and the readers of the
-// state take them as single bytes.
 std::atomic<S32> s_TaskPriority{0};
 std::atomic<BOOLEAN> s_bShutdown{FALSE};
-std::atomic<BOOLEAN> s_bRenderInProgress{FALSE};
-std::atomic<BOOLEAN> s_b3DDataAvailable{FALSE};
 std::atomic<BOOLEAN> s_bFreezeLayer{FALSE};
-std::atomic<BOOLEAN> s_bGuiActivity{FALSE};
-std::atomic<BOOLEAN> s_bReload{FALSE};
-std::atomic<BOOLEAN> s_bActiveBufferValid{FALSE};
-std::atomic<U32> s_IterTile{0};
 std::atomic<U32> s_u32IdlePasses{0};
+// A card or source change asked for a scan; the mail of one pass gives
+// one scan however many changes it held.
+bool s_bRescan = false;
 
-NAV_VIEW_INFO s_NVI;
-xjDisplay s_Display;
-U32 s_FrontBuffer[SCREEN_WIDTH * SCREEN_HEIGHT];
-U32 s_BackBuffer[SCREEN_WIDTH * SCREEN_HEIGHT];
+U32 s_FrontBuffer[SCREEN_WIDTH * SCREEN_HEIGHT / 2];
+U32 s_BackBuffer[SCREEN_WIDTH * SCREEN_HEIGHT / 2];
 xjTVertex s_TransformVertices[6];
 xjVertex s_ScreenVertices[6];
+// The terrain library's load buffer and block cache.
+constexpr S32 DAMLIB_LOAD_BYTES = 1048576;
+constexpr S32 DAMLIB_BLOCKS = 4096;
+constexpr S32 DAMLIB_BLOCK_BYTES = 4096;
+alignas(8) U8 s_u8DamLibBuffer[DAMLIB_LOAD_BYTES];
+alignas(8) U8 s_u8BlockCache[DAMLIB_BLOCKS * DAMLIB_BLOCK_BYTES];
 TIMER_INFO* s_pRenderTimer = nullptr;
 TIMER_INFO* s_pCursorTimer = nullptr;
-// The 3D datasets found on the cards; the scan of the cards fills it.
-S32 s_nDatasets = 0;
 
 // The image toolkit's load buffer and tile caches: 64 tiles of 256, 128 of
 // 128 and 256 of 64 pixels.
@@ -66,10 +87,7 @@ bool bTrace(void) {
 }
 
 // ------------------------------------------------------------ datasets
-// The scan of the cards for 3D datasets. The datasets' discovery and
-// loading come later; until then the directory stays empty and every pass
-// is idle.
-void vScanForDatasets(void) { s_nDatasets = 0; }
+void vScanForDatasets(void) { s_bRescan = true; }
 
 // ------------------------------------------------------------ settings
 void vEndSequence(void) { s_bRenderInProgress = FALSE; }
@@ -110,8 +128,8 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     }
     vStartCursorActivity();
   } else if (key == FCID("SP3O")) {
-    // The GL tile cache empties with the last tile list; there is none yet.
     vEndSequence();
+    T_CHART_3D_vKickLastTileList();
   } else if (key == FCID("SPVT")) {
     vEndSequence();
     s_IterTile = 0;
@@ -131,6 +149,7 @@ void vHandleMail(void) {
     const GENERIC_MESSAGE* g = (const GENERIC_MESSAGE*)mail;
     switch (g->Cmd) {
       case CMD_ID_SHUTDOWN:
+        ShutDownDamLib();
         (void)L_MUTEX_LockWait(RES_IIT);
         iitShutdown();
         (void)L_MUTEX_Unlock(RES_IIT);
@@ -154,6 +173,10 @@ void vHandleMail(void) {
     }
     H_MEMORY_vDumpMail(mail);
   }
+  if (s_bRescan && !s_bShutdown) {
+    s_bRescan = false;
+    T_CHART_3D_vSetup3dCharts();
+  }
 }
 
 // ------------------------------------------------------------ start-up
@@ -169,7 +192,10 @@ void vInit(void) {
   s_pRenderTimer = L_TIMER_Allocate();
   s_pCursorTimer = L_TIMER_Allocate();
   s_NVI.bPremiumRender = TRUE;
-  // The terrain library comes up here once its interface is built.
+  T_CHART_3D_vInitViewStack(&s_NVI);
+  if (!InitDamLib(DAMLIB_LOAD_BYTES, s_u8DamLibBuffer, DAMLIB_BLOCKS, DAMLIB_BLOCK_BYTES, s_u8BlockCache)) {
+    log_me("CHART3D: terrain library not set up");
+  }
   xjDisplay_Init(&s_Display, SCREEN_WIDTH, SCREEN_HEIGHT, s_FrontBuffer, s_BackBuffer, 0);
   g_CurDisplay = &s_Display;
   s_Display.RenderMode = xjRM_FLAT;
@@ -179,16 +205,131 @@ void vInit(void) {
   xjDisplay_Perspective(&s_Display, 35.0f, 4.0f / 3.0f, 0.1f, 10000.0f);
   xjDisplay_MatrixMode(&s_Display, XJ_MODELVIEW);
   xjDisplay_LoadIdentity(&s_Display);
+  T_CHART_3D_vCreateColorMap();
   log_me("CHART3D: task started, mailbox %d", (int)M_CHART3D);
 }
 
-// A pass renders only with a dataset at hand and nothing that stops it.
-bool bPassRenders(void) {
+BOOLEAN bFetchTrue(FOURCHARID key) {
+  BOOLEAN b = FALSE;
+  return H_DATABASE_bFetchBoolean(key, &b) && b ? TRUE : FALSE;
+}
+
+// The view of a pass: position, centre, dataset, scale and window. FALSE
+// when the pass is idle.
+bool bPrepareView(NAV_VIEW_INFO* pNVI) {
   if (s_bShutdown) return false;
-  if (s_nDatasets <= 0) return false;
-  // The position, the view and the frame sequence come with the dataset
-  // choice and the view update.
-  return false;
+  if (T_CHART_3D_nDatasetCount() <= 0) return false;
+  if (!bFetchTrue(FCID("SP3E"))) return false;
+  if (!T_NAV_bIsMyBirdsEyeView(NAV_CURRENT_VIEW)) return false;
+  S32 lat = 0, lon = 0;
+  F32 hdg = 0;
+  if (!H_DATABASE_bFetchS32(FCID("ILAT"), &lat) || !H_DATABASE_bFetchS32(FCID("ILON"), &lon) ||
+      !H_DATABASE_bFetchFloat(FCID("IHDG"), &hdg))
+    return false;
+  pNVI->ptBoatMM = POINT{lon, lat};
+  pNVI->fBoatHeading = hdg;
+  F32 hdc = 0;
+  if (H_DATABASE_bFetchFloat(FCID("IHDC"), &hdc)) pNVI->fBoatHeading = hdc;
+  BOOLEAN cursor = FALSE;
+  S32 clt = 0, cln = 0;
+  F32 chd = 0;
+  if (T_NAV_bIsMyBirdsEyeCursorView(UNKNOWN_VIEW, UNKNOWN_SPLIT) && H_DATABASE_bFetchBoolean(FCID("ICAC"), &cursor) &&
+      cursor && H_DATABASE_bFetchS32(FCID("ICLT"), &clt) && H_DATABASE_bFetchS32(FCID("ICLN"), &cln) &&
+      H_DATABASE_bFetchFloat(FCID("ICHD"), &chd)) {
+    pNVI->bCursorActive = TRUE;
+    pNVI->ptCenterMM = POINT{cln, clt};
+    pNVI->fHeading = chd;
+  } else {
+    pNVI->bCursorActive = FALSE;
+    pNVI->ptCenterMM = pNVI->ptBoatMM;
+    pNVI->fHeading = pNVI->fBoatHeading;
+  }
+  S32 scot = 0, scon = 0;
+  if (H_DATABASE_bFetchS32(FCID("SCOT"), &scot) && H_DATABASE_bFetchS32(FCID("SCON"), &scon)) {
+    S64 x = (S64)pNVI->ptCenterMM.x + scon;
+    S64 y = (S64)pNVI->ptCenterMM.y + scot;
+    if (x > CHART_HALF_WORLD_MM) x -= CHART_WORLD_WIDTH_MM;
+    else if (x < -CHART_HALF_WORLD_MM) x += CHART_WORLD_WIDTH_MM;
+    if (y > CHART_MAX_Y_MM) y = CHART_MAX_Y_MM;
+    else if (y < -CHART_MAX_Y_MM) y = -CHART_MAX_Y_MM;
+    pNVI->ptOffsetCenterMM = POINT{(S32)x, (S32)y};
+  } else {
+    pNVI->ptOffsetCenterMM = pNVI->ptCenterMM;
+  }
+  CHART_3D_DIR_ENTRY* chart = T_CHART_3D_pGetCurrentChart(pNVI->ptOffsetCenterMM.x, pNVI->ptOffsetCenterMM.y);
+  if (chart == nullptr) return false;
+  S32 scale = 0;
+  if (!H_DATABASE_bFetchS32(FCID("SNBS"), &scale) || scale < 16 || scale > 21) return false;
+  pNVI->nChartScale = scale;
+  U32 exaggeration = 0;
+  BOOLEAN valid = FALSE;
+  pNVI->u32VerticalExaggeration =
+      H_DATABASE_bFetchU32(FCID("SPVT"), &exaggeration, &valid) && valid && exaggeration != 0 ? exaggeration : 1;
+  U32 view = 0;
+  (void)H_DATABASE_bFetchU32(FCID("CVEW"), &view);
+  S32 clipLeft = 0, clipRight = SCREEN_WIDTH - 1;
+  pNVI->nWindowWidth = SCREEN_WIDTH;
+  pNVI->nWindowHeight = SCREEN_HEIGHT;
+  if (view == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY) {
+    S32 split = 50;
+    (void)H_DATABASE_bFetchS32(FCID("SZCB"), &split);
+    pNVI->nWindowWidth = T_VIEW_s32SplitViewLeftWidth(SCREEN_WIDTH, split);
+    clipLeft = T_VIEW_s32SplitViewClipLeft(SCREEN_WIDTH, split, SPLIT_LEFT_WINDOW);
+    clipRight = T_VIEW_s32SplitViewClipRight(SCREEN_WIDTH, split, SPLIT_LEFT_WINDOW);
+  }
+  T_CHART_vCalculateHighwayParameters(pNVI, clipLeft, clipRight, (LAYER_ID)view);
+  T_CHART_3D_vSetWindowClip(clipLeft, clipRight);
+  gr_ResetRotationContext(&pNVI->RotContext);
+  gr_SetRotationAngle(&pNVI->RotContext, pNVI->fHeading);
+  pNVI->ptDataOrigin = chart->ptOrigin;
+  return true;
+}
+
+// One frame sequence: frames until every tile is drawn, the render timer
+// runs out or a setting ends it.
+void vFrameSequence(NAV_VIEW_INFO* pNVI) {
+  BeginNewRefinement();
+  s_bRenderInProgress = TRUE;
+  (void)L_TIMER_Start(s_pRenderTimer, RENDER_MS, 0, SEMA_TIMER_CHART3D_RENDER);
+  s_b3DDataAvailable = TRUE;
+  while (s_bRenderInProgress) {
+    if (!s_bFreezeLayer) T_CHART_3D_vRenderFrame(T_CHART_3D_pTop3DView());
+    if (!s_bFreezeLayer && !s_bGuiActivity) {
+      if (L_SEMA_WaitTicks(SEMA_MBOX_CHART3D, 0) == lsSUCCESS) vHandleMail();
+      if (L_SEMA_WaitTicks(SEMA_TIMER_CHART3D_RENDER, 0) == lsSUCCESS) {
+        (void)L_SEMA_SetPending(SEMA_TIMER_CHART3D_RENDER);
+        vEndSequence();
+      }
+      continue;
+    }
+    const SEMA list[] = {SEMA_MBOX_CHART3D, SEMA_TIMER_CHART3D_CURSOR, SEMA_TIMER_CHART3D_RENDER, 0};
+    const S32 fired = L_SEMA_WaitMultiple(list);
+    if (fired == SEMA_TIMER_CHART3D_RENDER) {
+      (void)L_SEMA_SetPending(SEMA_TIMER_CHART3D_RENDER);
+      vEndSequence();
+    } else if (fired == SEMA_TIMER_CHART3D_CURSOR) {
+      vEndCursorActivity();
+    } else if (fired == SEMA_MBOX_CHART3D) {
+      vHandleMail();
+    }
+    if (L_SEMA_WaitTicks(SEMA_MBOX_CHART3D, 0) == lsSUCCESS) vHandleMail();
+  }
+  (void)L_TIMER_Stop(s_pRenderTimer);
+  (void)pNVI;
+}
+
+// A pass renders when the view holds tiles of a dataset.
+bool bPassRenders(void) {
+  NAV_VIEW_INFO* pNVI = T_CHART_3D_pTop3DView();
+  if (!bPrepareView(pNVI)) return false;
+  s_Display.UpdateOpenGlMatrix = TRUE;
+  T_CHART_3D_vUpdate3DView(pNVI);
+  T_CHART_3D_vUpdateDamView(pNVI);
+  s_Display.UpdateOpenGlMatrix = FALSE;
+  if (pNVI->nNumTiles <= 0) return false;
+  if (bTrace()) log_me("CHART3D: frame sequence of %d tiles", (int)pNVI->nNumTiles);
+  vFrameSequence(pNVI);
+  return true;
 }
 
 // Nothing to show: wait up to a second for mail. The cursor timer is
@@ -239,12 +380,6 @@ void T_CHART_3D_vShutdownImageToolkit(void) {
   (void)L_MUTEX_LockWait(RES_IIT);
   iitShutdown();
   (void)L_MUTEX_Unlock(RES_IIT);
-}
-
-void T_CHART_3D_vDrawPremiumPane(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
-  // The finished 3D frame is shown once frames are rendered; without 3D
-  // data the pane is the plain highway view.
-  T_CHART_vDrawHighwayView(pBitmap, pWindowSpec);
 }
 
 CHART3D_STATE T_CHART_3D_GetState(void) {

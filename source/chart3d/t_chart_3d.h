@@ -24,8 +24,6 @@ void T_CHART_3D_vToggleDisplayUpdateFreezeRequest(BOOLEAN bFreeze);
 // mutex 44.
 void T_CHART_3D_vInitImageToolkitRoutine(void);
 void T_CHART_3D_vShutdownImageToolkit(void);
-// The bird's-eye pane: the plain highway view while no 3D data is shown.
-void T_CHART_3D_vDrawPremiumPane(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
 
 // What the task's state shows to its readers (the draw callback, tests).
 struct CHART3D_STATE {

@@ -26,5 +26,8 @@ enum : S32 {
 
 constexpr S32 XJ_STACK_DEPTH = 16;
 constexpr S32 XJ_CLIP_VERTS = 72;
-constexpr S32 XJ_SCANS = 480;
+// One scan-table row per row of the tallest context (800 x 600).
+constexpr S32 XJ_SCANS = 600;
+// Lines and spans are written with this row length, whatever the width.
+constexpr S32 XJ_ROW_PIXELS = 800;
 constexpr S32 XJ_TEXTURES = 128;

@@ -8,20 +8,6 @@
 #include "source/graphics/g_line.h"
 #include "source/graphics/u_fonts.h"
 
-L_UPCALL_DEFINE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INFO * pNVI, void* pDisplay),
-                (pNVI, pDisplay)) {
-  (void)pNVI;
-  (void)pDisplay;
-  return FALSE;
-}
-
-L_UPCALL_DEFINE(NAV_VIEW_INFO*, T_CHART_3D_pPush3DView, (const NAV_VIEW_INFO* pNVI), (pNVI)) {
-  (void)pNVI;
-  return nullptr;
-}
-L_UPCALL_DEFINE(void, T_CHART_3D_vUpdate3DView, (NAV_VIEW_INFO * pNVI), (pNVI)) { (void)pNVI; }
-L_UPCALL_DEFINE(NAV_VIEW_INFO*, T_CHART_3D_pPop3DView, (void), ()) { return nullptr; }
-
 L_UPCALL_DEFINE(void, T_KEELAR_vGetSternixEndPt, (POINT * pPoint), (pPoint)) { (void)pPoint; }
 
 L_UPCALL_DEFINE(BOOLEAN, T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, (U16 u16Id), (u16Id)) {

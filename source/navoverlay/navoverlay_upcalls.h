@@ -1,6 +1,5 @@
-// Calls of the navigation overlays into later subsystems: the 3D chart
-// view's description,
-// the waypoint manager's group visibility,
+// Calls of the navigation overlays into later subsystems: the waypoint
+// manager's group visibility,
 // the photo toolkit's image size, the pilot-book pages and the
 // weather task's information at a point and its cities' positions. Each default does the least its
 // callers need (source/lsvc/l_upcall.h) until the subsystem installs its own.
@@ -16,19 +15,6 @@
 #include "source/chart/chart_types.h"
 #include "source/chart/chart_upcalls.h"
 #include "source/chartsvc/bp_types.h"
-
-// ------------------------------------------------------------ 3D chart view
-// Copies the 3D view's current description and its renderer's display
-// description (xjDisplay, opaque here); TRUE when they hold a valid picture.
-// Default: no 3D view, FALSE.
-L_UPCALL_DECLARE(BOOLEAN, T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, (NAV_VIEW_INFO * pNVI, void* pDisplay))
-// A modifiable copy of the active 3D view description on the 3D view's
-// stack (at most 3 deep), its projection recomputed after a change, and the
-// return to the one before. Default: no 3D view; no copy (null), nothing
-// recomputed, null.
-L_UPCALL_DECLARE(NAV_VIEW_INFO*, T_CHART_3D_pPush3DView, (const NAV_VIEW_INFO* pNVI))
-L_UPCALL_DECLARE(void, T_CHART_3D_vUpdate3DView, (NAV_VIEW_INFO * pNVI))
-L_UPCALL_DECLARE(NAV_VIEW_INFO*, T_CHART_3D_pPop3DView, (void))
 
 // ------------------------------------------------------------ trolling-motor autopilot link
 // The end point of the recorded track being played back (Mercator metres).

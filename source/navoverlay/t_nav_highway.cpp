@@ -3,6 +3,7 @@
 // AIS targets and the followed autopilot track in their fixed order, and
 // the compass posts along the far edge.
 #include <climits>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_track.h"
 #include "source/navedit/t_nav_edit.h"
+#include "source/chart3d/t_chart_3d_view.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_highway_priv.h"
 #include "source/navstore/t_nav_nvram_flashnand.h"
@@ -126,7 +128,7 @@ Fine::Fine(NAV_VIEW_INFO* p, S32 s32Shift) : g(geoOf(p)) {
   g.E = g.E * ((S64)1 << s);
   g.scale = (S32)(g.scale / ((S32)1 << s));
   if (g.premium) {
-    NAV_VIEW_INFO* q = T_CHART_3D_pPush3DView(p);
+    NAV_VIEW_INFO* q = T_CHART_3D_pPush3DView();
     if (q != nullptr) {
       q->nEyeOffsetMM = s32Sat(g.E);
       T_CHART_3D_vUpdate3DView(q);

@@ -15,6 +15,7 @@
 #include "source/nav/t_nav_route.h"
 #include "source/nav/t_nav_track.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/chart3d/t_chart_3d_view.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_overlay_priv.h"
 #include "source/navstore/t_nav_declutter.h"
@@ -90,7 +91,7 @@ void vProximityFlags(NAV_VIEW_INFO* p, BOOLEAN bCursor) {
 
 // ------------------------------------------------------------ 3D outline
 NAV_VIEW_INFO NVI_3D;
-alignas(8) unsigned char Display_3D[4096];
+xjDisplay Display_3D;
 
 struct Outline {
   bool premium;
@@ -99,7 +100,7 @@ struct Outline {
     POINT r{};
     U_NAV_vRotatePoint(&heading, &pt, &r);
     if (premium) {
-      T_CHART_3D_vProjectPoint(&r, 0, &NVI_3D.ptOffsetCenterMM, &NVI_3D.ptDataOrigin, (void*)Display_3D);
+      T_CHART_3D_vProjectPoint(&r, 0, &NVI_3D.ptOffsetCenterMM, &NVI_3D.ptDataOrigin, &Display_3D);
     } else {
       U_NAV_vConvertMMToHighwayViewPixel(&r, 0, &NVI_3D.RotContext, &NVI_3D.CenterOffset, NVI_3D.nPixelsPerMMM,
                                          NVI_3D.nEyeOffsetMM);
@@ -129,7 +130,7 @@ void vRender3DViewOutline(NAV_VIEW_INFO* p) {
       heading = p->fBoatHeading;
     }
   } else {
-    if (!T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(&NVI_3D, Display_3D)) return;
+    if (!T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(&NVI_3D, &Display_3D)) return;
     NVI_3D.bPremiumRender = TRUE;
     heading = NVI_3D.fHeading;
   }

@@ -4,6 +4,7 @@
 // their pins, the own boat as a wire model of constant size, and the target
 // rings and trolling grid of a waypoint.
 #include <cmath>
+
 #include <cstdio>
 
 #include "data/icons.h"
@@ -13,6 +14,7 @@
 #include "source/graphics/g_fonts.h"
 #include "source/graphics/g_icon.h"
 #include "source/navcalc/nv_calc.h"
+#include "source/chart3d/t_chart_3d_view.h"
 #include "source/navoverlay/navoverlay_upcalls.h"
 #include "source/navoverlay/t_nav_highway_priv.h"
 #include "source/navstore/t_nav_twr.h"
@@ -255,7 +257,7 @@ void T_NAV_vRenderPerspectiveBoat(NAV_VIEW_INFO* p) {
   Geo g{p, E18, S18, p->bPremiumRender != FALSE};
   bool pushed = false;
   if (g.premium) {
-    NAV_VIEW_INFO* q = T_CHART_3D_pPush3DView(p);
+    NAV_VIEW_INFO* q = T_CHART_3D_pPush3DView();
     if (q != nullptr) {
       q->nEyeOffsetMM = E18;
       T_CHART_3D_vUpdate3DView(q);

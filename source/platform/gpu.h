@@ -13,3 +13,8 @@ EGLDisplay PLATFORM_eglGetDisplay(void);
 EGLint PLATFORM_eglSurfaceType(void);
 // The surface the unit draws into; EGL_NO_SURFACE on failure.
 EGLSurface PLATFORM_eglCreateSurface(EGLDisplay display, EGLConfig config);
+// Shows the frame drawn on the surface (eglSwapBuffers). On this machine
+// the frame is then read back into the host root's "/dev/fb0" (800 x 600
+// RGB565, top row first) and the host screen shows it through the pages'
+// colour-key pixels, as the graphics plane does on the board.
+void PLATFORM_vGpuSwapBuffers(EGLDisplay display, EGLSurface surface);

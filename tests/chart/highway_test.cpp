@@ -227,9 +227,9 @@ TEST_F(Highway, ScaleOutsideTheTablesDrawsNoGrid) {
 // The outlines of the 3D dataset's tiles when SCMB is on: entry 179 takes
 // custom colour 4 of the palette and the tile's edges are drawn in it.
 BOX_BOUNDS s_tile;
-void vOneTile(BOX_BOUNDS** pp, S32* pn) {
-  *pp = &s_tile;
-  *pn = 1;
+void vOneTile(BOX_BOUNDS* p, S32 n, S32* pn) {
+  *pn = n > 0 ? 1 : 0;
+  if (n > 0) *p = s_tile;
 }
 TEST_F(Highway, TileOutlines) {
   ClearCards();

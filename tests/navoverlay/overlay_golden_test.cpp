@@ -6,6 +6,10 @@
 #include <cmath>
 
 #include "source/chart/chart_upcalls.h"
+#include "source/chart3d/t_chart_3d_overlay.h"
+#include "source/chart3d/t_chart_3d_view.h"
+#include "source/chart3d/xj_display.h"
+#include "tests/support/scene_3d.h"
 #include "source/graphics/g_bmp.h"
 
 namespace {
@@ -316,23 +320,8 @@ TEST_F(OverlayGolden, NorthArrowLabels) {
 
 // The bird's-eye pane's ground area outlined on the chart of view 25: the
 // pane drawn by the perspective projection (from the keys it publishes),
-// and by the textured renderer through a stand-in with a fixed projection.
-NAV_VIEW_INFO g_fake3D;
-BOOLEAN bFakeCopy(NAV_VIEW_INFO* pNVI, void*) {
-  *pNVI = g_fake3D;
-  return TRUE;
-}
-// A plain perspective: x' = 200 + 200 x / (y + E), y' = 300 E / (y + E) - 150,
-// E = 100 metres.
-void vFakeProject(POINT* p, S32, const POINT*, const POINT*, void*) {
-  const double E = 100.0, d = p->y + E;
-  if (d <= 1.0) {
-    *p = POINT{0, 0};
-    return;
-  }
-  *p = POINT{(S32)std::lround(200.0 + 200.0 * p->x / d), (S32)std::lround(300.0 * E / d - 150.0)};
-}
-
+// and by the textured renderer from the view and scene of the frame on
+// screen, set up as the 3D task sets them.
 TEST_F(OverlayGolden, BirdsEyeOutline) {
   SetS("CVEW", CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
   SetS("CVAS", SPLIT_RIGHT_WINDOW);
@@ -349,18 +338,29 @@ TEST_F(OverlayGolden, BirdsEyeOutline) {
   NAVOVERLAY_vDrawChartOverlay(&nvi, TRUE, FALSE);
   // The textured view: its own centre and heading.
   Set("IBP3", TRUE);
-  g_fake3D = NAV_VIEW_INFO{};
-  g_fake3D.ptCenterMM = At(150, 100);
-  g_fake3D.fHeading = 300.0f;
-  g_fake3D.nEyeOffsetMM = 100;
-  g_fake3D.nHorizonMM = 400;
-  T_CHART_3D_bGetCopyOfActiveNVIAndDisplay_Install(&bFakeCopy);
-  T_CHART_3D_vProjectPoint_Install(&vFakeProject);
+  auto scene = std::make_unique<xjDisplay>();
+  vSetUpSoftwareScene(scene.get(), 400, 600);
+  g_CurDisplay = scene.get();
+  NAV_VIEW_INFO* view = T_CHART_3D_pTop3DView();
+  *view = NAV_VIEW_INFO{};
+  view->ptCenterMM = view->ptOffsetCenterMM = At(150, 100);
+  view->ptDataOrigin = At(0, 0);
+  view->fHeading = 300.0f;
+  view->nEyeOffsetMM = 100;
+  view->nWindowWidth = 400;
+  view->nWindowHeight = 600;
+  view->CenterOffset = POINT{200, 590};
+  view->bPremiumRender = TRUE;
+  T_CHART_3D_vForgetClipFactors();
+  T_CHART_3D_vUpdate3DView(view);
+  T_CHART_3D_vPublishActiveFrame(view, scene.get());
+  T_CHART_3D_vProjectPoint_Install(&T_CHART_3D_vProjectPointRoutine);
   SetBoat(At(150, 100), 300.0f, 0.0f);
   NAV_VIEW_INFO second = Pane(c, 12);
   NAVOVERLAY_vDrawChartOverlay(&second, TRUE, FALSE);
-  T_CHART_3D_bGetCopyOfActiveNVIAndDisplay_Install(nullptr);
   T_CHART_3D_vProjectPoint_Install(nullptr);
+  T_CHART_3D_vInvalidateActiveFrame();
+  g_CurDisplay = nullptr;
   Golden(c, "birds_eye_outline");
 }
 

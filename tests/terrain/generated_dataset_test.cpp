@@ -41,6 +41,10 @@ class GeneratedDataset : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(InitDamLib((S32)load.size(), load.data(), 256, 4096, memory.data()));
     SetVerticalExageration(1.0f);
     ASSERT_TRUE(OpenDataset((Charts() + GetParam()).c_str()));
+    // The tiles lie in "3D/" below the descriptor, as the 3D view finds them.
+    char path[DAM_PATH_CHARS + 8];
+    GetDataPath(path);
+    SetDataPath((std::string(path) + "3D/").c_str());
   }
   void TearDown() override { ShutDownDamLib(); }
 };

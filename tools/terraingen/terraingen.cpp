@@ -1,7 +1,8 @@
 // Terrain datasets for a chart-card folder: writes into FOLDER/ZAVIDODA/
 // CHARTS/ a descriptor without supertiles ("DEMO3D.DDS") and one with
-// supertiles ("DEMO3DS.DDS"), each with its texture-link index (".D2T")
-// and its tile files (".dam", or ".tdm" per supertile) from the tile writer.
+// supertiles ("DEMO3DS.DDS"), each with its texture-link index (".D2T"),
+// and their tile files (".dam", or ".tdm" per supertile) from the tile
+// writer into CHARTS/3D/, where the 3D view reads a dataset's terrain.
 //   terraingen FOLDER [ORIGIN_X ORIGIN_Y]
 #include "tools/terraingen/d2t_writer.h"
 #include "tools/terraingen/dds_writer.h"
@@ -51,13 +52,20 @@ int main(int argc, char** argv) {
   // Every tile: 65 x 65 points 16 units apart of the tile writer's surface.
   tilegen::Options tile;
   tile.gridSize = 65;
-  bool ok = terraingen::SaveDatasetFolder(charts, "DEMO3D.DDS", flat, std::vector<tilegen::Options>(flat.tiles.size(), tile));
+  const std::filesystem::path terrain = charts / "3D";
+  bool ok = terraingen::SaveDatasetFolder(terrain, "DEMO3D.DDS", flat, std::vector<tilegen::Options>(flat.tiles.size(), tile));
   if (!ok) fprintf(stderr, "terraingen: cannot write the tiles of DEMO3D.DDS\n");
   ok = Write(charts / "DEMO3D.D2T", terraingen::EncodeTextureLinks(Links(flat))) && ok;
   const bool grouped_ok =
-      terraingen::SaveDatasetFolder(charts, "DEMO3DS.DDS", grouped, std::vector<tilegen::Options>(grouped.tiles.size(), tile));
+      terraingen::SaveDatasetFolder(terrain, "DEMO3DS.DDS", grouped, std::vector<tilegen::Options>(grouped.tiles.size(), tile));
   if (!grouped_ok) fprintf(stderr, "terraingen: cannot write the tiles of DEMO3DS.DDS\n");
   ok = grouped_ok && ok;
   ok = Write(charts / "DEMO3DS.D2T", terraingen::EncodeTextureLinks(Links(grouped))) && ok;
+  // The descriptors lie beside their link files, the tiles below them.
+  std::error_code ec;
+  for (const char* name : {"DEMO3D.DDS", "DEMO3DS.DDS"}) {
+    std::filesystem::rename(terrain / name, charts / name, ec);
+    ok = !ec && ok;
+  }
   return ok ? 0 : 1;
 }

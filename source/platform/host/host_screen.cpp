@@ -1,5 +1,6 @@
 // The unit's screen on this machine: a window, or PNG pictures when headless.
 #include "source/platform/host/host_screen.h"
+#include "source/platform/host/host_gpu_plane.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -408,6 +409,7 @@ void HOST_SCREEN_vPresent(const U16* pixels, int stride_pixels) {
     for (int y = 0; y < s.height; ++y) {
       memcpy(&s.latest[(size_t)y * s.width], pixels + (size_t)y * stride_pixels, (size_t)s.width * 2);
     }
+    if (s.width == 800 && s.height >= 600) HOST_GPU_vComposePlane(s.latest.data(), s.width);
     s.pending = true;
     pthread_cond_broadcast(&s.cond);
   }

@@ -9,3 +9,5 @@ EGLint PLATFORM_eglSurfaceType(void) { return EGL_WINDOW_BIT; }
 EGLSurface PLATFORM_eglCreateSurface(EGLDisplay display, EGLConfig config) {
   return eglCreateWindowSurface(display, config, (EGLNativeWindowType)0, nullptr);
 }
+
+void PLATFORM_vGpuSwapBuffers(EGLDisplay display, EGLSurface surface) { (void)eglSwapBuffers(display, surface); }
