@@ -62,18 +62,7 @@ TEST_F(OverlayThreads, PanningWhileTileAnswersArrive) {
 TEST_F(OverlayThreads, AlertBoxesWhileTheAreaPassUpdatesTheList) {
   SATWX_TEST_vStartTask();
   SetS32("IWPM", SCALE_1000);
-  const POSITION boat{40.3, -91.3};
-  POINT mm{};
-  ASSERT_TRUE(NV_bUsable(nv_DegrToMeter(&boat, &mm)));
-  SetS32("ILAT", mm.y, D_POSITION_LAT_MM);
-  SetS32("ILON", mm.x, D_POSITION_LON_MM);
-  DATA_TILE& t = T_SATWX_DATA_pRing()[0];
-  memset(&t, 0, sizeof t);
-  t.u8Resolution = 16;
-  t.posStart = POSITION{41.0, -92.0};
-  t.flags.bValid = 1;
-  for (auto& col : t.aData)
-    for (WEATHER_DATA& w : col) w = WEATHER_DATA{0x0000, 0x8000};
+  DATA_TILE& t = BoatTileOfClearWeather();
   Canvas page(G_SCREEN_WIDTH, G_SCREEN_HEIGHT);
   WINDOW_SPECIFICATION ws{};
   ws.currentLayer = SATWX_VIEW_PRIORITY;
