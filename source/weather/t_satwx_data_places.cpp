@@ -78,10 +78,17 @@ int PlaceNear(POINT ptMM, S32 s32MaxDiffMM) {
   return found;
 }
 
-void Warn(S8 a) {
-  if (!s_bNoWarningYet && a == s_s8LastWarningAlert) return;
+// Whether advisory a is due a warning; it becomes the last warned.
+bool bWarningDue(S8 a) {
+  if (!s_bNoWarningYet && a == s_s8LastWarningAlert) return false;
   s_bNoWarningYet = false;
   s_s8LastWarningAlert = a;
+  return true;
+}
+
+// The warning goes out once the alert list is released: the message's
+// memory may be waited for, and the view's draw reads the list meanwhile.
+void SendWarning(S8 a) {
   auto* m = static_cast<MSG_SATWX_WARNING_ALERT*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_WARNING_ALERT)));
   m->header.Cmd = CMD_ID_SATWX_WARNING_ALERT;
   m->u8AlertType = (U8)a;
@@ -94,16 +101,16 @@ void FreeAlert(U32 i) {
   s_abAlertFree[i] = true;
 }
 
-void UpdateAlert(POINT p, U8 code) {
-  std::lock_guard<std::recursive_mutex> g(s_lock);
+// TRUE when a warning of the code is due.
+bool bUpdateAlertLocked(POINT p, U8 code) {
   if (code == SATWX_ADV_CODE_NONE) {
     for (U32 i = 0; i < s_u32MaxAlertDisplayCount; ++i) {
       if (!s_abAlertFree[i] && s_aSatWxAlerts[i].ptMM.x == p.x && s_aSatWxAlerts[i].ptMM.y == p.y) {
         FreeAlert(i);
-        return;
+        return false;
       }
     }
-    return;
+    return false;
   }
   const S8 a = (S8)code;
   S32 freeSeen = -1;
@@ -114,10 +121,9 @@ void UpdateAlert(POINT p, U8 code) {
     }
     WEATHER_ALERT_DATA& e = s_aSatWxAlerts[i];
     if (e.ptMM.x != p.x || e.ptMM.y != p.y) continue;
-    if (e.s8AlertType == a) return;
+    if (e.s8AlertType == a) return false;
     e.s8AlertType = a;
-    Warn(a);
-    return;
+    return bWarningDue(a);
   }
   U32 slot = 0;
   if (freeSeen >= 0) {
@@ -125,11 +131,20 @@ void UpdateAlert(POINT p, U8 code) {
   } else if (s_u32MaxAlertDisplayCount < SATWX_ALERTS) {
     slot = s_u32MaxAlertDisplayCount++;
   } else {
-    return;
+    return false;
   }
   s_aSatWxAlerts[slot] = WEATHER_ALERT_DATA{p, a};
   s_abAlertFree[slot] = false;
-  Warn(a);
+  return bWarningDue(a);
+}
+
+void UpdateAlert(POINT p, U8 code) {
+  bool bDue = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(s_lock);
+    bDue = bUpdateAlertLocked(p, code);
+  }
+  if (bDue) SendWarning((S8)code);
 }
 
 void SendPointResponse() {

@@ -192,18 +192,7 @@ TEST_F(Drawn, AlertBoxesOfTheListedAdvisories) {
   // change: they are given anew.
   SetS32("IWPM", SCALE_1000);
   FollowChartScale();
-  const POSITION boat{40.3, -91.3};
-  POINT mm{};
-  ASSERT_TRUE(NV_bUsable(nv_DegrToMeter(&boat, &mm)));
-  SetS32("ILAT", mm.y, D_POSITION_LAT_MM);
-  SetS32("ILON", mm.x, D_POSITION_LON_MM);
-  DATA_TILE& t = T_SATWX_DATA_pRing()[0];
-  memset(&t, 0, sizeof t);
-  t.u8Resolution = 16;
-  t.posStart = POSITION{41.0, -92.0};
-  t.flags.bValid = 1;
-  for (auto& col : t.aData)
-    for (WEATHER_DATA& w : col) w = WEATHER_DATA{0x0000, 0x8000};
+  DATA_TILE& t = BoatTileOfClearWeather();
   t.aData[12][6].u16AdvisoryData = 0x0500;   // 40.625 N, 91.25 W
   t.aData[4][10].u16AdvisoryData = 0x0900;   // 40.375 N, 91.75 W
   t.aData[13][7].u16AdvisoryData = 0x0700;   // odd: not listed

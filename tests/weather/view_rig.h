@@ -4,12 +4,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "source/base/cmd_id.h"
 #include "source/common/u_convert.h"
 #include "source/core/h_database.h"
+#include "source/navcalc/nv_calc.h"
 #include "source/weather/t_satwx.h"
 #include "source/weather/t_satwx_data.h"
+#include "source/weather/t_satwx_data_ring.h"
 #include "tests/support/acc_mail.h"
 
 namespace weather_rig {
@@ -65,6 +68,25 @@ inline void FillScreenTile(const SATWX_DATA_HEADER& h, U8 type, bool lightning, 
 inline SATWX_OVERLAY_TILE Tile(U8 n, U32 source = 3) {
   static SATWX_OVERLAY_TILE t;
   T_SATWX_vReadTile(source, n, &t);
+  return t;
+}
+
+// The boat at 40.3 N, 91.3 W and the data task's ring slot 0, its tile at
+// (41, -92), valid and clear everywhere with no advisory: the caller puts
+// its advisories into the tile returned.
+inline DATA_TILE& BoatTileOfClearWeather() {
+  const POSITION boat{40.3, -91.3};
+  POINT mm{};
+  (void)nv_DegrToMeter(&boat, &mm);
+  SetS32("ILAT", mm.y, D_POSITION_LAT_MM);
+  SetS32("ILON", mm.x, D_POSITION_LON_MM);
+  DATA_TILE& t = T_SATWX_DATA_pRing()[0];
+  memset(&t, 0, sizeof t);
+  t.u8Resolution = 16;
+  t.posStart = POSITION{41.0, -92.0};
+  t.flags.bValid = 1;
+  for (auto& col : t.aData)
+    for (WEATHER_DATA& w : col) w = WEATHER_DATA{0x0000, 0x8000};
   return t;
 }
 

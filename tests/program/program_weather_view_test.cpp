@@ -1,0 +1,220 @@
+// The weather views of the running unit as a person sees them: normal
+// operation (the sonar stand-in beside it), a GPS on port 0 holding the boat
+// at 40 18 N, 91 18 W, and the bus simulator's weather receiver at address 5
+// with its rain bands standing still. Once the receiver is found, VIEW
+// reaches the weather view (105) and the chart-and-weather split (106); the
+// colour grid and icons of the tiles the receiver serves lie over the plain
+// chart background (no card), golden; a still view keeps one frame CRC. A
+// block of heavy snow scripted 20 miles north changes the area summary, an
+// advisory on it sends one warning and draws its box (golden); cleared, the
+// box goes and no second warning comes. Holding the cursor key while the
+// cursor moves shows the chart without weather; released, the weather
+// follows the cursor.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "source/common/view_types.h"
+#include "source/core/dd_key.h"
+#include "tests/support/acc_bus_run.h"
+#include "tests/support/golden.h"
+#include "tests/support/screen_shot.h"
+#include "tests/support/seed_store.h"
+#include "tests/support/serial_far_end.h"
+#include "tests/support/sonar_standin.h"
+#include "tests/support/unit_session.h"
+
+namespace {
+
+constexpr int SPLIT_VIEW = 106;  // the chart-and-weather split
+
+// A GPS on port 0 giving the same fix once a second while it lives.
+class StillGps {
+ public:
+  explicit StillGps(std::string cwd) : m_cwd(std::move(cwd)), m_thread([this] { Run(); }) {}
+  ~StillGps() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  void Run() {
+    const std::string fix = TEST_sNmeaSentence("GPGGA,120000,4018.000,N,09118.000,W,1,08,0.9,180.0,M,-33.0,M,,") +
+                            TEST_sNmeaSentence("GPRMC,120000,A,4018.000,N,09118.000,W,0.0,0.0,141226,,");
+    int fd = -1;
+    while (!m_stop) {
+      if (fd < 0) {
+        const std::string pty = TEST_sSerialPty(m_cwd, 0);
+        if (!pty.empty()) fd = TEST_nOpenSerialPty(pty);
+      }
+      if (fd >= 0) (void)!write(fd, fix.data(), fix.size());
+      for (int i = 0; i < 10 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (fd >= 0) close(fd);
+  }
+  std::string m_cwd;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The CRCs of the frames presented in the trace after `from`.
+std::set<std::string> FrameCrcs(const std::string& out, size_t from) {
+  std::set<std::string> crcs;
+  for (size_t at = out.find(" crc ", from); at != std::string::npos; at = out.find(" crc ", at + 1)) {
+    if (out.rfind("frame ", at) == std::string::npos) continue;
+    const size_t end = out.find_first_of("\r\n", at);
+    if (end == std::string::npos) break;
+    crcs.insert(out.substr(at + 5, end - at - 5));
+  }
+  return crcs;
+}
+
+class ProgramWeatherView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(unit.Prepare());
+    cwd = unit.Folder() + "/cwd";
+    screens = unit.Folder() + "/screen";
+    log = unit.Folder() + "/accbus.log";
+    // The quick setup done, so that the start-up keys lead to normal
+    // operation with the stand-in's transducer; the weather chart at 512 m a
+    // pixel, zoom 21 (the weather settings' defaults are not there yet).
+    SeedStore(cwd, {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SNCW", 21}});
+    standin = std::make_unique<sonartest::Standin>(unit.Folder() + "/root/dev/sonar0", unit.Folder() + "/standin",
+                                                   "depth 12\npresent yes\nseed 5\n");
+    ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+    gps = std::make_unique<StillGps>(cwd);
+    ASSERT_TRUE(unit.StartWithKeys({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT}, 60000)) << unit.Output();
+    sim = std::make_unique<CAccBusSim>(cwd, "--unit 5:weather --log " + log);
+    for (int i = 0; i < 200 && !sim->bRunning(); ++i) usleep(50000);
+    ASSERT_TRUE(sim->bRunning());
+    sim->Command("sky 5 still");
+    ASSERT_TRUE(unit.WaitForLine("SATWX: weather views registered", 90000)) << unit.Output();
+    ASSERT_TRUE(unit.WaitForLine("SATWX: ring assigned around (41, -92)", 60000)) << unit.Output();
+  }
+  void TearDown() override {
+    if (sim) sim->Quit();
+  }
+  // Every tile of the ring fetched once.
+  void RingFetched() {
+    for (int k = 0; k < 77; ++k) {
+      EXPECT_TRUE(unit.WaitForLine("SATWX: slot " + std::to_string(k) + " fetched, 64 parts", 180000)) << k;
+    }
+  }
+  // The screen once it shows the golden picture: the overlay tiles answer
+  // one by one, and a tile asked before its data had come keeps its
+  // cross-hatch until the next round of the ring (90 s). The last screen
+  // read when it never does within limit_ms; while goldens are written,
+  // the screen as it stands after the next round.
+  std::vector<U16> ShownAs(const char* golden, long long limit_ms = 150000) {
+    if (TEST_bUpdatingGoldens()) {
+      const size_t mark = unit.Output().size();
+      EXPECT_TRUE(unit.WaitForLine("SATWX: fetching slot 0", 120000, mark));
+      EXPECT_TRUE(unit.WaitForLine("SATWX: area summary", 60000, mark));
+      return screenshot::Settled(screens);
+    }
+    const std::vector<U16> want = TEST_ReadGolden(golden, 800, 600);
+    std::vector<U16> px;
+    for (long long waited = 0; waited < limit_ms; waited += 500) {
+      px = screenshot::ReadOnce(screens);
+      if (!px.empty() && px == want) break;
+      (void)unit.WaitForLine("never traced", 500, unit.Output().size());
+    }
+    return px;
+  }
+
+  CUnitSession unit;
+  std::string cwd, screens, log;
+  std::unique_ptr<sonartest::Standin> standin;
+  std::unique_ptr<StillGps> gps;
+  std::unique_ptr<CAccBusSim> sim;
+};
+
+TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
+  ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 24)) << unit.Output();
+  RingFetched();
+  std::vector<U16> shot = ShownAs("weather/program_view105");
+  ASSERT_FALSE(shot.empty());
+  ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_view105");
+  // The boat's tile was asked for, and no tile outside the service area.
+  const std::string asked = ReadAll(log);
+  EXPECT_GE(Count(asked, "unit 5: tile 41 -92"), 1u) << asked.substr(0, 4000);
+  for (size_t at = asked.find("unit 5: tile "); at != std::string::npos; at = asked.find("unit 5: tile ", at + 1)) {
+    int lat = 0, lon = 0;
+    ASSERT_EQ(2, sscanf(asked.c_str() + at, "unit 5: tile %d %d", &lat, &lon));
+    EXPECT_TRUE(lat >= 0 && lat <= 75 && lon >= -132 && lon <= -60) << lat << " " << lon;
+  }
+
+  // A still view: every frame for a few seconds keeps one CRC.
+  size_t mark = unit.Output().size();
+  (void)unit.WaitForLine("never traced", 4000, mark);
+  const std::set<std::string> crcs = FrameCrcs(unit.Output(), mark);
+  EXPECT_EQ(1u, crcs.size()) << unit.Output().substr(mark);
+
+  // Heavy snow with lightning, heavy wind, rain forecast and a storm in a
+  // block of cells 20 miles north: the summary follows; an advisory on its
+  // corner cell (an even row and column of slot 0) sends one warning and
+  // draws its box.
+  mark = unit.Output().size();
+  sim->Command("cell 5 40.6 -91.25 0x2E00 0x8046 2");
+  sim->Command("advisory 5 40.6 -91.25 5");
+  ASSERT_TRUE(unit.WaitForLine("SATWX: area summary IXCC 14 IXCL 1 IXCV 0 IXCW 2 IXFW 1 IXFS 1", 240000, mark))
+      << unit.Output().substr(mark);
+  ASSERT_TRUE(unit.WaitForLine("SATWX: warning of advisory 5", 1000, mark)) << unit.Output().substr(mark);
+  shot = ShownAs("weather/program_alert_box");
+  ASSERT_FALSE(shot.empty());
+  ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_alert_box");
+  // Cleared: a round later the box is gone, with no second warning.
+  mark = unit.Output().size();
+  sim->Command("advisory 5 40.6 -91.25 128");
+  sim->Command("cell 5 40.6 -91.25 off 2");
+  ASSERT_TRUE(unit.WaitForLine("SATWX: area summary IXCC 12", 240000, mark)) << unit.Output().substr(mark);
+  EXPECT_EQ(0u, Count(unit.Output().substr(mark), "SATWX: warning of advisory"));
+  shot = ShownAs("weather/program_view105");
+  ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_view105");
+
+  // The cursor key held: while the cursor moves only the chart is drawn,
+  // its plain background white nearly everywhere; the weather leaves it
+  // only in its clear cells.
+  auto white = [](const std::vector<U16>& px) { return std::count(px.begin(), px.end(), (U16)0xFFFF); };
+  EXPECT_LT(white(shot), (long)shot.size() / 2);
+  ASSERT_TRUE(unit.Key(DD_SLOT_CURSOR_EAST, 1));
+  (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
+  const std::vector<U16> held = screenshot::Read(screens);
+  ASSERT_TRUE(unit.Key(DD_SLOT_CURSOR_EAST, 0));
+  ASSERT_FALSE(held.empty());
+  EXPECT_GT(white(held), (long)held.size() * 8 / 10);
+  // Released, the weather is drawn again where the cursor stopped.
+  (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
+  const std::vector<U16> released = screenshot::Settled(screens);
+  EXPECT_LT(white(released), (long)released.size() / 2);
+
+  // The weather side of the split view.
+  ASSERT_TRUE(unit.StepViewTo(SPLIT_VIEW, 24)) << unit.Output();
+  shot = ShownAs("weather/program_view106");
+  ASSERT_FALSE(shot.empty());
+  ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_view106");
+}
+
+}  // namespace
