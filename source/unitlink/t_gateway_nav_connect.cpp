@@ -10,6 +10,8 @@
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
 using namespace gwnav;
@@ -131,15 +133,19 @@ BOOLEAN T_GATEWAY_NAV_bTestSyncMenuStart(void) {
 
 void T_GATEWAY_NAV_vStartupConjunxConnection(void) {
   T_GATEWAY_NAV_vCountHeadFigures(nullptr);
+  // An open mode compares the data first (before the start-up counts as
+  // complete, so that whoever waits for it finds the comparison under way).
+  if (s_tLocalConnection == CONJUNX_CONNECT_UNKNOWN) T_GATEWAY_NAV_vStartHashCompare();
   s_bStartupComplete = TRUE;
   if (s_tLocalConnection == CONJUNX_CONNECT_FULL) {
     if (!T_GATEWAY_NAV_bTestSyncMenuStart()) {
       T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
     } else {
-      log_me("GATEWAY NAV: data changed since the last agreement; the synchronisation menu is not offered yet");
+      log_me("GATEWAY NAV: data changed since the last agreement");
+      T_GATEWAY_NAV_vSetupSyncMenu();
     }
   } else if (s_tLocalConnection == CONJUNX_CONNECT_UNKNOWN) {
-    log_me("GATEWAY NAV: connection mode open; the setup menu is not offered yet");
+    log_me("GATEWAY NAV: connection mode open");
   }
   log_me("GATEWAY NAV: start-up complete");
 }

@@ -21,6 +21,8 @@ enum GWNAV_SYNC_CODES : U32 {
   GWN_RSP_DELETE_CJ_ROUTE = 23,
   GWN_RSP_BULKDELETE_TRACKED = 24,
   GWN_RSP_REMOTE_TRACKED_SYNC = 25,
+  GWN_RSP_WAYPT_HASHES = 27,
+  GWN_RSP_ROUTE_HASHES = 28,
   GWN_RSP_SYNC_SEND_WAYPOINT = 53,
   GWN_RSP_SYNC_RECV_WAYPOINT = 54,
   GWN_RSP_RECV_TRACKED_ADD_WAYPT = 58,
@@ -63,6 +65,18 @@ void T_GATEWAY_NAV_vLocalSyncComplete(void);
 void T_GATEWAY_NAV_vSyncTick(void);
 // The other head's run has ended (a few ticks after its end notice).
 void T_GATEWAY_NAV_vRemoteSyncComplete(void);
+// The comparison of this head's shared items with the link's by their
+// hashes, before the user chooses how to take part: reads the link's
+// figures and its hash tables and counts the items found on one side only.
+// Only the items a full run would send count on this head's side (shared,
+// stored, not a group slot; a route with points or a date). What an earlier
+// run left goes first; refused while a run of this head is under way. The
+// record and results are freed when the counts are in.
+void T_GATEWAY_NAV_vStartHashCompare(void);
+namespace gwnav {
+extern S16 s_ConjunxUniqueWypts, s_ConjunxUniqueRtes;  // on the link only
+extern S16 s_UnitUniqueWypts, s_UnitUniqueRtes;        // on this head only
+}  // namespace gwnav
 // Replies of the runs' codes: handled and freed, TRUE; any other FALSE.
 BOOLEAN T_GATEWAY_NAV_bHandleSyncReply(MSG_SEND_2_ACCESSORY* pMsg);
 // Registers a reply of the runs' reads must hold (0 for other codes).

@@ -25,6 +25,7 @@
 #include "source/core/u_sound.h"
 #include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_single.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 
@@ -534,6 +535,9 @@ void T_GATEWAY_NAV_vHandleMessage(void* pMsg) {
       return;
     case CMD_ID_GATEWAY_DATA:
       vHandleGatewayData(static_cast<GATEWAY_DATA_MESSAGE*>(pMsg));
+      break;
+    case CMD_ID_KEY_CHANGE:
+      T_GATEWAY_NAV_vHandleKeys(static_cast<const MSG_KEY_CHANGE*>(pMsg));
       break;
     default:
       break;

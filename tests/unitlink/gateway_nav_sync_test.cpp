@@ -15,6 +15,7 @@
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/u_gateway_nav_records.h"
 #include "tests/unitlink/gateway_nav_fixture.h"
@@ -67,14 +68,6 @@ std::vector<U16> Block(const WAYPOINT& w) {
   return Registers(GW_WAYPOINT_REGISTERS, [&](U8* b) { T_GATEWAY_NAV_vInsertWayPoint(b, 0, &w); });
 }
 
-U32 Key(FOURCHARID key) {
-  U32 v = 0;
-  BOOLEAN valid = FALSE;
-  return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : 0xFFFFFFFFu;
-}
-void SetKey(FOURCHARID key, U32 v) {
-  (void)H_DATABASE_bUpdateEverythingU32(key, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-}
 S16 Shared() {
   S16 shared = 0, locked = 0, free = 0;
   T_NAV_vGetWaypointStatus(&shared, &locked, &free);
@@ -365,3 +358,121 @@ TEST_F(GatewayNavSync, AFailedOrCancelledRunEndsParticipation) {
 }
 
 }  // namespace
+
+// A head whose mode is still open compares its data with the link's by
+// hash at start-up. Only what a full run would send counts as this head's
+// own: the locked waypoints and route and the free slots below the highest
+// used one do not. A link hash of 0 or 0xFFFF marks no item; a link hash
+// that only a locked item here carries is the link's own; a link copy of a
+// hash already matched is matched too. What an earlier run left is freed.
+TEST_F(GatewayNavSync, TheHashComparisonCountsOnlyWhatARunWouldSend) {
+  const WAYPOINT a = Point(1), b = Point(2), c = Locked(3);
+  const U16 sa = T_NAV_u16WaypointAdd(&a, FALSE, FALSE);
+  ASSERT_NE(sa, NAV_NONE_ID);
+  const U16 sb = T_NAV_u16WaypointAdd(&b, FALSE, FALSE);
+  ASSERT_NE(sb, NAV_NONE_ID);
+  const U16 sc = T_NAV_u16WaypointAdd(&c, FALSE, FALSE);
+  ASSERT_NE(sc, NAV_NONE_ID);
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.u32DateTime = 1710009000u;
+  snprintf(r.sName, sizeof r.sName, "%s", "SAME");
+  r.vSetCount(2);
+  r.anWaypoint[0] = sa;
+  r.anWaypoint[1] = sb;
+  const U16 rs = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(rs, NAV_NONE_ID);
+  ROUTE kept = r;
+  snprintf(kept.sName, sizeof kept.sName, "%s", "KEPT");
+  kept.vSetRtNotShared(TRUE);
+  ASSERT_NE(T_NAV_u16RouteAdd(&kept), NAV_NONE_ID);
+  const U16 ha = T_NAV_TWR_pu16GetWaypointsHash()[sa], hc = T_NAV_TWR_pu16GetWaypointsHash()[sc];
+  // The link's slot hashes (the route's as this head's own ids give it,
+  // from equal slot layouts).
+  const std::vector<U16> wh = {ha, 0, 0xFFFF, hc, 0x1234, ha};
+  const std::vector<U16> rh = {T_NAV_TWR_u16HashRoute(T_NAV_pGetRoute(rs)), 0x4321};
+  link.regs[50] = 3;
+  link.regs[51] = 1;
+  link.regs[56] = (U16)wh.size();
+  link.regs[57] = (U16)rh.size();
+  for (size_t i = 0; i < wh.size(); ++i) link.regs[(U16)(GW_REG_WAYPT_HASHES + i)] = wh[i];
+  for (size_t i = 0; i < rh.size(); ++i) link.regs[(U16)(GW_REG_ROUTE_HASHES + i)] = rh[i];
+  link.regs[64] = CONJUNX_CONNECT_UNKNOWN;
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
+  EXPECT_TRUE(Has(link.log, "R 24576 6"));
+  EXPECT_TRUE(Has(link.log, "R 28416 2"));
+  EXPECT_EQ(gwnav::s_UnitUniqueWypts, 1) << "B only";
+  EXPECT_EQ(gwnav::s_ConjunxUniqueWypts, 2) << "the locked one's hash and 0x1234";
+  EXPECT_EQ(gwnav::s_UnitUniqueRtes, 0);
+  EXPECT_EQ(gwnav::s_ConjunxUniqueRtes, 1);
+  EXPECT_EQ(gwnav::s_ptSyncResults, nullptr);
+  EXPECT_EQ(gwnav::s_tLocalConnection, (U32)CONJUNX_CONNECT_UNKNOWN) << "the mode stays open";
+  EXPECT_EQ(Count(link.log, "W 377+1"), 0u) << "the comparison writes no command";
+}
+
+// The choice menus' keys reach the sharing task's mailbox, and the choice
+// runs there. An open head is offered the setup menu after the comparison;
+// "Fully participate" with a link that changed since the last agreement
+// leads to the synchronisation menu; "Keep Data on this Unit" asks first,
+// and confirmed its run writes this head's waypoint and ends taking part.
+// EXIT in a menu stops participating.
+void Press(U32 mask, CURSOR_POSITION d = CURSOR_UP) {
+  auto* k = (MSG_KEY_CHANGE*)H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE));
+  memset(k, 0, sizeof *k);
+  k->Header.Cmd = CMD_ID_KEY_CHANGE;
+  k->key = mask;
+  k->state = KEY_DOWN;
+  k->cursor = d;
+  ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, k, 3, 0), lsSUCCESS);
+}
+bool InState(GWNAVDATA_VIEW_STATE s) {
+  return WaitFor([s] { return gwnav::s_eNavDataViewState == s; });
+}
+
+class GatewayNavMenus : public GatewayNavSync {
+ protected:
+  // An open head meets a link holding sequence 7; its setup menu is up.
+  void Join() {
+    link.regs[48] = 0;
+    link.regs[49] = 7;
+    link.regs[64] = CONJUNX_CONNECT_UNKNOWN;
+    SetKey(FCID("SGSQ"), 3);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+    Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
+    ASSERT_TRUE(InState(GWNAVDATA_SETUP_MENU));
+    link.log.clear();
+  }
+};
+
+TEST_F(GatewayNavMenus, AKeepChoiceRunsOnTheSharingTask) {
+  const WAYPOINT a = Point(1);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), NAV_NONE_ID);
+  Join();
+  EXPECT_EQ(gwnav::s_CurMenuCtrl.numItems, 4);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);  // "Fully participate in the network"
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_MENU));
+  EXPECT_STREQ(gwnav::s_CurMenuCtrl.pMenuItem[1]->pString, "Keep Data on this Unit");
+  Press(KEY_MASK_CURSOR, CURSOR_SOUTH);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_OVERWRITE_NETWORK));
+  Press(KEY_MASK_CURSOR, CURSOR_WEST);
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_MENU));
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_OVERWRITE_NETWORK));
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ServeRun();
+  EXPECT_TRUE(Has(link.log, "W 377 1"));
+  EXPECT_EQ(Count(link.log, "W 369+17"), 1u) << "this head's waypoint written";
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_FULL);
+}
+
+TEST_F(GatewayNavMenus, ExitStopsParticipating) {
+  Join();
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+  EXPECT_EQ(Count(link.log, "W 377+1"), 0u);
+}
