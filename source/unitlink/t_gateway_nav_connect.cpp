@@ -11,6 +11,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
@@ -128,6 +129,10 @@ void T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECTION_MODE eMode) {
 BOOLEAN T_GATEWAY_NAV_bTestSyncMenuStart(void) {
   const U32 agreed = u32Key(FCID("SGSQ"));
   const U32 offline = u32Key(FCID("SGNC"));
+  (void)L_MUTEX_LockWait(RES_CONJUNX);
+  s_bUnitChanged = offline != 0 ? TRUE : FALSE;
+  s_bNetworkChanged = agreed != s_u32ConjunxSequenceNumber ? TRUE : FALSE;
+  (void)L_MUTEX_Unlock(RES_CONJUNX);
   return offline != 0 || agreed != s_u32ConjunxSequenceNumber ? TRUE : FALSE;
 }
 

@@ -8,6 +8,7 @@
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/ui/t_keyboard.h"
 #include "source/unitlink/t_gateway_nav_connect.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
@@ -19,8 +20,6 @@ GATEWAY_MENU_MODE gwnav::s_eMenuMode = GATEWAY_FULLY_PARTICIPATE;
 
 namespace {
 
-constexpr U32 ALL_BUT_CURSOR = 0xFFEF;
-BOOLEAN s_bKeysRegistered = FALSE;
 
 const GATEWAY_MENU_ITEM s_setupMenuItems[4] = {
     {"Fully participate in the network", &T_GATEWAY_NAV_vSelFullParticipation, (GWNAVDATA_VIEW_STATE)0},
@@ -50,24 +49,20 @@ void vLocalFigures(S16* ws, S16* wa, S16* rs, S16* ra) {
   T_NAV_vGetRouteStatus(rs, &locked, ra);
 }
 
-// Shown under RES_CONJUNX, the first line highlighted; the keys come to
-// this task while a menu is up.
+// The lines set under RES_CONJUNX, the first highlighted; the menu takes
+// the current view's place and the keys come to this task while it is up.
 void vShowMenu(GWNAVDATA_VIEW_STATE state, const GATEWAY_MENU_ITEM* items, std::initializer_list<int> lines) {
-  Conjunx lock;
-  GATEWAY_MENU_CTRL& c = s_CurMenuCtrl;
-  c = {};
-  for (int i : lines) c.pMenuItem[c.numItems++] = &items[i];
-  c.nCurPos = 0;
-  if (!s_bKeysRegistered) {
-    (void)T_KEYBOARD_bRegisterKeys(M_GATEWAY_NAV, ALL_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
-                                   REGISTER_DIALOG_BOX);
-    (void)T_KEYBOARD_bRegisterKeys(M_GATEWAY_NAV, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4,
-                                   REGISTER_DIALOG_BOX);
-    s_bKeysRegistered = TRUE;
+  int n = 0;
+  {
+    Conjunx lock;
+    GATEWAY_MENU_CTRL& c = s_CurMenuCtrl;
+    c = {};
+    for (int i : lines) c.pMenuItem[c.numItems++] = &items[i];
+    c.nCurPos = 0;
+    n = c.numItems;
   }
-  s_eNavDataViewState = state;
-  log_me("GATEWAY NAV: %s menu of %d lines", state == GWNAVDATA_SETUP_MENU ? "setup" : "synchronisation",
-         (int)c.numItems);
+  T_GATEWAY_NAV_vStartSyncView(TRUE, state);
+  log_me("GATEWAY NAV: %s menu of %d lines", state == GWNAVDATA_SETUP_MENU ? "setup" : "synchronisation", n);
 }
 
 }  // namespace
@@ -119,16 +114,6 @@ void T_GATEWAY_NAV_vSetupSyncMenu(void) {
   }
 }
 
-void T_GATEWAY_NAV_vRemoveNavDataView(void) {
-  Conjunx lock;
-  if (s_bKeysRegistered) {
-    (void)U_KEYBOARD_bUnregisterKeys(M_GATEWAY_NAV, ALL_BUT_CURSOR);
-    (void)U_KEYBOARD_bUnregisterKeys(M_GATEWAY_NAV, KEY_MASK_CURSOR);
-    s_bKeysRegistered = FALSE;
-  }
-  s_eNavDataViewState = GWNAVDATA_NO_VIEW;
-}
-
 void T_GATEWAY_NAV_vSelFullParticipation(void) {
   vClick(true);
   if (T_GATEWAY_NAV_bTestSyncMenuStart()) {
@@ -160,53 +145,112 @@ void T_GATEWAY_NAV_vReturnToSetupMenu(void) {
 void T_GATEWAY_NAV_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
   if (pKey == nullptr || pKey->state != KEY_DOWN) return;
   void (*action)(void) = nullptr;
-  bool good = true;
+  bool good = true, twice = false;
   {
     Conjunx lock;
     GATEWAY_MENU_CTRL& c = s_CurMenuCtrl;
     const bool exit = pKey->key == KEY_MASK_EXIT;
     const bool cursor = pKey->key == KEY_MASK_CURSOR;
-    const CURSOR_POSITION d = pKey->cursor;
-    const GWNAVDATA_VIEW_STATE state = s_eNavDataViewState;
-    if ((state == GWNAVDATA_SETUP_MENU || state == GWNAVDATA_SYNC_MENU) && c.numItems > 0) {
-      if (exit) {
-        action = &T_GATEWAY_NAV_vSelIgnoreParticipation;
-      } else if (cursor && d == CURSOR_SOUTH) {
-        c.nCurPos = (S8)((c.nCurPos + 1) % c.numItems);
-      } else if (cursor && d == CURSOR_NORTH) {
-        c.nCurPos = (S8)((c.nCurPos + c.numItems - 1) % c.numItems);
-      } else if (cursor && d == CURSOR_EAST) {
-        const GATEWAY_MENU_ITEM* item = c.pMenuItem[c.nCurPos];
-        if (state == GWNAVDATA_SYNC_MENU && item->eConfirmState != 0) {
-          s_eNavDataViewState = item->eConfirmState;
+    const bool right = cursor && pKey->cursor == CURSOR_EAST, left = cursor && pKey->cursor == CURSOR_WEST;
+    const bool down = cursor && pKey->cursor == CURSOR_SOUTH, up = cursor && pKey->cursor == CURSOR_NORTH;
+    const bool running = s_bLocalSyncInProgress || s_bRemoteSyncInProgress;
+    GWNAVDATA_VIEW_STATE next = s_eNavDataViewState;
+    switch (s_eNavDataViewState) {
+      case GWNAVDATA_SETUP_MENU:
+      case GWNAVDATA_SYNC_MENU:
+        if (c.numItems == 0) {
+          good = false;
+        } else if (exit) {
+          action = &T_GATEWAY_NAV_vSelIgnoreParticipation;
+          twice = true;
+        } else if (down) {
+          c.nCurPos = (S8)((c.nCurPos + 1) % c.numItems);
+        } else if (up) {
+          c.nCurPos = (S8)((c.nCurPos + c.numItems - 1) % c.numItems);
+        } else if (right) {
+          const GATEWAY_MENU_ITEM* item = c.pMenuItem[c.nCurPos];
+          if (s_eNavDataViewState == GWNAVDATA_SYNC_MENU && item->eConfirmState != 0) {
+            next = item->eConfirmState;
+          } else {
+            action = item->pFunction;
+          }
         } else {
-          action = item->pFunction;
+          good = false;
         }
-      } else {
+        break;
+      case GWNAVDATA_OVERWRITE_NETWORK:
+      case GWNAVDATA_OVERWRITE_UNIT:
+        if (right) {
+          action = s_eNavDataViewState == GWNAVDATA_OVERWRITE_NETWORK ? &T_GATEWAY_NAV_vSelKeepUnitData
+                                                                      : &T_GATEWAY_NAV_vSelKeepConjunxData;
+        } else if (left) {
+          next = GWNAVDATA_SYNC_MENU;
+        } else if (exit) {
+          next = GWNAVDATA_NO_VIEW;
+        } else {
+          good = false;
+        }
+        break;
+      case GWNAVDATA_CONFIRM_1:
+      case GWNAVDATA_CONFIRM_2:
+        if (right && s_eNavDataViewState == GWNAVDATA_CONFIRM_1) {
+          next = GWNAVDATA_CONFIRM_2;
+        } else if (right) {
+          action = &T_GATEWAY_NAV_vEraseConfirmed;
+        } else if (left || exit) {
+          next = GWNAVDATA_NO_VIEW;
+        } else {
+          good = false;
+        }
+        break;
+      case GWNAVDATA_CONFIRM_3:
+        if (right) {
+          // The run fails at its next reply.
+          s_bAbortLocalSync = TRUE;
+          log_me("GATEWAY NAV: run cancelled by the user");
+          next = GWNAVDATA_SYNC_VIEW;
+        } else if (left || exit) {
+          next = GWNAVDATA_SYNC_VIEW;
+        } else {
+          good = false;
+        }
+        break;
+      case GWNAVDATA_SYNC_COMPLETE:
+        if (exit) {
+          T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
+          s_ptSyncResults = nullptr;
+          next = GWNAVDATA_SYNC_VIEW;
+        } else {
+          good = false;
+        }
+        break;
+      case GWNAVDATA_SYNC_VIEW:
+        if (exit && running) {
+          next = GWNAVDATA_CONFIRM_3;
+        } else if (exit) {
+          next = GWNAVDATA_NO_VIEW;
+          action = &T_GATEWAY_NAV_vSendCancelSyncView;
+        } else {
+          good = false;
+        }
+        break;
+      case GWNAVDATA_STATUS_VIEW:
+        if (exit) {
+          next = GWNAVDATA_NO_VIEW;
+        } else {
+          good = false;
+        }
+        break;
+      default:
         good = false;
-      }
-    } else if (state == GWNAVDATA_OVERWRITE_NETWORK || state == GWNAVDATA_OVERWRITE_UNIT) {
-      if (cursor && d == CURSOR_EAST) {
-        action = state == GWNAVDATA_OVERWRITE_NETWORK ? &T_GATEWAY_NAV_vSelKeepUnitData
-                                                      : &T_GATEWAY_NAV_vSelKeepConjunxData;
-      } else if (cursor && d == CURSOR_WEST) {
-        s_eNavDataViewState = GWNAVDATA_SYNC_MENU;
-      } else if (exit) {
-        action = &T_GATEWAY_NAV_vRemoveNavDataView;
-      } else {
-        good = false;
-      }
-    } else {
-      good = false;
+        break;
     }
+    if (next != s_eNavDataViewState) T_GATEWAY_NAV_vSetViewState(next);
+    else if (good) (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
   }
   // The action runs outside the screen's mutex: a run's start takes the
   // store's and the link's.
-  if (action != nullptr) {
-    const bool keep = action == &T_GATEWAY_NAV_vSelKeepMergedData || action == &T_GATEWAY_NAV_vSelKeepUnitData ||
-                      action == &T_GATEWAY_NAV_vSelKeepConjunxData;
-    if (keep) s_eNavDataViewState = GWNAVDATA_SYNC_VIEW;
-    action();
-  }
+  if (action != nullptr) action();
   vClick(good);
+  if (twice) vClick(true);
 }

@@ -59,9 +59,11 @@ void T_GATEWAY_NAV_vStartSetupMenu(void);
 void T_GATEWAY_NAV_vStartupSetupMenu(void);
 // The synchronisation menu from the hash comparison's counts.
 void T_GATEWAY_NAV_vSetupSyncMenu(void);
-// The menus' keys (CMD_ID_KEY_CHANGE on the sharing task's mailbox).
+// The sharing screens' keys (CMD_ID_KEY_CHANGE on the sharing task's
+// mailbox).
 void T_GATEWAY_NAV_vHandleKeys(const MSG_KEY_CHANGE* pKey);
-// The menu screen ends: keys given up, no view.
+// The sharing screen ends: keys, snapshots and the replaced view given
+// back, no view.
 void T_GATEWAY_NAV_vRemoveNavDataView(void);
 
 // The menus' actions.

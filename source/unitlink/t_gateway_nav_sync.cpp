@@ -16,6 +16,7 @@
 // Link flag lists (by link slot, from the tracking tables): 1 added, 2
 // removed, 8 held, 4 settled.
 #include "source/unitlink/t_gateway_nav_sync.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -701,6 +702,7 @@ void vStartLocalSync(U32) {
   T_NAV_TWR_vSetBulkChange(TRUE);
   s_bBulkStarted = TRUE;
   s_bLocalSyncInProgress = TRUE;
+  T_GATEWAY_NAV_vSetViewState(GWNAVDATA_SYNC_VIEW);
   s_tSyncMode = SYNC_UNTIMED_OPERATION;
   s_bNextSyncReady = FALSE;
   vRunTimer(RUN_TICK_MS);
@@ -909,11 +911,10 @@ void vFinishSync() {
   T_GATEWAY_NAV_vFreeSyncData(s);
   s_ptConjunxSync = nullptr;
   s_tSyncMode = SYNC_NOT_RUNNING;
-  // Screen snapshots as they were before the run.
-  if (s_bScreenShotSaved) {
-    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), s_u32ScreenShotStatus, P_NORMAL);
-    s_bScreenShotSaved = FALSE;
-  }
+  // A shown run ends on its summary, which gives the snapshots back when it
+  // closes; without a screen they come back now.
+  T_GATEWAY_NAV_vSetViewState(GWNAVDATA_SYNC_COMPLETE);
+  if (T_GATEWAY_NAV_eViewState() == GWNAVDATA_NO_VIEW) T_GATEWAY_NAV_vRestoreScreenShots();
   vRunTimer(IDLE_TICK_MS);
 }
 
@@ -1028,15 +1029,28 @@ BOOLEAN T_GATEWAY_NAV_bHandleSyncReply(MSG_SEND_2_ACCESSORY* m) {
   return TRUE;
 }
 
+void T_GATEWAY_NAV_vRestoreScreenShots(void) {
+  if (s_bScreenShotSaved) {
+    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), s_u32ScreenShotStatus, P_NORMAL);
+    s_bScreenShotSaved = FALSE;
+  }
+}
+
+void T_GATEWAY_NAV_vSetAsideScreenShots(void) {
+  if (s_bScreenShotSaved) return;
+  U32 v = 0;
+  BOOLEAN valid = FALSE;
+  s_u32ScreenShotStatus = H_DATABASE_bFetchU32(FCID("SCSC"), &v, &valid) && valid ? v : 0;
+  s_bScreenShotSaved = TRUE;
+  (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), 0, P_NORMAL);
+}
+
 void gwnav::vAbandonRun(void) {
   if (s_bBulkStarted) {
     T_NAV_TWR_vSetBulkChange(FALSE);
     s_bBulkStarted = FALSE;
   }
-  if (s_bScreenShotSaved) {
-    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), s_u32ScreenShotStatus, P_NORMAL);
-    s_bScreenShotSaved = FALSE;
-  }
+  T_GATEWAY_NAV_vRestoreScreenShots();
   T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
   s_ptConjunxSync = nullptr;
   T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
@@ -1065,13 +1079,7 @@ void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATE
   s_ptConjunxSync->bFullDataSync = bFull;
   s_ptSyncResults->bLocallyInitiated = bLocallyInitiated;
   s_bSyncInitiatedLocal = bLocallyInitiated;
-  if (!s_bScreenShotSaved) {
-    U32 v = 0;
-    BOOLEAN valid = FALSE;
-    s_u32ScreenShotStatus = H_DATABASE_bFetchU32(FCID("SCSC"), &v, &valid) && valid ? v : 0;
-    s_bScreenShotSaved = TRUE;
-    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), 0, P_NORMAL);
-  }
+  T_GATEWAY_NAV_vSetAsideScreenShots();
   log_me("GATEWAY NAV: run of kind %u started%s", (unsigned)eMode, bLocallyInitiated ? " here" : "");
   vPublishFigures();
   vRequestPreSyncStorage(0);

@@ -54,6 +54,10 @@ void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFullPartic
 // "Merge Both Sets of Data", "Keep Data on this Unit", "Keep Data on the
 // Network": connection mode FULL and a full run of kind 3, 1, 2.
 void T_GATEWAY_NAV_vSelKeepMergedData(void);
+// The screen-snapshot setting SCSC put aside (cleared) while a
+// synchronisation screen is up, and restored.
+void T_GATEWAY_NAV_vSetAsideScreenShots(void);
+void T_GATEWAY_NAV_vRestoreScreenShots(void);
 void T_GATEWAY_NAV_vSelKeepUnitData(void);
 void T_GATEWAY_NAV_vSelKeepConjunxData(void);
 // The ends of a run, and the completion they lead to (also the user's

@@ -467,6 +467,41 @@ TEST_F(GatewayNavMenus, AKeepChoiceRunsOnTheSharingTask) {
   EXPECT_TRUE(Has(link.log, "W 377 1"));
   EXPECT_EQ(Count(link.log, "W 369+17"), 1u) << "this head's waypoint written";
   EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_FULL);
+  // The run ends on its summary; EXIT leaves the synchronisation view, and
+  // EXIT there (no run, the other head off line) closes it without a word
+  // to the other head.
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE));
+  EXPECT_NE(gwnav::s_ptSyncResults, nullptr);
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_VIEW));
+  EXPECT_EQ(gwnav::s_ptSyncResults, nullptr) << "the results go with the summary";
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  EXPECT_EQ(Count(link.log, "W 377 5"), 0u);
+}
+
+// EXIT while a run is under way asks first: "No" goes back and the run goes
+// on, "Yes" goes back too and the run fails at its next reply, ending
+// participation.
+TEST_F(GatewayNavMenus, ExitDuringARunAsksBeforeCancelling) {
+  const WAYPOINT a = Point(1);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), NAV_NONE_ID);
+  Join();
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_MENU));
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);  // "Merge Both Sets of Data"
+  Serve(link, [] { return gwnav::s_eNavDataViewState == GWNAVDATA_SYNC_VIEW; }, &windows);
+  for (CURSOR_POSITION answer : {CURSOR_WEST, CURSOR_EAST}) {
+    Press(KEY_MASK_EXIT);
+    ASSERT_TRUE(InState(GWNAVDATA_CONFIRM_3));
+    Press(KEY_MASK_CURSOR, answer);
+    ASSERT_TRUE(InState(GWNAVDATA_SYNC_VIEW));
+    EXPECT_EQ(gwnav::s_bLocalSyncInProgress, TRUE);
+  }
+  ServeRun();
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+  EXPECT_STREQ(T_GATEWAY_NAV_vGetGatewayMsgBuffer(), "Conjunx Sync Failed--Participation Cancelled");
+  EXPECT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE));
 }
 
 TEST_F(GatewayNavMenus, ExitStopsParticipating) {
