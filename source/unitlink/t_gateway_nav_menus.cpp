@@ -163,10 +163,9 @@ void T_GATEWAY_NAV_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
         } else if (exit) {
           action = &T_GATEWAY_NAV_vSelIgnoreParticipation;
           twice = true;
-        } else if (down) {
-          c.nCurPos = (S8)((c.nCurPos + 1) % c.numItems);
-        } else if (up) {
-          c.nCurPos = (S8)((c.nCurPos + c.numItems - 1) % c.numItems);
+        } else if (down || up) {
+          c.nCurPos = (S8)((c.nCurPos + (down ? 1 : c.numItems - 1)) % c.numItems);
+          log_me("GATEWAY NAV: menu line %d \"%s\"", (int)c.nCurPos + 1, c.pMenuItem[c.nCurPos]->pString);
         } else if (right) {
           const GATEWAY_MENU_ITEM* item = c.pMenuItem[c.nCurPos];
           if (s_eNavDataViewState == GWNAVDATA_SYNC_MENU && item->eConfirmState != 0) {
