@@ -16,6 +16,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/u_gateway_nav_records.h"
 #include "tests/unitlink/gateway_nav_fixture.h"
@@ -410,6 +411,34 @@ TEST_F(GatewayNavSync, TheHashComparisonCountsOnlyWhatARunWouldSend) {
   EXPECT_EQ(gwnav::s_ptSyncResults, nullptr);
   EXPECT_EQ(gwnav::s_tLocalConnection, (U32)CONJUNX_CONNECT_UNKNOWN) << "the mode stays open";
   EXPECT_EQ(Count(link.log, "W 377+1"), 0u) << "the comparison writes no command";
+}
+
+// A head that meets the other head's run at start-up finishes its start-up
+// when that run ends: at once when it does not take part, three ticks after
+// the end notice when it does.
+TEST_F(GatewayNavSync, AStartUpThatMeetsTheOtherHeadsRunEndsWithIt) {
+  struct CASE {
+    const char* name;
+    U16 mode;
+  } cases[] = {{"not taking part", CONJUNX_CONNECT_NONE}, {"taking part", CONJUNX_CONNECT_FULL}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.regs[64] = c.mode;
+    link.regs[65] = 0x0001 | (CONJUNX_CONNECT_FULL << 1) | 0x0100;  // on line, taking part, in a run
+    SetKey(FCID("SGSQ"), 0);
+    SetKey(FCID("SGNC"), 0);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+    Serve(link, [] { return gwnav::s_bRemoteSyncInProgress != FALSE; });
+    EXPECT_FALSE(gwnav::s_bStartupComplete);
+    PostData(GW_ND_Remote_SyncStatus, {0});
+    Serve(link, [] { return gwnav::s_bStartupComplete != FALSE; });
+    EXPECT_FALSE(gwnav::s_bRemoteSyncInProgress);
+    EXPECT_EQ(Key(FCID("CNLC")), (U32)c.mode);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+    T_GATEWAY_NAV_vRemoveNavDataView();
+  }
 }
 
 // The choice menus' keys reach the sharing task's mailbox, and the choice
