@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,6 +18,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/ui/ui_upcalls.h"
 #include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/u_gateway_nav_records.h"
@@ -503,6 +506,70 @@ TEST_F(GatewayNavSync, ARemovalAskedByTheLinkHoldsTheNavigationDataLock) {
   ASSERT_FALSE(s_held.empty());
   for (bool h : s_held) EXPECT_TRUE(h);
   EXPECT_NE(L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), L_TASK_GetMyID()) << "and given back";
+}
+
+// "Delete all shared": refused while navigating (the note, nothing asked);
+// otherwise asked with the text for a head that takes part or not, and
+// the yes answer deletes the shared items here, keeps the locked ones and,
+// while taking part, has the link and the other head delete theirs
+// (376 := 2).
+std::string s_asked, s_noted;
+void (*s_pfYes)(void) = nullptr;
+void vAsk(const char* text, void (*yes)(void), void (*)(void)) {
+  s_asked = text;
+  s_pfYes = yes;
+}
+void vNoteText(DB_TEXT_RECORD text, const char*, BOOLEAN) { s_noted = text[0]; }
+TEST_F(GatewayNavSync, DeletingAllSharedDataIsAskedAndReachesTheLink) {
+  struct CASE {
+    const char* name;
+    U32 navigating;
+    bool participating;
+    const char* asked;
+  } cases[] = {
+      {"navigating", 1, true, ""},
+      {"taking part", 0, true,
+       "Delete All Shared Waypoints from this control head, the Conjunx, and any participating control heads?"},
+      {"not taking part", 0, false,
+       "This will delete all data marked as shared.  Locked data will not be affected.  Continue?"},
+  };
+  T_NAV_DATA_vQueueConfirmation_Install(&vAsk);
+  T_NAV_vSetNavUINote_Install(&vNoteText);
+  const WAYPOINT a = Point(1), locked = Locked(2);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&locked, FALSE, FALSE), NAV_NONE_ID);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!Stored(a)) ASSERT_NE(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), NAV_NONE_ID);
+    link.regs[64] = c.participating ? CONJUNX_CONNECT_FULL : CONJUNX_CONNECT_NONE;
+    link.regs[65] = 0;
+    Found();
+    ASSERT_TRUE(WaitFor([&] { return (T_GATEWAY_NAV_bIsParticipating() != FALSE) == c.participating; }));
+    SetKey(FCID("INIP"), c.navigating);
+    s_asked.clear();
+    s_noted.clear();
+    s_pfYes = nullptr;
+    T_GATEWAY_NAV_vDeleteSharedNavData();
+    EXPECT_EQ(s_asked, c.asked);
+    EXPECT_EQ(!s_noted.empty(), c.navigating != 0);
+    if (s_pfYes != nullptr) {
+      std::atomic<bool> done{false};
+      std::thread yes([&] {
+        s_pfYes();
+        done = true;
+      });
+      Serve(link, [&] { return done.load(); });
+      yes.join();
+    }
+    EXPECT_EQ(Stored(a), c.navigating != 0);
+    EXPECT_EQ(LockedCount(), locked0 + 1) << "the locked waypoint stays";
+    EXPECT_EQ(Has(link.log, "W 376 2"), c.participating && c.navigating == 0);
+    SetKey(FCID("INIP"), 0);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+    link.log.clear();
+  }
+  T_NAV_DATA_vQueueConfirmation_Install(nullptr);
+  T_NAV_vSetNavUINote_Install(nullptr);
 }
 
 }  // namespace
