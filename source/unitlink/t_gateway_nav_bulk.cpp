@@ -97,7 +97,10 @@ void vStartWaypointRemoval() {
 void vNextBulkDeleteCJRoute() {
   CONJUNX_SYNC_DATA* s = Run();
   U16 p = s_u16SyncCount == NEXT_FROM_START ? 0 : (U16)(s_u16SyncCount + 1);
-  while (p < s->u16MaxRouteUsed && s->pRouteFlags[p] != FLAG_REMOVE) ++p;
+  // A slot flagged whose route is gone has nothing to remove.
+  while (p < s->u16MaxRouteUsed &&
+         (s->pRouteFlags[p] != FLAG_REMOVE || p >= NAV_ROUTES || T_NAV_pGetRoute(p)->nCount() == 0))
+    ++p;
   s_u16SyncCount = p;
   if (p < s->u16MaxRouteUsed && p < NAV_ROUTES) {
     memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
