@@ -31,6 +31,7 @@
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/startup/t_gateway.h"
+#include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
@@ -735,6 +736,11 @@ void vStartLocalSync(U32) {
         T_GATEWAY_NAV_vSyncSuccessful();
       }
       break;
+    case GATEWAY_BULK_ADD:
+    case GATEWAY_BULK_SHARE:
+    case GATEWAY_BULK_DELETE:
+      T_GATEWAY_NAV_vBulkExchange();
+      break;
     default:
       T_GATEWAY_NAV_vSyncFailed(0);
       break;
@@ -1058,9 +1064,18 @@ void gwnav::vAbandonRun(void) {
   vRunTimer(IDLE_TICK_MS);
 }
 
-void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode) {
+namespace {
+
+// A run of the kind; a bulk run's lists (taken over: freed when no run can
+// start) and figures set in its record. A bulk add or share has the link
+// track its changes at once, every other run first reads the link's
+// figures.
+void vStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode, U8* pWayptFlags,
+               U16 u16WayptLength, U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded) {
   s_bLocalSyncInProgress = TRUE;
   s_bAbortLocalSync = FALSE;
+  // Set before anything can end the run: its finish asks who started it.
+  s_bSyncInitiatedLocal = bLocallyInitiated;
   vTellDriver(1);
   // A run's record and results are new; what an earlier run left (results
   // no view has freed yet) goes first.
@@ -1070,19 +1085,55 @@ void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATE
   s_ptSyncResults = T_GATEWAY_NAV_pNewSyncResults();
   if (s_ptConjunxSync == nullptr || s_ptSyncResults == nullptr) {
     log_me("GATEWAY NAV: no memory for a run");
+    free(pWayptFlags);
+    free(pRouteFlags);
     T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
     s_ptConjunxSync = nullptr;
     vFinishSync();
     return;
   }
-  s_ptConjunxSync->eSyncMode = eMode;
-  s_ptConjunxSync->bFullDataSync = bFull;
+  CONJUNX_SYNC_DATA* s = s_ptConjunxSync;
+  s->eSyncMode = eMode;
+  s->bFullDataSync = bFull;
+  s->pWayptFlags = pWayptFlags;
+  s->pRouteFlags = pRouteFlags;
+  s->u16MaxWayptUsed = pWayptFlags != nullptr ? u16WayptLength : 0;
+  s->u16MaxRouteUsed = pRouteFlags != nullptr ? u16RouteLength : 0;
+  s->u16WaypointCount = u16WaypointsAdded;
+  s->u16RouteCount = u16RoutesAdded;
   s_ptSyncResults->bLocallyInitiated = bLocallyInitiated;
-  s_bSyncInitiatedLocal = bLocallyInitiated;
   T_GATEWAY_NAV_vSetAsideScreenShots();
   log_me("GATEWAY NAV: run of kind %u started%s", (unsigned)eMode, bLocallyInitiated ? " here" : "");
   vPublishFigures();
-  vRequestPreSyncStorage(0);
+  if (eMode == GATEWAY_BULK_ADD || eMode == GATEWAY_BULK_SHARE) {
+    vStartCJSyncTracking(0);
+    s->bConjunxTracking = TRUE;
+  } else {
+    vRequestPreSyncStorage(0);
+  }
+}
+
+}  // namespace
+
+void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode) {
+  vStartRun(bLocallyInitiated, bFull, eMode, nullptr, 0, nullptr, 0, 0, 0);
+}
+
+void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFlags, U16 u16WayptLength,
+                                 U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded) {
+  vStartRun(TRUE, TRUE, eKind, pWayptFlags, u16WayptLength, pRouteFlags, u16RouteLength, u16WaypointsAdded,
+            u16RoutesAdded);
+}
+
+void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void) {
+  CONJUNX_SYNC_DATA* s = Run();
+  if (s->pWayptFlags != nullptr && s->u16MaxWayptUsed != 0) {
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT, &vNextSendUnitTrackedAddWaypt);
+  } else if (s->pRouteFlags != nullptr && s->u16MaxRouteUsed != 0) {
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &vNextSendUnitTrackedAddRoute);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
 }
 
 S16 gwnav::s_ConjunxUniqueWypts = 0, gwnav::s_ConjunxUniqueRtes = 0;
@@ -1172,7 +1223,7 @@ void T_GATEWAY_NAV_vSyncTick(void) {
     case SYNC_SEND_UNIT_TRACKED_ADD_ROUTE: vNextSendUnitTrackedAddRoute(0); break;
     case SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT: vNextDeleteCJTrackedDelWaypt(0); break;
     case SYNC_DELETE_CJ_TRACKED_DEL_ROUTE: vNextDeleteCJTrackedDelRoute(0); break;
-    default: break;
+    default: (void)T_GATEWAY_NAV_bBulkTick(); break;
   }
 }
 

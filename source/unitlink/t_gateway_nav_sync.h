@@ -51,6 +51,14 @@ constexpr int GW_TABLE_BLOCK = 50;  // registers of one table read at most
 // once, of the kind given.
 void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFullParticipation,
                                   GATEWAY_PARTICIPATION_MODE eParticipationMode);
+// A bulk run (kinds 5 to 7) started here, full: its lists (malloc'd, one
+// byte per local slot, null for none) taken over and the numbers of items
+// an import added.
+void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFlags, U16 u16WayptLength,
+                                 U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded);
+// The writing of the items flagged 1: waypoints (mode 13), then routes
+// (mode 14); a run without them ends successfully.
+void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void);
 // "Merge Both Sets of Data", "Keep Data on this Unit", "Keep Data on the
 // Network": connection mode FULL and a full run of kind 3, 1, 2.
 void T_GATEWAY_NAV_vSelKeepMergedData(void);

@@ -5,6 +5,7 @@
 #include "source/navstore/navstore_upcalls.h"
 #include "source/accessory/accessory_upcalls.h"
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
 
@@ -41,4 +42,7 @@ void UNITLINK_vInstall(void) {
   U_CONJUNX_u16SendRouteDelete_Install(&CONJUNX_u16SendRouteDelete);
   U_CONJUNX_vIncOfflineOperation_Install(&CONJUNX_vIncOfflineOperation);
   U_CONJUNX_vDecOfflineOperation_Install(&CONJUNX_vDecOfflineOperation);
+  // The store's bulk changes.
+  T_GATEWAY_NAV_vStartBulkAdd_Install(&GWNAV_vStartBulkAdd);
+  T_GATEWAY_NAV_vStartBulkDeleteAll_Install(&GWNAV_vStartBulkDeleteAll);
 }
