@@ -73,18 +73,13 @@ TEST(ProgramUnitLinkDownrigger, HeadBParksTheOtherHeadsDownriggerFromItsQuickMen
                               walk, &walked, SIGTERM));
     bDone = true;
   });
-  bool modes = false;
   RESULT ra = a.Run({"quit_sec", "280"}, 290000, 0,
                     TEST_StartKeysThen(
                         a,
                         [&](pid_t pid, const std::string&) {
                           // Neither head shares navigation data: no setup
                           // menu takes B's keys.
-                          if (!modes && sim.bRunning() && std::filesystem::exists(heads.cwdB + "/serial_ports")) {
-                            sim.Command("linkmode A 4");
-                            sim.Command("linkmode B 4");
-                            modes = true;
-                          }
+                          (void)heads.bKeepModes(sim, 4, 4);
                           if (!bDone) return true;
                           kill(pid, SIGTERM);
                           return false;

@@ -173,7 +173,6 @@ TEST(ProgramUnitLinkRelay, TheOtherHeadsBarometerIsShownOnB) {
                    },
                    kAccBusStartKeys));
   });
-  bool modes = false;
   RESULT ra = a.Run({"quit_sec", "300"}, 310000, 0,
                     TEST_StartKeysThen(
                         a,
@@ -181,11 +180,7 @@ TEST(ProgramUnitLinkRelay, TheOtherHeadsBarometerIsShownOnB) {
                           if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
                           // Neither head shares navigation data: no setup
                           // menu takes B's view.
-                          if (!modes) {
-                            sim.Command("linkmode A 4");
-                            sim.Command("linkmode B 4");
-                            modes = true;
-                          }
+                          (void)heads.bKeepModes(sim, 4, 4);
                           if (TEST_bHas(out, "BAROMETER: history loaded, newest 10132")) bLoadedA = true;
                           if (!bDone) return true;
                           kill(pid, SIGTERM);

@@ -28,7 +28,7 @@ constexpr const char* kStored = "of the other head stored";
 TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
   LINK_HEADS heads;
   CProgram &a = heads.a, &b = heads.b;
-  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB, &log = heads.log;
+  const std::string &cwdA = heads.cwdA, &log = heads.log;
   CAccBusSim sim(cwdA, heads.sLinkArgs());
   std::atomic<bool> bDone{false}, bReadyB{false}, bStoredB{false};
   RESULT rb;
@@ -45,7 +45,7 @@ TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
                    },
                    kAccBusStartKeys));
   });
-  bool modes = false, marked = false;
+  bool marked = false;
   const std::string fifoA = TEST_sKeypadPipe(a);
   RESULT ra = a.Run(
       {"quit_sec", "240"}, 250000, 0,
@@ -53,12 +53,7 @@ TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
           a,
           [&](pid_t pid, const std::string& out) {
             // The simulator joins both ports once head B has listed its own.
-            if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
-            if (!modes) {
-              sim.Command("linkmode A 1");
-              sim.Command("linkmode B 1");
-              modes = true;
-            }
+            if (!heads.bKeepModes(sim, 1, 1)) return true;
             if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
             if (!marked) marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
             if (!bStoredB) return true;
@@ -87,7 +82,6 @@ TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
 TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
   LINK_HEADS heads;
   CProgram &a = heads.a, &b = heads.b;
-  const std::string& cwdB = heads.cwdB;
   const std::string screens = b.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   b.SetEnv("TESSIX_SCREEN_DIR", screens);
@@ -106,7 +100,7 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
       .Until("GATEWAY NAV: sharing screen closed")
       .MainMenu();
   std::atomic<bool> bDone{false};
-  bool walked = false, modes = false;
+  bool walked = false;
   RESULT rb;
   std::thread headB([&] {
     CStartKeys start(kAccBusStartKeys);
@@ -121,10 +115,7 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
                         a,
                         [&](pid_t pid, const std::string&) {
                           // A takes part; B's mode stays open.
-                          if (!modes && sim.bRunning() && std::filesystem::exists(cwdB + "/serial_ports")) {
-                            sim.Command("linkmode A 1");
-                            modes = true;
-                          }
+                          (void)heads.bKeepModes(sim, 1, 0);
                           if (!bDone) return true;
                           kill(pid, SIGTERM);
                           return false;
