@@ -417,6 +417,11 @@ const char* pcStateName(GWNAVDATA_VIEW_STATE s) {
 
 }  // namespace
 
+LAYER_ID T_GATEWAY_NAV_eUsurpedViewNow(void) {
+  Conjunx lock;
+  return s_eUsurpedView;
+}
+
 GWNAVDATA_VIEW_STATE T_GATEWAY_NAV_eViewState(void) {
   Conjunx lock;
   return s_eNavDataViewState;

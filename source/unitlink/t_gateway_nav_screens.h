@@ -26,6 +26,9 @@ void T_GATEWAY_NAV_vStartSyncView(BOOLEAN bUsurp, GWNAVDATA_VIEW_STATE eState);
 // closes it.
 void T_GATEWAY_NAV_vSetViewState(GWNAVDATA_VIEW_STATE eState);
 GWNAVDATA_VIEW_STATE T_GATEWAY_NAV_eViewState(void);
+// The view the layer took the place of while it is the current view;
+// NO_VIEW_PRIORITY while it lies over the views or is down.
+LAYER_ID T_GATEWAY_NAV_eUsurpedViewNow(void);
 // The menu action "Conjunx Status": the status screen over every view.
 void T_GATEWAY_NAV_vConjunxStatus(void);
 // "Yes" to stopping and erasing the link: the driver clears it, the screen
