@@ -705,8 +705,24 @@ extern const ICON SWX_Sig2;  // 40 x 25
 extern const ICON SWX_Sig3;  // 40 x 25
 extern const ICON SWX_Sig4;  // 40 x 25
 extern const ICON SWX_Sig5;  // 40 x 25
+extern const ICON changes_icon;  // 18 x 16
+extern const ICON lock_small_conjunx_icon;  // 12 x 14
+extern const ICON Waypoint1_icon;  // 16 x 16
+extern const ICON route_icon;  // 20 x 16
+extern const ICON BarSync_1_icon;  // 98 x 14
+extern const ICON BarSync_2_icon;  // 98 x 14
+extern const ICON BarSync_3_icon;  // 98 x 14
+extern const ICON BarSync_4_icon;  // 98 x 14
+extern const ICON BarSync_5_icon;  // 98 x 14
+extern const ICON BarSync_6_icon;  // 98 x 14
+extern const ICON BarSync_7_icon;  // 98 x 14
+extern const ICON BarSync_8_icon;  // 98 x 14
+extern const ICON BarSync_9_icon;  // 98 x 14
+extern const ICON BarSync_10_icon;  // 98 x 14
+extern const ICON BarSync_11_icon;  // 98 x 14
+extern const ICON BarSync_12_icon;  // 98 x 14
 
 // Every icon above, in the order of the drawings (tests and icon sheets).
 extern const ICON* const g_apAllIcons[];
 extern const char* const g_apcAllIconNames[];
-constexpr int G_ALL_ICONS = 701;
+constexpr int G_ALL_ICONS = 717;

@@ -127,8 +127,9 @@ programmable unit; the reset after it runs the image's version (its first
                              or B (its register 64)
 
 A head's host status (65) with a connection mode of 1 to 4 in bits 1-3
-sets its register 64. The navigation-data area (48-61, 368-377 and the
-route messages from 384) follows the rules written in accbus_navdata.py.
+sets its register 64. The navigation-data area (48-61, 368-377, the
+route messages from 384 and the lists, slots, tracking and hash tables
+from 4096) follows the rules written in accbus_navdata.py.
 
 A weather receiver (bus address 5, programmable, little-endian, software
 version 1020 unless told otherwise; register 4 reads 0) serves the poll
@@ -536,10 +537,10 @@ class Link:
         return 0
 
     def read(self, head, start, count):
-        if start + count > 4096:
-            return None
         if is_nav_register(start):
             return self.nav.read(head, start, count)
+        if start + count > 4096:
+            return None
         out = []
         for r in range(start, start + count):
             if r == 4:
@@ -588,6 +589,12 @@ class Link:
             self.copies[head] = [0] * 4096
             self.attention[head] = 0x8001
             log(f"link head {'AB'[head]}: clear all")
+            return None
+        if is_nav_register(start) and start >= 368:
+            bit = self.nav.write(head, start, values, log)
+            if bit:
+                self.copies[head][70] |= bit
+                self.attention[1 - head] |= 0x0041
             return None
         if start + len(values) > 4096 or start < 14:
             return 2

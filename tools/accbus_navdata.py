@@ -51,8 +51,46 @@ routes held, and the writer's four counts of its written trailer.
 
 Routes are matched by their header and the blocks of their points, never
 by a hash: a route's hash on a head is made of that head's own waypoint ids,
-which the link never sees. The hash, slot, position and tracking tables
-from 4096 on are not simulated.
+which the link never sees.
+
+Positions and slots. The lists are kept in the order the items came; an
+item's list position n counts from 1. Each item also has a slot (waypoints
+0-2949, routes 0-49): the lowest slot free when it came, kept until it
+leaves. Registers 56 and 57 give the sizes of the per-slot tables (the
+highest slot in use + 1).
+
+    4096 + n        waypoint at position n: 15 read (its block); writing
+                    n there removes it
+    8192 + 32 n + m route at position n, message m read as the other
+                    head reads route messages; writing n at 8192 + 32 n
+                    removes it
+    12288 + s       waypoint in slot s, as at 4096 + n; writing s removes
+    16384 + 32 s + m  route in slot s, as at 8192 + 32 n; writing s at
+                    16384 + 32 s removes
+    20480 + s       waypoint tracking flag of slot s, 24320 + s route
+                    tracking flag (0 untouched, 1 added, 2 removed,
+                    8 held)
+    24576 + s       waypoint hash of slot s, 28416 + s route hash: read as
+                    0 (the link computes no hashes; a head compares items
+                    by content, never by these tables)
+
+A removal of an empty position or slot changes nothing. Removals through
+positions renumber the positions after it, so a head empties a list from
+its last position down.
+
+Synchronisation commands (377, written by the head running a run): 1
+tracking on (every slot held is flagged 8, the counts 58-61 are cleared);
+2 tracking off; 3 the flags cleared (the run is settled without the other
+head); 4 the flags kept for the other head, whose bit 0x4000 is raised (it
+reads 377 and takes the changes in a tracked run); 5 the other head's
+synchronisation view cancelled (bit 0x4000 only). While tracking is on,
+an added item's slot is flagged 1 and a removed one's 2, and 58-61 count
+the waypoints added, the routes added, the waypoints removed and the
+routes removed.
+
+Delete command (376): 2 removes every waypoint and route (the link holds
+only shared items), and is handed to the other head (bit 0x2000), which
+deletes its own shared items; 1 and 3 are only handed on.
 """
 
 MAX_WAYPOINTS = 2950
@@ -62,8 +100,19 @@ WINDOW_BITS = {368: 0x8000, 369: 0x0001, 370: 0x0002, 371: 0x0004, 372: 0x0008, 
                374: 0x0020, 375: 0x0040, 376: 0x2000, 377: 0x4000}
 
 
+REG_LIST_WAYPOINTS = 4096
+REG_LIST_ROUTES = 8192
+REG_SLOT_WAYPOINTS = 12288
+REG_SLOT_ROUTES = 16384
+REG_WAYPT_TRACKING = 20480
+REG_ROUTE_TRACKING = 24320
+REG_WAYPT_HASHES = 24576
+REG_ROUTE_HASHES = 28416
+REG_END = 28416 + MAX_ROUTES
+
+
 def is_nav_register(start):
-    return 368 <= start <= 377 or 384 <= start < 560
+    return 368 <= start <= 377 or 384 <= start < 560 or REG_LIST_WAYPOINTS <= start < REG_END
 
 
 def is_status_register(start, count):
@@ -75,6 +124,12 @@ class NavData:
         self.seq = 0
         self.waypoints = []
         self.routes = []  # (header, [point blocks])
+        self.wslots = []  # the slot of each waypoint, by position
+        self.rslots = []
+        self.tracking = False
+        self.wflags = {}  # tracking flags by slot
+        self.rflags = {}
+        self.tracked = [0, 0, 0, 0]  # waypoints, routes added; waypoints, routes removed
         self.windows = [{}, {}]  # what the other head reads, by writer
         self.messages = [{}, {}]  # route messages being written, by writer and base
         self.read_messages = [{}, {}]  # route messages the other head reads
@@ -91,18 +146,129 @@ class NavData:
         if r == 51:
             return len(self.routes)
         if r == 56:
-            return len(self.waypoints) + 1
+            return max(self.wslots) + 1 if self.wslots else 0
         if r == 57:
-            return len(self.routes) + 1
+            return max(self.rslots) + 1 if self.rslots else 0
         if 58 <= r <= 61:
-            return 0
+            return self.tracked[r - 58]
         return copies_other[r]
 
     def changed(self):
         self.seq = (self.seq + 1) & 0xFFFFFFFF
 
+    @staticmethod
+    def free_slot(used, most):
+        taken = set(used)
+        return next(s for s in range(most) if s not in taken)
+
+    def add_waypoint(self, block):
+        slot = self.free_slot(self.wslots, MAX_WAYPOINTS)
+        self.waypoints.append(block)
+        self.wslots.append(slot)
+        self.flag(self.wflags, slot, 1, 0)
+        self.changed()
+
+    def remove_waypoint_at(self, i):
+        slot = self.wslots.pop(i)
+        del self.waypoints[i]
+        self.flag(self.wflags, slot, 2, 2)
+        self.changed()
+
+    def add_route(self, route):
+        slot = self.free_slot(self.rslots, MAX_ROUTES)
+        self.routes.append(route)
+        self.rslots.append(slot)
+        self.flag(self.rflags, slot, 1, 1)
+        self.changed()
+
+    def remove_route_at(self, i):
+        slot = self.rslots.pop(i)
+        del self.routes[i]
+        self.flag(self.rflags, slot, 2, 3)
+        self.changed()
+
+    def flag(self, flags, slot, value, count):
+        if self.tracking:
+            flags[slot] = value
+            self.tracked[count] += 1
+
+    def route_messages(self, route):
+        """The messages of a listed route as a head reads them."""
+        header, points = route
+        last = (len(points) + 5) // 6 + 1
+        msgs = {0: [0, last, 0] + list(header)}
+        for m in range(1, last):
+            part = points[(m - 1) * 6:m * 6]
+            msgs[m] = [m, last, len(part)] + [v for b in part for v in b]
+        msgs[last] = [last, last, 0] + self.seq_words() + [len(self.waypoints), len(self.routes), 0, 0, 0, 0]
+        return msgs
+
+    def table_read(self, start, count):
+        """Registers from 4096 on."""
+        if start >= REG_WAYPT_HASHES:
+            return [0] * count
+        if start >= REG_ROUTE_TRACKING:
+            return [self.rflags.get(start - REG_ROUTE_TRACKING + i, 0) for i in range(count)]
+        if start >= REG_WAYPT_TRACKING:
+            return [self.wflags.get(start - REG_WAYPT_TRACKING + i, 0) for i in range(count)]
+        if start >= REG_SLOT_ROUTES or REG_LIST_ROUTES <= start < REG_SLOT_WAYPOINTS:
+            by_slot = start >= REG_SLOT_ROUTES
+            k, m = divmod(start - (REG_SLOT_ROUTES if by_slot else REG_LIST_ROUTES), 32)
+            i = self.rslots.index(k) if by_slot and k in self.rslots else (k - 1 if not by_slot else -1)
+            if 0 <= i < len(self.routes):
+                return self.route_messages(self.routes[i]).get(m, [])[:count]
+            return []
+        by_slot = start >= REG_SLOT_WAYPOINTS
+        k = start - (REG_SLOT_WAYPOINTS if by_slot else REG_LIST_WAYPOINTS)
+        i = self.wslots.index(k) if by_slot and k in self.wslots else (k - 1 if not by_slot else -1)
+        return list(self.waypoints[i][:count]) if 0 <= i < len(self.waypoints) else []
+
+    def table_write(self, head, start, values, log):
+        """A removal through a position or a slot; other writes are ignored."""
+        who = f"link head {'AB'[head]}"
+        if REG_LIST_WAYPOINTS < start < REG_LIST_ROUTES and 1 <= start - REG_LIST_WAYPOINTS <= len(self.waypoints):
+            self.remove_waypoint_at(start - REG_LIST_WAYPOINTS - 1)
+            log(f"{who}: waypoint at position {start - REG_LIST_WAYPOINTS} removed, {len(self.waypoints)} held")
+        elif REG_LIST_ROUTES <= start < REG_SLOT_WAYPOINTS and (start - REG_LIST_ROUTES) % 32 == 0:
+            n = (start - REG_LIST_ROUTES) // 32
+            if 1 <= n <= len(self.routes):
+                self.remove_route_at(n - 1)
+                log(f"{who}: route at position {n} removed, {len(self.routes)} held")
+        elif REG_SLOT_WAYPOINTS <= start < REG_SLOT_ROUTES and start - REG_SLOT_WAYPOINTS in self.wslots:
+            self.remove_waypoint_at(self.wslots.index(start - REG_SLOT_WAYPOINTS))
+            log(f"{who}: waypoint in slot {start - REG_SLOT_WAYPOINTS} removed, {len(self.waypoints)} held")
+        elif REG_SLOT_ROUTES <= start < REG_WAYPT_TRACKING and (start - REG_SLOT_ROUTES) % 32 == 0:
+            s = (start - REG_SLOT_ROUTES) // 32
+            if s in self.rslots:
+                self.remove_route_at(self.rslots.index(s))
+                log(f"{who}: route in slot {s} removed, {len(self.routes)} held")
+
+    def sync_command(self, head, command, log):
+        """Returns the bit to raise for the other head, or 0."""
+        who = f"link head {'AB'[head]}"
+        if command == 1:
+            self.tracking = True
+            self.wflags = {s: 8 for s in self.wslots}
+            self.rflags = {s: 8 for s in self.rslots}
+            self.tracked = [0, 0, 0, 0]
+            log(f"{who}: tracking on")
+        elif command == 2:
+            self.tracking = False
+            log(f"{who}: tracking off")
+        elif command == 3:
+            self.wflags, self.rflags = {}, {}
+        elif command == 4:
+            log(f"{who}: tracked run asked of the other head")
+            return WINDOW_BITS[377]
+        elif command == 5:
+            return WINDOW_BITS[377]
+        return 0
+
     def read(self, head, start, count):
         writer = 1 - head
+        if start >= REG_LIST_WAYPOINTS:
+            out = self.table_read(start, count)
+            return out + [0] * (count - len(out))
         if start in WINDOW_BITS:
             out = list(self.windows[writer].get(start, []))
         else:
@@ -117,6 +283,9 @@ class NavData:
 
     def write(self, head, start, values, log):
         """Returns the bit to raise for the other head, or 0."""
+        if start >= REG_LIST_WAYPOINTS:
+            self.table_write(head, start, values, log)
+            return 0
         if start in WINDOW_BITS:
             return self.window_write(head, start, values, log)
         base = max(b for b in ROUTE_BASES if b <= start)
@@ -144,11 +313,9 @@ class NavData:
             if len(values) < 17:
                 return 0
             if start == 369 and block not in self.waypoints and held < MAX_WAYPOINTS:
-                self.waypoints.append(block)
-                self.changed()
+                self.add_waypoint(block)
             elif start == 371 and block in self.waypoints:
-                self.waypoints.remove(block)
-                self.changed()
+                self.remove_waypoint_at(self.waypoints.index(block))
             self.windows[head][start] = self.seq_words() + [len(self.waypoints)] + list(values[15:17]) + block
             log(f"link head {'AB'[head]}: waypoint {'added' if start == 369 else 'deleted'}, "
                 f"{len(self.waypoints)} held")
@@ -159,15 +326,21 @@ class NavData:
             if block in self.waypoints:
                 self.waypoints[self.waypoints.index(block)] = after
             elif after not in self.waypoints:
-                self.waypoints.append(after)
+                self.add_waypoint(after)
             self.changed()
             self.windows[head][start] = self.seq_words() + [len(self.waypoints)] + block + after
         elif start == 376:
             if values[0] == 2:
-                self.waypoints, self.routes = [], []
+                while self.routes:
+                    self.remove_route_at(len(self.routes) - 1)
+                while self.waypoints:
+                    self.remove_waypoint_at(len(self.waypoints) - 1)
                 self.changed()
                 log(f"link head {'AB'[head]}: all shared data deleted")
             self.windows[head][start] = list(values[:1])
+        elif start == 377:
+            self.windows[head][start] = list(values[:1])
+            return self.sync_command(head, values[0], log)
         else:
             self.windows[head][start] = list(values[:15] if 372 <= start <= 375 else values[:1])
         return WINDOW_BITS[start]
@@ -195,15 +368,13 @@ class NavData:
             if old in self.routes:
                 self.routes[self.routes.index(old)] = new
             elif new not in self.routes and len(self.routes) < MAX_ROUTES:
-                self.routes.append(new)
+                self.add_route(new)
             self.changed()
             return
         route = (first, self.points(msgs, 1, last))
         if base == 384 and route not in self.routes and len(self.routes) < MAX_ROUTES:
-            self.routes.append(route)
-            self.changed()
+            self.add_route(route)
         elif base == 496 and route in self.routes:
-            self.routes.remove(route)
-            self.changed()
+            self.remove_route_at(self.routes.index(route))
         log(f"link head {'AB'[head]}: route message sequence at {base} of {len(route[1])} points, "
             f"{len(self.routes)} routes held")

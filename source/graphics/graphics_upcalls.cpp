@@ -169,6 +169,7 @@ L_UPCALL_DEFINE(BOOLEAN, VIEW_SEAM_bUnregisterKeys, (MBOX mboxOwner, U32 u32Keys
   (void)u32Keys;
   return FALSE;
 }
+L_UPCALL_DEFINE(LAYER_ID, T_GATEWAY_NAV_eUsurpedView, (void), ()) { return NO_VIEW_PRIORITY; }
 L_UPCALL_DEFINE(U32, T_MMC_u32ThumbNailsInList, (void), ()) { return 0; }
 L_UPCALL_DEFINE(THUMBNAIL_TYPE, T_MMC_eFindFirstThumbNail, (char* pcName, U32* pu32Position),
                 (pcName, pu32Position)) {

@@ -126,8 +126,17 @@ void vHandleRunSystem(void) {
 void vSaveView(void) {
   S32 state = 0;
   if (bFetchState(&state) && (state == STATE_PLAYBACK || state == STATE_NORMAL_RUN || state == STATE_SIMULATION)) {
-    const LAYER_ID current = s_ePendingView != NO_VIEW_PRIORITY ? s_ePendingView : eFetchCurrentView();
-    if (current != NO_VIEW_PRIORITY) {
+    LAYER_ID current = s_ePendingView != NO_VIEW_PRIORITY ? s_ePendingView : eFetchCurrentView();
+    // The link's sharing screen stands in for a view only while it is up:
+    // the view it took the place of is kept, or, once the screen has
+    // closed meanwhile, the view it gave back.
+    if (current == GATEWAY_MENU_LAYER) {
+      const LAYER_ID usurped = T_GATEWAY_NAV_eUsurpedView();
+      current = usurped != NO_VIEW_PRIORITY ? usurped : eFetchCurrentView();
+    }
+    if (current == GATEWAY_MENU_LAYER) {
+      log_me("VIEWKEY: the sharing screen is not kept as a view");
+    } else if (current != NO_VIEW_PRIORITY) {
       (void)H_DATABASE_bUpdateValueS32(VIEWKEY_KEY_SAVED_VIEW, (S32)current, P_NORMAL);
       log_me("VIEWKEY: view %d kept for the next start", (int)current);
     }

@@ -7,6 +7,7 @@
 
 #include "source/base/types.h"
 #include "source/common/view_types.h"
+#include "source/lsvc/l_upcall.h"
 
 // Settings keys of the task.
 constexpr FOURCHARID VIEWKEY_KEY_MAILBOX = FCID("TVKY");     // the task's mailbox
@@ -27,3 +28,9 @@ LAYER_ID T_VIEWKEY_ePriorBackgroundLayer(LAYER_ID current);
 // The EXIT key: makes the view before the current one current and drops the
 // page being composed.
 void T_VIEWKEY_vSetPriorBackgroundLayer(void);
+
+// Upward call of the task (the link's sharing screens): the view that the
+// sharing screen (GATEWAY_MENU_LAYER) took the place of while it is the
+// current view, so that a shutdown keeps that view and not the screen.
+// Default (no link): NO_VIEW_PRIORITY.
+L_UPCALL_DECLARE(LAYER_ID, T_GATEWAY_NAV_eUsurpedView, (void))

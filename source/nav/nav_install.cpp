@@ -22,6 +22,7 @@
 
 void NAV_vInstall(void) {
   T_NAV_vUpdateCurrentRouteArray_Install(&NAV_CURRENT_vUpdateCurrentRouteArray);
+  T_NAV_vCopyCurrentRoute_Install(&NAV_CURRENT_vCopyCurrentRoute);
   T_NAV_vActivateUpdateHideStatus_Install(&NAV_vActivateUpdateHideStatus);
   T_NAV_vServeDuringImport_Install(&NAV_vServeDuringImport);
   T_NAV_vSetNavUINote_Install(&NAV_ALARM_vSetNavUINote);

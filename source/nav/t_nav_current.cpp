@@ -191,6 +191,13 @@ void T_NAV_vUpdateCurrentRoute(ROUTE *pRoute) {
   }
 }
 
+void NAV_CURRENT_vCopyCurrentRoute(ROUTE *pRoute) {
+  if (pRoute == nullptr)
+    return;
+  NavLock lock;
+  *pRoute = s_CurrentRoute;
+}
+
 void NAV_CURRENT_vUpdateCurrentRouteArray(U16 uCheckWptIndex) {
   NavLock lock;
   const U32 n = s_CurrentRoute.nCount() > NAV_ROUTE_POINTS

@@ -22,3 +22,5 @@ BOOLEAN T_NAV_bUpdateCurrentGoToWayPt(WAYPOINT *pWaypt, U16 WayptIndex);
 void T_NAV_vUpdateKeelarOWT(POINT *ptNewOWT, BOOLEAN bInitStartTime);
 void T_NAV_vUpdateCurrentRoute(ROUTE *pRoute);
 void NAV_CURRENT_vUpdateCurrentRouteArray(U16 uCheckWptIndex);
+// A copy of the route being navigated, under RES_NAV_DATA.
+void NAV_CURRENT_vCopyCurrentRoute(ROUTE *pRoute);

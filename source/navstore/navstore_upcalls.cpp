@@ -3,6 +3,8 @@
 // navigation task install their own.
 #include "source/navstore/navstore_upcalls.h"
 
+#include <string.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -70,6 +72,10 @@ L_UPCALL_DEFINE(void, U_KEELAR_vFollowRetravo, (U32 u32Slot), (u32Slot)) { (void
 L_UPCALL_DEFINE(TRACK*, T_NAV_pGetCurrentTrackPtr, (void), ()) { return nullptr; }
 
 L_UPCALL_DEFINE(void, T_NAV_vUpdateCurrentRouteArray, (U16 u16Slot), (u16Slot)) { (void)u16Slot; }
+
+L_UPCALL_DEFINE(void, T_NAV_vCopyCurrentRoute, (ROUTE* pRoute), (pRoute)) {
+  if (pRoute != nullptr) memset(pRoute, 0, sizeof *pRoute);
+}
 
 L_UPCALL_DEFINE(void, T_NAV_GROUP_vSetNavUIRawNoteWithTimeout, (const char* pcText, U32 u32Countdown),
                 (pcText, u32Countdown)) {

@@ -73,6 +73,10 @@ L_UPCALL_DECLARE(TRACK*, T_NAV_pGetCurrentTrackPtr, (void))
 // waypoint. Default: no current route, nothing to drop.
 L_UPCALL_DECLARE(void, T_NAV_vUpdateCurrentRouteArray, (U16 u16Slot))
 
+// A copy of the route being navigated (its points behind one start point),
+// read under RES_NAV_DATA. Default: no navigation task, an empty route.
+L_UPCALL_DECLARE(void, T_NAV_vCopyCurrentRoute, (ROUTE* pRoute))
+
 // ------------------------------------------------------------ waypoint manager and the group tree
 // Shows the text unchanged in the manager's popup note for u32Countdown
 // seconds. Default: no manager, the text goes to the trace.

@@ -1410,6 +1410,25 @@ BOOLEAN T_NAV_bCompareRoutes1(const ROUTE* pA, const ROUTE* pB) {
   return memcmp(pA->sName, pB->sName, sizeof pA->sName) == 0 ? TRUE : FALSE;
 }
 
+BOOLEAN T_NAV_bCheckCurrentRoute(const ROUTE* pRoute) {
+  if (pRoute == nullptr) return FALSE;
+  ROUTE current;
+  NavLock lock;
+  T_NAV_vCopyCurrentRoute(&current);
+  const U32 n = current.nCount();
+  if (n != pRoute->nCount() + 1) return TRUE;
+  for (U32 i = 1; i < n && i < NAV_ROUTE_POINTS; ++i) {
+    const WAYPOINT* here = T_NAV_TWR_pGetWaypoint(current.anWaypoint[i]);
+    if (here == nullptr || here->u8Status() != WP_STATUS_TEMPORARY) continue;
+    const WAYPOINT* given = T_NAV_TWR_pGetWaypoint(pRoute->anWaypoint[i - 1]);
+    if (given == nullptr) return FALSE;
+    WAYPOINT permanent = *here;
+    permanent.vSetStatus(WP_STATUS_PERMANENT);
+    if (memcmp(&permanent, given, sizeof permanent) != 0) return FALSE;
+  }
+  return TRUE;
+}
+
 BOOLEAN T_NAV_TWR_bIsWaypointInSharedRoute(U16 u16Id) {
   NavLock lock;
   for (const ROUTE& r : s_Route)

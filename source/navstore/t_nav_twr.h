@@ -205,6 +205,11 @@ BOOLEAN T_NAV_bCompareRoutes(const ROUTE* pA, const ROUTE* pB);
 // The first route's list equals the second's over the second's count, and
 // the names are equal.
 BOOLEAN T_NAV_bCompareRoutes1(const ROUTE* pA, const ROUTE* pB);
+// Whether the route being navigated may take the given route's points:
+// TRUE unless it has the given route's count + 1 points and one of its
+// temporary points (taken as permanent) differs from the given route's
+// point in that place.
+BOOLEAN T_NAV_bCheckCurrentRoute(const ROUTE* pRoute);
 BOOLEAN T_NAV_TWR_bIsWaypointInSharedRoute(U16 u16Id);
 BOOLEAN T_NAV_TWR_bIsRouteShared(U16 u16Index);
 BOOLEAN T_NAV_TWR_bIsWaypointShared(U16 u16Id);

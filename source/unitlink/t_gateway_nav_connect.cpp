@@ -10,6 +10,9 @@
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
 using namespace gwnav;
@@ -126,20 +129,28 @@ void T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECTION_MODE eMode) {
 BOOLEAN T_GATEWAY_NAV_bTestSyncMenuStart(void) {
   const U32 agreed = u32Key(FCID("SGSQ"));
   const U32 offline = u32Key(FCID("SGNC"));
+  (void)L_MUTEX_LockWait(RES_CONJUNX);
+  s_bUnitChanged = offline != 0 ? TRUE : FALSE;
+  s_bNetworkChanged = agreed != s_u32ConjunxSequenceNumber ? TRUE : FALSE;
+  (void)L_MUTEX_Unlock(RES_CONJUNX);
   return offline != 0 || agreed != s_u32ConjunxSequenceNumber ? TRUE : FALSE;
 }
 
 void T_GATEWAY_NAV_vStartupConjunxConnection(void) {
   T_GATEWAY_NAV_vCountHeadFigures(nullptr);
+  // An open mode compares the data first (before the start-up counts as
+  // complete, so that whoever waits for it finds the comparison under way).
+  if (s_tLocalConnection == CONJUNX_CONNECT_UNKNOWN) T_GATEWAY_NAV_vStartHashCompare();
   s_bStartupComplete = TRUE;
   if (s_tLocalConnection == CONJUNX_CONNECT_FULL) {
     if (!T_GATEWAY_NAV_bTestSyncMenuStart()) {
       T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
     } else {
-      log_me("GATEWAY NAV: data changed since the last agreement; the synchronisation menu is not offered yet");
+      log_me("GATEWAY NAV: data changed since the last agreement");
+      T_GATEWAY_NAV_vSetupSyncMenu();
     }
   } else if (s_tLocalConnection == CONJUNX_CONNECT_UNKNOWN) {
-    log_me("GATEWAY NAV: connection mode open; the setup menu is not offered yet");
+    log_me("GATEWAY NAV: connection mode open");
   }
   log_me("GATEWAY NAV: start-up complete");
 }

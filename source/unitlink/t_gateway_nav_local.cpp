@@ -17,6 +17,8 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/unitlink/t_gateway_nav_connect.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
+#include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
 #include "source/unitlink/u_gateway_nav_records.h"
@@ -427,8 +429,13 @@ void T_GATEWAY_NAV_vRemoteSyncStatus(BOOLEAN b) {
   if (b) {
     s_bRemoteSyncInProgress = TRUE;
     s_bSyncCompletionPending = FALSE;
-    // Register 70 is polled during the other head's run.
-    if (s_bIsParticipating) vRunTimer(150);
+    // Register 70 is polled during the other head's run, shown here on the
+    // synchronisation view (unless a summary is up).
+    if (s_bIsParticipating) {
+      vRunTimer(150);
+      T_GATEWAY_NAV_vSetAsideScreenShots();
+      if (T_GATEWAY_NAV_eViewState() != GWNAVDATA_SYNC_COMPLETE) T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
+    }
     log_me("GATEWAY NAV: other head's run started");
   } else if (s_bIsParticipating) {
     s_bSyncCompletionPending = TRUE;

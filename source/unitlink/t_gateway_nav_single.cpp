@@ -10,6 +10,7 @@
 #include "source/accessory/u_accessory.h"
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
+#include "source/nav/t_nav_current.h"
 #include "source/nav/t_nav_arrival.h"
 #include "source/nav/t_nav_mob.h"
 #include "source/nav/t_nav_route.h"
@@ -21,6 +22,7 @@
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
@@ -195,11 +197,18 @@ void vProcessNavDataSyncCmd(U16 v) {
       log_me("GATEWAY NAV: tracked run of the other head asked for during a run here; not started");
     } else {
       log_me("GATEWAY NAV: tracked run of the other head's changes");
+      T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
       T_GATEWAY_NAV_vSendStartSync(FALSE, TRUE, GATEWAY_TRACKED_SYNC);
     }
   } else if (v == NDC_CANCEL_SYNC_VIEW) {
-    T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
-    s_ptSyncResults = nullptr;
+    // The other head closed its view: this one closes too, unless it shows
+    // something else.
+    const GWNAVDATA_VIEW_STATE state = T_GATEWAY_NAV_eViewState();
+    if (state == GWNAVDATA_SYNC_VIEW || state == GWNAVDATA_SYNC_COMPLETE) {
+      T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
+      s_ptSyncResults = nullptr;
+      T_GATEWAY_NAV_vRemoveNavDataView();
+    }
   }
   vClearBit(0x4000);
 }
@@ -226,9 +235,11 @@ void vLinkRoute(U16 slot) { (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGe
 
 void vProcessAddRoute() {
   ROUTE r = s_tRouteRead.tNew_Route;
+  bool added = false;
   {
     NavData lock;
     if (T_NAV_TWR_u16FindRoute(&r) == NAV_NONE_ID) {
+      added = true;
       const U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
       if (slot != NAV_NONE_ID) {
         T_NAV_vRouteStore(slot, &r, TRUE, TRUE);
@@ -240,6 +251,9 @@ void vProcessAddRoute() {
       }
     }
   }
+  // The other head carries no grouped data: a route it adds may be the one
+  // travelled here (its points standing in for the temporary ones).
+  if (added && T_NAV_bCheckCurrentRoute(&r)) T_NAV_vUpdateCurrentRoute(&r);
   T_NAV_GROUP_vRefreshDirectory();
   s_tRouteRead.bActive = FALSE;
   vClearBit(0x0100);

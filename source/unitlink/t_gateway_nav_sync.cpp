@@ -16,6 +16,7 @@
 // Link flag lists (by link slot, from the tracking tables): 1 added, 2
 // removed, 8 held, 4 settled.
 #include "source/unitlink/t_gateway_nav_sync.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,8 +31,10 @@
 #include "source/navstore/t_nav_group_data.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/startup/t_gateway.h"
+#include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
 using namespace gwnav;
@@ -220,6 +223,7 @@ void vNextRecvTrackedAddWaypoint(U32 again);
 void vNextRecvTrackedAddRoute(U32 again);
 void vNextRecvTrackedDelRoute(U32 again);
 void vNextRecvTrackedDelWaypoint(U32 again);
+void vCompareWayptHashes();
 
 void vStartMode(SYNCHRONIZATION_MODES mode, void (*pfnStep)(U32)) {
   s_u16SyncCount = NEXT_FROM_START;
@@ -663,6 +667,10 @@ void vProcessPreSyncStorage(U32) {
     vStartTrackingReceive(0);
     return;
   }
+  if (s->eSyncMode == GATEWAY_HASH_COMPARE) {
+    vCompareWayptHashes();
+    return;
+  }
   if (s->bFullDataSync && (s->eSyncMode == GATEWAY_RECEIVE || s->eSyncMode == GATEWAY_BOTH)) {
     s_u16SyncCount = 0;
     s->pWayptFlags = pNewFlags(s->u16MaxWayptUsed);
@@ -695,6 +703,7 @@ void vStartLocalSync(U32) {
   T_NAV_TWR_vSetBulkChange(TRUE);
   s_bBulkStarted = TRUE;
   s_bLocalSyncInProgress = TRUE;
+  T_GATEWAY_NAV_vSetViewState(GWNAVDATA_SYNC_VIEW);
   s_tSyncMode = SYNC_UNTIMED_OPERATION;
   s_bNextSyncReady = FALSE;
   vRunTimer(RUN_TICK_MS);
@@ -727,10 +736,153 @@ void vStartLocalSync(U32) {
         T_GATEWAY_NAV_vSyncSuccessful();
       }
       break;
+    case GATEWAY_BULK_ADD:
+    case GATEWAY_BULK_SHARE:
+    case GATEWAY_BULK_DELETE:
+      T_GATEWAY_NAV_vBulkExchange();
+      break;
     default:
       T_GATEWAY_NAV_vSyncFailed(0);
       break;
   }
+}
+
+
+// ------------------------------------------------------------ hash comparison
+// Local lists by slot: 1 an item a full run would send that no link hash
+// has matched yet, else 0. Each link hash that no sendable item here
+// carries is counted on the link's side at once; a hash of 0 or 0xFFFF
+// marks no item.
+bool bSendableRouteHere(U16 slot) {
+  const ROUTE* r = T_NAV_pGetRoute(slot);
+  return r != nullptr && !r->bRtNotShared() && (r->nCount() != 0 || r->u32DateTime != 0);
+}
+U16 u16LocalHash(bool waypoints, U16 slot) {
+  if (waypoints) return T_NAV_TWR_pu16GetWaypointsHash()[slot];
+  return T_NAV_TWR_u16HashRoute(T_NAV_pGetRoute(slot));
+}
+void vTakeLinkHashes(bool waypoints, U8* local, U16 nLocal, S16* linkUnique) {
+  CONJUNX_SYNC_DATA* s = Run();
+  const U16 size = waypoints ? s->u16MaxWayptHash : s->u16MaxRouteHash;
+  NavData lock;
+  for (int i = 0; i < s->nRegs && s_u16SyncCount + i < size; ++i) {
+    const U16 h = U_ACCESSORY_vExtractRegister(s_pReply->pu8Receive, i);
+    if (h == 0 || h == 0xFFFF) continue;
+    bool matched = false;
+    U16 slot = NAV_NONE_ID;  // the first sendable item of that hash not matched yet
+    for (U16 j = 0; j < nLocal; ++j) {
+      if (u16LocalHash(waypoints, j) != h) continue;
+      if (!(waypoints ? bSendableWaypoint(j) : bSendableRouteHere(j))) continue;
+      matched = true;
+      if (local[j] != 0) {
+        slot = j;
+        break;
+      }
+    }
+    if (slot != NAV_NONE_ID) local[slot] = 0;
+    if (!matched) ++*linkUnique;
+  }
+}
+S16 nLeft(const U8* local, U16 n) {
+  S16 c = 0;
+  for (U16 i = 0; i < n; ++i) c = (S16)(c + (local[i] != 0));
+  return c;
+}
+U8* pLocalList(bool waypoints, U16 n) {
+  U8* l = pNewFlags(n);
+  NavData lock;
+  for (U16 i = 0; l != nullptr && i < n; ++i) l[i] = (waypoints ? bSendableWaypoint(i) : bSendableRouteHere(i)) ? 1 : 0;
+  return l;
+}
+void vEndHashCompare() {
+  log_me("GATEWAY NAV: hash comparison: %d waypoints and %d routes here only, %d and %d on the link only",
+         s_UnitUniqueWypts, s_UnitUniqueRtes, s_ConjunxUniqueWypts, s_ConjunxUniqueRtes);
+  T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
+  s_ptConjunxSync = nullptr;
+  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
+  s_ptSyncResults = nullptr;
+  s_tSyncMode = SYNC_NOT_RUNNING;
+  T_GATEWAY_NAV_vStartupSetupMenu();
+}
+void vRequestWayptHashes(U32) {
+  vRead((U16)(GW_REG_WAYPT_HASHES + s_u16SyncCount), Run()->nRegs, GWN_RSP_WAYPT_HASHES, 0);
+}
+void vRequestRouteHashes(U32) {
+  vRead((U16)(GW_REG_ROUTE_HASHES + s_u16SyncCount), Run()->nRegs, GWN_RSP_ROUTE_HASHES, 0);
+}
+// Without entries on one side the counts are the sizes: the sendable items
+// here, the link's table.
+void vCompareRouteHashes() {
+  CONJUNX_SYNC_DATA* s = Run();
+  s_u16SyncCount = 0;
+  if (s->u16MaxRouteUsed != 0 && s->u16MaxRouteHash != 0) {
+    s->pRouteFlags = pLocalList(false, s->u16MaxRouteUsed);
+    if (s->pRouteFlags == nullptr) {
+      log_me("GATEWAY NAV: no memory for the hash comparison");
+      vEndHashCompare();
+      return;
+    }
+    s->nRegs = nBlock(s->u16MaxRouteHash);
+    vRequestRouteHashes(0);
+    return;
+  }
+  U8* l = pLocalList(false, s->u16MaxRouteUsed);
+  s_UnitUniqueRtes = l != nullptr ? nLeft(l, s->u16MaxRouteUsed) : 0;
+  free(l);
+  s_ConjunxUniqueRtes = (S16)s->u16MaxRouteHash;
+  vEndHashCompare();
+}
+void vCompareWayptHashes() {
+  CONJUNX_SYNC_DATA* s = Run();
+  s_ConjunxUniqueWypts = s_ConjunxUniqueRtes = s_UnitUniqueWypts = s_UnitUniqueRtes = 0;
+  s_u16SyncCount = 0;
+  if (s->u16MaxWayptUsed != 0 && s->u16MaxWayptHash != 0) {
+    s->pWayptFlags = pLocalList(true, s->u16MaxWayptUsed);
+    if (s->pWayptFlags == nullptr) {
+      log_me("GATEWAY NAV: no memory for the hash comparison");
+      vEndHashCompare();
+      return;
+    }
+    s->nRegs = nBlock(s->u16MaxWayptHash);
+    vRequestWayptHashes(0);
+    return;
+  }
+  U8* l = pLocalList(true, s->u16MaxWayptUsed);
+  s_UnitUniqueWypts = l != nullptr ? nLeft(l, s->u16MaxWayptUsed) : 0;
+  free(l);
+  s_ConjunxUniqueWypts = (S16)s->u16MaxWayptHash;
+  vCompareRouteHashes();
+}
+void vReceiveWayptHashes(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  vTakeLinkHashes(true, s->pWayptFlags, s->u16MaxWayptUsed, &s_ConjunxUniqueWypts);
+  s_u16SyncCount = (U16)(s_u16SyncCount + s->nRegs);
+  if (s_u16SyncCount < s->u16MaxWayptHash) {
+    s->nRegs = nBlock(s->u16MaxWayptHash - s_u16SyncCount);
+    vRequestWayptHashes(0);
+    return;
+  }
+  s_UnitUniqueWypts = nLeft(s->pWayptFlags, s->u16MaxWayptUsed);
+  free(s->pWayptFlags);
+  s->pWayptFlags = nullptr;
+  vCompareRouteHashes();
+}
+void vReceiveRouteHashes(U32) {
+  CONJUNX_SYNC_DATA* s = Run();
+  vTakeLinkHashes(false, s->pRouteFlags, s->u16MaxRouteUsed, &s_ConjunxUniqueRtes);
+  s_u16SyncCount = (U16)(s_u16SyncCount + s->nRegs);
+  if (s_u16SyncCount < s->u16MaxRouteHash) {
+    s->nRegs = nBlock(s->u16MaxRouteHash - s_u16SyncCount);
+    vRequestRouteHashes(0);
+    return;
+  }
+  s_UnitUniqueRtes = nLeft(s->pRouteFlags, s->u16MaxRouteUsed);
+  vEndHashCompare();
+}
+// A failed table read ends the comparison with the counts it has.
+void vHashCompareFailed(U32) {
+  log_me("GATEWAY NAV: the link's hash tables could not be read");
+  vEndHashCompare();
 }
 
 // ------------------------------------------------------------ completion
@@ -765,11 +917,10 @@ void vFinishSync() {
   T_GATEWAY_NAV_vFreeSyncData(s);
   s_ptConjunxSync = nullptr;
   s_tSyncMode = SYNC_NOT_RUNNING;
-  // Screen snapshots as they were before the run.
-  if (s_bScreenShotSaved) {
-    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), s_u32ScreenShotStatus, P_NORMAL);
-    s_bScreenShotSaved = FALSE;
-  }
+  // A shown run ends on its summary, which gives the snapshots back when it
+  // closes; without a screen they come back now.
+  T_GATEWAY_NAV_vSetViewState(GWNAVDATA_SYNC_COMPLETE);
+  if (T_GATEWAY_NAV_eViewState() == GWNAVDATA_NO_VIEW) T_GATEWAY_NAV_vRestoreScreenShots();
   vRunTimer(IDLE_TICK_MS);
 }
 
@@ -845,6 +996,8 @@ const STEP s_aSteps[] = {
      &vSyncFailedStep},
     {GWN_RSP_RECV_TRACKED_ADD_ROUTE, -1, &vRecvTrackedAddRouteMsg, &vRestartRouteRead, 0, &vSyncFailedStep},
     {GWN_RSP_RECV_TRACKED_DEL_ROUTE, -1, &vRecvTrackedDelRouteMsg, &vRestartRouteRead, 0, &vSyncFailedStep},
+    {GWN_RSP_WAYPT_HASHES, -2, &vReceiveWayptHashes, &vRequestWayptHashes, 0, &vHashCompareFailed},
+    {GWN_RSP_ROUTE_HASHES, -2, &vReceiveRouteHashes, &vRequestRouteHashes, 0, &vHashCompareFailed},
     {GWN_RSP_BULKDELETE_TRACKED, 0, nullptr, &vSendCJBulkDeleteTracked, 0, nullptr},
     {GWN_RSP_REMOTE_TRACKED_SYNC, 0, nullptr, &vSendRemoteStartTrackedSync, 0, nullptr},
 };
@@ -882,15 +1035,28 @@ BOOLEAN T_GATEWAY_NAV_bHandleSyncReply(MSG_SEND_2_ACCESSORY* m) {
   return TRUE;
 }
 
+void T_GATEWAY_NAV_vRestoreScreenShots(void) {
+  if (s_bScreenShotSaved) {
+    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), s_u32ScreenShotStatus, P_NORMAL);
+    s_bScreenShotSaved = FALSE;
+  }
+}
+
+void T_GATEWAY_NAV_vSetAsideScreenShots(void) {
+  if (s_bScreenShotSaved) return;
+  U32 v = 0;
+  BOOLEAN valid = FALSE;
+  s_u32ScreenShotStatus = H_DATABASE_bFetchU32(FCID("SCSC"), &v, &valid) && valid ? v : 0;
+  s_bScreenShotSaved = TRUE;
+  (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), 0, P_NORMAL);
+}
+
 void gwnav::vAbandonRun(void) {
   if (s_bBulkStarted) {
     T_NAV_TWR_vSetBulkChange(FALSE);
     s_bBulkStarted = FALSE;
   }
-  if (s_bScreenShotSaved) {
-    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), s_u32ScreenShotStatus, P_NORMAL);
-    s_bScreenShotSaved = FALSE;
-  }
+  T_GATEWAY_NAV_vRestoreScreenShots();
   T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
   s_ptConjunxSync = nullptr;
   T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
@@ -898,9 +1064,18 @@ void gwnav::vAbandonRun(void) {
   vRunTimer(IDLE_TICK_MS);
 }
 
-void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode) {
+namespace {
+
+// A run of the kind; a bulk run's lists (taken over: freed when no run can
+// start) and figures set in its record. A bulk add or share has the link
+// track its changes at once, every other run first reads the link's
+// figures.
+void vStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode, U8* pWayptFlags,
+               U16 u16WayptLength, U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded) {
   s_bLocalSyncInProgress = TRUE;
   s_bAbortLocalSync = FALSE;
+  // Set before anything can end the run: its finish asks who started it.
+  s_bSyncInitiatedLocal = bLocallyInitiated;
   vTellDriver(1);
   // A run's record and results are new; what an earlier run left (results
   // no view has freed yet) goes first.
@@ -910,24 +1085,77 @@ void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATE
   s_ptSyncResults = T_GATEWAY_NAV_pNewSyncResults();
   if (s_ptConjunxSync == nullptr || s_ptSyncResults == nullptr) {
     log_me("GATEWAY NAV: no memory for a run");
+    free(pWayptFlags);
+    free(pRouteFlags);
     T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
     s_ptConjunxSync = nullptr;
     vFinishSync();
     return;
   }
-  s_ptConjunxSync->eSyncMode = eMode;
-  s_ptConjunxSync->bFullDataSync = bFull;
+  CONJUNX_SYNC_DATA* s = s_ptConjunxSync;
+  s->eSyncMode = eMode;
+  s->bFullDataSync = bFull;
+  s->pWayptFlags = pWayptFlags;
+  s->pRouteFlags = pRouteFlags;
+  s->u16MaxWayptUsed = pWayptFlags != nullptr ? u16WayptLength : 0;
+  s->u16MaxRouteUsed = pRouteFlags != nullptr ? u16RouteLength : 0;
+  s->u16WaypointCount = u16WaypointsAdded;
+  s->u16RouteCount = u16RoutesAdded;
   s_ptSyncResults->bLocallyInitiated = bLocallyInitiated;
-  s_bSyncInitiatedLocal = bLocallyInitiated;
-  if (!s_bScreenShotSaved) {
-    U32 v = 0;
-    BOOLEAN valid = FALSE;
-    s_u32ScreenShotStatus = H_DATABASE_bFetchU32(FCID("SCSC"), &v, &valid) && valid ? v : 0;
-    s_bScreenShotSaved = TRUE;
-    (void)H_DATABASE_bUpdateValueU32(FCID("SCSC"), 0, P_NORMAL);
-  }
+  T_GATEWAY_NAV_vSetAsideScreenShots();
   log_me("GATEWAY NAV: run of kind %u started%s", (unsigned)eMode, bLocallyInitiated ? " here" : "");
   vPublishFigures();
+  if (eMode == GATEWAY_BULK_ADD || eMode == GATEWAY_BULK_SHARE) {
+    vStartCJSyncTracking(0);
+    s->bConjunxTracking = TRUE;
+  } else {
+    vRequestPreSyncStorage(0);
+  }
+}
+
+}  // namespace
+
+void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode) {
+  vStartRun(bLocallyInitiated, bFull, eMode, nullptr, 0, nullptr, 0, 0, 0);
+}
+
+void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFlags, U16 u16WayptLength,
+                                 U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded) {
+  vStartRun(TRUE, TRUE, eKind, pWayptFlags, u16WayptLength, pRouteFlags, u16RouteLength, u16WaypointsAdded,
+            u16RoutesAdded);
+}
+
+void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void) {
+  CONJUNX_SYNC_DATA* s = Run();
+  if (s->pWayptFlags != nullptr && s->u16MaxWayptUsed != 0) {
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT, &vNextSendUnitTrackedAddWaypt);
+  } else if (s->pRouteFlags != nullptr && s->u16MaxRouteUsed != 0) {
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &vNextSendUnitTrackedAddRoute);
+  } else {
+    T_GATEWAY_NAV_vSyncSuccessful();
+  }
+}
+
+S16 gwnav::s_ConjunxUniqueWypts = 0, gwnav::s_ConjunxUniqueRtes = 0;
+S16 gwnav::s_UnitUniqueWypts = 0, gwnav::s_UnitUniqueRtes = 0;
+
+void T_GATEWAY_NAV_vStartHashCompare(void) {
+  if (s_bLocalSyncInProgress) {
+    log_me("GATEWAY NAV: a run is under way; no hash comparison");
+    return;
+  }
+  // What an earlier run or comparison left goes first.
+  T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
+  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
+  s_ptConjunxSync = T_GATEWAY_NAV_pNewSyncData();
+  s_ptSyncResults = T_GATEWAY_NAV_pNewSyncResults();
+  if (s_ptConjunxSync == nullptr || s_ptSyncResults == nullptr) {
+    log_me("GATEWAY NAV: no memory for the hash comparison");
+    vEndHashCompare();
+    return;
+  }
+  s_ptConjunxSync->eSyncMode = GATEWAY_HASH_COMPARE;
+  s_tSyncMode = SYNC_UNTIMED_OPERATION;
   vRequestPreSyncStorage(0);
 }
 
@@ -995,7 +1223,7 @@ void T_GATEWAY_NAV_vSyncTick(void) {
     case SYNC_SEND_UNIT_TRACKED_ADD_ROUTE: vNextSendUnitTrackedAddRoute(0); break;
     case SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT: vNextDeleteCJTrackedDelWaypt(0); break;
     case SYNC_DELETE_CJ_TRACKED_DEL_ROUTE: vNextDeleteCJTrackedDelRoute(0); break;
-    default: break;
+    default: (void)T_GATEWAY_NAV_bBulkTick(); break;
   }
 }
 

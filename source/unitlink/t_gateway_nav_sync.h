@@ -21,6 +21,8 @@ enum GWNAV_SYNC_CODES : U32 {
   GWN_RSP_DELETE_CJ_ROUTE = 23,
   GWN_RSP_BULKDELETE_TRACKED = 24,
   GWN_RSP_REMOTE_TRACKED_SYNC = 25,
+  GWN_RSP_WAYPT_HASHES = 27,
+  GWN_RSP_ROUTE_HASHES = 28,
   GWN_RSP_SYNC_SEND_WAYPOINT = 53,
   GWN_RSP_SYNC_RECV_WAYPOINT = 54,
   GWN_RSP_RECV_TRACKED_ADD_WAYPT = 58,
@@ -49,9 +51,21 @@ constexpr int GW_TABLE_BLOCK = 50;  // registers of one table read at most
 // once, of the kind given.
 void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFullParticipation,
                                   GATEWAY_PARTICIPATION_MODE eParticipationMode);
+// A bulk run (kinds 5 to 7) started here, full: its lists (malloc'd, one
+// byte per local slot, null for none) taken over and the numbers of items
+// an import added.
+void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFlags, U16 u16WayptLength,
+                                 U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded);
+// The writing of the items flagged 1: waypoints (mode 13), then routes
+// (mode 14); a run without them ends successfully.
+void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void);
 // "Merge Both Sets of Data", "Keep Data on this Unit", "Keep Data on the
 // Network": connection mode FULL and a full run of kind 3, 1, 2.
 void T_GATEWAY_NAV_vSelKeepMergedData(void);
+// The screen-snapshot setting SCSC put aside (cleared) while a
+// synchronisation screen is up, and restored.
+void T_GATEWAY_NAV_vSetAsideScreenShots(void);
+void T_GATEWAY_NAV_vRestoreScreenShots(void);
 void T_GATEWAY_NAV_vSelKeepUnitData(void);
 void T_GATEWAY_NAV_vSelKeepConjunxData(void);
 // The ends of a run, and the completion they lead to (also the user's
@@ -63,6 +77,18 @@ void T_GATEWAY_NAV_vLocalSyncComplete(void);
 void T_GATEWAY_NAV_vSyncTick(void);
 // The other head's run has ended (a few ticks after its end notice).
 void T_GATEWAY_NAV_vRemoteSyncComplete(void);
+// The comparison of this head's shared items with the link's by their
+// hashes, before the user chooses how to take part: reads the link's
+// figures and its hash tables and counts the items found on one side only.
+// Only the items a full run would send count on this head's side (shared,
+// stored, not a group slot; a route with points or a date). What an earlier
+// run left goes first; refused while a run of this head is under way. The
+// record and results are freed when the counts are in.
+void T_GATEWAY_NAV_vStartHashCompare(void);
+namespace gwnav {
+extern S16 s_ConjunxUniqueWypts, s_ConjunxUniqueRtes;  // on the link only
+extern S16 s_UnitUniqueWypts, s_UnitUniqueRtes;        // on this head only
+}  // namespace gwnav
 // Replies of the runs' codes: handled and freed, TRUE; any other FALSE.
 BOOLEAN T_GATEWAY_NAV_bHandleSyncReply(MSG_SEND_2_ACCESSORY* pMsg);
 // Registers a reply of the runs' reads must hold (0 for other codes).

@@ -23,8 +23,10 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/core/u_sound.h"
+#include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_single.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 
@@ -289,7 +291,7 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
     (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestRouteMessage, code, &vRouteFollowOn, code,
                                         &T_GATEWAY_NAV_vRouteRequestFailed, 0);
   } else if (T_GATEWAY_NAV_bHandleStartupReply(m) || T_GATEWAY_NAV_bHandleLocalReply(m) ||
-             T_GATEWAY_NAV_bHandleSyncReply(m)) {
+             T_GATEWAY_NAV_bHandleSyncReply(m) || T_GATEWAY_NAV_bHandleBulkReply(m)) {
     // Steps of the start-up, of the forwarding, of the other head and of
     // the runs.
   } else {
@@ -341,6 +343,7 @@ void vResetLink(void) {
   s_tSyncMode = SYNC_NOT_RUNNING;
   s_tRouteRead.bActive = s_tRouteWrite.bActive = FALSE;
   vAbandonRun();
+  T_GATEWAY_NAV_vDropBulkStarts();
   // The link's figures go with it.
   memset(&s_ConjunxStatus, 0, sizeof s_ConjunxStatus);
   s_u32ConjunxSequenceNumber = 0xFFFFFFFEu;
@@ -430,7 +433,7 @@ BOOLEAN T_GATEWAY_NAV_bHandleResponse(MSG_SEND_2_ACCESSORY* m, int nRegisters, v
     s_nRetryCount = 0;
     if ((s_bLocalSyncInProgress || s_bRemoteSyncInProgress) && s_bAbortLocalSync) {
       U_SOUND_vPlaySound(TONE_USE_CUSTOM, &action_failed_sound, 0, 1);
-        log_me("GATEWAY NAV: run cancelled by the user");
+      log_me("GATEWAY NAV: run cancelled by the user");
       if (s_ptConjunxSync != nullptr) {
         s_ptConjunxSync->bSyncFailed = TRUE;
         T_GATEWAY_NAV_vLocalSyncComplete();
@@ -535,6 +538,9 @@ void T_GATEWAY_NAV_vHandleMessage(void* pMsg) {
     case CMD_ID_GATEWAY_DATA:
       vHandleGatewayData(static_cast<GATEWAY_DATA_MESSAGE*>(pMsg));
       break;
+    case CMD_ID_KEY_CHANGE:
+      T_GATEWAY_NAV_vHandleKeys(static_cast<const MSG_KEY_CHANGE*>(pMsg));
+      break;
     default:
       break;
   }
@@ -575,8 +581,9 @@ void T_GATEWAY_NAV_vHandleTimer(void) {
     T_GATEWAY_NAV_vSyncTick();
   } else if (!s_bNavDataInProgress && s_ptActiveNavDataMsg == nullptr) {
     // One change at a time: an attention served while a change's write is
-    // out clears the flag before that change has its result.
-    vTakeLocalChange(true);
+    // out clears the flag before that change has its result. A bulk run
+    // handed over goes first.
+    if (!T_GATEWAY_NAV_bTakeBulkStart()) vTakeLocalChange(true);
   }
 }
 

@@ -331,11 +331,16 @@ U16 T_GATEWAY_NAV_u16RemoveLinkRoute(const ROUTE* r, BOOLEAN bUpdateStorage) {
 }
 
 BOOLEAN T_GATEWAY_NAV_bRemoveOrLockWaypoint(U16 id, BOOLEAN bUpdateStorage) {
-  if (T_NAV_bWaypointUsedInSavedRoute(id)) {
+  // Held from the look-up to the change, so that no route takes the point
+  // in between. The store's own lock inside nests (it counts).
+  (void)L_MUTEX_LockWait(RES_NAV_DATA);
+  const BOOLEAN used = T_NAV_bWaypointUsedInSavedRoute(id);
+  if (used) {
     T_NAV_vLockWaypoint(id, bUpdateStorage);
-    return TRUE;
+  } else {
+    T_NAV_vRemoveWaypoint(id, bUpdateStorage);
+    T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), id);
   }
-  T_NAV_vRemoveWaypoint(id, bUpdateStorage);
-  T_NAV_GROUP_vDeleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), id);
-  return FALSE;
+  (void)L_MUTEX_Unlock(RES_NAV_DATA);
+  return used;
 }

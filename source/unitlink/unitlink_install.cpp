@@ -1,10 +1,13 @@
 #include "source/unitlink/unitlink_install.h"
 
 #include "source/lsvc/lsvc_upcalls.h"
+#include "source/graphics/t_viewkey.h"
 #include "source/nav/nav_upcalls.h"
 #include "source/navstore/navstore_upcalls.h"
 #include "source/accessory/accessory_upcalls.h"
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_nav_bulk.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
 
@@ -17,6 +20,8 @@ void UNITLINK_vInstall(void) {
   T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints_Install(&GWNAV_s16GetConjunxEmptyWaypoints);
   T_GATEWAY_NAV_s16GetConjunxEmptyRoutes_Install(&GWNAV_s16GetConjunxEmptyRoutes);
   T_GATEWAY_NAV_s16AvailableLocalRoutes_Install(&GWNAV_s16AvailableLocalRoutes);
+  // The view the sharing screen stands in for (the view key's shutdown).
+  T_GATEWAY_NAV_eUsurpedView_Install(&T_GATEWAY_NAV_eUsurpedViewNow);
   // The navigation task's notices.
   U_CONJUNX_u16SendStopNavigation_Install(&CONJUNX_u16SendStopNavigation);
   U_CONJUNX_u16SendSkipWaypoint_Install(&CONJUNX_u16SendSkipWaypoint);
@@ -41,4 +46,7 @@ void UNITLINK_vInstall(void) {
   U_CONJUNX_u16SendRouteDelete_Install(&CONJUNX_u16SendRouteDelete);
   U_CONJUNX_vIncOfflineOperation_Install(&CONJUNX_vIncOfflineOperation);
   U_CONJUNX_vDecOfflineOperation_Install(&CONJUNX_vDecOfflineOperation);
+  // The store's bulk changes.
+  T_GATEWAY_NAV_vStartBulkAdd_Install(&GWNAV_vStartBulkAdd);
+  T_GATEWAY_NAV_vStartBulkDeleteAll_Install(&GWNAV_vStartBulkDeleteAll);
 }

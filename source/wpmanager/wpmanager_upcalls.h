@@ -14,11 +14,4 @@
 #include "source/unitlink/t_gateway.h"
 #include "source/unitlink/u_gateway_nav.h"
 
-// ------------------------------------------------------------ unit-link accessory
-// Bulk shares: the arrays (heap blocks) are taken over. Default: not
-// participating, both freed.
-L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vStartBulkShare,
-                 (U32 u32RouteSize, U8* pu8Routes, U32 u32WaypointSize, U8* pu8Waypoints))
-// Deleting all shared waypoints and routes. Default: no link, a trace line.
-L_UPCALL_DECLARE(void, T_GATEWAY_NAV_vDeleteSharedNavData, (void))
 

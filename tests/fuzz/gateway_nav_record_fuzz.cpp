@@ -3,7 +3,7 @@
 // changes with their appliers into the store, its route messages, the
 // storage figures, the start-up's and the other head's status blocks, a
 // run's link waypoints and routes, tracking tables and tracked items) or
-// writes (this head's route messages), handed to the task as the
+// writes (this head's route messages, a bulk run's removals), handed to the task as the
 // accessory-bus link returns it, with the route read at any message; and
 // any 15 registers as a waypoint block. Nothing is read outside the reply,
 // a route never takes more than its 50 points, and every request the task
@@ -20,6 +20,7 @@
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/navstore/t_nav_twr.h"
+#include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
@@ -92,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GWN_RSP_WAYPT_TRACKING,       GWN_RSP_ROUTE_TRACKING,      GWN_RSP_RECV_TRACKED_ADD_WAYPT,
       GWN_RSP_RECV_TRACKED_DEL_WAYPT, GWN_RSP_RECV_TRACKED_ADD_ROUTE, GWN_RSP_RECV_TRACKED_DEL_ROUTE,
       GWN_RSP_SYNC_COMPLETE,        GWN_RSP_SYNC_SEND_ROUTE,     GWN_RSP_DELETE_CJ_WAYPT,
+      GWN_RSP_BULK_REMOVE_WAYPOINT, GWN_RSP_BULK_REMOVE_ROUTE,   GWN_RSP_BULK_DELETE_WAYPOINT,
+      GWN_RSP_BULK_DELETE_ROUTE_MSG,
   };
   const U32 code = s_aCodes[data[0] % (sizeof s_aCodes / sizeof s_aCodes[0])];
   // The route read as some message of some transfer left it.
@@ -109,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gwnav::s_bLocalSyncInProgress = TRUE;
   }
   CONJUNX_SYNC_DATA* run = gwnav::s_ptConjunxSync;
-  run->eSyncMode = (GATEWAY_PARTICIPATION_MODE)(1 + data[1] / 4 % 3);
+  static const GATEWAY_PARTICIPATION_MODE s_aKinds[] = {GATEWAY_SEND,     GATEWAY_RECEIVE,    GATEWAY_BOTH,
+                                                        GATEWAY_BULK_ADD, GATEWAY_BULK_SHARE, GATEWAY_BULK_DELETE};
+  run->eSyncMode = s_aKinds[data[1] / 4 % 6];
   run->bFullDataSync = (data[1] & 0x40) != 0;
   run->u16WaypointCount = data[1] / 8 % 4;
   run->u16RouteCount = data[1] / 32 % 3;

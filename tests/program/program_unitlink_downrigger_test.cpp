@@ -77,7 +77,9 @@ TEST(ProgramUnitLinkDownrigger, HeadBParksTheOtherHeadsDownriggerFromItsQuickMen
                     TEST_StartKeysThen(
                         a,
                         [&](pid_t pid, const std::string&) {
-                          (void)sim.bRunning();
+                          // Neither head shares navigation data: no setup
+                          // menu takes B's keys.
+                          (void)heads.bKeepModes(sim, 4, 4);
                           if (!bDone) return true;
                           kill(pid, SIGTERM);
                           return false;

@@ -144,6 +144,9 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsGpsIsSource8AndLapsesWhenItsFeedStops)
                         [&](pid_t pid, const std::string& out) {
                           const long long now = llRealMs();
                           if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
+                          // Neither head shares navigation data: no setup
+                          // menu takes the keys.
+                          (void)heads.bKeepModes(sim, 4, 4);
                           if (pty < 0 && bOnLineB && TEST_bHas(out, "GATEWAY: other head on line") &&
                               TEST_bHas(out, "UART: port 0 taken over by task 19")) {
                             pty = TEST_nOpenSerialPty(TEST_sSerialPty(cwdA, 0));
@@ -217,7 +220,7 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsDepthAndTemperaturesAreBsRemoteReading
                     TEST_StartKeysThen(
                         a,
                         [&](pid_t pid, const std::string&) {
-                          (void)sim.bRunning();
+                          (void)heads.bKeepModes(sim, 4, 4);
                           return TEST_bRunUntil(pid, bDone);
                         },
                         kNormal));
@@ -279,6 +282,7 @@ TEST(ProgramUnitLinkSensors, TheDepthAlarmSetOnALandsOnBAndDoesNotComeBack) {
   walk.Until(
           [&](const std::string&) {
             if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return false;
+            (void)heads.bKeepModes(sim, 4, 4);
             const std::string requests = sReadFile(log);
             return TEST_bHas(requests, "A: unit 3 read 80") && TEST_bHas(requests, "B: unit 3 read 80");
           },
@@ -365,6 +369,9 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsBarometerIsShownOnB) {
                         a,
                         [&](pid_t pid, const std::string& out) {
                           if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
+                          // Neither head shares navigation data: no setup
+                          // menu takes the keys.
+                          (void)heads.bKeepModes(sim, 4, 4);
                           if (TEST_bHas(out, "BAROMETER: history loaded, newest 10132")) bLoadedA = true;
                           return TEST_bRunUntil(pid, bDone);
                         },

@@ -13,7 +13,10 @@
 #include <thread>
 
 #include "../support/acc_bus_run.h"
+#include "../support/golden.h"
+#include "../support/key_walk.h"
 #include "../support/program_run.h"
+#include "../support/screen_shot.h"
 #include "../support/start_keys.h"
 #include "tests/support/link_heads.h"
 
@@ -25,7 +28,7 @@ constexpr const char* kStored = "of the other head stored";
 TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
   LINK_HEADS heads;
   CProgram &a = heads.a, &b = heads.b;
-  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB, &log = heads.log;
+  const std::string &cwdA = heads.cwdA, &log = heads.log;
   CAccBusSim sim(cwdA, heads.sLinkArgs());
   std::atomic<bool> bDone{false}, bReadyB{false}, bStoredB{false};
   RESULT rb;
@@ -42,7 +45,7 @@ TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
                    },
                    kAccBusStartKeys));
   });
-  bool modes = false, marked = false;
+  bool marked = false;
   const std::string fifoA = TEST_sKeypadPipe(a);
   RESULT ra = a.Run(
       {"quit_sec", "240"}, 250000, 0,
@@ -50,12 +53,7 @@ TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
           a,
           [&](pid_t pid, const std::string& out) {
             // The simulator joins both ports once head B has listed its own.
-            if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
-            if (!modes) {
-              sim.Command("linkmode A 1");
-              sim.Command("linkmode B 1");
-              modes = true;
-            }
+            if (!heads.bKeepModes(sim, 1, 1)) return true;
             if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
             if (!marked) marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
             if (!bStoredB) return true;
@@ -74,6 +72,65 @@ TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
   EXPECT_TRUE(TEST_bHas(requests, "B: unit 3 read 369+20")) << requests;
   EXPECT_TRUE(TEST_bHas(rb.out, kStored)) << sDescribe(rb);
   EXPECT_FALSE(TEST_bHas(ra.out, kStored)) << "the waypoint came back to head A";
+}
+
+// Head B meets the link with its connection mode open (as the link keeps it
+// for a head that never chose): after the comparison its setup menu takes
+// the view's place with its four choices, the first highlighted; the cursor
+// moves the highlight; EXIT stops participating and gives the keys and the
+// view back, so that the main menu opens again.
+TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string screens = b.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  // The menu's box stands on the mid grey that fills the view.
+  const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
+  std::vector<U16> first, moved;
+  const std::string fifoB = TEST_sKeypadPipe(b);
+  CKeyWalk walk(fifoB, screens);
+  walk.Until("GATEWAY NAV: setup menu of 4 lines")
+      .Screen(&first, menuUp)
+      .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Send shared data once\"")
+      .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 3 \"Receive shared data once\"")
+      .Screen(&moved, menuUp)
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: connection mode 4")
+      .Until("GATEWAY NAV: sharing screen closed")
+      .MainMenu();
+  std::atomic<bool> bDone{false};
+  bool walked = false;
+  RESULT rb;
+  std::thread headB([&] {
+    CStartKeys start(kAccBusStartKeys);
+    const CStartKeys::PRESS press = TEST_PressInto(fifoB);
+    rb = b.Run({"quit_sec", "240"}, 250000, 0,
+               TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
+                              walk, &walked, SIGTERM));
+    bDone = true;
+  });
+  RESULT ra = a.Run({"quit_sec", "240"}, 250000, 0,
+                    TEST_StartKeysThen(
+                        a,
+                        [&](pid_t pid, const std::string&) {
+                          // A takes part; B's mode stays open.
+                          (void)heads.bKeepModes(sim, 1, 0);
+                          if (!bDone) return true;
+                          kill(pid, SIGTERM);
+                          return false;
+                        },
+                        kAccBusStartKeys));
+  headB.join();
+  sim.Quit();
+  ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);
+  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: hash comparison")) << sDescribe(rb);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(moved.empty());
+  // The menu's part of the screen: header, description and lines.
+  ExpectMatchesGolden(screenshot::Crop(first, 200, 10, 400, 290).data(), 400, 290, 400, "unitlink/program_setup_menu");
+  ExpectMatchesGolden(screenshot::Crop(moved, 200, 10, 400, 290).data(), 400, 290, 400,
+                      "unitlink/program_setup_menu_third_line");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/own_address.h"
@@ -35,6 +36,18 @@ struct LINK_HEADS {
   }
   // The simulator's arguments that join B's port to A's and name its log.
   std::string sLinkArgs() const { return "--link-ports " + cwdB + "/serial_ports --log " + log; }
+  // Once the simulator runs and B has listed its ports (before either head
+  // reads the link): the connection modes the link keeps for A and B (0
+  // leaves a head's as it is). Called from a run's poll; TRUE once done.
+  template <class SIM>
+  bool bKeepModes(SIM& sim, int modeA, int modeB) {
+    if (modesSet) return true;
+    if (!sim.bRunning() || !std::filesystem::exists(cwdB + "/serial_ports")) return false;
+    if (modeA != 0) sim.Command("linkmode A " + std::to_string(modeA));
+    if (modeB != 0) sim.Command("linkmode B " + std::to_string(modeB));
+    return modesSet = true;
+  }
+  bool modesSet = false;
 };
 
 // The end of a head's poll function in a two-head case: TRUE while the case

@@ -393,6 +393,44 @@ TEST_F(ViewKey, ShutdownSavesTheCurrentViewOnlyInTheUsersOwnStates) {
   H_DATABASE_vDeleteEntry(SVEW);
 }
 
+// The link's sharing screen as the current view is never kept: the view it
+// took the place of is, or, when the screen closed while the view key
+// asked, the view it gave back; with neither, the last kept view stays.
+LAYER_ID g_eUsurped = NO_VIEW_PRIORITY;
+S32 g_s32GivenBack = 0;  // 0: the screen stays up
+LAYER_ID eUsurped() {
+  if (g_s32GivenBack != 0) Write(CVEW, g_s32GivenBack);
+  return g_eUsurped;
+}
+
+TEST_F(ViewKey, ShutdownOnTheSharingScreenKeepsTheViewItReplaced) {
+  struct Case {
+    LAYER_ID usurped;
+    S32 givenBack;
+    S32 kept;
+  };
+  const Case cases[] = {
+      {SONAR_VIEW_PRIORITY, 0, SONAR_VIEW_PRIORITY},
+      {NO_VIEW_PRIORITY, SONAR_VIEW_PRIORITY, SONAR_VIEW_PRIORITY},
+      {NO_VIEW_PRIORITY, 0, CHART_VIEW_PRIORITY},
+  };
+  View(CHART_VIEW_PRIORITY);
+  View(SONAR_VIEW_PRIORITY);
+  View(GATEWAY_MENU_LAYER);
+  Write(CCST, STATE_NORMAL_RUN);
+  T_GATEWAY_NAV_eUsurpedView_Install(&eUsurped);
+  for (const Case& c : cases) {
+    SetView(GATEWAY_MENU_LAYER);
+    Write(SVEW, CHART_VIEW_PRIORITY);
+    g_eUsurped = c.usurped;
+    g_s32GivenBack = c.givenBack;
+    SendWait(M_VIEWKEY, CMD_ID_SHUTDOWN);
+    EXPECT_EQ(c.kept, Fetch(SVEW)) << "replaced " << c.usurped << ", given back " << c.givenBack;
+  }
+  T_GATEWAY_NAV_eUsurpedView_Install(nullptr);
+  H_DATABASE_vDeleteEntry(SVEW);
+}
+
 TEST_F(ViewKey, FactoryResetShowsTheFactoryViewExceptInTheInLineTest) {
   View(CHART_PLUS_NADSCAN_VIEW_PRIORITY);
   View(SONAR_VIEW_PRIORITY);

@@ -76,6 +76,17 @@ inline void Serve(LINK& link, const std::function<bool()>& done,
   }
 }
 
+// A key's value, 0xFFFFFFFF when it is missing or invalid; a key written
+// as the task writes its own.
+inline U32 Key(FOURCHARID key) {
+  U32 v = 0;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : 0xFFFFFFFFu;
+}
+inline void SetKey(FOURCHARID key, U32 v) {
+  (void)H_DATABASE_bUpdateEverythingU32(key, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
 inline void PostData(GATEWAY_DATA_IDS id, std::vector<U8> body) {
   auto* m = (GATEWAY_DATA_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GATEWAY_DATA_MESSAGE));
   memset(m, 0, sizeof *m);

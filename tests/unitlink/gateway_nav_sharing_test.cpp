@@ -55,14 +55,6 @@ WAYPOINT Point(int i, const char* name = nullptr) {
   return w;
 }
 
-U32 Key(FOURCHARID key) {
-  U32 v = 0;
-  BOOLEAN valid = FALSE;
-  return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : 0xFFFFFFFFu;
-}
-void SetKey(FOURCHARID key, U32 v) {
-  (void)H_DATABASE_bUpdateEverythingU32(key, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-}
 
 S16 SharedWaypoints() {
   S16 shared = 0, locked = 0, free = 0;

@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +17,11 @@
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
+#include "source/navstore/navstore_upcalls.h"
+#include "source/ui/ui_upcalls.h"
+#include "source/unitlink/t_gateway_nav_bulk.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/u_gateway_nav_records.h"
 #include "tests/unitlink/gateway_nav_fixture.h"
@@ -67,14 +74,6 @@ std::vector<U16> Block(const WAYPOINT& w) {
   return Registers(GW_WAYPOINT_REGISTERS, [&](U8* b) { T_GATEWAY_NAV_vInsertWayPoint(b, 0, &w); });
 }
 
-U32 Key(FOURCHARID key) {
-  U32 v = 0;
-  BOOLEAN valid = FALSE;
-  return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : 0xFFFFFFFFu;
-}
-void SetKey(FOURCHARID key, U32 v) {
-  (void)H_DATABASE_bUpdateEverythingU32(key, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-}
 S16 Shared() {
   S16 shared = 0, locked = 0, free = 0;
   T_NAV_vGetWaypointStatus(&shared, &locked, &free);
@@ -364,4 +363,388 @@ TEST_F(GatewayNavSync, AFailedOrCancelledRunEndsParticipation) {
   }
 }
 
+// ------------------------------------------------------------ bulk runs
+// The run's writes to the windows, the lists and the command register,
+// shaped, without this head's figures (52) and the status reads.
+std::vector<std::string> RunWrites(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const std::string& w : log)
+    if (w.rfind("W ", 0) == 0 && w.rfind("W 52 ", 0) != 0 && w.rfind("W 4 ", 0) != 0 && w.rfind("W 70 ", 0) != 0)
+      out.push_back(w);
+  return out;
+}
+
+// A bulk delete empties the link's route list and then its waypoint list
+// from the last position down to 1, one removal a tick; with nothing on
+// the link it only switches tracking on and off.
+TEST_F(GatewayNavSync, ABulkDeleteEmptiesTheLinkFromTheLastPosition) {
+  struct CASE {
+    U16 waypoints, routes;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {5, 3, {"W 377 1", "W 8288 3", "W 8256 2", "W 8224 1", "W 4101 5", "W 4100 4", "W 4099 3", "W 4098 2",
+              "W 4097 1", "W 377 2", "W 377 3"}},
+      {0, 2, {"W 377 1", "W 8256 2", "W 8224 1", "W 377 2", "W 377 3"}},
+      {0, 0, {"W 377 1", "W 377 2", "W 377 3"}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::to_string(c.waypoints) + " waypoints, " + std::to_string(c.routes) + " routes");
+    Participate();
+    link.regs[50] = c.waypoints;
+    link.regs[51] = c.routes;
+    Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
+    EXPECT_EQ(link.log.front(), "R 50 8") << "the link's figures first";
+    EXPECT_EQ(RunWrites(link.log), c.writes);
+    EXPECT_TRUE(gwnav::s_bIsParticipating);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+  }
+}
+
+// A bulk share removes from the link the routes and then the waypoints
+// that became locked (a route as the messages of a deleted route, a
+// waypoint through the deletion window) and then writes what became
+// shared; with nothing to remove it writes at once, with nothing flagged
+// it ends at once.
+TEST_F(GatewayNavSync, ABulkShareRemovesTheLockedThenWritesTheShared) {
+  const WAYPOINT a = Point(1), b = Point(2), lockedWp = Locked(3);
+  const U16 ia = T_NAV_u16WaypointAdd(&a, FALSE, FALSE), ib = T_NAV_u16WaypointAdd(&b, FALSE, FALSE);
+  const U16 il = T_NAV_u16WaypointAdd(&lockedWp, FALSE, FALSE);
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.vSetCount(2);
+  r.u32DateTime = 11;
+  r.anWaypoint[0] = ia;
+  r.anWaypoint[1] = ib;
+  strcpy(r.sName, "SHARED");
+  const U16 shared = T_NAV_u16RouteAdd(&r);
+  strcpy(r.sName, "LOCKED");
+  const U16 locked = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(shared, NAV_NONE_ID);
+  ASSERT_NE(locked, NAV_NONE_ID);
+  T_NAV_vLockRoute(locked, FALSE);
+  const U16 nw = (U16)(std::max({ia, ib, il}) + 1), nr = (U16)(std::max(shared, locked) + 1);
+  struct CASE {
+    const char* name;
+    std::map<U16, U8> waypoints, routes;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"locks and shares",
+       {{ia, 1}, {il, 2}},
+       {{shared, 1}, {locked, 2}},
+       {"W 377+1", "W 496+17", "W 497+33", "W 498+7", "W 371+17", "W 369+17", "W 384+17", "W 385+33", "W 386+7",
+        "W 377+1", "W 377+1"}},
+      {"shares only", {{ib, 1}}, {}, {"W 377+1", "W 369+17", "W 377+1", "W 377+1"}},
+      {"nothing flagged", {}, {}, {"W 377+1", "W 377+1", "W 377+1"}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    Participate();
+    U8* w = (U8*)calloc(nw, 1);
+    U8* rt = (U8*)calloc(nr, 1);
+    for (auto [slot, f] : c.waypoints) w[slot] = f;
+    for (auto [slot, f] : c.routes) rt[slot] = f;
+    Run([&] { T_GATEWAY_NAV_vStartBulkShare(nr, rt, nw, w); });
+    EXPECT_EQ(link.log.front(), "W 377 1") << "tracking on at once, no figures read";
+    std::vector<std::string> writes;
+    for (const std::string& x : RunWrites(link.log)) writes.push_back(Shape(x));
+    EXPECT_EQ(writes, c.writes);
+    EXPECT_EQ(link.log.back(), "W 377 3");
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+  }
+}
+
+// What an import added and shared (the store's lists) is written to the
+// link at once, waypoints before routes; the slots not flagged stay.
+TEST_F(GatewayNavSync, ABulkAddWritesWhatTheImportAdded) {
+  const WAYPOINT a = Point(1), b = Point(2);
+  const U16 ia = T_NAV_u16WaypointAdd(&a, FALSE, FALSE);
+  (void)T_NAV_u16WaypointAdd(&b, FALSE, FALSE);
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.vSetCount(1);
+  r.u32DateTime = 12;
+  r.anWaypoint[0] = ia;
+  strcpy(r.sName, "IMPORTED");
+  const U16 slot = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(slot, NAV_NONE_ID);
+  Participate();
+  U8* w = (U8*)H_MEMORY_pvMalloc(NAV_WAYPOINTS);
+  U8* rt = (U8*)H_MEMORY_pvMalloc(NAV_ROUTES);
+  memset(w, 0, NAV_WAYPOINTS);
+  memset(rt, 0, NAV_ROUTES);
+  w[ia] = 1;
+  rt[slot] = 1;
+  Run([&] { T_GATEWAY_NAV_vStartBulkAdd(1, w, 1, rt); });
+  std::vector<std::string> writes;
+  for (const std::string& x : RunWrites(link.log)) writes.push_back(Shape(x));
+  const std::vector<std::string> expected = {"W 377+1", "W 369+17", "W 384+17", "W 385+18",
+                                             "W 386+7", "W 377+1",  "W 377+1"};
+  EXPECT_EQ(writes, expected);
+  EXPECT_EQ(link.log.front(), "W 377 1");
+}
+
+// A waypoint the link asks to remove is looked up, and removed or locked,
+// under the navigation-data lock: no route can take it in between.
+std::vector<bool> s_held;
+void vNoteLock(U16, U16) { s_held.push_back(L_MUTEX_GetOwnerTaskID(RES_NAV_DATA) == L_TASK_GetMyID()); }
+TEST_F(GatewayNavSync, ARemovalAskedByTheLinkHoldsTheNavigationDataLock) {
+  const WAYPOINT a = Point(1);
+  const U16 id = T_NAV_u16WaypointAdd(&a, FALSE, FALSE);
+  s_held.clear();
+  T_NAV_GROUP_vDeleteAllInstancesFromGroup_Install(&vNoteLock);
+  EXPECT_FALSE(T_GATEWAY_NAV_bRemoveOrLockWaypoint(id, FALSE));
+  T_NAV_GROUP_vDeleteAllInstancesFromGroup_Install(nullptr);
+  EXPECT_FALSE(Stored(a));
+  ASSERT_FALSE(s_held.empty());
+  for (bool h : s_held) EXPECT_TRUE(h);
+  EXPECT_NE(L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), L_TASK_GetMyID()) << "and given back";
+}
+
+// "Delete all shared": refused while navigating (the note, nothing asked);
+// otherwise asked with the text for a head that takes part or not, and
+// the yes answer deletes the shared items here, keeps the locked ones and,
+// while taking part, has the link and the other head delete theirs
+// (376 := 2).
+std::string s_asked, s_noted;
+void (*s_pfYes)(void) = nullptr;
+void vAsk(const char* text, void (*yes)(void), void (*)(void)) {
+  s_asked = text;
+  s_pfYes = yes;
+}
+void vNoteText(DB_TEXT_RECORD text, const char*, BOOLEAN) { s_noted = text[0]; }
+TEST_F(GatewayNavSync, DeletingAllSharedDataIsAskedAndReachesTheLink) {
+  struct CASE {
+    const char* name;
+    U32 navigating;
+    bool participating;
+    const char* asked;
+  } cases[] = {
+      {"navigating", 1, true, ""},
+      {"taking part", 0, true,
+       "Delete All Shared Waypoints from this control head, the Conjunx, and any participating control heads?"},
+      {"not taking part", 0, false,
+       "This will delete all data marked as shared.  Locked data will not be affected.  Continue?"},
+  };
+  T_NAV_DATA_vQueueConfirmation_Install(&vAsk);
+  T_NAV_vSetNavUINote_Install(&vNoteText);
+  const WAYPOINT a = Point(1), locked = Locked(2);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&locked, FALSE, FALSE), NAV_NONE_ID);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!Stored(a)) ASSERT_NE(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), NAV_NONE_ID);
+    link.regs[64] = c.participating ? CONJUNX_CONNECT_FULL : CONJUNX_CONNECT_NONE;
+    link.regs[65] = 0;
+    Found();
+    ASSERT_TRUE(WaitFor([&] { return (T_GATEWAY_NAV_bIsParticipating() != FALSE) == c.participating; }));
+    SetKey(FCID("INIP"), c.navigating);
+    s_asked.clear();
+    s_noted.clear();
+    s_pfYes = nullptr;
+    T_GATEWAY_NAV_vDeleteSharedNavData();
+    EXPECT_EQ(s_asked, c.asked);
+    EXPECT_EQ(!s_noted.empty(), c.navigating != 0);
+    if (s_pfYes != nullptr) {
+      std::atomic<bool> done{false};
+      std::thread yes([&] {
+        s_pfYes();
+        done = true;
+      });
+      Serve(link, [&] { return done.load(); });
+      yes.join();
+    }
+    EXPECT_EQ(Stored(a), c.navigating != 0);
+    EXPECT_EQ(LockedCount(), locked0 + 1) << "the locked waypoint stays";
+    EXPECT_EQ(Has(link.log, "W 376 2"), c.participating && c.navigating == 0);
+    SetKey(FCID("INIP"), 0);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+    link.log.clear();
+  }
+  T_NAV_DATA_vQueueConfirmation_Install(nullptr);
+  T_NAV_vSetNavUINote_Install(nullptr);
+}
+
 }  // namespace
+
+// A head whose mode is still open compares its data with the link's by
+// hash at start-up. Only what a full run would send counts as this head's
+// own: the locked waypoints and route and the free slots below the highest
+// used one do not. A link hash of 0 or 0xFFFF marks no item; a link hash
+// that only a locked item here carries is the link's own; a link copy of a
+// hash already matched is matched too. What an earlier run left is freed.
+TEST_F(GatewayNavSync, TheHashComparisonCountsOnlyWhatARunWouldSend) {
+  const WAYPOINT a = Point(1), b = Point(2), c = Locked(3);
+  const U16 sa = T_NAV_u16WaypointAdd(&a, FALSE, FALSE);
+  ASSERT_NE(sa, NAV_NONE_ID);
+  const U16 sb = T_NAV_u16WaypointAdd(&b, FALSE, FALSE);
+  ASSERT_NE(sb, NAV_NONE_ID);
+  const U16 sc = T_NAV_u16WaypointAdd(&c, FALSE, FALSE);
+  ASSERT_NE(sc, NAV_NONE_ID);
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.u32DateTime = 1710009000u;
+  snprintf(r.sName, sizeof r.sName, "%s", "SAME");
+  r.vSetCount(2);
+  r.anWaypoint[0] = sa;
+  r.anWaypoint[1] = sb;
+  const U16 rs = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(rs, NAV_NONE_ID);
+  ROUTE kept = r;
+  snprintf(kept.sName, sizeof kept.sName, "%s", "KEPT");
+  kept.vSetRtNotShared(TRUE);
+  ASSERT_NE(T_NAV_u16RouteAdd(&kept), NAV_NONE_ID);
+  const U16 ha = T_NAV_TWR_pu16GetWaypointsHash()[sa], hc = T_NAV_TWR_pu16GetWaypointsHash()[sc];
+  // The link's slot hashes (the route's as this head's own ids give it,
+  // from equal slot layouts).
+  const std::vector<U16> wh = {ha, 0, 0xFFFF, hc, 0x1234, ha};
+  const std::vector<U16> rh = {T_NAV_TWR_u16HashRoute(T_NAV_pGetRoute(rs)), 0x4321};
+  link.regs[50] = 3;
+  link.regs[51] = 1;
+  link.regs[56] = (U16)wh.size();
+  link.regs[57] = (U16)rh.size();
+  for (size_t i = 0; i < wh.size(); ++i) link.regs[(U16)(GW_REG_WAYPT_HASHES + i)] = wh[i];
+  for (size_t i = 0; i < rh.size(); ++i) link.regs[(U16)(GW_REG_ROUTE_HASHES + i)] = rh[i];
+  link.regs[64] = CONJUNX_CONNECT_UNKNOWN;
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
+  EXPECT_TRUE(Has(link.log, "R 24576 6"));
+  EXPECT_TRUE(Has(link.log, "R 28416 2"));
+  EXPECT_EQ(gwnav::s_UnitUniqueWypts, 1) << "B only";
+  EXPECT_EQ(gwnav::s_ConjunxUniqueWypts, 2) << "the locked one's hash and 0x1234";
+  EXPECT_EQ(gwnav::s_UnitUniqueRtes, 0);
+  EXPECT_EQ(gwnav::s_ConjunxUniqueRtes, 1);
+  EXPECT_EQ(gwnav::s_ptSyncResults, nullptr);
+  EXPECT_EQ(gwnav::s_tLocalConnection, (U32)CONJUNX_CONNECT_UNKNOWN) << "the mode stays open";
+  EXPECT_EQ(Count(link.log, "W 377+1"), 0u) << "the comparison writes no command";
+}
+
+// A head that meets the other head's run at start-up finishes its start-up
+// when that run ends: at once when it does not take part, three ticks after
+// the end notice when it does.
+TEST_F(GatewayNavSync, AStartUpThatMeetsTheOtherHeadsRunEndsWithIt) {
+  struct CASE {
+    const char* name;
+    U16 mode;
+  } cases[] = {{"not taking part", CONJUNX_CONNECT_NONE}, {"taking part", CONJUNX_CONNECT_FULL}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.regs[64] = c.mode;
+    link.regs[65] = 0x0001 | (CONJUNX_CONNECT_FULL << 1) | 0x0100;  // on line, taking part, in a run
+    SetKey(FCID("SGSQ"), 0);
+    SetKey(FCID("SGNC"), 0);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+    Serve(link, [] { return gwnav::s_bRemoteSyncInProgress != FALSE; });
+    EXPECT_FALSE(gwnav::s_bStartupComplete);
+    PostData(GW_ND_Remote_SyncStatus, {0});
+    Serve(link, [] { return gwnav::s_bStartupComplete != FALSE; });
+    EXPECT_FALSE(gwnav::s_bRemoteSyncInProgress);
+    EXPECT_EQ(Key(FCID("CNLC")), (U32)c.mode);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+    T_GATEWAY_NAV_vRemoveNavDataView();
+  }
+}
+
+// The choice menus' keys reach the sharing task's mailbox, and the choice
+// runs there. An open head is offered the setup menu after the comparison;
+// "Fully participate" with a link that changed since the last agreement
+// leads to the synchronisation menu; "Keep Data on this Unit" asks first,
+// and confirmed its run writes this head's waypoint and ends taking part.
+// EXIT in a menu stops participating.
+void Press(U32 mask, CURSOR_POSITION d = CURSOR_UP) {
+  auto* k = (MSG_KEY_CHANGE*)H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE));
+  memset(k, 0, sizeof *k);
+  k->Header.Cmd = CMD_ID_KEY_CHANGE;
+  k->key = mask;
+  k->state = KEY_DOWN;
+  k->cursor = d;
+  ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, k, 3, 0), lsSUCCESS);
+}
+bool InState(GWNAVDATA_VIEW_STATE s) {
+  return WaitFor([s] { return gwnav::s_eNavDataViewState == s; });
+}
+
+class GatewayNavMenus : public GatewayNavSync {
+ protected:
+  // An open head meets a link holding sequence 7; its setup menu is up.
+  void Join() {
+    link.regs[48] = 0;
+    link.regs[49] = 7;
+    link.regs[64] = CONJUNX_CONNECT_UNKNOWN;
+    SetKey(FCID("SGSQ"), 3);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+    Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
+    ASSERT_TRUE(InState(GWNAVDATA_SETUP_MENU));
+    link.log.clear();
+  }
+};
+
+TEST_F(GatewayNavMenus, AKeepChoiceRunsOnTheSharingTask) {
+  const WAYPOINT a = Point(1);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), NAV_NONE_ID);
+  Join();
+  EXPECT_EQ(gwnav::s_CurMenuCtrl.numItems, 4);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);  // "Fully participate in the network"
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_MENU));
+  EXPECT_STREQ(gwnav::s_CurMenuCtrl.pMenuItem[1]->pString, "Keep Data on this Unit");
+  Press(KEY_MASK_CURSOR, CURSOR_SOUTH);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_OVERWRITE_NETWORK));
+  Press(KEY_MASK_CURSOR, CURSOR_WEST);
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_MENU));
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_OVERWRITE_NETWORK));
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ServeRun();
+  EXPECT_TRUE(Has(link.log, "W 377 1"));
+  EXPECT_EQ(Count(link.log, "W 369+17"), 1u) << "this head's waypoint written";
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_FULL);
+  // The run ends on its summary; EXIT leaves the synchronisation view, and
+  // EXIT there (no run, the other head off line) closes it without a word
+  // to the other head.
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE));
+  EXPECT_NE(gwnav::s_ptSyncResults, nullptr);
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_VIEW));
+  EXPECT_EQ(gwnav::s_ptSyncResults, nullptr) << "the results go with the summary";
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  EXPECT_EQ(Count(link.log, "W 377 5"), 0u);
+}
+
+// EXIT while a run is under way asks first: "No" goes back and the run goes
+// on, "Yes" goes back too and the run fails at its next reply, ending
+// participation.
+TEST_F(GatewayNavMenus, ExitDuringARunAsksBeforeCancelling) {
+  const WAYPOINT a = Point(1);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), NAV_NONE_ID);
+  Join();
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_MENU));
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);  // "Merge Both Sets of Data"
+  Serve(link, [] { return gwnav::s_eNavDataViewState == GWNAVDATA_SYNC_VIEW; }, &windows);
+  for (CURSOR_POSITION answer : {CURSOR_WEST, CURSOR_EAST}) {
+    Press(KEY_MASK_EXIT);
+    ASSERT_TRUE(InState(GWNAVDATA_CONFIRM_3));
+    Press(KEY_MASK_CURSOR, answer);
+    ASSERT_TRUE(InState(GWNAVDATA_SYNC_VIEW));
+    EXPECT_EQ(gwnav::s_bLocalSyncInProgress, TRUE);
+  }
+  ServeRun();
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+  EXPECT_STREQ(T_GATEWAY_NAV_vGetGatewayMsgBuffer(), "Conjunx Sync Failed--Participation Cancelled");
+  EXPECT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE));
+}
+
+TEST_F(GatewayNavMenus, ExitStopsParticipating) {
+  Join();
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+  EXPECT_EQ(Count(link.log, "W 377+1"), 0u);
+}
