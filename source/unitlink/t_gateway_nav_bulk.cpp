@@ -65,8 +65,7 @@ void vHandOver(const BULK_START& b) {
   s_aWaiting.push_back(b);
 }
 
-// A caller's list of up to `length` bytes, as a malloc'd block the run
-// can own (lists longer than the store's slots are cut).
+// A caller's list length, no longer than the store has slots.
 U16 u16Length(U32 length, U32 most) { return (U16)(length < most ? length : most); }
 
 CONJUNX_SYNC_DATA* Run() { return s_ptConjunxSync; }
