@@ -49,7 +49,8 @@ line, change the bus while it runs:
                              state that the unit shows as receiver alert N
                              (0 none: connected 3, 1 check antenna: 5,
                              2 no signal: 4, 3 loading: 1, 4 channel
-                             unavailable: 7, 5 unauthorised: 11)
+                             unavailable: 7, 5 unauthorised: 11); at
+                             start the receiver is connected (3)
     nodata ADDR on|off       a weather receiver has no data for any tile
     nodata ADDR LAT LON on|off   ... or for the tile whose north-west
                              corner is LAT, LON (whole degrees)
@@ -228,7 +229,7 @@ class Unit:
 
     def weather_blocks(self):
         """The confirm blocks (byte patterns) and the 156 place records."""
-        self.regs[32:38] = [0, 11, 3, 0, 0, 5]
+        self.regs[32:38] = [0, 3, 3, 0, 0, 5]
         self.put_bytes(48, bytes(range(0x10, 0x10 + 17)) + bytes([8]) + b"QXSW7RAD")
         self.regs[80] = 2
         self.put_bytes(81, bytes(range(0x40, 0x40 + 11)) + b"\0" + bytes(range(0x4B, 0x4B + 44)))
