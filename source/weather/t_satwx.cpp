@@ -28,10 +28,6 @@
 
 using namespace satwx;
 
-namespace satwx {
-F32 s_fMinSearchRadiusMeters = 0;
-}  // namespace satwx
-
 namespace {
 
 constexpr U32 ALERT_CHECK_MS = 180000;
@@ -361,8 +357,6 @@ void T_SATWX_vInit(void) {
   U32 u32 = 1;
   s_bDisplayLegend = !H_DATABASE_bFetchU32(FCID("SWLL"), &u32) || u32 != 0;
   T_SATWX_vSetLegend();
-  F32 radius = 0;
-  if (H_DATABASE_bFetchFloat(FCID("SWLA"), &radius)) s_fMinSearchRadiusMeters = radius;
   u32 = 1;
   s_bDisplayCurrentData = !H_DATABASE_bFetchU32(FCID("SWLC"), &u32) || u32 != 0;
   u32 = 0;

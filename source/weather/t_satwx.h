@@ -126,6 +126,8 @@ SWXD_DIAGNOSTIC_INFO T_SATWX_eDiagnosticNextState(U32 u32Entry);
 
 constexpr int SATWX_WARNING_RING = 50;
 constexpr U8 SATWX_ADVISORY_NONE = 0x80;
+// A free entry of the warning ring: apart from every code the receiver sends.
+constexpr S16 SATWX_WARNING_FREE = -1;
 
 // Keys of the overlays (confirmation, warning banner, receiver alert,
 // diagnostic screens) and the queues behind them.
@@ -137,7 +139,7 @@ BOOLEAN T_SATWX_bAlertRequiresDisplay(U32 u32Alert);
 // What the overlays hold, for their draw callbacks and the tests.
 struct SATWX_WARNING_STATE {
   BOOLEAN bBannerInUse;
-  S8 as8Type[SATWX_WARNING_RING];
+  S16 as16Type[SATWX_WARNING_RING];  // received codes, or SATWX_WARNING_FREE
   U32 u32Current;
   U32 u32Next;
   U32 u32SwxAlert;
@@ -153,6 +155,8 @@ void T_SATWX_vSetDiagnosticInfo(SWXD_DIAGNOSTIC_INFO eInfo, U8 u8TopLine);
 // The text of an advisory code in the current language ("Unknown
 // Advisory" for every code without one).
 const char* T_SATWX_pGetAdvisoryText(U32 u32WarningType);
+// The banner's advisory text of a queued code; "no advisory" shows as unknown.
+const char* T_SATWX_pBannerAdvisoryText(U8 u8Code);
 
 // Draw callbacks of layers 286 (receiver alert), 287 (warning banner) and
 // 308 (confirmation).
@@ -164,7 +168,8 @@ void T_SATWX_vDrawTitleBox(BITMAP* pBitmap, const char* pTitle);
 
 // The confirmations: a question queued behind the one shown; the head
 // removed; the clear-memory question and its answer.
-void T_SATWX_vConfirmationSetup(const char* pStatement, void (*pYes)(void), void (*pNo)(void));
+// FALSE when the question was dropped for lack of memory.
+BOOLEAN T_SATWX_bConfirmationSetup(const char* pStatement, void (*pYes)(void), void (*pNo)(void));
 void T_SATWX_vCancelConf(void);
 BOOLEAN T_SATWX_bConfirmClearNVM(void);
 void T_SATWX_vClearNVM(void);
@@ -176,6 +181,8 @@ void T_SATWX_vSetupMenuItems(BOOLEAN bEnable);
 // Menu actions of the information and diagnostic screens.
 void T_SATWX_vRadioID(void);
 void T_SATWX_vDiagnostics(void);
+// Releases exactly the keys the receiver information or diagnostics took.
+void T_SATWX_vReleaseInfoKeys(void);
 
 // ------------------------------------------------------------ info texts
 // The info window's text of a city from its 28-byte place record (null when

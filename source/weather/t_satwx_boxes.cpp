@@ -164,7 +164,6 @@ void vText(BITMAP* b, COLOR c, const FONT_DEF* f, S32 x, S32 y, const char* text
 constexpr U16 CONF_LINE_WIDTH = 533;
 constexpr int CONF_MAX_LINES = 10;
 constexpr U32 ALL_BUT_CURSOR = 0xFFEF;
-constexpr U32 ALL_KEYS_BUT_POWER = 0xFFFE;
 
 struct SWX_CONF_NODE {
   SWX_CONF_NODE* pNext;
@@ -184,17 +183,21 @@ std::mutex s_mtxConf;
 SWX_CONF_NODE* s_pConf = nullptr;
 U32 s_u32NextSerial = 1;
 
-// With s_mtxConf held: the head goes, and with the last one the keys and
-// the layer.
-void vRemoveHeadLocked(void) {
+// With s_mtxConf held: the head goes; true when it was the last, and the
+// caller then releases the keys and the layer once it has let go of the
+// lock (the compositor's draw takes it).
+bool bRemoveHeadLocked(void) {
   SWX_CONF_NODE* pOld = s_pConf;
-  if (pOld == nullptr) return;
+  if (pOld == nullptr) return false;
   s_pConf = pOld->pNext;
-  if (s_pConf == nullptr) {
-    (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, ALL_KEYS_BUT_POWER);
-    (void)U_VIEW_bUnRegisterLayer(SATWX_CONF_LAYER);
-  }
   H_MEMORY_vFree(pOld);
+  return s_pConf == nullptr;
+}
+
+// Exactly what the first question took.
+void vReleaseConf(void) {
+  (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, ALL_BUT_CURSOR | KEY_MASK_CURSOR);
+  (void)U_VIEW_bUnRegisterLayer(SATWX_CONF_LAYER);
 }
 
 }  // namespace
@@ -205,6 +208,11 @@ const char* T_SATWX_pGetAdvisoryText(U32 u32WarningType) {
     if (a.u8Code == u32WarningType) return a.pText[nLang()];
   }
   return SWX_Unknown_Advisory[nLang()];
+}
+
+const char* T_SATWX_pBannerAdvisoryText(U8 u8Code) {
+  if (u8Code == SATWX_ADVISORY_NONE) return SWX_Unknown_Advisory[nLang()];
+  return T_SATWX_pGetAdvisoryText(u8Code);
 }
 
 // ------------------------------------------------------------ title box
@@ -271,8 +279,8 @@ void T_SATWX_vDrawWarningAlert(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
   if (!st.bBannerInUse || pBitmap == nullptr || pFont == nullptr) return;
   // Longer translations are cut to the 49 characters the banner holds.
   char sMessageText[50];
-  const U32 u32Code = (U32)(S32)st.as8Type[st.u32Current % SATWX_WARNING_RING];
-  snprintf(sMessageText, sizeof sMessageText, "Weather Alert: %s", T_SATWX_pGetAdvisoryText(u32Code));
+  const U8 u8Code = (U8)st.as16Type[st.u32Current % SATWX_WARNING_RING];
+  snprintf(sMessageText, sizeof sMessageText, "Weather Alert: %s", T_SATWX_pBannerAdvisoryText(u8Code));
   U_DIALOG_vDrawDialog(pBitmap, sMessageText, pFont, 2, 533, nullptr, nullptr, JUSTIFICATION_CENTER,
                        JUSTIFICATION_CENTER);
 }
@@ -305,18 +313,21 @@ void vAnswerConfirmation(CONF_ANSWER eAnswer) {
   if (eAnswer == CONF_NO) return;
   // The shown question goes once: an answer that removed it already (the
   // clear-memory question's No) leaves the next question queued.
-  std::lock_guard<std::mutex> lock(s_mtxConf);
-  if (s_pConf == pShown && s_pConf->u32Serial == u32Serial) vRemoveHeadLocked();
+  bool bLast = false;
+  {
+    std::lock_guard<std::mutex> lock(s_mtxConf);
+    if (s_pConf == pShown && s_pConf->u32Serial == u32Serial) bLast = bRemoveHeadLocked();
+  }
+  if (bLast) vReleaseConf();
 }
 
 }  // namespace satwx
 
-void T_SATWX_vConfirmationSetup(const char* pStatement, void (*pYes)(void), void (*pNo)(void)) {
+BOOLEAN T_SATWX_bConfirmationSetup(const char* pStatement, void (*pYes)(void), void (*pNo)(void)) {
   auto* pNode = static_cast<SWX_CONF_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(SWX_CONF_NODE)));
   if (pNode == nullptr) {
     log_me("SATWX: no memory for the question \"%s\", dropped", pStatement != nullptr ? pStatement : "");
-    (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-    return;
+    return FALSE;
   }
   memset(pNode, 0, sizeof *pNode);
   pNode->pStatement = pStatement;
@@ -330,25 +341,36 @@ void T_SATWX_vConfirmationSetup(const char* pStatement, void (*pYes)(void), void
   for (int i = 0; i < pNode->nLines; ++i) pNode->lines[i] = lines[i];
   pNode->pYes = pYes;
   pNode->pNo = pNo;
-  std::lock_guard<std::mutex> lock(s_mtxConf);
-  pNode->u32Serial = s_u32NextSerial++;
-  if (s_pConf == nullptr) {
-    s_pConf = pNode;
+  bool bFirst = false;
+  {
+    std::lock_guard<std::mutex> lock(s_mtxConf);
+    pNode->u32Serial = s_u32NextSerial++;
+    if (s_pConf == nullptr) {
+      s_pConf = pNode;
+      bFirst = true;
+    } else {
+      SWX_CONF_NODE* pTail = s_pConf;
+      while (pTail->pNext != nullptr) pTail = pTail->pNext;
+      pTail->pNext = pNode;
+    }
+  }
+  if (bFirst) {
     (void)U_KEYBOARD_bRegisterKeys(M_SATWX, ALL_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                    REGISTER_DIALOG_BOX);
     (void)U_KEYBOARD_bRegisterKeys(M_SATWX, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
     (void)U_VIEW_bRegisterLayer(&T_SATWX_vRenderConf, SATWX_CONF_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
                                 nullptr);
-    return;
   }
-  SWX_CONF_NODE* pTail = s_pConf;
-  while (pTail->pNext != nullptr) pTail = pTail->pNext;
-  pTail->pNext = pNode;
+  return TRUE;
 }
 
 void T_SATWX_vCancelConf(void) {
-  std::lock_guard<std::mutex> lock(s_mtxConf);
-  vRemoveHeadLocked();
+  bool bLast = false;
+  {
+    std::lock_guard<std::mutex> lock(s_mtxConf);
+    bLast = bRemoveHeadLocked();
+  }
+  if (bLast) vReleaseConf();
 }
 
 int T_SATWX_nQueuedConfirmations(void) {
@@ -359,8 +381,7 @@ int T_SATWX_nQueuedConfirmations(void) {
 }
 
 BOOLEAN T_SATWX_bConfirmClearNVM(void) {
-  T_SATWX_vConfirmationSetup(SWX_Clear_SWX_NVM[nLang()], &T_SATWX_vClearNVM, &T_SATWX_vCancelConf);
-  return TRUE;
+  return T_SATWX_bConfirmationSetup(SWX_Clear_SWX_NVM[nLang()], &T_SATWX_vClearNVM, &T_SATWX_vCancelConf);
 }
 
 void T_SATWX_vClearNVM(void) {

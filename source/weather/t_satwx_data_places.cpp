@@ -86,8 +86,8 @@ bool bWarningDue(S8 a) {
   return true;
 }
 
-// The warning goes out once the alert list is released: the message's
-// memory may be waited for, and the view's draw reads the list meanwhile.
+// Sent only with the alert list released: the message's memory may be
+// waited for, and the view's draw reads the list meanwhile.
 void SendWarning(S8 a) {
   auto* m = static_cast<MSG_SATWX_WARNING_ALERT*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_WARNING_ALERT)));
   m->header.Cmd = CMD_ID_SATWX_WARNING_ALERT;
@@ -138,14 +138,12 @@ bool bUpdateAlertLocked(POINT p, U8 code) {
   return bWarningDue(a);
 }
 
-void UpdateAlert(POINT p, U8 code) {
-  bool bDue = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(s_lock);
-    bDue = bUpdateAlertLocked(p, code);
-  }
-  if (bDue) SendWarning((S8)code);
-}
+// Warnings found due while the area is read under the list's lock; they are
+// sent once it is released.
+struct DUE_WARNINGS {
+  U8 au8Code[(SATWX_TILE_CELLS / 2) * (SATWX_TILE_CELLS / 2)];
+  U32 u32Count;
+};
 
 void SendPointResponse() {
   auto* m = static_cast<MSG_SATWX_INFO_RESPONSE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_INFO_RESPONSE)));
@@ -443,8 +441,9 @@ void T_SATWX_DATA_vResetAreaOfInterest(void) {
   s_u8MaxAreaOfInterestDataIdx = 0;
 }
 
-void T_SATWX_DATA_vAreaOfInterest(U32 k) {
-  std::lock_guard<std::recursive_mutex> g(s_lock);
+namespace {
+
+void AreaOfInterestLocked(U32 k, DUE_WARNINGS* pDue) {
   if (k > s_u8MaxAreaOfInterestDataIdx) s_u8MaxAreaOfInterestDataIdx = (U8)k;
   if (k < s_u8MinAreaOfInterestDataIdx) s_u8MinAreaOfInterestDataIdx = (U8)k;
   if (k == s_u8MinAreaOfInterestDataIdx) {
@@ -482,7 +481,10 @@ void T_SATWX_DATA_vAreaOfInterest(U32 k) {
       if (wind > s_u32MostSevereWind) s_u32MostSevereWind = wind;
       if (precip > s_u32MostSevereForecastPrecip) s_u32MostSevereForecastPrecip = precip;
       if (w.u16AdvisoryData & SATWX_ADV_STORM) s_bForecastStorm = true;
-      if (c % 2 == 0 && r % 2 == 0) UpdateAlert(mm, (U8)(w.u16AdvisoryData >> SATWX_ADV_CODE_SHIFT));
+      if (c % 2 == 0 && r % 2 == 0) {
+        const U8 code = (U8)(w.u16AdvisoryData >> SATWX_ADV_CODE_SHIFT);
+        if (bUpdateAlertLocked(mm, code)) pDue->au8Code[pDue->u32Count++] = code;
+      }
     }
   }
   (void)L_MUTEX_LockWait(RES_SATWX_DATA);
@@ -501,6 +503,17 @@ void T_SATWX_DATA_vAreaOfInterest(U32 k) {
            (int)s_bLightning, (unsigned)s_u32MostSevereVisibility, (unsigned)s_u32MostSevereWind,
            (unsigned)s_u32MostSevereForecastPrecip, (int)s_bForecastStorm);
   }
+}
+
+}  // namespace
+
+void T_SATWX_DATA_vAreaOfInterest(U32 k) {
+  DUE_WARNINGS due{};
+  {
+    std::lock_guard<std::recursive_mutex> g(s_lock);
+    AreaOfInterestLocked(k, &due);
+  }
+  for (U32 i = 0; i < due.u32Count; ++i) SendWarning((S8)due.au8Code[i]);
 }
 
 // ------------------------------------------------------------ alert list

@@ -1,6 +1,7 @@
 // The receiver's screens: "SWX Diagnostic", its 30 lines of reception and
 // version values over two pages with the clear-memory and debug commands,
 // and "SWX Info", the radio ID and the service's state.
+#include <atomic>
 #include <stdio.h>
 #include <string.h>
 
@@ -17,6 +18,7 @@
 #include "source/graphics/u_view.h"
 #include "source/lsvc/lsvc.h"
 #include "source/navedit/t_nav_edit.h"
+#include "source/ui/t_keyboard.h"
 #include "source/ui/u_menu.h"
 #include "source/ui/u_menu_controls.h"
 #include "source/weather/t_satwx_local.h"
@@ -167,8 +169,12 @@ int nTerrNCO(U16 u16) { return (int)((F32)(S16)u16 * 5.78f); }
 
 void vVersion(SWXD_LINE* p, const char* fmt, const U8* v) { vValue(p, fmt, v[0], v[1], v[2], v[3]); }
 
+// Whether the screen up took the cursor keys as well.
+std::atomic<bool> s_bInfoCursorKeys{false};
+
 void vRegisterKeys(bool bCursor) {
   (void)U_KEYBOARD_bRegisterKeys(M_SATWX, SWXD_NO_KEYS, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
+  s_bInfoCursorKeys = bCursor;
   if (bCursor) {
     (void)U_KEYBOARD_bRegisterKeys(M_SATWX, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
   }
@@ -348,11 +354,20 @@ BOOLEAN T_SATWX_bToggleDebug(void) {
   m->header.Cmd = CMD_ID_SATWX_DIAGNOSTIC_DEBUG;
   m->bDebugMode = u8Debug == 0 ? TRUE : FALSE;
   log_me("SATWX: debug mode %d asked", (int)m->bDebugMode);
-  if (L_MBOX_Send(M_SATWX_DATA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+  if (L_MBOX_Send(M_SATWX_DATA, m, 3, 0) != lsSUCCESS) {
+    log_me("SATWX: debug mode not sent");
+    H_MEMORY_vFree(m);
+    return FALSE;
+  }
   return TRUE;
 }
 
 // ------------------------------------------------------------ screens
+
+void T_SATWX_vReleaseInfoKeys(void) {
+  const bool bCursor = s_bInfoCursorKeys.exchange(false);
+  (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, bCursor ? (U32)(SWXD_NO_KEYS | KEY_MASK_CURSOR) : (U32)SWXD_NO_KEYS);
+}
 
 void T_SATWX_vDiagnostics(void) {
   U_MENU_vClearMenus();

@@ -296,9 +296,11 @@ void T_SATWX_vHandleInfoResponse(void* pMessage) {
   SWX_WEATHER_FORMAT_STRUCT sWeather;
   if (m->eAction == ACTION_INFO_CITY_INFO) {
     U8 au8Record[SATWX_PLACE_BYTES] = {};
-    const bool bFound = m->u16CityPlaceID < SATWX_PLACES &&
-                        T_SATWX_DATA_bLocateCity(m->u16CityPlaceID, POINT{0, 0}, 0, au8Record);
-    T_SATWX_vFormatCityWeather(m->u16CityPlaceID, bFound ? au8Record : nullptr, m->u16AdvisoryData, m->pos,
+    // A city's record is shown even when its weather has lapsed: that is
+    // the "No Weather Data Found" city, not one never named.
+    const bool bCity = m->u16CityPlaceID < SATWX_PLACES;
+    if (bCity) (void)T_SATWX_DATA_bLocateCity(m->u16CityPlaceID, POINT{0, 0}, 0, au8Record);
+    T_SATWX_vFormatCityWeather(m->u16CityPlaceID, bCity ? au8Record : nullptr, m->u16AdvisoryData, m->pos,
                                ePositionFormat(), &sWeather);
     T_NAV_INFO_vFillWeather(&sWeather, City_Weather_Data);
   } else if (m->eAction == ACTION_INFO_GRID_INFO) {

@@ -17,17 +17,16 @@ using namespace satwx;
 namespace {
 
 constexpr U32 ALL_BUT_CURSOR = 0xFFEF;
-constexpr U32 ALL_KEYS_BUT_POWER = 0xFFFE;
 
 // Written by the view task, read by the draw callbacks in the compositor's
 // task: the ring and indices under s_mtxWarnings.
 std::mutex s_mtxWarnings;
 bool s_bWarningBannerInUse = false;
-S8 s_as8WarningAndAlertType[SATWX_WARNING_RING];
+S16 s_as16WarningAndAlertType[SATWX_WARNING_RING];
 U32 s_u32CurrentWarningAndAlertIdx = 0;
 U32 s_u32NextWarningAndAlertIdx = 0;
 std::atomic<U32> s_eSwxAlertMessage{SWXALERT_NONE};
-bool s_bSwxAlertMessageDisplayed = false;
+std::atomic<bool> s_bSwxAlertMessageDisplayed{false};
 std::atomic<U32> s_eDiagnosticInfo{SWXD_NONE};
 std::atomic<U8> s_u8TopLine{0};
 
@@ -37,32 +36,38 @@ void vRegisterOverlayKeys(void) {
   (void)U_KEYBOARD_bRegisterKeys(M_SATWX, ALL_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                  REGISTER_DIALOG_BOX);
 }
-void vReleaseOverlayKeys(void) { (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, ALL_KEYS_BUT_POWER); }
+// Exactly the keys vRegisterOverlayKeys took, so the diagnostic screens' and
+// the confirmation's cursor keys stay registered.
+void vReleaseOverlayKeys(void) { (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, ALL_BUT_CURSOR); }
 
 void vClick(bool bGood) { (void)L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
 // With s_mtxWarnings held: stores the type unless it is pending already
 // (checked only while the pending entries do not wrap past the ring's end)
 // or the ring is full.
-void vQueueWarning(S8 s8Type) {
+void vQueueWarning(S16 s16Type) {
   const U32 cur = s_u32CurrentWarningAndAlertIdx, next = s_u32NextWarningAndAlertIdx;
-  if (s_as8WarningAndAlertType[next] != -1) {
+  if (s_as16WarningAndAlertType[next] != SATWX_WARNING_FREE) {
     // Every entry is pending: the banner keeps the oldest.
-    log_me("SATWX: %d weather warnings pending, warning %d refused", SATWX_WARNING_RING, (int)s8Type);
+    log_me("SATWX: %d weather warnings pending, warning %d refused", SATWX_WARNING_RING, (int)s16Type);
     return;
   }
   if (next > cur) {
-    if (s_as8WarningAndAlertType[cur] == s8Type) return;
+    if (s_as16WarningAndAlertType[cur] == s16Type) return;
     for (U32 i = cur + 1; i < next; ++i) {
-      if (s_as8WarningAndAlertType[i] == s8Type) return;
+      if (s_as16WarningAndAlertType[i] == s16Type) return;
     }
   }
-  s_as8WarningAndAlertType[next] = s8Type;
+  s_as16WarningAndAlertType[next] = s16Type;
   s_u32NextWarningAndAlertIdx = u32Advance(next);
 }
 
 bool bHandleConfKeys(const MSG_KEY_CHANGE* m) {
   if (T_SATWX_nQueuedConfirmations() == 0) return false;
+  if (m->key != KEY_MASK_EXIT && m->key != KEY_MASK_CURSOR) return false;
+  // A held key answers nothing: its repeats would answer the question the
+  // first press opened.
+  if (m->count != 1) return true;
   if (m->key == KEY_MASK_EXIT) {
     vAnswerConfirmation(CONF_EXIT);
   } else if (m->key == KEY_MASK_CURSOR) {
@@ -73,8 +78,6 @@ bool bHandleConfKeys(const MSG_KEY_CHANGE* m) {
     } else {
       vClick(false);
     }
-  } else {
-    return false;
   }
   (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
   return true;
@@ -86,9 +89,9 @@ bool bHandleWarningBannerKey(const MSG_KEY_CHANGE* m) {
   {
     std::lock_guard<std::mutex> lock(s_mtxWarnings);
     if (!s_bWarningBannerInUse) return false;
-    s_as8WarningAndAlertType[s_u32CurrentWarningAndAlertIdx] = -1;
+    s_as16WarningAndAlertType[s_u32CurrentWarningAndAlertIdx] = SATWX_WARNING_FREE;
     s_u32CurrentWarningAndAlertIdx = u32Advance(s_u32CurrentWarningAndAlertIdx);
-    if (s_as8WarningAndAlertType[s_u32CurrentWarningAndAlertIdx] == -1) {
+    if (s_as16WarningAndAlertType[s_u32CurrentWarningAndAlertIdx] == SATWX_WARNING_FREE) {
       s_bWarningBannerInUse = false;
       bEmpty = true;
     }
@@ -139,11 +142,8 @@ void vHandleDiagnosticKey(const MSG_KEY_CHANGE* m) {
   }
   const U32 entry = screen * 4 + column;
   if (SWXD_ACTION pAction = T_SATWX_pDiagnosticAction(entry)) {
-    if (!pAction()) {
-      vClick(false);
-    } else if (m->count == 1) {
-      vClick(true);
-    }
+    // An action runs on the first press only, never on a held key's repeats.
+    if (m->count == 1) vClick(pAction() != FALSE);
     return;
   }
   const SWXD_DIAGNOSTIC_INFO eNext = T_SATWX_eDiagnosticNextState(entry);
@@ -160,7 +160,7 @@ namespace satwx {
 void vResetAlerts(void) {
   std::lock_guard<std::mutex> lock(s_mtxWarnings);
   s_bWarningBannerInUse = false;
-  for (S8& e : s_as8WarningAndAlertType) e = -1;
+  for (S16& e : s_as16WarningAndAlertType) e = SATWX_WARNING_FREE;
   s_u32CurrentWarningAndAlertIdx = 0;
   s_u32NextWarningAndAlertIdx = 0;
   s_eSwxAlertMessage = SWXALERT_NONE;
@@ -179,7 +179,7 @@ void T_SATWX_vHandleWarningAlertBanner(U8 u8AlertType) {
       s_bWarningBannerInUse = true;
       bRaise = true;
     }
-    vQueueWarning((S8)u8AlertType);
+    vQueueWarning((S16)u8AlertType);
   }
   if (bRaise) {
     vRegisterOverlayKeys();
@@ -216,7 +216,7 @@ void T_SATWX_vHandleKeys(void* pMsg) {
   if (bHandleConfKeys(m) || bHandleWarningBannerKey(m) || bHandleKeyAlertMessage(m)) return;
   if (m->key == KEY_MASK_EXIT) {
     s_eDiagnosticInfo = SWXD_NONE;
-    vReleaseOverlayKeys();
+    T_SATWX_vReleaseInfoKeys();
     (void)U_VIEW_bUnRegisterLayer(SATWX_INFO_LAYER);
     vClick(true);
     return;
@@ -232,7 +232,7 @@ void T_SATWX_vSetDiagnosticInfo(SWXD_DIAGNOSTIC_INFO eInfo, U8 u8TopLine) {
 void T_SATWX_vReadWarningState(SATWX_WARNING_STATE* p) {
   std::lock_guard<std::mutex> lock(s_mtxWarnings);
   p->bBannerInUse = s_bWarningBannerInUse ? TRUE : FALSE;
-  for (int i = 0; i < SATWX_WARNING_RING; ++i) p->as8Type[i] = s_as8WarningAndAlertType[i];
+  for (int i = 0; i < SATWX_WARNING_RING; ++i) p->as16Type[i] = s_as16WarningAndAlertType[i];
   p->u32Current = s_u32CurrentWarningAndAlertIdx;
   p->u32Next = s_u32NextWarningAndAlertIdx;
   p->u32SwxAlert = s_eSwxAlertMessage.load();

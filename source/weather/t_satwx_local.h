@@ -35,7 +35,6 @@ extern std::atomic<bool> s_bDisplayRetrieveDataMsg;
 extern std::atomic<bool> s_bPOS_mode;
 extern std::atomic<bool> s_bDisplayLegend;
 // The least alert radius (60 statute miles in metres), set by the defaults.
-extern F32 s_fMinSearchRadiusMeters;
 
 // The tiles of a data source: 0-2 a stored frame, any other the live tiles.
 SATWX_OVERLAY_TILE* pTiles(U32 u32Source);

@@ -63,9 +63,9 @@ void T_SATWX_vSetDefaults(BOOLEAN bSetFactoryDefaults) {
                                             DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateEverythingS32(FCID("SZCW"), 40, p, D_UNKNOWN, s_txtChartSwxWeatherView, DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateEverythingU32(FCID("SWLC"), 1, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
-  s_fMinSearchRadiusMeters =
+  const F32 fAlertRadiusMeters =
       (F32)dConvertToInternal(DEFAULT_ALERT_RADIUS_STATUTE_MILES, D_DISTANCE, U_STAT_MILES);
-  (void)H_DATABASE_bUpdateEverythingFloat(FCID("SWLA"), s_fMinSearchRadiusMeters, p, D_DISTANCE, nullptr,
+  (void)H_DATABASE_bUpdateEverythingFloat(FCID("SWLA"), fAlertRadiusMeters, p, D_DISTANCE, nullptr,
                                           DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateEverythingU32(FCID("SWLD"), 0, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   (void)H_DATABASE_bUpdateEverythingU32(FCID("SWLL"), 1, p, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);

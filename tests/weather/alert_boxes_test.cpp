@@ -87,12 +87,12 @@ class WeatherOverlays : public WeatherView {
     }
     return good && !bad ? 'g' : (bad && !good ? 'b' : (good ? '?' : '-'));
   }
-  void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP) {
+  void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP, U32 count = 1) {
     auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_KEY_CHANGE)));
     m->Header.Cmd = CMD_ID_KEY_CHANGE;
     m->key = key;
     m->state = KEY_DOWN;
-    m->count = 1;
+    m->count = count;
     m->cursor = cursor;
     T_SATWX_vHandleMessage(m);
     Apply();
@@ -118,8 +118,8 @@ class WeatherOverlays : public WeatherView {
   static std::vector<int> Pending() {
     const SATWX_WARNING_STATE s = State();
     std::vector<int> out;
-    for (U32 i = s.u32Current, n = 0; n < SATWX_WARNING_RING && s.as8Type[i] != -1; ++n) {
-      out.push_back(s.as8Type[i]);
+    for (U32 i = s.u32Current, n = 0; n < SATWX_WARNING_RING && s.as16Type[i] != SATWX_WARNING_FREE; ++n) {
+      out.push_back(s.as16Type[i]);
       i = (i + 1) % SATWX_WARNING_RING;
     }
     return out;
@@ -128,16 +128,18 @@ class WeatherOverlays : public WeatherView {
   static std::string BannerText() {
     const SATWX_WARNING_STATE s = State();
     if (!s.bBannerInUse) return "";
-    return std::string("Weather Alert: ") + T_SATWX_pGetAdvisoryText((U32)(S32)s.as8Type[s.u32Current]);
+    return std::string("Weather Alert: ") + T_SATWX_pBannerAdvisoryText((U8)s.as16Type[s.u32Current]);
   }
-  static int NvmClears() {
+  // Messages of the command sent to the data task since the last call.
+  static int DataCommands(CMD_ID cmd) {
     int n = 0;
     while (void* p = L_MBOX_Receive(M_SATWX_DATA)) {
-      if (static_cast<GENERIC_MESSAGE*>(p)->Cmd == CMD_ID_SATWX_DIAGNOSTIC_CLEAR_NVM) ++n;
+      if (static_cast<GENERIC_MESSAGE*>(p)->Cmd == cmd) ++n;
       H_MEMORY_vFree(p);
     }
     return n;
   }
+  static int NvmClears() { return DataCommands(CMD_ID_SATWX_DIAGNOSTIC_CLEAR_NVM); }
 };
 
 // ------------------------------------------------------------ warning queue
@@ -169,12 +171,23 @@ TEST_F(WeatherOverlays, NoAdvisoryWaitsWithoutABanner) {
   Warn(SATWX_ADVISORY_NONE);
   EXPECT_FALSE(State().bBannerInUse);
   EXPECT_FALSE(layers.count(SATWX_ALERT_BANNER_LAYER));
-  EXPECT_EQ((std::vector<int>{-128}), Pending());
+  EXPECT_EQ((std::vector<int>{0x80}), Pending());
   Warn(0x53);
   EXPECT_TRUE(layers.count(SATWX_ALERT_BANNER_LAYER));
   EXPECT_EQ("Weather Alert: Unknown Advisory", BannerText()) << "the queued 0x80 shows first";
   Exit();
   EXPECT_EQ("Weather Alert: Gale", BannerText());
+}
+
+TEST_F(WeatherOverlays, CodeFFIsAWarningLikeAnyOtherAndKeepsItsSuccessors) {
+  Warn(0xFF);
+  Warn(0x21);
+  EXPECT_EQ((std::vector<int>{0xFF, 0x21}), Pending());
+  EXPECT_EQ("Weather Alert: Unknown Advisory", BannerText());
+  Exit();
+  EXPECT_EQ("Weather Alert: Severe Thunderstorm", BannerText()) << "the warning behind 0xFF was lost";
+  Exit();
+  EXPECT_FALSE(State().bBannerInUse);
 }
 
 TEST_F(WeatherOverlays, SameTypeQueuedAgainOnlyWhilePendingEntriesWrap) {
@@ -284,6 +297,47 @@ TEST_F(WeatherOverlays, ClearMemoryQuestionAnswers) {
     EXPECT_EQ(c.left, ExitNodes());
     EXPECT_EQ(c.left, CursorNodes());
   }
+}
+
+TEST_F(WeatherOverlays, HeldKeyRepeatsAnswerNothingAndRunNoAction) {
+  // A repeat of east on the open question answers nothing.
+  ASSERT_TRUE(T_SATWX_bConfirmClearNVM());
+  Apply();
+  Key(KEY_MASK_CURSOR, CURSOR_EAST, 2);
+  EXPECT_EQ(0, NvmClears()) << "memory cleared unconfirmed";
+  EXPECT_EQ(1, T_SATWX_nQueuedConfirmations());
+  Exit();
+  // East held on CLEAR NVM: one question, never answered by the repeats.
+  T_SATWX_vSetDiagnosticInfo(SWXD_CLEAR_NVM, 0);
+  Key(KEY_MASK_CURSOR, CURSOR_EAST, 1);
+  Key(KEY_MASK_CURSOR, CURSOR_EAST, 2);
+  Key(KEY_MASK_CURSOR, CURSOR_EAST, 3);
+  EXPECT_EQ(0, NvmClears());
+  EXPECT_EQ(1, T_SATWX_nQueuedConfirmations());
+  Exit();
+  // The debug switch is sent once for a held key.
+  T_SATWX_vSetDiagnosticInfo(SWXD_DEBUG_VALUE, 0);
+  DataCommands(CMD_ID_SATWX_DIAGNOSTIC_DEBUG);
+  Key(KEY_MASK_CURSOR, CURSOR_EAST, 1);
+  Key(KEY_MASK_CURSOR, CURSOR_EAST, 2);
+  EXPECT_EQ(1, DataCommands(CMD_ID_SATWX_DIAGNOSTIC_DEBUG));
+}
+
+TEST_F(WeatherOverlays, BannerOverDiagnosticsLeavesTheirCursorKeys) {
+  T_SATWX_vDiagnostics();
+  Apply();
+  ASSERT_EQ(1, CursorNodes());
+  Warn(0x21);
+  Swxa(1);
+  Exit();
+  Exit();
+  EXPECT_FALSE(layers.count(SATWX_ALERT_BANNER_LAYER));
+  EXPECT_FALSE(layers.count(SATWX_ALERT_INFO_LAYER));
+  EXPECT_EQ(1, CursorNodes()) << "the banner or alert released the diagnostics' cursor keys";
+  EXPECT_EQ(1, ExitNodes());
+  Exit();
+  EXPECT_EQ(0, CursorNodes());
+  EXPECT_EQ(0, ExitNodes());
 }
 
 TEST_F(WeatherOverlays, AnsweringOneQuestionLeavesTheNextQueued) {
