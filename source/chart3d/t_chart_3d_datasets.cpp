@@ -77,6 +77,9 @@ void vScanSlot(int slot) {
 }  // namespace
 
 void T_CHART_3D_vCloseCurrentDataset(void) {
+  // Nothing stays current once its dataset is closed: coming back to it
+  // opens it again.
+  s_pChart3DCurrentChart = nullptr;
   CloseDataset();
   CloseTextureLinkFile();
   vClearTileBoxes();
@@ -178,7 +181,7 @@ void T_CHART_3D_vCopyTilesInCurrentDataset(BOX_BOUNDS* pBounds, S32 nCapacity, S
   S32 n = s_nDatasetTileCount < nCapacity ? s_nDatasetTileCount : nCapacity;
   if (n < 0 || pBounds == nullptr) n = 0;
   if (n > 0) memcpy(pBounds, s_DatasetTileBounds, (size_t)n * sizeof(BOX_BOUNDS));
-  *pnCount = n;
+  if (pnCount != nullptr) *pnCount = n;
   (void)L_MUTEX_Unlock(RES_DAMTILES);
 }
 
