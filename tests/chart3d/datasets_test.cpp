@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,6 +49,8 @@ class Datasets : public ::testing::Test {
     Dataset(card1, "D.DDS", "D.D2T", 20038300 - 2048, 0);  // its eastern tiles cross the date line
     Dataset(card0, "E.DDS", "E.D2T", 100000, 0);
     std::filesystem::remove(card0 + "E.D2T");  // no texture links: E cannot be opened
+    Dataset(card0, "F.DDS", "F.D2T", 1e15, 0);  // beyond the world: not taken
+    Dataset(card0, "G.DDS", "G.D2T", std::nan(""), 0);
     H_DATABASE_vInit();
     static std::vector<U8> load(1 << 20), blocks(4096 * 64);
     ASSERT_TRUE(InitDamLib((S32)load.size(), load.data(), 64, 4096, blocks.data()));
