@@ -373,6 +373,7 @@ bool bPassRenders(void) {
     return false;
   }
   if (bSameAsSettled()) {
+    if (bTrace()) log_me("CHART3D: view unchanged, waiting");
     vSettledWait();
     return true;
   }
