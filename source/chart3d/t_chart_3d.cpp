@@ -318,6 +318,48 @@ void vFrameSequence(NAV_VIEW_INFO* pNVI) {
   (void)pNVI;
 }
 
+// What the last complete sequence drew. The same view and tiles again are
+// not redrawn at once: the task waits for mail, the cursor or the render
+// timer first instead of redrawing without pause.
+bool s_bSettled = false;
+xjMatrix s_SettledCombine{}, s_SettledGl{};
+S32 s_nSettledTiles = 0;
+U32 s_SettledTiles[CHART3D_MAX_TILES];
+U32 s_PassTiles[CHART3D_MAX_TILES];
+
+bool bSameAsSettled(void) {
+  if (!s_bSettled || s_bReload) return false;
+  const S32 n = T_CHART_3D_nOrderedTiles(s_PassTiles, CHART3D_MAX_TILES);
+  return n == s_nSettledTiles && n <= CHART3D_MAX_TILES &&
+         memcmp(&s_Display.Combine, &s_SettledCombine, sizeof(xjMatrix)) == 0 &&
+         memcmp(&s_Display.OpenGlMatrix, &s_SettledGl, sizeof(xjMatrix)) == 0 &&
+         memcmp(s_PassTiles, s_SettledTiles, (size_t)n * sizeof(U32)) == 0;
+}
+
+void vSettle(void) {
+  s_SettledCombine = s_Display.Combine;
+  s_SettledGl = s_Display.OpenGlMatrix;
+  s_nSettledTiles = T_CHART_3D_nOrderedTiles(s_SettledTiles, CHART3D_MAX_TILES);
+  s_bSettled = s_nSettledTiles <= CHART3D_MAX_TILES;
+}
+
+// Whatever comes, the next pass draws once more (the overlay moves with the
+// boat even when the terrain stays).
+void vSettledWait(void) {
+  (void)L_SEMA_SetPending(SEMA_TIMER_CHART3D_RENDER);
+  (void)L_TIMER_Start(s_pRenderTimer, RENDER_MS, 0, SEMA_TIMER_CHART3D_RENDER);
+  const SEMA list[] = {SEMA_MBOX_CHART3D, SEMA_TIMER_CHART3D_CURSOR, SEMA_TIMER_CHART3D_RENDER, 0};
+  const S32 fired = L_SEMA_WaitMultiple(list);
+  (void)L_TIMER_Stop(s_pRenderTimer);
+  (void)L_SEMA_SetPending(SEMA_TIMER_CHART3D_RENDER);
+  if (fired == SEMA_TIMER_CHART3D_CURSOR) {
+    vEndCursorActivity();
+  } else if (fired == SEMA_MBOX_CHART3D) {
+    vHandleMail();
+  }
+  s_bSettled = false;
+}
+
 // A pass renders when the view holds tiles of a dataset.
 bool bPassRenders(void) {
   NAV_VIEW_INFO* pNVI = T_CHART_3D_pTop3DView();
@@ -326,9 +368,19 @@ bool bPassRenders(void) {
   T_CHART_3D_vUpdate3DView(pNVI);
   T_CHART_3D_vUpdateDamView(pNVI);
   s_Display.UpdateOpenGlMatrix = FALSE;
-  if (pNVI->nNumTiles <= 0) return false;
+  if (pNVI->nNumTiles <= 0) {
+    s_bSettled = false;
+    return false;
+  }
+  if (bSameAsSettled()) {
+    if (bTrace()) log_me("CHART3D: view unchanged, waiting");
+    vSettledWait();
+    return true;
+  }
   if (bTrace()) log_me("CHART3D: frame sequence of %d tiles", (int)pNVI->nNumTiles);
   vFrameSequence(pNVI);
+  if ((S32)s_IterTile >= pNVI->nNumTiles && !s_bReload) vSettle();
+  else s_bSettled = false;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "source/lsvc/lsvc.h"
 #include "source/terrain/damlib.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,9 @@ void vClearTileBoxes(void) {
   s_nDatasetTileCount = 0;
   (void)L_MUTEX_Unlock(RES_DAMTILES);
 }
+
+// A coordinate from a card, in metres, before it is turned into an S32.
+bool bWorldValue(double v) { return std::isfinite(v) && std::fabs(v) <= (double)CHART_WORLD_WIDTH_MM; }
 
 bool bHolds(const CHART_3D_DIR_ENTRY* e, S32 x, S32 y) {
   const BOX_BOUNDS& b = e->sChartBounds;
@@ -63,6 +67,11 @@ void vScanSlot(int slot) {
         H_MEMORY_vFree(path);
         continue;
       }
+      if (!bWorldValue(r.south) || !bWorldValue(r.west) || !bWorldValue(r.north) || !bWorldValue(r.east)) {
+        log_me("CHART3D: %s lies outside the world", path);
+        H_MEMORY_vFree(path);
+        continue;
+      }
       CHART_3D_DIR_ENTRY& e = s_Chart3dDirectory[s_u32Num3dCharts++];
       e.sChartBounds = BOX_BOUNDS{(S32)r.south, (S32)r.west, (S32)r.north, (S32)r.east};
       e.ptOrigin = POINT{0, 0};
@@ -77,6 +86,9 @@ void vScanSlot(int slot) {
 }  // namespace
 
 void T_CHART_3D_vCloseCurrentDataset(void) {
+  // Nothing stays current once its dataset is closed: coming back to it
+  // opens it again.
+  s_pChart3DCurrentChart = nullptr;
   CloseDataset();
   CloseTextureLinkFile();
   vClearTileBoxes();
@@ -116,6 +128,11 @@ BOOLEAN T_CHART_3D_bLoadDataset(CHART_3D_DIR_ENTRY* pChart) {
     if (OpenTextureLinkFile(link)) {
       double ox = 0, oy = 0;
       GetDatasetOrigin(&ox, &oy);
+      if (!bWorldValue(ox) || !bWorldValue(oy)) {
+        log_me("CHART3D: the origin of %s lies outside the world", pChart->filename);
+        T_CHART_3D_vCloseCurrentDataset();
+        return FALSE;
+      }
       pChart->ptOrigin = POINT{(S32)ox, (S32)oy};
       char path[DAM_PATH_CHARS + 8];
       GetDataPath(path);
@@ -137,16 +154,22 @@ void T_CHART_3D_vLoadDatasetTileExtents(CHART_3D_DIR_ENTRY* pChart) {
   (void)L_MUTEX_LockWait(RES_DAMTILES);
   S32 n = GetTilesInRect(&world, 0, s_DatasetTiles, CHART_3D_MAX_DATASET_TILES);
   if (n < 0) n = 0;
+  S32 kept = 0;
   for (S32 i = 0; i < n; ++i) {
     DamRect r{};
     (void)GetTileExtents(s_DatasetTiles[i], &r);
-    BOX_BOUNDS& t = s_DatasetTileBounds[i];
+    if (!bWorldValue(r.south) || !bWorldValue(r.west) || !bWorldValue(r.north) || !bWorldValue(r.east)) {
+      log_me("CHART3D: tile %d lies outside the world", (int)s_DatasetTiles[i]);
+      continue;
+    }
+    s_DatasetTiles[kept] = s_DatasetTiles[i];
+    BOX_BOUNDS& t = s_DatasetTileBounds[kept++];
     t.s32West = s32WrapX((S64)(S32)r.west + pChart->ptOrigin.x);
     t.s32East = s32WrapX((S64)(S32)r.east + pChart->ptOrigin.x);
     t.s32South = (S32)r.south + pChart->ptOrigin.y;
     t.s32North = (S32)r.north + pChart->ptOrigin.y;
   }
-  s_nDatasetTileCount = n;
+  s_nDatasetTileCount = kept;
   (void)L_MUTEX_Unlock(RES_DAMTILES);
 }
 
@@ -178,7 +201,7 @@ void T_CHART_3D_vCopyTilesInCurrentDataset(BOX_BOUNDS* pBounds, S32 nCapacity, S
   S32 n = s_nDatasetTileCount < nCapacity ? s_nDatasetTileCount : nCapacity;
   if (n < 0 || pBounds == nullptr) n = 0;
   if (n > 0) memcpy(pBounds, s_DatasetTileBounds, (size_t)n * sizeof(BOX_BOUNDS));
-  *pnCount = n;
+  if (pnCount != nullptr) *pnCount = n;
   (void)L_MUTEX_Unlock(RES_DAMTILES);
 }
 

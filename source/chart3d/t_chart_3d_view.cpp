@@ -431,6 +431,13 @@ void T_CHART_3D_vSetWindowClip(S32 nClipLeft, S32 nClipRight) {
   s_nClipRight = nClipRight;
 }
 
+// With RES_CHART3D held.
+static void vPublishActiveFrameHeld(const NAV_VIEW_INFO* pNVI, const xjDisplay* pDisplay) {
+  s_ActiveNVI = *pNVI;
+  memcpy((void*)&s_ActiveDisplay, (const void*)pDisplay, sizeof s_ActiveDisplay);
+  s_bActiveBufferValid = TRUE;
+}
+
 void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
   xjDisplay* d = &s_Display;
   BOOLEAN bPhotos = FALSE;
@@ -445,9 +452,9 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
   while ((S32)s_IterTile < total) {
     const S32 tile = (S32)s_u32TileIdxArray[s_IterTile];
     if (xjDisplay_CheckCache(tile) != nullptr) {
-      if (s_bReload) {
-        const bool held = GetTileStatus(tile) == eTileLoaded;
-        (void)LoadTile(tile);
+      const bool held = s_bReload && GetTileStatus(tile) == eTileLoaded;
+      if (s_bReload && (held || LoadTile(tile) != 0)) {
+        // A tile that cannot be loaded again keeps its cached mesh.
         const S32 n = s32BuildMesh(tile, pNVI);
         if (!held) (void)ReleaseTile(tile);
         xjDisplay_DrawTile(d, tile, (S32*)s_Vertices, n, s_Texture, s_TexCoords, TRUE);
@@ -459,7 +466,12 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
       continue;
     }
     if (s_bGuiActivity) break;
-    (void)LoadTile(tile);
+    if (LoadTile(tile) == 0) {
+      // No memory for its data now: nothing drawn or cached, the tile is
+      // tried again next pass.
+      if (bTraceTiles()) log_me("CHART3D: tile %d not loaded", (int)tile);
+      break;
+    }
     vBuildTexture(tile, bPhotos);
     const S32 n = s32BuildMesh(tile, pNVI);
     // The GPU keeps the tile's texture and mesh: its terrain data goes back
@@ -481,10 +493,12 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
     T_CHART_vDrawPremiumHighwayViewOverlay(pNVI, eCurrentView());
     pNVI->pBitmap = nullptr;
   }
+  // The swap and the frame handed to the panes in one hold: a pane never
+  // sees the new buffer with the old frame's view.
   (void)L_MUTEX_LockWait(RES_CHART3D);
   xjDisplay_SwapBuffers(d);
+  vPublishActiveFrameHeld(pNVI, d);
   (void)L_MUTEX_Unlock(RES_CHART3D);
-  T_CHART_3D_vPublishActiveFrame(pNVI, d);
   if (total > 0 && c >= total) {
     s_bRenderInProgress = FALSE;
     s_bReload = FALSE;
@@ -502,9 +516,7 @@ BOOLEAN T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, xjDisplay*
 
 void T_CHART_3D_vPublishActiveFrame(const NAV_VIEW_INFO* pNVI, const xjDisplay* pDisplay) {
   (void)L_MUTEX_LockWait(RES_CHART3D);
-  s_ActiveNVI = *pNVI;
-  memcpy((void*)&s_ActiveDisplay, (const void*)pDisplay, sizeof s_ActiveDisplay);
-  s_bActiveBufferValid = TRUE;
+  vPublishActiveFrameHeld(pNVI, pDisplay);
   (void)L_MUTEX_Unlock(RES_CHART3D);
 }
 

@@ -168,15 +168,11 @@ void xjDisplay_CalcX(xjDisplay* d, S32 screenX, S32* x, S32 y, S32 z) {
 BOOLEAN xjDisplay_ProcessVertices(xjDisplay* d, S32 startVertex, S32 endVertex) {
   const S32 n = endVertex - startVertex;
   if (n <= 0) return FALSE;
-  if (d->TVertCount < n) {
-    if (d->TVerts != nullptr) H_MEMORY_vFree(d->TVerts);
-    d->TVerts = (xjTVertex*)H_MEMORY_pvMalloc((size_t)n * sizeof(xjTVertex));
-    d->TVertCount = n;
-  }
-  if (d->SVertCount < n) {
-    if (d->SVerts != nullptr) H_MEMORY_vFree(d->SVerts);
-    d->SVerts = (xjVertex*)H_MEMORY_pvMalloc((size_t)n * sizeof(xjVertex));
-    d->SVertCount = n;
+  // The vertex buffers belong to the caller (the task's are static):
+  // more vertices than they hold are refused, never reallocated here.
+  if (d->TVerts == nullptr || d->SVerts == nullptr || d->TVertCount < n || d->SVertCount < n) {
+    log_me("CHART3D: %d vertices do not fit the vertex buffers", (int)n);
+    return FALSE;
   }
   if (d->VertexArray == nullptr) return FALSE;
   // Strides are in bytes, 0 for packed elements; a start skips whole

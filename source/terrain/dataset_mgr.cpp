@@ -157,6 +157,7 @@ void DatasetMgr_DatasetMgr(void) {
 void DatasetMgr_CloseDataset(void) {
   if (!DatasetMgr_IsOpen() && !gDatasetMgr.open) return;
   vReleaseAllTiles();
+  gDatasetMgr.tileCount = 0;  // no tiles of the closed dataset stay listed
   gDatasetFileName[0] = '\0';
   gDatasetMgr.open = FALSE;
 }

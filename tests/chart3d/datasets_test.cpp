@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,6 +47,10 @@ class Datasets : public ::testing::Test {
     Dataset(card0, "b.dds", "b.D2T", 2048, 0);             // overlaps A; small letters taken
     Dataset(card0, "CDDS", "CD2T", 50000, 0);              // no dot: not a dataset
     Dataset(card1, "D.DDS", "D.D2T", 20038300 - 2048, 0);  // its eastern tiles cross the date line
+    Dataset(card0, "E.DDS", "E.D2T", 100000, 0);
+    std::filesystem::remove(card0 + "E.D2T");  // no texture links: E cannot be opened
+    Dataset(card0, "F.DDS", "F.D2T", 1e15, 0);  // beyond the world: not taken
+    Dataset(card0, "G.DDS", "G.D2T", std::nan(""), 0);
     H_DATABASE_vInit();
     static std::vector<U8> load(1 << 20), blocks(4096 * 64);
     ASSERT_TRUE(InitDamLib((S32)load.size(), load.data(), 64, 4096, blocks.data()));
@@ -69,7 +74,7 @@ TEST_F(Datasets, TheSourceChoosesTheSlotsScanned) {
     U32 scsl;
     S32 count;
   };
-  const Case cases[] = {{0, 3}, {2, 3}, {3, 3}, {4, 1}, {5, 1}};
+  const Case cases[] = {{0, 4}, {2, 4}, {3, 4}, {4, 1}, {5, 1}};
   for (const Case& c : cases) {
     Scan(c.scsl);
     EXPECT_EQ(T_CHART_3D_nDatasetCount(), c.count) << c.scsl;
@@ -124,6 +129,23 @@ TEST_F(Datasets, TileBoxesAreCopiedInWorldMetresWrappedEachOnItsOwn) {
   EXPECT_EQ(Chosen(0, 100), "");
   T_CHART_3D_vCopyTilesInCurrentDataset(boxes, 20, &n);
   EXPECT_EQ(n, 0) << "no dataset, no boxes";
+}
+
+TEST_F(Datasets, ADatasetThatFailsToOpenLeavesNoneCurrent) {
+  Scan(0);
+  ASSERT_EQ(Chosen(100, 100), "A.DDS");
+  EXPECT_EQ(Chosen(101000, 100), "") << "E has no texture links";
+  EXPECT_FALSE(DatasetIsOpen());
+  BOX_BOUNDS boxes[20]{};
+  S32 n = -1;
+  T_CHART_3D_vCopyTilesInCurrentDataset(boxes, 20, &n);
+  EXPECT_EQ(n, 0);
+  // Back into A: it is opened again and its tiles listed again.
+  ASSERT_EQ(Chosen(100, 100), "A.DDS");
+  EXPECT_TRUE(DatasetIsOpen());
+  T_CHART_3D_vCopyTilesInCurrentDataset(boxes, 20, &n);
+  EXPECT_EQ(n, 16);
+  T_CHART_3D_vCopyTilesInCurrentDataset(boxes, 20, nullptr);  // no count wanted: nothing written
 }
 
 }  // namespace

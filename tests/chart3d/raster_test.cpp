@@ -159,20 +159,20 @@ TEST(SoftwareVertices, RunsModesAndTextureCoordinates) {
   EXPECT_EQ(s.tverts[0].clip, XJ_CLIP_W0);
 }
 
-TEST(SoftwareVertices, TooSmallBuffersAreReplaced) {
+TEST(SoftwareVertices, MoreVerticesThanTheBuffersHoldAreRefused) {
   Scene s;
-  s.d->TVerts = (xjTVertex*)H_MEMORY_pvMalloc(sizeof(xjTVertex));
-  s.d->SVerts = (xjVertex*)H_MEMORY_pvMalloc(sizeof(xjVertex));
-  s.d->TVertCount = s.d->SVertCount = 1;
+  xjTVertex tOne[1]{};
+  xjVertex sOne[1]{};
+  xjDisplay_SetVertexBuffers(s.d.get(), tOne, sOne, 1);  // the caller's, as the task's static ones
   S32 vertices[9] = {0, 1024, 0, 1024, 1024, 0, 2048, 1024, 0};
   xjDisplay_VertexPointer(s.d.get(), 3, 5, 12, vertices);
-  xjDisplay_TexCoordPointer(s.d.get(), 2, 5, 8, nullptr);  // none: the pair (0, 0)
-  ASSERT_TRUE(xjDisplay_ProcessVertices(s.d.get(), 0, 3));
-  EXPECT_EQ(s.d->TVertCount, 3);
-  EXPECT_EQ(s.d->SVerts[2].x, 800 << 16);
-  EXPECT_EQ(s.d->SVerts[2].v, 0xFFFF);
-  H_MEMORY_vFree(s.d->TVerts);
-  H_MEMORY_vFree(s.d->SVerts);
+  xjDisplay_TexCoordPointer(s.d.get(), 2, 5, 8, nullptr);
+  EXPECT_FALSE(xjDisplay_ProcessVertices(s.d.get(), 0, 3));
+  EXPECT_EQ(s.d->TVerts, tOne);
+  EXPECT_EQ(s.d->SVerts, sOne);
+  EXPECT_EQ(s.d->TVertCount, 1);
+  ASSERT_TRUE(xjDisplay_ProcessVertices(s.d.get(), 0, 1));  // one fits
+  EXPECT_EQ(sOne[0].v, 0xFFFF);
 }
 
 // Two processed vertices from screen pixels (inside the view).

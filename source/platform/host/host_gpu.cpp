@@ -38,7 +38,10 @@ void vWriteFb0(const std::vector<U16>& plane) {
   if (PLATFORM_pcHostRoot()[0] == '\0') return;  // never the machine's own device
   (void)PLATFORM_bMakeDirs(PLATFORM_sResolvePath("/dev").c_str());
   const std::string path = PLATFORM_sResolvePath("/dev/fb0");
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Written over in place, never truncated nor replaced: the television
+  // copy maps this file, and a mapping past a shrunk end or of a replaced
+  // file would fault or go stale. Every frame is the same size.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
   if (fd < 0) return;
   const size_t bytes = plane.size() * sizeof(U16);
   size_t done = 0;
