@@ -185,6 +185,9 @@ TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
   shot = ShownAs("weather/program_alert_box");
   ASSERT_FALSE(shot.empty());
   ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_alert_box");
+  // The warning's banner (code 5 is not in the advisory table: "Weather
+  // Alert: Unknown Advisory") stays over the view until EXIT retires it.
+  ASSERT_TRUE(unit.Key(DD_SLOT_EXIT, 1) && unit.Key(DD_SLOT_EXIT, 0));
   // Cleared: a round later the box is gone, with no second warning.
   mark = unit.Output().size();
   sim->Command("advisory 5 40.6 -91.25 128");
