@@ -71,8 +71,9 @@ highest slot in use + 1).
                     tracking flag (0 untouched, 1 added, 2 removed,
                     8 held)
     24576 + s       waypoint hash of slot s, 28416 + s route hash: read as
-                    0 (the link computes no hashes; a head compares items
-                    by content, never by these tables)
+                    0 (the link computes no hashes: it answers every hash
+                    0, so a head finds no item by its hash and falls back
+                    to comparing the items by content)
 
 A removal of an empty position or slot changes nothing. Removals through
 positions renumber the positions after it, so a head empties a list from
@@ -325,7 +326,7 @@ class NavData:
             after = list(values[15:30])
             if block in self.waypoints:
                 self.waypoints[self.waypoints.index(block)] = after
-            elif after not in self.waypoints:
+            elif after not in self.waypoints and len(self.waypoints) < MAX_WAYPOINTS:
                 self.add_waypoint(after)
             self.changed()
             self.windows[head][start] = self.seq_words() + [len(self.waypoints)] + block + after

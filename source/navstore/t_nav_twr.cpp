@@ -1415,18 +1415,27 @@ BOOLEAN T_NAV_bCheckCurrentRoute(const ROUTE* pRoute) {
   ROUTE current;
   NavLock lock;
   T_NAV_vCopyCurrentRoute(&current);
+  // The travelled route takes the given one's points only when they stand
+  // in for at least one of its temporary points and every other point is
+  // the same waypoint: a route of another length, or one sharing no
+  // temporary point, is a different route.
   const U32 n = current.nCount();
-  if (n != pRoute->nCount() + 1) return TRUE;
+  if (n != pRoute->nCount() + 1) return FALSE;
+  bool compared = false;
   for (U32 i = 1; i < n && i < NAV_ROUTE_POINTS; ++i) {
     const WAYPOINT* here = T_NAV_TWR_pGetWaypoint(current.anWaypoint[i]);
-    if (here == nullptr || here->u8Status() != WP_STATUS_TEMPORARY) continue;
+    if (here == nullptr || here->u8Status() != WP_STATUS_TEMPORARY) {
+      if (current.anWaypoint[i] != pRoute->anWaypoint[i - 1]) return FALSE;
+      continue;
+    }
     const WAYPOINT* given = T_NAV_TWR_pGetWaypoint(pRoute->anWaypoint[i - 1]);
     if (given == nullptr) return FALSE;
     WAYPOINT permanent = *here;
     permanent.vSetStatus(WP_STATUS_PERMANENT);
     if (memcmp(&permanent, given, sizeof permanent) != 0) return FALSE;
+    compared = true;
   }
-  return TRUE;
+  return compared ? TRUE : FALSE;
 }
 
 BOOLEAN T_NAV_TWR_bIsWaypointInSharedRoute(U16 u16Id) {

@@ -34,6 +34,21 @@ namespace {
 constexpr U16 NEXT_FROM_START = 0xFFFF;
 constexpr U8 FLAG_REMOVE = 2;
 
+// The store's tables change under other tasks: searched and copied under
+// their mutex.
+class NavData {
+ public:
+  NavData() { (void)L_MUTEX_LockWait(RES_NAV_DATA); }
+  ~NavData() { (void)L_MUTEX_Unlock(RES_NAV_DATA); }
+};
+
+// A flagged slot still holding a waypoint (a freed one has nothing to
+// remove).
+bool bRemovableWaypoint(U16 slot) {
+  const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(slot);
+  return w != nullptr && w->u8Status() != WP_STATUS_FREE;
+}
+
 ACC_TEXT_RECORD(Delete_Canceled_By_Nav,
                 "Some navigation data is being used for navigation and cannot be deleted.  Delete all has been "
                 "canceled.");
@@ -96,14 +111,19 @@ void vStartWaypointRemoval() {
 void vNextBulkDeleteCJRoute() {
   CONJUNX_SYNC_DATA* s = Run();
   U16 p = s_u16SyncCount == NEXT_FROM_START ? 0 : (U16)(s_u16SyncCount + 1);
-  // A slot flagged whose route is gone has nothing to remove.
-  while (p < s->u16MaxRouteUsed &&
-         (s->pRouteFlags[p] != FLAG_REMOVE || p >= NAV_ROUTES || T_NAV_pGetRoute(p)->nCount() == 0))
-    ++p;
+  ROUTE route;
+  {
+    NavData lock;
+    // A slot flagged whose route is gone has nothing to remove.
+    while (p < s->u16MaxRouteUsed &&
+           (s->pRouteFlags[p] != FLAG_REMOVE || p >= NAV_ROUTES || T_NAV_pGetRoute(p)->nCount() == 0))
+      ++p;
+    if (p < s->u16MaxRouteUsed && p < NAV_ROUTES) route = *T_NAV_pGetRoute(p);
+  }
   s_u16SyncCount = p;
   if (p < s->u16MaxRouteUsed && p < NAV_ROUTES) {
     memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
-    s_tRouteWrite.tOld_Route = *T_NAV_pGetRoute(p);
+    s_tRouteWrite.tOld_Route = route;
     T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, GW_ROUTE_ONE_OLD);
     s_tRouteWrite.bActive = TRUE;
     vWriteRouteDelMessage(0);
@@ -117,13 +137,22 @@ void vNextBulkDeleteCJWaypt(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 max = s->pWayptFlags != nullptr ? s->u16MaxWayptUsed : 0;
   U16 p = s_u16SyncCount;
-  if (!again || p == NEXT_FROM_START) {
-    p = p == NEXT_FROM_START ? 0 : (U16)(p + 1);
-    while (p < max && (s->pWayptFlags[p] != FLAG_REMOVE || T_NAV_TWR_pGetWaypoint(p) == nullptr)) ++p;
+  WAYPOINT w;
+  {
+    NavData lock;
+    if (!again || p == NEXT_FROM_START) {
+      p = p == NEXT_FROM_START ? 0 : (U16)(p + 1);
+      while (p < max && (s->pWayptFlags[p] != FLAG_REMOVE || !bRemovableWaypoint(p))) ++p;
+    }
+    if (p < max) {
+      const WAYPOINT* stored = T_NAV_TWR_pGetWaypoint(p);
+      if (stored != nullptr) w = *stored;
+      else memset(&w, 0, sizeof w);
+    }
   }
   s_u16SyncCount = p;
   if (p < max) {
-    vWriteWaypoint(GW_REG_WAYPOINT_DELETED, T_NAV_TWR_pGetWaypoint(p), true, GWN_RSP_BULK_DELETE_WAYPOINT);
+    vWriteWaypoint(GW_REG_WAYPOINT_DELETED, &w, true, GWN_RSP_BULK_DELETE_WAYPOINT);
   } else if (s->eSyncMode == GATEWAY_BULK_SHARE) {
     T_GATEWAY_NAV_vStartUnitTrackedAddSend();
   } else {
@@ -193,17 +222,33 @@ void GWNAV_vStartBulkAdd(U16 u16Waypoints, U8* pu8WaypointFlags, U16 u16Routes, 
   BULK_START b{GATEWAY_BULK_ADD, nullptr, 0, nullptr, 0, u16Waypoints, u16Routes};
   const bool start = T_GATEWAY_NAV_bIsParticipating() && (u16Waypoints != 0 || u16Routes != 0);
   // The import's lists are store blocks; the run's own are malloc'd.
-  if (start && pu8WaypointFlags != nullptr && (b.pWayptFlags = (U8*)malloc(NAV_WAYPOINTS)) != nullptr) {
-    memcpy(b.pWayptFlags, pu8WaypointFlags, NAV_WAYPOINTS);
-    b.u16WayptLength = NAV_WAYPOINTS;
+  bool copied = true;
+  if (start && pu8WaypointFlags != nullptr) {
+    if ((b.pWayptFlags = (U8*)malloc(NAV_WAYPOINTS)) != nullptr) {
+      memcpy(b.pWayptFlags, pu8WaypointFlags, NAV_WAYPOINTS);
+      b.u16WayptLength = NAV_WAYPOINTS;
+    } else {
+      copied = false;
+    }
   }
-  if (start && pu8RouteFlags != nullptr && (b.pRouteFlags = (U8*)malloc(NAV_ROUTES)) != nullptr) {
-    memcpy(b.pRouteFlags, pu8RouteFlags, NAV_ROUTES);
-    b.u16RouteLength = NAV_ROUTES;
+  if (start && pu8RouteFlags != nullptr) {
+    if ((b.pRouteFlags = (U8*)malloc(NAV_ROUTES)) != nullptr) {
+      memcpy(b.pRouteFlags, pu8RouteFlags, NAV_ROUTES);
+      b.u16RouteLength = NAV_ROUTES;
+    } else {
+      copied = false;
+    }
   }
   if (pu8WaypointFlags != nullptr) H_MEMORY_vFree(pu8WaypointFlags);
   if (pu8RouteFlags != nullptr) H_MEMORY_vFree(pu8RouteFlags);
   if (!start) return;
+  if (!copied) {
+    // Without its lists the run would send nothing and still succeed.
+    log_me("GATEWAY NAV: no memory for the bulk add's lists; not handed over");
+    free(b.pWayptFlags);
+    free(b.pRouteFlags);
+    return;
+  }
   log_me("GATEWAY NAV: bulk add of %u waypoint(s) and %u route(s) handed over", (unsigned)u16Waypoints,
          (unsigned)u16Routes);
   vHandOver(b);

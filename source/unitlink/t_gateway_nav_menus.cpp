@@ -216,8 +216,7 @@ void T_GATEWAY_NAV_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
         break;
       case GWNAVDATA_SYNC_COMPLETE:
         if (exit) {
-          T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
-          s_ptSyncResults = nullptr;
+          T_GATEWAY_NAV_vReplaceSyncResults(nullptr);
           next = GWNAVDATA_SYNC_VIEW;
         } else {
           good = false;

@@ -516,7 +516,7 @@ std::vector<std::string> T_GATEWAY_NAV_vSummaryLines(const CONJUNX_SYNC_RESULTS*
   return out;
 }
 
-void T_GATEWAY_NAV_vDrawSyncView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec) {
+void T_GATEWAY_NAV_vDrawSyncView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindow) {
   if (pBitmap == nullptr) return;
   Conjunx lock;
   const GWNAVDATA_VIEW_STATE state = s_eNavDataViewState;
@@ -525,7 +525,7 @@ void T_GATEWAY_NAV_vDrawSyncView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pW
     vRemoveLocked();
     return;
   }
-  const Window w = window(pBitmap, pWindowSpec);
+  const Window w = window(pBitmap, pWindow);
   if (state >= GWNAVDATA_SETUP_MENU) U_MENU_vClearMenus();
   if (state >= GWNAVDATA_CONFIRM_3) G_BOX_vDrawFilled(pBitmap, MID_GREY, POINT{w.left, w.bottom}, (U32)(w.right - w.left + 1), (U32)(w.top - w.bottom + 1));
   switch (state) {

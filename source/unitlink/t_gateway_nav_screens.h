@@ -38,6 +38,6 @@ void T_GATEWAY_NAV_vEraseConfirmed(void);
 // view (synchronisation command 5).
 void T_GATEWAY_NAV_vSendCancelSyncView(void);
 // The layer's draw callback (view task).
-void T_GATEWAY_NAV_vDrawSyncView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec);
+void T_GATEWAY_NAV_vDrawSyncView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindow);
 // The summary lines of a finished run, in their order ("%4d %s %s").
 std::vector<std::string> T_GATEWAY_NAV_vSummaryLines(const CONJUNX_SYNC_RESULTS* pResults, BOOLEAN bInitiatedLocal);

@@ -205,9 +205,8 @@ void vProcessNavDataSyncCmd(U16 v) {
     // something else.
     const GWNAVDATA_VIEW_STATE state = T_GATEWAY_NAV_eViewState();
     if (state == GWNAVDATA_SYNC_VIEW || state == GWNAVDATA_SYNC_COMPLETE) {
-      T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
-      s_ptSyncResults = nullptr;
       T_GATEWAY_NAV_vRemoveNavDataView();
+      T_GATEWAY_NAV_vReplaceSyncResults(nullptr);
     }
   }
   vClearBit(0x4000);

@@ -56,6 +56,19 @@ BOOLEAN s_bSyncInitiatedLocal = FALSE;
 BOOLEAN s_bScreenShotSaved = FALSE;
 U32 s_u32ScreenShotStatus = 0;
 BOOLEAN s_bBulkStarted = FALSE;
+// The run was chosen on the sharing screens (or the other head's tracked
+// run opened them): its start may bring the run's view up.
+bool s_bRunOpensView = false;
+
+// The run's view moves to eState only where the screen shows that view or
+// its confirmation, or at the start of a run that opened it: a setup or
+// sharing menu or another confirmation up stays, and a bulk run no user
+// started changes nothing.
+void vShowRunState(GWNAVDATA_VIEW_STATE eState, bool bStart) {
+  const GWNAVDATA_VIEW_STATE now = T_GATEWAY_NAV_eViewState();
+  const bool shown = now == GWNAVDATA_SYNC_VIEW || now == GWNAVDATA_CONFIRM_3 || now == GWNAVDATA_SYNC_COMPLETE;
+  if (shown || (bStart && s_bRunOpensView)) T_GATEWAY_NAV_vSetViewState(eState);
+}
 
 class NavData {
  public:
@@ -703,7 +716,7 @@ void vStartLocalSync(U32) {
   T_NAV_TWR_vSetBulkChange(TRUE);
   s_bBulkStarted = TRUE;
   s_bLocalSyncInProgress = TRUE;
-  T_GATEWAY_NAV_vSetViewState(GWNAVDATA_SYNC_VIEW);
+  vShowRunState(GWNAVDATA_SYNC_VIEW, true);
   s_tSyncMode = SYNC_UNTIMED_OPERATION;
   s_bNextSyncReady = FALSE;
   vRunTimer(RUN_TICK_MS);
@@ -799,8 +812,7 @@ void vEndHashCompare() {
          s_UnitUniqueWypts, s_UnitUniqueRtes, s_ConjunxUniqueWypts, s_ConjunxUniqueRtes);
   T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
   s_ptConjunxSync = nullptr;
-  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
-  s_ptSyncResults = nullptr;
+  T_GATEWAY_NAV_vReplaceSyncResults(nullptr);
   s_tSyncMode = SYNC_NOT_RUNNING;
   T_GATEWAY_NAV_vStartupSetupMenu();
 }
@@ -919,7 +931,7 @@ void vFinishSync() {
   s_tSyncMode = SYNC_NOT_RUNNING;
   // A shown run ends on its summary, which gives the snapshots back when it
   // closes; without a screen they come back now.
-  T_GATEWAY_NAV_vSetViewState(GWNAVDATA_SYNC_COMPLETE);
+  vShowRunState(GWNAVDATA_SYNC_COMPLETE, false);
   if (T_GATEWAY_NAV_eViewState() == GWNAVDATA_NO_VIEW) T_GATEWAY_NAV_vRestoreScreenShots();
   vRunTimer(IDLE_TICK_MS);
 }
@@ -1059,8 +1071,7 @@ void gwnav::vAbandonRun(void) {
   T_GATEWAY_NAV_vRestoreScreenShots();
   T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
   s_ptConjunxSync = nullptr;
-  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
-  s_ptSyncResults = nullptr;
+  T_GATEWAY_NAV_vReplaceSyncResults(nullptr);
   vRunTimer(IDLE_TICK_MS);
 }
 
@@ -1071,7 +1082,9 @@ namespace {
 // track its changes at once, every other run first reads the link's
 // figures.
 void vStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode, U8* pWayptFlags,
-               U16 u16WayptLength, U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded) {
+               U16 u16WayptLength, U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded,
+               bool bOpensView) {
+  s_bRunOpensView = bOpensView;
   s_bLocalSyncInProgress = TRUE;
   s_bAbortLocalSync = FALSE;
   // Set before anything can end the run: its finish asks who started it.
@@ -1080,9 +1093,10 @@ void vStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_M
   // A run's record and results are new; what an earlier run left (results
   // no view has freed yet) goes first.
   T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
-  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
   s_ptConjunxSync = T_GATEWAY_NAV_pNewSyncData();
-  s_ptSyncResults = T_GATEWAY_NAV_pNewSyncResults();
+  CONJUNX_SYNC_RESULTS* results = T_GATEWAY_NAV_pNewSyncResults();
+  if (results != nullptr) results->bLocallyInitiated = bLocallyInitiated;
+  T_GATEWAY_NAV_vReplaceSyncResults(results);
   if (s_ptConjunxSync == nullptr || s_ptSyncResults == nullptr) {
     log_me("GATEWAY NAV: no memory for a run");
     free(pWayptFlags);
@@ -1101,7 +1115,6 @@ void vStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_M
   s->u16MaxRouteUsed = pRouteFlags != nullptr ? u16RouteLength : 0;
   s->u16WaypointCount = u16WaypointsAdded;
   s->u16RouteCount = u16RoutesAdded;
-  s_ptSyncResults->bLocallyInitiated = bLocallyInitiated;
   T_GATEWAY_NAV_vSetAsideScreenShots();
   log_me("GATEWAY NAV: run of kind %u started%s", (unsigned)eMode, bLocallyInitiated ? " here" : "");
   vPublishFigures();
@@ -1116,13 +1129,13 @@ void vStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_M
 }  // namespace
 
 void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode) {
-  vStartRun(bLocallyInitiated, bFull, eMode, nullptr, 0, nullptr, 0, 0, 0);
+  vStartRun(bLocallyInitiated, bFull, eMode, nullptr, 0, nullptr, 0, 0, 0, true);
 }
 
 void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFlags, U16 u16WayptLength,
                                  U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded) {
   vStartRun(TRUE, TRUE, eKind, pWayptFlags, u16WayptLength, pRouteFlags, u16RouteLength, u16WaypointsAdded,
-            u16RoutesAdded);
+            u16RoutesAdded, false);
 }
 
 void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void) {
@@ -1146,9 +1159,8 @@ void T_GATEWAY_NAV_vStartHashCompare(void) {
   }
   // What an earlier run or comparison left goes first.
   T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
-  T_GATEWAY_NAV_vFreeSyncResults(s_ptSyncResults);
   s_ptConjunxSync = T_GATEWAY_NAV_pNewSyncData();
-  s_ptSyncResults = T_GATEWAY_NAV_pNewSyncResults();
+  T_GATEWAY_NAV_vReplaceSyncResults(T_GATEWAY_NAV_pNewSyncResults());
   if (s_ptConjunxSync == nullptr || s_ptSyncResults == nullptr) {
     log_me("GATEWAY NAV: no memory for the hash comparison");
     vEndHashCompare();

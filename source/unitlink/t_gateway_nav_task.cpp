@@ -59,6 +59,14 @@ U32 s_tRemoteConnection = CONJUNX_CONNECT_UNKNOWN;
 CONTROL_HEAD_IDENTIFICATION s_tRemoteIdentification;
 CONJUNX_SYNC_DATA* s_ptConjunxSync = nullptr;
 CONJUNX_SYNC_RESULTS* s_ptSyncResults = nullptr;
+
+void T_GATEWAY_NAV_vReplaceSyncResults(CONJUNX_SYNC_RESULTS* pResults) {
+  (void)L_MUTEX_LockWait(RES_CONJUNX);
+  CONJUNX_SYNC_RESULTS* earlier = s_ptSyncResults;
+  s_ptSyncResults = pResults;
+  (void)L_MUTEX_Unlock(RES_CONJUNX);
+  T_GATEWAY_NAV_vFreeSyncResults(earlier);
+}
 U16 s_u16DatabaseFlags = 0;
 
 namespace {

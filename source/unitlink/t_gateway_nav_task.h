@@ -70,6 +70,9 @@ extern U32 s_tRemoteConnection;
 extern CONTROL_HEAD_IDENTIFICATION s_tRemoteIdentification;
 extern CONJUNX_SYNC_DATA* s_ptConjunxSync;
 extern CONJUNX_SYNC_RESULTS* s_ptSyncResults;
+// Puts pResults (nullptr: none) in place of the run's results under
+// RES_CONJUNX, as the view task draws them, and frees the earlier ones.
+void T_GATEWAY_NAV_vReplaceSyncResults(CONJUNX_SYNC_RESULTS* pResults);
 extern U16 s_u16DatabaseFlags;
 
 // A read or write to the link (address 3), its reply to mailbox 44.

@@ -1,7 +1,8 @@
 // Whether the route being navigated may take a stored route's points: only
 // a route one point shorter than the travelled one (its start point) is
-// looked at, and only its temporary points, taken as permanent, must equal
-// the stored route's points in their places.
+// looked at; its temporary points, taken as permanent, must equal the stored
+// route's points in their places, its other points must be the same
+// waypoints, and at least one point must be temporary.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -52,7 +53,7 @@ class CurrentRouteCheck : public EmptyStore {
   }
 };
 
-TEST_F(CurrentRouteCheck, OnlyTheTemporaryPointsAreCompared) {
+TEST_F(CurrentRouteCheck, TakesOnlyARouteStandingInForTemporaryPoints) {
   const U16 p1 = Put(10, Point(1, WP_STATUS_PERMANENT)), p2 = Put(11, Point(2, WP_STATUS_PERMANENT));
   const U16 start = Put(20, Point(9, WP_STATUS_TEMPORARY));
   const U16 t1 = Put(21, Point(1, WP_STATUS_TEMPORARY));  // p1's content, travelled
@@ -66,10 +67,12 @@ TEST_F(CurrentRouteCheck, OnlyTheTemporaryPointsAreCompared) {
     std::vector<U16> current;
     BOOLEAN expected;
   } cases[] = {
-      {"nothing travelled", {}, TRUE},
-      {"another length", {start, t1}, TRUE},
+      {"nothing travelled", {}, FALSE},
+      {"another length", {start, t1}, FALSE},
       {"equal temporary point", {start, t1, p2}, TRUE},
-      {"permanent points are not compared", {start, t1, q2}, TRUE},
+      {"no temporary point", {start, p1, p2}, FALSE},
+      {"no temporary point, other waypoints of the same length", {start, q2, p1}, FALSE},
+      {"another permanent point", {start, t1, q2}, FALSE},
       {"differing temporary point", {start, t1Other, p2}, FALSE},
   };
   for (const CASE& c : cases) {

@@ -405,7 +405,8 @@ TEST_F(GatewayNavSync, ABulkDeleteEmptiesTheLinkFromTheLastPosition) {
 // that became locked (a route as the messages of a deleted route, a
 // waypoint through the deletion window) and then writes what became
 // shared; with nothing to remove it writes at once, with nothing flagged
-// it ends at once.
+// it ends at once; a slot flagged for removal whose waypoint is gone is
+// skipped.
 TEST_F(GatewayNavSync, ABulkShareRemovesTheLockedThenWritesTheShared) {
   const WAYPOINT a = Point(1), b = Point(2), lockedWp = Locked(3);
   const U16 ia = T_NAV_u16WaypointAdd(&a, FALSE, FALSE), ib = T_NAV_u16WaypointAdd(&b, FALSE, FALSE);
@@ -423,7 +424,9 @@ TEST_F(GatewayNavSync, ABulkShareRemovesTheLockedThenWritesTheShared) {
   ASSERT_NE(shared, NAV_NONE_ID);
   ASSERT_NE(locked, NAV_NONE_ID);
   T_NAV_vLockRoute(locked, FALSE);
-  const U16 nw = (U16)(std::max({ia, ib, il}) + 1), nr = (U16)(std::max(shared, locked) + 1);
+  U16 freed = (U16)(std::max(ia, ib) + 1);
+  while (T_NAV_TWR_pGetWaypoint(freed)->u8Status() != WP_STATUS_FREE || freed == il) ++freed;
+  const U16 nw = (U16)(std::max({ia, ib, il, freed}) + 1), nr = (U16)(std::max(shared, locked) + 1);
   struct CASE {
     const char* name;
     std::map<U16, U8> waypoints, routes;
@@ -435,6 +438,7 @@ TEST_F(GatewayNavSync, ABulkShareRemovesTheLockedThenWritesTheShared) {
        {"W 377+1", "W 496+17", "W 497+33", "W 498+7", "W 371+17", "W 369+17", "W 384+17", "W 385+33", "W 386+7",
         "W 377+1", "W 377+1"}},
       {"shares only", {{ib, 1}}, {}, {"W 377+1", "W 369+17", "W 377+1", "W 377+1"}},
+      {"a freed slot flagged for removal", {{ib, 1}, {freed, 2}}, {}, {"W 377+1", "W 369+17", "W 377+1", "W 377+1"}},
       {"nothing flagged", {}, {}, {"W 377+1", "W 377+1", "W 377+1"}},
   };
   for (const CASE& c : cases) {
@@ -456,7 +460,8 @@ TEST_F(GatewayNavSync, ABulkShareRemovesTheLockedThenWritesTheShared) {
 }
 
 // What an import added and shared (the store's lists) is written to the
-// link at once, waypoints before routes; the slots not flagged stay.
+// link at once, waypoints before routes; the slots not flagged stay. No one
+// chose the run here: the sharing screen up (the status) stays.
 TEST_F(GatewayNavSync, ABulkAddWritesWhatTheImportAdded) {
   const WAYPOINT a = Point(1), b = Point(2);
   const U16 ia = T_NAV_u16WaypointAdd(&a, FALSE, FALSE);
@@ -476,7 +481,10 @@ TEST_F(GatewayNavSync, ABulkAddWritesWhatTheImportAdded) {
   memset(rt, 0, NAV_ROUTES);
   w[ia] = 1;
   rt[slot] = 1;
+  T_GATEWAY_NAV_vConjunxStatus();
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_eNavDataViewState == GWNAVDATA_STATUS_VIEW; }));
   Run([&] { T_GATEWAY_NAV_vStartBulkAdd(1, w, 1, rt); });
+  EXPECT_EQ(gwnav::s_eNavDataViewState, GWNAVDATA_STATUS_VIEW);
   std::vector<std::string> writes;
   for (const std::string& x : RunWrites(link.log)) writes.push_back(Shape(x));
   const std::vector<std::string> expected = {"W 377+1", "W 369+17", "W 384+17", "W 385+18",
