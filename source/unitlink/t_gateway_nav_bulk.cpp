@@ -258,6 +258,9 @@ L_UPCALL_DEFINE(void, T_GATEWAY_NAV_vStartBulkShare,
                 (U32 u32RouteSize, U8* pu8Routes, U32 u32WaypointSize, U8* pu8Waypoints),
                 (u32RouteSize, pu8Routes, u32WaypointSize, pu8Waypoints)) {
   if (!T_GATEWAY_NAV_bIsParticipating()) {
+    log_me("GATEWAY NAV: bulk share of %u route and %u waypoint slot(s) not handed over: this head takes no part",
+           pu8Routes != nullptr ? (unsigned)u16Length(u32RouteSize, NAV_ROUTES) : 0u,
+           pu8Waypoints != nullptr ? (unsigned)u16Length(u32WaypointSize, NAV_WAYPOINTS) : 0u);
     free(pu8Routes);
     free(pu8Waypoints);
     return;

@@ -540,7 +540,9 @@ TEST(ProgramNavEdit, ShareWaypointsLocksAWaypoint) {
       .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: share marks saved, 1 waypoint(s) changed");
   RESULT r;
   ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
-  EXPECT_NE(r.out.find("UNITLINK: no link, 1 waypoint change(s) not shared"), std::string::npos) << sDescribe(r);
+  // No link here: the share reaches the unit link, which takes no part.
+  EXPECT_NE(r.out.find("GATEWAY NAV: bulk share of 0 route and "), std::string::npos) << sDescribe(r);
+  EXPECT_NE(r.out.find("slot(s) not handed over: this head takes no part"), std::string::npos) << sDescribe(r);
   EXPECT_EQ(StoredNotShared(store, "ANCHOR"), 1);
   EXPECT_EQ(StoredNotShared(store, "BUOY"), 1);
   EXPECT_EQ(StoredNotShared(store, "CHANNEL"), 0);
@@ -668,7 +670,9 @@ TEST(ProgramNavEdit, ShareRoutesLocksARoute) {
       .Key(DD_SLOT_CURSOR_EAST, "NAV EDIT: route share marks saved, 1 route(s) changed");
   RESULT r;
   ASSERT_TRUE(unit.bRun(&r)) << sDescribe(r) << "\n" << unit.sStage();
-  EXPECT_NE(r.out.find("UNITLINK: no link, 1 route change(s) not shared"), std::string::npos) << sDescribe(r);
+  // No link here: the share reaches the unit link, which takes no part.
+  EXPECT_NE(r.out.find(" waypoint slot(s) not handed over: this head takes no part"), std::string::npos) << sDescribe(r);
+  EXPECT_EQ(r.out.find("GATEWAY NAV: bulk share of 0 route and "), std::string::npos) << sDescribe(r);
   auto locked = [&](int slot) {
     std::ifstream f(store + "/routes/" + std::to_string(slot), std::ios::binary);
     const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
