@@ -312,9 +312,11 @@ TEST_F(IconDraw, CompiledInIconsStayInsideTheirBox) {
     const PixelSet drawn = c.written(0x8410);
     // A small icon covers a good part of its box; a large scale or ring
     // (the radar's bearing scale) draws only its ticks and figures, and the
-    // weather overlay's wind marks only a staff and a ring of dots.
-    const bool large = icon->nWidth > 128 || icon->nHeight > 128 ||
-                       std::string(g_apcAllIconNames[i]).rfind("SWXov_Wind", 0) == 0;
+    // weather overlay's wind marks only a staff and a ring of dots, the
+    // weather readout's wind and no-data signs only their outlines.
+    const std::string name = g_apcAllIconNames[i];
+    const bool large = icon->nWidth > 128 || icon->nHeight > 128 || name.rfind("SWXov_Wind", 0) == 0 ||
+                       name.rfind("SWXro_Wind", 0) == 0 || name == "SWXro_NoData_icon";
     EXPECT_GT(drawn.size(), large ? (size_t)(icon->nWidth + icon->nHeight) / 4
                                   : (size_t)(icon->nWidth * icon->nHeight / 10));
     for (auto [x, y] : drawn) {
