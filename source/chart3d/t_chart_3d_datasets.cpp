@@ -24,12 +24,6 @@ S32 s_nDatasetTileCount = 0;
 S32 s_DatasetTiles[CHART_3D_MAX_DATASET_TILES];
 BOX_BOUNDS s_DatasetTileBounds[CHART_3D_MAX_DATASET_TILES];
 
-S32 s32WrapX(S64 x) {
-  if (x > CHART_HALF_WORLD_MM) x -= CHART_WORLD_WIDTH_MM;
-  else if (x < -CHART_HALF_WORLD_MM) x += CHART_WORLD_WIDTH_MM;
-  return (S32)x;
-}
-
 void vClearTileBoxes(void) {
   (void)L_MUTEX_LockWait(RES_DAMTILES);
   s_nDatasetTileCount = 0;
@@ -164,8 +158,8 @@ void T_CHART_3D_vLoadDatasetTileExtents(CHART_3D_DIR_ENTRY* pChart) {
     }
     s_DatasetTiles[kept] = s_DatasetTiles[i];
     BOX_BOUNDS& t = s_DatasetTileBounds[kept++];
-    t.s32West = s32WrapX((S64)(S32)r.west + pChart->ptOrigin.x);
-    t.s32East = s32WrapX((S64)(S32)r.east + pChart->ptOrigin.x);
+    t.s32West = T_CHART_3D_s32WrapX((S64)(S32)r.west + pChart->ptOrigin.x);
+    t.s32East = T_CHART_3D_s32WrapX((S64)(S32)r.east + pChart->ptOrigin.x);
     t.s32South = (S32)r.south + pChart->ptOrigin.y;
     t.s32North = (S32)r.north + pChart->ptOrigin.y;
   }
@@ -207,6 +201,3 @@ void T_CHART_3D_vCopyTilesInCurrentDataset(BOX_BOUNDS* pBounds, S32 nCapacity, S
 
 S32 T_CHART_3D_nDatasetCount(void) { return (S32)s_u32Num3dCharts; }
 
-const CHART_3D_DIR_ENTRY* T_CHART_3D_pDatasetEntry(S32 i) {
-  return i >= 0 && (U32)i < s_u32Num3dCharts ? &s_Chart3dDirectory[i] : nullptr;
-}

@@ -36,4 +36,3 @@ void T_CHART_3D_vCopyTilesInCurrentDataset(BOX_BOUNDS* pBounds, S32 nCapacity, S
 void T_CHART_3D_vCloseCurrentDataset(void);
 
 S32 T_CHART_3D_nDatasetCount(void);
-const CHART_3D_DIR_ENTRY* T_CHART_3D_pDatasetEntry(S32 i);

@@ -156,13 +156,13 @@ void vBuildTexture(S32 tile, BOOLEAN bPhotos) {
       log_me("CHART3D: photo of tile %d is %d pixels wide, not used", (int)tile, (int)n);
     }
   }
+  if (st != 0) {
+    T_CHART_3D_vFuseShadeHeight((U32)tile, (U8*)s_Texture);
+    return;
+  }
   T_CHART_3D_vReadTexture((U32)tile, 2, s_ShadeMap);
   T_CHART_3D_vReadTexture((U32)tile, 1, s_HeightMap);
-  if (st == 0) {
-    xjDisplay_FusePhotoShadeHeight(s_Texture, s_PhotoMap, s_ShadeMap, s_HeightMap, s_ColorMap, n == 256);
-  } else {
-    xjDisplay_FuseShadeHeight(s_Texture, s_ShadeMap, s_HeightMap, s_ColorMap);
-  }
+  xjDisplay_FusePhotoShadeHeight(s_Texture, s_PhotoMap, s_ShadeMap, s_HeightMap, s_ColorMap, n == 256);
 }
 
 S32 s32BuildMesh(S32 tile, const NAV_VIEW_INFO* pNVI) {

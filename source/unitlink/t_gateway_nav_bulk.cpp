@@ -379,8 +379,6 @@ BOOLEAN T_GATEWAY_NAV_bBulkTick(void) {
   }
 }
 
-int T_GATEWAY_NAV_nBulkReplyRegisters(U32) { return 0; }
-
 BOOLEAN T_GATEWAY_NAV_bHandleBulkReply(MSG_SEND_2_ACCESSORY* m) {
   const STEP* step = pStepOf(m->private1);
   if (step == nullptr) return FALSE;

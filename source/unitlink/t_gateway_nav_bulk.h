@@ -48,6 +48,5 @@ void T_GATEWAY_NAV_vBulkExchange(void);
 BOOLEAN T_GATEWAY_NAV_bBulkTick(void);
 // Replies of the bulk codes: handled and freed, TRUE; any other FALSE.
 BOOLEAN T_GATEWAY_NAV_bHandleBulkReply(MSG_SEND_2_ACCESSORY* pMsg);
-int T_GATEWAY_NAV_nBulkReplyRegisters(U32 u32Code);
 // The waiting starts dropped (the link lost), their lists freed.
 void T_GATEWAY_NAV_vDropBulkStarts(void);
