@@ -7,6 +7,8 @@ set(tessix_test_costs
     serial_btremote_clock_test=73
     weather_view_threads_test=60
     program_program_weather_view_test=400
+    program_program_weather_banners_test=280
+    program_program_weather_info_test=150
     program_program_pilot_book_test=90
     program_program_radar_share_test=120
     program_program_radar_test.ProgramRadar.AisTargetsRouteAndCursorBarOnThePicture=100
@@ -58,6 +60,7 @@ set(tessix_test_costs
     program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetUnanswered=90
     program_program_weather_receiver_test.ProgramWeatherReceiver.RefusedDownloadResetAnswered=90
     program_program_weather_screens_test.ProgramWeatherScreens.DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug=80
+    program_program_weather_screens_test.ProgramWeatherScreens.ClearMemoryAnsweredNoSendsNothing=70
     program_program_network_tab_test.ProgramNetworkTab.ASourceChosenInTheTableAndLostOffersTheUnitsOwn=132
     program_program_network_tab_test.ProgramNetworkTab.ThreeUnitsGpsAndTemperatureChosenByKeysAndTheLostSourcesOffered=150
     program_program_network_tab_test.ProgramNetworkTab.ARenamedUnitIsListedByItsNewNameAndItsLossIsReported=101

@@ -135,14 +135,18 @@ from 4096) follows the rules written in accbus_navdata.py.
 A weather receiver (bus address 5, programmable, little-endian, software
 version 1020 unless told otherwise; register 4 reads 0) serves the poll
 block at 32-37 (a write of register 4 clears those bits of the attention
-word), the power-up confirm at 48-60, signal quality at 80-108, the
+word; at start the word is 0x007D, every confirm block ready, as after the
+receiver's power-up; the alert state is 1, no alert), the power-up confirm at 48-60, signal quality at 80-108, the
 version confirms at 112-120, 128-129 and 144-147 (each a fixed byte
-pattern), 156 place records of 28 bytes from 256, a tile request at
+pattern), 156 place records of 28 bytes from 256 (each place at the
+unit's own position of it, source/weather/satwx_places.inc, with its id
+and weather that follows the id), a tile request at
 160-162 whose tile it serves in 64 parts of 32 registers from 8192 (cells
 of moving weather; 0x8000 first when it has no data), a point request at
 176-177 answered with the point's cell at 178-179, a debug switch at 35
 (its value read back in the next poll, "unit 5: debug mode 1") and a clear
-of its memory (40 = 0x4550). A reset (7 = 165) after a checked image
+of its memory (40 = 0x4550): the next read of the poll block reports alert
+state 4 (clear successful), later ones 1 again. A reset (7 = 165) after a checked image
 makes it run version 1020.
 
 A script (--script FILE) gives commands in time: each line is SECONDS
@@ -229,17 +233,16 @@ class Unit:
 
     def weather_blocks(self):
         """The confirm blocks (byte patterns) and the 156 place records."""
-        self.regs[32:38] = [0, 3, 3, 0, 0, 5]
+        self.regs[32:38] = [0x007D, 3, 3, 0, 1, 5]
+        self.alert_once = False
         self.put_bytes(48, bytes(range(0x10, 0x10 + 17)) + bytes([8]) + b"QXSW7RAD")
         self.regs[80] = 2
         self.put_bytes(81, bytes(range(0x40, 0x40 + 11)) + b"\0" + bytes(range(0x4B, 0x4B + 44)))
         self.put_bytes(112, bytes(range(0x60, 0x60 + 18)))
         self.put_bytes(128, bytes([0, 0, 1, 7]))
         self.put_bytes(144, bytes(range(0x70, 0x78)))
-        for i in range(156):
-            lon, lat = 50 + (i % 60), 10 + (i // 60) * 8
-            name = f"PLACE {i:03d}".encode().ljust(25, b"\0")
-            self.put_bytes(256 + 14 * i, bytes([lon, (i % 8) << 5, lat]) + name)
+        for i, (lat, lon) in enumerate(place_positions()):
+            self.put_bytes(256 + 14 * i, place_record(i, lat, lon))
 
     def cell(self, lat16, lon16):
         """Current and advisory words of a cell (1/16 degrees) of the moving
@@ -297,6 +300,8 @@ class Unit:
         elif start == 176 and len(values) == 2:
             self.serve_point()
         elif start == 40 and values == [0x4550]:
+            self.regs[36] = 4
+            self.alert_once = True
             log(f"unit {self.address}: memory cleared")
         elif start == 35 and len(values) == 1:
             log(f"unit {self.address}: debug mode {values[0]}")
@@ -357,7 +362,12 @@ class Unit:
             self.advance()
         if start + count > len(self.regs):
             return None
-        return self.regs[start:start + count]
+        words = self.regs[start:start + count]
+        if self.kind == "weather" and self.alert_once and start <= 36 < start + count:
+            # The clear's alert state is reported once.
+            self.alert_once = False
+            self.regs[36] = 1
+        return words
 
     def write(self, start, values, log):
         """None when accepted, else an exception code."""
@@ -802,6 +812,8 @@ class Bus:
                 field = {"attention": 32, "connection": 33, "signal": 34, "debug": 35, "alert": 36,
                          "age": 37}[words[2]]
                 unit.regs[field] = int(words[3], 0) & 0xFFFF
+                if field == 36:
+                    unit.alert_once = False
             elif words[0] == "wxbyte" and unit and unit.kind == "weather" and len(words) > 4:
                 for i, v in enumerate(words[4:]):
                     unit.weather_byte(words[2], int(words[3], 0) + i, int(v, 0))
@@ -843,6 +855,36 @@ class Bus:
         except (IndexError, ValueError, AttributeError, KeyError):
             self.log("bad command: " + line.strip())
         return True
+
+
+def place_positions():
+    """The 156 places at the unit's own positions of them (latitude,
+    longitude), read from its table in source/weather/satwx_places.inc."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "source", "weather", "satwx_places.inc")
+    out = []
+    for line in open(path):
+        text = line.strip()
+        if text.startswith("{"):
+            lat, lon = text[1:text.index("}")].split(",")
+            out.append((float(lat), float(lon)))
+    return out[:156]
+
+
+def place_record(i, lat, lon):
+    """Place i's 28 bytes: its location in 1/32 degree from 73 N, 180 W, its
+    id, a valid day, and current weather and six forecast periods that
+    follow the id (so that every table entry is met across the places)."""
+    south = max(0, min(64 * 32 - 1, round((73 - lat) * 32)))
+    east = max(0, min(128 * 32 - 1, round((lon + 180) * 32)))
+    frac = south % 32
+    location = [east // 32, ((frac >> 2) << 5) | (east % 32), (south // 32) | ((frac & 3) << 6)]
+    current = [i & 0xFF, 1 + i % 28 | ((i >> 8) & 1) << 5, 40 + i % 50, 30 + i % 40, i % 4,
+               (i % 8) | (1 + i % 3) << 3, 1 + i % 5 | (i % 14) << 4]
+    forecast = []
+    for k in range(6):
+        forecast += [55 + (i + 7 * k) % 40, (i + k) % 7 | ((i + k) % 4) << 3 | (1 + (i + k) % 5) << 5,
+                     (1 + i + k) % 15 | ((i + 3 * k) % 8) << 4 | (0x80 if (i + k) % 3 == 0 else 0)]
+    return bytes(location + current + forecast)
 
 
 def cell_of(lat, lon):

@@ -43,6 +43,8 @@ ACC_TEXT_RECORD(s_txtNearestStorm, "Nearest Hail/Storm Potential");
 ACC_TEXT_RECORD(s_txtNearestWeather, "Nearest Strong Weather");
 ACC_TEXT_RECORD(s_txtGpsFix, "GPS Fix required for this operation");
 ACC_TEXT_RECORD(s_txtNoResults, "No results found within search area.");
+ACC_TEXT_RECORD(s_txtCurrentWeather, "Current Weather");
+ACC_TEXT_RECORD(s_txtForecastWeather, "Forecast Weather");
 
 bool s_bRunSystemFlag = false;
 bool s_bunitFound = false;
@@ -70,8 +72,20 @@ void T_SATWX_vDrawWeatherInfoLayer(BITMAP* pBitmap, const WINDOW_SPECIFICATION* 
   T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(pBitmap, psWindowSpec);
 }
 
+// The readout boxes offered to the readout rows while the receiver is there.
 void vUpdateDatabaseItems(BOOLEAN bOn) {
-  (void)bOn;  // the readout renderers (BWLF, BWLC) come with the info boxes
+  const struct {
+    FOURCHARID key;
+    INFO_DRAW_FUNCTION* pRender;
+    const char* const* pName;
+  } boxes[] = {
+      {FCID("BWLF"), &T_SATWX_vRenderSatWxForecastInfoBox, s_txtForecastWeather},
+      {FCID("BWLC"), &T_SATWX_vRenderSatWxCurrentInfoBox, s_txtCurrentWeather},
+  };
+  for (const auto& b : boxes) {
+    (void)H_DATABASE_bUpdateEverythingVoidPointer(b.key, bOn ? reinterpret_cast<void*>(b.pRender) : nullptr,
+                                                  P_NORMAL, D_POINTER, b.pName, DB_NO_TIMEOUT);
+  }
 }
 
 void vMeasureIcons(void) {
@@ -206,6 +220,7 @@ void vHandleInfoMenuResponse(const void* pMsg) {
     T_NAV_vSetNavUINote(s_txtNoResults, nullptr, FALSE);
     return;
   }
+  log_me("SATWX: cursor to the search's find (%.4f, %.4f)", m->posWeatherLocation.lat, m->posWeatherLocation.lon);
   T_NAV_vMakeCursorActive();
   F32 heading = 0;
   BOOLEAN bValid = FALSE;
@@ -224,6 +239,11 @@ void vHandleInfoMenuResponse(const void* pMsg) {
 }
 
 }  // namespace
+
+U32 satwx::u32Language(void) {
+  const int n = nCurrentLanguage();
+  return n >= 0 && n < NUMBER_OF_LANGUAGES ? (U32)n : 0;
+}
 
 void SATWX_vRequestInfo(const POINT* pptMM, const POSITION* ppos, S32 s32MaxDiffMM) {
   T_SATWX_DATA_vRequestInfoData(pptMM, ppos, s32MaxDiffMM);

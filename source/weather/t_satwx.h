@@ -8,6 +8,7 @@
 #include "source/common/view_types.h"
 #include "source/navcalc/u_nav.h"
 #include "source/navoverlay/t_nav_info.h"
+#include "source/ui/t_info.h"
 #include "source/weather/satwx_overlay.h"
 #include "source/weather/t_satwx_data.h"
 
@@ -195,8 +196,18 @@ void T_SATWX_vFormatGridWeather(POSITION pos, U16 u16CurrentData, U16 u16Advisor
 // An info answer of the data task (command 100) to the open info window.
 void T_SATWX_vHandleInfoResponse(void* pMessage);
 
-// ------------------------------------------------------------ later screens
+// ------------------------------------------------------------ readout boxes
+// The readout boxes of the readout rows (158 x 101, lower-left corner at
+// *ppt): the current weather near the boat and the 30-minute forecast, from
+// the area summary keys IXCC, IXCL, IXCV, IXCW, IXFS and IXFW. Published
+// under BWLC and BWLF while the receiver is present.
+void T_SATWX_vRenderSatWxCurrentInfoBox(BITMAP* pBitmap, POINT* ppt, VIB_DIRECTION eDirection, U32 nLang);
+void T_SATWX_vRenderSatWxForecastInfoBox(BITMAP* pBitmap, POINT* ppt, VIB_DIRECTION eDirection, U32 nLang);
+// "Retrieving Data" on layer 285 of both weather views (TRUE) or taken down
+// with whatever screen held that layer (FALSE); the saved picture goes stale
+// either way.
 void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn);
+void T_SATWX_vDrawRetrievingData(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);
 
 // ------------------------------------------------------------ legends
 // The legend layers (264 on the weather view, 265 on the split view) set

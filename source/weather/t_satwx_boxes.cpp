@@ -146,12 +146,6 @@ constexpr ADVISORY s_aAdvisories[] = {
     {0x80, SWX_None},
 };
 
-int nLang(void) {
-  const int n = nCurrentLanguage();
-  return n >= 0 && n < NUMBER_OF_LANGUAGES ? n : 0;
-}
-
-COLOR colour(U32 entry) { return G_COLOR_Load(gCOLOR_pcolColorTable + entry); }
 constexpr COLOR WHITE = 0xFFFF;
 constexpr COLOR BLACK = 0x0000;
 
@@ -163,7 +157,6 @@ void vText(BITMAP* b, COLOR c, const FONT_DEF* f, S32 x, S32 y, const char* text
 // ------------------------------------------------------------ confirmations
 constexpr U16 CONF_LINE_WIDTH = 533;
 constexpr int CONF_MAX_LINES = 10;
-constexpr U32 ALL_BUT_CURSOR = 0xFFEF;
 
 struct SWX_CONF_NODE {
   SWX_CONF_NODE* pNext;
@@ -196,7 +189,7 @@ bool bRemoveHeadLocked(void) {
 
 // Exactly what the first question took.
 void vReleaseConf(void) {
-  (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, ALL_BUT_CURSOR | KEY_MASK_CURSOR);
+  (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, SATWX_KEYS_BUT_CURSOR | KEY_MASK_CURSOR);
   (void)U_VIEW_bUnRegisterLayer(SATWX_CONF_LAYER);
 }
 
@@ -205,13 +198,13 @@ void vReleaseConf(void) {
 // ------------------------------------------------------------ advisory text
 const char* T_SATWX_pGetAdvisoryText(U32 u32WarningType) {
   for (const ADVISORY& a : s_aAdvisories) {
-    if (a.u8Code == u32WarningType) return a.pText[nLang()];
+    if (a.u8Code == u32WarningType) return a.pText[u32Language()];
   }
-  return SWX_Unknown_Advisory[nLang()];
+  return SWX_Unknown_Advisory[u32Language()];
 }
 
 const char* T_SATWX_pBannerAdvisoryText(U8 u8Code) {
-  if (u8Code == SATWX_ADVISORY_NONE) return SWX_Unknown_Advisory[nLang()];
+  if (u8Code == SATWX_ADVISORY_NONE) return SWX_Unknown_Advisory[u32Language()];
   return T_SATWX_pGetAdvisoryText(u8Code);
 }
 
@@ -268,7 +261,7 @@ void T_SATWX_vDrawSwxAlert(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
       break;
   }
   char acText[20] = "";
-  if (pText != nullptr) snprintf(acText, sizeof acText, "%s", pText[nLang()]);
+  if (pText != nullptr) snprintf(acText, sizeof acText, "%s", pText[u32Language()]);
   T_SATWX_vDrawTitleBox(pBitmap, acText);
 }
 
@@ -331,7 +324,7 @@ BOOLEAN T_SATWX_bConfirmationSetup(const char* pStatement, void (*pYes)(void), v
   }
   memset(pNode, 0, sizeof *pNode);
   pNode->pStatement = pStatement;
-  pNode->nLang = (U32)nLang();
+  pNode->nLang = u32Language();
   LINEOFTEXT lines[U_DIALOG_MAX_LINES];
   const FONT_DEF* pFont = std_16x17_font_def_ptr.load();
   const U16 n = pFont != nullptr && pStatement != nullptr
@@ -355,7 +348,7 @@ BOOLEAN T_SATWX_bConfirmationSetup(const char* pStatement, void (*pYes)(void), v
     }
   }
   if (bFirst) {
-    (void)U_KEYBOARD_bRegisterKeys(M_SATWX, ALL_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
+    (void)U_KEYBOARD_bRegisterKeys(M_SATWX, SATWX_KEYS_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                    REGISTER_DIALOG_BOX);
     (void)U_KEYBOARD_bRegisterKeys(M_SATWX, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
     (void)U_VIEW_bRegisterLayer(&T_SATWX_vRenderConf, SATWX_CONF_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
@@ -381,7 +374,7 @@ int T_SATWX_nQueuedConfirmations(void) {
 }
 
 BOOLEAN T_SATWX_bConfirmClearNVM(void) {
-  return T_SATWX_bConfirmationSetup(SWX_Clear_SWX_NVM[nLang()], &T_SATWX_vClearNVM, &T_SATWX_vCancelConf);
+  return T_SATWX_bConfirmationSetup(SWX_Clear_SWX_NVM[u32Language()], &T_SATWX_vClearNVM, &T_SATWX_vCancelConf);
 }
 
 void T_SATWX_vClearNVM(void) {
@@ -407,24 +400,24 @@ void T_SATWX_vRenderConf(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
   const S32 x0 = ((S32)pBitmap->pixels_wide - B) / 2;
   const S32 y0 = ((S32)pBitmap->pixels_high - D) / 2;
   const S32 top = y0 + D;
-  G_BOX_vDrawRounded(pBitmap, colour(67), POINT{(PIXEL)x0, (PIXEL)y0}, (U32)B, (U32)D, 5);
-  G_BOX_vDrawRounded(pBitmap, colour(67), POINT{(PIXEL)(x0 + 1), (PIXEL)(y0 + 1)}, (U32)(B - 2), (U32)(D - 2), 3);
-  G_BOX_vDrawRoundedFilled(pBitmap, colour(71), POINT{(PIXEL)(x0 + 2), (PIXEL)(y0 + 2)}, (U32)(B - 4), (U32)(D - 4),
+  G_BOX_vDrawRounded(pBitmap, colTable(67), POINT{(PIXEL)x0, (PIXEL)y0}, (U32)B, (U32)D, 5);
+  G_BOX_vDrawRounded(pBitmap, colTable(67), POINT{(PIXEL)(x0 + 1), (PIXEL)(y0 + 1)}, (U32)(B - 2), (U32)(D - 2), 3);
+  G_BOX_vDrawRoundedFilled(pBitmap, colTable(71), POINT{(PIXEL)(x0 + 2), (PIXEL)(y0 + 2)}, (U32)(B - 4), (U32)(D - 4),
                            3);
-  G_LINE_vDraw(pBitmap, colour(67), POINT{(PIXEL)x0, (PIXEL)(top - 36)}, POINT{(PIXEL)(x0 + B - 1), (PIXEL)(top - 36)});
+  G_LINE_vDraw(pBitmap, colTable(67), POINT{(PIXEL)x0, (PIXEL)(top - 36)}, POINT{(PIXEL)(x0 + B - 1), (PIXEL)(top - 36)});
   const S32 tx = x0 + (B - t) / 2;
-  vText(pBitmap, colour(68), pFont, tx, top - 28, Confirm[lang]);
+  vText(pBitmap, colTable(68), pFont, tx, top - 28, Confirm[lang]);
   G_ICON_vPut(pBitmap, &confirm_icon, POINT{(PIXEL)(tx - 6 - i), (PIXEL)(top - 29)});
   char cBuffer[100];
   for (int k = 0; k < n; ++k) {
     const size_t len = std::min<size_t>(q->lines[k].u8NumberOfCharsInLine, sizeof cBuffer - 1);
     memcpy(cBuffer, q->lines[k].pcStartOfText, len);
     cBuffer[len] = '\0';
-    vText(pBitmap, colour(68), pFont, x0 + 10, top - 36 - 24 * (k + 1), cBuffer);
+    vText(pBitmap, colTable(68), pFont, x0 + 10, top - 36 - 24 * (k + 1), cBuffer);
   }
-  U_MENU_vDrawArrowLeft(pBitmap, POINT{(PIXEL)(x0 + 23), (PIXEL)(y0 + 5)}, 26, colour(68));
-  vText(pBitmap, colour(68), pFont, x0 + 31, y0 + 9, No[lang]);
-  U_MENU_vDrawArrowRight(pBitmap, POINT{(PIXEL)(x0 + B - 24), (PIXEL)(y0 + 5)}, 26, colour(68));
+  U_MENU_vDrawArrowLeft(pBitmap, POINT{(PIXEL)(x0 + 23), (PIXEL)(y0 + 5)}, 26, colTable(68));
+  vText(pBitmap, colTable(68), pFont, x0 + 31, y0 + 9, No[lang]);
+  U_MENU_vDrawArrowRight(pBitmap, POINT{(PIXEL)(x0 + B - 24), (PIXEL)(y0 + 5)}, 26, colTable(68));
   const S32 wy = (S32)G_STRING_u32GetWidth(pFont, Yes[lang]);
-  vText(pBitmap, colour(68), pFont, x0 + B - 28 - wy, y0 + 9, Yes[lang]);
+  vText(pBitmap, colTable(68), pFont, x0 + B - 28 - wy, y0 + 9, Yes[lang]);
 }

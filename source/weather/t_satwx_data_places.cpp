@@ -239,7 +239,10 @@ void T_SATWX_DATA_vProcessSelectedPlacesData(const MSG_SEND_2_ACCESSORY* pMsg, U
   std::lock_guard<std::recursive_mutex> g(s_lock);
   memcpy(s_aSatWxCityInfo[i], bytes, SATWX_PLACE_BYTES);
   memcpy(s_aSatWxCityInfo[i + 1], bytes + SATWX_PLACE_BYTES, SATWX_PLACE_BYTES);
-  if (s_nCurrentFetchCityIndex == i) s_nCurrentFetchCityIndex = i + 2 > SATWX_PLACES - 1 ? 0 : i + 2;
+  if (s_nCurrentFetchCityIndex == i) {
+    s_nCurrentFetchCityIndex = i + 2 > SATWX_PLACES - 1 ? 0 : i + 2;
+    if (s_nCurrentFetchCityIndex == 0) log_me("SATWX: %d places read", SATWX_PLACES);
+  }
 }
 
 void T_SATWX_DATA_vReplacePlaces(const MSG_SATWX_PLACE_DATA* pMsg) {

@@ -115,10 +115,8 @@ const SWXD_DIAGNOSTIC_INFO s_aeNextState[SWXD_INFO_COUNT * 4] = {
 };
 #undef SWXD_ROW
 
-constexpr U32 COL_WHITE = 128, COL_LIGHT_GREY = 129, COL_DARK_GREY = 130, COL_BLACK = 131, COL_TEXT = 32;
-constexpr U16 SWXD_NO_KEYS = 0xFFEF;
+constexpr U32 COL_TEXT = 32;
 
-COLOR col(U32 entry) { return gCOLOR_pcolColorTable[entry]; }
 
 template <typename... A>
 void vValue(SWXD_LINE* p, const char* fmt, A... a) {
@@ -173,7 +171,7 @@ void vVersion(SWXD_LINE* p, const char* fmt, const U8* v) { vValue(p, fmt, v[0],
 std::atomic<bool> s_bInfoCursorKeys{false};
 
 void vRegisterKeys(bool bCursor) {
-  (void)U_KEYBOARD_bRegisterKeys(M_SATWX, SWXD_NO_KEYS, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
+  (void)U_KEYBOARD_bRegisterKeys(M_SATWX, SATWX_KEYS_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
   s_bInfoCursorKeys = bCursor;
   if (bCursor) {
     (void)U_KEYBOARD_bRegisterKeys(M_SATWX, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
@@ -182,8 +180,8 @@ void vRegisterKeys(bool bCursor) {
 
 // The focus highlight: a dark-grey outline and a white box one pixel inside.
 void vHighlight(BITMAP* pBitmap, S32 x, S32 y, S32 w) {
-  G_BOX_vDrawRounded(pBitmap, col(COL_DARK_GREY), POINT{x, y - 5}, (U32)(w + 12), 24, 3);
-  G_BOX_vDrawRoundedFilled(pBitmap, col(COL_WHITE), POINT{x + 1, y - 4}, (U32)(w + 10), 22, 3);
+  G_BOX_vDrawRounded(pBitmap, colTable(COL_DARK_GREY), POINT{x, y - 5}, (U32)(w + 12), 24, 3);
+  G_BOX_vDrawRoundedFilled(pBitmap, colTable(COL_WHITE), POINT{x + 1, y - 4}, (U32)(w + 10), 22, 3);
 }
 
 }  // namespace
@@ -366,7 +364,7 @@ BOOLEAN T_SATWX_bToggleDebug(void) {
 
 void T_SATWX_vReleaseInfoKeys(void) {
   const bool bCursor = s_bInfoCursorKeys.exchange(false);
-  (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, bCursor ? (U32)(SWXD_NO_KEYS | KEY_MASK_CURSOR) : (U32)SWXD_NO_KEYS);
+  (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, bCursor ? SATWX_KEYS_BUT_CURSOR | KEY_MASK_CURSOR : SATWX_KEYS_BUT_CURSOR);
 }
 
 void T_SATWX_vDiagnostics(void) {
@@ -393,7 +391,7 @@ void T_SATWX_vDrawDiagnostics(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
   const FONT_DEF* small = std_11x14_font_def_ptr.load();
   if (pBitmap == nullptr || big == nullptr || small == nullptr) return;
   const S32 W = pBitmap->pixels_wide;
-  const COLOR black = col(COL_BLACK), white = col(COL_WHITE);
+  const COLOR black = colTable(COL_BLACK), white = colTable(COL_WHITE);
   G_BOX_vDrawRoundedFilled(pBitmap, white, POINT{239, 119}, 322, 392, 8);
 
   const char* title = ACC_pcText(SatWx_Diagnostic);
@@ -414,7 +412,7 @@ void T_SATWX_vDrawDiagnostics(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
 
   G_BOX_vDrawRounded(pBitmap, black, POINT{240, 120}, 320, 390, 6);
   G_BOX_vDrawRounded(pBitmap, black, POINT{241, 121}, 318, 388, 4);
-  G_BOX_vDrawRoundedFilled(pBitmap, col(COL_LIGHT_GREY), POINT{242, 122}, 316, 386, 2);
+  G_BOX_vDrawRoundedFilled(pBitmap, colTable(COL_LIGHT_GREY), POINT{242, 122}, 316, 386, 2);
   SATWX_WARNING_STATE state;
   T_SATWX_vReadWarningState(&state);
   const U8 top = state.u8TopLine;
@@ -477,12 +475,12 @@ void T_SATWX_vDrawRadioID(BITMAP* pBitmap, const WINDOW_SPECIFICATION*) {
   const S32 h = (S32)(G_STRING_u32GetHeight(big) + G_STRING_u32GetHeight(small));
   const S32 P = m + 80, Q = h + 20;
   const S32 x0 = (800 - P) / 2, y0 = 364 - Q;
-  G_BOX_vDrawRounded(pBitmap, col(COL_WHITE), POINT{x0 - 1, y0 - 1}, (U32)(P + 2), (U32)(Q + 2), 4);
-  G_BOX_vDrawRounded(pBitmap, col(COL_BLACK), POINT{x0, y0}, (U32)P, (U32)Q, 4);
-  G_BOX_vDrawRounded(pBitmap, col(COL_BLACK), POINT{x0 + 1, y0 + 1}, (U32)(P - 2), (U32)(Q - 2), 2);
-  G_BOX_vDrawRoundedFilled(pBitmap, col(COL_LIGHT_GREY), POINT{x0 + 2, y0 + 2}, (U32)(P - 4), (U32)(Q - 4), 2);
+  G_BOX_vDrawRounded(pBitmap, colTable(COL_WHITE), POINT{x0 - 1, y0 - 1}, (U32)(P + 2), (U32)(Q + 2), 4);
+  G_BOX_vDrawRounded(pBitmap, colTable(COL_BLACK), POINT{x0, y0}, (U32)P, (U32)Q, 4);
+  G_BOX_vDrawRounded(pBitmap, colTable(COL_BLACK), POINT{x0 + 1, y0 + 1}, (U32)(P - 2), (U32)(Q - 2), 2);
+  G_BOX_vDrawRoundedFilled(pBitmap, colTable(COL_LIGHT_GREY), POINT{x0 + 2, y0 + 2}, (U32)(P - 4), (U32)(Q - 4), 2);
   POINT i{x0 + (P - a) / 2, y0 + 3 * Q / 5};
-  G_STRING_vPut(pBitmap, col(COL_TEXT), &i, big, id);
+  G_STRING_vPut(pBitmap, colTable(COL_TEXT), &i, big, id);
   POINT s{x0 + (P - b) / 2, y0 + Q / 5};
-  G_STRING_vPut(pBitmap, col(COL_TEXT), &s, small, status);
+  G_STRING_vPut(pBitmap, colTable(COL_TEXT), &s, small, status);
 }

@@ -176,11 +176,6 @@ class LINES {
   U32 m_lang;
 };
 
-U32 u32Lang(void) {
-  const int n = nCurrentLanguage();
-  return n >= 0 && n < NUMBER_OF_LANGUAGES ? (U32)n : 0;
-}
-
 NAV_FORMAT_ENUM ePositionFormat(void) {
   U32 u32 = 0;
   (void)H_DATABASE_bFetchU32(FCID("SIPF"), &u32);
@@ -210,7 +205,7 @@ void vWindLine(LINES& l, U8 u8Direction, U8 u8Speed) {
 
 void T_SATWX_vFormatCityWeather(U16 u16PlaceID, const U8* pu8Record, U16 u16AdvisoryData, POSITION posPoint,
                                 NAV_FORMAT_ENUM ePositionFormat, SWX_WEATHER_FORMAT_STRUCT* pOut) {
-  LINES l(pOut, u32Lang());
+  LINES l(pOut, satwx::u32Language());
   const U32 n = l.lang();
   POSITION pos = posPoint;
   if (u16PlaceID == NO_CITY || u16PlaceID >= SATWX_PLACES || pu8Record == nullptr) {
@@ -258,7 +253,7 @@ void T_SATWX_vFormatCityWeather(U16 u16PlaceID, const U8* pu8Record, U16 u16Advi
 
 void T_SATWX_vFormatGridWeather(POSITION pos, U16 u16CurrentData, U16 u16AdvisoryData, BOOLEAN bValidData,
                                 NAV_FORMAT_ENUM ePositionFormat, SWX_WEATHER_FORMAT_STRUCT* pOut) {
-  LINES l(pOut, u32Lang());
+  LINES l(pOut, satwx::u32Language());
   const U32 n = l.lang();
   const U16 c = u16CurrentData, a = u16AdvisoryData;
   [&] {

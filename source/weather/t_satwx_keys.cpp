@@ -16,7 +16,6 @@ using namespace satwx;
 
 namespace {
 
-constexpr U32 ALL_BUT_CURSOR = 0xFFEF;
 
 // Written by the view task, read by the draw callbacks in the compositor's
 // task: the ring and indices under s_mtxWarnings.
@@ -33,12 +32,12 @@ std::atomic<U8> s_u8TopLine{0};
 U32 u32Advance(U32 idx) { return idx + 1 >= (U32)SATWX_WARNING_RING ? 0 : idx + 1; }
 
 void vRegisterOverlayKeys(void) {
-  (void)U_KEYBOARD_bRegisterKeys(M_SATWX, ALL_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
+  (void)U_KEYBOARD_bRegisterKeys(M_SATWX, SATWX_KEYS_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                  REGISTER_DIALOG_BOX);
 }
 // Exactly the keys vRegisterOverlayKeys took, so the diagnostic screens' and
 // the confirmation's cursor keys stay registered.
-void vReleaseOverlayKeys(void) { (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, ALL_BUT_CURSOR); }
+void vReleaseOverlayKeys(void) { (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, SATWX_KEYS_BUT_CURSOR); }
 
 void vClick(bool bGood) { (void)L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 

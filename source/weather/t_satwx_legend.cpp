@@ -34,7 +34,6 @@ ACC_TEXT_RECORD(SWX_No_Data, "No Data");
 ACC_TEXT_RECORD(SatWx_Current, "Current Weather");
 ACC_TEXT_RECORD(SatWx_Forecast, "Forecast Weather");
 
-constexpr U32 COL_BLACK = 131, COL_WHITE = 128, COL_DARK_GREY = 130;
 constexpr COLOR ALERT_OUTLINE = 0x98C3;
 constexpr COLOR CROSS_HATCH = 0x0007;
 constexpr S32 LEGEND_HEIGHT = 26;
@@ -68,22 +67,20 @@ const ENTRY s_aForecast[] = {
     {14, SAMPLE_SQUARES, {3}, 1, SWX_Snow, 1, 0},
 };
 
-COLOR colEntry(U32 entry) { return gCOLOR_pcolColorTable[entry]; }
-
 S32 s32LegendY0(void) { return (S32)T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_FULL_WINDOW); }
 
 // One entry at the pen; the pen left 20 pixels after its text.
 void vDrawEntry(BITMAP* pBitmap, const ENTRY& e, SATWX_DATA_SELECTION eProduct, POINT* pPen, S32 y0,
                 const FONT_DEF* pFont) {
   const POINT box = *pPen;
-  G_BOX_vDraw(pBitmap, colEntry(COL_BLACK), box, e.u32BoxWidth, 14);
+  G_BOX_vDraw(pBitmap, colTable(COL_BLACK), box, e.u32BoxWidth, 14);
   POINT pen{box.x + 1, box.y + 1};
   switch (e.eSample) {
     case SAMPLE_SQUARES:
       for (U8 i = 0; i < e.u8Types; ++i) {
         G_BOX_vDrawFilled(pBitmap, (COLOR)U_SATWX_u32GetWeatherColor(e.au8Types[i], eProduct), pen, 12, 12);
         if (i + 1 < e.u8Types) {
-          G_BOX_vDrawFilled(pBitmap, colEntry(COL_BLACK), POINT{pen.x + 12, pen.y}, 1, 12);
+          G_BOX_vDrawFilled(pBitmap, colTable(COL_BLACK), POINT{pen.x + 12, pen.y}, 1, 12);
           pen.x += 13;
         }
       }
@@ -96,7 +93,7 @@ void vDrawEntry(BITMAP* pBitmap, const ENTRY& e, SATWX_DATA_SELECTION eProduct, 
       break;
   }
   POINT text{e.s32TextFrom != 0 ? box.x + e.s32TextFrom : pen.x + 17, y0 + 6 + e.s32TextDy};
-  if (pFont != nullptr) G_STRING_vPut(pBitmap, colEntry(COL_BLACK), &text, pFont, ACC_pcText(e.text));
+  if (pFont != nullptr) G_STRING_vPut(pBitmap, colTable(COL_BLACK), &text, pFont, ACC_pcText(e.text));
   *pPen = POINT{text.x + 20, y0 + 6};
 }
 
@@ -104,18 +101,18 @@ void vDrawBar(BITMAP* pBitmap, S32 x0, S32 W, const ENTRY* pEntries, size_t n, S
               bool bSeparators) {
   if (pBitmap == nullptr) return;
   const S32 y0 = s32LegendY0();
-  const COLOR black = colEntry(COL_BLACK);
+  const COLOR black = colTable(COL_BLACK);
   G_BOX_vDrawFilled(pBitmap, black, POINT{x0, y0}, (U32)W, 3);
   G_BOX_vDrawFilled(pBitmap, black, POINT{x0, y0 + 23}, (U32)W, 3);
   G_BOX_vDrawFilled(pBitmap, black, POINT{x0, y0}, 3, LEGEND_HEIGHT);
   G_BOX_vDrawFilled(pBitmap, black, POINT{797, y0}, 3, LEGEND_HEIGHT);
-  G_BOX_vDrawFilled(pBitmap, colEntry(COL_WHITE), POINT{x0 + 3, y0 + 3}, (U32)(W - 6), 20);
+  G_BOX_vDrawFilled(pBitmap, colTable(COL_WHITE), POINT{x0 + 3, y0 + 3}, (U32)(W - 6), 20);
   const FONT_DEF* font = std_11x14_font_def_ptr.load();
   POINT pen{x0 + 23, y0 + 6};
   for (size_t i = 0; i < n; ++i) {
     if (bSeparators && (i == 3 || i == 5)) {
       const S32 x = i == 3 ? 330 : 561;
-      G_BOX_vDrawFilled(pBitmap, colEntry(COL_DARK_GREY), POINT{x, y0 + 3}, 1, 23);
+      G_BOX_vDrawFilled(pBitmap, colTable(COL_DARK_GREY), POINT{x, y0 + 3}, 1, 23);
       pen = POINT{x + 20, y0 + 6};
     }
     vDrawEntry(pBitmap, pEntries[i], eProduct, &pen, y0, font);
@@ -173,7 +170,7 @@ void T_SATWX_vDrawSignalStrengthandLabel(BITMAP* pBitmap, const WINDOW_SPECIFICA
   if (s_bDisplayLegend.load()) y += LEGEND_HEIGHT;
   const S32 S = (S32)G_STRING_u32GetWidth(font, label) + iconW + 4;
   const S32 x = 800 - S;
-  const COLOR black = gCOLOR_pcolColorTable[COL_BLACK];
+  const COLOR black = colTable(COL_BLACK);
   T_INFO_vSetAlpha(SIGNAL_ALPHA);
   T_INFO_vDrawInfoBar(pBitmap, S, iconH + 3, x, y, IBS_SEMITRANSPARENT_WHITE_BAR);
   G_ICON_vPut(pBitmap, icon, POINT{x + 1, y + 1});

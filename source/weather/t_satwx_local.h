@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "source/graphics/g_bitmap.h"
 #include "source/weather/t_satwx.h"
 #include "source/weather/t_satwx_data_ring.h"
 
@@ -34,7 +35,19 @@ extern std::atomic<bool> s_bSavedBitmapValid;
 extern std::atomic<bool> s_bDisplayRetrieveDataMsg;
 extern std::atomic<bool> s_bPOS_mode;
 extern std::atomic<bool> s_bDisplayLegend;
-// The least alert radius (60 statute miles in metres), set by the defaults.
+
+// Every key but the cursor and power: what an overlay of the view task takes
+// (and gives back) besides the cursor key.
+constexpr U32 SATWX_KEYS_BUT_CURSOR = 0xFFEF;
+
+// The current language, the first where it is out of the tables' range.
+U32 u32Language(void);
+
+// Entry n of the global colour table, read whole (the palette may change
+// while a layer draws).
+inline COLOR colTable(U32 u32Entry) { return G_COLOR_Load(gCOLOR_pcolColorTable + u32Entry); }
+// The table's greys the weather screens draw with.
+constexpr U32 COL_WHITE = 128, COL_LIGHT_GREY = 129, COL_DARK_GREY = 130, COL_BLACK = 131;
 
 // The tiles of a data source: 0-2 a stored frame, any other the live tiles.
 SATWX_OVERLAY_TILE* pTiles(U32 u32Source);

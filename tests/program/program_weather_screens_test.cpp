@@ -113,25 +113,45 @@ bool bFocusOn(const std::vector<U16>& px, int item) {
   return px[(size_t)(H - 1 - (y + 2)) * W + 247] == 0xFFFF;
 }
 
-// A person sets User Mode to Advanced, opens MENU, Accessories, SWX Weather,
-// SWX Diagnostic, walks south to CLEAR NVM (the page turning after SYNC);
-// south to DEBUG, east: the receiver is switched to debug mode 1 at
-// register 35; north to CLEAR NVM, east for the question and east again for
-// yes: the receiver is written 0x4550 at register 40 once and, with its
-// alert state 4, the alarm "QX SW7 NVM Clear Successful" follows.
-TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
+// A unit's first start with the bus simulator's receiver beside it, its
+// screens written and its keypad fed.
+struct WEATHER_RUN {
   CProgram program;
   const std::string fifo = TEST_sKeypadPipe(program);
   const std::string screens = program.HostRoot() + "/../screen";
-  std::filesystem::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
-  const std::string cwd = program.HostRoot() + "/../cwd";
   const std::string log = program.HostRoot() + "/../accbus.log";
-  CAccBusSim sim(cwd, "--unit 5:weather --log " + log);
-  CStartKeys start(kAccBusStartKeys);
+  CAccBusSim sim{program.HostRoot() + "/../cwd", "--unit 5:weather --log " + log};
+  CStartKeys start{kAccBusStartKeys};
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
-  CKeyWalk walk(fifo, screens);
-  walk.Until("SATWX: weather views registered")
+  WEATHER_RUN() {
+    std::filesystem::create_directories(screens);
+    program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  }
+  // The start-up keys, then the walk with the receiver connected (no
+  // receiver alert over the screens; it announces its confirm blocks itself
+  // at start); *done once every step was.
+  RESULT Walk(CKeyWalk& walk, bool* done, int seconds) {
+    bool commanded = false;
+    RESULT r = program.Run({"quit_sec", std::to_string(seconds)}, seconds * 1000 + 10000, 0,
+                           TEST_WalkAfter(
+                               [&](const std::string& out, long long now) {
+                                 if (!sim.bRunning()) return false;
+                                 if (!commanded) {
+                                   sim.Command("wx 5 connection 3");
+                                   commanded = true;
+                                 }
+                                 return start.bStep(out, now, press);
+                               },
+                               walk, done));
+    sim.Quit();
+    return r;
+  }
+};
+
+// A person sets User Mode to Advanced, opens MENU, Accessories, SWX Weather,
+// SWX Diagnostic: the diagnostics list with the focus on its first item.
+CKeyWalk& ToDiagnostics(CKeyWalk& walk) {
+  return walk.Until("SATWX: weather views registered")
       .MainMenu()
       .Tab("Setup")
       .Row("User Mode")
@@ -144,6 +164,19 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
       .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu SWX Weather open")
       .Row("SWX Diagnostic")
       .Key(DD_SLOT_CURSOR_EAST, "SATWX: diagnostics shown");
+}
+
+// From the diagnostics list the person walks south to CLEAR NVM (the page
+// turning after SYNC);
+// south to DEBUG, east: the receiver is switched to debug mode 1 at
+// register 35; north to CLEAR NVM, east for the question and east again for
+// yes: the receiver is written 0x4550 at register 40 once and, with the
+// alert state 4 it reports in its next poll, the alarm "QX SW7 NVM Clear
+// Successful" follows.
+TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
+  WEATHER_RUN u;
+  CKeyWalk walk(u.fifo, u.screens);
+  ToDiagnostics(walk);
   std::vector<U16> shot, page1, question;
   for (int item = 2; item <= 17; ++item) {
     walk.Press(DD_SLOT_CURSOR_SOUTH).Screen(&shot, [item](const std::vector<U16>& px) { return bFocusOn(px, item); }, 1,
@@ -156,7 +189,7 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
       // Shown once a poll after the switch has read it back.
       .Until(
           [&](const std::string&) {
-            const std::string l = sReadFile(log);
+            const std::string l = sReadFile(u.log);
             const size_t at = l.find("unit 5: debug mode 1");
             if (at == std::string::npos) return false;
             const size_t poll = l.find("unit 5 read 32+6", at);
@@ -173,27 +206,12 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
               "the question")
       .Then([&](const std::string&) { question = shot; })
       .Press(DD_SLOT_CURSOR_EAST)
-      .Until([&](const std::string&) { return TEST_bHas(sReadFile(log), "unit 5: memory cleared"); }, "memory cleared")
-      // The receiver's answer, alert state 4.
-      .Then([&](const std::string&) { sim.Command("wx 5 alert 4"); })
+      // The receiver's answer in its next poll, alert state 4 (within a
+      // second of the clear: looked for from the key on).
       .Until("QX SW7 NVM Clear Successful");
-  bool done = false, commanded = false;
-  RESULT r = program.Run({"quit_sec", "280"}, 290000, 0,
-                         TEST_WalkAfter(
-                             [&](const std::string& out, long long now) {
-                               if (!sim.bRunning()) return false;
-                               if (!commanded) {
-                                 // Connected (no receiver alert over the
-                                 // list), its confirm blocks announced.
-                                 sim.Command("wx 5 connection 3");
-                                 sim.Command("wx 5 attention 0x7D");
-                                 commanded = true;
-                               }
-                               return start.bStep(out, now, press);
-                             },
-                             walk, &done));
-  sim.Quit();
-  const std::string requests = sReadFile(log);
+  bool done = false;
+  const RESULT r = u.Walk(walk, &done, 280);
+  const std::string requests = sReadFile(u.log);
   ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage();
   size_t clears = 0;
   for (size_t at = requests.find("unit 5 write 40+1"); at != std::string::npos;
@@ -201,6 +219,7 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
     ++clears;
   }
   EXPECT_EQ(1u, clears) << "one clear of the memory";
+  EXPECT_TRUE(TEST_bHas(requests, "unit 5: memory cleared"));
   EXPECT_TRUE(TEST_bHas(r.out, "SATWX: alert state 4, alarm 60 \"QX SW7 NVM Clear Successful\""));
   // The list panel (x 240-559, y 120-509) with the simulator's values:
   // page 1 with the focus on SYNC, and page 2 with DEBUG On and the
@@ -213,20 +232,54 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
                       "weather/program_diagnostics_clear_question");
 }
 
+// The same question answered no (west): it goes, and the receiver is sent
+// nothing: no write of register 40 in the polls after the answer, no alarm.
+TEST(ProgramWeatherScreens, ClearMemoryAnsweredNoSendsNothing) {
+  WEATHER_RUN u;
+  CKeyWalk walk(u.fifo, u.screens);
+  ToDiagnostics(walk);
+  std::vector<U16> shot;
+  for (int item = 2; item <= 17; ++item) {
+    walk.Press(DD_SLOT_CURSOR_SOUTH).Screen(&shot, [item](const std::vector<U16>& px) { return bFocusOn(px, item); }, 1,
+                                            "focus on item " + std::to_string(item));
+  }
+  U16 before = 0;
+  size_t answeredAt = 0;
+  walk.Then([&](const std::string&) { before = shot[(size_t)340 * W + 480]; })
+      .Press(DD_SLOT_CURSOR_EAST)
+      .Screen(&shot, [&](const std::vector<U16>& px) { return px.size() == (size_t)W * H && px[(size_t)340 * W + 480] != before; }, 1,
+              "the question")
+      .Press(DD_SLOT_CURSOR_WEST)
+      .Screen(&shot, [&](const std::vector<U16>& px) { return px.size() == (size_t)W * H && px[(size_t)340 * W + 480] == before; }, 1,
+              "the question gone")
+      .Then([&](const std::string&) { answeredAt = sReadFile(u.log).size(); })
+      // Three polls after the answer.
+      .Until(
+          [&](const std::string&) {
+            const std::string l = sReadFile(u.log);
+            size_t polls = 0;
+            for (size_t at = l.find("unit 5 read 32+6", answeredAt); at != std::string::npos;
+                 at = l.find("unit 5 read 32+6", at + 1)) {
+              ++polls;
+            }
+            return polls >= 3;
+          },
+          "three polls after the answer");
+  bool done = false;
+  const RESULT r = u.Walk(walk, &done, 280);
+  ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage();
+  const std::string requests = sReadFile(u.log);
+  EXPECT_FALSE(TEST_bHas(requests, "unit 5 write 40+1")) << "no clear of the memory";
+  EXPECT_FALSE(TEST_bHas(requests, "unit 5: memory cleared"));
+  EXPECT_FALSE(TEST_bHas(r.out, "QX SW7 NVM Clear Successful"));
+}
+
 // MENU, Accessories, SWX Weather, SWX Info: the radio ID the receiver
 // announced and the service's state, "RorOzerude Authorized" while
 // connected (3), "Authorization Required" once it reports 11.
 TEST(ProgramWeatherScreens, ReceiverInformationFollowsTheConnectionState) {
-  CProgram program;
-  const std::string fifo = TEST_sKeypadPipe(program);
-  const std::string screens = program.HostRoot() + "/../screen";
-  std::filesystem::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
-  const std::string cwd = program.HostRoot() + "/../cwd";
-  CAccBusSim sim(cwd, "--unit 5:weather");
-  CStartKeys start(kAccBusStartKeys);
-  const CStartKeys::PRESS press = TEST_PressInto(fifo);
-  CKeyWalk walk(fifo, screens);
+  WEATHER_RUN u;
+  CKeyWalk walk(u.fifo, u.screens);
   std::vector<U16> connected, authorization;
   walk.Until("SATWX: connection state 3")
       .MainMenu()
@@ -236,23 +289,11 @@ TEST(ProgramWeatherScreens, ReceiverInformationFollowsTheConnectionState) {
       .Row("SWX Info")
       .Key(DD_SLOT_CURSOR_EAST, "SATWX: receiver information shown")
       .Screen(&connected, {}, 2, "the information")
-      .Then([&](const std::string&) { sim.Command("wx 5 connection 11"); })
+      .Then([&](const std::string&) { u.sim.Command("wx 5 connection 11"); })
       .Until("SATWX: connection state 11")
       .Screen(&authorization, {}, 2, "the information, state 11");
-  bool done = false, commanded = false;
-  RESULT r = program.Run({"quit_sec", "200"}, 210000, 0,
-                         TEST_WalkAfter(
-                             [&](const std::string& out, long long now) {
-                               if (!sim.bRunning()) return false;
-                               if (!commanded) {
-                                 sim.Command("wx 5 connection 3");
-                                 sim.Command("wx 5 attention 0x7D");
-                                 commanded = true;
-                               }
-                               return start.bStep(out, now, press);
-                             },
-                             walk, &done));
-  sim.Quit();
+  bool done = false;
+  const RESULT r = u.Walk(walk, &done, 200);
   ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage();
   // Inside the panel under the title box (x 250-549, y 300-359).
   constexpr int kLeft = 250, kTop = H - 1 - 359, kWidth = 300, kHeight = 60;

@@ -26,46 +26,13 @@
 
 #include "source/common/view_types.h"
 #include "source/core/dd_key.h"
-#include "tests/support/acc_bus_run.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_shot.h"
-#include "tests/support/seed_store.h"
-#include "tests/support/serial_far_end.h"
-#include "tests/support/sonar_standin.h"
-#include "tests/support/unit_session.h"
+#include "tests/support/weather_unit.h"
 
 namespace {
 
 constexpr int SPLIT_VIEW = 106;  // the chart-and-weather split
-
-// A GPS on port 0 giving the same fix once a second while it lives.
-class StillGps {
- public:
-  explicit StillGps(std::string cwd) : m_cwd(std::move(cwd)), m_thread([this] { Run(); }) {}
-  ~StillGps() {
-    m_stop = true;
-    m_thread.join();
-  }
-
- private:
-  void Run() {
-    const std::string fix = TEST_sNmeaSentence("GPGGA,120000,4018.000,N,09118.000,W,1,08,0.9,180.0,M,-33.0,M,,") +
-                            TEST_sNmeaSentence("GPRMC,120000,A,4018.000,N,09118.000,W,0.0,0.0,141226,,");
-    int fd = -1;
-    while (!m_stop) {
-      if (fd < 0) {
-        const std::string pty = TEST_sSerialPty(m_cwd, 0);
-        if (!pty.empty()) fd = TEST_nOpenSerialPty(pty);
-      }
-      if (fd >= 0) (void)!write(fd, fix.data(), fix.size());
-      for (int i = 0; i < 10 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (fd >= 0) close(fd);
-  }
-  std::string m_cwd;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
@@ -93,28 +60,10 @@ std::set<std::string> FrameCrcs(const std::string& out, size_t from) {
 class ProgramWeatherView : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(unit.Prepare());
-    cwd = unit.Folder() + "/cwd";
-    screens = unit.Folder() + "/screen";
-    log = unit.Folder() + "/accbus.log";
-    // The quick setup done, so that the start-up keys lead to normal
-    // operation with the stand-in's transducer; the weather chart at 512 m a
-    // pixel, zoom 21 (the weather settings' defaults are not there yet).
-    SeedStore(cwd, {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SNCW", 21}});
-    standin = std::make_unique<sonartest::Standin>(unit.Folder() + "/root/dev/sonar0", unit.Folder() + "/standin",
-                                                   "depth 12\npresent yes\nseed 5\n");
-    ASSERT_TRUE(unit.Start(TESSIX_BINARY));
-    gps = std::make_unique<StillGps>(cwd);
-    ASSERT_TRUE(unit.StartWithKeys({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT}, 60000)) << unit.Output();
-    sim = std::make_unique<CAccBusSim>(cwd, "--unit 5:weather --log " + log);
-    for (int i = 0; i < 200 && !sim->bRunning(); ++i) usleep(50000);
-    ASSERT_TRUE(sim->bRunning());
-    sim->Command("sky 5 still");
-    ASSERT_TRUE(unit.WaitForLine("SATWX: weather views registered", 90000)) << unit.Output();
+    // The rain bands standing still; the weather chart at 512 m a pixel,
+    // zoom 21 (the weather settings' defaults are not there yet).
+    ASSERT_EQ("", w.Start({}, {"sky 5 still"}));
     ASSERT_TRUE(unit.WaitForLine("SATWX: ring assigned around (41, -92)", 60000)) << unit.Output();
-  }
-  void TearDown() override {
-    if (sim) sim->Quit();
   }
   // Every tile of the ring fetched once.
   void RingFetched() {
@@ -144,11 +93,11 @@ class ProgramWeatherView : public ::testing::Test {
     return px;
   }
 
-  CUnitSession unit;
-  std::string cwd, screens, log;
-  std::unique_ptr<sonartest::Standin> standin;
-  std::unique_ptr<StillGps> gps;
-  std::unique_ptr<CAccBusSim> sim;
+  CWeatherUnit w;
+  CUnitSession& unit = w.unit;
+  const std::string& screens = w.screens;
+  const std::string& log = w.log;
+  std::unique_ptr<CAccBusSim>& sim = w.sim;
 };
 
 TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {

@@ -369,6 +369,7 @@ TEST_F(WeatherOverlays, Goldens) {
     DRAW_FUNCTION* draw;
   } const cases[] = {
       {"weather/banner_tornado_watch", [](WeatherOverlays* t) { t->Warn(0x00); }, &T_SATWX_vDrawWarningAlert},
+      {"weather/banner_tornado", [](WeatherOverlays* t) { t->Warn(0x01); }, &T_SATWX_vDrawWarningAlert},
       {"weather/banner_severe_thunderstorm", [](WeatherOverlays* t) { t->Warn(0x21); },
        &T_SATWX_vDrawWarningAlert},
       {"weather/swxa_1_check_antenna", [](WeatherOverlays* t) { t->Swxa(1); }, &T_SATWX_vDrawSwxAlert},

@@ -197,4 +197,30 @@ TEST(WeatherDefaults, StartUpLosesToSavedValuesAFactoryResetWins) {
   EXPECT_EQ(40, split);
 }
 
+// The readout boxes are offered to the readout rows under BWLC and BWLF,
+// named, while the receiver is there, and withdrawn (null) when it goes.
+TEST_F(WeatherMenus, ReadoutBoxesOfferedWithTheReceiver) {
+  auto renderer = [](FOURCHARID key) {
+    void* p = reinterpret_cast<void*>(1);
+    return H_DATABASE_bFetchVoidPointer(key, &p) ? p : reinterpret_cast<void*>(1);
+  };
+  // The key's data type and name as the readout row's chooser lists it.
+  auto named = [](FOURCHARID key) -> std::string {
+    DB_DATA_TYPE value{};
+    DB_ATTRIBUTES a{};
+    if (!H_DATABASE_bFetch(key, &value, nullptr, &a) || a.ppcText == nullptr) return "";
+    return std::string(a.DataType == D_POINTER ? "pointer " : "other ") + a.ppcText[0];
+  };
+  T_SATWX_vUnitFound(TRUE);
+  Sync();
+  EXPECT_EQ(reinterpret_cast<void*>(&T_SATWX_vRenderSatWxCurrentInfoBox), renderer(FCID("BWLC")));
+  EXPECT_EQ(reinterpret_cast<void*>(&T_SATWX_vRenderSatWxForecastInfoBox), renderer(FCID("BWLF")));
+  EXPECT_EQ("pointer Current Weather", named(FCID("BWLC")));
+  EXPECT_EQ("pointer Forecast Weather", named(FCID("BWLF")));
+  T_SATWX_vUnitFound(FALSE);
+  Sync();
+  EXPECT_EQ(nullptr, renderer(FCID("BWLC")));
+  EXPECT_EQ(nullptr, renderer(FCID("BWLF")));
+}
+
 }  // namespace

@@ -176,4 +176,42 @@ TEST_F(WeatherReceiverBus, AttentionWordsAndConfirmBlocks) {
   EXPECT_EQ(0u, Count(Log(), "unit 5 read 4+1: exception"));
 }
 
+// At start the receiver announces every confirm block (attention 0x007D, as
+// after its power-up): the first answered poll read them all, in order, and
+// wrote the word back; the polls after it read nothing more.
+TEST_F(WeatherReceiverBus, ConfirmBlocksAnnouncedAtStart) {
+  const std::string log = Log();
+  const size_t written = log.find("unit 5 write 4+1");
+  ASSERT_NE(std::string::npos, written) << log;
+  size_t at = log.rfind("unit 5 read 32+6", written);
+  ASSERT_NE(std::string::npos, at);
+  for (const char* block : {"unit 5 read 48+13", "unit 5 read 80+29", "unit 5 read 112+9", "unit 5 read 128+2",
+                            "unit 5 read 144+4"}) {
+    const size_t next = log.find(block, at);
+    EXPECT_LT(next, written) << block;
+    at = next;
+  }
+  EXPECT_EQ(1, Exchange([] { T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES); }));
+}
+
+// A clear of the receiver's memory: the next poll reports alert state 4
+// (clear successful), the one after it no alert; a second clear reports 4
+// again.
+TEST_F(WeatherReceiverBus, MemoryClearReportsAlertStateFourOnce) {
+  Command("fault 5 clear");
+  Command("wx 5 attention 0");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(1, Exchange([] { T_SATWX_DATA_vSendClearMemory(0); }));
+    std::vector<int> states;
+    for (int poll = 0; poll < 2; ++poll) {
+      EXPECT_EQ(1, Exchange([] { T_SATWX_DATA_vSendPoll(SATWX_PERIODIC_TRIES); }));
+      SWX_STATUS b;
+      T_SATWX_DATA_vReadSWXStatus(&b);
+      states.push_back((int)b.eAlertStatus);
+    }
+    EXPECT_EQ((std::vector<int>{ALERT_NVN_CLEAR_SUCCESS, ALERT_NO_ALERT}), states);
+  }
+}
+
 }  // namespace

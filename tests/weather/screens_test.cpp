@@ -1,5 +1,6 @@
-// The weather view's legends and signal label, and the receiver's
-// diagnostics and information screens, in the test's thread: the layers
+// The weather view's legends, signal label, readout boxes and "Retrieving
+// Data" message, and the receiver's diagnostics and information screens, in
+// the test's thread: the layers
 // their actions ask the view task for (mail to the mailbox in TVUE), the key
 // registrations (the keyboard's upward call recorded), the diagnostics
 // lines from the status record as the receiver's replies fill it, the key
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/platform/platform.h"
 #include "source/ui/ui_install.h"
+#include "source/ui/ui_upcalls.h"
 #include "source/weather/t_satwx_local.h"
 #include "tests/support/acc_mail.h"
 #include "tests/support/graphics_canvas.h"
@@ -573,6 +576,118 @@ TEST_F(WeatherScreens, RadioIDPictures) {
     ExpectMatchesGolden(canvas.pixels.data() + (size_t)kTitleRows * canvas.pitch, canvas.width, 364, canvas.pitch,
                         golden);
   }
+}
+
+// ------------------------------------------------------------ readout boxes
+
+bool s_bRadarView = false;
+BOOLEAN RadarView(void) { return s_bRadarView ? TRUE : FALSE; }
+
+void SetSummary(U32 weather, U32 visibility, U32 wind, bool lightning, bool storm, U32 forecast) {
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("IXCC"), weather, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("IXCV"), visibility, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("IXCW"), wind, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("IXCL"), lightning ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
+                                            DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingBoolean(FCID("IXFS"), storm ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
+                                            DB_NO_TIMEOUT);
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("IXFW"), forecast, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
+}
+
+// One box on the sea of a view, its corner at (1, 2) so that an edge off by
+// one shows.
+constexpr COLOR SEA = 0x0339;
+constexpr int BOX_W = 160, BOX_H = 104;
+void DrawBox(INFO_DRAW_FUNCTION* render, Canvas* c) {
+  POINT at{1, 2};
+  render(c->bmp(), &at, VIBD_DOWN, 0);
+}
+
+// The current box with thunderstorms, lightning, marginal visibility and
+// moderate wind, and with no data; the forecast box without and with the
+// storm icon, and on the radar's information view (black bar, its text
+// colour).
+TEST_F(WeatherScreens, ReadoutBoxPictures) {
+  T_RADAR_bIsMyRadarInfoView_Install(&RadarView);
+  const struct {
+    INFO_DRAW_FUNCTION* render;
+    U32 weather, visibility, wind;
+    bool lightning, storm;
+    U32 forecast;
+    bool radar;
+    const char* golden;
+  } cases[] = {
+      {&T_SATWX_vRenderSatWxCurrentInfoBox, 12, 2, 1, true, false, 0, false, "weather/readout_current_storm"},
+      {&T_SATWX_vRenderSatWxCurrentInfoBox, 7, 0, 0, false, false, 0, false, "weather/readout_current_no_data"},
+      {&T_SATWX_vRenderSatWxForecastInfoBox, 0, 0, 0, false, false, 1, false, "weather/readout_forecast_rain"},
+      {&T_SATWX_vRenderSatWxForecastInfoBox, 0, 0, 0, false, true, 3, false, "weather/readout_forecast_storm"},
+      {&T_SATWX_vRenderSatWxForecastInfoBox, 0, 0, 0, false, true, 2, true, "weather/readout_forecast_radar"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    SetSummary(c.weather, c.visibility, c.wind, c.lightning, c.storm, c.forecast);
+    s_bRadarView = c.radar;
+    Canvas canvas(BOX_W, BOX_H, SEA);
+    DrawBox(c.render, &canvas);
+    // Nothing outside the 158 x 101 box.
+    for (int x = 0; x < BOX_W; ++x) {
+      EXPECT_EQ(SEA, canvas.at(x, 1)) << x;
+      EXPECT_EQ(SEA, canvas.at(x, 103)) << x;
+    }
+    for (int y = 0; y < BOX_H; ++y) {
+      EXPECT_EQ(SEA, canvas.at(0, y)) << y;
+      EXPECT_EQ(SEA, canvas.at(159, y)) << y;
+    }
+    ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, c.golden);
+  }
+  s_bRadarView = false;
+  T_RADAR_bIsMyRadarInfoView_Install(nullptr);
+}
+
+// Values past their tables: a weather type above 14 draws as no data, a
+// visibility or wind level past its table draws no icon, a forecast type
+// above 3 as dry; nothing is read past a table (the sanitizers watch).
+TEST_F(WeatherScreens, ReadoutBoxesStayInsideTheirTables) {
+  auto draw = [](INFO_DRAW_FUNCTION* render) {
+    auto c = std::make_unique<Canvas>(BOX_W, BOX_H, SEA);
+    DrawBox(render, c.get());
+    return c->pixels;
+  };
+  SetSummary(7, 4, 3, false, false, 4);
+  const std::vector<U16> outside = draw(&T_SATWX_vRenderSatWxCurrentInfoBox);
+  const std::vector<U16> outsideForecast = draw(&T_SATWX_vRenderSatWxForecastInfoBox);
+  SetSummary(15, 4, 3, false, false, 0);
+  EXPECT_EQ(outside, draw(&T_SATWX_vRenderSatWxCurrentInfoBox));
+  EXPECT_EQ(outsideForecast, draw(&T_SATWX_vRenderSatWxForecastInfoBox));
+  SetSummary(7, 0, 0, false, false, 0);
+  EXPECT_NE(outside, draw(&T_SATWX_vRenderSatWxCurrentInfoBox)) << "the visibility and wind icons";
+}
+
+// ------------------------------------------------------------ retrieving data
+
+// "Retrieving Data" takes layer 285 of both weather views, whatever screen
+// held it, and goes with the layer; the saved picture is stale either way.
+TEST_F(WeatherScreens, RetrievingDataTakesTheInfoLayerOfBothViews) {
+  using L = std::vector<std::pair<int, DRAW_FUNCTION*>>;
+  s_bSavedBitmapValid = true;
+  T_SATWX_vDisplayRetrievingDataMsg(TRUE);
+  EXPECT_EQ((L{{-SATWX_INFO_LAYER, nullptr},
+               {SATWX_INFO_LAYER, &T_SATWX_vDrawRetrievingData},
+               {SATWX_INFO_LAYER, &T_SATWX_vDrawRetrievingData}}),
+            Layers());
+  EXPECT_TRUE(s_bDisplayRetrieveDataMsg.load());
+  EXPECT_FALSE(s_bSavedBitmapValid.load());
+  s_bSavedBitmapValid = true;
+  T_SATWX_vDisplayRetrievingDataMsg(FALSE);
+  EXPECT_EQ((L{{-SATWX_INFO_LAYER, nullptr}}), Layers());
+  EXPECT_FALSE(s_bDisplayRetrieveDataMsg.load());
+  EXPECT_FALSE(s_bSavedBitmapValid.load());
+}
+
+TEST_F(WeatherScreens, RetrievingDataPicture) {
+  Canvas canvas(800, 600, BACKGROUND);
+  T_SATWX_vDrawRetrievingData(canvas.bmp(), nullptr);
+  ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, "weather/retrieving_data");
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// The weather of a city in the running unit's info window: the boat held at
+// Peoria (40 41.4 N, 89 41.4 W), the bus simulator's receiver serving its
+// places with their weather. In the weather view a person moves the cursor
+// one step west and back east, onto the city's marker where the boat is;
+// INFO opens the info window with that city's 48 lines and forecast icons,
+// golden.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "source/common/view_types.h"
+#include "tests/support/golden.h"
+#include "tests/support/info_window_shot.h"
+#include "tests/support/screen_shot.h"
+#include "tests/support/weather_unit.h"
+
+namespace {
+
+TEST(ProgramWeatherInfo, CursorOnACityThenInfoShowsTheCitysWeather) {
+  CWeatherUnit w;
+  ASSERT_EQ("", w.Start({}, {"sky 5 still"}, WEATHER_BOAT{"4041.400", 'N', "08941.400", 'W'}));
+  CUnitSession& unit = w.unit;
+  ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 24)) << unit.Output();
+  // The places read (two a second) before the search.
+  ASSERT_TRUE(unit.WaitForLine("SATWX: 156 places read", 150000)) << unit.Output();
+  // The cursor out one step west and back east: on the boat, on the city.
+  size_t mark = unit.Output().size();
+  for (int slot : {DD_SLOT_CURSOR_WEST, DD_SLOT_CURSOR_EAST}) {
+    ASSERT_TRUE(unit.Key(slot, 1) && unit.Key(slot, 0));
+    ASSERT_TRUE(unit.WaitForLine("KEY: cursor step", 5000, mark)) << unit.Output().substr(mark);
+    mark = unit.Output().size();
+  }
+  (void)unit.WaitForLine("never traced", 1000, unit.Output().size());
+  mark = unit.Output().size();
+  // The full text of the city: 48 lines.
+  EXPECT_EQ("NAV INFO: weather filled, 48 lines", unit.PressFor(DD_SLOT_INFO, "NAV INFO: weather filled", 30000))
+      << unit.Output().substr(mark);
+  (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
+  const std::vector<U16> shot = screenshot::Settled(w.screens);
+  ASSERT_EQ((size_t)800 * 600, shot.size());
+  const std::vector<U16> window = infoshot::Window(shot);
+  ExpectMatchesGolden(window.data(), infoshot::kWidth, infoshot::kHeight, infoshot::kWidth,
+                      "weather/program_info_city");
+}
+
+}  // namespace
