@@ -2,8 +2,8 @@
 // Peoria (40 41.4 N, 89 41.4 W), the bus simulator's receiver serving its
 // places with their weather. In the weather view a person moves the cursor
 // one step west and back east, onto the city's marker where the boat is;
-// INFO opens the info window with that city's 48 lines and forecast icons,
-// golden.
+// INFO opens the info window with that city's 48 lines, golden; nine lines
+// down, the first day's and night's forecasts with their icons, golden.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,9 +39,21 @@ TEST(ProgramWeatherInfo, CursorOnACityThenInfoShowsTheCitysWeather) {
   (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
   const std::vector<U16> shot = screenshot::Settled(w.screens);
   ASSERT_EQ((size_t)800 * 600, shot.size());
-  const std::vector<U16> window = infoshot::Window(shot);
+  // The window whole: its text begins with the city, not the cursor's
+  // position.
+  const std::vector<U16> window = infoshot::Window(shot, false, 0);
   ExpectMatchesGolden(window.data(), infoshot::kWidth, infoshot::kHeight, infoshot::kWidth,
                       "weather/program_info_city");
+  // Nine lines down (south, a line a press): the first day's and night's
+  // forecasts, each with its precipitation icon beside its temperature.
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_TRUE(unit.Key(DD_SLOT_CURSOR_SOUTH, 1) && unit.Key(DD_SLOT_CURSOR_SOUTH, 0));
+    (void)unit.WaitForLine("never traced", 300, unit.Output().size());
+  }
+  (void)unit.WaitForLine("never traced", 1000, unit.Output().size());
+  const std::vector<U16> forecast = infoshot::Window(screenshot::Settled(w.screens), false, 0);
+  ExpectMatchesGolden(forecast.data(), infoshot::kWidth, infoshot::kHeight, infoshot::kWidth,
+                      "weather/program_info_city_forecast");
 }
 
 }  // namespace

@@ -44,9 +44,11 @@ inline std::vector<U16> Shot(const std::string& screens) {
 // them and at their rounded corners as black, and the values of the first
 // two lines (the cursor's latitude and longitude, right of their labels) as
 // the window's fill. bSkipFrameTop leaves out the frame's top row too,
-// which borders the chart where the boat moves.
+// which borders the chart where the boat moves; nValueLines: how many first
+// lines have their values so filled (a text that does not begin with the
+// cursor's position: 0).
 constexpr int kLeft = 208, kTop = 140, kWidth = 384, kHeight = 274;
-inline std::vector<U16> Window(const std::vector<U16>& px, bool bSkipFrameTop = false) {
+inline std::vector<U16> Window(const std::vector<U16>& px, bool bSkipFrameTop = false, int nValueLines = 2) {
   std::vector<U16> out;
   const U16 fill = px[(size_t)409 * 800 + 560];
   auto inBox = [](int x, int row, int left, int top, int w, int h, int r) {
@@ -59,7 +61,7 @@ inline std::vector<U16> Window(const std::vector<U16>& px, bool bSkipFrameTop = 
       const bool title = inBox(x, row, 208, 140, 384, 50, 6);
       const bool frame = row > (bSkipFrameTop ? 190 : 189) && inBox(x, row, 215, 190, 370, 224, 4);
       const int line = (row - 195) / 24;
-      const bool moving = frame && row >= 195 && line < 2 && x >= 352 && x < 582;
+      const bool moving = frame && row >= 195 && line < nValueLines && x >= 352 && x < 582;
       out.push_back(!title && !frame ? 0 : (moving ? fill : px[(size_t)row * 800 + x]));
     }
   }
