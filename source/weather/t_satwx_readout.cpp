@@ -109,6 +109,7 @@ void T_SATWX_vRenderSatWxForecastInfoBox(BITMAP* pBitmap, POINT* ppt, VIB_DIRECT
 }
 
 void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn) {
+  if (bOn || s_bDisplayRetrieveDataMsg.load()) log_me("SATWX: retrieving data %s", bOn ? "shown" : "removed");
   s_bSavedBitmapValid = false;
   s_bDisplayRetrieveDataMsg = false;
   (void)U_VIEW_bUnRegisterLayer(SATWX_INFO_LAYER);

@@ -4,6 +4,8 @@
 // one step west and back east, onto the city's marker where the boat is;
 // INFO opens the info window with that city's 48 lines, golden; nine lines
 // down, the first day's and night's forecasts with their icons, golden.
+// A zoom change in the weather view is covered by "Retrieving Data" until
+// the new scale's first tile.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +56,23 @@ TEST(ProgramWeatherInfo, CursorOnACityThenInfoShowsTheCitysWeather) {
   const std::vector<U16> forecast = infoshot::Window(screenshot::Settled(w.screens), false, 0);
   ExpectMatchesGolden(forecast.data(), infoshot::kWidth, infoshot::kHeight, infoshot::kWidth,
                       "weather/program_info_city_forecast");
+}
+
+// ZOOM IN in the weather view: the weather chart's zoom steps in and
+// "Retrieving Data" covers the view until the first overlay tile of the new
+// scale arrives.
+TEST(ProgramWeatherZoom, RetrievingDataCoversAZoomChangeUntilItsFirstTile) {
+  CWeatherUnit w;
+  ASSERT_EQ("", w.Start({}, {"sky 5 still"}));
+  CUnitSession& unit = w.unit;
+  ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 24)) << unit.Output();
+  ASSERT_TRUE(unit.WaitForLine("SATWX: slot 0 fetched", 60000)) << unit.Output();
+  const size_t mark = unit.Output().size();
+  ASSERT_TRUE(unit.Key(DD_SLOT_ZOOM_IN, 1) && unit.Key(DD_SLOT_ZOOM_IN, 0));
+  ASSERT_TRUE(unit.WaitForLine("SATWX: retrieving data shown", 10000, mark)) << unit.Output().substr(mark);
+  ASSERT_TRUE(unit.WaitForLine("SATWX: retrieving data removed", 60000, mark)) << unit.Output().substr(mark);
+  const std::string after = unit.Output().substr(mark);
+  EXPECT_LT(after.find("SATWX: retrieving data shown"), after.find("SATWX: retrieving data removed"));
 }
 
 }  // namespace
