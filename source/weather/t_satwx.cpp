@@ -33,8 +33,6 @@ namespace {
 constexpr U32 ALERT_CHECK_MS = 180000;
 constexpr U32 LOOP_CAPTURE_MS = 900000;
 
-ACC_TEXT_RECORD(s_txtSwxWeather, "SWX Weather");
-ACC_TEXT_RECORD(s_txtSwxWeatherView, "SWX Weather View");
 ACC_TEXT_RECORD(s_txtPOS, "Optional Accessory Required to Support This View");
 ACC_TEXT_RECORD(s_txtWeatherInfo, "Weather Info");
 ACC_TEXT_RECORD(s_txtNearestCity, "Nearest City");
@@ -43,8 +41,6 @@ ACC_TEXT_RECORD(s_txtNearestStorm, "Nearest Hail/Storm Potential");
 ACC_TEXT_RECORD(s_txtNearestWeather, "Nearest Strong Weather");
 ACC_TEXT_RECORD(s_txtGpsFix, "GPS Fix required for this operation");
 ACC_TEXT_RECORD(s_txtNoResults, "No results found within search area.");
-ACC_TEXT_RECORD(s_txtCurrentWeather, "Current Weather");
-ACC_TEXT_RECORD(s_txtForecastWeather, "Forecast Weather");
 
 bool s_bRunSystemFlag = false;
 bool s_bunitFound = false;

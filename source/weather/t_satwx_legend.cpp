@@ -31,8 +31,6 @@ ACC_TEXT_RECORD(SWX_Fog, "Fog");
 ACC_TEXT_RECORD(SWX_Clouds, "Clouds");
 ACC_TEXT_RECORD(SWX_Alert, "Alert");
 ACC_TEXT_RECORD(SWX_No_Data, "No Data");
-ACC_TEXT_RECORD(SatWx_Current, "Current Weather");
-ACC_TEXT_RECORD(SatWx_Forecast, "Forecast Weather");
 
 constexpr COLOR ALERT_OUTLINE = 0x98C3;
 constexpr COLOR CROSS_HATCH = 0x0007;
@@ -164,7 +162,7 @@ void T_SATWX_vDrawSignalStrengthandLabel(BITMAP* pBitmap, const WINDOW_SPECIFICA
   U16 signal = 0;
   T_SATWX_DATA_vReadSWXStatus_SignalStrength(&signal);
   const ICON* icon = T_SATWX_pSignalStrengthIcon(signal);
-  const char* label = ACC_pcText(s_bDisplayCurrentData.load() ? SatWx_Current : SatWx_Forecast);
+  const char* label = ACC_pcText(s_bDisplayCurrentData.load() ? s_txtCurrentWeather : s_txtForecastWeather);
   const S32 iconW = (S32)G_ICON_u32GetWidth(icon), iconH = (S32)G_ICON_u32GetHeight(icon);
   S32 y = s32LegendY0();
   if (s_bDisplayLegend.load()) y += LEGEND_HEIGHT;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "source/common/language.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/weather/t_satwx.h"
 #include "source/weather/t_satwx_data_ring.h"
@@ -48,6 +49,12 @@ U32 u32Language(void);
 inline COLOR colTable(U32 u32Entry) { return G_COLOR_Load(gCOLOR_pcolColorTable + u32Entry); }
 // The table's greys the weather screens draw with.
 constexpr U32 COL_WHITE = 128, COL_LIGHT_GREY = 129, COL_DARK_GREY = 130, COL_BLACK = 131;
+
+// Texts more than one screen of the view task shows.
+extern const char* const s_txtSwxWeather[NUMBER_OF_LANGUAGES];
+extern const char* const s_txtSwxWeatherView[NUMBER_OF_LANGUAGES];
+extern const char* const s_txtCurrentWeather[NUMBER_OF_LANGUAGES];
+extern const char* const s_txtForecastWeather[NUMBER_OF_LANGUAGES];
 
 // The tiles of a data source: 0-2 a stored frame, any other the live tiles.
 SATWX_OVERLAY_TILE* pTiles(U32 u32Source);

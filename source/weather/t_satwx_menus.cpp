@@ -9,12 +9,17 @@
 #include "source/ui/u_menu.h"
 #include "source/weather/t_satwx_local.h"
 
+namespace satwx {
+ACC_TEXT_RECORD(s_txtSwxWeather, "SWX Weather");
+ACC_TEXT_RECORD(s_txtSwxWeatherView, "SWX Weather View");
+ACC_TEXT_RECORD(s_txtForecastWeather, "Forecast Weather");
+ACC_TEXT_RECORD(s_txtCurrentWeather, "Current Weather");
+}  // namespace satwx
+
 using namespace satwx;
 
 namespace {
 
-ACC_TEXT_RECORD(s_txtSwxWeather, "SWX Weather");
-ACC_TEXT_RECORD(s_txtSwxWeatherView, "SWX Weather View");
 ACC_TEXT_RECORD(s_txtChartSwxWeatherView, "Chart/SWX Weather View");
 ACC_TEXT_RECORD(s_txtLegend, "Legend");
 ACC_TEXT_RECORD(s_txtAlertRadius, "Alert Radius");
@@ -25,8 +30,6 @@ ACC_TEXT_RECORD(s_txtWeatherDetailLevel, "Weather Detail Level");
 ACC_TEXT_RECORD(s_txtLoopPlayback, "Loop Playback");
 ACC_TEXT_RECORD(s_txtOff, "Off");
 ACC_TEXT_RECORD(s_txtOn, "On");
-ACC_TEXT_RECORD(s_txtForecastWeather, "Forecast Weather");
-ACC_TEXT_RECORD(s_txtCurrentWeather, "Current Weather");
 ACC_TEXT_RECORD(s_txtAllWeather, "All Weather");
 ACC_TEXT_RECORD(s_txtColorGridOnly, "Color Grid Only");
 ACC_TEXT_RECORD(s_txtWeatherIconsOnly, "Weather Icons Only");
