@@ -42,8 +42,8 @@ TEST(ProgramWeatherInfo, CursorOnACityThenInfoShowsTheCitysWeather) {
   const std::vector<U16> shot = screenshot::Settled(w.screens);
   ASSERT_EQ((size_t)800 * 600, shot.size());
   // The window whole: its text begins with the city, not the cursor's
-  // position.
-  const std::vector<U16> window = infoshot::Window(shot, false, 0);
+  // position. The frame's top row borders the weather, which moves.
+  const std::vector<U16> window = infoshot::Window(shot, true, 0);
   ExpectMatchesGolden(window.data(), infoshot::kWidth, infoshot::kHeight, infoshot::kWidth,
                       "weather/program_info_city");
   // Nine lines down (south, a line a press): the first day's and night's
@@ -53,7 +53,7 @@ TEST(ProgramWeatherInfo, CursorOnACityThenInfoShowsTheCitysWeather) {
     (void)unit.WaitForLine("never traced", 300, unit.Output().size());
   }
   (void)unit.WaitForLine("never traced", 1000, unit.Output().size());
-  const std::vector<U16> forecast = infoshot::Window(screenshot::Settled(w.screens), false, 0);
+  const std::vector<U16> forecast = infoshot::Window(screenshot::Settled(w.screens), true, 0);
   ExpectMatchesGolden(forecast.data(), infoshot::kWidth, infoshot::kHeight, infoshot::kWidth,
                       "weather/program_info_city_forecast");
 }
