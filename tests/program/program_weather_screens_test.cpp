@@ -4,12 +4,14 @@
 // row's top, and the corner above it shows the receiver's signal bars and
 // the product; the quick menu's "Weather Display" swaps it for the forecast
 // bar, the main menu's "Legend" takes it away and "Loop Playback" adds the
-// stored frame's time. The receiver's screens: SWX Diagnostic and SWX Info.
+// stored frame's time; in the point-of-sale state the view is a picture
+// without either. The receiver's screens: SWX Diagnostic and SWX Info.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "../support/key_walk.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
+#include "../support/seed_store.h"
 #include "../support/start_keys.h"
 #include "source/common/view_types.h"
 
@@ -192,6 +195,18 @@ TEST(ProgramWeatherScreens, LegendsAndSignalLabelInTheWeatherView) {
   EXPECT_EQ(0, TimeTextPixels(loop, y0 + 14)) << "the time no higher than the label";
 }
 
+// The panel x, y (its lower edge, y upward), width x height of each screen
+// against its golden.
+void ExpectPanels(int x, int y, int width, int height,
+                  std::initializer_list<std::pair<const std::vector<U16>*, const char*>> screens) {
+  const size_t top = (size_t)(H - (y + height)) * W + x;
+  for (const auto& [px, golden] : screens) {
+    SCOPED_TRACE(golden);
+    ASSERT_EQ((size_t)W * H, px->size());
+    ExpectMatchesGolden(px->data() + top, width, height, W, golden);
+  }
+}
+
 // The first line of each diagnostics item on its page (items 1-9 on lines
 // 0-14, 10-18 on 15-29) and whether the screen shows the focus there: the
 // highlight's white box starts at x 246, left of the label at 250, where
@@ -308,19 +323,13 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
   // page 1 with the focus on the first item and on SYNC, page 2 with the
   // focus on AUD and on DEBUG (Off), and with DEBUG On and the question over
   // CLEAR NVM.
-  constexpr int kLeft = 240, kTop = H - 1 - 509, kWidth = 320, kHeight = 390;
-  const std::pair<const std::vector<U16>*, const char*> panels[] = {
+  ExpectPanels(240, 120, 320, 390, {
       {&item1, "weather/program_diagnostics_item1"},
       {&page1, "weather/program_diagnostics_page1_item9"},
       {&item10, "weather/program_diagnostics_item10"},
       {&item18, "weather/program_diagnostics_item18_off"},
       {&question, "weather/program_diagnostics_clear_question"},
-  };
-  for (const auto& [px, golden] : panels) {
-    SCOPED_TRACE(golden);
-    ASSERT_EQ((size_t)W * H, px->size());
-    ExpectMatchesGolden(px->data() + kTop * W + kLeft, kWidth, kHeight, W, golden);
-  }
+  });
 }
 
 // MENU, Accessories, SWX Weather, SWX Info: the radio ID the receiver
@@ -372,18 +381,56 @@ TEST(ProgramWeatherScreens, ReceiverInformationFollowsTheConnectionState) {
   sim.Quit();
   ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage();
   // Inside the panel under the title box (x 250-549, y 300-359).
-  constexpr int kLeft = 250, kTop = H - 1 - 359, kWidth = 300, kHeight = 60;
-  const std::pair<const std::vector<U16>*, const char*> panels[] = {
+  ExpectPanels(250, 300, 300, 60, {
       {&connected, "weather/program_radio_id_3"},
       {&authorization, "weather/program_radio_id_11"},
       {&activation, "weather/program_radio_id_10"},
       {&unknown, "weather/program_radio_id_4"},
-  };
-  for (const auto& [px, golden] : panels) {
-    SCOPED_TRACE(golden);
-    ASSERT_EQ((size_t)W * H, px->size());
-    ExpectMatchesGolden(px->data() + kTop * W + kLeft, kWidth, kHeight, W, golden);
-  }
+  });
+}
+
+// The point-of-sale state (a serial number set, no transducer): the weather
+// view shows its built-in picture (mmc/weather_800x600) with neither legend
+// nor signal label, the legend setting notwithstanding. VIEW is pressed until the picture shows
+// (the demonstration's own round of views goes on beside the keys).
+TEST(ProgramWeatherScreens, PointOfSalePictureWithoutLegend) {
+  const std::vector<U16> picture = TEST_ReadGolden("mmc/weather_800x600", W, H);
+  ASSERT_FALSE(picture.empty());
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  SeedStore(program.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SENU", 1234}, {"SMDL", 345}});
+  std::vector<U16> shot;
+  long long lastPress = 0, lastRead = 0;
+  int presses = 0;
+  RESULT r = program.Run({"quit_sec", "150"}, 160000, 0, [&](pid_t pid, const std::string& out) {
+    if (!TEST_bHas(out, "STARTUP: run system: state 6")) return true;
+    const long long now = llRealMs();
+    if (now - lastRead >= 300) {
+      lastRead = now;
+      std::vector<U16> px = screenshot::ReadOnce(screens);
+      // The picture's upper rows: the weather view is up.
+      if (px.size() == picture.size() && std::equal(px.begin(), px.begin() + 100 * W, picture.begin())) {
+        shot = std::move(px);
+        kill(pid, SIGINT);
+        return false;
+      }
+    }
+    if (now - lastPress >= 2000 && presses < 60) {
+      lastPress = now;
+      ++presses;
+      (void)(TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifo, DD_SLOT_VIEW, 0));
+    }
+    return true;
+  });
+  ASSERT_EQ((size_t)W * H, shot.size()) << sDescribe(r);
+  EXPECT_TRUE(TEST_bHas(r.out, "STARTUP: run system: state 6"));
+  // Along the bottom, where the legend and the label would stand (above a
+  // readout row or not), the picture as its golden has it.
+  constexpr int kRows = 105 + BAR + LABEL;
+  EXPECT_TRUE(std::equal(shot.end() - (long)kRows * W, shot.end(), picture.end() - (long)kRows * W));
 }
 
 }  // namespace
