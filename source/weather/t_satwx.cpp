@@ -1,6 +1,7 @@
 // The weather view task: its keys and registrations, the receiver's
 // arrival and loss, the settings it follows, the weather-info menu's
 // searches and the point-of-sale picture.
+#include <stdlib.h>
 #include <string.h>
 
 #include "data/icons.h"
@@ -96,6 +97,17 @@ void vMeasureIcons(void) {
   s_u8ShearNowIconHalfWidth = half(G_ICON_u32GetWidth(&SWXov_Storm5_icon));
   s_u8HailIconHalfHeight = half(G_ICON_u32GetHeight(&SWXov_Hail15_icon));
   s_u8HailIconHalfWidth = half(G_ICON_u32GetWidth(&SWXov_Hail15_icon));
+}
+
+// The loop playback's capture period: 15 minutes, or TESSIX_SATWX_LOOP_MS
+// (host only, from 1000 up) so that a run sees stored frames soon.
+U32 u32LoopCaptureMs(void) {
+  const char* text = getenv("TESSIX_SATWX_LOOP_MS");
+  if (text == nullptr || *text == '\0') return LOOP_CAPTURE_MS;
+  char* end = nullptr;
+  const unsigned long value = strtoul(text, &end, 10);
+  if (*end != '\0' || value < 1000 || value > LOOP_CAPTURE_MS) return LOOP_CAPTURE_MS;
+  return (U32)value;
 }
 
 TIMER_INFO* pStartTimer(U32 ms, SEMA sema, const char* fatal) {
@@ -343,7 +355,7 @@ void T_SATWX_vHandleUnitFound(BOOLEAN bUnitFound) {
   }
   if (s_pSWXLoopPlaybackTimer == nullptr) {
     s_pSWXLoopPlaybackTimer =
-        pStartTimer(LOOP_CAPTURE_MS, SEMA_TIMER_SWX_LOOP_PLAYBACK, "SatWx Loop Playback - Out of timers");
+        pStartTimer(u32LoopCaptureMs(), SEMA_TIMER_SWX_LOOP_PLAYBACK, "SatWx Loop Playback - Out of timers");
   }
 }
 

@@ -1,13 +1,20 @@
-// The weather view's legend and signal label in the running unit: the bus
-// simulator serves a weather receiver at address 5; a person steps with
-// VIEW to the weather view once it is registered. Along the bottom, on the
-// readout row's top, stands the current legend as its golden has it, and
-// the corner above it shows the receiver's signal bars and the product.
+// The weather screens in the running unit: the bus simulator serves a
+// weather receiver at address 5. In the weather view (VIEW once the
+// receiver is registered) the legend stands along the bottom, on the readout
+// row's top, and the corner above it shows the receiver's signal bars and
+// the product; the quick menu's "Weather Display" swaps it for the forecast
+// bar, the main menu's "Legend" takes it away and "Loop Playback" adds the
+// stored frame's time; in the point-of-sale state the view is a picture
+// without either. The receiver's screens: SWX Diagnostic and SWX Info.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../support/acc_bus_run.h"
@@ -15,6 +22,7 @@
 #include "../support/key_walk.h"
 #include "../support/program_run.h"
 #include "../support/screen_shot.h"
+#include "../support/seed_store.h"
 #include "../support/start_keys.h"
 #include "source/common/view_types.h"
 
@@ -22,80 +30,181 @@ namespace {
 
 constexpr int W = 800, H = 600, BAR = 26;
 
-// The legend's rows of the screen (y0 its lower edge, y upward) against
-// those of the golden drawn with the bar's lower edge at golden_y0.
-bool bBarMatches(const std::vector<U16>& screen, const std::vector<U16>& golden, int y0, int golden_y0) {
+// The legend's rows of the screen (y0 its lower edge, y upward) from
+// column x0 on against those of the golden drawn with the bar's lower edge
+// at golden_y0.
+bool bBarMatches(const std::vector<U16>& screen, const std::vector<U16>& golden, int y0, int golden_y0, int x0 = 0) {
+  if (screen.size() != (size_t)W * H) return false;
   for (int r = 0; r < BAR; ++r) {
-    const size_t s = (size_t)(H - 1 - (y0 + r)) * W, g = (size_t)(H - 1 - (golden_y0 + r)) * W;
-    if (!std::equal(screen.begin() + (long)s, screen.begin() + (long)s + W, golden.begin() + (long)g)) return false;
+    const size_t s = (size_t)(H - 1 - (y0 + r)) * W + x0, g = (size_t)(H - 1 - (golden_y0 + r)) * W + x0;
+    if (!std::equal(screen.begin() + (long)s, screen.begin() + (long)s + (W - x0), golden.begin() + (long)g)) return false;
   }
   return true;
 }
 
-TEST(ProgramWeatherScreens, CurrentLegendAndSignalBarsInTheWeatherView) {
+// The rows [y0, y0 + BAR + LABEL) across the screen, the legend and the
+// corner label above it, as far as they are drawn opaque: the legend's bar
+// from column x0 on (none for 800) and every black pixel (the label's text
+// and outlines); the rest, where the chart behind shows or shines through
+// (the simulated boat moves it), white.
+constexpr int LABEL = 28;
+std::vector<U16> OpaqueBand(const std::vector<U16>& px, int y0, int x0) {
+  std::vector<U16> band((size_t)W * (BAR + LABEL), 0xFFFF);
+  for (int i = 0; i < BAR + LABEL; ++i) {
+    const int y = y0 + BAR + LABEL - 1 - i;
+    for (int x = 0; x < W; ++x) {
+      const U16 p = px[(size_t)(H - 1 - y) * W + x];
+      if (p == 0 || (y < y0 + BAR && x >= x0)) band[(size_t)i * W + x] = p;
+    }
+  }
+  return band;
+}
+
+// The black pixels (text) left of the corner label (x 400-574) in rows
+// [y, y + 14): the stored frame's time; the chart behind has none.
+int TimeTextPixels(const std::vector<U16>& px, int y) {
+  if (px.size() != (size_t)W * H) return 0;
+  int n = 0;
+  for (int r = y; r < y + 14; ++r) {
+    for (int x = 400; x < 575; ++x) n += px[(size_t)(H - 1 - r) * W + x] == 0;
+  }
+  return n;
+}
+
+// One session through the weather view: the current legend (with or
+// without the unit's readout row) and the signal bars above it; the quick
+// menu's "Weather Display" Forecast: the forecast bar at the right and
+// "Forecast Weather" in the lifted label; MENU, Accessories, SWX Weather,
+// "Legend" Off: no bar, the label on the row's top; the quick menu's "Loop
+// Playback" On: a stored frame (taken every 2 s here) shows its time left of
+// the label.
+TEST(ProgramWeatherScreens, LegendsAndSignalLabelInTheWeatherView) {
   // The bar drawn at y 0 and on a readout row (the no-data sample's
   // diagonals follow the screen's y).
   const std::vector<U16> golden0 = TEST_ReadGolden("weather/legend_current", W, H);
   const std::vector<U16> golden105 = TEST_ReadGolden("weather/legend_current_readouts", W, H);
-  ASSERT_FALSE(golden0.empty() || golden105.empty());
+  const std::vector<U16> forecastBar = TEST_ReadGolden("weather/legend_forecast", W, H);
+  ASSERT_FALSE(golden0.empty() || golden105.empty() || forecastBar.empty());
   CProgram program;
   const std::string fifo = TEST_sKeypadPipe(program);
   const std::string screens = program.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  program.SetEnv("TESSIX_SATWX_LOOP_MS", "2000");
   const std::string cwd = program.HostRoot() + "/../cwd";
   const std::string log = program.HostRoot() + "/../accbus.log";
   CAccBusSim sim(cwd, "--unit 5:weather --log " + log);
   CStartKeys start(kAccBusStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
   CViewSteps steps(fifo, SATWX_VIEW_PRIORITY);
-  std::vector<U16> shot;
+  CKeyWalk walk(fifo, screens);
+  std::vector<U16> current, forecast, noLegend, loop;
   int y0 = -1;
-  bool commanded = false;
+  walk.Key(DD_SLOT_MENU, "menu: open menu kind 2")
+      .Row("Weather Display")
+      .Key(DD_SLOT_CURSOR_WEST, "menu: Weather Display choice 0")
+      .KeyTo(DD_SLOT_EXIT, "menu: open menu kind ", "0")
+      .Screen(&forecast, [&](const std::vector<U16>& px) { return bBarMatches(px, forecastBar, y0, 0, 544); }, 2,
+              "the forecast legend")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("SWX Weather")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu SWX Weather open")
+      .Row("Legend")
+      .Key(DD_SLOT_CURSOR_WEST, "menu: Legend choice 0")
+      .KeyTo(DD_SLOT_EXIT, "menu: open menu kind ", "0")
+      .Screen(&noLegend, [&](const std::vector<U16>& px) { return !bBarMatches(px, forecastBar, y0, 0, 544); }, 2,
+              "no legend")
+      .Key(DD_SLOT_MENU, "menu: open menu kind 2")
+      .Row("Loop Playback")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: Loop Playback choice 1")
+      .KeyTo(DD_SLOT_EXIT, "menu: open menu kind ", "0")
+      .Screen(&loop, [&](const std::vector<U16>& px) { return TimeTextPixels(px, y0) > 20; }, 1,
+              "a stored frame's time");
+  bool done = false, commanded = false;
   long long lastRead = 0;
-  RESULT r = program.Run({"quit_sec", "200"}, 210000, 0, [&](pid_t pid, const std::string& out) {
-    const long long now = llRealMs();
-    if (!start.bStep(out, now, press)) return true;
-    if (!sim.bRunning() || !TEST_bHas(out, "SATWX: weather views registered")) return true;
-    if (!commanded) {
-      sim.Command("wx 5 signal 3");
-      sim.Command("wx 5 connection 3");
-      commanded = true;
-    }
-    if (!steps.bStep(out, now)) return true;
-    if (now - lastRead < 500) return true;
-    lastRead = now;
-    std::vector<U16> px = screenshot::ReadOnce(screens);
-    if (px.size() != (size_t)W * H) return true;
-    // With the unit's readout row or without one.
-    for (int y : {0, 105}) {
-      if (bBarMatches(px, y == 0 ? golden0 : golden105, y, y)) {
-        y0 = y;
-        shot = std::move(px);
-        kill(pid, SIGINT);
-        return false;
-      }
-    }
-    return true;
-  });
+  RESULT r = program.Run({"quit_sec", "240"}, 250000, 0,
+                         TEST_WalkAfter(
+                             [&](const std::string& out, long long now) {
+                               if (!start.bStep(out, now, press)) return false;
+                               if (!sim.bRunning() || !TEST_bHas(out, "SATWX: weather views registered")) return false;
+                               if (!commanded) {
+                                 // A clear sky: the view behind the
+                                 // label stays the same.
+                                 sim.Command("wx 5 signal 3");
+                                 sim.Command("wx 5 connection 3");
+                                 sim.Command("sky 5 clear");
+                                 commanded = true;
+                               }
+                               if (!steps.bStep(out, now)) return false;
+                               if (y0 >= 0) return true;
+                               // The legend once the view has settled
+                               // (the receiver's first messages over it
+                               // gone), with the unit's readout row or
+                               // without one.
+                               if (now - lastRead < 500) return false;
+                               lastRead = now;
+                               std::vector<U16> px = screenshot::ReadOnce(screens);
+                               for (int y : {0, 105}) {
+                                 if (bBarMatches(px, y == 0 ? golden0 : golden105, y, y)) {
+                                   y0 = y;
+                                   current = std::move(px);
+                                   return true;
+                                 }
+                               }
+                               return false;
+                             },
+                             walk, &done));
   sim.Quit();
-  ASSERT_GE(y0, 0) << start.sStage() << "; " << sDescribe(r);
+  ASSERT_TRUE(done) << start.sStage() << "; " << sDescribe(r) << "\n" << walk.sStage();
+  ASSERT_GE(y0, 0);
   // The corner above the legend: the signal bars (3, the simulator's) and
   // "Current Weather" as the label's golden has them: each of its black
   // pixels (outlines and text, drawn opaque) black on the screen.
   const std::vector<U16> label = TEST_ReadGolden("weather/signal_current", W, H);
   ASSERT_FALSE(label.empty());
   int black = 0, missing = 0;
-  for (int y = BAR; y < BAR + 28; ++y) {
+  for (int y = BAR; y < BAR + LABEL; ++y) {
     for (int x = 500; x < W; ++x) {
       if (label[(size_t)(H - 1 - y) * W + x] != 0) continue;
       ++black;
-      if (shot[(size_t)(H - 1 - (y0 + y)) * W + x] != 0) ++missing;
+      if (current[(size_t)(H - 1 - (y0 + y)) * W + x] != 0) ++missing;
     }
   }
   EXPECT_GT(black, 100);
   EXPECT_EQ(0, missing) << "of " << black << " black pixels of the label";
   EXPECT_TRUE(TEST_bHas(sReadFile(log), "unit 5 read 32+6")) << "polled";
+  // The bottom band (the same with a readout row under it): the current
+  // and the forecast legend with the label lifted above them, and the label
+  // on the row's top without a legend.
+  const std::tuple<const std::vector<U16>*, int, const char*> bands[] = {
+      {&current, 0, "weather/program_legend_current"},
+      {&forecast, 544, "weather/program_legend_forecast"},
+      {&noLegend, W, "weather/program_legend_off"},
+  };
+  for (const auto& [px, x0, golden] : bands) {
+    SCOPED_TRACE(golden);
+    ASSERT_EQ((size_t)W * H, px->size());
+    const std::vector<U16> band = OpaqueBand(*px, y0, x0);
+    ExpectMatchesGolden(band.data(), W, BAR + LABEL, W, golden);
+  }
+  // The stored frame's time (the simulated clock's at its capture) in its
+  // box left of the label, on the row's top.
+  EXPECT_GT(TimeTextPixels(loop, y0), 20);
+  EXPECT_EQ(0, TimeTextPixels(noLegend, y0)) << "no time without playback";
+  EXPECT_EQ(0, TimeTextPixels(loop, y0 + 14)) << "the time no higher than the label";
+}
+
+// The panel x, y (its lower edge, y upward), width x height of each screen
+// against its golden.
+void ExpectPanels(int x, int y, int width, int height,
+                  std::initializer_list<std::pair<const std::vector<U16>*, const char*>> screens) {
+  const size_t top = (size_t)(H - (y + height)) * W + x;
+  for (const auto& [px, golden] : screens) {
+    SCOPED_TRACE(golden);
+    ASSERT_EQ((size_t)W * H, px->size());
+    ExpectMatchesGolden(px->data() + top, width, height, W, golden);
+  }
 }
 
 // The first line of each diagnostics item on its page (items 1-9 on lines
@@ -106,11 +215,15 @@ int FirstLine(int item) {
   static const int lines[] = {0, 0, 1, 2, 3, 6, 7, 9, 13, 14, 15, 16, 18, 20, 22, 24, 26, 28, 29};
   return lines[item];
 }
+// DEBUG's highlight lies round its value, right of the label: white
+// somewhere along the line.
 bool bFocusOn(const std::vector<U16>& px, int item) {
   if (px.size() != (size_t)W * H) return false;
   const int r = FirstLine(item) % 15;
   const int y = (14 - r) * 25 + 127;
-  return px[(size_t)(H - 1 - (y + 2)) * W + 247] == 0xFFFF;
+  const U16* row = px.data() + (size_t)(H - 1 - (y + 2)) * W;
+  if (item == 18) return !bFocusOn(px, 17) && std::find(row + 250, row + 500, 0xFFFF) != row + 500;
+  return row[247] == 0xFFFF;
 }
 
 // A unit's first start with the bus simulator's receiver beside it, its
@@ -177,14 +290,18 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
   WEATHER_RUN u;
   CKeyWalk walk(u.fifo, u.screens);
   ToDiagnostics(walk);
-  std::vector<U16> shot, page1, question;
-  for (int item = 2; item <= 17; ++item) {
+  std::vector<U16> shot, item1, page1, item10, item18, question;
+  // Opened with the focus on the first item.
+  walk.Screen(&item1, [](const std::vector<U16>& px) { return bFocusOn(px, 1); }, 1, "focus on item 1");
+  for (int item = 2; item <= 18; ++item) {
     walk.Press(DD_SLOT_CURSOR_SOUTH).Screen(&shot, [item](const std::vector<U16>& px) { return bFocusOn(px, item); }, 1,
                                             "focus on item " + std::to_string(item));
     if (item == 9) walk.Then([&](const std::string&) { page1 = shot; });
+    if (item == 10) walk.Then([&](const std::string&) { item10 = shot; });
   }
-  // DEBUG: east switches the receiver's debug mode; back north to CLEAR NVM.
-  walk.Press(DD_SLOT_CURSOR_SOUTH)
+  // DEBUG (Off, the receiver's byte 0): east switches the receiver's debug
+  // mode; back north to CLEAR NVM.
+  walk.Then([&](const std::string&) { item18 = shot; })
       .Key(DD_SLOT_CURSOR_EAST, "SATWX: debug mode 1 asked")
       // Shown once a poll after the switch has read it back.
       .Until(
@@ -222,14 +339,16 @@ TEST(ProgramWeatherScreens, DiagnosticsKeyPathClearsTheMemoryAndSwitchesDebug) {
   EXPECT_TRUE(TEST_bHas(requests, "unit 5: memory cleared"));
   EXPECT_TRUE(TEST_bHas(r.out, "SATWX: alert state 4, alarm 60 \"QX SW7 NVM Clear Successful\""));
   // The list panel (x 240-559, y 120-509) with the simulator's values:
-  // page 1 with the focus on SYNC, and page 2 with DEBUG On and the
-  // question over CLEAR NVM.
-  constexpr int kLeft = 240, kTop = H - 1 - 509, kWidth = 320, kHeight = 390;
-  ASSERT_EQ((size_t)W * H, page1.size());
-  ASSERT_EQ((size_t)W * H, question.size());
-  ExpectMatchesGolden(page1.data() + kTop * W + kLeft, kWidth, kHeight, W, "weather/program_diagnostics_page1_item9");
-  ExpectMatchesGolden(question.data() + kTop * W + kLeft, kWidth, kHeight, W,
-                      "weather/program_diagnostics_clear_question");
+  // page 1 with the focus on the first item and on SYNC, page 2 with the
+  // focus on AUD and on DEBUG (Off), and with DEBUG On and the question over
+  // CLEAR NVM.
+  ExpectPanels(240, 120, 320, 390, {
+      {&item1, "weather/program_diagnostics_item1"},
+      {&page1, "weather/program_diagnostics_page1_item9"},
+      {&item10, "weather/program_diagnostics_item10"},
+      {&item18, "weather/program_diagnostics_item18_off"},
+      {&question, "weather/program_diagnostics_clear_question"},
+  });
 }
 
 // The same question answered no (west): it goes, and the receiver is sent
@@ -276,11 +395,12 @@ TEST(ProgramWeatherScreens, ClearMemoryAnsweredNoSendsNothing) {
 
 // MENU, Accessories, SWX Weather, SWX Info: the radio ID the receiver
 // announced and the service's state, "RorOzerude Authorized" while
-// connected (3), "Authorization Required" once it reports 11.
+// connected (3), "Authorization Required" once it reports 11, "Activation
+// Required" for 10 and "Status Unknown" for any other state (4, no signal).
 TEST(ProgramWeatherScreens, ReceiverInformationFollowsTheConnectionState) {
   WEATHER_RUN u;
   CKeyWalk walk(u.fifo, u.screens);
-  std::vector<U16> connected, authorization;
+  std::vector<U16> connected, authorization, activation, unknown;
   walk.Until("SATWX: connection state 3")
       .MainMenu()
       .Tab("Accessories")
@@ -291,14 +411,67 @@ TEST(ProgramWeatherScreens, ReceiverInformationFollowsTheConnectionState) {
       .Screen(&connected, {}, 2, "the information")
       .Then([&](const std::string&) { u.sim.Command("wx 5 connection 11"); })
       .Until("SATWX: connection state 11")
-      .Screen(&authorization, {}, 2, "the information, state 11");
+      .Screen(&authorization, {}, 2, "the information, state 11")
+      .Then([&](const std::string&) { u.sim.Command("wx 5 connection 10"); })
+      .Until("SATWX: connection state 10")
+      .Screen(&activation, {}, 2, "the information, state 10")
+      .Then([&](const std::string&) { u.sim.Command("wx 5 connection 4"); })
+      .Until("SATWX: connection state 4")
+      .Screen(&unknown, {}, 2, "the information, state 4");
   bool done = false;
   const RESULT r = u.Walk(walk, &done, 200);
   ASSERT_TRUE(done) << sDescribe(r) << "\n" << walk.sStage();
   // Inside the panel under the title box (x 250-549, y 300-359).
-  constexpr int kLeft = 250, kTop = H - 1 - 359, kWidth = 300, kHeight = 60;
-  ExpectMatchesGolden(connected.data() + kTop * W + kLeft, kWidth, kHeight, W, "weather/program_radio_id_3");
-  ExpectMatchesGolden(authorization.data() + kTop * W + kLeft, kWidth, kHeight, W, "weather/program_radio_id_11");
+  ExpectPanels(250, 300, 300, 60, {
+      {&connected, "weather/program_radio_id_3"},
+      {&authorization, "weather/program_radio_id_11"},
+      {&activation, "weather/program_radio_id_10"},
+      {&unknown, "weather/program_radio_id_4"},
+  });
+}
+
+// The point-of-sale state (a serial number set, no transducer): the weather
+// view shows its built-in picture (mmc/weather_800x600) with neither legend
+// nor signal label, the legend setting notwithstanding. VIEW is pressed until the picture shows
+// (the demonstration's own round of views goes on beside the keys).
+TEST(ProgramWeatherScreens, PointOfSalePictureWithoutLegend) {
+  const std::vector<U16> picture = TEST_ReadGolden("mmc/weather_800x600", W, H);
+  ASSERT_FALSE(picture.empty());
+  CProgram program;
+  const std::string fifo = TEST_sKeypadPipe(program);
+  const std::string screens = program.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  program.SetEnv("TESSIX_SCREEN_DIR", screens);
+  SeedStore(program.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SENU", 1234}, {"SMDL", 345}});
+  std::vector<U16> shot;
+  long long lastPress = 0, lastRead = 0;
+  int presses = 0;
+  RESULT r = program.Run({"quit_sec", "150"}, 160000, 0, [&](pid_t pid, const std::string& out) {
+    if (!TEST_bHas(out, "STARTUP: run system: state 6")) return true;
+    const long long now = llRealMs();
+    if (now - lastRead >= 300) {
+      lastRead = now;
+      std::vector<U16> px = screenshot::ReadOnce(screens);
+      // The picture's upper rows: the weather view is up.
+      if (px.size() == picture.size() && std::equal(px.begin(), px.begin() + 100 * W, picture.begin())) {
+        shot = std::move(px);
+        kill(pid, SIGINT);
+        return false;
+      }
+    }
+    if (now - lastPress >= 2000 && presses < 60) {
+      lastPress = now;
+      ++presses;
+      (void)(TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifo, DD_SLOT_VIEW, 0));
+    }
+    return true;
+  });
+  ASSERT_EQ((size_t)W * H, shot.size()) << sDescribe(r);
+  EXPECT_TRUE(TEST_bHas(r.out, "STARTUP: run system: state 6"));
+  // Along the bottom, where the legend and the label would stand (above a
+  // readout row or not), the picture as its golden has it.
+  constexpr int kRows = 105 + BAR + LABEL;
+  EXPECT_TRUE(std::equal(shot.end() - (long)kRows * W, shot.end(), picture.end() - (long)kRows * W));
 }
 
 }  // namespace
