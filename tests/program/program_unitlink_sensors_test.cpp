@@ -9,7 +9,8 @@
 //   Aux Temp" on, B publishes A's depth and temperatures as its remote
 //   readings.
 // - Alarms: both heads take each other's depth; the depth alarm changed in
-//   A's menu lands on B and does not come back.
+//   A's menu lands on B and does not come back; the depth alarm raised on
+//   both heads and answered on B is cancelled on A through the link.
 // - Barometer: a barometer on A's bus is used from B, whose barometer view
 //   shows A's history.
 #include <gtest/gtest.h>
@@ -319,6 +320,101 @@ TEST(ProgramUnitLinkSensors, TheDepthAlarmSetOnALandsOnBAndDoesNotComeBack) {
   // A's setting changed once only: by its menu.
   const size_t first = ra.out.find("Database: key YSDA = ", pressedAt);
   EXPECT_EQ(ra.out.find("Database: key YSDA = ", first + 1), std::string::npos) << sDescribe(ra);
+}
+
+// Both heads have a sonar over a bottom at 9 m and the depth alarm at 10 m,
+// and take each other's depth; neither is on the other's network (a
+// service-location port of its own), so only the link joins them. Both
+// raise "Depth Alarm"; EXIT on B answers B's, whose cancel goes out in B's
+// next depth block and cancels A's: A clears it without a key of its own
+// and raises it no more over the shallow bottom, nor does B.
+TEST(ProgramUnitLinkSensors, TheDepthAlarmCancelledOnBIsCancelledOnA) {
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB, &log = heads.log;
+  b.SetEnv("TESSIX_SLP_PORT", TEST_OwnAddress().slp_port);
+  sonartest::Standin standinA(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin", "depth 9\npresent yes\n");
+  sonartest::Standin standinB(b.HostRoot() + "/dev/sonar0", b.HostRoot() + "/../standin", "depth 9\npresent yes\n");
+  for (const std::string* cwd : {&cwdA, &cwdB}) {
+    SeedStore(*cwd, {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}, {"SRDE", 1}, {"SSDA", TEST_u32FloatBits(10.0f)}});
+  }
+  CAccBusSim sim(cwdA, heads.sLinkArgs());
+  const std::string kShown = "alarm: showing \"Depth Alarm\"";
+  const std::string kCleared = "alarm: cleared \"Depth Alarm\"";
+  const std::string kTaken = "GATEWAY: the other head cancelled the depth alarm";
+  const std::string kReadA = "A: unit 3 read 80";
+  const std::string fifoB = b.HostRoot() + "/dev/input/event0";
+  std::atomic<bool> bDone{false}, bShownA{false}, bPressedB{false};
+  std::atomic<size_t> pressedOutB{std::string::npos};
+  size_t clearedOutA = std::string::npos, clearedLog = 0;
+  RESULT rb;
+  std::thread headB([&] {
+    rb = b.Run({"quit_sec", "240"}, 250000, 0,
+               TEST_StartKeysThen(
+                   b,
+                   [&](pid_t pid, const std::string& out) {
+                     // A moment after both heads show the alarm, with each
+                     // reading the other's depth, a person answers B's.
+                     const size_t shown = out.find(kShown);
+                     if (!bPressedB && shown != std::string::npos && bShownA) {
+                       const std::string requests = sReadFile(log);
+                       if (TEST_bHas(requests, kReadA) && TEST_bHas(requests, "B: unit 3 read 80") &&
+                           TEST_bPressKey(fifoB, DD_SLOT_EXIT, 1) && TEST_bPressKey(fifoB, DD_SLOT_EXIT, 0)) {
+                         pressedOutB = out.size();
+                         bPressedB = true;
+                       }
+                     }
+                     return TEST_bRunUntil(pid, bDone);
+                   },
+                   kNormalSeeded));
+  });
+  RESULT ra = a.Run({"quit_sec", "240"}, 250000, 0,
+                    TEST_StartKeysThen(
+                        a,
+                        [&](pid_t pid, const std::string& out) {
+                          (void)heads.bKeepModes(sim, 4, 4);
+                          if (TEST_bHas(out, kShown)) bShownA = true;
+                          if (bPressedB && clearedOutA == std::string::npos) {
+                            const size_t at = out.find(kCleared);
+                            if (at != std::string::npos) {
+                              clearedOutA = at;
+                              clearedLog = sReadFile(log).size();
+                            }
+                          }
+                          // Then three more of A's reads of B's depth block.
+                          if (clearedOutA != std::string::npos) {
+                            const std::string after = sReadFile(log).substr(clearedLog);
+                            size_t n = 0;
+                            for (size_t at = after.find(kReadA); at != std::string::npos; at = after.find(kReadA, at + 1))
+                              ++n;
+                            if (n >= 3) bDone = true;
+                          }
+                          return TEST_bRunUntil(pid, bDone);
+                        },
+                        kNormalSeeded));
+  bDone = true;
+  headB.join();
+  sim.Quit();
+  const std::string trace = sLines(ra.out, {"alarm:", "GATEWAY", "gateway"}) + "----\n" +
+                            sLines(rb.out, {"alarm:", "GATEWAY", "gateway"});
+  ASSERT_TRUE(bShownA) << trace;
+  ASSERT_TRUE(bPressedB) << trace;
+  // B answered by the key and told the link.
+  const std::string afterPress = rb.out.substr(pressedOutB);
+  EXPECT_TRUE(TEST_bHas(afterPress, "answered by a key")) << trace;
+  EXPECT_TRUE(TEST_bHas(afterPress, "gateway: cancel of the local depth alarm for the other head")) << trace;
+  // A took the cancel from the link and cleared its alarm, no key pressed there.
+  ASSERT_NE(clearedOutA, std::string::npos) << "A's alarm was never cleared\n" << trace;
+  const size_t taken = ra.out.find(kTaken);
+  ASSERT_NE(taken, std::string::npos) << trace;
+  EXPECT_LT(taken, clearedOutA) << trace;
+  EXPECT_FALSE(TEST_bHas(ra.out, "answered by a key")) << trace;
+  EXPECT_FALSE(TEST_bHas(ra.out, "ended by peer")) << "the heads met on the network, not the link\n" << trace;
+  // Neither alarm came back over the shallow bottom, and A's cancel went
+  // not back to B.
+  EXPECT_EQ(ra.out.find(kShown, clearedOutA), std::string::npos) << trace;
+  EXPECT_EQ(rb.out.find(kShown, pressedOutB), std::string::npos) << trace;
+  EXPECT_FALSE(TEST_bHas(rb.out, kTaken)) << trace;
 }
 
 // A barometer (1) and a downrigger controller (4) on head A's bus: head B
