@@ -4,7 +4,7 @@
 // - GPS: head A's receiver (a log played by gpsfake into port 0) becomes
 //   head B's GPS of source 8 (the other head's external GPS), its speed
 //   taken from knots; when the log stops, B's readings lapse about 4 s
-//   later.
+//   later. B's position readout shows A's position.
 // - Depth and temperatures: with "Remote Depth", "Remote Temp" and "Remote
 //   Aux Temp" on, B publishes A's depth and temperatures as its remote
 //   readings.
@@ -83,9 +83,10 @@ const std::vector<int> kNormalSeeded(kNormal.begin(), kNormal.end() - 1);
 const std::vector<int> kNormalWithoutTransducerSeeded(kNormalWithoutTransducer.begin(),
                                                       kNormalWithoutTransducer.end() - 1);
 
-// One fix of a receiver going north at 5 knots, as its GGA and RMC
-// sentences: the n-th, a second after the one before.
-std::string sFix(int n) {
+// The fix of a receiver going north at 5 knots, as its GGA and RMC
+// sentences, at its n-th second (a second after the one before) and at the
+// position of its p-th (p below n: a receiver standing still after it).
+std::string sFixAt(int n, int p) {
   auto line = [](const std::string& body) {
     unsigned char sum = 0;
     for (char c : body) sum ^= (unsigned char)c;
@@ -95,10 +96,12 @@ std::string sFix(int n) {
   };
   char time[16], lat[16];
   snprintf(time, sizeof time, "12%02d%02d", n / 60 % 60, n % 60);
-  snprintf(lat, sizeof lat, "4807.%03d", 38 + n % 900);
+  snprintf(lat, sizeof lat, "4807.%03d", 38 + p % 900);
   return line(std::string("GPGGA,") + time + "," + lat + ",N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
          line(std::string("GPRMC,") + time + ",A," + lat + ",N,01131.000,E,5.0,0.0,120326,,");
 }
+// The n-th fix, a second and some metres north of the one before.
+std::string sFix(int n) { return sFixAt(n, n); }
 
 // Head A's receiver on its port 0 (a fix a second written into the port's
 // pseudo-terminal), head B without a GPS of its own, choosing automatically
@@ -182,6 +185,112 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsGpsIsSource8AndLapsesWhenItsFeedStops)
   EXPECT_LE(lapsedAt - stoppedAt, 12000) << sDescribe(rb);
   EXPECT_TRUE(TEST_bHas(rb.out.substr(stoppedOut), "GATEWAY: GPS block of the other head unchanged, not taken again"))
       << sDescribe(rb);
+}
+
+// Head A's receiver on its port 0 and head B without a GPS of its own, as
+// above: B's position readout, in the readout row of its chart view (25),
+// shows A's position. A's fixes go north for a few seconds and then stay
+// at 48 07.042 N, 11 31.000 E, the receiver's time going on (B takes each
+// changed block); the readout's cell, once settled, against its golden.
+TEST(ProgramUnitLinkSensors, BsPositionReadoutShowsTheOtherHeadsGps) {
+  constexpr int CHART_VIEW = 25;
+  constexpr int CELL_X = 160, CELL_Y = 495, CELL_W = 160, CELL_H = 105;
+  constexpr int MOVING_FIXES = 5;
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB;
+  b.SetEnv("TESSIX_SLP_PORT", TEST_OwnAddress().slp_port);
+  const std::string screens = b.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  sonartest::Standin standinA(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin", "depth 12\npresent yes\n");
+  CAccBusSim sim(cwdA, heads.sLinkArgs());
+  std::atomic<bool> bDone{false}, bOnLineB{false}, bHolding{false};
+  // VIEW pressed, each once the one before is answered ("VIEWKEY: view N",
+  // which a loaded head may trace seconds later), until the chart view is
+  // up.
+  const std::string fifoB = b.HostRoot() + "/dev/input/event0";
+  size_t pressedOut = 0;
+  long long pressedAt = 0;
+  bool pending = false;
+  auto bInView = [&](const std::string& out, long long now) {
+    if (pending && (out.find("VIEWKEY: view ", pressedOut) != std::string::npos || now - pressedAt > 20000))
+      pending = false;
+    if (pending) return false;
+    if (atoi(TEST_sLastAfter(out, "VIEWKEY: view ").c_str()) == CHART_VIEW) return true;
+    if (now - pressedAt > 1500 && TEST_bPressKey(fifoB, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifoB, DD_SLOT_VIEW, 0)) {
+      pending = true;
+      pressedOut = out.size();
+      pressedAt = now;
+    }
+    return false;
+  };
+  std::vector<U16> cell, last;
+  int same = 0;
+  long long lastRead = 0;
+  RESULT rb;
+  std::thread headB([&] {
+    rb = b.Run({"quit_sec", "200"}, 210000, 0,
+               TEST_StartKeysThen(
+                   b,
+                   [&](pid_t pid, const std::string& out) {
+                     const long long now = llRealMs();
+                     if (TEST_bHas(out, "GATEWAY: other head on line")) bOnLineB = true;
+                     if (!bOnLineB || !bInView(out, now)) return TEST_bRunUntil(pid, bDone);
+                     // Once the fixes hold still: a cell read a second apart,
+                     // the same three times in a row.
+                     if (!bHolding || !TEST_bHas(out, "NMEA: position source 8 alive") || now - lastRead < 1000)
+                       return TEST_bRunUntil(pid, bDone);
+                     lastRead = now;
+                     const std::vector<U16> px = screenshot::ReadOnce(screens);
+                     if (px.empty()) return TEST_bRunUntil(pid, bDone);
+                     std::vector<U16> now_cell = screenshot::Crop(px, CELL_X, CELL_Y, CELL_W, CELL_H);
+                     same = now_cell == last ? same + 1 : 0;
+                     last = now_cell;
+                     if (same >= 2) {
+                       cell = std::move(now_cell);
+                       bDone = true;
+                     }
+                     return TEST_bRunUntil(pid, bDone);
+                   },
+                   kNormalWithoutTransducer));
+  });
+  int pty = -1, fixes = 0;
+  long long nextFix = 0;
+  RESULT ra = a.Run({"quit_sec", "200"}, 210000, 0,
+                    TEST_StartKeysThen(
+                        a,
+                        [&](pid_t pid, const std::string& out) {
+                          const long long now = llRealMs();
+                          if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
+                          (void)heads.bKeepModes(sim, 4, 4);
+                          if (pty < 0 && bOnLineB && TEST_bHas(out, "GATEWAY: other head on line") &&
+                              TEST_bHas(out, "UART: port 0 taken over by task 19")) {
+                            pty = TEST_nOpenSerialPty(TEST_sSerialPty(cwdA, 0));
+                          }
+                          if (pty >= 0 && now >= nextFix) {
+                            // The time goes on; the position stops after the moving fixes.
+                            std::string fix = sFix(fixes);
+                            if (fixes >= MOVING_FIXES) {
+                              fix = sFixAt(fixes, MOVING_FIXES - 1);
+                              bHolding = true;
+                            }
+                            ++fixes;
+                            if (write(pty, fix.data(), fix.size()) != (ssize_t)fix.size()) return true;
+                            nextFix = now + 1000;
+                          }
+                          return TEST_bRunUntil(pid, bDone);
+                        },
+                        kNormal));
+  bDone = true;
+  headB.join();
+  if (pty >= 0) close(pty);
+  sim.Quit();
+  ASSERT_FALSE(cell.empty()) << "B's readout never settled\n"
+                             << sLines(rb.out, {"GATEWAY", "NMEA", "VIEWKEY"}) << "----\n"
+                             << sLines(ra.out, {"GATEWAY", "NMEA"});
+  EXPECT_TRUE(TEST_bHas(rb.out, "NMEA: position source 8 alive")) << sDescribe(rb);
+  ExpectMatchesGolden(cell.data(), CELL_W, CELL_H, CELL_W, "unitlink/program_other_heads_position");
 }
 
 // A's sonar stand-in has its bottom at 12 m, a water temperature of
