@@ -103,6 +103,15 @@ std::string sFixAt(int n, int p) {
 // The n-th fix, a second and some metres north of the one before.
 std::string sFix(int n) { return sFixAt(n, n); }
 
+// Head A's port 0 opened for its receiver's fixes once both heads are
+// joined and A's NMEA task has the port; TRUE while it is open.
+bool bReceiverPort(int* pPty, const std::string& outA, bool bOnLineB, const std::string& cwdA) {
+  if (*pPty < 0 && bOnLineB && TEST_bHas(outA, "GATEWAY: other head on line") &&
+      TEST_bHas(outA, "UART: port 0 taken over by task 19"))
+    *pPty = TEST_nOpenSerialPty(TEST_sSerialPty(cwdA, 0));
+  return *pPty >= 0;
+}
+
 // Head A's receiver on its port 0 (a fix a second written into the port's
 // pseudo-terminal), head B without a GPS of its own, choosing automatically
 // and not on A's network (a service-location port of its own): B takes A's
@@ -151,10 +160,7 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsGpsIsSource8AndLapsesWhenItsFeedStops)
                           // Neither head shares navigation data: no setup
                           // menu takes the keys.
                           (void)heads.bKeepModes(sim, 4, 4);
-                          if (pty < 0 && bOnLineB && TEST_bHas(out, "GATEWAY: other head on line") &&
-                              TEST_bHas(out, "UART: port 0 taken over by task 19")) {
-                            pty = TEST_nOpenSerialPty(TEST_sSerialPty(cwdA, 0));
-                          }
+                          (void)bReceiverPort(&pty, out, bOnLineB, cwdA);
                           // Fixes until B has taken one; the last written is the time of the stop.
                           if (pty >= 0 && stoppedAt == 0 && now >= nextFix) {
                             if (bTakenB) {
@@ -264,10 +270,7 @@ TEST(ProgramUnitLinkSensors, BsPositionReadoutShowsTheOtherHeadsGps) {
                           const long long now = llRealMs();
                           if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
                           (void)heads.bKeepModes(sim, 4, 4);
-                          if (pty < 0 && bOnLineB && TEST_bHas(out, "GATEWAY: other head on line") &&
-                              TEST_bHas(out, "UART: port 0 taken over by task 19")) {
-                            pty = TEST_nOpenSerialPty(TEST_sSerialPty(cwdA, 0));
-                          }
+                          (void)bReceiverPort(&pty, out, bOnLineB, cwdA);
                           if (pty >= 0 && now >= nextFix) {
                             // The time goes on; the position stops after the moving fixes.
                             std::string fix = sFix(fixes);
