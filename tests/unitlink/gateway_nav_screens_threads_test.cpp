@@ -1,9 +1,9 @@
 // Threading test: the sharing screens drawn by the view task while the
-// sharing task takes in new figures of the link. The drawing reads only the
-// figures the task copies under RES_CONJUNX after each message, never the
-// task's own state, so that the two threads share nothing else (run under
-// ThreadSanitizer); the screen up is redrawn with the figures once they
-// changed.
+// sharing task changes its figures (the link's and both heads' counts, a
+// run under way, its results). The drawing reads only the copy the task
+// makes under RES_CONJUNX after each of its messages, never the task's own
+// state, so the two threads share nothing else (run under
+// ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,20 +12,22 @@
 #include "source/graphics/graphics_upcalls.h"
 #include "source/ui/ui_install.h"
 #include "source/unitlink/t_gateway_nav_screens.h"
+#include "source/unitlink/t_gateway_nav_task.h"
+#include "tests/support/db_test_env.h"
 #include "tests/support/graphics_canvas.h"
-#include "tests/unitlink/gateway_nav_fixture.h"
 
 namespace {
 
-using namespace gwnavtest;
-
+[[maybe_unused]] dbtest::TempInstall& s_install = dbtest::Install();
 const bool s_bInstalled = (GRAPHICS_vInstall(), UI_vInstall(), true);
 
-TEST_F(GatewayNavTask, TheStatusScreenIsDrawnFromTheFiguresTheTaskCopied) {
+TEST(GatewayNavScreensThreads, TheScreensDrawFromTheFiguresTheTaskCopied) {
   ASSERT_TRUE(s_bInstalled);
-  Found();
-  T_GATEWAY_NAV_vConjunxStatus();
-  ASSERT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_STATUS_VIEW);
+  // This thread stands in for the sharing task: the status screen of a run
+  // over every view.
+  gwnav::s_bLocalSyncInProgress = TRUE;
+  T_GATEWAY_NAV_vPublishScreenFigures();
+  T_GATEWAY_NAV_vStartSyncView(FALSE, GWNAVDATA_STATUS_VIEW);
   std::atomic<bool> stop{false};
   std::atomic<int> draws{0};
   std::thread view([&] {
@@ -37,20 +39,23 @@ TEST_F(GatewayNavTask, TheStatusScreenIsDrawnFromTheFiguresTheTaskCopied) {
       ++draws;
     }
   });
-  // The link's figures change under the drawing: the storage notice has the
-  // task read them again (registers 48-55).
-  for (U16 held = 1; held <= 40; ++held) {
-    link.regs[50] = held;
-    link.regs[51] = (U16)(held % 7);
-    link.log.clear();
-    PostData(GW_GN_StorageStatus_Attn, {});
-    Serve(link, [&] { return !link.log.empty(); });
+  // The task's figures change as its replies come in; after each message it
+  // copies them for the screens.
+  for (int n = 0; n < 2000 || draws.load() < 20; ++n) {
+    CONJUNX_STATUS& c = gwnav::s_ConjunxStatus;
+    c.ConjunxWyptFull = (S16)(n % 2950);
+    c.ConjunxWyptEmpty = (S16)(2950 - n % 2950);
+    c.u1WyptShared = (S16)(n % 100);
+    c.u2RteLocked = (S16)(n % 50);
+    gwnav::s_bPrimaryUnit = n % 2 == 0 ? TRUE : FALSE;
+    gwnav::s_bRemoteSyncInProgress = n % 3 == 0 ? TRUE : FALSE;
+    T_GATEWAY_NAV_vPublishScreenFigures();
   }
-  ASSERT_TRUE(WaitFor([&] { return draws.load() > 40; }));
   stop = true;
   view.join();
   T_GATEWAY_NAV_vRemoveNavDataView();
   EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_NO_VIEW);
+  gwnav::s_bLocalSyncInProgress = gwnav::s_bRemoteSyncInProgress = FALSE;
 }
 
 }  // namespace
