@@ -24,6 +24,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -103,13 +104,39 @@ std::string sFixAt(int n, int p) {
 // The n-th fix, a second and some metres north of the one before.
 std::string sFix(int n) { return sFixAt(n, n); }
 
-// Head A's port 0 opened for its receiver's fixes once both heads are
-// joined and A's NMEA task has the port; TRUE while it is open.
-bool bReceiverPort(int* pPty, const std::string& outA, bool bOnLineB, const std::string& cwdA) {
-  if (*pPty < 0 && bOnLineB && TEST_bHas(outA, "GATEWAY: other head on line") &&
-      TEST_bHas(outA, "UART: port 0 taken over by task 19"))
-    *pPty = TEST_nOpenSerialPty(TEST_sSerialPty(cwdA, 0));
-  return *pPty >= 0;
+// Head A's run with its receiver on port 0: once both heads are joined and
+// A's NMEA task has the port, a fix a second written into the port's
+// pseudo-terminal, the n-th as fixAt gives it (given the time it is due;
+// empty: the receiver is silent), until bDone. Neither head shares
+// navigation data: no setup menu takes the keys.
+RESULT RunHeadAWithReceiver(LINK_HEADS& heads, CAccBusSim& sim, const std::atomic<bool>& bOnLineB,
+                            const std::function<std::string(int, long long)>& fixAt, const std::atomic<bool>& bDone) {
+  int pty = -1, fixes = 0;
+  long long nextFix = 0;
+  RESULT ra = heads.a.Run(
+      {"quit_sec", "200"}, 210000, 0,
+      TEST_StartKeysThen(
+          heads.a,
+          [&](pid_t pid, const std::string& out) {
+            const long long now = llRealMs();
+            if (!std::filesystem::exists(heads.cwdB + "/serial_ports") || !sim.bRunning()) return true;
+            (void)heads.bKeepModes(sim, 4, 4);
+            if (pty < 0 && bOnLineB && TEST_bHas(out, "GATEWAY: other head on line") &&
+                TEST_bHas(out, "UART: port 0 taken over by task 19"))
+              pty = TEST_nOpenSerialPty(TEST_sSerialPty(heads.cwdA, 0));
+            if (pty >= 0 && now >= nextFix) {
+              const std::string fix = fixAt(fixes, nextFix);
+              if (!fix.empty()) {
+                ++fixes;
+                if (write(pty, fix.data(), fix.size()) != (ssize_t)fix.size()) return true;
+              }
+              nextFix = now + 1000;
+            }
+            return TEST_bRunUntil(pid, bDone);
+          },
+          kNormal));
+  if (pty >= 0) close(pty);
+  return ra;
 }
 
 // Head A's receiver on its port 0 (a fix a second written into the port's
@@ -121,7 +148,7 @@ bool bReceiverPort(int* pPty, const std::string& outA, bool bOnLineB, const std:
 TEST(ProgramUnitLinkSensors, TheOtherHeadsGpsIsSource8AndLapsesWhenItsFeedStops) {
   LINK_HEADS heads;
   CProgram &a = heads.a, &b = heads.b;
-  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB;
+  const std::string& cwdA = heads.cwdA;
   b.SetEnv("TESSIX_SLP_PORT", TEST_OwnAddress().slp_port);
   // A's transducer puts it into normal operation, where its receiver is read.
   sonartest::Standin standinA(a.HostRoot() + "/dev/sonar0", a.HostRoot() + "/../standin", "depth 12\npresent yes\n");
@@ -149,34 +176,16 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsGpsIsSource8AndLapsesWhenItsFeedStops)
                    },
                    kNormalWithoutTransducer));
   });
-  int pty = -1, fixes = 0;
-  long long nextFix = 0;
-  RESULT ra = a.Run({"quit_sec", "200"}, 210000, 0,
-                    TEST_StartKeysThen(
-                        a,
-                        [&](pid_t pid, const std::string& out) {
-                          const long long now = llRealMs();
-                          if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
-                          // Neither head shares navigation data: no setup
-                          // menu takes the keys.
-                          (void)heads.bKeepModes(sim, 4, 4);
-                          (void)bReceiverPort(&pty, out, bOnLineB, cwdA);
-                          // Fixes until B has taken one; the last written is the time of the stop.
-                          if (pty >= 0 && stoppedAt == 0 && now >= nextFix) {
-                            if (bTakenB) {
-                              stoppedAt = nextFix - 1000;
-                            } else {
-                              const std::string fix = sFix(fixes++);
-                              if (write(pty, fix.data(), fix.size()) != (ssize_t)fix.size()) return true;
-                              nextFix = now + 1000;
-                            }
-                          }
-                          return TEST_bRunUntil(pid, bDone);
-                        },
-                        kNormal));
+  // Fixes until B has taken one; the last written is the time of the stop.
+  RESULT ra = RunHeadAWithReceiver(
+      heads, sim, bOnLineB,
+      [&](int n, long long due) {
+        if (stoppedAt == 0 && bTakenB) stoppedAt = due - 1000;
+        return stoppedAt != 0 ? std::string() : sFix(n);
+      },
+      bDone);
   bDone = true;
   headB.join();
-  if (pty >= 0) close(pty);
   sim.Quit();
   ASSERT_TRUE(bTakenB) << sDescribe(rb) << "\n----\n" << sDescribe(ra);
   EXPECT_TRUE(TEST_bHas(ra.out, "NMEA: position source 6 alive")) << sDescribe(ra);
@@ -204,7 +213,7 @@ TEST(ProgramUnitLinkSensors, BsPositionReadoutShowsTheOtherHeadsGps) {
   constexpr int MOVING_FIXES = 5;
   LINK_HEADS heads;
   CProgram &a = heads.a, &b = heads.b;
-  const std::string &cwdA = heads.cwdA, &cwdB = heads.cwdB;
+  const std::string& cwdA = heads.cwdA;
   b.SetEnv("TESSIX_SLP_PORT", TEST_OwnAddress().slp_port);
   const std::string screens = b.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
@@ -261,33 +270,17 @@ TEST(ProgramUnitLinkSensors, BsPositionReadoutShowsTheOtherHeadsGps) {
                    },
                    kNormalWithoutTransducer));
   });
-  int pty = -1, fixes = 0;
-  long long nextFix = 0;
-  RESULT ra = a.Run({"quit_sec", "200"}, 210000, 0,
-                    TEST_StartKeysThen(
-                        a,
-                        [&](pid_t pid, const std::string& out) {
-                          const long long now = llRealMs();
-                          if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
-                          (void)heads.bKeepModes(sim, 4, 4);
-                          (void)bReceiverPort(&pty, out, bOnLineB, cwdA);
-                          if (pty >= 0 && now >= nextFix) {
-                            // The time goes on; the position stops after the moving fixes.
-                            std::string fix = sFix(fixes);
-                            if (fixes >= MOVING_FIXES) {
-                              fix = sFixAt(fixes, MOVING_FIXES - 1);
-                              bHolding = true;
-                            }
-                            ++fixes;
-                            if (write(pty, fix.data(), fix.size()) != (ssize_t)fix.size()) return true;
-                            nextFix = now + 1000;
-                          }
-                          return TEST_bRunUntil(pid, bDone);
-                        },
-                        kNormal));
+  // The time goes on; the position stops after the moving fixes.
+  RESULT ra = RunHeadAWithReceiver(
+      heads, sim, bOnLineB,
+      [&](int n, long long) {
+        if (n < MOVING_FIXES) return sFix(n);
+        bHolding = true;
+        return sFixAt(n, MOVING_FIXES - 1);
+      },
+      bDone);
   bDone = true;
   headB.join();
-  if (pty >= 0) close(pty);
   sim.Quit();
   ASSERT_FALSE(cell.empty()) << "B's readout never settled\n"
                              << sLines(rb.out, {"GATEWAY", "NMEA", "VIEWKEY"}) << "----\n"
