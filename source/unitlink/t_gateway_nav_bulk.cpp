@@ -23,6 +23,7 @@
 #include "source/navstore/t_nav_data_space.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/ui/ui_upcalls.h"
+#include "source/unitlink/t_gateway_nav_steps.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
@@ -30,17 +31,6 @@
 using namespace gwnav;
 
 namespace {
-
-constexpr U16 NEXT_FROM_START = 0xFFFF;
-constexpr U8 FLAG_REMOVE = 2;
-
-// The store's tables change under other tasks: searched and copied under
-// their mutex.
-class NavData {
- public:
-  NavData() { (void)L_MUTEX_LockWait(RES_NAV_DATA); }
-  ~NavData() { (void)L_MUTEX_Unlock(RES_NAV_DATA); }
-};
 
 // A flagged slot still holding a waypoint (a freed one has nothing to
 // remove).
@@ -83,24 +73,11 @@ void vHandOver(const BULK_START& b) {
 // A caller's list length, no longer than the store has slots.
 U16 u16Length(U32 length, U32 most) { return (U16)(length < most ? length : most); }
 
-CONJUNX_SYNC_DATA* Run() { return s_ptConjunxSync; }
-
 // ------------------------------------------------------------ removing locked routes (mode 16)
 void vNextBulkDeleteCJWaypt(U32 again);
 
-void vWriteRouteDelMessage(U32) {
-  U8* b = T_GATEWAY_NAV_pSetupRouteWriteMsg((U16)(GW_REG_ROUTE_DELETED + s_tRouteWrite.u16Message_Number));
-  if (b != nullptr) vSendBuffer(b, GWN_RSP_BULK_DELETE_ROUTE_MSG, 0);
-}
-// Reply to a message: the next, or after the trailer the next tick.
-void vHandleNextRouteBulkDelMsg(U32) {
-  if (T_GATEWAY_NAV_bNextRouteMessage(&s_tRouteWrite)) {
-    vWriteRouteDelMessage(0);
-    return;
-  }
-  s_tRouteWrite.bActive = FALSE;
-  s_bNextSyncReady = TRUE;
-}
+void vWriteRouteDelMessage(U32) { vWriteRouteMessage(GW_REG_ROUTE_DELETED, GWN_RSP_BULK_DELETE_ROUTE_MSG); }
+void vHandleNextRouteBulkDelMsg(U32) { vNextRouteMessage(GW_REG_ROUTE_DELETED, GWN_RSP_BULK_DELETE_ROUTE_MSG); }
 
 void vStartWaypointRemoval() {
   s_tSyncMode = SYNC_DELETE_CJ_BULK_WAYPOINT;
@@ -190,8 +167,6 @@ void vNextSyncRemoveRoute(U32 again) {
 }
 
 // ------------------------------------------------------------ replies
-void vSignalNextSync(U32) { s_bNextSyncReady = TRUE; }
-void vSyncFailedStep(U32) { T_GATEWAY_NAV_vSyncFailed(0); }
 void vAdvanceWaypoint(U32) { vNextBulkDeleteCJWaypt(0); }
 
 struct STEP {

@@ -147,7 +147,9 @@ void T_GATEWAY_NAV_vStartupConjunxConnection(void) {
       T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
     } else {
       log_me("GATEWAY NAV: data changed since the last agreement");
-      T_GATEWAY_NAV_vSetupSyncMenu();
+      // The menu's choices rest on the items found on one side only: the
+      // comparison counts them first and then shows the menu.
+      T_GATEWAY_NAV_vStartHashCompareForSyncMenu();
     }
   } else if (s_tLocalConnection == CONJUNX_CONNECT_UNKNOWN) {
     log_me("GATEWAY NAV: connection mode open");

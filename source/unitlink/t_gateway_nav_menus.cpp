@@ -9,6 +9,7 @@
 #include "source/ui/t_keyboard.h"
 #include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_screens.h"
+#include "source/unitlink/t_gateway_nav_steps.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
@@ -32,12 +33,6 @@ const GATEWAY_MENU_ITEM s_syncMenuItems[4] = {
     {"Keep Data on this Unit", &T_GATEWAY_NAV_vSelKeepUnitData, GWNAVDATA_OVERWRITE_NETWORK},
     {"Keep Data on the Network", &T_GATEWAY_NAV_vSelKeepConjunxData, GWNAVDATA_OVERWRITE_UNIT},
     {"Return to Previous Menu", &T_GATEWAY_NAV_vReturnToSetupMenu, (GWNAVDATA_VIEW_STATE)0},
-};
-
-class Conjunx {
- public:
-  Conjunx() { (void)L_MUTEX_LockWait(RES_CONJUNX); }
-  ~Conjunx() { (void)L_MUTEX_Unlock(RES_CONJUNX); }
 };
 
 void vClick(bool good) { (void)L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }

@@ -1,6 +1,8 @@
 // The sharing screens on layer GATEWAY_MENU_LAYER. The sharing task sets
-// the state (and the menu lines) under RES_CONJUNX; the view task draws
-// under the same mutex. Menus and synchronisation screens take the current
+// the state (and the menu lines) under RES_CONJUNX and copies the figures
+// the screens show there after each of its messages and ticks; the view
+// task draws from that copy under the same mutex, never from the task's
+// own state. Menus and synchronisation screens take the current
 // view's place (the layer is then a view of its own and CVEW names it);
 // the status screen opened from the menu lies over every view.
 #include "source/unitlink/t_gateway_nav_screens.h"
@@ -24,6 +26,7 @@
 #include "source/ui/t_keyboard.h"
 #include "source/ui/u_dialog.h"
 #include "source/ui/u_menu.h"
+#include "source/unitlink/t_gateway_nav_steps.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/unitlink_upcalls.h"
@@ -46,15 +49,17 @@ BOOLEAN s_bLayerUp = FALSE;
 LAYER_ID s_eUsurpedView = NO_VIEW_PRIORITY;
 U16 s_u16SyncIconCnt = 0;
 
+// The sharing task's figures as the screens show them (RES_CONJUNX).
+struct SHOWN {
+  CONJUNX_STATUS status;
+  BOOLEAN bPrimaryUnit, bLocalSync, bRemoteSync, bResults;
+  CONJUNX_SYNC_RESULTS results;
+};
+SHOWN s_shown;
+
 const ICON* const s_SyncIconSequence[12] = {
     &BarSync_1_icon, &BarSync_2_icon, &BarSync_3_icon, &BarSync_4_icon,  &BarSync_5_icon,  &BarSync_6_icon,
     &BarSync_7_icon, &BarSync_8_icon, &BarSync_9_icon, &BarSync_10_icon, &BarSync_11_icon, &BarSync_12_icon,
-};
-
-class Conjunx {
- public:
-  Conjunx() { (void)L_MUTEX_LockWait(RES_CONJUNX); }
-  ~Conjunx() { (void)L_MUTEX_Unlock(RES_CONJUNX); }
 };
 
 COLOR col(U32 entry) { return gCOLOR_pcolColorTable[entry]; }
@@ -191,7 +196,8 @@ void vDrawSyncMenu(BITMAP* b, const Window& w) {
   S32 ty = y - rowH + (rowH - nHeight(f)) / 2;
   vText(b, C_TEXT, x + 6, ty, f, "Existing Data");
   char model[17];
-  snprintf(model, sizeof model, "%s", MODEL_pcFetchModelText(s_bPrimaryUnit ? s_ConjunxStatus.u1Model : s_ConjunxStatus.u2Model));
+  const CONJUNX_STATUS& c = s_shown.status;
+  snprintf(model, sizeof model, "%s", MODEL_pcFetchModelText(s_shown.bPrimaryUnit ? c.u1Model : c.u2Model));
   S32 hx = col1 + 6;
   if (s_bUnitChanged) {
     G_ICON_vPut(b, &changes_icon, POINT{hx, y - rowH + (rowH - changes_icon.nHeight) / 2});
@@ -205,14 +211,13 @@ void vDrawSyncMenu(BITMAP* b, const Window& w) {
   }
   vText(b, C_TEXT, hx, ty, f, "Network");
   // Count rows.
-  const S16 ws = s_bPrimaryUnit ? s_ConjunxStatus.u1WyptShared : s_ConjunxStatus.u2WyptShared;
-  const S16 rs = s_bPrimaryUnit ? s_ConjunxStatus.u1RteShared : s_ConjunxStatus.u2RteShared;
+  const S16 ws = s_shown.bPrimaryUnit ? c.u1WyptShared : c.u2WyptShared;
+  const S16 rs = s_shown.bPrimaryUnit ? c.u1RteShared : c.u2RteShared;
   const struct {
     const ICON* icon;
     const char* label;
     int unit, link;
-  } rows[2] = {{&Waypoint1_icon, "Wypts", ws, s_ConjunxStatus.ConjunxWyptFull},
-               {&route_icon, "Routes", rs, s_ConjunxStatus.ConjunxRteFull}};
+  } rows[2] = {{&Waypoint1_icon, "Wypts", ws, c.ConjunxWyptFull}, {&route_icon, "Routes", rs, c.ConjunxRteFull}};
   for (int r = 0; r < 2; ++r) {
     const S32 rb = y - (r + 2) * rowH;
     G_ICON_vPut(b, rows[r].icon, POINT{x + 6, rb + (rowH - rows[r].icon->nHeight) / 2});
@@ -267,16 +272,16 @@ const char* pcModel(U32 model, BOOLEAN participating, BITMAP* b, S32 x, S32 y, S
 
 // Returns the top of the panel (where the animation stands above it).
 S32 nDrawStatusScreen(BITMAP* b, const Window& w) {
-  const char* title = s_bLocalSyncInProgress    ? "Local Sync In Progress"
-                      : s_bRemoteSyncInProgress ? "Remote Sync In Progress"
-                                                : "Conjunx Status";
+  const char* title = s_shown.bLocalSync    ? "Local Sync In Progress"
+                      : s_shown.bRemoteSync ? "Remote Sync In Progress"
+                                            : "Conjunx Status";
   T_GATEWAY_NAV_vDrawTitleBox(b, title);
   const FONT_DEF* f = pFont11();
   const FONT_DEF* g = pFont16();
   const S32 rowH = std::max<S32>(Waypoint1_icon.nHeight + 4, 28);
   const S32 x = w.cx() - (S32)PANEL_WIDTH / 2;
   const S32 colA = x + 200, colB = x + 290, right = x + (S32)PANEL_WIDTH;
-  const CONJUNX_STATUS& s = s_ConjunxStatus;
+  const CONJUNX_STATUS& s = s_shown.status;
   // Upper box: the link's empty and full places.
   const S32 upperH = 3 * rowH, lowerH = 7 * rowH;
   const S32 top = w.cy() + (upperH + lowerH + 20) / 2 - 30;
@@ -345,15 +350,15 @@ S32 nDrawStatusScreen(BITMAP* b, const Window& w) {
 }
 
 void vDrawAnimation(BITMAP* b, const Window& w, S32 panelTop) {
-  if (!s_bLocalSyncInProgress && !s_bRemoteSyncInProgress) return;
+  if (!s_shown.bLocalSync && !s_shown.bRemoteSync) return;
   s_u16SyncIconCnt = (U16)((s_u16SyncIconCnt + 1) % 12);
   const ICON* icon = s_SyncIconSequence[s_u16SyncIconCnt];
   G_ICON_vPut(b, icon, POINT{w.cx() - icon->nWidth / 2, panelTop + 8});
 }
 
 void vDrawSummary(BITMAP* b, const Window& w) {
-  if (s_ptSyncResults == nullptr) return;
-  const std::vector<std::string> lines = T_GATEWAY_NAV_vSummaryLines(s_ptSyncResults, s_ptSyncResults->bLocallyInitiated);
+  if (!s_shown.bResults) return;
+  const std::vector<std::string> lines = T_GATEWAY_NAV_vSummaryLines(&s_shown.results, s_shown.results.bLocallyInitiated);
   if (lines.empty()) return;
   const FONT_DEF* f = pFont11();
   S32 widest = 0;
@@ -465,6 +470,25 @@ void T_GATEWAY_NAV_vStartSyncView(BOOLEAN bUsurp, GWNAVDATA_VIEW_STATE eState) {
 void T_GATEWAY_NAV_vRemoveNavDataView(void) {
   Conjunx lock;
   vRemoveLocked();
+}
+
+void T_GATEWAY_NAV_vPublishScreenFigures(void) {
+  SHOWN now;
+  memset(&now, 0, sizeof now);
+  memcpy(&now.status, &s_ConjunxStatus, sizeof now.status);
+  now.bPrimaryUnit = s_bPrimaryUnit;
+  now.bLocalSync = s_bLocalSyncInProgress;
+  now.bRemoteSync = s_bRemoteSyncInProgress;
+  Conjunx lock;
+  // The results are replaced and freed under the lock: read under it.
+  if (s_ptSyncResults != nullptr) {
+    now.bResults = TRUE;
+    memcpy(&now.results, s_ptSyncResults, sizeof now.results);
+  }
+  if (memcmp(&now, &s_shown, sizeof now) == 0) return;
+  memcpy(&s_shown, &now, sizeof now);
+  // A screen up shows the new figures.
+  if (s_eNavDataViewState != GWNAVDATA_NO_VIEW) (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void T_GATEWAY_NAV_vConjunxStatus(void) {

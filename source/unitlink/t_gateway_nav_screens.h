@@ -37,7 +37,12 @@ void T_GATEWAY_NAV_vEraseConfirmed(void);
 // While the other head is on line, asks it to close its synchronisation
 // view (synchronisation command 5).
 void T_GATEWAY_NAV_vSendCancelSyncView(void);
-// The layer's draw callback (view task).
+// On the sharing task: the figures the screens show (the link's and both
+// heads' counts, which unit this head is, the runs under way, the last
+// run's results) copied under RES_CONJUNX; a screen up is redrawn when they
+// changed.
+void T_GATEWAY_NAV_vPublishScreenFigures(void);
+// The layer's draw callback (view task), from the copied figures.
 void T_GATEWAY_NAV_vDrawSyncView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindow);
 // The summary lines of a finished run, in their order ("%4d %s %s").
 std::vector<std::string> T_GATEWAY_NAV_vSummaryLines(const CONJUNX_SYNC_RESULTS* pResults, BOOLEAN bInitiatedLocal);

@@ -23,6 +23,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_screens.h"
+#include "source/unitlink/t_gateway_nav_steps.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/u_conjunx.h"
@@ -224,12 +225,6 @@ void vProcessNavDataDeleteCmd(U16 v) {
 }
 
 // ------------------------------------------------------------ routes
-class NavData {
- public:
-  NavData() { (void)L_MUTEX_LockWait(RES_NAV_DATA); }
-  ~NavData() { (void)L_MUTEX_Unlock(RES_NAV_DATA); }
-};
-
 void vLinkRoute(U16 slot) { (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), NAV_u16MakeRouteId(slot)); }
 
 void vProcessAddRoute() {

@@ -35,19 +35,18 @@
 #include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
+#include "source/unitlink/t_gateway_nav_steps.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 
 using namespace gwnav;
 
 namespace {
 
-constexpr U16 NEXT_FROM_START = 0xFFFF;  // the next advance starts at 0
 constexpr U16 NO_GROUP_LINK = 3000;
 constexpr U32 RUN_TICK_MS = 70;
 constexpr U32 RUN_PAUSE_MS = 500;
 constexpr U32 IDLE_TICK_MS = 500;
 constexpr int REMOVALS_PER_TICK = 10;
-constexpr U8 FLAG_NONE = 0, FLAG_WRITE = 1, FLAG_REMOVE = 2, FLAG_SETTLED = 4, FLAG_UNMATCHED = 8;
 constexpr U8 TRACK_ADDED = 1, TRACK_REMOVED = 2, TRACK_HELD = 8;
 constexpr const char* SYNC_FAILED_TEXT = "Conjunx Sync Failed--Participation Cancelled";
 
@@ -59,6 +58,9 @@ BOOLEAN s_bBulkStarted = FALSE;
 // The run was chosen on the sharing screens (or the other head's tracked
 // run opened them): its start may bring the run's view up.
 bool s_bRunOpensView = false;
+// The hash comparison under way ends in the synchronisation menu (a
+// participating head whose data changed), not the setup menu.
+bool s_bCompareForSyncMenu = false;
 
 // The run's view moves to eState only where the screen shows that view or
 // its confirmation, or at the start of a run that opened it: a setup or
@@ -70,13 +72,6 @@ void vShowRunState(GWNAVDATA_VIEW_STATE eState, bool bStart) {
   if (shown || (bStart && s_bRunOpensView)) T_GATEWAY_NAV_vSetViewState(eState);
 }
 
-class NavData {
- public:
-  NavData() { (void)L_MUTEX_LockWait(RES_NAV_DATA); }
-  ~NavData() { (void)L_MUTEX_Unlock(RES_NAV_DATA); }
-};
-
-CONJUNX_SYNC_DATA* Run() { return s_ptConjunxSync; }
 CONJUNX_SYNC_RESULTS* Results() { return s_ptSyncResults; }
 GATEWAY_PARTICIPATION_MODE eKind() { return Run() != nullptr ? Run()->eSyncMode : (GATEWAY_PARTICIPATION_MODE)0; }
 bool bFull() { return Run() != nullptr && Run()->bFullDataSync; }
@@ -132,10 +127,7 @@ void vWriteSyncWaypoint(U16 slot) {
   vWriteWaypoint(GW_REG_WAYPOINT_ADDED, T_NAV_TWR_pGetWaypoint(slot), true, GWN_RSP_SYNC_SEND_WAYPOINT);
 }
 
-void vWriteSyncRouteMessage(U32) {
-  U8* b = T_GATEWAY_NAV_pSetupRouteWriteMsg((U16)(GW_REG_ROUTE_ADDED + s_tRouteWrite.u16Message_Number));
-  if (b != nullptr) vSendBuffer(b, GWN_RSP_SYNC_SEND_ROUTE, 0);
-}
+void vWriteSyncRouteMessage(U32) { vWriteRouteMessage(GW_REG_ROUTE_ADDED, GWN_RSP_SYNC_SEND_ROUTE); }
 void vStartSyncRouteWrite(U16 slot) {
   memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
   s_tRouteWrite.tNew_Route = *T_NAV_pGetRoute(slot);
@@ -143,15 +135,7 @@ void vStartSyncRouteWrite(U16 slot) {
   s_tRouteWrite.bActive = TRUE;
   vWriteSyncRouteMessage(0);
 }
-// Reply to a route message: the next, or after the trailer the next tick.
-void vNextSyncSendRouteMsg(U32) {
-  if (T_GATEWAY_NAV_bNextRouteMessage(&s_tRouteWrite)) {
-    vWriteSyncRouteMessage(0);
-    return;
-  }
-  s_tRouteWrite.bActive = FALSE;
-  s_bNextSyncReady = TRUE;
-}
+void vNextSyncSendRouteMsg(U32) { vNextRouteMessage(GW_REG_ROUTE_ADDED, GWN_RSP_SYNC_SEND_ROUTE); }
 
 // ------------------------------------------------------------ what arrives
 // A waypoint read from the link: matched by content or added (import and
@@ -814,6 +798,13 @@ void vEndHashCompare() {
   s_ptConjunxSync = nullptr;
   T_GATEWAY_NAV_vReplaceSyncResults(nullptr);
   s_tSyncMode = SYNC_NOT_RUNNING;
+  if (s_bCompareForSyncMenu) {
+    s_bCompareForSyncMenu = false;
+    // "Return to Previous Menu" shows the setup menu of these figures.
+    s_eMenuMode = T_GATEWAY_NAV_eCalcSetupMenuMode();
+    T_GATEWAY_NAV_vSetupSyncMenu();
+    return;
+  }
   T_GATEWAY_NAV_vStartupSetupMenu();
 }
 void vRequestWayptHashes(U32) {
@@ -985,9 +976,6 @@ void vRewriteWaypoint(U32) {
     vNextSyncSendWaypoint(1);
   }
 }
-void vSignalNextSync(U32) { s_bNextSyncReady = TRUE; }
-void vSyncFailedStep(U32) { T_GATEWAY_NAV_vSyncFailed(0); }
-
 const STEP s_aSteps[] = {
     {GWN_RSP_PRESYNC_STORAGE, 8, &vProcessPreSyncStorage, &vRequestPreSyncStorage, 0, &vSyncFailedStep},
     {GWN_RSP_START_TRACKING, 0, &vStartLocalSync, &vStartCJSyncTracking, 0, &vSyncFailedStep},
@@ -1045,6 +1033,23 @@ BOOLEAN T_GATEWAY_NAV_bHandleSyncReply(MSG_SEND_2_ACCESSORY* m) {
                                       step->u32RetryParam, step->pfnFollowOn, 0, step->pfnError, 0);
   s_pReply = nullptr;
   return TRUE;
+}
+
+void gwnav::vSignalNextSync(U32) { s_bNextSyncReady = TRUE; }
+void gwnav::vSyncFailedStep(U32) { T_GATEWAY_NAV_vSyncFailed(0); }
+
+void gwnav::vWriteRouteMessage(U16 u16Base, U32 u32Code) {
+  U8* b = T_GATEWAY_NAV_pSetupRouteWriteMsg((U16)(u16Base + s_tRouteWrite.u16Message_Number));
+  if (b != nullptr) vSendBuffer(b, u32Code, 0);
+}
+
+void gwnav::vNextRouteMessage(U16 u16Base, U32 u32Code) {
+  if (T_GATEWAY_NAV_bNextRouteMessage(&s_tRouteWrite)) {
+    vWriteRouteMessage(u16Base, u32Code);
+    return;
+  }
+  s_tRouteWrite.bActive = FALSE;
+  s_bNextSyncReady = TRUE;
 }
 
 void T_GATEWAY_NAV_vRestoreScreenShots(void) {
@@ -1152,11 +1157,14 @@ void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void) {
 S16 gwnav::s_ConjunxUniqueWypts = 0, gwnav::s_ConjunxUniqueRtes = 0;
 S16 gwnav::s_UnitUniqueWypts = 0, gwnav::s_UnitUniqueRtes = 0;
 
-void T_GATEWAY_NAV_vStartHashCompare(void) {
+namespace {
+
+void vStartHashCompare(bool bForSyncMenu) {
   if (s_bLocalSyncInProgress) {
     log_me("GATEWAY NAV: a run is under way; no hash comparison");
     return;
   }
+  s_bCompareForSyncMenu = bForSyncMenu;
   // What an earlier run or comparison left goes first.
   T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
   s_ptConjunxSync = T_GATEWAY_NAV_pNewSyncData();
@@ -1170,6 +1178,11 @@ void T_GATEWAY_NAV_vStartHashCompare(void) {
   s_tSyncMode = SYNC_UNTIMED_OPERATION;
   vRequestPreSyncStorage(0);
 }
+
+}  // namespace
+
+void T_GATEWAY_NAV_vStartHashCompare(void) { vStartHashCompare(false); }
+void T_GATEWAY_NAV_vStartHashCompareForSyncMenu(void) { vStartHashCompare(true); }
 
 void T_GATEWAY_NAV_vSelKeepMergedData(void) {
   T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);

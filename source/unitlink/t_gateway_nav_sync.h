@@ -85,6 +85,10 @@ void T_GATEWAY_NAV_vRemoteSyncComplete(void);
 // run left goes first; refused while a run of this head is under way. The
 // record and results are freed when the counts are in.
 void T_GATEWAY_NAV_vStartHashCompare(void);
+// The same comparison ending in the synchronisation menu, whose choices
+// rest on its counts (a participating head whose data or the link's
+// changed since they last agreed).
+void T_GATEWAY_NAV_vStartHashCompareForSyncMenu(void);
 namespace gwnav {
 extern S16 s_ConjunxUniqueWypts, s_ConjunxUniqueRtes;  // on the link only
 extern S16 s_UnitUniqueWypts, s_UnitUniqueRtes;        // on this head only

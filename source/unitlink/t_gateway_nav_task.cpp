@@ -27,6 +27,7 @@
 #include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_single.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 
@@ -111,6 +112,7 @@ void vPublishFigures(void) {
   s_s16EmptyRoutes.store((S16)(r < 0 ? 0 : r), std::memory_order_relaxed);
   s_bParticipatingSeen.store(s_bIsParticipating, std::memory_order_relaxed);
   s_bSyncSeen.store(s_bLocalSyncInProgress || s_bRemoteSyncInProgress ? TRUE : FALSE, std::memory_order_relaxed);
+  T_GATEWAY_NAV_vPublishScreenFigures();
 }
 
 void vRead(U16 u16Start, int nCount, U32 u32Code, U32 u32Param) {

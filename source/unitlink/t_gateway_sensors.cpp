@@ -103,7 +103,10 @@ void vPutU32(U16* r, int i, U32 v) {
   r[i + 1] = (U16)v;
 }
 
+// The other head cancelled its alarm of this block: this head's own, or
+// (vCancelRemote) the one on the other head's reading.
 void vCancelOwn(int i) {
+  log_me("GATEWAY: the other head cancelled the %s alarm", Block(i).pcName);
   switch (i) {
     case 0: S_DEPTHALARM_vRemotelyCancelledDepthAlarm(); break;
     case 1: T_TEMP_vRemotelyCancelledTempAlarm(); break;
@@ -111,6 +114,7 @@ void vCancelOwn(int i) {
   }
 }
 void vCancelRemote(int i) {
+  log_me("GATEWAY: the other head cancelled the remote %s alarm", Block(i).pcName);
   switch (i) {
     case 0: S_DEPTHALARM_vRemotelyCancelledRemoteDepthAlarm(); break;
     case 1: T_TEMP_vRemotelyCancelledRemoteTempAlarm(); break;

@@ -52,6 +52,8 @@ void Shoot(const char* golden) {
   Canvas canvas(800, 600, 0x0000);
   WINDOW_SPECIFICATION w{};
   w.drawWindow = {0, 599, 799, 0};
+  // As the sharing task does after each of its messages.
+  T_GATEWAY_NAV_vPublishScreenFigures();
   T_GATEWAY_NAV_vDrawSyncView(canvas.bmp(), &w);
   ExpectMatchesGolden(canvas.pixels.data(), canvas.width, canvas.height, canvas.pitch, golden);
 }

@@ -96,9 +96,13 @@ class GatewayNavSync : public GatewayNavTask {
     locked0 = LockedCount();
   }
   S16 locked0 = 0;
+  // Taking part, agreed with the link (its sequence number, no offline
+  // changes since): the start-up offers no menu.
   void Participate() {
     link.regs[64] = CONJUNX_CONNECT_FULL;
     link.regs[65] = 0;
+    SetKey(FCID("SGSQ"), (U32)link.regs[48] << 16 | link.regs[49]);
+    SetKey(FCID("SGNC"), 0);
     Found();
   }
   // The link's lists: waypoint n (from 1) at 4096 + n, route n's messages
@@ -627,6 +631,35 @@ TEST_F(GatewayNavSync, TheHashComparisonCountsOnlyWhatARunWouldSend) {
   EXPECT_EQ(gwnav::s_ptSyncResults, nullptr);
   EXPECT_EQ(gwnav::s_tLocalConnection, (U32)CONJUNX_CONNECT_UNKNOWN) << "the mode stays open";
   EXPECT_EQ(Count(link.log, "W 377+1"), 0u) << "the comparison writes no command";
+}
+
+// A participating head whose link changed since they last agreed compares
+// the data at start-up before it offers the synchronisation menu, whose
+// choices rest on those counts: two shared waypoints here only and room for
+// one on the link leave only "Keep Data on the Network" (without the
+// comparison all four were offered from counts of 0).
+TEST_F(GatewayNavSync, AParticipatingHeadsSyncMenuRestsOnTheComparison) {
+  for (int i : {1, 2}) {
+    const WAYPOINT w = Point(i);
+    ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
+  }
+  link.regs[48] = 0;
+  link.regs[49] = 7;
+  link.regs[50] = GW_MAX_WAYPOINTS - 1;
+  link.regs[64] = CONJUNX_CONNECT_FULL;
+  SetKey(FCID("SGSQ"), 3);
+  SetKey(FCID("SGNC"), 0);
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_eNavDataViewState == GWNAVDATA_SYNC_MENU; }));
+  EXPECT_TRUE(Has(link.log, "R 50 8")) << "the comparison read the link's figures";
+  EXPECT_EQ(gwnav::s_UnitUniqueWypts, 2);
+  std::vector<std::string> lines;
+  for (int i = 0; i < gwnav::s_CurMenuCtrl.numItems; ++i) lines.emplace_back(gwnav::s_CurMenuCtrl.pMenuItem[i]->pString);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Keep Data on the Network", "Return to Previous Menu"}));
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_FULL) << "the mode waits for the choice";
+  T_GATEWAY_NAV_vRemoveNavDataView();
 }
 
 // A head that meets the other head's run at start-up finishes its start-up
