@@ -32,40 +32,12 @@
 #include "tests/support/seed_store.h"
 #include "tests/support/serial_far_end.h"
 #include "tests/support/sonar_standin.h"
+#include "tests/support/still_gps.h"
 #include "tests/support/unit_session.h"
 
 namespace {
 
 constexpr int SPLIT_VIEW = 106;  // the chart-and-weather split
-
-// A GPS on port 0 giving the same fix once a second while it lives.
-class StillGps {
- public:
-  explicit StillGps(std::string cwd) : m_cwd(std::move(cwd)), m_thread([this] { Run(); }) {}
-  ~StillGps() {
-    m_stop = true;
-    m_thread.join();
-  }
-
- private:
-  void Run() {
-    const std::string fix = TEST_sNmeaSentence("GPGGA,120000,4018.000,N,09118.000,W,1,08,0.9,180.0,M,-33.0,M,,") +
-                            TEST_sNmeaSentence("GPRMC,120000,A,4018.000,N,09118.000,W,0.0,0.0,141226,,");
-    int fd = -1;
-    while (!m_stop) {
-      if (fd < 0) {
-        const std::string pty = TEST_sSerialPty(m_cwd, 0);
-        if (!pty.empty()) fd = TEST_nOpenSerialPty(pty);
-      }
-      if (fd >= 0) (void)!write(fd, fix.data(), fix.size());
-      for (int i = 0; i < 10 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (fd >= 0) close(fd);
-  }
-  std::string m_cwd;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
@@ -104,7 +76,7 @@ class ProgramWeatherView : public ::testing::Test {
     standin = std::make_unique<sonartest::Standin>(unit.Folder() + "/root/dev/sonar0", unit.Folder() + "/standin",
                                                    "depth 12\npresent yes\nseed 5\n");
     ASSERT_TRUE(unit.Start(TESSIX_BINARY));
-    gps = std::make_unique<StillGps>(cwd);
+    gps = std::make_unique<StillGps>(cwd, "4018.000,N", "09118.000,W");
     ASSERT_TRUE(unit.StartWithKeys({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT}, 60000)) << unit.Output();
     sim = std::make_unique<CAccBusSim>(cwd, "--unit 5:weather --log " + log);
     for (int i = 0; i < 200 && !sim->bRunning(); ++i) usleep(50000);
