@@ -3,6 +3,7 @@
 // and keeps idling while the bird's-eye view and its split with the chart
 // are on screen, whose panes then show the highway view.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -154,6 +155,7 @@ const std::vector<int> kNormalWithoutTransducer = {DD_SLOT_MENU, DD_SLOT_CURSOR_
 struct SHOT {
   int view;
   const char* golden;
+  std::vector<int> keys = {};  // pressed in the view before the shot
 };
 
 // Waits for two sequences after `from` that found the view unchanged
@@ -170,7 +172,8 @@ bool ShownWhole(CUnitSession& unit, size_t from) {
 
 // One run with the settings seeded, a card of the generator's datasets and
 // the still GPS: each view of shots in turn, its screen against its golden.
-void ExpectStillViews(const std::map<std::string, U32>& settings, const std::vector<SHOT>& shots) {
+void ExpectStillViews(const std::map<std::string, U32>& settings, const std::vector<SHOT>& shots,
+                      const std::string& course = "0.0") {
   CUnitSession unit;
   ASSERT_TRUE(unit.Prepare());
   std::map<std::string, U32> seeds = {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}};
@@ -179,12 +182,17 @@ void ExpectStillViews(const std::map<std::string, U32>& settings, const std::vec
   ASSERT_TRUE(InsertTerrainCard(unit));
   unit.SetEnv("TESSIX_TRACE_CHART3D", "1");
   ASSERT_TRUE(unit.Start(TESSIX_BINARY));
-  StillGps gps(unit.Folder() + "/cwd", "5040.800,N", "00103.180,W");
+  StillGps gps(unit.Folder() + "/cwd", "5040.800,N", "00103.180,W", course);
   ASSERT_TRUE(unit.StartWithKeys(kNormalWithoutTransducer, 60000)) << unit.Output();
   ASSERT_TRUE(unit.WaitForLine("NMEA: position source", 60000)) << unit.Output();
   for (const SHOT& s : shots) {
     const size_t from = unit.Output().size();
     ASSERT_TRUE(unit.StepViewTo(s.view, 40)) << s.golden << unit.Output();
+    for (const int key : s.keys) {
+      // At the pace of a person's presses.
+      ASSERT_TRUE(unit.Key(key, 1) && unit.Key(key, 0));
+      usleep(300000);
+    }
     ASSERT_TRUE(ShownWhole(unit, from)) << s.golden << "\n" << Chart3DLines(unit.Output());
     const std::vector<U16> shot = infoshot::Shot(unit.Folder() + "/screen");
     ASSERT_EQ(shot.size(), 800u * 600u) << s.golden;
@@ -230,4 +238,14 @@ TEST(ProgramChart3D, ACardTakenOutMidSequenceBringsBackTheHighwayView) {
   EXPECT_EQ(after.find(" drawn, "), std::string::npos) << Chart3DLines(after);
   EXPECT_EQ(after.find("CHART3D: frame sequence"), std::string::npos) << Chart3DLines(after);
   EXPECT_EQ(unit.Output().find("CHART3D: shut down"), std::string::npos);
+}
+
+// Course 90: the view looks east from behind the boat. Three presses of
+// the north cursor put the cursor ahead of the boat and the view centres on
+// it: the camera moves forward, the boat is drawn nearer.
+TEST(ProgramChart3D, StillBoatHeadingEastAndTheCursorMatchTheirGoldens) {
+  ExpectStillViews({}, {{BIRDS_EYE_VIEW, "chart3d/program_birds_eye_east"},
+                        {BIRDS_EYE_VIEW, "chart3d/program_birds_eye_cursor",
+                         {DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_NORTH}}},
+                   "90.0");
 }
