@@ -3,7 +3,11 @@
 # one is left to run alone at the end, even before it has timed any of them.
 # Whole-program tests not listed count 30, other tests nothing.
 set(tessix_test_costs
-    program_program_chart3d_test=60
+    program_program_chart3d_test.ProgramChart3D.BirdsEyeViewDrawsTheDatasetAroundTheBoat=120
+    program_program_chart3d_test.ProgramChart3D.StillBoatViewsWithPhotosMatchTheirGoldens=90
+    program_program_chart3d_test.ProgramChart3D.StillBoatViewsWithoutPhotosRaisedMatchTheirGoldens=90
+    program_program_chart3d_test.ProgramChart3D.ACardTakenOutMidSequenceBringsBackTheHighwayView=90
+    program_program_chart3d_test.ProgramChart3D.StillBoatHeadingEastAndTheCursorMatchTheirGoldens=90
     serial_btremote_clock_test=73
     weather_view_threads_test=60
     program_program_weather_view_test=400

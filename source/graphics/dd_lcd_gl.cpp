@@ -122,14 +122,25 @@ BOOLEAN DD_LCD_vInitGraphicsLib(void) {
     gEglDisplay = display;
     eglBindAPI(EGL_OPENGL_ES_API);
   }
+  // A frame is built over several passes and shown after each: the colour
+  // buffer must outlive eglSwapBuffers. A window surface may hand back
+  // undefined contents unless asked to keep them; a swap of an off-screen
+  // buffer leaves it as it was.
+  const bool window = (PLATFORM_eglSurfaceType() & EGL_WINDOW_BIT) != 0;
   if (s_nConfigs != 1) {
+    const EGLint preserved[] = {EGL_SURFACE_TYPE, PLATFORM_eglSurfaceType() | EGL_SWAP_BEHAVIOR_PRESERVED_BIT,
+                                EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
     const EGLint request[] = {EGL_SURFACE_TYPE, PLATFORM_eglSurfaceType(), EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
                               EGL_NONE};
     s_nConfigs = 0;
-    if (!eglChooseConfig(gEglDisplay, request, &s_eglConfig, 1, &s_nConfigs) || s_nConfigs != 1) {
+    if (!window || !eglChooseConfig(gEglDisplay, preserved, &s_eglConfig, 1, &s_nConfigs) || s_nConfigs != 1) {
       s_nConfigs = 0;
-      log_me("DD_LCD: no EGL configuration for OpenGL ES 2, the GPU draws nothing");
-      return FALSE;
+      if (!eglChooseConfig(gEglDisplay, request, &s_eglConfig, 1, &s_nConfigs) || s_nConfigs != 1) {
+        s_nConfigs = 0;
+        log_me("DD_LCD: no EGL configuration for OpenGL ES 2, the GPU draws nothing");
+        return FALSE;
+      }
+      if (window) log_me("DD_LCD: no EGL configuration that keeps the frame over a swap, partly built frames flicker");
     }
   }
   if (gEglSurface == EGL_NO_SURFACE) {
@@ -137,6 +148,12 @@ BOOLEAN DD_LCD_vInitGraphicsLib(void) {
     if (gEglSurface == EGL_NO_SURFACE) {
       log_me("DD_LCD: no EGL surface (0x%x), the GPU draws nothing", (unsigned)eglGetError());
       return FALSE;
+    }
+    EGLint types = 0;
+    if (window && eglGetConfigAttrib(gEglDisplay, s_eglConfig, EGL_SURFACE_TYPE, &types) &&
+        (types & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) != 0 &&
+        !eglSurfaceAttrib(gEglDisplay, gEglSurface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED)) {
+      log_me("DD_LCD: the EGL surface does not keep the frame over a swap (0x%x)", (unsigned)eglGetError());
     }
   }
   if (gEglContext == EGL_NO_CONTEXT) {

@@ -20,7 +20,8 @@ namespace {
 std::atomic<bool> s_bTelevisionOn{false};
 std::atomic<U32> s_u32Frames{0};
 
-// The television plane and the graphics plane, opened and mapped once.
+// The television plane and the graphics plane, opened and mapped once (the
+// graphics plane again when its file is replaced).
 std::mutex s_planesLock;
 int s_fdTv = -1;
 int s_fdGraphics = -1;
@@ -49,8 +50,23 @@ void* pMapPlane(const char* device, int* pFd) {
   return p;
 }
 
+// Lock held. The graphics plane's file was replaced since it was mapped (a
+// stand-in plane on this machine is replaced by each whole frame): the
+// mapping shows the old file, so it is let go and the new one mapped.
+void vFollowReplacedGraphics(void) {
+  if (s_pGraphics == nullptr) return;
+  struct stat now, mapped;
+  if (stat(PLATFORM_sResolvePath("/dev/fb0").c_str(), &now) != 0 || fstat(s_fdGraphics, &mapped) != 0) return;
+  if (now.st_ino == mapped.st_ino && now.st_dev == mapped.st_dev) return;
+  munmap(const_cast<U16*>(s_pGraphics), sizeof(SCREEN_BUFFER));
+  close(s_fdGraphics);
+  s_fdGraphics = -1;
+  s_pGraphics = static_cast<const U16*>(pMapPlane("/dev/fb0", &s_fdGraphics));
+}
+
 // Lock held. TRUE when both planes are mapped.
 bool bPlanesReady(void) {
+  vFollowReplacedGraphics();
   if (s_pTv != nullptr && s_pGraphics != nullptr) return true;
   if (s_bPlanesFailed) return false;
   if (s_pTv == nullptr) s_pTv = static_cast<U16*>(pMapPlane("/dev/fb2", &s_fdTv));

@@ -91,6 +91,23 @@ TEST_F(Chart3DTask, SettingsChangesAreTakenWhileIdle) {
   ASSERT_TRUE(WaitFor([&] { return T_CHART_3D_GetState().u32IdlePasses > passes; }));
 }
 
+// Both card slots changing at once (a card in each, then both out): each
+// change asks for a rescan, which waits (bounded) for a chart set-up that
+// never comes here; the rescans are merged, the task answers mail again and
+// goes on idling.
+TEST_F(Chart3DTask, BothCardSlotsChangingTogetherLeaveTheTaskRunning) {
+  Send(CMD_ID_RUN_SYSTEM);
+  Sync();
+  const U32 passes = T_CHART_3D_GetState().u32IdlePasses;
+  SetS32("CSD0", 1);
+  SetS32("CSD1", 1);
+  SetS32("CSD0", 0);
+  SetS32("CSD1", 0);
+  Sync();
+  ASSERT_TRUE(WaitFor([&] { return T_CHART_3D_GetState().u32IdlePasses >= passes + 2; }));
+  EXPECT_FALSE(T_CHART_3D_GetState().b3DDataAvailable);
+}
+
 // On this machine every task runs under the default policy and its table
 // priority reads back unchanged (the kernel services map every priority to
 // it): the activity itself is what shows.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "source/graphics/dd_lcd_gl.h"
+#include "source/platform/gpu.h"
 
 namespace {
 
@@ -112,6 +113,20 @@ TEST_F(GpuTest, TransformPlacesTheQuad) {
   EXPECT_EQ(ReadPixel(600, 550), black);
   EXPECT_EQ(ReadPixel(500, 200), (RGBA{255, 0, 0, 255}));
   EXPECT_EQ(ReadPixel(700, 400), (RGBA{255, 255, 255, 255}));
+}
+
+// The 3D view builds a frame over several swaps, drawing only new tiles
+// each time: what was drawn must still be there after a swap (the board's
+// window surface is asked to keep it; this machine's off-screen buffer
+// keeps it by its nature).
+TEST_F(GpuTest, TheFrameOutlivesTheSwap) {
+  EGLint behaviour = 0;
+  ASSERT_TRUE(eglQuerySurface(gEglDisplay, gEglSurface, EGL_SWAP_BEHAVIOR, &behaviour));
+  if ((PLATFORM_eglSurfaceType() & EGL_WINDOW_BIT) != 0) EXPECT_EQ(behaviour, EGL_BUFFER_PRESERVED);
+  DrawQuad(1.0f, IDENTITY);
+  ASSERT_TRUE(eglSwapBuffers(gEglDisplay, gEglSurface));
+  EXPECT_EQ(ReadPixel(200, 150), (RGBA{255, 0, 0, 255}));
+  EXPECT_EQ(ReadPixel(600, 450), (RGBA{255, 255, 255, 255}));
 }
 
 TEST_F(GpuTest, AttributesSitAtTheirFixedLocations) {

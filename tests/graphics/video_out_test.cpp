@@ -144,6 +144,16 @@ TEST(VideoOut, ShownPagesReachTheTelevisionAfterTheFirstFifteen) {
   for (size_t i = 0; i < N; ++i) p[i] = DD_LCD_CHROMA_KEY;
   DD_LCD_vDisplayScreen(page);
   EXPECT_EQ(graphics, ReadPlane("/dev/fb2"));
+
+  // The graphics plane replaced by a whole new frame (written beside it and
+  // renamed over it, as the GPU's read-back does): the copy follows it.
+  std::vector<U16> next(N);
+  for (size_t i = 0; i < N; ++i) next[i] = (U16)(i * 7919u + 3);
+  const std::string part = Path("/dev/fb0") + ".part";
+  std::ofstream(part, std::ios::binary).write((const char*)next.data(), (std::streamsize)(N * 2));
+  ASSERT_EQ(0, rename(part.c_str(), Path("/dev/fb0").c_str()));
+  DD_LCD_vDisplayScreen(page);
+  EXPECT_EQ(next, ReadPlane("/dev/fb2"));
   DD_LCD_vChangeVideoMode(M_VIDEO_MODE_LCD);
 }
 

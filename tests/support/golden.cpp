@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -53,10 +54,24 @@ bool bWrite(const std::string& path, const U16* pixels, int width, int height, i
   return true;
 }
 
+// The 8-bit channels of two 565 pixels differ by at most channel.
+bool bPixelsAlike(U16 a, U16 b, int channel) {
+  if (a == b) return true;
+  auto r = [](U16 p) { const int v = p >> 11; return (v << 3) | (v >> 2); };
+  auto g = [](U16 p) { const int v = (p >> 5) & 63; return (v << 2) | (v >> 4); };
+  auto bl = [](U16 p) { const int v = p & 31; return (v << 3) | (v >> 2); };
+  return abs(r(a) - r(b)) <= channel && abs(g(a) - g(b)) <= channel && abs(bl(a) - bl(b)) <= channel;
+}
+
 }  // namespace
 
 ::testing::AssertionResult GoldenMatches(const char* source_dir, const U16* pixels, int width, int height,
                                          int stride_pixels, const char* name) {
+  return GoldenMatchesWithin(source_dir, pixels, width, height, stride_pixels, name, GOLDEN_TOLERANCE{});
+}
+
+::testing::AssertionResult GoldenMatchesWithin(const char* source_dir, const U16* pixels, int width, int height,
+                                               int stride_pixels, const char* name, const GOLDEN_TOLERANCE& tolerance) {
   if (!bValidName(name)) return ::testing::AssertionFailure() << "bad golden name";
   if (!pixels || width <= 0 || height <= 0 || stride_pixels < width) {
     return ::testing::AssertionFailure() << "bad picture arguments";
@@ -77,7 +92,7 @@ bool bWrite(const std::string& path, const U16* pixels, int width, int height, i
     for (int y = 0; y < height; ++y) {
       const U16* row = pixels + (size_t)y * stride_pixels;
       for (int x = 0; x < width; ++x) {
-        if (row[x] != expected[(size_t)y * width + x]) {
+        if (!bPixelsAlike(row[x], expected[(size_t)y * width + x], tolerance.channel)) {
           if (differing++ == 0) {
             first_x = x;
             first_y = y;
@@ -86,6 +101,11 @@ bool bWrite(const std::string& path, const U16* pixels, int width, int height, i
       }
     }
     if (differing == 0) return ::testing::AssertionSuccess();
+    if (differing <= (long)(tolerance.fraction * width * height)) {
+      printf("golden %s: %ld of %ld pixels beyond the tolerance, within the %g allowed\n", name, differing,
+             (long)width * height, tolerance.fraction);
+      return ::testing::AssertionSuccess();
+    }
   }
 
   if (bUpdateRequested()) {
@@ -103,7 +123,11 @@ bool bWrite(const std::string& path, const U16* pixels, int width, int height, i
   } else if (gw != width || gh != height) {
     failure << "size " << width << "x" << height << " differs from the golden's " << gw << "x" << gh;
   } else {
-    failure << differing << " of " << (long)width * height << " pixels differ, first at column " << first_x
+    failure << differing << " of " << (long)width * height << " pixels differ";
+    if (tolerance.channel > 0 || tolerance.fraction > 0)
+      failure << " by more than " << tolerance.channel << " in a channel (at most " << tolerance.fraction * width * height
+              << " may)";
+    failure << ", first at column " << first_x
             << " row " << first_y << " (top row 0): actual 0x" << std::hex
             << pixels[(size_t)first_y * stride_pixels + first_x] << ", golden 0x"
             << expected[(size_t)first_y * width + first_x] << std::dec;
@@ -114,7 +138,7 @@ bool bWrite(const std::string& path, const U16* pixels, int width, int height, i
       for (int x = 0; x < width; ++x) {
         size_t i = (size_t)y * width + x;
         U16 g = expected[i];
-        map[i] = pixels[(size_t)y * stride_pixels + x] != g ? (U16)0xF81F : (U16)((g >> 2) & 0x39E7);
+        map[i] = !bPixelsAlike(pixels[(size_t)y * stride_pixels + x], g, tolerance.channel) ? (U16)0xF81F : (U16)((g >> 2) & 0x39E7);
       }
     }
     std::string ignored;

@@ -24,11 +24,28 @@
 ::testing::AssertionResult GoldenMatches(const char* source_dir, const U16* pixels, int width, int height,
                                          int stride_pixels, const char* name);
 
+// How far a picture drawn by a software rasteriser may stray from its
+// golden: a pixel differs when one of its channels, widened to 8 bits,
+// differs by more than channel; at most fraction of all pixels may differ.
+// The default is the exact check.
+struct GOLDEN_TOLERANCE {
+  int channel = 0;
+  double fraction = 0.0;
+};
+::testing::AssertionResult GoldenMatchesWithin(const char* source_dir, const U16* pixels, int width, int height,
+                                               int stride_pixels, const char* name, const GOLDEN_TOLERANCE& tolerance);
+
 #ifdef TESSIX_SOURCE_DIR
 // pixels: width x height, rows stride_pixels apart, the first row the top of
 // the picture. name may hold folders ("display/cls").
 inline void ExpectMatchesGolden(const U16* pixels, int width, int height, int stride_pixels, const char* name) {
   EXPECT_TRUE(GoldenMatches(TESSIX_SOURCE_DIR, pixels, width, height, stride_pixels, name)) << "golden " << name;
+}
+
+inline void ExpectMatchesGoldenWithin(const U16* pixels, int width, int height, int stride_pixels, const char* name,
+                                      const GOLDEN_TOLERANCE& tolerance) {
+  EXPECT_TRUE(GoldenMatchesWithin(TESSIX_SOURCE_DIR, pixels, width, height, stride_pixels, name, tolerance))
+      << "golden " << name;
 }
 
 // A golden read whole, for a test that waits for the running unit's screen

@@ -19,43 +19,8 @@
 #include "tests/support/seed_store.h"
 #include "tests/support/serial_far_end.h"
 #include "tests/support/sonar_standin.h"
+#include "tests/support/still_gps.h"
 #include "tests/support/unit_session.h"
-
-// A GPS on port 0 giving the same fix once a second while it lives; the
-// position in NMEA's degrees and minutes ("4018.000", 'N').
-class CStillGps {
- public:
-  CStillGps(std::string cwd, const std::string& lat, char ns, const std::string& lon, char ew)
-      : m_cwd(std::move(cwd)),
-        m_fix(TEST_sNmeaSentence("GPGGA,120000," + lat + "," + ns + "," + lon + "," + ew +
-                                 ",1,08,0.9,180.0,M,-33.0,M,,") +
-              TEST_sNmeaSentence("GPRMC,120000,A," + lat + "," + ns + "," + lon + "," + ew + ",0.0,0.0,141226,,")),
-        m_thread([this] { Run(); }) {}
-  ~CStillGps() {
-    m_stop = true;
-    m_thread.join();
-  }
-  CStillGps(const CStillGps&) = delete;
-  CStillGps& operator=(const CStillGps&) = delete;
-
- private:
-  void Run() {
-    int fd = -1;
-    while (!m_stop) {
-      if (fd < 0) {
-        const std::string pty = TEST_sSerialPty(m_cwd, 0);
-        if (!pty.empty()) fd = TEST_nOpenSerialPty(pty);
-      }
-      if (fd >= 0) (void)!write(fd, m_fix.data(), m_fix.size());
-      for (int i = 0; i < 10 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (fd >= 0) close(fd);
-  }
-  std::string m_cwd;
-  std::string m_fix;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
 
 // The boat's position as NMEA gives it.
 struct WEATHER_BOAT {
@@ -75,7 +40,7 @@ class CWeatherUnit {
   CUnitSession unit;
   std::string cwd, screens, log;
   std::unique_ptr<sonartest::Standin> standin;
-  std::unique_ptr<CStillGps> gps;
+  std::unique_ptr<StillGps> gps;
   std::unique_ptr<CAccBusSim> sim;
 
   // seeds: settings stored before the start (the quick setup's done mark
@@ -93,7 +58,7 @@ class CWeatherUnit {
     standin = std::make_unique<sonartest::Standin>(unit.Folder() + "/root/dev/sonar0", unit.Folder() + "/standin",
                                                    "depth 12\npresent yes\nseed 5\n");
     if (!unit.Start(TESSIX_BINARY)) return "the program did not start";
-    gps = std::make_unique<CStillGps>(cwd, boat.lat, boat.ns, boat.lon, boat.ew);
+    gps = std::make_unique<StillGps>(cwd, boat.lat + "," + boat.ns, boat.lon + "," + boat.ew);
     if (!unit.StartWithKeys({DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT}, 60000)) {
       return "no normal operation\n" + unit.Output();
     }

@@ -3,6 +3,7 @@
 // water depth there, and heights along a path; with and without supertiles.
 #include "source/terrain/damlib.h"
 #include "tests/terrain/terrain_files.h"
+#include "tools/terraingen/landscape.h"
 #include "tools/terraingen/tile_writer.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,9 @@ struct Point {
 class GeneratedDataset : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    static std::vector<U8> load(1 << 20), memory(4096 * 256);
-    ASSERT_TRUE(InitDamLib((S32)load.size(), load.data(), 256, 4096, memory.data()));
+    // A whole tile of the landscape takes about 260 blocks.
+    static std::vector<U8> load(1 << 20), memory(4096 * 512);
+    ASSERT_TRUE(InitDamLib((S32)load.size(), load.data(), 512, 4096, memory.data()));
     SetVerticalExageration(1.0f);
     ASSERT_TRUE(OpenDataset((Charts() + GetParam()).c_str()));
     // The tiles lie in "3D/" below the descriptor, as the 3D view finds them.
@@ -55,7 +57,8 @@ TEST_P(GeneratedDataset, HeightsAtWorldPointsComeFromTheTileFiles) {
   EXPECT_EQ(ox, kOriginX);
   EXPECT_EQ(oy, kOriginY);
   EXPECT_EQ(GetTileNum(), 16);
-  const Point points[] = {{0, 0, 2, 3}, {1, 2, 5, 7}, {3, 1, 16, 10}, {2, 3, 40, 60}};
+  // On land, on the lake's bed (tile 1_1 under water) and on the ridge.
+  const Point points[] = {{0, 0, 2, 3}, {1, 2, 5, 7}, {3, 1, 16, 10}, {2, 3, 40, 60}, {1, 1, 60, 45}, {2, 2, 30, 12}};
   for (const Point& p : points) {
     const S32 tile = GetTileByPos(p.X(), p.Y(), 0);
     ASSERT_GE(tile, 0) << p.col << "," << p.row;
@@ -67,10 +70,11 @@ TEST_P(GeneratedDataset, HeightsAtWorldPointsComeFromTheTileFiles) {
     EXPECT_EQ(GetZValue(p.X(), p.Y(), 0, &z, &depth, &under), 0) << "not loaded yet";
     ASSERT_EQ(LoadTile(tile), 1);
     ASSERT_EQ(GetZValue(p.X(), p.Y(), 0, &z, &depth, &under), 1);
-    const double want = tilegen::Height(p.gx, p.gy);
+    const double want = terraingen::Landscape(p.col * 64 + p.gx, p.row * 64 + p.gy);
     EXPECT_EQ(under, tile);
     EXPECT_EQ(z, tilegen::Fix(want)) << p.col << "," << p.row;
-    EXPECT_EQ(depth, tilegen::Fix(std::max(0.0, tilegen::kWater - want))) << p.col << "," << p.row;
+    // The water surface over the sea bed, both as stored (1/8 unit).
+    EXPECT_EQ(depth, std::max(0, tilegen::Fix(tilegen::kWater) - tilegen::Fix(want))) << p.col << "," << p.row;
     EXPECT_EQ(ReleaseTile(tile), 1);
   }
   S32 z = 0, depth = 0;
@@ -84,7 +88,7 @@ TEST_P(GeneratedDataset, ProfileAcrossTilesLoadsAndReleasesThem) {
   std::vector<double> want;
   for (int gx = 60; gx <= 70; gx += 2) {
     xs.push_back(kOriginX + gx * kStep), ys.push_back(kOriginY + 20 * kStep);
-    want.push_back(tilegen::Height(gx < 64 ? gx : gx - 64, 20));
+    want.push_back(terraingen::Landscape(gx, 20));
   }
   xs.push_back(kOriginX + 5000), ys.push_back(kOriginY);
   std::vector<S32> heights(xs.size(), 77);

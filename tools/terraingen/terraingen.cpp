@@ -1,19 +1,49 @@
 // Terrain datasets for a chart-card folder: writes into FOLDER/ZAVIDODA/
 // CHARTS/ a descriptor without supertiles ("DEMO3D.DDS") and one with
 // supertiles ("DEMO3DS.DDS"), each with its texture-link index (".D2T"),
-// and their tile files (".dam", or ".tdm" per supertile) from the tile
-// writer into CHARTS/3D/, where the 3D view reads a dataset's terrain.
+// their tile files (".dam", or ".tdm" per supertile) from the tile writer
+// into CHARTS/3D/, where the 3D view reads a dataset's terrain, and the
+// aerial photos the links name into CHARTS/TopDown/ ("AERIAL.tpg", 256
+// pixels a tile, and "AERIALHI.tpg", 512).
 //   terraingen FOLDER [ORIGIN_X ORIGIN_Y]
+// Both datasets cover the same 4 x 4 tiles of one landscape: a lake in the
+// middle (the boat's place when the origin puts the simulator's start in
+// the middle), its shore rising to hills with a ridge across them. Every
+// tile carries a height map and a shading image of 512 pixels.
 #include "tools/terraingen/d2t_writer.h"
 #include "tools/terraingen/dds_writer.h"
+#include "tools/terraingen/landscape.h"
 #include "tools/terraingen/terrain_folder.h"
+#include "tools/terraingen/texture_writer.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 namespace {
+
+constexpr int TILES = 4;        // a side
+constexpr int CELLS = 64;       // grid cells a tile side
+constexpr double EDGE = 1024.0; // dataset units a tile side
+constexpr int MAP = 512;        // texture pixels a side
+constexpr double WATER = tilegen::kWater;
+
+// The folder `name` in `parent` as a card already spells it (card folders
+// are looked up without case, as on FAT), else as given.
+std::filesystem::path FolderAsSpelt(const std::filesystem::path& parent, const std::string& name) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(parent, ec)) {
+    const std::string have = e.path().filename().string();
+    if (e.is_directory() && have.size() == name.size() &&
+        std::equal(have.begin(), have.end(), name.begin(), [](char a, char b) { return tolower(a) == tolower(b); }))
+      return e.path();
+  }
+  return parent / name;
+}
 
 bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -25,15 +55,41 @@ bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
   return true;
 }
 
-std::vector<std::vector<terraingen::TextureLink>> Links(const terraingen::Dataset& d) {
-  std::vector<std::vector<terraingen::TextureLink>> links(2);
-  for (size_t i = 0; i < d.tiles.size(); ++i) {
-    // Level 1 drapes a 256-pixel square of one photo per tile, level 2 the
-    // same photo at half size.
-    links[0].push_back({"AERIAL", (int32_t)(i % 4) * 256, (int32_t)(i / 4) * 256, 256, 256});
-    links[1].push_back({"AERIAL", (int32_t)(i % 4) * 128, (int32_t)(i / 4) * 128, 128, 128});
+// Column and row of a tile from its south-west corner.
+int Column(const terraingen::Tile& t) { return (int)std::lround(t.extents.west / EDGE); }
+int Row(const terraingen::Tile& t) { return (int)std::lround(t.extents.south / EDGE); }
+
+// Level 1 drapes a 256-pixel square of "AERIAL" per tile, level 2 (when
+// asked for) a 512-pixel square of "AERIALHI"; photos run north to south.
+std::vector<std::vector<terraingen::TextureLink>> Links(const terraingen::Dataset& d, int levels) {
+  std::vector<std::vector<terraingen::TextureLink>> links((size_t)levels);
+  for (const terraingen::Tile& t : d.tiles) {
+    const int c = Column(t), r = TILES - 1 - Row(t);
+    links[0].push_back({"AERIAL", c * 256, r * 256, 256, 256});
+    if (levels > 1) links[1].push_back({"AERIALHI", c * 512, r * 512, 512, 512});
   }
   return links;
+}
+
+// Every tile: 65 x 65 points of the landscape with its height map and
+// shading.
+std::vector<tilegen::Options> TileOptions(const terraingen::Dataset& d) {
+  std::vector<tilegen::Options> all;
+  for (const terraingen::Tile& t : d.tiles) {
+    const double X0 = Column(t) * CELLS, Y0 = Row(t) * CELLS;
+    tilegen::Options o;
+    o.gridSize = CELLS + 1;
+    o.fewBlocks = true;  // every point differs from the plane between its neighbours
+    o.height = [X0, Y0](double gx, double gy) { return terraingen::Landscape(X0 + gx, Y0 + gy); };
+    const terraingen::TileMaps maps =
+        terraingen::MakeTileMaps(terraingen::SmoothLandscape, X0, Y0, CELLS, MAP, WATER, 8.0, 28.0, 1.5);
+    o.hmap = tilegen::Stream{terraingen::GreyJpeg(maps.height, MAP), MAP, terraingen::TEXTURE_JPEG};
+    o.shade = tilegen::Stream{terraingen::GreyJpeg(maps.shade, MAP), MAP, terraingen::TEXTURE_JPEG};
+    o.hmapLow = (float)(WATER - 8.0);
+    o.hmapHigh = (float)(WATER + 28.0);
+    all.push_back(o);
+  }
+  return all;
 }
 
 }  // namespace
@@ -47,20 +103,23 @@ int main(int argc, char** argv) {
   const double oy = argc == 4 ? atof(argv[3]) : 0.0;
   const std::filesystem::path charts = std::filesystem::path(argv[1]) / "ZAVIDODA" / "CHARTS";
   std::filesystem::create_directories(charts);
-  const terraingen::Dataset flat = terraingen::GridDataset(4, 4, 1024.0, ox, oy);
-  const terraingen::Dataset grouped = terraingen::GridDataset(4, 4, 1024.0, ox, oy, 2);
-  // Every tile: 65 x 65 points 16 units apart of the tile writer's surface.
-  tilegen::Options tile;
-  tile.gridSize = 65;
+  // A chart card may hold photos of its own already.
+  const std::filesystem::path photos = FolderAsSpelt(charts, "TopDown");
+  std::filesystem::create_directories(photos);
+  const terraingen::Dataset flat = terraingen::GridDataset(TILES, TILES, EDGE, ox, oy);
+  const terraingen::Dataset grouped = terraingen::GridDataset(TILES, TILES, EDGE, ox, oy, 2);
   const std::filesystem::path terrain = charts / "3D";
-  bool ok = terraingen::SaveDatasetFolder(terrain, "DEMO3D.DDS", flat, std::vector<tilegen::Options>(flat.tiles.size(), tile));
+  bool ok = terraingen::SaveDatasetFolder(terrain, "DEMO3D.DDS", flat, TileOptions(flat));
   if (!ok) fprintf(stderr, "terraingen: cannot write the tiles of DEMO3D.DDS\n");
-  ok = Write(charts / "DEMO3D.D2T", terraingen::EncodeTextureLinks(Links(flat))) && ok;
-  const bool grouped_ok =
-      terraingen::SaveDatasetFolder(terrain, "DEMO3DS.DDS", grouped, std::vector<tilegen::Options>(grouped.tiles.size(), tile));
+  ok = Write(charts / "DEMO3D.D2T", terraingen::EncodeTextureLinks(Links(flat, 2))) && ok;
+  const bool grouped_ok = terraingen::SaveDatasetFolder(terrain, "DEMO3DS.DDS", grouped, TileOptions(grouped));
   if (!grouped_ok) fprintf(stderr, "terraingen: cannot write the tiles of DEMO3DS.DDS\n");
   ok = grouped_ok && ok;
-  ok = Write(charts / "DEMO3DS.D2T", terraingen::EncodeTextureLinks(Links(grouped))) && ok;
+  ok = Write(charts / "DEMO3DS.D2T", terraingen::EncodeTextureLinks(Links(grouped, 1))) && ok;
+  // The photos the links name, one landscape at two sizes.
+  ok = Write(photos / "AERIAL.tpg", terraingen::AerialTpg(terraingen::SmoothLandscape, TILES * CELLS, TILES * 256, WATER)) && ok;
+  ok = Write(photos / "AERIALHI.tpg", terraingen::AerialTpg(terraingen::SmoothLandscape, TILES * CELLS, TILES * 512, WATER)) &&
+       ok;
   // The descriptors lie beside their link files, the tiles below them.
   std::error_code ec;
   for (const char* name : {"DEMO3D.DDS", "DEMO3DS.DDS"}) {

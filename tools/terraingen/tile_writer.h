@@ -55,6 +55,10 @@ struct Options {
   Stream rgb, hmap, shade;
   float hmapLow = 0, hmapHigh = 0;
   bool storeSecondaries = true;
+  // Children in blocks of their own only every 7 levels (about 260 blocks
+  // for a full tree of 65 x 65 points, within a tile's 1024), not also at
+  // most levels 1 modulo 4.
+  bool fewBlocks = false;
   // Heights and water at grid points (units); the defaults above.
   std::function<double(double, double)> height = Height;
   double water_level = kWater;
@@ -142,6 +146,7 @@ struct Writer {
   bool remote(const Node& n, int side, int blockRootLevel) const {
     const int lc = n.level + 1;
     if (lc - blockRootLevel >= 7) return true;
+    if (o.fewBlocks) return false;
     return lc % 4 == 1 && ((n.path + (uint32_t)side) % 3 != 0);
   }
 

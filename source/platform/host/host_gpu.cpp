@@ -2,6 +2,7 @@
 // rendering, no window system needed) with an off-screen buffer of one
 // screen standing for the board's framebuffer window.
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -38,10 +39,13 @@ void vWriteFb0(const std::vector<U16>& plane) {
   if (PLATFORM_pcHostRoot()[0] == '\0') return;  // never the machine's own device
   (void)PLATFORM_bMakeDirs(PLATFORM_sResolvePath("/dev").c_str());
   const std::string path = PLATFORM_sResolvePath("/dev/fb0");
-  // Written over in place, never truncated nor replaced: the television
-  // copy maps this file, and a mapping past a shrunk end or of a replaced
-  // file would fault or go stale. Every frame is the same size.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  // A whole frame replaces the last one at once: it is written beside the
+  // plane and renamed over it, so a reader opening the file meets one whole
+  // frame, never half of two. A mapping of the replaced file keeps the
+  // last frame whole until its reader maps the new one (the television
+  // copy does when the file is replaced).
+  const std::string part = path + ".part";
+  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return;
   const size_t bytes = plane.size() * sizeof(U16);
   size_t done = 0;
@@ -51,6 +55,7 @@ void vWriteFb0(const std::vector<U16>& plane) {
     done += (size_t)n;
   }
   close(fd);
+  if (done != bytes || rename(part.c_str(), path.c_str()) != 0) (void)unlink(part.c_str());
 }
 
 }  // namespace
