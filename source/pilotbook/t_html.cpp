@@ -122,6 +122,9 @@ bool bReadoutBarShown(void) {
   return false;
 }
 
+// The page area's height: 384 above the readout bar, 489 without it.
+S32 s32PageAreaHeight(void) { return bReadoutBarShown() ? 384 : 489; }
+
 void vUpdateGraphicsContext(void) {
   HTML_BROWSER_INFO& b = s_HtmlBrowserInfo;
   const S32 p = s32Key("SZCH", 50);
@@ -139,7 +142,7 @@ void vUpdateGraphicsContext(void) {
   }
   if (drawWidth < 2) drawWidth = 2;
   if (drawWidth > HTML_BITMAP_WIDTH) drawWidth = HTML_BITMAP_WIDTH;
-  const S32 height = bReadoutBarShown() ? 384 : 489;
+  const S32 height = s32PageAreaHeight();
   // The view's drawing reads the widths and the shown bitmap: change them
   // together, under the drawing lock.
   (void)L_MUTEX_LockWait(b.DrawResource);
@@ -197,12 +200,62 @@ void vLoadHomepage(S32 browser) {
   (void)H_DATABASE_bUpdateValueBoolean(FCID("IPPB"), sent, P_NORMAL);
 }
 
+// Lays the page at the local path out into the browser's page, for the
+// area it is shown in; FALSE when a card read failed on the way.
+BOOLEAN bLayOut(const char* local, HTK_STATUS* pStatus) {
+  HTML_BROWSER_INFO& b = s_HtmlBrowserInfo;
+  (void)htk_initHtml_Page_Info(&b.PageInfo);
+  HTML_PAGE_INFO* page = &b.PageInfo;
+  (void)htk_setFgColor(page, HTML_TEXT);
+  (void)htk_setBgColor(page, HTML_BACKGROUND);
+  (void)htk_setHyperLinkColor(page, HTML_LINK);
+  (void)htk_setHighlightFgColor(page, HTML_HIGHLIGHT);
+  (void)htk_setHighlightBgColor(page, HTML_BACKGROUND);
+  (void)htk_setTMargin(page, 0);
+  (void)htk_setBMargin(page, 0);
+  (void)htk_setLMargin(page, b.s32LeftBitmapMargin + 13);
+  (void)htk_setRMargin(page, b.s32RightBitmapMargin + 34);
+  // The readout bar may have come or gone since the context was made
+  // (its readouts have data only once their sources report): the page
+  // is laid out for the area it is shown in.
+  if (b.GrContext.pixdim.ph != s32PageAreaHeight()) vUpdateGraphicsContext();
+  // Pages are read from the card's files, not through the block cache; a
+  // failed chart read still ends the load here.
+  return U_CHART_CACHE_bRecoveryPoint([&] {
+    const PIXELDIM window = b.GrContext.pixdim;
+    *pStatus = htk_loadPage(&window, local, page);
+  });
+}
+
+void vDrawPage(S32 browser);
+
+// A load that failed after the browser's page was emptied: the page still
+// on screen is laid out again, so that the keys scroll and walk the page
+// that is shown, at the same position (the highlighted link is lost).
+void vLayOutShownPageAgain(S32 browser) {
+  HTML_BROWSER_INFO& b = s_HtmlBrowserInfo;
+  if (b.cURL[0] == '\0') return;
+  char* shown = HTWWWToLocal(b.cURL, nullptr);
+  HTK_STATUS status = HTK_OUT_OF_RANGE;
+  const bool again = shown != nullptr && bLayOut(shown, &status) && b.PageInfo.displayinfo.num_display_elements > 0;
+  H_MEMORY_vFree(shown);
+  htk_garbageCollect();
+  if (!again) {
+    log_me("HTML: the page shown could not be laid out again: %s", b.cURL);
+    return;
+  }
+  if (b.eLinkState == LINK_STATE_HYPERLINK) b.eLinkState = LINK_STATE_INACTIVE;
+  log_me("HTML: page %s kept (shown from %d)", b.cURL, (int)b.StartPos.py);
+  vDrawPage(browser);
+}
+
 // ---------------------------------------------------------------- loading
 BOOLEAN bLoadPage(S32 browser, char* pUrlPath, HTML_DEVICE device, char* pSearchComment, BOOLEAN bRelative,
                   BOOLEAN bFallback) {
   HTML_BROWSER_INFO& b = s_HtmlBrowserInfo;
   char* local = nullptr;
   BOOLEAN ok = FALSE;
+  bool laidOut = false;
   do {
     const char* path = pUrlPath;
     if (path == nullptr) {
@@ -219,24 +272,10 @@ BOOLEAN bLoadPage(S32 browser, char* pUrlPath, HTML_DEVICE device, char* pSearch
       log_me("HTML: not a page address: %s", path);
       break;
     }
-    (void)htk_initHtml_Page_Info(&b.PageInfo);
-    HTML_PAGE_INFO* page = &b.PageInfo;
-    (void)htk_setFgColor(page, HTML_TEXT);
-    (void)htk_setBgColor(page, HTML_BACKGROUND);
-    (void)htk_setHyperLinkColor(page, HTML_LINK);
-    (void)htk_setHighlightFgColor(page, HTML_HIGHLIGHT);
-    (void)htk_setHighlightBgColor(page, HTML_BACKGROUND);
-    (void)htk_setTMargin(page, 0);
-    (void)htk_setBMargin(page, 0);
-    (void)htk_setLMargin(page, b.s32LeftBitmapMargin + 13);
-    (void)htk_setRMargin(page, b.s32RightBitmapMargin + 34);
+    laidOut = true;
     HTK_STATUS status = HTK_OUT_OF_RANGE;
-    // Pages are read from the card's files, not through the block cache; a
-    // failed chart read still ends the load here.
-    const BOOLEAN read = U_CHART_CACHE_bRecoveryPoint([&] {
-      const PIXELDIM window = b.GrContext.pixdim;
-      status = htk_loadPage(&window, local, page);
-    });
+    const BOOLEAN read = bLayOut(local, &status);
+    HTML_PAGE_INFO* page = &b.PageInfo;
     if (!read) {
       log_me("HTML: card read failed while loading %s", local);
       break;
@@ -293,6 +332,7 @@ BOOLEAN bLoadPage(S32 browser, char* pUrlPath, HTML_DEVICE device, char* pSearch
   H_MEMORY_vFree(pSearchComment);
   H_MEMORY_vFree(local);
   htk_garbageCollect();
+  if (!ok && laidOut) vLayOutShownPageAgain(browser);
   return ok;
 }
 
@@ -503,6 +543,11 @@ void vViewChanged(const MESSAGE_NEW_DATA* m) {
                                    NOT_CURSOR_KEY, REGISTER_VIEW);
     (void)U_KEYBOARD_bRegisterKeys(M_HTML, KEY_MASK_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_4, REGISTER_VIEW);
     s_bKeysRegistered = true;
+    // Shown again: laid out anew when the readout bar came or went.
+    if (s_HtmlBrowserInfo.bInit && s_HtmlBrowserInfo.GrContext.pixdim.ph != s32PageAreaHeight()) {
+      vUpdateGraphicsContext();
+      T_HTML_vRefreshPage(0);
+    }
   } else if (!mine && s_bKeysRegistered) {
     (void)U_KEYBOARD_bUnregisterKeys(M_HTML, HTML_KEYS);
     s_bKeysRegistered = false;

@@ -3,15 +3,16 @@
 // pilot-book pages (tests/html/card) in slot 0. The home page is found at
 // the start (the chart-plus-pilot-book view is offered); INFO, "Nearest
 // Port" and the port's "Pilot Book" entry open view 29 with the port's page
-// scrolled to the port's entry (golden of the page side, above the
-// readouts). With the page's
-// side active, SOUTH scrolls by 19 pixels, ZOOM OUT by a page up to the end
-// of the page; EAST walks the visible links, GOTO follows one; a missing
-// page falls back to its folder's index once. Taking the card out ends the
+// scrolled to the port's entry, above the readout bar (golden of the page
+// side). With the page's side active, SOUTH scrolls by 19 pixels, ZOOM OUT
+// by a page up to the end of the page; EAST and WEST walk the visible links
+// and the buttons, GOTO follows a link and the home button; a missing page
+// falls back to its folder's index once. Taking the card out ends the
 // view.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -66,8 +67,10 @@ TEST(ProgramPilotBook, PortEntryOpensItsPageAndTheKeysScrollAndFollowLinks) {
   EXPECT_GT(entry, 200) << "the page opens at the port's entry: " << loaded;
   const std::vector<U16> px = infoshot::SettledShot(unit.Folder() + "/screen");
   ASSERT_EQ(px.size(), (size_t)800 * 600);
-  // The page side above the readout boxes (their figures follow the boat).
-  ExpectMatchesGolden(px.data() + 402, 398, 490, 800, "pilotbook/program_pilot_book_entry");
+  // The page side with the readout bar below it: the page area 384 high,
+  // the buttons above the bar, the bar's names and units (its figures
+  // follow the boat and are left out).
+  ExpectMatchesGolden(px.data() + 402, 398, 526, 800, "pilotbook/program_pilot_book_entry");
 
   // The page's side active: the keys are the page's.
   at = unit.Output().size();
@@ -93,6 +96,11 @@ TEST(ProgramPilotBook, PortEntryOpensItsPageAndTheKeysScrollAndFollowLinks) {
   at = unit.Output().size();
   const std::string selected = unit.PressFor(DD_SLOT_CURSOR_EAST, "HTML: selected ");
   EXPECT_EQ("HTML: selected link ./3.HTM", selected) << unit.Output().substr(at);
+  // WEST from the first visible link: no link above it, the next page is
+  // missing: the home button; EAST passes the missing next page back to the
+  // link.
+  EXPECT_EQ("HTML: selected home ", unit.PressFor(DD_SLOT_CURSOR_WEST, "HTML: selected "));
+  EXPECT_EQ("HTML: selected link ./3.HTM", unit.PressFor(DD_SLOT_CURSOR_EAST, "HTML: selected "));
   at = unit.Output().size();
   EXPECT_FALSE(unit.PressFor(DD_SLOT_GOTO, std::string(kPages) + "3.pbp loaded").empty()) << unit.Output().substr(at);
   EXPECT_EQ("HTML: at the top of the page", unit.PressFor(DD_SLOT_ZOOM_IN, "HTML: "));
@@ -104,6 +112,20 @@ TEST(ProgramPilotBook, PortEntryOpensItsPageAndTheKeysScrollAndFollowLinks) {
   for (int i = 0; i < 4 && sel != "HTML: selected link 2.HTM"; ++i) sel = unit.PressFor(DD_SLOT_CURSOR_EAST, "HTML: selected ");
   ASSERT_EQ("HTML: selected link 2.HTM", sel) << unit.Output().substr(at);
   EXPECT_FALSE(unit.PressFor(DD_SLOT_GOTO, "no parent index either").empty()) << unit.Output().substr(at);
+
+  // The page shown stays, without the highlight. WEST: the next page is
+  // missing, so the home button; on, the links from the last, then home
+  // again (the previous page is missing too); GOTO follows the home button
+  // to the folder's index.
+  at = unit.Output().size();
+  std::vector<std::string> walk;
+  for (int i = 0; i < 4; ++i) walk.push_back(unit.PressFor(DD_SLOT_CURSOR_WEST, "HTML: selected "));
+  EXPECT_EQ((std::vector<std::string>{"HTML: selected home ", "HTML: selected link 2.HTM",
+                                      "HTML: selected link 1.htm", "HTML: selected home "}),
+            walk)
+      << unit.Output().substr(at);
+  EXPECT_FALSE(unit.PressFor(DD_SLOT_GOTO, std::string(kPages) + "index.pbp loaded").empty())
+      << unit.Output().substr(at);
 
   // The card taken out: no home page, the chart view returns.
   at = unit.Output().size();

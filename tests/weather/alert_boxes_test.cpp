@@ -17,6 +17,7 @@
 #include "source/ui/t_keyboard.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
+#include "tests/support/key_mail.h"
 #include "tests/weather/view_rig.h"
 
 namespace {
@@ -88,13 +89,7 @@ class WeatherOverlays : public WeatherView {
     return good && !bad ? 'g' : (bad && !good ? 'b' : (good ? '?' : '-'));
   }
   void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP, U32 count = 1) {
-    auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_KEY_CHANGE)));
-    m->Header.Cmd = CMD_ID_KEY_CHANGE;
-    m->key = key;
-    m->state = KEY_DOWN;
-    m->count = count;
-    m->cursor = cursor;
-    T_SATWX_vHandleMessage(m);
+    T_SATWX_vHandleMessage(TEST_pKeyChange(key, KEY_DOWN, cursor, count));
     Apply();
   }
   void Exit() { Key(KEY_MASK_EXIT); }
