@@ -202,20 +202,27 @@ TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
 
   // The quick menu's detail levels: the colour grid alone, the icons alone;
   // then the forecast, its tiles asked for again.
-  ASSERT_TRUE(Choose("Weather Detail Level", DD_SLOT_CURSOR_EAST, "Color Grid Only")) << unit.Output();
-  shot = RedrawnAs("weather/program_grid_only");
-  ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_grid_only");
-  ASSERT_TRUE(Choose("Weather Detail Level", DD_SLOT_CURSOR_EAST, "Weather Icons Only")) << unit.Output();
-  shot = RedrawnAs("weather/program_icons_only");
-  ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_icons_only");
-  ASSERT_TRUE(Choose("Weather Detail Level", DD_SLOT_CURSOR_WEST, "Color Grid Only")) << unit.Output();
-  ASSERT_TRUE(Choose("Weather Detail Level", DD_SLOT_CURSOR_WEST, "All Weather")) << unit.Output();
-  ASSERT_TRUE(Choose("Weather Display", DD_SLOT_CURSOR_WEST, "Forecast Weather")) << unit.Output();
-  shot = ShownAs("weather/program_forecast");
-  ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_forecast");
-  ASSERT_TRUE(Choose("Weather Display", DD_SLOT_CURSOR_EAST, "Current Weather")) << unit.Output();
-  shot = ShownAs("weather/program_view105");
-  ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_view105");
+  struct {
+    const char* row;
+    int key;
+    const char* value;
+    const char* golden;  // the screen then, nullptr: not looked at
+    bool newTiles;       // the tiles are asked for again
+  } const choices[] = {
+      {"Weather Detail Level", DD_SLOT_CURSOR_EAST, "Color Grid Only", "weather/program_grid_only", false},
+      {"Weather Detail Level", DD_SLOT_CURSOR_EAST, "Weather Icons Only", "weather/program_icons_only", false},
+      {"Weather Detail Level", DD_SLOT_CURSOR_WEST, "Color Grid Only", nullptr, false},
+      {"Weather Detail Level", DD_SLOT_CURSOR_WEST, "All Weather", nullptr, false},
+      {"Weather Display", DD_SLOT_CURSOR_WEST, "Forecast Weather", "weather/program_forecast", true},
+      {"Weather Display", DD_SLOT_CURSOR_EAST, "Current Weather", "weather/program_view105", true},
+  };
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.value);
+    ASSERT_TRUE(Choose(c.row, c.key, c.value)) << unit.Output();
+    if (c.golden == nullptr) continue;
+    shot = c.newTiles ? ShownAs(c.golden) : RedrawnAs(c.golden);
+    ExpectMatchesGolden(shot.data(), 800, 600, 800, c.golden);
+  }
 
   // Heavy snow with lightning, heavy wind, rain forecast and a storm in a
   // block of cells 20 miles north: the summary follows; an advisory on its
