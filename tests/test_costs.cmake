@@ -6,7 +6,7 @@ set(tessix_test_costs
     program_program_chart3d_test=60
     serial_btremote_clock_test=73
     weather_view_threads_test=60
-    program_program_weather_view_test=400
+    program_program_weather_view_test=450
     program_program_pilot_book_test=90
     program_program_radar_share_test=120
     program_program_radar_test.ProgramRadar.AisTargetsRouteAndCursorBarOnThePicture=100
