@@ -10,7 +10,7 @@ set(tessix_test_costs
     program_program_chart3d_test.ProgramChart3D.StillBoatHeadingEastAndTheCursorMatchTheirGoldens=90
     serial_btremote_clock_test=73
     weather_view_threads_test=60
-    program_program_weather_view_test=400
+    program_program_weather_view_test=450
     program_program_weather_banners_test=280
     program_program_weather_info_test=150
     program_program_pilot_book_test=90

@@ -17,6 +17,11 @@ namespace {
 
 std::atomic<U8> s_u8DataResolution{0};
 
+// Overlay requests that came before the chart's scale: the last one of each
+// data source (loop frames 0 to 2, the live ring), data task only.
+MSG_SATWX_OVERLAY_DATA_REQUEST s_aHeldRequest[SATWX_LOOP_FRAMES + 1];
+bool s_abHeld[SATWX_LOOP_FRAMES + 1] = {};
+
 struct ICON_SIZE {
   U8 u8Height = 0, u8Width = 0;
 };
@@ -226,7 +231,18 @@ void T_SATWX_DATA_vProcessOverlayTileData(POINT ptTileULMM, POINT ptTileLRMM, S3
 }
 
 void T_SATWX_DATA_vRequestWeatherDataOverlay(const MSG_SATWX_OVERLAY_DATA_REQUEST* pRequest) {
-  if (T_SATWX_DATA_s32PixelsPerMM() == 0 || pRequest->u8NumberOfTiles == 0) return;
+  if (pRequest->u8NumberOfTiles == 0) return;
+  if (T_SATWX_DATA_s32PixelsPerMM() == 0) {
+    // The view lays its tiles out as cross-hatch when it sends this, and may
+    // not ask again when the chart's scale comes (it may equal the one the
+    // view assumed): kept and answered then, or the tiles would wait for the
+    // ring's next round.
+    const U32 k = pRequest->u32DataSource < (U32)SATWX_LOOP_FRAMES ? pRequest->u32DataSource : (U32)SATWX_LOOP_FRAMES;
+    s_aHeldRequest[k] = *pRequest;
+    s_abHeld[k] = true;
+    log_me("SATWX: overlay request of source %u held until the chart's scale is known", (unsigned)k);
+    return;
+  }
   const DATA_TILE* source = T_SATWX_DATA_pLoopFrame(pRequest->u32DataSource);
   SendNewDataOfAreaOfInterest(source);
   const int n = pRequest->u8NumberOfTiles < SATWX_OVERLAY_TILES ? pRequest->u8NumberOfTiles : SATWX_OVERLAY_TILES;
@@ -235,6 +251,21 @@ void T_SATWX_DATA_vRequestWeatherDataOverlay(const MSG_SATWX_OVERLAY_DATA_REQUES
                                                pRequest->aTileIdx[j], pRequest->eSelection, pRequest->u8Resolution,
                                                pRequest->u32DataSource, SATWX_ALL_SLOTS);
   }
+}
+
+void T_SATWX_DATA_vAnswerHeldRequests(void) {
+  if (T_SATWX_DATA_s32PixelsPerMM() == 0) return;
+  for (U32 k = 0; k <= (U32)SATWX_LOOP_FRAMES; ++k) {
+    if (!s_abHeld[k]) continue;
+    s_abHeld[k] = false;
+    log_me("SATWX: held overlay request of source %u answered", (unsigned)k);
+    const MSG_SATWX_OVERLAY_DATA_REQUEST request = s_aHeldRequest[k];
+    T_SATWX_DATA_vRequestWeatherDataOverlay(&request);
+  }
+}
+
+void T_SATWX_DATA_vDropHeldRequests(void) {
+  for (bool& b : s_abHeld) b = false;
 }
 
 void T_SATWX_DATA_vRequestNewDataOverlay(const MSG_SATWX_OVERLAY_NEW_DATA_REQUEST* pRequest) {

@@ -53,7 +53,11 @@ void T_SATWX_DATA_vCaptureLoopPlaybackData(U32 u32DataCaptureIdx);
 void T_SATWX_DATA_vMeasureIcons(void);
 U8 T_SATWX_DATA_u8CheckResolution(const POINT* pptUpperLeftMM, const POINT* pptLowerRightMM);
 void T_SATWX_DATA_vSetDataResolution(U8 u8Resolution);
+// Before the chart's scale (IWPM) is known the last request of each data
+// source is held; T_SATWX_DATA_vAnswerHeldRequests answers them once it is.
 void T_SATWX_DATA_vRequestWeatherDataOverlay(const MSG_SATWX_OVERLAY_DATA_REQUEST* pRequest);
+void T_SATWX_DATA_vAnswerHeldRequests(void);
+void T_SATWX_DATA_vDropHeldRequests(void);
 void T_SATWX_DATA_vRequestNewDataOverlay(const MSG_SATWX_OVERLAY_NEW_DATA_REQUEST* pRequest);
 // Builds one screen tile and, when any cell was found, sends the response
 // and waits for its acknowledgement.

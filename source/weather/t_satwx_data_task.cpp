@@ -179,6 +179,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     }
     case FCID("IWPM"):
       s_s32PixelsPerMM = m->dbValue.s32Val;
+      T_SATWX_DATA_vAnswerHeldRequests();
       break;
     case FCID("ILAT"):
     case FCID("ILON"):
@@ -356,6 +357,7 @@ void T_SATWX_DATA_vStart(void) {
   s_u16Version = 0;
   s_u16SWXCodeVersionx1000 = 0;
   s_s32PixelsPerMM = 0;
+  T_SATWX_DATA_vDropHeldRequests();
   vStopTimer();
   vDropDownload();
   vPositionNotices(false);

@@ -34,6 +34,7 @@ void T_SATWX_vCaptureLoopPlayback(void) {
   memcpy(s_aLoopPlaybackImage[slot], s_aSatWxOverlayTiles, sizeof s_aSatWxOverlayTiles);
   T_SATWX_DATA_vCaptureLoopPlaybackData(slot);
   s_nNextLoopPlaybackImageCaptureIdx = u8Advance(slot);
+  log_me("SATWX: loop frame %u captured, time %u", (unsigned)slot, (unsigned)s_au32LoopPlaybackImageTimestamp[slot]);
 }
 
 void T_SATWX_vReDrawLoopPlaybackTiles(void) {

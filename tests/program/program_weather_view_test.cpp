@@ -4,7 +4,9 @@
 // with its rain bands standing still. Once the receiver is found, VIEW
 // reaches the weather view (105) and the chart-and-weather split (106); the
 // colour grid and icons of the tiles the receiver serves lie over the plain
-// chart background (no card), golden; a still view keeps one frame CRC. A
+// chart background (no card), golden, after the cross-hatch shown while the
+// receiver had no data; a still view keeps one frame CRC; the quick menu's
+// detail levels and the forecast, each golden. A
 // block of heavy snow scripted 20 miles north changes the area summary, an
 // advisory on it sends one warning and draws its box (golden); cleared, the
 // box goes and no second warning comes. Holding the cursor key while the
@@ -61,8 +63,9 @@ class ProgramWeatherView : public ::testing::Test {
  protected:
   void SetUp() override {
     // The rain bands standing still; the weather chart at 512 m a pixel,
-    // zoom 21 (the weather settings' defaults are not there yet).
-    ASSERT_EQ("", w.Start({}, {"sky 5 still"}));
+    // zoom 21 (the weather settings' defaults are not there yet). No data at first:
+    // the view shows its cross-hatch until the receiver serves tiles.
+    ASSERT_EQ("", w.Start({}, {"sky 5 still", "nodata 5 on"}));
     ASSERT_TRUE(unit.WaitForLine("SATWX: ring assigned around (41, -92)", 60000)) << unit.Output();
   }
   // Every tile of the ring fetched once.
@@ -92,6 +95,24 @@ class ProgramWeatherView : public ::testing::Test {
     }
     return px;
   }
+  // The screen once it matches the golden, for a change that needs no new
+  // tiles (while goldens are written: once it has settled).
+  std::vector<U16> RedrawnAs(const char* golden) {
+    if (TEST_bUpdatingGoldens()) {
+      (void)unit.WaitForLine("never traced", 3000, unit.Output().size());
+      return screenshot::Settled(screens);
+    }
+    return ShownAs(golden, 30000);
+  }
+  // MENU opens the view's quick menu, SOUTH walks to the row, the sideways
+  // key sets the value, EXIT closes the menu.
+  bool Choose(const std::string& row, int key, const std::string& value) {
+    if (unit.PressFor(DD_SLOT_MENU, "menu: open menu kind 2").empty()) return false;
+    bool there = false;
+    for (int i = 0; i < 20 && !there; ++i) there = unit.PressFor(DD_SLOT_CURSOR_SOUTH, "menu: row ") == "menu: row " + row;
+    const bool set = there && !unit.PressFor(key, "menu: " + row + " now \"" + value + "\"").empty();
+    return !unit.PressFor(DD_SLOT_EXIT, "menu: open menu kind 0").empty() && set;
+  }
 
   CWeatherUnit w;
   CUnitSession& unit = w.unit;
@@ -102,8 +123,13 @@ class ProgramWeatherView : public ::testing::Test {
 
 TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
   ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 24)) << unit.Output();
+  // Before the receiver has data: the cross-hatch over the chart.
+  std::vector<U16> shot = RedrawnAs("weather/program_crosshatch");
+  ASSERT_FALSE(shot.empty());
+  ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_crosshatch");
+  sim->Command("nodata 5 off");
   RingFetched();
-  std::vector<U16> shot = ShownAs("weather/program_view105");
+  shot = ShownAs("weather/program_view105");
   ASSERT_FALSE(shot.empty());
   ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_view105");
   // The boat's tile was asked for, and no tile outside the service area.
@@ -120,6 +146,30 @@ TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
   (void)unit.WaitForLine("never traced", 4000, mark);
   const std::set<std::string> crcs = FrameCrcs(unit.Output(), mark);
   EXPECT_EQ(1u, crcs.size()) << unit.Output().substr(mark);
+
+  // The quick menu's detail levels: the colour grid alone, the icons alone;
+  // then the forecast, its tiles asked for again.
+  struct {
+    const char* row;
+    int key;
+    const char* value;
+    const char* golden;  // the screen then, nullptr: not looked at
+    bool newTiles;       // the tiles are asked for again
+  } const choices[] = {
+      {"Weather Detail Level", DD_SLOT_CURSOR_EAST, "Color Grid Only", "weather/program_grid_only", false},
+      {"Weather Detail Level", DD_SLOT_CURSOR_EAST, "Weather Icons Only", "weather/program_icons_only", false},
+      {"Weather Detail Level", DD_SLOT_CURSOR_WEST, "Color Grid Only", nullptr, false},
+      {"Weather Detail Level", DD_SLOT_CURSOR_WEST, "All Weather", nullptr, false},
+      {"Weather Display", DD_SLOT_CURSOR_WEST, "Forecast Weather", "weather/program_forecast", true},
+      {"Weather Display", DD_SLOT_CURSOR_EAST, "Current Weather", "weather/program_view105", true},
+  };
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.value);
+    ASSERT_TRUE(Choose(c.row, c.key, c.value)) << unit.Output();
+    if (c.golden == nullptr) continue;
+    shot = c.newTiles ? ShownAs(c.golden) : RedrawnAs(c.golden);
+    ExpectMatchesGolden(shot.data(), 800, 600, 800, c.golden);
+  }
 
   // Heavy snow with lightning, heavy wind, rain forecast and a storm in a
   // block of cells 20 miles north: the summary follows; an advisory on its
@@ -167,6 +217,41 @@ TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
   shot = ShownAs("weather/program_view106");
   ASSERT_FALSE(shot.empty());
   ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_view106");
+}
+
+}  // namespace
+
+namespace {
+
+// The point-of-sale state (a serial number set, no transducer): with no
+// receiver about, a customer leaves the demonstration with EXIT and steps
+// with VIEW to the weather view, which shows the stored weather picture that
+// the memory-card task loads when the view comes up.
+TEST(ProgramWeatherPointOfSale, WeatherViewShowsTheStoredPicture) {
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  const std::string screens = unit.Folder() + "/screen";
+  SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SENU", 1234}});
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  ASSERT_TRUE(unit.WaitForLine("STARTUP: run system: state 6", 60000)) << unit.Output();
+  (void)unit.WaitForLine("never traced", 2000, unit.Output().size());
+  ASSERT_TRUE(unit.Key(DD_SLOT_EXIT, 1) && unit.Key(DD_SLOT_EXIT, 0));
+  (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
+  ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 40)) << unit.Output();
+  std::vector<U16> px;
+  if (TEST_bUpdatingGoldens()) {
+    (void)unit.WaitForLine("never traced", 3000, unit.Output().size());
+    px = screenshot::Settled(screens);
+  } else {
+    const std::vector<U16> want = TEST_ReadGolden("weather/program_pos_picture", 800, 600);
+    for (int tries = 0; tries < 60; ++tries) {
+      px = screenshot::ReadOnce(screens);
+      if (!px.empty() && px == want) break;
+      (void)unit.WaitForLine("never traced", 500, unit.Output().size());
+    }
+  }
+  ASSERT_FALSE(px.empty());
+  ExpectMatchesGolden(px.data(), 800, 600, 800, "weather/program_pos_picture");
 }
 
 }  // namespace

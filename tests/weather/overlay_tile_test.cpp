@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "source/base/cmd_id.h"
@@ -330,12 +331,53 @@ TEST(IconThinning, NeighbourhoodOfOnePixel) {
 // The requests through the data task's mailbox: 103 announces the source's
 // valid slots among 0 to 8 and answers every overlay tile with data; 102
 // draws from its one slot; a request without a scale is ignored.
-TEST_F(OverlayTiles, RequestsThroughTheMailbox) {
+// The chart's scale as the data task hears of it.
+void Scale(S32 s32PixelsPerMM) {
   auto* n = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
   n->Header.Cmd = CMD_ID_NEW_DATA;
   n->FourCharId = FCID("IWPM");
-  n->dbValue.s32Val = 3000;
+  n->dbValue.s32Val = s32PixelsPerMM;
   T_SATWX_DATA_vHandleMessage(n);
+}
+
+// A request 103 of three tiles, numbered 20 to 22.
+void Request103(U32 source, S32 scale, const POINT* ul, const POINT* lr) {
+  auto* m = static_cast<MSG_SATWX_OVERLAY_DATA_REQUEST*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_OVERLAY_DATA_REQUEST)));
+  m->header.Cmd = CMD_ID_SATWX_OVERLAY_DATA_REQUEST;
+  m->u32DataSource = source;
+  m->u8NumberOfTiles = 3;
+  m->s32PixelsPerMM = scale;
+  for (int j = 0; j < 3; ++j) {
+    m->ptULMM[j] = ul[j];
+    m->ptLRMM[j] = lr[j];
+    m->aTileIdx[j] = (U8)(20 + j);
+  }
+  T_SATWX_DATA_vHandleMessage(m);
+}
+
+// Waits until the stand-in has taken everything sent to it so far.
+void Settle(ViewStandIn& view) {
+  // Every answer was acknowledged before the request's handling ended;
+  // the announcements went without waiting: let the stand-in take them.
+  while (void* p = L_MBOX_ReceiveWaitTicks(M_SATWX_DATA, 1)) T_SATWX_DATA_vHandleMessage(p);
+  // A marker behind them: once the stand-in has it, it has them all.
+  view.marked = false;
+  auto* marker = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
+  marker->Cmd = CMD_ID_SATWX_INFO_MENU;
+  ASSERT_EQ(lsSUCCESS, L_MBOX_Send(M_SATWX, marker, P_NORMAL, 0));
+  for (int k = 0; k < 2000 && !view.marked.load(); ++k) L_CLOCK_Sleep(5);
+}
+
+std::vector<std::pair<U32, int>> Answered(ViewStandIn& view) {
+  std::vector<std::pair<U32, int>> answered;
+  for (const auto& r : view.responses) answered.emplace_back(r.u32DataSource, r.u8TileIdx);
+  view.responses.clear();
+  view.tiles.clear();
+  return answered;
+}
+
+TEST_F(OverlayTiles, RequestsThroughTheMailbox) {
+  Scale(3000);
   struct {
     const char* name;
     CMD_ID cmd;
@@ -363,17 +405,7 @@ TEST_F(OverlayTiles, RequestsThroughTheMailbox) {
     auto stand = std::make_unique<ViewStandIn>();
     ViewStandIn& view = *stand;
     if (c.cmd == CMD_ID_SATWX_OVERLAY_DATA_REQUEST) {
-      auto* m = static_cast<MSG_SATWX_OVERLAY_DATA_REQUEST*>(H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_OVERLAY_DATA_REQUEST)));
-      m->header.Cmd = c.cmd;
-      m->u32DataSource = c.source;
-      m->u8NumberOfTiles = 3;
-      m->s32PixelsPerMM = c.scale;
-      for (int j = 0; j < 3; ++j) {
-        m->ptULMM[j] = ul[j];
-        m->ptLRMM[j] = lr[j];
-        m->aTileIdx[j] = (U8)(20 + j);
-      }
-      T_SATWX_DATA_vHandleMessage(m);
+      Request103(c.source, c.scale, ul, lr);
     } else {
       auto* m = static_cast<MSG_SATWX_OVERLAY_NEW_DATA_REQUEST*>(
           H_MEMORY_pvCalloc(1, sizeof(MSG_SATWX_OVERLAY_NEW_DATA_REQUEST)));
@@ -388,14 +420,7 @@ TEST_F(OverlayTiles, RequestsThroughTheMailbox) {
       }
       T_SATWX_DATA_vHandleMessage(m);
     }
-    // Every answer was acknowledged before the request's handling ended;
-    // the announcements went without waiting: let the stand-in take them.
-    while (void* p = L_MBOX_ReceiveWaitTicks(M_SATWX_DATA, 1)) T_SATWX_DATA_vHandleMessage(p);
-    // A marker behind them: once the stand-in has it, it has them all.
-    auto* marker = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
-    marker->Cmd = CMD_ID_SATWX_INFO_MENU;
-    ASSERT_EQ(lsSUCCESS, L_MBOX_Send(M_SATWX, marker, P_NORMAL, 0));
-    for (int k = 0; k < 2000 && !view.marked.load(); ++k) L_CLOCK_Sleep(5);
+    Settle(view);
     std::vector<int> answered;
     for (const auto& r : view.responses) {
       answered.push_back(r.u8TileIdx);
@@ -405,6 +430,44 @@ TEST_F(OverlayTiles, RequestsThroughTheMailbox) {
     EXPECT_EQ(c.newData, view.newData);
     stand.reset();
   }
+}
+
+// A request that comes before the chart's scale (the view asks when it
+// lays its tiles out, before the weather view's first draw publishes the
+// scale, and asks no more when the scale equals the one it assumed) is held
+// and answered when the scale comes: the last one of each source, once.
+TEST_F(OverlayTiles, RequestBeforeTheScaleIsAnsweredWhenItComes) {
+  POINT ul[3], lr[3];
+  TileAt(40.7, -91.6, 3000, &ul[0], &lr[0]);  // slot 0
+  TileAt(38.6, -91.0, 3000, &ul[1], &lr[1]);  // slot 5, no data
+  TileAt(40.7, -89.6, 3000, &ul[2], &lr[2]);  // slot 7
+  using Answers = std::vector<std::pair<U32, int>>;
+  auto stand = std::make_unique<ViewStandIn>();
+  ViewStandIn& view = *stand;
+  Scale(0);
+  Request103(3, 3000, ul, lr);
+  Request103(3, 3000, ul, lr);
+  Request103(1, 3000, ul, lr);
+  Settle(view);
+  EXPECT_EQ(Answers{}, Answered(view));
+  EXPECT_TRUE(view.newData.empty());
+  Scale(3000);
+  Settle(view);
+  EXPECT_EQ((Answers{{1, 20}, {1, 22}, {3, 20}, {3, 22}}), Answered(view));
+  EXPECT_EQ((std::vector<int>{0, 2, 4, 7, 0, 2, 4, 7}), view.newData);
+  // Answered once: a later scale answers nothing more.
+  view.newData.clear();
+  Scale(4000);
+  Settle(view);
+  EXPECT_EQ(Answers{}, Answered(view));
+  // Held requests go when the task starts again.
+  Scale(0);
+  Request103(3, 3000, ul, lr);
+  T_SATWX_DATA_vDropHeldRequests();
+  Scale(3000);
+  Settle(view);
+  EXPECT_EQ(Answers{}, Answered(view));
+  stand.reset();
 }
 
 }  // namespace
