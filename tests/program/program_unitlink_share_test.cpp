@@ -22,6 +22,10 @@
 
 namespace {
 
+// A head stopped while a key is still on its way: the write fails instead
+// of ending the test.
+const bool s_bNoSigpipe = (signal(SIGPIPE, SIG_IGN), true);
+
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
 constexpr const char* kStored = "of the other head stored";
 
@@ -131,6 +135,78 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
   ExpectMatchesGolden(screenshot::Crop(first, 200, 10, 400, 290).data(), 400, 290, 400, "unitlink/program_setup_menu");
   ExpectMatchesGolden(screenshot::Crop(moved, 200, 10, 400, 290).data(), 400, 290, 400,
                       "unitlink/program_setup_menu_third_line");
+}
+
+// The link's items in head B's "Conjunx" sub menu (Accessories), walked
+// with keys: "Conjunx Status" lays the status screen over the view until
+// EXIT, "Erase Conjunx" asks first and "No" leaves the link alone, "Start
+// Participating" compares the data and asks how to take part, and EXIT
+// there leaves B out of the sharing again. Neither head shares at first.
+TEST(ProgramUnitLinkShare, TheConjunxItemsOfTheMainMenu) {
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string screens = b.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  // The screens' light bodies where the view underneath is dark.
+  const auto panelUp = [](const std::vector<U16>& px) { return px[300 * 800 + 214] == 0xFFFF; };
+  const auto questionUp = [](const std::vector<U16>& px) { return px[315 * 800 + 400] == 0xFFFF; };
+  std::vector<U16> status, erase;
+  const std::string fifoB = TEST_sKeypadPipe(b);
+  CKeyWalk walk(fifoB, screens);
+  walk.Until("GATEWAY NAV: start-up complete")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("Conjunx")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Conjunx open")
+      .Row("Conjunx Status")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: status")
+      .Screen(&status, panelUp, 1)
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen closed")
+      .Row("Erase Conjunx")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: erase confirmation")
+      .Screen(&erase, questionUp, 1)
+      .Key(DD_SLOT_CURSOR_WEST, "GATEWAY NAV: sharing screen closed")
+      .Row("Start Participating")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: setup menu of")
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: connection mode 4");
+  std::atomic<bool> bDone{false};
+  bool walked = false;
+  RESULT rb;
+  std::thread headB([&] {
+    CStartKeys start(kAccBusStartKeys);
+    const CStartKeys::PRESS press = TEST_PressInto(fifoB);
+    rb = b.Run({"quit_sec", "240"}, 250000, 0,
+               TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
+                              walk, &walked, SIGTERM));
+    bDone = true;
+  });
+  RESULT ra = a.Run({"quit_sec", "240"}, 250000, 0,
+                    TEST_StartKeysThen(
+                        a,
+                        [&](pid_t pid, const std::string&) {
+                          (void)heads.bKeepModes(sim, 4, 4);
+                          if (!bDone) return true;
+                          kill(pid, SIGTERM);
+                          return false;
+                        },
+                        kAccBusStartKeys));
+  headB.join();
+  sim.Quit();
+  ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);
+  EXPECT_FALSE(TEST_bHas(rb.out, "the link erased by the user")) << "\"No\" erased the link";
+  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: participation started from the menu")) << sDescribe(rb);
+  ASSERT_FALSE(status.empty());
+  ASSERT_FALSE(erase.empty());
+  // The status screen's two boxes (the view shows between them), one
+  // above the other; the question's box.
+  std::vector<U16> boxes = screenshot::Crop(status, 209, 181, 380, 84);
+  const std::vector<U16> units = screenshot::Crop(status, 209, 285, 380, 196);
+  boxes.insert(boxes.end(), units.begin(), units.end());
+  ExpectMatchesGolden(boxes.data(), 380, 280, 380, "unitlink/program_status_screen");
+  ExpectMatchesGolden(screenshot::Crop(erase, 302, 245, 195, 111).data(), 195, 111, 195,
+                      "unitlink/program_erase_question");
 }
 
 }  // namespace
