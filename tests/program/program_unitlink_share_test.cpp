@@ -209,4 +209,92 @@ TEST(ProgramUnitLinkShare, TheConjunxItemsOfTheMainMenu) {
                       "unitlink/program_erase_question");
 }
 
+// Head B joins the link with its mode open while head A takes part. Once
+// B's setup menu is up, A marks a waypoint (the link holds it, its
+// sequence number moves on); "Fully participate" on B then finds the
+// network changed and asks which data to keep: the synchronisation menu,
+// the confirmation "Keep Data on this Unit" asks first ("No" goes back),
+// and "Merge Both Sets of Data", whose run ends on B's summary. B asks A
+// for a tracked run; both heads end with the same shared figures.
+TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string& log = heads.log;
+  const std::string screens = b.HostRoot() + "/../screen";
+  std::filesystem::create_directories(screens);
+  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  // Grey where the view was, the screen's white box at its top or middle.
+  const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
+  const auto summaryUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[300 * 800 + 400] == 0xFFFF; };
+  std::vector<U16> syncMenu, confirm, summary;
+  std::atomic<bool> bMarkA{false}, bTrackedA{false}, bDone{false};
+  const std::string fifoB = TEST_sKeypadPipe(b);
+  CKeyWalk walk(fifoB, screens);
+  walk.Until("GATEWAY NAV: setup menu of 4 lines")
+      .Then([&](const std::string&) { bMarkA = true; })
+      .Until([&](const std::string&) { return TEST_bHas(sReadFile(log), "B: unit 3 read 369+20"); },
+             "A's waypoint read by B")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: synchronisation menu of 4 lines")
+      .Screen(&syncMenu, menuUp, 1)
+      .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Keep Data on this Unit\"")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: overwrite network confirmation")
+      .Screen(&confirm, menuUp, 1)
+      .Key(DD_SLOT_CURSOR_WEST, "GATEWAY NAV: sharing screen: synchronisation menu")
+      .Key(DD_SLOT_CURSOR_NORTH, "GATEWAY NAV: menu line 1 \"Merge Both Sets of Data\"")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: run of kind 3 complete")
+      // The summary once the other head's tracked run is over here too (no
+      // run under way: no moving bar above it).
+      .Until("GATEWAY NAV: other head's run settled")
+      .Screen(&summary, summaryUp, 1)
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen: synchronisation")
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen closed");
+  bool walked = false;
+  RESULT rb;
+  std::thread headB([&] {
+    CStartKeys start(kAccBusStartKeys);
+    const CStartKeys::PRESS press = TEST_PressInto(fifoB);
+    rb = b.Run({"quit_sec", "240"}, 250000, 0,
+               TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
+                              walk, &walked, SIGTERM));
+    bDone = true;
+  });
+  bool marked = false;
+  const std::string fifoA = TEST_sKeypadPipe(a);
+  RESULT ra = a.Run({"quit_sec", "240"}, 250000, 0,
+                    TEST_StartKeysThen(
+                        a,
+                        [&](pid_t pid, const std::string& out) {
+                          // A takes part; B's mode stays open.
+                          (void)heads.bKeepModes(sim, 1, 0);
+                          if (TEST_bHas(out, "GATEWAY NAV: run of kind 4 complete")) bTrackedA = true;
+                          if (bMarkA && !marked && TEST_bHas(out, kTakingPart))
+                            marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
+                          return TEST_bRunUntil(pid, bDone);
+                        },
+                        kAccBusStartKeys));
+  headB.join();
+  sim.Quit();
+  const std::string requests = sReadFile(log);
+  ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);
+  EXPECT_TRUE(bTrackedA) << sDescribe(ra);
+  EXPECT_TRUE(TEST_bHas(requests, "link head A: waypoint added, 1 held")) << requests;
+  EXPECT_TRUE(TEST_bHas(requests, "link head B: tracked run asked of the other head")) << requests;
+  // The figures each head last wrote: the same shared waypoints and routes.
+  const std::string figuresA = TEST_sLastAfter(requests, "link head A: figures ");
+  const std::string figuresB = TEST_sLastAfter(requests, "link head B: figures ");
+  EXPECT_FALSE(figuresA.empty()) << requests;
+  EXPECT_EQ(figuresA.substr(0, figuresA.find(", 0 locked")), figuresB.substr(0, figuresB.find(", 0 locked")));
+  EXPECT_EQ(figuresA.rfind("1 shared waypoints", 0), 0u) << figuresA;
+  ASSERT_FALSE(syncMenu.empty());
+  ASSERT_FALSE(confirm.empty());
+  ASSERT_FALSE(summary.empty());
+  ExpectMatchesGolden(screenshot::Crop(syncMenu, 200, 10, 400, 400).data(), 400, 400, 400,
+                      "unitlink/program_sync_menu");
+  ExpectMatchesGolden(screenshot::Crop(confirm, 100, 150, 600, 300).data(), 600, 300, 600,
+                      "unitlink/program_keep_unit_question");
+  ExpectMatchesGolden(screenshot::Crop(summary, 200, 150, 400, 300).data(), 400, 300, 400,
+                      "unitlink/program_merge_summary");
+}
+
 }  // namespace
