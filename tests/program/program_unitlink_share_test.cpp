@@ -85,7 +85,7 @@ TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
 // view back, so that the main menu opens again.
 TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
   LINK_HEADS heads;
-  CProgram &a = heads.a, &b = heads.b;
+  CProgram& b = heads.b;
   const std::string screens = b.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   b.SetEnv("TESSIX_SCREEN_DIR", screens);
@@ -103,29 +103,10 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: connection mode 4")
       .Until("GATEWAY NAV: sharing screen closed")
       .MainMenu();
-  std::atomic<bool> bDone{false};
-  bool walked = false;
-  RESULT rb;
-  std::thread headB([&] {
-    CStartKeys start(kAccBusStartKeys);
-    const CStartKeys::PRESS press = TEST_PressInto(fifoB);
-    rb = b.Run({"quit_sec", "240"}, 250000, 0,
-               TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
-                              walk, &walked, SIGTERM));
-    bDone = true;
-  });
-  RESULT ra = a.Run({"quit_sec", "240"}, 250000, 0,
-                    TEST_StartKeysThen(
-                        a,
-                        [&](pid_t pid, const std::string&) {
-                          // A takes part; B's mode stays open.
-                          (void)heads.bKeepModes(sim, 1, 0);
-                          if (!bDone) return true;
-                          kill(pid, SIGTERM);
-                          return false;
-                        },
-                        kAccBusStartKeys));
-  headB.join();
+  // A takes part; B's mode stays open.
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string&) { (void)heads.bKeepModes(sim, 1, 0); });
+  const RESULT& rb = heads.rb;
+  const bool walked = heads.walked;
   sim.Quit();
   ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: hash comparison")) << sDescribe(rb);
@@ -144,7 +125,7 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
 // there leaves B out of the sharing again. Neither head shares at first.
 TEST(ProgramUnitLinkShare, TheConjunxItemsOfTheMainMenu) {
   LINK_HEADS heads;
-  CProgram &a = heads.a, &b = heads.b;
+  CProgram& b = heads.b;
   const std::string screens = b.HostRoot() + "/../screen";
   std::filesystem::create_directories(screens);
   b.SetEnv("TESSIX_SCREEN_DIR", screens);
@@ -171,28 +152,9 @@ TEST(ProgramUnitLinkShare, TheConjunxItemsOfTheMainMenu) {
       .Row("Start Participating")
       .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: setup menu of")
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: connection mode 4");
-  std::atomic<bool> bDone{false};
-  bool walked = false;
-  RESULT rb;
-  std::thread headB([&] {
-    CStartKeys start(kAccBusStartKeys);
-    const CStartKeys::PRESS press = TEST_PressInto(fifoB);
-    rb = b.Run({"quit_sec", "240"}, 250000, 0,
-               TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
-                              walk, &walked, SIGTERM));
-    bDone = true;
-  });
-  RESULT ra = a.Run({"quit_sec", "240"}, 250000, 0,
-                    TEST_StartKeysThen(
-                        a,
-                        [&](pid_t pid, const std::string&) {
-                          (void)heads.bKeepModes(sim, 4, 4);
-                          if (!bDone) return true;
-                          kill(pid, SIGTERM);
-                          return false;
-                        },
-                        kAccBusStartKeys));
-  headB.join();
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string&) { (void)heads.bKeepModes(sim, 4, 4); });
+  const RESULT& rb = heads.rb;
+  const bool walked = heads.walked;
   sim.Quit();
   ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);
   EXPECT_FALSE(TEST_bHas(rb.out, "the link erased by the user")) << "\"No\" erased the link";
@@ -228,7 +190,7 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
   const auto summaryUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[300 * 800 + 400] == 0xFFFF; };
   std::vector<U16> syncMenu, confirm, summary;
-  std::atomic<bool> bMarkA{false}, bTrackedA{false}, bDone{false};
+  std::atomic<bool> bMarkA{false}, bTrackedA{false};
   const std::string fifoB = TEST_sKeypadPipe(b);
   CKeyWalk walk(fifoB, screens);
   walk.Until("GATEWAY NAV: setup menu of 4 lines")
@@ -249,31 +211,17 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
       .Screen(&summary, summaryUp, 1)
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen: synchronisation")
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen closed");
-  bool walked = false;
-  RESULT rb;
-  std::thread headB([&] {
-    CStartKeys start(kAccBusStartKeys);
-    const CStartKeys::PRESS press = TEST_PressInto(fifoB);
-    rb = b.Run({"quit_sec", "240"}, 250000, 0,
-               TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
-                              walk, &walked, SIGTERM));
-    bDone = true;
-  });
   bool marked = false;
   const std::string fifoA = TEST_sKeypadPipe(a);
-  RESULT ra = a.Run({"quit_sec", "240"}, 250000, 0,
-                    TEST_StartKeysThen(
-                        a,
-                        [&](pid_t pid, const std::string& out) {
-                          // A takes part; B's mode stays open.
-                          (void)heads.bKeepModes(sim, 1, 0);
-                          if (TEST_bHas(out, "GATEWAY NAV: run of kind 4 complete")) bTrackedA = true;
-                          if (bMarkA && !marked && TEST_bHas(out, kTakingPart))
-                            marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
-                          return TEST_bRunUntil(pid, bDone);
-                        },
-                        kAccBusStartKeys));
-  headB.join();
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string& out) {
+    // A takes part; B's mode stays open.
+    (void)heads.bKeepModes(sim, 1, 0);
+    if (TEST_bHas(out, "GATEWAY NAV: run of kind 4 complete")) bTrackedA = true;
+    if (bMarkA && !marked && TEST_bHas(out, kTakingPart))
+      marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
+  });
+  const RESULT &ra = heads.ra, &rb = heads.rb;
+  const bool walked = heads.walked;
   sim.Quit();
   const std::string requests = sReadFile(log);
   ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);
@@ -295,6 +243,74 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
                       "unitlink/program_keep_unit_question");
   ExpectMatchesGolden(screenshot::Crop(summary, 200, 150, 400, 300).data(), 400, 300, 400,
                       "unitlink/program_merge_summary");
+}
+
+// Head A loses the link (the simulator unplugs it from A's bus) while both
+// heads take part: its sharing task resets and gives the view back; the
+// link plugged in again, A's start-up runs again and takes part as the
+// link keeps it, and a waypoint marked on A then reaches B as before.
+TEST(ProgramUnitLinkShare, ALinkLostAndFoundAgainSharesAgain) {
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  std::atomic<bool> bDone{false}, bReadyB{false}, bStoredB{false};
+  RESULT rb;
+  std::thread headB([&] {
+    rb = b.Run({"quit_sec", "240"}, 250000, 0,
+               TEST_StartKeysThen(
+                   b,
+                   [&](pid_t pid, const std::string& out) {
+                     if (TEST_bHas(out, kTakingPart)) bReadyB = true;
+                     if (TEST_bHas(out, kStored)) bStoredB = true;
+                     return TEST_bRunUntil(pid, bDone);
+                   },
+                   kAccBusStartKeys));
+  });
+  enum { JOIN, UNPLUG, LOST, FOUND, MARKED } phase = JOIN;
+  size_t lostAt = 0;
+  const std::string fifoA = TEST_sKeypadPipe(a);
+  RESULT ra = a.Run(
+      {"quit_sec", "240"}, 250000, 0,
+      TEST_StartKeysThen(
+          a,
+          [&](pid_t pid, const std::string& out) {
+            switch (phase) {
+              case JOIN:
+                if (!heads.bKeepModes(sim, 1, 1)) return true;
+                phase = UNPLUG;
+                return true;
+              case UNPLUG:
+                if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
+                sim.Command("unplug 3");
+                phase = LOST;
+                return true;
+              case LOST:
+                lostAt = out.find("GATEWAY NAV: link lost");
+                if (lostAt == std::string::npos) return true;
+                sim.Command("plug 3");
+                phase = FOUND;
+                return true;
+              case FOUND:
+                if (out.find(kTakingPart, lostAt) == std::string::npos) return true;
+                if (TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0)) phase = MARKED;
+                return true;
+              case MARKED:
+                if (!bStoredB) return true;
+                kill(pid, SIGTERM);
+                return false;
+            }
+            return true;
+          },
+          kAccBusStartKeys));
+  bDone = true;
+  headB.join();
+  sim.Quit();
+  ASSERT_EQ(phase, MARKED) << sDescribe(ra);
+  ASSERT_NE(lostAt, std::string::npos);
+  const std::string after = ra.out.substr(lostAt);
+  EXPECT_TRUE(TEST_bHas(after, "GATEWAY NAV: link found")) << sDescribe(ra);
+  EXPECT_TRUE(TEST_bHas(after, "GATEWAY NAV: start-up complete")) << sDescribe(ra);
+  EXPECT_TRUE(TEST_bHas(rb.out, kStored)) << sDescribe(rb);
 }
 
 }  // namespace
