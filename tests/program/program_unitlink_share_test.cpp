@@ -31,42 +31,24 @@ constexpr const char* kStored = "of the other head stored";
 
 TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
   LINK_HEADS heads;
-  CProgram &a = heads.a, &b = heads.b;
+  CProgram& a = heads.a;
   const std::string &cwdA = heads.cwdA, &log = heads.log;
   CAccBusSim sim(cwdA, heads.sLinkArgs());
-  std::atomic<bool> bDone{false}, bReadyB{false}, bStoredB{false};
-  RESULT rb;
-  std::thread headB([&] {
-    rb = b.Run({"quit_sec", "240"}, 250000, 0,
-               TEST_StartKeysThen(
-                   b,
-                   [&](pid_t pid, const std::string& out) {
-                     if (TEST_bHas(out, kTakingPart)) bReadyB = true;
-                     if (TEST_bHas(out, kStored)) bStoredB = true;
-                     if (!bDone) return true;
-                     kill(pid, SIGTERM);
-                     return false;
-                   },
-                   kAccBusStartKeys));
-  });
+  std::atomic<bool> bReadyB{false}, bStoredB{false};
+  const auto watchB = [&](const std::string& out) {
+    if (TEST_bHas(out, kTakingPart)) bReadyB = true;
+    if (TEST_bHas(out, kStored)) bStoredB = true;
+  };
   bool marked = false;
   const std::string fifoA = TEST_sKeypadPipe(a);
-  RESULT ra = a.Run(
-      {"quit_sec", "240"}, 250000, 0,
-      TEST_StartKeysThen(
-          a,
-          [&](pid_t pid, const std::string& out) {
-            // The simulator joins both ports once head B has listed its own.
-            if (!heads.bKeepModes(sim, 1, 1)) return true;
-            if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
-            if (!marked) marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
-            if (!bStoredB) return true;
-            kill(pid, SIGTERM);
-            return false;
-          },
-          kAccBusStartKeys));
-  bDone = true;
-  headB.join();
+  heads.RunBoth(watchB, [&](const std::string& out) {
+    // The simulator joins both ports once head B has listed its own.
+    if (!heads.bKeepModes(sim, 1, 1)) return true;
+    if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
+    if (!marked) marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
+    return !bStoredB;
+  });
+  const RESULT &ra = heads.ra, &rb = heads.rb;
   sim.Quit();
   const std::string requests = sReadFile(log);
   EXPECT_TRUE(TEST_bHas(ra.out, kTakingPart)) << sDescribe(ra);
@@ -251,59 +233,42 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
 // link keeps it, and a waypoint marked on A then reaches B as before.
 TEST(ProgramUnitLinkShare, ALinkLostAndFoundAgainSharesAgain) {
   LINK_HEADS heads;
-  CProgram &a = heads.a, &b = heads.b;
+  CProgram& a = heads.a;
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
-  std::atomic<bool> bDone{false}, bReadyB{false}, bStoredB{false};
-  RESULT rb;
-  std::thread headB([&] {
-    rb = b.Run({"quit_sec", "240"}, 250000, 0,
-               TEST_StartKeysThen(
-                   b,
-                   [&](pid_t pid, const std::string& out) {
-                     if (TEST_bHas(out, kTakingPart)) bReadyB = true;
-                     if (TEST_bHas(out, kStored)) bStoredB = true;
-                     return TEST_bRunUntil(pid, bDone);
-                   },
-                   kAccBusStartKeys));
-  });
+  std::atomic<bool> bReadyB{false}, bStoredB{false};
+  const auto watchB = [&](const std::string& out) {
+    if (TEST_bHas(out, kTakingPart)) bReadyB = true;
+    if (TEST_bHas(out, kStored)) bStoredB = true;
+  };
   enum { JOIN, UNPLUG, LOST, FOUND, MARKED } phase = JOIN;
   size_t lostAt = 0;
   const std::string fifoA = TEST_sKeypadPipe(a);
-  RESULT ra = a.Run(
-      {"quit_sec", "240"}, 250000, 0,
-      TEST_StartKeysThen(
-          a,
-          [&](pid_t pid, const std::string& out) {
-            switch (phase) {
-              case JOIN:
-                if (!heads.bKeepModes(sim, 1, 1)) return true;
-                phase = UNPLUG;
-                return true;
-              case UNPLUG:
-                if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
-                sim.Command("unplug 3");
-                phase = LOST;
-                return true;
-              case LOST:
-                lostAt = out.find("GATEWAY NAV: link lost");
-                if (lostAt == std::string::npos) return true;
-                sim.Command("plug 3");
-                phase = FOUND;
-                return true;
-              case FOUND:
-                if (out.find(kTakingPart, lostAt) == std::string::npos) return true;
-                if (TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0)) phase = MARKED;
-                return true;
-              case MARKED:
-                if (!bStoredB) return true;
-                kill(pid, SIGTERM);
-                return false;
-            }
-            return true;
-          },
-          kAccBusStartKeys));
-  bDone = true;
-  headB.join();
+  heads.RunBoth(watchB, [&](const std::string& out) {
+    switch (phase) {
+      case JOIN:
+        if (heads.bKeepModes(sim, 1, 1)) phase = UNPLUG;
+        return true;
+      case UNPLUG:
+        if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
+        sim.Command("unplug 3");
+        phase = LOST;
+        return true;
+      case LOST:
+        lostAt = out.find("GATEWAY NAV: link lost");
+        if (lostAt == std::string::npos) return true;
+        sim.Command("plug 3");
+        phase = FOUND;
+        return true;
+      case FOUND:
+        if (out.find(kTakingPart, lostAt) == std::string::npos) return true;
+        if (TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0)) phase = MARKED;
+        return true;
+      case MARKED:
+        return !bStoredB;
+    }
+    return true;
+  });
+  const RESULT &ra = heads.ra, &rb = heads.rb;
   sim.Quit();
   ASSERT_EQ(phase, MARKED) << sDescribe(ra);
   ASSERT_NE(lostAt, std::string::npos);

@@ -83,6 +83,38 @@ struct LINK_HEADS {
                    kAccBusStartKeys));
     headB.join();
   }
+  // Both heads after their start keys: B with watchB at each of its polls
+  // (its trace so far), A with stepA at each of its (FALSE once A is
+  // through); B is stopped once A has stopped. The results land in ra, rb.
+  void RunBoth(const std::function<void(const std::string&)>& watchB,
+               const std::function<bool(const std::string&)>& stepA, int quitSeconds = 240) {
+    const std::vector<std::string> args = {"quit_sec", std::to_string(quitSeconds)};
+    const int limitMs = (quitSeconds + 10) * 1000;
+    std::atomic<bool> bDone{false};
+    std::thread headB([&] {
+      rb = b.Run(args, limitMs, 0,
+                 TEST_StartKeysThen(
+                     b,
+                     [&](pid_t pid, const std::string& out) {
+                       watchB(out);
+                       if (!bDone) return true;
+                       kill(pid, SIGTERM);
+                       return false;
+                     },
+                     kAccBusStartKeys));
+    });
+    ra = a.Run(args, limitMs, 0,
+               TEST_StartKeysThen(
+                   a,
+                   [&](pid_t pid, const std::string& out) {
+                     if (stepA(out)) return true;
+                     kill(pid, SIGTERM);
+                     return false;
+                   },
+                   kAccBusStartKeys));
+    bDone = true;
+    headB.join();
+  }
   RESULT ra, rb;
   bool walked = false;
 };

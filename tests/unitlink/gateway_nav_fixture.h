@@ -151,7 +151,10 @@ class GatewayNavTask : public EmptyStore {
   }
   void TearDown() override {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
-    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound && !gwnav::s_bNavDataInProgress; }));
+    // The link lost closes any sharing screen (its state goes last).
+    ASSERT_TRUE(WaitFor([] {
+      return !gwnav::s_bGatewayFound && !gwnav::s_bNavDataInProgress && gwnav::s_eNavDataViewState == GWNAVDATA_NO_VIEW;
+    }));
     TEST_vDrainAccessoryMail(LINK_STANDIN);
   }
   // The link found and its connection start-up answered from the link's

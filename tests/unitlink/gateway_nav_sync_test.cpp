@@ -909,7 +909,7 @@ TEST_F(GatewayNavSync, TheOtherHeadLeavingDuringItsRun) {
     SetKey(FCID("RONL"), 1);
     Serve(link, [] { return gwnav::s_bRemoteParticipating != FALSE; });
     PostData(GW_ND_Remote_SyncStatus, {1});
-    ASSERT_TRUE(WaitFor([] { return gwnav::s_bRemoteSyncInProgress != FALSE; }));
+    Serve(link, [] { return gwnav::s_bRemoteSyncInProgress != FALSE; });
     // What it wrote to the link before it left.
     LinkTracking(2, {{1, 1}}, 0, {});
     windows[GW_REG_SLOT_WAYPOINTS + 1] = Block(added);
@@ -920,7 +920,7 @@ TEST_F(GatewayNavSync, TheOtherHeadLeavingDuringItsRun) {
       EXPECT_FALSE(Has(link.log, "R 20480 2")) << "no tracked run";
       EXPECT_FALSE(Stored(added));
     } else {
-      ASSERT_TRUE(WaitFor([] { return gwnav::s_ptConjunxSync != nullptr; }));
+      Serve(link, [] { return gwnav::s_ptConjunxSync != nullptr; }, &windows);
       ServeRun();
       EXPECT_TRUE(Has(link.log, "R 20480 2"));
       EXPECT_TRUE(Stored(added));
@@ -1011,4 +1011,17 @@ TEST_F(GatewayNavSync, AFailedRunsMessageIsShown) {
     T_GATEWAY_NAV_vRemoveNavDataView();
   }
   H_DATABASE_vDeleteEntry(FCID("TALR"));
+}
+
+// The link lost while a sharing screen stands in the view's place: the
+// screen closes and the view it replaced comes back.
+TEST_F(GatewayNavMenus, ALinkLostGivesTheViewBack) {
+  Participate();
+  const U32 view = Key(FCID("CVEW"));
+  Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE));
+  EXPECT_EQ(Key(FCID("CVEW")), (U32)GATEWAY_MENU_LAYER);
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  EXPECT_EQ(Key(FCID("CVEW")), view);
 }
