@@ -67,15 +67,12 @@ TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
 // view back, so that the main menu opens again.
 TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
   LINK_HEADS heads;
-  CProgram& b = heads.b;
-  const std::string screens = b.HostRoot() + "/../screen";
-  std::filesystem::create_directories(screens);
-  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   // The menu's box stands on the mid grey that fills the view.
   const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
   std::vector<U16> first, moved;
-  const std::string fifoB = TEST_sKeypadPipe(b);
+  const std::string fifoB = TEST_sKeypadPipe(heads.b);
   CKeyWalk walk(fifoB, screens);
   walk.Until("GATEWAY NAV: setup menu of 4 lines")
       .Screen(&first, menuUp)
@@ -107,16 +104,13 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
 // there leaves B out of the sharing again. Neither head shares at first.
 TEST(ProgramUnitLinkShare, TheConjunxItemsOfTheMainMenu) {
   LINK_HEADS heads;
-  CProgram& b = heads.b;
-  const std::string screens = b.HostRoot() + "/../screen";
-  std::filesystem::create_directories(screens);
-  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   // The screens' light bodies where the view underneath is dark.
   const auto panelUp = [](const std::vector<U16>& px) { return px[300 * 800 + 214] == 0xFFFF; };
   const auto questionUp = [](const std::vector<U16>& px) { return px[315 * 800 + 400] == 0xFFFF; };
   std::vector<U16> status, erase;
-  const std::string fifoB = TEST_sKeypadPipe(b);
+  const std::string fifoB = TEST_sKeypadPipe(heads.b);
   CKeyWalk walk(fifoB, screens);
   walk.Until("GATEWAY NAV: start-up complete")
       .MainMenu()
@@ -164,9 +158,7 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   LINK_HEADS heads;
   CProgram &a = heads.a, &b = heads.b;
   const std::string& log = heads.log;
-  const std::string screens = b.HostRoot() + "/../screen";
-  std::filesystem::create_directories(screens);
-  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   // Grey where the view was, the screen's white box at its top or middle.
   const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };

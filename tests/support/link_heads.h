@@ -41,6 +41,13 @@ struct LINK_HEADS {
   }
   // The simulator's arguments that join B's port to A's and name its log.
   std::string sLinkArgs() const { return "--link-ports " + cwdB + "/serial_ports --log " + log; }
+  // A folder beside B's where B writes its screens (TESSIX_SCREEN_DIR).
+  std::string sScreensOfB() {
+    const std::string screens = b.HostRoot() + "/../screen";
+    std::filesystem::create_directories(screens);
+    b.SetEnv("TESSIX_SCREEN_DIR", screens);
+    return screens;
+  }
   // Once the simulator runs and B has listed its ports (before either head
   // reads the link): the connection modes the link keeps for A and B (0
   // leaves a head's as it is). Called from a run's poll; TRUE once done.
