@@ -43,6 +43,9 @@ set(tessix_test_costs
     program_program_route_plan_test=81
     program_program_downrigger_test.ProgramDownrigger.ReprogrammedThenPolled=60
     program_program_unitlink_bulk_test=90
+    program_program_unitlink_share_test.ProgramUnitLinkShare.AJoiningHeadMergesItsDataWithTheLinks=60
+    program_program_unitlink_share_test.ProgramUnitLinkShare.TheConjunxItemsOfTheMainMenu=60
+    program_program_unitlink_share_test.ProgramUnitLinkShare.ALinkLostAndFoundAgainSharesAgain=60
     program_program_unitlink_nav_test.ProgramUnitLinkNav.TheOtherHeadsChangeIsReadThroughTheLink=60
     program_program_unitlink_nav_test.ProgramUnitLink.ReprogrammedWithItsMessage=60
     program_program_unitlink_sensors_test.ProgramUnitLinkSensors.TheOtherHeadsBarometerIsShownOnB=90

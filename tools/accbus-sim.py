@@ -615,6 +615,9 @@ class Link:
                 self.copies[head][70] |= bit
                 self.attention[1 - head] |= 0x0041
             return None
+        if start == 52 and len(values) == 4:
+            log(f"link head {'AB'[head]}: figures {values[0]} shared waypoints, {values[1]} shared routes, "
+                f"{values[2]} locked waypoints, {values[3]} locked routes")
         if start <= 65 < start + len(values):
             mode = (values[65 - start] >> 1) & 7
             if 1 <= mode <= 4:

@@ -69,7 +69,10 @@ enum GATEWAY_DATA_IDS : S32 {
   GW_HDT_Data = 54,
   GW_HDM_Data = 55,
   GW_ROT_Data = 56,
-  GW_LAST_DATAID = 57,
+  // The link's menu items to the sharing task (mailbox 44): one byte, 1
+  // "Start Participating", 0 "Stop Participating".
+  GW_ND_Participation_Choice = 57,
+  GW_LAST_DATAID = 58,
 };
 
 TESSIX_PACK4_BEGIN

@@ -10,6 +10,10 @@
 // Raises the text as the link's alarm (GATEWAY_UI_ALARM); the text is
 // copied.
 void T_GATEWAY_NAV_vSetGatewayAlarm(const char* pcText);
+// The sharing task's feedback message to the user (a run that failed, a
+// share refused): silent, replacing the one before; the text is copied
+// (at most 256 characters). Installed as T_GATEWAY_NAV_vSetGatewayFeedbackMsg.
+void GWNAV_vSetGatewayFeedbackMsg(const char* pcText);
 // An alarm of the link was raised since the start (its screens show it).
 BOOLEAN T_GATEWAY_NAV_bUIMsgActive(void);
 // Posts a copy of the body under the data id to mailbox 44.

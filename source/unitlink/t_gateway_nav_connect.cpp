@@ -10,6 +10,7 @@
 #include "source/core/h_database.h"
 #include "source/lsvc/lsvc.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_main_menu.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
@@ -87,6 +88,7 @@ void vStartupRemoteIdentify(U32) {
 
 void T_GATEWAY_NAV_vStartupConnection(void) {
   s_bStartupComplete = FALSE;
+  T_GATEWAY_NAV_vSetupMenuItems(FALSE);
   vRequestUnitType(0);
 }
 
@@ -122,6 +124,7 @@ void T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECTION_MODE eMode) {
   (void)H_DATABASE_bUpdateEverythingU32(FCID("CNLC"), eMode, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);
   s_bIsParticipating = eMode == CONJUNX_CONNECT_FULL ? TRUE : FALSE;
   (s_bPrimaryUnit ? s_ConjunxStatus.u1Participating : s_ConjunxStatus.u2Participating) = s_bIsParticipating;
+  T_GATEWAY_NAV_vSetupMenuItems(s_bIsParticipating);
   log_me("GATEWAY NAV: connection mode %u%s", (unsigned)eMode, s_bIsParticipating ? ", taking part" : "");
   vPublishFigures();
 }

@@ -390,9 +390,7 @@ void T_GATEWAY_NAV_vHandleNewData(const MESSAGE_NEW_DATA* m) {
         T_GATEWAY_NAV_vRuntimeRemoteIdentify();
       } else {
         log_me("GATEWAY NAV: other head off line");
-        s_bRemoteSyncStatus = s_bRemoteParticipating = s_bRemoteSyncInProgress = FALSE;
-        s_bSyncCompletionPending = FALSE;
-        vSetOtherParticipating(FALSE);
+        T_GATEWAY_NAV_vResetEverythingRemote();
       }
       break;
     }
@@ -419,6 +417,36 @@ void T_GATEWAY_NAV_vHandleNewData(const MESSAGE_NEW_DATA* m) {
       break;
     default:
       break;
+  }
+}
+
+void T_GATEWAY_NAV_vResetEverythingRemote(void) {
+  s_bRemoteParticipating = s_bRemoteOnLine = s_bRemoteSyncStatus = FALSE;
+  memset(&s_tRemoteIdentification, 0, sizeof s_tRemoteIdentification);
+  s_tRemoteConnection = CONJUNX_CONNECT_UNKNOWN;
+  CONJUNX_STATUS& c = s_ConjunxStatus;
+  if (s_bPrimaryUnit) {
+    c.u2MaxWaypoints = GW_MAX_WAYPOINTS, c.u2MaxRoutes = GW_MAX_ROUTES, c.u2Model = 0, c.u2Participating = FALSE;
+    c.u2WyptShared = c.u2RteShared = c.u2WyptLocked = c.u2RteLocked = 0;
+  } else {
+    c.u1MaxWaypoints = GW_MAX_WAYPOINTS, c.u1MaxRoutes = GW_MAX_ROUTES, c.u1Model = 0, c.u1Participating = FALSE;
+    c.u1WyptShared = c.u1RteShared = c.u1WyptLocked = c.u1RteLocked = 0;
+  }
+  if (!s_bIsParticipating || !s_bRemoteSyncInProgress) {
+    s_bRemoteSyncInProgress = s_bSyncCompletionPending = FALSE;
+    return;
+  }
+  if (T_GATEWAY_NAV_bLastRunStartedHere()) {
+    // Its end as if the other head had told it.
+    T_GATEWAY_NAV_vRemoteSyncStatus(FALSE);
+    return;
+  }
+  // The other head left in the middle of its run: what it changed on the
+  // link so far is taken over by a tracked run of this head's own.
+  s_bRemoteSyncInProgress = s_bSyncCompletionPending = FALSE;
+  if (s_bGatewayFound) {
+    log_me("GATEWAY NAV: the other head left during its run; tracked run here");
+    T_GATEWAY_NAV_vSendStartSync(TRUE, TRUE, GATEWAY_TRACKED_SYNC);
   }
 }
 

@@ -66,6 +66,10 @@ void T_GATEWAY_NAV_vRuntimeRemoteIdentify(void);
 void T_GATEWAY_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg);
 // The other head's synchronisation bit changed.
 void T_GATEWAY_NAV_vRemoteSyncStatus(BOOLEAN bSyncing);
+// The other head gone off line: its figures and mode forgotten; a run of
+// its that was under way ends, or (when the last run was not started here)
+// a participating head takes over what it changed with a tracked run.
+void T_GATEWAY_NAV_vResetEverythingRemote(void);
 // Replies of this module's codes (8, 12, 45-52, 60-63, 69-71): handled and
 // freed, TRUE; any other code FALSE and left alone.
 BOOLEAN T_GATEWAY_NAV_bHandleLocalReply(MSG_SEND_2_ACCESSORY* pMsg);

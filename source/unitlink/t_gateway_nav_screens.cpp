@@ -26,6 +26,7 @@
 #include "source/ui/t_keyboard.h"
 #include "source/ui/u_dialog.h"
 #include "source/ui/u_menu.h"
+#include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_steps.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
 #include "source/unitlink/t_gateway_nav_task.h"
@@ -501,6 +502,7 @@ void T_GATEWAY_NAV_vEraseConfirmed(void) {
   U_GATEWAY_vPostDataTo(M_GATEWAY, GW_ND_Erase_Conjunx, &zero, 1);
   T_GATEWAY_NAV_vRemoveNavDataView();
   U_MENU_vClearMenus();
+  T_GATEWAY_NAV_vResetEverythingRemote();
   log_me("GATEWAY NAV: the link erased by the user");
 }
 

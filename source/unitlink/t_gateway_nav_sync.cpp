@@ -37,6 +37,7 @@
 #include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_steps.h"
 #include "source/unitlink/t_gateway_nav_task.h"
+#include "source/unitlink/u_gateway_nav.h"
 
 using namespace gwnav;
 
@@ -55,8 +56,8 @@ BOOLEAN s_bSyncInitiatedLocal = FALSE;
 BOOLEAN s_bScreenShotSaved = FALSE;
 U32 s_u32ScreenShotStatus = 0;
 BOOLEAN s_bBulkStarted = FALSE;
-// The run was chosen on the sharing screens (or the other head's tracked
-// run opened them): its start may bring the run's view up.
+// The run was chosen on the sharing screens, is a bulk run, or the other
+// head's tracked run opened them: its start may bring the run's view up.
 bool s_bRunOpensView = false;
 // The hash comparison under way ends in the synchronisation menu (a
 // participating head whose data changed), not the setup menu.
@@ -64,8 +65,7 @@ bool s_bCompareForSyncMenu = false;
 
 // The run's view moves to eState only where the screen shows that view or
 // its confirmation, or at the start of a run that opened it: a setup or
-// sharing menu or another confirmation up stays, and a bulk run no user
-// started changes nothing.
+// sharing menu or another confirmation up stays.
 void vShowRunState(GWNAVDATA_VIEW_STATE eState, bool bStart) {
   const GWNAVDATA_VIEW_STATE now = T_GATEWAY_NAV_eViewState();
   const bool shown = now == GWNAVDATA_SYNC_VIEW || now == GWNAVDATA_CONFIRM_3 || now == GWNAVDATA_SYNC_COMPLETE;
@@ -898,6 +898,7 @@ void vFinishSync() {
     (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
     snprintf(text, 256, "%s", SYNC_FAILED_TEXT);
     log_me("GATEWAY NAV: %s", text);
+    T_GATEWAY_NAV_vSetGatewayFeedbackMsg(text);
   } else if (s_bLocalSyncInProgress && s_tLocalConnection == CONJUNX_CONNECT_FULL) {
     (void)H_DATABASE_bUpdateValueU32(FCID("SGNC"), 0, P_NORMAL);
   }
@@ -1139,8 +1140,11 @@ void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATE
 
 void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFlags, U16 u16WayptLength,
                                  U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded) {
+  // A bulk run shows on the synchronisation view, in the current view's
+  // place, and ends on its summary.
+  T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
   vStartRun(TRUE, TRUE, eKind, pWayptFlags, u16WayptLength, pRouteFlags, u16RouteLength, u16WaypointsAdded,
-            u16RoutesAdded, false);
+            u16RoutesAdded, true);
 }
 
 void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void) {
@@ -1202,6 +1206,8 @@ void T_GATEWAY_NAV_vSyncSuccessful(void) {
   if (Run() != nullptr) Run()->bSyncFailed = FALSE;
   T_GATEWAY_NAV_vLocalSyncComplete();
 }
+BOOLEAN T_GATEWAY_NAV_bLastRunStartedHere(void) { return s_bSyncInitiatedLocal; }
+
 void T_GATEWAY_NAV_vSyncFailed(U32) {
   vPlayRunSound(false);
   if (Run() != nullptr) Run()->bSyncFailed = TRUE;

@@ -72,6 +72,8 @@ void T_GATEWAY_NAV_vSelKeepConjunxData(void);
 // cancel, taken at the next good reply).
 void T_GATEWAY_NAV_vSyncSuccessful(void);
 void T_GATEWAY_NAV_vSyncFailed(U32 u32Unused);
+// The last run was started on this head (not by the other head's command).
+BOOLEAN T_GATEWAY_NAV_bLastRunStartedHere(void);
 void T_GATEWAY_NAV_vLocalSyncComplete(void);
 // The step of a timed mode, on a tick after its request was answered.
 void T_GATEWAY_NAV_vSyncTick(void);

@@ -25,7 +25,9 @@
 #include "source/core/u_sound.h"
 #include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_connect.h"
+#include "source/ui/u_menu.h"
 #include "source/unitlink/t_gateway_nav_local.h"
+#include "source/unitlink/t_gateway_nav_main_menu.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_single.h"
@@ -377,6 +379,10 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
         log_me("GATEWAY NAV: link lost");
         s_bGatewayFound = FALSE;
         vResetLink();
+        // Keys, snapshots and the view given back; the items as for a head
+        // that takes no part.
+        T_GATEWAY_NAV_vRemoveNavDataView();
+        T_GATEWAY_NAV_vSetupMenuItems(FALSE);
       }
       break;
     case FCID("NLEF"):
@@ -386,6 +392,9 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
         vWatch(FCID("NLUF"), false);
         s_bGatewayFound = FALSE;
         vResetLink();
+        U_MENU_vClearMenus();
+        T_GATEWAY_NAV_vRemoveNavDataView();
+        T_GATEWAY_NAV_vRemoveMenuItems();
       }
       break;
     default:
@@ -407,6 +416,9 @@ void vHandleGatewayData(GATEWAY_DATA_MESSAGE* m) {
         log_me("GATEWAY NAV: other head's synchronisation %s", m->gwdata[0] != 0 ? "started" : "ended");
         T_GATEWAY_NAV_vRemoteSyncStatus(m->gwdata[0] != 0 ? TRUE : FALSE);
       }
+      break;
+    case GW_ND_Participation_Choice:
+      if (m->gwdata != nullptr) T_GATEWAY_NAV_vParticipationChoice(m->gwdata[0] != 0 ? TRUE : FALSE);
       break;
     default:
       break;

@@ -1,9 +1,10 @@
 // The unit link's side of the navigation data shared with the linked head:
 // feedback to the user.
 //
-// Whether the link is found is the driver's answer; until the link's own
-// screens are here, the feedback is traced. A test installs its own
-// function in its place (<name>_Install, null puts the least back).
+// Whether the link is found is the driver's answer; the feedback is shown
+// by the alarm task (installed by UNITLINK_vInstall; without it only
+// traced). A test installs its own function in its place (<name>_Install,
+// null puts the least back).
 #pragma once
 
 #include "source/accessory/accessory_upcalls.h"

@@ -6,6 +6,8 @@
 #include "source/navstore/navstore_upcalls.h"
 #include "source/accessory/accessory_upcalls.h"
 #include "source/unitlink/t_gateway.h"
+#include "source/unitlink/t_gateway_nav.h"
+#include "source/unitlink/u_gateway_nav.h"
 #include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_task.h"
@@ -20,6 +22,8 @@ void UNITLINK_vInstall(void) {
   T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints_Install(&GWNAV_s16GetConjunxEmptyWaypoints);
   T_GATEWAY_NAV_s16GetConjunxEmptyRoutes_Install(&GWNAV_s16GetConjunxEmptyRoutes);
   T_GATEWAY_NAV_s16AvailableLocalRoutes_Install(&GWNAV_s16AvailableLocalRoutes);
+  // Its messages to the user.
+  T_GATEWAY_NAV_vSetGatewayFeedbackMsg_Install(&GWNAV_vSetGatewayFeedbackMsg);
   // The view the sharing screen stands in for (the view key's shutdown).
   T_GATEWAY_NAV_eUsurpedView_Install(&T_GATEWAY_NAV_eUsurpedViewNow);
   // The navigation task's notices.

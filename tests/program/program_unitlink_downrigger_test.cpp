@@ -28,7 +28,7 @@ constexpr const char* kTaken = "DOWNRIGGER: controller of the other head taken";
 // written (the simulator logs it).
 TEST(ProgramUnitLinkDownrigger, HeadBParksTheOtherHeadsDownriggerFromItsQuickMenu) {
   LINK_HEADS heads;
-  CProgram &a = heads.a, &b = heads.b;
+  CProgram& b = heads.b;
   const std::string &cwdA = heads.cwdA, &log = heads.log;
   CAccBusSim sim(cwdA, "--unit 4:downrigger --version 4:3000 " + heads.sLinkArgs());
   const std::string fifoB = TEST_sKeypadPipe(b);
@@ -62,30 +62,10 @@ TEST(ProgramUnitLinkDownrigger, HeadBParksTheOtherHeadsDownriggerFromItsQuickMen
           DD_SLOT_CURSOR_EAST,
           [&](const std::string&, size_t) { return TEST_bHas(sReadFile(log), "unit 4: downrigger 2 mode 0"); },
           "downrigger 2 parked on A's controller");
-  std::atomic<bool> bDone{false};
-  bool walked = false;
-  RESULT rb;
-  std::thread headB([&] {
-    CStartKeys start(kAccBusStartKeys);
-    const CStartKeys::PRESS press = TEST_PressInto(fifoB);
-    rb = b.Run({"quit_sec", "280"}, 290000, 0,
-               TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
-                              walk, &walked, SIGTERM));
-    bDone = true;
-  });
-  RESULT ra = a.Run({"quit_sec", "280"}, 290000, 0,
-                    TEST_StartKeysThen(
-                        a,
-                        [&](pid_t pid, const std::string&) {
-                          // Neither head shares navigation data: no setup
-                          // menu takes B's keys.
-                          (void)heads.bKeepModes(sim, 4, 4);
-                          if (!bDone) return true;
-                          kill(pid, SIGTERM);
-                          return false;
-                        },
-                        kAccBusStartKeys));
-  headB.join();
+  // Neither head shares navigation data: no setup menu takes B's keys.
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string&) { (void)heads.bKeepModes(sim, 4, 4); }, 280);
+  const RESULT &ra = heads.ra, &rb = heads.rb;
+  const bool walked = heads.walked;
   sim.Quit();
   const std::string requests = sReadFile(log);
   ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);

@@ -22,47 +22,33 @@
 
 namespace {
 
+// A head stopped while a key is still on its way: the write fails instead
+// of ending the test.
+const bool s_bNoSigpipe = (signal(SIGPIPE, SIG_IGN), true);
+
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
 constexpr const char* kStored = "of the other head stored";
 
 TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
   LINK_HEADS heads;
-  CProgram &a = heads.a, &b = heads.b;
+  CProgram& a = heads.a;
   const std::string &cwdA = heads.cwdA, &log = heads.log;
   CAccBusSim sim(cwdA, heads.sLinkArgs());
-  std::atomic<bool> bDone{false}, bReadyB{false}, bStoredB{false};
-  RESULT rb;
-  std::thread headB([&] {
-    rb = b.Run({"quit_sec", "240"}, 250000, 0,
-               TEST_StartKeysThen(
-                   b,
-                   [&](pid_t pid, const std::string& out) {
-                     if (TEST_bHas(out, kTakingPart)) bReadyB = true;
-                     if (TEST_bHas(out, kStored)) bStoredB = true;
-                     if (!bDone) return true;
-                     kill(pid, SIGTERM);
-                     return false;
-                   },
-                   kAccBusStartKeys));
-  });
+  std::atomic<bool> bReadyB{false}, bStoredB{false};
+  const auto watchB = [&](const std::string& out) {
+    if (TEST_bHas(out, kTakingPart)) bReadyB = true;
+    if (TEST_bHas(out, kStored)) bStoredB = true;
+  };
   bool marked = false;
   const std::string fifoA = TEST_sKeypadPipe(a);
-  RESULT ra = a.Run(
-      {"quit_sec", "240"}, 250000, 0,
-      TEST_StartKeysThen(
-          a,
-          [&](pid_t pid, const std::string& out) {
-            // The simulator joins both ports once head B has listed its own.
-            if (!heads.bKeepModes(sim, 1, 1)) return true;
-            if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
-            if (!marked) marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
-            if (!bStoredB) return true;
-            kill(pid, SIGTERM);
-            return false;
-          },
-          kAccBusStartKeys));
-  bDone = true;
-  headB.join();
+  heads.RunBoth(watchB, [&](const std::string& out) {
+    // The simulator joins both ports once head B has listed its own.
+    if (!heads.bKeepModes(sim, 1, 1)) return true;
+    if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
+    if (!marked) marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
+    return !bStoredB;
+  });
+  const RESULT &ra = heads.ra, &rb = heads.rb;
   sim.Quit();
   const std::string requests = sReadFile(log);
   EXPECT_TRUE(TEST_bHas(ra.out, kTakingPart)) << sDescribe(ra);
@@ -81,15 +67,12 @@ TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
 // view back, so that the main menu opens again.
 TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
   LINK_HEADS heads;
-  CProgram &a = heads.a, &b = heads.b;
-  const std::string screens = b.HostRoot() + "/../screen";
-  std::filesystem::create_directories(screens);
-  b.SetEnv("TESSIX_SCREEN_DIR", screens);
+  const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   // The menu's box stands on the mid grey that fills the view.
   const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
   std::vector<U16> first, moved;
-  const std::string fifoB = TEST_sKeypadPipe(b);
+  const std::string fifoB = TEST_sKeypadPipe(heads.b);
   CKeyWalk walk(fifoB, screens);
   walk.Until("GATEWAY NAV: setup menu of 4 lines")
       .Screen(&first, menuUp)
@@ -99,29 +82,10 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: connection mode 4")
       .Until("GATEWAY NAV: sharing screen closed")
       .MainMenu();
-  std::atomic<bool> bDone{false};
-  bool walked = false;
-  RESULT rb;
-  std::thread headB([&] {
-    CStartKeys start(kAccBusStartKeys);
-    const CStartKeys::PRESS press = TEST_PressInto(fifoB);
-    rb = b.Run({"quit_sec", "240"}, 250000, 0,
-               TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
-                              walk, &walked, SIGTERM));
-    bDone = true;
-  });
-  RESULT ra = a.Run({"quit_sec", "240"}, 250000, 0,
-                    TEST_StartKeysThen(
-                        a,
-                        [&](pid_t pid, const std::string&) {
-                          // A takes part; B's mode stays open.
-                          (void)heads.bKeepModes(sim, 1, 0);
-                          if (!bDone) return true;
-                          kill(pid, SIGTERM);
-                          return false;
-                        },
-                        kAccBusStartKeys));
-  headB.join();
+  // A takes part; B's mode stays open.
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string&) { (void)heads.bKeepModes(sim, 1, 0); });
+  const RESULT& rb = heads.rb;
+  const bool walked = heads.walked;
   sim.Quit();
   ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: hash comparison")) << sDescribe(rb);
@@ -131,6 +95,179 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
   ExpectMatchesGolden(screenshot::Crop(first, 200, 10, 400, 290).data(), 400, 290, 400, "unitlink/program_setup_menu");
   ExpectMatchesGolden(screenshot::Crop(moved, 200, 10, 400, 290).data(), 400, 290, 400,
                       "unitlink/program_setup_menu_third_line");
+}
+
+// The link's items in head B's "Conjunx" sub menu (Accessories), walked
+// with keys: "Conjunx Status" lays the status screen over the view until
+// EXIT, "Erase Conjunx" asks first and "No" leaves the link alone, "Start
+// Participating" compares the data and asks how to take part, and EXIT
+// there leaves B out of the sharing again. Neither head shares at first.
+TEST(ProgramUnitLinkShare, TheConjunxItemsOfTheMainMenu) {
+  LINK_HEADS heads;
+  const std::string screens = heads.sScreensOfB();
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  // The screens' light bodies where the view underneath is dark.
+  const auto panelUp = [](const std::vector<U16>& px) { return px[300 * 800 + 214] == 0xFFFF; };
+  const auto questionUp = [](const std::vector<U16>& px) { return px[315 * 800 + 400] == 0xFFFF; };
+  std::vector<U16> status, erase;
+  const std::string fifoB = TEST_sKeypadPipe(heads.b);
+  CKeyWalk walk(fifoB, screens);
+  walk.Until("GATEWAY NAV: start-up complete")
+      .MainMenu()
+      .Tab("Accessories")
+      .Row("Conjunx")
+      .Key(DD_SLOT_CURSOR_EAST, "menu: sub menu Conjunx open")
+      .Row("Conjunx Status")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: status")
+      .Screen(&status, panelUp, 1)
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen closed")
+      .Row("Erase Conjunx")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: erase confirmation")
+      .Screen(&erase, questionUp, 1)
+      .Key(DD_SLOT_CURSOR_WEST, "GATEWAY NAV: sharing screen closed")
+      .Row("Start Participating")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: setup menu of")
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: connection mode 4");
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string&) { (void)heads.bKeepModes(sim, 4, 4); });
+  const RESULT& rb = heads.rb;
+  const bool walked = heads.walked;
+  sim.Quit();
+  ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);
+  EXPECT_FALSE(TEST_bHas(rb.out, "the link erased by the user")) << "\"No\" erased the link";
+  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: participation started from the menu")) << sDescribe(rb);
+  ASSERT_FALSE(status.empty());
+  ASSERT_FALSE(erase.empty());
+  // The status screen's two boxes (the view shows between them), one
+  // above the other; the question's box.
+  std::vector<U16> boxes = screenshot::Crop(status, 209, 181, 380, 84);
+  const std::vector<U16> units = screenshot::Crop(status, 209, 285, 380, 196);
+  boxes.insert(boxes.end(), units.begin(), units.end());
+  ExpectMatchesGolden(boxes.data(), 380, 280, 380, "unitlink/program_status_screen");
+  ExpectMatchesGolden(screenshot::Crop(erase, 302, 245, 195, 111).data(), 195, 111, 195,
+                      "unitlink/program_erase_question");
+}
+
+// Head B joins the link with its mode open while head A takes part. Once
+// B's setup menu is up, A marks a waypoint (the link holds it, its
+// sequence number moves on); "Fully participate" on B then finds the
+// network changed and asks which data to keep: the synchronisation menu,
+// the confirmation "Keep Data on this Unit" asks first ("No" goes back),
+// and "Merge Both Sets of Data", whose run ends on B's summary. B asks A
+// for a tracked run; both heads end with the same shared figures.
+TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
+  LINK_HEADS heads;
+  CProgram &a = heads.a, &b = heads.b;
+  const std::string& log = heads.log;
+  const std::string screens = heads.sScreensOfB();
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  // Grey where the view was, the screen's white box at its top or middle.
+  const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
+  const auto summaryUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[300 * 800 + 400] == 0xFFFF; };
+  std::vector<U16> syncMenu, confirm, summary;
+  std::atomic<bool> bMarkA{false}, bTrackedA{false};
+  const std::string fifoB = TEST_sKeypadPipe(b);
+  CKeyWalk walk(fifoB, screens);
+  walk.Until("GATEWAY NAV: setup menu of 4 lines")
+      .Then([&](const std::string&) { bMarkA = true; })
+      .Until([&](const std::string&) { return TEST_bHas(sReadFile(log), "B: unit 3 read 369+20"); },
+             "A's waypoint read by B")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: synchronisation menu of 4 lines")
+      .Screen(&syncMenu, menuUp, 1)
+      .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Keep Data on this Unit\"")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: overwrite network confirmation")
+      .Screen(&confirm, menuUp, 1)
+      .Key(DD_SLOT_CURSOR_WEST, "GATEWAY NAV: sharing screen: synchronisation menu")
+      .Key(DD_SLOT_CURSOR_NORTH, "GATEWAY NAV: menu line 1 \"Merge Both Sets of Data\"")
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: run of kind 3 complete")
+      // The summary once the other head's tracked run is over here too (no
+      // run under way: no moving bar above it).
+      .Until("GATEWAY NAV: other head's run settled")
+      .Screen(&summary, summaryUp, 1)
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen: synchronisation")
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen closed");
+  bool marked = false;
+  const std::string fifoA = TEST_sKeypadPipe(a);
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string& out) {
+    // A takes part; B's mode stays open.
+    (void)heads.bKeepModes(sim, 1, 0);
+    if (TEST_bHas(out, "GATEWAY NAV: run of kind 4 complete")) bTrackedA = true;
+    if (bMarkA && !marked && TEST_bHas(out, kTakingPart))
+      marked = TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0);
+  });
+  const RESULT &ra = heads.ra, &rb = heads.rb;
+  const bool walked = heads.walked;
+  sim.Quit();
+  const std::string requests = sReadFile(log);
+  ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(rb);
+  EXPECT_TRUE(bTrackedA) << sDescribe(ra);
+  EXPECT_TRUE(TEST_bHas(requests, "link head A: waypoint added, 1 held")) << requests;
+  EXPECT_TRUE(TEST_bHas(requests, "link head B: tracked run asked of the other head")) << requests;
+  // The figures each head last wrote: the same shared waypoints and routes.
+  const std::string figuresA = TEST_sLastAfter(requests, "link head A: figures ");
+  const std::string figuresB = TEST_sLastAfter(requests, "link head B: figures ");
+  EXPECT_FALSE(figuresA.empty()) << requests;
+  EXPECT_EQ(figuresA.substr(0, figuresA.find(", 0 locked")), figuresB.substr(0, figuresB.find(", 0 locked")));
+  EXPECT_EQ(figuresA.rfind("1 shared waypoints", 0), 0u) << figuresA;
+  ASSERT_FALSE(syncMenu.empty());
+  ASSERT_FALSE(confirm.empty());
+  ASSERT_FALSE(summary.empty());
+  ExpectMatchesGolden(screenshot::Crop(syncMenu, 200, 10, 400, 400).data(), 400, 400, 400,
+                      "unitlink/program_sync_menu");
+  ExpectMatchesGolden(screenshot::Crop(confirm, 100, 150, 600, 300).data(), 600, 300, 600,
+                      "unitlink/program_keep_unit_question");
+  ExpectMatchesGolden(screenshot::Crop(summary, 200, 150, 400, 300).data(), 400, 300, 400,
+                      "unitlink/program_merge_summary");
+}
+
+// Head A loses the link (the simulator unplugs it from A's bus) while both
+// heads take part: its sharing task resets and gives the view back; the
+// link plugged in again, A's start-up runs again and takes part as the
+// link keeps it, and a waypoint marked on A then reaches B as before.
+TEST(ProgramUnitLinkShare, ALinkLostAndFoundAgainSharesAgain) {
+  LINK_HEADS heads;
+  CProgram& a = heads.a;
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  std::atomic<bool> bReadyB{false}, bStoredB{false};
+  const auto watchB = [&](const std::string& out) {
+    if (TEST_bHas(out, kTakingPart)) bReadyB = true;
+    if (TEST_bHas(out, kStored)) bStoredB = true;
+  };
+  enum { JOIN, UNPLUG, LOST, FOUND, MARKED } phase = JOIN;
+  size_t lostAt = 0;
+  const std::string fifoA = TEST_sKeypadPipe(a);
+  heads.RunBoth(watchB, [&](const std::string& out) {
+    switch (phase) {
+      case JOIN:
+        if (heads.bKeepModes(sim, 1, 1)) phase = UNPLUG;
+        return true;
+      case UNPLUG:
+        if (!bReadyB || !TEST_bHas(out, kTakingPart)) return true;
+        sim.Command("unplug 3");
+        phase = LOST;
+        return true;
+      case LOST:
+        lostAt = out.find("GATEWAY NAV: link lost");
+        if (lostAt == std::string::npos) return true;
+        sim.Command("plug 3");
+        phase = FOUND;
+        return true;
+      case FOUND:
+        if (out.find(kTakingPart, lostAt) == std::string::npos) return true;
+        if (TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0)) phase = MARKED;
+        return true;
+      case MARKED:
+        return !bStoredB;
+    }
+    return true;
+  });
+  const RESULT &ra = heads.ra, &rb = heads.rb;
+  sim.Quit();
+  ASSERT_EQ(phase, MARKED) << sDescribe(ra);
+  ASSERT_NE(lostAt, std::string::npos);
+  const std::string after = ra.out.substr(lostAt);
+  EXPECT_TRUE(TEST_bHas(after, "GATEWAY NAV: link found")) << sDescribe(ra);
+  EXPECT_TRUE(TEST_bHas(after, "GATEWAY NAV: start-up complete")) << sDescribe(ra);
+  EXPECT_TRUE(TEST_bHas(rb.out, kStored)) << sDescribe(rb);
 }
 
 }  // namespace

@@ -93,13 +93,17 @@ inline void TEST_vFillAccessoryReply(TEST_ACC_REQUEST& r, U8 address, const std:
 // Menu items sent to a stand-in of the menu task (its mailbox in key TMNU),
 // taken and freed: "+name@view/side" for a quick-menu item, "+name>tab" for
 // a main-menu item, "+name]sub" for a sub-menu item, "-..." for a removal.
-inline std::vector<std::string> TEST_MenuItems(MBOX menu, std::map<std::string, const ICON*>* pIcons = nullptr) {
+// With pActions, an action item's function is kept by its name.
+inline std::vector<std::string> TEST_MenuItems(MBOX menu, std::map<std::string, const ICON*>* pIcons = nullptr,
+                                               std::map<std::string, MENU_ACTION_FUNC>* pActions = nullptr) {
   std::vector<std::string> out;
   while (void* p = L_MBOX_Receive(menu)) {
     const auto* g = (const GENERIC_MESSAGE*)p;
     if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
       const auto* m = (const MSG_ADD_MENU_ITEM*)p;
       if (pIcons) (*pIcons)[m->descriptor.pMenuName[0]] = m->pMenuIcon;
+      if (pActions && m->descriptor.control == M_ACTION)
+        (*pActions)[m->descriptor.pMenuName[0]] = m->descriptor.parameters.action.pt2Function;
       // The menus know a sub menu by its title record, not its text: an item
       // naming another record with the same text is marked.
       static std::map<std::string, DB_TEXT_RECORD> s_titles;

@@ -5,9 +5,14 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
+#include "tests/support/acc_bus_run.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/own_address.h"
 #include "tests/support/program_run.h"
 #include "tests/support/start_keys.h"
@@ -36,6 +41,13 @@ struct LINK_HEADS {
   }
   // The simulator's arguments that join B's port to A's and name its log.
   std::string sLinkArgs() const { return "--link-ports " + cwdB + "/serial_ports --log " + log; }
+  // A folder beside B's where B writes its screens (TESSIX_SCREEN_DIR).
+  std::string sScreensOfB() {
+    const std::string screens = b.HostRoot() + "/../screen";
+    std::filesystem::create_directories(screens);
+    b.SetEnv("TESSIX_SCREEN_DIR", screens);
+    return screens;
+  }
   // Once the simulator runs and B has listed its ports (before either head
   // reads the link): the connection modes the link keeps for A and B (0
   // leaves a head's as it is). Called from a run's poll; TRUE once done.
@@ -48,6 +60,70 @@ struct LINK_HEADS {
     return modesSet = true;
   }
   bool modesSet = false;
+
+  // Head B walks `walk` with keys into fifoB once its start keys are
+  // through, while head A runs with stepA called at each of its polls (its
+  // trace so far); A is stopped once B's walk has ended (done or failed).
+  // The results land in ra, rb and walked.
+  void RunWalkOnB(CKeyWalk& walk, const std::string& fifoB, const std::function<void(const std::string&)>& stepA,
+                  int quitSeconds = 240) {
+    const std::vector<std::string> args = {"quit_sec", std::to_string(quitSeconds)};
+    const int limitMs = (quitSeconds + 10) * 1000;
+    std::atomic<bool> bDone{false};
+    std::thread headB([&] {
+      CStartKeys start(kAccBusStartKeys);
+      const CStartKeys::PRESS press = TEST_PressInto(fifoB);
+      rb = b.Run(args, limitMs, 0,
+                 TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
+                                walk, &walked, SIGTERM));
+      bDone = true;
+    });
+    ra = a.Run(args, limitMs, 0,
+               TEST_StartKeysThen(
+                   a,
+                   [&](pid_t pid, const std::string& out) {
+                     stepA(out);
+                     if (!bDone) return true;
+                     kill(pid, SIGTERM);
+                     return false;
+                   },
+                   kAccBusStartKeys));
+    headB.join();
+  }
+  // Both heads after their start keys: B with watchB at each of its polls
+  // (its trace so far), A with stepA at each of its (FALSE once A is
+  // through); B is stopped once A has stopped. The results land in ra, rb.
+  void RunBoth(const std::function<void(const std::string&)>& watchB,
+               const std::function<bool(const std::string&)>& stepA, int quitSeconds = 240) {
+    const std::vector<std::string> args = {"quit_sec", std::to_string(quitSeconds)};
+    const int limitMs = (quitSeconds + 10) * 1000;
+    std::atomic<bool> bDone{false};
+    std::thread headB([&] {
+      rb = b.Run(args, limitMs, 0,
+                 TEST_StartKeysThen(
+                     b,
+                     [&](pid_t pid, const std::string& out) {
+                       watchB(out);
+                       if (!bDone) return true;
+                       kill(pid, SIGTERM);
+                       return false;
+                     },
+                     kAccBusStartKeys));
+    });
+    ra = a.Run(args, limitMs, 0,
+               TEST_StartKeysThen(
+                   a,
+                   [&](pid_t pid, const std::string& out) {
+                     if (stepA(out)) return true;
+                     kill(pid, SIGTERM);
+                     return false;
+                   },
+                   kAccBusStartKeys));
+    bDone = true;
+    headB.join();
+  }
+  RESULT ra, rb;
+  bool walked = false;
 };
 
 // The end of a head's poll function in a two-head case: TRUE while the case

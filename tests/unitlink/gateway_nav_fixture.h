@@ -17,6 +17,7 @@
 #include "source/accessory/u_accessory.h"
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
+#include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/unitlink_install.h"
 #include "tests/navstore/nav_store_fixture.h"
@@ -100,6 +101,21 @@ inline void PostData(GATEWAY_DATA_IDS id, std::vector<U8> body) {
 }
 inline void Attention(U16 word) { PostData(GW_GN_NavData_Attn, {(U8)word, (U8)(word >> 8)}); }
 
+// A key of the sharing screens, as the keyboard task sends it to the
+// sharing task's mailbox while a screen is up.
+inline void Press(U32 mask, CURSOR_POSITION d = CURSOR_UP) {
+  auto* k = (MSG_KEY_CHANGE*)H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE));
+  memset(k, 0, sizeof *k);
+  k->Header.Cmd = CMD_ID_KEY_CHANGE;
+  k->key = mask;
+  k->state = KEY_DOWN;
+  k->cursor = d;
+  ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, k, 3, 0), lsSUCCESS);
+}
+inline bool InState(GWNAVDATA_VIEW_STATE s) {
+  return WaitFor([s] { return gwnav::s_eNavDataViewState == s; });
+}
+
 class GatewayNavTask : public EmptyStore {
  protected:
   static void SetUpTestSuite() {
@@ -135,7 +151,10 @@ class GatewayNavTask : public EmptyStore {
   }
   void TearDown() override {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
-    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound && !gwnav::s_bNavDataInProgress; }));
+    // The link lost closes any sharing screen (its state goes last).
+    ASSERT_TRUE(WaitFor([] {
+      return !gwnav::s_bGatewayFound && !gwnav::s_bNavDataInProgress && gwnav::s_eNavDataViewState == GWNAVDATA_NO_VIEW;
+    }));
     TEST_vDrainAccessoryMail(LINK_STANDIN);
   }
   // The link found and its connection start-up answered from the link's

@@ -18,6 +18,7 @@
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
 #include "source/navstore/navstore_upcalls.h"
+#include "source/startup/t_alarm.h"
 #include "source/ui/ui_upcalls.h"
 #include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
@@ -464,8 +465,9 @@ TEST_F(GatewayNavSync, ABulkShareRemovesTheLockedThenWritesTheShared) {
 }
 
 // What an import added and shared (the store's lists) is written to the
-// link at once, waypoints before routes; the slots not flagged stay. No one
-// chose the run here: the sharing screen up (the status) stays.
+// link at once, waypoints before routes; the slots not flagged stay. The
+// run takes the screen over (the status up before it gives way to the
+// synchronisation view) and ends on its summary.
 TEST_F(GatewayNavSync, ABulkAddWritesWhatTheImportAdded) {
   const WAYPOINT a = Point(1), b = Point(2);
   const U16 ia = T_NAV_u16WaypointAdd(&a, FALSE, FALSE);
@@ -488,7 +490,7 @@ TEST_F(GatewayNavSync, ABulkAddWritesWhatTheImportAdded) {
   T_GATEWAY_NAV_vConjunxStatus();
   ASSERT_TRUE(WaitFor([] { return gwnav::s_eNavDataViewState == GWNAVDATA_STATUS_VIEW; }));
   Run([&] { T_GATEWAY_NAV_vStartBulkAdd(1, w, 1, rt); });
-  EXPECT_EQ(gwnav::s_eNavDataViewState, GWNAVDATA_STATUS_VIEW);
+  EXPECT_EQ(gwnav::s_eNavDataViewState, GWNAVDATA_SYNC_COMPLETE);
   std::vector<std::string> writes;
   for (const std::string& x : RunWrites(link.log)) writes.push_back(Shape(x));
   const std::vector<std::string> expected = {"W 377+1", "W 369+17", "W 384+17", "W 385+18",
@@ -696,19 +698,6 @@ TEST_F(GatewayNavSync, AStartUpThatMeetsTheOtherHeadsRunEndsWithIt) {
 // leads to the synchronisation menu; "Keep Data on this Unit" asks first,
 // and confirmed its run writes this head's waypoint and ends taking part.
 // EXIT in a menu stops participating.
-void Press(U32 mask, CURSOR_POSITION d = CURSOR_UP) {
-  auto* k = (MSG_KEY_CHANGE*)H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE));
-  memset(k, 0, sizeof *k);
-  k->Header.Cmd = CMD_ID_KEY_CHANGE;
-  k->key = mask;
-  k->state = KEY_DOWN;
-  k->cursor = d;
-  ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, k, 3, 0), lsSUCCESS);
-}
-bool InState(GWNAVDATA_VIEW_STATE s) {
-  return WaitFor([s] { return gwnav::s_eNavDataViewState == s; });
-}
-
 class GatewayNavMenus : public GatewayNavSync {
  protected:
   // An open head meets a link holding sequence 7; its setup menu is up.
@@ -788,4 +777,284 @@ TEST_F(GatewayNavMenus, ExitStopsParticipating) {
   ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
   EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
   EXPECT_EQ(Count(link.log, "W 377+1"), 0u);
+}
+
+// ------------------------------------------------------------ the main menu
+// The link's items in the "Conjunx" sub menu as the menu task receives
+// them (a stand-in's mailbox in TMNU), and their actions run as the menu
+// task runs them.
+class GatewayNavMainMenu : public GatewayNavMenus {
+ protected:
+  static constexpr MBOX MENU_STANDIN = M_RADAR;
+  void SetUp() override {
+    GatewayNavMenus::SetUp();
+    (void)H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), MENU_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+    TEST_MenuItems(MENU_STANDIN);
+    SetKey(FCID("SGSQ"), 0);
+    SetKey(FCID("SGNC"), 0);
+  }
+  void TearDown() override {
+    GatewayNavMenus::TearDown();
+    T_GATEWAY_NAV_vRemoveNavDataView();
+    H_DATABASE_vDeleteEntry(FCID("TMNU"));
+    TEST_MenuItems(MENU_STANDIN);
+  }
+  // The items sent since the last look, in order; their actions kept.
+  std::vector<std::string> Items() { return TEST_MenuItems(MENU_STANDIN, nullptr, &actions); }
+  // Runs the item's action as the menu task does.
+  void Choose(const std::string& item) {
+    ASSERT_TRUE(actions.count(item)) << item;
+    actions[item]();
+  }
+  // The last word of the items on the participation item: the one shown.
+  static std::string Participation(const std::vector<std::string>& items) {
+    std::string shown;
+    for (const std::string& i : items)
+      if (i == "+Start Participating]Conjunx" || i == "+Stop Participating]Conjunx") shown = i.substr(1, i.find(']') - 1);
+    return shown;
+  }
+  std::map<std::string, MENU_ACTION_FUNC> actions;
+};
+
+// The start-up gives the sub menu its status and erase items and the
+// participation item of the mode the link keeps for this head.
+TEST_F(GatewayNavMainMenu, TheStartUpOffersTheItemsOfTheModeKept) {
+  struct CASE {
+    U16 mode;
+    const char* item;
+  } cases[] = {{CONJUNX_CONNECT_NONE, "Start Participating"}, {CONJUNX_CONNECT_FULL, "Stop Participating"}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.item);
+    link.regs[64] = c.mode;
+    Found();
+    const std::vector<std::string> items = Items();
+    for (const char* i : {"+Conjunx Status]Conjunx", "+Erase Conjunx]Conjunx"})
+      EXPECT_TRUE(Has(items, i)) << i;
+    EXPECT_EQ(Participation(items), c.item);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+    // The link lost: the items of a head that takes no part.
+    ASSERT_TRUE(WaitFor([&] { return Participation(Items()) == "Start Participating"; }));
+  }
+}
+
+// "Start Participating" compares the data and asks how to take part;
+// choosing full participation turns the item into "Stop Participating",
+// which ends taking part and turns it back.
+TEST_F(GatewayNavMainMenu, StartAndStopParticipatingFromTheMenu) {
+  link.regs[64] = CONJUNX_CONNECT_NONE;
+  Found();
+  (void)Items();
+  Choose("Start Participating");
+  Serve(link, [] { return gwnav::s_eNavDataViewState == GWNAVDATA_SETUP_MENU && gwnav::s_ptConjunxSync == nullptr; },
+        &windows);
+  EXPECT_TRUE(Has(link.log, "R 50 8")) << "the link's figures read for the comparison";
+  EXPECT_EQ(gwnav::s_CurMenuCtrl.numItems, 4);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);  // "Fully participate in the network"
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_bIsParticipating != FALSE; }));
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_FULL);
+  EXPECT_EQ(Participation(Items()), "Stop Participating");
+  Choose("Stop Participating");
+  ASSERT_TRUE(WaitFor([] { return !gwnav::s_bIsParticipating; }));
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+  EXPECT_EQ(Participation(Items()), "Start Participating");
+}
+
+// "Conjunx Status" lays the status screen over every view until EXIT;
+// "Erase Conjunx" asks twice, "No" to either leaves the link alone, "Yes"
+// to both has the driver erase it; without the link the item does nothing.
+TEST_F(GatewayNavMainMenu, StatusAndEraseOpenTheirScreens) {
+  link.regs[64] = CONJUNX_CONNECT_FULL;
+  Found();
+  (void)Items();
+  const U32 view = Key(FCID("CVEW"));
+  Choose("Conjunx Status");
+  EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_STATUS_VIEW);
+  EXPECT_EQ(Key(FCID("CVEW")), view) << "laid over the view, not in its place";
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  // The driver's mailbox: what the erase tells it.
+  const auto erased = [] {
+    bool got = false;
+    while (void* p = L_MBOX_Receive(M_GATEWAY)) {
+      auto* m = (GATEWAY_DATA_MESSAGE*)p;
+      if (m->msg.Cmd == CMD_ID_GATEWAY_DATA && m->datatype == GW_ND_Erase_Conjunx) got = true;
+      if (m->msg.Cmd == CMD_ID_GATEWAY_DATA) H_MEMORY_vFree(m->gwdata);
+      H_MEMORY_vFree(p);
+    }
+    return got;
+  };
+  (void)erased();
+  struct CASE {
+    const char* name;
+    std::vector<CURSOR_POSITION> answers;
+    bool erase;
+  } cases[] = {{"no to the first", {CURSOR_WEST}, false},
+               {"no to the second", {CURSOR_EAST, CURSOR_WEST}, false},
+               {"yes to both", {CURSOR_EAST, CURSOR_EAST}, true}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose("Erase Conjunx");
+    EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_CONFIRM_1);
+    for (size_t i = 0; i < c.answers.size(); ++i) {
+      Press(KEY_MASK_CURSOR, c.answers[i]);
+      if (i + 1 < c.answers.size()) ASSERT_TRUE(InState(GWNAVDATA_CONFIRM_2));
+    }
+    ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+    if (c.erase) {
+      ASSERT_TRUE(WaitFor([] { return !gwnav::s_bRemoteOnLine && gwnav::s_tRemoteConnection == CONJUNX_CONNECT_UNKNOWN; }));
+    }
+    EXPECT_EQ(erased(), c.erase);
+  }
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+  ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+  Choose("Erase Conjunx");
+  EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_NO_VIEW) << "no link, nothing to erase";
+}
+
+// ------------------------------------------------------------ the other head gone
+// The other head goes off line in the middle of its run. When the last run
+// here was its own (a tracked run its command started), this head takes
+// over what it changed with a tracked run of its own, started here; when
+// the last run was started here, the other head's run only ends.
+TEST_F(GatewayNavSync, TheOtherHeadLeavingDuringItsRun) {
+  struct CASE {
+    const char* name;
+    bool lastRunHere;
+  } cases[] = {{"last run the other head's", false}, {"last run started here", true}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WAYPOINT added = Point(60 + (int)c.lastRunHere);
+    Participate();
+    LinkTracking(0, {}, 0, {});
+    if (c.lastRunHere) {
+      Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
+    } else {
+      link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
+      Attention(0x4000);
+      Serve(link, [] { return gwnav::s_ptConjunxSync != nullptr; }, &windows);
+      ServeRun();
+    }
+    ASSERT_EQ(T_GATEWAY_NAV_bLastRunStartedHere(), c.lastRunHere ? TRUE : FALSE);
+    // The other head on line, taking part, and in a run.
+    link.regs[65] = 0x0001 | (CONJUNX_CONNECT_FULL << 1);
+    SetKey(FCID("RONL"), 1);
+    Serve(link, [] { return gwnav::s_bRemoteParticipating != FALSE; });
+    PostData(GW_ND_Remote_SyncStatus, {1});
+    Serve(link, [] { return gwnav::s_bRemoteSyncInProgress != FALSE; });
+    // What it wrote to the link before it left.
+    LinkTracking(2, {{1, 1}}, 0, {});
+    windows[GW_REG_SLOT_WAYPOINTS + 1] = Block(added);
+    link.log.clear();
+    SetKey(FCID("RONL"), 0);
+    if (c.lastRunHere) {
+      Serve(link, [] { return !gwnav::s_bRemoteSyncInProgress; }, &windows);
+      EXPECT_FALSE(Has(link.log, "R 20480 2")) << "no tracked run";
+      EXPECT_FALSE(Stored(added));
+    } else {
+      Serve(link, [] { return gwnav::s_ptConjunxSync != nullptr; }, &windows);
+      ServeRun();
+      EXPECT_TRUE(Has(link.log, "R 20480 2"));
+      EXPECT_TRUE(Stored(added));
+      ASSERT_NE(gwnav::s_ptSyncResults, nullptr);
+      EXPECT_TRUE(gwnav::s_ptSyncResults->bLocallyInitiated);
+      EXPECT_EQ(gwnav::s_ptSyncResults->u16UnitWayptAdds, 1);
+      EXPECT_TRUE(Has(link.log, "W 377 3")) << "the other head is gone: no tracked run asked of it";
+      EXPECT_FALSE(gwnav::s_bRemoteSyncInProgress);
+    }
+    // The other head's figures forgotten.
+    EXPECT_FALSE(gwnav::s_bRemoteOnLine);
+    EXPECT_EQ(gwnav::s_tRemoteConnection, (U32)CONJUNX_CONNECT_UNKNOWN);
+    EXPECT_EQ(gwnav::s_ConjunxStatus.u2MaxWaypoints, GW_MAX_WAYPOINTS);
+    EXPECT_TRUE(gwnav::s_bIsParticipating);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+    link.regs.clear();
+    windows.clear();
+  }
+}
+
+// ------------------------------------------------------------ bulk runs on screen
+// A bulk run takes the current view's place with the synchronisation view
+// and ends on its summary; EXIT twice gives the view back.
+TEST_F(GatewayNavMenus, ABulkRunShowsOnTheSynchronisationView) {
+  Participate();
+  link.regs[50] = 2;
+  const U32 view = Key(FCID("CVEW"));
+  Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
+  EXPECT_EQ(Key(FCID("CVEW")), (U32)GATEWAY_MENU_LAYER);
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE));
+  ASSERT_NE(gwnav::s_ptSyncResults, nullptr);
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_VIEW));
+  Press(KEY_MASK_EXIT);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  EXPECT_EQ(Key(FCID("CVEW")), view);
+}
+
+// A failed run's message goes to the alarm task (its mailbox in TALR) as
+// the link's silent message; a second message first clears the first,
+// unless the user cancelled it (the alarm task's cancel call).
+TEST_F(GatewayNavSync, AFailedRunsMessageIsShown) {
+  constexpr MBOX ALARM_STANDIN = M_RADAR;
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("TALR"), ALARM_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  ALARM_CALLBACK* cancel = nullptr;
+  const auto alarms = [&cancel] {
+    std::vector<std::string> out;
+    while (void* p = L_MBOX_Receive(ALARM_STANDIN)) {
+      const auto* g = (const GENERIC_MESSAGE*)p;
+      if (g->Cmd == CMD_ID_SET_ALARM) {
+        const auto* a = (const ALARM_SET_MESSAGE*)p;
+        EXPECT_EQ(a->Priority, GATEWAY_UI_ALARM);
+        EXPECT_EQ(a->InitialToneID, TONE_USE_CUSTOM) << "silent";
+        EXPECT_NE(a->pFunctionAlarmCancel, nullptr);
+        cancel = a->pFunctionAlarmCancel;
+        out.push_back(std::string("set ") + a->pMessageString);
+      } else if (g->Cmd == CMD_ID_CLEAR_ALARM) {
+        out.push_back("clear");
+      }
+      H_MEMORY_vFree(p);
+    }
+    return out;
+  };
+  (void)alarms();
+  const std::string set = "set Conjunx Sync Failed--Participation Cancelled";
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    Participate();
+    link.log.clear();
+    T_GATEWAY_NAV_vSelKeepMergedData();
+    gwnav::s_bAbortLocalSync = TRUE;
+    ServeRun();
+    const std::vector<std::string> got = alarms();
+    if (run == 0) {
+      // Whatever an earlier case left up goes first.
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got.back(), set);
+    } else if (run == 1) {
+      EXPECT_EQ(got, (std::vector<std::string>{"clear", set}));
+      ASSERT_NE(cancel, nullptr);
+      cancel();
+    } else {
+      EXPECT_EQ(got, std::vector<std::string>{set}) << "a message the user cancelled is not cleared";
+    }
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+    T_GATEWAY_NAV_vRemoveNavDataView();
+  }
+  H_DATABASE_vDeleteEntry(FCID("TALR"));
+}
+
+// The link lost while a sharing screen stands in the view's place: the
+// screen closes and the view it replaced comes back.
+TEST_F(GatewayNavMenus, ALinkLostGivesTheViewBack) {
+  Participate();
+  const U32 view = Key(FCID("CVEW"));
+  Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
+  ASSERT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE));
+  EXPECT_EQ(Key(FCID("CVEW")), (U32)GATEWAY_MENU_LAYER);
+  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  EXPECT_EQ(Key(FCID("CVEW")), view);
 }
