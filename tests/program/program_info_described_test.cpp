@@ -35,6 +35,7 @@ struct OBJECT {
   const char* golden;
   U32 language = 0;  // the unit's language as kept from an earlier run (0: English)
   U32 depthUnit = 0;  // the depth unit as kept from an earlier run (0: the default, metres)
+  int languageRow = 0;  // presses east on the Setup tab's Language row before the walk
 };
 
 void AskAt(const OBJECT& o) {
@@ -54,6 +55,22 @@ void AskAt(const OBJECT& o) {
     }
     return ok;
   };
+  if (o.languageRow > 0) {
+    // MENU (twice where the view opens its quick menu first), east to the
+    // Setup tab, south to its Language row, east to the language, out.
+    std::string line = unit.PressFor(DD_SLOT_MENU, "menu: open menu kind ");
+    if (line != "menu: open menu kind 3") line = unit.PressFor(DD_SLOT_MENU, "menu: open menu kind ");
+    ASSERT_EQ("menu: open menu kind 3", line) << unit.Output();
+    for (int i = 0; i < 12 && line != "menu: tab Setup"; ++i) line = unit.PressFor(DD_SLOT_CURSOR_EAST, "menu: tab ");
+    ASSERT_EQ("menu: tab Setup", line) << unit.Output();
+    for (int i = 0; i < 30 && line != "menu: row Language"; ++i) line = unit.PressFor(DD_SLOT_CURSOR_SOUTH, "menu: row ");
+    ASSERT_EQ("menu: row Language", line) << unit.Output();
+    for (int i = 0; i < o.languageRow; ++i) {
+      ASSERT_TRUE(unit.Key(DD_SLOT_CURSOR_EAST, 1) && unit.Key(DD_SLOT_CURSOR_EAST, 0));
+      usleep(700000);
+    }
+    ASSERT_TRUE(press(DD_SLOT_EXIT, 2));
+  }
   for (const auto& step : o.walk) ASSERT_TRUE(press(step.first, step.second));
   const size_t at = unit.Output().size();
   ASSERT_TRUE(press(DD_SLOT_INFO, 1));
@@ -85,6 +102,15 @@ TEST(ProgramInfoDescribed, TheNamedLateralBuoyWithItsLightAndTopmark) {
 TEST(ProgramInfoDescribed, TheLateralBuoyInFrenchAndGerman) {
   AskAt({"French", kToLateral, "navoverlay/program_info_described_lateral_french", 4});
   AskAt({"German", kToLateral, "navoverlay/program_info_described_lateral_german", 5});
+}
+
+// The language chosen as a person does: the Setup tab's "Language" row
+// (English, Bulgarian, Croatian, Czech, Danish, Dutch, Estonian, Finnish,
+// French: eight presses east); the sentence is the French one.
+TEST(ProgramInfoDescribed, TheLanguageChosenInTheMainMenu) {
+  OBJECT o{"French from the menu", kToLateral, "navoverlay/program_info_described_lateral_french"};
+  o.languageRow = 8;
+  AskAt(o);
 }
 
 TEST(ProgramInfoDescribed, TheLateralBuoyInItalianAndSpanish) {
