@@ -33,7 +33,59 @@ void write_error(U8* output, int maxLength) {
   output[n] = 0;
 }
 
+// The byte of code point u in the variant's column, 0 when it has none.
+U8 u8Byte(U16 u, int column) {
+  for (int row = 0; row < UNICODE_TABLE_ROWS; row++) {
+    if (U_UNICODE_u16TableCodePoint(row) == u) {
+      return Unicode_Table_Hex[row][column];
+    }
+  }
+  return 0;
+}
+
+// Stand-ins for Latin-1 characters that a variant may lack.
+struct STAND_IN {
+  U8 latin1;
+  char instead;
+};
+constexpr STAND_IN kStandIns[] = {
+    {';', ','},  {'[', '('},  {']', ')'},  {'{', '('},  {'}', ')'},  {'<', '('},  {'>', ')'},  {'|', '/'},
+    {'_', '-'},  {'~', '-'},  {'`', '\''}, {'&', '+'},  {0xAB, '"'}, {0xBB, '"'}, {0xB4, '\''}, {0xD7, 'x'},
+    {0xF7, '/'}, {0xC0, 'A'}, {0xC1, 'A'}, {0xC2, 'A'}, {0xC3, 'A'}, {0xC4, 'A'}, {0xC5, 'A'}, {0xC7, 'C'},
+    {0xC8, 'E'}, {0xC9, 'E'}, {0xCA, 'E'}, {0xCB, 'E'}, {0xCC, 'I'}, {0xCD, 'I'}, {0xCE, 'I'}, {0xCF, 'I'},
+    {0xD0, 'D'}, {0xD1, 'N'}, {0xD2, 'O'}, {0xD3, 'O'}, {0xD4, 'O'}, {0xD5, 'O'}, {0xD6, 'O'}, {0xD8, 'O'},
+    {0xD9, 'U'}, {0xDA, 'U'}, {0xDB, 'U'}, {0xDC, 'U'}, {0xDD, 'Y'}, {0xE0, 'a'}, {0xE1, 'a'}, {0xE2, 'a'},
+    {0xE3, 'a'}, {0xE4, 'a'}, {0xE5, 'a'}, {0xE7, 'c'}, {0xE8, 'e'}, {0xE9, 'e'}, {0xEA, 'e'}, {0xEB, 'e'},
+    {0xEC, 'i'}, {0xED, 'i'}, {0xEE, 'i'}, {0xEF, 'i'}, {0xF0, 'd'}, {0xF1, 'n'}, {0xF2, 'o'}, {0xF3, 'o'},
+    {0xF4, 'o'}, {0xF5, 'o'}, {0xF6, 'o'}, {0xF8, 'o'}, {0xF9, 'u'}, {0xFA, 'u'}, {0xFB, 'u'}, {0xFC, 'u'},
+    {0xFD, 'y'}, {0xFF, 'y'},
+};
+
 }  // namespace
+
+void U_UNICODE_vLatin1ToXJ(U8* output, const char* input, int maxLength, int language) {
+  if (output == nullptr || maxLength <= 0) {
+    return;
+  }
+  int column = variant_column(language);
+  if (column == 0) {
+    column = UNICODE_TABLE_COLUMN_SET_1;
+  }
+  int written = 0;
+  for (const char* p = input; p != nullptr && *p != 0 && written < maxLength - 1; p++) {
+    const U8 c = (U8)*p;
+    U8 b = u8Byte(c, column);
+    for (size_t k = 0; b == 0 && k < sizeof kStandIns / sizeof kStandIns[0]; k++) {
+      if (kStandIns[k].latin1 == c) {
+        b = u8Byte((U8)kStandIns[k].instead, column);
+      }
+    }
+    if (b != 0) {
+      output[written++] = b;
+    }
+  }
+  output[written] = 0;
+}
 
 void U_UNICODE_vFromXJ(U16* output, const U8* input, int maxLength, int language) {
   if (maxLength <= 0) {

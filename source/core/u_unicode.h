@@ -18,3 +18,12 @@ void U_UNICODE_vFromXJ(U16* output, const U8* input, int maxLength, int language
 // for a bad language or font set, an empty input, maxLength below 2, or when
 // every character was dropped; "U-ERR" is cut to fit maxLength.
 void U_UNICODE_vToXJ(U8* output, const U16* input, int maxLength, int language);
+
+// Latin-1 text (the chart descriptions' words and names) to one-byte text in
+// the language's variant of the code page. maxLength counts output bytes
+// including the terminating zero; the output is always terminated when
+// maxLength is 1 or more. A character the variant lacks is written as its
+// nearest one that it has (";" as ",", "[" and "]" as "(" and ")", a letter
+// as the same letter without its accent) and dropped when there is none. A
+// bad language or font set converts as English.
+void U_UNICODE_vLatin1ToXJ(U8* output, const char* input, int maxLength, int language);

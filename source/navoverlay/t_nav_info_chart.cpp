@@ -31,6 +31,7 @@
 #include "source/tides/tc_query.h"
 #include "source/tides/tc_sun_moon.h"
 #include "source/core/h_database.h"
+#include "source/core/u_unicode.h"
 #include "source/graphics/g_bitmap.h"
 #include "source/imagery/iit_toolkit.h"
 #include "source/nav/t_nav_ui_text.h"
@@ -55,7 +56,7 @@ constexpr S32 WORLD_HALF_X = 20038300;
 constexpr S32 WORLD_MAX_Y = 15433198;
 // Object types left out of the listing, and the guide's and photos' types
 // and layers.
-constexpr UCHAR TYPE_LABEL = 201, TYPE_SOUNDING = 136, TYPE_DEPTH_AREA = 82;
+constexpr UCHAR TYPE_LABEL = 201, TYPE_SOUNDING = 136, TYPE_COVERAGE = 82;
 constexpr UCHAR TYPE_GUIDE_ENTRY = 214, TYPE_PHOTO = 215;
 constexpr SINT LAYER_GUIDE = 188, LAYER_PHOTO = 184;
 constexpr SINT ATTRIBUTE_PHOTO_NUMBER = 213, ATTRIBUTE_PHOTO_FOLDER = 214;
@@ -175,7 +176,7 @@ U32 u32Objects(MAPCONTEXT2* pMap, const POINT& at, double r) {
       }
       const UCHAR type = f.sFeatureRecordInfo.ucS57Type;
       if (s.u32Kind == 1 && (type == TYPE_LABEL || type == TYPE_SOUNDING)) continue;
-      if (s.u32Kind == 3 && type == TYPE_DEPTH_AREA) continue;
+      if (s.u32Kind == 3 && type == TYPE_COVERAGE) continue;
       (void)xp_load_object_info(pMap, &s_List, s.u32Kind);
       ++u32Found;
     }
@@ -591,10 +592,13 @@ void T_NAV_INFO_vConvertObjectList(XP_OBJSLIST_CONTEXT* pList) {
   bool bRemembered = false;
   for (SINT j = 0; j < n && bOpen(); ++j) {
     const XP_OBJ_DESCR& d = pList->sObjsInfo.sObjDescr[j];
-    char text[XP_TEXT_SIZE] = "";
+    char latin1[XP_TEXT_SIZE] = "";
     BOOL bAbbreviated = TRUE;
-    if (xp_GetNaturalLanguageString(&d, text, &bAbbreviated) != XP_OK) continue;
-    text[sizeof text - 1] = '\0';
+    if (xp_GetNaturalLanguageString(&d, latin1, &bAbbreviated) != XP_OK) continue;
+    latin1[sizeof latin1 - 1] = '\0';
+    // The sentences are Latin-1; the window draws the unit's code page.
+    char text[XP_TEXT_SIZE];
+    U_UNICODE_vLatin1ToXJ(reinterpret_cast<U8*>(text), latin1, sizeof text, (int)nLanguage());
     const UINT code = d.iMaxLines > 0 ? d.uiObjCode[0] : 0;
     if (code == CODE_REMEMBERED && !bRemembered) {
       remembered = text;
@@ -671,7 +675,8 @@ void T_NAV_INFO_vAddChartInfo(S32 x, S32 y) {
                 pCompanion(s32Companion(nChart, FALSE)), eDepth == U_FEET ? 2 : eDepth == U_FATHOMS ? 3 : 1);
   const double r = dRadius(map);
   const U32 u32Found = u32Objects(&map, at, r);
-  log_me("NAV INFO: chart %d: %u objects within %.3f nm", (int)nChart, (unsigned)u32Found, r);
+  log_me("NAV INFO: chart %d: %u objects within %.3f nm of (%d, %d)", (int)nChart, (unsigned)u32Found, r, (int)at.x,
+         (int)at.y);
   navinfo::vAddSites(at, r);
   if (bOpen()) vGuideEntries(at, r);
 }

@@ -355,6 +355,7 @@ void T_STARTUP_vInit(void) {
   (void)U_MENU_bRegisterTab(g_MENU_txtAlarmsTab, ALARM_TAB_PRIORITY, &Alarm_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_MENU_txtSetupTab, SETUP_TAB_PRIORITY, &Setup_icon, M_BASIC);
   (void)U_MENU_bRegisterTab(g_STARTUP_txtAccessoriesTab, ACCESSORY_TAB_PRIORITY, &acc_icon, M_BASIC);
+  T_STARTUP_vRegisterLanguageMenu(MODEL_bInternationalModel1(), MODEL_bInternationalModel2());
   (void)U_MENU_bRegisterMainSelectorMenu(s_txtSonar, g_MENU_txtSetupTab, MENU_SONAR_ENABLED, FCID("SSEN"), 2,
                                          s_apOnOff, s_au32OffOn, M_BASIC);
   DB_DATA_TYPE selfTest = DB_dataU32(FALSE);

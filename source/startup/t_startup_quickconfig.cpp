@@ -7,6 +7,7 @@
 #include "source/common/menu_types.h"
 #include "source/lsvc/lsvc.h"
 #include "source/core/h_database.h"
+#include "source/ui/t_menu.h"
 #include "source/ui/u_menu.h"
 
 namespace {
@@ -85,6 +86,16 @@ void T_STARTUP_vPrepareQuickConfig(BOOLEAN bLanguage1, BOOLEAN bLanguage2) {
                                           s_au32WaterTypes, M_BASIC);
   (void)U_MENU_bRegisterQuickVarStepSliderMenu(s_txtMaxDepth, MENU_MAX_DEPTH_TO_PING, FCID("SSMD"), s_depthLimits,
                                                s_depthSteps, s_txtAuto, nullptr, nullptr, M_BASIC);
+}
+
+void T_STARTUP_vRegisterLanguageMenu(BOOLEAN bLanguage1, BOOLEAN bLanguage2) {
+  if (bLanguage1) {
+    (void)U_MENU_bRegisterMainSelectorMenu(s_txtLanguage, g_MENU_txtSetupTab, MENU_SET_LANGUAGE, FCID("SLNG"), 22,
+                                           s_pLanguageList1, s_pLanguageNums1, M_BASIC);
+  } else if (bLanguage2) {
+    (void)U_MENU_bRegisterMainSelectorMenu(s_txtLanguage, g_MENU_txtSetupTab, MENU_SET_LANGUAGE, FCID("SLNG"), 3,
+                                           s_pLanguageList2, s_pLanguageNums2, M_BASIC);
+  }
 }
 
 void T_STARTUP_vQuickConfigShown(void) { s_bQuickConfigMenuDisplayed.store(TRUE); }

@@ -8,6 +8,9 @@
 // Registers the quick setup items (SSWA and SSMD get their first-start
 // values); bLanguage1/bLanguage2 choose the 22- or 3-row language list.
 void T_STARTUP_vPrepareQuickConfig(BOOLEAN bLanguage1, BOOLEAN bLanguage2);
+// The Setup tab's "Language" selector of the international models (the same
+// 22- or 3-row list as the quick setup's); none on other models.
+void T_STARTUP_vRegisterLanguageMenu(BOOLEAN bLanguage1, BOOLEAN bLanguage2);
 // The quick setup menu has been opened.
 void T_STARTUP_vQuickConfigShown(void);
 // The quick setup menu has been left with EXIT. When it was shown: its items

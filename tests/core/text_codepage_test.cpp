@@ -150,4 +150,53 @@ TEST(TextCodePage, RoundTripOfEveryCharacterOfEachVariant) {
   }
 }
 
+// Latin-1 text (the chart descriptions) into the code page: the variant's own
+// byte where it has the character, its nearest character where it lacks it.
+TEST(TextCodePage, Latin1ToXJCases) {
+  struct CASE {
+    const char* what;
+    const char* input;
+    int maxLength;
+    int language;
+    std::string expected;
+  } cases[] = {
+      {"plain text", "Red buoy.", 20, LANGUAGE_ENGLISH, "Red buoy."},
+      {"a semicolon is shown as a comma", "topmark; shape", 20, LANGUAGE_ENGLISH, "topmark, shape"},
+      {"accents of variant 1 kept", "c\xF4ne, \xE0 \xE9" "clats", 20, LANGUAGE_FRENCH, "c\xF4ne, \xE0 \xE9" "clats"},
+      {"degree and micro signs move", "5\xB0 \xB5", 20, LANGUAGE_ENGLISH, "5\xBA \xAC"},
+      {"letters the variant lacks lose their accent", "No\xEBl, citt\xEC, pi\xF9", 20, LANGUAGE_ITALIAN,
+       "Noel, citti, piu"},
+      {"brackets as parentheses", "[a]", 20, LANGUAGE_ENGLISH, "(a)"},
+      {"Y acute in variant 1, plain in variant 2", "\xDD", 20, LANGUAGE_ENGLISH, "\x2A"},
+      {"Y acute in variant 2", "\xDD<\xB5>", 20, LANGUAGE_RUSSIAN, "Y()"},
+      {"a character without a stand-in is dropped", "a$b*c", 20, LANGUAGE_ENGLISH, "abc"},
+      {"maximum 4 converts 3", "abcdef", 4, LANGUAGE_ENGLISH, "abc"},
+      {"maximum 1 leaves the empty text", "abc", 1, LANGUAGE_ENGLISH, ""},
+      {"bad language converts as English", "a;b", 20, 40, "a,b"},
+      {"empty input", "", 20, LANGUAGE_ENGLISH, ""},
+  };
+  for (const CASE& c : cases) {
+    std::vector<U8> out(32, 0xEE);
+    U_UNICODE_vLatin1ToXJ(out.data(), c.input, c.maxLength, c.language);
+    EXPECT_EQ(c.expected, std::string(reinterpret_cast<const char*>(out.data()))) << c.what;
+    EXPECT_EQ(0xEE, out[c.maxLength]) << c.what;
+  }
+}
+
+// Every Latin-1 character becomes at most one byte the variant draws.
+TEST(TextCodePage, Latin1ToXJGivesOnlyBytesOfTheVariant) {
+  for (int language : {(int)LANGUAGE_ENGLISH, (int)LANGUAGE_RUSSIAN}) {
+    const int column = g_eFontSet[language] == FONT_SET_1 ? 2 : 3;
+    std::set<U8> drawn;
+    for (int row = 0; row < UNICODE_TABLE_ROWS; ++row)
+      if (Unicode_Table_Hex[row][column] != 0) drawn.insert(Unicode_Table_Hex[row][column]);
+    for (int c = 0x20; c <= 0xFF; ++c) {
+      const char in[2] = {(char)c, 0};
+      U8 out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+      U_UNICODE_vLatin1ToXJ(out, in, 4, language);
+      EXPECT_TRUE(out[0] == 0 || (drawn.count(out[0]) == 1 && out[1] == 0)) << language << " " << std::hex << c;
+    }
+  }
+}
+
 }  // namespace

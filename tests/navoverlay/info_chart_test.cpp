@@ -251,6 +251,44 @@ TEST_F(InfoChart, ObjectDescriptions) {
   }
 }
 
+// The sentences are Latin-1 and the window draws the unit's code page, which
+// has no ";": a topmark's shape row ("; shape: ...") reads with a comma, the
+// French accents keep their own bytes.
+TEST_F(InfoChart, DescriptionsAreShownInTheUnitsCodePage) {
+  struct CASE {
+    const char* what;
+    U32 language;  // the unit's language (SLNG) and the description's
+    U32 description;
+    U8 shape;  // TOPSHP
+    std::vector<std::string> lines;  // the sentence wrapped to the window
+  } cases[] = {
+      {"English", 0, 0, 5, {"Red topmark, shape: cylinder ", "(can).."}},
+      {"French", 4, 1, 1, {"Voyant rouge, forme: c\xF4ne, ", "pointe en haut.."}},
+  };
+  static XP_OBJSLIST_CONTEXT list;
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    H_DATABASE_bUpdateValueU32(FCID("SLNG"), c.language, P_NORMAL);
+    (void)xp_Init(c.description, nullptr, nullptr, nullptr, 1);
+    NAVOVERLAY_INFO_vSetup(FALSE, TRUE);
+    memset(&list, 0, sizeof list);
+    AddObject(list, 143);
+    XP_OBJ_DESCR& d = list.sObjsInfo.sObjDescr[0];
+    XP_OBJECT_VALUE shape{}, colour{};
+    shape.ucAttributeType = 1;
+    shape.unAttributeValue.ucEnum = c.shape;
+    colour.ucAttributeType = 2;
+    colour.unAttributeValue.sList.iNoInList = 1;
+    colour.unAttributeValue.sList.ucAttributeListValue[0] = 3;
+    ASSERT_EQ(xp_store_attributes(&d, 1, 135, &shape), XP_OK);
+    ASSERT_EQ(xp_store_attributes(&d, 1, 72, &colour), XP_OK);
+    T_NAV_INFO_vConvertObjectList(&list);
+    EXPECT_EQ(T_NAV_INFO_Snapshot().lines, c.lines);
+    NAVOVERLAY_INFO_vReset(0);
+  }
+  H_DATABASE_bUpdateValueU32(FCID("SLNG"), 0, P_NORMAL);
+}
+
 TEST_F(InfoChart, AWrappedTextCountsAsListed) {
   const std::string address = "Harbour office, 12 Quay Street, Northern Basin, Port of Example Bay";
   NAVOVERLAY_INFO_vSetup(FALSE, TRUE);

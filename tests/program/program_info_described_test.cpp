@@ -3,14 +3,19 @@
 // card of described objects (chartcard_gen --described: the invented
 // demonstration card with a named lateral buoy carrying a light and a
 // topmark 450 m east and north of the simulator's start, a wreck as far
-// west and south, a cardinal buoy as far west and north) and
-// stepped with VIEW to the chart view. The cursor pad walks the cursor
-// (about 45 m a press, the first press showing it by the boat) onto an
-// object, INFO asks there and the window's sentences are compared as a
+// west and south, a cardinal buoy as far west and north, a special-purpose
+// buoy with a light and a fog signal as far east and south, a depth area
+// twice as far east and south, a port-services guide site 1350 m west; the
+// card's metres are Mercator metres) and stepped with VIEW to the chart
+// view. The cursor pad walks the cursor (about 67 Mercator metres a press,
+// the first press showing it by the boat; the trace line gives where it
+// asked) onto an object, INFO asks there (the objects within about 400 m
+// count) and the window's sentences are compared as a
 // golden picture; EXIT closes the window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,13 +34,18 @@ struct OBJECT {
   std::vector<std::pair<int, int>> walk;  // slot, presses
   const char* golden;
   U32 language = 0;  // the unit's language as kept from an earlier run (0: English)
+  U32 depthUnit = 0;  // the depth unit as kept from an earlier run (0: the default, metres)
+  int languageRow = 0;  // presses east on the Setup tab's Language row before the walk
 };
 
 void AskAt(const OBJECT& o) {
   SCOPED_TRACE(o.what);
   CUnitSession unit;
   ASSERT_TRUE(unit.Prepare());
-  if (o.language != 0) SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SLNG", o.language}});
+  std::map<std::string, U32> kept = {{"NVER", 0xFFFFFFF8u}};
+  if (o.language != 0) kept["SLNG"] = o.language;
+  if (o.depthUnit != 0) kept["SUDP"] = o.depthUnit;
+  if (kept.size() > 1) SeedStore(unit.Folder() + "/cwd", kept);
   ASSERT_EQ("", TEST_sStartOnChartWithCard(unit, "--described"));
   auto press = [&](int slot, int times) {
     bool ok = true;
@@ -45,6 +55,22 @@ void AskAt(const OBJECT& o) {
     }
     return ok;
   };
+  if (o.languageRow > 0) {
+    // MENU (twice where the view opens its quick menu first), east to the
+    // Setup tab, south to its Language row, east to the language, out.
+    std::string line = unit.PressFor(DD_SLOT_MENU, "menu: open menu kind ");
+    if (line != "menu: open menu kind 3") line = unit.PressFor(DD_SLOT_MENU, "menu: open menu kind ");
+    ASSERT_EQ("menu: open menu kind 3", line) << unit.Output();
+    for (int i = 0; i < 12 && line != "menu: tab Setup"; ++i) line = unit.PressFor(DD_SLOT_CURSOR_EAST, "menu: tab ");
+    ASSERT_EQ("menu: tab Setup", line) << unit.Output();
+    for (int i = 0; i < 30 && line != "menu: row Language"; ++i) line = unit.PressFor(DD_SLOT_CURSOR_SOUTH, "menu: row ");
+    ASSERT_EQ("menu: row Language", line) << unit.Output();
+    for (int i = 0; i < o.languageRow; ++i) {
+      ASSERT_TRUE(unit.Key(DD_SLOT_CURSOR_EAST, 1) && unit.Key(DD_SLOT_CURSOR_EAST, 0));
+      usleep(700000);
+    }
+    ASSERT_TRUE(press(DD_SLOT_EXIT, 2));
+  }
   for (const auto& step : o.walk) ASSERT_TRUE(press(step.first, step.second));
   const size_t at = unit.Output().size();
   ASSERT_TRUE(press(DD_SLOT_INFO, 1));
@@ -63,8 +89,10 @@ void AskAt(const OBJECT& o) {
 
 // The buoy, its light and its topmark are one group: one sentence names
 // the buoy with its light and topmark, in the unit's language (French 4,
-// German 5, kept from an earlier run: the quick setup of a first start
-// chooses it; the connecting words "ayant" and "mit").
+// German 5, Italian 8, Spanish 12, kept from an earlier run: the quick
+// setup of a first start chooses it; the connecting words "ayant", "mit",
+// "con" and "habiente"). The window draws the unit's code page, which has no
+// semicolon: the topmark's shape follows a comma.
 const std::vector<std::pair<int, int>> kToLateral = {{DD_SLOT_CURSOR_EAST, 11}, {DD_SLOT_CURSOR_NORTH, 10}};
 
 TEST(ProgramInfoDescribed, TheNamedLateralBuoyWithItsLightAndTopmark) {
@@ -74,6 +102,41 @@ TEST(ProgramInfoDescribed, TheNamedLateralBuoyWithItsLightAndTopmark) {
 TEST(ProgramInfoDescribed, TheLateralBuoyInFrenchAndGerman) {
   AskAt({"French", kToLateral, "navoverlay/program_info_described_lateral_french", 4});
   AskAt({"German", kToLateral, "navoverlay/program_info_described_lateral_german", 5});
+}
+
+// The language chosen as a person does: the Setup tab's "Language" row
+// (English, Bulgarian, Croatian, Czech, Danish, Dutch, Estonian, Finnish,
+// French: eight presses east); the sentence is the French one.
+TEST(ProgramInfoDescribed, TheLanguageChosenInTheMainMenu) {
+  OBJECT o{"French from the menu", kToLateral, "navoverlay/program_info_described_lateral_french"};
+  o.languageRow = 8;
+  AskAt(o);
+}
+
+TEST(ProgramInfoDescribed, TheLateralBuoyInItalianAndSpanish) {
+  AskAt({"Italian", kToLateral, "navoverlay/program_info_described_lateral_italian", 8});
+  AskAt({"Spanish", kToLateral, "navoverlay/program_info_described_lateral_spanish", 12});
+}
+
+// A buoy carrying a light and a fog signal: the fog signal's kind (its
+// CATFOG, a siren) after the light, joined by "and".
+TEST(ProgramInfoDescribed, TheBuoyWithALightAndAFogSignal) {
+  AskAt({"fog signal", {{DD_SLOT_CURSOR_EAST, 10}, {DD_SLOT_CURSOR_SOUTH, 10}},
+         "navoverlay/program_info_described_fog_signal"});
+}
+
+// The depth area's range in the user's depth unit: 5 to 10 m read in feet
+// (asked at the area's far corner, out of the buoy's reach).
+TEST(ProgramInfoDescribed, TheDepthAreaInFeet) {
+  AskAt({"depth area in feet", {{DD_SLOT_CURSOR_EAST, 16}, {DD_SLOT_CURSOR_SOUTH, 15}},
+         "navoverlay/program_info_described_depth_area_feet", 0, U_FEET});
+}
+
+// The port-services guide site: the chart's site described with its name
+// and address (the texts read from the guide chart), then the guide
+// chart's own entry for it.
+TEST(ProgramInfoDescribed, TheGuideSiteWithItsAddress) {
+  AskAt({"guide site", {{DD_SLOT_CURSOR_WEST, 21}}, "navoverlay/program_info_described_guide_site"});
 }
 
 TEST(ProgramInfoDescribed, TheWreckWithItsSoundingAndWaterLevel) {

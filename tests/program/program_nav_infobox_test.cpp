@@ -70,13 +70,13 @@ TEST(ProgramNavInfoBox, GoToThenTheNextWaypointBoxInTheReadoutRow) {
   // EXIT the note and the cursor; the main menu past the Alarms, Sonar,
   // Nav and Chart tabs to Setup, down its rows to Select Nav Readouts (Sound Volume,
   // Units - Depth, Units - Temp, Units - Distance, Units - Speed, the simulated NMEA 2000
-  // data's Units - NMEA2K Pressure and Units-Volume, User Mode, Triplog
-  // Reset, Restore Defaults, Format Nav Directories, Select Readouts, Select
+  // data's Units - NMEA2K Pressure and Units-Volume, User Mode, Language,
+  // Triplog Reset, Restore Defaults, Format Nav Directories, Select Readouts, Select
   // Nav Readouts), into it; Readout 1 to the end of its choices and one back;
   // out of the menus.
   std::vector<int> toChoose = {DD_SLOT_EXIT, DD_SLOT_EXIT, DD_SLOT_MENU, DD_SLOT_MENU};
   for (int i = 0; i < 4; ++i) toChoose.push_back(DD_SLOT_CURSOR_EAST);
-  for (int i = 0; i < 13; ++i) toChoose.push_back(DD_SLOT_CURSOR_SOUTH);
+  for (int i = 0; i < 14; ++i) toChoose.push_back(DD_SLOT_CURSOR_SOUTH);
   toChoose.push_back(DD_SLOT_CURSOR_EAST);
   for (int i = 0; i < 50; ++i) toChoose.push_back(DD_SLOT_CURSOR_EAST);
   for (int key : {DD_SLOT_CURSOR_WEST, DD_SLOT_EXIT, DD_SLOT_EXIT, DD_SLOT_EXIT}) toChoose.push_back(key);

@@ -35,13 +35,22 @@ class DemoCard {
   //   ( 900, -900) a depth area from 5 to 10 m (a square of 400 m)
   //   (-450,  450) a cardinal buoy, pillar, black over yellow
   //   (   0,  900) a white light alone, group flashing (2) every 10 s
+  //   ( 450, -450) a named yellow special-purpose buoy, pillar shaped,
+  //                carrying a yellow flashing light of 5 s and a siren as
+  //                its fog signal (one group: buoy, light, fog signal)
+  //   (-1350,   0) a port-services guide site with its name, address and
+  //                telephone, in the chart and in the chart's guide chart
+  //                DEMO.PSG (which holds the texts of its name and address)
   static constexpr int kLateralDx = 450, kLateralDy = 450;
   static constexpr int kWreckDx = -450, kWreckDy = -450;
   static constexpr int kDepthAreaDx = 900, kDepthAreaDy = -900;
   static constexpr int kCardinalDx = -450, kCardinalDy = 450;
   static constexpr int kLightDx = 0, kLightDy = 900;
+  static constexpr int kFogDx = 450, kFogDy = -450;
+  static constexpr int kGuideDx = -1350, kGuideDy = 0;
   static bool WriteDescribed(const std::string& folder) {
-    return PresentCard::WriteFolder(folder, kName, Chart(nullptr, true)) && WritePhoto(folder);
+    return PresentCard::WriteFolder(folder, kName, Chart(nullptr, true)) && WritePhoto(folder) &&
+           WriteGuide(folder);
   }
   // The same card with the generated port-services database around the
   // start: inside the chart file (its ports, stations and services) and as
@@ -59,6 +68,18 @@ class DemoCard {
     return WriteAerialPhoto(folder, kName, kStartX, kStartY, 3000, 768) &&
            (!PanoramicWanted() || WritePanoramicPhotos(folder, kName, kStartX - kHalf, kStartY - kHalf,
                                                        {{kStartX, kStartY, 42, PortCard::kFirstPhotoId}}));
+  }
+
+  // The guide chart paired with the chart by its name: the guide site, with
+  // its name, street and city among the guide chart's texts.
+  static bool WriteGuide(const std::string& folder) {
+    PresentCard g;
+    g.Place(kStartX - kHalf, kStartY - kHalf, 65536);
+    const std::vector<Attr> attrs = GuideSite(g);
+    g.Layer(188);
+    const auto site = std::make_pair(kStartX + kGuideDx, kStartY + kGuideDy);
+    g.Point(PSGIIO, attrs, site.first, site.second);
+    return g.Build().Save(folder + "/ZAVIDODA/CHARTS/" + kName + ".PSG");
   }
 
   static CardImage Chart(const PortDb* ports = nullptr, bool described = false) {
@@ -130,11 +151,23 @@ class DemoCard {
 
  private:
   // Attribute and object codes only the described objects use.
-  enum : uint8_t { BOYCAR = 11, TOPMAR = 143 };
+  enum : uint8_t { BOYCAR = 11, BOYSPP = 16, FOGSIG = 56, TOPMAR = 143 };
   enum : uint16_t {
-    BOYSHP = 2, CATLAM = 34, COLPAT = 73, DRVAL1 = 82, DRVAL2 = 83, LITCHR = 101, SIGGRP = 127, SIGPER = 128,
+    NATION = 106, ZIPCDE = 202, TELNUM = 221, STRNAM = 223, CITYNM = 224,
+    BOYSHP = 2, CATFOG = 26, CATLAM = 34, COLPAT = 73, DRVAL1 = 82, DRVAL2 = 83, LITCHR = 101, SIGGRP = 127, SIGPER = 128,
     TOPSHP = 135
   };
+
+  // The guide site's name and address: the texts go into the guide chart g
+  // (text ids count up from the same start in every card, so the chart's
+  // own site, whose texts are read from the guide chart, names the same).
+  static std::vector<Attr> GuideSite(PresentCard& g) {
+    const uint16_t name = g.AddText("Harbour Office");
+    const uint16_t street = g.AddText("1 Quay Street");
+    const uint16_t city = g.AddText("Yarmouth");
+    return {Text(OBJNAM, name), String(TELNUM, "01983 760321"), Text(STRNAM, street), Text(CITYNM, city),
+            String(NATION, "GB"), String(ZIPCDE, "PO41 0NT")};
+  }
 
   static void Described(PresentCard& c) {
     auto mm = [](int dx, int dy) { return std::make_pair(kStartX + dx, kStartY + dy); };
@@ -160,6 +193,16 @@ class DemoCard {
     const uint16_t twice = c.AddText("(2)");
     c.Point(LIGHTS, {Enum(LITCHR, 2), List(COLOUR, {1}), Text(SIGGRP, twice), Number(SIGPER, 10)}, light.first,
             light.second);
+    const auto fog = mm(kFogDx, kFogDy);
+    const uint16_t outfall = c.AddText("Outfall");
+    c.Point(BOYSPP, {Enum(BOYSHP, 4), List(COLOUR, {6}), Text(OBJNAM, outfall)}, fog.first, fog.second, true);
+    c.Point(LIGHTS, {Enum(LITCHR, 2), List(COLOUR, {6}), Text(SIGGRP, flash), Number(SIGPER, 5)}, fog.first,
+            fog.second, true);
+    c.Point(FOGSIG, {Enum(CATFOG, 3)}, fog.first, fog.second);
+    c.Layer(188);
+    PresentCard guide;
+    const auto site = mm(kGuideDx, kGuideDy);
+    c.Point(PSGIIO, GuideSite(guide), site.first, site.second);
     c.Layer(176);
     const auto wreck = mm(kWreckDx, kWreckDy);
     c.Point(WRECKS, {Enum(CATWRK, 2), Number(VALSOU, 3.4), Enum(WATLEV, 3)}, wreck.first, wreck.second);

@@ -33,6 +33,14 @@ inline Attr List(uint16_t code, const std::vector<uint8_t>& v) {
   for (uint8_t x : v) b.u8(x);
   return {code, b};
 }
+// A text held in the attribute itself (storage letters S and A): its
+// length, then its characters.
+inline Attr String(uint16_t code, const std::string& text) {
+  Bytes b;
+  b.u8((uint32_t)text.size());
+  for (char ch : text) b.u8((uint8_t)ch);
+  return {code, b};
+}
 // A text-resource id (storage letters T and B).
 inline Attr Text(uint16_t code, uint16_t id) { return {code, Bytes().u16(id)}; }
 // A number in the attribute's storage letter and divisor.
