@@ -754,6 +754,8 @@ void T_HTML_vRefreshPage(U32 u32BrowserId) {
   vSendLoad((S32)u32BrowserId, nullptr, HTML_DEVICE_UNDEF, nullptr, FALSE, FALSE);
 }
 
+void T_HTML_vRefreshAllBrowsers() { T_HTML_vRefreshPage(0); }
+
 BOOLEAN T_HTML_bIsMyView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
   const S32 view = eView == UNKNOWN_VIEW ? s32Key("CVEW", -1) : (S32)eView;
   const S32 split = eSplit == UNKNOWN_SPLIT ? s32Key("CVAS", -1) : (S32)eSplit;

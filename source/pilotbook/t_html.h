@@ -56,6 +56,8 @@ char* T_HTML_psMakeURL(const char* psAccess, const char* psHost, U32 eDevice, co
 // Asks the task to load the page (non-blocking). The strings are copied.
 void T_HTML_vLoadURL(U32 u32BrowserId, const char* pURL, U32 eDevice, const char* pSearchComment, U32 bRelative);
 void T_HTML_vRefreshPage(U32 u32BrowserId);
+// Every browser reloads and redraws the page it shows.
+void T_HTML_vRefreshAllBrowsers();
 BOOLEAN T_HTML_bIsMyView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
 S32 T_HTML_s32MyBrowser(void);
 void T_HTML_vDrawHtmlView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWindowSpec);

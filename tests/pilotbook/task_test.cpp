@@ -353,6 +353,22 @@ TEST_F(PilotBookTask, AMissingPageFallsBackToItsParentIndexOnce) {
   }
 }
 
+// A refresh of every browser reads the page shown again from the card, at
+// the same address.
+TEST_F(PilotBookTask, ARefreshOfAllBrowsersReadsThePageShownAgain) {
+  Load(kUrl + "4.pbp");
+  const S32 before = T_HTML_sBrowser().s32MaxHeight;
+  WritePage("4.pbp", "<p>Four</p><p>A line added since</p><p>and another</p>");
+  testing::internal::CaptureStdout();
+  T_HTML_vRefreshAllBrowsers();
+  Settle();
+  const std::string trace = testing::internal::GetCapturedStdout();
+  WritePage("4.pbp", "<p>Four</p>");
+  EXPECT_NE(std::string::npos, trace.find("4.pbp loaded (")) << trace;
+  EXPECT_EQ(kUrl + "4.pbp", Url());
+  EXPECT_GT(T_HTML_sBrowser().s32MaxHeight, before) << "the page as the card now holds it";
+}
+
 // A load that fails leaves the page shown on screen, and the keys act on
 // that page: they scroll on from where it stood and walk its links.
 TEST_F(PilotBookTask, AfterAFailedLoadTheKeysActOnThePageShown) {
