@@ -163,6 +163,14 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   // Grey where the view was, the screen's white box at its top or middle.
   const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
   const auto summaryUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[300 * 800 + 400] == 0xFFFF; };
+  // The status table's shared waypoints of both heads drawn alike: the
+  // other head's figures are read from the link just after its run settles.
+  const auto sameShared = [](const std::vector<U16>& px) {
+    for (int y = 340; y < 372; ++y)
+      for (int k = 1; k <= 60; ++k)
+        if (px[y * 800 + 490 - k] != px[y * 800 + 580 - k]) return false;
+    return true;
+  };
   std::vector<U16> syncMenu, confirm, summary;
   std::atomic<bool> bMarkA{false}, bTrackedA{false};
   const std::string fifoB = TEST_sKeypadPipe(b);
@@ -182,7 +190,7 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
       // The summary once the other head's tracked run is over here too (no
       // run under way: no moving bar above it).
       .Until("GATEWAY NAV: other head's run settled")
-      .Screen(&summary, summaryUp, 1)
+      .Screen(&summary, [&](const std::vector<U16>& px) { return summaryUp(px) && sameShared(px); }, 1)
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen: synchronisation")
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen closed");
   bool marked = false;

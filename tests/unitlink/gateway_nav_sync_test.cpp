@@ -700,6 +700,9 @@ TEST_F(GatewayNavSync, AStartUpThatMeetsTheOtherHeadsRunEndsWithIt) {
 // EXIT in a menu stops participating.
 class GatewayNavMenus : public GatewayNavSync {
  protected:
+  // A view up for a sharing screen to take the place of (the case's
+  // database names none).
+  static void ChartInView() { SetKey(FCID("CVEW"), (U32)CHART_VIEW_PRIORITY); }
   // An open head meets a link holding sequence 7; its setup menu is up.
   void Join() {
     link.regs[48] = 0;
@@ -979,6 +982,7 @@ TEST_F(GatewayNavSync, TheOtherHeadLeavingDuringItsRun) {
 // A bulk run takes the current view's place with the synchronisation view
 // and ends on its summary; EXIT twice gives the view back.
 TEST_F(GatewayNavMenus, ABulkRunShowsOnTheSynchronisationView) {
+  ChartInView();
   Participate();
   link.regs[50] = 2;
   const U32 view = Key(FCID("CVEW"));
@@ -1049,6 +1053,7 @@ TEST_F(GatewayNavSync, AFailedRunsMessageIsShown) {
 // The link lost while a sharing screen stands in the view's place: the
 // screen closes and the view it replaced comes back.
 TEST_F(GatewayNavMenus, ALinkLostGivesTheViewBack) {
+  ChartInView();
   Participate();
   const U32 view = Key(FCID("CVEW"));
   Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
