@@ -11,12 +11,6 @@
 
 namespace {
 
-NAV_LOCAL_TEXT(Weather_Info, "Weather Info");
-NAV_LOCAL_TEXT(Nearest_Lightning, "Nearest Lightning");
-NAV_LOCAL_TEXT(Nearest_Storm, "Nearest Hail/Storm Potential");
-NAV_LOCAL_TEXT(Nearest_Weather, "Nearest Strong Weather");
-NAV_LOCAL_TEXT(Nearest_City, "Nearest City");
-
 // The Mercator metres of 10 pixels at the weather view's scale (IWPM).
 constexpr S32 TEN_PIXELS = 10485760;
 
@@ -26,8 +20,9 @@ void NAVOVERLAY_WEATHER_vHandleSatWxInfo(void) {
   BOOLEAN bCursor = FALSE;
   if (!H_DATABASE_bFetchBoolean(FCID("ICAC"), &bCursor) || !bCursor) {
     (void)L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
-    static const DB_TEXT_RECORD s_aItems[] = {Nearest_Lightning, Nearest_Storm, Nearest_Weather, Nearest_City};
-    U_MENU_ActivateInfoMenu(Weather_Info, s_aItems, 4);
+    static const DB_TEXT_RECORD s_aItems[] = {g_NAVOVERLAY_txtNearestLightning, g_NAVOVERLAY_txtNearestStorm,
+                                              g_NAVOVERLAY_txtNearestWeather, g_NAVOVERLAY_txtNearestCity};
+    U_MENU_ActivateInfoMenu(g_NAVOVERLAY_txtWeatherInfo, s_aItems, 4);
     return;
   }
   S32 x = 0, y = 0;

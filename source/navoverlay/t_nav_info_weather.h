@@ -7,4 +7,15 @@
 // city opens.
 #pragma once
 
+#include "source/nav/t_nav_ui_text.h"
+
+// The "Weather Info" menu's title and entries. The menu task knows a menu
+// and its items by these very records, so the weather task registers the
+// menu with them and the INFO key opens it with them.
+inline NAV_LOCAL_TEXT(g_NAVOVERLAY_txtWeatherInfo, "Weather Info");
+inline NAV_LOCAL_TEXT(g_NAVOVERLAY_txtNearestLightning, "Nearest Lightning");
+inline NAV_LOCAL_TEXT(g_NAVOVERLAY_txtNearestStorm, "Nearest Hail/Storm Potential");
+inline NAV_LOCAL_TEXT(g_NAVOVERLAY_txtNearestWeather, "Nearest Strong Weather");
+inline NAV_LOCAL_TEXT(g_NAVOVERLAY_txtNearestCity, "Nearest City");
+
 void NAVOVERLAY_WEATHER_vHandleSatWxInfo(void);

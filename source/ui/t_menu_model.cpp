@@ -227,7 +227,15 @@ void vRegisterInfoMenu(const MSG_ADD_INFO_MENU* pMsg) {
       return;
     }
   }
-  log_me("menu: info menu %s refused, all %d slots in use", pcTitle(pMsg->pInfoMenuName), (int)MENU_MAX_INFO_MENUS);
+  // Name the holders: the refused title alone does not tell which
+  // registrations came first.
+  char acHolders[160] = "";
+  for (const INFO_MENU_TYPE& menu : s_infoMenus) {
+    if (acHolders[0] != '\0') strncat(acHolders, ", ", sizeof acHolders - strlen(acHolders) - 1);
+    strncat(acHolders, pcTitle(menu.pInfoMenuName), sizeof acHolders - strlen(acHolders) - 1);
+  }
+  log_me("menu: info menu %s refused, all %d slots in use (%s)", pcTitle(pMsg->pInfoMenuName),
+         (int)MENU_MAX_INFO_MENUS, acHolders);
 }
 
 void vRegisterFloatingMenu(const MSG_ADD_FLOATING_MENU* pMsg) {

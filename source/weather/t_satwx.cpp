@@ -21,6 +21,7 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/nav/t_nav_alarm.h"
 #include "source/nav/t_nav_cursor.h"
+#include "source/navoverlay/t_nav_info_weather.h"
 #include "source/history/history_upcalls.h"
 #include "source/ui/t_info.h"
 #include "source/ui/ui_upcalls.h"
@@ -35,11 +36,6 @@ constexpr U32 ALERT_CHECK_MS = 180000;
 constexpr U32 LOOP_CAPTURE_MS = 900000;
 
 ACC_TEXT_RECORD(s_txtPOS, "Optional Accessory Required to Support This View");
-ACC_TEXT_RECORD(s_txtWeatherInfo, "Weather Info");
-ACC_TEXT_RECORD(s_txtNearestCity, "Nearest City");
-ACC_TEXT_RECORD(s_txtNearestLightning, "Nearest Lightning");
-ACC_TEXT_RECORD(s_txtNearestStorm, "Nearest Hail/Storm Potential");
-ACC_TEXT_RECORD(s_txtNearestWeather, "Nearest Strong Weather");
 ACC_TEXT_RECORD(s_txtGpsFix, "GPS Fix required for this operation");
 ACC_TEXT_RECORD(s_txtNoResults, "No results found within search area.");
 
@@ -307,15 +303,15 @@ void T_SATWX_vUnitFound(BOOLEAN bOnOffLine) {
                                      FCID("SVCW"), TRUE, nullptr, nullptr, s_txtPOS, SPLIT_LEFT_WINDOW, FCID("SZCW"));
     (void)U_VIEW_bRegisterLayer(&T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_SATWX_LAYER,
                                 CHART_PLUS_SATWX_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
-    (void)U_MENU_bRegisterInfoMenu(s_txtWeatherInfo);
-    (void)U_MENU_bRegisterInfoActionMenu(s_txtNearestCity, s_txtWeatherInfo, MENU_NEAREST_CITY,
+    (void)U_MENU_bRegisterInfoMenu(g_NAVOVERLAY_txtWeatherInfo);
+    (void)U_MENU_bRegisterInfoActionMenu(g_NAVOVERLAY_txtNearestCity, g_NAVOVERLAY_txtWeatherInfo, MENU_NEAREST_CITY,
                                          &T_SATWX_vWeatherInfoNearestCity, FALSE, M_BASIC);
-    (void)U_MENU_bRegisterInfoActionMenu(s_txtNearestLightning, s_txtWeatherInfo, MENU_NEAREST_LIGHTNING,
-                                         &T_SATWX_vWeatherInfoNearestLightning, FALSE, M_BASIC);
-    (void)U_MENU_bRegisterInfoActionMenu(s_txtNearestStorm, s_txtWeatherInfo, MENU_NEAREST_STORM,
+    (void)U_MENU_bRegisterInfoActionMenu(g_NAVOVERLAY_txtNearestLightning, g_NAVOVERLAY_txtWeatherInfo,
+                                         MENU_NEAREST_LIGHTNING, &T_SATWX_vWeatherInfoNearestLightning, FALSE, M_BASIC);
+    (void)U_MENU_bRegisterInfoActionMenu(g_NAVOVERLAY_txtNearestStorm, g_NAVOVERLAY_txtWeatherInfo, MENU_NEAREST_STORM,
                                          &T_SATWX_vWeatherInfoNearestStorm, FALSE, M_BASIC);
-    (void)U_MENU_bRegisterInfoActionMenu(s_txtNearestWeather, s_txtWeatherInfo, MENU_NEAREST_WEATHER,
-                                         &T_SATWX_vWeatherInfoNearestWeather, FALSE, M_BASIC);
+    (void)U_MENU_bRegisterInfoActionMenu(g_NAVOVERLAY_txtNearestWeather, g_NAVOVERLAY_txtWeatherInfo,
+                                         MENU_NEAREST_WEATHER, &T_SATWX_vWeatherInfoNearestWeather, FALSE, M_BASIC);
     vUpdateDatabaseItems(TRUE);
     log_me("SATWX: weather views registered");
   } else {

@@ -297,10 +297,20 @@ TEST_F(MenuModel, SubMenusBeyondSeventyAreRefusedAndTheirItemsNotAdded) {
 
 TEST_F(MenuModel, AFifthInfoMenuIsRefused) {
   std::vector<DB_TEXT_RECORD> titles;
-  for (S32 i = 0; i <= MENU_MAX_INFO_MENUS; ++i) {
+  for (S32 i = 0; i < MENU_MAX_INFO_MENUS; ++i) {
     titles.push_back(Text("info " + std::to_string(i)));
     ASSERT_TRUE(U_MENU_bRegisterInfoMenu(titles.back()));
   }
+  menutest::Sync();
+  // The refusal names the menus holding the slots.
+  titles.push_back(Text("info 4"));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(U_MENU_bRegisterInfoMenu(titles.back()));
+  menutest::Sync();
+  const std::string trace = testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos,
+            trace.find("menu: info menu info 4 refused, all 4 slots in use (info 0, info 1, info 2, info 3)"))
+      << trace;
   ASSERT_TRUE(U_MENU_bRegisterInfoActionMenu(Text("lost"), titles.back(), MENU_GO_TO_WAYPOINT, nullptr, FALSE,
                                              M_BASIC));
   menutest::Sync();

@@ -9,6 +9,8 @@
 #include "source/startup/t_startup.h"
 #include "source/ui/ui_install.h"
 #include "source/graphics/graphics_upcalls.h"
+#include "source/navoverlay/t_nav_info_weather.h"
+#include "source/ui/t_menu.h"
 #include "source/weather/t_satwx.h"
 #include "tests/ui/menu_test_env.h"
 
@@ -221,6 +223,23 @@ TEST_F(WeatherMenus, ReadoutBoxesOfferedWithTheReceiver) {
   Sync();
   EXPECT_EQ(nullptr, renderer(FCID("BWLC")));
   EXPECT_EQ(nullptr, renderer(FCID("BWLF")));
+}
+
+// INFO without the cursor in the weather view opens the info menu the weather
+// task registered with the receiver, all four searches listed.
+TEST_F(WeatherMenus, InfoWithoutTheCursorOpensTheWeatherInfoMenu) {
+  T_SATWX_vUnitFound(TRUE);
+  Sync();
+  NAVOVERLAY_WEATHER_vHandleSatWxInfo();  // no cursor key: the cursor is off
+  Sync();
+  const menutest::Open open = menutest::Snapshot();
+  EXPECT_EQ(INFO_MENU, open.kind);
+  EXPECT_EQ((std::vector<std::string>{"Nearest Lightning", "Nearest Hail/Storm Potential", "Nearest Strong Weather",
+                                      "Nearest City"}),
+            open.rows);
+  T_MENU_vRemoveMenus();
+  T_SATWX_vUnitFound(FALSE);
+  Sync();
 }
 
 }  // namespace
