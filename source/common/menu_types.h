@@ -851,7 +851,9 @@ typedef menu_item MENU_ITEM;
 // ------------------------------------------------------------ containers
 constexpr S32 MENU_MAX_HOT_MENUS = 48;
 constexpr S32 MENU_MAX_SUB_MENUS = 70;
-constexpr S32 MENU_MAX_INFO_MENUS = 4;
+// Waypoint, go-to, chart and port information register theirs at every start
+// and the weather receiver's "Weather Info" once it is found: five at once.
+constexpr S32 MENU_MAX_INFO_MENUS = 5;
 constexpr S32 MENU_MAX_FLOATING_MENUS = 4;
 constexpr S32 MENU_MAX_SINGLE_CENTERED_MENUS = 1;
 constexpr S32 MENU_MAX_ACTIVE_ITEMS = 60;  // rows of the open menu

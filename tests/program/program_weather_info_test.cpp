@@ -75,4 +75,18 @@ TEST(ProgramWeatherZoom, RetrievingDataCoversAZoomChangeUntilItsFirstTile) {
   EXPECT_LT(after.find("SATWX: retrieving data shown"), after.find("SATWX: retrieving data removed"));
 }
 
+// INFO without the cursor in the weather view opens the "Weather Info" menu
+// (the fifth information menu, beside waypoint, go-to, chart and port
+// information); EXIT closes it.
+TEST(ProgramWeatherInfo, InfoWithoutTheCursorOpensTheWeatherInfoMenu) {
+  CWeatherUnit w;
+  ASSERT_EQ("", w.Start({}, {"sky 5 still"}));
+  CUnitSession& unit = w.unit;
+  ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 24)) << unit.Output();
+  EXPECT_EQ("menu: open menu kind 9", unit.PressFor(DD_SLOT_INFO, "menu: open menu kind ", 30000)) << unit.Output();
+  EXPECT_EQ(std::string::npos, unit.Output().find("menu: info menu Weather Info refused"));
+  EXPECT_EQ(std::string::npos, unit.Output().find("no info menu Weather Info"));
+  EXPECT_EQ("menu: open menu kind 0", unit.PressFor(DD_SLOT_EXIT, "menu: open menu kind ", 30000));
+}
+
 }  // namespace

@@ -295,7 +295,7 @@ TEST_F(MenuModel, SubMenusBeyondSeventyAreRefusedAndTheirItemsNotAdded) {
   L_MUTEX_Unlock(RES_MENU);
 }
 
-TEST_F(MenuModel, AFifthInfoMenuIsRefused) {
+TEST_F(MenuModel, AnInfoMenuPastTheSlotsIsRefused) {
   std::vector<DB_TEXT_RECORD> titles;
   for (S32 i = 0; i < MENU_MAX_INFO_MENUS; ++i) {
     titles.push_back(Text("info " + std::to_string(i)));
@@ -303,13 +303,17 @@ TEST_F(MenuModel, AFifthInfoMenuIsRefused) {
   }
   menutest::Sync();
   // The refusal names the menus holding the slots.
-  titles.push_back(Text("info 4"));
+  const std::string extra = "info " + std::to_string(MENU_MAX_INFO_MENUS);
+  std::string holders;
+  for (S32 i = 0; i < MENU_MAX_INFO_MENUS; ++i) holders += (i ? ", info " : "info ") + std::to_string(i);
+  titles.push_back(Text(extra));
   testing::internal::CaptureStdout();
   ASSERT_TRUE(U_MENU_bRegisterInfoMenu(titles.back()));
   menutest::Sync();
   const std::string trace = testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos,
-            trace.find("menu: info menu info 4 refused, all 4 slots in use (info 0, info 1, info 2, info 3)"))
+            trace.find("menu: info menu " + extra + " refused, all " + std::to_string(MENU_MAX_INFO_MENUS) +
+                       " slots in use (" + holders + ")"))
       << trace;
   ASSERT_TRUE(U_MENU_bRegisterInfoActionMenu(Text("lost"), titles.back(), MENU_GO_TO_WAYPOINT, nullptr, FALSE,
                                              M_BASIC));
