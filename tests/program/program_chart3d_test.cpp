@@ -75,6 +75,16 @@ std::string Chart3DLines(const std::string& out) {
   return lines;
 }
 
+// The vertex counts of the tiles drawn in `out` ("CHART3D: tile N drawn, M
+// vertices"), in trace order.
+std::vector<int> DrawnVertexCounts(const std::string& out) {
+  const std::string drawn = " drawn, ";
+  std::vector<int> counts;
+  for (size_t at = out.find(drawn); at != std::string::npos; at = out.find(drawn, at + drawn.size()))
+    counts.push_back(atoi(out.c_str() + at + drawn.size()));
+  return counts;
+}
+
 // A card of the generator's datasets around the simulator's start in slot
 // 0 of the session's host root.
 bool InsertTerrainCard(CUnitSession& unit) {
@@ -194,6 +204,11 @@ void ExpectStillViews(const std::map<std::string, U32>& settings, const std::vec
       usleep(300000);
     }
     ASSERT_TRUE(ShownWhole(unit, from)) << s.golden << "\n" << Chart3DLines(unit.Output());
+    // Tiles uploaded for this view carry the landscape's relief: a mesh,
+    // not the two triangles of a flat tile.
+    const std::vector<int> counts = DrawnVertexCounts(unit.Output().substr(from));
+    if (!counts.empty())
+      EXPECT_GT(*std::max_element(counts.begin(), counts.end()), 6) << s.golden << "\n" << Chart3DLines(unit.Output());
     const std::vector<U16> shot = infoshot::Shot(unit.Folder() + "/screen");
     ASSERT_EQ(shot.size(), 800u * 600u) << s.golden;
     ExpectMatchesGoldenWithin(shot.data(), 800, 600, 800, s.golden, k3DTolerance);

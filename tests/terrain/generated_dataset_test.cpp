@@ -112,6 +112,31 @@ TEST_P(GeneratedDataset, EveryTileIsSeenFromHighAbove) {
   for (S32 i = 0; i < 16; ++i) EXPECT_EQ(seen[(size_t)i], i);
 }
 
+// The bird's-eye view's terrain camera (screen error 22, a 60-degree view
+// straight down from half its eye distance of 4096 units) over the tile
+// under the boat: the landscape's relief refines the tile's two triangles
+// into a mesh, and the exaggeration refines it further.
+TEST_P(GeneratedDataset, TheBirdsEyeCameraRefinesTheTileBelowItIntoAMesh) {
+  static DF_Point3d vertices[12384];
+  static S32 texels[2 * 12384];
+  const S32 tile = GetTileByPos(1536, 1536, 1);
+  ASSERT_GE(tile, 0);
+  ASSERT_EQ(LoadTile(tile), 1);
+  S32 counts[2] = {0, 0};
+  const float exaggerations[2] = {1.0f, 3.0f};
+  for (int i = 0; i < 2; ++i) {
+    SetVerticalExageration(exaggerations[i]);
+    SetScreenError(22.0f);
+    SetFieldOfViewParams(60, 60, 800);
+    SetCameraPos(1536, 1536, 2048);
+    SetCameraViewDirection(0, 0, -1);
+    counts[i] = RefineTileMesh_Fix(tile, vertices, nullptr, texels, 12384);
+  }
+  EXPECT_GT(counts[0], 6) << "the tile is drawn as its two triangles";
+  EXPECT_GT(counts[1], counts[0]) << "the exaggeration does not refine the mesh";
+  EXPECT_EQ(ReleaseTile(tile), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Descriptors, GeneratedDataset, ::testing::Values("DEMO3D.DDS", "DEMO3DS.DDS"));
 
 }  // namespace

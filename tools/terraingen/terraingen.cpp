@@ -8,7 +8,8 @@
 //   terraingen FOLDER [ORIGIN_X ORIGIN_Y]
 // Both datasets cover the same 4 x 4 tiles of one landscape: a lake in the
 // middle (the boat's place when the origin puts the simulator's start in
-// the middle), its shore rising to hills with a ridge across them. Every
+// the middle), its shore rising to hills with a ridge across them, some
+// hundreds of units high (tools/terraingen/landscape.h). Every
 // tile carries a height map and a shading image of 512 pixels.
 #include "tools/terraingen/d2t_writer.h"
 #include "tools/terraingen/dds_writer.h"
@@ -30,7 +31,9 @@ constexpr int TILES = 4;        // a side
 constexpr int CELLS = 64;       // grid cells a tile side
 constexpr double EDGE = 1024.0; // dataset units a tile side
 constexpr int MAP = 512;        // texture pixels a side
-constexpr double WATER = tilegen::kWater;
+constexpr double WATER = terraingen::kLakeWater;
+constexpr double RELIEF = terraingen::kRelief;
+static_assert(WATER == tilegen::kWater, "the tiles' water surface is the lake's");
 
 // The folder `name` in `parent` as a card already spells it (card folders
 // are looked up without case, as on FAT), else as given.
@@ -81,12 +84,14 @@ std::vector<tilegen::Options> TileOptions(const terraingen::Dataset& d) {
     o.gridSize = CELLS + 1;
     o.fewBlocks = true;  // every point differs from the plane between its neighbours
     o.height = [X0, Y0](double gx, double gy) { return terraingen::Landscape(X0 + gx, Y0 + gy); };
-    const terraingen::TileMaps maps =
-        terraingen::MakeTileMaps(terraingen::SmoothLandscape, X0, Y0, CELLS, MAP, WATER, 8.0, 28.0, 1.5);
+    o.lowest = std::floor(terraingen::kLowest), o.highest = std::ceil(terraingen::kHighest);
+    // The colour bands and shading as for a landscape RELIEF times lower.
+    const terraingen::TileMaps maps = terraingen::MakeTileMaps(terraingen::SmoothLandscape, X0, Y0, CELLS, MAP, WATER,
+                                                               8.0 * RELIEF, 28.0 * RELIEF, 1.5 / RELIEF);
     o.hmap = tilegen::Stream{terraingen::GreyJpeg(maps.height, MAP), MAP, terraingen::TEXTURE_JPEG};
     o.shade = tilegen::Stream{terraingen::GreyJpeg(maps.shade, MAP), MAP, terraingen::TEXTURE_JPEG};
-    o.hmapLow = (float)(WATER - 8.0);
-    o.hmapHigh = (float)(WATER + 28.0);
+    o.hmapLow = (float)(WATER - 8.0 * RELIEF);
+    o.hmapHigh = (float)(WATER + 28.0 * RELIEF);
     all.push_back(o);
   }
   return all;
@@ -117,8 +122,8 @@ int main(int argc, char** argv) {
   ok = grouped_ok && ok;
   ok = Write(charts / "DEMO3DS.D2T", terraingen::EncodeTextureLinks(Links(grouped, 1))) && ok;
   // The photos the links name, one landscape at two sizes.
-  ok = Write(photos / "AERIAL.tpg", terraingen::AerialTpg(terraingen::SmoothLandscape, TILES * CELLS, TILES * 256, WATER)) && ok;
-  ok = Write(photos / "AERIALHI.tpg", terraingen::AerialTpg(terraingen::SmoothLandscape, TILES * CELLS, TILES * 512, WATER)) &&
+  ok = Write(photos / "AERIAL.tpg", terraingen::AerialTpg(terraingen::SmoothLandscape, TILES * CELLS, TILES * 256, WATER, RELIEF)) && ok;
+  ok = Write(photos / "AERIALHI.tpg", terraingen::AerialTpg(terraingen::SmoothLandscape, TILES * CELLS, TILES * 512, WATER, RELIEF)) &&
        ok;
   // The descriptors lie beside their link files, the tiles below them.
   std::error_code ec;

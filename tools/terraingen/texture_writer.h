@@ -76,9 +76,10 @@ inline std::vector<uint8_t> GreyJpeg(const std::vector<uint8_t>& pixels, int siz
 
 // An aerial photo of the land of `cells` x `cells` grid cells from the
 // south-west corner, `pixels` a side, the first row the north edge (RGB):
-// fields of a few crops between lanes, sand along the shore, water below
-// the surface.
-inline std::vector<uint8_t> AerialPhoto(const HeightField& height, int cells, int pixels, double water) {
+// fields of a few crops between lanes, sand along the shore up to `beach`
+// above the water, water below the surface.
+inline std::vector<uint8_t> AerialPhoto(const HeightField& height, int cells, int pixels, double water,
+                                        double beach = 1.0) {
   static const uint8_t kFields[6][3] = {{86, 120, 52}, {128, 150, 70}, {150, 128, 84},
                                         {70, 100, 48}, {170, 160, 96}, {104, 136, 60}};
   std::vector<uint8_t> rgb((size_t)pixels * pixels * 3);
@@ -96,7 +97,7 @@ inline std::vector<uint8_t> AerialPhoto(const HeightField& height, int cells, in
       const double furrow = 0.9 + 0.1 * std::sin(((hash & 1) ? gx : gy) * 6.2832);
       if (h < water) {
         p[0] = 40, p[1] = 70, p[2] = 110;
-      } else if (h < water + 1.0) {
+      } else if (h < water + beach) {
         p[0] = 214, p[1] = 198, p[2] = 150;
       } else if (lane) {
         p[0] = 120, p[1] = 110, p[2] = 100;
@@ -108,8 +109,9 @@ inline std::vector<uint8_t> AerialPhoto(const HeightField& height, int cells, in
 }
 
 // An aerial photo as a TPG file of 256-pixel tiles.
-inline std::vector<uint8_t> AerialTpg(const HeightField& height, int cells, int pixels, double water) {
-  const std::vector<uint8_t> rgb = AerialPhoto(height, cells, pixels, water);
+inline std::vector<uint8_t> AerialTpg(const HeightField& height, int cells, int pixels, double water,
+                                      double beach = 1.0) {
+  const std::vector<uint8_t> rgb = AerialPhoto(height, cells, pixels, water, beach);
   tpggen::Options o;
   o.quality = 85;
   return tpggen::Write(rgb.data(), pixels, pixels, o);

@@ -62,6 +62,8 @@ struct Options {
   // Heights and water at grid points (units); the defaults above.
   std::function<double(double, double)> height = Height;
   double water_level = kWater;
+  // The lowest and highest height of the tile (units), in its header.
+  double lowest = -16.0, highest = 20.0;
 };
 
 struct Tile {
@@ -271,8 +273,8 @@ inline Tile Write(const Options& o) {
   const size_t h = f.size();
   f.resize(h + 192, 0);
   auto rel = [&]() { return (uint32_t)(f.size() - h); };
-  setd(f, h + 40, -16.0);
-  setd(f, h + 48, 20.0);
+  setd(f, h + 40, o.lowest);
+  setd(f, h + 48, o.highest);
   for (int i = 0; i < 4; i++) {
     set32(f, h + 56 + 12 * i, (uint32_t)v[i].x);
     set32(f, h + 60 + 12 * i, (uint32_t)v[i].y);
