@@ -369,6 +369,9 @@ void T_SATWX_vReleaseInfoKeys(void) {
 
 void T_SATWX_vDiagnostics(void) {
   U_MENU_vClearMenus();
+  // The screen takes the information layer from a "Retrieving Data".
+  if (s_bDisplayRetrieveDataMsg.load()) T_SATWX_vDisplayRetrievingDataMsg(FALSE);
+  s_bInfoScreenShown = true;
   T_SATWX_vSetDiagnosticInfo(SWXD_SIGNAL_STRENGTH, 0);
   vRegisterKeys(true);
   (void)U_VIEW_bRegisterLayer(&T_SATWX_vDrawDiagnostics, SATWX_INFO_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
@@ -379,6 +382,9 @@ void T_SATWX_vDiagnostics(void) {
 
 void T_SATWX_vRadioID(void) {
   U_MENU_vClearMenus();
+  // The screen takes the information layer from a "Retrieving Data".
+  if (s_bDisplayRetrieveDataMsg.load()) T_SATWX_vDisplayRetrievingDataMsg(FALSE);
+  s_bInfoScreenShown = true;
   vRegisterKeys(false);
   (void)U_VIEW_bRegisterLayer(&T_SATWX_vDrawRadioID, SATWX_INFO_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
                               nullptr);

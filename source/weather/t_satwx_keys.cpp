@@ -217,6 +217,7 @@ void T_SATWX_vHandleKeys(void* pMsg) {
     s_eDiagnosticInfo = SWXD_NONE;
     T_SATWX_vReleaseInfoKeys();
     (void)U_VIEW_bUnRegisterLayer(SATWX_INFO_LAYER);
+    s_bInfoScreenShown = false;
     vClick(true);
     return;
   }

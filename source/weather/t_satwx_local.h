@@ -34,6 +34,9 @@ extern std::atomic<U32> s_nDetailLevel;
 extern std::atomic<bool> s_bWeatherLoopPlayback;
 extern std::atomic<bool> s_bSavedBitmapValid;
 extern std::atomic<bool> s_bDisplayRetrieveDataMsg;
+// A receiver screen (diagnostics or receiver information) holds the
+// information layer until EXIT.
+extern std::atomic<bool> s_bInfoScreenShown;
 extern std::atomic<bool> s_bPOS_mode;
 extern std::atomic<bool> s_bDisplayLegend;
 

@@ -109,10 +109,13 @@ void T_SATWX_vRenderSatWxForecastInfoBox(BITMAP* pBitmap, POINT* ppt, VIB_DIRECT
 }
 
 void T_SATWX_vDisplayRetrievingDataMsg(BOOLEAN bOn) {
-  if (bOn || s_bDisplayRetrieveDataMsg.load()) log_me("SATWX: retrieving data %s", bOn ? "shown" : "removed");
+  // The information layer is shared with the receiver's screens: the message
+  // neither covers one that is up nor takes it away when it goes.
+  if (bOn && s_bInfoScreenShown.load()) return;
+  const bool shown = s_bDisplayRetrieveDataMsg.exchange(false);
+  if (bOn || shown) log_me("SATWX: retrieving data %s", bOn ? "shown" : "removed");
   s_bSavedBitmapValid = false;
-  s_bDisplayRetrieveDataMsg = false;
-  (void)U_VIEW_bUnRegisterLayer(SATWX_INFO_LAYER);
+  if (bOn || shown) (void)U_VIEW_bUnRegisterLayer(SATWX_INFO_LAYER);
   if (bOn) {
     (void)U_VIEW_bRegisterLayer(&T_SATWX_vDrawRetrievingData, SATWX_INFO_LAYER, SATWX_VIEW_PRIORITY, 0, 0, TRUE,
                                 nullptr, nullptr, nullptr);

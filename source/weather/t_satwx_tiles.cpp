@@ -24,6 +24,7 @@ std::atomic<U32> s_nDetailLevel{0};
 std::atomic<bool> s_bWeatherLoopPlayback{false};
 std::atomic<bool> s_bSavedBitmapValid{false};
 std::atomic<bool> s_bDisplayRetrieveDataMsg{false};
+std::atomic<bool> s_bInfoScreenShown{false};
 std::atomic<bool> s_bPOS_mode{false};
 
 SATWX_OVERLAY_TILE* pTiles(U32 u32Source) {

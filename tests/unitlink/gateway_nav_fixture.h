@@ -18,6 +18,7 @@
 #include "source/base/cmd_id.h"
 #include "source/core/h_database.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
+#include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_task.h"
 #include "source/unitlink/unitlink_install.h"
 #include "tests/navstore/nav_store_fixture.h"
@@ -113,7 +114,7 @@ inline void Press(U32 mask, CURSOR_POSITION d = CURSOR_UP) {
   ASSERT_EQ(L_MBOX_Send(M_GATEWAY_NAV, k, 3, 0), lsSUCCESS);
 }
 inline bool InState(GWNAVDATA_VIEW_STATE s) {
-  return WaitFor([s] { return gwnav::s_eNavDataViewState == s; });
+  return WaitFor([s] { return T_GATEWAY_NAV_eViewState() == s; });
 }
 
 class GatewayNavTask : public EmptyStore {

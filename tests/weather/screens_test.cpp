@@ -170,6 +170,8 @@ class WeatherScreens : public ::testing::Test {
     s_bDisplayLegend = true;
     s_bDisplayCurrentData = true;
     s_bPOS_mode = false;
+    s_bInfoScreenShown = false;
+    s_bDisplayRetrieveDataMsg = false;
     vResetAlerts();
     vResetConfirmations();
     Drain();
@@ -682,6 +684,28 @@ TEST_F(WeatherScreens, RetrievingDataTakesTheInfoLayerOfBothViews) {
   EXPECT_EQ((L{{-SATWX_INFO_LAYER, nullptr}}), Layers());
   EXPECT_FALSE(s_bDisplayRetrieveDataMsg.load());
   EXPECT_FALSE(s_bSavedBitmapValid.load());
+}
+
+// A receiver screen shares the information layer: "Retrieving Data" neither
+// covers it nor, going, takes it away; a screen opened over the message
+// takes the layer from it.
+TEST_F(WeatherScreens, RetrievingDataLeavesAReceiverScreenItsLayer) {
+  using L = std::vector<std::pair<int, DRAW_FUNCTION*>>;
+  s_bInfoScreenShown = true;
+  T_SATWX_vDisplayRetrievingDataMsg(TRUE);
+  T_SATWX_vDisplayRetrievingDataMsg(FALSE);
+  EXPECT_EQ(L{}, Layers());
+  EXPECT_FALSE(s_bDisplayRetrieveDataMsg.load());
+  s_bInfoScreenShown = false;
+  T_SATWX_vDisplayRetrievingDataMsg(TRUE);
+  T_SATWX_vDiagnostics();
+  EXPECT_FALSE(s_bDisplayRetrieveDataMsg.load());
+  EXPECT_TRUE(s_bInfoScreenShown.load());
+  const L layers = Layers();
+  ASSERT_FALSE(layers.empty());
+  EXPECT_EQ((std::pair<int, DRAW_FUNCTION*>{SATWX_INFO_LAYER, &T_SATWX_vDrawDiagnostics}), layers.back());
+  EXPECT_EQ(-SATWX_INFO_LAYER, layers[layers.size() - 2].first) << "the message's layer taken away first";
+  s_bInfoScreenShown = false;
 }
 
 TEST_F(WeatherScreens, RetrievingDataPicture) {

@@ -51,6 +51,7 @@ std::filesystem::path FolderAsSpelt(const std::filesystem::path& parent, const s
 bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+  out.close();  // the tail is written (or fails) here
   if (!out) {
     fprintf(stderr, "terraingen: cannot write %s\n", path.c_str());
     return false;
