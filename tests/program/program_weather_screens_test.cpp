@@ -24,6 +24,7 @@
 #include "../support/screen_shot.h"
 #include "../support/seed_store.h"
 #include "../support/start_keys.h"
+#include "../support/unit_session.h"
 #include "source/common/view_types.h"
 
 namespace {
@@ -432,44 +433,32 @@ TEST(ProgramWeatherScreens, ReceiverInformationFollowsTheConnectionState) {
 
 // The point-of-sale state (a serial number set, no transducer): the weather
 // view shows its built-in picture (mmc/weather_800x600) with neither legend
-// nor signal label, the legend setting notwithstanding. VIEW is pressed until the picture shows
-// (the demonstration's own round of views goes on beside the keys).
+// nor signal label, the legend setting notwithstanding. EXIT leaves the
+// demonstration's round of views, VIEW steps to the weather view.
 TEST(ProgramWeatherScreens, PointOfSalePictureWithoutLegend) {
   const std::vector<U16> picture = TEST_ReadGolden("mmc/weather_800x600", W, H);
   ASSERT_FALSE(picture.empty());
-  CProgram program;
-  const std::string fifo = TEST_sKeypadPipe(program);
-  const std::string screens = program.HostRoot() + "/../screen";
-  std::filesystem::create_directories(screens);
-  program.SetEnv("TESSIX_SCREEN_DIR", screens);
-  SeedStore(program.HostRoot() + "/../cwd", {{"NVER", 0xFFFFFFF8u}, {"SENU", 1234}, {"SMDL", 345}});
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  const std::string screens = unit.Folder() + "/screen";
+  SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SENU", 1234}, {"SMDL", 345}});
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  ASSERT_TRUE(unit.WaitForLine("STARTUP: run system: state 6", 60000)) << unit.Output();
+  (void)unit.WaitForLine("never traced", 2000, unit.Output().size());
+  ASSERT_TRUE(unit.Key(DD_SLOT_EXIT, 1) && unit.Key(DD_SLOT_EXIT, 0));
+  (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
+  ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 40)) << unit.Output();
+  // Once the picture's upper rows are up, the rows along the bottom, where
+  // the legend and the label would stand (above a readout row or not), are
+  // the picture's too.
   std::vector<U16> shot;
-  long long lastPress = 0, lastRead = 0;
-  int presses = 0;
-  RESULT r = program.Run({"quit_sec", "150"}, 160000, 0, [&](pid_t pid, const std::string& out) {
-    if (!TEST_bHas(out, "STARTUP: run system: state 6")) return true;
-    const long long now = llRealMs();
-    if (now - lastRead >= 300) {
-      lastRead = now;
-      std::vector<U16> px = screenshot::ReadOnce(screens);
-      // The picture's upper rows: the weather view is up.
-      if (px.size() == picture.size() && std::equal(px.begin(), px.begin() + 100 * W, picture.begin())) {
-        shot = std::move(px);
-        kill(pid, SIGINT);
-        return false;
-      }
-    }
-    if (now - lastPress >= 2000 && presses < 60) {
-      lastPress = now;
-      ++presses;
-      (void)(TEST_bPressKey(fifo, DD_SLOT_VIEW, 1) && TEST_bPressKey(fifo, DD_SLOT_VIEW, 0));
-    }
-    return true;
-  });
-  ASSERT_EQ((size_t)W * H, shot.size()) << sDescribe(r);
-  EXPECT_TRUE(TEST_bHas(r.out, "STARTUP: run system: state 6"));
-  // Along the bottom, where the legend and the label would stand (above a
-  // readout row or not), the picture as its golden has it.
+  for (int tries = 0; tries < 120; ++tries) {
+    shot = screenshot::ReadOnce(screens);
+    if (shot.size() == picture.size() && std::equal(shot.begin(), shot.begin() + 100 * W, picture.begin())) break;
+    (void)unit.WaitForLine("never traced", 500, unit.Output().size());
+  }
+  ASSERT_EQ((size_t)W * H, shot.size());
+  ASSERT_TRUE(std::equal(shot.begin(), shot.begin() + 100 * W, picture.begin())) << "the stored picture is up";
   constexpr int kRows = 105 + BAR + LABEL;
   EXPECT_TRUE(std::equal(shot.end() - (long)kRows * W, shot.end(), picture.end() - (long)kRows * W));
 }
