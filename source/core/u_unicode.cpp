@@ -33,7 +33,8 @@ void write_error(U8* output, int maxLength) {
   output[n] = 0;
 }
 
-// The byte of code point u in the variant's column, 0 when it has none.
+// The byte of code point u in the variant's column, 0 when it has none (a
+// code point stands in one row at most).
 U8 u8Byte(U16 u, int column) {
   for (int row = 0; row < UNICODE_TABLE_ROWS; row++) {
     if (U_UNICODE_u16TableCodePoint(row) == u) {
@@ -118,11 +119,9 @@ void U_UNICODE_vToXJ(U8* output, const U16* input, int maxLength, int language) 
   }
   int written = 0;
   for (const U16* p = input; *p != 0 && written < maxLength - 1; p++) {
-    for (int row = 0; row < UNICODE_TABLE_ROWS; row++) {
-      if (U_UNICODE_u16TableCodePoint(row) == *p && Unicode_Table_Hex[row][column] != 0) {
-        output[written++] = Unicode_Table_Hex[row][column];
-        break;
-      }
+    const U8 b = u8Byte(*p, column);
+    if (b != 0) {
+      output[written++] = b;
     }
   }
   if (written == 0) {
