@@ -313,6 +313,7 @@ void vHandleTutorialStart(void) {
   vRegisterLayer();
   vTimerOnce(POS_START_MS);
   s_bInTutorial.store(true);
+  log_me("keyboard: demonstration %s begins", s_bUseDefaultPOS.load() ? "round of views" : "tutorial");
 }
 
 void vRestartTutorial(void) {
@@ -546,6 +547,10 @@ void T_KEYBOARD_vPointOfSaleTutorialKey(const MSG_KEY_CHANGE* pMsg) {
       vTimerOnce(POS_CUSTOMER_MS);
       L_MUTEX_Unlock(RES_POS_TUTORIAL);
       L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+      // The keys go back to the views with the release of the tutorial's
+      // registration, which this task handles before it reads the keypad
+      // again.
+      log_me("keyboard: demonstration left with EXIT");
     }
     return;
   }

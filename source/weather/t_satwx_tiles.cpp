@@ -365,6 +365,7 @@ void T_SATWX_vHandleOverlayResponse(const MSG_SATWX_OVERLAY_TILE_RESPONSE* pMess
   }
   tile.Header.bValid = TRUE;
   if (s_bDisplayRetrieveDataMsg.load() && screen.s32PixelsPerMM == s_s32ZoomPixelsPerMM.load()) {
+    log_me("SATWX: tile %u answered at the new scale %d", (unsigned)pMessage->u8TileIdx, (int)screen.s32PixelsPerMM);
     T_SATWX_vDisplayRetrievingDataMsg(FALSE);
     s_s32ZoomPixelsPerMM = 0;
   }

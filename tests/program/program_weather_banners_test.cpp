@@ -32,12 +32,9 @@ std::vector<U16> Banner(const std::vector<U16>& screen) {
 // TRUE once the screen's banner area is `want` (or, with `shown` false, is
 // anything else) within limit_ms.
 bool bBannerIs(CWeatherUnit& w, const std::vector<U16>& want, bool shown, long long limit_ms) {
-  for (long long waited = 0; waited < limit_ms; waited += 300) {
-    const std::vector<U16> now = Banner(screenshot::ReadOnce(w.screens));
-    if (!now.empty() && (now == want) == shown) return true;
-    (void)w.unit.WaitForLine("never traced", 300, w.unit.Output().size());
-  }
-  return false;
+  std::vector<U16> px;
+  return w.unit.WaitForScreen([&](const std::vector<U16>& screen) { return (Banner(screen) == want) == shown; },
+                              limit_ms, &px);
 }
 
 TEST(ProgramWeatherBanners, TwoWarningsOneAfterTheOtherWithExit) {

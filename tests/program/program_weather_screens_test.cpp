@@ -440,23 +440,18 @@ TEST(ProgramWeatherScreens, PointOfSalePictureWithoutLegend) {
   ASSERT_FALSE(picture.empty());
   CUnitSession unit;
   ASSERT_TRUE(unit.Prepare());
-  const std::string screens = unit.Folder() + "/screen";
   SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SENU", 1234}, {"SMDL", 345}});
   ASSERT_TRUE(unit.Start(TESSIX_BINARY));
   ASSERT_TRUE(unit.WaitForLine("STARTUP: run system: state 6", 60000)) << unit.Output();
-  (void)unit.WaitForLine("never traced", 2000, unit.Output().size());
-  ASSERT_TRUE(unit.Key(DD_SLOT_EXIT, 1) && unit.Key(DD_SLOT_EXIT, 0));
-  (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
+  ASSERT_TRUE(unit.LeaveDemonstration()) << unit.Output();
   ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 40)) << unit.Output();
   // Once the picture's upper rows are up, the rows along the bottom, where
   // the legend and the label would stand (above a readout row or not), are
   // the picture's too.
   std::vector<U16> shot;
-  for (int tries = 0; tries < 120; ++tries) {
-    shot = screenshot::ReadOnce(screens);
-    if (shot.size() == picture.size() && std::equal(shot.begin(), shot.begin() + 100 * W, picture.begin())) break;
-    (void)unit.WaitForLine("never traced", 500, unit.Output().size());
-  }
+  (void)unit.WaitForScreen(
+      [&](const std::vector<U16>& px) { return std::equal(px.begin(), px.begin() + 100 * W, picture.begin()); }, 60000,
+      &shot);
   ASSERT_EQ((size_t)W * H, shot.size());
   ASSERT_TRUE(std::equal(shot.begin(), shot.begin() + 100 * W, picture.begin())) << "the stored picture is up";
   constexpr int kRows = 105 + BAR + LABEL;

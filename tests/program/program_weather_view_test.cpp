@@ -88,18 +88,15 @@ class ProgramWeatherView : public ::testing::Test {
     }
     const std::vector<U16> want = TEST_ReadGolden(golden, 800, 600);
     std::vector<U16> px;
-    for (long long waited = 0; waited < limit_ms; waited += 500) {
-      px = screenshot::ReadOnce(screens);
-      if (!px.empty() && px == want) break;
-      (void)unit.WaitForLine("never traced", 500, unit.Output().size());
-    }
+    (void)unit.WaitForScreen([&](const std::vector<U16>& shown) { return shown == want; }, limit_ms, &px);
     return px;
   }
   // The screen once it matches the golden, for a change that needs no new
-  // tiles (while goldens are written: once it has settled).
-  std::vector<U16> RedrawnAs(const char* golden) {
+  // tiles, made after the trace's byte `since` (while goldens are written:
+  // the screen of the second frame presented since, once it has settled).
+  std::vector<U16> RedrawnAs(const char* golden, size_t since) {
     if (TEST_bUpdatingGoldens()) {
-      (void)unit.WaitForLine("never traced", 3000, unit.Output().size());
+      EXPECT_TRUE(unit.WaitForLines(" presented at ", 2, 30000, since));
       return screenshot::Settled(screens);
     }
     return ShownAs(golden, 30000);
@@ -124,7 +121,7 @@ class ProgramWeatherView : public ::testing::Test {
 TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
   ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 24)) << unit.Output();
   // Before the receiver has data: the cross-hatch over the chart.
-  std::vector<U16> shot = RedrawnAs("weather/program_crosshatch");
+  std::vector<U16> shot = RedrawnAs("weather/program_crosshatch", unit.Output().size());
   ASSERT_FALSE(shot.empty());
   ExpectMatchesGolden(shot.data(), 800, 600, 800, "weather/program_crosshatch");
   sim->Command("nodata 5 off");
@@ -141,9 +138,9 @@ TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
     EXPECT_TRUE(lat >= 0 && lat <= 75 && lon >= -132 && lon <= -60) << lat << " " << lon;
   }
 
-  // A still view: every frame for a few seconds keeps one CRC.
+  // A still view: the next eight frames (about four seconds) keep one CRC.
   size_t mark = unit.Output().size();
-  (void)unit.WaitForLine("never traced", 4000, mark);
+  ASSERT_TRUE(unit.WaitForLines(" presented at ", 8, 30000, mark)) << unit.Output().substr(mark);
   const std::set<std::string> crcs = FrameCrcs(unit.Output(), mark);
   EXPECT_EQ(1u, crcs.size()) << unit.Output().substr(mark);
 
@@ -167,7 +164,8 @@ TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
     SCOPED_TRACE(c.value);
     ASSERT_TRUE(Choose(c.row, c.key, c.value)) << unit.Output();
     if (c.golden == nullptr) continue;
-    shot = c.newTiles ? ShownAs(c.golden) : RedrawnAs(c.golden);
+    // Redrawn once the menu has closed.
+    shot = c.newTiles ? ShownAs(c.golden) : RedrawnAs(c.golden, unit.Output().rfind("menu: open menu kind 0"));
     ExpectMatchesGolden(shot.data(), 800, 600, 800, c.golden);
   }
 
@@ -200,17 +198,20 @@ TEST_F(ProgramWeatherView, ViewsSummaryAlertBoxAndPanning) {
   // its plain background white nearly everywhere; the weather leaves it
   // only in its clear cells.
   auto white = [](const std::vector<U16>& px) { return std::count(px.begin(), px.end(), (U16)0xFFFF); };
-  EXPECT_LT(white(shot), (long)shot.size() / 2);
+  auto bare = [&](const std::vector<U16>& px) { return white(px) > (long)px.size() * 8 / 10; };
+  auto weather = [&](const std::vector<U16>& px) { return white(px) < (long)px.size() / 2; };
+  EXPECT_TRUE(weather(shot));
+  mark = unit.Output().size();
   ASSERT_TRUE(unit.Key(DD_SLOT_CURSOR_EAST, 1));
-  (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
-  const std::vector<U16> held = screenshot::Read(screens);
+  // Held, the key repeats: the cursor moves step after step.
+  EXPECT_TRUE(unit.WaitForLines("NAV: cursor moved", 3, 10000, mark)) << unit.Output().substr(mark);
+  std::vector<U16> held;
+  EXPECT_TRUE(unit.WaitForScreen(bare, 10000, &held)) << white(held) << " white pixels while the key is held";
   ASSERT_TRUE(unit.Key(DD_SLOT_CURSOR_EAST, 0));
   ASSERT_FALSE(held.empty());
-  EXPECT_GT(white(held), (long)held.size() * 8 / 10);
   // Released, the weather is drawn again where the cursor stopped.
-  (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
-  const std::vector<U16> released = screenshot::Settled(screens);
-  EXPECT_LT(white(released), (long)released.size() / 2);
+  std::vector<U16> released;
+  EXPECT_TRUE(unit.WaitForScreen(weather, 10000, &released)) << white(released) << " white pixels once released";
 
   // The weather side of the split view.
   ASSERT_TRUE(unit.StepViewTo(SPLIT_VIEW, 24)) << unit.Output();
@@ -234,21 +235,21 @@ TEST(ProgramWeatherPointOfSale, WeatherViewShowsTheStoredPicture) {
   SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SENU", 1234}});
   ASSERT_TRUE(unit.Start(TESSIX_BINARY));
   ASSERT_TRUE(unit.WaitForLine("STARTUP: run system: state 6", 60000)) << unit.Output();
-  (void)unit.WaitForLine("never traced", 2000, unit.Output().size());
-  ASSERT_TRUE(unit.Key(DD_SLOT_EXIT, 1) && unit.Key(DD_SLOT_EXIT, 0));
-  (void)unit.WaitForLine("never traced", 1500, unit.Output().size());
+  ASSERT_TRUE(unit.LeaveDemonstration()) << unit.Output();
   ASSERT_TRUE(unit.StepViewTo(SATWX_VIEW_PRIORITY, 40)) << unit.Output();
   std::vector<U16> px;
   if (TEST_bUpdatingGoldens()) {
-    (void)unit.WaitForLine("never traced", 3000, unit.Output().size());
+    // Once the picture's upper rows are up, the screen as it settles.
+    const std::vector<U16> picture = TEST_ReadGolden("mmc/weather_800x600", 800, 600);
+    ASSERT_FALSE(picture.empty());
+    auto up = [&](const std::vector<U16>& shown) {
+      return std::equal(shown.begin(), shown.begin() + 100 * 800, picture.begin());
+    };
+    EXPECT_TRUE(unit.WaitForScreen(up, 30000, &px));
     px = screenshot::Settled(screens);
   } else {
     const std::vector<U16> want = TEST_ReadGolden("weather/program_pos_picture", 800, 600);
-    for (int tries = 0; tries < 60; ++tries) {
-      px = screenshot::ReadOnce(screens);
-      if (!px.empty() && px == want) break;
-      (void)unit.WaitForLine("never traced", 500, unit.Output().size());
-    }
+    (void)unit.WaitForScreen([&](const std::vector<U16>& shown) { return shown == want; }, 30000, &px);
   }
   ASSERT_FALSE(px.empty());
   ExpectMatchesGolden(px.data(), 800, 600, 800, "weather/program_pos_picture");

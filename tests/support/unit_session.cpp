@@ -19,6 +19,7 @@
 #include "source/platform/platform.h"
 #include "tests/support/key_records.h"
 #include "tests/support/own_address.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/start_sequence.h"
 
 U64 CUnitSession::Now() {
@@ -115,6 +116,44 @@ bool CUnitSession::WaitForLine(const std::string& text, long long timeout_ms, si
   return true;
 }
 
+bool CUnitSession::WaitForLines(const std::string& text, int n, long long timeout_ms, size_t from) {
+  const U64 end = Now() + (U64)timeout_ms * 1000000ull;
+  for (;;) {
+    int found = 0;
+    for (size_t at = m_text.find(text, from); at != std::string::npos && found < n; at = m_text.find(text, at + 1)) {
+      ++found;
+    }
+    if (found >= n) return true;
+    if (Now() > end) return false;
+    Pump(10);
+  }
+}
+
+bool CUnitSession::WaitForScreen(const SCREEN_TEST& ok, long long timeout_ms, std::vector<U16>* shot) {
+  const std::string screens = m_dir + "/screen";
+  const U64 end = Now() + (U64)timeout_ms * 1000000ull;
+  std::filesystem::file_time_type seen{};
+  bool read = false;
+  for (;;) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(screens + "/screen.png", ec);
+    if (!ec && (!read || written != seen)) {
+      // A picture caught while the unit rewrites it does not read whole: it
+      // is read again on the next turn.
+      std::vector<U16> px = screenshot::ReadOnce(screens);
+      if (!px.empty()) {
+        seen = written;
+        read = true;
+        const bool accepted = !ok || ok(px);
+        *shot = std::move(px);
+        if (accepted) return true;
+      }
+    }
+    if (Now() > end) return false;
+    Pump(20);
+  }
+}
+
 bool CUnitSession::Key(int slot, int value) {
   const int fd = TEST_nOpenKeypad(m_dir + "/root/dev/input/event0");
   if (fd < 0) return false;
@@ -143,6 +182,12 @@ std::string CUnitSession::PressFor(int slot, const std::string& answer, long lon
     if (Now() > end) return "";
     Pump(10);
   }
+}
+
+bool CUnitSession::LeaveDemonstration(long long timeout_ms) {
+  static const std::string kLeft = "keyboard: demonstration left with EXIT";
+  return WaitForLine("keyboard: demonstration tutorial begins", timeout_ms) &&
+         PressFor(DD_SLOT_EXIT, kLeft, timeout_ms) == kLeft;
 }
 
 bool CUnitSession::StepViewTo(int view, int presses) {

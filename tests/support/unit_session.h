@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,16 @@ class CUnitSession {
   // Waits up to timeout_ms for a trace line containing text (at or after
   // the trace's byte from).
   bool WaitForLine(const std::string& text, long long timeout_ms, size_t from = 0);
+  // Waits up to timeout_ms until n trace lines containing text have come
+  // (at or after the trace's byte from).
+  bool WaitForLines(const std::string& text, int n, long long timeout_ms, size_t from = 0);
+  // The unit's screen (screen/screen.png of the session's folder): the
+  // picture shown at the call, then each one the unit writes after it, until
+  // ok accepts one (any, when ok is empty), for up to timeout_ms; the trace
+  // is read meanwhile. *shot: that picture, or the last one read when none
+  // was accepted (empty when none could be read). FALSE on time-out.
+  using SCREEN_TEST = std::function<bool(const std::vector<U16>& px)>;
+  bool WaitForScreen(const SCREEN_TEST& ok, long long timeout_ms, std::vector<U16>* shot);
   // Writes one key record (value 1 press, 0 release) and its SYN record.
   bool Key(int slot, int value);
   // Goes through the start-up screens as a person does (CStartKeys): MENU,
@@ -54,6 +65,10 @@ class CUnitSession {
   // for half a second after they took a MENU or an up or down key, however
   // late they took it.
   std::string PressFor(int slot, const std::string& answer, long long timeout_ms = 60000);
+  // The point-of-sale state's demonstration left as a customer leaves it:
+  // EXIT once its tutorial holds the keys, answered when the keys are the
+  // views' again. FALSE when either never came within timeout_ms.
+  bool LeaveDemonstration(long long timeout_ms = 60000);
   // VIEW pressed, each press once the last was answered ("VIEWKEY: view N"),
   // until the view is shown; at most `presses` presses. FALSE when it never
   // came.
