@@ -1,8 +1,10 @@
 // Two heads taking part in the sharing through the unit-link accessory (as
 // in program_unitlink_share_test), head A driven through its waypoint
 // manager as a person does: what the manager's bulk lock and share and its
-// deletion do on A reaches head B's store. Head B's store is read from its
-// files (the flash folder's waypoint records); the steps wait for it.
+// deletion do on A reaches head B's store; man overboard on A is B's too;
+// a waypoint marked on A is listed in B's manager. Head B's store is read
+// from its files (the flash folder's waypoint records); the steps wait for
+// it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,11 +14,14 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "../support/acc_bus_run.h"
 #include "../support/program_run.h"
+#include "tests/support/golden.h"
 #include "tests/support/key_walk.h"
 #include "tests/support/link_heads.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/trace_line.h"
 
 namespace {
@@ -196,6 +201,39 @@ TEST(ProgramUnitLinkManager, ManOverboardOnOneHeadShowsItsPointOnTheOther) {
   const std::string name = mobA.substr(quote + 1, mobA.rfind('"') - quote - 1);
   EXPECT_EQ(SharedWaypoints(b.HostRoot(), 3), std::multiset<std::string>{name});
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: navigation waypoint \"" + name + "\" of the other head")) << sDescribe(rb);
+}
+
+}  // namespace
+
+namespace {
+
+// A waypoint marked on A is listed in B's waypoint manager, opened by keys
+// on B once B has stored it: the manager's list pane (golden; the preview
+// and the details beside it follow the moving boats and the clock).
+TEST(ProgramUnitLinkManager, AWaypointMarkedOnAIsListedInBsManager) {
+  LINK_HEADS heads;
+  KeepStores(heads);
+  const std::string screens = heads.sScreensOfB();
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  std::atomic<bool> bReadyA{false};
+  const std::string fifoA = TEST_sKeypadPipe(heads.a), fifoB = TEST_sKeypadPipe(heads.b);
+  CKeyWalk walk(fifoB, screens);
+  std::vector<U16> list;
+  walk.Until(kTakingPart).Until([&](const std::string&) { return bReadyA.load(); }, "A taking part")
+      .Then([&](const std::string&) {
+        (void)(TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0));
+      })
+      .Until("GATEWAY NAV: waypoint \"WP001\" of the other head stored");
+  OpenManager(walk);
+  walk.Screen(&list, {}, 3);
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string& out) {
+    if (heads.bKeepModes(sim, 1, 1) && TEST_bHas(out, kTakingPart)) bReadyA = true;
+  });
+  sim.Quit();
+  ASSERT_TRUE(heads.walked) << walk.sStage() << "; " << sDescribe(heads.rb);
+  ASSERT_EQ(list.size(), 800u * 600u);
+  ExpectMatchesGolden(screenshot::Crop(list, 0, 95, 400, 368).data(), 400, 368, 400,
+                      "unitlink/program_b_manager_lists_a_mark");
 }
 
 }  // namespace
