@@ -12,7 +12,7 @@ Registers 48-61, read by either head: 48-49 the sequence number (high word
 first), 50 waypoints held, 51 routes held, 52-55 the other head's four
 figures as that head last wrote them (shared waypoints, shared routes,
 locked waypoints, locked routes), 56 and 57 the sizes of the per-slot
-tables (held + 1 here: the tables are packed), 58-61 0 (no tracking).
+tables (below), 58-61 the tracked counts (below).
 
 A head's change is written into a window, and the link hands it to the
 other head: it keeps what the other head will read there, sets the change's
@@ -57,7 +57,7 @@ Positions and slots. The lists are kept in the order the items came; an
 item's list position n counts from 1. Each item also has a slot (waypoints
 0-2949, routes 0-49): the lowest slot free when it came, kept until it
 leaves. Registers 56 and 57 give the sizes of the per-slot tables (the
-highest slot in use + 1).
+highest slot in use or carrying a tracking flag + 1).
 
     4096 + n        waypoint at position n: 15 read (its block); writing
                     n there removes it
@@ -78,6 +78,11 @@ highest slot in use + 1).
 A removal of an empty position or slot changes nothing. Removals through
 positions renumber the positions after it, so a head empties a list from
 its last position down.
+
+A slot removed while tracking is on keeps what it held, read through its
+slot (12288 + s, 16384 + 32 s + m) as before, so that the other head can
+find the item it must remove; no item takes such a slot until tracking is
+switched on again or the flags are cleared.
 
 Synchronisation commands (377, written by the head running a run): 1
 tracking on (every slot held is flagged 8, the counts 58-61 are cleared);
@@ -131,6 +136,8 @@ class NavData:
         self.wflags = {}  # tracking flags by slot
         self.rflags = {}
         self.tracked = [0, 0, 0, 0]  # waypoints, routes added; waypoints, routes removed
+        self.wremoved = {}  # what a slot flagged removed held, by slot
+        self.rremoved = {}
         self.windows = [{}, {}]  # what the other head reads, by writer
         self.messages = [{}, {}]  # route messages being written, by writer and base
         self.read_messages = [{}, {}]  # route messages the other head reads
@@ -147,12 +154,20 @@ class NavData:
         if r == 51:
             return len(self.routes)
         if r == 56:
-            return max(self.wslots) + 1 if self.wslots else 0
+            return self.table_size(self.wslots, self.wflags)
         if r == 57:
-            return max(self.rslots) + 1 if self.rslots else 0
+            return self.table_size(self.rslots, self.rflags)
         if 58 <= r <= 61:
             return self.tracked[r - 58]
         return copies_other[r]
+
+    @staticmethod
+    def table_size(slots, flags):
+        """The highest slot held or flagged + 1: a removed slot stays in the
+        table until the flags are cleared, so that the other head reads it
+        even when nothing is held above it."""
+        used = set(slots) | {s for s, f in flags.items() if f}
+        return max(used) + 1 if used else 0
 
     def changed(self):
         self.seq = (self.seq + 1) & 0xFFFFFFFF
@@ -163,7 +178,7 @@ class NavData:
         return next(s for s in range(most) if s not in taken)
 
     def add_waypoint(self, block):
-        slot = self.free_slot(self.wslots, MAX_WAYPOINTS)
+        slot = self.free_slot(self.wslots + list(self.wremoved), MAX_WAYPOINTS)
         self.waypoints.append(block)
         self.wslots.append(slot)
         self.flag(self.wflags, slot, 1, 0)
@@ -171,12 +186,14 @@ class NavData:
 
     def remove_waypoint_at(self, i):
         slot = self.wslots.pop(i)
+        if self.tracking:
+            self.wremoved[slot] = self.waypoints[i]
         del self.waypoints[i]
         self.flag(self.wflags, slot, 2, 2)
         self.changed()
 
     def add_route(self, route):
-        slot = self.free_slot(self.rslots, MAX_ROUTES)
+        slot = self.free_slot(self.rslots + list(self.rremoved), MAX_ROUTES)
         self.routes.append(route)
         self.rslots.append(slot)
         self.flag(self.rflags, slot, 1, 1)
@@ -184,6 +201,8 @@ class NavData:
 
     def remove_route_at(self, i):
         slot = self.rslots.pop(i)
+        if self.tracking:
+            self.rremoved[slot] = self.routes[i]
         del self.routes[i]
         self.flag(self.rflags, slot, 2, 3)
         self.changed()
@@ -218,11 +237,15 @@ class NavData:
             i = self.rslots.index(k) if by_slot and k in self.rslots else (k - 1 if not by_slot else -1)
             if 0 <= i < len(self.routes):
                 return self.route_messages(self.routes[i]).get(m, [])[:count]
+            if by_slot and k in self.rremoved:
+                return self.route_messages(self.rremoved[k]).get(m, [])[:count]
             return []
         by_slot = start >= REG_SLOT_WAYPOINTS
         k = start - (REG_SLOT_WAYPOINTS if by_slot else REG_LIST_WAYPOINTS)
         i = self.wslots.index(k) if by_slot and k in self.wslots else (k - 1 if not by_slot else -1)
-        return list(self.waypoints[i][:count]) if 0 <= i < len(self.waypoints) else []
+        if 0 <= i < len(self.waypoints):
+            return list(self.waypoints[i][:count])
+        return list(self.wremoved[k][:count]) if by_slot and k in self.wremoved else []
 
     def table_write(self, head, start, values, log):
         """A removal through a position or a slot; other writes are ignored."""
@@ -249,6 +272,7 @@ class NavData:
         who = f"link head {'AB'[head]}"
         if command == 1:
             self.tracking = True
+            self.wremoved, self.rremoved = {}, {}
             self.wflags = {s: 8 for s in self.wslots}
             self.rflags = {s: 8 for s in self.rslots}
             self.tracked = [0, 0, 0, 0]
@@ -258,6 +282,7 @@ class NavData:
             log(f"{who}: tracking off")
         elif command == 3:
             self.wflags, self.rflags = {}, {}
+            self.wremoved, self.rremoved = {}, {}
         elif command == 4:
             log(f"{who}: tracked run asked of the other head")
             return WINDOW_BITS[377]

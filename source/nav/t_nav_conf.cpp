@@ -77,6 +77,7 @@ void T_NAV_CONF_vShowOptions(const char* pTitle, const ICON* pTitleIcon, const c
     vClick(FALSE);
     return;
   }
+  log_me("NAV: question \"%s\"", pStatement != nullptr ? pStatement : "");
   memset(pNode, 0, sizeof *pNode);
   pNode->pStatement = pStatement;
   pNode->nLang = (U32)nCurrentLanguage();

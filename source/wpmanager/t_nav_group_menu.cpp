@@ -335,6 +335,12 @@ void vCompleteLocalTree(void) {
                                  {&s_MenuSelectMultipleAndSetExportToKeelar, bNavEnabled}});
 }
 
+// The item a key or an opening highlighted, named in the trace, so that a
+// walk through the menus can follow it.
+void vTraceHighlighted(const ITEM* pItem) {
+  if (pItem != nullptr && pItem->strName != nullptr) log_me("NAV_GROUP: menu item \"%s\"", pItem->strName[0]);
+}
+
 POPUP_MENU_WINDOW s_OptionsWindow;
 POPUP_MENU_WINDOW s_ItemWindow;
 ITEM* s_pLastOpened = nullptr;
@@ -352,6 +358,7 @@ void vOpen(POPUP_MENU_WINDOW* w, ITEM* pMenu, POINT anchor, BOOLEAN bCentred) {
   g_NG.s_pPopupWindow = &w->parent;
   s_pLastOpened = pMenu;
   NG_vClick(TRUE);
+  vTraceHighlighted(pMenu);
 }
 
 COLOR C(U32 entry) { return G_COLOR_Load(gCOLOR_pcolColorTable + entry); }
@@ -520,6 +527,7 @@ S32 T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pWindow, MSG_KEY_CHANGE* pMs
       cur->status = GROUP_MGR_MENU_ITEM_STATE_IDLE;
       to->status = GROUP_MGR_MENU_ITEM_STATE_HIGHLIGHTED;
       NG_vClick(TRUE);
+      vTraceHighlighted(to);
       break;
     }
     case CURSOR_EAST:
@@ -528,6 +536,7 @@ S32 T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pWindow, MSG_KEY_CHANGE* pMs
         vSetLevel(cur->first_child, GROUP_MGR_MENU_ITEM_STATE_IDLE);
         cur->first_child->status = GROUP_MGR_MENU_ITEM_STATE_HIGHLIGHTED;
         NG_vClick(TRUE);
+        vTraceHighlighted(cur->first_child);
       } else {
         void (*leaf)(BOOLEAN) = cur->p2Function;
         vClose(w);
@@ -546,6 +555,7 @@ S32 T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pWindow, MSG_KEY_CHANGE* pMs
         cur->status = GROUP_MGR_MENU_ITEM_STATE_IDLE;
         cur->parent->status = GROUP_MGR_MENU_ITEM_STATE_HIGHLIGHTED;
         NG_vClick(TRUE);
+        vTraceHighlighted(cur->parent);
       } else {
         vClose(w);
       }

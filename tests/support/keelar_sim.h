@@ -19,6 +19,7 @@
 
 #include "tests/support/own_address.h"
 #include "tests/support/sd_card.h"
+#include "tests/support/trace_line.h"
 #include "tests/support/unit_session.h"
 
 inline constexpr long long kAnswerMs = 60000;
@@ -76,13 +77,6 @@ class CAutopilot {
   pid_t m_pid = -1;
   int m_in = -1;
 };
-
-// How often the text stands in the log.
-inline size_t Occurrences(const std::string& log, const std::string& text) {
-  size_t n = 0;
-  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
-  return n;
-}
 
 // Waits, keeping the unit's trace read, until the simulator has logged text
 // (times over).

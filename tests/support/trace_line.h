@@ -10,3 +10,10 @@ bool TEST_bIsTraceLine(const std::string& line);
 
 // The text split at "\n" (a "\r" before it stays with the line).
 std::vector<std::string> TEST_vecLines(const std::string& text);
+
+// How often the text stands in the log (a trace, a simulator's log).
+inline size_t Occurrences(const std::string& log, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+  return n;
+}

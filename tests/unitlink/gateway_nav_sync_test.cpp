@@ -10,6 +10,9 @@
 #include <thread>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -237,6 +240,125 @@ TEST_F(GatewayNavSync, KeepChoicesFromDifferingSets) {
     (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
     ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
     windows.clear();
+  }
+}
+
+// Bounded random changes on both heads while they were apart, then a
+// merge: this head and the link (which the other head, taking part all the
+// while, agrees with) end holding the same shared waypoints by content.
+// Each round starts from a set both held; this head adds, edits and
+// deletes in its store, the other head in the link's list, now and then
+// adding what this head added too; "Merge Both Sets of Data" then runs and
+// what it writes to the link is added to the link's list as the link adds
+// it. Seeded and repeatable: a failing round prints its seed and steps.
+TEST_F(GatewayNavSync, AMergeAfterRandomChangesOnBothHeadsLeavesThemEqual) {
+  using BLOCK = std::vector<U16>;
+  constexpr int kRounds = 10, kMostBase = 5, kMostChanges = 8;
+  int made = 0;
+  // A waypoint that neither head held before.
+  auto fresh = [&]() {
+    WAYPOINT w = Point(0);
+    ++made;
+    w.u32DateTime += (U32)made;
+    w.pt.x += 37 * made;
+    snprintf(w.sName, sizeof w.sName, "RND%05d", made);
+    return w;
+  };
+  auto sharedHere = []() {
+    std::map<BLOCK, std::vector<U16>> ids;
+    for (U16 i = 0; i < NAV_WAYPOINTS; ++i) {
+      const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(i);
+      if (w != nullptr && w->u8Status() == WP_STATUS_PERMANENT && !w->bWpNotShared()) ids[Block(*w)].push_back(i);
+    }
+    return ids;
+  };
+  for (unsigned seed = 1; seed <= kRounds; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return (size_t)std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    std::vector<std::string> steps;
+    T_NAV_TWR_vDeleteSharedNavData();
+    std::vector<WAYPOINT> linkList, addedHere;
+    const size_t base = pick(kMostBase + 1);
+    for (size_t i = 0; i < base; ++i) {
+      const WAYPOINT w = fresh();
+      ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
+      linkList.push_back(w);
+    }
+    steps.push_back(std::to_string(base) + " held by both");
+    const size_t changes = 1 + pick(kMostChanges);
+    for (size_t c = 0; c < changes; ++c) {
+      const bool here = pick(2) == 0;
+      const int op = (int)pick(3);  // add, edit, delete
+      if (here) {
+        std::vector<U16> ids;
+        for (const auto& [block, at] : sharedHere()) ids.insert(ids.end(), at.begin(), at.end());
+        if (op == 0 || ids.empty()) {
+          const WAYPOINT w = fresh();
+          ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
+          addedHere.push_back(w);
+          steps.push_back(std::string("here: add ") + w.sName);
+        } else if (op == 1) {
+          const U16 id = ids[pick(ids.size())];
+          WAYPOINT w = *T_NAV_TWR_pGetWaypoint(id);
+          const std::string was = w.sName;
+          const WAYPOINT other = fresh();
+          memcpy(w.sName, other.sName, sizeof w.sName);
+          w.pt = other.pt;
+          T_NAV_vSaveWaypoint(id, &w, FALSE, FALSE);
+          steps.push_back("here: edit " + was + " to " + w.sName);
+        } else {
+          const U16 id = ids[pick(ids.size())];
+          steps.push_back(std::string("here: delete ") + T_NAV_TWR_pGetWaypoint(id)->sName);
+          ASSERT_TRUE(T_NAV_bDeleteWaypoint(id, FALSE));
+        }
+      } else if (op == 0 || linkList.empty()) {
+        // Now and then the other head adds what this head added.
+        const bool same = !addedHere.empty() && pick(3) == 0;
+        const WAYPOINT w = same ? addedHere[pick(addedHere.size())] : fresh();
+        linkList.push_back(w);
+        steps.push_back(std::string("other head: add ") + w.sName + (same ? " (as here)" : ""));
+      } else if (op == 1) {
+        WAYPOINT& w = linkList[pick(linkList.size())];
+        const std::string was = w.sName;
+        const WAYPOINT other = fresh();
+        memcpy(w.sName, other.sName, sizeof w.sName);
+        w.pt = other.pt;
+        steps.push_back("other head: edit " + was + " to " + w.sName);
+      } else {
+        const size_t i = pick(linkList.size());
+        steps.push_back(std::string("other head: delete ") + linkList[i].sName);
+        linkList.erase(linkList.begin() + (long)i);
+      }
+    }
+    Participate();
+    LinkWaypoints(linkList);
+    link.regs[51] = 0;
+    SetKey(FCID("SGNC"), (U32)changes);
+    Run(&T_GATEWAY_NAV_vSelKeepMergedData);
+    // The link's list after the run: what it held and what the run wrote
+    // (the block of a write to 369, added unless an equal one is there).
+    std::multiset<BLOCK> onLink;
+    for (const WAYPOINT& w : linkList) onLink.insert(Block(w));
+    for (const std::string& what : link.log) {
+      if (what.rfind("W 369 ", 0) != 0) continue;
+      BLOCK block;
+      std::istringstream values(what.substr(6));
+      for (std::string v; block.size() < (size_t)GW_WAYPOINT_REGISTERS && std::getline(values, v, ',');)
+        block.push_back((U16)std::stoul(v));
+      if (!onLink.count(block)) onLink.insert(block);
+    }
+    std::multiset<BLOCK> here;
+    for (const auto& [block, at] : sharedHere())
+      for (size_t k = 0; k < at.size(); ++k) here.insert(block);
+    std::string trail;
+    for (const std::string& step : steps) trail += "\n  " + step;
+    EXPECT_EQ(here, onLink) << "seed " << seed << ": " << here.size() << " here, " << onLink.size() << " on the link"
+                            << trail;
+    EXPECT_TRUE(gwnav::s_bIsParticipating) << "seed " << seed << trail;
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+    windows.clear();
+    if (HasFailure()) break;
   }
 }
 
