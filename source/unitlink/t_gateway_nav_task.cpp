@@ -147,8 +147,9 @@ struct WINDOW {
   int nRegisters;
   U32 u32Code;
 };
+constexpr U16 ND_ATTN_SYNC_COMMAND = 0x4000;
 constexpr WINDOW s_aWindows[] = {
-    {0x4000, GW_REG_NAVDATA_SYNC_COMMAND, 1, GWN_RSP_READ_SYNC_COMMAND},
+    {ND_ATTN_SYNC_COMMAND, GW_REG_NAVDATA_SYNC_COMMAND, 1, GWN_RSP_READ_SYNC_COMMAND},
     {0x8000, GW_REG_NAVDATA_COMMAND, 1, GWN_RSP_READ_NAV_COMMAND},
     {0x2000, GW_REG_NAVDATA_DELETE_COMMAND, 1, GWN_RSP_READ_DELETE_COMMAND},
     {0x0040, GW_REG_MOB_WAYPOINT, 15, GWN_RSP_READ_MOB_WAYPOINT},
@@ -495,6 +496,15 @@ void T_GATEWAY_NAV_vHandleNDAttn(U16 a) {
     return;
   }
   s_bNavDataInProgress = TRUE;
+  // Only a head that takes part takes the other head's changes (an open
+  // head's data waits for the user's choice, an ignoring head's stays its
+  // own): their bits are cleared unread. The synchronisation command is
+  // still read; its steps ask for participation themselves.
+  if (!s_bIsParticipating && !(a & ND_ATTN_SYNC_COMMAND)) {
+    log_me("GATEWAY NAV: the other head's changes 0x%04X not taken: this head takes no part", (unsigned)a);
+    vClearNDAttnFlags(a);
+    return;
+  }
   for (const WINDOW& w : s_aWindows) {
     if (a & w.u16Bit) {
       vRead(w.u16Register, w.nRegisters, w.u32Code, 0);
@@ -570,8 +580,10 @@ void T_GATEWAY_NAV_vHandleMessage(void* pMsg) {
   H_MEMORY_vDumpMail(pMsg);
 }
 
-void T_GATEWAY_NAV_vHandleTimer(void) {
-  vPublishFigures();
+namespace {
+
+// The tick's work (its figures published after it).
+void vTick(void) {
   if (!s_bGatewayFound) {
     vTakeLocalChange(false);
     return;
@@ -607,6 +619,15 @@ void T_GATEWAY_NAV_vHandleTimer(void) {
     // handed over goes first.
     if (!T_GATEWAY_NAV_bTakeBulkStart()) vTakeLocalChange(true);
   }
+}
+
+}  // namespace
+
+void T_GATEWAY_NAV_vHandleTimer(void) {
+  vTick();
+  // What the tick changed (a run settled, this head's counts) reaches the
+  // screens and the other tasks now, not a tick later.
+  vPublishFigures();
 }
 
 void T_GATEWAY_NAV_vTask(void) {
