@@ -20,9 +20,9 @@ namespace {
 // it): each alarm of the link carries its own copy of the text in its
 // message block, which the alarm task frees with the alarm, so a later
 // message never rewrites a text still shown.
-constexpr size_t ALARM_TEXT_BYTES = 320;
+constexpr U32 ALARM_TEXT_BYTES = 320;
 // A feedback message is cut to this many characters.
-constexpr size_t FEEDBACK_TEXT_BYTES = 256;
+constexpr U32 FEEDBACK_TEXT_BYTES = 256;
 // The alarm task's message priority.
 constexpr U32 ALARM_MESSAGE_PRIORITY = 3;
 std::mutex s_alarmLock;
@@ -31,7 +31,7 @@ std::atomic<bool> s_bUIMsgActive{false};
 // Sends the alarm of the link: the template with the text (cut to
 // u32Most characters) copied behind it. FALSE when TALR is missing or
 // nothing could be sent.
-bool bRaise(const ALARM_SET_MESSAGE& t, const char* pcText, size_t u32Most) {
+bool bRaise(const ALARM_SET_MESSAGE& t, const char* pcText, U32 u32Most) {
   U32 mbox = 0;
   if (!H_DATABASE_bFetchU32(FCID("TALR"), &mbox)) return false;
   auto* msg = (ALARM_SET_MESSAGE*)H_MEMORY_pvMalloc(sizeof(ALARM_SET_MESSAGE) + u32Most + 1);

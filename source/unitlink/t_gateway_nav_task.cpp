@@ -273,6 +273,13 @@ void vStorageFollowOn(U32 codeAndFlag) {
   // The link's storage-status attention cleared.
   vWrite1(4, 0x0200, GWN_RSP_CLEAR_STORAGE_ATTENTION, 0);
 }
+// The figures in place of changes not taken (bits): the bits cleared.
+void vUntakenChanges(U32 bits) {
+  vTakeStorageStatus(s_pReply->pu8Receive, false);
+  log_me("GATEWAY NAV: the other head's changes 0x%04X not taken: this head takes no part", (unsigned)bits);
+  vClearNDAttnFlags(bits);
+}
+void vReadUntakenChanges(U32 bits) { vRead(REG_STORAGE, 8, GWN_RSP_UNTAKEN_CHANGES, bits); }
 void vTraceFollowOn(U32 code) { vNotYet("reply", code); }
 void vChangeFollowOn(U32) { T_GATEWAY_NAV_vApplyChange(s_pReply); }
 void vSyncAttentionFollowOn(U32) { T_GATEWAY_NAV_vProcessNDSyncAttn(s_pReply); }
@@ -282,7 +289,8 @@ int nRegistersOf(U32 code) {
   if (pRouteWindowOf(code) != nullptr) return T_GATEWAY_NAV_nRouteMessageRegisters(&s_tRouteRead, TRUE);
   switch (code) {
     case GWN_RSP_STORAGE_STATUS:
-    case GWN_RSP_STORAGE_DB_SEQ: return 8;
+    case GWN_RSP_STORAGE_DB_SEQ:
+    case GWN_RSP_UNTAKEN_CHANGES: return 8;
     case GWN_RSP_CONNECT_STATUS:
     case GWN_RSP_REMOTE_CONNECTION: return 18;
     case GWN_RSP_STARTUP_IDENTIFY:
@@ -315,6 +323,10 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
       case GWN_RSP_CLEAR_ND_ATTENTION:
         (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vClearNDAttnFlags, p, &vClearNDAttnSuccess, 0, &vClearNDAttnFailed,
                                             p);
+        break;
+      case GWN_RSP_UNTAKEN_CHANGES:
+        // The bits are cleared even when the figures cannot be read.
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vReadUntakenChanges, p, &vUntakenChanges, p, &vClearNDAttnFlags, p);
         break;
       case GWN_RSP_NEW_STORAGE_STATUS:
         (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vLoadStorageMsg, 0, nullptr, 0, nullptr, 0);
@@ -498,11 +510,13 @@ void T_GATEWAY_NAV_vHandleNDAttn(U16 a) {
   s_bNavDataInProgress = TRUE;
   // Only a head that takes part takes the other head's changes (an open
   // head's data waits for the user's choice, an ignoring head's stays its
-  // own): their bits are cleared unread. The synchronisation command is
-  // still read; its steps ask for participation themselves.
+  // own): the link's figures are read in their place, so that the sequence
+  // number the changes moved on shows the link changed when this head
+  // chooses to take part, and then their bits are cleared unread. The
+  // synchronisation command is still read; its steps ask for
+  // participation themselves.
   if (!s_bIsParticipating && !(a & ND_ATTN_SYNC_COMMAND)) {
-    log_me("GATEWAY NAV: the other head's changes 0x%04X not taken: this head takes no part", (unsigned)a);
-    vClearNDAttnFlags(a);
+    vRead(REG_STORAGE, 8, GWN_RSP_UNTAKEN_CHANGES, a);
     return;
   }
   for (const WINDOW& w : s_aWindows) {

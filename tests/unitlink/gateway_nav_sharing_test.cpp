@@ -425,13 +425,20 @@ TEST_F(GatewayNavSharing, OnlyAHeadThatTakesPartTakesTheOtherHeadsChanges) {
     SetWindow(link, GW_REG_WAYPOINT_ADDED, {&added}, true);
     link.regs[GW_REG_NAVDATA_DELETE_COMMAND] = NDDC_DELETE_ALL_SHARED;
     const S16 before = SharedWaypoints();
+    // The change moved the link's sequence number on.
+    link.regs[49] = 9;
+    const auto Has = [&](const std::string& what) {
+      return std::find(link.log.begin(), link.log.end(), what) != link.log.end();
+    };
     for (U16 word : {(U16)0x0001, (U16)0x2000}) {
       link.log.clear();
       Operation(word);
-      ASSERT_FALSE(link.log.empty());
-      EXPECT_EQ(link.log.back(), "W 70 " + std::to_string(word)) << "the bit cleared";
-      EXPECT_EQ(link.log.size() > 1, c.takes) << "the change read";
-      if (word == 0x0001) EXPECT_EQ(SharedWaypoints() - before, c.takes ? 1 : 0) << "the other head's waypoint";
+      EXPECT_TRUE(Has("W 70 " + std::to_string(word))) << "the bit cleared";
+      EXPECT_EQ(Has("R 369 20") || Has("R 376 1"), c.takes) << "the change read";
+      if (word == 0x0001) {
+        EXPECT_EQ(SharedWaypoints() - before, c.takes ? 1 : 0) << "the other head's waypoint";
+        EXPECT_EQ(gwnav::s_u32ConjunxSequenceNumber, c.takes ? 41u : 9u) << "from the window or the figures";
+      }
     }
     EXPECT_EQ(SharedWaypoints(), c.takes ? 0 : before) << "deleted only while taking part";
     // The synchronisation command is read whatever the mode.

@@ -90,7 +90,7 @@ TEST_F(GatewayNavTask, AttentionBitsAreReadInTheirOrder) {
 // fail at once; other faults are retried and the fifth in a row gives up.
 // A good reply resets the count.
 TEST_F(GatewayNavTask, ReplyRuleOfTheStorageRead) {
-  Found();
+  FoundTakingPart();
   const std::pair<U8, ACC_COMM_ERROR> busy{6, ERROR_NO_ERROR}, lost{0, ERROR_TIMEOUT}, illegal{2, ERROR_NO_ERROR};
   struct CASE {
     const char* name;
