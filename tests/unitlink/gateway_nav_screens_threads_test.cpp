@@ -23,6 +23,19 @@ namespace {
 [[maybe_unused]] dbtest::TempInstall& s_install = dbtest::Install();
 const bool s_bInstalled = (GRAPHICS_vInstall(), UI_vInstall(), true);
 
+// The view task: draws whatever sharing screen is up until stopped.
+std::thread ViewTask(std::atomic<bool>& stop, std::atomic<int>& draws) {
+  return std::thread([&stop, &draws] {
+    Canvas canvas(800, 600, 0x0000);
+    WINDOW_SPECIFICATION w{};
+    w.drawWindow = {0, 599, 799, 0};
+    while (!stop) {
+      T_GATEWAY_NAV_vDrawSyncView(canvas.bmp(), &w);
+      ++draws;
+    }
+  });
+}
+
 TEST(GatewayNavScreensThreads, TheScreensDrawFromTheFiguresTheTaskCopied) {
   ASSERT_TRUE(s_bInstalled);
   // This thread stands in for the sharing task: the status screen of a run
@@ -32,15 +45,7 @@ TEST(GatewayNavScreensThreads, TheScreensDrawFromTheFiguresTheTaskCopied) {
   T_GATEWAY_NAV_vStartSyncView(FALSE, GWNAVDATA_STATUS_VIEW);
   std::atomic<bool> stop{false};
   std::atomic<int> draws{0};
-  std::thread view([&] {
-    Canvas canvas(800, 600, 0x0000);
-    WINDOW_SPECIFICATION w{};
-    w.drawWindow = {0, 599, 799, 0};
-    while (!stop) {
-      T_GATEWAY_NAV_vDrawSyncView(canvas.bmp(), &w);
-      ++draws;
-    }
-  });
+  std::thread view = ViewTask(stop, draws);
   // The task's figures change as its replies come in; after each message it
   // copies them for the screens.
   for (int n = 0; n < 2000 || draws.load() < 20; ++n) {
@@ -69,15 +74,7 @@ TEST(GatewayNavScreensThreads, EveryScreenDrawsWhileTheTaskChangesIt) {
   T_GATEWAY_NAV_vStartSyncView(FALSE, GWNAVDATA_STATUS_VIEW);
   std::atomic<bool> stop{false};
   std::atomic<int> draws{0};
-  std::thread view([&] {
-    Canvas canvas(800, 600, 0x0000);
-    WINDOW_SPECIFICATION w{};
-    w.drawWindow = {0, 599, 799, 0};
-    while (!stop) {
-      T_GATEWAY_NAV_vDrawSyncView(canvas.bmp(), &w);
-      ++draws;
-    }
-  });
+  std::thread view = ViewTask(stop, draws);
   static const GATEWAY_MENU_MODE s_aForms[] = {GATEWAY_SEND_ONCE, GATEWAY_RECV_ONCE, GATEWAY_FULLY_PARTICIPATE};
   for (int n = 0; n < 600 || draws.load() < 40; ++n) {
     if (n % 10 == 0) {

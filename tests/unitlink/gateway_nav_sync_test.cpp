@@ -140,6 +140,24 @@ class GatewayNavSync : public GatewayNavTask {
     }
     windows[(U16)(base + last)] = Registers(11, [&](U8* b) { head(b, last, 0); });
   }
+  // A taking-part head with two shared waypoints of its own finds the link
+  // changed since they last agreed (sequence 7, SGSQ 3) with room for one
+  // more waypoint: its start-up compares the data before the
+  // synchronisation menu.
+  void FoundChanged() {
+    for (int i : {1, 2}) {
+      const WAYPOINT w = Point(i);
+      ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
+    }
+    link.regs[48] = 0;
+    link.regs[49] = 7;
+    link.regs[50] = GW_MAX_WAYPOINTS - 1;
+    link.regs[64] = CONJUNX_CONNECT_FULL;
+    SetKey(FCID("SGSQ"), 3);
+    SetKey(FCID("SGNC"), 0);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  }
   // The tracking tables: sizes in 56 and 57, flags by slot.
   void LinkTracking(U16 waypointSlots, const std::map<U16, U16>& waypointFlags, U16 routeSlots,
                     const std::map<U16, U16>& routeFlags) {
@@ -643,18 +661,7 @@ TEST_F(GatewayNavSync, TheHashComparisonCountsOnlyWhatARunWouldSend) {
 // one on the link leave only "Keep Data on the Network" (without the
 // comparison all four were offered from counts of 0).
 TEST_F(GatewayNavSync, AParticipatingHeadsSyncMenuRestsOnTheComparison) {
-  for (int i : {1, 2}) {
-    const WAYPOINT w = Point(i);
-    ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
-  }
-  link.regs[48] = 0;
-  link.regs[49] = 7;
-  link.regs[50] = GW_MAX_WAYPOINTS - 1;
-  link.regs[64] = CONJUNX_CONNECT_FULL;
-  SetKey(FCID("SGSQ"), 3);
-  SetKey(FCID("SGNC"), 0);
-  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
-  ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  FoundChanged();
   Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
   ASSERT_TRUE(WaitFor([] { return gwnav::s_eNavDataViewState == GWNAVDATA_SYNC_MENU; }));
   EXPECT_TRUE(Has(link.log, "R 50 8")) << "the comparison read the link's figures";
@@ -1087,18 +1094,7 @@ TEST_F(GatewayNavMainMenu, StartParticipatingTwiceComparesOnce) {
 // starts no tracked run over it: the comparison ends in the
 // synchronisation menu with its own counts.
 TEST_F(GatewayNavSync, ARunAskedForDuringTheComparisonIsNotStarted) {
-  for (int i : {1, 2}) {
-    const WAYPOINT w = Point(i);
-    ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
-  }
-  link.regs[48] = 0;
-  link.regs[49] = 7;
-  link.regs[50] = GW_MAX_WAYPOINTS - 1;
-  link.regs[64] = CONJUNX_CONNECT_FULL;
-  SetKey(FCID("SGSQ"), 3);
-  SetKey(FCID("SGNC"), 0);
-  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
-  ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  FoundChanged();
   // The comparison's first read waits while the command is read.
   TEST_ACC_REQUEST figures = ServeUntilAsked(link, "R 50 8");
   ASSERT_EQ(figures.what, "R 50 8");
