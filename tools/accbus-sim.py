@@ -15,6 +15,7 @@ version (its first two bytes, high first) as its software version.
     accbus-sim.py (--port PTY | --ports SERIAL_PORTS_FILE)
                   [--unit ADDR:KIND[:NAME]]... [--log FILE]
                   [--link-port PTY | --link-ports SERIAL_PORTS_FILE]
+                  [--link-version N] [--link-reset-unanswered]
                   [--script FILE]
 
 KIND: barometer, downrigger, weather (the weather receiver, below), plain,
@@ -115,7 +116,13 @@ head's value, its cancel), none for a value alone. Each head's word starts at 0x
 (power-up), as after a reset (7 = 0xA5) or a clear-all (47 = 0x8000) by
 that head. The accessory takes a download like a little-endian
 programmable unit; the reset after it runs the image's version (its first
-32-bit word, least significant byte first). More commands:
+32-bit word, least significant byte first). It reports version 4900, the
+one the heads carry, until --link-version N (or --version 3:N) tells it
+another: an older one has head A (unit type 0) download its image, after
+whose reset it reports 4900. With --link-reset-unanswered it restarts on
+the reset write (7 = 0xA5) without answering it, so that the head's
+reset write fails and its success message stands for its three seconds
+before the head looks for the accessory again. More commands:
 
     linktype HEAD N          the unit type head A or B reads in register 0
     linkgps on|off           the accessory's own GPS appears (67 = 0x4000)
@@ -651,6 +658,7 @@ class LinkView:
         self.present = True
         self.kind = "link"
         self.address = 3
+        self.reset_unanswered = False
 
     def read(self, start, count):
         return self.link.read(self.head, start, count)
@@ -709,6 +717,11 @@ class Bus:
         exc = {"exc1": 1, "exc2": 2, "exc3": 3, "exc6": 6}.get(fault)
         if fault == "silence":
             self.log(what + ": silence")
+            return
+        if fcode == 16 and fault is None and getattr(unit, "reset_unanswered", False) and \
+                (start, list(request.values)) == (7, [0xA5]):
+            unit.write(start, list(request.values), self.log)
+            self.log(what + ": restarted at once, not answered")
             return
         if fcode == 16 and fault is None:
             values = list(request.values)
@@ -936,6 +949,11 @@ def main():
     parser.add_argument("--version", action="append", default=[], help="ADDR:N, a unit's software version")
     parser.add_argument("--link-port", help="head B's accessory port: the unit-link accessory joins the heads")
     parser.add_argument("--link-ports", help="head B's serial_ports file")
+    parser.add_argument("--link-version", type=lambda v: int(v, 0),
+                        help="the software version the unit-link accessory reports until its first download "
+                             "(4900 unless told; an older one has head A reprogram it)")
+    parser.add_argument("--link-reset-unanswered", action="store_true",
+                        help="the unit-link accessory restarts on a reset write without answering it")
     parser.add_argument("--script", help="commands in time: SECONDS COMMAND a line")
     args = parser.parse_args()
     port = args.port or port_of(args.ports)
@@ -963,9 +981,13 @@ def main():
     if port_b:
         link = Link()
         link.version = versions.get(3, link.version)
+        if args.link_version is not None:
+            link.version = args.link_version
         units[3] = LinkView(link, 0)
         fd_b = open_port(port_b)
         buses[fd_b] = Bus(fd_b, {3: LinkView(link, 1)}, logfile)
+        for view in (units[3], buses[fd_b].units[3]):
+            view.reset_unanswered = args.link_reset_unanswered
         for b, name in ((bus, "A: "), (buses[fd_b], "B: ")):
             b.link, b.name = link, name
     for b in buses.values():

@@ -133,7 +133,7 @@ void vWriteHostStatus(U32 u32Code) {
 
 void vWriteDataRequest(void) { vWrite1(GW_REG_DATA_REQUEST, s_u16LocalDataRequest, GW_RSP_DATA_REQUEST, 0); }
 
-void vSendAttnPoll(void) { vRead(GW_REG_ATTENTION, 1, GW_RSP_ATTENTION_POLL, 0); }
+void T_GATEWAY_vSendAttnPoll(void) { vRead(GW_REG_ATTENTION, 1, GW_RSP_ATTENTION_POLL, 0); }
 
 // Writes what changed of this head's host status and data request.
 void vWriteChanges(U16 u16OldHost, U16 u16OldRequest) {
@@ -219,7 +219,7 @@ void T_GATEWAY_vResetEverythingRemote(void) {
 namespace {
 
 // ------------------------------------------------------------ found, lost, removed
-void vRestartAfterReset(void) {
+void T_GATEWAY_vRestartAfterReset(void) {
   vStopTimer();
   auto* m = (MSG_UNIT_RESET*)H_MEMORY_pvMalloc(sizeof(MSG_UNIT_RESET));
   if (m != nullptr) {
@@ -234,7 +234,7 @@ void vRestartAfterReset(void) {
   log_me("GATEWAY: restart of the link accessory");
 }
 
-void vRemoveConjunx(bool bStatusWrite) {
+void T_GATEWAY_vRemoveConjunx(bool bStatusWrite) {
   if (!s_bUnitFound) return;
   vStopTimer();
   s_eAccesoryStatus = ACCESSORY_NOT_FOUND;
@@ -271,7 +271,7 @@ std::string sFill(const char* pcText, const char* pcFirst, const char* pcSecond)
 
 const char* pcOwnModel(void) { return MODEL_pcFetchModelText(ACC_u32Fetch(FCID("SMDL"), 0)); }
 
-void vStartCodeUpdate(void) {
+void T_GATEWAY_vStartCodeUpdate(void) {
   s_eAccesoryStatus = ACCESSORY_PROGRAMMING;
   (void)U_VIEW_bRegisterLayer(&T_GATEWAY_vDrawMessage, GATEWAY_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
                               nullptr, nullptr);
@@ -283,7 +283,7 @@ void vStartCodeUpdate(void) {
                                                         DESTINATION_LITTLE_ENDIAN);
 }
 
-void vSendIdentification(void) {
+void T_GATEWAY_vSendIdentification(void) {
   U16 r[GW_IDENTIFICATION_REGISTERS] = {};
   const U32 date = ACC_u32Fetch(FCID("SEDU"), 0), model = ACC_u32Fetch(FCID("SMDL"), 0);
   r[0] = (U16)ACC_u32Fetch(FCID("SENU"), 0);
@@ -302,12 +302,18 @@ void vSendIdentification(void) {
   vWrite(GW_REG_IDENTIFICATION, r, GW_IDENTIFICATION_REGISTERS, GW_RSP_IDENTIFICATION, 0);
 }
 
+// TRUE when the accessory is driven as it is: one of another type whatever
+// its version, the link accessory itself only at the version built in;
+// FALSE when it is to be reprogrammed.
+bool T_GATEWAY_bCompareVersions(U16 u16UnitType, U16 u16SoftwareVersion) {
+  return u16UnitType != 0 || u16SoftwareVersion == GW_ACCEPTED_VERSION;
+}
+
 // The version decision, once the system runs.
 void vUnitFoundAfterRun(void) {
   vSetFlag(FCID("SNLF"), true);
-  const bool accepted = s_u16UnitType != 0 || s_u16SoftwareVersion == GW_ACCEPTED_VERSION;
-  if (!accepted) {
-    vStartCodeUpdate();
+  if (!T_GATEWAY_bCompareVersions(s_u16UnitType, s_u16SoftwareVersion)) {
+    T_GATEWAY_vStartCodeUpdate();
   } else if (s_u16SoftwareVersion <= GW_INCOMPATIBLE_VERSION) {
     const std::string text = sFill(
         "The software on this # is not compatible with the software on the connected Conjunx.  You must upgrade "
@@ -319,16 +325,16 @@ void vUnitFoundAfterRun(void) {
     s_bUnitFound = true;
     log_me("GATEWAY: link accessory found (type %u, version %u)", (unsigned)s_u16UnitType,
            (unsigned)s_u16SoftwareVersion);
-    vSendIdentification();
+    T_GATEWAY_vSendIdentification();
     vWatch(FCID("SFEF"));
   }
   vSetLinkFound(s_bUnitFound);
 }
 
-void vHandleUnitFound(BOOLEAN bState) {
+void T_GATEWAY_vHandleUnitFound(BOOLEAN bState) {
   BOOLEAN ethernet = FALSE, valid = FALSE;
   if (H_DATABASE_bFetchBoolean(FCID("SFEF"), &ethernet, &valid) && valid && ethernet) {
-    vRemoveConjunx(true);
+    T_GATEWAY_vRemoveConjunx(true);
     return;
   }
   if (!bState) {
@@ -350,15 +356,15 @@ void vHandleUnitFound(BOOLEAN bState) {
 }
 
 // ------------------------------------------------------------ start-up sequence
-void vProcessStartupStatus(const U8* r) {
+void T_GATEWAY_vProcessStartupStatus(const U8* r) {
   const U16 mode = U_ACCESSORY_vExtractRegister(r, 0);
   if (mode >= 1 && mode <= 5) vSetHostMode(mode);
   vSetU32(FCID("CNLC"), mode);
   T_GATEWAY_vUpdateRemoteStatus(U_ACCESSORY_vExtractRegister(r, 1));
-  T_GATEWAY_vProcessRemoteDataRequest(U_ACCESSORY_vExtractRegister(r, 2));
+  T_GATEWAY_vProcessRemoteDataReq(U_ACCESSORY_vExtractRegister(r, 2));
 }
 
-void vSendStartupLocalHostStatus(void) {
+void T_GATEWAY_vSendStartupLocalHostStatus(void) {
   vSetHostBits(GW_HOST_PRESENT, true);
   vWatch(FCID("GPSE"));
   vWatch(FCID("GPSI"));
@@ -372,13 +378,13 @@ void vSendStartupLocalHostStatus(void) {
     s_u32GPS_Sources |= 1u << ID_INTERNAL_GPS;
   }
   vWatch(FCID("SGPP"));
-  T_GATEWAY_vChooseGPSSource(false);
+  T_GATEWAY_vCheckGpsOverride(false);
   vWatch(FCID("SSEN"));
   if (H_DATABASE_bFetchBoolean(FCID("SSEN"), &b, &valid) && valid && b) vSetHostBits(GW_HOST_DEPTH, true);
   vWriteHostStatus(GW_RSP_STARTUP_HOST_STATUS);
 }
 
-void vEndStartupSequence(void) {
+void T_GATEWAY_vEndStartupSequence(void) {
   for (FOURCHARID key : {FCID("SATX"), FCID("SATM"), FCID("SRTM"), FCID("SRTX"), FCID("SRCE"), FCID("SRDE"),
                          FCID("SRTE"), FCID("SRXE"), FCID("YSDA"), FCID("CRDA"), FCID("SDDA"), FCID("CVEW")})
     vWatch(key);
@@ -392,7 +398,7 @@ void vEndStartupSequence(void) {
   log_me("GATEWAY: link ready (host status 0x%04X)", (unsigned)s_arLocalHostStatus);
 }
 
-void vProcessRevLevel(const U8* r) {
+void T_GATEWAY_vProcessRevLevel(const U8* r) {
   if (U_ACCESSORY_vExtractRegister(r, 11) & 0x0002) {
     s_bRemoteOnLine = true;
     vSetFlag(FCID("RONL"), true);
@@ -415,7 +421,7 @@ void vClearAttention(U16 u16Bits) { vWrite1(GW_REG_ATTENTION, u16Bits, GW_RSP_CL
 bool bEitherHeadSyncing(void) { return ((s_arLocalHostStatus | s_arRemoteHostStatus) & GW_HOST_SYNC) != 0; }
 bool bSyncAndTakingPart(void) { return s_bSyncInProgress && T_GATEWAY_NAV_bIsParticipating(); }
 
-void vHandleAttnPoll(U16 a) {
+void T_GATEWAY_vHandleAttnPoll(U16 a) {
   if (!(a & GW_ATTN_PENDING)) return;
   if (a & GW_ATTN_ACK) {
     vClearAttention(GW_ATTN_ACK);
@@ -428,7 +434,7 @@ void vHandleAttnPoll(U16 a) {
     } else {
       log_me("GATEWAY: unexpected reset of the link accessory");
       T_GATEWAY_vResetEverythingRemote();
-      vRestartAfterReset();
+      T_GATEWAY_vRestartAfterReset();
     }
     return;
   }
@@ -451,15 +457,23 @@ void vHandleAttnPoll(U16 a) {
   }
 }
 
-void vProcessGPSAttn(U16 v) {
+// The navigation-data attention (register 70) goes to the sharing task,
+// unless a synchronisation runs on either head.
+void T_GATEWAY_vProcessNDAttn(U16 v) {
+  if (bEitherHeadSyncing() || v == 0) return;
+  const U8 body[2] = {(U8)v, (U8)(v >> 8)};
+  T_GATEWAY_NAV_vPostAttention(GW_GN_NavData_Attn, body, 2);
+}
+
+void T_GATEWAY_vProcessGPSAttn(U16 v) {
   if (v & 0x4000) {
     s_u32GPS_Sources |= 1u << ID_GATEWAY_ATTACHED_GPS;
-    T_GATEWAY_vChooseGPSSource(true);
+    T_GATEWAY_vCheckGpsOverride(true);
     T_NMEA_vGPSDetectedByID(ID_GATEWAY_ATTACHED_GPS);
     vWrite1(GW_REG_GPS_ATTENTION, 0x4000, GW_RSP_CLEAR_GPS_ATTENTION, 0);
   } else if (v & 0x8000) {
     s_u32GPS_Sources &= ~(1u << ID_GATEWAY_ATTACHED_GPS);
-    T_GATEWAY_vChooseGPSSource(true);
+    T_GATEWAY_vCheckGpsOverride(true);
     vSetFlag(FCID("GPSG"), false);
     vWrite1(GW_REG_GPS_ATTENTION, 0x8000, GW_RSP_CLEAR_GPS_ATTENTION, 0);
   } else if (v != 0) {
@@ -467,17 +481,15 @@ void vProcessGPSAttn(U16 v) {
   }
 }
 
-void vProcessSecondaryAttn(const U8* r) {
+void T_GATEWAY_vProcessSecondaryAttn(const U8* r) {
   T_GATEWAY_vUpdateRemoteStatus(U_ACCESSORY_vExtractRegister(r, 0));
-  T_GATEWAY_vProcessRemoteDataRequest(U_ACCESSORY_vExtractRegister(r, 1));
-  const U16 nav = U_ACCESSORY_vExtractRegister(r, 5);
-  if (!bEitherHeadSyncing() && nav != 0) {
-    const U8 body[2] = {(U8)nav, (U8)(nav >> 8)};
-    T_GATEWAY_NAV_vPostAttention(GW_GN_NavData_Attn, body, 2);
-  }
-  vProcessGPSAttn(U_ACCESSORY_vExtractRegister(r, 2));
-  T_GATEWAY_vProcessSensorAttention(U_ACCESSORY_vExtractRegister(r, 3), U_ACCESSORY_vExtractRegister(r, 4),
-                                    U_ACCESSORY_vExtractRegister(r, 6), U_ACCESSORY_vExtractRegister(r, 7));
+  T_GATEWAY_vProcessRemoteDataReq(U_ACCESSORY_vExtractRegister(r, 1));
+  T_GATEWAY_vProcessNDAttn(U_ACCESSORY_vExtractRegister(r, 5));
+  T_GATEWAY_vProcessGPSAttn(U_ACCESSORY_vExtractRegister(r, 2));
+  T_GATEWAY_vProcessBPAttn(U_ACCESSORY_vExtractRegister(r, 3));
+  T_GATEWAY_vProcessDLAttn(U_ACCESSORY_vExtractRegister(r, 4));
+  T_GATEWAY_vProcessTPAttn(U_ACCESSORY_vExtractRegister(r, 6));
+  T_GATEWAY_vProcessDPAttn(U_ACCESSORY_vExtractRegister(r, 7));
   if (s_arAttnPoll & 0x000C) vClearAttention(0x000C);
 }
 
@@ -505,7 +517,7 @@ void vRetry(U32 code, U32 param) {
       vWrite1(GW_REG_RESET, GW_RESET_VALUE, GW_RSP_RESET, 0);
       break;
     case GW_RSP_IDENTIFICATION:
-      vSendIdentification();
+      T_GATEWAY_vSendIdentification();
       break;
     case GW_RSP_STARTUP_STATUS:
       vRead(GW_REG_CONNECTION_MODE, 3, GW_RSP_STARTUP_STATUS, 0);
@@ -543,26 +555,26 @@ void vSuccess(U32 code, U32 param, const U8* r) {
   switch (code) {
     case GW_RSP_RESET:
     case GW_RSP_CLEAR_ALL:
-      vRestartAfterReset();
+      T_GATEWAY_vRestartAfterReset();
       break;
     case GW_RSP_IDENTIFICATION:
       vRead(GW_REG_CONNECTION_MODE, 3, GW_RSP_STARTUP_STATUS, 0);
       break;
     case GW_RSP_STARTUP_STATUS:
-      vProcessStartupStatus(r);
-      vSendStartupLocalHostStatus();
+      T_GATEWAY_vProcessStartupStatus(r);
+      T_GATEWAY_vSendStartupLocalHostStatus();
       break;
     case GW_RSP_STARTUP_HOST_STATUS:
-      vEndStartupSequence();
+      T_GATEWAY_vEndStartupSequence();
       break;
     case GW_RSP_REMOTE_IDENTIFICATION:
-      vProcessRevLevel(r);
+      T_GATEWAY_vProcessRevLevel(r);
       break;
     case GW_RSP_ATTENTION_POLL:
-      vHandleAttnPoll(U_ACCESSORY_vExtractRegister(r, 0));
+      T_GATEWAY_vHandleAttnPoll(U_ACCESSORY_vExtractRegister(r, 0));
       break;
     case GW_RSP_SECONDARY_ATTENTION:
-      vProcessSecondaryAttn(r);
+      T_GATEWAY_vProcessSecondaryAttn(r);
       break;
     case GW_RSP_REMOTE_STATUS:
       T_GATEWAY_vUpdateRemoteStatus(U_ACCESSORY_vExtractRegister(r, 0));
@@ -587,7 +599,7 @@ void vFailure(U32 code, U32 param, ACC_COMM_ERROR eError) {
       if (s_bUnitFound) vWriteDataRequest();
       break;
     case GW_RSP_CLEAR_ALL:
-      vRestartAfterReset();
+      T_GATEWAY_vRestartAfterReset();
       break;
     case GW_RSP_RESET:
       if (s_eAccesoryStatus == ACCESSORY_PROGRAMMING_SUCCESSFUL) s_eAccesoryStatus = ACCESSORY_FATAL_ERROR_RESETING;
@@ -689,7 +701,7 @@ bool T_GATEWAY_bHandleResponse(MSG_SEND_2_ACCESSORY* m, U32* pu32Counter, void (
 
 namespace {
 
-void vHandleRx(MSG_SEND_2_ACCESSORY* m) {
+void T_GATEWAY_vHandleRx(MSG_SEND_2_ACCESSORY* m) {
   const U32 code = m->private1;
   if (s_eAccesoryStatus == ACCESSORY_NOT_FOUND) {
     U_ACCESSORY_vFreeReply(m);
@@ -708,7 +720,7 @@ void vHandleRx(MSG_SEND_2_ACCESSORY* m) {
 }
 
 // ------------------------------------------------------------ key changes
-void vHandleNewData(const MESSAGE_NEW_DATA* m) {
+void T_GATEWAY_vHandleNewData(const MESSAGE_NEW_DATA* m) {
   const U16 oldHost = s_arLocalHostStatus, oldRequest = s_u16LocalDataRequest;
   const U32 v = m->dbValue.u32Val;
   switch (m->FourCharId) {
@@ -739,7 +751,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       break;
     case FCID("SFEF"):
       if (m->bValid && v != 0) {
-        vRemoveConjunx(false);
+        T_GATEWAY_vRemoveConjunx(false);
         vSetFlag(FCID("NLEF"), true);
       }
       break;
@@ -750,7 +762,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
   if (s_bUnitFound) vWriteChanges(oldHost, oldRequest);
 }
 
-void vSetDefaultSettings(bool bForce) {
+void T_GATEWAY_vSetDefaultSettings(bool bForce) {
   if (bForce) {
     for (FOURCHARID key : {FCID("NLEF"), FCID("SRDE"), FCID("SRTE"), FCID("SRXE")}) vSetFlag(key, false);
     vSetFlag(FCID("SRCE"), true);
@@ -765,7 +777,7 @@ void vSetDefaultSettings(bool bForce) {
   (void)H_DATABASE_bUpdateValueU32(FCID("SGSQ"), 0, P_DEFAULT_SETTING);
 }
 
-void vSetupDatabaseItems(void) {
+void T_GATEWAY_vSetupDatabaseItems(void) {
   struct KEY {
     FOURCHARID key;
     U32 value;
@@ -794,19 +806,27 @@ void vSetupDatabaseItems(void) {
     a.u32TimeOut = DB_NO_TIMEOUT;
     H_DATABASE_vReadOrSetDefault(k.key, &v, P_NORMAL, &a);
   }
-  vSetDefaultSettings(false);
+  T_GATEWAY_vSetDefaultSettings(false);
+}
+
+void T_GATEWAY_vHandleEraseConjunx(void) {
+  vWrite1(GW_REG_CLEAR_ALL, GW_CLEAR_ALL_VALUE, GW_RSP_CLEAR_ALL, GW_CLEAR_ALL_VALUE);
+  T_GATEWAY_vResetEverythingRemote();
+  s_bFirstReset = true;
+}
+
+void T_GATEWAY_vHandleLocalSyncStatus(U8 u8Status) {
+  s_bSyncInProgress = u8Status != 0;
+  vSetHostBits(GW_HOST_SYNC, u8Status != 0);
+  vWriteHostStatus(GW_RSP_HOST_STATUS);
 }
 
 void vHandleGatewayData(GATEWAY_DATA_MESSAGE* m) {
   if (s_bUnitFound) {
     if (m->datatype == GW_ND_Erase_Conjunx) {
-      vWrite1(GW_REG_CLEAR_ALL, GW_CLEAR_ALL_VALUE, GW_RSP_CLEAR_ALL, GW_CLEAR_ALL_VALUE);
-      T_GATEWAY_vResetEverythingRemote();
-      s_bFirstReset = true;
+      T_GATEWAY_vHandleEraseConjunx();
     } else if (m->datatype == GW_ND_Local_SyncStatus && m->gwdata != nullptr) {
-      s_bSyncInProgress = *m->gwdata != 0;
-      vSetHostBits(GW_HOST_SYNC, *m->gwdata != 0);
-      vWriteHostStatus(GW_RSP_HOST_STATUS);
+      T_GATEWAY_vHandleLocalSyncStatus(*m->gwdata);
     } else {
       T_GATEWAY_vHandleLocalData(m);
     }
@@ -838,7 +858,7 @@ void T_GATEWAY_vInit(void) {
   }
   if (s_pclkblk == nullptr) s_pclkblk = L_TIMER_Allocate();
   if (s_pclkblk == nullptr) FATAL_ERROR("No Timers");
-  vSetupDatabaseItems();
+  T_GATEWAY_vSetupDatabaseItems();
   vWatch(FCID("CCST"));
   s_u32SystemState = ACC_u32Fetch(FCID("CCST"), 1);
   s_eAccesoryStatus = ACCESSORY_NOT_FOUND;
@@ -864,10 +884,10 @@ void T_GATEWAY_vHandleMessage(void* pMsg) {
       vStopTimer();
       break;
     case CMD_ID_NEW_DATA:
-      vHandleNewData(static_cast<const MESSAGE_NEW_DATA*>(pMsg));
+      T_GATEWAY_vHandleNewData(static_cast<const MESSAGE_NEW_DATA*>(pMsg));
       break;
     case CMD_ID_RESET_POS:
-      vSetDefaultSettings(true);
+      T_GATEWAY_vSetDefaultSettings(true);
       break;
     case CMD_ID_RUN_SYSTEM:
       vRunSystem();
@@ -878,11 +898,11 @@ void T_GATEWAY_vHandleMessage(void* pMsg) {
         s_u16SoftwareVersion = m->versionSoftware;
         s_u16UnitType = m->unittype;
       }
-      vHandleUnitFound(m->state);
+      T_GATEWAY_vHandleUnitFound(m->state);
       break;
     }
     case CMD_ID_SEND_2_ACCESSORY:
-      vHandleRx(static_cast<MSG_SEND_2_ACCESSORY*>(pMsg));
+      T_GATEWAY_vHandleRx(static_cast<MSG_SEND_2_ACCESSORY*>(pMsg));
       return;
     case CMD_ID_GATEWAY_DATA:
       vHandleGatewayData(static_cast<GATEWAY_DATA_MESSAGE*>(pMsg));
@@ -895,7 +915,7 @@ void T_GATEWAY_vHandleMessage(void* pMsg) {
 
 void T_GATEWAY_vHandleTimer(void) {
   if (s_bRestartRequested.exchange(false)) {
-    vRestartAfterReset();
+    T_GATEWAY_vRestartAfterReset();
     return;
   }
   if (!s_bUnitFound) return;
@@ -904,14 +924,14 @@ void T_GATEWAY_vHandleTimer(void) {
   if (s_arDeviceChangeStatus != 0) {
     T_GATEWAY_vHandleDeviceChange();
   } else if (bSyncAndTakingPart()) {
-    vSendAttnPoll();
+    T_GATEWAY_vSendAttnPoll();
   } else if ((s_u16RemoteDataRequest != 0 || T_GATEWAY_bRelayWantsSend()) && !s_bRemoteLockedOut) {
     // A downrigger command, configuration or zone alarm of this head goes
     // out also when the other head asks for no data: a command given here
     // for the other head's controller would otherwise never leave.
-    T_GATEWAY_vStartSendSequence();
+    T_GATEWAY_vStartRemoteSendSequence();
   } else {
-    T_GATEWAY_vStartReceiveSequence();
+    T_GATEWAY_vStartRemoteReceiveSequence();
   }
 }
 

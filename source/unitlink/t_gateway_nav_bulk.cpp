@@ -74,7 +74,7 @@ void vHandOver(const BULK_START& b) {
 U16 u16Length(U32 length, U32 most) { return (U16)(length < most ? length : most); }
 
 // ------------------------------------------------------------ removing locked routes (mode 16)
-void vNextBulkDeleteCJWaypt(U32 again);
+void T_GATEWAY_NAV_vNextBulkDeleteCJWaypt(U32 again);
 
 void vWriteRouteDelMessage(U32) { vWriteRouteMessage(GW_REG_ROUTE_DELETED, GWN_RSP_BULK_DELETE_ROUTE_MSG); }
 void vHandleNextRouteBulkDelMsg(U32) { vNextRouteMessage(GW_REG_ROUTE_DELETED, GWN_RSP_BULK_DELETE_ROUTE_MSG); }
@@ -82,10 +82,10 @@ void vHandleNextRouteBulkDelMsg(U32) { vNextRouteMessage(GW_REG_ROUTE_DELETED, G
 void vStartWaypointRemoval() {
   s_tSyncMode = SYNC_DELETE_CJ_BULK_WAYPOINT;
   s_u16SyncCount = NEXT_FROM_START;
-  vNextBulkDeleteCJWaypt(0);
+  T_GATEWAY_NAV_vNextBulkDeleteCJWaypt(0);
 }
 
-void vNextBulkDeleteCJRoute() {
+void T_GATEWAY_NAV_vNextBulkDeleteCJRoute() {
   CONJUNX_SYNC_DATA* s = Run();
   U16 p = s_u16SyncCount == NEXT_FROM_START ? 0 : (U16)(s_u16SyncCount + 1);
   ROUTE route;
@@ -110,7 +110,7 @@ void vNextBulkDeleteCJRoute() {
 }
 
 // ------------------------------------------------------------ removing locked waypoints (mode 15)
-void vNextBulkDeleteCJWaypt(U32 again) {
+void T_GATEWAY_NAV_vNextBulkDeleteCJWaypt(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 max = s->pWayptFlags != nullptr ? s->u16MaxWayptUsed : 0;
   U16 p = s_u16SyncCount;
@@ -138,7 +138,7 @@ void vNextBulkDeleteCJWaypt(U32 again) {
 }
 
 // ------------------------------------------------------------ emptying the link (modes 7, 4)
-void vNextSyncRemoveWaypoint(U32 again) {
+void T_GATEWAY_NAV_vNextSyncRemoveWaypoint(U32 again) {
   if (!again) s_u16SyncCount = (U16)(s_u16SyncCount - 1);
   if (s_u16SyncCount >= 1) {
     vWrite1((U16)(GW_REG_LIST_WAYPOINTS + s_u16SyncCount), s_u16SyncCount, GWN_RSP_BULK_REMOVE_WAYPOINT, 0);
@@ -148,7 +148,7 @@ void vNextSyncRemoveWaypoint(U32 again) {
   T_GATEWAY_NAV_vSyncSuccessful();
 }
 
-void vNextSyncRemoveRoute(U32 again) {
+void T_GATEWAY_NAV_vNextSyncRemoveRoute(U32 again) {
   if (!again) s_u16SyncCount = (U16)(s_u16SyncCount - 1);
   if (s_u16SyncCount >= 1) {
     vWrite1((U16)(GW_REG_LIST_ROUTES + 32 * s_u16SyncCount), s_u16SyncCount, GWN_RSP_BULK_REMOVE_ROUTE, 0);
@@ -167,7 +167,7 @@ void vNextSyncRemoveRoute(U32 again) {
 }
 
 // ------------------------------------------------------------ replies
-void vAdvanceWaypoint(U32) { vNextBulkDeleteCJWaypt(0); }
+void vAdvanceWaypoint(U32) { T_GATEWAY_NAV_vNextBulkDeleteCJWaypt(0); }
 
 struct STEP {
   U32 u32Code;
@@ -176,9 +176,9 @@ struct STEP {
   U32 u32RetryParam;
 };
 const STEP s_aSteps[] = {
-    {GWN_RSP_BULK_REMOVE_WAYPOINT, &vSignalNextSync, &vNextSyncRemoveWaypoint, 1},
-    {GWN_RSP_BULK_REMOVE_ROUTE, &vSignalNextSync, &vNextSyncRemoveRoute, 1},
-    {GWN_RSP_BULK_DELETE_WAYPOINT, &vAdvanceWaypoint, &vNextBulkDeleteCJWaypt, 1},
+    {GWN_RSP_BULK_REMOVE_WAYPOINT, &T_GATEWAY_NAV_vSignalNextSync, &T_GATEWAY_NAV_vNextSyncRemoveWaypoint, 1},
+    {GWN_RSP_BULK_REMOVE_ROUTE, &T_GATEWAY_NAV_vSignalNextSync, &T_GATEWAY_NAV_vNextSyncRemoveRoute, 1},
+    {GWN_RSP_BULK_DELETE_WAYPOINT, &vAdvanceWaypoint, &T_GATEWAY_NAV_vNextBulkDeleteCJWaypt, 1},
     {GWN_RSP_BULK_DELETE_ROUTE_MSG, &vHandleNextRouteBulkDelMsg, &vWriteRouteDelMessage, 0},
 };
 const STEP* pStepOf(U32 code) {
@@ -330,7 +330,7 @@ void T_GATEWAY_NAV_vBulkExchange(void) {
       s_u16SyncCount = NEXT_FROM_START;
       if (s->pRouteFlags != nullptr) {
         s_tSyncMode = SYNC_DELETE_CJ_BULK_ROUTE;
-        vNextBulkDeleteCJRoute();
+        T_GATEWAY_NAV_vNextBulkDeleteCJRoute();
       } else {
         vStartWaypointRemoval();
       }
@@ -338,7 +338,7 @@ void T_GATEWAY_NAV_vBulkExchange(void) {
     case GATEWAY_BULK_DELETE:
       s_u16SyncCount = (U16)(s->u16RouteCount + 1);
       s_tSyncMode = SYNC_REMOVE_ROUTE;
-      vNextSyncRemoveRoute(0);
+      T_GATEWAY_NAV_vNextSyncRemoveRoute(0);
       break;
     default:
       T_GATEWAY_NAV_vSyncFailed(0);
@@ -348,9 +348,9 @@ void T_GATEWAY_NAV_vBulkExchange(void) {
 
 BOOLEAN T_GATEWAY_NAV_bBulkTick(void) {
   switch (s_tSyncMode) {
-    case SYNC_REMOVE_ROUTE: vNextSyncRemoveRoute(0); return TRUE;
-    case SYNC_REMOVE_WAYPOINT: vNextSyncRemoveWaypoint(0); return TRUE;
-    case SYNC_DELETE_CJ_BULK_ROUTE: vNextBulkDeleteCJRoute(); return TRUE;
+    case SYNC_REMOVE_ROUTE: T_GATEWAY_NAV_vNextSyncRemoveRoute(0); return TRUE;
+    case SYNC_REMOVE_WAYPOINT: T_GATEWAY_NAV_vNextSyncRemoveWaypoint(0); return TRUE;
+    case SYNC_DELETE_CJ_BULK_ROUTE: T_GATEWAY_NAV_vNextBulkDeleteCJRoute(); return TRUE;
     default: return FALSE;
   }
 }

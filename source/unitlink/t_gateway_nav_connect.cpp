@@ -18,6 +18,14 @@
 
 using namespace gwnav;
 
+void T_GATEWAY_NAV_vRequestConnectStatus(U32 code) {
+  vRead(GW_REG_STATUS_BLOCK, GW_STATUS_REGISTERS, code, code);
+}
+
+void T_GATEWAY_NAV_vRequestIdentification(U32 code) {
+  vRead(GW_REG_IDENTIFICATION, GW_IDENTIFICATION_REGISTERS, code, code);
+}
+
 namespace {
 
 constexpr U32 MODEL_LIMIT = 512;
@@ -31,12 +39,10 @@ U32 u32Key(FOURCHARID key) {
   return H_DATABASE_bFetchU32(key, &v, &valid) && valid ? v : 0;
 }
 
-void vRequestUnitType(U32) { vRead(0, 1, GWN_RSP_UNIT_TYPE, 0); }
-void vRequestConnectStatus(U32 p) { vRead(GW_REG_STATUS_BLOCK, GW_STATUS_REGISTERS, GWN_RSP_CONNECT_STATUS, p); }
-void vRequestIdentification(U32 p) { vRead(GW_REG_IDENTIFICATION, GW_IDENTIFICATION_REGISTERS, GWN_RSP_STARTUP_IDENTIFY, p); }
-void vHandleStartupStorage(U32) { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_STARTUP_STORAGE); }
+void T_GATEWAY_NAV_vRequestUnitType(U32) { vRead(0, 1, GWN_RSP_UNIT_TYPE, 0); }
+void T_GATEWAY_NAV_vHandleStartupStorage(U32) { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_STARTUP_STORAGE); }
 
-void vProcessUnitType(U32) {
+void T_GATEWAY_NAV_vProcessUnitType(U32) {
   s_bPrimaryUnit = U_ACCESSORY_vExtractRegister(s_pReply->pu8Receive, 0) == 0 ? TRUE : FALSE;
   U32 model = u32Key(FCID("SMDL"));
   if (model > MODEL_LIMIT) model = MODEL_HELD;
@@ -45,7 +51,7 @@ void vProcessUnitType(U32) {
   T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_STARTUP_STORAGE);
 }
 
-void vStartupConnectionInfo(U32) {
+void T_GATEWAY_NAV_vStartupConnectionInfo(U32) {
   const U8* r = s_pReply->pu8Receive;
   s_u32ConjunxSequenceNumber = U_ACCESSORY_vExtractRegister32(r, 0);
   T_GATEWAY_NAV_vSetConjunxCapacity(&s_ConjunxStatus, U_ACCESSORY_vExtractRegister(r, 2),
@@ -64,13 +70,13 @@ void vStartupConnectionInfo(U32) {
   for (FOURCHARID key : {FCID("RONL"), FCID("RNLC"), FCID("SNGA")})
     (void)H_DATABASE_bRegisterForDataWithConditions(key, M_GATEWAY_NAV, TRUE, FALSE, FALSE);
   if (s_bRemoteOnLine) {
-    vRequestIdentification(GWN_RSP_STARTUP_IDENTIFY);
+    T_GATEWAY_NAV_vRequestIdentification(GWN_RSP_STARTUP_IDENTIFY);
   } else {
     T_GATEWAY_NAV_vStartupConjunxConnection();
   }
 }
 
-void vStartupRemoteIdentify(U32) {
+void T_GATEWAY_NAV_vStartupRemoteIdentify(U32) {
   T_GATEWAY_NAV_vProcessIdentification(s_pReply->pu8Receive);
   T_GATEWAY_NAV_vSyncRuntimeSettings();
   if (!s_bRemoteSyncStatus) {
@@ -89,7 +95,7 @@ void vStartupRemoteIdentify(U32) {
 void T_GATEWAY_NAV_vStartupConnection(void) {
   s_bStartupComplete = FALSE;
   T_GATEWAY_NAV_vSetupMenuItems(FALSE);
-  vRequestUnitType(0);
+  T_GATEWAY_NAV_vRequestUnitType(0);
 }
 
 BOOLEAN T_GATEWAY_NAV_bHandleStartupReply(MSG_SEND_2_ACCESSORY* m) {
@@ -97,19 +103,20 @@ BOOLEAN T_GATEWAY_NAV_bHandleStartupReply(MSG_SEND_2_ACCESSORY* m) {
   s_pReply = m;
   switch (code) {
     case GWN_RSP_UNIT_TYPE:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, 1, &vRequestUnitType, 0, &vProcessUnitType, 0, nullptr, 0);
-      break;
-    case GWN_RSP_STARTUP_STORAGE:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vHandleStartupStorage, 0, &vRequestConnectStatus,
-                                          GWN_RSP_CONNECT_STATUS, nullptr, 0);
-      break;
-    case GWN_RSP_CONNECT_STATUS:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_STATUS_REGISTERS, &vRequestConnectStatus, p, &vStartupConnectionInfo, 0,
+      (void)T_GATEWAY_NAV_bHandleResponse(m, 1, &T_GATEWAY_NAV_vRequestUnitType, 0, &T_GATEWAY_NAV_vProcessUnitType, 0,
                                           nullptr, 0);
       break;
+    case GWN_RSP_STARTUP_STORAGE:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vHandleStartupStorage, 0,
+                                          &T_GATEWAY_NAV_vRequestConnectStatus, GWN_RSP_CONNECT_STATUS, nullptr, 0);
+      break;
+    case GWN_RSP_CONNECT_STATUS:
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_STATUS_REGISTERS, &T_GATEWAY_NAV_vRequestConnectStatus, p,
+                                          &T_GATEWAY_NAV_vStartupConnectionInfo, 0, nullptr, 0);
+      break;
     case GWN_RSP_STARTUP_IDENTIFY:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &vRequestIdentification, p,
-                                          &vStartupRemoteIdentify, 0, nullptr, 0);
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &T_GATEWAY_NAV_vRequestIdentification, p,
+                                          &T_GATEWAY_NAV_vStartupRemoteIdentify, 0, nullptr, 0);
       break;
     default:
       s_pReply = nullptr;

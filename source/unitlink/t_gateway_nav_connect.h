@@ -10,6 +10,11 @@
 
 // Reads register 0 (reply code 2): the start-up's first request.
 void T_GATEWAY_NAV_vStartupConnection(void);
+// The status block (48 on, 18 registers) and the other head's
+// identification (32 on, 13 registers), read with the reply code given,
+// which is also the request's parameter.
+void T_GATEWAY_NAV_vRequestConnectStatus(U32 u32Code);
+void T_GATEWAY_NAV_vRequestIdentification(U32 u32Code);
 // Replies of the start-up's codes (2, 3, 4, 6): handled and freed, TRUE;
 // any other code FALSE and left alone.
 BOOLEAN T_GATEWAY_NAV_bHandleStartupReply(MSG_SEND_2_ACCESSORY* pMsg);

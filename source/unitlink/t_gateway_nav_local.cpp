@@ -158,14 +158,12 @@ bool bRemoteOnly(GATEWAY_DATA_IDS id) {
 }
 
 // ------------------------------------------------------------ the other head
-void vRequestIdentification(U32 code) { vRead(GW_REG_IDENTIFICATION, GW_IDENTIFICATION_REGISTERS, code, code); }
-void vRequestConnectStatus(U32 code) { vRead(GW_REG_STATUS_BLOCK, GW_STATUS_REGISTERS, code, code); }
 
 const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
 
 void vRuntimeIdentified(U32) {
   T_GATEWAY_NAV_vProcessIdentification(s_pReply->pu8Receive);
-  vRequestConnectStatus(GWN_RSP_REMOTE_CONNECTION);
+  T_GATEWAY_NAV_vRequestConnectStatus(GWN_RSP_REMOTE_CONNECTION);
 }
 
 // T_GATEWAY_NAV_vRemoteConnectionInfo.
@@ -313,14 +311,18 @@ void T_GATEWAY_NAV_vCountHeadFigures(S16 as16Figures[4]) {
   }
 }
 
-void T_GATEWAY_NAV_vUpdateStorageStatus(U32 code) {
+void T_GATEWAY_NAV_vLoadStorageMsg(U8* pu8Request, int nRegister) {
   S16 v[4];
   T_GATEWAY_NAV_vCountHeadFigures(v);
+  for (int i = 0; i < 4; ++i) U_ACCESSORY_vInsertRegister(pu8Request, nRegister + i, Positive(v[i]));
+}
+
+void T_GATEWAY_NAV_vUpdateStorageStatus(U32 code) {
   U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(4, GW_ADDRESS);
   if (b == nullptr) return;
   b[2] = 0;
   b[3] = (U8)REG_HEAD_FIGURES;
-  for (int i = 0; i < 4; ++i) U_ACCESSORY_vInsertRegister(b, i, Positive(v[i]));
+  T_GATEWAY_NAV_vLoadStorageMsg(b, 0);
   vSendBuffer(b, code, code);
 }
 
@@ -377,7 +379,7 @@ void T_GATEWAY_NAV_vSyncRuntimeSettings(void) {
   }
 }
 
-void T_GATEWAY_NAV_vRuntimeRemoteIdentify(void) { vRequestIdentification(GWN_RSP_RUNTIME_IDENTIFY); }
+void T_GATEWAY_NAV_vRuntimeRemoteIdentify(void) { T_GATEWAY_NAV_vRequestIdentification(GWN_RSP_RUNTIME_IDENTIFY); }
 
 void T_GATEWAY_NAV_vHandleNewData(const MESSAGE_NEW_DATA* m) {
   switch (m->FourCharId) {
@@ -483,12 +485,12 @@ BOOLEAN T_GATEWAY_NAV_bHandleLocalReply(MSG_SEND_2_ACCESSORY* m) {
   s_pReply = m;
   switch (code) {
     case GWN_RSP_RUNTIME_IDENTIFY:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &vRequestIdentification, code,
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_IDENTIFICATION_REGISTERS, &T_GATEWAY_NAV_vRequestIdentification, code,
                                           &vRuntimeIdentified, 0, nullptr, 0);
       break;
     case GWN_RSP_REMOTE_CONNECTION:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_STATUS_REGISTERS, &vRequestConnectStatus, code, &vRemoteConnectionInfo, 0,
-                                          nullptr, 0);
+      (void)T_GATEWAY_NAV_bHandleResponse(m, GW_STATUS_REGISTERS, &T_GATEWAY_NAV_vRequestConnectStatus, code,
+                                          &vRemoteConnectionInfo, 0, nullptr, 0);
       break;
     case GWN_RSP_NEW_WAYPOINT:
     case GWN_RSP_EDIT_WAYPOINT:

@@ -54,6 +54,10 @@ void T_GATEWAY_NAV_vNewNavDataFailed(U32 u32Unused);
 void T_GATEWAY_NAV_vCountHeadFigures(S16 as16Figures[4]);
 // This head's shared and locked counts written to 52-55 under the code.
 void T_GATEWAY_NAV_vUpdateStorageStatus(U32 u32Code);
+// This head's four figures (shared and locked waypoints and routes) counted
+// into its fields of the link status and into four registers of a write
+// from nRegister on.
+void T_GATEWAY_NAV_vLoadStorageMsg(U8* pu8Request, int nRegister);
 // Registers 32-44 of the other head; registers 48-65 with its host status.
 void T_GATEWAY_NAV_vProcessIdentification(const U8* pu8Registers);
 void T_GATEWAY_NAV_vProcessRemoteStatus(const U8* pu8Registers);

@@ -35,7 +35,7 @@ namespace {
 
 constexpr U16 NO_GROUP_LINK = 3000;  // ids from here are not linked to a group
 
-void vClearBit(U16 u16Bit) { vClearNDAttnFlags(u16Bit); }
+void vClearBit(U16 u16Bit) { T_GATEWAY_NAV_vClearNDAttnFlags(u16Bit); }
 
 // The listing of the manager and the hidden state of the items follow.
 void vRefresh(bool bHide) {

@@ -39,7 +39,7 @@ constexpr U16 NEXT_FROM_START = 0xFFFF;
 constexpr U8 FLAG_NONE = 0, FLAG_WRITE = 1, FLAG_REMOVE = 2, FLAG_SETTLED = 4, FLAG_UNMATCHED = 8;
 
 // A reply's follow-on in a timed mode: the next item on the next tick.
-void vSignalNextSync(U32);
+void T_GATEWAY_NAV_vSignalNextSync(U32);
 // A reply's error step: the run fails.
 void vSyncFailedStep(U32);
 // The message of s_tRouteWrite in hand, written at u16Base plus its number

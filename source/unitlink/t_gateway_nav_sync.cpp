@@ -206,16 +206,16 @@ bool bRouteMessageTaken(const MSG_SEND_2_ACCESSORY* m) {
 
 // ------------------------------------------------------------ forward declarations
 void vStartTrackingReceive(U32);
-void vNextSyncSendWaypoint(U32 again);
-void vNextSyncSendRoute(U32 again);
+void T_GATEWAY_NAV_vNextSyncSendWaypoint(U32 again);
+void T_GATEWAY_NAV_vNextSyncSendRoute(U32 again);
 void vNextSyncRecvWaypoint(U32 again);
 void vNextSyncRecvRoute(U32 again);
-void vNextDeleteRouteUnitTrackedDel(U32);
-void vNextDeleteWayptUnitTrackedDel(U32);
-void vNextSendUnitTrackedAddWaypt(U32 again);
-void vNextSendUnitTrackedAddRoute(U32 again);
-void vNextDeleteCJTrackedDelRoute(U32 again);
-void vNextDeleteCJTrackedDelWaypt(U32 again);
+void T_GATEWAY_NAV_vNextDeleteRouteUnitTrackedDel(U32);
+void T_GATEWAY_NAV_vNextDeleteWayptUnitTrackedDel(U32);
+void T_GATEWAY_NAV_vNextSendUnitTrackedAddWaypt(U32 again);
+void T_GATEWAY_NAV_vNextSendUnitTrackedAddRoute(U32 again);
+void T_GATEWAY_NAV_vNextDeleteCJTrackedDelRoute(U32 again);
+void T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt(U32 again);
 void vNextRecvTrackedAddWaypoint(U32 again);
 void vNextRecvTrackedAddRoute(U32 again);
 void vNextRecvTrackedDelRoute(U32 again);
@@ -229,7 +229,7 @@ void vStartMode(SYNCHRONIZATION_MODES mode, void (*pfnStep)(U32)) {
 }
 
 // ------------------------------------------------------------ sending (modes 2, 5, 13, 14)
-void vNextSyncSendWaypoint(U32 again) {
+void T_GATEWAY_NAV_vNextSyncSendWaypoint(U32 again) {
   const U16 max = Run()->u16MaxWayptUsed;
   U16 p = s_u16SyncCount;
   if (!again) {
@@ -250,7 +250,7 @@ void vNextSyncSendWaypoint(U32 again) {
   }
 }
 
-void vNextSyncSendRoute(U32) {
+void T_GATEWAY_NAV_vNextSyncSendRoute(U32) {
   const U16 max = Run()->u16MaxRouteUsed;
   U16 p = u16Next(s_u16SyncCount);
   while (p < max && !bSendableRoute(p)) ++p;
@@ -264,7 +264,7 @@ void vNextSyncSendRoute(U32) {
   }
 }
 
-void vNextSendUnitTrackedAddWaypt(U32 again) {
+void T_GATEWAY_NAV_vNextSendUnitTrackedAddWaypt(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 max = s->u16MaxWayptUsed;
   U16 p = s_u16SyncCount;
@@ -276,13 +276,13 @@ void vNextSendUnitTrackedAddWaypt(U32 again) {
   if (p < max && p != NEXT_FROM_START) {
     vWriteSyncWaypoint(p);
   } else if (s->u16MaxRouteUsed != 0 && s->pRouteFlags != nullptr) {
-    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &vNextSendUnitTrackedAddRoute);
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &T_GATEWAY_NAV_vNextSendUnitTrackedAddRoute);
   } else {
     T_GATEWAY_NAV_vSyncSuccessful();
   }
 }
 
-void vNextSendUnitTrackedAddRoute(U32) {
+void T_GATEWAY_NAV_vNextSendUnitTrackedAddRoute(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 max = s->pRouteFlags != nullptr ? s->u16MaxRouteUsed : 0;
   U16 p = u16Next(s_u16SyncCount);
@@ -313,16 +313,16 @@ void vEndOfReceive() {
   const bool routes = s->pRouteFlags != nullptr, waypoints = s->pWayptFlags != nullptr;
   if (kind == GATEWAY_RECEIVE) {
     if (routes) {
-      vStartMode(SYNC_DELETE_UNIT_TRACKED_DEL_ROUTE, &vNextDeleteRouteUnitTrackedDel);
+      vStartMode(SYNC_DELETE_UNIT_TRACKED_DEL_ROUTE, &T_GATEWAY_NAV_vNextDeleteRouteUnitTrackedDel);
     } else if (waypoints) {
-      vStartMode(SYNC_DELETE_UNIT_TRACKED_DEL_WAYPOINT, &vNextDeleteWayptUnitTrackedDel);
+      vStartMode(SYNC_DELETE_UNIT_TRACKED_DEL_WAYPOINT, &T_GATEWAY_NAV_vNextDeleteWayptUnitTrackedDel);
     } else {
       T_GATEWAY_NAV_vSyncSuccessful();
     }
   } else if (waypoints) {
-    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT, &vNextSendUnitTrackedAddWaypt);
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT, &T_GATEWAY_NAV_vNextSendUnitTrackedAddWaypt);
   } else if (routes) {
-    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &vNextSendUnitTrackedAddRoute);
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &T_GATEWAY_NAV_vNextSendUnitTrackedAddRoute);
   } else {
     T_GATEWAY_NAV_vSyncSuccessful();
   }
@@ -369,7 +369,7 @@ void vSyncRecvRouteMsg(U32) {
 }
 
 // ------------------------------------------------------------ removal here (modes 12, 11)
-void vNextDeleteRouteUnitTrackedDel(U32) {
+void T_GATEWAY_NAV_vNextDeleteRouteUnitTrackedDel(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   int removed = 0;
   for (U16 p = u16Next(s_u16SyncCount); p < s->u16MaxRouteUsed; ++p) {
@@ -392,13 +392,13 @@ void vNextDeleteRouteUnitTrackedDel(U32) {
   }
   vCount(&CONJUNX_SYNC_RESULTS::u16UnitRouteDels, removed);
   if (s->pWayptFlags != nullptr) {
-    vStartMode(SYNC_DELETE_UNIT_TRACKED_DEL_WAYPOINT, &vNextDeleteWayptUnitTrackedDel);
+    vStartMode(SYNC_DELETE_UNIT_TRACKED_DEL_WAYPOINT, &T_GATEWAY_NAV_vNextDeleteWayptUnitTrackedDel);
   } else {
     T_GATEWAY_NAV_vSyncSuccessful();
   }
 }
 
-void vNextDeleteWayptUnitTrackedDel(U32) {
+void T_GATEWAY_NAV_vNextDeleteWayptUnitTrackedDel(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   int removed = 0;
   for (U16 p = u16Next(s_u16SyncCount); p < s->u16MaxWayptUsed; ++p) {
@@ -503,9 +503,9 @@ void vFollowUpRecvdTracking() {
       }
     }
     if (s->pRouteFlags != nullptr) {
-      vStartMode(SYNC_DELETE_CJ_TRACKED_DEL_ROUTE, &vNextDeleteCJTrackedDelRoute);
+      vStartMode(SYNC_DELETE_CJ_TRACKED_DEL_ROUTE, &T_GATEWAY_NAV_vNextDeleteCJTrackedDelRoute);
     } else if (s->pWayptFlags != nullptr) {
-      vStartMode(SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT, &vNextDeleteCJTrackedDelWaypt);
+      vStartMode(SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT, &T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt);
     } else {
       T_GATEWAY_NAV_vSyncSuccessful();
     }
@@ -527,18 +527,18 @@ U16 u16NextFlagged(const U8* flags, U16 size, U8 flag, U32 again) {
 }
 
 // ------------------------------------------------------------ removal on the link (modes 10, 9)
-void vNextDeleteCJTrackedDelRoute(U32 again) {
+void T_GATEWAY_NAV_vNextDeleteCJTrackedDelRoute(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 p = u16NextFlagged(s->pRouteFlags, s->u16MaxRouteHash, TRACK_REMOVED, again);
   if (p < s->u16MaxRouteHash) {
     vWrite1((U16)(GW_REG_SLOT_ROUTES + 32 * p), p, GWN_RSP_DELETE_CJ_ROUTE, 0);
   } else if (s->pWayptFlags != nullptr) {
-    vStartMode(SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT, &vNextDeleteCJTrackedDelWaypt);
+    vStartMode(SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT, &T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt);
   } else {
     T_GATEWAY_NAV_vSyncSuccessful();
   }
 }
-void vNextDeleteCJTrackedDelWaypt(U32 again) {
+void T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 p = u16NextFlagged(s->pWayptFlags, s->u16MaxWayptHash, TRACK_REMOVED, again);
   if (p < s->u16MaxWayptHash) {
@@ -709,9 +709,9 @@ void vStartLocalSync(U32) {
   switch (s->eSyncMode) {
     case GATEWAY_SEND:
       if (s->u16MaxWayptUsed != 0) {
-        vStartMode(SYNC_SEND_WAYPOINT, &vNextSyncSendWaypoint);
+        vStartMode(SYNC_SEND_WAYPOINT, &T_GATEWAY_NAV_vNextSyncSendWaypoint);
       } else if (s->u16MaxRouteUsed != 0) {
-        vStartMode(SYNC_SEND_ROUTE, &vNextSyncSendRoute);
+        vStartMode(SYNC_SEND_ROUTE, &T_GATEWAY_NAV_vNextSyncSendRoute);
       } else if (s->bFullDataSync) {
         vStartTrackingReceive(0);
       } else {
@@ -972,15 +972,15 @@ void vRestartRouteRead(U32) { vStartRouteRead(s_u16RouteBase, s_u32RouteCode); }
 void vRewriteRouteMessage(U32) { vWriteSyncRouteMessage(0); }
 void vRewriteWaypoint(U32) {
   if (s_tSyncMode == SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT) {
-    vNextSendUnitTrackedAddWaypt(1);
+    T_GATEWAY_NAV_vNextSendUnitTrackedAddWaypt(1);
   } else {
-    vNextSyncSendWaypoint(1);
+    T_GATEWAY_NAV_vNextSyncSendWaypoint(1);
   }
 }
 const STEP s_aSteps[] = {
     {GWN_RSP_PRESYNC_STORAGE, 8, &vProcessPreSyncStorage, &vRequestPreSyncStorage, 0, &vSyncFailedStep},
     {GWN_RSP_START_TRACKING, 0, &vStartLocalSync, &vStartCJSyncTracking, 0, &vSyncFailedStep},
-    {GWN_RSP_SYNC_SEND_WAYPOINT, 0, &vSignalNextSync, &vRewriteWaypoint, 1, &vSyncFailedStep},
+    {GWN_RSP_SYNC_SEND_WAYPOINT, 0, &T_GATEWAY_NAV_vSignalNextSync, &vRewriteWaypoint, 1, &vSyncFailedStep},
     {GWN_RSP_SYNC_SEND_ROUTE, 0, &vNextSyncSendRouteMsg, &vRewriteRouteMessage, 0, &vSyncFailedStep},
     {GWN_RSP_SYNC_RECV_WAYPOINT, GW_WAYPOINT_REGISTERS, &vSyncRecvWaypoint, &vNextSyncRecvWaypoint, 1,
      &vSyncFailedStep},
@@ -989,8 +989,10 @@ const STEP s_aSteps[] = {
     {GWN_RSP_SYNC_COMPLETE, 14, &vSyncComplete, &vRequestSyncComplete, 0, &vEndSyncFailed},
     {GWN_RSP_WAYPT_TRACKING, -2, &vReceiveWayptTracking, &vRequestWayptTracking, 0, &vSyncFailedStep},
     {GWN_RSP_ROUTE_TRACKING, -2, &vReceiveRouteTracking, &vRequestRouteTracking, 0, &vSyncFailedStep},
-    {GWN_RSP_DELETE_CJ_WAYPT, 0, &vSignalNextSync, &vNextDeleteCJTrackedDelWaypt, 1, &vSyncFailedStep},
-    {GWN_RSP_DELETE_CJ_ROUTE, 0, &vSignalNextSync, &vNextDeleteCJTrackedDelRoute, 1, &vSyncFailedStep},
+    {GWN_RSP_DELETE_CJ_WAYPT, 0, &T_GATEWAY_NAV_vSignalNextSync, &T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt, 1,
+     &vSyncFailedStep},
+    {GWN_RSP_DELETE_CJ_ROUTE, 0, &T_GATEWAY_NAV_vSignalNextSync, &T_GATEWAY_NAV_vNextDeleteCJTrackedDelRoute, 1,
+     &vSyncFailedStep},
     {GWN_RSP_RECV_TRACKED_ADD_WAYPT, GW_WAYPOINT_REGISTERS, &vRecvTrackedAddWaypoint, &vNextRecvTrackedAddWaypoint, 1,
      &vSyncFailedStep},
     {GWN_RSP_RECV_TRACKED_DEL_WAYPT, GW_WAYPOINT_REGISTERS, &vRecvTrackedDelWaypoint, &vNextRecvTrackedDelWaypoint, 1,
@@ -1036,7 +1038,7 @@ BOOLEAN T_GATEWAY_NAV_bHandleSyncReply(MSG_SEND_2_ACCESSORY* m) {
   return TRUE;
 }
 
-void gwnav::vSignalNextSync(U32) { s_bNextSyncReady = TRUE; }
+void gwnav::T_GATEWAY_NAV_vSignalNextSync(U32) { s_bNextSyncReady = TRUE; }
 void gwnav::vSyncFailedStep(U32) { T_GATEWAY_NAV_vSyncFailed(0); }
 
 void gwnav::vWriteRouteMessage(U16 u16Base, U32 u32Code) {
@@ -1178,9 +1180,9 @@ void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFla
 void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void) {
   CONJUNX_SYNC_DATA* s = Run();
   if (s->pWayptFlags != nullptr && s->u16MaxWayptUsed != 0) {
-    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT, &vNextSendUnitTrackedAddWaypt);
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT, &T_GATEWAY_NAV_vNextSendUnitTrackedAddWaypt);
   } else if (s->pRouteFlags != nullptr && s->u16MaxRouteUsed != 0) {
-    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &vNextSendUnitTrackedAddRoute);
+    vStartMode(SYNC_SEND_UNIT_TRACKED_ADD_ROUTE, &T_GATEWAY_NAV_vNextSendUnitTrackedAddRoute);
   } else {
     T_GATEWAY_NAV_vSyncSuccessful();
   }
@@ -1275,14 +1277,14 @@ void T_GATEWAY_NAV_vSyncTick(void) {
   if (!s_bNextSyncReady || Run() == nullptr) return;
   s_bNextSyncReady = FALSE;
   switch (s_tSyncMode) {
-    case SYNC_SEND_WAYPOINT: vNextSyncSendWaypoint(0); break;
-    case SYNC_SEND_ROUTE: vNextSyncSendRoute(0); break;
-    case SYNC_DELETE_UNIT_TRACKED_DEL_WAYPOINT: vNextDeleteWayptUnitTrackedDel(0); break;
-    case SYNC_DELETE_UNIT_TRACKED_DEL_ROUTE: vNextDeleteRouteUnitTrackedDel(0); break;
-    case SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT: vNextSendUnitTrackedAddWaypt(0); break;
-    case SYNC_SEND_UNIT_TRACKED_ADD_ROUTE: vNextSendUnitTrackedAddRoute(0); break;
-    case SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT: vNextDeleteCJTrackedDelWaypt(0); break;
-    case SYNC_DELETE_CJ_TRACKED_DEL_ROUTE: vNextDeleteCJTrackedDelRoute(0); break;
+    case SYNC_SEND_WAYPOINT: T_GATEWAY_NAV_vNextSyncSendWaypoint(0); break;
+    case SYNC_SEND_ROUTE: T_GATEWAY_NAV_vNextSyncSendRoute(0); break;
+    case SYNC_DELETE_UNIT_TRACKED_DEL_WAYPOINT: T_GATEWAY_NAV_vNextDeleteWayptUnitTrackedDel(0); break;
+    case SYNC_DELETE_UNIT_TRACKED_DEL_ROUTE: T_GATEWAY_NAV_vNextDeleteRouteUnitTrackedDel(0); break;
+    case SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT: T_GATEWAY_NAV_vNextSendUnitTrackedAddWaypt(0); break;
+    case SYNC_SEND_UNIT_TRACKED_ADD_ROUTE: T_GATEWAY_NAV_vNextSendUnitTrackedAddRoute(0); break;
+    case SYNC_DELETE_CJ_TRACKED_DEL_WAYPOINT: T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt(0); break;
+    case SYNC_DELETE_CJ_TRACKED_DEL_ROUTE: T_GATEWAY_NAV_vNextDeleteCJTrackedDelRoute(0); break;
     default: (void)T_GATEWAY_NAV_bBulkTick(); break;
   }
 }

@@ -134,7 +134,9 @@ void vWrite1(U16 u16Register, U16 u16Value, U32 u32Code, U32 u32Param) {
   vSendBuffer(buffer, u32Code, u32Param);
 }
 
-void vClearNDAttnFlags(U32 bits) { vWrite1(GW_REG_NAV_ATTENTION, (U16)bits, GWN_RSP_CLEAR_ND_ATTENTION, bits); }
+void T_GATEWAY_NAV_vClearNDAttnFlags(U32 bits) {
+  vWrite1(GW_REG_NAV_ATTENTION, (U16)bits, GWN_RSP_CLEAR_ND_ATTENTION, bits);
+}
 
 namespace {
 
@@ -184,10 +186,10 @@ const ROUTE_WINDOW* pRouteWindowOf(U32 code) {
   return nullptr;
 }
 
-void vClearNDAttnSuccess(U32) { s_bNavDataInProgress = FALSE; }
-void vClearNDAttnFailed(U32 bits) {
+void T_GATEWAY_NAV_vClearNDAttnSuccess(U32) { s_bNavDataInProgress = FALSE; }
+void T_GATEWAY_NAV_vClearNDAttnFailed(U32 bits) {
   if (s_bGatewayFound) {
-    vClearNDAttnFlags(bits);
+    T_GATEWAY_NAV_vClearNDAttnFlags(bits);
   } else {
     s_bNavDataInProgress = FALSE;
   }
@@ -202,9 +204,9 @@ void vRequestRouteMessage(U32 code) {
 }
 
 // ------------------------------------------------------------ storage status
-// The reply code in the low half, the request's parameter (for code 10:
-// keep the sequence number as agreed) in the high half.
-void vRequestStorageStatus(U32 codeAndFlag) { vRead(REG_STORAGE, 8, codeAndFlag & 0xFFFF, codeAndFlag >> 16); }
+// Code 10's parameter: keep the sequence number as agreed.
+void T_GATEWAY_NAV_vRequestStorageStatus(U32 p) { vRead(REG_STORAGE, 8, GWN_RSP_STORAGE_STATUS, p); }
+void T_GATEWAY_NAV_vRequestStorageDBSeqStatus(U32) { vRead(REG_STORAGE, 8, GWN_RSP_STORAGE_DB_SEQ, 0); }
 
 }  // namespace
 
@@ -231,7 +233,7 @@ void vPlayRunSound(bool bGood) { U_SOUND_vPlaySound(TONE_USE_CUSTOM, bGood ? &ac
 namespace {
 
 // This head's four figures counted and written at 52 (reply code 9).
-void vLoadStorageMsg(U32) { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_NEW_STORAGE_STATUS); }
+void T_GATEWAY_NAV_vHandleNewStorageStatus(U32) { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_NEW_STORAGE_STATUS); }
 
 // ------------------------------------------------------------ later steps
 void vNotYet(const char* pcWhat, U32 code) {
@@ -268,16 +270,21 @@ void vRepeatRead(U32 code) {
 
 const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
 void vRouteFollowOn(U32) { vRouteMessageRead(s_pReply); }
-void vStorageFollowOn(U32 codeAndFlag) {
-  vTakeStorageStatus(s_pReply->pu8Receive + 0, (codeAndFlag >> 16) != 0);
-  // The link's storage-status attention cleared.
+// The storage block taken, the sequence number kept when bSequence; the
+// link's storage-status attention cleared.
+void vTakeStorageReply(bool bSequence) {
+  vTakeStorageStatus(s_pReply->pu8Receive + 0, bSequence);
   vWrite1(4, 0x0200, GWN_RSP_CLEAR_STORAGE_ATTENTION, 0);
 }
+// Code 10 keeps the sequence number as its request asked, code 11 while
+// this head takes part.
+void T_GATEWAY_NAV_vProcessStorageStatus(U32 p) { vTakeStorageReply(p != 0); }
+void T_GATEWAY_NAV_vProcessStorageDBSeq(U32) { vTakeStorageReply(s_bIsParticipating != FALSE); }
 // The figures in place of changes not taken (bits): the bits cleared.
 void vUntakenChanges(U32 bits) {
   vTakeStorageStatus(s_pReply->pu8Receive, false);
   log_me("GATEWAY NAV: the other head's changes 0x%04X not taken: this head takes no part", (unsigned)bits);
-  vClearNDAttnFlags(bits);
+  T_GATEWAY_NAV_vClearNDAttnFlags(bits);
 }
 void vReadUntakenChanges(U32 bits) { vRead(REG_STORAGE, 8, GWN_RSP_UNTAKEN_CHANGES, bits); }
 void vTraceFollowOn(U32 code) { vNotYet("reply", code); }
@@ -321,25 +328,26 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
         (void)T_GATEWAY_NAV_bHandleResponse(m, 0, nullptr, 0, nullptr, 0, nullptr, 0);
         break;
       case GWN_RSP_CLEAR_ND_ATTENTION:
-        (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vClearNDAttnFlags, p, &vClearNDAttnSuccess, 0, &vClearNDAttnFailed,
-                                            p);
+        (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vClearNDAttnFlags, p,
+                                            &T_GATEWAY_NAV_vClearNDAttnSuccess, 0,
+                                            &T_GATEWAY_NAV_vClearNDAttnFailed, p);
         break;
       case GWN_RSP_UNTAKEN_CHANGES:
         // The bits are cleared even when the figures cannot be read.
-        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vReadUntakenChanges, p, &vUntakenChanges, p, &vClearNDAttnFlags, p);
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vReadUntakenChanges, p, &vUntakenChanges, p,
+                                            &T_GATEWAY_NAV_vClearNDAttnFlags, p);
         break;
       case GWN_RSP_NEW_STORAGE_STATUS:
-        (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vLoadStorageMsg, 0, nullptr, 0, nullptr, 0);
+        (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vHandleNewStorageStatus, 0, nullptr, 0, nullptr, 0);
         break;
       case GWN_RSP_STORAGE_STATUS:
-      case GWN_RSP_STORAGE_DB_SEQ: {
-        // Code 10 keeps the sequence number as its request asked, code 11
-        // while this head takes part.
-        const U32 flag = code == GWN_RSP_STORAGE_STATUS ? (p != 0) : (s_bIsParticipating != FALSE);
-        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestStorageStatus, code | flag << 16, &vStorageFollowOn,
-                                            code | flag << 16, nullptr, 0);
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &T_GATEWAY_NAV_vRequestStorageStatus, p,
+                                            &T_GATEWAY_NAV_vProcessStorageStatus, p, nullptr, 0);
         break;
-      }
+      case GWN_RSP_STORAGE_DB_SEQ:
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &T_GATEWAY_NAV_vRequestStorageDBSeqStatus, 0,
+                                            &T_GATEWAY_NAV_vProcessStorageDBSeq, 0, nullptr, 0);
+        break;
       case GWN_RSP_SYNC_ATTENTION:
         (void)T_GATEWAY_NAV_bHandleResponse(m, n, nullptr, 0, &vSyncAttentionFollowOn, code, nullptr, 0);
         break;
@@ -422,7 +430,7 @@ void vHandleGatewayData(GATEWAY_DATA_MESSAGE* m) {
       if (m->gwdata != nullptr) T_GATEWAY_NAV_vHandleNDAttn((U16)(m->gwdata[0] | m->gwdata[1] << 8));
       break;
     case GW_GN_StorageStatus_Attn:
-      vRequestStorageStatus(GWN_RSP_STORAGE_DB_SEQ);
+      T_GATEWAY_NAV_vRequestStorageDBSeqStatus(0);
       break;
     case GW_ND_Remote_SyncStatus:
       if (m->gwdata != nullptr) {
@@ -533,7 +541,7 @@ void T_GATEWAY_NAV_vHandleNDAttn(U16 a) {
     vRequestRouteMessage(w.u32Code);
     return;
   }
-  vClearNDAttnFlags(a);
+  T_GATEWAY_NAV_vClearNDAttnFlags(a);
 }
 
 void T_GATEWAY_NAV_vInit(void) {
@@ -623,7 +631,7 @@ void vTick(void) {
   } else if (s_bLocalSyncInProgress) {
     s_u16SyncTimer = (U16)((s_u16SyncTimer + 1) & 15);
     if (s_u16SyncTimer == 0) {
-      vLoadStorageMsg(0);
+      T_GATEWAY_NAV_vHandleNewStorageStatus(0);
       vRead(REG_STORAGE, 8, GWN_RSP_STORAGE_STATUS, 0);
     }
     T_GATEWAY_NAV_vSyncTick();

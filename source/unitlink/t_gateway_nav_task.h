@@ -82,7 +82,7 @@ void vRead(U16 u16Start, int nCount, U32 u32Code, U32 u32Param);
 void vWrite1(U16 u16Register, U16 u16Value, U32 u32Code, U32 u32Param);
 void vSendBuffer(U8* pu8Request, U32 u32Code, U32 u32Param);
 // The bits of the navigation-data attention word (register 70) cleared.
-void vClearNDAttnFlags(U32 u32Bits);
+void T_GATEWAY_NAV_vClearNDAttnFlags(U32 u32Bits);
 // What other tasks read of the task's state (free places, taking part, a
 // run under way) published from it: after each message and tick, and where
 // taking part changes.

@@ -216,7 +216,7 @@ void vWriteConfig(int n) {
   U16 r[DL_CONFIG_REGISTERS];
   if (n >= DL_UNITS || !T_GATEWAY_bCopyDownriggerConfig(n, r, true)) {
     if (!bAnySyncPending()) s_arDownRiggerAttn &= (U16)~GA_TX_CONFIG;
-    T_GATEWAY_vStartReceiveSequence();
+    T_GATEWAY_vStartRemoteReceiveSequence();
     return;
   }
   s_nActiveDR = n;
@@ -236,7 +236,7 @@ void vWriteOpData(void) {
 void vWriteProbe(void) {
   U16 r[DL_PROBE_REGISTERS];
   if (!T_GATEWAY_bCopyProbe(r)) {
-    T_GATEWAY_vStartReceiveSequence();
+    T_GATEWAY_vStartRemoteReceiveSequence();
     return;
   }
   vWrite(REG_DL_PROBE, r, DL_PROBE_REGISTERS, GW_RSP_WRITE_DL_PROBE, 0);
@@ -265,7 +265,7 @@ void vReadConfigFrom(int first) {
   }
   if (s_u16ConfigsRead != 0) vWrite1(REG_DL_ATTN, s_u16ConfigsRead, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
   s_u16ConfigsRead = 0;
-  vSendAttnPoll();
+  T_GATEWAY_vSendAttnPoll();
 }
 
 void vSetDataRequest(bool bSet) {
@@ -567,14 +567,14 @@ void vAfterOpDataWrite(void) {
   if (s_bVelothermEnable) {
     vWriteProbe();
   } else {
-    T_GATEWAY_vStartReceiveSequence();
+    T_GATEWAY_vStartRemoteReceiveSequence();
   }
 }
 void vAfterOpDataRead(void) {
   if (s_bVelothermEnable) {
     vRead(REG_DL_PROBE, DL_PROBE_REGISTERS, GW_RSP_READ_DL_PROBE, 0);
   } else {
-    vSendAttnPoll();
+    T_GATEWAY_vSendAttnPoll();
   }
 }
 
@@ -621,19 +621,19 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
     case GW_RSP_WRITE_DL_COMMAND:
       s_u16DrCommand = 0;
       s_arDownRiggerAttn &= (U16)~GA_TX_COMMAND;
-      T_GATEWAY_vStartReceiveSequence();
+      T_GATEWAY_vStartRemoteReceiveSequence();
       return;
     case GW_RSP_WRITE_DL_ZONE:
       s_arDownRiggerAttn &= (U16)~GA_TX_ZONE;
-      T_GATEWAY_vStartReceiveSequence();
+      T_GATEWAY_vStartRemoteReceiveSequence();
       return;
     case GW_RSP_WRITE_DL_OPDATA:
       vAfterOpDataWrite();
       return;
-    case GW_RSP_WRITE_DL_PROBE: T_GATEWAY_vStartReceiveSequence(); return;
+    case GW_RSP_WRITE_DL_PROBE: T_GATEWAY_vStartRemoteReceiveSequence(); return;
     case GW_RSP_READ_DL_CONFIG:
       if (param >= (U32)DL_UNITS) {
-        vSendAttnPoll();
+        T_GATEWAY_vSendAttnPoll();
         return;
       }
       vToDownrigger((GATEWAY_DATA_IDS)(GW_DL_Unit1Config + param), r);
@@ -643,14 +643,14 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
       vToDownrigger(GW_DL_Command, r);
       s_arDownRiggerAttn &= (U16)~GA_RX_COMMAND;
       vWrite1(REG_DL_ATTN, GA_RX_COMMAND, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
-      vSendAttnPoll();
+      T_GATEWAY_vSendAttnPoll();
       return;
     case GW_RSP_READ_DL_ZONE:
       if (F32 f = 0.0f; T_GATEWAY_bTakeFloat(r, 0, "zone alarm", &f))
         vFloatFromOther(FCID("SDDA"), 0x0080, f, D_DEPTH, s_txtZoneAlarm);
       s_arDownRiggerAttn &= (U16)~GA_RX_ZONE;
       vWrite1(REG_DL_ATTN, GA_RX_ZONE, GW_RSP_CLEAR_DOWNRIGGER_ATTENTION, 0);
-      vSendAttnPoll();
+      T_GATEWAY_vSendAttnPoll();
       return;
     case GW_RSP_READ_DL_OPDATA:
       vToDownrigger(GW_DL_OpData, r);
@@ -659,7 +659,7 @@ void vRelaySuccess(U32 code, U32 param, const U8* r) {
       return;
     case GW_RSP_READ_DL_PROBE:
       vToDownrigger(GW_DL_Velotherm, r);
-      vSendAttnPoll();
+      T_GATEWAY_vSendAttnPoll();
       return;
     default: return;
   }
@@ -671,12 +671,12 @@ void vRelayFailure(U32 code, U32 param, ACC_COMM_ERROR) {
   switch (code) {
     case GW_RSP_WRITE_DL_CONFIG:
       vSetSyncPending((int)param);
-      T_GATEWAY_vStartReceiveSequence();
+      T_GATEWAY_vStartRemoteReceiveSequence();
       return;
     case GW_RSP_WRITE_DL_COMMAND:
     case GW_RSP_WRITE_DL_ZONE:
     case GW_RSP_WRITE_DL_PROBE:
-      T_GATEWAY_vStartReceiveSequence();
+      T_GATEWAY_vStartRemoteReceiveSequence();
       return;
     case GW_RSP_WRITE_DL_OPDATA:
       vAfterOpDataWrite();
@@ -688,7 +688,7 @@ void vRelayFailure(U32 code, U32 param, ACC_COMM_ERROR) {
     case GW_RSP_READ_DL_COMMAND:
     case GW_RSP_READ_DL_ZONE:
     case GW_RSP_READ_DL_PROBE:
-      vSendAttnPoll();
+      T_GATEWAY_vSendAttnPoll();
       return;
     default: return;
   }

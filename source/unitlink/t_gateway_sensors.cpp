@@ -131,12 +131,13 @@ void vRemoteSensorFound(int i, bool bOnLine) {
 }
 
 // ------------------------------------------------------------ sequences
-void vSendStep2(void);
+void T_GATEWAY_vGpsSatelliteSent(void);
 void vSendStep3(void);
-void vSendStep4(void);
-void vReceiveStep2(void);
+void T_GATEWAY_vRemoteAuxTempSent(void);
+void T_GATEWAY_vGpsSatelliteRcvd(void);
 void vReceiveFrom(int nFirst);
-void vReceiveStep4(void);
+void T_GATEWAY_vRemoteAuxTempRcvd(void);
+void vNextStep(U32 code);
 
 // A GPS record goes to the other head only with a fix and a time: without
 // them its clock would be set to the start of the epoch and its position to
@@ -145,7 +146,7 @@ bool bHaveFix(void) { return s_sRemoteGpsPosition.FixType != 0 && s_sRemoteGpsPo
 
 void vSendGps(void) {
   if (!bHaveFix()) {
-    vSendStep2();
+    T_GATEWAY_vGpsSatelliteSent();
     return;
   }
   U16 r[GPS_ALL_REGISTERS] = {};
@@ -210,19 +211,32 @@ bool bSendBlock(int i) {
   return true;
 }
 
+// The block's write; a block with nothing to write goes on as after a
+// write.
+void vSendRemoteBlock(int i) {
+  if (!bSendBlock(i)) vNextStep(Block(i).u32WriteCode);
+}
+void T_GATEWAY_vSendRemoteDepth(void) { vSendRemoteBlock(0); }
+void T_GATEWAY_vSendRemoteTemp(void) { vSendRemoteBlock(1); }
+void T_GATEWAY_vSendRemoteAuxTemp(void) { vSendRemoteBlock(2); }
+
 void vSendTemperatures(bool bWater) {
   const U16 R = s_u16RemoteDataRequest, L = s_u16LocalDataRequest;
-  if (bWater && ((R & 0x20) || ((L & 0x20) && (s_arRemoteTempAttn & 0x0A00))) && bSendBlock(1)) return;
-  if (((R & 0x40) || s_arRemoteTempAttn >= 0x1000) && bSendBlock(2)) return;
-  vSendStep4();
+  if (bWater && ((R & 0x20) || ((L & 0x20) && (s_arRemoteTempAttn & 0x0A00)))) {
+    T_GATEWAY_vSendRemoteTemp();
+  } else if ((R & 0x40) || s_arRemoteTempAttn >= 0x1000) {
+    T_GATEWAY_vSendRemoteAuxTemp();
+  } else {
+    T_GATEWAY_vRemoteAuxTempSent();
+  }
 }
 
-void vSendStep2(void) {
+void T_GATEWAY_vGpsSatelliteSent(void) {
   const U16 R = s_u16RemoteDataRequest, L = s_u16LocalDataRequest;
-  // A block with nothing to write goes on as after a write.
-  if (bEvenTick() && ((R & 0x10) || ((L & 0x10) && (s_arRemoteDepthAttn & 0xA000))) && bSendBlock(0)) return;
-  if (Quarter() != 0) {
-    vSendStep4();
+  if (bEvenTick() && ((R & 0x10) || ((L & 0x10) && (s_arRemoteDepthAttn & 0xA000)))) {
+    T_GATEWAY_vSendRemoteDepth();
+  } else if (Quarter() != 0) {
+    T_GATEWAY_vRemoteAuxTempSent();
   } else {
     vSendStep3();
   }
@@ -232,11 +246,11 @@ void vSendStep3(void) { vSendTemperatures(true); }
 
 // The downrigger step on even ticks (the relay's); the receive sequence
 // follows.
-void vSendStep4(void) {
+void T_GATEWAY_vRemoteAuxTempSent(void) {
   if (bEvenTick() && T_GATEWAY_bRelayWantsSend()) {
     T_GATEWAY_vDownriggerSendStep();
   } else {
-    T_GATEWAY_vStartReceiveSequence();
+    T_GATEWAY_vStartRemoteReceiveSequence();
   }
 }
 
@@ -287,22 +301,35 @@ bool bReadBlock(int i, U16 f) {
   return true;
 }
 
+// The block's read with its receive bits now set; a block skipped goes on
+// with the next.
+void vRecvRemoteBlock(int i) {
+  const SENSOR_BLOCK& b = Block(i);
+  if (!bReadBlock(i, (U16)(*b.pu16Attn & ReceiveBits(b)))) vReceiveFrom(i + 1);
+}
+void T_GATEWAY_vRecvRemoteDepth(void) { vRecvRemoteBlock(0); }
+void T_GATEWAY_vRecvRemoteTemp(void) { vRecvRemoteBlock(1); }
+void T_GATEWAY_vRecvRemoteAuxTemp(void) { vRecvRemoteBlock(2); }
+
 void vReceiveFrom(int nFirst) {
+  static void (*const s_apfnRecv[3])(void) = {&T_GATEWAY_vRecvRemoteDepth, &T_GATEWAY_vRecvRemoteTemp,
+                                               &T_GATEWAY_vRecvRemoteAuxTemp};
   for (int i = nFirst; i < 3; ++i) {
-    if (!bWanted(i)) continue;
-    const SENSOR_BLOCK& b = Block(i);
-    if (bReadBlock(i, (U16)(*b.pu16Attn & ReceiveBits(b)))) return;
+    if (bWanted(i)) {
+      s_apfnRecv[i]();
+      return;
+    }
   }
-  vReceiveStep4();
+  T_GATEWAY_vRemoteAuxTempRcvd();
 }
 
-void vReceiveStep2(void) {
+void T_GATEWAY_vGpsSatelliteRcvd(void) {
   const bool nothing = (s_u16LocalDataRequest & 0xFFF0) == 0 && (s_arRemoteDepthAttn & 0x63) == 0 &&
                        (s_arRemoteTempAttn & 0x00FF) == 0 && !T_GATEWAY_bRelayPending();
   if (s_bRemoteLockedOut || nothing) {
-    vSendAttnPoll();
+    T_GATEWAY_vSendAttnPoll();
   } else if (bEvenTick()) {
-    vReceiveStep4();
+    T_GATEWAY_vRemoteAuxTempRcvd();
   } else {
     vReceiveFrom(0);
   }
@@ -310,11 +337,11 @@ void vReceiveStep2(void) {
 
 // The downrigger read on even ticks (the relay's, ending with the attention
 // poll); else the attention poll.
-void vReceiveStep4(void) {
+void T_GATEWAY_vRemoteAuxTempRcvd(void) {
   if (bEvenTick() && T_GATEWAY_bRelayWantsRead()) {
     T_GATEWAY_vDownriggerReadStep();
   } else {
-    vSendAttnPoll();
+    T_GATEWAY_vSendAttnPoll();
   }
 }
 
@@ -353,6 +380,15 @@ void vClearReceived(int i, U16 f) {
   vWrite1(b.u16ClearRegister, f, b.u32ClearCode, 0);
   *b.pu16Attn &= (U16)~f;
 }
+
+// A block's reply with the receive bits its request carried.
+void vProcessRemoteBlock(int i, U32 param, const U8* reply) {
+  vProcessBlock(i, param, reply);
+  vClearReceived(i, ReadBits(param));
+}
+void T_GATEWAY_vProcessRemoteDepth(U32 param, const U8* reply) { vProcessRemoteBlock(0, param, reply); }
+void T_GATEWAY_vProcessRemoteTemp(U32 param, const U8* reply) { vProcessRemoteBlock(1, param, reply); }
+void T_GATEWAY_vProcessRemoteAuxTemp(U32 param, const U8* reply) { vProcessRemoteBlock(2, param, reply); }
 
 U32 Priority(U32* pu32Source) {
   const U16 L = s_u16LocalDataRequest;
@@ -393,7 +429,7 @@ constexpr int SAME_FIX_TRACED_READS = 4;
 
 }  // namespace
 
-void T_GATEWAY_vParseGpsBlock(const U8* r, bool bSatellites) {
+void T_GATEWAY_vParseGpsPosition(const U8* r, bool bSatellites) {
   // Without a fix or a time the block is nothing to take: the other head's
   // registers before its first fix.
   static bool s_bNoFixTraced = false;
@@ -453,6 +489,10 @@ void T_GATEWAY_vParseGpsBlock(const U8* r, bool bSatellites) {
   for (int i = 0; i < 12; ++i) vU32(keys[i], U_ACCESSORY_vExtractRegister32(r, 22 + 2 * i), prio, D_SAT_DATA);
 }
 
+void T_GATEWAY_vProcessGpsPosition(const U8* r) { T_GATEWAY_vParseGpsPosition(r, false); }
+
+void T_GATEWAY_vProcessGpsSatellite(const U8* r) { T_GATEWAY_vParseGpsPosition(r, true); }
+
 // ------------------------------------------------------------ interface
 void T_GATEWAY_vInitSensors(void) {
   s_arRemoteDepthAttn = s_arRemoteTempAttn = 0;
@@ -469,7 +509,7 @@ void T_GATEWAY_vInitSensors(void) {
   T_GATEWAY_vInitRelay();
 }
 
-void T_GATEWAY_vChooseGPSSource(bool bSendRequest) {
+void T_GATEWAY_vCheckGpsOverride(bool bSendRequest) {
   const U16 old = s_u16LocalDataRequest;
   BOOLEAN valid = FALSE;
   U32 sgpp = 0;
@@ -500,7 +540,7 @@ void T_GATEWAY_vChooseGPSSource(bool bSendRequest) {
   if (bSendRequest && s_u16LocalDataRequest != old) vWriteDataRequest();
 }
 
-void T_GATEWAY_vProcessRemoteDataRequest(U16 u16Request) {
+void T_GATEWAY_vProcessRemoteDataReq(U16 u16Request) {
   const U16 c = (U16)(u16Request ^ s_u16RemoteDataRequest);
   if (c == 0) return;
   if ((u16Request & 0x06) && (c & 0x08)) T_NMEA_vConfigureGPS((u16Request & 0x08) ? DIAGNOSTIC_GPS_CARTOGRAPHY : -3);
@@ -531,7 +571,7 @@ void T_GATEWAY_vRemoteSensorsChanged(U16 u16Old, U16 u16New) {
       s_u32GPS_Sources &= ~(1u << g.source);
       (void)H_DATABASE_bUpdateValueU32(g.key, 0, P_NORMAL);
     }
-    T_GATEWAY_vChooseGPSSource(false);
+    T_GATEWAY_vCheckGpsOverride(false);
   }
   // Its sensors: an item each in the Conjunx sub menu while it has them.
   struct SENSOR {
@@ -569,14 +609,15 @@ void T_GATEWAY_vUpdateDepthAverage(void) { (void)s_depth.bTakeMean(&s_fAvgDepth)
 
 F32 T_GATEWAY_fAverageDepth(void) { return s_fAvgDepth; }
 
-void T_GATEWAY_vProcessSensorAttention(U16 u16Barometer, U16 u16Downrigger, U16 u16Temperature, U16 u16Depth) {
-  T_GATEWAY_vProcessBPAttn(u16Barometer);
-  T_GATEWAY_vProcessDLAttn(u16Downrigger);
+void T_GATEWAY_vProcessTPAttn(U16 u16Temperature) {
   s_arRemoteTempAttn |= (U16)(u16Temperature & 0x00FF);
   if (u16Temperature & 0xFF00) {
     vWrite1(71, (U16)(u16Temperature & 0xFF00), GW_RSP_CLEAR_TEMPERATURE_ATTENTION, 0);
     s_arRemoteTempAttn &= (U16)~(u16Temperature & 0xFF00);
   }
+}
+
+void T_GATEWAY_vProcessDPAttn(U16 u16Depth) {
   s_arRemoteDepthAttn |= (U16)(u16Depth & 0x0063);
   if (u16Depth & 0xFF9C) {
     vWrite1(72, (U16)(u16Depth & 0xFF9C), GW_RSP_CLEAR_DEPTH_ATTENTION, 0);
@@ -585,8 +626,6 @@ void T_GATEWAY_vProcessSensorAttention(U16 u16Barometer, U16 u16Downrigger, U16 
 }
 
 namespace {
-
-void vNextStep(U32 code);
 
 void vRetrySensor(U32 code, U32 param) {
   switch (code) {
@@ -604,7 +643,7 @@ void vRetrySensor(U32 code, U32 param) {
   for (int i = 0; i < 3; ++i) {
     if (code == Block(i).u32WriteCode) {
       *Block(i).pu16Attn |= (U16)param;  // the bits of the write sent again
-      if (!bSendBlock(i)) vNextStep(code);
+      vSendRemoteBlock(i);
     }
     if (code == Block(i).u32ReadCode && !bReadBlock(i, ReadBits(param))) vNextStep(code);
   }
@@ -623,16 +662,20 @@ void vSensorSuccess(U32 code, U32 param, const U8* r) {
   switch (code) {
     case GW_RSP_READ_GPS:
     case GW_RSP_READ_GPS_ALL:
-      T_GATEWAY_vParseGpsBlock(r, code == GW_RSP_READ_GPS_ALL);
+      if (code == GW_RSP_READ_GPS_ALL) {
+        T_GATEWAY_vProcessGpsSatellite(r);
+      } else {
+        T_GATEWAY_vProcessGpsPosition(r);
+      }
       return;
     default:
       break;
   }
-  for (int i = 0; i < 3; ++i) {
-    if (code == Block(i).u32ReadCode) {
-      vProcessBlock(i, param, r);
-      vClearReceived(i, ReadBits(param));
-    }
+  switch (code) {
+    case GW_RSP_READ_DEPTH: T_GATEWAY_vProcessRemoteDepth(param, r); break;
+    case GW_RSP_READ_TEMPERATURE: T_GATEWAY_vProcessRemoteTemp(param, r); break;
+    case GW_RSP_READ_AUX_TEMPERATURE: T_GATEWAY_vProcessRemoteAuxTemp(param, r); break;
+    default: break;
   }
 }
 
@@ -641,24 +684,24 @@ void vNextStep(U32 code) {
   switch (code) {
     case GW_RSP_WRITE_GPS:
     case GW_RSP_WRITE_GPS_ALL:
-      vSendStep2();
+      T_GATEWAY_vGpsSatelliteSent();
       return;
     case GW_RSP_WRITE_DEPTH:
       if (Quarter() == 0) {
         vSendStep3();
       } else {
-        vSendStep4();
+        T_GATEWAY_vRemoteAuxTempSent();
       }
       return;
     case GW_RSP_WRITE_TEMPERATURE:
       vSendTemperatures(false);
       return;
     case GW_RSP_WRITE_AUX_TEMPERATURE:
-      vSendStep4();
+      T_GATEWAY_vRemoteAuxTempSent();
       return;
     case GW_RSP_READ_GPS:
     case GW_RSP_READ_GPS_ALL:
-      vReceiveStep2();
+      T_GATEWAY_vGpsSatelliteRcvd();
       return;
     case GW_RSP_READ_DEPTH:
       vReceiveFrom(1);
@@ -667,7 +710,7 @@ void vNextStep(U32 code) {
       vReceiveFrom(2);
       return;
     case GW_RSP_READ_AUX_TEMPERATURE:
-      vReceiveStep4();
+      T_GATEWAY_vRemoteAuxTempRcvd();
       return;
     default:
       return;
@@ -720,15 +763,15 @@ void T_GATEWAY_vHandleSensorKey(const MESSAGE_NEW_DATA* m) {
     case FCID("GPSE"):
       vSetHostBits(GW_HOST_EXTERNAL_GPS, b);
       s_u32GPS_Sources = b ? (s_u32GPS_Sources | (1u << ID_EXTERNAL_GPS)) : (s_u32GPS_Sources & ~(1u << ID_EXTERNAL_GPS));
-      T_GATEWAY_vChooseGPSSource(false);
+      T_GATEWAY_vCheckGpsOverride(false);
       break;
     case FCID("GPSI"):
       vSetHostBits(GW_HOST_INTERNAL_GPS, b);
       s_u32GPS_Sources = b ? (s_u32GPS_Sources | (1u << ID_INTERNAL_GPS)) : (s_u32GPS_Sources & ~(1u << ID_INTERNAL_GPS));
-      T_GATEWAY_vChooseGPSSource(false);
+      T_GATEWAY_vCheckGpsOverride(false);
       break;
     case FCID("SGPP"):
-      T_GATEWAY_vChooseGPSSource(false);
+      T_GATEWAY_vCheckGpsOverride(false);
       break;
     case FCID("YSDA"): echoOr(0x0100, &s_arRemoteDepthAttn, 0x1000, true); break;
     case FCID("CRDA"): echoOr(0x0200, &s_arRemoteDepthAttn, 0x2000, true); break;
@@ -782,19 +825,19 @@ void T_GATEWAY_vHandleDeviceChange(void) {
   T_GATEWAY_vRelayDeviceChange();
 }
 
-void T_GATEWAY_vStartSendSequence(void) {
+void T_GATEWAY_vStartRemoteSendSequence(void) {
   if ((s_u16RemoteDataRequest & 0x06) && bHaveFix()) {
     vSendGps();
   } else {
-    vSendStep2();
+    T_GATEWAY_vGpsSatelliteSent();
   }
 }
 
-void T_GATEWAY_vStartReceiveSequence(void) {
+void T_GATEWAY_vStartRemoteReceiveSequence(void) {
   if (ACC_u32Fetch(FCID("CCST"), 0) != STATE_PLAYBACK && (s_u16LocalDataRequest & 0x07)) {
     vReadGps();
   } else {
-    vReceiveStep2();
+    T_GATEWAY_vGpsSatelliteRcvd();
   }
 }
 

@@ -56,7 +56,11 @@ void T_GATEWAY_vPutFloat(U16* pu16Registers, F32 f);
 bool T_GATEWAY_bTakeFloat(const U8* pu8Reply, int nRegister, const char* pcWhat, F32* pf);
 
 // The keys of a received GPS block (22 registers, or 46 with satellites).
-void T_GATEWAY_vParseGpsBlock(const U8* pu8Reply, bool bSatellites);
+void T_GATEWAY_vParseGpsPosition(const U8* pu8Reply, bool bSatellites);
+// The replies of the GPS reads: the position alone (22 registers) or with
+// the satellites (46).
+void T_GATEWAY_vProcessGpsPosition(const U8* pu8Reply);
+void T_GATEWAY_vProcessGpsSatellite(const U8* pu8Reply);
 // The depth sent, averaged on each tick.
 F32 T_GATEWAY_fAverageDepth(void);
 

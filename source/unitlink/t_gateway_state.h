@@ -39,7 +39,7 @@ void vWrite(U16 u16Start, const U16* pu16Values, int nCount, U32 u32Code, U32 u3
 void vWrite1(U16 u16Register, U16 u16Value, U32 u32Code, U32 u32Param);
 void vWriteHostStatus(U32 u32Code);
 void vWriteDataRequest(void);
-void vSendAttnPoll(void);
+void T_GATEWAY_vSendAttnPoll(void);
 void vWriteChanges(U16 u16OldHost, U16 u16OldRequest);
 void vSetHostBits(U16 u16Mask, bool bSet);
 
@@ -54,17 +54,20 @@ void T_GATEWAY_vResetEverythingRemote(void);
 // The sensor sharing (t_gateway_sensors.cpp).
 void T_GATEWAY_vInitSensors(void);
 void T_GATEWAY_vRemoteSensorsChanged(U16 u16Old, U16 u16New);
-void T_GATEWAY_vProcessRemoteDataRequest(U16 u16Request);
-void T_GATEWAY_vChooseGPSSource(bool bSendRequest);
+void T_GATEWAY_vProcessRemoteDataReq(U16 u16Request);
+void T_GATEWAY_vCheckGpsOverride(bool bSendRequest);
 void T_GATEWAY_vInitDepthAverage(void);
 void T_GATEWAY_vUpdateDepthAverage(void);
-void T_GATEWAY_vProcessSensorAttention(U16 u16Barometer, U16 u16Downrigger, U16 u16Temperature, U16 u16Depth);
+// The temperature and depth attention registers (71, 72) of a secondary
+// attention.
+void T_GATEWAY_vProcessTPAttn(U16 u16Temperature);
+void T_GATEWAY_vProcessDPAttn(U16 u16Depth);
 // TRUE when the reply was one of the sensor sequences' (and is freed).
 bool T_GATEWAY_bHandleSensorReply(MSG_SEND_2_ACCESSORY* m);
 void T_GATEWAY_vHandleSensorKey(const MESSAGE_NEW_DATA* m);
 void T_GATEWAY_vHandleDeviceChange(void);
-void T_GATEWAY_vStartSendSequence(void);
-void T_GATEWAY_vStartReceiveSequence(void);
+void T_GATEWAY_vStartRemoteSendSequence(void);
+void T_GATEWAY_vStartRemoteReceiveSequence(void);
 // Local data for the other head; the message's data is freed by the caller.
 void T_GATEWAY_vHandleLocalData(const GATEWAY_DATA_MESSAGE* m);
 

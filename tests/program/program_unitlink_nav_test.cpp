@@ -98,7 +98,7 @@ TEST(ProgramUnitLink, ReprogrammedWithItsMessage) {
   program.SetEnv("TESSIX_SCREEN_DIR", screens);
   const std::string cwd = program.HostRoot() + "/../cwd";
   const std::string log = program.HostRoot() + "/../accbus.log";
-  CAccBusSim sim(cwd, "--link-port " + otherPort + " --version 3:4899 --log " + log);
+  CAccBusSim sim(cwd, "--link-port " + otherPort + " --link-version 4899 --log " + log);
   CStartKeys start(kAccBusStartKeys);
   const CStartKeys::PRESS press = TEST_PressInto(fifo);
   std::vector<U16> during;

@@ -243,7 +243,8 @@ TEST_F(GatewayDriver, VersionDecidesDrivenReprogrammedOrRefused) {
     bool driven, alarm;
   } cases[] = {
       {0, 4900, "W 32 ", true, false},  {0, 4901, "W 5 2", false, false}, {0, 0xFFFF, "W 5 2", false, false},
-      {1, 4000, "", false, true},       {1, 4001, "W 32 ", true, false},
+      {0, 4899, "W 5 2", false, false}, {0, 4000, "W 5 2", false, false}, {1, 4000, "", false, true},
+      {1, 4001, "W 32 ", true, false},  {2, 0xFFFF, "W 32 ", true, false},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.version));
@@ -582,14 +583,14 @@ TEST_F(GatewayDriver, SettingsFromTheOtherHeadDoNotComeBack) {
   // A cancel that arrives while a read of a setting is under way stays.
   if (gateway::s_u32TimerCtr % 2 == 1) Tick();
   link.other[72] = 0x01;
-  gateway::T_GATEWAY_vProcessSensorAttention(0, 0, 0, 0x01);
+  gateway::T_GATEWAY_vProcessDPAttn(0x01);
   T_GATEWAY_vHandleTimer();  // odd tick: the depth read goes out
   REQUEST r;
   bool sawRead = false;
   while (Next(&r)) {
     if (r.what.rfind("R 80", 0) == 0 && !sawRead) {
       sawRead = true;
-      gateway::T_GATEWAY_vProcessSensorAttention(0, 0, 0, 0x40);
+      gateway::T_GATEWAY_vProcessDPAttn(0x40);
     }
     for (size_t i = 0; i < r.values.size(); ++i) link.Write(r.start + i, r.values[i]);
     Reply(r, link);
@@ -663,13 +664,13 @@ TEST_F(GatewayDriver, ReadReplyIsTakenAtTheRangeItAskedFor) {
   Notices();
   PutFloat(link.other, 801, 3.0f);   // the other head's setting of this head's alarm
   PutFloat(link.other, 803, 12.5f);  // its depth
-  gateway::T_GATEWAY_vProcessSensorAttention(0, 0, 0, 0x01);
+  gateway::T_GATEWAY_vProcessDPAttn(0x01);
   UntilNextTickIs(true);
   bool sawRead = false;
   Tick([&](const REQUEST& r) {
     if (r.what != "R 801 4") return;
     sawRead = true;
-    gateway::T_GATEWAY_vProcessRemoteDataRequest(0);  // it no longer wants depth
+    gateway::T_GATEWAY_vProcessRemoteDataReq(0);  // it no longer wants depth
   });
   ASSERT_TRUE(sawRead);
   EXPECT_FLOAT_EQ(KeyFloat(FCID("IDER")), 12.5f);
@@ -687,7 +688,7 @@ TEST_F(GatewayDriver, AuxiliaryTemperatureKeysHaveTheirOwnTexts) {
   ASSERT_EQ(gateway::s_u16LocalDataRequest & 0x40, 0x40);
   PutFloat(link.other, 899, 20.5f);
   PutFloat(link.other, 901, 30.0f);
-  gateway::T_GATEWAY_vProcessSensorAttention(0, 0, 0x80, 0);
+  gateway::T_GATEWAY_vProcessTPAttn(0x80);
   UntilNextTickIs(true);
   Tick();
   auto text = [](FOURCHARID key) {
