@@ -173,6 +173,16 @@ class GatewayNavSync : public GatewayNavTask {
     start();
     ServeRun();
   }
+  // The other head's command 4 read and the tracked run it starts served
+  // to its end, the summary (a short run may be over before its record
+  // is seen).
+  void ServeCommandedRun() {
+    Attention(0x4000);
+    Serve(link, [] {
+      return gwnav::s_eNavDataViewState == GWNAVDATA_SYNC_COMPLETE && gwnav::s_ptConjunxSync == nullptr &&
+             !gwnav::s_bLocalSyncInProgress;
+    }, &windows);
+  }
   void ServeRun() {
     ASSERT_TRUE(WaitFor([] { return gwnav::s_ptConjunxSync != nullptr; }));
     Serve(link, [] { return gwnav::s_ptConjunxSync == nullptr && !gwnav::s_bLocalSyncInProgress; }, &windows);
@@ -336,9 +346,7 @@ TEST_F(GatewayNavSync, TheOtherHeadsCommandStartsATrackedRun) {
   LinkRoute(GW_REG_SLOT_ROUTES + 32, "ELSEWHERE", {kept, missing});
   link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
   link.log.clear();
-  Attention(0x4000);
-  Serve(link, [] { return gwnav::s_ptConjunxSync != nullptr; }, &windows);
-  ServeRun();
+  ServeCommandedRun();
   for (const char* read : {"R 377 1", "R 20480 4", "R 24320 2", "R 12288 15", "R 12290 15", "R 16416 17",
                            "R 12289 15"})
     EXPECT_TRUE(Has(link.log, read)) << read;
@@ -944,9 +952,7 @@ TEST_F(GatewayNavSync, TheOtherHeadLeavingDuringItsRun) {
       Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
     } else {
       link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
-      Attention(0x4000);
-      Serve(link, [] { return gwnav::s_ptConjunxSync != nullptr; }, &windows);
-      ServeRun();
+      ServeCommandedRun();
     }
     ASSERT_EQ(T_GATEWAY_NAV_bLastRunStartedHere(), c.lastRunHere ? TRUE : FALSE);
     // The other head on line, taking part, and in a run.
@@ -1118,9 +1124,7 @@ TEST_F(GatewayNavMainMenu, TheConfirmedEraseStartsNoRun) {
   // The last run here was the other head's.
   LinkTracking(0, {}, 0, {});
   link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
-  Attention(0x4000);
-  Serve(link, [] { return gwnav::s_ptConjunxSync != nullptr; }, &windows);
-  ServeRun();
+  ServeCommandedRun();
   ASSERT_FALSE(T_GATEWAY_NAV_bLastRunStartedHere());
   // The other head on line, taking part, and in a run.
   link.regs[65] = 0x0001 | (CONJUNX_CONNECT_FULL << 1);
