@@ -299,7 +299,8 @@ BOOLEAN T_GATEWAY_NAV_bTakeBulkStart(void) {
   BULK_START b;
   {
     std::lock_guard<std::mutex> hold(s_Waiting);
-    if (s_aWaiting.empty()) return FALSE;
+    // The hash comparison holds the run's record: the start waits for it.
+    if (s_aWaiting.empty() || T_GATEWAY_NAV_bRunUnderWay()) return FALSE;
     b = s_aWaiting.front();
     s_aWaiting.pop_front();
   }

@@ -422,7 +422,7 @@ void T_GATEWAY_NAV_vHandleNewData(const MESSAGE_NEW_DATA* m) {
   }
 }
 
-void T_GATEWAY_NAV_vResetEverythingRemote(void) {
+void T_GATEWAY_NAV_vForgetRemote(void) {
   s_bRemoteParticipating = s_bRemoteOnLine = s_bRemoteSyncStatus = FALSE;
   memset(&s_tRemoteIdentification, 0, sizeof s_tRemoteIdentification);
   s_tRemoteConnection = CONJUNX_CONNECT_UNKNOWN;
@@ -434,6 +434,10 @@ void T_GATEWAY_NAV_vResetEverythingRemote(void) {
     c.u1MaxWaypoints = GW_MAX_WAYPOINTS, c.u1MaxRoutes = GW_MAX_ROUTES, c.u1Model = 0, c.u1Participating = FALSE;
     c.u1WyptShared = c.u1RteShared = c.u1WyptLocked = c.u1RteLocked = 0;
   }
+}
+
+void T_GATEWAY_NAV_vResetEverythingRemote(void) {
+  T_GATEWAY_NAV_vForgetRemote();
   if (!s_bIsParticipating || !s_bRemoteSyncInProgress) {
     s_bRemoteSyncInProgress = s_bSyncCompletionPending = FALSE;
     return;

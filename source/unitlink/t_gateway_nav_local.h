@@ -74,6 +74,9 @@ void T_GATEWAY_NAV_vRemoteSyncStatus(BOOLEAN bSyncing);
 // its that was under way ends, or (when the last run was not started here)
 // a participating head takes over what it changed with a tracked run.
 void T_GATEWAY_NAV_vResetEverythingRemote(void);
+// Only the forgetting: the other head's flags, identification, mode and
+// fields of the link status record.
+void T_GATEWAY_NAV_vForgetRemote(void);
 // Replies of this module's codes (8, 12, 45-52, 60-63, 69-71): handled and
 // freed, TRUE; any other code FALSE and left alone.
 BOOLEAN T_GATEWAY_NAV_bHandleLocalReply(MSG_SEND_2_ACCESSORY* pMsg);

@@ -69,7 +69,9 @@ void T_GATEWAY_NAV_vParticipationChoice(BOOLEAN bStart) {
     T_GATEWAY_NAV_vSelIgnoreParticipation();
     return;
   }
-  if (!s_bGatewayFound || s_bRemoteSyncInProgress || s_bLocalSyncInProgress) {
+  // A run or a comparison under way (a second "Start Participating" while
+  // the first one's comparison runs) is not started again.
+  if (!s_bGatewayFound || s_bRemoteSyncInProgress || T_GATEWAY_NAV_bRunUnderWay()) {
     log_me("GATEWAY NAV: participation cannot start now");
     (void)L_SEMA_Signal(SEMA_KEYCLICK_BAD);
     return;

@@ -502,7 +502,13 @@ void T_GATEWAY_NAV_vEraseConfirmed(void) {
   U_GATEWAY_vPostDataTo(M_GATEWAY, GW_ND_Erase_Conjunx, &zero, 1);
   T_GATEWAY_NAV_vRemoveNavDataView();
   U_MENU_vClearMenus();
-  T_GATEWAY_NAV_vResetEverythingRemote();
+  // The other head is forgotten; a run of its under way ends here without
+  // being taken over: a tracked run would read the link being erased.
+  T_GATEWAY_NAV_vForgetRemote();
+  if (s_bRemoteSyncInProgress) {
+    s_bSyncCompletionPending = FALSE;
+    T_GATEWAY_NAV_vRemoteSyncComplete();
+  }
   log_me("GATEWAY NAV: the link erased by the user");
 }
 

@@ -194,7 +194,7 @@ void vProcessNavDataCmd(U16 v) {
 
 void vProcessNavDataSyncCmd(U16 v) {
   if (v == NDC_START_REMOTE_TRACKED_SYNC && s_bIsParticipating) {
-    if (s_bLocalSyncInProgress) {
+    if (T_GATEWAY_NAV_bRunUnderWay()) {
       log_me("GATEWAY NAV: tracked run of the other head asked for during a run here; not started");
     } else {
       log_me("GATEWAY NAV: tracked run of the other head's changes");

@@ -1088,10 +1088,18 @@ namespace {
 // A run of the kind; a bulk run's lists (taken over: freed when no run can
 // start) and figures set in its record. A bulk add or share has the link
 // track its changes at once, every other run first reads the link's
-// figures.
-void vStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode, U8* pWayptFlags,
+// figures. FALSE when no run started: one (or the hash comparison) is
+// under way, whose record a second would take over.
+bool bStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode, U8* pWayptFlags,
                U16 u16WayptLength, U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded,
                bool bOpensView) {
+  if (T_GATEWAY_NAV_bRunUnderWay()) {
+    log_me("GATEWAY NAV: run of kind %u not started: a run of kind %u is under way", (unsigned)eMode,
+           (unsigned)eKind());
+    free(pWayptFlags);
+    free(pRouteFlags);
+    return false;
+  }
   s_bRunOpensView = bOpensView;
   s_bLocalSyncInProgress = TRUE;
   s_bAbortLocalSync = FALSE;
@@ -1112,7 +1120,7 @@ void vStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_M
     T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
     s_ptConjunxSync = nullptr;
     vFinishSync();
-    return;
+    return false;
   }
   CONJUNX_SYNC_DATA* s = s_ptConjunxSync;
   s->eSyncMode = eMode;
@@ -1132,21 +1140,41 @@ void vStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_M
   } else {
     vRequestPreSyncStorage(0);
   }
+  return true;
+}
+
+// A question or a choice menu of the sharing screens is up.
+bool bAsking(GWNAVDATA_VIEW_STATE e) {
+  switch (e) {
+    case GWNAVDATA_OVERWRITE_NETWORK:
+    case GWNAVDATA_OVERWRITE_UNIT:
+    case GWNAVDATA_CONFIRM_1:
+    case GWNAVDATA_CONFIRM_2:
+    case GWNAVDATA_CONFIRM_3:
+    case GWNAVDATA_SETUP_MENU:
+    case GWNAVDATA_SYNC_MENU: return true;
+    default: return false;
+  }
 }
 
 }  // namespace
 
+BOOLEAN T_GATEWAY_NAV_bRunUnderWay(void) { return s_bLocalSyncInProgress || s_ptConjunxSync != nullptr ? TRUE : FALSE; }
+
 void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_MODE eMode) {
-  vStartRun(bLocallyInitiated, bFull, eMode, nullptr, 0, nullptr, 0, 0, 0, true);
+  (void)bStartRun(bLocallyInitiated, bFull, eMode, nullptr, 0, nullptr, 0, 0, 0, true);
 }
 
 void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFlags, U16 u16WayptLength,
                                  U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded) {
   // A bulk run shows on the synchronisation view, in the current view's
-  // place, and ends on its summary.
-  T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
-  vStartRun(TRUE, TRUE, eKind, pWayptFlags, u16WayptLength, pRouteFlags, u16RouteLength, u16WaypointsAdded,
-            u16RoutesAdded, true);
+  // place, once it has started, and ends on its summary; a question or
+  // menu up stays (the run goes on behind it).
+  const bool show = !bAsking(T_GATEWAY_NAV_eViewState());
+  if (!bStartRun(TRUE, TRUE, eKind, pWayptFlags, u16WayptLength, pRouteFlags, u16RouteLength, u16WaypointsAdded,
+                 u16RoutesAdded, show))
+    return;
+  if (show) T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
 }
 
 void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void) {
@@ -1166,8 +1194,9 @@ S16 gwnav::s_UnitUniqueWypts = 0, gwnav::s_UnitUniqueRtes = 0;
 namespace {
 
 void vStartHashCompare(bool bForSyncMenu) {
-  if (s_bLocalSyncInProgress) {
-    log_me("GATEWAY NAV: a run is under way; no hash comparison");
+  // A second comparison would take over the record of the one running.
+  if (T_GATEWAY_NAV_bRunUnderWay()) {
+    log_me("GATEWAY NAV: a run or comparison of kind %u is under way; no hash comparison", (unsigned)eKind());
     return;
   }
   s_bCompareForSyncMenu = bForSyncMenu;

@@ -48,12 +48,17 @@ constexpr U16 GW_REG_ROUTE_HASHES = 28416;
 constexpr int GW_TABLE_BLOCK = 50;  // registers of one table read at most
 
 // A run: locally initiated or not, full (this head's mode stays FULL) or
-// once, of the kind given.
+// once, of the kind given; refused (with a trace line) while a run or the
+// hash comparison is under way.
 void T_GATEWAY_NAV_vSendStartSync(BOOLEAN bLocallyInitiated, BOOLEAN bFullParticipation,
                                   GATEWAY_PARTICIPATION_MODE eParticipationMode);
+// A run of this head or the hash comparison is under way (its record is
+// held): no other may start.
+BOOLEAN T_GATEWAY_NAV_bRunUnderWay(void);
 // A bulk run (kinds 5 to 7) started here, full: its lists (malloc'd, one
-// byte per local slot, null for none) taken over and the numbers of items
-// an import added.
+// byte per local slot, null for none) taken over (freed when it cannot
+// start) and the numbers of items an import added. Once started it takes
+// the current view's place unless a question or choice menu is up.
 void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFlags, U16 u16WayptLength,
                                  U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded);
 // The writing of the items flagged 1: waypoints (mode 13), then routes
@@ -84,8 +89,9 @@ void T_GATEWAY_NAV_vRemoteSyncComplete(void);
 // figures and its hash tables and counts the items found on one side only.
 // Only the items a full run would send count on this head's side (shared,
 // stored, not a group slot; a route with points or a date). What an earlier
-// run left goes first; refused while a run of this head is under way. The
-// record and results are freed when the counts are in.
+// run left goes first; refused while a run of this head or another
+// comparison is under way. The record and results are freed when the
+// counts are in.
 void T_GATEWAY_NAV_vStartHashCompare(void);
 // The same comparison ending in the synchronisation menu, whose choices
 // rest on its counts (a participating head whose data or the link's

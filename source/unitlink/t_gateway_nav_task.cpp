@@ -149,8 +149,9 @@ struct WINDOW {
   int nRegisters;
   U32 u32Code;
 };
+constexpr U16 ND_ATTN_SYNC_COMMAND = 0x4000;
 constexpr WINDOW s_aWindows[] = {
-    {0x4000, GW_REG_NAVDATA_SYNC_COMMAND, 1, GWN_RSP_READ_SYNC_COMMAND},
+    {ND_ATTN_SYNC_COMMAND, GW_REG_NAVDATA_SYNC_COMMAND, 1, GWN_RSP_READ_SYNC_COMMAND},
     {0x8000, GW_REG_NAVDATA_COMMAND, 1, GWN_RSP_READ_NAV_COMMAND},
     {0x2000, GW_REG_NAVDATA_DELETE_COMMAND, 1, GWN_RSP_READ_DELETE_COMMAND},
     {0x0040, GW_REG_MOB_WAYPOINT, 15, GWN_RSP_READ_MOB_WAYPOINT},
@@ -279,6 +280,13 @@ void vTakeStorageReply(bool bSequence) {
 // this head takes part.
 void T_GATEWAY_NAV_vProcessStorageStatus(U32 p) { vTakeStorageReply(p != 0); }
 void T_GATEWAY_NAV_vProcessStorageDBSeq(U32) { vTakeStorageReply(s_bIsParticipating != FALSE); }
+// The figures in place of changes not taken (bits): the bits cleared.
+void vUntakenChanges(U32 bits) {
+  vTakeStorageStatus(s_pReply->pu8Receive, false);
+  log_me("GATEWAY NAV: the other head's changes 0x%04X not taken: this head takes no part", (unsigned)bits);
+  T_GATEWAY_NAV_vClearNDAttnFlags(bits);
+}
+void vReadUntakenChanges(U32 bits) { vRead(REG_STORAGE, 8, GWN_RSP_UNTAKEN_CHANGES, bits); }
 void vTraceFollowOn(U32 code) { vNotYet("reply", code); }
 void vChangeFollowOn(U32) { T_GATEWAY_NAV_vApplyChange(s_pReply); }
 void vSyncAttentionFollowOn(U32) { T_GATEWAY_NAV_vProcessNDSyncAttn(s_pReply); }
@@ -288,7 +296,8 @@ int nRegistersOf(U32 code) {
   if (pRouteWindowOf(code) != nullptr) return T_GATEWAY_NAV_nRouteMessageRegisters(&s_tRouteRead, TRUE);
   switch (code) {
     case GWN_RSP_STORAGE_STATUS:
-    case GWN_RSP_STORAGE_DB_SEQ: return 8;
+    case GWN_RSP_STORAGE_DB_SEQ:
+    case GWN_RSP_UNTAKEN_CHANGES: return 8;
     case GWN_RSP_CONNECT_STATUS:
     case GWN_RSP_REMOTE_CONNECTION: return 18;
     case GWN_RSP_STARTUP_IDENTIFY:
@@ -322,6 +331,11 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
         (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vClearNDAttnFlags, p,
                                             &T_GATEWAY_NAV_vClearNDAttnSuccess, 0,
                                             &T_GATEWAY_NAV_vClearNDAttnFailed, p);
+        break;
+      case GWN_RSP_UNTAKEN_CHANGES:
+        // The bits are cleared even when the figures cannot be read.
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vReadUntakenChanges, p, &vUntakenChanges, p,
+                                            &T_GATEWAY_NAV_vClearNDAttnFlags, p);
         break;
       case GWN_RSP_NEW_STORAGE_STATUS:
         (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &T_GATEWAY_NAV_vHandleNewStorageStatus, 0, nullptr, 0, nullptr, 0);
@@ -502,6 +516,17 @@ void T_GATEWAY_NAV_vHandleNDAttn(U16 a) {
     return;
   }
   s_bNavDataInProgress = TRUE;
+  // Only a head that takes part takes the other head's changes (an open
+  // head's data waits for the user's choice, an ignoring head's stays its
+  // own): the link's figures are read in their place, so that the sequence
+  // number the changes moved on shows the link changed when this head
+  // chooses to take part, and then their bits are cleared unread. The
+  // synchronisation command is still read; its steps ask for
+  // participation themselves.
+  if (!s_bIsParticipating && !(a & ND_ATTN_SYNC_COMMAND)) {
+    vRead(REG_STORAGE, 8, GWN_RSP_UNTAKEN_CHANGES, a);
+    return;
+  }
   for (const WINDOW& w : s_aWindows) {
     if (a & w.u16Bit) {
       vRead(w.u16Register, w.nRegisters, w.u32Code, 0);
@@ -577,8 +602,10 @@ void T_GATEWAY_NAV_vHandleMessage(void* pMsg) {
   H_MEMORY_vDumpMail(pMsg);
 }
 
-void T_GATEWAY_NAV_vHandleTimer(void) {
-  vPublishFigures();
+namespace {
+
+// The tick's work (its figures published after it).
+void vTick(void) {
   if (!s_bGatewayFound) {
     vTakeLocalChange(false);
     return;
@@ -614,6 +641,15 @@ void T_GATEWAY_NAV_vHandleTimer(void) {
     // handed over goes first.
     if (!T_GATEWAY_NAV_bTakeBulkStart()) vTakeLocalChange(true);
   }
+}
+
+}  // namespace
+
+void T_GATEWAY_NAV_vHandleTimer(void) {
+  vTick();
+  // What the tick changed (a run settled, this head's counts) reaches the
+  // screens and the other tasks now, not a tick later.
+  vPublishFigures();
 }
 
 void T_GATEWAY_NAV_vTask(void) {

@@ -22,6 +22,8 @@ enum GWNAV_REPLY_CODES : U32 {
   GWN_RSP_STORAGE_STATUS = 10,
   GWN_RSP_STORAGE_DB_SEQ = 11,
   GWN_RSP_REMOTE_CONNECTION = 12,
+  // The link's figures read in place of changes this head does not take.
+  GWN_RSP_UNTAKEN_CHANGES = 13,
   GWN_RSP_SYNC_ATTENTION = 16,
   GWN_RSP_CANCEL_SYNC_VIEW = 26,
   GWN_RSP_READ_WAYPOINT_ADDED = 30,
@@ -118,7 +120,9 @@ void T_GATEWAY_NAV_vTask(void);
 BOOLEAN T_GATEWAY_NAV_bHandleResponse(MSG_SEND_2_ACCESSORY* pMsg, int nRegisters, void (*pfnRetry)(U32),
                                       U32 u32RetryParam, void (*pfnFollowOn)(U32), U32 u32FollowOnParam,
                                       void (*pfnError)(U32), U32 u32ErrorParam);
-// The navigation-data attention word of register 70.
+// The navigation-data attention word of register 70: one change read at a
+// time; a head that takes no part clears all but the synchronisation
+// command unread.
 void T_GATEWAY_NAV_vHandleNDAttn(U16 u16Attention);
 
 // Queries, installed for the libraries below under their T_GATEWAY_NAV_

@@ -1,7 +1,8 @@
 // Fuzzer of the navigation-data sharing task's readers of the link: a
 // reply of any length and content to any of its reads (the other head's
 // changes with their appliers into the store, its route messages, the
-// storage figures, the start-up's and the other head's status blocks, a
+// storage figures (also read in place of changes not taken), the
+// start-up's and the other head's status blocks, a
 // run's link waypoints and routes, tracking tables and tracked items) or
 // writes (this head's route messages, a bulk run's removals), handed to the task as the
 // accessory-bus link returns it, with the route read at any message; and
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GWN_RSP_RECV_TRACKED_DEL_WAYPT, GWN_RSP_RECV_TRACKED_ADD_ROUTE, GWN_RSP_RECV_TRACKED_DEL_ROUTE,
       GWN_RSP_SYNC_COMPLETE,        GWN_RSP_SYNC_SEND_ROUTE,     GWN_RSP_DELETE_CJ_WAYPT,
       GWN_RSP_BULK_REMOVE_WAYPOINT, GWN_RSP_BULK_REMOVE_ROUTE,   GWN_RSP_BULK_DELETE_WAYPOINT,
-      GWN_RSP_BULK_DELETE_ROUTE_MSG,
+      GWN_RSP_BULK_DELETE_ROUTE_MSG, GWN_RSP_UNTAKEN_CHANGES,
   };
   const U32 code = s_aCodes[data[0] % (sizeof s_aCodes / sizeof s_aCodes[0])];
   // The route read as some message of some transfer left it.

@@ -1,9 +1,10 @@
 // Two heads joined by the unit-link accessory: the bus simulator serves
 // port 1 of head A (which has the accessory reprogrammed) and of head B.
-// Once both sharing tasks follow the link, the link raises head A's
-// navigation-data attention as after a waypoint added on head B: A's
-// driver hands the word to its sharing task, which reads the added
-// waypoint's window and clears the bit, as the simulator's log shows.
+// Once both sharing tasks follow the link (A taking part, as the link
+// keeps its mode), the link raises head A's navigation-data attention as
+// after a waypoint added on head B: A's driver hands the word to its
+// sharing task, which reads the added waypoint's window and clears the
+// bit, as the simulator's log shows.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -54,7 +55,9 @@ TEST(ProgramUnitLinkNav, TheOtherHeadsChangeIsReadThroughTheLink) {
           [&](pid_t pid, const std::string& out) {
             // The simulator joins both ports once head B has listed its own.
             if (!std::filesystem::exists(cwdB + "/serial_ports") || !sim.bRunning()) return true;
-            if (!bFoundB || !TEST_bHas(out, "GATEWAY NAV: link found")) return true;
+            // Only a head that takes part takes the other head's changes.
+            if (!heads.bKeepModes(sim, 1, 0)) return true;
+            if (!bFoundB || !TEST_bHas(out, "GATEWAY NAV: connection mode 1, taking part")) return true;
             if (!asked) {
               sim.Command("navattn A 0x0001");
               asked = true;

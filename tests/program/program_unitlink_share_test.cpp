@@ -149,7 +149,8 @@ TEST(ProgramUnitLinkShare, TheConjunxItemsOfTheMainMenu) {
 
 // Head B joins the link with its mode open while head A takes part. Once
 // B's setup menu is up, A marks a waypoint (the link holds it, its
-// sequence number moves on); "Fully participate" on B then finds the
+// sequence number moves on; B, not taking part yet, does not take it as a
+// single change); "Fully participate" on B then finds the
 // network changed and asks which data to keep: the synchronisation menu,
 // the confirmation "Keep Data on this Unit" asks first ("No" goes back),
 // and "Merge Both Sets of Data", whose run ends on B's summary. B asks A
@@ -177,8 +178,8 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   CKeyWalk walk(fifoB, screens);
   walk.Until("GATEWAY NAV: setup menu of 4 lines")
       .Then([&](const std::string&) { bMarkA = true; })
-      .Until([&](const std::string&) { return TEST_bHas(sReadFile(log), "B: unit 3 read 369+20"); },
-             "A's waypoint read by B")
+      // B, its mode still open, leaves A's waypoint on the link.
+      .Until("GATEWAY NAV: the other head's changes 0x0001 not taken")
       .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: synchronisation menu of 4 lines")
       .Screen(&syncMenu, menuUp, 1)
       .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Keep Data on this Unit\"")

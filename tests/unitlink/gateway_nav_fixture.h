@@ -45,36 +45,52 @@ inline bool NextRequest(TEST_ACC_REQUEST* r, const std::function<bool()>& done) 
   return got;
 }
 
-// Answers the task's requests until `done` holds and none is waiting; each
-// reply goes back to the task's mailbox as the link task would send it. A
-// read that starts at a register of `windows` is answered from that
-// window's own registers (a route message at its base + m).
+// Answers one request taken from the task as the link would: its reply
+// goes back to the task's mailbox as the link task would send it. A read
+// that starts at a register of `windows` is answered from that window's
+// own registers (a route message at its base + m).
+inline void Answer(LINK& link, TEST_ACC_REQUEST& r, const std::map<U16, std::vector<U16>>* windows = nullptr) {
+  link.log.push_back(r.what);
+  for (size_t i = 0; i < r.values.size(); ++i) link.regs[(U16)(r.start + i)] = r.values[i];
+  U8 exception = 0;
+  ACC_COMM_ERROR error = ERROR_NO_ERROR;
+  if (!link.faults.empty()) {
+    std::tie(exception, error) = link.faults.front();
+    link.faults.pop_front();
+  }
+  const std::vector<U16>* window = nullptr;
+  if (windows != nullptr && r.values.empty() && windows->count(r.start)) window = &windows->at(r.start);
+  TEST_vFillAccessoryReply(
+      r, GW_ADDRESS,
+      [&](U16 reg) {
+        if (window != nullptr) {
+          const size_t i = reg - r.start;
+          return i < window->size() ? (*window)[i] : (U16)0;
+        }
+        return link.regs.count(reg) ? link.regs[reg] : (U16)0;
+      },
+      exception, error);
+  ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
+}
+
+// Answers the task's requests until `done` holds and none is waiting.
 inline void Serve(LINK& link, const std::function<bool()>& done,
                   const std::map<U16, std::vector<U16>>* windows = nullptr) {
   for (;;) {
     TEST_ACC_REQUEST r;
     if (!NextRequest(&r, done)) return;
-    link.log.push_back(r.what);
-    for (size_t i = 0; i < r.values.size(); ++i) link.regs[(U16)(r.start + i)] = r.values[i];
-    U8 exception = 0;
-    ACC_COMM_ERROR error = ERROR_NO_ERROR;
-    if (!link.faults.empty()) {
-      std::tie(exception, error) = link.faults.front();
-      link.faults.pop_front();
-    }
-    const std::vector<U16>* window = nullptr;
-    if (windows != nullptr && r.values.empty() && windows->count(r.start)) window = &windows->at(r.start);
-    TEST_vFillAccessoryReply(
-        r, GW_ADDRESS,
-        [&](U16 reg) {
-          if (window != nullptr) {
-            const size_t i = reg - r.start;
-            return i < window->size() ? (*window)[i] : (U16)0;
-          }
-          return link.regs.count(reg) ? link.regs[reg] : (U16)0;
-        },
-        exception, error);
-    ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
+    Answer(link, r, windows);
+  }
+}
+
+// Answers the task's requests until `what` is asked: that request is
+// taken unanswered (what asked for it waits) and handed back.
+inline TEST_ACC_REQUEST ServeUntilAsked(LINK& link, const std::string& what,
+                                        const std::map<U16, std::vector<U16>>* windows = nullptr) {
+  for (;;) {
+    TEST_ACC_REQUEST r;
+    if (!NextRequest(&r, [] { return false; }) || r.what == what) return r;
+    Answer(link, r, windows);
   }
 }
 
@@ -167,6 +183,13 @@ class GatewayNavTask : public EmptyStore {
     ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
     Serve(link, [] { return gwnav::s_bStartupComplete != FALSE; });
     link.log.clear();
+  }
+  // Found as a head that takes part (the mode the link keeps for it): only
+  // such a head takes the other head's changes.
+  void FoundTakingPart() {
+    link.regs[64] = CONJUNX_CONNECT_FULL;
+    Found();
+    ASSERT_TRUE(gwnav::s_bIsParticipating);
   }
   // The attention word handed to the task, and its requests answered
   // until the operation it started has ended.

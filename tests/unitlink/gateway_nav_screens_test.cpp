@@ -14,6 +14,8 @@
 #include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_task.h"
+#include "source/unitlink/unitlink_upcalls.h"
+#include "tests/support/acc_mail.h"
 #include "tests/support/db_test_env.h"
 #include "tests/support/golden.h"
 #include "tests/support/graphics_canvas.h"
@@ -207,6 +209,41 @@ TEST(GatewayNavScreens, SummaryLines) {
     EXPECT_EQ(T_GATEWAY_NAV_vSummaryLines(&c.r, c.local), c.lines);
   }
   EXPECT_TRUE(T_GATEWAY_NAV_vSummaryLines(nullptr, TRUE).empty());
+}
+
+// What the sharing task's tick changes is on the screens at the end of that
+// tick: the other head's run settled by a tick shows as over at once, not
+// only after the next tick (half a second later). This thread stands in for
+// the sharing task; its title box is noted instead of drawn.
+std::string s_title;
+void vNoteTitle(BITMAP*, const char* pcTitle) { s_title = pcTitle; }
+std::string Title() {
+  Canvas canvas(800, 600, 0x0000);
+  WINDOW_SPECIFICATION w{};
+  w.drawWindow = {0, 599, 799, 0};
+  s_title.clear();
+  T_GATEWAY_NAV_vDrawSyncView(canvas.bmp(), &w);
+  return s_title;
+}
+TEST(GatewayNavScreens, ATicksChangeIsShownAfterThatTick) {
+  Figures();
+  T_GATEWAY_NAV_vDrawTitleBox_Install(&vNoteTitle);
+  // The other head's run ended three ticks ago: this tick settles it.
+  gwnav::s_bGatewayFound = gwnav::s_bStartupComplete = TRUE;
+  gwnav::s_bIsParticipating = FALSE;
+  gwnav::s_bRemoteSyncInProgress = gwnav::s_bSyncCompletionPending = TRUE;
+  gwnav::s_u16SyncTimer = 5;
+  T_GATEWAY_NAV_vPublishScreenFigures();
+  T_GATEWAY_NAV_vStartSyncView(FALSE, GWNAVDATA_STATUS_VIEW);
+  EXPECT_EQ(Title(), "Remote Sync In Progress");
+  T_GATEWAY_NAV_vHandleTimer();
+  ASSERT_FALSE(gwnav::s_bRemoteSyncInProgress);
+  EXPECT_EQ(Title(), "Conjunx Status");
+  T_GATEWAY_NAV_vRemoveNavDataView();
+  T_GATEWAY_NAV_vDrawTitleBox_Install(nullptr);
+  // The link's figures the settling asked for.
+  TEST_vDrainAccessoryMail(M_GATEWAY_NAV);
+  gwnav::s_bGatewayFound = gwnav::s_bStartupComplete = FALSE;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "source/navstore/navstore_upcalls.h"
+#include "source/navstore/t_nav_data_space.h"
 #include "source/navstore/t_nav_declutter.h"
 #include "source/navstore/t_nav_twr.h"
 #include "source/navstore/t_nav_wpt_search.h"
@@ -191,7 +192,11 @@ TEST_F(GatewayNavSharing, ChangesThatCannotBeSharedAreDisposedOfAtOnce) {
 
   (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
   ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+  // No offline changes at the start-up: no comparison whose reads would
+  // come among the changes' (they count again after it).
+  SetKey(FCID("SGNC"), 0);
   Participate(false);
+  SetKey(FCID("SGNC"), 3);
   for (GATEWAY_DATA_IDS id : {GW_WP_Target_Waypoint, GW_WP_Grid_Waypoint, GW_WP_Add_Waypoint2_Current,
                               GW_WP_MOB_Waypoint, GW_ND_NavData_Command}) {
     link.log.clear();
@@ -342,7 +347,7 @@ void SetWindow(LINK& link, U16 at, const std::vector<const WAYPOINT*>& blocks, b
 // The other head's waypoint changes: matched by content against shared,
 // unhidden waypoints only; a deletion of a waypoint a route uses locks it.
 TEST_F(GatewayNavSharing, TheOtherHeadsWaypointChangesReachTheStore) {
-  Found();
+  FoundTakingPart();
   const WAYPOINT a = Point(1, "ALPHA"), b = Point(2, "BRAVO"), c = Point(3, "CHARLIE"), d = Point(4, "DELTA");
   const U16 idB = T_NAV_u16WaypointAdd(&b, FALSE, FALSE);
   const U16 idC = T_NAV_u16WaypointAdd(&c, FALSE, FALSE);
@@ -390,6 +395,61 @@ TEST_F(GatewayNavSharing, TheOtherHeadsWaypointChangesReachTheStore) {
   ASSERT_NE(locked, nullptr) << "the route keeps its point";
   EXPECT_TRUE(locked->bWpNotShared());
   EXPECT_EQ(gwnav::s_ConjunxStatus.u2WyptShared, 6) << "the other head's counts (this head is unit 1)";
+}
+
+// Only a head that takes part takes the other head's changes: a head whose
+// mode is still open (its setup menu up) or that ignores the network
+// clears their bits unread, so the other head's waypoint is not stored and
+// its "delete all shared" deletes nothing here; its synchronisation
+// command is still read.
+TEST_F(GatewayNavSharing, OnlyAHeadThatTakesPartTakesTheOtherHeadsChanges) {
+  const WAYPOINT added = Point(30, "ADDED"), mine = Point(31, "MINE");
+  struct CASE {
+    const char* name;
+    U16 mode;
+    bool takes;
+  } cases[] = {{"mode still open", CONJUNX_CONNECT_UNKNOWN, false},
+               {"ignoring the network", CONJUNX_CONNECT_NONE, false},
+               {"taking part", CONJUNX_CONNECT_FULL, true}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    T_NAV_TWR_vDeleteSharedNavData();
+    ASSERT_NE(T_NAV_u16WaypointAdd(&mine, FALSE, FALSE), NAV_NONE_ID);
+    link.regs.clear();
+    link.regs[64] = c.mode;
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+    // The open head's comparison ends in its setup menu.
+    Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
+    ASSERT_EQ(gwnav::s_bIsParticipating != FALSE, c.takes);
+    SetWindow(link, GW_REG_WAYPOINT_ADDED, {&added}, true);
+    link.regs[GW_REG_NAVDATA_DELETE_COMMAND] = NDDC_DELETE_ALL_SHARED;
+    const S16 before = SharedWaypoints();
+    // The change moved the link's sequence number on.
+    link.regs[49] = 9;
+    const auto Has = [&](const std::string& what) {
+      return std::find(link.log.begin(), link.log.end(), what) != link.log.end();
+    };
+    for (U16 word : {(U16)0x0001, (U16)0x2000}) {
+      link.log.clear();
+      Operation(word);
+      EXPECT_TRUE(Has("W 70 " + std::to_string(word))) << "the bit cleared";
+      EXPECT_EQ(Has("R 369 20") || Has("R 376 1"), c.takes) << "the change read";
+      if (word == 0x0001) {
+        EXPECT_EQ(SharedWaypoints() - before, c.takes ? 1 : 0) << "the other head's waypoint";
+        EXPECT_EQ(gwnav::s_u32ConjunxSequenceNumber, c.takes ? 41u : 9u) << "from the window or the figures";
+      }
+    }
+    EXPECT_EQ(SharedWaypoints(), c.takes ? 0 : before) << "deleted only while taking part";
+    // The synchronisation command is read whatever the mode.
+    link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_CANCEL_SYNC_VIEW;
+    link.log.clear();
+    Operation(0x4000);
+    EXPECT_EQ(link.log.front(), "R 377 1");
+    T_GATEWAY_NAV_vRemoveNavDataView();
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
+  }
 }
 
 // Commands of the other head: the grid rotation is kept and not sent back;
@@ -441,7 +501,7 @@ TEST_F(GatewayNavSharing, TheOtherHeadsCommandsAreFollowed) {
 // here: its missing points are not added and nothing is deleted; with all
 // its points here it is deleted.
 TEST_F(GatewayNavSharing, ARouteDeletedElsewhereAddsNoWaypoints) {
-  Found();
+  FoundTakingPart();
   const WAYPOINT p0 = Point(20), p1 = Point(21);
   ROUTE r;
   memset(&r, 0, sizeof r);

@@ -23,10 +23,12 @@
 #include "source/navstore/navstore_upcalls.h"
 #include "source/startup/t_alarm.h"
 #include "source/ui/ui_upcalls.h"
+#include "source/unitlink/t_gateway_nav.h"
 #include "source/unitlink/t_gateway_nav_bulk.h"
 #include "source/unitlink/t_gateway_nav_menus.h"
 #include "source/unitlink/t_gateway_nav_screens.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
+#include "source/unitlink/u_gateway_nav.h"
 #include "source/unitlink/u_gateway_nav_records.h"
 #include "tests/unitlink/gateway_nav_fixture.h"
 
@@ -141,6 +143,24 @@ class GatewayNavSync : public GatewayNavTask {
     }
     windows[(U16)(base + last)] = Registers(11, [&](U8* b) { head(b, last, 0); });
   }
+  // A taking-part head with two shared waypoints of its own finds the link
+  // changed since they last agreed (sequence 7, SGSQ 3) with room for one
+  // more waypoint: its start-up compares the data before the
+  // synchronisation menu.
+  void FoundChanged() {
+    for (int i : {1, 2}) {
+      const WAYPOINT w = Point(i);
+      ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
+    }
+    link.regs[48] = 0;
+    link.regs[49] = 7;
+    link.regs[50] = GW_MAX_WAYPOINTS - 1;
+    link.regs[64] = CONJUNX_CONNECT_FULL;
+    SetKey(FCID("SGSQ"), 3);
+    SetKey(FCID("SGNC"), 0);
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  }
   // The tracking tables: sizes in 56 and 57, flags by slot.
   void LinkTracking(U16 waypointSlots, const std::map<U16, U16>& waypointFlags, U16 routeSlots,
                     const std::map<U16, U16>& routeFlags) {
@@ -155,6 +175,16 @@ class GatewayNavSync : public GatewayNavTask {
     link.log.clear();
     start();
     ServeRun();
+  }
+  // The other head's command 4 read and the tracked run it starts served
+  // to its end, the summary (a short run may be over before its record
+  // is seen).
+  void ServeCommandedRun() {
+    Attention(0x4000);
+    Serve(link, [] {
+      return gwnav::s_eNavDataViewState == GWNAVDATA_SYNC_COMPLETE && gwnav::s_ptConjunxSync == nullptr &&
+             !gwnav::s_bLocalSyncInProgress;
+    }, &windows);
   }
   void ServeRun() {
     ASSERT_TRUE(WaitFor([] { return gwnav::s_ptConjunxSync != nullptr; }));
@@ -438,9 +468,7 @@ TEST_F(GatewayNavSync, TheOtherHeadsCommandStartsATrackedRun) {
   LinkRoute(GW_REG_SLOT_ROUTES + 32, "ELSEWHERE", {kept, missing});
   link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
   link.log.clear();
-  Attention(0x4000);
-  Serve(link, [] { return gwnav::s_ptConjunxSync != nullptr; }, &windows);
-  ServeRun();
+  ServeCommandedRun();
   for (const char* read : {"R 377 1", "R 20480 4", "R 24320 2", "R 12288 15", "R 12290 15", "R 16416 17",
                            "R 12289 15"})
     EXPECT_TRUE(Has(link.log, read)) << read;
@@ -763,18 +791,7 @@ TEST_F(GatewayNavSync, TheHashComparisonCountsOnlyWhatARunWouldSend) {
 // one on the link leave only "Keep Data on the Network" (without the
 // comparison all four were offered from counts of 0).
 TEST_F(GatewayNavSync, AParticipatingHeadsSyncMenuRestsOnTheComparison) {
-  for (int i : {1, 2}) {
-    const WAYPOINT w = Point(i);
-    ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
-  }
-  link.regs[48] = 0;
-  link.regs[49] = 7;
-  link.regs[50] = GW_MAX_WAYPOINTS - 1;
-  link.regs[64] = CONJUNX_CONNECT_FULL;
-  SetKey(FCID("SGSQ"), 3);
-  SetKey(FCID("SGNC"), 0);
-  (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), TRUE, P_NORMAL);
-  ASSERT_TRUE(WaitFor([] { return gwnav::s_bGatewayFound != FALSE; }));
+  FoundChanged();
   Serve(link, [] { return gwnav::s_bStartupComplete && gwnav::s_ptConjunxSync == nullptr; });
   ASSERT_TRUE(WaitFor([] { return gwnav::s_eNavDataViewState == GWNAVDATA_SYNC_MENU; }));
   EXPECT_TRUE(Has(link.log, "R 50 8")) << "the comparison read the link's figures";
@@ -1057,9 +1074,7 @@ TEST_F(GatewayNavSync, TheOtherHeadLeavingDuringItsRun) {
       Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
     } else {
       link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
-      Attention(0x4000);
-      Serve(link, [] { return gwnav::s_ptConjunxSync != nullptr; }, &windows);
-      ServeRun();
+      ServeCommandedRun();
     }
     ASSERT_EQ(T_GATEWAY_NAV_bLastRunStartedHere(), c.lastRunHere ? TRUE : FALSE);
     // The other head on line, taking part, and in a run.
@@ -1184,4 +1199,118 @@ TEST_F(GatewayNavMenus, ALinkLostGivesTheViewBack) {
   (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
   ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
   EXPECT_EQ(Key(FCID("CVEW")), view);
+}
+
+// ------------------------------------------------------------ one run at a time
+// "Start Participating" chosen again while the first choice's comparison
+// runs starts no second one (it would take over the first one's record):
+// the link's figures are read once and the setup menu comes once.
+TEST_F(GatewayNavMainMenu, StartParticipatingTwiceComparesOnce) {
+  link.regs[64] = CONJUNX_CONNECT_NONE;
+  Found();
+  (void)Items();
+  Choose("Start Participating");
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_ptConjunxSync != nullptr; }));
+  Choose("Start Participating");
+  Serve(link, [] { return gwnav::s_eNavDataViewState == GWNAVDATA_SETUP_MENU && gwnav::s_ptConjunxSync == nullptr; },
+        &windows);
+  EXPECT_EQ(Count(link.log, "R 50 8"), 1u) << "one comparison";
+  EXPECT_EQ(gwnav::s_CurMenuCtrl.numItems, 4);
+}
+
+// The other head's command 4 read while the start-up's comparison runs
+// starts no tracked run over it: the comparison ends in the
+// synchronisation menu with its own counts.
+TEST_F(GatewayNavSync, ARunAskedForDuringTheComparisonIsNotStarted) {
+  FoundChanged();
+  // The comparison's first read waits while the command is read.
+  TEST_ACC_REQUEST figures = ServeUntilAsked(link, "R 50 8");
+  ASSERT_EQ(figures.what, "R 50 8");
+  link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
+  Attention(0x4000);
+  Serve(link, [&] { return Has(link.log, "W 70 16384"); });
+  Answer(link, figures);
+  Serve(link, [] { return gwnav::s_eNavDataViewState == GWNAVDATA_SYNC_MENU && gwnav::s_ptConjunxSync == nullptr; });
+  EXPECT_EQ(Count(link.log, "R 50 8"), 1u) << "no tracked run read the figures";
+  EXPECT_FALSE(Has(link.log, "W 377 1"));
+  EXPECT_EQ(gwnav::s_UnitUniqueWypts, 2);
+  EXPECT_FALSE(gwnav::s_bLocalSyncInProgress);
+  T_GATEWAY_NAV_vRemoveNavDataView();
+}
+
+// The confirmed erase forgets the other head; a run of the other head's
+// under way ends here without being taken over (a tracked run would read
+// the link while the driver erases it).
+TEST_F(GatewayNavMainMenu, TheConfirmedEraseStartsNoRun) {
+  Participate();
+  // The last run here was the other head's.
+  LinkTracking(0, {}, 0, {});
+  link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
+  ServeCommandedRun();
+  ASSERT_FALSE(T_GATEWAY_NAV_bLastRunStartedHere());
+  // The other head on line, taking part, and in a run.
+  link.regs[65] = 0x0001 | (CONJUNX_CONNECT_FULL << 1);
+  SetKey(FCID("RONL"), 1);
+  Serve(link, [] { return gwnav::s_bRemoteParticipating != FALSE; });
+  PostData(GW_ND_Remote_SyncStatus, {1});
+  Serve(link, [] { return gwnav::s_bRemoteSyncInProgress != FALSE; });
+  (void)Items();
+  Choose("Erase Conjunx");
+  ASSERT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_CONFIRM_1);
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  Serve(link, [] { return gwnav::s_eNavDataViewState == GWNAVDATA_CONFIRM_2; });
+  link.log.clear();
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  // The other head's mode, watched, is taken after the erase.
+  SetKey(FCID("RNLC"), CONJUNX_CONNECT_SEND);
+  Serve(link, [] { return gwnav::s_tRemoteConnection == CONJUNX_CONNECT_SEND; });
+  EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_NO_VIEW);
+  EXPECT_FALSE(Has(link.log, "R 50 8")) << "no tracked run";
+  EXPECT_EQ(gwnav::s_ptConjunxSync, nullptr);
+  EXPECT_FALSE(gwnav::s_bLocalSyncInProgress);
+  EXPECT_FALSE(gwnav::s_bRemoteSyncInProgress);
+  EXPECT_FALSE(gwnav::s_bRemoteOnLine);
+  EXPECT_TRUE(gwnav::s_bIsParticipating);
+}
+
+// A bulk run handed over while the erase question is up runs behind it:
+// the question and the view under it stay, neither the run's view nor its
+// summary takes their place.
+TEST_F(GatewayNavMainMenu, ABulkRunLeavesTheQuestionUp) {
+  ChartInView();
+  Participate();
+  (void)Items();
+  Choose("Erase Conjunx");
+  ASSERT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_CONFIRM_1);
+  Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
+  EXPECT_TRUE(Has(link.log, "W 377 1")) << "the run ran";
+  EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_CONFIRM_1);
+  EXPECT_EQ(Key(FCID("CVEW")), (U32)CHART_VIEW_PRIORITY);
+  Press(KEY_MASK_CURSOR, CURSOR_WEST);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+}
+
+// Each message of the link keeps its own text while the alarm task holds
+// it: a later message, or the driver's alarm, does not rewrite the text of
+// the one before, which stays on screen until its clear is taken.
+TEST_F(GatewayNavSync, EachMessageKeepsItsOwnText) {
+  constexpr MBOX ALARM_STANDIN = M_RADAR;
+  (void)H_DATABASE_bUpdateEverythingU32(FCID("TALR"), ALARM_STANDIN, P_NORMAL, D_MAILBOX, nullptr, DB_NO_TIMEOUT);
+  while (void* p = L_MBOX_Receive(ALARM_STANDIN)) H_MEMORY_vFree(p);
+  const std::string longText(300, 'x');
+  T_GATEWAY_NAV_vSetGatewayFeedbackMsg("Conjunx Sync Failed--Participation Cancelled");
+  T_GATEWAY_NAV_vSetGatewayAlarm("Conjunx Unit Incompatible");
+  T_GATEWAY_NAV_vSetGatewayFeedbackMsg(longText.c_str());
+  // The three alarms as the alarm task holds them, all at once.
+  std::vector<void*> held;
+  std::vector<std::string> texts;
+  while (void* p = L_MBOX_Receive(ALARM_STANDIN)) {
+    held.push_back(p);
+    if (((const GENERIC_MESSAGE*)p)->Cmd == CMD_ID_SET_ALARM)
+      texts.emplace_back(((const ALARM_SET_MESSAGE*)p)->pMessageString);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Conjunx Sync Failed--Participation Cancelled",
+                                             "Conjunx Unit Incompatible", std::string(256, 'x')}));
+  for (void* p : held) H_MEMORY_vFree(p);
+  H_DATABASE_vDeleteEntry(FCID("TALR"));
 }

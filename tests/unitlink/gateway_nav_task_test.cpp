@@ -66,7 +66,7 @@ TEST_F(GatewayNavTask, ChangesAreDiscardedAndTheirSendersReleasedWithoutALink) {
 // change read ends with its bits cleared, the word without a known bit is
 // written back at once.
 TEST_F(GatewayNavTask, AttentionBitsAreReadInTheirOrder) {
-  Found();
+  FoundTakingPart();
   struct CASE {
     U16 word;
     const char* first;
@@ -90,7 +90,7 @@ TEST_F(GatewayNavTask, AttentionBitsAreReadInTheirOrder) {
 // fail at once; other faults are retried and the fifth in a row gives up.
 // A good reply resets the count.
 TEST_F(GatewayNavTask, ReplyRuleOfTheStorageRead) {
-  Found();
+  FoundTakingPart();
   const std::pair<U8, ACC_COMM_ERROR> busy{6, ERROR_NO_ERROR}, lost{0, ERROR_TIMEOUT}, illegal{2, ERROR_NO_ERROR};
   struct CASE {
     const char* name;
@@ -131,7 +131,7 @@ TEST_F(GatewayNavTask, ReplyRuleOfTheStorageRead) {
 // The other head's route arrives message by message: its points become
 // this head's waypoints, found by content when this head has them.
 TEST_F(GatewayNavTask, RouteOfTheOtherHeadIsReadThroughItsMessages) {
-  Found();
+  FoundTakingPart();
   WAYPOINT points[7];
   for (int i = 0; i < 7; ++i) {
     memset(&points[i], 0, sizeof points[i]);
@@ -213,7 +213,7 @@ TEST_F(GatewayNavTask, RouteOfTheOtherHeadIsReadThroughItsMessages) {
 // skips ahead; the route is not taken and the attention bit stays set, so
 // the next attention reads the change again from its header.
 TEST_F(GatewayNavTask, RouteReplyNamingAnotherMessageEndsTheRead) {
-  Found();
+  FoundTakingPart();
   for (U16 named : {(U16)0xFFFF, (U16)0, (U16)2}) {
     SCOPED_TRACE(named);
     link.log.clear();
@@ -242,19 +242,17 @@ TEST_F(GatewayNavTask, RouteReplyNamingAnotherMessageEndsTheRead) {
 // The attention word handed over again while its change is read (the
 // driver reads register 70 on each attention) starts no second read.
 TEST_F(GatewayNavTask, RepeatedAttentionWordReadsItsWindowOnce) {
-  Found();
+  FoundTakingPart();
   link.log.clear();
   Attention(0x0001);
   Attention(0x0001);
   Attention(0x0003);
   ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
   // All three handled before the first request is answered (the mailbox
-  // is served in order).
-  PostData(GW_ND_Remote_SyncStatus, {1});
-  ASSERT_TRUE(WaitFor([] { return gwnav::s_bRemoteSyncStatus != FALSE; }));
+  // is served in order): the other head's mode, watched, comes after them.
+  SetKey(FCID("RNLC"), CONJUNX_CONNECT_SEND);
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_tRemoteConnection == CONJUNX_CONNECT_SEND; }));
   Serve(link, [] { return !gwnav::s_bNavDataInProgress; });
-  PostData(GW_ND_Remote_SyncStatus, {0});
-  ASSERT_TRUE(WaitFor([] { return gwnav::s_bRemoteSyncStatus == FALSE; }));
   EXPECT_EQ(link.log, (std::vector<std::string>{"R 369 20", "W 70 1"}));
 }
 
