@@ -5,7 +5,14 @@ English attribute names, enumeration texts and object class names come by
 acronym from the S-57 catalogue files of gdal-data (s57attributes.csv,
 s57expectedinput.csv, s57objectclasses.csv), mapped to the chart engine's
 codes through the tables of source/chartengine/ch2_s57_tables.cpp. The
-phrase rows of the five languages are written here by hand.
+phrase rows of the five languages are written by hand in tools/xp_words.py.
+
+The French, German, Italian and Spanish attribute names and system texts
+are the English ones put through tools/xp_lang/<xx>.tsv (UTF-8, one line per
+English text: "English<TAB>Translation"). A text without a translation stays
+English; the script says how many did so per language. The texts are
+written as Latin-1: a translation with a character outside Latin-1 stops the
+script, as does one longer than the description buffers take.
 
   python3 tools/xp_tables.py [GDAL_DATA_FOLDER]  (default /usr/share/gdal)
 """
@@ -20,6 +27,8 @@ LL_ENTRIES = 1686
 ROCKS = 1408
 ATTRIBUTE_NAMES = 228
 ENGINE_TEXTS = 95  # the chart engine's English system texts come first
+LANGUAGES = [("fr", "French"), ("de", "German"), ("it", "Italian"), ("es", "Spanish")]
+LANG_DIR = os.path.join(ROOT, "tools/xp_lang")
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 from xp_words import PHRASES, EXTRA_CLASSES  # noqa: E402
@@ -38,6 +47,62 @@ def engine_tables():
     for m in re.finditer(r'\{"([^"]*)",\s*(0x[0-9A-Fa-f]+|\d+),', body):
         attrs.append((m.group(1), int(m.group(2), 0)))
     return objects, attrs
+
+
+def c_literals(body):
+    """The strings of the C string literals in body, in order."""
+    out = []
+    for m in re.finditer(r'"((?:[^"\\]|\\.)*)"', body):
+        out.append(re.sub(r'\\(x[0-9A-Fa-f]{2}|.)',
+                          lambda e: chr(int(e.group(1)[1:], 16)) if e.group(1)[0] == "x" else e.group(1), m.group(1)))
+    return out
+
+
+def engine_system_texts():
+    text = open(os.path.join(ROOT, "source/chartengine/ch2_s57_tables.cpp"), encoding="latin-1").read()
+    body = text.split("cglSystemTextResourcesEnglish[%d] = {" % ENGINE_TEXTS, 1)[1].split("};", 1)[0]
+    texts = c_literals(body)
+    assert len(texts) == ENGINE_TEXTS, len(texts)
+    return texts
+
+
+def text_buffer_size():
+    """XP_TEXT_SIZE: every buffer a system text or attribute name is copied into."""
+    text = open(os.path.join(ROOT, "source/chartsvc/xp_describe.h"), encoding="latin-1").read()
+    return int(re.search(r"XP_TEXT_SIZE\s*=\s*(\d+)", text).group(1))
+
+
+def translations(code, wanted):
+    """English -> translation from tools/xp_lang/<code>.tsv (none when absent)."""
+    path = os.path.join(LANG_DIR, code + ".tsv")
+    found = {}
+    if not os.path.exists(path):
+        return found
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\r\n")
+            if not line:
+                continue
+            if "\t" not in line:
+                sys.exit("%s:%d: no tab between the English text and its translation" % (path, number))
+            english, translated = line.split("\t", 1)
+            translated = translated.strip()
+            if english not in wanted:
+                print("%s:%d: not one of the English texts, ignored: %r" % (path, number, english))
+                continue
+            if translated:
+                found[english] = translated
+    return found
+
+
+def latin1_checked(text, where, limit):
+    try:
+        data = text.encode("latin-1")
+    except UnicodeEncodeError as e:
+        sys.exit("%s: %r: %r is not a Latin-1 character" % (where, text, text[e.start]))
+    if len(data) > limit:
+        sys.exit("%s: %r: %d bytes, the description buffers take %d" % (where, text, len(data), limit))
+    return text
 
 
 def gdal_tables():
@@ -148,6 +213,35 @@ def main():
     for n in range(ENGINE_TEXTS + 1, SYSTEM_TEXTS + 1):
         w.append("    %s," % c_string(texts[n] or ""))
     w.append("};\n")
+    # The other languages: attribute names and the whole system-text table.
+    engine = engine_system_texts()
+    english_texts = engine + [texts[n] or "" for n in range(ENGINE_TEXTS + 1, SYSTEM_TEXTS + 1)]
+    wanted = set(t for t in english_texts + attr_names if t)
+    limit = text_buffer_size() - 1
+    for t in wanted:
+        latin1_checked(t, "English", limit)
+    for code, lang in LANGUAGES:
+        words = translations(code, wanted)
+        english = set()
+
+        def say(t, where):
+            if not t:
+                return ""
+            if t not in words:
+                english.add(t)
+                return t
+            return latin1_checked(words[t], "%s %s" % (lang, where), limit)
+
+        w.append("const char* const xp_%sAttributeTable[%d] = {" % (lang, ATTRIBUTE_NAMES + 1))
+        for i, t in enumerate(attr_names):
+            w.append("    %s," % c_string(say(t, "attribute name %d" % (i + 1))))
+        w.append("};\n")
+        w.append("const char* const xp_%sSystemTextResourcesTable[%d] = {" % (lang, SYSTEM_TEXTS))
+        for i, t in enumerate(english_texts):
+            w.append("    %s," % c_string(say(t, "system text %d" % (i + 1))))
+        w.append("};\n")
+        print("%s: %d of %d texts translated, %d left English" % (lang, len(wanted) - len(english), len(wanted),
+                                                                 len(english)))
     w.append("const S32 xp_SystemTextResourcesLL[%d] = {" % LL_ENTRIES)
     for i in range(0, LL_ENTRIES, 12):
         w.append("    " + " ".join("%d," % v for v in ll[i:i + 12]))
