@@ -78,7 +78,9 @@ void AskAt(const OBJECT& o) {
       }
       ASSERT_EQ("menu: Language now \"" + choice + "\"", unit.PressFor(slot, "menu: Language now ")) << unit.Output();
     }
-    ASSERT_EQ("menu: tab bar", unit.PressFor(DD_SLOT_EXIT, "menu: tab bar")) << unit.Output();
+    // EXIT leaves the rows for the tabs (nothing traced), EXIT again closes
+    // the menu.
+    ASSERT_TRUE(unit.Key(DD_SLOT_EXIT, 1) && unit.Key(DD_SLOT_EXIT, 0));
     ASSERT_EQ("menu: open menu kind 0", unit.PressFor(DD_SLOT_EXIT, "menu: open menu kind ")) << unit.Output();
   }
   for (const auto& step : o.walk) ASSERT_TRUE(walk(step.first, step.second)) << unit.Output();
@@ -127,9 +129,9 @@ TEST(ProgramInfoDescribed, TheLanguageChosenInTheMainMenu) {
 // The second international variant's Language row has three languages
 // (English, Croatian, Russian): a third press east stays on Russian, so one
 // west is back on Croatian. Croatian has no sentences of its own: the
-// sentence is the English one in the window of a Croatian unit.
+// window is the English one.
 TEST(ProgramInfoDescribed, TheSecondVariantsThreeLanguages) {
-  OBJECT o{"Croatian on the second variant", kToLateral, "navoverlay/program_info_described_lateral_croatian"};
+  OBJECT o{"Croatian on the second variant", kToLateral, "navoverlay/program_info_described_lateral"};
   o.variant = 2;
   o.languageRow = {{DD_SLOT_CURSOR_EAST, "Hrvatski"},
                    {DD_SLOT_CURSOR_EAST, "Russian"},
