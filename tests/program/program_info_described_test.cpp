@@ -166,8 +166,16 @@ TEST(ProgramInfoDescribed, TheGuideSiteWithItsAddress) {
   AskAt({"guide site", {{DD_SLOT_CURSOR_WEST, 21}}, "navoverlay/program_info_described_guide_site"});
 }
 
+const std::vector<std::pair<int, int>> kToWreck = {{DD_SLOT_CURSOR_WEST, 11}, {DD_SLOT_CURSOR_SOUTH, 10}};
+
 TEST(ProgramInfoDescribed, TheWreckWithItsSoundingAndWaterLevel) {
-  AskAt({"wreck", {{DD_SLOT_CURSOR_WEST, 11}, {DD_SLOT_CURSOR_SOUTH, 10}}, "navoverlay/program_info_described_wreck"});
+  AskAt({"wreck", kToWreck, "navoverlay/program_info_described_wreck"});
+}
+
+// The class, the attribute's name and the values in the unit's language.
+TEST(ProgramInfoDescribed, TheWreckInFrenchAndGerman) {
+  AskAt({"French", kToWreck, "navoverlay/program_info_described_wreck_french", 4});
+  AskAt({"German", kToWreck, "navoverlay/program_info_described_wreck_german", 5});
 }
 
 // A master with no slaves: its phrase alone, closed by the full stop.
