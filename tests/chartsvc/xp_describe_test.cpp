@@ -49,13 +49,27 @@ TEST(DescriptionTables, LanguageSelection) {
 }
 
 TEST(DescriptionTables, EnumerationTexts) {
-  (void)xp_Init(EN, nullptr, nullptr, nullptr, 1);
   const struct {
+    U32 language;
     SINT attribute, value;
-    const char* text;
-  } cases[] = {{COLOUR, 254, "Data not available"}, {COLOUR, 255, "Unknown"}, {COLOUR, 0, ""},
-               {COLOUR, 3, "Red"},                   {WATLEV, 5, "Awash"},    {9999, 1, ""}};
-  for (const auto& c : cases) EXPECT_STREQ(xp_ch2_GetAttributeEnumText(c.attribute, c.value), c.text) << c.value;
+    std::string text;
+  } cases[] = {{EN, COLOUR, 254, "Data not available"},
+               {EN, COLOUR, 255, "Unknown"},
+               {EN, COLOUR, 0, ""},
+               {EN, COLOUR, 3, "Red"},
+               {EN, WATLEV, 5, "Awash"},
+               {EN, 9999, 1, ""},
+               {FR, COLOUR, 254, L1("Données non disponibles")},
+               {DE, COLOUR, 255, "Unbekannt"},
+               {IT, COLOUR, 3, "Rosso"},
+               {ES, WATLEV, 5, "A flor de agua"},
+               {7, WATLEV, 5, "Awash"},
+               {FR, COLOUR, 0, ""}};
+  for (const auto& c : cases) {
+    (void)xp_Init(c.language, nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(xp_ch2_GetAttributeEnumText(c.attribute, c.value), c.text) << c.language << " " << c.value;
+  }
+  (void)xp_Init(EN, nullptr, nullptr, nullptr, 1);
 }
 
 TEST(DescriptionTables, UnitConversion) {
