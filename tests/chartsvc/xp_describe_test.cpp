@@ -260,6 +260,12 @@ TEST(DescriptionStore, AttributesKeptAndCut) {
   EXPECT_EQ(xp_load_attributes(&d, &a, XP_OK), XP_OK);
   EXPECT_EQ(d.unObjValue[2].unAttributeValue.sString.iNoOfCharsInString, 15);
   EXPECT_EQ(std::string(d.unObjValue[2].unAttributeValue.sString.cString, 15), "ABCDEFGHIJKLMNO");
+  // A list claiming the integer's largest count fills the description and
+  // keeps nothing.
+  a = ATTRIBUTEINFO2{};
+  a.usAttributeCode = COLOUR, a.ucAttributeType = 2, a.uAttributeValue.sList.iNoInList = 0x7FFFFFFF;
+  EXPECT_EQ(xp_load_attributes(&d, &a, XP_OK), XP_FULL);
+  EXPECT_EQ(d.iMaxLines, 3);
   // MARSYS 11 is not kept; a float takes its unit into the entry's type.
   a = ATTRIBUTEINFO2{};
   a.usAttributeCode = MARSYS, a.ucAttributeType = 1, a.uAttributeValue.ucEnum = 11;
