@@ -107,6 +107,8 @@ set(tessix_test_costs
     program_program_info_described_test.ProgramInfoDescribed.TheDepthAreaInFeet=45
     program_program_info_described_test.ProgramInfoDescribed.TheGuideSiteWithItsAddress=45
     program_program_info_described_test.ProgramInfoDescribed.TheLanguageChosenInTheMainMenu=60
+    program_program_info_described_test.ProgramInfoDescribed.TheSecondVariantsThreeLanguages=60
+    program_program_info_described_test.ProgramInfoDescribed.TheWreckInFrenchAndGerman=90
     program_program_waypoint_edit_test.ProgramWaypointEdit.WaypointSettingsSelectMakesTheMarkKeyAskForTheIcon=51
     program_program_history_test=50
     program_program_waypoint_edit_test.ProgramWaypointEdit.StepTheNameOfTheHighlightedWaypointAndSave=50

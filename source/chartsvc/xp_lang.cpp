@@ -123,16 +123,25 @@ U32 xp_Init(U32 language, RESOURCECONTEXT2* resources, RESOURCECONTEXT2* psgReso
 
 U32 xp_SetLanguage(U32 language) {
   XP_DESCRIPTION_GUARD guard;
-  // The attribute names and system texts are English in every language.
-  s_pAttributeTable = xp_EnglishAttributeTable;
-  s_pSystemTable = pEnglishSystemTexts();
-  switch (language) {
-    case 1: s_pPhraseTable = xp_FrenchTable, g_pfPhraseConstr = Fre_PhraseConstr; break;
-    case 2: s_pPhraseTable = xp_SpanishTable, g_pfPhraseConstr = Spa_PhraseConstr; break;
-    case 3: s_pPhraseTable = xp_GermanTable, g_pfPhraseConstr = Ger_PhraseConstr; break;
-    case 4: s_pPhraseTable = xp_ItalianTable, g_pfPhraseConstr = Ita_PhraseConstr; break;
-    default: s_pPhraseTable = xp_EnglishTable, g_pfPhraseConstr = Eng_PhraseConstr; break;
-  }
+  struct LANGUAGE {
+    const char* const* phrases;
+    const char* const* attributes;
+    const char* const* systemTexts;
+    const PHRASE_BUILDER* builders;
+  };
+  static const LANGUAGE s_aLanguages[5] = {
+      {xp_EnglishTable, xp_EnglishAttributeTable, pEnglishSystemTexts(), Eng_PhraseConstr},
+      {xp_FrenchTable, xp_FrenchAttributeTable, xp_FrenchSystemTextResourcesTable, Fre_PhraseConstr},
+      {xp_SpanishTable, xp_SpanishAttributeTable, xp_SpanishSystemTextResourcesTable, Spa_PhraseConstr},
+      {xp_GermanTable, xp_GermanAttributeTable, xp_GermanSystemTextResourcesTable, Ger_PhraseConstr},
+      {xp_ItalianTable, xp_ItalianAttributeTable, xp_ItalianSystemTextResourcesTable, Ita_PhraseConstr},
+  };
+  // 1 French, 2 Spanish, 3 German, 4 Italian; anything else English.
+  const LANGUAGE& l = s_aLanguages[language >= 1 && language <= 4 ? language : 0];
+  s_pPhraseTable = l.phrases;
+  s_pAttributeTable = l.attributes;
+  s_pSystemTable = l.systemTexts;
+  g_pfPhraseConstr = l.builders;
   return XP_OK;
 }
 

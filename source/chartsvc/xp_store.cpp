@@ -86,7 +86,8 @@ U32 xp_load_attributes(XP_OBJ_DESCR* descr, const ATTRIBUTEINFO2* a, U32 status)
     }
     case 2: {
       const SINT count = in.sList.iNoInList < 0 ? 0 : in.sList.iNoInList;
-      if (descr->iMaxLines + count > XP_MAX_ENTRIES - 1) return XP_FULL;
+      // Compared so that a card's count near the integer's top cannot overflow.
+      if (count > XP_MAX_ENTRIES - 1 - descr->iMaxLines) return XP_FULL;
       XP_OBJECT_VALUE* v = pNewEntry(descr, 1, a->usAttributeCode);
       v->ucAttributeType = 2;
       // The record holds 15 values; longer lists are cut.

@@ -49,13 +49,27 @@ TEST(DescriptionTables, LanguageSelection) {
 }
 
 TEST(DescriptionTables, EnumerationTexts) {
-  (void)xp_Init(EN, nullptr, nullptr, nullptr, 1);
   const struct {
+    U32 language;
     SINT attribute, value;
-    const char* text;
-  } cases[] = {{COLOUR, 254, "Data not available"}, {COLOUR, 255, "Unknown"}, {COLOUR, 0, ""},
-               {COLOUR, 3, "Red"},                   {WATLEV, 5, "Awash"},    {9999, 1, ""}};
-  for (const auto& c : cases) EXPECT_STREQ(xp_ch2_GetAttributeEnumText(c.attribute, c.value), c.text) << c.value;
+    std::string text;
+  } cases[] = {{EN, COLOUR, 254, "Data not available"},
+               {EN, COLOUR, 255, "Unknown"},
+               {EN, COLOUR, 0, ""},
+               {EN, COLOUR, 3, "Red"},
+               {EN, WATLEV, 5, "Awash"},
+               {EN, 9999, 1, ""},
+               {FR, COLOUR, 254, L1("Données non disponibles")},
+               {DE, COLOUR, 255, "Unbekannt"},
+               {IT, COLOUR, 3, "Rosso"},
+               {ES, WATLEV, 5, "A flor de agua"},
+               {7, WATLEV, 5, "Awash"},
+               {FR, COLOUR, 0, ""}};
+  for (const auto& c : cases) {
+    (void)xp_Init(c.language, nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(xp_ch2_GetAttributeEnumText(c.attribute, c.value), c.text) << c.language << " " << c.value;
+  }
+  (void)xp_Init(EN, nullptr, nullptr, nullptr, 1);
 }
 
 TEST(DescriptionTables, UnitConversion) {
@@ -246,6 +260,12 @@ TEST(DescriptionStore, AttributesKeptAndCut) {
   EXPECT_EQ(xp_load_attributes(&d, &a, XP_OK), XP_OK);
   EXPECT_EQ(d.unObjValue[2].unAttributeValue.sString.iNoOfCharsInString, 15);
   EXPECT_EQ(std::string(d.unObjValue[2].unAttributeValue.sString.cString, 15), "ABCDEFGHIJKLMNO");
+  // A list claiming the integer's largest count fills the description and
+  // keeps nothing.
+  a = ATTRIBUTEINFO2{};
+  a.usAttributeCode = COLOUR, a.ucAttributeType = 2, a.uAttributeValue.sList.iNoInList = 0x7FFFFFFF;
+  EXPECT_EQ(xp_load_attributes(&d, &a, XP_OK), XP_FULL);
+  EXPECT_EQ(d.iMaxLines, 3);
   // MARSYS 11 is not kept; a float takes its unit into the entry's type.
   a = ATTRIBUTEINFO2{};
   a.usAttributeCode = MARSYS, a.ucAttributeType = 1, a.uAttributeValue.ucEnum = 11;
@@ -359,6 +379,38 @@ TEST(DescriptionRules, OtherObjects) {
   for (const auto& c : cases) EXPECT_EQ(Sentence(c.d.d, EN, c.depthUnit), c.text) << c.what;
 }
 
+// Each language names the class, the attributes and their values in its own
+// words (the chart texts 0 to 8 too: the name "Withy" is system text 5).
+// The first letter of a value is made lower case only from A to Z.
+TEST(DescriptionRules, ClassesAndValuesInTheUnitsLanguage) {
+  const Descr wreck = Descr().obj(WRECKS).e(CATWRK, 2).f(VALSOU, 3.5, 2).e(WATLEV, 3).name();
+  const Descr area = Descr().obj(RESARE).list(RESTRN, {1}).list(CATREA, {9});
+  const struct {
+    const char* what;
+    const Descr& d;
+    U32 language;
+    std::string text;
+  } cases[] = {
+      {"a French wreck", wreck, FR,
+       L1("Épave \"Perche en bois souple\" (Épave dangereuse, Valeur de la sonde:3.50 m, toujours "
+          "submergé).")},
+      {"a German wreck", wreck, DE,
+       L1("Wrack \"Pricke\" (gefährliches Wrack, Lotungswert:3.50 m, immer unter Wasser/überflutet).")},
+      {"an Italian wreck", wreck, IT,
+       "Relitto \"Frasca\" (relitto pericoloso, Valore dello scandaglio:3.50 m, sempre sommerso)."},
+      {"a Spanish wreck", wreck, ES,
+       "Naufragio \"Percha de ramas\" (naufragio peligroso, Valor de la sonda:3.50 m, siempre bajo el "
+       "agua/sumergido)."},
+      {"a French restricted area", area, FR, L1("Zone réglementée (mouillage interdit, zone militaire).")},
+      {"a German restricted area", area, DE, L1("Beschränkungsgebiet (ankern verboten, militärisches Gebiet).")},
+      {"an Italian restricted area", area, IT, "Zona regolamentata (ancoraggio vietato, zona militare)."},
+      {"a Spanish restricted area", area, ES, "Zona restringida (fondeo prohibido, zona militar)."},
+      {"language 7 reads English", wreck, 7,
+       "Wreck \"Withy\" (dangerous wreck, Value of sounding:3.50 m, always under water/submerged)."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Sentence(c.d.d, c.language), c.text) << c.what;
+}
+
 // ------------------------------------------------------------ master/slave rules
 TEST(DescriptionRules, MastersWithSlaves) {
   const Descr buoy = LateralBuoyWithLightAndTopmark();
@@ -372,16 +424,16 @@ TEST(DescriptionRules, MastersWithSlaves) {
        "Red-green lateral buoy (can, i.e. cylindrical shape) \"Withy\" having white-red flashing light with a period "
        "of 5 seconds and a range of 10 miles. Red topmark; shape: cone, point up."},
       {"rule 02 in French", buoy, FR,
-       L1("Bouée latérale (forme: cylindrique) rouge-verte \"Withy\" ayant un feu à éclats blanc-rouge avec une "
+       L1("Bouée latérale (forme: cylindrique) rouge-verte \"Perche en bois souple\" ayant un feu à éclats blanc-rouge avec une "
           "période de 5 secondes et une portée de 10 milles. Voyant rouge; forme: cône, pointe en haut.")},
       {"rule 02 in German", buoy, DE,
-       L1("Rote-grüne Lateralboje (Form: zylindrisch) \"Withy\" mit weissem-rotem Blitzfeuer alle 5 Sekunden "
+       L1("Rote-grüne Lateralboje (Form: zylindrisch) \"Pricke\" mit weissem-rotem Blitzfeuer alle 5 Sekunden "
           "sichtbar auf 10 Meilen. Rotes Toppzeichen;Spitzform: Spitze nach oben.")},
       {"rule 02 in Italian", buoy, IT,
-       "Boa laterale (forma cilindrica) rossa-verde \"Withy\" con luce lampeggiante bianca-rossa di periodo 5 "
+       "Boa laterale (forma cilindrica) rossa-verde \"Frasca\" con luce lampeggiante bianca-rossa di periodo 5 "
        "secondi e portata 10 miglia. Miraglio rosso; forma: cono con punta verso l'alto."},
       {"rule 02 in Spanish", buoy, ES,
-       "Boya lateral (forma: cil\xedndrica) roja-verde \"Withy\" habiente una luz de destellos blanca-roja con "
+       "Boya lateral (forma: cil\xedndrica) roja-verde \"Percha de ramas\" habiente una luz de destellos blanca-roja con "
        "periodo de 5 segundos y alcance de 10 millas. Marca de tope roja; forma: cono con punta hacia arriba."},
       {"rule 07", Descr().obj(BCNLAT).list(COLOUR, {4}).obj(TOPMAR).list(COLOUR, {4}).e(TOPSHP, 1).master(1, false, false, true),
        EN, "Green lateral beacon. Green topmark; shape: cone, point up."},
@@ -454,7 +506,7 @@ TEST(DescriptionBuilders, Slots) {
       {"a period of 4 s", 17, Descr().obj(LIGHTS).e(LITCHR, 2).f(SIGPER, 4), EN,
        "flashing light with a period of 4 seconds"},
       {"the French lateral buoy", 1, Descr().obj(BOYLAT).list(COLOUR, {3, 4}).e(BOYSHP, 2).name(), FR,
-       L1("bouée latérale (forme: cylindrique) rouge-verte \"Withy\"")},
+       L1("bouée latérale (forme: cylindrique) rouge-verte \"Perche en bois souple\"")},
       {"Italian slot 14", 14, Descr(), IT, "con"},
       {"TOPSHP 33", 10, Descr().obj(TOPMAR).list(COLOUR, {3}).e(TOPSHP, 33), EN, "red topmarkOther Info."},
       {"German slot 3", 3, Descr().obj(LIGHTS).e(LITCHR, 2).list(COLOUR, {1, 3}).f(SIGPER, 5).f(VALNMR, 10), DE,

@@ -9,7 +9,8 @@
 
 namespace xp_test {
 
-// Chart text 4 of every chart is the system text "Withy": a name without a card.
+// Chart text 4 of every chart is the system text "Withy" (in the language
+// chosen): a name without a card.
 constexpr ULONG NAME_WITHY = 4;
 
 struct Descr {

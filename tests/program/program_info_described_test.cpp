@@ -9,11 +9,10 @@
 // card's metres are Mercator metres) and stepped with VIEW to the chart
 // view. The cursor pad walks the cursor (about 67 Mercator metres a press,
 // the first press showing it by the boat; the trace line gives where it
-// asked) onto an object, INFO asks there (the objects within about 400 m
-// count) and the window's sentences are compared as a
-// golden picture; EXIT closes the window.
+// asked) onto an object, each press once the chart moved the cursor for the
+// one before, INFO asks there (the objects within about 400 m count) and the
+// window's sentences are compared as a golden picture; EXIT closes the window.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -35,7 +34,11 @@ struct OBJECT {
   const char* golden;
   U32 language = 0;  // the unit's language as kept from an earlier run (0: English)
   U32 depthUnit = 0;  // the depth unit as kept from an earlier run (0: the default, metres)
-  int languageRow = 0;  // presses east on the Setup tab's Language row before the walk
+  // The language chosen on the Setup tab's Language row before the walk:
+  // each press east or west with the row's name of the choice it gives
+  // ("" for a press that moves nothing).
+  std::vector<std::pair<int, std::string>> languageRow = {};
+  U32 variant = 0;  // the international variant kept (SIMT; 0: the default, the first)
 };
 
 void AskAt(const OBJECT& o) {
@@ -45,17 +48,19 @@ void AskAt(const OBJECT& o) {
   std::map<std::string, U32> kept = {{"NVER", 0xFFFFFFF8u}};
   if (o.language != 0) kept["SLNG"] = o.language;
   if (o.depthUnit != 0) kept["SUDP"] = o.depthUnit;
+  if (o.variant != 0) kept["SIMT"] = o.variant;
   if (kept.size() > 1) SeedStore(unit.Folder() + "/cwd", kept);
   ASSERT_EQ("", TEST_sStartOnChartWithCard(unit, "--described"));
-  auto press = [&](int slot, int times) {
-    bool ok = true;
+  // A cursor key, pressed once the chart moved the cursor for the one before.
+  auto walk = [&](int slot, int times) {
     for (int i = 0; i < times; ++i) {
-      ok = ok && unit.Key(slot, 1) && unit.Key(slot, 0);
-      usleep(400000);
+      const size_t mark = unit.Output().size();
+      if (!unit.Key(slot, 1) || !unit.Key(slot, 0)) return false;
+      if (!unit.WaitForLine("NAV: cursor moved at", 60000, mark)) return false;
     }
-    return ok;
+    return true;
   };
-  if (o.languageRow > 0) {
+  if (!o.languageRow.empty()) {
     // MENU (twice where the view opens its quick menu first), east to the
     // Setup tab, south to its Language row, east to the language, out.
     std::string line = unit.PressFor(DD_SLOT_MENU, "menu: open menu kind ");
@@ -65,15 +70,22 @@ void AskAt(const OBJECT& o) {
     ASSERT_EQ("menu: tab Setup", line) << unit.Output();
     for (int i = 0; i < 30 && line != "menu: row Language"; ++i) line = unit.PressFor(DD_SLOT_CURSOR_SOUTH, "menu: row ");
     ASSERT_EQ("menu: row Language", line) << unit.Output();
-    for (int i = 0; i < o.languageRow; ++i) {
-      ASSERT_TRUE(unit.Key(DD_SLOT_CURSOR_EAST, 1) && unit.Key(DD_SLOT_CURSOR_EAST, 0));
-      usleep(700000);
+    for (const auto& [slot, choice] : o.languageRow) {
+      if (choice.empty()) {
+        // A press at the end of the list: nothing moves, nothing to wait for.
+        ASSERT_TRUE(unit.Key(slot, 1) && unit.Key(slot, 0));
+        continue;
+      }
+      ASSERT_EQ("menu: Language now \"" + choice + "\"", unit.PressFor(slot, "menu: Language now ")) << unit.Output();
     }
-    ASSERT_TRUE(press(DD_SLOT_EXIT, 2));
+    // EXIT leaves the rows for the tabs (nothing traced), EXIT again closes
+    // the menu.
+    ASSERT_TRUE(unit.Key(DD_SLOT_EXIT, 1) && unit.Key(DD_SLOT_EXIT, 0));
+    ASSERT_EQ("menu: open menu kind 0", unit.PressFor(DD_SLOT_EXIT, "menu: open menu kind ")) << unit.Output();
   }
-  for (const auto& step : o.walk) ASSERT_TRUE(press(step.first, step.second));
+  for (const auto& step : o.walk) ASSERT_TRUE(walk(step.first, step.second)) << unit.Output();
   const size_t at = unit.Output().size();
-  ASSERT_TRUE(press(DD_SLOT_INFO, 1));
+  ASSERT_TRUE(unit.Key(DD_SLOT_INFO, 1) && unit.Key(DD_SLOT_INFO, 0));
   ASSERT_TRUE(unit.WaitForLine("NAV INFO: filled", 60000, at)) << unit.Output().substr(at);
   const std::vector<int> found = infoshot::Numbers(unit.Output().substr(at), "NAV INFO: chart [0-9]+: ([0-9]+) objects");
   ASSERT_FALSE(found.empty()) << unit.Output().substr(at);
@@ -83,7 +95,7 @@ void AskAt(const OBJECT& o) {
   // The frame's top row borders the chart, where the boat moves.
   const std::vector<U16> window = infoshot::Window(px, true);
   ExpectMatchesGolden(window.data(), infoshot::kWidth, infoshot::kHeight, infoshot::kWidth, o.golden);
-  ASSERT_TRUE(press(DD_SLOT_EXIT, 1));
+  ASSERT_TRUE(unit.Key(DD_SLOT_EXIT, 1) && unit.Key(DD_SLOT_EXIT, 0));
   EXPECT_TRUE(unit.WaitForLine("NAV INFO: window closed", 60000, at)) << unit.Output().substr(at);
 }
 
@@ -109,7 +121,22 @@ TEST(ProgramInfoDescribed, TheLateralBuoyInFrenchAndGerman) {
 // French: eight presses east); the sentence is the French one.
 TEST(ProgramInfoDescribed, TheLanguageChosenInTheMainMenu) {
   OBJECT o{"French from the menu", kToLateral, "navoverlay/program_info_described_lateral_french"};
-  o.languageRow = 8;
+  for (const char* l : {"Bulgarian", "Hrvatski", "Cesky", "Dansk", "Nederlands", "Eesti", "Suomi", "Francais"})
+    o.languageRow.push_back({DD_SLOT_CURSOR_EAST, l});
+  AskAt(o);
+}
+
+// The second international variant's Language row has three languages
+// (English, Croatian, Russian): a third press east stays on Russian, so one
+// west is back on Croatian. Croatian has no sentences of its own: the
+// window is the English one.
+TEST(ProgramInfoDescribed, TheSecondVariantsThreeLanguages) {
+  OBJECT o{"Croatian on the second variant", kToLateral, "navoverlay/program_info_described_lateral"};
+  o.variant = 2;
+  o.languageRow = {{DD_SLOT_CURSOR_EAST, "Hrvatski"},
+                   {DD_SLOT_CURSOR_EAST, "Russian"},
+                   {DD_SLOT_CURSOR_EAST, ""},
+                   {DD_SLOT_CURSOR_WEST, "Hrvatski"}};
   AskAt(o);
 }
 
@@ -139,8 +166,16 @@ TEST(ProgramInfoDescribed, TheGuideSiteWithItsAddress) {
   AskAt({"guide site", {{DD_SLOT_CURSOR_WEST, 21}}, "navoverlay/program_info_described_guide_site"});
 }
 
+const std::vector<std::pair<int, int>> kToWreck = {{DD_SLOT_CURSOR_WEST, 11}, {DD_SLOT_CURSOR_SOUTH, 10}};
+
 TEST(ProgramInfoDescribed, TheWreckWithItsSoundingAndWaterLevel) {
-  AskAt({"wreck", {{DD_SLOT_CURSOR_WEST, 11}, {DD_SLOT_CURSOR_SOUTH, 10}}, "navoverlay/program_info_described_wreck"});
+  AskAt({"wreck", kToWreck, "navoverlay/program_info_described_wreck"});
+}
+
+// The class, the attribute's name and the values in the unit's language.
+TEST(ProgramInfoDescribed, TheWreckInFrenchAndGerman) {
+  AskAt({"French", kToWreck, "navoverlay/program_info_described_wreck_french", 4});
+  AskAt({"German", kToWreck, "navoverlay/program_info_described_wreck_german", 5});
 }
 
 // A master with no slaves: its phrase alone, closed by the full stop.
