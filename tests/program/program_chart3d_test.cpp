@@ -3,7 +3,6 @@
 // and keeps idling while the bird's-eye view and its split with the chart
 // are on screen, whose panes then show the highway view.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -199,16 +198,21 @@ void ExpectStillViews(const std::map<std::string, U32>& settings, const std::vec
     const size_t from = unit.Output().size();
     ASSERT_TRUE(unit.StepViewTo(s.view, 40)) << s.golden << unit.Output();
     for (const int key : s.keys) {
-      // At the pace of a person's presses.
+      // Each press once the 3D task has taken the last one's move and its
+      // cursor activity is over.
+      const size_t pressed = unit.Output().size();
       ASSERT_TRUE(unit.Key(key, 1) && unit.Key(key, 0));
-      usleep(300000);
+      ASSERT_TRUE(unit.WaitForLine("CHART3D: cursor activity over", 10000, pressed))
+          << s.golden << "\n" << Chart3DLines(unit.Output().substr(pressed));
     }
     ASSERT_TRUE(ShownWhole(unit, from)) << s.golden << "\n" << Chart3DLines(unit.Output());
-    // Tiles uploaded for this view carry the landscape's relief: a mesh,
-    // not the two triangles of a flat tile.
-    const std::vector<int> counts = DrawnVertexCounts(unit.Output().substr(from));
-    if (!counts.empty())
-      EXPECT_GT(*std::max_element(counts.begin(), counts.end()), 6) << s.golden << "\n" << Chart3DLines(unit.Output());
+    // The tiles drawn carry the landscape's relief: a mesh, not the two
+    // triangles of a flat tile. A view that draws only tiles an earlier
+    // view of the run uploaded has them from that view's uploads.
+    std::vector<int> counts = DrawnVertexCounts(unit.Output().substr(from));
+    if (counts.empty()) counts = DrawnVertexCounts(unit.Output());
+    ASSERT_FALSE(counts.empty()) << s.golden << ": no tile upload traced\n" << Chart3DLines(unit.Output());
+    EXPECT_GT(*std::max_element(counts.begin(), counts.end()), 6) << s.golden << "\n" << Chart3DLines(unit.Output());
     const std::vector<U16> shot = infoshot::Shot(unit.Folder() + "/screen");
     ASSERT_EQ(shot.size(), 800u * 600u) << s.golden;
     ExpectMatchesGoldenWithin(shot.data(), 800, 600, 800, s.golden, k3DTolerance);
