@@ -85,11 +85,13 @@ std::vector<int> DrawnVertexCounts(const std::string& out) {
 }
 
 // A card of the generator's datasets around the simulator's start in slot
-// 0 of the session's host root.
-bool InsertTerrainCard(CUnitSession& unit) {
+// 0 of the session's host root; with bEast also the dataset east of them.
+bool InsertTerrainCard(CUnitSession& unit, bool bEast = false) {
   const std::string card = unit.Folder() + "/card3d";
   const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
-  if (system((tools + "terraingen " + card + " -119268 6530036 >/dev/null 2>&1").c_str()) != 0) return false;
+  const std::string east = bEast ? " east" : "";
+  if (system((tools + "terraingen " + card + " -119268 6530036" + east + " >/dev/null 2>&1").c_str()) != 0)
+    return false;
   TEST_vInsertCard(unit.Folder() + "/root", std::filesystem::absolute(card).string());
   return true;
 }
@@ -267,4 +269,37 @@ TEST(ProgramChart3D, StillBoatHeadingEastAndTheCursorMatchTheirGoldens) {
                         {BIRDS_EYE_VIEW, "chart3d/program_birds_eye_cursor",
                          {DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_NORTH}}},
                    "90.0");
+}
+
+// Two datasets border on border, the second east of the first, with the
+// same tile numbers: the boat moves from the lake of the first to the
+// middle of the second (x -113124, 1 00.972 W). The second dataset is
+// opened and every one of its tiles uploaded with its own textures: none
+// of the first one's tiles is drawn in its place.
+TEST(ProgramChart3D, MovingIntoTheNeighbouringDatasetDrawsItsOwnTiles) {
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}});
+  ASSERT_TRUE(InsertTerrainCard(unit, true));
+  unit.SetEnv("TESSIX_TRACE_CHART3D", "1");
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  const std::string opened = "DEMO3DE.DDS open";
+  {
+    StillGps gps(unit.Folder() + "/cwd", "5040.800,N", "00103.180,W");
+    ASSERT_TRUE(unit.StartWithKeys(kNormalWithoutTransducer, 60000)) << unit.Output();
+    ASSERT_TRUE(unit.WaitForLine("NMEA: position source", 60000)) << unit.Output();
+    const size_t from = unit.Output().size();
+    ASSERT_TRUE(unit.StepViewTo(BIRDS_EYE_VIEW, 40)) << unit.Output();
+    ASSERT_TRUE(ShownWhole(unit, from)) << Chart3DLines(unit.Output());
+    ASSERT_EQ(unit.Output().find(opened), std::string::npos) << Chart3DLines(unit.Output());
+  }
+  const size_t moved = unit.Output().size();
+  StillGps gps(unit.Folder() + "/cwd", "5040.800,N", "00100.972,W");
+  ASSERT_TRUE(unit.WaitForLine(opened, 60000, moved)) << Chart3DLines(unit.Output().substr(moved));
+  const size_t at = unit.Output().find(opened, moved);
+  ASSERT_TRUE(WholeSequenceShown(unit, at)) << Chart3DLines(unit.Output().substr(moved));
+  ASSERT_TRUE(ShownWhole(unit, at)) << Chart3DLines(unit.Output().substr(moved));
+  const std::vector<U16> shot = infoshot::Shot(unit.Folder() + "/screen");
+  ASSERT_EQ(shot.size(), 800u * 600u);
+  ExpectMatchesGoldenWithin(shot.data(), 800, 600, 800, "chart3d/program_birds_eye_next_dataset", k3DTolerance);
 }
