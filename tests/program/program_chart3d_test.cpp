@@ -199,6 +199,8 @@ void ExpectStillViews(const std::map<std::string, U32>& settings, const std::vec
   for (const SHOT& s : shots) {
     const size_t from = unit.Output().size();
     ASSERT_TRUE(unit.StepViewTo(s.view, 40)) << s.golden << unit.Output();
+    // The view has settled once the last key's move is taken.
+    size_t settled = from;
     for (const int key : s.keys) {
       // Each press once the 3D task has taken the last one's move and its
       // cursor activity is over.
@@ -206,8 +208,9 @@ void ExpectStillViews(const std::map<std::string, U32>& settings, const std::vec
       ASSERT_TRUE(unit.Key(key, 1) && unit.Key(key, 0));
       ASSERT_TRUE(unit.WaitForLine("CHART3D: cursor activity over", 10000, pressed))
           << s.golden << "\n" << Chart3DLines(unit.Output().substr(pressed));
+      settled = unit.Output().find("CHART3D: cursor activity over", pressed);
     }
-    ASSERT_TRUE(ShownWhole(unit, from)) << s.golden << "\n" << Chart3DLines(unit.Output());
+    ASSERT_TRUE(ShownWhole(unit, settled)) << s.golden << "\n" << Chart3DLines(unit.Output());
     // The tiles drawn carry the landscape's relief: a mesh, not the two
     // triangles of a flat tile. A view that draws only tiles an earlier
     // view of the run uploaded has them from that view's uploads.
