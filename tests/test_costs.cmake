@@ -8,6 +8,7 @@ set(tessix_test_costs
     program_program_chart3d_test.ProgramChart3D.StillBoatViewsWithoutPhotosRaisedMatchTheirGoldens=90
     program_program_chart3d_test.ProgramChart3D.ACardTakenOutMidSequenceBringsBackTheHighwayView=90
     program_program_chart3d_test.ProgramChart3D.StillBoatHeadingEastAndTheCursorMatchTheirGoldens=90
+    program_program_chart3d_test.ProgramChart3D.MovingIntoTheNeighbouringDatasetDrawsItsOwnTiles=90
     serial_btremote_clock_test=73
     weather_view_threads_test=60
     program_program_weather_view_test=450

@@ -98,6 +98,7 @@ void vStartCursorActivity(void) {
     return;
   }
   (void)L_TIMER_Start(s_pCursorTimer, CURSOR_MS, 0, SEMA_TIMER_CHART3D_CURSOR);
+  if (bTrace()) log_me("CHART3D: cursor activity");
   s_bGuiActivity = TRUE;
   s_IterTile = 0;
   (void)L_TASK_SetPriority(0, (PRIORITY)(s_TaskPriority - 2));
@@ -108,6 +109,7 @@ void vEndCursorActivity(void) {
   (void)L_SEMA_SetPending(SEMA_TIMER_CHART3D_CURSOR);
   s_bGuiActivity = FALSE;
   (void)L_TASK_SetPriority(0, (PRIORITY)s_TaskPriority.load());
+  if (bTrace()) log_me("CHART3D: cursor activity over");
 }
 
 void vHandleNewData(const MESSAGE_NEW_DATA* m) {

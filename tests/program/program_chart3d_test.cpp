@@ -3,7 +3,6 @@
 // and keeps idling while the bird's-eye view and its split with the chart
 // are on screen, whose panes then show the highway view.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -86,11 +85,13 @@ std::vector<int> DrawnVertexCounts(const std::string& out) {
 }
 
 // A card of the generator's datasets around the simulator's start in slot
-// 0 of the session's host root.
-bool InsertTerrainCard(CUnitSession& unit) {
+// 0 of the session's host root; with bEast also the dataset east of them.
+bool InsertTerrainCard(CUnitSession& unit, bool bEast = false) {
   const std::string card = unit.Folder() + "/card3d";
   const std::string tools = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/";
-  if (system((tools + "terraingen " + card + " -119268 6530036 >/dev/null 2>&1").c_str()) != 0) return false;
+  const std::string east = bEast ? " east" : "";
+  if (system((tools + "terraingen " + card + " -119268 6530036" + east + " >/dev/null 2>&1").c_str()) != 0)
+    return false;
   TEST_vInsertCard(unit.Folder() + "/root", std::filesystem::absolute(card).string());
   return true;
 }
@@ -198,17 +199,25 @@ void ExpectStillViews(const std::map<std::string, U32>& settings, const std::vec
   for (const SHOT& s : shots) {
     const size_t from = unit.Output().size();
     ASSERT_TRUE(unit.StepViewTo(s.view, 40)) << s.golden << unit.Output();
+    // The view has settled once the last key's move is taken.
+    size_t settled = from;
     for (const int key : s.keys) {
-      // At the pace of a person's presses.
+      // Each press once the 3D task has taken the last one's move and its
+      // cursor activity is over.
+      const size_t pressed = unit.Output().size();
       ASSERT_TRUE(unit.Key(key, 1) && unit.Key(key, 0));
-      usleep(300000);
+      ASSERT_TRUE(unit.WaitForLine("CHART3D: cursor activity over", 10000, pressed))
+          << s.golden << "\n" << Chart3DLines(unit.Output().substr(pressed));
+      settled = unit.Output().find("CHART3D: cursor activity over", pressed);
     }
-    ASSERT_TRUE(ShownWhole(unit, from)) << s.golden << "\n" << Chart3DLines(unit.Output());
-    // Tiles uploaded for this view carry the landscape's relief: a mesh,
-    // not the two triangles of a flat tile.
-    const std::vector<int> counts = DrawnVertexCounts(unit.Output().substr(from));
-    if (!counts.empty())
-      EXPECT_GT(*std::max_element(counts.begin(), counts.end()), 6) << s.golden << "\n" << Chart3DLines(unit.Output());
+    ASSERT_TRUE(ShownWhole(unit, settled)) << s.golden << "\n" << Chart3DLines(unit.Output());
+    // The tiles drawn carry the landscape's relief: a mesh, not the two
+    // triangles of a flat tile. A view that draws only tiles an earlier
+    // view of the run uploaded has them from that view's uploads.
+    std::vector<int> counts = DrawnVertexCounts(unit.Output().substr(from));
+    if (counts.empty()) counts = DrawnVertexCounts(unit.Output());
+    ASSERT_FALSE(counts.empty()) << s.golden << ": no tile upload traced\n" << Chart3DLines(unit.Output());
+    EXPECT_GT(*std::max_element(counts.begin(), counts.end()), 6) << s.golden << "\n" << Chart3DLines(unit.Output());
     const std::vector<U16> shot = infoshot::Shot(unit.Folder() + "/screen");
     ASSERT_EQ(shot.size(), 800u * 600u) << s.golden;
     ExpectMatchesGoldenWithin(shot.data(), 800, 600, 800, s.golden, k3DTolerance);
@@ -263,4 +272,37 @@ TEST(ProgramChart3D, StillBoatHeadingEastAndTheCursorMatchTheirGoldens) {
                         {BIRDS_EYE_VIEW, "chart3d/program_birds_eye_cursor",
                          {DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_NORTH}}},
                    "90.0");
+}
+
+// Two datasets border on border, the second east of the first, with the
+// same tile numbers: the boat moves from the lake of the first to the
+// middle of the second (x -113124, 1 00.972 W). The second dataset is
+// opened and every one of its tiles uploaded with its own textures: none
+// of the first one's tiles is drawn in its place.
+TEST(ProgramChart3D, MovingIntoTheNeighbouringDatasetDrawsItsOwnTiles) {
+  CUnitSession unit;
+  ASSERT_TRUE(unit.Prepare());
+  SeedStore(unit.Folder() + "/cwd", {{"NVER", 0xFFFFFFF8u}, {"SQCD", 1}});
+  ASSERT_TRUE(InsertTerrainCard(unit, true));
+  unit.SetEnv("TESSIX_TRACE_CHART3D", "1");
+  ASSERT_TRUE(unit.Start(TESSIX_BINARY));
+  const std::string opened = "DEMO3DE.DDS open";
+  {
+    StillGps gps(unit.Folder() + "/cwd", "5040.800,N", "00103.180,W");
+    ASSERT_TRUE(unit.StartWithKeys(kNormalWithoutTransducer, 60000)) << unit.Output();
+    ASSERT_TRUE(unit.WaitForLine("NMEA: position source", 60000)) << unit.Output();
+    const size_t from = unit.Output().size();
+    ASSERT_TRUE(unit.StepViewTo(BIRDS_EYE_VIEW, 40)) << unit.Output();
+    ASSERT_TRUE(ShownWhole(unit, from)) << Chart3DLines(unit.Output());
+    ASSERT_EQ(unit.Output().find(opened), std::string::npos) << Chart3DLines(unit.Output());
+  }
+  const size_t moved = unit.Output().size();
+  StillGps gps(unit.Folder() + "/cwd", "5040.800,N", "00100.972,W");
+  ASSERT_TRUE(unit.WaitForLine(opened, 60000, moved)) << Chart3DLines(unit.Output().substr(moved));
+  const size_t at = unit.Output().find(opened, moved);
+  ASSERT_TRUE(WholeSequenceShown(unit, at)) << Chart3DLines(unit.Output().substr(moved));
+  ASSERT_TRUE(ShownWhole(unit, at)) << Chart3DLines(unit.Output().substr(moved));
+  const std::vector<U16> shot = infoshot::Shot(unit.Folder() + "/screen");
+  ASSERT_EQ(shot.size(), 800u * 600u);
+  ExpectMatchesGoldenWithin(shot.data(), 800, 600, 800, "chart3d/program_birds_eye_next_dataset", k3DTolerance);
 }

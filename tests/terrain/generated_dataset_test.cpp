@@ -19,15 +19,7 @@ namespace {
 constexpr double kOriginX = 5000, kOriginY = 7000;
 constexpr double kTile = 1024, kStep = 16;  // 4 x 4 tiles of 65 x 65 points
 
-const std::string& Charts() {
-  static const std::string charts = [] {
-    const std::string tool = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/terraingen";
-    const std::string command = tool + " " + terrain_files::Root() + "/mnt/mmc0 5000 7000 >/dev/null 2>&1";
-    EXPECT_EQ(0, system(command.c_str())) << command;
-    return std::string("/mnt/mmc0/ZAVIDODA/CHARTS/");
-  }();
-  return charts;
-}
+const std::string& Charts() { return terrain_files::GeneratedCharts(); }
 
 struct Point {
   int col, row, gx, gy;  // tile and grid point in it

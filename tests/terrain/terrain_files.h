@@ -5,7 +5,10 @@
 
 #include "tests/support/temp_root.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +32,18 @@ inline std::string Put(const std::string& unitPath, const std::vector<uint8_t>& 
   std::filesystem::create_directories(host.parent_path());
   std::ofstream(host, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
   return unitPath;
+}
+
+// The card's chart folder after tools/terraingen has written its dataset
+// (dataset origin 5000, 7000: 4 x 4 tiles of 1024 units) into it, once.
+inline const std::string& GeneratedCharts() {
+  static const std::string charts = [] {
+    const std::string tool = std::filesystem::path(TESSIX_BINARY).parent_path().string() + "/tools/terraingen";
+    const std::string command = tool + " " + Root() + "/mnt/mmc0 5000 7000 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+    return std::string("/mnt/mmc0/ZAVIDODA/CHARTS/");
+  }();
+  return charts;
 }
 
 inline std::vector<uint8_t> Get(const std::string& unitPath) {

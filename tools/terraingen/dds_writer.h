@@ -147,11 +147,12 @@ inline std::vector<uint8_t> EncodeDescriptor(const Dataset& d) {
 }
 
 // A grid of cols x rows square tiles of edge `size` (dataset coordinates
-// from 0, 0), named "T<col>_<row>", with the world extents and origin set
-// to match. With supertiles each supertile holds a block of
-// superEdge x superEdge tiles, stored one after the other in its file
-// "S<col>_<row>".
-inline Dataset GridDataset(int cols, int rows, double size, double originX, double originY, int superEdge = 0) {
+// from 0, 0), named "T<col>_<row>" (or another first letter), with the
+// world extents and origin set to match. With supertiles each supertile
+// holds a block of superEdge x superEdge tiles, stored one after the other
+// in its file "S<col>_<row>".
+inline Dataset GridDataset(int cols, int rows, double size, double originX, double originY, int superEdge = 0,
+                           char letter = 'T') {
   Dataset d;
   d.originX = originX;
   d.originY = originY;
@@ -161,7 +162,7 @@ inline Dataset GridDataset(int cols, int rows, double size, double originX, doub
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
         Tile t;
-        t.name = "T" + std::to_string(c) + "_" + std::to_string(r);
+        t.name = letter + std::to_string(c) + "_" + std::to_string(r);
         t.extents = Extents{c * size, r * size, (c + 1) * size, (r + 1) * size};
         t.gridStep = d.resolution;
         d.tiles.push_back(t);
@@ -184,7 +185,7 @@ inline Dataset GridDataset(int cols, int rows, double size, double originX, doub
       for (int r = r0; r < r1; ++r)
         for (int c = c0; c < c1; ++c) {
           Tile t;
-          t.name = "T" + std::to_string(c) + "_" + std::to_string(r);
+          t.name = letter + std::to_string(c) + "_" + std::to_string(r);
           t.extents = Extents{c * size, r * size, (c + 1) * size, (r + 1) * size};
           t.gridStep = d.resolution;
           t.supertile = (uint16_t)d.supertiles.size();

@@ -5,7 +5,10 @@
 // into CHARTS/3D/, where the 3D view reads a dataset's terrain, and the
 // aerial photos the links name into CHARTS/TopDown/ ("AERIAL.tpg", 256
 // pixels a tile, and "AERIALHI.tpg", 512).
-//   terraingen FOLDER [ORIGIN_X ORIGIN_Y]
+//   terraingen FOLDER [ORIGIN_X ORIGIN_Y [east]]
+// With "east" a third dataset, "DEMO3DE.DDS", lies beside them to the east,
+// border on border: the landscape goes on across it (tiles "E0_0" ...,
+// photo "AERIALE.tpg").
 // Both datasets cover the same 4 x 4 tiles of one landscape: a lake in the
 // middle (the boat's place when the origin puts the simulator's start in
 // the middle), its shore rising to hills with a ridge across them, some
@@ -22,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -65,22 +69,24 @@ int Row(const terraingen::Tile& t) { return (int)std::lround(t.extents.south / E
 
 // Level 1 drapes a 256-pixel square of "AERIAL" per tile, level 2 (when
 // asked for) a 512-pixel square of "AERIALHI"; photos run north to south.
-std::vector<std::vector<terraingen::TextureLink>> Links(const terraingen::Dataset& d, int levels) {
+std::vector<std::vector<terraingen::TextureLink>> Links(const terraingen::Dataset& d, int levels,
+                                                        const char* photo = "AERIAL") {
   std::vector<std::vector<terraingen::TextureLink>> links((size_t)levels);
   for (const terraingen::Tile& t : d.tiles) {
     const int c = Column(t), r = TILES - 1 - Row(t);
-    links[0].push_back({"AERIAL", c * 256, r * 256, 256, 256});
+    links[0].push_back({photo, c * 256, r * 256, 256, 256});
     if (levels > 1) links[1].push_back({"AERIALHI", c * 512, r * 512, 512, 512});
   }
   return links;
 }
 
 // Every tile: 65 x 65 points of the landscape with its height map and
-// shading.
-std::vector<tilegen::Options> TileOptions(const terraingen::Dataset& d) {
+// shading; a dataset east of the first starts `east` grid cells into the
+// landscape.
+std::vector<tilegen::Options> TileOptions(const terraingen::Dataset& d, double east = 0) {
   std::vector<tilegen::Options> all;
   for (const terraingen::Tile& t : d.tiles) {
-    const double X0 = Column(t) * CELLS, Y0 = Row(t) * CELLS;
+    const double X0 = east + Column(t) * CELLS, Y0 = Row(t) * CELLS;
     tilegen::Options o;
     o.gridSize = CELLS + 1;
     o.fewBlocks = true;  // every point differs from the plane between its neighbours
@@ -101,12 +107,13 @@ std::vector<tilegen::Options> TileOptions(const terraingen::Dataset& d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4) {
-    fprintf(stderr, "usage: terraingen FOLDER [ORIGIN_X ORIGIN_Y]\n");
+  const bool east = argc == 5 && strcmp(argv[4], "east") == 0;
+  if (argc != 2 && argc != 4 && !east) {
+    fprintf(stderr, "usage: terraingen FOLDER [ORIGIN_X ORIGIN_Y [east]]\n");
     return 2;
   }
-  const double ox = argc == 4 ? atof(argv[2]) : 0.0;
-  const double oy = argc == 4 ? atof(argv[3]) : 0.0;
+  const double ox = argc >= 4 ? atof(argv[2]) : 0.0;
+  const double oy = argc >= 4 ? atof(argv[3]) : 0.0;
   const std::filesystem::path charts = std::filesystem::path(argv[1]) / "ZAVIDODA" / "CHARTS";
   std::filesystem::create_directories(charts);
   // A chart card may hold photos of its own already.
@@ -126,9 +133,23 @@ int main(int argc, char** argv) {
   ok = Write(photos / "AERIAL.tpg", terraingen::AerialTpg(terraingen::SmoothLandscape, TILES * CELLS, TILES * 256, WATER, RELIEF)) && ok;
   ok = Write(photos / "AERIALHI.tpg", terraingen::AerialTpg(terraingen::SmoothLandscape, TILES * CELLS, TILES * 512, WATER, RELIEF)) &&
        ok;
+  if (east) {
+    // The landscape east of the first dataset, on its own photo.
+    const double cells = TILES * CELLS;
+    const terraingen::Dataset next = terraingen::GridDataset(TILES, TILES, EDGE, ox + TILES * EDGE, oy, 0, 'E');
+    const bool next_ok = terraingen::SaveDatasetFolder(terrain, "DEMO3DE.DDS", next, TileOptions(next, cells));
+    if (!next_ok) fprintf(stderr, "terraingen: cannot write the tiles of DEMO3DE.DDS\n");
+    ok = next_ok && ok;
+    ok = Write(charts / "DEMO3DE.D2T", terraingen::EncodeTextureLinks(Links(next, 1, "AERIALE"))) && ok;
+    const terraingen::HeightField beyond = [cells](double X, double Y) {
+      return terraingen::SmoothLandscape(X + cells, Y);
+    };
+    ok = Write(photos / "AERIALE.tpg", terraingen::AerialTpg(beyond, TILES * CELLS, TILES * 256, WATER, RELIEF)) && ok;
+  }
   // The descriptors lie beside their link files, the tiles below them.
   std::error_code ec;
-  for (const char* name : {"DEMO3D.DDS", "DEMO3DS.DDS"}) {
+  for (const char* name : {"DEMO3D.DDS", "DEMO3DS.DDS", "DEMO3DE.DDS"}) {
+    if (!east && strcmp(name, "DEMO3DE.DDS") == 0) continue;
     std::filesystem::rename(terrain / name, charts / name, ec);
     ok = !ec && ok;
   }

@@ -16,7 +16,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tilegen {
@@ -132,13 +134,28 @@ struct Writer {
     return c;
   }
   int32_t delta(const Node& n) const { return z(mid(n)) - ((z(n.b) + z(n.c)) >> 1); }
-  // Largest deviation in the subtree (1/8 unit).
-  int32_t err(const Node& n) const {
-    int32_t e = std::abs(delta(n));
-    if (n.level < levels)
-      for (int s = 0; s < 2; s++) e = std::max(e, err(child(n, s)));
+  // The error of n's long-edge midpoint (1/8 unit): the largest deviation
+  // below it on both sides of that edge, the triangle on the far side
+  // being of the other tree or of the neighbouring tile (the height
+  // function goes on past the tile). Both triangles that split at a point
+  // then carry the same error, and a parent at least its children's, so
+  // the refinement splits both or neither: two tiles, and the two trees of
+  // one, meet without gaps.
+  int32_t err(const Node& n) const { return vertexErr(n.a, n.b, n.c, n.level); }
+  int32_t vertexErr(P apex, P b, P c, int level) const {
+    const P m{(b.x + c.x) / 2, (b.y + c.y) / 2};
+    const auto key = std::make_pair(m.x, m.y);
+    if (const auto found = errors.find(key); found != errors.end()) return found->second;
+    int32_t e = std::abs(z(m) - ((z(b) + z(c)) >> 1));
+    if (level < levels) {
+      const P across{b.x + c.x - apex.x, b.y + c.y - apex.y};
+      for (const P x : {apex, across})
+        for (const P y : {b, c}) e = std::max(e, vertexErr(m, x, y, level + 1));
+    }
+    errors.emplace(key, e);
     return e;
   }
+  mutable std::map<std::pair<int, int>, int32_t> errors;
   // A child may be left out where nothing below it deviates.
   bool omit(const Node& n, int side) const {
     const Node c = child(n, side);
@@ -253,7 +270,7 @@ inline Tile Write(const Options& o) {
   int k = 0;
   while ((1 << k) < n) k++;
   const int levels = 2 * k;
-  Writer w{o, levels, {}, Fix(o.water_level)};
+  Writer w{o, levels, {}, Fix(o.water_level), {}};
   const P v[4] = {{0, 0}, {n, 0}, {n, n}, {0, n}};
   // tree 0: apex V0, B = V1, C = V3; tree 1: apex V2, B = V3, C = V1
   const Writer::Node roots[2] = {{v[0], v[1], v[3], 1, 0}, {v[2], v[3], v[1], 1, 0}};
