@@ -164,6 +164,10 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   // Grey where the view was, the screen's white box at its top or middle.
   const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
   const auto summaryUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[300 * 800 + 400] == 0xFFFF; };
+  // The synchronisation menu's table below it (the setup menu has none).
+  const auto syncUp = [&](const std::vector<U16>& px) { return menuUp(px) && px[300 * 800 + 400] == 0xFFFF; };
+  // The question's black frame across the menu's last line.
+  const auto confirmUp = [](const std::vector<U16>& px) { return px[234 * 800 + 300] == 0x0000; };
   // The status table's shared waypoints of both heads drawn alike: the
   // other head's figures are read from the link just after its run settles.
   const auto sameShared = [](const std::vector<U16>& px) {
@@ -181,10 +185,10 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
       // B, its mode still open, leaves A's waypoint on the link.
       .Until("GATEWAY NAV: the other head's changes 0x0001 not taken")
       .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: synchronisation menu of 4 lines")
-      .Screen(&syncMenu, menuUp, 1)
+      .Screen(&syncMenu, syncUp, 1)
       .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Keep Data on this Unit\"")
       .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: overwrite network confirmation")
-      .Screen(&confirm, menuUp, 1)
+      .Screen(&confirm, confirmUp, 1)
       .Key(DD_SLOT_CURSOR_WEST, "GATEWAY NAV: sharing screen: synchronisation menu")
       .Key(DD_SLOT_CURSOR_NORTH, "GATEWAY NAV: menu line 1 \"Merge Both Sets of Data\"")
       .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: run of kind 3 complete")
