@@ -30,10 +30,12 @@ namespace gwnavtest {
 constexpr MBOX LINK_STANDIN = M_ACC_COMM;
 
 // What the link answers: registers of the other head's side, and the
-// faults to give the next replies.
+// faults to give the next replies (only to the requests `faultsOn` names
+// when it is set, so that a poll in between takes none).
 struct LINK {
   std::map<U16, U16> regs;
   std::deque<std::pair<U8, ACC_COMM_ERROR>> faults;  // exception, bus error
+  std::string faultsOn;
   std::vector<std::string> log;
 };
 
@@ -54,7 +56,7 @@ inline void Answer(LINK& link, TEST_ACC_REQUEST& r, const std::map<U16, std::vec
   for (size_t i = 0; i < r.values.size(); ++i) link.regs[(U16)(r.start + i)] = r.values[i];
   U8 exception = 0;
   ACC_COMM_ERROR error = ERROR_NO_ERROR;
-  if (!link.faults.empty()) {
+  if (!link.faults.empty() && (link.faultsOn.empty() || r.what == link.faultsOn)) {
     std::tie(exception, error) = link.faults.front();
     link.faults.pop_front();
   }

@@ -504,10 +504,11 @@ TEST_F(GatewayNavSync, AFailedOrCancelledRunEndsParticipation) {
     } else {
       // The pre-synchronisation read and the tracking start pass; the first
       // waypoint read fails five times.
-      link.faults = {{0, ERROR_NO_ERROR}, {0, ERROR_NO_ERROR}};
-      for (int i = 0; i < 5; ++i) link.faults.push_back({0, ERROR_TIMEOUT});
+      link.faultsOn = "R 4097 15";
+      link.faults.assign(5, {0, ERROR_TIMEOUT});
     }
     ServeRun();
+    link.faultsOn.clear();
     EXPECT_STREQ(T_GATEWAY_NAV_vGetGatewayMsgBuffer(), "Conjunx Sync Failed--Participation Cancelled");
     EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
     EXPECT_FALSE(gwnav::s_bIsParticipating);
