@@ -84,25 +84,10 @@ struct ROUTE_WRITE {
 };
 ROUTE_WRITE s_tWriting = {0, 0};
 
-// Message 0 of an edited or modified route: both headers, 31 registers.
-U8* pTwoRouteHeader(U16 u16Register) {
-  U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(3 + 2 * GW_ROUTE_HEADER_REGISTERS, GW_ADDRESS);
-  if (b == nullptr) return nullptr;
-  b[2] = (U8)(u16Register >> 8);
-  b[3] = (U8)u16Register;
-  U_ACCESSORY_vInsertRegister(b, 0, 0);
-  U_ACCESSORY_vInsertRegister(b, 1, s_tRouteWrite.u16Max_Messages);
-  U_ACCESSORY_vInsertRegister(b, 2, 0);
-  T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &s_tRouteWrite.tOld_Route);
-  T_GATEWAY_NAV_vInsertRouteHeader(b, 3 + GW_ROUTE_HEADER_REGISTERS, &s_tRouteWrite.tNew_Route);
-  return b;
-}
-
 // The current message of the route write (also the repeat step).
 void vWriteRouteMessage(U32) {
   const U16 reg = (U16)(s_tWriting.u16Base + s_tRouteWrite.u16Message_Number);
-  U8* b = s_tRouteWrite.u16Message_Number == 0 && s_tRouteWrite.bTwoHeaders ? pTwoRouteHeader(reg)
-                                                                            : T_GATEWAY_NAV_pSetupRouteWriteMsg(reg);
+  U8* b = T_GATEWAY_NAV_pSetupRouteWriteMsg(reg);
   if (b == nullptr) return;
   vSendBuffer(b, s_tWriting.u32Code, s_tWriting.u32Code);
 }

@@ -179,7 +179,7 @@ U8* T_GATEWAY_NAV_pSetupRouteWriteMsg(U16 u16Register) {
   const U16 m = t->u16Message_Number;
   const bool trailer = m == t->u16Max_Messages;
   const int points = m == 0 || trailer ? 0 : t->u16Waypoint_Count;
-  const int registers = m == 0 ? 17 : trailer ? 7 : 3 + GW_WAYPOINT_REGISTERS * points;
+  const int registers = T_GATEWAY_NAV_nRouteMessageRegisters(t, FALSE);
   U8* b = U_ACCESSORY_pu8GetTxMessageBuffer(registers, GW_ADDRESS);
   if (b == nullptr) return nullptr;
   b[2] = (U8)(u16Register >> 8);
@@ -187,7 +187,11 @@ U8* T_GATEWAY_NAV_pSetupRouteWriteMsg(U16 u16Register) {
   U_ACCESSORY_vInsertRegister(b, 0, m);
   U_ACCESSORY_vInsertRegister(b, 1, t->u16Max_Messages);
   U_ACCESSORY_vInsertRegister(b, 2, (U16)points);
-  if (m == 0) {
+  if (m == 0 && t->bTwoHeaders) {
+    // An edited or modified route: the header before the change, then after.
+    T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &t->tOld_Route);
+    T_GATEWAY_NAV_vInsertRouteHeader(b, 3 + GW_ROUTE_HEADER_REGISTERS, &t->tNew_Route);
+  } else if (m == 0) {
     T_GATEWAY_NAV_vInsertRouteHeader(b, 3, T_GATEWAY_NAV_pCurrentRoute(t));
   } else if (trailer) {
     T_GATEWAY_NAV_vInsertWayPointStatus(b, 3);

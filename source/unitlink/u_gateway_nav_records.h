@@ -206,8 +206,8 @@ S16* T_GATEWAY_NAV_pStorageCount(CONJUNX_STATUS* pStatus, BOOLEAN bOwn, GW_STORA
 // write request, and into this head's fields of the link status record.
 void T_GATEWAY_NAV_vInsertWayPointStatus(U8* pu8Request, int nRegister);
 // The write request of the current message of the task's route write, at
-// u16Register (the block's base plus the message number); null when no
-// buffer is free.
+// u16Register (the block's base plus the message number), message 0 with
+// both headers for an edited or modified route; null when no buffer is free.
 U8* T_GATEWAY_NAV_pSetupRouteWriteMsg(U16 u16Register);
 // One read message into the task's route read; TRUE when it was the
 // trailer (the route is complete). The points become this head's
