@@ -270,15 +270,8 @@ bool bPrepareView(NAV_VIEW_INFO* pNVI) {
   U32 view = 0;
   (void)H_DATABASE_bFetchU32(FCID("CVEW"), &view);
   S32 clipLeft = 0, clipRight = SCREEN_WIDTH - 1;
-  pNVI->nWindowWidth = SCREEN_WIDTH;
+  pNVI->nWindowWidth = T_CHART_3D_s32PaneClip(view, &clipLeft, &clipRight);
   pNVI->nWindowHeight = SCREEN_HEIGHT;
-  if (view == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY) {
-    S32 split = 50;
-    (void)H_DATABASE_bFetchS32(FCID("SZCB"), &split);
-    pNVI->nWindowWidth = T_VIEW_s32SplitViewLeftWidth(SCREEN_WIDTH, split);
-    clipLeft = T_VIEW_s32SplitViewClipLeft(SCREEN_WIDTH, split, SPLIT_LEFT_WINDOW);
-    clipRight = T_VIEW_s32SplitViewClipRight(SCREEN_WIDTH, split, SPLIT_LEFT_WINDOW);
-  }
   T_CHART_vCalculateHighwayParameters(pNVI, clipLeft, clipRight, (LAYER_ID)view);
   T_CHART_3D_vSetWindowClip(clipLeft, clipRight);
   gr_ResetRotationContext(&pNVI->RotContext);
@@ -404,6 +397,20 @@ void vIdlePass(void) {
 }
 
 }  // namespace
+
+S32 T_CHART_3D_s32PaneClip(U32 u32View, S32* ps32ClipLeft, S32* ps32ClipRight) {
+  S32 clipLeft = 0, clipRight = SCREEN_WIDTH - 1, width = SCREEN_WIDTH;
+  if (u32View == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY) {
+    S32 split = 50;
+    (void)H_DATABASE_bFetchS32(FCID("SZCB"), &split);
+    width = T_VIEW_s32SplitViewLeftWidth(SCREEN_WIDTH, split);
+    clipLeft = T_VIEW_s32SplitViewClipLeft(SCREEN_WIDTH, split, SPLIT_LEFT_WINDOW);
+    clipRight = T_VIEW_s32SplitViewClipRight(SCREEN_WIDTH, split, SPLIT_LEFT_WINDOW);
+  }
+  if (ps32ClipLeft != nullptr) *ps32ClipLeft = clipLeft;
+  if (ps32ClipRight != nullptr) *ps32ClipRight = clipRight;
+  return width;
+}
 
 void T_CHART_3D_vTask(void) {
   vInit();

@@ -26,6 +26,10 @@ void T_CHART_3D_vCalculateClipFactors(NAV_VIEW_INFO* pNVI);
 BOOLEAN T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, xjDisplay* pDisplay);
 // A finished frame: its view info and scene become the ones on screen.
 void T_CHART_3D_vPublishActiveFrame(const NAV_VIEW_INFO* pNVI, const xjDisplay* pDisplay);
+// The bird's-eye pane of view u32View: the whole screen, or in the chart
+// plus bird's-eye view the left of the split at SZCB. Its width; its
+// clip edges through the pointers given.
+S32 T_CHART_3D_s32PaneClip(U32 u32View, S32* ps32ClipLeft, S32* ps32ClipRight);
 // No frame on screen any more.
 void T_CHART_3D_vInvalidateActiveFrame(void);
 // Mercator x brought into -20038300 ... 20038300.

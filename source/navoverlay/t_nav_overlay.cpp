@@ -131,6 +131,12 @@ void vRender3DViewOutline(NAV_VIEW_INFO* p) {
     }
   } else {
     if (!T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(&NVI_3D, &Display_3D)) return;
+    // Right after a change of view or split the frame on screen may still
+    // be one made for another pane (the whole screen of the bird's-eye
+    // view, or another split): its ground area is not this pane's, and
+    // the bird's-eye pane shows its loading screen until the 3D task has
+    // made a frame in the new size.
+    if (NVI_3D.nWindowWidth != T_CHART_3D_s32PaneClip(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, nullptr, nullptr)) return;
     NVI_3D.bPremiumRender = TRUE;
     heading = NVI_3D.fHeading;
   }

@@ -11,6 +11,7 @@
 #include "source/chart3d/xj_display.h"
 #include "tests/support/scene_3d.h"
 #include "source/graphics/g_bmp.h"
+#include "source/graphics/t_view.h"
 
 namespace {
 
@@ -336,8 +337,10 @@ TEST_F(OverlayGolden, BirdsEyeOutline) {
   Canvas c(800, 600, kSea);
   NAV_VIEW_INFO nvi = Pane(c, 12);
   NAVOVERLAY_vDrawChartOverlay(&nvi, TRUE, FALSE);
-  // The textured view: its own centre and heading.
+  // The textured view: its own centre and heading, in the left pane of the
+  // split at 50 % as the 3D task sets it up.
   Set("IBP3", TRUE);
+  SetS("IBCR", T_VIEW_s32SplitViewClipRight(800, 50, SPLIT_LEFT_WINDOW));
   auto scene = std::make_unique<xjDisplay>();
   vSetUpSoftwareScene(scene.get(), 400, 600);
   g_CurDisplay = scene.get();
@@ -347,9 +350,9 @@ TEST_F(OverlayGolden, BirdsEyeOutline) {
   view->ptDataOrigin = At(0, 0);
   view->fHeading = 300.0f;
   view->nEyeOffsetMM = 100;
-  view->nWindowWidth = 400;
+  view->nWindowWidth = T_VIEW_s32SplitViewLeftWidth(800, 50);
   view->nWindowHeight = 600;
-  view->CenterOffset = POINT{200, 590};
+  view->CenterOffset = POINT{view->nWindowWidth / 2, 590};
   view->bPremiumRender = TRUE;
   T_CHART_3D_vForgetClipFactors();
   T_CHART_3D_vUpdate3DView(view);
@@ -362,6 +365,67 @@ TEST_F(OverlayGolden, BirdsEyeOutline) {
   T_CHART_3D_vInvalidateActiveFrame();
   g_CurDisplay = nullptr;
   Golden(c, "birds_eye_outline");
+}
+
+// The textured view's outline comes from the frame on screen only while
+// that frame was made for the chart view's bird's-eye pane: right after a
+// change from the bird's-eye view or of the split the 3D task may not yet
+// have made one in the new size, and the last frame's ground area (the
+// whole screen's, or another split's) is not this pane's.
+TEST_F(OverlayGolden, BirdsEyeOutlineOnlyFromFrameOfThisPane) {
+  struct Case {
+    const char* name;
+    S32 frameWidth;  // the pane the frame on screen was made for
+    S32 split;       // SZCB when the chart is drawn
+    bool outlined;
+  };
+  const Case cases[] = {
+      {"split 50, its own frame", T_VIEW_s32SplitViewLeftWidth(800, 50), 50, true},
+      {"split 30, its own frame", T_VIEW_s32SplitViewLeftWidth(800, 30), 30, true},
+      {"frame of the full-width bird's-eye view", 800, 50, false},
+      {"frame of the split before", T_VIEW_s32SplitViewLeftWidth(800, 50), 30, false},
+  };
+  SetS("CVEW", CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
+  SetS("CVAS", SPLIT_RIGHT_WINDOW);
+  Set("SPVO", TRUE);
+  Set("IBP3", TRUE);
+  SetS("IBCY", 590);
+  SetBoat(At(150, 100), 300.0f, 0.0f);
+  auto scene = std::make_unique<xjDisplay>();
+  vSetUpSoftwareScene(scene.get(), 800, 600);
+  g_CurDisplay = scene.get();
+  T_CHART_3D_vProjectPoint_Install(&T_CHART_3D_vProjectPointRoutine);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SetS("SZCB", k.split);
+    SetS("IBCR", k.frameWidth - 1);  // the frame's pane starts at column 0
+    NAV_VIEW_INFO* view = T_CHART_3D_pTop3DView();
+    *view = NAV_VIEW_INFO{};
+    view->ptCenterMM = view->ptOffsetCenterMM = At(150, 100);
+    view->ptDataOrigin = At(0, 0);
+    view->fHeading = 300.0f;
+    view->nEyeOffsetMM = 100;
+    view->nWindowWidth = k.frameWidth;
+    view->nWindowHeight = 600;
+    view->CenterOffset = POINT{k.frameWidth / 2, 590};
+    view->bPremiumRender = TRUE;
+    T_CHART_3D_vForgetClipFactors();
+    T_CHART_3D_vUpdate3DView(view);
+    // The chart without a frame on screen, then with this one.
+    T_CHART_3D_vInvalidateActiveFrame();
+    Canvas bare(800, 600, kSea);
+    NAV_VIEW_INFO first = Pane(bare, 12);
+    NAVOVERLAY_vDrawChartOverlay(&first, TRUE, FALSE);
+    T_CHART_3D_vPublishActiveFrame(view, scene.get());
+    Canvas c(800, 600, kSea);
+    NAV_VIEW_INFO second = Pane(c, 12);
+    NAVOVERLAY_vDrawChartOverlay(&second, TRUE, FALSE);
+    EXPECT_EQ(c.pixels != bare.pixels, k.outlined);
+  }
+  T_CHART_3D_vProjectPoint_Install(nullptr);
+  T_CHART_3D_vInvalidateActiveFrame();
+  H_DATABASE_vDeleteEntry(FCID("SZCB"));
+  g_CurDisplay = nullptr;
 }
 
 
