@@ -524,7 +524,7 @@ void T_GATEWAY_NAV_vHandleNDAttn(U16 a) {
   // synchronisation command is still read; its steps ask for
   // participation themselves.
   if (!s_bIsParticipating && !(a & ND_ATTN_SYNC_COMMAND)) {
-    vRead(REG_STORAGE, 8, GWN_RSP_UNTAKEN_CHANGES, a);
+    vReadUntakenChanges(a);
     return;
   }
   for (const WINDOW& w : s_aWindows) {

@@ -367,11 +367,20 @@ void T_SATWX_vReleaseInfoKeys(void) {
   (void)U_KEYBOARD_bUnregisterKeys(M_SATWX, bCursor ? SATWX_KEYS_BUT_CURSOR | KEY_MASK_CURSOR : SATWX_KEYS_BUT_CURSOR);
 }
 
-void T_SATWX_vDiagnostics(void) {
-  U_MENU_vClearMenus();
-  // The screen takes the information layer from a "Retrieving Data".
+namespace {
+
+// A receiver screen takes the information layer from a "Retrieving Data"
+// and holds it until EXIT.
+void vTakeInfoLayer(void) {
   if (s_bDisplayRetrieveDataMsg.load()) T_SATWX_vDisplayRetrievingDataMsg(FALSE);
   s_bInfoScreenShown = true;
+}
+
+}  // namespace
+
+void T_SATWX_vDiagnostics(void) {
+  U_MENU_vClearMenus();
+  vTakeInfoLayer();
   T_SATWX_vSetDiagnosticInfo(SWXD_SIGNAL_STRENGTH, 0);
   vRegisterKeys(true);
   (void)U_VIEW_bRegisterLayer(&T_SATWX_vDrawDiagnostics, SATWX_INFO_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
@@ -382,9 +391,7 @@ void T_SATWX_vDiagnostics(void) {
 
 void T_SATWX_vRadioID(void) {
   U_MENU_vClearMenus();
-  // The screen takes the information layer from a "Retrieving Data".
-  if (s_bDisplayRetrieveDataMsg.load()) T_SATWX_vDisplayRetrievingDataMsg(FALSE);
-  s_bInfoScreenShown = true;
+  vTakeInfoLayer();
   vRegisterKeys(false);
   (void)U_VIEW_bRegisterLayer(&T_SATWX_vDrawRadioID, SATWX_INFO_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
                               nullptr);
