@@ -6,6 +6,7 @@
 #include "source/nav/nav_upcalls.h"
 #include "source/navedit/t_nav_edit.h"
 #include "source/serial/serial_upcalls.h"
+#include "source/unitlink/unitlink_upcalls.h"
 
 void NAVEDIT_vInstall(void) {
   T_NAV_EDIT_bHandleKeys_Install(&NAV_EDIT_bHandleKeys);
@@ -23,4 +24,6 @@ void NAVEDIT_vInstall(void) {
   T_NAV_vDeleteTargetListIndex_Install(&NAV_EDIT_vDeleteTargetListIndex);
   T_NAV_EDIT_vUpdateWyptStateTable_Install(&NAV_EDIT_vUpdateWyptStateTable);
   T_NAV_EDIT_vResetWyptStateTable_Install(&NAV_EDIT_vResetWyptStateTable);
+  // The unit link's sharing screens wear the dialogs' title box.
+  T_GATEWAY_NAV_vDrawTitleBox_Install(&T_NAV_vDrawTitleBoxString);
 }

@@ -285,7 +285,9 @@ S32 nDrawStatusScreen(BITMAP* b, const Window& w) {
   const CONJUNX_STATUS& s = s_shown.status;
   // Upper box: the link's empty and full places.
   const S32 upperH = 3 * rowH, lowerH = 7 * rowH;
-  const S32 top = w.cy() + (upperH + lowerH + 20) / 2 - 30;
+  // Centred, then lowered so that the title box (410 to 460) and the
+  // animation above the panel stay clear of each other.
+  const S32 top = w.cy() + (upperH + lowerH + 20) / 2 - 70;
   S32 y = top - upperH;
   vFill(b, C_BODY, x, y, (S32)PANEL_WIDTH, upperH);
   vFrame(b, C_TEXT, x, y, (S32)PANEL_WIDTH, upperH, 1);

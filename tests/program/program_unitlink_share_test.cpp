@@ -107,7 +107,7 @@ TEST(ProgramUnitLinkShare, TheConjunxItemsOfTheMainMenu) {
   const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   // The screens' light bodies where the view underneath is dark.
-  const auto panelUp = [](const std::vector<U16>& px) { return px[300 * 800 + 214] == 0xFFFF; };
+  const auto panelUp = [](const std::vector<U16>& px) { return px[340 * 800 + 214] == 0xFFFF; };
   const auto questionUp = [](const std::vector<U16>& px) { return px[315 * 800 + 400] == 0xFFFF; };
   std::vector<U16> status, erase;
   const std::string fifoB = TEST_sKeypadPipe(heads.b);
@@ -137,12 +137,15 @@ TEST(ProgramUnitLinkShare, TheConjunxItemsOfTheMainMenu) {
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: participation started from the menu")) << sDescribe(rb);
   ASSERT_FALSE(status.empty());
   ASSERT_FALSE(erase.empty());
-  // The status screen's two boxes (the view shows between them), one
-  // above the other; the question's box.
-  std::vector<U16> boxes = screenshot::Crop(status, 209, 181, 380, 84);
-  const std::vector<U16> units = screenshot::Crop(status, 209, 285, 380, 196);
-  boxes.insert(boxes.end(), units.begin(), units.end());
-  ExpectMatchesGolden(boxes.data(), 380, 280, 380, "unitlink/program_status_screen");
+  // The status screen's title box (the dialogs') and its two boxes (the
+  // view shows between them), one above the other; the question's box.
+  // Each is cut inside its frame, clear of the rounded corners.
+  std::vector<U16> boxes = screenshot::Crop(status, 209, 147, 380, 36);
+  for (const auto& [top, height] : {std::pair{221, 84}, std::pair{325, 196}}) {
+    const std::vector<U16> box = screenshot::Crop(status, 209, top, 380, height);
+    boxes.insert(boxes.end(), box.begin(), box.end());
+  }
+  ExpectMatchesGolden(boxes.data(), 380, 316, 380, "unitlink/program_status_screen");
   ExpectMatchesGolden(screenshot::Crop(erase, 302, 245, 195, 111).data(), 195, 111, 195,
                       "unitlink/program_erase_question");
 }
@@ -171,7 +174,7 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   // The status table's shared waypoints of both heads drawn alike: the
   // other head's figures are read from the link just after its run settles.
   const auto sameShared = [](const std::vector<U16>& px) {
-    for (int y = 340; y < 372; ++y)
+    for (int y = 380; y < 412; ++y)
       for (int k = 1; k <= 60; ++k)
         if (px[y * 800 + 490 - k] != px[y * 800 + 580 - k]) return false;
     return true;
