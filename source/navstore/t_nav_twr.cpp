@@ -387,7 +387,10 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN bFr
   if (!bImport && w.sName[0] == '\0') {
     if (const char* name = T_NAV_GROUP_pGetDefaultWaypointName()) strncpy(w.sName, name, sizeof w.sName);
   }
-  if (w.u32DateTime == 0) w.u32DateTime = u32Now();
+  // A waypoint of the unit-link accessory is kept as the link holds it (a
+  // date filled in here would never match the link's block again: the
+  // other head's next change of it would add a copy).
+  if (w.u32DateTime == 0 && !bFromUnitLink) w.u32DateTime = u32Now();
   if (s_nMaxUsedWaypointIndex[0] < slot + 1) s_nMaxUsedWaypointIndex[0] = slot + 1;
   if (!bFromUnitLink && status != WP_STATUS_TEMPORARY && T_GATEWAY_NAV_s16GetConjunxEmptyWaypoints() <= 0)
     w.vSetWpNotShared(TRUE);

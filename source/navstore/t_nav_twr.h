@@ -98,7 +98,8 @@ void T_NAV_vInitTracksWaypointsRoutes(void);
 // ------------------------------------------------------------ waypoint store
 
 // Adds a waypoint of status 1, 2 or 3 to table 0: its new id, or 0xFFFF
-// with nothing changed.
+// with nothing changed. A date of 0 is filled from IDTM unless the waypoint
+// comes from the unit-link accessory, whose blocks are kept as they are.
 U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN bFromUnitLink);
 // The add, announced to the unit-link accessory on success; installed as
 // T_NAV_nAddWaypoint.

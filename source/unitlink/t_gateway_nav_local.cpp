@@ -449,11 +449,13 @@ void T_GATEWAY_NAV_vRemoteSyncStatus(BOOLEAN b) {
     s_bRemoteSyncInProgress = TRUE;
     s_bSyncCompletionPending = FALSE;
     // Register 70 is polled during the other head's run, shown here on the
-    // synchronisation view (unless a summary is up).
+    // synchronisation view unless a summary, a question or a choice menu is
+    // up (the run goes on behind it).
     if (s_bIsParticipating) {
       vRunTimer(150);
       T_GATEWAY_NAV_vSetAsideScreenShots();
-      if (T_GATEWAY_NAV_eViewState() != GWNAVDATA_SYNC_COMPLETE) T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
+      if (T_GATEWAY_NAV_eViewState() != GWNAVDATA_SYNC_COMPLETE && !T_GATEWAY_NAV_bAskingUser())
+        T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
     }
     log_me("GATEWAY NAV: other head's run started");
   } else if (s_bIsParticipating) {

@@ -189,6 +189,13 @@ void T_GATEWAY_NAV_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
       case GWNAVDATA_CONFIRM_2:
         if (right && s_eNavDataViewState == GWNAVDATA_CONFIRM_1) {
           next = GWNAVDATA_CONFIRM_2;
+        } else if (right && T_GATEWAY_NAV_bRunUnderWay()) {
+          // The erase would pull the link out from under this head's run
+          // (a bulk run goes on behind the question): the question stays
+          // until the run is over.
+          log_me("GATEWAY NAV: the link is not erased while a run of kind %u is under way here",
+                 s_ptConjunxSync != nullptr ? (unsigned)s_ptConjunxSync->eSyncMode : 0u);
+          good = false;
         } else if (right) {
           action = &T_GATEWAY_NAV_vEraseConfirmed;
         } else if (left || exit) {

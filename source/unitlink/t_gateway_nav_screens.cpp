@@ -26,6 +26,7 @@
 #include "source/ui/t_keyboard.h"
 #include "source/ui/u_dialog.h"
 #include "source/ui/u_menu.h"
+#include "source/unitlink/t_gateway_nav_connect.h"
 #include "source/unitlink/t_gateway_nav_local.h"
 #include "source/unitlink/t_gateway_nav_steps.h"
 #include "source/unitlink/t_gateway_nav_sync.h"
@@ -435,6 +436,19 @@ GWNAVDATA_VIEW_STATE T_GATEWAY_NAV_eViewState(void) {
   return s_eNavDataViewState;
 }
 
+BOOLEAN T_GATEWAY_NAV_bAskingUser(void) {
+  switch (T_GATEWAY_NAV_eViewState()) {
+    case GWNAVDATA_OVERWRITE_NETWORK:
+    case GWNAVDATA_OVERWRITE_UNIT:
+    case GWNAVDATA_CONFIRM_1:
+    case GWNAVDATA_CONFIRM_2:
+    case GWNAVDATA_CONFIRM_3:
+    case GWNAVDATA_SETUP_MENU:
+    case GWNAVDATA_SYNC_MENU: return TRUE;
+    default: return FALSE;
+  }
+}
+
 void T_GATEWAY_NAV_vSetViewState(GWNAVDATA_VIEW_STATE eState) {
   Conjunx lock;
   if (eState == GWNAVDATA_NO_VIEW) {
@@ -511,6 +525,9 @@ void T_GATEWAY_NAV_vEraseConfirmed(void) {
     s_bSyncCompletionPending = FALSE;
     T_GATEWAY_NAV_vRemoteSyncComplete();
   }
+  // The question says so: this head no longer takes part (no run starts;
+  // "Start Participating" joins again).
+  T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_NONE);
   log_me("GATEWAY NAV: the link erased by the user");
 }
 

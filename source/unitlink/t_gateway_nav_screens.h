@@ -26,13 +26,17 @@ void T_GATEWAY_NAV_vStartSyncView(BOOLEAN bUsurp, GWNAVDATA_VIEW_STATE eState);
 // closes it.
 void T_GATEWAY_NAV_vSetViewState(GWNAVDATA_VIEW_STATE eState);
 GWNAVDATA_VIEW_STATE T_GATEWAY_NAV_eViewState(void);
+// A question or a choice menu of the sharing screens is up: a run that
+// starts meanwhile goes on behind it.
+BOOLEAN T_GATEWAY_NAV_bAskingUser(void);
 // The view the layer took the place of while it is the current view;
 // NO_VIEW_PRIORITY while it lies over the views or is down.
 LAYER_ID T_GATEWAY_NAV_eUsurpedViewNow(void);
 // The menu action "Conjunx Status": the status screen over every view.
 void T_GATEWAY_NAV_vConjunxStatus(void);
 // "Yes" to stopping and erasing the link: the driver clears it, the screen
-// and the menus close.
+// and the menus close, and this head stops taking part (mode NONE, no run).
+// Refused by the keys while a run of this head's is under way.
 void T_GATEWAY_NAV_vEraseConfirmed(void);
 // While the other head is on line, asks it to close its synchronisation
 // view (synchronisation command 5).

@@ -198,8 +198,7 @@ void vProcessNavDataSyncCmd(U16 v) {
       log_me("GATEWAY NAV: tracked run of the other head asked for during a run here; not started");
     } else {
       log_me("GATEWAY NAV: tracked run of the other head's changes");
-      T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
-      T_GATEWAY_NAV_vSendStartSync(FALSE, TRUE, GATEWAY_TRACKED_SYNC);
+      T_GATEWAY_NAV_vStartTrackedRunAsked();
     }
   } else if (v == NDC_CANCEL_SYNC_VIEW) {
     // The other head closed its view: this one closes too, unless it shows

@@ -1143,20 +1143,6 @@ bool bStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_M
   return true;
 }
 
-// A question or a choice menu of the sharing screens is up.
-bool bAsking(GWNAVDATA_VIEW_STATE e) {
-  switch (e) {
-    case GWNAVDATA_OVERWRITE_NETWORK:
-    case GWNAVDATA_OVERWRITE_UNIT:
-    case GWNAVDATA_CONFIRM_1:
-    case GWNAVDATA_CONFIRM_2:
-    case GWNAVDATA_CONFIRM_3:
-    case GWNAVDATA_SETUP_MENU:
-    case GWNAVDATA_SYNC_MENU: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 BOOLEAN T_GATEWAY_NAV_bRunUnderWay(void) { return s_bLocalSyncInProgress || s_ptConjunxSync != nullptr ? TRUE : FALSE; }
@@ -1170,11 +1156,19 @@ void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFla
   // A bulk run shows on the synchronisation view, in the current view's
   // place, once it has started, and ends on its summary; a question or
   // menu up stays (the run goes on behind it).
-  const bool show = !bAsking(T_GATEWAY_NAV_eViewState());
+  const bool show = !T_GATEWAY_NAV_bAskingUser();
   if (!bStartRun(TRUE, TRUE, eKind, pWayptFlags, u16WayptLength, pRouteFlags, u16RouteLength, u16WaypointsAdded,
                  u16RoutesAdded, show))
     return;
   if (show) T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
+}
+
+void T_GATEWAY_NAV_vStartTrackedRunAsked(void) {
+  // Shown in the current view's place like a bulk run; a question or menu
+  // up stays (the run goes on behind it).
+  const bool show = !T_GATEWAY_NAV_bAskingUser();
+  if (show) T_GATEWAY_NAV_vStartSyncView(TRUE, GWNAVDATA_SYNC_VIEW);
+  (void)bStartRun(FALSE, TRUE, GATEWAY_TRACKED_SYNC, nullptr, 0, nullptr, 0, 0, 0, show);
 }
 
 void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void) {

@@ -61,6 +61,10 @@ BOOLEAN T_GATEWAY_NAV_bRunUnderWay(void);
 // the current view's place unless a question or choice menu is up.
 void T_GATEWAY_NAV_vStartBulkRun(GATEWAY_PARTICIPATION_MODE eKind, U8* pWayptFlags, U16 u16WayptLength,
                                  U8* pRouteFlags, U16 u16RouteLength, U16 u16WaypointsAdded, U16 u16RoutesAdded);
+// The tracked run the other head's command 4 asks for (started there, full,
+// kind 4) on the synchronisation view, unless a question or choice menu is
+// up.
+void T_GATEWAY_NAV_vStartTrackedRunAsked(void);
 // The writing of the items flagged 1: waypoints (mode 13), then routes
 // (mode 14); a run without them ends successfully.
 void T_GATEWAY_NAV_vStartUnitTrackedAddSend(void);

@@ -344,6 +344,31 @@ void SetWindow(LINK& link, U16 at, const std::vector<const WAYPOINT*>& blocks, b
   for (int i = 0; i < 40; ++i) link.regs[(U16)(at + i)] = (U16)(b[7 + 2 * i] << 8 | b[8 + 2 * i]);
 }
 
+// The messages of a route change in the link's area from `base`, each a
+// window of its own at base + m: the header (message 0), up to six points
+// a message, then the trailer (message L).
+std::map<U16, std::vector<U16>> RouteMessages(U16 base, const ROUTE& r, const std::vector<const WAYPOINT*>& points) {
+  std::map<U16, std::vector<U16>> out;
+  const U16 last = (U16)((points.size() + 5) / 6 + 1);
+  auto message = [&](U16 m, size_t first, size_t n, int regs) {
+    std::vector<U8> b(8 + 2 * regs);
+    U_ACCESSORY_vInsertRegister(b.data(), 0, m);
+    U_ACCESSORY_vInsertRegister(b.data(), 1, last);
+    U_ACCESSORY_vInsertRegister(b.data(), 2, (U16)n);
+    if (m == 0) T_GATEWAY_NAV_vInsertRouteHeader(b.data(), 3, &r);
+    for (size_t k = 0; k < n; ++k) T_GATEWAY_NAV_vInsertWayPoint(b.data(), 3 + 15 * (int)k, points[first + k]);
+    std::vector<U16>& window = out[(U16)(base + m)];
+    for (int i = 0; i < regs; ++i) window.push_back((U16)(b[7 + 2 * i] << 8 | b[8 + 2 * i]));
+  };
+  message(0, 0, 0, 17);
+  for (U16 m = 1; m < last; ++m) {
+    const size_t first = (size_t)(m - 1) * 6, n = std::min<size_t>(6, points.size() - first);
+    message(m, first, n, 3 + 15 * (int)n);
+  }
+  message(last, 0, 0, 11);
+  return out;
+}
+
 // The other head's waypoint changes: matched by content against shared,
 // unhidden waypoints only; a deletion of a waypoint a route uses locks it.
 TEST_F(GatewayNavSharing, TheOtherHeadsWaypointChangesReachTheStore) {
@@ -395,6 +420,55 @@ TEST_F(GatewayNavSharing, TheOtherHeadsWaypointChangesReachTheStore) {
   ASSERT_NE(locked, nullptr) << "the route keeps its point";
   EXPECT_TRUE(locked->bWpNotShared());
   EXPECT_EQ(gwnav::s_ConjunxStatus.u2WyptShared, 6) << "the other head's counts (this head is unit 1)";
+}
+
+// A waypoint stored from the other head's window is the one a later change
+// of the same block finds: the same window read again stores nothing more,
+// and the block's deletion removes it.
+TEST_F(GatewayNavSharing, AWaypointStoredFromTheWindowIsFoundOnItsBlock) {
+  FoundTakingPart();
+  const auto named = [](int i, std::initializer_list<char> name) {
+    WAYPOINT w = Point(i);
+    memset(w.sName, 0, sizeof w.sName);
+    size_t k = 0;
+    for (char c : name) w.sName[k++] = c;
+    return w;
+  };
+  WAYPOINT undated = Point(42, "UNDATED"), mob = Point(43, "MOB"), far = Point(44, "FAR");
+  undated.u32DateTime = 0;
+  mob.vSetStatus(WP_STATUS_MOB);
+  far.pt.x = -0x7FFFFFFF;
+  far.pt.y = 0x7FFFFFFF;
+  far.u16Depth = 0xFFFF;
+  far.u8Icon = 71;
+  const struct CASE {
+    const char* name;
+    WAYPOINT w;
+  } cases[] = {
+      {"a plain name", Point(40, "PLAIN")},
+      {"twelve characters, no terminator", named(41, {'T', 'W', 'E', 'L', 'V', 'E', 'C', 'H', 'A', 'R', 'S', '1'})},
+      {"bytes after the terminator", named(45, {'A', 'B', 0, 'x', 'y', ' ', ' '})},
+      {"no date", undated},
+      {"man overboard", mob},
+      {"far corner, deepest, last icon", far},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.regs.clear();
+    SetWindow(link, GW_REG_WAYPOINT_ADDED, {&c.w}, true);
+    const S16 before = SharedWaypoints();
+    Operation(0x0001);
+    ASSERT_EQ(SharedWaypoints() - before, 1) << "stored";
+    // The block as the task reads it (a block carries the status only).
+    WAYPOINT read = c.w;
+    read.u8Bits = c.w.u8Status();
+    EXPECT_NE(T_NAV_TWR_u16FindWaypoint(&read), NAV_NONE_ID) << "not found again";
+    Operation(0x0001);
+    EXPECT_EQ(SharedWaypoints() - before, 1) << "the same block stored twice";
+    SetWindow(link, GW_REG_WAYPOINT_DELETED, {&c.w}, true);
+    Operation(0x0004);
+    EXPECT_EQ(SharedWaypoints(), before) << "its deletion left it";
+  }
 }
 
 // Only a head that takes part takes the other head's changes: a head whose
@@ -512,25 +586,8 @@ TEST_F(GatewayNavSharing, ARouteDeletedElsewhereAddsNoWaypoints) {
   r.anWaypoint[1] = T_NAV_u16WaypointAdd(&p1, FALSE, FALSE);
   ASSERT_NE(T_NAV_u16RouteAdd(&r), NAV_NONE_ID);
   const WAYPOINT missing = Point(22);
-  // Each message is a window of its own at 496 + m.
-  std::map<U16, std::vector<U16>> messages;
-  auto message = [&](U16 m, U16 points, const std::function<void(U8*)>& fill, int n) {
-    std::vector<U8> b(8 + 2 * n);
-    U_ACCESSORY_vInsertRegister(b.data(), 0, m);
-    U_ACCESSORY_vInsertRegister(b.data(), 1, 2);
-    U_ACCESSORY_vInsertRegister(b.data(), 2, points);
-    fill(b.data());
-    std::vector<U16> regs;
-    for (int i = 0; i < n; ++i) regs.push_back((U16)(b[7 + 2 * i] << 8 | b[8 + 2 * i]));
-    messages[(U16)(GW_REG_ROUTE_DELETED + m)] = regs;
-  };
   auto deleted = [&](const WAYPOINT* second) {
-    message(0, 0, [&](U8* b) { T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &r); }, 17);
-    message(1, 2, [&](U8* b) {
-      T_GATEWAY_NAV_vInsertWayPoint(b, 3, &p0);
-      T_GATEWAY_NAV_vInsertWayPoint(b, 18, second);
-    }, 33);
-    message(2, 0, [](U8*) {}, 11);
+    const std::map<U16, std::vector<U16>> messages = RouteMessages(GW_REG_ROUTE_DELETED, r, {&p0, second});
     Attention(0x0800);
     ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
     Serve(link, [] { return !gwnav::s_bNavDataInProgress; }, &messages);
@@ -547,6 +604,56 @@ TEST_F(GatewayNavSharing, ARouteDeletedElsewhereAddsNoWaypoints) {
   deleted(&p1);
   T_NAV_vGetRouteStatus(&now, nullptr, nullptr);
   EXPECT_EQ(now, routes - 1);
+}
+
+// A waypoint stored here while the other head's route is being read: the
+// route is read and stored whole, and the waypoint's change waits its turn
+// and is written after it.
+TEST_F(GatewayNavSharing, AWaypointStoredWhileARouteIsReadFinishesBoth) {
+  Participate(true);
+  const WAYPOINT p0 = Point(50), p1 = Point(51), mine = Point(52, "MINE");
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.vSetCount(2);
+  r.u32DateTime = 77;
+  strcpy(r.sName, "FROM A");
+  const std::map<U16, std::vector<U16>> messages = RouteMessages(GW_REG_ROUTE_ADDED, r, {&p0, &p1});
+  link.log.clear();
+  Attention(0x0100);
+  // The route's points wait while this head stores its own waypoint (under
+  // the store's lock, as a mark does: the change is posted, not waited for).
+  TEST_ACC_REQUEST points = ServeUntilAsked(link, "R 385 33", &messages);
+  ASSERT_EQ(points.what, "R 385 33");
+  const U16 id = T_NAV_TWR_nAddWaypoint(&mine, FALSE);
+  ASSERT_NE(id, NAV_NONE_ID);
+  Answer(link, points, &messages);
+  const auto at = [&](const std::string& what) {
+    const std::vector<std::string> shapes = Shapes(link.log);
+    return std::find(shapes.begin(), shapes.end(), what) - shapes.begin();
+  };
+  Serve(link, [&] {
+    return at("W 369+17") < (long)link.log.size() && !gwnav::s_bNavDataInProgress &&
+           gwnav::s_ptActiveNavDataMsg == nullptr;
+  }, &messages);
+  EXPECT_LT(at("W 70+1"), at("W 369+17")) << "the waypoint written before the route's bit was cleared";
+  const ROUTE* stored = nullptr;
+  for (U16 i = 0; i < NAV_ROUTES; ++i) {
+    const ROUTE* q = T_NAV_pGetRoute(i);
+    if (q != nullptr && q->nCount() != 0 && strcmp(q->sName, "FROM A") == 0) stored = q;
+  }
+  ASSERT_NE(stored, nullptr) << "the route not stored";
+  ASSERT_EQ(stored->nCount(), 2u);
+  const WAYPOINT* want[] = {&p0, &p1};
+  for (int k = 0; k < 2; ++k) {
+    const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(stored->anWaypoint[k]);
+    ASSERT_NE(w, nullptr) << "point " << k;
+    EXPECT_STREQ(w->sName, want[k]->sName);
+    EXPECT_EQ(w->pt.x, want[k]->pt.x);
+  }
+  const WAYPOINT* kept = T_NAV_TWR_pGetWaypoint(id);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_STREQ(kept->sName, "MINE");
+  EXPECT_FALSE(kept->bWpNotShared());
 }
 
 }  // namespace

@@ -956,6 +956,17 @@ class GatewayNavMainMenu : public GatewayNavMenus {
       if (i == "+Start Participating]Conjunx" || i == "+Stop Participating]Conjunx") shown = i.substr(1, i.find(']') - 1);
     return shown;
   }
+  // The driver's mailbox emptied: whether the erase was asked of it.
+  static bool Erased() {
+    bool got = false;
+    while (void* p = L_MBOX_Receive(M_GATEWAY)) {
+      auto* m = (GATEWAY_DATA_MESSAGE*)p;
+      if (m->msg.Cmd == CMD_ID_GATEWAY_DATA && m->datatype == GW_ND_Erase_Conjunx) got = true;
+      if (m->msg.Cmd == CMD_ID_GATEWAY_DATA) H_MEMORY_vFree(m->gwdata);
+      H_MEMORY_vFree(p);
+    }
+    return got;
+  }
   std::map<std::string, MENU_ACTION_FUNC> actions;
 };
 
@@ -1017,18 +1028,7 @@ TEST_F(GatewayNavMainMenu, StatusAndEraseOpenTheirScreens) {
   EXPECT_EQ(Key(FCID("CVEW")), view) << "laid over the view, not in its place";
   Press(KEY_MASK_EXIT);
   ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
-  // The driver's mailbox: what the erase tells it.
-  const auto erased = [] {
-    bool got = false;
-    while (void* p = L_MBOX_Receive(M_GATEWAY)) {
-      auto* m = (GATEWAY_DATA_MESSAGE*)p;
-      if (m->msg.Cmd == CMD_ID_GATEWAY_DATA && m->datatype == GW_ND_Erase_Conjunx) got = true;
-      if (m->msg.Cmd == CMD_ID_GATEWAY_DATA) H_MEMORY_vFree(m->gwdata);
-      H_MEMORY_vFree(p);
-    }
-    return got;
-  };
-  (void)erased();
+  (void)Erased();
   struct CASE {
     const char* name;
     std::vector<CURSOR_POSITION> answers;
@@ -1048,7 +1048,7 @@ TEST_F(GatewayNavMainMenu, StatusAndEraseOpenTheirScreens) {
     if (c.erase) {
       ASSERT_TRUE(WaitFor([] { return !gwnav::s_bRemoteOnLine && gwnav::s_tRemoteConnection == CONJUNX_CONNECT_UNKNOWN; }));
     }
-    EXPECT_EQ(erased(), c.erase);
+    EXPECT_EQ(Erased(), c.erase);
   }
   (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
   ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
@@ -1271,7 +1271,11 @@ TEST_F(GatewayNavMainMenu, TheConfirmedEraseStartsNoRun) {
   EXPECT_FALSE(gwnav::s_bLocalSyncInProgress);
   EXPECT_FALSE(gwnav::s_bRemoteSyncInProgress);
   EXPECT_FALSE(gwnav::s_bRemoteOnLine);
-  EXPECT_TRUE(gwnav::s_bIsParticipating);
+  // "Stop participating on the Conjunx and erase ...": this head no longer
+  // takes part.
+  EXPECT_FALSE(gwnav::s_bIsParticipating);
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+  EXPECT_EQ(Participation(Items()), "Start Participating");
 }
 
 // A bulk run handed over while the erase question is up runs behind it:
@@ -1289,6 +1293,105 @@ TEST_F(GatewayNavMainMenu, ABulkRunLeavesTheQuestionUp) {
   EXPECT_EQ(Key(FCID("CVEW")), (U32)CHART_VIEW_PRIORITY);
   Press(KEY_MASK_CURSOR, CURSOR_WEST);
   ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+}
+
+// The other head's run met here: a question up stays (the run goes on
+// behind it) and the view under it too; a status screen gives way to the
+// synchronisation view.
+TEST_F(GatewayNavMainMenu, TheOtherHeadsRunLeavesTheQuestionUp) {
+  ChartInView();
+  Participate();
+  (void)Items();
+  (void)Erased();
+  struct CASE {
+    const char* name;
+    const char* item;
+    std::vector<CURSOR_POSITION> keys;
+    GWNAVDATA_VIEW_STATE shown, during;
+    U32 view;
+  } cases[] = {
+      {"the erase question", "Erase Conjunx", {}, GWNAVDATA_CONFIRM_1, GWNAVDATA_CONFIRM_1, CHART_VIEW_PRIORITY},
+      {"its second question", "Erase Conjunx", {CURSOR_EAST}, GWNAVDATA_CONFIRM_2, GWNAVDATA_CONFIRM_2,
+       CHART_VIEW_PRIORITY},
+      {"the status screen", "Conjunx Status", {}, GWNAVDATA_STATUS_VIEW, GWNAVDATA_SYNC_VIEW, GATEWAY_MENU_LAYER},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(c.item);
+    for (CURSOR_POSITION k : c.keys) Press(KEY_MASK_CURSOR, k);
+    ASSERT_TRUE(InState(c.shown));
+    PostData(GW_ND_Remote_SyncStatus, {1});
+    Serve(link, [] { return gwnav::s_bRemoteSyncInProgress != FALSE; });
+    EXPECT_EQ(T_GATEWAY_NAV_eViewState(), c.during);
+    EXPECT_EQ(Key(FCID("CVEW")), c.view);
+    PostData(GW_ND_Remote_SyncStatus, {0});
+    Serve(link, [] { return !gwnav::s_bRemoteSyncInProgress; });
+    EXPECT_EQ(T_GATEWAY_NAV_eViewState(), c.during) << "the run's end changes nothing shown";
+    Press(KEY_MASK_EXIT);
+    ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+    EXPECT_EQ(Key(FCID("CVEW")), (U32)CHART_VIEW_PRIORITY);
+    EXPECT_FALSE(Erased());
+  }
+}
+
+// The tracked run the other head's command asks for runs behind a question
+// up here, as its own run does.
+TEST_F(GatewayNavMainMenu, ATrackedRunTheOtherHeadAsksForLeavesTheQuestionUp) {
+  ChartInView();
+  Participate();
+  LinkTracking(0, {}, 0, {});
+  (void)Items();
+  (void)Erased();
+  Choose("Erase Conjunx");
+  ASSERT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_CONFIRM_1);
+  link.log.clear();
+  link.regs[GW_REG_NAVDATA_SYNC_COMMAND] = NDC_START_REMOTE_TRACKED_SYNC;
+  Attention(0x4000);
+  // The run has started when the command's bit is cleared.
+  Serve(link, [&] {
+    return Has(link.log, "W 70 16384") && gwnav::s_ptConjunxSync == nullptr && !gwnav::s_bLocalSyncInProgress;
+  }, &windows);
+  EXPECT_TRUE(Has(link.log, "R 50 8")) << "the run ran";
+  EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_CONFIRM_1);
+  EXPECT_EQ(Key(FCID("CVEW")), (U32)CHART_VIEW_PRIORITY);
+  Press(KEY_MASK_CURSOR, CURSOR_WEST);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  EXPECT_FALSE(Erased());
+}
+
+// "Yes" to the erase while a run of this head's goes on behind the question
+// is refused (the erase would pull the link out from under the run): the
+// question stays, the run ends whole, and "Yes" then erases the link and
+// ends taking part without a run.
+TEST_F(GatewayNavMainMenu, TheEraseWaitsForARunHere) {
+  ChartInView();
+  Participate();
+  (void)Items();
+  (void)Erased();
+  Choose("Erase Conjunx");
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_CONFIRM_2));
+  link.log.clear();
+  T_GATEWAY_NAV_vStartBulkDeleteAll(0);
+  // The run's first read waits while "Yes" is pressed.
+  TEST_ACC_REQUEST figures = ServeUntilAsked(link, "R 50 8");
+  ASSERT_EQ(figures.what, "R 50 8");
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  Answer(link, figures);
+  Serve(link, [] { return gwnav::s_ptConjunxSync == nullptr && !gwnav::s_bLocalSyncInProgress; });
+  EXPECT_TRUE(Has(link.log, "W 377 1")) << "the run ran";
+  EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_CONFIRM_2);
+  EXPECT_FALSE(Erased()) << "erased under the run";
+  EXPECT_TRUE(gwnav::s_bIsParticipating);
+  link.log.clear();
+  Press(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
+  ASSERT_TRUE(WaitFor([] { return !gwnav::s_bIsParticipating; }));
+  EXPECT_TRUE(Erased());
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_NONE);
+  Serve(link, [] { return true; });
+  EXPECT_FALSE(Has(link.log, "R 50 8")) << "no run after the erase";
+  EXPECT_EQ(gwnav::s_ptConjunxSync, nullptr);
 }
 
 // Each message of the link keeps its own text while the alarm task holds
