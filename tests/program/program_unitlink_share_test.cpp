@@ -19,6 +19,9 @@
 #include "../support/screen_shot.h"
 #include "../support/start_keys.h"
 #include "tests/support/link_heads.h"
+#include "tests/support/trace_line.h"
+#include "source/common/nav_types.h"
+#include "tests/support/wpm_store.h"
 
 namespace {
 
@@ -281,6 +284,58 @@ TEST(ProgramUnitLinkShare, ALinkLostAndFoundAgainSharesAgain) {
   EXPECT_TRUE(TEST_bHas(after, "GATEWAY NAV: link found")) << sDescribe(ra);
   EXPECT_TRUE(TEST_bHas(after, "GATEWAY NAV: start-up complete")) << sDescribe(ra);
   EXPECT_TRUE(TEST_bHas(rb.out, kStored)) << sDescribe(rb);
+}
+
+// Head B's store is full of routes (no room for one of the link's) and
+// holds a shared waypoint: its setup menu offers only to send its data
+// once, besides taking part fully and ignoring the network. "Send shared
+// data once" starts the run; EXIT during it asks whether to cancel, and
+// Yes ends the run as failed with its message: B no longer takes part.
+TEST(ProgramUnitLinkShare, AHeadWithNoRoomSendsOnceAndCancelsTheRun) {
+  LINK_HEADS heads;
+  const std::string store = heads.b.HostRoot() + "/usr/tessix";
+  wpmstore::Write(store + "/wpts/10", wpmstore::File(2, 10, wpmstore::Waypoint("Dock", 1, 40000, 30000)));
+  for (U16 r = 0; r < NAV_ROUTES; ++r) {
+    const std::string name = "Run" + std::to_string(r);
+    wpmstore::Write(store + "/routes/" + std::to_string(r), wpmstore::File(3, r, wpmstore::Route(name.c_str(), {10})));
+  }
+  const std::string screens = heads.sScreensOfB();
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
+  // The question's black frame left of the tables; the message's white
+  // box on the grey left of them.
+  const auto questionUp = [](const std::vector<U16>& px) { return px[300 * 800 + 178] == 0x0000; };
+  const auto messageUp = [](const std::vector<U16>& px) { return px[249 * 800 + 150] == 0xFFFF; };
+  std::vector<U16> sendMenu, question, failed;
+  const std::string fifoB = TEST_sKeypadPipe(heads.b);
+  CKeyWalk walk(fifoB, screens);
+  walk.Until("GATEWAY NAV: setup menu of 3 lines")
+      .Screen(&sendMenu, menuUp)
+      .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Send shared data once\"")
+      // The setup menu stays until the exchange starts: EXIT before that
+      // would leave the network from the menu.
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: synchronisation")
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen: cancel confirmation")
+      .Screen(&question, questionUp, 1)
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: Conjunx Sync Failed--Participation Cancelled")
+      .Until("GATEWAY NAV: connection mode 4")
+      .Screen(&failed, messageUp, 1);
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string&) { (void)heads.bKeepModes(sim, 1, 0); });
+  const RESULT& rb = heads.rb;
+  const bool walked = heads.walked;
+  sim.Quit();
+  ASSERT_TRUE(walked) << walk.sStage() << "; " << TEST_sLinesWith(rb.out, {"GATEWAY NAV", "NAV_GROUP"});
+  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: run cancelled by the user")) << sDescribe(rb);
+  EXPECT_FALSE(TEST_bHas(rb.out.substr(rb.out.rfind("GATEWAY NAV: connection mode")), ", taking part")) << sDescribe(rb);
+  ASSERT_FALSE(sendMenu.empty());
+  ASSERT_FALSE(question.empty());
+  ASSERT_FALSE(failed.empty());
+  ExpectMatchesGolden(screenshot::Crop(sendMenu, 200, 10, 400, 290).data(), 400, 290, 400,
+                      "unitlink/program_setup_menu_send_once");
+  ExpectMatchesGolden(screenshot::Crop(question, 176, 245, 446, 111).data(), 446, 111, 446,
+                      "unitlink/program_cancel_question");
+  ExpectMatchesGolden(screenshot::Crop(failed, 133, 230, 533, 36).data(), 533, 36, 533,
+                      "unitlink/program_run_cancelled");
 }
 
 }  // namespace
