@@ -93,8 +93,6 @@ void SelectAllAnd(CKeyWalk& walk, const std::string& leaf, const std::string& do
 // the link and from B (a bulk delete, taken on B in a tracked run);
 // "Share" then shares it again and B stores it again (a bulk share); the
 // item menu's "Delete" / "Selected", confirmed, deletes it on A and on B.
-// A new mark, then "Select All and. . ." / "Delete All Shared Data",
-// confirmed: the link empties its lists and B deletes its shared data.
 TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
   LINK_HEADS heads;
   KeepStores(heads);
@@ -139,29 +137,6 @@ TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
       .Key(DD_SLOT_CURSOR_EAST, "NAV: question \"Delete Waypoint?\"")
       .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint ")
       .Until(heldOnB(0, 2, &afterDelete), "the deleted waypoint gone from B");
-  // A waypoint marked again, then "Select All and. . ." / "Delete All Shared
-  // Data" and its question answered Yes: gone here, on the link and on B.
-  const std::string rootA = a.HostRoot();
-  std::multiset<std::string> remarked, afterDeleteAllA, afterDeleteAllB;
-  // MARK in the manager marks at the boat and lists the new waypoint. The
-  // item menu of the deleted row is still open: EXIT closes it, EXIT leaves
-  // the list, EXIT again closes the manager, opened again on its first row.
-  walk.Press(DD_SLOT_MARK)
-      .Until(heldOnB(1, 2, &remarked), "the new mark on B")
-      .Press(DD_SLOT_EXIT)
-      .Press(DD_SLOT_EXIT)
-      .Key(DD_SLOT_EXIT, "NAV_GROUP: manager closed");
-  OpenManager(walk);
-  SelectAllAnd(walk, "Delete All Shared Data",
-               "NAV: question \"Delete All Shared Waypoints from this control head, the Conjunx");
-  walk.Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: all shared data deleted here, on the link and the other head")
-      .Until(
-          [&](const std::string&) {
-            afterDeleteAllA = SharedWaypoints(rootA);
-            afterDeleteAllB = SharedWaypoints(rootB);
-            return afterDeleteAllA.empty() && afterDeleteAllB.empty();
-          },
-          "the shared waypoints gone from A and B");
   bool walked = false;
   heads.RunBoth(watchB, [&](const std::string& out) {
     if (!heads.bKeepModes(sim, 1, 1)) return true;
@@ -184,12 +159,6 @@ TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
   EXPECT_TRUE(TEST_bHas(requests, "link head A: tracked run asked of the other head")) << requests;
   EXPECT_TRUE(TEST_bHas(rb.out, "deleted by the other head")) << sDescribe(rb);
   EXPECT_FALSE(TEST_bHas(ra.out, "of the other head stored")) << "a waypoint came back to head A";
-  EXPECT_EQ(remarked.size(), 1u);
-  EXPECT_TRUE(afterDeleteAllA.empty());
-  EXPECT_TRUE(afterDeleteAllB.empty());
-  // The link empties both its lists on A's command.
-  EXPECT_TRUE(TEST_bHas(requests, "link head A: all shared data deleted")) << requests;
-  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: all shared waypoints and routes deleted by the other head")) << sDescribe(rb);
 }
 
 // Man overboard on A (GO TO held): B reads A's man-overboard waypoint,
@@ -246,8 +215,11 @@ namespace {
 // on B once B has stored it: the manager's list pane (golden; the preview
 // and the details beside it follow the clock). Both heads lie still, each
 // on its own receiver, B a little north of A: B's chart view, once the
-// manager is closed, shows A's waypoint south of B's boat (golden).
-TEST(ProgramUnitLinkManager, AWaypointMarkedOnAIsListedInBsManager) {
+// manager is closed, shows A's waypoint south of B's boat (golden). Then
+// B's manager again: "Select All and. . ." / "Delete All Shared Data",
+// confirmed, empties the link and deletes the shared waypoint on both
+// heads.
+TEST(ProgramUnitLinkManager, AWaypointMarkedOnAShowsOnBUntilBDeletesAllShared) {
   LINK_HEADS heads;
   KeepStores(heads);
   const std::string screens = heads.sScreensOfB();
@@ -280,6 +252,18 @@ TEST(ProgramUnitLinkManager, AWaypointMarkedOnAIsListedInBsManager) {
       .Until(kFix)
       .KeyTo(DD_SLOT_VIEW, "VIEWKEY: view ", std::to_string(CHART_VIEW_PRIORITY))
       .Screen(&chart, settled, 1);
+  OpenManager(walk);
+  SelectAllAnd(walk, "Delete All Shared Data",
+               "NAV: question \"Delete All Shared Waypoints from this control head, the Conjunx");
+  std::multiset<std::string> sharedA, sharedB;
+  walk.Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: all shared data deleted here, on the link and the other head")
+      .Until(
+          [&](const std::string&) {
+            sharedA = SharedWaypoints(heads.a.HostRoot());
+            sharedB = SharedWaypoints(heads.b.HostRoot());
+            return sharedA.empty() && sharedB.empty();
+          },
+          "the shared waypoint gone from A and B");
   // Both in normal operation, on their receivers; A marks once it has a fix.
   heads.RunWalkOnB(
       walk, fifoB,
@@ -288,7 +272,14 @@ TEST(ProgramUnitLinkManager, AWaypointMarkedOnAIsListedInBsManager) {
       },
       240, kAccBusNormalStartKeys);
   sim.Quit();
-  ASSERT_TRUE(heads.walked) << walk.sStage() << "; " << TEST_sLinesWith(heads.rb.out, {"GATEWAY NAV", "NAV_GROUP", "VIEWKEY", "NMEA"});
+  ASSERT_TRUE(heads.walked) << walk.sStage() << "; "
+                            << TEST_sLinesWith(heads.rb.out, {"GATEWAY NAV", "NAV_GROUP", "VIEWKEY", "NMEA"}) << "----\n"
+                            << TEST_sLinesWith(heads.ra.out, {"GATEWAY NAV", "NAV_GROUP"});
+  // The link empties both its lists on B's command; A deletes its own.
+  const std::string requests = sReadFile(heads.log);
+  EXPECT_TRUE(TEST_bHas(requests, "link head B: all shared data deleted")) << requests;
+  EXPECT_TRUE(TEST_bHas(heads.ra.out, "GATEWAY NAV: all shared waypoints and routes deleted by the other head"))
+      << sDescribe(heads.ra);
   ASSERT_EQ(list.size(), 800u * 600u);
   ExpectMatchesGolden(screenshot::Crop(list, 0, 95, 400, 368).data(), 400, 368, 400,
                       "unitlink/program_b_manager_lists_a_mark");

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/acc_bus_run.h"
 #include "../support/golden.h"
@@ -31,6 +33,21 @@ const bool s_bNoSigpipe = (signal(SIGPIPE, SIG_IGN), true);
 
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
 constexpr const char* kStored = "of the other head stored";
+
+// A part of a screen a walk took, and its golden.
+struct CROP {
+  const std::vector<U16>* shot;
+  int x, y, w, h;
+  const char* golden;
+};
+// Each screen taken, its part against its golden.
+void ExpectCropsMatch(std::initializer_list<CROP> crops) {
+  for (const CROP& c : crops) {
+    SCOPED_TRACE(c.golden);
+    ASSERT_FALSE(c.shot->empty());
+    ExpectMatchesGolden(screenshot::Crop(*c.shot, c.x, c.y, c.w, c.h).data(), c.w, c.h, c.w, c.golden);
+  }
+}
 
 TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
   LINK_HEADS heads;
@@ -224,15 +241,9 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   EXPECT_FALSE(figuresA.empty()) << requests;
   EXPECT_EQ(figuresA.substr(0, figuresA.find(", 0 locked")), figuresB.substr(0, figuresB.find(", 0 locked")));
   EXPECT_EQ(figuresA.rfind("1 shared waypoints", 0), 0u) << figuresA;
-  ASSERT_FALSE(syncMenu.empty());
-  ASSERT_FALSE(confirm.empty());
-  ASSERT_FALSE(summary.empty());
-  ExpectMatchesGolden(screenshot::Crop(syncMenu, 200, 10, 400, 400).data(), 400, 400, 400,
-                      "unitlink/program_sync_menu");
-  ExpectMatchesGolden(screenshot::Crop(confirm, 100, 150, 600, 300).data(), 600, 300, 600,
-                      "unitlink/program_keep_unit_question");
-  ExpectMatchesGolden(screenshot::Crop(summary, 200, 150, 400, 300).data(), 400, 300, 400,
-                      "unitlink/program_merge_summary");
+  ExpectCropsMatch({{&syncMenu, 200, 10, 400, 400, "unitlink/program_sync_menu"},
+                    {&confirm, 100, 150, 600, 300, "unitlink/program_keep_unit_question"},
+                    {&summary, 200, 150, 400, 300, "unitlink/program_merge_summary"}});
 }
 
 // Head A loses the link (the simulator unplugs it from A's bus) while both
@@ -327,15 +338,10 @@ TEST(ProgramUnitLinkShare, AHeadWithNoRoomSendsOnceAndCancelsTheRun) {
   ASSERT_TRUE(walked) << walk.sStage() << "; " << TEST_sLinesWith(rb.out, {"GATEWAY NAV", "NAV_GROUP"});
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: run cancelled by the user")) << sDescribe(rb);
   EXPECT_FALSE(TEST_bHas(rb.out.substr(rb.out.rfind("GATEWAY NAV: connection mode")), ", taking part")) << sDescribe(rb);
-  ASSERT_FALSE(sendMenu.empty());
-  ASSERT_FALSE(question.empty());
-  ASSERT_FALSE(failed.empty());
-  ExpectMatchesGolden(screenshot::Crop(sendMenu, 200, 10, 400, 290).data(), 400, 290, 400,
-                      "unitlink/program_setup_menu_send_once");
-  ExpectMatchesGolden(screenshot::Crop(question, 176, 245, 446, 111).data(), 446, 111, 446,
-                      "unitlink/program_cancel_question");
-  ExpectMatchesGolden(screenshot::Crop(failed, 133, 230, 533, 36).data(), 533, 36, 533,
-                      "unitlink/program_run_cancelled");
+  // The menu's part of the screen; the question's box; the message's box.
+  ExpectCropsMatch({{&sendMenu, 200, 10, 400, 290, "unitlink/program_setup_menu_send_once"},
+                    {&question, 176, 245, 446, 111, "unitlink/program_cancel_question"},
+                    {&failed, 133, 230, 533, 36, "unitlink/program_run_cancelled"}});
 }
 
 }  // namespace
