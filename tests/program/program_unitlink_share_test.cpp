@@ -34,6 +34,10 @@ const bool s_bNoSigpipe = (signal(SIGPIPE, SIG_IGN), true);
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
 constexpr const char* kStored = "of the other head stored";
 
+// A sharing menu is up: its box stands at the top on the mid grey that
+// fills the view.
+bool bMenuUp(const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; }
+
 // A part of a screen a walk took, and its golden.
 struct CROP {
   const std::vector<U16>* shot;
@@ -89,16 +93,14 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
   LINK_HEADS heads;
   const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
-  // The menu's box stands on the mid grey that fills the view.
-  const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
   std::vector<U16> first, moved;
   const std::string fifoB = TEST_sKeypadPipe(heads.b);
   CKeyWalk walk(fifoB, screens);
   walk.Until("GATEWAY NAV: setup menu of 4 lines")
-      .Screen(&first, menuUp)
+      .Screen(&first, bMenuUp)
       .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Send shared data once\"")
       .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 3 \"Receive shared data once\"")
-      .Screen(&moved, menuUp)
+      .Screen(&moved, bMenuUp)
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: connection mode 4")
       .Until("GATEWAY NAV: sharing screen closed")
       .MainMenu();
@@ -181,11 +183,10 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   const std::string& log = heads.log;
   const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
-  // Grey where the view was, the screen's white box at its top or middle.
-  const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
+  // Grey where the view was, the screen's white box at its middle.
   const auto summaryUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[300 * 800 + 400] == 0xFFFF; };
   // The synchronisation menu's table below it (the setup menu has none).
-  const auto syncUp = [&](const std::vector<U16>& px) { return menuUp(px) && px[300 * 800 + 400] == 0xFFFF; };
+  const auto syncUp = [](const std::vector<U16>& px) { return bMenuUp(px) && px[300 * 800 + 400] == 0xFFFF; };
   // The question's black frame across the menu's last line.
   const auto confirmUp = [](const std::vector<U16>& px) { return px[234 * 800 + 300] == 0x0000; };
   // The status table's shared waypoints of both heads drawn alike: the
@@ -312,7 +313,6 @@ TEST(ProgramUnitLinkShare, AHeadWithNoRoomSendsOnceAndCancelsTheRun) {
   }
   const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
-  const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
   // The question's black frame left of the tables; the message's white
   // box on the grey left of them.
   const auto questionUp = [](const std::vector<U16>& px) { return px[300 * 800 + 178] == 0x0000; };
@@ -321,7 +321,7 @@ TEST(ProgramUnitLinkShare, AHeadWithNoRoomSendsOnceAndCancelsTheRun) {
   const std::string fifoB = TEST_sKeypadPipe(heads.b);
   CKeyWalk walk(fifoB, screens);
   walk.Until("GATEWAY NAV: setup menu of 3 lines")
-      .Screen(&sendMenu, menuUp)
+      .Screen(&sendMenu, bMenuUp)
       .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Send shared data once\"")
       // The setup menu stays until the exchange starts: EXIT before that
       // would leave the network from the menu.
