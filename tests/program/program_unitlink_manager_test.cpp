@@ -18,10 +18,12 @@
 
 #include "../support/acc_bus_run.h"
 #include "../support/program_run.h"
+#include "source/common/view_types.h"
 #include "tests/support/golden.h"
 #include "tests/support/key_walk.h"
 #include "tests/support/link_heads.h"
 #include "tests/support/screen_shot.h"
+#include "tests/support/still_gps.h"
 #include "tests/support/trace_line.h"
 
 namespace {
@@ -33,6 +35,7 @@ const bool s_bNoSigpipe = (signal(SIGPIPE, SIG_IGN), true);
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
 constexpr const char* kItem = "NAV_GROUP: menu item \"";
 constexpr const char* kSettled = "GATEWAY NAV: other head's run settled";
+constexpr const char* kFix = "NMEA: position source 6 alive";
 
 // The names of the waypoints a head's store holds shared (not locked) and
 // of the given status (1 stored, 3 man overboard): each file of the
@@ -143,7 +146,8 @@ TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
   const RESULT &ra = heads.ra, &rb = heads.rb;
   sim.Quit();
   const std::string requests = sReadFile(heads.log);
-  ASSERT_TRUE(walked) << walk.sStage() << "; " << sDescribe(ra) << sDescribe(rb);
+  ASSERT_TRUE(walked) << walk.sStage() << "; " << TEST_sLinesWith(ra.out, {"GATEWAY NAV", "NAV_GROUP", "NAV:"}) << "----\n"
+                      << TEST_sLinesWith(rb.out, {"GATEWAY NAV", "NAV_GROUP", "NAV:"});
   EXPECT_EQ(marked.size(), 1u);
   EXPECT_TRUE(afterLock.empty());
   EXPECT_EQ(afterShare, marked) << "the same waypoint shared again";
@@ -209,12 +213,19 @@ namespace {
 
 // A waypoint marked on A is listed in B's waypoint manager, opened by keys
 // on B once B has stored it: the manager's list pane (golden; the preview
-// and the details beside it follow the moving boats and the clock).
-TEST(ProgramUnitLinkManager, AWaypointMarkedOnAIsListedInBsManager) {
+// and the details beside it follow the clock). Both heads lie still, each
+// on its own receiver, B a little north of A: B's chart view, once the
+// manager is closed, shows A's waypoint south of B's boat (golden). Then
+// B's manager again: "Select All and. . ." / "Delete All Shared Data",
+// confirmed, empties the link and deletes the shared waypoint on both
+// heads.
+TEST(ProgramUnitLinkManager, AWaypointMarkedOnAShowsOnBUntilBDeletesAllShared) {
   LINK_HEADS heads;
   KeepStores(heads);
   const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  StillGps gpsA(heads.cwdA, "5040.800,N", "00103.180,W");
+  StillGps gpsB(heads.cwdB, "5040.900,N", "00103.180,W");
   std::atomic<bool> bReadyA{false};
   const std::string fifoA = TEST_sKeypadPipe(heads.a), fifoB = TEST_sKeypadPipe(heads.b);
   CKeyWalk walk(fifoB, screens);
@@ -226,14 +237,55 @@ TEST(ProgramUnitLinkManager, AWaypointMarkedOnAIsListedInBsManager) {
       .Until("GATEWAY NAV: waypoint \"WP001\" of the other head stored");
   OpenManager(walk);
   walk.Screen(&list, {}, 3);
-  heads.RunWalkOnB(walk, fifoB, [&](const std::string& out) {
-    if (heads.bKeepModes(sim, 1, 1) && TEST_bHas(out, kTakingPart)) bReadyA = true;
-  });
+  // The list, then the options bar; EXIT there closes the manager. VIEW to
+  // the chart view; its chart part (the readout row below it follows the
+  // clock) once two screens in a row show it alike.
+  std::vector<U16> chart, before;
+  const auto settled = [&before](const std::vector<U16>& px) {
+    const std::vector<U16> part = screenshot::Crop(px, 0, 0, 800, 480);
+    const bool same = part == before;
+    before = part;
+    return same;
+  };
+  walk.Press(DD_SLOT_EXIT)
+      .Key(DD_SLOT_EXIT, "NAV_GROUP: manager closed")
+      .Until(kFix)
+      .KeyTo(DD_SLOT_VIEW, "VIEWKEY: view ", std::to_string(CHART_VIEW_PRIORITY))
+      .Screen(&chart, settled, 1);
+  OpenManager(walk);
+  SelectAllAnd(walk, "Delete All Shared Data",
+               "NAV: question \"Delete All Shared Waypoints from this control head, the Conjunx");
+  std::multiset<std::string> sharedA, sharedB;
+  walk.Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: all shared data deleted here, on the link and the other head")
+      .Until(
+          [&](const std::string&) {
+            sharedA = SharedWaypoints(heads.a.HostRoot());
+            sharedB = SharedWaypoints(heads.b.HostRoot());
+            return sharedA.empty() && sharedB.empty();
+          },
+          "the shared waypoint gone from A and B");
+  // Both in normal operation, on their receivers; A marks once it has a fix.
+  heads.RunWalkOnB(
+      walk, fifoB,
+      [&](const std::string& out) {
+        if (heads.bKeepModes(sim, 1, 1) && TEST_bHas(out, kTakingPart) && TEST_bHas(out, kFix)) bReadyA = true;
+      },
+      240, kAccBusNormalStartKeys);
   sim.Quit();
-  ASSERT_TRUE(heads.walked) << walk.sStage() << "; " << sDescribe(heads.rb);
+  ASSERT_TRUE(heads.walked) << walk.sStage() << "; "
+                            << TEST_sLinesWith(heads.rb.out, {"GATEWAY NAV", "NAV_GROUP", "VIEWKEY", "NMEA"}) << "----\n"
+                            << TEST_sLinesWith(heads.ra.out, {"GATEWAY NAV", "NAV_GROUP"});
+  // The link empties both its lists on B's command; A deletes its own.
+  const std::string requests = sReadFile(heads.log);
+  EXPECT_TRUE(TEST_bHas(requests, "link head B: all shared data deleted")) << requests;
+  EXPECT_TRUE(TEST_bHas(heads.ra.out, "GATEWAY NAV: all shared waypoints and routes deleted by the other head"))
+      << sDescribe(heads.ra);
   ASSERT_EQ(list.size(), 800u * 600u);
   ExpectMatchesGolden(screenshot::Crop(list, 0, 95, 400, 368).data(), 400, 368, 400,
                       "unitlink/program_b_manager_lists_a_mark");
+  ASSERT_EQ(chart.size(), 800u * 600u);
+  ExpectMatchesGolden(screenshot::Crop(chart, 0, 0, 800, 480).data(), 800, 480, 800,
+                      "unitlink/program_b_chart_shows_a_mark");
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "../support/start_keys.h"
 #include "source/common/view_types.h"
 #include "tests/support/link_heads.h"
+#include "tests/support/trace_line.h"
 
 namespace {
 
@@ -52,34 +53,12 @@ double dLastFloat(const std::string& out, const std::string& key, size_t from = 
   return at == std::string::npos ? NAN : atof(text.c_str() + at + 7);
 }
 
-// The lines of a trace holding one of the texts (the last 300), to show
-// what a failed case saw.
-std::string sLines(const std::string& out, std::initializer_list<const char*> texts) {
-  std::vector<std::string> kept;
-  size_t at = 0;
-  while (at < out.size()) {
-    const size_t end = std::min(out.find('\n', at), out.size());
-    const std::string line = out.substr(at, end - at);
-    for (const char* t : texts) {
-      if (line.find(t) != std::string::npos) {
-        kept.push_back(line);
-        break;
-      }
-    }
-    at = end + 1;
-  }
-  std::string text;
-  for (size_t i = kept.size() > 300 ? kept.size() - 300 : 0; i < kept.size(); ++i) text += kept[i] + "\n";
-  return text;
-}
-
 // The start-up keys into normal operation: with a transducer (normal
 // operation preselected) and without (the simulator preselected: the north
 // cursor moves up to normal operation); the last EXIT closes the quick setup
 // of a first start, which a seeded store has had.
 const std::vector<int> kNormal = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
-const std::vector<int> kNormalWithoutTransducer = {DD_SLOT_MENU, DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_EAST,
-                                                   DD_SLOT_EXIT, DD_SLOT_EXIT};
+const std::vector<int>& kNormalWithoutTransducer = kAccBusNormalStartKeys;
 const std::vector<int> kNormalSeeded(kNormal.begin(), kNormal.end() - 1);
 const std::vector<int> kNormalWithoutTransducerSeeded(kNormalWithoutTransducer.begin(),
                                                       kNormalWithoutTransducer.end() - 1);
@@ -192,8 +171,8 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsGpsIsSource8AndLapsesWhenItsFeedStops)
   // 5 knots in metres a second.
   EXPECT_NEAR(dLastFloat(rb.out, "ISOG"), 5.0 * 1852.0 / 3600.0, 1e-3) << sDescribe(rb);
   ASSERT_NE(lapsedAt, 0) << "B's speed never lapsed\n"
-                         << sLines(rb.out, {"Database: key", "GATEWAY", "NMEA"}) << "----\n"
-                         << sLines(ra.out, {"GATEWAY", "NMEA"});
+                         << TEST_sLinesWith(rb.out, {"Database: key", "GATEWAY", "NMEA"}) << "----\n"
+                         << TEST_sLinesWith(ra.out, {"GATEWAY", "NMEA"});
   // The last fix reaches B within a tick of each head; then the 4-second
   // time-out (of whole seconds) and the 2-second sweep.
   EXPECT_GE(lapsedAt - stoppedAt, 2500) << sDescribe(rb);
@@ -283,8 +262,8 @@ TEST(ProgramUnitLinkSensors, BsPositionReadoutShowsTheOtherHeadsGps) {
   headB.join();
   sim.Quit();
   ASSERT_FALSE(cell.empty()) << "B's readout never settled\n"
-                             << sLines(rb.out, {"GATEWAY", "NMEA", "VIEWKEY"}) << "----\n"
-                             << sLines(ra.out, {"GATEWAY", "NMEA"});
+                             << TEST_sLinesWith(rb.out, {"GATEWAY", "NMEA", "VIEWKEY"}) << "----\n"
+                             << TEST_sLinesWith(ra.out, {"GATEWAY", "NMEA"});
   EXPECT_TRUE(TEST_bHas(rb.out, "NMEA: position source 8 alive")) << sDescribe(rb);
   ExpectMatchesGolden(cell.data(), CELL_W, CELL_H, CELL_W, "unitlink/program_other_heads_position");
 }
@@ -336,7 +315,7 @@ TEST(ProgramUnitLinkSensors, TheOtherHeadsDepthAndTemperaturesAreBsRemoteReading
   EXPECT_TRUE(TEST_bHas(ra.out, "TEMP: sensor 0 found at 24.95 C")) << sDescribe(ra);
   for (const REMOTE& r : kRemote) {
     EXPECT_NEAR(dLastFloat(rb.out, r.key), r.expected, r.tolerance)
-        << r.key << "\n" << sLines(rb.out, {"Database: key", "GATEWAY"}) << "----\n" << sLines(ra.out, {"GATEWAY", "TEMP"});
+        << r.key << "\n" << TEST_sLinesWith(rb.out, {"Database: key", "GATEWAY"}) << "----\n" << TEST_sLinesWith(ra.out, {"GATEWAY", "TEMP"});
   }
 }
 
@@ -415,9 +394,9 @@ TEST(ProgramUnitLinkSensors, TheDepthAlarmSetOnALandsOnBAndDoesNotComeBack) {
   sim.Quit();
   const std::string requests = sReadFile(log);
   ASSERT_TRUE(walked) << walk.sStage() << "\n"
-                      << sLines(ra.out, {"Database: key", "GATEWAY", "menu: row"}) << "----\n"
-                      << sLines(rb.out, {"Database: key", "GATEWAY"}) << "----\n"
-                      << sLines(requests, {" 80"});
+                      << TEST_sLinesWith(ra.out, {"Database: key", "GATEWAY", "menu: row"}) << "----\n"
+                      << TEST_sLinesWith(rb.out, {"Database: key", "GATEWAY"}) << "----\n"
+                      << TEST_sLinesWith(requests, {" 80"});
   ASSERT_FALSE(setOnA.empty());
   EXPECT_GT(dLastFloat(rb.out, "YSDA"), 5.0) << sDescribe(rb);
   ASSERT_NE(takenLog.load(), std::string::npos);
@@ -500,8 +479,8 @@ TEST(ProgramUnitLinkSensors, TheDepthAlarmCancelledOnBIsCancelledOnA) {
   bDone = true;
   headB.join();
   sim.Quit();
-  const std::string trace = sLines(ra.out, {"alarm:", "GATEWAY", "gateway"}) + "----\n" +
-                            sLines(rb.out, {"alarm:", "GATEWAY", "gateway"});
+  const std::string trace = TEST_sLinesWith(ra.out, {"alarm:", "GATEWAY", "gateway"}) + "----\n" +
+                            TEST_sLinesWith(rb.out, {"alarm:", "GATEWAY", "gateway"});
   ASSERT_TRUE(bShownA) << trace;
   ASSERT_TRUE(bPressedB) << trace;
   // B answered by the key and told the link.

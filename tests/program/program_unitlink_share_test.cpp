@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/acc_bus_run.h"
 #include "../support/golden.h"
@@ -19,6 +21,9 @@
 #include "../support/screen_shot.h"
 #include "../support/start_keys.h"
 #include "tests/support/link_heads.h"
+#include "tests/support/trace_line.h"
+#include "source/common/nav_types.h"
+#include "tests/support/wpm_store.h"
 
 namespace {
 
@@ -28,6 +33,25 @@ const bool s_bNoSigpipe = (signal(SIGPIPE, SIG_IGN), true);
 
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
 constexpr const char* kStored = "of the other head stored";
+
+// A sharing menu is up: its box stands at the top on the mid grey that
+// fills the view.
+bool bMenuUp(const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; }
+
+// A part of a screen a walk took, and its golden.
+struct CROP {
+  const std::vector<U16>* shot;
+  int x, y, w, h;
+  const char* golden;
+};
+// Each screen taken, its part against its golden.
+void ExpectCropsMatch(std::initializer_list<CROP> crops) {
+  for (const CROP& c : crops) {
+    SCOPED_TRACE(c.golden);
+    ASSERT_FALSE(c.shot->empty());
+    ExpectMatchesGolden(screenshot::Crop(*c.shot, c.x, c.y, c.w, c.h).data(), c.w, c.h, c.w, c.golden);
+  }
+}
 
 TEST(ProgramUnitLinkShare, AWaypointMarkedOnOneHeadIsStoredOnTheOther) {
   LINK_HEADS heads;
@@ -69,16 +93,14 @@ TEST(ProgramUnitLinkShare, AnOpenHeadIsAskedHowToTakePart) {
   LINK_HEADS heads;
   const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
-  // The menu's box stands on the mid grey that fills the view.
-  const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
   std::vector<U16> first, moved;
   const std::string fifoB = TEST_sKeypadPipe(heads.b);
   CKeyWalk walk(fifoB, screens);
   walk.Until("GATEWAY NAV: setup menu of 4 lines")
-      .Screen(&first, menuUp)
+      .Screen(&first, bMenuUp)
       .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Send shared data once\"")
       .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 3 \"Receive shared data once\"")
-      .Screen(&moved, menuUp)
+      .Screen(&moved, bMenuUp)
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: connection mode 4")
       .Until("GATEWAY NAV: sharing screen closed")
       .MainMenu();
@@ -164,11 +186,10 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   const std::string& log = heads.log;
   const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
-  // Grey where the view was, the screen's white box at its top or middle.
-  const auto menuUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[30 * 800 + 400] == 0xFFFF; };
+  // Grey where the view was, the screen's white box at its middle.
   const auto summaryUp = [](const std::vector<U16>& px) { return px[300 * 800 + 100] == 0x8410 && px[300 * 800 + 400] == 0xFFFF; };
   // The synchronisation menu's table below it (the setup menu has none).
-  const auto syncUp = [&](const std::vector<U16>& px) { return menuUp(px) && px[300 * 800 + 400] == 0xFFFF; };
+  const auto syncUp = [](const std::vector<U16>& px) { return bMenuUp(px) && px[300 * 800 + 400] == 0xFFFF; };
   // The question's black frame across the menu's last line.
   const auto confirmUp = [](const std::vector<U16>& px) { return px[234 * 800 + 300] == 0x0000; };
   // The status table's shared waypoints of both heads drawn alike: the
@@ -224,15 +245,9 @@ TEST(ProgramUnitLinkShare, AJoiningHeadMergesItsDataWithTheLinks) {
   EXPECT_FALSE(figuresA.empty()) << requests;
   EXPECT_EQ(figuresA.substr(0, figuresA.find(", 0 locked")), figuresB.substr(0, figuresB.find(", 0 locked")));
   EXPECT_EQ(figuresA.rfind("1 shared waypoints", 0), 0u) << figuresA;
-  ASSERT_FALSE(syncMenu.empty());
-  ASSERT_FALSE(confirm.empty());
-  ASSERT_FALSE(summary.empty());
-  ExpectMatchesGolden(screenshot::Crop(syncMenu, 200, 10, 400, 400).data(), 400, 400, 400,
-                      "unitlink/program_sync_menu");
-  ExpectMatchesGolden(screenshot::Crop(confirm, 100, 150, 600, 300).data(), 600, 300, 600,
-                      "unitlink/program_keep_unit_question");
-  ExpectMatchesGolden(screenshot::Crop(summary, 200, 150, 400, 300).data(), 400, 300, 400,
-                      "unitlink/program_merge_summary");
+  ExpectCropsMatch({{&syncMenu, 200, 10, 400, 400, "unitlink/program_sync_menu"},
+                    {&confirm, 100, 150, 600, 300, "unitlink/program_keep_unit_question"},
+                    {&summary, 200, 150, 400, 300, "unitlink/program_merge_summary"}});
 }
 
 // Head A loses the link (the simulator unplugs it from A's bus) while both
@@ -284,6 +299,52 @@ TEST(ProgramUnitLinkShare, ALinkLostAndFoundAgainSharesAgain) {
   EXPECT_TRUE(TEST_bHas(after, "GATEWAY NAV: link found")) << sDescribe(ra);
   EXPECT_TRUE(TEST_bHas(after, "GATEWAY NAV: start-up complete")) << sDescribe(ra);
   EXPECT_TRUE(TEST_bHas(rb.out, kStored)) << sDescribe(rb);
+}
+
+// Head B's store is full of routes (no room for one of the link's) and
+// holds a shared waypoint: its setup menu offers only to send its data
+// once, besides taking part fully and ignoring the network. "Send shared
+// data once" starts the run; EXIT during it asks whether to cancel, and
+// Yes ends the run as failed with its message: B no longer takes part.
+TEST(ProgramUnitLinkShare, AHeadWithNoRoomSendsOnceAndCancelsTheRun) {
+  LINK_HEADS heads;
+  const std::string store = heads.b.HostRoot() + "/usr/tessix";
+  wpmstore::Write(store + "/wpts/10", wpmstore::File(2, 10, wpmstore::Waypoint("Dock", 1, 40000, 30000)));
+  for (U16 r = 0; r < NAV_ROUTES; ++r) {
+    const std::string name = "Run" + std::to_string(r);
+    wpmstore::Write(store + "/routes/" + std::to_string(r), wpmstore::File(3, r, wpmstore::Route(name.c_str(), {10})));
+  }
+  const std::string screens = heads.sScreensOfB();
+  CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
+  // The question's black frame left of the tables; the message's white
+  // box on the grey left of them.
+  const auto questionUp = [](const std::vector<U16>& px) { return px[300 * 800 + 178] == 0x0000; };
+  const auto messageUp = [](const std::vector<U16>& px) { return px[249 * 800 + 150] == 0xFFFF; };
+  std::vector<U16> sendMenu, question, failed;
+  const std::string fifoB = TEST_sKeypadPipe(heads.b);
+  CKeyWalk walk(fifoB, screens);
+  walk.Until("GATEWAY NAV: setup menu of 3 lines")
+      .Screen(&sendMenu, bMenuUp)
+      .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Send shared data once\"")
+      // The setup menu stays until the exchange starts: EXIT before that
+      // would leave the network from the menu.
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: synchronisation")
+      .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen: cancel confirmation")
+      .Screen(&question, questionUp, 1)
+      .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: Conjunx Sync Failed--Participation Cancelled")
+      .Until("GATEWAY NAV: connection mode 4")
+      .Screen(&failed, messageUp, 1);
+  heads.RunWalkOnB(walk, fifoB, [&](const std::string&) { (void)heads.bKeepModes(sim, 1, 0); });
+  const RESULT& rb = heads.rb;
+  const bool walked = heads.walked;
+  sim.Quit();
+  ASSERT_TRUE(walked) << walk.sStage() << "; " << TEST_sLinesWith(rb.out, {"GATEWAY NAV", "NAV_GROUP"});
+  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: run cancelled by the user")) << sDescribe(rb);
+  EXPECT_FALSE(TEST_bHas(rb.out.substr(rb.out.rfind("GATEWAY NAV: connection mode")), ", taking part")) << sDescribe(rb);
+  // The menu's part of the screen; the question's box; the message's box.
+  ExpectCropsMatch({{&sendMenu, 200, 10, 400, 290, "unitlink/program_setup_menu_send_once"},
+                    {&question, 176, 245, 446, 111, "unitlink/program_cancel_question"},
+                    {&failed, 133, 230, 533, 36, "unitlink/program_run_cancelled"}});
 }
 
 }  // namespace

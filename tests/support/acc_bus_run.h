@@ -14,6 +14,11 @@
 // A first start as these tests make it: MENU, the simulator option with
 // east, EXIT past the chart disclaimer, EXIT closing the quick setup.
 inline const std::vector<int> kAccBusStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT, DD_SLOT_EXIT};
+// Into normal operation on a head without a transducer (the simulator
+// preselected: the north cursor moves up to normal operation); the last
+// EXIT closes the quick setup of a first start.
+inline const std::vector<int> kAccBusNormalStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_NORTH, DD_SLOT_CURSOR_EAST,
+                                                        DD_SLOT_EXIT, DD_SLOT_EXIT};
 
 inline bool TEST_bHas(const std::string& text, const std::string& what) {
   return text.find(what) != std::string::npos;

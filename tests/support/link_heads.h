@@ -64,14 +64,14 @@ struct LINK_HEADS {
   // Head B walks `walk` with keys into fifoB once its start keys are
   // through, while head A runs with stepA called at each of its polls (its
   // trace so far); A is stopped once B's walk has ended (done or failed).
-  // The results land in ra, rb and walked.
+  // Both heads start with startKeys. The results land in ra, rb and walked.
   void RunWalkOnB(CKeyWalk& walk, const std::string& fifoB, const std::function<void(const std::string&)>& stepA,
-                  int quitSeconds = 240) {
+                  int quitSeconds = 240, const std::vector<int>& startKeys = kAccBusStartKeys) {
     const std::vector<std::string> args = {"quit_sec", std::to_string(quitSeconds)};
     const int limitMs = (quitSeconds + 10) * 1000;
     std::atomic<bool> bDone{false};
     std::thread headB([&] {
-      CStartKeys start(kAccBusStartKeys);
+      CStartKeys start(startKeys);
       const CStartKeys::PRESS press = TEST_PressInto(fifoB);
       rb = b.Run(args, limitMs, 0,
                  TEST_WalkAfter([&](const std::string& out, long long now) { return start.bStep(out, now, press); },
@@ -87,7 +87,7 @@ struct LINK_HEADS {
                      kill(pid, SIGTERM);
                      return false;
                    },
-                   kAccBusStartKeys));
+                   startKeys));
     headB.join();
   }
   // Both heads after their start keys: B with watchB at each of its polls
