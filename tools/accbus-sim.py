@@ -8,9 +8,11 @@ hardware version, 2 software version, 4 attention, 8-13 the name, two
 characters a register, high byte first); registers it lacks give exception
 2. A programmable unit also takes a firmware download: register 5 = 2
 enters its program mode; register 16 on carries the blocks (sequence,
-check word, image words in the unit's byte order), each checked; after
-the last block a write of register 5 = 1 restarts it with the image's
-version (its first two bytes, high first) as its software version.
+check word, image words in the unit's byte order), each checked; a block
+sent again (its reply came late) replaces the first copy, block 0 starting
+the image afresh; after the last block a write of register 5 = 1 restarts
+it with the image's version (its first two bytes, high first) as its
+software version.
 
     accbus-sim.py (--port PTY | --ports SERIAL_PORTS_FILE)
                   [--unit ADDR:KIND[:NAME]]... [--log FILE]
@@ -443,7 +445,8 @@ class Unit:
             # copy replaces the first.
             del self.image[-self.last_block:]
             self.next_seq = number
-        if number != self.next_seq:
+        # Block 0 sent again (its reply came late) starts the image afresh.
+        if number != self.next_seq and number != 0:
             log(f"unit {self.address}: block {number} out of order (expected {self.next_seq})")
             return 3
         if number == 0:

@@ -72,6 +72,9 @@ void* s_vpDownloadControl = nullptr;
 U32 s_nGatewayRetry = 0;
 U32 s_nGPSRetry = 0;
 U16 s_arAttnPoll = 0;
+// A read of the status registers failed for good after their attention
+// bits were cleared: the next poll reads them as if the bits were set.
+bool s_bStatusReadOwed = false;
 
 // Keys watched while the link is driven; all given up at its removal.
 const FOURCHARID s_aWatchedKeys[] = {
@@ -422,6 +425,10 @@ bool bEitherHeadSyncing(void) { return ((s_arLocalHostStatus | s_arRemoteHostSta
 bool bSyncAndTakingPart(void) { return s_bSyncInProgress && T_GATEWAY_NAV_bIsParticipating(); }
 
 void T_GATEWAY_vHandleAttnPoll(U16 a) {
+  if (s_bStatusReadOwed) {
+    s_bStatusReadOwed = false;
+    a |= GW_ATTN_PENDING | GW_ATTN_REMOTE_STATUS;
+  }
   if (!(a & GW_ATTN_PENDING)) return;
   if (a & GW_ATTN_ACK) {
     vClearAttention(GW_ATTN_ACK);
@@ -438,12 +445,20 @@ void T_GATEWAY_vHandleAttnPoll(U16 a) {
     }
     return;
   }
+  // The status bits are cleared before the registers they announce are
+  // read, never after: a write of the other head between the read and a
+  // later clear would lose its attention, and a data request or host status
+  // that the other head writes only once would never be read.
   if (bSyncAndTakingPart()) {
-    if (a & GW_ATTN_REMOTE_STATUS) vRead(GW_REG_HOST_STATUS, 1, GW_RSP_REMOTE_STATUS, 0);
+    if (a & GW_ATTN_REMOTE_STATUS) {
+      vClearAttention(GW_ATTN_REMOTE_STATUS);
+      vRead(GW_REG_HOST_STATUS, 1, GW_RSP_REMOTE_STATUS, 0);
+    }
     return;
   }
   s_arAttnPoll = (U16)(a & GW_ATTN_SECONDARY);
   if (s_arAttnPoll != 0) {
+    if (s_arAttnPoll & GW_ATTN_STATUS_BITS) vClearAttention(GW_ATTN_STATUS_BITS);
     vRead(GW_REG_HOST_STATUS, GW_SECONDARY_REGISTERS, GW_RSP_SECONDARY_ATTENTION, 0);
     return;
   }
@@ -490,7 +505,6 @@ void T_GATEWAY_vProcessSecondaryAttn(const U8* r) {
   T_GATEWAY_vProcessDLAttn(U_ACCESSORY_vExtractRegister(r, 4));
   T_GATEWAY_vProcessTPAttn(U_ACCESSORY_vExtractRegister(r, 6));
   T_GATEWAY_vProcessDPAttn(U_ACCESSORY_vExtractRegister(r, 7));
-  if (s_arAttnPoll & 0x000C) vClearAttention(0x000C);
 }
 
 // ------------------------------------------------------------ reply rule
@@ -578,7 +592,6 @@ void vSuccess(U32 code, U32 param, const U8* r) {
       break;
     case GW_RSP_REMOTE_STATUS:
       T_GATEWAY_vUpdateRemoteStatus(U_ACCESSORY_vExtractRegister(r, 0));
-      vClearAttention(GW_ATTN_REMOTE_STATUS);
       break;
     default:
       break;
@@ -597,6 +610,10 @@ void vFailure(U32 code, U32 param, ACC_COMM_ERROR eError) {
       break;
     case GW_RSP_DATA_REQUEST:
       if (s_bUnitFound) vWriteDataRequest();
+      break;
+    case GW_RSP_SECONDARY_ATTENTION:
+    case GW_RSP_REMOTE_STATUS:
+      s_bStatusReadOwed = true;
       break;
     case GW_RSP_CLEAR_ALL:
       T_GATEWAY_vRestartAfterReset();
@@ -871,6 +888,7 @@ void T_GATEWAY_vInit(void) {
   s_u32GPS_Sources = 0;
   s_arDeviceChangeStatus = 0;
   s_u32TimerCtr = 0;
+  s_bStatusReadOwed = false;
   s_mboxAccTsk = M_GATEWAY;
   s_arRemoteHostStatus = 0;  // so that the reset below takes effect
   T_GATEWAY_vResetEverythingRemote();

@@ -69,6 +69,7 @@ constexpr U16 GW_ATTN_STORAGE = 0x0200;
 constexpr U16 GW_ATTN_ACK = 0x4000;
 constexpr U16 GW_ATTN_RESET = 0x8000;
 constexpr U16 GW_ATTN_SECONDARY = 0x0D7C;
+constexpr U16 GW_ATTN_STATUS_BITS = 0x000C;  // 65-66 and the GPS block (67) written
 constexpr U16 GW_ATTN_CLEAR = 0xF283;
 
 // Reply codes (private1 of each request).

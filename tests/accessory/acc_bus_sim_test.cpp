@@ -140,7 +140,10 @@ TEST_F(AccessoryBusSimulator, FaultsOfTheSimulator) {
 
 // Downloads through the link into the simulator's programmable units, in
 // both byte orders; the simulator checks every block and the check word,
-// and after the restart write reports the image's version.
+// and after the restart write reports the image's version. In the second,
+// block 0 is answered late (as on a busy machine): the unit's time-out
+// sends it again, and the unit takes the copy as a fresh start of the
+// image.
 TEST_F(AccessoryBusSimulator, FirmwareDownloads) {
   for (U8 unit : {4, 6}) {
     SCOPED_TRACE((int)unit);
@@ -153,23 +156,31 @@ TEST_F(AccessoryBusSimulator, FirmwareDownloads) {
         3, unit == 4 ? DESTINATION_LITTLE_ENDIAN : DESTINATION_BIG_ENDIAN);
     ASSERT_NE(control, nullptr);
     E_STATUS status = DOWNLOAD_RUNNING;
-    while (status == DOWNLOAD_RUNNING) {
+    for (bool late = unit == 6; status == DOWNLOAD_RUNNING;) {
       MSG_SEND_2_ACCESSORY* m = Returned();
       ASSERT_NE(m, nullptr);
+      // The program-mode switch answered: block 0 goes next.
+      if (late && U_ACCESSORY_bTransmitGood(m)) {
+        Command("fault 6 late");
+        late = false;
+      }
       status = U_ACCESSORY_eProcessProgramming(control, m);
     }
     EXPECT_EQ(status, DOWNLOAD_SUCCESS);
-    // The restart: register 5 = 1, then the new version in register 2.
-    U8* restart = U_ACCESSORY_pu8GetTxMessageBuffer(1, unit);
-    restart[3] = 5;
-    U_ACCESSORY_vInsertRegister(restart, 0, 1);
-    U_ACCESSORY_vSendTransmitMessage(restart, 0, 0, M_ACC_COMM, kDriver);
-    MSG_SEND_2_ACCESSORY* w = Returned();
+    // The restart: register 5 = 1, then the new version in register 2 (each
+    // sent again after a late answer, as a driver does; a second restart
+    // write is taken as a plain write).
+    MSG_SEND_2_ACCESSORY* w = Retried([&] {
+      U8* restart = U_ACCESSORY_pu8GetTxMessageBuffer(1, unit);
+      restart[3] = 5;
+      U_ACCESSORY_vInsertRegister(restart, 0, 1);
+      U_ACCESSORY_vSendTransmitMessage(restart, 0, 0, M_ACC_COMM, kDriver);
+    });
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(U_ACCESSORY_bTransmitGood(w));
     Free(w);
-    U_ACCESSORY_vSendReceiveMessage(0, 0, M_ACC_COMM, kDriver, 0, 14, unit);
-    MSG_SEND_2_ACCESSORY* r = Returned();
+    MSG_SEND_2_ACCESSORY* r =
+        Retried([&] { U_ACCESSORY_vSendReceiveMessage(0, 0, M_ACC_COMM, kDriver, 0, 14, unit); });
     ASSERT_NE(r, nullptr);
     ASSERT_TRUE(U_ACCESSORY_bTransmitGood(r));
     EXPECT_EQ(U_ACCESSORY_vExtractRegister(r->pu8Receive, 2), 0x012C + unit);
@@ -177,7 +188,9 @@ TEST_F(AccessoryBusSimulator, FirmwareDownloads) {
     const std::string log = Log();
     EXPECT_NE(log.find("unit " + std::to_string(unit) + ": image of 19708 bytes, check word good, last block 307"),
               std::string::npos);
+    EXPECT_EQ(log.find("unit " + std::to_string(unit) + ": block "), std::string::npos) << "a block refused";
   }
+  EXPECT_NE(Log().find("unit 6 write 16+33: answered (late)"), std::string::npos);
 }
 
 }  // namespace

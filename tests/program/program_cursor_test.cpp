@@ -157,6 +157,20 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
   long long due = 0, running = 0, stageAt = 0;
   int stage = 0;
   std::vector<U16> before, shown, still, after;
+  size_t keyOut = std::string::npos;  // the trace's length at the arrow key
+  // A screen the unit wrote since the one looked at before (empty while it
+  // wrote none): a loaded unit writes its screen seldom, and the same
+  // picture read twice says nothing of whether the history stood still.
+  std::filesystem::file_time_type seen{};
+  auto fresh = [&] {
+    std::vector<U16> px;
+    int w = 0, h = 0;
+    std::string error;
+    if (!screenshot::CopyNew(screens, &seen) ||
+        !HOST_bReadPng565((screens + "/shot.png").c_str(), &px, &w, &h, &error) || w != 800 || h != 600)
+      px.clear();
+    return px;
+  };
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
   auto depths = [](const std::string& out) {
     size_t n = 0;
@@ -174,6 +188,7 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
     switch (stage) {
       case 0:  // the picture runs; then the arrow key
         if (now - running < 8000) return true;
+        keyOut = out.size();
         before = screenshot::Read(screens);
         press(DD_SLOT_CURSOR_WEST);
         stage = 1;
@@ -181,8 +196,13 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
         return true;
       case 1: {  // the mark shows at the cursor, and the picture has stopped
         // (a loaded unit may still show a column that was on its way when
-        // the key came: the picture counts once two screens 0.5 s apart agree)
-        std::vector<U16> next = screenshot::Read(screens);
+        // the key came: the picture counts once two screens written one
+        // after the other agree)
+        std::vector<U16> next = fresh();
+        if (next.empty()) {
+          if (now - stageAt < 15000) return true;
+          next = shown;
+        }
         const bool bMark = next.size() == 800u * 600u && next[(size_t)kCursorRow * 800 + kCursorX + 8] == 0;
         const bool bStill = bMark && shown.size() == next.size() && SonarPicture(shown) == SonarPicture(next);
         shown = std::move(next);
@@ -192,28 +212,38 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
         stageAt = now;
         return true;
       }
-      case 2:  // four seconds later: the same picture, and pings went on
+      case 2: {  // four seconds later: the same picture, and pings went on
         if (now - stageAt < 4000) return true;
-        still = screenshot::Read(screens);
-        if (depths(out) < depthsAtCursor + 2 && now - stageAt < 15000) return true;
+        std::vector<U16> next = fresh();
+        if (!next.empty()) still = std::move(next);
+        if ((still.empty() || depths(out) < depthsAtCursor + 2) && now - stageAt < 15000) return true;
         press(DD_SLOT_EXIT);
         stage = 3;
         stageAt = now;
         return true;
-      case 3:  // the cursor gone, the picture runs again
+      }
+      case 3: {  // the cursor gone, the picture runs again
         if (now - stageAt < 4000) return true;
-        after = screenshot::Read(screens);
-        if (after.size() == 800u * 600u && SonarPicture(after) == SonarPicture(still) && now - stageAt < 15000) {
+        std::vector<U16> next = fresh();
+        if (!next.empty()) after = std::move(next);
+        if ((after.size() != 800u * 600u || SonarPicture(after) == SonarPicture(still)) && now - stageAt < 15000) {
           return true;
         }
         stage = 4;
         kill(pid, SIGKILL);
         return false;
+      }
       default:
         return false;
     }
   });
   ASSERT_EQ(stage, 4) << sDescribe(r);
+  // The view stayed: a view that changed under the cursor (a late VIEW of
+  // the way to the sonar view, say) shows another picture, not a fault of
+  // the cursor.
+  const size_t changed = r.out.find("VIEWKEY: view ", keyOut);
+  EXPECT_EQ(changed, std::string::npos) << "the view changed after the arrow key: "
+                                        << r.out.substr(changed, r.out.find('\n', changed) - changed);
   ASSERT_EQ(before.size(), 800u * 600u);
   ASSERT_EQ(shown.size(), 800u * 600u);
   ASSERT_EQ(still.size(), 800u * 600u);

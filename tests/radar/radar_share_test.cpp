@@ -532,7 +532,9 @@ TEST_F(RadarShare, ClientThatMissedASettingIsSynchronisedAgain) {
     if (s.key == "SRMB") missed = s.value;
   }
   EXPECT_EQ(missed, srmb + 5);
-  EXPECT_EQ(T_RADAR_SERVER_u32ClientsOutOfStep(), 0u);
+  // The master counts the client in step once its synchronisation is
+  // through, which may be a moment after the client took the last setting.
+  EXPECT_TRUE(Wait([] { return T_RADAR_SERVER_u32ClientsOutOfStep() == 0; }));
   EXPECT_EQ(T_RADAR_SERVER_u32DroppedClients(), dropped);
   EXPECT_EQ(T_RADAR_SERVER_u32ClientCount(), 1u);
   (void)H_DATABASE_bUpdateEverythingU32(FCID("SRMB"), srmb, P_NORMAL, D_UNKNOWN, nullptr, DB_NO_TIMEOUT);

@@ -210,6 +210,25 @@ class GatewayDriver : public ::testing::Test {
     T_GATEWAY_vHandleTimer();
     return Serve(link, hook);
   }
+  // Started, the other head on line announcing its status (0x0005) at a
+  // poll; each request then meets `step` before its writes land, which
+  // gives the error of its reply. The requests in order.
+  std::vector<std::string> StatusPoll(const std::function<ACC_COMM_ERROR(const REQUEST&)>& step) {
+    Start();
+    link.other[65] = (U16)(GW_HOST_PRESENT | (1 << 1));
+    link.other[43] = 0x0003;
+    link.acc[4] = 0x0005;
+    T_GATEWAY_vHandleTimer();
+    std::vector<std::string> seen;
+    REQUEST r;
+    while (Next(&r)) {
+      seen.push_back(r.what);
+      const ACC_COMM_ERROR e = step(r);
+      for (size_t i = 0; i < r.values.size(); ++i) link.Write(r.start + i, r.values[i]);
+      Reply(r, link, 0, e);
+    }
+    return seen;
+  }
   // Ticks until the next one is odd (the sensor reads) or even (the writes).
   void UntilNextTickIs(bool odd) {
     while ((gateway::s_u32TimerCtr % 2 == 0) != odd) Tick();
@@ -338,7 +357,7 @@ TEST_F(GatewayDriver, AttentionWordLeadsToItsRequests) {
       {0x4001, {"R 4 1", "W 4 16384"}, {}},
       {0x0081, {"R 4 1", "W 4 129"}, {}},
       {0x0201, {"R 4 1"}, {GW_GN_StorageStatus_Attn}},
-      {0x0005, {"R 4 1", "R 65 8", "W 4 12"}, {}},
+      {0x0005, {"R 4 1", "W 4 12", "R 65 8"}, {}},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.a);
@@ -349,6 +368,42 @@ TEST_F(GatewayDriver, AttentionWordLeadsToItsRequests) {
   link.other[70] = 0x0102;
   EXPECT_EQ(Attention(0x0041), (std::vector<std::string>{"R 4 1", "R 65 8"}));
   EXPECT_EQ(SharingNotices(), std::vector<int>{GW_GN_NavData_Attn});
+}
+
+// The other head writes its data request (raising 0x0005 again) just after
+// this head's read of 65-72 was answered: the attention stays for the next
+// poll, which reads the request, and the depth asked for goes out. The
+// status bits are cleared before the read, so that no clear swallows it.
+TEST_F(GatewayDriver, AStatusWrittenJustAfterTheStatusReadIsReadAtTheNextPoll) {
+  (void)H_DATABASE_bUpdateValueFloat(FCID("IDEP"), 4.0f, P_NORMAL);
+  bool read = false, written = false;
+  StatusPoll([&](const REQUEST& r) {
+    if (read && !written) {
+      link.other[66] = 0x10;
+      link.acc[4] |= 0x0005;
+      written = true;
+    }
+    read = read || r.what == "R 65 8";
+    return ERROR_NO_ERROR;
+  });
+  ASSERT_TRUE(written);
+  EXPECT_EQ(link.acc[4] & 0x0004, 0x0004) << "the other head's attention was cleared unread";
+  std::vector<std::string> sent;
+  for (int i = 0; i < 4; ++i)
+    for (const std::string& w : Tick()) sent.push_back(w);
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& w) { return w.rfind("W 80", 0) == 0; }));
+}
+
+// A read of 65-72 that fails for good after its bits were cleared is made
+// again at the next poll.
+TEST_F(GatewayDriver, AStatusReadThatFailedIsMadeAgainAtTheNextPoll) {
+  const auto seen =
+      StatusPoll([](const REQUEST& r) { return r.what == "R 65 8" ? ERROR_TIMEOUT : ERROR_NO_ERROR; });
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "R 65 8"), 3);
+  EXPECT_EQ(T_GATEWAY_bRemoteOnLine(), FALSE);
+  EXPECT_EQ(link.acc[4], 0x0001);
+  EXPECT_EQ(Attention(0x0000), (std::vector<std::string>{"R 4 1", "W 4 12", "R 65 8", "R 32 13"}));
+  EXPECT_EQ(T_GATEWAY_bRemoteOnLine(), TRUE);
 }
 
 TEST_F(GatewayDriver, FirstResetIsAcknowledgedTheNextRestartsTheLink) {
@@ -377,7 +432,7 @@ TEST_F(GatewayDriver, OtherHeadIsTakenOnLineOrLockedOutByItsRevision) {
     Start();
     link.other[65] = 0x0001 | (1 << 1);
     link.other[43] = compatible ? 0x0003 : 0x0001;
-    EXPECT_EQ(Attention(0x0005), (std::vector<std::string>{"R 4 1", "R 65 8", "R 32 13", "W 4 12"}));
+    EXPECT_EQ(Attention(0x0005), (std::vector<std::string>{"R 4 1", "W 4 12", "R 65 8", "R 32 13"}));
     EXPECT_EQ(T_GATEWAY_bRemoteOnLine(), compatible ? TRUE : FALSE);
     EXPECT_EQ(T_GATEWAY_bRemoteLockedOut(), compatible ? FALSE : TRUE);
     EXPECT_EQ(Key(FCID("RONL")), compatible ? 1u : 0u);
