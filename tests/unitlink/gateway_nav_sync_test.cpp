@@ -898,9 +898,11 @@ TEST_F(GatewayNavSync, ABulkDeleteEmptiesTheLinkFromTheLastPosition) {
     Participate();
     link.regs[50] = c.waypoints;
     link.regs[51] = c.routes;
+    SetKey(FCID("SGNC"), 5);
     Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
     EXPECT_EQ(link.log.front(), "R 50 8") << "the link's figures first";
     EXPECT_EQ(RunWrites(link.log), c.writes);
+    EXPECT_EQ(Key(FCID("SGNC")), 0u) << "a good run while taking part settles every offline change";
     EXPECT_TRUE(gwnav::s_bIsParticipating);
     (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
     ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
