@@ -92,7 +92,10 @@ reads 377 and takes the changes in a tracked run); 5 the other head's
 synchronisation view cancelled (bit 0x4000 only). While tracking is on,
 an added item's slot is flagged 1 and a removed one's 2, and 58-61 count
 the waypoints added, the routes added, the waypoints removed and the
-routes removed.
+routes removed. An item written (369, 384) while an equal one is held
+flagged 8 is not added again: that slot is flagged 1 instead (uncounted),
+so that a head that writes all it keeps and then removes every slot still
+flagged 8 ("Keep Data on this Unit") keeps on the link what both held.
 
 Delete command (376): 2 removes every waypoint and route (the link holds
 only shared items), and is handed to the other head (bit 0x2000), which
@@ -206,6 +209,17 @@ class NavData:
         del self.routes[i]
         self.flag(self.rflags, slot, 2, 3)
         self.changed()
+
+    def written_again(self, items, slots, flags, item):
+        """While tracking, the first equal item still flagged held takes
+        the write: its slot is flagged 1. False when there is none."""
+        if not self.tracking:
+            return False
+        for i, held in enumerate(items):
+            if held == item and flags.get(slots[i]) == 8:
+                flags[slots[i]] = 1
+                return True
+        return False
 
     def flag(self, flags, slot, value, count):
         if self.tracking:
@@ -338,7 +352,9 @@ class NavData:
         if start in (369, 371):
             if len(values) < 17:
                 return 0
-            if start == 369 and block not in self.waypoints and held < MAX_WAYPOINTS:
+            if start == 369 and self.written_again(self.waypoints, self.wslots, self.wflags, block):
+                pass
+            elif start == 369 and block not in self.waypoints and held < MAX_WAYPOINTS:
                 self.add_waypoint(block)
             elif start == 371 and block in self.waypoints:
                 self.remove_waypoint_at(self.waypoints.index(block))
@@ -398,7 +414,9 @@ class NavData:
             self.changed()
             return
         route = (first, self.points(msgs, 1, last))
-        if base == 384 and route not in self.routes and len(self.routes) < MAX_ROUTES:
+        if base == 384 and self.written_again(self.routes, self.rslots, self.rflags, route):
+            pass
+        elif base == 384 and route not in self.routes and len(self.routes) < MAX_ROUTES:
             self.add_route(route)
         elif base == 496 and route in self.routes:
             self.remove_route_at(self.routes.index(route))

@@ -113,9 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gwnav::s_bLocalSyncInProgress = TRUE;
   }
   CONJUNX_SYNC_DATA* run = gwnav::s_ptConjunxSync;
-  static const GATEWAY_PARTICIPATION_MODE s_aKinds[] = {GATEWAY_SEND,     GATEWAY_RECEIVE,    GATEWAY_BOTH,
-                                                        GATEWAY_BULK_ADD, GATEWAY_BULK_SHARE, GATEWAY_BULK_DELETE};
-  run->eSyncMode = s_aKinds[data[1] / 4 % 6];
+  static const GATEWAY_PARTICIPATION_MODE s_aKinds[] = {GATEWAY_SEND,       GATEWAY_RECEIVE,  GATEWAY_BOTH,
+                                                        GATEWAY_TRACKED_SYNC, GATEWAY_BULK_ADD, GATEWAY_BULK_SHARE,
+                                                        GATEWAY_BULK_DELETE};
+  run->eSyncMode = s_aKinds[data[1] / 4 % (sizeof s_aKinds / sizeof s_aKinds[0])];
   run->bFullDataSync = (data[1] & 0x40) != 0;
   run->u16WaypointCount = data[1] / 8 % 4;
   run->u16RouteCount = data[1] / 32 % 3;

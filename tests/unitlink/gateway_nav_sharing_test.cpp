@@ -735,6 +735,14 @@ TEST_F(GatewayNavSharing, GridRotationIsNotTakenForTheChangeOut) {
   EXPECT_EQ(s.code, 0xFFFF) << "the change ended by its own reply";
 }
 
+// The link found in the simulation starts up at once, as in the normal run.
+TEST_F(GatewayNavSharing, LinkFoundInTheSimulationStartsUpAtOnce) {
+  SetKey(FCID("CCST"), STATE_SIMULATION);
+  Found();
+  EXPECT_TRUE(gwnav::s_bStartupComplete);
+  SetKey(FCID("CCST"), STATE_NORMAL_RUN);
+}
+
 // The link found before the normal run is kept; its start-up waits for the
 // run's command.
 TEST_F(GatewayNavSharing, LinkFoundBeforeTheRunStartsUpWithTheRun) {

@@ -2,8 +2,13 @@
 // choices and the one-time send and receive against the link's list
 // positions, the tracking tables read after "Keep Data on this Unit", the
 // tracked run the other head's command 4 starts, and a run that fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -78,6 +83,10 @@ std::vector<U16> Registers(int n, const std::function<void(U8*)>& fill) {
 }
 std::vector<U16> Block(const WAYPOINT& w) {
   return Registers(GW_WAYPOINT_REGISTERS, [&](U8* b) { T_GATEWAY_NAV_vInsertWayPoint(b, 0, &w); });
+}
+
+std::vector<U16> RouteHeader(const ROUTE& r) {
+  return Registers(GW_ROUTE_HEADER_REGISTERS, [&](U8* b) { T_GATEWAY_NAV_vInsertRouteHeader(b, 0, &r); });
 }
 
 S16 Shared() {
@@ -273,19 +282,179 @@ TEST_F(GatewayNavSync, KeepChoicesFromDifferingSets) {
   }
 }
 
-// Bounded random changes on both heads while they were apart, then a
-// merge: this head and the link (which the other head, taking part all the
-// while, agrees with) end holding the same shared waypoints by content.
-// Each round starts from a set both held; this head adds, edits and
-// deletes in its store, the other head in the link's list, now and then
-// adding what this head added too; "Merge Both Sets of Data" then runs and
-// what it writes to the link is added to the link's list as the link adds
-// it. Seeded and repeatable: a failing round prints its seed and steps.
-TEST_F(GatewayNavSync, AMergeAfterRandomChangesOnBothHeadsLeavesThemEqual) {
+// The bus simulator's link (tools/accbus_navdata.py) in a process of its
+// own, one request a line (tools/accbus-navdata-serve.py): the sharing
+// task's requests go to it as head A's, the other head's changes as head
+// B's, and what it holds is read back by content.
+class SimulatedLink {
+ public:
   using BLOCK = std::vector<U16>;
-  constexpr int kRounds = 10, kMostBase = 5, kMostChanges = 8;
+  using ITEMS = std::pair<std::multiset<BLOCK>, std::multiset<std::pair<BLOCK, std::vector<BLOCK>>>>;
+  SimulatedLink() {
+    int toChild[2], fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0) return;
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
+      close(toChild[0]);
+      close(toChild[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    char python[] = "python3", script[] = TESSIX_SOURCE_DIR "/tools/accbus-navdata-serve.py";
+    char* argv[] = {python, script, nullptr};
+    if (posix_spawn(&pid, "/usr/bin/python3", &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    to = fdopen(toChild[1], "w");
+    from = fdopen(fromChild[0], "r");
+  }
+  ~SimulatedLink() {
+    if (to != nullptr) fclose(to);
+    if (from != nullptr) fclose(from);
+    if (pid > 0) (void)waitpid(pid, nullptr, 0);
+  }
+  bool Running() const { return pid > 0 && to != nullptr && from != nullptr; }
+  std::string Ask(const std::string& line) {
+    fprintf(to, "%s\n", line.c_str());
+    fflush(to);
+    return Line();
+  }
+  // The other head's writes: values as the registers from start on.
+  void Write(U16 start, const BLOCK& values) {
+    std::string line = "B W " + std::to_string(start) + " ";
+    for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + std::to_string(values[i]);
+    EXPECT_EQ(Ask(line), "ok");
+  }
+  // A route change as the other head writes it at base: the header
+  // message (one header, or before and after), the points' messages, the
+  // trailer; the link takes the change at the trailer.
+  void WriteRoute(U16 base, const std::vector<BLOCK>& headers, const std::vector<std::vector<BLOCK>>& pointSets) {
+    std::vector<std::pair<U16, std::vector<BLOCK>>> parts;  // point messages
+    U16 m = 1;
+    for (const std::vector<BLOCK>& points : pointSets)
+      for (size_t from = 0; from < points.size(); from += GW_ROUTE_POINTS_PER_MESSAGE, ++m)
+        parts.emplace_back(m, std::vector<BLOCK>(points.begin() + (long)from,
+                                                 points.begin() + (long)std::min(points.size(), from + 6)));
+    const U16 last = m;
+    BLOCK header = {0, last, 0};
+    for (const BLOCK& h : headers) header.insert(header.end(), h.begin(), h.end());
+    Write(base, header);
+    for (const auto& [k, points] : parts) {
+      BLOCK message = {k, last, (U16)points.size()};
+      for (const BLOCK& b : points) message.insert(message.end(), b.begin(), b.end());
+      Write((U16)(base + k), message);
+    }
+    Write((U16)(base + last), {last, last, 0, 0, 0, 0, 0});
+  }
+  ITEMS Held() {
+    ITEMS held;
+    fprintf(to, "DUMP\n");
+    fflush(to);
+    for (std::string line = Line(); line != "end" && !line.empty(); line = Line()) {
+      const size_t bar = line.find('|');
+      if (line[0] == 'W') {
+        held.first.insert(Values(line.substr(2)));
+      } else {
+        std::vector<BLOCK> points;
+        std::istringstream each(line.substr(bar + 1));
+        for (std::string p; std::getline(each, p, ';');) points.push_back(Values(p));
+        held.second.emplace(Values(line.substr(2, bar - 2)), points);
+      }
+    }
+    return held;
+  }
+  static BLOCK Values(const std::string& text) {
+    BLOCK v;
+    std::string t = text;
+    std::replace(t.begin(), t.end(), ',', ' ');
+    std::istringstream in(t);
+    for (unsigned x; in >> x;) v.push_back((U16)x);
+    return v;
+  }
+
+ private:
+  std::string Line() {
+    char* got = nullptr;
+    size_t n = 0;
+    std::string line;
+    if (getline(&got, &n, from) > 0) line = got;
+    free(got);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+  }
+  pid_t pid = -1;
+  FILE* to = nullptr;
+  FILE* from = nullptr;
+};
+
+// Answers the task's requests from the simulated link until `done` holds;
+// registers outside its area (the head's mode, the other head's status,
+// its attention bits) from the fixture's.
+void ServeFrom(SimulatedLink& sim, LINK& link, const std::function<bool()>& done) {
+  for (;;) {
+    TEST_ACC_REQUEST r;
+    if (!NextRequest(&r, done)) return;
+    link.log.push_back(r.what);
+    SimulatedLink::BLOCK values;
+    bool ours = false;
+    if (r.values.empty()) {
+      const std::string got = sim.Ask("A " + r.what);
+      ours = got != "-";
+      if (ours) values = SimulatedLink::Values(got);
+    } else {
+      for (size_t i = 0; i < r.values.size(); ++i) link.regs[(U16)(r.start + i)] = r.values[i];
+      EXPECT_EQ(sim.Ask("A " + r.what), "ok");
+    }
+    TEST_vFillAccessoryReply(r, GW_ADDRESS, [&](U16 reg) {
+      if (ours) {
+        const size_t i = reg - r.start;
+        return i < values.size() ? values[i] : (U16)0;
+      }
+      return link.regs.count(reg) ? link.regs[reg] : (U16)0;
+    });
+    ASSERT_EQ(L_MBOX_Send(r.m->replyMailbox, r.m, 3, 0), lsSUCCESS);
+  }
+}
+
+// A keep choice started as the menu starts it, its run served by the
+// simulated link to its end.
+void RunAgainst(SimulatedLink& sim, LINK& link, void (*start)(void)) {
+  link.log.clear();
+  start();
+  ASSERT_TRUE(WaitFor([] { return gwnav::s_ptConjunxSync != nullptr; }));
+  ServeFrom(sim, link, [] { return gwnav::s_ptConjunxSync == nullptr && !gwnav::s_bLocalSyncInProgress; });
+}
+
+// Bounded random changes on both heads while they were apart, then one of
+// the keep choices; the link is the simulator's. Each round starts from
+// waypoints and routes both held. This head adds, edits and deletes
+// waypoints in its store and adds, renames, re-points and deletes routes
+// made of its shared waypoints; the other head does the same on the link
+// through its windows and route messages, now and then adding a waypoint
+// this head added too. A waypoint a route uses on either head is neither
+// edited nor deleted (a route holds its points' blocks). Then:
+//   "Merge Both Sets of Data": this head and the link hold the same;
+//   "Keep Data on this Unit": the link holds what this head held;
+//   "Keep Data on the Network": this head holds what the link held (what
+//   only this head had is gone or locked, so no longer shared).
+// Seeded and repeatable: a failing round prints its choice, seed and steps.
+TEST_F(GatewayNavSync, RandomChangesOnBothHeadsThenEachKeepChoiceLeaveThemAsItSays) {
+  using BLOCK = SimulatedLink::BLOCK;
+  using ITEMS = SimulatedLink::ITEMS;
+  struct CHOICE {
+    const char* name;
+    void (*start)(void);
+  };
+  const CHOICE choices[] = {{"merge", &T_GATEWAY_NAV_vSelKeepMergedData},
+                            {"keep this unit's", &T_GATEWAY_NAV_vSelKeepUnitData},
+                            {"keep the network's", &T_GATEWAY_NAV_vSelKeepConjunxData}};
+  constexpr unsigned kRounds = 6;
+  constexpr int kMostBase = 5, kMostBaseRoutes = 2, kMostChanges = 10, kMostPoints = 4;
   int made = 0;
-  // A waypoint that neither head held before.
+  // A waypoint neither head held before.
   auto fresh = [&]() {
     WAYPOINT w = Point(0);
     ++made;
@@ -294,34 +463,175 @@ TEST_F(GatewayNavSync, AMergeAfterRandomChangesOnBothHeadsLeavesThemEqual) {
     snprintf(w.sName, sizeof w.sName, "RND%05d", made);
     return w;
   };
-  auto sharedHere = []() {
-    std::map<BLOCK, std::vector<U16>> ids;
+  auto freshRoute = [&](const std::vector<U16>& ids) {
+    ROUTE r;
+    memset(&r, 0, sizeof r);
+    ++made;
+    r.vSetCount((U32)ids.size());
+    r.u32DateTime = 1710100000u + (U32)made;
+    snprintf(r.sName, sizeof r.sName, "RTE%05d", made);
+    for (size_t k = 0; k < ids.size(); ++k) r.anWaypoint[k] = ids[k];
+    return r;
+  };
+  auto header = &RouteHeader;
+  auto sharedIds = []() {
+    std::vector<U16> ids;
     for (U16 i = 0; i < NAV_WAYPOINTS; ++i) {
       const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(i);
-      if (w != nullptr && w->u8Status() == WP_STATUS_PERMANENT && !w->bWpNotShared()) ids[Block(*w)].push_back(i);
+      if (w != nullptr && w->u8Status() == WP_STATUS_PERMANENT && !w->bWpNotShared()) ids.push_back(i);
     }
     return ids;
   };
+  auto sharedRoutes = []() {
+    std::vector<U16> slots;
+    for (U16 i = 0; i < NAV_ROUTES; ++i)
+      if (T_NAV_pGetRoute(i)->nCount() > 0 && T_NAV_TWR_bIsRouteShared(i)) slots.push_back(i);
+    return slots;
+  };
+  auto points = [](const ROUTE& r) {
+    std::vector<BLOCK> blocks;
+    for (U32 k = 0; k < r.nCount(); ++k) {
+      const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(r.anWaypoint[k]);
+      blocks.push_back(w != nullptr ? Block(*w) : BLOCK());
+    }
+    return blocks;
+  };
+  auto heldHere = [&]() {
+    ITEMS held;
+    for (U16 id : sharedIds()) held.first.insert(Block(*T_NAV_TWR_pGetWaypoint(id)));
+    for (U16 slot : sharedRoutes()) held.second.emplace(header(*T_NAV_pGetRoute(slot)), points(*T_NAV_pGetRoute(slot)));
+    return held;
+  };
   for (unsigned seed = 1; seed <= kRounds; ++seed) {
+    const CHOICE& choice = choices[seed % 3];
     std::mt19937 rng(seed);
     auto pick = [&](size_t n) { return (size_t)std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
     std::vector<std::string> steps;
     T_NAV_TWR_vDeleteSharedNavData();
-    std::vector<WAYPOINT> linkList, addedHere;
+    SimulatedLink sim;
+    ASSERT_TRUE(sim.Running());
+    // The other head's items as it holds them: waypoints, and routes as
+    // header and points.
+    std::vector<WAYPOINT> there, addedHere;
+    std::vector<std::pair<ROUTE, std::vector<WAYPOINT>>> routesThere;
+    auto addThere = [&](const WAYPOINT& w) {
+      BLOCK v = Block(w);
+      v.insert(v.end(), {0, 0});
+      sim.Write(GW_REG_WAYPOINT_ADDED, v);
+      there.push_back(w);
+    };
+    auto blocksOf = [](const std::vector<WAYPOINT>& ws) {
+      std::vector<BLOCK> v;
+      for (const WAYPOINT& w : ws) v.push_back(Block(w));
+      return v;
+    };
+    auto addRouteThere = [&](const ROUTE& r, const std::vector<WAYPOINT>& ws) {
+      sim.WriteRoute(GW_REG_ROUTE_ADDED, {header(r)}, {blocksOf(ws)});
+      routesThere.emplace_back(r, ws);
+    };
+    auto pointsFrom = [&](size_t n, const std::function<U16(size_t)>& at) {
+      std::vector<U16> v;
+      const size_t k = 1 + pick(std::min<size_t>(kMostPoints, n));
+      for (size_t i = 0; i < k; ++i) v.push_back(at(pick(n)));
+      return v;
+    };
+    // Blocks a route uses on either head: left as they are.
+    auto inRoute = [&]() {
+      std::set<BLOCK> used;
+      for (U16 slot : sharedRoutes())
+        for (const BLOCK& b : points(*T_NAV_pGetRoute(slot))) used.insert(b);
+      for (const auto& [r, ws] : routesThere)
+        for (const WAYPOINT& w : ws) used.insert(Block(w));
+      return used;
+    };
     const size_t base = pick(kMostBase + 1);
     for (size_t i = 0; i < base; ++i) {
       const WAYPOINT w = fresh();
       ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
-      linkList.push_back(w);
+      addThere(w);
     }
-    steps.push_back(std::to_string(base) + " held by both");
+    const size_t baseRoutes = base == 0 ? 0 : pick(kMostBaseRoutes + 1);
+    for (size_t i = 0; i < baseRoutes; ++i) {
+      const std::vector<U16> ids = sharedIds();
+      ROUTE r = freshRoute(pointsFrom(ids.size(), [&](size_t k) { return ids[k]; }));
+      std::vector<WAYPOINT> ws;
+      for (U32 k = 0; k < r.nCount(); ++k) ws.push_back(*T_NAV_TWR_pGetWaypoint(r.anWaypoint[k]));
+      ASSERT_NE(T_NAV_u16RouteAdd(&r), NAV_NONE_ID);
+      addRouteThere(r, ws);
+    }
+    steps.push_back(std::to_string(base) + " waypoints and " + std::to_string(baseRoutes) + " routes held by both");
     const size_t changes = 1 + pick(kMostChanges);
     for (size_t c = 0; c < changes; ++c) {
       const bool here = pick(2) == 0;
-      const int op = (int)pick(3);  // add, edit, delete
-      if (here) {
+      const bool route = pick(3) == 0;
+      const int op = (int)pick(route ? 4 : 3);  // add, edit (rename), delete (re-point)
+      const std::set<BLOCK> used = inRoute();
+      if (here && route) {
+        const std::vector<U16> ids = sharedIds(), slots = sharedRoutes();
+        if (ids.empty()) continue;
+        if (op == 0 || slots.empty()) {
+          ROUTE r = freshRoute(pointsFrom(ids.size(), [&](size_t k) { return ids[k]; }));
+          ASSERT_NE(T_NAV_u16RouteAdd(&r), NAV_NONE_ID);
+          steps.push_back(std::string("here: add route ") + r.sName + " of " + std::to_string(r.nCount()));
+          continue;
+        }
+        const U16 slot = slots[pick(slots.size())];
+        ROUTE r = *T_NAV_pGetRoute(slot);
+        const std::string was = r.sName;
+        if (op == 1) {
+          snprintf(r.sName, sizeof r.sName, "%s", freshRoute({}).sName);
+          ASSERT_TRUE(T_NAV_bSaveRoute(slot, &r, FALSE));
+          steps.push_back("here: rename route " + was + " to " + r.sName);
+        } else if (op == 2) {
+          steps.push_back("here: delete route " + was);
+          ASSERT_TRUE(T_NAV_bDeleteRoute(slot, FALSE));
+        } else {
+          const std::vector<U16> to = pointsFrom(ids.size(), [&](size_t k) { return ids[k]; });
+          r.vSetCount((U32)to.size());
+          for (size_t k = 0; k < to.size(); ++k) r.anWaypoint[k] = to[k];
+          ASSERT_TRUE(T_NAV_bSaveRoute(slot, &r, FALSE));
+          steps.push_back("here: route " + was + " now of " + std::to_string(to.size()) + " points");
+        }
+      } else if (route) {
+        if (there.empty()) continue;
+        auto pointsThere = [&]() {
+          std::vector<WAYPOINT> ws;
+          for (U16 k : pointsFrom(there.size(), [](size_t k) { return (U16)k; })) ws.push_back(there[k]);
+          return ws;
+        };
+        if (op == 0 || routesThere.empty()) {
+          const std::vector<WAYPOINT> ws = pointsThere();
+          const ROUTE r = freshRoute(std::vector<U16>(ws.size(), 0));
+          addRouteThere(r, ws);
+          steps.push_back(std::string("other head: add route ") + r.sName + " of " + std::to_string(ws.size()));
+          continue;
+        }
+        const size_t i = pick(routesThere.size());
+        auto& [r, ws] = routesThere[i];
+        const std::string was = r.sName;
+        if (op == 1) {
+          ROUTE after = r;
+          snprintf(after.sName, sizeof after.sName, "%s", freshRoute({}).sName);
+          sim.WriteRoute(GW_REG_ROUTE_EDITED, {header(r), header(after)}, {blocksOf(ws)});
+          r = after;
+          steps.push_back("other head: rename route " + was + " to " + r.sName);
+        } else if (op == 2) {
+          sim.WriteRoute(GW_REG_ROUTE_DELETED, {header(r)}, {blocksOf(ws)});
+          routesThere.erase(routesThere.begin() + (long)i);
+          steps.push_back("other head: delete route " + was);
+        } else {
+          const std::vector<WAYPOINT> to = pointsThere();
+          ROUTE after = r;
+          after.vSetCount((U32)to.size());
+          sim.WriteRoute(GW_REG_ROUTE_MODIFIED, {header(r), header(after)}, {blocksOf(ws), blocksOf(to)});
+          r = after;
+          ws = to;
+          steps.push_back("other head: route " + was + " now of " + std::to_string(to.size()) + " points");
+        }
+      } else if (here) {
         std::vector<U16> ids;
-        for (const auto& [block, at] : sharedHere()) ids.insert(ids.end(), at.begin(), at.end());
+        for (U16 id : sharedIds())
+          if (!used.count(Block(*T_NAV_TWR_pGetWaypoint(id)))) ids.push_back(id);
         if (op == 0 || ids.empty()) {
           const WAYPOINT w = fresh();
           ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_NONE_ID);
@@ -341,55 +651,95 @@ TEST_F(GatewayNavSync, AMergeAfterRandomChangesOnBothHeadsLeavesThemEqual) {
           steps.push_back(std::string("here: delete ") + T_NAV_TWR_pGetWaypoint(id)->sName);
           ASSERT_TRUE(T_NAV_bDeleteWaypoint(id, FALSE));
         }
-      } else if (op == 0 || linkList.empty()) {
-        // Now and then the other head adds what this head added.
-        const bool same = !addedHere.empty() && pick(3) == 0;
-        const WAYPOINT w = same ? addedHere[pick(addedHere.size())] : fresh();
-        linkList.push_back(w);
-        steps.push_back(std::string("other head: add ") + w.sName + (same ? " (as here)" : ""));
-      } else if (op == 1) {
-        WAYPOINT& w = linkList[pick(linkList.size())];
-        const std::string was = w.sName;
-        const WAYPOINT other = fresh();
-        memcpy(w.sName, other.sName, sizeof w.sName);
-        w.pt = other.pt;
-        steps.push_back("other head: edit " + was + " to " + w.sName);
       } else {
-        const size_t i = pick(linkList.size());
-        steps.push_back(std::string("other head: delete ") + linkList[i].sName);
-        linkList.erase(linkList.begin() + (long)i);
+        std::vector<size_t> free;
+        for (size_t i = 0; i < there.size(); ++i)
+          if (!used.count(Block(there[i]))) free.push_back(i);
+        if (op == 0 || free.empty()) {
+          // Now and then the other head adds what this head added.
+          const bool same = !addedHere.empty() && pick(3) == 0;
+          const WAYPOINT w = same ? addedHere[pick(addedHere.size())] : fresh();
+          addThere(w);
+          steps.push_back(std::string("other head: add ") + w.sName + (same ? " (as here)" : ""));
+        } else if (op == 1) {
+          WAYPOINT& w = there[free[pick(free.size())]];
+          const std::string was = w.sName;
+          BLOCK v = Block(w);
+          const WAYPOINT other = fresh();
+          memcpy(w.sName, other.sName, sizeof w.sName);
+          w.pt = other.pt;
+          const BLOCK after = Block(w);
+          v.insert(v.end(), after.begin(), after.end());
+          sim.Write(GW_REG_WAYPOINT_EDITED, v);
+          steps.push_back("other head: edit " + was + " to " + w.sName);
+        } else {
+          const size_t i = free[pick(free.size())];
+          steps.push_back(std::string("other head: delete ") + there[i].sName);
+          BLOCK v = Block(there[i]);
+          v.insert(v.end(), {0, 0});
+          sim.Write(GW_REG_WAYPOINT_DELETED, v);
+          there.erase(there.begin() + (long)i);
+        }
       }
     }
+    const ITEMS hereBefore = heldHere(), linkBefore = sim.Held();
     Participate();
-    LinkWaypoints(linkList);
-    link.regs[51] = 0;
     SetKey(FCID("SGNC"), (U32)changes);
-    Run(&T_GATEWAY_NAV_vSelKeepMergedData);
-    // The link's list after the run: what it held and what the run wrote
-    // (the block of a write to 369, added unless an equal one is there).
-    std::multiset<BLOCK> onLink;
-    for (const WAYPOINT& w : linkList) onLink.insert(Block(w));
-    for (const std::string& what : link.log) {
-      if (what.rfind("W 369 ", 0) != 0) continue;
-      BLOCK block;
-      std::istringstream values(what.substr(6));
-      for (std::string v; block.size() < (size_t)GW_WAYPOINT_REGISTERS && std::getline(values, v, ',');)
-        block.push_back((U16)std::stoul(v));
-      if (!onLink.count(block)) onLink.insert(block);
-    }
-    std::multiset<BLOCK> here;
-    for (const auto& [block, at] : sharedHere())
-      for (size_t k = 0; k < at.size(); ++k) here.insert(block);
-    std::string trail;
+    RunAgainst(sim, link, choice.start);
+    const ITEMS hereAfter = heldHere(), linkAfter = sim.Held();
+    std::string trail = std::string("\n") + choice.name + ", seed " + std::to_string(seed) + ":";
     for (const std::string& step : steps) trail += "\n  " + step;
-    EXPECT_EQ(here, onLink) << "seed " << seed << ": " << here.size() << " here, " << onLink.size() << " on the link"
-                            << trail;
-    EXPECT_TRUE(gwnav::s_bIsParticipating) << "seed " << seed << trail;
+    auto counts = [](const ITEMS& i) {
+      return std::to_string(i.first.size()) + " waypoints, " + std::to_string(i.second.size()) + " routes";
+    };
+    trail += "\nhere " + counts(hereBefore) + " then " + counts(hereAfter) + "; link " + counts(linkBefore) +
+             " then " + counts(linkAfter);
+    if (choice.start == &T_GATEWAY_NAV_vSelKeepUnitData) {
+      EXPECT_EQ(hereAfter, hereBefore) << trail;
+      EXPECT_EQ(linkAfter, hereBefore) << trail;
+    } else if (choice.start == &T_GATEWAY_NAV_vSelKeepConjunxData) {
+      EXPECT_EQ(hereAfter, linkBefore) << trail;
+      EXPECT_EQ(linkAfter, linkBefore) << trail;
+    } else {
+      EXPECT_EQ(hereAfter.first, linkAfter.first) << trail;
+      EXPECT_EQ(hereAfter.second, linkAfter.second) << trail;
+    }
+    EXPECT_TRUE(gwnav::s_bIsParticipating) << trail;
     (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
     ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
-    windows.clear();
     if (HasFailure()) break;
   }
+}
+
+// "Keep Data on this Unit" against the simulated link: a waypoint and a
+// route both held stay on the link (this head's write of each takes the
+// slot the link held it in), what only the link held goes, what only this
+// head held is added.
+TEST_F(GatewayNavSync, KeepingThisUnitsDataKeepsOnTheLinkWhatBothHeld) {
+  SimulatedLink sim;
+  ASSERT_TRUE(sim.Running());
+  const WAYPOINT both = Point(1), linkOnly = Point(2), hereOnly = Point(3);
+  for (const WAYPOINT* w : {&both, &linkOnly}) {
+    std::vector<U16> v = Block(*w);
+    v.insert(v.end(), {0, 0});
+    sim.Write(GW_REG_WAYPOINT_ADDED, v);
+  }
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.vSetCount(1);
+  r.u32DateTime = 1710009000u;
+  strcpy(r.sName, "BOTH");
+  sim.WriteRoute(GW_REG_ROUTE_ADDED, {RouteHeader(r)}, {{Block(both)}});
+  r.anWaypoint[0] = T_NAV_u16WaypointAdd(&both, FALSE, FALSE);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&hereOnly, FALSE, FALSE), NAV_NONE_ID);
+  ASSERT_NE(T_NAV_u16RouteAdd(&r), NAV_NONE_ID);
+  Participate();
+  RunAgainst(sim, link, &T_GATEWAY_NAV_vSelKeepUnitData);
+  const SimulatedLink::ITEMS held = sim.Held();
+  EXPECT_EQ(held.first, (std::multiset<std::vector<U16>>{Block(both), Block(hereOnly)}));
+  ASSERT_EQ(held.second.size(), 1u);
+  EXPECT_EQ(held.second.begin()->first, RouteHeader(r));
+  EXPECT_EQ(Key(FCID("CNLC")), (U32)CONJUNX_CONNECT_FULL);
 }
 
 // "Keep Data on the Network" with 25 unmatched shared waypoints removes them
@@ -548,9 +898,11 @@ TEST_F(GatewayNavSync, ABulkDeleteEmptiesTheLinkFromTheLastPosition) {
     Participate();
     link.regs[50] = c.waypoints;
     link.regs[51] = c.routes;
+    SetKey(FCID("SGNC"), 5);
     Run([] { T_GATEWAY_NAV_vStartBulkDeleteAll(0); });
     EXPECT_EQ(link.log.front(), "R 50 8") << "the link's figures first";
     EXPECT_EQ(RunWrites(link.log), c.writes);
+    EXPECT_EQ(Key(FCID("SGNC")), 0u) << "a good run while taking part settles every offline change";
     EXPECT_TRUE(gwnav::s_bIsParticipating);
     (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
     ASSERT_TRUE(WaitFor([] { return !gwnav::s_bGatewayFound; }));
@@ -857,9 +1209,12 @@ class GatewayNavMenus : public GatewayNavSync {
   }
 };
 
+// The screen-shot switch (SCSC) is put aside from the run's start until
+// the sharing screens close.
 TEST_F(GatewayNavMenus, AKeepChoiceRunsOnTheSharingTask) {
   const WAYPOINT a = Point(1);
   ASSERT_NE(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), NAV_NONE_ID);
+  SetKey(FCID("SCSC"), 3);
   Join();
   EXPECT_EQ(gwnav::s_CurMenuCtrl.numItems, 4);
   Press(KEY_MASK_CURSOR, CURSOR_EAST);  // "Fully participate in the network"
@@ -882,12 +1237,14 @@ TEST_F(GatewayNavMenus, AKeepChoiceRunsOnTheSharingTask) {
   // to the other head.
   ASSERT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE));
   EXPECT_NE(gwnav::s_ptSyncResults, nullptr);
+  EXPECT_EQ(Key(FCID("SCSC")), 0u) << "put aside while the screens are up";
   Press(KEY_MASK_EXIT);
   ASSERT_TRUE(InState(GWNAVDATA_SYNC_VIEW));
   EXPECT_EQ(gwnav::s_ptSyncResults, nullptr) << "the results go with the summary";
   Press(KEY_MASK_EXIT);
   ASSERT_TRUE(InState(GWNAVDATA_NO_VIEW));
   EXPECT_EQ(Count(link.log, "W 377 5"), 0u);
+  EXPECT_TRUE(WaitFor([] { return Key(FCID("SCSC")) == 3u; })) << "given back when they close";
 }
 
 // EXIT while a run is under way asks first: "No" goes back and the run goes
