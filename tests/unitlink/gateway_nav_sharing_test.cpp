@@ -524,8 +524,9 @@ TEST_F(GatewayNavSharing, ARouteDeletedElsewhereAddsNoWaypoints) {
     for (int i = 0; i < n; ++i) regs.push_back((U16)(b[7 + 2 * i] << 8 | b[8 + 2 * i]));
     messages[(U16)(GW_REG_ROUTE_DELETED + m)] = regs;
   };
+  const ROUTE* gone = &r;
   auto deleted = [&](const WAYPOINT* second) {
-    message(0, 0, [&](U8* b) { T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &r); }, 17);
+    message(0, 0, [&](U8* b) { T_GATEWAY_NAV_vInsertRouteHeader(b, 3, gone); }, 17);
     message(1, 2, [&](U8* b) {
       T_GATEWAY_NAV_vInsertWayPoint(b, 3, &p0);
       T_GATEWAY_NAV_vInsertWayPoint(b, 18, second);
@@ -547,6 +548,21 @@ TEST_F(GatewayNavSharing, ARouteDeletedElsewhereAddsNoWaypoints) {
   deleted(&p1);
   T_NAV_vGetRouteStatus(&now, nullptr, nullptr);
   EXPECT_EQ(now, routes - 1);
+
+  // A point that the other head deleted while the route still used it is
+  // kept here locked for the route: the route's deletion still finds it by
+  // that point and deletes it.
+  ROUTE held = r;
+  strcpy(held.sName, "HELD");
+  held.anWaypoint[0] = T_NAV_TWR_u16FindWaypoint(&p0);
+  held.anWaypoint[1] = T_NAV_TWR_u16FindWaypoint(&p1);
+  ASSERT_NE(T_NAV_u16RouteAdd(&held), NAV_NONE_ID);
+  T_NAV_vLockWaypoint(held.anWaypoint[1], FALSE);
+  ASSERT_EQ(T_NAV_TWR_u16FindWaypoint(&p1), NAV_NONE_ID) << "a locked point is not matched as a shared one";
+  gone = &held;
+  deleted(&p1);
+  T_NAV_vGetRouteStatus(&now, nullptr, nullptr);
+  EXPECT_EQ(now, routes - 1) << "the route with a locked point was not deleted";
 }
 
 }  // namespace
