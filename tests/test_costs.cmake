@@ -44,6 +44,7 @@ set(tessix_test_costs
     program_program_route_plan_test=81
     program_program_downrigger_test.ProgramDownrigger.ReprogrammedThenPolled=60
     program_program_unitlink_bulk_test=90
+    program_program_unitlink_routes_test=90
     program_program_unitlink_share_test.ProgramUnitLinkShare.AJoiningHeadMergesItsDataWithTheLinks=60
     program_program_unitlink_share_test.ProgramUnitLinkShare.TheConjunxItemsOfTheMainMenu=60
     program_program_unitlink_share_test.ProgramUnitLinkShare.ALinkLostAndFoundAgainSharesAgain=60

@@ -127,7 +127,10 @@ U16 u16Travel(ROUTE copy, BOOLEAN bReverse) {
   return 0;
 }
 
-bool bRouteExists(const ROUTE& r) { return r.nCount() != 0 && r.u32DateTime != 0; }
+// A slot holding a route: points or a date. A route planned in the manager
+// is stored (and sent to the link) with its date before it has any point;
+// its first point is then a change of that route, not a second one.
+bool bRouteExists(const ROUTE& r) { return r.nCount() != 0 || r.u32DateTime != 0; }
 
 // The count and waypoint list are the same (only the name or the marks
 // changed).

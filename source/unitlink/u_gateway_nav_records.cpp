@@ -293,6 +293,14 @@ BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN 
     const bool removal =
         pReply->private1 == GWN_RSP_READ_ROUTE_DELETED || pReply->private1 == GWN_RSP_RECV_TRACKED_DEL_ROUTE;
     if (id == NAV_NONE_ID && !removal) id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
+    // A point the other head deleted while this route still used it was
+    // locked here for the route (when its deletion came first): the route
+    // is still here by that point, and goes.
+    if (id == NAV_NONE_ID && removal) {
+      WAYPOINT locked = w;
+      locked.vSetWpNotShared(TRUE);
+      id = T_NAV_TWR_u16FindWaypoint(&locked);
+    }
     route->anWaypoint[index] = id;
   }
   return FALSE;

@@ -329,6 +329,16 @@ U8 T_NAV_GROUP_cEditWindowStepValue(const EDIT_FIELD* pField, U8 old, U8 mask, B
   return (U8)set[(i + n + (size_t)(bForward ? 1 : n - 1)) % n];
 }
 
+// The field the cursor stands on after a key, and where in it (0 on its
+// name, from 1 on a character or value), for whoever follows the keys.
+void vTraceField(POPUP_EDIT_WINDOW* w) {
+  if (!w->parent.bActive) return;
+  int index = 0;
+  const EDIT_FIELD* f = pCurrent(w, &index);
+  if (f == nullptr || f->name == nullptr) return;
+  log_me("NAV_GROUP: field \"%s\" at %d", f->name[nCurrentLanguage()], (int)f->highlight);
+}
+
 S32 T_NAV_GROUP_bEditWindowHandleKeys(POPUP_WINDOW* pWindow, MSG_KEY_CHANGE* pMsg) {
   POPUP_EDIT_WINDOW* w = reinterpret_cast<POPUP_EDIT_WINDOW*>(pWindow);
   if (w == nullptr || pMsg == nullptr) return TRUE;
@@ -352,6 +362,7 @@ S32 T_NAV_GROUP_bEditWindowHandleKeys(POPUP_WINDOW* pWindow, MSG_KEY_CHANGE* pMs
         case CURSOR_WEST: vLeft(w, f, index); break;
         default: break;
       }
+      vTraceField(w);
       return TRUE;
     case KEY_MASK_EXIT: {
       if (w->bDirty) {
@@ -495,6 +506,8 @@ void NG_vOpenEditWindow(POPUP_EDIT_WINDOW* w, const char* const* pTitle, EDIT_FI
   w->parent.ptAnchor = P(160, (495 - w->parent.nHeight) / 2 + 105);
   w->parent.bActive = TRUE;
   g_NG.s_pPopupWindow = &w->parent;
+  log_me("NAV_GROUP: window \"%s\" open", pTitle != nullptr ? pTitle[nCurrentLanguage()] : "");
+  vTraceField(w);
 }
 
 const char* T_NAV_GROUP_sGetCreateTimeText(U32 u32DateTime) {

@@ -66,6 +66,21 @@ void vReverseRoute(void) {
   vGood();
 }
 
+// Where the list's cursor stands after a key, for whoever follows the keys:
+// a row of the list or the options bar above it.
+void vTracePlace(void) {
+  const NG_STATE& s = g_NG;
+  if (s.s_InputState == STATE_ITEM_LIST && s.s_u16HighlightIndex != NG_NONE) {
+    const U16 id = NG_u16HighlightedId();
+    char acName[24] = "";
+    (void)NG_bItemName(id, acName, sizeof acName);
+    log_me("NAV_GROUP: row \"%s\" (%04X), %u of %u", acName, (unsigned)id,
+           (unsigned)(s.s_u16FirstShowItemIndexInList + s.s_u16HighlightIndex + 1), (unsigned)s.s_u16ListCount);
+  } else if (s.s_InputState == STATE_OPTIONS_MENU) {
+    log_me("NAV_GROUP: options bar");
+  }
+}
+
 void vListNorth(void) {
   NG_STATE& s = g_NG;
   bool bMoved = false;
@@ -322,6 +337,7 @@ BOOLEAN NAV_GROUP_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
       vBad();
       break;
   }
+  if (pMsg->key == KEY_MASK_CURSOR || pMsg->key == KEY_MASK_EXIT) vTracePlace();
   NG_vRedraw();
   return TRUE;
 }

@@ -328,6 +328,9 @@ void T_NAV_GROUP_vSaveRouteHeader(void* pData, U32 u32Id) {
   T_NAV_GROUP_vSwitchToBrowseMode();
   s.s_u16CurrentEditGroupID = result;
   s.s_InputState = STATE_ITEM_LIST;
+  char acName[21] = "";
+  memcpy(acName, r.sName, 20);
+  log_me("NAV_GROUP: route header %s saved", acName);
 }
 
 // ------------------------------------------------------------ Save as Route

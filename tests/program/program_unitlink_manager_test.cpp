@@ -10,8 +10,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,11 +20,14 @@
 #include "tests/support/golden.h"
 #include "tests/support/key_walk.h"
 #include "tests/support/link_heads.h"
+#include "tests/support/link_store.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/still_gps.h"
 #include "tests/support/trace_line.h"
 
 namespace {
+
+using linkstore::SharedWaypoints;
 
 // A head stopped while a key is still on its way: the write fails instead
 // of ending the test.
@@ -36,29 +37,6 @@ constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part
 constexpr const char* kItem = "NAV_GROUP: menu item \"";
 constexpr const char* kSettled = "GATEWAY NAV: other head's run settled";
 constexpr const char* kFix = "NMEA: position source 6 alive";
-
-// The names of the waypoints a head's store holds shared (not locked) and
-// of the given status (1 stored, 3 man overboard): each file of the
-// waypoint folder is the file header (8 bytes) and the 28-byte record.
-std::multiset<std::string> SharedWaypoints(const std::string& hostRoot, U8 status = 1) {
-  std::multiset<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(hostRoot + "/usr/tessix/wpts", ec)) {
-    std::ifstream f(e.path(), std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (b.size() < 8 + 28 || b[4] != 2) continue;
-    const U8 bits = (U8)b[8];
-    if ((bits & 0x3F) != status || (bits & 0x80) != 0) continue;
-    const std::string name = b.substr(8 + 16, 12);
-    names.insert(name.substr(0, name.find('\0')));
-  }
-  return names;
-}
-
-// Both heads keep their stores in files (the board's flash folder).
-void KeepStores(LINK_HEADS& heads) {
-  for (CProgram* p : {&heads.a, &heads.b}) std::filesystem::create_directories(p->HostRoot() + "/usr/tessix");
-}
 
 // The summary of the n-th bulk run closed once the other head's tracked run
 // that follows it is over here too (EXIT during it asks whether to cancel
@@ -70,11 +48,6 @@ void CloseSummary(CKeyWalk& walk, size_t n) {
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen closed");
 }
 
-// The walk from the chart view into head A's waypoint manager: the main
-// menu's Nav tab, "Waypoints, Routes, Tracks".
-void OpenManager(CKeyWalk& walk) {
-  walk.MainMenu().Tab("Nav").Row("Waypoints, Routes, Tracks").Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open");
-}
 // From the first row of the listed group: the options bar, its menu, "Select
 // All and. . ." and in it the leaf named, whose run is answered by done.
 // The bulk run it starts takes the manager's place with the synchronisation
@@ -95,7 +68,7 @@ void SelectAllAnd(CKeyWalk& walk, const std::string& leaf, const std::string& do
 // item menu's "Delete" / "Selected", confirmed, deletes it on A and on B.
 TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
   LINK_HEADS heads;
-  KeepStores(heads);
+  heads.KeepStores();
   CProgram &a = heads.a, &b = heads.b;
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   std::atomic<bool> bReadyB{false};
@@ -120,15 +93,15 @@ TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
   walk.Until([&](const std::string& out) { return bReadyB && TEST_bHas(out, kTakingPart); }, "both taking part")
       .Press(DD_SLOT_MARK)
       .Until(heldOnB(1, 0, &marked), "the marked waypoint on B");
-  OpenManager(walk);
+  TEST_vOpenManager(walk);
   SelectAllAnd(walk, "Lock", "NAV_GROUP: everything in the root locked");
   walk.Until(heldOnB(0, 1, &afterLock), "the shared waypoint gone from B");
   CloseSummary(walk, 1);
-  OpenManager(walk);
+  TEST_vOpenManager(walk);
   SelectAllAnd(walk, "Share", "NAV_GROUP: everything in the root shared");
   walk.Until(heldOnB(1, 2, &afterShare), "the waypoint shared again on B");
   CloseSummary(walk, 2);
-  OpenManager(walk);
+  TEST_vOpenManager(walk);
   walk
       // The first row's item menu: "Delete", "Selected", and "Yes".
       .Key(DD_SLOT_CURSOR_EAST, std::string(kItem) + "Edit\"")
@@ -165,7 +138,7 @@ TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
 // stores it as such and starts its own man-overboard navigation to it.
 TEST(ProgramUnitLinkManager, ManOverboardOnOneHeadShowsItsPointOnTheOther) {
   LINK_HEADS heads;
-  KeepStores(heads);
+  heads.KeepStores();
   CProgram &a = heads.a, &b = heads.b;
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   std::atomic<bool> bReadyB{false}, bReadB{false};
@@ -221,7 +194,7 @@ namespace {
 // heads.
 TEST(ProgramUnitLinkManager, AWaypointMarkedOnAShowsOnBUntilBDeletesAllShared) {
   LINK_HEADS heads;
-  KeepStores(heads);
+  heads.KeepStores();
   const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   StillGps gpsA(heads.cwdA, "5040.800,N", "00103.180,W");
@@ -235,7 +208,7 @@ TEST(ProgramUnitLinkManager, AWaypointMarkedOnAShowsOnBUntilBDeletesAllShared) {
         (void)(TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0));
       })
       .Until("GATEWAY NAV: waypoint \"WP001\" of the other head stored");
-  OpenManager(walk);
+  TEST_vOpenManager(walk);
   walk.Screen(&list, {}, 3);
   // The list, then the options bar; EXIT there closes the manager. VIEW to
   // the chart view; its chart part (the readout row below it follows the

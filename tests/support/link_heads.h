@@ -61,6 +61,12 @@ struct LINK_HEADS {
   }
   bool modesSet = false;
 
+  // Both heads keep their stores in files (the board's flash folder), which
+  // the tests read back (tests/support/link_store.h).
+  void KeepStores() {
+    for (CProgram* p : {&a, &b}) std::filesystem::create_directories(p->HostRoot() + "/usr/tessix");
+  }
+
   // Head B walks `walk` with keys into fifoB once its start keys are
   // through, while head A runs with stepA called at each of its polls (its
   // trace so far); A is stopped once B's walk has ended (done or failed).
@@ -125,6 +131,12 @@ struct LINK_HEADS {
   RESULT ra, rb;
   bool walked = false;
 };
+
+// The walk from the chart view into a head's waypoint manager: the main
+// menu's Nav tab, "Waypoints, Routes, Tracks".
+inline void TEST_vOpenManager(CKeyWalk& walk) {
+  walk.MainMenu().Tab("Nav").Row("Waypoints, Routes, Tracks").Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open");
+}
 
 // The end of a head's poll function in a two-head case: TRUE while the case
 // goes on; once done, the head is sent SIGTERM and polling ends (FALSE).

@@ -294,6 +294,40 @@ TEST_F(Conjunx, RouteSavesThroughTheStore) {
   EXPECT_EQ(Sgnc(), before + 1);
 }
 
+// A route planned in the manager is stored with its date and no point yet,
+// and the link is told of it; each point picked then changes that route on
+// the link, so that the other head holds one route and not an empty one
+// beside it.
+TEST_F(Conjunx, APlannedRoutesPointsChangeTheRouteAlreadySent) {
+  U16 ids[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "P" + std::to_string(i) + "PT";
+    ids[i] = Add(Waypoint(WP_STATUS_PERMANENT, false, name.c_str()));
+    ASSERT_NE(ids[i], NAV_NONE_ID);
+  }
+  recorder_.Drain();
+  ROUTE planned{};
+  planned.u32DateTime = 4321;
+  strcpy(planned.sName, "PLANNED");
+  const U16 slot = T_NAV_nAddRoute(&planned);
+  ASSERT_NE(slot, NAV_NONE_ID);
+  std::vector<Got> got = recorder_.Drain();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].id, GW_RT_Add_Route);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const ROUTE old = *T_NAV_pGetRoute(slot);
+    ROUTE now = old;
+    now.anWaypoint[i] = ids[i];
+    now.vSetCount((U32)i + 1);
+    ASSERT_TRUE(T_NAV_bSaveRoute(slot, &now, FALSE));
+    got = recorder_.Drain();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].id, GW_RT_Modify_Route);
+    EXPECT_EQ(memcmp(got[0].data.data(), &old, sizeof old), 0) << "the route before the point";
+  }
+}
+
 TEST_F(Conjunx, TravelledRouteAndCommandsWithSingleSendsOff) {
   ROUTE r{};
   r.u32CountBits = 5 | RT_HIDE_BIT;

@@ -586,8 +586,9 @@ TEST_F(GatewayNavSharing, ARouteDeletedElsewhereAddsNoWaypoints) {
   r.anWaypoint[1] = T_NAV_u16WaypointAdd(&p1, FALSE, FALSE);
   ASSERT_NE(T_NAV_u16RouteAdd(&r), NAV_NONE_ID);
   const WAYPOINT missing = Point(22);
+  const ROUTE* gone = &r;
   auto deleted = [&](const WAYPOINT* second) {
-    const std::map<U16, std::vector<U16>> messages = RouteMessages(GW_REG_ROUTE_DELETED, r, {&p0, second});
+    const std::map<U16, std::vector<U16>> messages = RouteMessages(GW_REG_ROUTE_DELETED, *gone, {&p0, second});
     Attention(0x0800);
     ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
     Serve(link, [] { return !gwnav::s_bNavDataInProgress; }, &messages);
@@ -604,6 +605,21 @@ TEST_F(GatewayNavSharing, ARouteDeletedElsewhereAddsNoWaypoints) {
   deleted(&p1);
   T_NAV_vGetRouteStatus(&now, nullptr, nullptr);
   EXPECT_EQ(now, routes - 1);
+
+  // A point that the other head deleted while the route still used it is
+  // kept here locked for the route: the route's deletion still finds it by
+  // that point and deletes it.
+  ROUTE held = r;
+  strcpy(held.sName, "HELD");
+  held.anWaypoint[0] = T_NAV_TWR_u16FindWaypoint(&p0);
+  held.anWaypoint[1] = T_NAV_TWR_u16FindWaypoint(&p1);
+  ASSERT_NE(T_NAV_u16RouteAdd(&held), NAV_NONE_ID);
+  T_NAV_vLockWaypoint(held.anWaypoint[1], FALSE);
+  ASSERT_EQ(T_NAV_TWR_u16FindWaypoint(&p1), NAV_NONE_ID) << "a locked point is not matched as a shared one";
+  gone = &held;
+  deleted(&p1);
+  T_NAV_vGetRouteStatus(&now, nullptr, nullptr);
+  EXPECT_EQ(now, routes - 1) << "the route with a locked point was not deleted";
 }
 
 // A waypoint stored here while the other head's route is being read: the
