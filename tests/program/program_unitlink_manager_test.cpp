@@ -225,7 +225,7 @@ TEST(ProgramUnitLinkManager, AWaypointMarkedOnAShowsOnBUntilBDeletesAllShared) {
       .Until(kFix)
       .KeyTo(DD_SLOT_VIEW, "VIEWKEY: view ", std::to_string(CHART_VIEW_PRIORITY))
       .Screen(&chart, settled, 1);
-  OpenManager(walk);
+  TEST_vOpenManager(walk);
   SelectAllAnd(walk, "Delete All Shared Data",
                "NAV: question \"Delete All Shared Waypoints from this control head, the Conjunx");
   std::multiset<std::string> sharedA, sharedB;
