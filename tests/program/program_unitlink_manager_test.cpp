@@ -20,6 +20,7 @@
 #include "../support/program_run.h"
 #include "tests/support/golden.h"
 #include "tests/support/key_walk.h"
+#include "tests/support/link_manager.h"
 #include "tests/support/link_heads.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/trace_line.h"
@@ -31,31 +32,8 @@ namespace {
 const bool s_bNoSigpipe = (signal(SIGPIPE, SIG_IGN), true);
 
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
-constexpr const char* kItem = "NAV_GROUP: menu item \"";
+constexpr const char* kItem = kManagerItem;
 constexpr const char* kSettled = "GATEWAY NAV: other head's run settled";
-
-// The names of the waypoints a head's store holds shared (not locked) and
-// of the given status (1 stored, 3 man overboard): each file of the
-// waypoint folder is the file header (8 bytes) and the 28-byte record.
-std::multiset<std::string> SharedWaypoints(const std::string& hostRoot, U8 status = 1) {
-  std::multiset<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(hostRoot + "/usr/tessix/wpts", ec)) {
-    std::ifstream f(e.path(), std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (b.size() < 8 + 28 || b[4] != 2) continue;
-    const U8 bits = (U8)b[8];
-    if ((bits & 0x3F) != status || (bits & 0x80) != 0) continue;
-    const std::string name = b.substr(8 + 16, 12);
-    names.insert(name.substr(0, name.find('\0')));
-  }
-  return names;
-}
-
-// Both heads keep their stores in files (the board's flash folder).
-void KeepStores(LINK_HEADS& heads) {
-  for (CProgram* p : {&heads.a, &heads.b}) std::filesystem::create_directories(p->HostRoot() + "/usr/tessix");
-}
 
 // The summary of the n-th bulk run closed once the other head's tracked run
 // that follows it is over here too (EXIT during it asks whether to cancel
@@ -67,11 +45,6 @@ void CloseSummary(CKeyWalk& walk, size_t n) {
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen closed");
 }
 
-// The walk from the chart view into head A's waypoint manager: the main
-// menu's Nav tab, "Waypoints, Routes, Tracks".
-void OpenManager(CKeyWalk& walk) {
-  walk.MainMenu().Tab("Nav").Row("Waypoints, Routes, Tracks").Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: manager open");
-}
 // From the first row of the listed group: the options bar, its menu, "Select
 // All and. . ." and in it the leaf named, whose run is answered by done.
 // The bulk run it starts takes the manager's place with the synchronisation
@@ -92,7 +65,7 @@ void SelectAllAnd(CKeyWalk& walk, const std::string& leaf, const std::string& do
 // item menu's "Delete" / "Selected", confirmed, deletes it on A and on B.
 TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
   LINK_HEADS heads;
-  KeepStores(heads);
+  TEST_vKeepStores(heads);
   CProgram &a = heads.a, &b = heads.b;
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   std::atomic<bool> bReadyB{false};
@@ -107,7 +80,7 @@ TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
   const auto heldOnB = [&](size_t n, size_t runs, std::multiset<std::string>* held) {
     return [&, n, runs, held](const std::string&) {
       if (nTrackedB < runs) return false;
-      *held = SharedWaypoints(rootB);
+      *held = TEST_StoredWaypoints(rootB);
       return held->size() == n;
     };
   };
@@ -117,15 +90,15 @@ TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
   walk.Until([&](const std::string& out) { return bReadyB && TEST_bHas(out, kTakingPart); }, "both taking part")
       .Press(DD_SLOT_MARK)
       .Until(heldOnB(1, 0, &marked), "the marked waypoint on B");
-  OpenManager(walk);
+  TEST_vOpenManager(walk);
   SelectAllAnd(walk, "Lock", "NAV_GROUP: everything in the root locked");
   walk.Until(heldOnB(0, 1, &afterLock), "the shared waypoint gone from B");
   CloseSummary(walk, 1);
-  OpenManager(walk);
+  TEST_vOpenManager(walk);
   SelectAllAnd(walk, "Share", "NAV_GROUP: everything in the root shared");
   walk.Until(heldOnB(1, 2, &afterShare), "the waypoint shared again on B");
   CloseSummary(walk, 2);
-  OpenManager(walk);
+  TEST_vOpenManager(walk);
   walk
       // The first row's item menu: "Delete", "Selected", and "Yes".
       .Key(DD_SLOT_CURSOR_EAST, std::string(kItem) + "Edit\"")
@@ -161,7 +134,7 @@ TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
 // stores it as such and starts its own man-overboard navigation to it.
 TEST(ProgramUnitLinkManager, ManOverboardOnOneHeadShowsItsPointOnTheOther) {
   LINK_HEADS heads;
-  KeepStores(heads);
+  TEST_vKeepStores(heads);
   CProgram &a = heads.a, &b = heads.b;
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   std::atomic<bool> bReadyB{false}, bReadB{false};
@@ -187,7 +160,7 @@ TEST(ProgramUnitLinkManager, ManOverboardOnOneHeadShowsItsPointOnTheOther) {
         if (TEST_bPressKey(fifoA, DD_SLOT_GOTO, 0)) phase = READ;
         return true;
       case READ:
-        return !(bReadB && !SharedWaypoints(b.HostRoot(), 3).empty());
+        return !(bReadB && !TEST_StoredWaypoints(b.HostRoot(), 3).empty());
     }
     return true;
   });
@@ -199,7 +172,7 @@ TEST(ProgramUnitLinkManager, ManOverboardOnOneHeadShowsItsPointOnTheOther) {
   const size_t quote = mobA.find('"');
   ASSERT_NE(quote, std::string::npos) << mobA;
   const std::string name = mobA.substr(quote + 1, mobA.rfind('"') - quote - 1);
-  EXPECT_EQ(SharedWaypoints(b.HostRoot(), 3), std::multiset<std::string>{name});
+  EXPECT_EQ(TEST_StoredWaypoints(b.HostRoot(), 3), std::multiset<std::string>{name});
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: navigation waypoint \"" + name + "\" of the other head")) << sDescribe(rb);
 }
 
@@ -212,7 +185,7 @@ namespace {
 // and the details beside it follow the moving boats and the clock).
 TEST(ProgramUnitLinkManager, AWaypointMarkedOnAIsListedInBsManager) {
   LINK_HEADS heads;
-  KeepStores(heads);
+  TEST_vKeepStores(heads);
   const std::string screens = heads.sScreensOfB();
   CAccBusSim sim(heads.cwdA, heads.sLinkArgs());
   std::atomic<bool> bReadyA{false};
@@ -224,7 +197,7 @@ TEST(ProgramUnitLinkManager, AWaypointMarkedOnAIsListedInBsManager) {
         (void)(TEST_bPressKey(fifoA, DD_SLOT_MARK, 1) && TEST_bPressKey(fifoA, DD_SLOT_MARK, 0));
       })
       .Until("GATEWAY NAV: waypoint \"WP001\" of the other head stored");
-  OpenManager(walk);
+  TEST_vOpenManager(walk);
   walk.Screen(&list, {}, 3);
   heads.RunWalkOnB(walk, fifoB, [&](const std::string& out) {
     if (heads.bKeepModes(sim, 1, 1) && TEST_bHas(out, kTakingPart)) bReadyA = true;
