@@ -497,6 +497,31 @@ TEST_F(GatewayNavSharing, TheOtherHeadsCommandsAreFollowed) {
   EXPECT_EQ(locked, 1);
 }
 
+// The messages of a route of two points as the link holds them from
+// register base on, each a window of its own at base + m: the header (0),
+// the points (1) and the trailer (2).
+std::map<U16, std::vector<U16>> TwoPointRouteMessages(U16 base, const ROUTE& header, const WAYPOINT* first,
+                                                      const WAYPOINT* second) {
+  std::map<U16, std::vector<U16>> messages;
+  auto message = [&](U16 m, U16 points, const std::function<void(U8*)>& fill, int n) {
+    std::vector<U8> b(8 + 2 * n);
+    U_ACCESSORY_vInsertRegister(b.data(), 0, m);
+    U_ACCESSORY_vInsertRegister(b.data(), 1, 2);
+    U_ACCESSORY_vInsertRegister(b.data(), 2, points);
+    fill(b.data());
+    std::vector<U16> regs;
+    for (int i = 0; i < n; ++i) regs.push_back((U16)(b[7 + 2 * i] << 8 | b[8 + 2 * i]));
+    messages[(U16)(base + m)] = regs;
+  };
+  message(0, 0, [&](U8* b) { T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &header); }, 17);
+  message(1, 2, [&](U8* b) {
+    T_GATEWAY_NAV_vInsertWayPoint(b, 3, first);
+    T_GATEWAY_NAV_vInsertWayPoint(b, 18, second);
+  }, 33);
+  message(2, 0, [](U8*) {}, 11);
+  return messages;
+}
+
 // A route deleted on the other head whose points are not all here is not
 // here: its missing points are not added and nothing is deleted; with all
 // its points here it is deleted.
@@ -512,25 +537,8 @@ TEST_F(GatewayNavSharing, ARouteDeletedElsewhereAddsNoWaypoints) {
   r.anWaypoint[1] = T_NAV_u16WaypointAdd(&p1, FALSE, FALSE);
   ASSERT_NE(T_NAV_u16RouteAdd(&r), NAV_NONE_ID);
   const WAYPOINT missing = Point(22);
-  // Each message is a window of its own at 496 + m.
-  std::map<U16, std::vector<U16>> messages;
-  auto message = [&](U16 m, U16 points, const std::function<void(U8*)>& fill, int n) {
-    std::vector<U8> b(8 + 2 * n);
-    U_ACCESSORY_vInsertRegister(b.data(), 0, m);
-    U_ACCESSORY_vInsertRegister(b.data(), 1, 2);
-    U_ACCESSORY_vInsertRegister(b.data(), 2, points);
-    fill(b.data());
-    std::vector<U16> regs;
-    for (int i = 0; i < n; ++i) regs.push_back((U16)(b[7 + 2 * i] << 8 | b[8 + 2 * i]));
-    messages[(U16)(GW_REG_ROUTE_DELETED + m)] = regs;
-  };
   auto deleted = [&](const WAYPOINT* second) {
-    message(0, 0, [&](U8* b) { T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &r); }, 17);
-    message(1, 2, [&](U8* b) {
-      T_GATEWAY_NAV_vInsertWayPoint(b, 3, &p0);
-      T_GATEWAY_NAV_vInsertWayPoint(b, 18, second);
-    }, 33);
-    message(2, 0, [](U8*) {}, 11);
+    const auto messages = TwoPointRouteMessages(GW_REG_ROUTE_DELETED, r, &p0, second);
     Attention(0x0800);
     ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
     Serve(link, [] { return !gwnav::s_bNavDataInProgress; }, &messages);
@@ -570,23 +578,7 @@ TEST_F(GatewayNavSharing, TravelledPointsHeldHereAreNotCopied) {
   // The count word as the other head writes it for a reverse travel.
   r.u32CountBits |= 0x10000u;
   const auto travelRoute = [&](const WAYPOINT* first, const WAYPOINT* second) {
-    std::map<U16, std::vector<U16>> messages;
-    auto message = [&](U16 m, U16 points, const std::function<void(U8*)>& fill, int n) {
-      std::vector<U8> b(8 + 2 * n);
-      U_ACCESSORY_vInsertRegister(b.data(), 0, m);
-      U_ACCESSORY_vInsertRegister(b.data(), 1, 2);
-      U_ACCESSORY_vInsertRegister(b.data(), 2, points);
-      fill(b.data());
-      std::vector<U16> regs;
-      for (int i = 0; i < n; ++i) regs.push_back((U16)(b[7 + 2 * i] << 8 | b[8 + 2 * i]));
-      messages[(U16)(GW_REG_ROUTE_TRAVELLED + m)] = regs;
-    };
-    message(0, 0, [&](U8* b) { T_GATEWAY_NAV_vInsertRouteHeader(b, 3, &r); }, 17);
-    message(1, 2, [&](U8* b) {
-      T_GATEWAY_NAV_vInsertWayPoint(b, 3, first);
-      T_GATEWAY_NAV_vInsertWayPoint(b, 18, second);
-    }, 33);
-    message(2, 0, [](U8*) {}, 11);
+    const auto messages = TwoPointRouteMessages(GW_REG_ROUTE_TRAVELLED, r, first, second);
     Attention(0x1000);
     ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
     Serve(link, [] { return !gwnav::s_bNavDataInProgress; }, &messages);
