@@ -52,6 +52,7 @@ set(tessix_test_costs
     program_program_unitlink_manager_test.ProgramUnitLinkManager.LockShareAndDeleteInTheManagerReachTheOtherHead=90
     program_program_unitlink_manager_test.ProgramUnitLinkManager.ManOverboardOnOneHeadShowsItsPointOnTheOther=20
     program_program_unitlink_manager_test.ProgramUnitLinkManager.AWaypointMarkedOnAShowsOnBUntilBDeletesAllShared=45
+    program_program_unitlink_travel_test=150
     program_program_unitlink_nav_test.ProgramUnitLinkNav.TheOtherHeadsChangeIsReadThroughTheLink=60
     program_program_unitlink_nav_test.ProgramUnitLink.ReprogrammedWithItsMessage=60
     program_program_unitlink_sensors_test.ProgramUnitLinkSensors.TheOtherHeadsBarometerIsShownOnB=90

@@ -119,9 +119,11 @@ void T_NAV_vEndNavigationNow(void) {
     const U32 target = u32FetchId("ITWP");
     const U32 grid = u32FetchId("IGWP");
     NavLock lock;
+    U32 removed = 0;
     for (U32 i = 0; i < s_CurrentRoute.nCount() && i < NAV_ROUTE_POINTS; ++i) {
       const U16 id = s_CurrentRoute.anWaypoint[i];
       if (id == NAV_NONE_ID || !T_NAV_bDeleteTemporaryWaypoint(id)) continue;
+      ++removed;
       if (id == cursor) (void)H_DATABASE_bUpdateValueU32(FCID("ICWP"), NAV_NONE_ID, P_NORMAL);
       if (id == target) {
         (void)H_DATABASE_bUpdateValueU32(FCID("ITWP"), NAV_NONE_ID, P_NORMAL);
@@ -132,6 +134,7 @@ void T_NAV_vEndNavigationNow(void) {
         NAV_vUnregisterInViews(Remove_Grid);
       }
     }
+    log_me("NAV: navigation ended, %u temporary waypoint(s) of its route removed", (unsigned)removed);
     s_CurrentRoute.vSetCount(0);
     T_NAV_vClearRoutePoint();
     memset(s_CurrentRoute.sName, 0, sizeof s_CurrentRoute.sName);

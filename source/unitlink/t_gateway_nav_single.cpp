@@ -133,9 +133,16 @@ void vProcessNavigationWaypoint(U32 code, const U8* r) {
   T_GATEWAY_NAV_vExtractWayPoint(r, 0, &w);
   const bool travel = code == GWN_RSP_READ_TRAVEL_WAYPOINT;
   const bool linked = code == GWN_RSP_READ_GRID_WAYPOINT || code == GWN_RSP_READ_MOB_WAYPOINT;
-  if (travel) w.vSetStatus(WP_STATUS_TEMPORARY);
   U16 id = T_NAV_TWR_u16FindWaypoint(&w);
-  if (id == NAV_NONE_ID) id = u16AddWaypoint(&w, false, linked);
+  if (id == NAV_NONE_ID) {
+    // A waypoint to travel to that is not held here is held for the travel
+    // only.
+    if (travel) {
+      w.vSetStatus(WP_STATUS_TEMPORARY);
+      log_me("GATEWAY NAV: waypoint \"%.12s\" to travel to added for the travel", w.sName);
+    }
+    id = u16AddWaypoint(&w, false, linked);
+  }
   U16 bit = 0;
   switch (code) {
     case GWN_RSP_READ_TARGET_WAYPOINT:

@@ -285,13 +285,18 @@ BOOLEAN T_GATEWAY_NAV_vProcessRoute(const MSG_SEND_2_ACCESSORY* pReply, BOOLEAN 
     }
     WAYPOINT w;
     T_GATEWAY_NAV_vExtractWayPoint(r, at, &w);
-    if (travelled) w.vSetStatus(WP_STATUS_TEMPORARY);
     U16 id = T_NAV_TWR_u16FindWaypoint(&w);
     // The points of a route being deleted (by the other head or in a
     // tracked run) are only looked up: one missing
     // here means the route is not here, and nothing is added for it.
     const bool removal =
         pReply->private1 == GWN_RSP_READ_ROUTE_DELETED || pReply->private1 == GWN_RSP_RECV_TRACKED_DEL_ROUTE;
+    // A travelled route's point held here is travelled as it is; one missing
+    // is added for the travel only (temporary, gone when it ends).
+    if (id == NAV_NONE_ID && travelled) {
+      w.vSetStatus(WP_STATUS_TEMPORARY);
+      log_me("GATEWAY NAV: point \"%.12s\" of the travelled route added for the travel", w.sName);
+    }
     if (id == NAV_NONE_ID && !removal) id = T_NAV_u16WaypointAdd(&w, TRUE, TRUE);
     // A point the other head deleted while this route still used it was
     // locked here for the route (when its deletion came first): the route

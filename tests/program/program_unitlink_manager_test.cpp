@@ -34,7 +34,7 @@ using linkstore::SharedWaypoints;
 const bool s_bNoSigpipe = (signal(SIGPIPE, SIG_IGN), true);
 
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
-constexpr const char* kItem = "NAV_GROUP: menu item \"";
+constexpr const char* kItem = kManagerItem;
 constexpr const char* kSettled = "GATEWAY NAV: other head's run settled";
 constexpr const char* kFix = "NMEA: position source 6 alive";
 

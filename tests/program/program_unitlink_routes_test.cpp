@@ -32,7 +32,7 @@ const bool s_bNoSigpipe = (signal(SIGPIPE, SIG_IGN), true);
 
 constexpr const char* kTakingPart = "GATEWAY NAV: connection mode 1, taking part";
 constexpr const char* kStarted = "GATEWAY NAV: start-up complete";
-constexpr const char* kItem = "NAV_GROUP: menu item \"";
+constexpr const char* kItem = kManagerItem;
 
 constexpr const char* kField = "NAV_GROUP: field \"";
 constexpr const char* kBar = "NAV_GROUP: options bar";

@@ -132,6 +132,9 @@ struct LINK_HEADS {
   bool walked = false;
 };
 
+// The manager's trace of the menu item it shows.
+constexpr const char* kManagerItem = "NAV_GROUP: menu item \"";
+
 // The walk from the chart view into a head's waypoint manager: the main
 // menu's Nav tab, "Waypoints, Routes, Tracks".
 inline void TEST_vOpenManager(CKeyWalk& walk) {

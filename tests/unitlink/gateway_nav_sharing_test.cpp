@@ -672,6 +672,56 @@ TEST_F(GatewayNavSharing, AWaypointStoredWhileARouteIsReadFinishesBoth) {
   EXPECT_FALSE(kept->bWpNotShared());
 }
 
+// The points the other head travels to: a point held here (shared) is
+// travelled as it is, and only a point missing here is added, as a
+// temporary waypoint. Both for a travelled route (its messages at 528 + m)
+// and for a waypoint appended to the travelled route (374).
+TEST_F(GatewayNavSharing, TravelledPointsHeldHereAreNotCopied) {
+  FoundTakingPart();
+  const WAYPOINT held = Point(30), missing = Point(31);
+  const U16 heldId = T_NAV_u16WaypointAdd(&held, FALSE, FALSE);
+  ASSERT_NE(heldId, NAV_NONE_ID);
+  const auto asTemporary = [](WAYPOINT w) {
+    w.vSetStatus(WP_STATUS_TEMPORARY);
+    return w;
+  };
+  ROUTE r;
+  memset(&r, 0, sizeof r);
+  r.vSetCount(2);
+  r.u32DateTime = 77;
+  strcpy(r.sName, "AWAY");
+  // The count word as the other head writes it for a reverse travel.
+  r.u32CountBits |= 0x10000u;
+  const auto travelRoute = [&](const WAYPOINT* first, const WAYPOINT* second) {
+    const auto messages = RouteMessages(GW_REG_ROUTE_TRAVELLED, r, {first, second});
+    Attention(0x1000);
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_bNavDataInProgress != FALSE; }));
+    Serve(link, [] { return !gwnav::s_bNavDataInProgress; }, &messages);
+  };
+  const auto travelWaypoint = [&](const WAYPOINT* w) {
+    SetWindow(link, GW_REG_TRAVEL_WAYPOINT, {w}, false);
+    Operation(0x0020);
+  };
+  struct CASE {
+    const char* name;
+    std::function<void()> travel;
+  } cases[] = {
+      {"a route travelled in reverse", [&] { travelRoute(&held, &missing); }},
+      {"a waypoint appended to the travelled route", [&] { travelWaypoint(&held); travelWaypoint(&missing); }},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.travel();
+    EXPECT_EQ(T_NAV_TWR_pGetWaypoint(heldId)->u8Status(), WP_STATUS_PERMANENT);
+    EXPECT_EQ(T_NAV_TWR_u16FindWaypoint(&held), heldId);
+    const WAYPOINT heldCopy = asTemporary(held), missingCopy = asTemporary(missing);
+    EXPECT_EQ(T_NAV_TWR_u16FindWaypoint(&heldCopy), NAV_NONE_ID) << "the held point was copied";
+    const U16 added = T_NAV_TWR_u16FindWaypoint(&missingCopy);
+    EXPECT_NE(added, NAV_NONE_ID) << "the missing point was not added for the travel";
+    if (added != NAV_NONE_ID) T_NAV_vRemoveWaypoint(added, FALSE);
+  }
+}
+
 }  // namespace
 
 namespace {
