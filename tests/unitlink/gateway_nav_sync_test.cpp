@@ -1313,9 +1313,13 @@ TEST_F(GatewayNavMenus, ExitBeforeTheRunsFirstRepliesAsksTheRunsQuestion) {
     }
     // The run's first request waits unanswered: the key comes in the gap.
     ASSERT_TRUE(WaitFor([] { return gwnav::s_ptConjunxSync != nullptr; }));
+    ASSERT_EQ(gwnav::s_tSyncMode, SYNC_NOT_RUNNING);
     Press(KEY_MASK_EXIT);
     ASSERT_TRUE(InState(GWNAVDATA_CONFIRM_3));
     EXPECT_EQ(gwnav::s_bLocalSyncInProgress, TRUE);
+    // The question stays up while the run gets under way.
+    Serve(link, [] { return gwnav::s_tSyncMode != SYNC_NOT_RUNNING; }, &windows);
+    EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_CONFIRM_3);
     Press(KEY_MASK_CURSOR, CURSOR_WEST);  // "No": the run goes on
     ASSERT_TRUE(InState(GWNAVDATA_SYNC_VIEW));
     ServeRun();
