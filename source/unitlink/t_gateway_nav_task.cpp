@@ -287,7 +287,7 @@ void vUntakenChanges(U32 bits) {
 }
 void vReadUntakenChanges(U32 bits) { vRead(REG_STORAGE, 8, GWN_RSP_UNTAKEN_CHANGES, bits); }
 // The other head told to close its synchronisation view (code 26).
-void vCancelSyncViewSent(U32) { log_me("GATEWAY NAV: the other head's synchronisation view closed"); }
+void vCancelSyncViewSent(U32) { log_me("GATEWAY NAV: the other head told to close its synchronisation view"); }
 void vChangeFollowOn(U32) { T_GATEWAY_NAV_vApplyChange(s_pReply); }
 void vSyncAttentionFollowOn(U32) { T_GATEWAY_NAV_vProcessNDSyncAttn(s_pReply); }
 
