@@ -141,6 +141,10 @@ void T_GATEWAY_NAV_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
   if (pKey == nullptr || pKey->state != KEY_DOWN) return;
   void (*action)(void) = nullptr;
   bool good = true, twice = false;
+  // A chosen line that starts a run (a once or keep choice) hands the
+  // screen to the run's view at once: the run's first replies take a
+  // while, and the menu left up meanwhile would take EXIT as its own.
+  bool chosen = false, wasRunning = false;
   {
     Conjunx lock;
     GATEWAY_MENU_CTRL& c = s_CurMenuCtrl;
@@ -167,6 +171,7 @@ void T_GATEWAY_NAV_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
             next = item->eConfirmState;
           } else {
             action = item->pFunction;
+            chosen = true;
           }
         } else {
           good = false;
@@ -177,6 +182,7 @@ void T_GATEWAY_NAV_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
         if (right) {
           action = s_eNavDataViewState == GWNAVDATA_OVERWRITE_NETWORK ? &T_GATEWAY_NAV_vSelKeepUnitData
                                                                       : &T_GATEWAY_NAV_vSelKeepConjunxData;
+          chosen = true;
         } else if (left) {
           next = GWNAVDATA_SYNC_MENU;
         } else if (exit) {
@@ -248,9 +254,11 @@ void T_GATEWAY_NAV_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
     if (next != s_eNavDataViewState) T_GATEWAY_NAV_vSetViewState(next);
     else if (good) (void)L_SEMA_Signal(SEMA_VIEW_UPDATE);
   }
+  if (chosen) wasRunning = T_GATEWAY_NAV_bRunUnderWay() != FALSE;
   // The action runs outside the screen's mutex: a run's start takes the
   // store's and the link's.
   if (action != nullptr) action();
+  if (chosen && !wasRunning && T_GATEWAY_NAV_bRunUnderWay()) T_GATEWAY_NAV_vSetViewState(GWNAVDATA_SYNC_VIEW);
   vClick(good);
   if (twice) vClick(true);
 }

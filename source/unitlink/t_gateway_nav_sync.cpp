@@ -68,6 +68,9 @@ bool s_bCompareForSyncMenu = false;
 // sharing menu or another confirmation up stays.
 void vShowRunState(GWNAVDATA_VIEW_STATE eState, bool bStart) {
   const GWNAVDATA_VIEW_STATE now = T_GATEWAY_NAV_eViewState();
+  // "Cancel sync and stop participating?" asked before the run got under
+  // way stays up until it is answered.
+  if (now == GWNAVDATA_CONFIRM_3 && eState == GWNAVDATA_SYNC_VIEW) return;
   const bool shown = now == GWNAVDATA_SYNC_VIEW || now == GWNAVDATA_CONFIRM_3 || now == GWNAVDATA_SYNC_COMPLETE;
   if (shown || (bStart && s_bRunOpensView)) T_GATEWAY_NAV_vSetViewState(eState);
 }

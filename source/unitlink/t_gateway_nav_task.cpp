@@ -236,9 +236,8 @@ namespace {
 void T_GATEWAY_NAV_vHandleNewStorageStatus(U32) { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_NEW_STORAGE_STATUS); }
 
 // ------------------------------------------------------------ later steps
-void vNotYet(const char* pcWhat, U32 code) {
-  log_me("GATEWAY NAV: %s (reply code %u) taken no further", pcWhat, (unsigned)code);
-}
+// A reply whose code no request of this task gives.
+void vTraceUnknownReply(U32 code) { log_me("GATEWAY NAV: reply (reply code %u) taken no further", (unsigned)code); }
 
 void vRouteMessageRead(const MSG_SEND_2_ACCESSORY* m) {
   const U32 code = m->private1;
@@ -287,7 +286,8 @@ void vUntakenChanges(U32 bits) {
   T_GATEWAY_NAV_vClearNDAttnFlags(bits);
 }
 void vReadUntakenChanges(U32 bits) { vRead(REG_STORAGE, 8, GWN_RSP_UNTAKEN_CHANGES, bits); }
-void vTraceFollowOn(U32 code) { vNotYet("reply", code); }
+// The other head told to close its synchronisation view (code 26).
+void vCancelSyncViewSent(U32) { log_me("GATEWAY NAV: the other head told to close its synchronisation view"); }
 void vChangeFollowOn(U32) { T_GATEWAY_NAV_vApplyChange(s_pReply); }
 void vSyncAttentionFollowOn(U32) { T_GATEWAY_NAV_vProcessNDSyncAttn(s_pReply); }
 
@@ -352,11 +352,11 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
         (void)T_GATEWAY_NAV_bHandleResponse(m, n, nullptr, 0, &vSyncAttentionFollowOn, code, nullptr, 0);
         break;
       case GWN_RSP_CANCEL_SYNC_VIEW:
-        (void)T_GATEWAY_NAV_bHandleResponse(m, n, nullptr, 0, &vTraceFollowOn, code, nullptr, 0);
+        (void)T_GATEWAY_NAV_bHandleResponse(m, n, nullptr, 0, &vCancelSyncViewSent, 0, nullptr, 0);
         break;
       default:
         // An unknown code is only freed.
-        if (code != 0) vNotYet("reply", code);
+        if (code != 0) vTraceUnknownReply(code);
         U_ACCESSORY_vFreeReply(m);
         break;
     }

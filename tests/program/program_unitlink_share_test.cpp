@@ -326,8 +326,8 @@ TEST(ProgramUnitLinkShare, AHeadWithNoRoomSendsOnceAndCancelsTheRun) {
   walk.Until("GATEWAY NAV: setup menu of 3 lines")
       .Screen(&sendMenu, bMenuUp)
       .Key(DD_SLOT_CURSOR_SOUTH, "GATEWAY NAV: menu line 2 \"Send shared data once\"")
-      // The setup menu stays until the exchange starts: EXIT before that
-      // would leave the network from the menu.
+      // The chosen line gives the screen to the run at once: EXIT then asks
+      // the run's question, even before the exchange's first replies.
       .Key(DD_SLOT_CURSOR_EAST, "GATEWAY NAV: sharing screen: synchronisation")
       .Key(DD_SLOT_EXIT, "GATEWAY NAV: sharing screen: cancel confirmation")
       .Screen(&question, questionUp, 1)

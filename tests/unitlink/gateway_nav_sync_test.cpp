@@ -1271,6 +1271,70 @@ TEST_F(GatewayNavMenus, ExitDuringARunAsksBeforeCancelling) {
   EXPECT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE));
 }
 
+// A line that starts a run gives the screen to the run at once: EXIT
+// before the run's first replies asks the run's question, as during the
+// run, and does not act on the menu (stop taking part and close the
+// screen while the run goes on). Each case chooses its lines from the
+// setup menu on; "Yes" answers an overwrite question.
+TEST_F(GatewayNavMenus, ExitBeforeTheRunsFirstRepliesAsksTheRunsQuestion) {
+  const WAYPOINT a = Point(1);
+  ASSERT_NE(T_NAV_u16WaypointAdd(&a, FALSE, FALSE), NAV_NONE_ID);
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"send once", {"Send shared data once"}},
+      {"receive once", {"Receive shared data once"}},
+      {"merge", {"Fully participate in the network", "Merge Both Sets of Data"}},
+      {"keep this unit's", {"Fully participate in the network", "Keep Data on this Unit", "Yes"}},
+      {"keep the network's", {"Fully participate in the network", "Keep Data on the Network", "Yes"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Join();
+    for (const std::string& line : c.lines) {
+      if (line != "Yes") {
+        const GWNAVDATA_VIEW_STATE menu = T_GATEWAY_NAV_eViewState();
+        // Down to the line, then chosen.
+        for (int i = 0; i < 4 && strcmp(gwnav::s_CurMenuCtrl.pMenuItem[gwnav::s_CurMenuCtrl.nCurPos]->pString,
+                                        line.c_str()) != 0;
+             ++i) {
+          const S8 at = gwnav::s_CurMenuCtrl.nCurPos;
+          Press(KEY_MASK_CURSOR, CURSOR_SOUTH);
+          ASSERT_TRUE(WaitFor([at] { return gwnav::s_CurMenuCtrl.nCurPos != at; }));
+        }
+        ASSERT_STREQ(gwnav::s_CurMenuCtrl.pMenuItem[gwnav::s_CurMenuCtrl.nCurPos]->pString, line.c_str());
+        Press(KEY_MASK_CURSOR, CURSOR_EAST);
+        if (&line != &c.lines.back())
+          ASSERT_TRUE(WaitFor([menu] { return T_GATEWAY_NAV_eViewState() != menu; })) << line;
+      } else {
+        Press(KEY_MASK_CURSOR, CURSOR_EAST);
+      }
+    }
+    // The run's first request waits unanswered: the key comes in the gap.
+    ASSERT_TRUE(WaitFor([] { return gwnav::s_ptConjunxSync != nullptr; }));
+    ASSERT_EQ(gwnav::s_tSyncMode, SYNC_NOT_RUNNING);
+    Press(KEY_MASK_EXIT);
+    ASSERT_TRUE(InState(GWNAVDATA_CONFIRM_3));
+    EXPECT_EQ(gwnav::s_bLocalSyncInProgress, TRUE);
+    // The question stays up while the run gets under way.
+    Serve(link, [] { return gwnav::s_tSyncMode != SYNC_NOT_RUNNING; }, &windows);
+    EXPECT_EQ(T_GATEWAY_NAV_eViewState(), GWNAVDATA_CONFIRM_3);
+    Press(KEY_MASK_CURSOR, CURSOR_WEST);  // "No": the run goes on
+    ASSERT_TRUE(InState(GWNAVDATA_SYNC_VIEW));
+    ServeRun();
+    EXPECT_TRUE(InState(GWNAVDATA_SYNC_COMPLETE)) << "the run ends on its summary";
+    // The link lost closes the screens for the next case.
+    (void)H_DATABASE_bUpdateValueBoolean(FCID("NLUF"), FALSE, P_NORMAL);
+    ASSERT_TRUE(WaitFor([] {
+      return !gwnav::s_bGatewayFound && !gwnav::s_bNavDataInProgress && gwnav::s_eNavDataViewState == GWNAVDATA_NO_VIEW;
+    }));
+    TEST_vDrainAccessoryMail(LINK_STANDIN);
+    link = {};
+    windows.clear();
+  }
+}
+
 TEST_F(GatewayNavMenus, ExitStopsParticipating) {
   Join();
   Press(KEY_MASK_EXIT);
