@@ -66,7 +66,7 @@ void T_GATEWAY_NAV_vSetGatewayAlarm(const char* pcText) {
 }
 
 namespace {
-void vUIMsgCancelled(void) { s_bUIMsgActive = false; }
+void T_GATEWAY_NAV_vUI_MsgCancelled(void) { s_bUIMsgActive = false; }
 }  // namespace
 
 void GWNAV_vSetGatewayFeedbackMsg(const char* pcText) {
@@ -83,7 +83,7 @@ void GWNAV_vSetGatewayFeedbackMsg(const char* pcText) {
   // Silent: no tone at the start, none as a reminder.
   a.InitialToneID = TONE_USE_CUSTOM;
   a.ReminderToneID = TONE_USE_CUSTOM;
-  a.pFunctionAlarmCancel = &vUIMsgCancelled;
+  a.pFunctionAlarmCancel = &T_GATEWAY_NAV_vUI_MsgCancelled;
   (void)bRaise(a, pcText, FEEDBACK_TEXT_BYTES);
   s_bUIMsgActive = true;
   log_me("GATEWAY NAV: message \"%.*s\"", (int)FEEDBACK_TEXT_BYTES, pcText);

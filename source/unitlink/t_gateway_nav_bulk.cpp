@@ -77,7 +77,9 @@ U16 u16Length(U32 length, U32 most) { return (U16)(length < most ? length : most
 void T_GATEWAY_NAV_vNextBulkDeleteCJWaypt(U32 again);
 
 void vWriteRouteDelMessage(U32) { vWriteRouteMessage(GW_REG_ROUTE_DELETED, GWN_RSP_BULK_DELETE_ROUTE_MSG); }
-void vHandleNextRouteBulkDelMsg(U32) { vNextRouteMessage(GW_REG_ROUTE_DELETED, GWN_RSP_BULK_DELETE_ROUTE_MSG); }
+void T_GATEWAY_NAV_vHandleNextRouteBulkDelMsg(U32) {
+  vNextRouteMessage(GW_REG_ROUTE_DELETED, GWN_RSP_BULK_DELETE_ROUTE_MSG);
+}
 
 void vStartWaypointRemoval() {
   s_tSyncMode = SYNC_DELETE_CJ_BULK_WAYPOINT;
@@ -110,6 +112,11 @@ void T_GATEWAY_NAV_vNextBulkDeleteCJRoute() {
 }
 
 // ------------------------------------------------------------ removing locked waypoints (mode 15)
+// The waypoint's block and this head's waypoint counts to the link's
+// waypoint-deleted block.
+void T_GATEWAY_NAV_vSendDeleteWaypoint(const WAYPOINT* w) {
+  vWriteWaypoint(GW_REG_WAYPOINT_DELETED, w, true, GWN_RSP_BULK_DELETE_WAYPOINT);
+}
 void T_GATEWAY_NAV_vNextBulkDeleteCJWaypt(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 max = s->pWayptFlags != nullptr ? s->u16MaxWayptUsed : 0;
@@ -129,7 +136,7 @@ void T_GATEWAY_NAV_vNextBulkDeleteCJWaypt(U32 again) {
   }
   s_u16SyncCount = p;
   if (p < max) {
-    vWriteWaypoint(GW_REG_WAYPOINT_DELETED, &w, true, GWN_RSP_BULK_DELETE_WAYPOINT);
+    T_GATEWAY_NAV_vSendDeleteWaypoint(&w);
   } else if (s->eSyncMode == GATEWAY_BULK_SHARE) {
     T_GATEWAY_NAV_vStartUnitTrackedAddSend();
   } else {
@@ -179,7 +186,7 @@ const STEP s_aSteps[] = {
     {GWN_RSP_BULK_REMOVE_WAYPOINT, &T_GATEWAY_NAV_vSignalNextSync, &T_GATEWAY_NAV_vNextSyncRemoveWaypoint, 1},
     {GWN_RSP_BULK_REMOVE_ROUTE, &T_GATEWAY_NAV_vSignalNextSync, &T_GATEWAY_NAV_vNextSyncRemoveRoute, 1},
     {GWN_RSP_BULK_DELETE_WAYPOINT, &vAdvanceWaypoint, &T_GATEWAY_NAV_vNextBulkDeleteCJWaypt, 1},
-    {GWN_RSP_BULK_DELETE_ROUTE_MSG, &vHandleNextRouteBulkDelMsg, &vWriteRouteDelMessage, 0},
+    {GWN_RSP_BULK_DELETE_ROUTE_MSG, &T_GATEWAY_NAV_vHandleNextRouteBulkDelMsg, &vWriteRouteDelMessage, 0},
 };
 const STEP* pStepOf(U32 code) {
   for (const STEP& s : s_aSteps)

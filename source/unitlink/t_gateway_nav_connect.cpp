@@ -136,14 +136,13 @@ void T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECTION_MODE eMode) {
   vPublishFigures();
 }
 
-BOOLEAN T_GATEWAY_NAV_bTestSyncMenuStart(void) {
+void T_GATEWAY_NAV_vTestSyncMenuStart(void) {
   const U32 agreed = u32Key(FCID("SGSQ"));
   const U32 offline = u32Key(FCID("SGNC"));
   (void)L_MUTEX_LockWait(RES_CONJUNX);
   s_bUnitChanged = offline != 0 ? TRUE : FALSE;
   s_bNetworkChanged = agreed != s_u32ConjunxSequenceNumber ? TRUE : FALSE;
   (void)L_MUTEX_Unlock(RES_CONJUNX);
-  return offline != 0 || agreed != s_u32ConjunxSequenceNumber ? TRUE : FALSE;
 }
 
 void T_GATEWAY_NAV_vStartupConjunxConnection(void) {
@@ -153,7 +152,8 @@ void T_GATEWAY_NAV_vStartupConjunxConnection(void) {
   if (s_tLocalConnection == CONJUNX_CONNECT_UNKNOWN) T_GATEWAY_NAV_vStartHashCompare();
   s_bStartupComplete = TRUE;
   if (s_tLocalConnection == CONJUNX_CONNECT_FULL) {
-    if (!T_GATEWAY_NAV_bTestSyncMenuStart()) {
+    T_GATEWAY_NAV_vTestSyncMenuStart();
+    if (!s_bUnitChanged && !s_bNetworkChanged) {
       T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECT_FULL);
     } else {
       log_me("GATEWAY NAV: data changed since the last agreement");

@@ -23,6 +23,7 @@ void T_GATEWAY_NAV_vUpdateConnectionMode(CONJUNX_CONNECTION_MODE eMode);
 // The end of the start-up (also once the other head's run met at start-up
 // has ended).
 void T_GATEWAY_NAV_vStartupConjunxConnection(void);
-// The change test: TRUE when this head (SGNC) or the link (its sequence
-// number against SGSQ) changed since they last agreed.
-BOOLEAN T_GATEWAY_NAV_bTestSyncMenuStart(void);
+// The change test: sets s_bUnitChanged when this head changed (SGNC) and
+// s_bNetworkChanged when the link did (its sequence number against SGSQ)
+// since they last agreed; either asks for a synchronisation.
+void T_GATEWAY_NAV_vTestSyncMenuStart(void);

@@ -429,7 +429,7 @@ void T_GATEWAY_NAV_vResetEverythingRemote(void) {
   }
   if (T_GATEWAY_NAV_bLastRunStartedHere()) {
     // Its end as if the other head had told it.
-    T_GATEWAY_NAV_vRemoteSyncStatus(FALSE);
+    T_GATEWAY_NAV_vRemoteSyncChange(FALSE);
     return;
   }
   // The other head left in the middle of its run: what it changed on the
@@ -444,6 +444,10 @@ void T_GATEWAY_NAV_vResetEverythingRemote(void) {
 void T_GATEWAY_NAV_vRemoteSyncStatus(BOOLEAN b) {
   s_bRemoteSyncStatus = b;
   if (!s_bStartupComplete && !s_bRemoteSyncInProgress) return;
+  T_GATEWAY_NAV_vRemoteSyncChange(b);
+}
+
+void T_GATEWAY_NAV_vRemoteSyncChange(BOOLEAN b) {
   s_u16SyncTimer = 0;
   if (b) {
     s_bRemoteSyncInProgress = TRUE;

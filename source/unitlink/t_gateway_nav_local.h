@@ -70,6 +70,9 @@ void T_GATEWAY_NAV_vRuntimeRemoteIdentify(void);
 void T_GATEWAY_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg);
 // The other head's synchronisation bit changed.
 void T_GATEWAY_NAV_vRemoteSyncStatus(BOOLEAN bSyncing);
+// The other head's run starts or ends here (its reported state, once the
+// start-up is complete or a run of its is recorded; the resets).
+void T_GATEWAY_NAV_vRemoteSyncChange(BOOLEAN bSyncStart);
 // The other head gone off line: its figures and mode forgotten; a run of
 // its that was under way ends, or (when the last run was not started here)
 // a participating head takes over what it changed with a tracked run.

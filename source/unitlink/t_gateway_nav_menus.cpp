@@ -91,7 +91,7 @@ void T_GATEWAY_NAV_vStartupSetupMenu(void) {
   T_GATEWAY_NAV_vStartSetupMenu();
 }
 
-void T_GATEWAY_NAV_vSetupSyncMenu(void) {
+GATEWAY_MENU_MODE T_GATEWAY_NAV_eCalcSyncMenuMode(void) {
   S16 ws = 0, wa = 0, rs = 0, ra = 0;
   vLocalFigures(&ws, &wa, &rs, &ra);
   const CONJUNX_STATUS& c = s_ConjunxStatus;
@@ -100,18 +100,23 @@ void T_GATEWAY_NAV_vSetupSyncMenu(void) {
   else if (wa < s_ConjunxUniqueWypts) tooMuchConjunx = true;
   if (c.ConjunxRteEmpty < s_UnitUniqueRtes) tooMuchUnit = true;
   else if (ra < s_ConjunxUniqueRtes) tooMuchConjunx = true;
-  if (tooMuchUnit && !tooMuchConjunx) {
-    vShowMenu(GWNAVDATA_SYNC_MENU, s_syncMenuItems, {2, 3});
-  } else if (tooMuchConjunx && !tooMuchUnit) {
-    vShowMenu(GWNAVDATA_SYNC_MENU, s_syncMenuItems, {1, 3});
-  } else {
-    vShowMenu(GWNAVDATA_SYNC_MENU, s_syncMenuItems, {0, 1, 2, 3});
+  if (tooMuchUnit && !tooMuchConjunx) return GATEWAY_CONJUNX_KEEP;
+  if (tooMuchConjunx && !tooMuchUnit) return GATEWAY_UNIT_KEEP;
+  return GATEWAY_UNIT_KEEP_MERGE;
+}
+
+void T_GATEWAY_NAV_vSetupSyncMenu(void) {
+  switch (T_GATEWAY_NAV_eCalcSyncMenuMode()) {
+    case GATEWAY_CONJUNX_KEEP: vShowMenu(GWNAVDATA_SYNC_MENU, s_syncMenuItems, {2, 3}); break;
+    case GATEWAY_UNIT_KEEP: vShowMenu(GWNAVDATA_SYNC_MENU, s_syncMenuItems, {1, 3}); break;
+    default: vShowMenu(GWNAVDATA_SYNC_MENU, s_syncMenuItems, {0, 1, 2, 3}); break;
   }
 }
 
 void T_GATEWAY_NAV_vSelFullParticipation(void) {
   vClick(true);
-  if (T_GATEWAY_NAV_bTestSyncMenuStart()) {
+  T_GATEWAY_NAV_vTestSyncMenuStart();
+  if (s_bUnitChanged || s_bNetworkChanged) {
     T_GATEWAY_NAV_vSetupSyncMenu();
     return;
   }

@@ -57,7 +57,11 @@ GATEWAY_MENU_MODE T_GATEWAY_NAV_eCalcSetupMenuMode(void);
 void T_GATEWAY_NAV_vStartSetupMenu(void);
 // After the hash comparison: the setup menu in the form the figures give.
 void T_GATEWAY_NAV_vStartupSetupMenu(void);
-// The synchronisation menu from the hash comparison's counts.
+// The synchronisation menu's form from the hash comparison's counts and
+// the free places on both sides: keep this unit's data, keep the link's,
+// or all four choices.
+GATEWAY_MENU_MODE T_GATEWAY_NAV_eCalcSyncMenuMode(void);
+// The synchronisation menu in that form.
 void T_GATEWAY_NAV_vSetupSyncMenu(void);
 // The sharing screens' keys (CMD_ID_KEY_CHANGE on the sharing task's
 // mailbox).

@@ -117,9 +117,10 @@ std::vector<std::string> vWrap(const char* text, const FONT_DEF* f, S32 width, s
   return out;
 }
 
-// The header box near the top of the window; returns the y of its lower
-// edge (where the menu lines start, downward).
-S32 nDrawMenuHeader(BITMAP* b, const Window& w, const char* title, const char* description, const ICON* icon) {
+// The header box near the top of the window; returns the point at its
+// lower left corner (where the menu lines start, downward).
+POINT T_GATEWAY_NAV_pointDrawMenuHeader(BITMAP* b, const Window& w, const char* title, const char* description,
+                                        const ICON* icon) {
   const FONT_DEF* f = pFont11();
   const S32 lineH = nHeight(f) + 6;
   const S32 x = w.cx() - (S32)PANEL_WIDTH / 2;
@@ -146,7 +147,7 @@ S32 nDrawMenuHeader(BITMAP* b, const Window& w, const char* title, const char* d
     vText(b, C_TEXT, tx, y, f, lines[i].c_str());
     y -= lineH;
   }
-  return bodyTop - bodyH;
+  return POINT{x, bodyTop - bodyH};
 }
 
 // The menu lines under the header; returns the y of their lower edge.
@@ -173,18 +174,18 @@ S32 nDrawMenuLines(BITMAP* b, const Window& w, S32 top) {
 }
 
 void vDrawSetupMenu(BITMAP* b, const Window& w) {
-  const S32 top = nDrawMenuHeader(b, w, "Conjunx Setup",
-                                  "Choose how to participate in the navigation network.  Changes can be made on the "
-                                  "Conjunx menu at any time.",
-                                  nullptr);
-  (void)nDrawMenuLines(b, w, top);
+  const POINT header = T_GATEWAY_NAV_pointDrawMenuHeader(b, w, "Conjunx Setup",
+                                                         "Choose how to participate in the navigation network.  "
+                                                         "Changes can be made on the Conjunx menu at any time.",
+                                                         nullptr);
+  (void)nDrawMenuLines(b, w, header.y);
 }
 
-void vDrawSyncMenu(BITMAP* b, const Window& w) {
-  const S32 top = nDrawMenuHeader(
+void T_GATEWAY_NAV_vDrawSyncMenu(BITMAP* b, const Window& w) {
+  const POINT header = T_GATEWAY_NAV_pointDrawMenuHeader(
       b, w, "Conjunx Sync", "Changes have been made outside of the network.  Please choose which data to keep.",
       &changes_icon);
-  S32 y = nDrawMenuLines(b, w, top) - 10;
+  S32 y = nDrawMenuLines(b, w, header.y) - 10;
   const FONT_DEF* f = pFont11();
   const S32 rowH = std::max<S32>(Waypoint1_icon.nHeight, 14) + 12;
   const S32 x = w.cx() - (S32)PANEL_WIDTH / 2;
@@ -229,7 +230,7 @@ void vDrawSyncMenu(BITMAP* b, const Window& w) {
   }
 }
 
-void vDrawConfirmMenu(BITMAP* b, const Window& w, const char* question) {
+void T_GATEWAY_NAV_vDrawConfirmMenu(BITMAP* b, const Window& w, const char* question) {
   const FONT_DEF* f = pFont16();
   std::vector<std::string> lines = vWrap(question, f, 533, 100);
   S32 widest = 0;
@@ -272,8 +273,17 @@ const char* pcModel(U32 model, BOOLEAN participating, BITMAP* b, S32 x, S32 y, S
   return MODEL_pcFetchModelText(model);
 }
 
-// Returns the top of the panel (where the animation stands above it).
-S32 nDrawStatusScreen(BITMAP* b, const Window& w) {
+void vDrawAnimation(BITMAP* b, const Window& w, S32 panelTop) {
+  if (!s_shown.bLocalSync && !s_shown.bRemoteSync) return;
+  s_u16SyncIconCnt = (U16)((s_u16SyncIconCnt + 1) % 12);
+  const ICON* icon = s_SyncIconSequence[s_u16SyncIconCnt];
+  G_ICON_vPut(b, icon, POINT{w.cx() - icon->nWidth / 2, panelTop + 8});
+}
+
+// The figures of the link and both heads; on the synchronisation view and
+// the summary, while a run is under way, the next animation frame above
+// the panel.
+void T_GATEWAY_NAV_vDrawStatusScreen(BITMAP* b, const Window& w) {
   const char* title = s_shown.bLocalSync    ? "Local Sync In Progress"
                       : s_shown.bRemoteSync ? "Remote Sync In Progress"
                                             : "Conjunx Status";
@@ -350,17 +360,12 @@ S32 nDrawStatusScreen(BITMAP* b, const Window& w) {
   }
   vVLine(b, colU, y, ltop);
   vVLine(b, colB, y, ltop);
-  return top;
+  const GWNAVDATA_VIEW_STATE state = s_eNavDataViewState;
+  if (state == GWNAVDATA_SYNC_COMPLETE || state == GWNAVDATA_SYNC_VIEW) vDrawAnimation(b, w, top);
 }
 
-void vDrawAnimation(BITMAP* b, const Window& w, S32 panelTop) {
-  if (!s_shown.bLocalSync && !s_shown.bRemoteSync) return;
-  s_u16SyncIconCnt = (U16)((s_u16SyncIconCnt + 1) % 12);
-  const ICON* icon = s_SyncIconSequence[s_u16SyncIconCnt];
-  G_ICON_vPut(b, icon, POINT{w.cx() - icon->nWidth / 2, panelTop + 8});
-}
-
-void vDrawSummary(BITMAP* b, const Window& w) {
+// The summary of the finished run over the status screen.
+void T_GATEWAY_NAV_vAddedRemovededMsg(BITMAP* b, const Window& w) {
   if (!s_shown.bResults) return;
   const std::vector<std::string> lines = T_GATEWAY_NAV_vSummaryLines(&s_shown.results, s_shown.results.bLocallyInitiated);
   if (lines.empty()) return;
@@ -581,34 +586,28 @@ void T_GATEWAY_NAV_vDrawSyncView(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pW
   if (state >= GWNAVDATA_CONFIRM_3) G_BOX_vDrawFilled(pBitmap, MID_GREY, POINT{w.left, w.bottom}, (U32)(w.right - w.left + 1), (U32)(w.top - w.bottom + 1));
   switch (state) {
     case GWNAVDATA_SETUP_MENU: vDrawSetupMenu(pBitmap, w); break;
-    case GWNAVDATA_SYNC_MENU: vDrawSyncMenu(pBitmap, w); break;
+    case GWNAVDATA_SYNC_MENU: T_GATEWAY_NAV_vDrawSyncMenu(pBitmap, w); break;
     case GWNAVDATA_OVERWRITE_NETWORK:
-      vDrawSyncMenu(pBitmap, w);
-      vDrawConfirmMenu(pBitmap, w, "Overwrite data on network and put this unit's data on it?");
+      T_GATEWAY_NAV_vDrawSyncMenu(pBitmap, w);
+      T_GATEWAY_NAV_vDrawConfirmMenu(pBitmap, w, "Overwrite data on network and put this unit's data on it?");
       break;
     case GWNAVDATA_OVERWRITE_UNIT:
-      vDrawSyncMenu(pBitmap, w);
-      vDrawConfirmMenu(pBitmap, w, "Overwrite data on this unit and put network data on it?");
+      T_GATEWAY_NAV_vDrawSyncMenu(pBitmap, w);
+      T_GATEWAY_NAV_vDrawConfirmMenu(pBitmap, w, "Overwrite data on this unit and put network data on it?");
       break;
-    case GWNAVDATA_CONFIRM_1: vDrawConfirmMenu(pBitmap, w, "Erase Conjunx"); break;
+    case GWNAVDATA_CONFIRM_1: T_GATEWAY_NAV_vDrawConfirmMenu(pBitmap, w, "Erase Conjunx"); break;
     case GWNAVDATA_CONFIRM_2:
-      vDrawConfirmMenu(pBitmap, w, "Stop participating on the Conjunx and erase all data stored on the Conjunx?");
+      T_GATEWAY_NAV_vDrawConfirmMenu(pBitmap, w,
+                                     "Stop participating on the Conjunx and erase all data stored on the Conjunx?");
       break;
     case GWNAVDATA_CONFIRM_3:
-      (void)nDrawStatusScreen(pBitmap, w);
-      vDrawConfirmMenu(pBitmap, w, "Cancel sync and stop participating?");
+      T_GATEWAY_NAV_vDrawStatusScreen(pBitmap, w);
+      T_GATEWAY_NAV_vDrawConfirmMenu(pBitmap, w, "Cancel sync and stop participating?");
       break;
-    case GWNAVDATA_SYNC_COMPLETE: {
-      const S32 top = nDrawStatusScreen(pBitmap, w);
-      vDrawAnimation(pBitmap, w, top);
-      vDrawSummary(pBitmap, w);
+    case GWNAVDATA_SYNC_COMPLETE:
+      T_GATEWAY_NAV_vDrawStatusScreen(pBitmap, w);
+      T_GATEWAY_NAV_vAddedRemovededMsg(pBitmap, w);
       break;
-    }
-    case GWNAVDATA_SYNC_VIEW: {
-      const S32 top = nDrawStatusScreen(pBitmap, w);
-      vDrawAnimation(pBitmap, w, top);
-      break;
-    }
-    default: (void)nDrawStatusScreen(pBitmap, w); break;
+    default: T_GATEWAY_NAV_vDrawStatusScreen(pBitmap, w); break;
   }
 }

@@ -130,15 +130,15 @@ void vWriteSyncWaypoint(U16 slot) {
   vWriteWaypoint(GW_REG_WAYPOINT_ADDED, T_NAV_TWR_pGetWaypoint(slot), true, GWN_RSP_SYNC_SEND_WAYPOINT);
 }
 
-void vWriteSyncRouteMessage(U32) { vWriteRouteMessage(GW_REG_ROUTE_ADDED, GWN_RSP_SYNC_SEND_ROUTE); }
+void T_GATEWAY_NAV_vSyncSendRouteMsg(U32) { vWriteRouteMessage(GW_REG_ROUTE_ADDED, GWN_RSP_SYNC_SEND_ROUTE); }
 void vStartSyncRouteWrite(U16 slot) {
   memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
   s_tRouteWrite.tNew_Route = *T_NAV_pGetRoute(slot);
   T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, GW_ROUTE_ONE_NEW);
   s_tRouteWrite.bActive = TRUE;
-  vWriteSyncRouteMessage(0);
+  T_GATEWAY_NAV_vSyncSendRouteMsg(0);
 }
-void vNextSyncSendRouteMsg(U32) { vNextRouteMessage(GW_REG_ROUTE_ADDED, GWN_RSP_SYNC_SEND_ROUTE); }
+void T_GATEWAY_NAV_vNextSyncSendRouteMsg(U32) { vNextRouteMessage(GW_REG_ROUTE_ADDED, GWN_RSP_SYNC_SEND_ROUTE); }
 
 // ------------------------------------------------------------ what arrives
 // A waypoint read from the link: matched by content or added (import and
@@ -208,21 +208,21 @@ bool bRouteMessageTaken(const MSG_SEND_2_ACCESSORY* m) {
 }
 
 // ------------------------------------------------------------ forward declarations
-void vStartTrackingReceive(U32);
+void T_GATEWAY_NAV_vStartTrackingReceive(U32);
 void T_GATEWAY_NAV_vNextSyncSendWaypoint(U32 again);
 void T_GATEWAY_NAV_vNextSyncSendRoute(U32 again);
-void vNextSyncRecvWaypoint(U32 again);
-void vNextSyncRecvRoute(U32 again);
+void T_GATEWAY_NAV_vNextSyncRecvWaypoint(U32 again);
+void T_GATEWAY_NAV_vNextSyncRecvRoute(U32 again);
 void T_GATEWAY_NAV_vNextDeleteRouteUnitTrackedDel(U32);
 void T_GATEWAY_NAV_vNextDeleteWayptUnitTrackedDel(U32);
 void T_GATEWAY_NAV_vNextSendUnitTrackedAddWaypt(U32 again);
 void T_GATEWAY_NAV_vNextSendUnitTrackedAddRoute(U32 again);
 void T_GATEWAY_NAV_vNextDeleteCJTrackedDelRoute(U32 again);
 void T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt(U32 again);
-void vNextRecvTrackedAddWaypoint(U32 again);
-void vNextRecvTrackedAddRoute(U32 again);
-void vNextRecvTrackedDelRoute(U32 again);
-void vNextRecvTrackedDelWaypoint(U32 again);
+void T_GATEWAY_NAV_vNextRecvTrackedAddWaypoint(U32 again);
+void T_GATEWAY_NAV_vNextRecvTrackedAddRoute(U32 again);
+void T_GATEWAY_NAV_vNextRecvTrackedDelRoute(U32 again);
+void T_GATEWAY_NAV_vNextRecvTrackedDelWaypoint(U32 again);
 void vCompareWayptHashes();
 
 void vStartMode(SYNCHRONIZATION_MODES mode, void (*pfnStep)(U32)) {
@@ -247,7 +247,7 @@ void T_GATEWAY_NAV_vNextSyncSendWaypoint(U32 again) {
     s_tSyncMode = SYNC_SEND_ROUTE;
     s_bNextSyncReady = TRUE;
   } else if (bFull()) {
-    vStartTrackingReceive(0);
+    T_GATEWAY_NAV_vStartTrackingReceive(0);
   } else {
     T_GATEWAY_NAV_vSyncSuccessful();
   }
@@ -261,7 +261,7 @@ void T_GATEWAY_NAV_vNextSyncSendRoute(U32) {
   if (p < max) {
     vStartSyncRouteWrite(p);
   } else if (bFull()) {
-    vStartTrackingReceive(0);
+    T_GATEWAY_NAV_vStartTrackingReceive(0);
   } else {
     T_GATEWAY_NAV_vSyncSuccessful();
   }
@@ -331,7 +331,7 @@ void vEndOfReceive() {
   }
 }
 
-void vNextSyncRecvWaypoint(U32 again) {
+void T_GATEWAY_NAV_vNextSyncRecvWaypoint(U32 again) {
   const U16 p = again ? s_u16SyncCount : u16Next(s_u16SyncCount);
   s_u16SyncCount = p;
   if (p >= 1 && p <= Run()->u16WaypointCount) {
@@ -340,17 +340,17 @@ void vNextSyncRecvWaypoint(U32 again) {
   }
   s_u16SyncCount = 0;
   s_tSyncMode = SYNC_RECEIVE_ROUTE;
-  vNextSyncRecvRoute(0);
+  T_GATEWAY_NAV_vNextSyncRecvRoute(0);
 }
 
-void vSyncRecvWaypoint(U32) {
+void T_GATEWAY_NAV_vSyncRecvWaypoint(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 id = u16TakeWaypoint(s_pReply->pu8Receive, &CONJUNX_SYNC_RESULTS::u16UnitWayptAdds);
   if (s->bUnitTracking && id != NAV_NONE_ID) vFlag(s->pWayptFlags, s->u16MaxWayptUsed, id, FLAG_SETTLED);
-  vNextSyncRecvWaypoint(0);
+  T_GATEWAY_NAV_vNextSyncRecvWaypoint(0);
 }
 
-void vNextSyncRecvRoute(U32 again) {
+void T_GATEWAY_NAV_vNextSyncRecvRoute(U32 again) {
   const U16 p = again ? s_u16SyncCount : u16Next(s_u16SyncCount);
   s_u16SyncCount = p;
   if (p >= 1 && p <= Run()->u16RouteCount) {
@@ -360,7 +360,7 @@ void vNextSyncRecvRoute(U32 again) {
   vEndOfReceive();
 }
 
-void vSyncRecvRouteMsg(U32) {
+void T_GATEWAY_NAV_vSyncRecvRouteMsg(U32) {
   if (!bRouteMessageTaken(s_pReply)) return;
   CONJUNX_SYNC_DATA* s = Run();
   if (s_tRouteRead.bActive) {
@@ -368,7 +368,7 @@ void vSyncRecvRouteMsg(U32) {
     if (s->bUnitTracking && slot != NAV_NONE_ID) vFlag(s->pRouteFlags, s->u16MaxRouteUsed, slot, FLAG_SETTLED);
   }
   s_tRouteRead.bActive = FALSE;
-  vNextSyncRecvRoute(0);
+  T_GATEWAY_NAV_vNextSyncRecvRoute(0);
 }
 
 // ------------------------------------------------------------ removal here (modes 12, 11)
@@ -427,25 +427,25 @@ void T_GATEWAY_NAV_vNextDeleteWayptUnitTrackedDel(U32) {
 }
 
 // ------------------------------------------------------------ the link's tracking tables
-void vRequestWayptTracking(U32) {
+void T_GATEWAY_NAV_vNextRecvWayptTracking(U32) {
   vRead((U16)(GW_REG_WAYPT_TRACKING + s_u16SyncCount), Run()->nRegs, GWN_RSP_WAYPT_TRACKING, 0);
 }
-void vRequestRouteTracking(U32) {
+void T_GATEWAY_NAV_vNextRecvRouteTracking(U32) {
   vRead((U16)(GW_REG_ROUTE_TRACKING + s_u16SyncCount), Run()->nRegs, GWN_RSP_ROUTE_TRACKING, 0);
 }
-void vFollowUpRecvdTracking();
+void T_GATEWAY_NAV_vFollowUpRecvdTracking();
 void vStartRouteTracking() {
   CONJUNX_SYNC_DATA* s = Run();
   s_u16SyncCount = 0;
   if (s->u16MaxRouteHash != 0) {
     s->nRegs = nBlock(s->u16MaxRouteHash);
-    vRequestRouteTracking(0);
+    T_GATEWAY_NAV_vNextRecvRouteTracking(0);
   } else {
-    vFollowUpRecvdTracking();
+    T_GATEWAY_NAV_vFollowUpRecvdTracking();
   }
 }
 
-void vStartTrackingReceive(U32) {
+void T_GATEWAY_NAV_vStartTrackingReceive(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   s_u16SyncCount = 0;
   free(s->pWayptFlags);
@@ -459,7 +459,7 @@ void vStartTrackingReceive(U32) {
   }
   if (s->u16MaxWayptHash != 0) {
     s->nRegs = nBlock(s->u16MaxWayptHash);
-    vRequestWayptTracking(0);
+    T_GATEWAY_NAV_vNextRecvWayptTracking(0);
   } else if (s->u16MaxRouteHash != 0) {
     vStartRouteTracking();
   } else {
@@ -477,24 +477,24 @@ bool bTakeTrackingBlock(U8* flags, U16 size) {
   s->nRegs = nBlock(size - s_u16SyncCount);
   return false;
 }
-void vReceiveWayptTracking(U32) {
+void T_GATEWAY_NAV_vReceiveWayptTracking(U32) {
   if (!bTakeTrackingBlock(Run()->pWayptFlags, Run()->u16MaxWayptHash)) {
-    vRequestWayptTracking(0);
+    T_GATEWAY_NAV_vNextRecvWayptTracking(0);
     return;
   }
   vStartRouteTracking();
 }
-void vReceiveRouteTracking(U32) {
+void T_GATEWAY_NAV_vReceiveRouteTracking(U32) {
   if (!bTakeTrackingBlock(Run()->pRouteFlags, Run()->u16MaxRouteHash)) {
-    vRequestRouteTracking(0);
+    T_GATEWAY_NAV_vNextRecvRouteTracking(0);
     return;
   }
   s_u16SyncCount = 0;
-  vFollowUpRecvdTracking();
+  T_GATEWAY_NAV_vFollowUpRecvdTracking();
 }
 
-void vStartLocalSync(U32);
-void vFollowUpRecvdTracking() {
+void T_GATEWAY_NAV_vStartLocalSync(U32);
+void T_GATEWAY_NAV_vFollowUpRecvdTracking() {
   CONJUNX_SYNC_DATA* s = Run();
   if (bFull() && s->eSyncMode == GATEWAY_SEND) {
     // What this head did not write during the run leaves the link.
@@ -513,7 +513,7 @@ void vFollowUpRecvdTracking() {
       T_GATEWAY_NAV_vSyncSuccessful();
     }
   } else if (s->eSyncMode == GATEWAY_TRACKED_SYNC) {
-    vStartLocalSync(0);
+    T_GATEWAY_NAV_vStartLocalSync(0);
   } else {
     T_GATEWAY_NAV_vSyncSuccessful();
   }
@@ -552,23 +552,23 @@ void T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt(U32 again) {
 }
 
 // ------------------------------------------------------------ a tracked run (modes 17, 19, 20, 18)
-void vNextRecvTrackedAddWaypoint(U32 again) {
+void T_GATEWAY_NAV_vNextRecvTrackedAddWaypoint(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 p = u16NextFlagged(s->pWayptFlags, s->u16MaxWayptHash, TRACK_ADDED, again);
   if (p < s->u16MaxWayptHash) {
     vRead((U16)(GW_REG_SLOT_WAYPOINTS + p), GW_WAYPOINT_REGISTERS, GWN_RSP_RECV_TRACKED_ADD_WAYPT, 0);
   } else if (s->pRouteFlags != nullptr) {
-    vStartMode(RECV_TRACKED_ADD_ROUTE, &vNextRecvTrackedAddRoute);
+    vStartMode(RECV_TRACKED_ADD_ROUTE, &T_GATEWAY_NAV_vNextRecvTrackedAddRoute);
   } else {
-    vStartMode(RECV_TRACKED_DEL_WAYPOINT, &vNextRecvTrackedDelWaypoint);
+    vStartMode(RECV_TRACKED_DEL_WAYPOINT, &T_GATEWAY_NAV_vNextRecvTrackedDelWaypoint);
   }
 }
-void vRecvTrackedAddWaypoint(U32) {
+void T_GATEWAY_NAV_vRecvTrackedAddWaypoint(U32) {
   (void)u16TakeWaypoint(s_pReply->pu8Receive, &CONJUNX_SYNC_RESULTS::u16UnitWayptAdds);
-  vNextRecvTrackedAddWaypoint(0);
+  T_GATEWAY_NAV_vNextRecvTrackedAddWaypoint(0);
 }
 
-void vNextRecvTrackedAddRoute(U32 again) {
+void T_GATEWAY_NAV_vNextRecvTrackedAddRoute(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 p = u16NextFlagged(s->pRouteFlags, s->u16MaxRouteHash, TRACK_ADDED, again);
   if (p < s->u16MaxRouteHash) {
@@ -576,16 +576,16 @@ void vNextRecvTrackedAddRoute(U32 again) {
     return;
   }
   s_tRouteRead.bActive = FALSE;
-  vStartMode(RECV_TRACKED_DEL_ROUTE, &vNextRecvTrackedDelRoute);
+  vStartMode(RECV_TRACKED_DEL_ROUTE, &T_GATEWAY_NAV_vNextRecvTrackedDelRoute);
 }
-void vRecvTrackedAddRouteMsg(U32) {
+void T_GATEWAY_NAV_vRecvTrackedAddRouteMsg(U32) {
   if (!bRouteMessageTaken(s_pReply)) return;
   if (s_tRouteRead.bActive) (void)u16TakeRoute(&CONJUNX_SYNC_RESULTS::u16UnitRouteAdds);
   s_tRouteRead.bActive = FALSE;
-  vNextRecvTrackedAddRoute(0);
+  T_GATEWAY_NAV_vNextRecvTrackedAddRoute(0);
 }
 
-void vNextRecvTrackedDelRoute(U32 again) {
+void T_GATEWAY_NAV_vNextRecvTrackedDelRoute(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 p = s->pRouteFlags != nullptr ? u16NextFlagged(s->pRouteFlags, s->u16MaxRouteHash, TRACK_REMOVED, again)
                                           : s->u16MaxRouteHash;
@@ -594,19 +594,19 @@ void vNextRecvTrackedDelRoute(U32 again) {
     return;
   }
   s_tRouteRead.bActive = FALSE;
-  vStartMode(RECV_TRACKED_DEL_WAYPOINT, &vNextRecvTrackedDelWaypoint);
+  vStartMode(RECV_TRACKED_DEL_WAYPOINT, &T_GATEWAY_NAV_vNextRecvTrackedDelWaypoint);
 }
 // The points of a route read for removal are only looked up: one missing
 // means the route is not here.
-void vRecvTrackedDelRouteMsg(U32) {
+void T_GATEWAY_NAV_vRecvTrackedDelRouteMsg(U32) {
   if (!bRouteMessageTaken(s_pReply)) return;
   if (s_tRouteRead.bActive && T_GATEWAY_NAV_u16RemoveLinkRoute(&s_tRouteRead.tNew_Route, FALSE) != NAV_NONE_ID)
     vCount(&CONJUNX_SYNC_RESULTS::u16UnitRouteDels);
   s_tRouteRead.bActive = FALSE;
-  vNextRecvTrackedDelRoute(0);
+  T_GATEWAY_NAV_vNextRecvTrackedDelRoute(0);
 }
 
-void vNextRecvTrackedDelWaypoint(U32 again) {
+void T_GATEWAY_NAV_vNextRecvTrackedDelWaypoint(U32 again) {
   CONJUNX_SYNC_DATA* s = Run();
   const U16 p = s->pWayptFlags != nullptr
                     ? u16NextFlagged(s->pWayptFlags, s->u16MaxWayptHash, TRACK_REMOVED, again)
@@ -617,7 +617,7 @@ void vNextRecvTrackedDelWaypoint(U32 again) {
     T_GATEWAY_NAV_vSyncSuccessful();
   }
 }
-void vRecvTrackedDelWaypoint(U32) {
+void T_GATEWAY_NAV_vRecvTrackedDelWaypoint(U32) {
   WAYPOINT w;
   T_GATEWAY_NAV_vExtractWayPoint(s_pReply->pu8Receive, 0, &w);
   const U16 id = T_NAV_TWR_u16FindWaypoint(&w);
@@ -630,17 +630,21 @@ void vRecvTrackedDelWaypoint(U32) {
       vCount(&CONJUNX_SYNC_RESULTS::u16UnitWayptDels);
     }
   }
-  vNextRecvTrackedDelWaypoint(0);
+  T_GATEWAY_NAV_vNextRecvTrackedDelWaypoint(0);
 }
 
 // ------------------------------------------------------------ start
-void vRequestPreSyncStorage(U32) { vRead(50, 8, GWN_RSP_PRESYNC_STORAGE, 0); }
-void vStartCJSyncTracking(U32) { vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_START_SYNC_TRACKING, GWN_RSP_START_TRACKING, 0); }
-void vStopCJSyncTracking(U32) { vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_STOP_SYNC_TRACKING, GWN_RSP_STOP_TRACKING, 0); }
-void vSendCJBulkDeleteTracked(U32) {
+void T_GATEWAY_NAV_vRequestPreSyncStorage(U32) { vRead(50, 8, GWN_RSP_PRESYNC_STORAGE, 0); }
+void T_GATEWAY_NAV_vStartCJSyncTracking(U32) {
+  vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_START_SYNC_TRACKING, GWN_RSP_START_TRACKING, 0);
+}
+void T_GATEWAY_NAV_vStopCJSyncTracking(U32) {
+  vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_STOP_SYNC_TRACKING, GWN_RSP_STOP_TRACKING, 0);
+}
+void T_GATEWAY_NAV_vSendCJBulkDeleteTracked(U32) {
   vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_START_BULKDELETE_TRACKED, GWN_RSP_BULKDELETE_TRACKED, 0);
 }
-void vSendRemoteStartTrackedSync(U32) {
+void T_GATEWAY_NAV_vSendRemoteStartTrackedSync(U32) {
   if (Run() != nullptr) Run()->bConjunxTracking = FALSE;
   vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_START_REMOTE_TRACKED_SYNC, GWN_RSP_REMOTE_TRACKED_SYNC, 0);
 }
@@ -648,7 +652,7 @@ void vRequestSyncComplete(U32) { vRead(GW_REG_STATUS_BLOCK, 14, GWN_RSP_SYNC_COM
 
 U8* pNewFlags(U16 n) { return n != 0 ? (U8*)malloc(n) : nullptr; }
 
-void vProcessPreSyncStorage(U32) {
+void T_GATEWAY_NAV_vProcessPreSyncStorage(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   const U8* r = s_pReply->pu8Receive;
   s->u16WaypointCount = U_ACCESSORY_vExtractRegister(r, 0);
@@ -664,7 +668,7 @@ void vProcessPreSyncStorage(U32) {
   s->u16MaxWayptUsed = T_NAV_TWR_u16GetMaxUsedWaypoint();
   s->u16MaxRouteUsed = T_NAV_TWR_u16GetMaxUsedRoute();
   if (s->eSyncMode == GATEWAY_TRACKED_SYNC) {
-    vStartTrackingReceive(0);
+    T_GATEWAY_NAV_vStartTrackingReceive(0);
     return;
   }
   if (s->eSyncMode == GATEWAY_HASH_COMPARE) {
@@ -694,11 +698,11 @@ void vProcessPreSyncStorage(U32) {
     }
     s->bUnitTracking = s->pWayptFlags != nullptr || s->pRouteFlags != nullptr ? TRUE : FALSE;
   }
-  vStartCJSyncTracking(0);
+  T_GATEWAY_NAV_vStartCJSyncTracking(0);
   s->bConjunxTracking = TRUE;
 }
 
-void vStartLocalSync(U32) {
+void T_GATEWAY_NAV_vStartLocalSync(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   T_NAV_TWR_vSetBulkChange(TRUE);
   s_bBulkStarted = TRUE;
@@ -716,7 +720,7 @@ void vStartLocalSync(U32) {
       } else if (s->u16MaxRouteUsed != 0) {
         vStartMode(SYNC_SEND_ROUTE, &T_GATEWAY_NAV_vNextSyncSendRoute);
       } else if (s->bFullDataSync) {
-        vStartTrackingReceive(0);
+        T_GATEWAY_NAV_vStartTrackingReceive(0);
       } else {
         T_GATEWAY_NAV_vSyncSuccessful();
       }
@@ -725,13 +729,13 @@ void vStartLocalSync(U32) {
     case GATEWAY_BOTH:
       s_tSyncMode = SYNC_RECEIVE_WAYPOINT;
       s_u16SyncCount = 0;
-      vNextSyncRecvWaypoint(0);
+      T_GATEWAY_NAV_vNextSyncRecvWaypoint(0);
       break;
     case GATEWAY_TRACKED_SYNC:
       if (s->pWayptFlags != nullptr) {
-        vStartMode(RECV_TRACKED_ADD_WAYPOINT, &vNextRecvTrackedAddWaypoint);
+        vStartMode(RECV_TRACKED_ADD_WAYPOINT, &T_GATEWAY_NAV_vNextRecvTrackedAddWaypoint);
       } else if (s->pRouteFlags != nullptr) {
-        vStartMode(RECV_TRACKED_ADD_ROUTE, &vNextRecvTrackedAddRoute);
+        vStartMode(RECV_TRACKED_ADD_ROUTE, &T_GATEWAY_NAV_vNextRecvTrackedAddRoute);
       } else {
         T_GATEWAY_NAV_vSyncSuccessful();
       }
@@ -746,7 +750,6 @@ void vStartLocalSync(U32) {
       break;
   }
 }
-
 
 // ------------------------------------------------------------ hash comparison
 // Local lists by slot: 1 an item a full run would send that no link hash
@@ -810,10 +813,10 @@ void vEndHashCompare() {
   }
   T_GATEWAY_NAV_vStartupSetupMenu();
 }
-void vRequestWayptHashes(U32) {
+void T_GATEWAY_NAV_vNextRecvWayptHashTable(U32) {
   vRead((U16)(GW_REG_WAYPT_HASHES + s_u16SyncCount), Run()->nRegs, GWN_RSP_WAYPT_HASHES, 0);
 }
-void vRequestRouteHashes(U32) {
+void T_GATEWAY_NAV_vNextRecvRouteHashTable(U32) {
   vRead((U16)(GW_REG_ROUTE_HASHES + s_u16SyncCount), Run()->nRegs, GWN_RSP_ROUTE_HASHES, 0);
 }
 // Without entries on one side the counts are the sizes: the sendable items
@@ -829,7 +832,7 @@ void vCompareRouteHashes() {
       return;
     }
     s->nRegs = nBlock(s->u16MaxRouteHash);
-    vRequestRouteHashes(0);
+    T_GATEWAY_NAV_vNextRecvRouteHashTable(0);
     return;
   }
   U8* l = pLocalList(false, s->u16MaxRouteUsed);
@@ -850,7 +853,7 @@ void vCompareWayptHashes() {
       return;
     }
     s->nRegs = nBlock(s->u16MaxWayptHash);
-    vRequestWayptHashes(0);
+    T_GATEWAY_NAV_vNextRecvWayptHashTable(0);
     return;
   }
   U8* l = pLocalList(true, s->u16MaxWayptUsed);
@@ -859,13 +862,13 @@ void vCompareWayptHashes() {
   s_ConjunxUniqueWypts = (S16)s->u16MaxWayptHash;
   vCompareRouteHashes();
 }
-void vReceiveWayptHashes(U32) {
+void T_GATEWAY_NAV_vRecvWayptHashTable(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   vTakeLinkHashes(true, s->pWayptFlags, s->u16MaxWayptUsed, &s_ConjunxUniqueWypts);
   s_u16SyncCount = (U16)(s_u16SyncCount + s->nRegs);
   if (s_u16SyncCount < s->u16MaxWayptHash) {
     s->nRegs = nBlock(s->u16MaxWayptHash - s_u16SyncCount);
-    vRequestWayptHashes(0);
+    T_GATEWAY_NAV_vNextRecvWayptHashTable(0);
     return;
   }
   s_UnitUniqueWypts = nLeft(s->pWayptFlags, s->u16MaxWayptUsed);
@@ -873,13 +876,13 @@ void vReceiveWayptHashes(U32) {
   s->pWayptFlags = nullptr;
   vCompareRouteHashes();
 }
-void vReceiveRouteHashes(U32) {
+void T_GATEWAY_NAV_vRecvRouteHashTable(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   vTakeLinkHashes(false, s->pRouteFlags, s->u16MaxRouteUsed, &s_ConjunxUniqueRtes);
   s_u16SyncCount = (U16)(s_u16SyncCount + s->nRegs);
   if (s_u16SyncCount < s->u16MaxRouteHash) {
     s->nRegs = nBlock(s->u16MaxRouteHash - s_u16SyncCount);
-    vRequestRouteHashes(0);
+    T_GATEWAY_NAV_vNextRecvRouteHashTable(0);
     return;
   }
   s_UnitUniqueRtes = nLeft(s->pRouteFlags, s->u16MaxRouteUsed);
@@ -892,7 +895,7 @@ void vHashCompareFailed(U32) {
 }
 
 // ------------------------------------------------------------ completion
-void vFinishSync() {
+void T_GATEWAY_NAV_vFinishSync() {
   CONJUNX_SYNC_DATA* s = Run();
   const bool failed = s == nullptr || s->bSyncFailed;
   const GATEWAY_PARTICIPATION_MODE kind = eKind();
@@ -915,9 +918,9 @@ void vFinishSync() {
   }
   if (kind != GATEWAY_RECEIVE) {
     if (s_bSyncInitiatedLocal && s_bRemoteOnLine && s_bRemoteParticipating) {
-      vSendRemoteStartTrackedSync(0);
+      T_GATEWAY_NAV_vSendRemoteStartTrackedSync(0);
     } else {
-      vSendCJBulkDeleteTracked(0);
+      T_GATEWAY_NAV_vSendCJBulkDeleteTracked(0);
     }
   }
   log_me("GATEWAY NAV: run of kind %u %s", (unsigned)kind, failed ? "failed" : "complete");
@@ -931,7 +934,7 @@ void vFinishSync() {
   vRunTimer(IDLE_TICK_MS);
 }
 
-void vSyncComplete(U32) {
+void T_GATEWAY_NAV_vSyncComplete(U32) {
   CONJUNX_SYNC_DATA* s = Run();
   s_tSyncMode = SYNC_NOT_RUNNING;
   const U8* r = s_pReply->pu8Receive;
@@ -954,11 +957,11 @@ void vSyncComplete(U32) {
                             ? TRUE
                             : FALSE;
   }
-  vFinishSync();
+  T_GATEWAY_NAV_vFinishSync();
 }
-void vEndSyncFailed(U32) {
+void T_GATEWAY_NAV_vEndSyncFailed(U32) {
   if (Run() != nullptr) Run()->bSyncFailed = TRUE;
-  vFinishSync();
+  T_GATEWAY_NAV_vFinishSync();
 }
 
 // ------------------------------------------------------------ replies
@@ -970,9 +973,8 @@ struct STEP {
   U32 u32RetryParam;
   void (*pfnError)(U32);
 };
-void vRetryRouteMessage(U32) { vRequestRouteMessage(0); }
+void T_GATEWAY_NAV_vRequestRecvSyncRoute(U32) { vRequestRouteMessage(0); }
 void vRestartRouteRead(U32) { vStartRouteRead(s_u16RouteBase, s_u32RouteCode); }
-void vRewriteRouteMessage(U32) { vWriteSyncRouteMessage(0); }
 void vRewriteWaypoint(U32) {
   if (s_tSyncMode == SYNC_SEND_UNIT_TRACKED_ADD_WAYPOINT) {
     T_GATEWAY_NAV_vNextSendUnitTrackedAddWaypt(1);
@@ -981,31 +983,42 @@ void vRewriteWaypoint(U32) {
   }
 }
 const STEP s_aSteps[] = {
-    {GWN_RSP_PRESYNC_STORAGE, 8, &vProcessPreSyncStorage, &vRequestPreSyncStorage, 0, &vSyncFailedStep},
-    {GWN_RSP_START_TRACKING, 0, &vStartLocalSync, &vStartCJSyncTracking, 0, &vSyncFailedStep},
-    {GWN_RSP_SYNC_SEND_WAYPOINT, 0, &T_GATEWAY_NAV_vSignalNextSync, &vRewriteWaypoint, 1, &vSyncFailedStep},
-    {GWN_RSP_SYNC_SEND_ROUTE, 0, &vNextSyncSendRouteMsg, &vRewriteRouteMessage, 0, &vSyncFailedStep},
-    {GWN_RSP_SYNC_RECV_WAYPOINT, GW_WAYPOINT_REGISTERS, &vSyncRecvWaypoint, &vNextSyncRecvWaypoint, 1,
+    {GWN_RSP_PRESYNC_STORAGE, 8, &T_GATEWAY_NAV_vProcessPreSyncStorage, &T_GATEWAY_NAV_vRequestPreSyncStorage, 0,
      &vSyncFailedStep},
-    {GWN_RSP_SYNC_RECV_ROUTE, -1, &vSyncRecvRouteMsg, &vRetryRouteMessage, 0, &vSyncFailedStep},
-    {GWN_RSP_STOP_TRACKING, 0, &vRequestSyncComplete, &vStopCJSyncTracking, 0, &vEndSyncFailed},
-    {GWN_RSP_SYNC_COMPLETE, 14, &vSyncComplete, &vRequestSyncComplete, 0, &vEndSyncFailed},
-    {GWN_RSP_WAYPT_TRACKING, -2, &vReceiveWayptTracking, &vRequestWayptTracking, 0, &vSyncFailedStep},
-    {GWN_RSP_ROUTE_TRACKING, -2, &vReceiveRouteTracking, &vRequestRouteTracking, 0, &vSyncFailedStep},
+    {GWN_RSP_START_TRACKING, 0, &T_GATEWAY_NAV_vStartLocalSync, &T_GATEWAY_NAV_vStartCJSyncTracking, 0,
+     &vSyncFailedStep},
+    {GWN_RSP_SYNC_SEND_WAYPOINT, 0, &T_GATEWAY_NAV_vSignalNextSync, &vRewriteWaypoint, 1, &vSyncFailedStep},
+    {GWN_RSP_SYNC_SEND_ROUTE, 0, &T_GATEWAY_NAV_vNextSyncSendRouteMsg, &T_GATEWAY_NAV_vSyncSendRouteMsg, 0,
+     &vSyncFailedStep},
+    {GWN_RSP_SYNC_RECV_WAYPOINT, GW_WAYPOINT_REGISTERS, &T_GATEWAY_NAV_vSyncRecvWaypoint,
+     &T_GATEWAY_NAV_vNextSyncRecvWaypoint, 1, &vSyncFailedStep},
+    {GWN_RSP_SYNC_RECV_ROUTE, -1, &T_GATEWAY_NAV_vSyncRecvRouteMsg, &T_GATEWAY_NAV_vRequestRecvSyncRoute, 0,
+     &vSyncFailedStep},
+    {GWN_RSP_STOP_TRACKING, 0, &vRequestSyncComplete, &T_GATEWAY_NAV_vStopCJSyncTracking, 0,
+     &T_GATEWAY_NAV_vEndSyncFailed},
+    {GWN_RSP_SYNC_COMPLETE, 14, &T_GATEWAY_NAV_vSyncComplete, &vRequestSyncComplete, 0, &T_GATEWAY_NAV_vEndSyncFailed},
+    {GWN_RSP_WAYPT_TRACKING, -2, &T_GATEWAY_NAV_vReceiveWayptTracking, &T_GATEWAY_NAV_vNextRecvWayptTracking, 0,
+     &vSyncFailedStep},
+    {GWN_RSP_ROUTE_TRACKING, -2, &T_GATEWAY_NAV_vReceiveRouteTracking, &T_GATEWAY_NAV_vNextRecvRouteTracking, 0,
+     &vSyncFailedStep},
     {GWN_RSP_DELETE_CJ_WAYPT, 0, &T_GATEWAY_NAV_vSignalNextSync, &T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt, 1,
      &vSyncFailedStep},
     {GWN_RSP_DELETE_CJ_ROUTE, 0, &T_GATEWAY_NAV_vSignalNextSync, &T_GATEWAY_NAV_vNextDeleteCJTrackedDelRoute, 1,
      &vSyncFailedStep},
-    {GWN_RSP_RECV_TRACKED_ADD_WAYPT, GW_WAYPOINT_REGISTERS, &vRecvTrackedAddWaypoint, &vNextRecvTrackedAddWaypoint, 1,
+    {GWN_RSP_RECV_TRACKED_ADD_WAYPT, GW_WAYPOINT_REGISTERS, &T_GATEWAY_NAV_vRecvTrackedAddWaypoint,
+     &T_GATEWAY_NAV_vNextRecvTrackedAddWaypoint, 1, &vSyncFailedStep},
+    {GWN_RSP_RECV_TRACKED_DEL_WAYPT, GW_WAYPOINT_REGISTERS, &T_GATEWAY_NAV_vRecvTrackedDelWaypoint,
+     &T_GATEWAY_NAV_vNextRecvTrackedDelWaypoint, 1, &vSyncFailedStep},
+    {GWN_RSP_RECV_TRACKED_ADD_ROUTE, -1, &T_GATEWAY_NAV_vRecvTrackedAddRouteMsg, &vRestartRouteRead, 0,
      &vSyncFailedStep},
-    {GWN_RSP_RECV_TRACKED_DEL_WAYPT, GW_WAYPOINT_REGISTERS, &vRecvTrackedDelWaypoint, &vNextRecvTrackedDelWaypoint, 1,
+    {GWN_RSP_RECV_TRACKED_DEL_ROUTE, -1, &T_GATEWAY_NAV_vRecvTrackedDelRouteMsg, &vRestartRouteRead, 0,
      &vSyncFailedStep},
-    {GWN_RSP_RECV_TRACKED_ADD_ROUTE, -1, &vRecvTrackedAddRouteMsg, &vRestartRouteRead, 0, &vSyncFailedStep},
-    {GWN_RSP_RECV_TRACKED_DEL_ROUTE, -1, &vRecvTrackedDelRouteMsg, &vRestartRouteRead, 0, &vSyncFailedStep},
-    {GWN_RSP_WAYPT_HASHES, -2, &vReceiveWayptHashes, &vRequestWayptHashes, 0, &vHashCompareFailed},
-    {GWN_RSP_ROUTE_HASHES, -2, &vReceiveRouteHashes, &vRequestRouteHashes, 0, &vHashCompareFailed},
-    {GWN_RSP_BULKDELETE_TRACKED, 0, nullptr, &vSendCJBulkDeleteTracked, 0, nullptr},
-    {GWN_RSP_REMOTE_TRACKED_SYNC, 0, nullptr, &vSendRemoteStartTrackedSync, 0, nullptr},
+    {GWN_RSP_WAYPT_HASHES, -2, &T_GATEWAY_NAV_vRecvWayptHashTable, &T_GATEWAY_NAV_vNextRecvWayptHashTable, 0,
+     &vHashCompareFailed},
+    {GWN_RSP_ROUTE_HASHES, -2, &T_GATEWAY_NAV_vRecvRouteHashTable, &T_GATEWAY_NAV_vNextRecvRouteHashTable, 0,
+     &vHashCompareFailed},
+    {GWN_RSP_BULKDELETE_TRACKED, 0, nullptr, &T_GATEWAY_NAV_vSendCJBulkDeleteTracked, 0, nullptr},
+    {GWN_RSP_REMOTE_TRACKED_SYNC, 0, nullptr, &T_GATEWAY_NAV_vSendRemoteStartTrackedSync, 0, nullptr},
 };
 const STEP* pStepOf(U32 code) {
   for (const STEP& s : s_aSteps)
@@ -1122,7 +1135,7 @@ bool bStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_M
     free(pRouteFlags);
     T_GATEWAY_NAV_vFreeSyncData(s_ptConjunxSync);
     s_ptConjunxSync = nullptr;
-    vFinishSync();
+    T_GATEWAY_NAV_vFinishSync();
     return false;
   }
   CONJUNX_SYNC_DATA* s = s_ptConjunxSync;
@@ -1138,10 +1151,10 @@ bool bStartRun(BOOLEAN bLocallyInitiated, BOOLEAN bFull, GATEWAY_PARTICIPATION_M
   log_me("GATEWAY NAV: run of kind %u started%s", (unsigned)eMode, bLocallyInitiated ? " here" : "");
   vPublishFigures();
   if (eMode == GATEWAY_BULK_ADD || eMode == GATEWAY_BULK_SHARE) {
-    vStartCJSyncTracking(0);
+    T_GATEWAY_NAV_vStartCJSyncTracking(0);
     s->bConjunxTracking = TRUE;
   } else {
-    vRequestPreSyncStorage(0);
+    T_GATEWAY_NAV_vRequestPreSyncStorage(0);
   }
   return true;
 }
@@ -1208,7 +1221,7 @@ void vStartHashCompare(bool bForSyncMenu) {
   }
   s_ptConjunxSync->eSyncMode = GATEWAY_HASH_COMPARE;
   s_tSyncMode = SYNC_UNTIMED_OPERATION;
-  vRequestPreSyncStorage(0);
+  T_GATEWAY_NAV_vRequestPreSyncStorage(0);
 }
 
 }  // namespace
@@ -1253,7 +1266,7 @@ void T_GATEWAY_NAV_vLocalSyncComplete(void) {
   s_tSyncMode = SYNC_UNTIMED_OPERATION;
   s_bAbortLocalSync = FALSE;
   if (s == nullptr) {
-    vFinishSync();
+    T_GATEWAY_NAV_vFinishSync();
     return;
   }
   free(s->pWayptFlags);
@@ -1262,7 +1275,7 @@ void T_GATEWAY_NAV_vLocalSyncComplete(void) {
   T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_NEW_STORAGE_STATUS);
   if (s->bConjunxTracking) {
     s->bConjunxTracking = FALSE;
-    vStopCJSyncTracking(0);
+    T_GATEWAY_NAV_vStopCJSyncTracking(0);
   } else {
     vRequestSyncComplete(0);
   }

@@ -383,6 +383,16 @@ void vResetLink(void) {
   s_tLocalConnection = CONJUNX_CONNECT_UNKNOWN;
 }
 
+// The link gone: its figures, the other head and this head's part
+// forgotten; keys, snapshots and the view given back; the items as for a
+// head that takes no part.
+void T_GATEWAY_NAV_vResetEverythingGateway(void) {
+  s_bGatewayFound = FALSE;
+  vResetLink();
+  T_GATEWAY_NAV_vRemoveNavDataView();
+  T_GATEWAY_NAV_vSetupMenuItems(FALSE);
+}
+
 void vHandleNewData(const MESSAGE_NEW_DATA* m) {
   const bool b = m->bValid && m->dbValue.u32Val != 0;
   switch (m->FourCharId) {
@@ -398,12 +408,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
         T_GATEWAY_NAV_vStartupConnection();
       } else {
         log_me("GATEWAY NAV: link lost");
-        s_bGatewayFound = FALSE;
-        vResetLink();
-        // Keys, snapshots and the view given back; the items as for a head
-        // that takes no part.
-        T_GATEWAY_NAV_vRemoveNavDataView();
-        T_GATEWAY_NAV_vSetupMenuItems(FALSE);
+        T_GATEWAY_NAV_vResetEverythingGateway();
       }
       break;
     case FCID("NLEF"):
