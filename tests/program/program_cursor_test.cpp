@@ -26,6 +26,15 @@ namespace {
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
                                      DD_SLOT_EXIT};
 
+// The unit pings: its sonar source is set (two depths are out). Until then
+// the sonar views may still be registered anew as the source comes (on a
+// loaded machine well after the sonar view is up), which takes a standing
+// cursor away: an arrow key waits for the pings.
+bool bPinging(const std::string& out) {
+  const size_t first = out.find("process: depth");
+  return first != std::string::npos && out.find("process: depth", first + 1) != std::string::npos;
+}
+
 // Black pixels of row 45 from the top: the cursor bar's rule.
 int RuleLength(const std::string& path) {
   std::vector<U16> px;
@@ -60,7 +69,7 @@ TEST(ProgramCursor, CursorKeyShowsTheBarAndExitHidesIt) {
     rules[i] = ec ? -1 : RuleLength(to);
   };
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
-  RESULT r = program.Run({"quit_sec", "60"}, 90000, 0, [&](pid_t, const std::string& out) {
+  RESULT r = program.Run({"quit_sec", "90"}, 120000, 0, [&](pid_t, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now)) return true;
     if (running == 0) {
@@ -70,7 +79,7 @@ TEST(ProgramCursor, CursorKeyShowsTheBarAndExitHidesIt) {
     due = now + 500;
     switch (stage) {
       case 0:  // before: no bar; then the cursor key
-        if (now - running < 8000) return true;
+        if (now - running < 8000 || !bPinging(out)) return true;
         shot(0);
         press(DD_SLOT_CURSOR_WEST);
         stage = 1;
@@ -177,7 +186,7 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
     for (size_t at = out.find("process: depth"); at != std::string::npos; at = out.find("process: depth", at + 1)) ++n;
     return n;
   };
-  RESULT r = program.Run({"quit_sec", "80"}, 110000, 0, [&](pid_t pid, const std::string& out) {
+  RESULT r = program.Run({"quit_sec", "100"}, 130000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now)) return true;
     if (running == 0) {
@@ -187,7 +196,7 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
     due = now + 500;
     switch (stage) {
       case 0:  // the picture runs; then the arrow key
-        if (now - running < 8000) return true;
+        if (now - running < 8000 || !bPinging(out)) return true;
         keyOut = out.size();
         before = screenshot::Read(screens);
         press(DD_SLOT_CURSOR_WEST);
@@ -284,14 +293,14 @@ TEST(ProgramCursor, TheSimulationBannerLeavesTheCursorBarsFiguresClear) {
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
   auto bar = [](const std::vector<U16>& px) { return px.size() == 800u * 600u && px[(size_t)45 * 800 + 10] == 0; };
   auto banner = [](const std::vector<U16>& px) { return px[400] == kBannerOutline; };
-  RESULT r = program.Run({"quit_sec", "80"}, 110000, 0, [&](pid_t pid, const std::string& out) {
+  RESULT r = program.Run({"quit_sec", "100"}, 130000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now)) return true;
     if (running == 0) running = now;
     if (now < due) return true;
     due = now + 250;
     if (stage == 0) {
-      if (now - running < 4000) return true;
+      if (now - running < 4000 || !bPinging(out)) return true;
       press(DD_SLOT_CURSOR_WEST);
       stage = 1;
       stageAt = now;
