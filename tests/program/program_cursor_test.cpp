@@ -26,13 +26,20 @@ namespace {
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
                                      DD_SLOT_EXIT};
 
-// The unit pings: its sonar source is set (two depths are out). Until then
-// the sonar views may still be registered anew as the source comes (on a
-// loaded machine well after the sonar view is up), which takes a standing
-// cursor away: an arrow key waits for the pings.
+// The unit pings: its sonar source is set (two depths are out, as the
+// stand-in at its own pace gives them).
 bool bPinging(const std::string& out) {
   const size_t first = out.find("process: depth");
   return first != std::string::npos && out.find("process: depth", first + 1) != std::string::npos;
+}
+
+// The start-up, then VIEW to the sonar view once the unit pings (see
+// CStartToView): until its sonar source is set (on a loaded machine well
+// after the start) the sonar views are registered anew as it comes, and
+// the sonar view stepped to before that shows no cursor for the arrow key.
+bool bStartToSonar(CStartToView& start, const std::string& out, long long now) {
+  if (out.find("STARTUP: quick setup done") != std::string::npos && !bPinging(out)) return false;
+  return start.bStep(out, now);
 }
 
 // Black pixels of row 45 from the top: the cursor bar's rule.
@@ -69,7 +76,7 @@ TEST(ProgramCursor, CursorKeyShowsTheBarAndExitHidesIt) {
     rules[i] = ec ? -1 : RuleLength(to);
   };
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
-  RESULT r = program.Run({"quit_sec", "90"}, 120000, 0, [&](pid_t, const std::string& out) {
+  RESULT r = program.Run({"quit_sec", "60"}, 90000, 0, [&](pid_t, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now)) return true;
     if (running == 0) {
@@ -79,7 +86,7 @@ TEST(ProgramCursor, CursorKeyShowsTheBarAndExitHidesIt) {
     due = now + 500;
     switch (stage) {
       case 0:  // before: no bar; then the cursor key
-        if (now - running < 8000 || !bPinging(out)) return true;
+        if (now - running < 8000) return true;
         shot(0);
         press(DD_SLOT_CURSOR_WEST);
         stage = 1;
@@ -188,7 +195,7 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
   };
   RESULT r = program.Run({"quit_sec", "100"}, 130000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (!start.bStep(out, now)) return true;
+    if (!bStartToSonar(start, out, now)) return true;
     if (running == 0) {
       running = now;
     }
@@ -196,7 +203,7 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
     due = now + 500;
     switch (stage) {
       case 0:  // the picture runs; then the arrow key
-        if (now - running < 8000 || !bPinging(out)) return true;
+        if (now - running < 8000) return true;
         keyOut = out.size();
         before = screenshot::Read(screens);
         press(DD_SLOT_CURSOR_WEST);
@@ -293,14 +300,14 @@ TEST(ProgramCursor, TheSimulationBannerLeavesTheCursorBarsFiguresClear) {
   auto press = [&](int slot) { return TEST_bPressKey(fifo, slot, 1) && TEST_bPressKey(fifo, slot, 0); };
   auto bar = [](const std::vector<U16>& px) { return px.size() == 800u * 600u && px[(size_t)45 * 800 + 10] == 0; };
   auto banner = [](const std::vector<U16>& px) { return px[400] == kBannerOutline; };
-  RESULT r = program.Run({"quit_sec", "100"}, 130000, 0, [&](pid_t pid, const std::string& out) {
+  RESULT r = program.Run({"quit_sec", "80"}, 110000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
     if (!start.bStep(out, now)) return true;
     if (running == 0) running = now;
     if (now < due) return true;
     due = now + 250;
     if (stage == 0) {
-      if (now - running < 4000 || !bPinging(out)) return true;
+      if (now - running < 4000) return true;
       press(DD_SLOT_CURSOR_WEST);
       stage = 1;
       stageAt = now;
