@@ -485,18 +485,34 @@ TEST(ProgramChart, WithoutACardTheChartViewSaysNoChart) {
   RunChartView(c);
 }
 
+// The cursor put on the main port of a card with port services, 500 m
+// north-east of the boat's start, with the Chart Info menu's "Nearest
+// Port" (the port's own menu, as it has a pilot-book page, and its "Port
+// Information" filling the window, closed again): the pane then stands on
+// that point while the boat sails on.
+void PortCursorWalk(CKeyWalk& w) {
+  w.Key(DD_SLOT_INFO, "menu: open menu kind 9")
+      .Key(DD_SLOT_CURSOR_EAST, "bPhotoAvailable")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV INFO: filled")
+      .Key(DD_SLOT_EXIT, "NAV INFO: window closed");
+}
+
 // ZOOM IN twice, then ZOOM OUT: the chart view one scale in from its
-// start (scale 16).
+// start (scale 16). The chart stands on the nearest port (see
+// PortCursorWalk), so that every image of the pane is drawn around the
+// same point whenever the keys come; the boat sailing across it is left
+// out, and so is the cursor bar at the top.
 TEST(ProgramChart, ZoomInAndOutChangeTheChartScale) {
-  CHART_VIEW_CASE c{"chartcard_gen --demo CARD", false, 0, "chart/program_chart_zoomed"};
+  CHART_VIEW_CASE c{"chartcard_gen --ports CARD", false, 0, "chart/program_chart_zoomed"};
+  c.walk = PortCursorWalk;
   c.keys = {{DD_SLOT_ZOOM_IN, "CHART: pane 0 image complete, scale 16,"},
             {DD_SLOT_ZOOM_IN, "CHART: pane 0 image complete, scale 15,"},
             {DD_SLOT_ZOOM_OUT, ""}};
   // Scale 16's image is still in the pool: the pane shows it again without
-  // a new render. On a loaded machine that image may have been drawn anew
-  // around the boat sailed on: a line may stand a pixel off.
+  // a new render.
   c.bRenderAfterKeys = false;
-  c.bNear = true;
+  c.top = 48;
+  c.shift = 0;
   RunChartView(c);
 }
 
@@ -547,12 +563,7 @@ void AerialOverlayWalk(CKeyWalk& w) {
 // before the zoom.
 void NearestPortWalk(CKeyWalk& w) {
   AerialOverlayWalk(w);
-  // "Nearest Port" opens the main port's own menu (it has a pilot-book
-  // page), whose "Port Information" fills the window.
-  w.Key(DD_SLOT_INFO, "menu: open menu kind 9")
-      .Key(DD_SLOT_CURSOR_EAST, "bPhotoAvailable")
-      .Key(DD_SLOT_CURSOR_EAST, "NAV INFO: filled")
-      .Key(DD_SLOT_EXIT, "NAV INFO: window closed");
+  PortCursorWalk(w);
 }
 
 CHART_VIEW_CASE AerialCase(int scale, const std::string& golden) {

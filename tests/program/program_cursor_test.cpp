@@ -26,6 +26,22 @@ namespace {
 const std::vector<int> kStartKeys = {DD_SLOT_MENU, DD_SLOT_CURSOR_SOUTH, DD_SLOT_CURSOR_EAST, DD_SLOT_EXIT,
                                      DD_SLOT_EXIT};
 
+// The unit pings: its sonar source is set (two depths are out, as the
+// stand-in at its own pace gives them).
+bool bPinging(const std::string& out) {
+  const size_t first = out.find("process: depth");
+  return first != std::string::npos && out.find("process: depth", first + 1) != std::string::npos;
+}
+
+// The start-up, then VIEW to the sonar view once the unit pings (see
+// CStartToView): until its sonar source is set (on a loaded machine well
+// after the start) the sonar views are registered anew as it comes, and
+// the sonar view stepped to before that shows no cursor for the arrow key.
+bool bStartToSonar(CStartToView& start, const std::string& out, long long now) {
+  if (out.find("STARTUP: quick setup done") != std::string::npos && !bPinging(out)) return false;
+  return start.bStep(out, now);
+}
+
 // Black pixels of row 45 from the top: the cursor bar's rule.
 int RuleLength(const std::string& path) {
   std::vector<U16> px;
@@ -177,9 +193,9 @@ TEST(ProgramCursor, TheMarkStandsAtTheCursorAndTheHistoryStandsStillUnderIt) {
     for (size_t at = out.find("process: depth"); at != std::string::npos; at = out.find("process: depth", at + 1)) ++n;
     return n;
   };
-  RESULT r = program.Run({"quit_sec", "80"}, 110000, 0, [&](pid_t pid, const std::string& out) {
+  RESULT r = program.Run({"quit_sec", "100"}, 130000, 0, [&](pid_t pid, const std::string& out) {
     const long long now = llRealMs();
-    if (!start.bStep(out, now)) return true;
+    if (!bStartToSonar(start, out, now)) return true;
     if (running == 0) {
       running = now;
     }

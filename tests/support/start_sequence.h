@@ -5,10 +5,12 @@
 // options' line answers with a new frame where frames are traced), the east
 // cursor (answered by the chart disclaimer, or by the running system for a
 // state without one), EXIT past the disclaimer (answered by the running
-// system) and, on a first start, EXIT again until the quick setup is done.
+// system) and, on a first start, EXIT again for the quick setup.
 // Keys are at least 0.7 s apart, and none is pressed again once its answer
 // is out: a key too many would go to the screen that comes next.
 #pragma once
+
+#include <stdlib.h>
 
 #include <functional>
 #include <string>
@@ -136,20 +138,49 @@ class CStartKeys {
   static bool Has(const std::string& out, const char* text) { return out.find(text) != std::string::npos; }
 
   // The system runs (its trace line is out): the quick setup of a first
-  // start, traced before it, is closed with EXIT, pressed again every 2 s
-  // until it is done. The EXIT waits for the running system: until then
-  // the start-up task still takes the keys and drops them.
+  // start, traced before it, is closed with EXIT. The EXIT waits for the
+  // running system: until then the start-up task still takes the keys and
+  // drops them (a key read just as the system starts may still go there),
+  // so an EXIT without an answer after 8 s is pressed again. An EXIT
+  // pressed again whose first was only late goes on to the view task,
+  // which steps to the view before ("VIEWKEY: view N"): its answer is
+  // awaited (15 s at most) before the start-up is through, so that it is
+  // not taken for the answer to a key of the caller's.
   bool bRunning(const std::string& out, long long now, const PRESS& press) {
-    if (m_exits < 2 || !Has(out, "STARTUP: quick setup shown") || Has(out, "STARTUP: quick setup done")) {
+    if (m_exits < 2 || !Has(out, "STARTUP: quick setup shown")) {
+      m_stage = DONE;
+      return now - m_pressedMs >= 700;
+    }
+    if (Has(out, "STARTUP: quick setup done")) {
+      if (m_quickExits > 1 && nViewsSince(out, m_againAt) < m_quickExits - 1 && now - m_pressedMs < 15000) {
+        return false;
+      }
       m_stage = DONE;
       return now - m_pressedMs >= 700;
     }
     if (m_stage != QUICK_SETUP) {
-      if (bPress(DD_SLOT_EXIT, out, now, press)) m_stage = QUICK_SETUP;
-    } else if (now - m_pressedMs >= 2000) {
-      (void)bPress(DD_SLOT_EXIT, out, now, press);
+      if (bPress(DD_SLOT_EXIT, out, now, press)) {
+        m_stage = QUICK_SETUP;
+        m_quickExits = 1;
+      }
+    } else if (now - m_pressedMs >= 8000 && bPress(DD_SLOT_EXIT, out, now, press)) {
+      if (m_quickExits++ == 1) m_againAt = m_pressedAt;
     }
     return false;
+  }
+
+  // The views the view task chose with a key since the trace's length at.
+  static int nViewsSince(const std::string& out, size_t at) {
+    static const std::string kView = "VIEWKEY: view ";
+    int n = 0;
+    for (at = out.find(kView, at); at != std::string::npos; at = out.find(kView, at + 1)) {
+      const size_t end = out.find('\n', at);
+      if (end == std::string::npos) break;  // the line is still being written
+      char* rest = nullptr;
+      (void)strtol(out.c_str() + at + kView.size(), &rest, 10);
+      n += rest != nullptr && *rest != ' ';  // not the view kept at shutdown
+    }
+    return n;
   }
 
   // Presses slot once 0.7 s have passed since the last key.
@@ -187,5 +218,8 @@ class CStartKeys {
   size_t m_move = 0;
   long long m_pressedMs = 0;
   size_t m_pressedAt = 0;
+  // EXITs pressed for the quick setup; the trace's length at the second.
+  int m_quickExits = 0;
+  size_t m_againAt = 0;
   bool m_bOptionsMissed = false;
 };
