@@ -641,7 +641,8 @@ void vSendRemoteStartTrackedSync(U32) {
   if (Run() != nullptr) Run()->bConjunxTracking = FALSE;
   vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_START_REMOTE_TRACKED_SYNC, GWN_RSP_REMOTE_TRACKED_SYNC, 0);
 }
-void vRequestSyncComplete(U32) { vRead(GW_REG_STATUS_BLOCK, 14, GWN_RSP_SYNC_COMPLETE, 0); }
+// The 14-register storage block read at the end of a run.
+void T_GATEWAY_NAV_vSyncStorageStatus(U32) { vRead(GW_REG_STATUS_BLOCK, 14, GWN_RSP_SYNC_COMPLETE, 0); }
 
 U8* pNewFlags(U16 n) { return n != 0 ? (U8*)malloc(n) : nullptr; }
 
@@ -985,8 +986,8 @@ const STEP s_aSteps[] = {
     {GWN_RSP_SYNC_RECV_WAYPOINT, GW_WAYPOINT_REGISTERS, &vSyncRecvWaypoint, &vNextSyncRecvWaypoint, 1,
      &vSyncFailedStep},
     {GWN_RSP_SYNC_RECV_ROUTE, -1, &vSyncRecvRouteMsg, &vRetryRouteMessage, 0, &vSyncFailedStep},
-    {GWN_RSP_STOP_TRACKING, 0, &vRequestSyncComplete, &vStopCJSyncTracking, 0, &vEndSyncFailed},
-    {GWN_RSP_SYNC_COMPLETE, 14, &vSyncComplete, &vRequestSyncComplete, 0, &vEndSyncFailed},
+    {GWN_RSP_STOP_TRACKING, 0, &T_GATEWAY_NAV_vSyncStorageStatus, &vStopCJSyncTracking, 0, &vEndSyncFailed},
+    {GWN_RSP_SYNC_COMPLETE, 14, &vSyncComplete, &T_GATEWAY_NAV_vSyncStorageStatus, 0, &vEndSyncFailed},
     {GWN_RSP_WAYPT_TRACKING, -2, &vReceiveWayptTracking, &vRequestWayptTracking, 0, &vSyncFailedStep},
     {GWN_RSP_ROUTE_TRACKING, -2, &vReceiveRouteTracking, &vRequestRouteTracking, 0, &vSyncFailedStep},
     {GWN_RSP_DELETE_CJ_WAYPT, 0, &T_GATEWAY_NAV_vSignalNextSync, &T_GATEWAY_NAV_vNextDeleteCJTrackedDelWaypt, 1,
@@ -1261,7 +1262,7 @@ void T_GATEWAY_NAV_vLocalSyncComplete(void) {
     s->bConjunxTracking = FALSE;
     vStopCJSyncTracking(0);
   } else {
-    vRequestSyncComplete(0);
+    T_GATEWAY_NAV_vSyncStorageStatus(0);
   }
   T_NAV_vActivateUpdateHideStatus();
   T_NAV_GROUP_vRefreshDirectory();
