@@ -78,41 +78,23 @@ void vWriteEditedWaypoint(const WAYPOINT* pOld, const WAYPOINT* pNew) {
 }
 
 // ------------------------------------------------------------ route writes
-struct ROUTE_WRITE {
-  U32 u32Code;
-  U16 u16Base;
-};
-ROUTE_WRITE s_tWriting = {0, 0};
-
-// The current message of the route write (also the repeat step).
-void vWriteRouteMessage(U32) {
-  const U16 reg = (U16)(s_tWriting.u16Base + s_tRouteWrite.u16Message_Number);
-  U8* b = T_GATEWAY_NAV_pSetupRouteWriteMsg(reg);
+// The current message of the route write at u16Base plus its number, under
+// the reply code (also its parameter).
+void vWriteRouteMsg(U16 u16Base, U32 u32Code) {
+  U8* b = T_GATEWAY_NAV_pSetupRouteWriteMsg((U16)(u16Base + s_tRouteWrite.u16Message_Number));
   if (b == nullptr) return;
-  vSendBuffer(b, s_tWriting.u32Code, s_tWriting.u32Code);
+  vSendBuffer(b, u32Code, u32Code);
 }
 
-void vStartRouteWrite(U32 code, U16 base, GW_ROUTE_TRANSFER eKind, const ROUTE* pOld, const ROUTE* pNew) {
-  memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
-  if (pOld != nullptr) s_tRouteWrite.tOld_Route = *pOld;
-  if (pNew != nullptr) s_tRouteWrite.tNew_Route = *pNew;
-  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, eKind);
-  s_tWriting = {code, base};
-  vWriteRouteMessage(0);
-}
-
-// A message written: the next, or past the trailer the change's end.
-void vNextRouteMessage(U32 code) {
+// A message written: the next by pfnWrite, or past the trailer the
+// change's end by pfnDone.
+void vNextRouteMsg(void (*pfnWrite)(U32), U32 u32WriteParam, void (*pfnDone)(U32)) {
   if (T_GATEWAY_NAV_bNextRouteMessage(&s_tRouteWrite)) {
-    vWriteRouteMessage(0);
+    pfnWrite(u32WriteParam);
     return;
   }
   memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
-  if (code == GWN_RSP_ROUTE_TRAVEL) {
-    T_GATEWAY_NAV_vNewNavDataClean(0);
-  } else {
-    T_GATEWAY_NAV_vNewNavDataSuccess(0);
-  }
+  pfnDone(0);
 }
 
 // The windows of the one-waypoint changes: register, with this head's
@@ -176,6 +158,58 @@ void gwnav::vWriteWaypoint(U16 u16Register, const WAYPOINT* w, bool bCounts, U32
   vSendBuffer(b, u32Code, 0);
 }
 
+// ------------------------------------------------------------ route writes
+void T_GATEWAY_NAV_vHandleNewRouteDelMsg(U32 u32Code) { vWriteRouteMsg(GW_REG_ROUTE_DELETED, u32Code); }
+
+namespace {
+
+// The route write cleared and under way; a deletion sends the old route.
+void vClearRouteWrite(bool bOldNotNew) {
+  memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
+  s_tRouteWrite.bActive = TRUE;
+  s_tRouteWrite.bOldNotNew = bOldNotNew ? TRUE : FALSE;
+}
+
+// The one route of a change message into the route write (the old route
+// for a deletion), its last message number set for it.
+void T_GATEWAY_NAV_vHandleNewRouteMsg(const GATEWAY_DATA_MESSAGE* m) {
+  const bool old = s_tRouteWrite.bOldNotNew != FALSE;
+  memcpy(old ? &s_tRouteWrite.tOld_Route : &s_tRouteWrite.tNew_Route, m->gwdata, sizeof(ROUTE));
+  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, old ? GW_ROUTE_ONE_OLD : GW_ROUTE_ONE_NEW);
+}
+
+// A route before and after its change (modified or edited).
+void vStartTwoRouteWrite(GW_ROUTE_TRANSFER eKind, const ROUTE* pOld, const ROUTE* pNew) {
+  vClearRouteWrite(true);
+  s_tRouteWrite.tOld_Route = *pOld;
+  s_tRouteWrite.tNew_Route = *pNew;
+  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, eKind);
+}
+
+void T_GATEWAY_NAV_vHandleNewRouteAddMsg(U32) { vWriteRouteMsg(GW_REG_ROUTE_ADDED, GWN_RSP_ROUTE_ADD); }
+void T_GATEWAY_NAV_vHandleNewRouteModifyMsg(U32) { vWriteRouteMsg(GW_REG_ROUTE_MODIFIED, GWN_RSP_ROUTE_MODIFY); }
+void T_GATEWAY_NAV_vHandleNewRouteEditMsg(U32) { vWriteRouteMsg(GW_REG_ROUTE_EDITED, GWN_RSP_ROUTE_EDIT); }
+void T_GATEWAY_NAV_vHandleNewTravelRouteMsg(U32) { vWriteRouteMsg(GW_REG_ROUTE_TRAVELLED, GWN_RSP_ROUTE_TRAVEL); }
+
+void T_GATEWAY_NAV_vHandleNewNextRouteAddMsg(U32) {
+  vNextRouteMsg(&T_GATEWAY_NAV_vHandleNewRouteAddMsg, 0, &T_GATEWAY_NAV_vNewNavDataSuccess);
+}
+void T_GATEWAY_NAV_vHandleNewNextRouteModifyMsg(U32) {
+  vNextRouteMsg(&T_GATEWAY_NAV_vHandleNewRouteModifyMsg, 0, &T_GATEWAY_NAV_vNewNavDataSuccess);
+}
+void T_GATEWAY_NAV_vHandleNewNextRouteEditMsg(U32) {
+  vNextRouteMsg(&T_GATEWAY_NAV_vHandleNewRouteEditMsg, 0, &T_GATEWAY_NAV_vNewNavDataSuccess);
+}
+void T_GATEWAY_NAV_vHandleNewNextRouteDelMsg(U32) {
+  vNextRouteMsg(&T_GATEWAY_NAV_vHandleNewRouteDelMsg, GWN_RSP_ROUTE_DELETE, &T_GATEWAY_NAV_vNewNavDataSuccess);
+}
+// A travelled route leaves the offline-change count alone.
+void T_GATEWAY_NAV_vHandleNewNextTravelRouteMsg(U32) {
+  vNextRouteMsg(&T_GATEWAY_NAV_vHandleNewTravelRouteMsg, 0, &T_GATEWAY_NAV_vNewNavDataClean);
+}
+
+}  // namespace
+
 void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
   if (m == nullptr) return;
   // The active change (on a retry) ends through the change's end, failed.
@@ -232,24 +266,29 @@ void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
       vWriteEditedWaypoint(&w[0], &w[1]);
       break;
     case GW_RT_Add_Route:
-      routes(1);
-      vStartRouteWrite(GWN_RSP_ROUTE_ADD, GW_REG_ROUTE_ADDED, GW_ROUTE_ONE_NEW, nullptr, &r[0]);
+      vClearRouteWrite(false);
+      T_GATEWAY_NAV_vHandleNewRouteMsg(m);
+      T_GATEWAY_NAV_vHandleNewRouteAddMsg(0);
       break;
     case GW_RT_Modify_Route:
       routes(2);
-      vStartRouteWrite(GWN_RSP_ROUTE_MODIFY, GW_REG_ROUTE_MODIFIED, GW_ROUTE_MODIFIED, &r[0], &r[1]);
+      vStartTwoRouteWrite(GW_ROUTE_MODIFIED, &r[0], &r[1]);
+      T_GATEWAY_NAV_vHandleNewRouteModifyMsg(0);
       break;
     case GW_RT_Edit_Route:
       routes(2);
-      vStartRouteWrite(GWN_RSP_ROUTE_EDIT, GW_REG_ROUTE_EDITED, GW_ROUTE_EDITED, &r[0], &r[1]);
+      vStartTwoRouteWrite(GW_ROUTE_EDITED, &r[0], &r[1]);
+      T_GATEWAY_NAV_vHandleNewRouteEditMsg(0);
       break;
     case GW_RT_Delete_Route:
-      routes(1);
-      vStartRouteWrite(GWN_RSP_ROUTE_DELETE, GW_REG_ROUTE_DELETED, GW_ROUTE_ONE_OLD, &r[0], nullptr);
+      vClearRouteWrite(true);
+      T_GATEWAY_NAV_vHandleNewRouteMsg(m);
+      T_GATEWAY_NAV_vHandleNewRouteDelMsg(GWN_RSP_ROUTE_DELETE);
       break;
     case GW_RT_Travel_Route:
-      routes(1);
-      vStartRouteWrite(GWN_RSP_ROUTE_TRAVEL, GW_REG_ROUTE_TRAVELLED, GW_ROUTE_ONE_NEW, nullptr, &r[0]);
+      vClearRouteWrite(false);
+      T_GATEWAY_NAV_vHandleNewRouteMsg(m);
+      T_GATEWAY_NAV_vHandleNewTravelRouteMsg(0);
       break;
     case GW_ND_NavDataDelete_Command: {
       U32 command = 0;
@@ -471,6 +510,14 @@ void T_GATEWAY_NAV_vRemoteSyncChange(BOOLEAN b) {
   }
 }
 
+namespace {
+// A route message's reply: the same message again on a failure, the next
+// on success; a write that fails for good fails the change.
+void vRouteWriteReply(MSG_SEND_2_ACCESSORY* m, void (*pfnWrite)(U32), U32 u32WriteParam, void (*pfnNext)(U32)) {
+  (void)T_GATEWAY_NAV_bHandleResponse(m, 0, pfnWrite, u32WriteParam, pfnNext, 0, &T_GATEWAY_NAV_vNewNavDataFailed, 0);
+}
+}  // namespace
+
 BOOLEAN T_GATEWAY_NAV_bHandleLocalReply(MSG_SEND_2_ACCESSORY* m) {
   const U32 code = m->private1;
   s_pReply = m;
@@ -506,12 +553,19 @@ BOOLEAN T_GATEWAY_NAV_bHandleLocalReply(MSG_SEND_2_ACCESSORY* m) {
                                           &T_GATEWAY_NAV_vNewNavDataDeleteGood, 0, &T_GATEWAY_NAV_vNewNavDataFailed, 0);
       break;
     case GWN_RSP_ROUTE_ADD:
+      vRouteWriteReply(m, &T_GATEWAY_NAV_vHandleNewRouteAddMsg, 0, &T_GATEWAY_NAV_vHandleNewNextRouteAddMsg);
+      break;
     case GWN_RSP_ROUTE_MODIFY:
+      vRouteWriteReply(m, &T_GATEWAY_NAV_vHandleNewRouteModifyMsg, 0, &T_GATEWAY_NAV_vHandleNewNextRouteModifyMsg);
+      break;
     case GWN_RSP_ROUTE_EDIT:
+      vRouteWriteReply(m, &T_GATEWAY_NAV_vHandleNewRouteEditMsg, 0, &T_GATEWAY_NAV_vHandleNewNextRouteEditMsg);
+      break;
     case GWN_RSP_ROUTE_DELETE:
+      vRouteWriteReply(m, &T_GATEWAY_NAV_vHandleNewRouteDelMsg, code, &T_GATEWAY_NAV_vHandleNewNextRouteDelMsg);
+      break;
     case GWN_RSP_ROUTE_TRAVEL:
-      (void)T_GATEWAY_NAV_bHandleResponse(m, 0, &vWriteRouteMessage, code, &vNextRouteMessage, code,
-                                          &T_GATEWAY_NAV_vNewNavDataFailed, 0);
+      vRouteWriteReply(m, &T_GATEWAY_NAV_vHandleNewTravelRouteMsg, 0, &T_GATEWAY_NAV_vHandleNewNextTravelRouteMsg);
       break;
     default:
       s_pReply = nullptr;

@@ -40,6 +40,9 @@ enum GWNAV_FORWARD_CODES : U32 {
 // sender). Also the repeat step of a failed write (the active message).
 void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* pMsg);
 void T_GATEWAY_NAV_vNewNavDataRetry(U32 u32Unused);
+// The current message of the route write to the deleted-route window,
+// under the reply code given (also the repeat step of that code).
+void T_GATEWAY_NAV_vHandleNewRouteDelMsg(U32 u32Code);
 // The four ends of a forwarded change: SGNC counted down, plain, completion
 // code 0, completion code 0xFFFF.
 void T_GATEWAY_NAV_vNewNavDataSuccess(U32 u32Unused);

@@ -74,7 +74,8 @@ U16 u16AddWaypoint(const WAYPOINT* w, bool bFromLink, bool bLink) {
 
 void vStoreChanged() { T_GATEWAY_NAV_vUpdateStorageStatus(GWN_RSP_NEW_STORAGE_STATUS); }
 
-void vProcessAddWaypoint(const U8* r) {
+void T_GATEWAY_NAV_vProcessAddWaypoint(const MSG_SEND_2_ACCESSORY* m) {
+  const U8* r = m->pu8Receive;
   vTakeWindowStatus(r);
   vTakeOtherWaypointCounts(r);
   WAYPOINT w;
@@ -89,7 +90,8 @@ void vProcessAddWaypoint(const U8* r) {
   vRefresh(true);
 }
 
-void vProcessEditWaypoint(const U8* r) {
+void T_GATEWAY_NAV_vProcessEditWaypoint(const MSG_SEND_2_ACCESSORY* m) {
+  const U8* r = m->pu8Receive;
   vTakeWindowStatus(r);
   WAYPOINT before, after;
   T_GATEWAY_NAV_vExtractWayPoint(r, 3, &before);
@@ -108,7 +110,8 @@ void vProcessEditWaypoint(const U8* r) {
   vRefresh(true);
 }
 
-void vProcessDeleteWaypoint(const U8* r) {
+void T_GATEWAY_NAV_vProcessDeleteWaypoint(const MSG_SEND_2_ACCESSORY* m) {
+  const U8* r = m->pu8Receive;
   vTakeWindowStatus(r);
   vTakeOtherWaypointCounts(r);
   WAYPOINT w;
@@ -167,7 +170,21 @@ void vProcessNavigationWaypoint(U32 code, const U8* r) {
   if (linked) T_NAV_vActivateUpdateHideStatus();
 }
 
-void vProcessNavDataCmd(U16 v) {
+void T_GATEWAY_NAV_vProcessTargetWaypoint(const MSG_SEND_2_ACCESSORY* m) {
+  vProcessNavigationWaypoint(GWN_RSP_READ_TARGET_WAYPOINT, m->pu8Receive);
+}
+void T_GATEWAY_NAV_vProcessGridWaypoint(const MSG_SEND_2_ACCESSORY* m) {
+  vProcessNavigationWaypoint(GWN_RSP_READ_GRID_WAYPOINT, m->pu8Receive);
+}
+void T_GATEWAY_NAV_vProcessTravelWaypoint(const MSG_SEND_2_ACCESSORY* m) {
+  vProcessNavigationWaypoint(GWN_RSP_READ_TRAVEL_WAYPOINT, m->pu8Receive);
+}
+void T_GATEWAY_NAV_vProcessMOBWaypoint(const MSG_SEND_2_ACCESSORY* m) {
+  vProcessNavigationWaypoint(GWN_RSP_READ_MOB_WAYPOINT, m->pu8Receive);
+}
+
+void T_GATEWAY_NAV_vProcessNavDataCmd(const MSG_SEND_2_ACCESSORY* m) {
+  const U16 v = U_ACCESSORY_vExtractRegister(m->pu8Receive, 0);
   if (v >> 8) {
     if ((v >> 8) == NDC_ROTATE_GRID) {
       const F32 angle = (F32)(v & 0x7F);
@@ -199,7 +216,8 @@ void vProcessNavDataCmd(U16 v) {
   vClearBit(0x8000);
 }
 
-void vProcessNavDataSyncCmd(U16 v) {
+void T_GATEWAY_NAV_vProcessNavDataSyncCmd(const MSG_SEND_2_ACCESSORY* m) {
+  const U16 v = U_ACCESSORY_vExtractRegister(m->pu8Receive, 0);
   if (v == NDC_START_REMOTE_TRACKED_SYNC && s_bIsParticipating) {
     if (T_GATEWAY_NAV_bRunUnderWay()) {
       log_me("GATEWAY NAV: tracked run of the other head asked for during a run here; not started");
@@ -219,7 +237,8 @@ void vProcessNavDataSyncCmd(U16 v) {
   vClearBit(0x4000);
 }
 
-void vProcessNavDataDeleteCmd(U16 v) {
+void T_GATEWAY_NAV_vProcessNavDataDeleteCmd(const MSG_SEND_2_ACCESSORY* m) {
+  const U16 v = U_ACCESSORY_vExtractRegister(m->pu8Receive, 0);
   if (v == NDDC_DELETE_ALL_SHARED) {
     T_NAV_TWR_vDeleteSharedNavData();
     vStoreChanged();
@@ -233,7 +252,7 @@ void vProcessNavDataDeleteCmd(U16 v) {
 // ------------------------------------------------------------ routes
 void vLinkRoute(U16 slot) { (void)T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), NAV_u16MakeRouteId(slot)); }
 
-void vProcessAddRoute() {
+void T_GATEWAY_NAV_vProcessAddRoute() {
   ROUTE r = s_tRouteRead.tNew_Route;
   bool added = false;
   {
@@ -277,8 +296,10 @@ void vProcessChangedRoute(bool bEdit) {
   vClearBit(bEdit ? 0x0200 : 0x0400);
   T_NAV_GROUP_vRefreshDirectory();
 }
+void T_GATEWAY_NAV_vProcessEditRoute() { vProcessChangedRoute(true); }
+void T_GATEWAY_NAV_vProcessModifyRoute() { vProcessChangedRoute(false); }
 
-void vProcessDeleteRoute() {
+void T_GATEWAY_NAV_vProcessDeleteRoute() {
   const ROUTE& r = s_tRouteRead.tOld_Route;
   // A point missing here means the route is not here either.
   if (T_GATEWAY_NAV_u16RemoveLinkRoute(&r, TRUE) != NAV_NONE_ID)
@@ -288,7 +309,7 @@ void vProcessDeleteRoute() {
   T_NAV_GROUP_vRefreshDirectory();
 }
 
-void vHandleTravelRoute() {
+void T_GATEWAY_NAV_vHandleTravelRoute() {
   ROUTE r = s_tRouteRead.tNew_Route;
   const bool reverse = (r.u32CountBits & 0x10000u) != 0;
   if (reverse) r.u32CountBits &= ~0x10000u;
@@ -301,30 +322,28 @@ void vHandleTravelRoute() {
 }  // namespace
 
 void T_GATEWAY_NAV_vApplyChange(const MSG_SEND_2_ACCESSORY* m) {
-  const U8* r = m->pu8Receive;
-  const U32 code = m->private1;
-  switch (code) {
-    case GWN_RSP_READ_WAYPOINT_ADDED: vProcessAddWaypoint(r); break;
-    case GWN_RSP_READ_WAYPOINT_EDITED: vProcessEditWaypoint(r); break;
-    case GWN_RSP_READ_WAYPOINT_DELETED: vProcessDeleteWaypoint(r); break;
-    case GWN_RSP_READ_TARGET_WAYPOINT:
-    case GWN_RSP_READ_GRID_WAYPOINT:
-    case GWN_RSP_READ_TRAVEL_WAYPOINT:
-    case GWN_RSP_READ_MOB_WAYPOINT: vProcessNavigationWaypoint(code, r); break;
-    case GWN_RSP_READ_NAV_COMMAND: vProcessNavDataCmd(U_ACCESSORY_vExtractRegister(r, 0)); break;
-    case GWN_RSP_READ_SYNC_COMMAND: vProcessNavDataSyncCmd(U_ACCESSORY_vExtractRegister(r, 0)); break;
-    case GWN_RSP_READ_DELETE_COMMAND: vProcessNavDataDeleteCmd(U_ACCESSORY_vExtractRegister(r, 0)); break;
+  switch (m->private1) {
+    case GWN_RSP_READ_WAYPOINT_ADDED: T_GATEWAY_NAV_vProcessAddWaypoint(m); break;
+    case GWN_RSP_READ_WAYPOINT_EDITED: T_GATEWAY_NAV_vProcessEditWaypoint(m); break;
+    case GWN_RSP_READ_WAYPOINT_DELETED: T_GATEWAY_NAV_vProcessDeleteWaypoint(m); break;
+    case GWN_RSP_READ_TARGET_WAYPOINT: T_GATEWAY_NAV_vProcessTargetWaypoint(m); break;
+    case GWN_RSP_READ_GRID_WAYPOINT: T_GATEWAY_NAV_vProcessGridWaypoint(m); break;
+    case GWN_RSP_READ_TRAVEL_WAYPOINT: T_GATEWAY_NAV_vProcessTravelWaypoint(m); break;
+    case GWN_RSP_READ_MOB_WAYPOINT: T_GATEWAY_NAV_vProcessMOBWaypoint(m); break;
+    case GWN_RSP_READ_NAV_COMMAND: T_GATEWAY_NAV_vProcessNavDataCmd(m); break;
+    case GWN_RSP_READ_SYNC_COMMAND: T_GATEWAY_NAV_vProcessNavDataSyncCmd(m); break;
+    case GWN_RSP_READ_DELETE_COMMAND: T_GATEWAY_NAV_vProcessNavDataDeleteCmd(m); break;
     default: break;
   }
 }
 
 void T_GATEWAY_NAV_vApplyRoute(U32 code) {
   switch (code) {
-    case GWN_RSP_READ_ROUTE_ADDED: vProcessAddRoute(); break;
-    case GWN_RSP_READ_ROUTE_EDITED: vProcessChangedRoute(true); break;
-    case GWN_RSP_READ_ROUTE_MODIFIED: vProcessChangedRoute(false); break;
-    case GWN_RSP_READ_ROUTE_DELETED: vProcessDeleteRoute(); break;
-    case GWN_RSP_READ_ROUTE_TRAVELLED: vHandleTravelRoute(); break;
+    case GWN_RSP_READ_ROUTE_ADDED: T_GATEWAY_NAV_vProcessAddRoute(); break;
+    case GWN_RSP_READ_ROUTE_EDITED: T_GATEWAY_NAV_vProcessEditRoute(); break;
+    case GWN_RSP_READ_ROUTE_MODIFIED: T_GATEWAY_NAV_vProcessModifyRoute(); break;
+    case GWN_RSP_READ_ROUTE_DELETED: T_GATEWAY_NAV_vProcessDeleteRoute(); break;
+    case GWN_RSP_READ_ROUTE_TRAVELLED: T_GATEWAY_NAV_vHandleTravelRoute(); break;
     default: break;
   }
 }

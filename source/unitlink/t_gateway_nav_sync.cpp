@@ -648,7 +648,8 @@ void T_GATEWAY_NAV_vSendRemoteStartTrackedSync(U32) {
   if (Run() != nullptr) Run()->bConjunxTracking = FALSE;
   vWrite1(GW_REG_NAVDATA_SYNC_COMMAND, NDC_START_REMOTE_TRACKED_SYNC, GWN_RSP_REMOTE_TRACKED_SYNC, 0);
 }
-void vRequestSyncComplete(U32) { vRead(GW_REG_STATUS_BLOCK, 14, GWN_RSP_SYNC_COMPLETE, 0); }
+// The 14-register storage block read at the end of a run.
+void T_GATEWAY_NAV_vSyncStorageStatus(U32) { vRead(GW_REG_STATUS_BLOCK, 14, GWN_RSP_SYNC_COMPLETE, 0); }
 
 U8* pNewFlags(U16 n) { return n != 0 ? (U8*)malloc(n) : nullptr; }
 
@@ -994,9 +995,9 @@ const STEP s_aSteps[] = {
      &T_GATEWAY_NAV_vNextSyncRecvWaypoint, 1, &vSyncFailedStep},
     {GWN_RSP_SYNC_RECV_ROUTE, -1, &T_GATEWAY_NAV_vSyncRecvRouteMsg, &T_GATEWAY_NAV_vRequestRecvSyncRoute, 0,
      &vSyncFailedStep},
-    {GWN_RSP_STOP_TRACKING, 0, &vRequestSyncComplete, &T_GATEWAY_NAV_vStopCJSyncTracking, 0,
+    {GWN_RSP_STOP_TRACKING, 0, &T_GATEWAY_NAV_vSyncStorageStatus, &T_GATEWAY_NAV_vStopCJSyncTracking, 0,
      &T_GATEWAY_NAV_vEndSyncFailed},
-    {GWN_RSP_SYNC_COMPLETE, 14, &T_GATEWAY_NAV_vSyncComplete, &vRequestSyncComplete, 0, &T_GATEWAY_NAV_vEndSyncFailed},
+    {GWN_RSP_SYNC_COMPLETE, 14, &T_GATEWAY_NAV_vSyncComplete, &T_GATEWAY_NAV_vSyncStorageStatus, 0, &T_GATEWAY_NAV_vEndSyncFailed},
     {GWN_RSP_WAYPT_TRACKING, -2, &T_GATEWAY_NAV_vReceiveWayptTracking, &T_GATEWAY_NAV_vNextRecvWayptTracking, 0,
      &vSyncFailedStep},
     {GWN_RSP_ROUTE_TRACKING, -2, &T_GATEWAY_NAV_vReceiveRouteTracking, &T_GATEWAY_NAV_vNextRecvRouteTracking, 0,
@@ -1277,7 +1278,7 @@ void T_GATEWAY_NAV_vLocalSyncComplete(void) {
     s->bConjunxTracking = FALSE;
     T_GATEWAY_NAV_vStopCJSyncTracking(0);
   } else {
-    vRequestSyncComplete(0);
+    T_GATEWAY_NAV_vSyncStorageStatus(0);
   }
   T_NAV_vActivateUpdateHideStatus();
   T_NAV_GROUP_vRefreshDirectory();

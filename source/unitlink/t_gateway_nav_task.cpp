@@ -141,6 +141,33 @@ void T_GATEWAY_NAV_vClearNDAttnFlags(U32 bits) {
 namespace {
 
 // ------------------------------------------------------------ attention
+// The window of a reply code read whole; the next message of the route
+// read at the register of its window; a route read started afresh.
+void vReadWindow(U32 code);
+void vRequestRouteMessage(U32 code);
+void vStartRouteRead(U32 code);
+
+// The reads of the change windows and commands (each also the repeat step
+// of its reply code).
+void T_GATEWAY_NAV_vRequestNewWaypoint(U32) { vReadWindow(GWN_RSP_READ_WAYPOINT_ADDED); }
+void T_GATEWAY_NAV_vRequestModifiedWaypoint(U32) { vReadWindow(GWN_RSP_READ_WAYPOINT_EDITED); }
+void T_GATEWAY_NAV_vRequestDeletedWaypoint(U32) { vReadWindow(GWN_RSP_READ_WAYPOINT_DELETED); }
+void T_GATEWAY_NAV_vRequestTargetWaypoint(U32) { vReadWindow(GWN_RSP_READ_TARGET_WAYPOINT); }
+void T_GATEWAY_NAV_vRequestGridWaypoint(U32) { vReadWindow(GWN_RSP_READ_GRID_WAYPOINT); }
+void T_GATEWAY_NAV_vRequestTravelWaypoint(U32) { vReadWindow(GWN_RSP_READ_TRAVEL_WAYPOINT); }
+void T_GATEWAY_NAV_vRequestMOBWaypoint(U32) { vReadWindow(GWN_RSP_READ_MOB_WAYPOINT); }
+void T_GATEWAY_NAV_vRequestNDCommand(U32) { vReadWindow(GWN_RSP_READ_NAV_COMMAND); }
+void T_GATEWAY_NAV_vRequestNDSyncCommand(U32) { vReadWindow(GWN_RSP_READ_SYNC_COMMAND); }
+void T_GATEWAY_NAV_vRequestNDDeleteCommand(U32) { vReadWindow(GWN_RSP_READ_DELETE_COMMAND); }
+// The next message of each route change (also the repeat step).
+void T_GATEWAY_NAV_vRequestNextNewRoute(U32) { vRequestRouteMessage(GWN_RSP_READ_ROUTE_ADDED); }
+void T_GATEWAY_NAV_vRequestNextEdittedRoute(U32) { vRequestRouteMessage(GWN_RSP_READ_ROUTE_EDITED); }
+void T_GATEWAY_NAV_vRequestNextModifiedRoute(U32) { vRequestRouteMessage(GWN_RSP_READ_ROUTE_MODIFIED); }
+void T_GATEWAY_NAV_vRequestNextDeletedRoute(U32) { vRequestRouteMessage(GWN_RSP_READ_ROUTE_DELETED); }
+void T_GATEWAY_NAV_vRequestNextTravelRoute(U32) { vRequestRouteMessage(GWN_RSP_READ_ROUTE_TRAVELLED); }
+// A deleted route read from its message 0 (its points are the old route's).
+void T_GATEWAY_NAV_vRequestDeletedRoute(U32) { vStartRouteRead(GWN_RSP_READ_ROUTE_DELETED); }
+
 // The change windows of the navigation-data attention word, in the order
 // they are served; the route changes last.
 struct WINDOW {
@@ -148,32 +175,43 @@ struct WINDOW {
   U16 u16Register;
   int nRegisters;
   U32 u32Code;
+  void (*pfnRequest)(U32);
 };
 constexpr U16 ND_ATTN_SYNC_COMMAND = 0x4000;
 constexpr WINDOW s_aWindows[] = {
-    {ND_ATTN_SYNC_COMMAND, GW_REG_NAVDATA_SYNC_COMMAND, 1, GWN_RSP_READ_SYNC_COMMAND},
-    {0x8000, GW_REG_NAVDATA_COMMAND, 1, GWN_RSP_READ_NAV_COMMAND},
-    {0x2000, GW_REG_NAVDATA_DELETE_COMMAND, 1, GWN_RSP_READ_DELETE_COMMAND},
-    {0x0040, GW_REG_MOB_WAYPOINT, 15, GWN_RSP_READ_MOB_WAYPOINT},
-    {0x0001, GW_REG_WAYPOINT_ADDED, 20, GWN_RSP_READ_WAYPOINT_ADDED},
-    {0x0002, GW_REG_WAYPOINT_EDITED, 33, GWN_RSP_READ_WAYPOINT_EDITED},
-    {0x0004, GW_REG_WAYPOINT_DELETED, 20, GWN_RSP_READ_WAYPOINT_DELETED},
-    {0x0008, GW_REG_TARGET_WAYPOINT, 15, GWN_RSP_READ_TARGET_WAYPOINT},
-    {0x0010, GW_REG_GRID_WAYPOINT, 15, GWN_RSP_READ_GRID_WAYPOINT},
-    {0x0020, GW_REG_TRAVEL_WAYPOINT, 15, GWN_RSP_READ_TRAVEL_WAYPOINT},
+    {ND_ATTN_SYNC_COMMAND, GW_REG_NAVDATA_SYNC_COMMAND, 1, GWN_RSP_READ_SYNC_COMMAND,
+     &T_GATEWAY_NAV_vRequestNDSyncCommand},
+    {0x8000, GW_REG_NAVDATA_COMMAND, 1, GWN_RSP_READ_NAV_COMMAND, &T_GATEWAY_NAV_vRequestNDCommand},
+    {0x2000, GW_REG_NAVDATA_DELETE_COMMAND, 1, GWN_RSP_READ_DELETE_COMMAND, &T_GATEWAY_NAV_vRequestNDDeleteCommand},
+    {0x0040, GW_REG_MOB_WAYPOINT, 15, GWN_RSP_READ_MOB_WAYPOINT, &T_GATEWAY_NAV_vRequestMOBWaypoint},
+    {0x0001, GW_REG_WAYPOINT_ADDED, 20, GWN_RSP_READ_WAYPOINT_ADDED, &T_GATEWAY_NAV_vRequestNewWaypoint},
+    {0x0002, GW_REG_WAYPOINT_EDITED, 33, GWN_RSP_READ_WAYPOINT_EDITED, &T_GATEWAY_NAV_vRequestModifiedWaypoint},
+    {0x0004, GW_REG_WAYPOINT_DELETED, 20, GWN_RSP_READ_WAYPOINT_DELETED, &T_GATEWAY_NAV_vRequestDeletedWaypoint},
+    {0x0008, GW_REG_TARGET_WAYPOINT, 15, GWN_RSP_READ_TARGET_WAYPOINT, &T_GATEWAY_NAV_vRequestTargetWaypoint},
+    {0x0010, GW_REG_GRID_WAYPOINT, 15, GWN_RSP_READ_GRID_WAYPOINT, &T_GATEWAY_NAV_vRequestGridWaypoint},
+    {0x0020, GW_REG_TRAVEL_WAYPOINT, 15, GWN_RSP_READ_TRAVEL_WAYPOINT, &T_GATEWAY_NAV_vRequestTravelWaypoint},
 };
+// A route change: its first message asked for by pfnStart, each further
+// one (and a repeat) by pfnRequest.
 struct ROUTE_WINDOW {
   U16 u16Bit;
   U16 u16Base;
   U32 u32Code;
   GW_ROUTE_TRANSFER eKind;
+  void (*pfnRequest)(U32);
+  void (*pfnStart)(U32);
 };
 constexpr ROUTE_WINDOW s_aRouteWindows[] = {
-    {0x1000, GW_REG_ROUTE_TRAVELLED, GWN_RSP_READ_ROUTE_TRAVELLED, GW_ROUTE_ONE_NEW},
-    {0x0100, GW_REG_ROUTE_ADDED, GWN_RSP_READ_ROUTE_ADDED, GW_ROUTE_ONE_NEW},
-    {0x0200, GW_REG_ROUTE_EDITED, GWN_RSP_READ_ROUTE_EDITED, GW_ROUTE_EDITED},
-    {0x0400, GW_REG_ROUTE_MODIFIED, GWN_RSP_READ_ROUTE_MODIFIED, GW_ROUTE_MODIFIED},
-    {0x0800, GW_REG_ROUTE_DELETED, GWN_RSP_READ_ROUTE_DELETED, GW_ROUTE_ONE_OLD},
+    {0x1000, GW_REG_ROUTE_TRAVELLED, GWN_RSP_READ_ROUTE_TRAVELLED, GW_ROUTE_ONE_NEW,
+     &T_GATEWAY_NAV_vRequestNextTravelRoute, &vStartRouteRead},
+    {0x0100, GW_REG_ROUTE_ADDED, GWN_RSP_READ_ROUTE_ADDED, GW_ROUTE_ONE_NEW, &T_GATEWAY_NAV_vRequestNextNewRoute,
+     &vStartRouteRead},
+    {0x0200, GW_REG_ROUTE_EDITED, GWN_RSP_READ_ROUTE_EDITED, GW_ROUTE_EDITED, &T_GATEWAY_NAV_vRequestNextEdittedRoute,
+     &vStartRouteRead},
+    {0x0400, GW_REG_ROUTE_MODIFIED, GWN_RSP_READ_ROUTE_MODIFIED, GW_ROUTE_MODIFIED,
+     &T_GATEWAY_NAV_vRequestNextModifiedRoute, &vStartRouteRead},
+    {0x0800, GW_REG_ROUTE_DELETED, GWN_RSP_READ_ROUTE_DELETED, GW_ROUTE_ONE_OLD,
+     &T_GATEWAY_NAV_vRequestNextDeletedRoute, &T_GATEWAY_NAV_vRequestDeletedRoute},
 };
 const WINDOW* pWindowOf(U32 code) {
   for (const WINDOW& w : s_aWindows)
@@ -186,6 +224,10 @@ const ROUTE_WINDOW* pRouteWindowOf(U32 code) {
   return nullptr;
 }
 
+void vReadWindow(U32 code) {
+  if (const WINDOW* w = pWindowOf(code)) vRead(w->u16Register, w->nRegisters, code, 0);
+}
+
 void T_GATEWAY_NAV_vClearNDAttnSuccess(U32) { s_bNavDataInProgress = FALSE; }
 void T_GATEWAY_NAV_vClearNDAttnFailed(U32 bits) {
   if (s_bGatewayFound) {
@@ -195,12 +237,19 @@ void T_GATEWAY_NAV_vClearNDAttnFailed(U32 bits) {
   }
 }
 
-// The next message of the route read, at the register of its window.
 void vRequestRouteMessage(U32 code) {
   const ROUTE_WINDOW* w = pRouteWindowOf(code);
   if (w == nullptr) return;
   vRead((U16)(w->u16Base + s_tRouteRead.u16Message_Number), T_GATEWAY_NAV_nRouteMessageRegisters(&s_tRouteRead, TRUE),
         code, code);
+}
+
+void vStartRouteRead(U32 code) {
+  const ROUTE_WINDOW* w = pRouteWindowOf(code);
+  if (w == nullptr) return;
+  memset(&s_tRouteRead, 0, sizeof s_tRouteRead);
+  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteRead, w->eKind);
+  w->pfnRequest(code);
 }
 
 // ------------------------------------------------------------ storage status
@@ -245,7 +294,7 @@ void vRouteMessageRead(const MSG_SEND_2_ACCESSORY* m) {
   if (w == nullptr) return;
   if (!T_GATEWAY_NAV_vProcessRoute(m, TRUE)) {
     if (T_GATEWAY_NAV_bNextRouteMessage(&s_tRouteRead)) {
-      vRequestRouteMessage(code);
+      w->pfnRequest(code);
       return;
     }
   }
@@ -263,22 +312,18 @@ void vRouteMessageRead(const MSG_SEND_2_ACCESSORY* m) {
 
 // ------------------------------------------------------------ replies
 
-void vRepeatRead(U32 code) {
-  if (const WINDOW* w = pWindowOf(code)) vRead(w->u16Register, w->nRegisters, code, 0);
-}
-
 const MSG_SEND_2_ACCESSORY* s_pReply = nullptr;
 void vRouteFollowOn(U32) { vRouteMessageRead(s_pReply); }
 // The storage block taken, the sequence number kept when bSequence; the
 // link's storage-status attention cleared.
-void vTakeStorageReply(bool bSequence) {
+void T_GATEWAY_NAV_vHandleStorageStatus(bool bSequence) {
   vTakeStorageStatus(s_pReply->pu8Receive + 0, bSequence);
   vWrite1(4, 0x0200, GWN_RSP_CLEAR_STORAGE_ATTENTION, 0);
 }
 // Code 10 keeps the sequence number as its request asked, code 11 while
 // this head takes part.
-void T_GATEWAY_NAV_vProcessStorageStatus(U32 p) { vTakeStorageReply(p != 0); }
-void T_GATEWAY_NAV_vProcessStorageDBSeq(U32) { vTakeStorageReply(s_bIsParticipating != FALSE); }
+void T_GATEWAY_NAV_vProcessStorageStatus(U32 p) { T_GATEWAY_NAV_vHandleStorageStatus(p != 0); }
+void T_GATEWAY_NAV_vProcessStorageDBSeq(U32) { T_GATEWAY_NAV_vHandleStorageStatus(s_bIsParticipating != FALSE); }
 // The figures in place of changes not taken (bits): the bits cleared.
 void vUntakenChanges(U32 bits) {
   vTakeStorageStatus(s_pReply->pu8Receive, false);
@@ -312,11 +357,11 @@ void vHandleReply(MSG_SEND_2_ACCESSORY* m) {
   const U32 code = m->private1, p = m->private2;
   s_pReply = m;
   const int n = nRegistersOf(code);
-  if (pWindowOf(code) != nullptr) {
-    (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRepeatRead, code, &vChangeFollowOn, code,
+  if (const WINDOW* w = pWindowOf(code)) {
+    (void)T_GATEWAY_NAV_bHandleResponse(m, n, w->pfnRequest, code, &vChangeFollowOn, code,
                                         &T_GATEWAY_NAV_vWaypointRequestFailed, 0);
-  } else if (pRouteWindowOf(code) != nullptr) {
-    (void)T_GATEWAY_NAV_bHandleResponse(m, n, &vRequestRouteMessage, code, &vRouteFollowOn, code,
+  } else if (const ROUTE_WINDOW* rw = pRouteWindowOf(code)) {
+    (void)T_GATEWAY_NAV_bHandleResponse(m, n, rw->pfnRequest, code, &vRouteFollowOn, code,
                                         &T_GATEWAY_NAV_vRouteRequestFailed, 0);
   } else if (T_GATEWAY_NAV_bHandleStartupReply(m) || T_GATEWAY_NAV_bHandleLocalReply(m) ||
              T_GATEWAY_NAV_bHandleSyncReply(m) || T_GATEWAY_NAV_bHandleBulkReply(m)) {
@@ -534,16 +579,14 @@ void T_GATEWAY_NAV_vHandleNDAttn(U16 a) {
   }
   for (const WINDOW& w : s_aWindows) {
     if (a & w.u16Bit) {
-      vRead(w.u16Register, w.nRegisters, w.u32Code, 0);
+      w.pfnRequest(w.u32Code);
       return;
     }
   }
   for (const ROUTE_WINDOW& w : s_aRouteWindows) {
     if (!(a & w.u16Bit)) continue;
     if (s_tRouteRead.bActive) return;
-    memset(&s_tRouteRead, 0, sizeof s_tRouteRead);
-    T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteRead, w.eKind);
-    vRequestRouteMessage(w.u32Code);
+    w.pfnStart(w.u32Code);
     return;
   }
   T_GATEWAY_NAV_vClearNDAttnFlags(a);
