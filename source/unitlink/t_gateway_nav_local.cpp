@@ -92,11 +92,22 @@ void vWriteRouteMessage(U32) {
   vSendBuffer(b, s_tWriting.u32Code, s_tWriting.u32Code);
 }
 
-void vStartRouteWrite(U32 code, U16 base, GW_ROUTE_TRANSFER eKind, const ROUTE* pOld, const ROUTE* pNew) {
+// The change's routes and their points as sent: one route is the old or the
+// new by eKind, a change's are the old then the new.
+void vStartRouteWrite(U32 code, U16 base, GW_ROUTE_TRANSFER eKind, const GW_ROUTE_CHANGE& c) {
   memset(&s_tRouteWrite, 0, sizeof s_tRouteWrite);
-  if (pOld != nullptr) s_tRouteWrite.tOld_Route = *pOld;
-  if (pNew != nullptr) s_tRouteWrite.tNew_Route = *pNew;
+  const bool two = eKind == GW_ROUTE_EDITED || eKind == GW_ROUTE_MODIFIED;
+  if (two || eKind == GW_ROUTE_ONE_OLD) {
+    s_tRouteWrite.tOld_Route = c.atRoute[0];
+    memcpy(s_tRouteWrite.aatPoints[0], c.aatPoints[0], sizeof c.aatPoints[0]);
+  }
+  if (two || eKind == GW_ROUTE_ONE_NEW) {
+    const int i = two ? 1 : 0;
+    s_tRouteWrite.tNew_Route = c.atRoute[i];
+    memcpy(s_tRouteWrite.aatPoints[1], c.aatPoints[i], sizeof c.aatPoints[i]);
+  }
   T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, eKind);
+  s_tRouteWrite.bPointsHeld = TRUE;
   s_tWriting = {code, base};
   vWriteRouteMessage(0);
 }
@@ -210,9 +221,10 @@ void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
     return;
   }
   WAYPOINT w[2];
-  ROUTE r[2];
   auto waypoints = [&](int n) { memcpy(w, d, n * sizeof(WAYPOINT)); };
-  auto routes = [&](int n) { memcpy(r, d, n * sizeof(ROUTE)); };
+  // A route change (copied: the payload need not be aligned).
+  static GW_ROUTE_CHANGE s_tChange;
+  auto routes = [&] { memcpy(&s_tChange, d, sizeof s_tChange); };
   s_ptActiveNavDataMsg = m;
   s_bNavDataInProgress = TRUE;
   switch (m->datatype) {
@@ -232,24 +244,24 @@ void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
       vWriteEditedWaypoint(&w[0], &w[1]);
       break;
     case GW_RT_Add_Route:
-      routes(1);
-      vStartRouteWrite(GWN_RSP_ROUTE_ADD, GW_REG_ROUTE_ADDED, GW_ROUTE_ONE_NEW, nullptr, &r[0]);
+      routes();
+      vStartRouteWrite(GWN_RSP_ROUTE_ADD, GW_REG_ROUTE_ADDED, GW_ROUTE_ONE_NEW, s_tChange);
       break;
     case GW_RT_Modify_Route:
-      routes(2);
-      vStartRouteWrite(GWN_RSP_ROUTE_MODIFY, GW_REG_ROUTE_MODIFIED, GW_ROUTE_MODIFIED, &r[0], &r[1]);
+      routes();
+      vStartRouteWrite(GWN_RSP_ROUTE_MODIFY, GW_REG_ROUTE_MODIFIED, GW_ROUTE_MODIFIED, s_tChange);
       break;
     case GW_RT_Edit_Route:
-      routes(2);
-      vStartRouteWrite(GWN_RSP_ROUTE_EDIT, GW_REG_ROUTE_EDITED, GW_ROUTE_EDITED, &r[0], &r[1]);
+      routes();
+      vStartRouteWrite(GWN_RSP_ROUTE_EDIT, GW_REG_ROUTE_EDITED, GW_ROUTE_EDITED, s_tChange);
       break;
     case GW_RT_Delete_Route:
-      routes(1);
-      vStartRouteWrite(GWN_RSP_ROUTE_DELETE, GW_REG_ROUTE_DELETED, GW_ROUTE_ONE_OLD, &r[0], nullptr);
+      routes();
+      vStartRouteWrite(GWN_RSP_ROUTE_DELETE, GW_REG_ROUTE_DELETED, GW_ROUTE_ONE_OLD, s_tChange);
       break;
     case GW_RT_Travel_Route:
-      routes(1);
-      vStartRouteWrite(GWN_RSP_ROUTE_TRAVEL, GW_REG_ROUTE_TRAVELLED, GW_ROUTE_ONE_NEW, nullptr, &r[0]);
+      routes();
+      vStartRouteWrite(GWN_RSP_ROUTE_TRAVEL, GW_REG_ROUTE_TRAVELLED, GW_ROUTE_ONE_NEW, s_tChange);
       break;
     case GW_ND_NavDataDelete_Command: {
       U32 command = 0;
