@@ -1,12 +1,12 @@
 // Routes shared between two heads through the unit-link accessory (as in
 // program_unitlink_share_test), head A driven through its waypoint manager
 // as a person does, in one run of both heads: three waypoints marked on A
-// reach B; a route planned from two of them ("New", "New Route", "Plan
-// Route", the points picked, "Save"), renamed ("Edit", the name stepped),
-// given one more point ("Add/Remove") and deleted on A after one of its
-// points was taken out of the list is followed in B's store, read back from
-// its files after each step; a waypoint renamed through "Edit" then reaches
-// B too. The manager's list and dialogs trace where their cursor stands,
+// reach B, and one renamed through "Edit" is renamed there; a route planned
+// from the others ("New", "New Route", "Plan Route", the points picked,
+// "Save"), renamed ("Edit", the name stepped), given one more point
+// ("Add/Remove") and deleted on A after one of its points was taken out of
+// the list is followed in B's store, read back from its files after each
+// step. The manager's list and dialogs trace where their cursor stands,
 // which the walk follows.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -85,7 +85,7 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
   };
   const ROUTE_FILE made{true, "RT001", {"WP001", "WP002"}};
   const ROUTE_FILE renamed{true, "ST001", {"WP001", "WP002"}};
-  const ROUTE_FILE longer{true, "ST001", {"WP001", "WP002", "WP003"}};
+  const ROUTE_FILE longer{true, "ST001", {"WP001", "WP002", "XP003"}};
   std::vector<ROUTE_FILE> pickedB, madeB, renamedB, longerB, goneB;
   std::multiset<std::string> sharedA, sharedB, editedB;
 
@@ -103,11 +103,23 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
         .Until(sharedOnB(n), "marked waypoint on B");
   }
   TEST_vOpenManager(walk);
+  // WP003's item menu, "Edit": the name's first letter one step up, "Save":
+  // renamed on B too.
+  ToItem(walk, "WP003");
+  walk.Key(DD_SLOT_CURSOR_EAST, Item("Edit"))
+      .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: edit waypoint WP003");
+  FirstLetterUpAndSave(walk, "NAV_GROUP: waypoint XP003 saved");
+  walk.Until(
+      [&](const std::string&) {
+        editedB = linkstore::SharedWaypoints(rootB);
+        return editedB == std::multiset<std::string>{"WP001", "WP002", "XP003"};
+      },
+      "the renamed waypoint on B");
   walk
       // Options bar, "New", "New Route": its window (name, shared,
       // visible), "Plan Route" makes RT001 and lists the root to pick from,
       // the new route highlighted last.
-      .Key(DD_SLOT_CURSOR_NORTH, kBar)
+      .KeyTo(DD_SLOT_CURSOR_NORTH, kPlace, "options bar")
       .Key(DD_SLOT_CURSOR_EAST, Item("New"))
       .Key(DD_SLOT_CURSOR_EAST, Item("New Group"))
       .KeyTo(DD_SLOT_CURSOR_SOUTH, kItem, "New Route\"")
@@ -134,13 +146,13 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
       .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: window \"Edit Route\" open");
   FirstLetterUpAndSave(walk, "NAV_GROUP: route header ST001 saved");
   walk.Until(routesOnB({renamed}, &renamedB), "the new name on B");
-  // The route's item menu again, "Add/Remove": WP003 appended, "Save".
+  // The route's item menu again, "Add/Remove": XP003 appended, "Save".
   ToItem(walk, "ST001");
   walk.Key(DD_SLOT_CURSOR_EAST, Item("Open"))
       .KeyTo(DD_SLOT_CURSOR_SOUTH, kItem, "Add/Remove\"")
       .Press(DD_SLOT_CURSOR_EAST);
-  ToItem(walk, "WP003");
-  walk.Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint WP003 added to route ST001")
+  ToItem(walk, "XP003");
+  walk.Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint XP003 added to route ST001")
       .Key(DD_SLOT_EXIT, kBar)
       .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: route ST001 saved, 3 points")
       .Until(routesOnB({longer}, &longerB), "the longer route on B");
@@ -169,17 +181,6 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
             return sharedA == sharedB;
           },
           "the route gone from B, the same waypoints on both");
-  // WP002's item menu, "Edit": the name's first letter one step up, "Save".
-  ToItem(walk, "WP002");
-  walk.Key(DD_SLOT_CURSOR_EAST, Item("Edit"))
-      .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: edit waypoint WP002");
-  FirstLetterUpAndSave(walk, "NAV_GROUP: waypoint XP002 saved");
-  walk.Until(
-          [&](const std::string&) {
-            editedB = linkstore::SharedWaypoints(rootB);
-            return editedB == std::multiset<std::string>{"WP003", "XP002"};
-          },
-          "the renamed waypoint on B");
   bool walked = false;
   heads.RunBoth(watchB, [&](const std::string& out) {
     if (!heads.bKeepModes(sim, 1, 1)) return true;
@@ -201,9 +202,8 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
   EXPECT_TRUE(TEST_bHas(requests, "link head A: route message sequence at 496")) << requests;
   EXPECT_FALSE(TEST_bHas(ra.out, "of the other head stored")) << "something came back to head A";
   // WP001 went with the route.
-  EXPECT_EQ(sharedA, (std::multiset<std::string>{"WP002", "WP003"}));
-  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: waypoint \"XP002\" of the other head edited")) << sDescribe(rb);
-  EXPECT_EQ(linkstore::SharedWaypoints(rootA), editedB);
+  EXPECT_EQ(sharedA, (std::multiset<std::string>{"WP002", "XP003"}));
+  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: waypoint \"XP003\" of the other head edited")) << sDescribe(rb);
 }
 
 }  // namespace
