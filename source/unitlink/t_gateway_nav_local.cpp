@@ -170,20 +170,32 @@ void vClearRouteWrite(bool bOldNotNew) {
   s_tRouteWrite.bOldNotNew = bOldNotNew ? TRUE : FALSE;
 }
 
+// The route change as its sender made it (copied: the payload need not be
+// aligned): the routes with their points' records as they stood then.
+GW_ROUTE_CHANGE s_tChange;
+
 // The one route of a change message into the route write (the old route
-// for a deletion), its last message number set for it.
+// for a deletion) with its points as sent, its last message number set for
+// it.
 void T_GATEWAY_NAV_vHandleNewRouteMsg(const GATEWAY_DATA_MESSAGE* m) {
+  memcpy(&s_tChange, m->gwdata, sizeof s_tChange);
   const bool old = s_tRouteWrite.bOldNotNew != FALSE;
-  memcpy(old ? &s_tRouteWrite.tOld_Route : &s_tRouteWrite.tNew_Route, m->gwdata, sizeof(ROUTE));
+  (old ? s_tRouteWrite.tOld_Route : s_tRouteWrite.tNew_Route) = s_tChange.atRoute[0];
+  memcpy(s_tRouteWrite.aatPoints[old ? 0 : 1], s_tChange.aatPoints[0], sizeof s_tChange.aatPoints[0]);
   T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, old ? GW_ROUTE_ONE_OLD : GW_ROUTE_ONE_NEW);
+  s_tRouteWrite.bPointsHeld = TRUE;
 }
 
-// A route before and after its change (modified or edited).
-void vStartTwoRouteWrite(GW_ROUTE_TRANSFER eKind, const ROUTE* pOld, const ROUTE* pNew) {
+// A route before and after its change (modified or edited), with the
+// points of each as sent.
+void vStartTwoRouteWrite(GW_ROUTE_TRANSFER eKind, const GATEWAY_DATA_MESSAGE* m) {
   vClearRouteWrite(true);
-  s_tRouteWrite.tOld_Route = *pOld;
-  s_tRouteWrite.tNew_Route = *pNew;
+  memcpy(&s_tChange, m->gwdata, sizeof s_tChange);
+  s_tRouteWrite.tOld_Route = s_tChange.atRoute[0];
+  s_tRouteWrite.tNew_Route = s_tChange.atRoute[1];
+  memcpy(s_tRouteWrite.aatPoints, s_tChange.aatPoints, sizeof s_tChange.aatPoints);
   T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, eKind);
+  s_tRouteWrite.bPointsHeld = TRUE;
 }
 
 void T_GATEWAY_NAV_vHandleNewRouteAddMsg(U32) { vWriteRouteMsg(GW_REG_ROUTE_ADDED, GWN_RSP_ROUTE_ADD); }
@@ -244,9 +256,7 @@ void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
     return;
   }
   WAYPOINT w[2];
-  ROUTE r[2];
   auto waypoints = [&](int n) { memcpy(w, d, n * sizeof(WAYPOINT)); };
-  auto routes = [&](int n) { memcpy(r, d, n * sizeof(ROUTE)); };
   s_ptActiveNavDataMsg = m;
   s_bNavDataInProgress = TRUE;
   switch (m->datatype) {
@@ -271,13 +281,11 @@ void T_GATEWAY_NAV_vHandleNewNavData(GATEWAY_DATA_MESSAGE* m) {
       T_GATEWAY_NAV_vHandleNewRouteAddMsg(0);
       break;
     case GW_RT_Modify_Route:
-      routes(2);
-      vStartTwoRouteWrite(GW_ROUTE_MODIFIED, &r[0], &r[1]);
+      vStartTwoRouteWrite(GW_ROUTE_MODIFIED, m);
       T_GATEWAY_NAV_vHandleNewRouteModifyMsg(0);
       break;
     case GW_RT_Edit_Route:
-      routes(2);
-      vStartTwoRouteWrite(GW_ROUTE_EDITED, &r[0], &r[1]);
+      vStartTwoRouteWrite(GW_ROUTE_EDITED, m);
       T_GATEWAY_NAV_vHandleNewRouteEditMsg(0);
       break;
     case GW_RT_Delete_Route:

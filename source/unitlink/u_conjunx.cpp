@@ -100,6 +100,29 @@ GATEWAY_DATA_MESSAGE* pNewPair(GATEWAY_DATA_IDS id, const void* pOld, const void
   return m;
 }
 
+// A route change with the points' records of the route(s) as the store holds
+// them now (pSecond null: one route).
+GATEWAY_DATA_MESSAGE* pNewRouteChange(GATEWAY_DATA_IDS id, const ROUTE* pFirst, const ROUTE* pSecond) {
+  GATEWAY_DATA_MESSAGE* m = pNew(id, sizeof(GW_ROUTE_CHANGE));
+  if (m == nullptr) return nullptr;
+  auto* c = (GW_ROUTE_CHANGE*)m->gwdata;
+  const ROUTE* routes[2] = {pFirst, pSecond};
+  L_MUTEX_LockWait(RES_NAV_DATA);
+  for (int i = 0; i < 2; ++i) {
+    if (routes[i] == nullptr) continue;
+    c->atRoute[i] = *routes[i];
+    // The count's high word marks a reverse travel.
+    const U32 count = routes[i]->nCount() & 0xFFFF;
+    const U32 n = count < NAV_ROUTE_POINTS ? count : NAV_ROUTE_POINTS;
+    for (U32 k = 0; k < n; ++k) {
+      const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(routes[i]->anWaypoint[k]);
+      if (w != nullptr) c->aatPoints[i][k] = *w;
+    }
+  }
+  L_MUTEX_Unlock(RES_NAV_DATA);
+  return m;
+}
+
 U16 u16Command(U16 u16Value) {
   if (!bParticipating()) return 0;
   vPost(pNewCopy(GW_ND_NavData_Command, &u16Value, sizeof u16Value));
@@ -123,7 +146,7 @@ U16 u16Travel(ROUTE copy, BOOLEAN bReverse) {
     const U32 w = copy.u32CountBits;
     copy.u32CountBits = ((w + 0x10000u) & RT_COUNT_MASK) | (w & ~RT_COUNT_MASK);
   }
-  vPost(pNewCopy(GW_RT_Travel_Route, &copy, sizeof copy));
+  vPost(pNewRouteChange(GW_RT_Travel_Route, &copy, nullptr));
   return 0;
 }
 
@@ -241,7 +264,7 @@ U16 CONJUNX_u16SendRouteAdd(const ROUTE* pRoute) {
   if (bSingleSendOff() || pRoute == nullptr) return 0;
   if (!pRoute->bRtNotShared()) {
     CONJUNX_vIncOfflineOperation();
-    if (bParticipating()) return (void)u16SendWait(pNewCopy(GW_RT_Add_Route, pRoute, sizeof *pRoute)), 0;
+    if (bParticipating()) return (void)u16SendWait(pNewRouteChange(GW_RT_Add_Route, pRoute, nullptr)), 0;
   }
   return CONJUNX_u16SendStorageUpdate();
 }
@@ -250,7 +273,7 @@ U16 CONJUNX_u16SendRouteDelete(const ROUTE* pRoute) {
   if (bSingleSendOff() || pRoute == nullptr) return 0;
   CONJUNX_vIncOfflineOperation();
   if (!bParticipating()) return CONJUNX_u16SendStorageUpdate();
-  (void)u16SendWait(pNewCopy(GW_RT_Delete_Route, pRoute, sizeof *pRoute));
+  (void)u16SendWait(pNewRouteChange(GW_RT_Delete_Route, pRoute, nullptr));
   return 0;
 }
 
@@ -267,11 +290,11 @@ U16 CONJUNX_u16SendRouteSave(U16 u16Slot, const ROUTE* pRoute) {
   L_MUTEX_Unlock(RES_NAV_DATA);
   if (bRouteExists(old) && !old.bRtNotShared()) {
     if (now.bRtNotShared())
-      m = pNewCopy(GW_RT_Delete_Route, &old, sizeof old);
+      m = pNewRouteChange(GW_RT_Delete_Route, &old, nullptr);
     else
-      m = pNewPair(bSameList(old, now) ? GW_RT_Edit_Route : GW_RT_Modify_Route, &old, &now, sizeof old);
+      m = pNewRouteChange(bSameList(old, now) ? GW_RT_Edit_Route : GW_RT_Modify_Route, &old, &now);
   } else if (!now.bRtNotShared()) {
-    m = pNewCopy(GW_RT_Add_Route, &now, sizeof now);
+    m = pNewRouteChange(GW_RT_Add_Route, &now, nullptr);
   }
   (void)u16SendWait(m);
   return 0;

@@ -58,6 +58,15 @@ U16 CONJUNX_u16SendTargetWaypoint(U16 u16Id);
 U16 CONJUNX_u16SendTravelRoute(U16 u16Slot, BOOLEAN bReverse);
 U16 CONJUNX_u16SendCurrentRoute(const ROUTE* pRoute, BOOLEAN bReverse);
 
+// The payload of the route ids (GW_RT_Add_Route to GW_RT_Travel_Route):
+// atRoute[0] the route (or the route before the change), atRoute[1] the
+// route after it; aatPoints[i][k] the record of atRoute[i]'s point k, zero
+// where its waypoint was gone.
+struct GW_ROUTE_CHANGE {
+  ROUTE atRoute[2];
+  WAYPOINT aatPoints[2][NAV_ROUTE_POINTS];
+};
+
 // Storage: the request goes out also without a link (not while a
 // synchronisation runs); the update only with single sends on, no
 // synchronisation running and the link accessory found.
@@ -74,6 +83,12 @@ U16 CONJUNX_u16SendDeleteSharedNavData(void);
 U16 CONJUNX_u16SendWayPointAdd(const WAYPOINT* pWaypoint);
 U16 CONJUNX_u16SendWayPointDel(const WAYPOINT* pWaypoint);
 U16 CONJUNX_u16SendWayPointEdit(U16 u16Id, WAYPOINT* pWaypoint);
+//
+// A route change goes to the sharing task as a GW_ROUTE_CHANGE: the route
+// (a change: the route before, then after it) with its points' records as
+// they stood when it was sent. The store goes on meanwhile (a route deleted
+// with its point, a point taken out of the route and then deleted), and the
+// other head finds its route only by the points it held.
 U16 CONJUNX_u16SendRouteAdd(const ROUTE* pRoute);
 U16 CONJUNX_u16SendRouteDelete(const ROUTE* pRoute);
 // Called when a route slot is stored, with the new record; compares it with

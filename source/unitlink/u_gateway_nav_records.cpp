@@ -94,6 +94,7 @@ void T_GATEWAY_NAV_vStartRouteTransfer(ROUTE_MULTI_MESSAGE* t, GW_ROUTE_TRANSFER
   t->u16Message_Number = 0;
   t->u16Index_Offset = 0;
   t->u16Waypoint_Count = 0;
+  t->bPointsHeld = FALSE;
   U16 pointMessages = 0;
   switch (eKind) {
     case GW_ROUTE_ONE_NEW: pointMessages = Messages(Count(t->tNew_Route)); break;
@@ -206,7 +207,9 @@ U8* T_GATEWAY_NAV_pSetupRouteWriteMsg(U16 u16Register) {
     for (int k = 0; k < points; ++k) {
       const U16 index = T_GATEWAY_NAV_u16RoutePointIndex(t, k);
       // A point whose waypoint is gone leaves its registers zero.
-      const WAYPOINT* w = index < NAV_ROUTE_POINTS ? T_NAV_TWR_pGetWaypoint(r->anWaypoint[index]) : nullptr;
+      const WAYPOINT* w = nullptr;
+      if (index < NAV_ROUTE_POINTS)
+        w = t->bPointsHeld ? &t->aatPoints[t->bOldNotNew ? 0 : 1][index] : T_NAV_TWR_pGetWaypoint(r->anWaypoint[index]);
       if (w != nullptr) T_GATEWAY_NAV_vInsertWayPoint(b, 3 + GW_WAYPOINT_REGISTERS * k, w);
     }
   }

@@ -44,6 +44,10 @@ struct ROUTE_MULTI_MESSAGE {
   ROUTE tNew_Route;
   U16 u16Waypoint_Count;  // points in the current message
   U16 u16Index_Offset;
+  // A written change's points as they were when it was sent ([0] tOld_Route's,
+  // [1] tNew_Route's); without them the points are read from the store.
+  BOOLEAN bPointsHeld;
+  WAYPOINT aatPoints[2][NAV_ROUTE_POINTS];
 };
 
 // The link's capacity: waypoints and routes it holds at most.

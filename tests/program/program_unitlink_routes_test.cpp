@@ -1,11 +1,13 @@
 // Routes shared between two heads through the unit-link accessory (as in
 // program_unitlink_share_test), head A driven through its waypoint manager
 // as a person does, in one run of both heads: three waypoints marked on A
-// reach B; a route planned from two of them ("New", "New Route", "Plan
-// Route", the points picked, "Save"), renamed ("Edit", the name stepped),
-// given one more point ("Add/Remove") and deleted on A is followed in B's
-// store, read back from its files after each step. The manager's list and
-// dialogs trace where their cursor stands, which the walk follows.
+// reach B, and one renamed through "Edit" is renamed there; a route planned
+// from the others ("New", "New Route", "Plan Route", the points picked,
+// "Save"), renamed ("Edit", the name stepped), given one more point
+// ("Add/Remove") and deleted on A after one of its points was taken out of
+// the list is followed in B's store, read back from its files after each
+// step. The manager's list and dialogs trace where their cursor stands,
+// which the walk follows.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -41,6 +43,7 @@ constexpr const char* kPlace = "NAV_GROUP: ";
 
 std::string Item(const std::string& name) { return std::string(kItem) + name + "\""; }
 
+
 // To the row of this head's own item named (the list also shows the other
 // head's waypoints, which the network shares): down one row (from a bar
 // into the list), up to the options bar, then down row by row.
@@ -48,6 +51,16 @@ void ToItem(CKeyWalk& walk, const std::string& name) {
   walk.KeyTo(DD_SLOT_CURSOR_SOUTH, kPlace, "row ")
       .KeyTo(DD_SLOT_CURSOR_NORTH, kPlace, "options bar")
       .KeyTo(DD_SLOT_CURSOR_SOUTH, kRow, name + "\" (" + (name.rfind("RT", 0) == 0 || name.rfind("ST", 0) == 0 ? "8" : "0"));
+}
+
+// In an edit window on its "Name" field: the name's first letter one step
+// up, then "Save", answered by saved.
+void FirstLetterUpAndSave(CKeyWalk& walk, const std::string& saved) {
+  walk.Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: field \"Name\" at 1")
+      .Key(DD_SLOT_CURSOR_NORTH, "NAV_GROUP: field \"Name\" at 1")
+      .Key(DD_SLOT_CURSOR_WEST, "NAV_GROUP: field \"Name\" at 0")
+      .KeyTo(DD_SLOT_CURSOR_SOUTH, kField, "Save\"")
+      .Key(DD_SLOT_CURSOR_EAST, saved);
 }
 
 TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOther) {
@@ -72,9 +85,9 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
   };
   const ROUTE_FILE made{true, "RT001", {"WP001", "WP002"}};
   const ROUTE_FILE renamed{true, "ST001", {"WP001", "WP002"}};
-  const ROUTE_FILE longer{true, "ST001", {"WP001", "WP002", "WP003"}};
-  std::vector<ROUTE_FILE> madeB, renamedB, longerB, goneB;
-  std::multiset<std::string> sharedA, sharedB;
+  const ROUTE_FILE longer{true, "ST001", {"WP001", "WP002", "XP003"}};
+  std::vector<ROUTE_FILE> pickedB, madeB, renamedB, longerB, goneB;
+  std::multiset<std::string> sharedA, sharedB, editedB;
 
   CKeyWalk walk(TEST_sKeypadPipe(heads.a));
   // Both start-ups through (a waypoint stored during A's would have A ask
@@ -90,11 +103,23 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
         .Until(sharedOnB(n), "marked waypoint on B");
   }
   TEST_vOpenManager(walk);
+  // WP003's item menu, "Edit": the name's first letter one step up, "Save":
+  // renamed on B too.
+  ToItem(walk, "WP003");
+  walk.Key(DD_SLOT_CURSOR_EAST, Item("Edit"))
+      .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: edit waypoint WP003");
+  FirstLetterUpAndSave(walk, "NAV_GROUP: waypoint XP003 saved");
+  walk.Until(
+      [&](const std::string&) {
+        editedB = linkstore::SharedWaypoints(rootB);
+        return editedB == std::multiset<std::string>{"WP001", "WP002", "XP003"};
+      },
+      "the renamed waypoint on B");
   walk
       // Options bar, "New", "New Route": its window (name, shared,
       // visible), "Plan Route" makes RT001 and lists the root to pick from,
       // the new route highlighted last.
-      .Key(DD_SLOT_CURSOR_NORTH, kBar)
+      .KeyTo(DD_SLOT_CURSOR_NORTH, kPlace, "options bar")
       .Key(DD_SLOT_CURSOR_EAST, Item("New"))
       .Key(DD_SLOT_CURSOR_EAST, Item("New Group"))
       .KeyTo(DD_SLOT_CURSOR_SOUTH, kItem, "New Route\"")
@@ -102,7 +127,11 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
       .KeyTo(DD_SLOT_CURSOR_SOUTH, kField, "Plan Route\"")
       .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: new route RT001 ");
   ToItem(walk, "WP001");
-  walk.Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint WP001 added to route RT001");
+  // Each pick changes the route on the link; the link keeps only the last
+  // change of a kind for the other head to read, so B reads the first
+  // before the second is made.
+  walk.Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint WP001 added to route RT001")
+      .Until(routesOnB({ROUTE_FILE{true, "RT001", {"WP001"}}}, &pickedB), "the first point on B");
   ToItem(walk, "WP002");
   walk.Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint WP002 added to route RT001")
       // "Save" on the bar.
@@ -114,25 +143,30 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
   ToItem(walk, "RT001");
   walk.Key(DD_SLOT_CURSOR_EAST, Item("Open"))
       .KeyTo(DD_SLOT_CURSOR_SOUTH, kItem, "Edit\"")
-      .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: window \"Edit Route\" open")
-      .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: field \"Name\" at 1")
-      .Key(DD_SLOT_CURSOR_NORTH, "NAV_GROUP: field \"Name\" at 1")
-      .Key(DD_SLOT_CURSOR_WEST, "NAV_GROUP: field \"Name\" at 0")
-      .KeyTo(DD_SLOT_CURSOR_SOUTH, kField, "Save\"")
-      .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: route header ST001 saved")
-      .Until(routesOnB({renamed}, &renamedB), "the new name on B");
-  // The route's item menu again, "Add/Remove": WP003 appended, "Save".
+      .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: window \"Edit Route\" open");
+  FirstLetterUpAndSave(walk, "NAV_GROUP: route header ST001 saved");
+  walk.Until(routesOnB({renamed}, &renamedB), "the new name on B");
+  // The route's item menu again, "Add/Remove": XP003 appended, "Save".
   ToItem(walk, "ST001");
   walk.Key(DD_SLOT_CURSOR_EAST, Item("Open"))
       .KeyTo(DD_SLOT_CURSOR_SOUTH, kItem, "Add/Remove\"")
       .Press(DD_SLOT_CURSOR_EAST);
-  ToItem(walk, "WP003");
-  walk.Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint WP003 added to route ST001")
+  ToItem(walk, "XP003");
+  walk.Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint XP003 added to route ST001")
       .Key(DD_SLOT_EXIT, kBar)
       .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: route ST001 saved, 3 points")
       .Until(routesOnB({longer}, &longerB), "the longer route on B");
-  // The route's item menu, "Delete", "Selected", "Yes": gone from B, and
-  // both heads hold the same shared waypoints afterwards.
+  // WP001's item menu, "Delete", "Selected", "Yes": out of the list, kept
+  // by the route (nothing goes to the link).
+  ToItem(walk, "WP001");
+  walk.Key(DD_SLOT_CURSOR_EAST, Item("Edit"))
+      .KeyTo(DD_SLOT_CURSOR_SOUTH, kItem, "Delete\"")
+      .Key(DD_SLOT_CURSOR_EAST, Item("Selected"))
+      .Key(DD_SLOT_CURSOR_EAST, "NAV: question \"Delete Waypoint?\"")
+      .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint ");
+  // The route's item menu, "Delete", "Selected", "Yes": the route and WP001
+  // (in no list now) go together, and B follows both: no route is left
+  // there, and both heads hold the same shared waypoints afterwards.
   ToItem(walk, "ST001");
   walk.Key(DD_SLOT_CURSOR_EAST, Item("Open"))
       .KeyTo(DD_SLOT_CURSOR_SOUTH, kItem, "Delete\"")
@@ -167,7 +201,9 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
   EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: route \"ST001\" deleted by the other head")) << sDescribe(rb);
   EXPECT_TRUE(TEST_bHas(requests, "link head A: route message sequence at 496")) << requests;
   EXPECT_FALSE(TEST_bHas(ra.out, "of the other head stored")) << "something came back to head A";
-  EXPECT_EQ(sharedA, (std::multiset<std::string>{"WP001", "WP002", "WP003"}));
+  // WP001 went with the route.
+  EXPECT_EQ(sharedA, (std::multiset<std::string>{"WP002", "XP003"}));
+  EXPECT_TRUE(TEST_bHas(rb.out, "GATEWAY NAV: waypoint \"XP003\" of the other head edited")) << sDescribe(rb);
 }
 
 }  // namespace

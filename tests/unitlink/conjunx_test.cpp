@@ -38,9 +38,9 @@ size_t nPayloadSize(int id) {
     case GW_WP_Edit_Waypoint: return 2 * sizeof(WAYPOINT);
     case GW_RT_Add_Route:
     case GW_RT_Delete_Route:
-    case GW_RT_Travel_Route: return sizeof(ROUTE);
+    case GW_RT_Travel_Route:
     case GW_RT_Modify_Route:
-    case GW_RT_Edit_Route: return 2 * sizeof(ROUTE);
+    case GW_RT_Edit_Route: return sizeof(GW_ROUTE_CHANGE);
     case GW_ND_NavDataDelete_Command: return 4;
     case GW_WP_Add_Waypoint:
     case GW_WP_Delete_Waypoint:
@@ -280,7 +280,12 @@ TEST_F(Conjunx, RouteSavesThroughTheStore) {
     ASSERT_EQ(Ids(got), (std::vector<int>{c.sent, GW_ND_Storage_Update}));
     EXPECT_EQ(Sgnc(), before + 1);
     EXPECT_EQ(memcmp(got[0].data.data(), &old, sizeof old), 0);
-    if (got[0].data.size() == 2 * sizeof(ROUTE)) EXPECT_EQ(memcmp(got[0].data.data() + sizeof(ROUTE), &now, sizeof now), 0);
+    if (c.sent != GW_RT_Delete_Route) EXPECT_EQ(memcmp(got[0].data.data() + sizeof(ROUTE), &now, sizeof now), 0);
+    // The points' records go with the change as they stood when it was sent.
+    GW_ROUTE_CHANGE sent;
+    memcpy(&sent, got[0].data.data(), sizeof sent);
+    for (U32 k = 0; k < old.nCount(); ++k)
+      EXPECT_STREQ(sent.aatPoints[0][k].sName, T_NAV_pGetWaypoint(old.anWaypoint[k])->sName) << k;
   }
 
   // A locked route where the slot held none: counted, nothing sent.

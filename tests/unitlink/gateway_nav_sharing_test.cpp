@@ -57,6 +57,21 @@ WAYPOINT Point(int i, const char* name = nullptr) {
 }
 
 
+// A route change as the senders make it: the route(s) with their points'
+// records from the store now.
+GW_ROUTE_CHANGE Change(const ROUTE& first, const ROUTE* second = nullptr) {
+  GW_ROUTE_CHANGE c;
+  memset(&c, 0, sizeof c);
+  const ROUTE* routes[2] = {&first, second};
+  for (int i = 0; i < 2; ++i) {
+    if (routes[i] == nullptr) continue;
+    c.atRoute[i] = *routes[i];
+    for (U32 k = 0; k < (routes[i]->nCount() & 0xFFFF) && k < NAV_ROUTE_POINTS; ++k)
+      if (const WAYPOINT* w = T_NAV_TWR_pGetWaypoint(routes[i]->anWaypoint[k])) c.aatPoints[i][k] = *w;
+  }
+  return c;
+}
+
 S16 SharedWaypoints() {
   S16 shared = 0, locked = 0, free = 0;
   T_NAV_vGetWaypointStatus(&shared, &locked, &free);
@@ -128,7 +143,8 @@ TEST_F(GatewayNavSharing, LocalChangesGoToTheirWindows) {
   const WAYPOINT one = Point(1), pair[2] = {Point(1), Point(2, "EDITED")};
   const U16 skip = NDC_SKIP_WAYPOINT;
   const U32 deleteAll = NDDC_DELETE_ALL_SHARED;
-  const ROUTE r13 = route(13, 0), r2 = route(2, 0x10000), modified[2] = {route(7, 0), route(2, 0)};
+  const ROUTE before = route(7, 0), after = route(2, 0);
+  const GW_ROUTE_CHANGE r13 = Change(route(13, 0)), r2 = Change(route(2, 0x10000)), modified = Change(before, &after);
   struct CASE {
     const char* name;
     GATEWAY_DATA_IDS id;
@@ -148,9 +164,9 @@ TEST_F(GatewayNavSharing, LocalChangesGoToTheirWindows) {
       {"delete all shared", GW_ND_NavDataDelete_Command, &deleteAll, sizeof deleteAll, {"W 376+1"}, false},
       {"route of 13 points", GW_RT_Add_Route, &r13, sizeof r13,
        {"W 384+17", "W 385+93", "W 386+93", "W 387+18", "W 388+7"}, true},
-      {"route modified from 7 to 2 points", GW_RT_Modify_Route, modified, sizeof modified,
+      {"route modified from 7 to 2 points", GW_RT_Modify_Route, &modified, sizeof modified,
        {"W 448+31", "W 449+93", "W 450+18", "W 451+33", "W 452+7"}, true},
-      {"route edited", GW_RT_Edit_Route, modified, sizeof modified, {"W 416+31", "W 417+93", "W 418+18", "W 419+7"},
+      {"route edited", GW_RT_Edit_Route, &modified, sizeof modified, {"W 416+31", "W 417+93", "W 418+18", "W 419+7"},
        true},
       {"route deleted", GW_RT_Delete_Route, &r13, sizeof r13,
        {"W 496+17", "W 497+93", "W 498+93", "W 499+18", "W 500+7"}, true},
@@ -173,6 +189,59 @@ TEST_F(GatewayNavSharing, LocalChangesGoToTheirWindows) {
   ASSERT_EQ(link.log.size(), 4u);
   EXPECT_EQ(link.log[0], "W 368 5");
   EXPECT_EQ(link.log[1].substr(0, 16), "W 528 0,2,0,1,2,");
+}
+
+// The store goes on while a route change waits for the sharing task: a
+// route deleted together with one of its points, a point taken out of the
+// route and then deleted everywhere ("All Instances"). The change is
+// written with the points as they were when it was sent, so that the other
+// head finds the route it holds; zeros there would leave it a route it
+// can no longer match.
+TEST_F(GatewayNavSharing, ARouteChangeIsWrittenWithItsPointsAsSent) {
+  Participate(true);
+  U16 ids[3];
+  for (int i = 0; i < 3; ++i) {
+    const WAYPOINT w = Point(i + 1);
+    ids[i] = T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+    ASSERT_NE(ids[i], NAV_NONE_ID);
+  }
+  ROUTE three;
+  memset(&three, 0, sizeof three);
+  three.vSetCount(3);
+  three.u32DateTime = 1700002000u;
+  strcpy(three.sName, "ST001");
+  for (int i = 0; i < 3; ++i) three.anWaypoint[i] = ids[i];
+  ROUTE two = three;
+  two.vSetCount(2);
+  two.anWaypoint[0] = ids[1];
+  two.anWaypoint[1] = ids[2];
+  struct CASE {
+    const char* name;
+    GATEWAY_DATA_IDS id;
+    GW_ROUTE_CHANGE change;
+  } cases[] = {
+      {"route deleted with its first point", GW_RT_Delete_Route, Change(three)},
+      {"first point taken out, then deleted", GW_RT_Modify_Route, Change(three, &two)},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.log.clear();
+    ASSERT_EQ(Send(c.id, &c.change, sizeof c.change), 0);
+    const std::vector<std::string> whole = link.log;
+    // The first point's waypoint gone from the store (quietly: no change of
+    // its own among the writes).
+    U_CONJUNX_bEnableSingleSend(FALSE);
+    ASSERT_TRUE(T_NAV_bDeleteWaypoint(ids[0], FALSE));
+    U_CONJUNX_bEnableSingleSend(TRUE);
+    link.log.clear();
+    ASSERT_EQ(Send(c.id, &c.change, sizeof c.change), 0);
+    // The trailer carries this head's figures, which the deletion changed.
+    ASSERT_EQ(link.log.size(), whole.size());
+    for (size_t i = 0; i + 1 < whole.size(); ++i) EXPECT_EQ(link.log[i], whole[i]) << "message " << i;
+    const WAYPOINT w = Point(1);
+    ids[0] = T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+    ASSERT_NE(ids[0], NAV_NONE_ID);
+  }
 }
 
 // Without participation only the storage figures go out; without the other
