@@ -110,12 +110,7 @@ TEST(ProgramUnitLinkManager, LockShareAndDeleteInTheManagerReachTheOtherHead) {
       .Key(DD_SLOT_CURSOR_EAST, "NAV: question \"Delete Waypoint?\"")
       .Key(DD_SLOT_CURSOR_EAST, "NAV_GROUP: waypoint ")
       .Until(heldOnB(0, 2, &afterDelete), "the deleted waypoint gone from B");
-  bool walked = false;
-  heads.RunBoth(watchB, [&](const std::string& out) {
-    if (!heads.bKeepModes(sim, 1, 1)) return true;
-    walked = walk.bStep(out, llRealMs());
-    return !walked && !walk.bFailed();
-  });
+  const bool walked = heads.bRunWalkOnA(sim, walk, watchB);
   const RESULT &ra = heads.ra, &rb = heads.rb;
   sim.Quit();
   const std::string requests = sReadFile(heads.log);

@@ -181,12 +181,7 @@ TEST(ProgramUnitLinkRoutes, ARouteMadeChangedAndDeletedOnOneHeadFollowsOnTheOthe
             return sharedA == sharedB;
           },
           "the route gone from B, the same waypoints on both");
-  bool walked = false;
-  heads.RunBoth(watchB, [&](const std::string& out) {
-    if (!heads.bKeepModes(sim, 1, 1)) return true;
-    walked = walk.bStep(out, llRealMs());
-    return !walked && !walk.bFailed();
-  });
+  const bool walked = heads.bRunWalkOnA(sim, walk, watchB);
   const RESULT &ra = heads.ra, &rb = heads.rb;
   sim.Quit();
   const std::string requests = sReadFile(heads.log);

@@ -189,12 +189,7 @@ TEST(ProgramUnitLinkTravel, NavigationCommandsOfOneHeadAreFollowedByTheOther) {
   FirstWaypointDoes(walk, "Go To", &shot);
   walk.Until(seenOnB("of the other head (reply code 35)"), "go to on B");
 
-  bool walked = false;
-  heads.RunBoth(watchB, [&](const std::string& out) {
-    if (!heads.bKeepModes(sim, 1, 1)) return true;
-    walked = walk.bStep(out, llRealMs());
-    return !walked && !walk.bFailed();
-  }, 270);
+  const bool walked = heads.bRunWalkOnA(sim, walk, watchB, 270);
   const RESULT &ra = heads.ra, &rb = heads.rb;
   sim.Quit();
   const std::string requests = sReadFile(heads.log);

@@ -96,6 +96,20 @@ struct LINK_HEADS {
                    startKeys));
     headB.join();
   }
+  // Head A walks `walk` (its keys into A's pipe) once the link keeps both
+  // heads taking part (mode 1), B watched by watchB; TRUE once the walk is
+  // through. The results land in ra, rb.
+  template <class SIM>
+  bool bRunWalkOnA(SIM& sim, CKeyWalk& walk, const std::function<void(const std::string&)>& watchB,
+                   int quitSeconds = 240) {
+    bool walked = false;
+    RunBoth(watchB, [&](const std::string& out) {
+      if (!bKeepModes(sim, 1, 1)) return true;
+      walked = walk.bStep(out, llRealMs());
+      return !walked && !walk.bFailed();
+    }, quitSeconds);
+    return walked;
+  }
   // Both heads after their start keys: B with watchB at each of its polls
   // (its trace so far), A with stepA at each of its (FALSE once A is
   // through); B is stopped once A has stopped. The results land in ra, rb.
