@@ -94,6 +94,17 @@ std::vector<Mail> Layer(const std::vector<Mail>& mails, LAYER_ID layer) {
   return out;
 }
 
+// The layer's mails of mbox, taken until one has come: the task posts it
+// just after the change a step waits for.
+std::vector<Mail> LayerMails(MBOX mbox, LAYER_ID layer) {
+  std::vector<Mail> got;
+  (void)WaitFor([&] {
+    for (const Mail& m : Layer(Take(mbox), layer)) got.push_back(m);
+    return !got.empty();
+  });
+  return got;
+}
+
 std::vector<Mail> KeyChanges(const std::vector<Mail>& mails) {
   std::vector<Mail> out;
   for (const Mail& m : mails) {
@@ -210,7 +221,7 @@ TEST_F(Remote, PairsANewRemote) {
   EXPECT_EQ(ask.sentence + "\r\n", TEST_sNmeaSentence("PVRQ126,04"));
   EXPECT_TRUE(ask.bChecksumOk);
   // (The menus' own layers go with the menus.)
-  std::vector<Mail> view = Layer(Take(M_VIEW), INFO_BT_CONF_LAYER);
+  std::vector<Mail> view = LayerMails(M_VIEW, INFO_BT_CONF_LAYER);
   ASSERT_EQ(view.size(), 1u);
   EXPECT_EQ(view[0].cmd, CMD_ID_REGISTER_LAYER);
   EXPECT_EQ(view[0].pDraw, &T_BTREMOTE_vRenderSyncMessage);
@@ -221,12 +232,14 @@ TEST_F(Remote, PairsANewRemote) {
   EXPECT_TRUE(Layer(Take(M_VIEW), INFO_BT_CONF_LAYER).empty());
   dongle().Mode(5);
   ASSERT_TRUE(WaitFor([] { return u32Key("IBTR") == 1; }));
-  view = Layer(Take(M_VIEW), INFO_BT_CONF_LAYER);
+  view = LayerMails(M_VIEW, INFO_BT_CONF_LAYER);
   ASSERT_EQ(view.size(), 1u);
   EXPECT_EQ(view[0].cmd, CMD_ID_UNREGISTER_LAYER);
   EXPECT_EQ(view[0].layer, INFO_BT_CONF_LAYER);
   // The key registration is dropped with it.
-  EXPECT_EQ(Count(Take(M_DUMMY), CMD_ID_UNREGISTER_FOR_KEYS), 1);
+  int dropped = 0;
+  EXPECT_TRUE(WaitFor([&] { return (dropped += Count(Take(M_DUMMY), CMD_ID_UNREGISTER_FOR_KEYS)) >= 1; }));
+  EXPECT_EQ(dropped, 1);
 }
 
 TEST_F(Remote, PairingMessageGoesWithTheUnitsViewKey) {
