@@ -174,28 +174,31 @@ void vClearRouteWrite(bool bOldNotNew) {
 // aligned): the routes with their points' records as they stood then.
 GW_ROUTE_CHANGE s_tChange;
 
-// The one route of a change message into the route write (the old route
-// for a deletion) with its points as sent, its last message number set for
-// it.
-void T_GATEWAY_NAV_vHandleNewRouteMsg(const GATEWAY_DATA_MESSAGE* m) {
+// The change's routes with their points as sent into the route write: one
+// route is the old (a deletion) or the new, a change's are both.
+void vTakeRouteChange(const GATEWAY_DATA_MESSAGE* m, GW_ROUTE_TRANSFER eKind) {
   memcpy(&s_tChange, m->gwdata, sizeof s_tChange);
-  const bool old = s_tRouteWrite.bOldNotNew != FALSE;
-  (old ? s_tRouteWrite.tOld_Route : s_tRouteWrite.tNew_Route) = s_tChange.atRoute[0];
-  memcpy(s_tRouteWrite.aatPoints[old ? 0 : 1], s_tChange.aatPoints[0], sizeof s_tChange.aatPoints[0]);
-  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, old ? GW_ROUTE_ONE_OLD : GW_ROUTE_ONE_NEW);
+  const int n = eKind == GW_ROUTE_EDITED || eKind == GW_ROUTE_MODIFIED ? 2 : 1;
+  const int first = eKind == GW_ROUTE_ONE_NEW ? 1 : 0;  // 0 old, 1 new
+  for (int i = 0; i < n; ++i) {
+    const int to = first + i;
+    (to == 0 ? s_tRouteWrite.tOld_Route : s_tRouteWrite.tNew_Route) = s_tChange.atRoute[i];
+    memcpy(s_tRouteWrite.aatPoints[to], s_tChange.aatPoints[i], sizeof s_tChange.aatPoints[i]);
+  }
+  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, eKind);
   s_tRouteWrite.bPointsHeld = TRUE;
 }
 
-// A route before and after its change (modified or edited), with the
-// points of each as sent.
+// The one route of a change message into the route write (the old route
+// for a deletion), its last message number set for it.
+void T_GATEWAY_NAV_vHandleNewRouteMsg(const GATEWAY_DATA_MESSAGE* m) {
+  vTakeRouteChange(m, s_tRouteWrite.bOldNotNew != FALSE ? GW_ROUTE_ONE_OLD : GW_ROUTE_ONE_NEW);
+}
+
+// A route before and after its change (modified or edited).
 void vStartTwoRouteWrite(GW_ROUTE_TRANSFER eKind, const GATEWAY_DATA_MESSAGE* m) {
   vClearRouteWrite(true);
-  memcpy(&s_tChange, m->gwdata, sizeof s_tChange);
-  s_tRouteWrite.tOld_Route = s_tChange.atRoute[0];
-  s_tRouteWrite.tNew_Route = s_tChange.atRoute[1];
-  memcpy(s_tRouteWrite.aatPoints, s_tChange.aatPoints, sizeof s_tChange.aatPoints);
-  T_GATEWAY_NAV_vStartRouteTransfer(&s_tRouteWrite, eKind);
-  s_tRouteWrite.bPointsHeld = TRUE;
+  vTakeRouteChange(m, eKind);
 }
 
 void T_GATEWAY_NAV_vHandleNewRouteAddMsg(U32) { vWriteRouteMsg(GW_REG_ROUTE_ADDED, GWN_RSP_ROUTE_ADD); }
